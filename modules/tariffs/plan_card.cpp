@@ -7,7 +7,11 @@
 #include "base/db_connection.h"
 #include "base/global_config.h"
 #include "base/phisical_fields.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "parameters/change_info.h"
 #include "session/features.h"
+#include "ui/data_module.h"
 #include "session/global_params.h"
 #include "session/session.h"
 
@@ -404,6 +408,14 @@ TfrmTariffPlan::TfrmTariffPlan(QWidget *AParent, TTPOpenMode AMode, const TTarif
                 ShowTablesPage();
         });
     }
+
+    // The change history of a plan that exists.
+    if (!isNew && DM && DM->Database())
+        if (TbuDataContainer *c = DM->Database()->FindContainer(QStringLiteral("_tariff_plan_history"))) {
+            TbuRecord rec = nullptr;
+            if (c->SQLFindRecord(QVariant(FPlan.Id), rec, true))
+                FHistory = CreateChangeInfoFrame(this, FPages, c, rec, {}, QString(), true);
+        }
 
     FError = new QLabel(this);
     FError->setObjectName(QStringLiteral("lblError"));

@@ -25,6 +25,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
+class TframeChangeInfo;
 class TframeTariffTables;
 
 enum TTPOpenMode { tpomDefault, tpomCopy };
@@ -75,6 +76,8 @@ public:
     QLabel *ParentLabel() const { return FParentName; }
     // The tables frame, made on the first visit of its page (null before, or for a new plan).
     TframeTariffTables *TablesFrame() const { return FTables; }
+    // The change history page of an existing plan (null for a new one).
+    TframeChangeInfo *HistoryFrame() const { return FHistory; }
     void ShowTablesPage();
     // The parent chosen (0: none), as the chooser's OK sets it.
     void SetParent(qint64 AParentId, const QString &AName);
@@ -105,6 +108,7 @@ private:
     QDateEdit *FBegin = nullptr, *FEnd = nullptr;
     QPlainTextEdit *FRemark = nullptr;
     TframeTariffTables *FTables = nullptr;
+    TframeChangeInfo *FHistory = nullptr;
     QComboBox *FPlanType = nullptr, *FDM1 = nullptr, *FDM2 = nullptr, *FValUnits = nullptr, *FDurUnits = nullptr,
               *FBwValueType = nullptr, *FRcCode = nullptr, *FCompany = nullptr, *FBranch = nullptr;
     QPushButton *FCT1 = nullptr, *FCT2 = nullptr;

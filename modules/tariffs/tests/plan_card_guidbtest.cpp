@@ -11,6 +11,7 @@
 
 #include "shots.h"
 
+#include "parameters/change_info.h"
 #include "session/features.h"
 
 #include <QApplication>
@@ -144,7 +145,7 @@ TEST_F(PlanCardScreens, ANewPlanWithItsOwnGroupAndAFailedWriteKeepsTheCardOpen)
         QTimer::singleShot(0, D, [&, D] {
             auto *card = static_cast<TfrmTariffPlan *>(D);
             EXPECT_TRUE(card->ZoneGroupCombo()->isEnabled());
-            EXPECT_EQ(card->Pages()->count(), 1) << "no tables page before the plan exists";
+            EXPECT_EQ(card->Pages()->count(), 1) << "no tables page and no history before the plan exists";
             card->UnitsEdit()->setText(QStringLiteral("0"));
             card->NameEdit()->setText(QStringLiteral("Новый план"));
             card->accept();
@@ -371,6 +372,8 @@ TEST_F(PlanCardScreens, TheCardWritesItsMethodsLimitsAndRoamingCodeOfAPlan)
             EXPECT_TRUE(card->RcCodeCombo()->isVisible()) << "a telephony plan has a roaming code";
             EXPECT_FALSE(card->RoundingCombo(2)->isVisible()) << "no second method while the first rounds all";
             EXPECT_EQ(card->CallTypesPanel(1)->text(), QStringLiteral("( все )"));
+            ASSERT_NE(card->HistoryFrame(), nullptr) << "an existing plan shows its change history";
+            EXPECT_EQ(card->Pages()->tabText(card->Pages()->count() - 1), QStringLiteral("Протокол"));
 
             card->SetCallTypes(1, QStringLiteral("LM"));
             QApplication::processEvents();
