@@ -110,7 +110,7 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
     QAction *del = bar->addAction(QStringLiteral("Удалить"));
     del->setObjectName(QStringLiteral("acDel"));
     del->setToolTip(QStringLiteral("Удалить выбранные тарифные планы"));
-    connect(del, &QAction::triggered, this, [this] { DeletePlans(); });
+    connect(del, &QAction::triggered, this, [this] { FTabs->currentIndex() == 1 ? DeleteInGroups() : DeletePlans(); });
     QAction *linked = bar->addAction(QStringLiteral("Показать услуги ГТП"));
     linked->setObjectName(QStringLiteral("acShowLinkedServicesInfo"));
     linked->setToolTip(QStringLiteral("Услуги, использующие тарифный план"));
@@ -160,6 +160,22 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
     connect(FTree, &QTreeWidget::currentItemChanged, cost, costState);
     connect(FTabs, &QTabWidget::currentChanged, cost, costState);
     cost->setEnabled(false);
+    // On the groups tab the delete takes the focused group or membership.
+    auto groupDel = [this, del] {
+        if (FTabs->currentIndex() != 1)
+            return;
+        QTreeWidgetItem *i = FGroups->Tree()->currentItem();
+        const bool member = i && i->data(0, Qt::UserRole + 2).toLongLong() > 0;
+        del->setEnabled(i && TbvxPermissions::Allow(member ? QStringLiteral("tariff_plans") : QStringLiteral("tariff_plan_groups"),
+                                                    avDelete, QString(), true));
+    };
+    connect(FGroups->Tree(), &QTreeWidget::currentItemChanged, del, groupDel);
+    connect(FTabs, &QTabWidget::currentChanged, del, [this, del, groupDel](int I) {
+        if (I == 1)
+            groupDel();
+        else
+            del->setEnabled(CurrentPlanId() > 0);
+    });
     connect(FTree, &QTreeWidget::currentItemChanged, del, [this, del, linked] {
         const bool plan = CurrentPlanId() > 0;
         del->setEnabled(plan && TbvxPermissions::Allow(QStringLiteral("tariff_plans"), avDelete, QString(), true));
@@ -379,6 +395,57 @@ void TframeTariffPlans::DeletePlans()
     Report(!error.isEmpty() ? error
            : kept > 0       ? QStringLiteral("Удалено тарифных планов: %1, оставлено: %2").arg(deleted).arg(kept)
                             : QStringLiteral("Удалено тарифных планов: %1").arg(deleted));
+}
+
+void TframeTariffPlans::DeleteInGroups()
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    QTreeWidgetItem *item = FGroups->Tree()->currentItem();
+    if (!db || !item)
+        return;
+    // The groups frame keeps the group in its first role and, on a membership, the plan in the next.
+    const qint64 group = item->data(0, Qt::UserRole + 1).toLongLong();
+    const qint64 plan = item->data(0, Qt::UserRole + 2).toLongLong();
+    if (group <= 0)
+        return;
+    const auto Ask = [this](const QString &Text) {
+        return Question ? Question(Text)
+                        : QMessageBox::question(this, QStringLiteral("Удаление"), Text,
+                                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
+    };
+    const QString name = item->text(0);
+    if (Ask(plan > 0 ? QStringLiteral("Удалить тарифный план из группы '%1' ?").arg(name)
+                     : QStringLiteral("Удалить группу тарифных планов '%1' ?").arg(name))
+        != QMessageBox::Yes)
+        return;
+    try {
+        // A failed look-up stops the action: nothing is deleted unseen.
+        const QList<TLinkedService> linked =
+            TPlanLinkRoutines::LinkedServices(db, QStringLiteral("TARIFF_PLANS"), group, plan, false);
+        if (!linked.isEmpty()
+            && !ConfirmPlanDelete(this,
+                                  plan > 0 ? QStringLiteral("Этот тарифный план связан с услугами. Продолжить удаление?")
+                                           : QStringLiteral("Эта группа тарифных планов связана с услугами. Продолжить удаление?"),
+                                  linked))
+            return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct TCursor
+        {
+            ~TCursor() { QApplication::restoreOverrideCursor(); }
+        } cursor;
+        if (plan > 0)
+            TPlanLinkRoutines::DeleteTariffPlanMembership(db, group, plan, !linked.isEmpty());
+        else
+            TPlanLinkRoutines::DeleteTariffPlanGroup(db, group, !linked.isEmpty());
+    } catch (const std::exception &e) {
+        Report(ErrorText(e));
+        FGroups->Rebuild();
+        return;
+    }
+    FGroups->Rebuild();
+    if (plan > 0)
+        FGroups->FocusGroup(group);
+    Report(plan > 0 ? QStringLiteral("Тарифный план удалён из группы") : QStringLiteral("Группа тарифных планов удалена"));
 }
 
 QDialog *TframeTariffPlans::ShowLinkedServicesInfo()

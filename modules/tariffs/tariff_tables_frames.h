@@ -36,6 +36,7 @@ public:
     QComboBox *ServiceClassCombo() const { return FClass; }
     QCheckBox *ActiveOnlyBox() const { return FActiveOnly; }
     QTabWidget *Tabs() const { return FTabs; }
+    TframeTariffPlanGroups *Groups() const { return FGroups; }
     TframeTariffPlanGroups *GroupsFrame() const { return FGroups; }
     // The plan of the focused node, 0 for a category.
     qint64 CurrentPlanId() const;
@@ -67,6 +68,10 @@ public:
     // a plan in use (not confirmed: that plan stays, the next goes on). The tree follows the
     // database whatever happened.
     void DeletePlans();
+    // On the groups tab: deletes the focused group, or the focused plan from its group (every
+    // period of it there), after the question and the services' confirmation; the links that
+    // name them are cleared in the same piece of work.
+    void DeleteInGroups();
     // The services that use the focused plan (or its children), in a window of its own.
     QDialog *ShowLinkedServicesInfo();
     // What the last action reported (errors and counts), also shown under the tree.

@@ -1,6 +1,7 @@
 // Deleting tariff plans from the plans frame over the demo plans: a plan that services use is
 // listed for confirmation and stays when that is declined, a plan nobody uses goes at once,
 // and the services of a plan can be looked at for a period.
+#include "tariffs/plan_group_card.h"
 #include "tariffs/plan_links.h"
 #include "tariffs/tariff_tables_frames.h"
 
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 namespace {
@@ -137,6 +139,56 @@ TEST_F(PlanDeleteScreens, PlanWithChildrenAsksTwiceAndNoStopsTheAction)
     EXPECT_TRUE(questions[1].startsWith(QStringLiteral("Данный тарифный план \"Городской 2027 — проект\" имеет дочерние.")));
     EXPECT_FALSE(listed) << "No to the children ends the action before the services";
     EXPECT_EQ(q("select count(*) from tariff_plans where tariff_plan_id in (7301, 7302)"), "2");
+}
+
+// On the groups tab: a plan leaves its group with every period it had there, and its services
+// lose the plan but keep the group; a group in use stays when its services are not confirmed,
+// and when they are it goes with every reference to it.
+TEST_F(PlanDeleteScreens, APlanLeavesItsGroupAndAGroupGoesWithItsLinks)
+{
+    bvxtest::exec(db.get(), "insert into tariff_groups (tariff_plan_group_id, tariff_plan_id, begin_dt) "
+                            "values (7301, 7302, '2027-06-01') on conflict do nothing");
+    TframeTariffPlans frame;
+    frame.Init();
+    frame.Open();
+    frame.Tabs()->setCurrentIndex(1);
+    QStringList questions;
+    frame.Question = [&questions](const QString &Q) {
+        questions << Q;
+        return int(QMessageBox::Yes);
+    };
+    QStringList warnings;
+    bool confirm = true;
+    ConfirmPlanDelete = [&](QWidget *, const QString &W, const QList<TLinkedService> &) {
+        warnings << W;
+        return confirm;
+    };
+    ASSERT_TRUE(frame.Groups()->FocusGroup(7301, 7302));
+    frame.DeleteInGroups();
+    EXPECT_EQ(questions.value(0), QStringLiteral("Удалить тарифный план из группы 'Городской 2027 — льготный' ?"));
+    EXPECT_EQ(warnings.value(0), QStringLiteral("Этот тарифный план связан с услугами. Продолжить удаление?"));
+    EXPECT_EQ(q("select count(*) from tariff_groups where tariff_plan_group_id = 7301 and tariff_plan_id = 7302"), "0")
+        << "both periods";
+    EXPECT_EQ(q("select count(*) from services where subtable_id = 7302"), "0");
+    EXPECT_EQ(q("select count(*) from services where table_id = 7301"), "2");
+
+    struct Case {
+        bool confirm;
+        const char *groupsLeft, *servicesLeft;
+    } cases[] = {{false, "1", "2"}, {true, "0", "0"}};
+    for (const Case &c : cases) {
+        confirm = c.confirm;
+        questions.clear();
+        warnings.clear();
+        ASSERT_TRUE(frame.Groups()->FocusGroup(7301));
+        frame.DeleteInGroups();
+        EXPECT_EQ(questions.value(0), QStringLiteral("Удалить группу тарифных планов 'Льготные тарифы' ?"));
+        EXPECT_EQ(warnings.value(0), QStringLiteral("Эта группа тарифных планов связана с услугами. Продолжить удаление?"));
+        EXPECT_EQ(q("select count(*) from tariff_plan_groups where tariff_plan_group_id = 7301"), c.groupsLeft) << c.confirm;
+        EXPECT_EQ(q("select count(*) from services where table_id = 7301"), c.servicesLeft) << c.confirm;
+        EXPECT_FALSE(DM->DBConnection()->InTransaction());
+    }
+    EXPECT_EQ(q("select count(*) from tariff_plans where tariff_plan_id = 7302"), "1") << "the plan itself stays";
 }
 
 TEST_F(PlanDeleteScreens, PlanLinkedServicesShot)
