@@ -2,6 +2,7 @@
 #include "pos_report_frame.h"
 
 #include "base/global_config.h"
+#include "base/time_utils.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/fields.h"
@@ -11,6 +12,7 @@
 #include "ui/class_registry.h"
 #include "ui/data_form.h"
 #include "ui/message_dialog.h"
+#include "ui/multi_select_list.h"
 #include "ui/period_selector.h"
 
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -56,6 +59,13 @@ TframePosReport::TframePosReport(QObject *AOwner) : TswDataFrameWrapper(AOwner)
         return ConfirmationDlg(this, AText, {bvx_mbOK, bvx_mbCancel}) == mrOk;
     };
     Beep = [] { QApplication::beep(); };
+}
+
+TframePosReport::~TframePosReport() = default;
+
+bool TframePosReport::HasCompanyFilter() const
+{
+    return FMode == prAllPayments || FMode == prAllBalance || FMode == prAllAccountBalance || FMode == prAllPrepayments;
 }
 
 void TframePosReport::PreInit(TPosReport AMode)
@@ -196,6 +206,15 @@ void TframePosReport::DoInit()
     cmbClientType->addItem(u"Физ. лица"_qs, 1);
     cmbClientType->addItem(u"Юр. лица"_qs, 0);
     tbClientsFilter->addWidget(cmbClientType);
+    lblCompanyInfo = new QLabel(u" Филиал\\Реквизиты: "_qs, tbClientsFilter);
+    lblCompanyInfo->setObjectName(u"lblCompanyInfo"_qs);
+    btnCompanyInfoFilter = new QToolButton(tbClientsFilter);
+    btnCompanyInfoFilter->setObjectName(u"btnCompanyInfoFilter"_qs);
+    btnCompanyInfoFilter->setText(u"( все )"_qs);
+    btnCompanyInfoFilter->setToolTip(u"Филиал\\Реквизиты компании"_qs);
+    btnCompanyInfoFilter->setMinimumWidth(110);
+    tbClientsFilter->addWidget(lblCompanyInfo)->setVisible(HasCompanyFilter());
+    tbClientsFilter->addWidget(btnCompanyInfoFilter)->setVisible(HasCompanyFilter());
     tbClientsFilter->setVisible(all);
 
     tbBalanceOptions = bar("tbBalanceOptions");
@@ -213,12 +232,24 @@ void TframePosReport::DoInit()
     chbOnlyPaydSumNull = new QCheckBox(u"Без зачетов"_qs, tbPrepayments);
     chbOnlyPaydSumNull->setObjectName(u"chbOnlyPaydSumNull"_qs);
     chbOnlyPaydSumNull->setToolTip(u"Предоплаты без каких-либо зачетов"_qs);
-    tbPrepayments->addWidget(chbOnPeriod);
-    tbPrepayments->addWidget(chbOnlyPaydSumNull);
+    chbPrepaymentHistory = new QCheckBox(u"История оплат "_qs, tbPrepayments);
+    chbPrepaymentHistory->setObjectName(u"chbPrepaymentHistory"_qs);
+    chbPrepaymentHistory->setToolTip(u"история оплат авансовых платежей"_qs);
+    chbOnlyPaid = new QCheckBox(u"Только зачтенные"_qs, tbPrepayments);
+    chbOnlyPaid->setObjectName(u"chbOnlyPaid"_qs);
+    chbOnlyPaid->setToolTip(u"только зачтенные (частично или полностью) за указанный период платежи"_qs);
+    chbHavePaid = new QCheckBox(u"Также уже полностью зачтенные"_qs, tbPrepayments);
+    chbHavePaid->setObjectName(u"chbHavePaid"_qs);
+    chbHavePaid->setToolTip(u"выводить также уже полностью зачтенные до указанного периода платежи"_qs);
+    for (QCheckBox *b : {chbOnPeriod, chbOnlyPaydSumNull, chbPrepaymentHistory, chbOnlyPaid, chbHavePaid})
+        tbPrepayments->addWidget(b);
     connect(chbOnPeriod, &QCheckBox::toggled, this, [this](bool On) {
         if (FMode == prAllPrepayments)
             ShowFromDate(On);
     });
+    for (QCheckBox *b : {chbOnlyPaydSumNull, chbPrepaymentHistory, chbOnlyPaid})
+        connect(b, &QCheckBox::toggled, this, [this] { PrepaymentChecksChange(); });
+    PrepaymentChecksChange();
     tbPrepayments->setVisible(FMode == prAllPrepayments);
 
     tbDebtsByPeriods = bar("tbDebtsByPeriods");
@@ -244,7 +275,7 @@ void TframePosReport::DoInit()
     h->addWidget(lblTotal, 1);
     if (v)
         v->addWidget(pnlTotal);
-    pnlTotal->setVisible(FMode == prAllPayments);
+    pnlTotal->setVisible(FMode == prAllPayments || TPosReports::IsClientReport(FMode));
 
     if (FMode == prAllDebtsByPeriods)
         FCalcDebtMode = TPosReports::CalcDebtMode(CurrentDBConnection());
@@ -266,9 +297,40 @@ void TframePosReport::DoLoadData()
     TswDataFrameWrapper::DoLoadData();
     if (TPosReports::IsClientReport(FMode))
         return;
-    const QSignalBlocker block(cmbClientGroup);
-    for (const auto &g : TPosReports::ClientGroups(CurrentDBConnection()))
-        cmbClientGroup->addItem(g.second, g.first);
+    {
+        const QSignalBlocker block(cmbClientGroup);
+        for (const auto &g : TPosReports::ClientGroups(CurrentDBConnection()))
+            cmbClientGroup->addItem(g.second, g.first);
+    }
+    TbuDataContainer *companies = HasCompanyFilter() && !FwrCompanyInfo
+                                      ? CurrentDatabase()->FindContainer(u"company_info"_qs) : nullptr;
+    if (companies && Field(companies, "code") && Field(companies, "company_info_id")) {
+        companies->SQLCheckUp(true, false);
+        FwrCompanyInfo = std::make_unique<TfrmMultiselectWrapper>(this, companies->Records(), Field(companies, "code"));
+        FwrCompanyInfo->setObjectName(u"wrCompanyInfo"_qs);
+        FwrCompanyInfo->resize(220, 260);
+        FwrCompanyInfo->SetIdField(Field(companies, "company_info_id"));
+        FwrCompanyInfo->SetButton(btnCompanyInfoFilter);
+    }
+    for (QAction *a : tbClientsFilter->actions())
+        if (tbClientsFilter->widgetForAction(a) == lblCompanyInfo || tbClientsFilter->widgetForAction(a) == btnCompanyInfoFilter)
+            a->setVisible(FwrCompanyInfo != nullptr);
+}
+
+void TframePosReport::CompanyFilterChanged()
+{
+    if (FwrCompanyInfo && FwrCompanyInfo->CallBack)
+        FwrCompanyInfo->CallBack(FwrCompanyInfo.get());
+}
+
+void TframePosReport::PrepaymentChecksChange()
+{
+    const bool history = chbPrepaymentHistory->isChecked();
+    if (FMode == prAllPrepayments)
+        lblPeriod->setText(history ? u"Период оплаты авансового платежа "_qs : u"Период создания авансового платежа "_qs);
+    chbOnlyPaid->setEnabled(history && !chbOnlyPaydSumNull->isChecked());
+    chbHavePaid->setEnabled(history);
+    chbOnlyPaydSumNull->setEnabled(!(history && chbOnlyPaid->isChecked()));
 }
 
 void TframePosReport::DoLoadState()
@@ -288,7 +350,24 @@ void TframePosReport::DoLoadState()
         if (FMode == prAllPrepayments) {
             chbOnPeriod->setChecked(g->ReadBoolean(s, u"chbOnPeriod"_qs, false));
             chbOnlyPaydSumNull->setChecked(g->ReadBoolean(s, u"chbOnlyPaydSumNull"_qs, false));
+            chbPrepaymentHistory->setChecked(g->ReadBoolean(s, u"chbPrepaymentHistory"_qs, false));
+            chbOnlyPaid->setChecked(g->ReadBoolean(s, u"chbOnlyPaid"_qs, false));
+            chbHavePaid->setChecked(g->ReadBoolean(s, u"chbHavePaid"_qs, false));
             ShowFromDate(chbOnPeriod->isChecked());
+            PrepaymentChecksChange();
+        }
+        if (FwrCompanyInfo) {
+            // The branches checked last time, as far as they still exist.
+            const QStringList ids = g->ReadString(s, u"SelCompanyInfos"_qs, QString()).split(u',', Qt::SkipEmptyParts);
+            std::vector<TbuRecord> checked;
+            TbuField *id = FwrCompanyInfo->IdField();
+            for (int i = 0; id && i < FwrCompanyInfo->Records()->Count(); ++i) {
+                TbuRecord r = FwrCompanyInfo->Records()->At(i);
+                if (ids.contains(QString::number(id->AsInt64(r))))
+                    checked.push_back(r);
+            }
+            FwrCompanyInfo->SetCheckedList(checked);
+            CompanyFilterChanged();
         }
         if (FMode == prAllDebtsByPeriods) {
             const int mode = g->ReadInteger(s, u"cmbDebtsByPeriodsMode"_qs, 0);
@@ -319,6 +398,15 @@ void TframePosReport::DoSaveState()
     if (FMode == prAllPrepayments) {
         g->WriteBoolean(s, u"chbOnPeriod"_qs, chbOnPeriod->isChecked());
         g->WriteBoolean(s, u"chbOnlyPaydSumNull"_qs, chbOnlyPaydSumNull->isChecked());
+        g->WriteBoolean(s, u"chbPrepaymentHistory"_qs, chbPrepaymentHistory->isChecked());
+        g->WriteBoolean(s, u"chbOnlyPaid"_qs, chbOnlyPaid->isChecked());
+        g->WriteBoolean(s, u"chbHavePaid"_qs, chbHavePaid->isChecked());
+    }
+    if (FwrCompanyInfo) {
+        QStringList ids;
+        for (qint64 id : Params().CompanyInfos)
+            ids << QString::number(id);
+        g->WriteString(s, u"SelCompanyInfos"_qs, ids.join(u','));
     }
     if (FMode == prAllDebtsByPeriods)
         g->WriteInteger(s, u"cmbDebtsByPeriodsMode"_qs, cmbDebtsByPeriodsMode->currentIndex());
@@ -342,7 +430,17 @@ TPosReportParams TframePosReport::Params() const
     p.ShowNullBalances = FShowNullBalances;
     p.ShowAccountsWithNullBalances = FShowAccountsWithNullBalances;
     p.OnPeriod = chbOnPeriod->isChecked();
-    p.NoOffsets = chbOnlyPaydSumNull->isChecked();
+    p.NoOffsets = chbOnlyPaydSumNull->isEnabled() && chbOnlyPaydSumNull->isChecked();
+    p.PrepaymentHistory = chbPrepaymentHistory->isChecked();
+    p.OnlyPaid = p.PrepaymentHistory && chbOnlyPaid->isEnabled() && chbOnlyPaid->isChecked();
+    p.HavePaid = p.PrepaymentHistory && chbHavePaid->isChecked();
+    p.ClientId = FClientID;
+    // All branches checked is no filter.
+    if (FwrCompanyInfo && FwrCompanyInfo->IdField()
+        && qsizetype(FwrCompanyInfo->CheckedList().size()) < FwrCompanyInfo->Records()->Count())
+        for (TbuRecord r : FwrCompanyInfo->CheckedList())
+            if (r)
+                p.CompanyInfos << FwrCompanyInfo->IdField()->AsInt64(r);
     p.DebtsMode = cmbDebtsByPeriodsMode->currentIndex() == 1 ? 1 : 0;
     p.CalcDebtMode = FCalcDebtMode;
     return p;
@@ -362,15 +460,19 @@ void TframePosReport::DoRefresh()
         FPeriod->dtFrom()->setFocus();
         return;
     }
-    const bool runs = TPosReports::IsSupported(FMode) && TPosReports::MissingDates(FMode, p).isEmpty();
+    const bool client = TPosReports::IsClientReport(FMode);
+    const bool runs = TPosReports::IsSupported(FMode) && TPosReports::MissingDates(FMode, p).isEmpty()
+                      && (!client || FClientID > 0);
     if (runs) {
         c->ClearBindVars();
         TPosReports::Bind(FMode, p, c->BindVariables());
-        TPosReports::ReadInSavepoint(CurrentDBConnection(), [c] { c->SQLCheckUp(true, true, QString(), {}, QString(), u"report"_qs); });
+        const QString select = TPosReports::SelectId(FMode, p);
+        TPosReports::ReadInSavepoint(CurrentDBConnection(),
+                                     [c, &select] { c->SQLCheckUp(true, true, QString(), {}, QString(), select); });
         MarkPaymentStates();
     } else {
         c->Clear();
-        if (TPosReports::IsSupported(FMode) && Beep)
+        if (TPosReports::IsSupported(FMode) && !client && Beep)
             Beep();
     }
     if (Wrapper() && Wrapper()->Records())
@@ -451,6 +553,33 @@ void TframePosReport::UpdateTotals()
 {
     if (FMode == prAllPayments)
         lblTotal->setText(TotalText());
+    if (!TPosReports::IsClientReport(FMode))
+        return;
+    // The cost per currency, and on the status line the calls and their rounded duration, or
+    // the traffic's volume.
+    TbuDataContainer *c = Container();
+    TbuField *cost = Field(c, "cost"), *cur = Field(c, "currency"),
+             *value = Field(c, FMode == prCalls ? "rated_value" : "round_value"), *count = Field(c, "all_count");
+    if (!c || !cost || !cur || !value)
+        return;
+    TCurrencyTotals totals;
+    qint64 calls = 0;
+    double amount = 0;
+    for (int i = 0; i < c->Records()->Count(); ++i) {
+        TbuRecord r = c->Records()->At(i);
+        totals.Add(cur->AsString(r), cost->AsCurrency(r).Value);
+        amount += value->AsFloat(r);
+        calls += count ? count->AsInt64(r) : 1;
+    }
+    lblTotal->setText(totals.Text());
+    if (FMode == prZonedInet) {
+        const qint64 kb = qRound64(amount);
+        FStatusText = u"Всего объем: %1 Кб (%2 Мб, %3 Гб)"_qs.arg(kb).arg(kb / 1024.0, 0, 'f', 2).arg(kb / 1048576.0, 0, 'f', 2);
+    } else {
+        FStatusText = u"Всего звонков %1 длительностью %2"_qs.arg(calls).arg(FormatDuration(qRound64(amount)));
+    }
+    if (TswDataForm *f = Framer())
+        f->SetSimpleInfo(FStatusText, FStatusText);
 }
 
 void TframePosReport::cmbDebtsByPeriodsModeChange()
@@ -505,6 +634,14 @@ QPointer<TswDataForm> ShowPosReport(QWidget *AOwner, TPosReport AKind, qint64 AC
             f->PreLoad(AClientID, AClientName);
         }
     return r.Form;
+}
+
+void PosReportsFollowClient(qint64 AClientID, const QString &AClientName)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        for (TframePosReport *f : w->findChildren<TframePosReport *>())
+            if (TPosReports::IsClientReport(f->Mode()))
+                f->PreLoad(AClientID, AClientName);
 }
 
 void RegisterPosReportClasses()

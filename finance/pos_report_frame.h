@@ -11,12 +11,15 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QToolBar;
+class QToolButton;
 class QWidget;
+class TfrmMultiselectWrapper;
 class TswDataForm;
 class TswTBPeriod;
 
@@ -25,6 +28,7 @@ class TframePosReport : public TswDataFrameWrapper
     Q_OBJECT
 public:
     explicit TframePosReport(QObject *AOwner = nullptr);
+    ~TframePosReport() override;
 
     // The kind, before Init; it names the settings section of the frame.
     void PreInit(TPosReport AMode);
@@ -54,7 +58,14 @@ public:
     QWidget *pnlTotal = nullptr;
     QComboBox *cmbPeriod = nullptr, *cmbClientGroup = nullptr, *cmbClientType = nullptr,
               *cmbDebtsByPeriodsMode = nullptr;
-    QCheckBox *chbByContracts = nullptr, *chbOnPeriod = nullptr, *chbOnlyPaydSumNull = nullptr;
+    QCheckBox *chbByContracts = nullptr, *chbOnPeriod = nullptr, *chbOnlyPaydSumNull = nullptr,
+              *chbPrepaymentHistory = nullptr, *chbOnlyPaid = nullptr, *chbHavePaid = nullptr;
+    QLabel *lblCompanyInfo = nullptr;
+    QToolButton *btnCompanyInfoFilter = nullptr;
+    // The branches to report on (kinds with a branch filter; none checked: all).
+    TfrmMultiselectWrapper *CompanyInfoList() const { return FwrCompanyInfo.get(); }
+    // The status line of the client kinds: the number of calls and their duration, or the volume.
+    QString StatusText() const { return FStatusText; }
     TbvxAction *acGoToClient = nullptr, *acGoToAccount = nullptr, *acGoToPayment = nullptr, *acGoToBill = nullptr;
 
     qint64 CurrentId(const char *AField) const;
@@ -73,6 +84,9 @@ private:
     void MarkPaymentStates();
     void cmbDebtsByPeriodsModeChange();
     void chbByContractsClick();
+    void PrepaymentChecksChange();
+    bool HasCompanyFilter() const;
+    void CompanyFilterChanged();
     TbvxAction *AddGoTo(const char *AName, const QString &ACaption, const char *AField,
                         const std::function<void(qint64 ClientId, qint64 Id)> &AGo);
 
@@ -84,7 +98,12 @@ private:
     int FSumDecimalPlaces = 0;
     int FCalcDebtMode = 0;
     bool FStateLoaded = false;
+    std::unique_ptr<TfrmMultiselectWrapper> FwrCompanyInfo;
+    QString FStatusText;
 };
+
+// Hands the main window's new client to the open report windows of the client kinds.
+void PosReportsFollowClient(qint64 AClientID, const QString &AClientName);
 
 // Opens the report window of the kind, or brings the open one forward; the main window's hooks
 // and client are handed over each time.

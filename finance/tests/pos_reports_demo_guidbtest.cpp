@@ -20,6 +20,7 @@
 #include "session/session.h"
 #include "ui/data_form.h"
 #include "ui/message_dialog.h"
+#include "ui/multi_select_list.h"
 #include "ui/period_selector.h"
 #include "ui/xlsx_export.h"
 
@@ -217,6 +218,115 @@ TEST_F(PosReportsWindow, PaymentsMarkTheirStatesAndTotalThoseNotCancelled)
     EXPECT_EQ(f->lblTotal->text(), u"RUB: 160.01 + 18.00 (НДС) = 178.01"_qs);
 }
 
+// The calls of the main window's client: the report follows the client, totals the cost per
+// currency and counts the calls and their rounded duration on the status line; the zones the same.
+TEST_F(PosReportsWindow, TheCallsReportsFollowTheMainWindowsClientAndTotalTheirCost)
+{
+    const qint64 contract = Id("insert into client_contracts (client_id, ident) values (" + S(client) + ", 'ОТЧ-Д') returning contract_id");
+    const qint64 group = Id("insert into service_groups (contract_id, name) values (" + S(contract) + ", 'Связь') returning service_group_id");
+    const qint64 service = Id("insert into services (service_group_id, service_type_id, currency) values (" + S(group)
+                              + ", 202, 'RUB') returning service_id");
+    exec(c.get(), "insert into billing_calls (call_dt, service_id, wire, phone, zone_id, value, rated_value, cost, currency) values "
+                  "('2027-03-01 08:00', " + S(service) + ", '4951234567', '4997654321', 4301, 59, 60, 1.5, 'RUB'), "
+                  "('2027-03-31 23:59:59', " + S(service) + ", '4951234567', '9161112233', 4302, 100, 120, 3.25, 'RUB'), "
+                  "('2027-04-01 00:00', " + S(service) + ", '4951234567', '9161112233', 4302, 100, 120, 99, 'RUB')");
+    window->GoToClient(client);
+    ASSERT_EQ(window->ClientID(), client);
+    TframePosReport *f = Open(prCalls, QDate(2027, 3, 1), QDate(2027, 3, 31));
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->tbClientsFilter->isVisibleTo(f));
+    EXPECT_EQ(f->Container()->Records()->Count(), 2);
+    EXPECT_EQ(f->lblTotal->text(), u"RUB: 4.75"_qs);
+    EXPECT_EQ(f->StatusText(), u"Всего звонков 2 длительностью 0:03:00"_qs);
+    f->window()->resize(1100, 420);
+    f->window()->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(f->window(), u"pos_report_00"_qs);
+
+    TframePosReport *z = Open(prZonedCalls, QDate(2027, 3, 1), QDate(2027, 3, 31));
+    ASSERT_TRUE(z);
+    EXPECT_EQ(z->Container()->Records()->Count(), 2);
+    EXPECT_EQ(z->StatusText(), u"Всего звонков 2 длительностью 0:03:00"_qs);
+    z->window()->resize(900, 360);
+    z->window()->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(z->window(), u"pos_report_01"_qs);
+    TframePosReport *i = Open(prZonedInet, QDate(2027, 3, 1), QDate(2027, 3, 31));
+    ASSERT_TRUE(i);
+    EXPECT_EQ(i->Container()->Records()->Count(), 0);
+    EXPECT_EQ(i->StatusText(), u"Всего объем: 0 Кб (0.00 Мб, 0.00 Гб)"_qs);
+    i->window()->resize(900, 360);
+    i->window()->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(i->window(), u"pos_report_02"_qs);
+
+    // Another client of the main window: the open calls report reads that client's calls.
+    const qint64 demo = std::stoll(scalar(c.get(), "select min(client_id) from clients where client_id <> " + S(client)));
+    window->GoToClient(demo);
+    EXPECT_EQ(f->ClientID(), demo);
+    EXPECT_EQ(f->Container()->Records()->Count(),
+              std::stoi(scalar(c.get(), "select count(*) from bvx_pos_reports.client_calls(" + S(demo) + ", '2027-03-01', '2027-04-01')")));
+    exec(c.get(), "delete from billing_calls where service_id = " + S(service));
+    exec(c.get(), "delete from services where service_id = " + S(service));
+    exec(c.get(), "delete from service_groups where service_group_id = " + S(group));
+    exec(c.get(), "delete from client_contracts where contract_id = " + S(contract));
+}
+
+// The prepayments with their history and the branch filter: the check boxes enable one another,
+// the history needs an end, and a branch that is not the account's leaves the payment out.
+TEST_F(PosReportsWindow, PrepaymentHistoryAndTheBranchFilter)
+{
+    exec(c.get(), "update accounts set company_info_id = 201 where account_id = " + S(account));
+    const qint64 pay = Id("insert into payment_docs (account_id, client_id, payment_dt, payment_sum, nds_sum, currency, payment_type) "
+                          "values (" + S(account) + ", " + S(client) + ", '2027-02-10', 100, 0, 'RUB', "
+                          "(select min(payment_type) from payment_types)) returning payment_doc_id");
+    const qint64 other = Id("insert into company_info (company_info_id, company_id, code) values (93601, 201, 'Другой филиал') "
+                            "on conflict (company_info_id) do update set code = excluded.code returning company_info_id");
+    TframePosReport *f = Open(prAllPrepayments, QDate(2027, 3, 1), QDate(2027, 3, 31));
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->chbOnlyPaid->isEnabled());
+    f->chbPrepaymentHistory->setChecked(true);
+    EXPECT_TRUE(f->chbOnlyPaid->isEnabled());
+    EXPECT_TRUE(f->chbHavePaid->isEnabled());
+    EXPECT_EQ(f->lblPeriod->text(), u"Период оплаты авансового платежа "_qs);
+    f->chbOnlyPaid->setChecked(true);
+    EXPECT_FALSE(f->chbOnlyPaydSumNull->isEnabled());
+    f->chbOnlyPaid->setChecked(false);
+    f->chbOnPeriod->setChecked(true);
+    f->Refresh();
+    TbuRecord r = RecordOf(f, "payment_doc_id", pay);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(Text(f, r, "start_total_sum"), u"100"_qs);
+    EXPECT_EQ(Text(f, r, "rest_sum"), u"100"_qs);
+    f->window()->resize(1100, 420);
+    f->window()->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(f->window(), u"pos_report_08_history"_qs);
+
+    int beeps = 0;
+    f->Beep = [&beeps] { ++beeps; };
+    f->Period()->SetPeriod(QVariant(QDateTime(QDate(2027, 3, 1), QTime())), QVariant());
+    f->Refresh();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(f->Container()->Records()->Count(), 0);
+
+    // Only a branch the payment's account is not of.
+    ASSERT_TRUE(f->CompanyInfoList());
+    EXPECT_TRUE(f->btnCompanyInfoFilter->isVisibleTo(f));
+    f->Period()->SetPeriod(QVariant(QDateTime(QDate(2027, 3, 1), QTime())), QVariant(QDateTime(QDate(2027, 3, 31), QTime())));
+    std::vector<TbuRecord> only;
+    TbuRecordSet *companies = f->CompanyInfoList()->Records();
+    for (int k = 0; k < companies->Count(); ++k)
+        if (f->CompanyInfoList()->IdField()->AsInt64(companies->At(k)) == other)
+            only.push_back(companies->At(k));
+    ASSERT_EQ(only.size(), 1u);
+    f->CompanyInfoList()->SetCheckedList(only);
+    EXPECT_EQ(f->Params().CompanyInfos, QList<qint64>{other});
+    f->Refresh();
+    EXPECT_FALSE(RecordOf(f, "payment_doc_id", pay));
+    exec(c.get(), "delete from company_info where company_info_id = 93601");
+}
+
 TEST_F(PosReportsWindow, ADistributionOverSeveralMonthsAsksAndACancelKeepsTheRows)
 {
     TframePosReport *f = Open(prAllPaymentsByPeriods, QDate(2026, 12, 1), QDate(2026, 12, 31));
@@ -328,6 +438,7 @@ TEST_F(PosReportsWindow, EveryReportKindShot)
     window->resize(1200, 700);
     for (int k = prAllPayments; k < PosReportCount; ++k) {
         const auto kind = TPosReport(k);
+        // The client kinds have their pictures with a client of their own.
         if (!TPosReports::IsSupported(kind))
             continue;
         TframePosReport *f = Open(kind, QDate(2026, 12, 1), QDate(2026, 12, 31));

@@ -80,6 +80,9 @@ QVariant CodeArray(const QStringList &ACodes)
 bool TPosReports::IsSupported(TPosReport AKind)
 {
     switch (AKind) {
+    case prCalls:
+    case prZonedCalls:
+    case prZonedInet:
     case prAllPayments:
     case prAllPaySums:
     case prAllBillSums:
@@ -117,6 +120,10 @@ QString TPosReports::MissingDates(TPosReport AKind, const TPosReportParams &P)
         if ((!P.From.isValid() || !P.To.isValid()) && !P.ShowAccountsWithNullBalances)
             return u"Укажите начало и конец периода"_qs;
         break;
+    case prAllPrepayments:
+        if (P.PrepaymentHistory && !P.To.isValid())
+            return u"Укажите конец периода"_qs;
+        break;
     case prAllPaymentsByPeriods:
     case prAllDebtsByPeriods:
         if (!P.To.isValid())
@@ -128,8 +135,19 @@ QString TPosReports::MissingDates(TPosReport AKind, const TPosReportParams &P)
     return {};
 }
 
+QString TPosReports::SelectId(TPosReport AKind, const TPosReportParams &P)
+{
+    return AKind == prAllPrepayments && P.PrepaymentHistory ? u"by_history1"_qs : u"report"_qs;
+}
+
 void TPosReports::Bind(TPosReport AKind, const TPosReportParams &P, TbuBindVariables *B)
 {
+    if (IsClientReport(AKind)) {
+        B->Add(u"client_id"_qs, QVariant(P.ClientId));
+        B->Add(u"date_from"_qs, Moment(P.From));
+        B->Add(u"date_to"_qs, After(P.To));
+        return;
+    }
     B->Add(u"client_group_id"_qs, IdOrNull(P.ClientGroupId));
     B->Add(u"physical"_qs, P.Physical == 0 || P.Physical == 1 ? QVariant(qint64(P.Physical))
                                                              : QVariant(QMetaType(QMetaType::LongLong)));
@@ -168,6 +186,10 @@ void TPosReports::Bind(TPosReport AKind, const TPosReportParams &P, TbuBindVaria
         B->Add(u"on_period"_qs, Flag(P.OnPeriod));
         B->Add(u"no_offsets"_qs, Flag(P.NoOffsets));
         B->Add(u"company_infos"_qs, IdArray(P.CompanyInfos));
+        if (P.PrepaymentHistory) {
+            B->Add(u"only_paid"_qs, Flag(P.OnlyPaid));
+            B->Add(u"have_paid"_qs, Flag(P.HavePaid));
+        }
         break;
     case prAllPaymentsByPeriods:
         B->Add(u"date_from"_qs, Moment(P.From));
