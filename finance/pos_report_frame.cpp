@@ -11,6 +11,7 @@
 #include "ui/application.h"
 #include "ui/class_registry.h"
 #include "ui/data_form.h"
+#include "ui/colors.h"
 #include "ui/message_dialog.h"
 #include "ui/multi_select_list.h"
 #include "ui/period_selector.h"
@@ -20,6 +21,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -288,8 +291,64 @@ void TframePosReport::DoInit()
                     f->SetFormat(fmt);
         }
     }
+    HookStatePictures();
     UpdateTitle();
     UpdateTotals();
+}
+
+void TframePosReport::HookStatePictures()
+{
+    if (!vstData)
+        return;
+    // The state column draws the state as a picture (none for an untouched payment); its text
+    // names a cancellation.
+    TbuField *state = Field(Container(), "_state");
+    if (state) {
+        static const std::vector<QIcon> icons = {QIcon(), QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton),
+                                                 QApplication::style()->standardIcon(QStyle::SP_MediaSeekForward),
+                                                 QApplication::style()->standardIcon(QStyle::SP_DialogCancelButton)};
+        vstData->SetImages(&icons);
+        vstData->OnGetImageIndex = [this, state](PVirtualNode Node, TVTImageKind Kind, TColumnIndex Column, bool &, int &Index) {
+            if (Kind == ikState || !Wrapper() || Wrapper()->GetDataField(Column) != state)
+                return;
+            if (TbuRecord r = Wrapper()->GetNodeRecord(Node)) {
+                const int v = state->AsInteger(r);
+                Index = v > 0 && v < 4 ? v : -1;
+            }
+        };
+    }
+    // Rows of a client take the colour of the client's state.
+    TbuField *clientState = Field(Container(), "client_state");
+    const auto text = vstData->OnGetText;
+    const auto paint = vstData->OnPaintText;
+    vstData->OnGetText = [this, state, text](PVirtualNode Node, TColumnIndex Column, TVSTTextType Type, QString &Text) {
+        if (text)
+            text(Node, Column, Type, Text);
+        if (state && Type == ttNormal && Wrapper() && Wrapper()->GetDataField(Column) == state)
+            if (TbuRecord r = Wrapper()->GetNodeRecord(Node))
+                Text = StateText(r);
+    };
+    vstData->OnPaintText = [this, clientState, paint](QPainter &P, PVirtualNode Node, TColumnIndex Column, TVSTTextType Type) {
+        if (paint)
+            paint(P, Node, Column, Type);
+        if (!clientState || Type != ttNormal || Node == vstData->FocusedNode() || !Wrapper())
+            return;
+        TbuRecord r = Wrapper()->GetNodeRecord(Node);
+        if (r && !clientState->IsNull(r))
+            if (const QColor c = FStateColors.value(clientState->AsInt64(r)); c.isValid())
+                P.setPen(c);
+    };
+}
+
+QString TframePosReport::StateText(TbuRecord R) const
+{
+    TbuDataContainer *c = Container();
+    TbuField *cancel = Field(c, "cancel_dt");
+    if (!cancel || cancel->IsNull(R))
+        return {};
+    TbuField *user = Field(c, "$cancel_user_name"), *doc = Field(c, "cancel_doc");
+    return u"Платёж отменён %1 [%2]: %3"_qs.arg(cancel->AsDisplay(R), user ? user->AsDisplay(R) : QString(),
+                                                doc ? doc->AsDisplay(R) : QString());
 }
 
 void TframePosReport::DoLoadData()
@@ -297,6 +356,10 @@ void TframePosReport::DoLoadData()
     TswDataFrameWrapper::DoLoadData();
     if (TPosReports::IsClientReport(FMode))
         return;
+    FStateColors.clear();
+    const QHash<qint64, qint32> colors = TPosReports::ClientStateColors(CurrentDBConnection());
+    for (auto it = colors.cbegin(); it != colors.cend(); ++it)
+        FStateColors.insert(it.key(), ColorToQColor(TColor(it.value())));
     {
         const QSignalBlocker block(cmbClientGroup);
         for (const auto &g : TPosReports::ClientGroups(CurrentDBConnection()))

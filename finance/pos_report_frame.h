@@ -8,6 +8,8 @@
 
 #include "ui/grid_frames.h"
 
+#include <QColor>
+#include <QHash>
 #include <QPointer>
 
 #include <functional>
@@ -66,6 +68,10 @@ public:
     TfrmMultiselectWrapper *CompanyInfoList() const { return FwrCompanyInfo.get(); }
     // The status line of the client kinds: the number of calls and their duration, or the volume.
     QString StatusText() const { return FStatusText; }
+    // The text of the state column: who cancelled a payment, when and why (empty otherwise).
+    QString StateText(TbuRecord R) const;
+    // The colour of a client state's rows (invalid: the grid's own).
+    QColor StateColor(qint64 AClientState) const { return FStateColors.value(AClientState); }
     TbvxAction *acGoToClient = nullptr, *acGoToAccount = nullptr, *acGoToPayment = nullptr, *acGoToBill = nullptr;
 
     qint64 CurrentId(const char *AField) const;
@@ -82,6 +88,7 @@ private:
     void UpdateTitle();
     void UpdateTotals();
     void MarkPaymentStates();
+    void HookStatePictures();
     void cmbDebtsByPeriodsModeChange();
     void chbByContractsClick();
     void PrepaymentChecksChange();
@@ -100,6 +107,7 @@ private:
     bool FStateLoaded = false;
     std::unique_ptr<TfrmMultiselectWrapper> FwrCompanyInfo;
     QString FStatusText;
+    QHash<qint64, QColor> FStateColors;
 };
 
 // Hands the main window's new client to the open report windows of the client kinds.

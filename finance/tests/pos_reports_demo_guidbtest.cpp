@@ -214,6 +214,13 @@ TEST_F(PosReportsWindow, PaymentsMarkTheirStatesAndTotalThoseNotCancelled)
         ASSERT_TRUE(r) << id;
         EXPECT_EQ(f->Container()->FieldByName(u"_state"_qs)->AsInteger(r), state) << id;
     }
+    EXPECT_EQ(f->StateText(RecordOf(f, "payment_doc_id", whole)), QString());
+    EXPECT_TRUE(f->StateText(RecordOf(f, "payment_doc_id", cancelled)).startsWith(u"Платёж отменён 11.02.2027"_qs))
+        << f->StateText(RecordOf(f, "payment_doc_id", cancelled)).toStdString();
+    f->window()->resize(1100, 360);
+    f->window()->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(f->window(), u"pos_report_03_states"_qs);
     // Only this client pays in February 2027; the cancelled payment is listed but brings nothing.
     EXPECT_EQ(f->lblTotal->text(), u"RUB: 160.01 + 18.00 (НДС) = 178.01"_qs);
 }

@@ -272,6 +272,16 @@ QList<QPair<qint64, QString>> TPosReports::ClientStates(TbuDBConnection *ADB)
     return Named(ADB, u"client_state_id"_qs, u"client_state_types"_qs);
 }
 
+QHash<qint64, qint32> TPosReports::ClientStateColors(TbuDBConnection *ADB)
+{
+    QHash<qint64, qint32> out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        u"select client_state_id, color from client_state_types where color is not null"_qs, TbuDBQueryOptions(), QVariantList{});
+    for (; !r->Eof(); r->Next())
+        out.insert(r->GetAsInteger(0), qint32(r->GetAsInteger(1)));
+    return out;
+}
+
 int TPosReports::CalcDebtMode(TbuDBConnection *ADB)
 {
     return ADB->Select(u"select coalesce(max(calc_debt_mode), 0) from jt_client_debts_options"_qs, QVariantList{}).toInt();

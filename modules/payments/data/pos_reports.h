@@ -5,6 +5,7 @@
 // debts that all users share.
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -91,6 +92,8 @@ public:
 
     // The client states, by name.
     static QList<QPair<qint64, QString>> ClientStates(TbuDBConnection *ADB);
+    // The colours of the client states that have one (the stored colour value by state id).
+    static QHash<qint64, qint32> ClientStateColors(TbuDBConnection *ADB);
 
     // The shared calculation mode of debts (0 when the option row is missing).
     static int CalcDebtMode(TbuDBConnection *ADB);
