@@ -7,6 +7,7 @@
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
+#include "session/features.h"
 #include "session/session.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
@@ -39,6 +40,48 @@ QString Setup()
 TbuField *Field(TbuDataContainer *C, const char *AName)
 {
     return C ? C->FindField(QString::fromLatin1(AName)) : nullptr;
+}
+
+// The ids of the checked records as text; empty when none or all are checked (no filter).
+QStringList CheckedIds(TfrmMultiselectWrapper *AList)
+{
+    QStringList out;
+    if (!AList || !AList->IdField() || qsizetype(AList->CheckedList().size()) >= AList->Records()->Count())
+        return out;
+    for (TbuRecord r : AList->CheckedList())
+        if (r)
+            out << AList->IdField()->AsString(r);
+    return out;
+}
+
+// Checks the records whose ids are listed, as far as they still exist.
+void CheckIds(TfrmMultiselectWrapper *AList, const QStringList &AIds)
+{
+    if (!AList || !AList->IdField())
+        return;
+    std::vector<TbuRecord> checked;
+    for (int i = 0; i < AList->Records()->Count(); ++i)
+        if (AIds.contains(AList->IdField()->AsString(AList->Records()->At(i))))
+            checked.push_back(AList->Records()->At(i));
+    AList->SetCheckedList(checked);
+    if (AList->CallBack)
+        AList->CallBack(AList);
+}
+
+// A drop-down list of the container's records under the button, or none without the container.
+std::unique_ptr<TfrmMultiselectWrapper> MakeList(QWidget *AOwner, const QString &AContainer, const char *AId,
+                                                 const char *ADisplay, QAbstractButton *AButton)
+{
+    TbuDataContainer *c = CurrentDatabase()->FindContainer(AContainer);
+    if (!c || !Field(c, AId) || !Field(c, ADisplay))
+        return nullptr;
+    c->SQLCheckUp(true, false);
+    auto list = std::make_unique<TfrmMultiselectWrapper>(AOwner, c->Records(), Field(c, ADisplay));
+    list->setObjectName(u"wr"_qs + AContainer);
+    list->resize(220, 260);
+    list->SetIdField(Field(c, AId));
+    list->SetButton(AButton);
+    return list;
 }
 
 } // namespace
@@ -218,6 +261,14 @@ void TframePosReport::DoInit()
     btnCompanyInfoFilter->setMinimumWidth(110);
     tbClientsFilter->addWidget(lblCompanyInfo)->setVisible(HasCompanyFilter());
     tbClientsFilter->addWidget(btnCompanyInfoFilter)->setVisible(HasCompanyFilter());
+    lblAccountType = new QLabel(u" Тип бал. счета: "_qs, tbClientsFilter);
+    lblAccountType->setObjectName(u"lblAccountType"_qs);
+    btnAccountTypeFilter = new QToolButton(tbClientsFilter);
+    btnAccountTypeFilter->setObjectName(u"btnAccountTypeFilter"_qs);
+    btnAccountTypeFilter->setText(u"( все )"_qs);
+    btnAccountTypeFilter->setMinimumWidth(110);
+    tbClientsFilter->addWidget(lblAccountType)->setVisible(false);
+    tbClientsFilter->addWidget(btnAccountTypeFilter)->setVisible(false);
     tbClientsFilter->setVisible(all);
 
     tbBalanceOptions = bar("tbBalanceOptions");
@@ -365,25 +416,18 @@ void TframePosReport::DoLoadData()
         for (const auto &g : TPosReports::ClientGroups(CurrentDBConnection()))
             cmbClientGroup->addItem(g.second, g.first);
     }
-    TbuDataContainer *companies = HasCompanyFilter() && !FwrCompanyInfo
-                                      ? CurrentDatabase()->FindContainer(u"company_info"_qs) : nullptr;
-    if (companies && Field(companies, "code") && Field(companies, "company_info_id")) {
-        companies->SQLCheckUp(true, false);
-        FwrCompanyInfo = std::make_unique<TfrmMultiselectWrapper>(this, companies->Records(), Field(companies, "code"));
-        FwrCompanyInfo->setObjectName(u"wrCompanyInfo"_qs);
-        FwrCompanyInfo->resize(220, 260);
-        FwrCompanyInfo->SetIdField(Field(companies, "company_info_id"));
-        FwrCompanyInfo->SetButton(btnCompanyInfoFilter);
-    }
-    for (QAction *a : tbClientsFilter->actions())
-        if (tbClientsFilter->widgetForAction(a) == lblCompanyInfo || tbClientsFilter->widgetForAction(a) == btnCompanyInfoFilter)
+    if (HasCompanyFilter() && !FwrCompanyInfo)
+        FwrCompanyInfo = MakeList(this, u"company_info"_qs, "company_info_id", "code", btnCompanyInfoFilter);
+    // The balances by account types only where the installation switches it on.
+    if (FMode == prAllBalance && !FwrAccountType && TbvxFeatures::IsFeatureEnabled(u"AC_TYPE_FLTR_ON_ALL_BALANCES"_qs))
+        FwrAccountType = MakeList(this, u"account_types"_qs, "account_type", "name", btnAccountTypeFilter);
+    for (QAction *a : tbClientsFilter->actions()) {
+        QWidget *w = tbClientsFilter->widgetForAction(a);
+        if (w == lblCompanyInfo || w == btnCompanyInfoFilter)
             a->setVisible(FwrCompanyInfo != nullptr);
-}
-
-void TframePosReport::CompanyFilterChanged()
-{
-    if (FwrCompanyInfo && FwrCompanyInfo->CallBack)
-        FwrCompanyInfo->CallBack(FwrCompanyInfo.get());
+        if (w == lblAccountType || w == btnAccountTypeFilter)
+            a->setVisible(FwrAccountType != nullptr);
+    }
 }
 
 void TframePosReport::PrepaymentChecksChange()
@@ -419,19 +463,9 @@ void TframePosReport::DoLoadState()
             ShowFromDate(chbOnPeriod->isChecked());
             PrepaymentChecksChange();
         }
-        if (FwrCompanyInfo) {
-            // The branches checked last time, as far as they still exist.
-            const QStringList ids = g->ReadString(s, u"SelCompanyInfos"_qs, QString()).split(u',', Qt::SkipEmptyParts);
-            std::vector<TbuRecord> checked;
-            TbuField *id = FwrCompanyInfo->IdField();
-            for (int i = 0; id && i < FwrCompanyInfo->Records()->Count(); ++i) {
-                TbuRecord r = FwrCompanyInfo->Records()->At(i);
-                if (ids.contains(QString::number(id->AsInt64(r))))
-                    checked.push_back(r);
-            }
-            FwrCompanyInfo->SetCheckedList(checked);
-            CompanyFilterChanged();
-        }
+        // The branches and account types checked last time.
+        CheckIds(FwrCompanyInfo.get(), g->ReadString(s, u"SelCompanyInfos"_qs, QString()).split(u',', Qt::SkipEmptyParts));
+        CheckIds(FwrAccountType.get(), g->ReadString(s, u"SelAccountTypes"_qs, QString()).split(u',', Qt::SkipEmptyParts));
         if (FMode == prAllDebtsByPeriods) {
             const int mode = g->ReadInteger(s, u"cmbDebtsByPeriodsMode"_qs, 0);
             const QSignalBlocker block(cmbDebtsByPeriodsMode);
@@ -465,12 +499,10 @@ void TframePosReport::DoSaveState()
         g->WriteBoolean(s, u"chbOnlyPaid"_qs, chbOnlyPaid->isChecked());
         g->WriteBoolean(s, u"chbHavePaid"_qs, chbHavePaid->isChecked());
     }
-    if (FwrCompanyInfo) {
-        QStringList ids;
-        for (qint64 id : Params().CompanyInfos)
-            ids << QString::number(id);
-        g->WriteString(s, u"SelCompanyInfos"_qs, ids.join(u','));
-    }
+    if (FwrCompanyInfo)
+        g->WriteString(s, u"SelCompanyInfos"_qs, CheckedIds(FwrCompanyInfo.get()).join(u','));
+    if (FwrAccountType)
+        g->WriteString(s, u"SelAccountTypes"_qs, CheckedIds(FwrAccountType.get()).join(u','));
     if (FMode == prAllDebtsByPeriods)
         g->WriteInteger(s, u"cmbDebtsByPeriodsMode"_qs, cmbDebtsByPeriodsMode->currentIndex());
 }
@@ -498,12 +530,9 @@ TPosReportParams TframePosReport::Params() const
     p.OnlyPaid = p.PrepaymentHistory && chbOnlyPaid->isEnabled() && chbOnlyPaid->isChecked();
     p.HavePaid = p.PrepaymentHistory && chbHavePaid->isChecked();
     p.ClientId = FClientID;
-    // All branches checked is no filter.
-    if (FwrCompanyInfo && FwrCompanyInfo->IdField()
-        && qsizetype(FwrCompanyInfo->CheckedList().size()) < FwrCompanyInfo->Records()->Count())
-        for (TbuRecord r : FwrCompanyInfo->CheckedList())
-            if (r)
-                p.CompanyInfos << FwrCompanyInfo->IdField()->AsInt64(r);
+    for (const QString &id : CheckedIds(FwrCompanyInfo.get()))
+        p.CompanyInfos << id.toLongLong();
+    p.AccountTypes = CheckedIds(FwrAccountType.get());
     p.DebtsMode = cmbDebtsByPeriodsMode->currentIndex() == 1 ? 1 : 0;
     p.CalcDebtMode = FCalcDebtMode;
     return p;

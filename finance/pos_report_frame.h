@@ -62,10 +62,12 @@ public:
               *cmbDebtsByPeriodsMode = nullptr;
     QCheckBox *chbByContracts = nullptr, *chbOnPeriod = nullptr, *chbOnlyPaydSumNull = nullptr,
               *chbPrepaymentHistory = nullptr, *chbOnlyPaid = nullptr, *chbHavePaid = nullptr;
-    QLabel *lblCompanyInfo = nullptr;
-    QToolButton *btnCompanyInfoFilter = nullptr;
+    QLabel *lblCompanyInfo = nullptr, *lblAccountType = nullptr;
+    QToolButton *btnCompanyInfoFilter = nullptr, *btnAccountTypeFilter = nullptr;
     // The branches to report on (kinds with a branch filter; none checked: all).
     TfrmMultiselectWrapper *CompanyInfoList() const { return FwrCompanyInfo.get(); }
+    // The balance-account types of the balances (with the installation's switch; none checked: all).
+    TfrmMultiselectWrapper *AccountTypeList() const { return FwrAccountType.get(); }
     // The status line of the client kinds: the number of calls and their duration, or the volume.
     QString StatusText() const { return FStatusText; }
     // The text of the state column: who cancelled a payment, when and why (empty otherwise).
@@ -93,7 +95,6 @@ private:
     void chbByContractsClick();
     void PrepaymentChecksChange();
     bool HasCompanyFilter() const;
-    void CompanyFilterChanged();
     TbvxAction *AddGoTo(const char *AName, const QString &ACaption, const char *AField,
                         const std::function<void(qint64 ClientId, qint64 Id)> &AGo);
 
@@ -105,7 +106,7 @@ private:
     int FSumDecimalPlaces = 0;
     int FCalcDebtMode = 0;
     bool FStateLoaded = false;
-    std::unique_ptr<TfrmMultiselectWrapper> FwrCompanyInfo;
+    std::unique_ptr<TfrmMultiselectWrapper> FwrCompanyInfo, FwrAccountType;
     QString FStatusText;
     QHash<qint64, QColor> FStateColors;
 };

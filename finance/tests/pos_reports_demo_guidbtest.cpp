@@ -196,6 +196,46 @@ TEST_F(PosReportsWindow, BalancesOfAPeriodSortGroupGoToTheClientAndExport)
     EXPECT_EQ(f->Container()->Records()->Count(), 0);
 }
 
+// The installation's switch shows the account-type filter of the balances; a type that is not the
+// account's leaves the client's money out, and the choice is kept.
+TEST_F(PosReportsWindow, TheAccountTypeFilterOfTheBalancesFollowsItsSwitch)
+{
+    TframePosReport *off = Open(prAllBalance, QDate(2026, 12, 1), QDate(2026, 12, 31));
+    ASSERT_TRUE(off);
+    EXPECT_FALSE(off->AccountTypeList());
+    EXPECT_FALSE(off->btnAccountTypeFilter->isVisibleTo(off));
+    delete off->window();
+
+    exec(c.get(), "insert into account_types (account_type, name) values ('Щ', 'Проверочный'), ('Ъ', 'Другой') "
+                  "on conflict do nothing");
+    exec(c.get(), "update client_side_features set value = '1' where name = 'AC_TYPE_FLTR_ON_ALL_BALANCES'");
+    TbvxFeatures::Reset();
+    TframePosReport *f = Open(prAllBalance, QDate(2026, 12, 1), QDate(2026, 12, 31));
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->AccountTypeList());
+    f->window()->resize(1600, 500);
+    f->window()->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(f->btnAccountTypeFilter->isVisibleTo(f));
+    EXPECT_TRUE(RecordOf(f, "client_id", client));
+    std::vector<TbuRecord> only;
+    TbuRecordSet *types = f->AccountTypeList()->Records();
+    for (int k = 0; k < types->Count(); ++k)
+        if (f->AccountTypeList()->IdField()->AsString(types->At(k)) == u"Щ"_qs)
+            only.push_back(types->At(k));
+    ASSERT_EQ(only.size(), 1u);
+    f->AccountTypeList()->SetCheckedList(only);
+    EXPECT_EQ(f->Params().AccountTypes, QStringList{u"Щ"_qs});
+    f->Refresh();
+    EXPECT_FALSE(RecordOf(f, "client_id", client));
+    exec(c.get(), "update accounts set account_type = 'Щ' where account_id = " + S(account));
+    f->Refresh();
+    EXPECT_TRUE(RecordOf(f, "client_id", client));
+    exec(c.get(), "update accounts set account_type = null where account_id = " + S(account));
+    exec(c.get(), "update client_side_features set value = '0' where name = 'AC_TYPE_FLTR_ON_ALL_BALANCES'");
+    TbvxFeatures::Reset();
+}
+
 TEST_F(PosReportsWindow, PaymentsMarkTheirStatesAndTotalThoseNotCancelled)
 {
     const auto pay = [&](const char *ASum, const char *ANds, const char *ARest, bool ACancelled) {
