@@ -269,6 +269,14 @@ void TframePosReport::DoInit()
     btnAccountTypeFilter->setMinimumWidth(110);
     tbClientsFilter->addWidget(lblAccountType)->setVisible(false);
     tbClientsFilter->addWidget(btnAccountTypeFilter)->setVisible(false);
+    lblPersonalCommMan = new QLabel(u" Комм. менеджер объекта: "_qs, tbClientsFilter);
+    lblPersonalCommMan->setObjectName(u"lblPersonalCommMan"_qs);
+    btnPersonalCommManFilter = new QToolButton(tbClientsFilter);
+    btnPersonalCommManFilter->setObjectName(u"btnPersonalCommManFilter"_qs);
+    btnPersonalCommManFilter->setText(u"( все )"_qs);
+    btnPersonalCommManFilter->setMinimumWidth(110);
+    tbClientsFilter->addWidget(lblPersonalCommMan)->setVisible(false);
+    tbClientsFilter->addWidget(btnPersonalCommManFilter)->setVisible(false);
     tbClientsFilter->setVisible(all);
 
     tbBalanceOptions = bar("tbBalanceOptions");
@@ -421,12 +429,16 @@ void TframePosReport::DoLoadData()
     // The balances by account types only where the installation switches it on.
     if (FMode == prAllBalance && !FwrAccountType && TbvxFeatures::IsFeatureEnabled(u"AC_TYPE_FLTR_ON_ALL_BALANCES"_qs))
         FwrAccountType = MakeList(this, u"account_types"_qs, "account_type", "name", btnAccountTypeFilter);
+    if (FMode == prAllBillSums && !FwrPersonalCommMan && TbvxFeatures::IsFeatureEnabled(u"COMM_MAN_FLTR_ON_ALL_BILL_SUMS"_qs))
+        FwrPersonalCommMan = MakeList(this, u"_pos_managers"_qs, "personal_id", "fullname", btnPersonalCommManFilter);
     for (QAction *a : tbClientsFilter->actions()) {
         QWidget *w = tbClientsFilter->widgetForAction(a);
         if (w == lblCompanyInfo || w == btnCompanyInfoFilter)
             a->setVisible(FwrCompanyInfo != nullptr);
         if (w == lblAccountType || w == btnAccountTypeFilter)
             a->setVisible(FwrAccountType != nullptr);
+        if (w == lblPersonalCommMan || w == btnPersonalCommManFilter)
+            a->setVisible(FwrPersonalCommMan != nullptr);
     }
 }
 
@@ -466,6 +478,8 @@ void TframePosReport::DoLoadState()
         // The branches and account types checked last time.
         CheckIds(FwrCompanyInfo.get(), g->ReadString(s, u"SelCompanyInfos"_qs, QString()).split(u',', Qt::SkipEmptyParts));
         CheckIds(FwrAccountType.get(), g->ReadString(s, u"SelAccountTypes"_qs, QString()).split(u',', Qt::SkipEmptyParts));
+        CheckIds(FwrPersonalCommMan.get(),
+                 g->ReadString(s, u"SelPersonalCommMans"_qs, QString()).split(u',', Qt::SkipEmptyParts));
         if (FMode == prAllDebtsByPeriods) {
             const int mode = g->ReadInteger(s, u"cmbDebtsByPeriodsMode"_qs, 0);
             const QSignalBlocker block(cmbDebtsByPeriodsMode);
@@ -503,6 +517,8 @@ void TframePosReport::DoSaveState()
         g->WriteString(s, u"SelCompanyInfos"_qs, CheckedIds(FwrCompanyInfo.get()).join(u','));
     if (FwrAccountType)
         g->WriteString(s, u"SelAccountTypes"_qs, CheckedIds(FwrAccountType.get()).join(u','));
+    if (FwrPersonalCommMan)
+        g->WriteString(s, u"SelPersonalCommMans"_qs, CheckedIds(FwrPersonalCommMan.get()).join(u','));
     if (FMode == prAllDebtsByPeriods)
         g->WriteInteger(s, u"cmbDebtsByPeriodsMode"_qs, cmbDebtsByPeriodsMode->currentIndex());
 }
@@ -533,6 +549,8 @@ TPosReportParams TframePosReport::Params() const
     for (const QString &id : CheckedIds(FwrCompanyInfo.get()))
         p.CompanyInfos << id.toLongLong();
     p.AccountTypes = CheckedIds(FwrAccountType.get());
+    for (const QString &id : CheckedIds(FwrPersonalCommMan.get()))
+        p.Managers << id.toLongLong();
     p.DebtsMode = cmbDebtsByPeriodsMode->currentIndex() == 1 ? 1 : 0;
     p.CalcDebtMode = FCalcDebtMode;
     return p;

@@ -62,12 +62,14 @@ public:
               *cmbDebtsByPeriodsMode = nullptr;
     QCheckBox *chbByContracts = nullptr, *chbOnPeriod = nullptr, *chbOnlyPaydSumNull = nullptr,
               *chbPrepaymentHistory = nullptr, *chbOnlyPaid = nullptr, *chbHavePaid = nullptr;
-    QLabel *lblCompanyInfo = nullptr, *lblAccountType = nullptr;
-    QToolButton *btnCompanyInfoFilter = nullptr, *btnAccountTypeFilter = nullptr;
+    QLabel *lblCompanyInfo = nullptr, *lblAccountType = nullptr, *lblPersonalCommMan = nullptr;
+    QToolButton *btnCompanyInfoFilter = nullptr, *btnAccountTypeFilter = nullptr, *btnPersonalCommManFilter = nullptr;
     // The branches to report on (kinds with a branch filter; none checked: all).
     TfrmMultiselectWrapper *CompanyInfoList() const { return FwrCompanyInfo.get(); }
     // The balance-account types of the balances (with the installation's switch; none checked: all).
     TfrmMultiselectWrapper *AccountTypeList() const { return FwrAccountType.get(); }
+    // The commercial managers of the document sums (with the installation's switch).
+    TfrmMultiselectWrapper *ManagerList() const { return FwrPersonalCommMan.get(); }
     // The status line of the client kinds: the number of calls and their duration, or the volume.
     QString StatusText() const { return FStatusText; }
     // The text of the state column: who cancelled a payment, when and why (empty otherwise).
@@ -106,7 +108,7 @@ private:
     int FSumDecimalPlaces = 0;
     int FCalcDebtMode = 0;
     bool FStateLoaded = false;
-    std::unique_ptr<TfrmMultiselectWrapper> FwrCompanyInfo, FwrAccountType;
+    std::unique_ptr<TfrmMultiselectWrapper> FwrCompanyInfo, FwrAccountType, FwrPersonalCommMan;
     QString FStatusText;
     QHash<qint64, QColor> FStateColors;
 };

@@ -236,6 +236,46 @@ TEST_F(PosReportsWindow, TheAccountTypeFilterOfTheBalancesFollowsItsSwitch)
     TbvxFeatures::Reset();
 }
 
+// With its switch the document sums list the commercial managers named by client groups; a
+// manager of a group without clients leaves the sums empty, none checked shows every client.
+TEST_F(PosReportsWindow, TheManagerFilterOfTheDocumentSumsFollowsItsSwitch)
+{
+    const qint64 busy = Id("insert into personal (last_name) values ('Занятой') returning personal_id");
+    const qint64 idle = Id("insert into personal (last_name) values ('Свободный') returning personal_id");
+    exec(c.get(), "insert into client_groups (client_group_id, name) values (93703, 'Все'), (93704, 'Пустая')");
+    exec(c.get(), "insert into client_group_params (client_group_id, param_code, value) values (93703, 'obj_manager', '"
+                      + S(busy) + "'), (93704, 'obj_manager', '" + S(idle) + "')");
+    // The busy manager's group holds every client.
+    exec(c.get(), "insert into clients_groups_belongs (client_id, client_group_id) select client_id, 93703 from clients");
+    exec(c.get(), "update client_side_features set value = '1' where name = 'COMM_MAN_FLTR_ON_ALL_BILL_SUMS'");
+    TbvxFeatures::Reset();
+    TframePosReport *f = Open(prAllBillSums, QDate(2026, 1, 1), QDate(2026, 12, 31));
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->ManagerList());
+    const int all = f->Container()->Records()->Count();
+    ASSERT_GT(all, 0);
+    const auto check = [&](qint64 APerson) {
+        std::vector<TbuRecord> only;
+        TbuRecordSet *people = f->ManagerList()->Records();
+        for (int k = 0; k < people->Count(); ++k)
+            if (f->ManagerList()->IdField()->AsInt64(people->At(k)) == APerson)
+                only.push_back(people->At(k));
+        EXPECT_EQ(only.size(), 1u) << APerson;
+        f->ManagerList()->SetCheckedList(only);
+        f->Refresh();
+        return f->Container()->Records()->Count();
+    };
+    EXPECT_EQ(check(idle), 0);
+    EXPECT_EQ(f->Params().Managers, QList<qint64>{idle});
+    EXPECT_EQ(check(busy), all);
+    f->ManagerList()->SetCheckedList({});
+    f->Refresh();
+    EXPECT_EQ(f->Container()->Records()->Count(), all);
+    exec(c.get(), "delete from clients_groups_belongs where client_group_id = 93703");
+    exec(c.get(), "update client_side_features set value = '0' where name = 'COMM_MAN_FLTR_ON_ALL_BILL_SUMS'");
+    TbvxFeatures::Reset();
+}
+
 TEST_F(PosReportsWindow, PaymentsMarkTheirStatesAndTotalThoseNotCancelled)
 {
     const auto pay = [&](const char *ASum, const char *ANds, const char *ARest, bool ACancelled) {

@@ -165,6 +165,8 @@ void TPosReports::Bind(TPosReport AKind, const TPosReportParams &P, TbuBindVaria
     case prAllBills:
         B->Add(u"date_from"_qs, Moment(P.From));
         B->Add(u"date_to"_qs, After(P.To));
+        if (AKind == prAllBillSums)
+            B->Add(u"managers"_qs, IdArray(P.Managers));
         break;
     case prAllBalance:
         B->Add(u"date_beg"_qs, Moment(P.From));

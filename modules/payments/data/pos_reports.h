@@ -51,6 +51,7 @@ struct TPosReportParams
     bool ShowAccountsWithNullBalances = true;
     QStringList AccountTypes;     // balances of these account types only (empty: all)
     QList<qint64> CompanyInfos;   // of these branches only (empty: all)
+    QList<qint64> Managers;       // document sums of these commercial managers' clients only (empty: all)
     bool OnPeriod = false;        // prepayments made within the period, not only up to its end
     bool NoOffsets = false;       // prepayments of which nothing was offset
     bool PrepaymentHistory = false; // prepayments with what was offset and moved before and within the period

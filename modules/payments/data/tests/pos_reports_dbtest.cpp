@@ -334,6 +334,33 @@ TEST_F(PosReports, PrepaymentHistorySplitsOffsetsAndMovesAtThePeriodsStart)
     exec(c.get(), "rollback to savepoint no_end");
 }
 
+// The document sums of a manager's clients: the client belongs to the manager through a parent
+// group whose parameter names him; a parameter that is no id is no manager.
+TEST_F(PosReports, BillSumsOfAManagerTakeTheClientsOfTheGroupsThatNameHim)
+{
+    exec(c.get(), "begin");
+    const qint64 manager = Id("insert into personal (last_name, first_name) values ('Менеджеров', 'Пётр') returning personal_id");
+    const qint64 other = Id("insert into personal (last_name) values ('Другой') returning personal_id");
+    const qint64 parent = Id("insert into client_groups (client_group_id, name) values (93701, 'Менеджерская') returning client_group_id");
+    const qint64 child = Id("insert into client_groups (client_group_id, name, par_group_id) values (93702, 'Подгруппа', " + S(parent)
+                            + ") returning client_group_id");
+    exec(c.get(), "update clients set client_group_id = " + S(child) + " where client_id = " + S(client));
+    exec(c.get(), "insert into client_group_params (client_group_id, param_code, value) values (" + S(parent)
+                      + ", 'obj_manager', '" + S(manager) + "'), (" + S(parent) + ", 'obj_manager', 'нет')");
+    Bill("2027-05-01", "2027-05-31", "120");
+    const auto total = [&](const std::string &AManagers) {
+        return Q("select coalesce(sum(total_sum), 0) from bvx_pos_reports.bill_sums('2027-05-01', '2027-06-01', null, null, "
+                 + AManagers + ") where client_id = " + S(client));
+    };
+    EXPECT_EQ(total("null"), "120");
+    EXPECT_EQ(total("'{}'"), "120");
+    EXPECT_EQ(total("array[" + S(manager) + "]::bigint[]"), "120");
+    EXPECT_EQ(total("array[" + S(other) + "]::bigint[]"), "0");
+    EXPECT_EQ(Q("select string_agg(fullname, ',') from bvx_pos_reports.commercial_managers() where personal_id in ("
+                + S(manager) + ", " + S(other) + ")"),
+              "Менеджеров Пётр");
+}
+
 // The report's binds go to the functions as the containers send them: typed nulls, arrays.
 TEST_F(PosReports, BindsRunTheFunctionsAndReadsLeaveTheSessionWorkAlone)
 {
