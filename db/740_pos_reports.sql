@@ -55,43 +55,39 @@ as $$
      where j.oper_dt < a_end
      group by j.account_id
   ), sums as (
-    select a.client_id, a.currency,
-           case when a_by_contracts = 1 then a.contract_id end as contract_id,
-           sum(acc.beg) as beg, sum(acc.fin) as fin
-      from acc join accounts a on a.account_id = acc.account_id
-     where coalesce(cardinality(a_account_types), 0) = 0 or a.account_type = any(a_account_types)
+    -- The accounts' money, and the rows a report shows even without money (each client, or
+    -- contract, and allowed currency), summed in one pass.
+    select r.client_id, r.currency, r.contract_id, sum(r.beg) as beg, sum(r.fin) as fin
+      from (select a.client_id, a.currency,
+                   case when a_by_contracts = 1 then a.contract_id end as contract_id, acc.beg, acc.fin
+              from acc join accounts a on a.account_id = acc.account_id
+             where coalesce(cardinality(a_account_types), 0) = 0 or a.account_type = any(a_account_types)
+            union all
+            select c.client_id, cu.currency, null::bigint, 0, 0
+              from clients c cross join currencies cu
+             where a_show_null = 1 and coalesce(a_by_contracts, 0) = 0 and cu.allowed = 1
+            union all
+            select cc.client_id, cu.currency, cc.contract_id, 0, 0
+              from client_contracts cc cross join currencies cu
+             where a_show_null = 1 and a_by_contracts = 1 and cu.allowed = 1) r
      group by 1, 2, 3
-  ), keys as (
-    -- The rows a report shows even without money: each client (or contract) and allowed currency.
-    select c.client_id, cu.currency, null::bigint as contract_id
-      from clients c cross join currencies cu
-     where a_show_null = 1 and coalesce(a_by_contracts, 0) = 0 and cu.allowed = 1
-    union
-    select cc.client_id, cu.currency, cc.contract_id
-      from client_contracts cc cross join currencies cu
-     where a_show_null = 1 and a_by_contracts = 1 and cu.allowed = 1
-    union
-    select s.client_id, s.currency, s.contract_id from sums s
   )
-  select c.client_id, c.code, c.state_id, k.currency,
-         coalesce(s.beg, 0), coalesce(s.fin, 0),
-         coalesce(k.contract_id, case when coalesce(a_by_contracts, 0) = 0 then fc.contract_id end),
+  select c.client_id, c.code, c.state_id, s.currency, s.beg, s.fin,
+         coalesce(s.contract_id, case when coalesce(a_by_contracts, 0) = 0 then fc.contract_id end),
          case when a_by_contracts = 1 then coalesce(cc.ident, '(без договора)') else fc.ident end,
          w.wire_name,
          case when a_by_contracts = 1 then cc.company_info_id else c.company_info_id end
-    from keys k
-    join clients c on c.client_id = k.client_id
-    left join sums s on s.client_id = k.client_id and s.currency = k.currency
-                    and s.contract_id is not distinct from k.contract_id
-    left join client_contracts cc on cc.contract_id = k.contract_id
+    from sums s
+    join clients c on c.client_id = s.client_id
+    left join client_contracts cc on cc.contract_id = s.contract_id
     left join bvx_pos_reports.first_contracts fc on fc.client_id = c.client_id and coalesce(a_by_contracts, 0) = 0
     left join bvx_pos_reports.contract_wires w
-           on w.contract_id = case when a_by_contracts = 1 then k.contract_id else fc.contract_id end
+           on w.contract_id = case when a_by_contracts = 1 then s.contract_id else fc.contract_id end
    where bvx_pos_reports.client_passes(c.client_id, a_physical, c.physical, a_client_group_id)
-     and (a_show_null = 1 or coalesce(s.beg, 0) <> 0 or coalesce(s.fin, 0) <> 0)
+     and (a_show_null = 1 or s.beg <> 0 or s.fin <> 0)
      and (coalesce(cardinality(a_company_infos), 0) = 0
           or (case when a_by_contracts = 1 then cc.company_info_id else c.company_info_id end) = any(a_company_infos))
-   order by c.code, 8, k.currency
+   order by c.code, 8, s.currency
 $$;
 
 -- Balances of every balance account of a visible category at two moments; a missing moment
@@ -131,6 +127,14 @@ $$;
 -- Payments of all clients whose date (a_date_kind: 0 payment date, 1 operation date, 2 receipt
 -- date) lies in the period. Cancelled payments are listed too (the screen marks them); payments
 -- without an account (free payments) are listed with their client.
+--
+-- The function is inlined into the caller's select; being parallel safe (with the functions it
+-- calls) lets a month of a large journal be read by parallel workers like a plain select. The
+-- client's own contract is a join key, not a subquery per row, so that the planner's estimate
+-- stays that of the joins.
+alter function get_contract_by_client(bigint) parallel safe;
+alter function is_client_in_group(bigint, bigint) parallel safe;
+alter function bvx_pos_reports.client_passes(bigint, bigint, bigint, bigint) parallel safe;
 create or replace function bvx_pos_reports.payments(
   a_from timestamp, a_to timestamp, a_date_kind bigint,
   a_client_group_id bigint, a_physical bigint, a_company_infos bigint[])
@@ -141,13 +145,10 @@ returns table (payment_doc_id bigint, client_id bigint, client_name varchar, cli
                total_sum numeric, rest_payment_sum numeric, name varchar, payment_type varchar,
                payment_type_name varchar, user_id bigint, payment_in_dt timestamp, cancel_dt timestamp,
                cancel_doc varchar, cancel_user_id bigint, payment_code varchar, is_advance smallint)
-language sql stable
+language sql stable parallel safe
 as $$
   select p.payment_doc_id, c.client_id, c.code, c.name, c.state_id,
-         -- The client's own contract only for payments whose account has none.
-         coalesce(a.contract_id, get_contract_by_client(p.client_id)),
-         coalesce(cc.ident, (select f.ident from client_contracts f
-                              where f.contract_id = get_contract_by_client(p.client_id))),
+         cc.contract_id, cc.ident,
          p.account_id, a.name, o.name, a.company_info_id,
          p.payment_dt, p.create_dt, p.currency, p.payment_sum, p.nds_sum, p.payment_sum + p.nds_sum,
          coalesce(p.rest_payment_sum, 0), p.name, p.payment_type, pt.name, p.owner, p.payment_in_dt,
@@ -156,7 +157,8 @@ as $$
     join clients c on c.client_id = p.client_id
     left join accounts a on a.account_id = p.account_id
     left join operators o on o.oper_code = a.oper_code
-    left join client_contracts cc on cc.contract_id = a.contract_id
+    -- The client's own contract only for payments whose account has none.
+    left join client_contracts cc on cc.contract_id = coalesce(a.contract_id, get_contract_by_client(p.client_id))
     left join payment_types pt on pt.payment_type = p.payment_type
    where case coalesce(a_date_kind, 0) when 1 then p.create_dt when 2 then p.payment_in_dt else p.payment_dt end
          >= coalesce(a_from, '-infinity')

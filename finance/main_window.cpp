@@ -1,5 +1,6 @@
 // The main window of bxPos (see the header).
 #include "main_window.h"
+#include "pos_report_frame.h"
 
 #include "accounts_tab.h"
 #include "claim_commands.h"
@@ -170,6 +171,7 @@ void TfrmMain::SetClient(qint64 AClientId)
     frameBills->UpdateClient(AClientId);
     frameClaims->UpdateClient(AClientId);
     frameClientBalance->SetClientID(AClientId);
+    PosReportsFollowClient(AClientId, FClientName);
     RefreshCaption();
 }
 

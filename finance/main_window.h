@@ -26,6 +26,7 @@ public:
     // Makes the client current (0: none); the tabs and the balance follow.
     void SetClient(qint64 AClientId);
     qint64 ClientID() const { return FClientID; }
+    QString ClientName() const { return FClientName; }
     void RefreshCaption();
 
     // Jumps to the homes of objects: the client, then its object on its tab. A one-argument form

@@ -2,15 +2,19 @@
 #include "pos_report_frame.h"
 
 #include "base/global_config.h"
+#include "base/time_utils.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
+#include "session/features.h"
 #include "session/session.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
 #include "ui/data_form.h"
+#include "ui/colors.h"
 #include "ui/message_dialog.h"
+#include "ui/multi_select_list.h"
 #include "ui/period_selector.h"
 
 #include <QApplication>
@@ -18,7 +22,10 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -33,6 +40,48 @@ QString Setup()
 TbuField *Field(TbuDataContainer *C, const char *AName)
 {
     return C ? C->FindField(QString::fromLatin1(AName)) : nullptr;
+}
+
+// The ids of the checked records as text; empty when none or all are checked (no filter).
+QStringList CheckedIds(TfrmMultiselectWrapper *AList)
+{
+    QStringList out;
+    if (!AList || !AList->IdField() || qsizetype(AList->CheckedList().size()) >= AList->Records()->Count())
+        return out;
+    for (TbuRecord r : AList->CheckedList())
+        if (r)
+            out << AList->IdField()->AsString(r);
+    return out;
+}
+
+// Checks the records whose ids are listed, as far as they still exist.
+void CheckIds(TfrmMultiselectWrapper *AList, const QStringList &AIds)
+{
+    if (!AList || !AList->IdField())
+        return;
+    std::vector<TbuRecord> checked;
+    for (int i = 0; i < AList->Records()->Count(); ++i)
+        if (AIds.contains(AList->IdField()->AsString(AList->Records()->At(i))))
+            checked.push_back(AList->Records()->At(i));
+    AList->SetCheckedList(checked);
+    if (AList->CallBack)
+        AList->CallBack(AList);
+}
+
+// A drop-down list of the container's records under the button, or none without the container.
+std::unique_ptr<TfrmMultiselectWrapper> MakeList(QWidget *AOwner, const QString &AContainer, const char *AId,
+                                                 const char *ADisplay, QAbstractButton *AButton)
+{
+    TbuDataContainer *c = CurrentDatabase()->FindContainer(AContainer);
+    if (!c || !Field(c, AId) || !Field(c, ADisplay))
+        return nullptr;
+    c->SQLCheckUp(true, false);
+    auto list = std::make_unique<TfrmMultiselectWrapper>(AOwner, c->Records(), Field(c, ADisplay));
+    list->setObjectName(u"wr"_qs + AContainer);
+    list->resize(220, 260);
+    list->SetIdField(Field(c, AId));
+    list->SetButton(AButton);
+    return list;
 }
 
 } // namespace
@@ -56,6 +105,13 @@ TframePosReport::TframePosReport(QObject *AOwner) : TswDataFrameWrapper(AOwner)
         return ConfirmationDlg(this, AText, {bvx_mbOK, bvx_mbCancel}) == mrOk;
     };
     Beep = [] { QApplication::beep(); };
+}
+
+TframePosReport::~TframePosReport() = default;
+
+bool TframePosReport::HasCompanyFilter() const
+{
+    return FMode == prAllPayments || FMode == prAllBalance || FMode == prAllAccountBalance || FMode == prAllPrepayments;
 }
 
 void TframePosReport::PreInit(TPosReport AMode)
@@ -196,6 +252,31 @@ void TframePosReport::DoInit()
     cmbClientType->addItem(u"Физ. лица"_qs, 1);
     cmbClientType->addItem(u"Юр. лица"_qs, 0);
     tbClientsFilter->addWidget(cmbClientType);
+    lblCompanyInfo = new QLabel(u" Филиал\\Реквизиты: "_qs, tbClientsFilter);
+    lblCompanyInfo->setObjectName(u"lblCompanyInfo"_qs);
+    btnCompanyInfoFilter = new QToolButton(tbClientsFilter);
+    btnCompanyInfoFilter->setObjectName(u"btnCompanyInfoFilter"_qs);
+    btnCompanyInfoFilter->setText(u"( все )"_qs);
+    btnCompanyInfoFilter->setToolTip(u"Филиал\\Реквизиты компании"_qs);
+    btnCompanyInfoFilter->setMinimumWidth(110);
+    tbClientsFilter->addWidget(lblCompanyInfo)->setVisible(HasCompanyFilter());
+    tbClientsFilter->addWidget(btnCompanyInfoFilter)->setVisible(HasCompanyFilter());
+    lblAccountType = new QLabel(u" Тип бал. счета: "_qs, tbClientsFilter);
+    lblAccountType->setObjectName(u"lblAccountType"_qs);
+    btnAccountTypeFilter = new QToolButton(tbClientsFilter);
+    btnAccountTypeFilter->setObjectName(u"btnAccountTypeFilter"_qs);
+    btnAccountTypeFilter->setText(u"( все )"_qs);
+    btnAccountTypeFilter->setMinimumWidth(110);
+    tbClientsFilter->addWidget(lblAccountType)->setVisible(false);
+    tbClientsFilter->addWidget(btnAccountTypeFilter)->setVisible(false);
+    lblPersonalCommMan = new QLabel(u" Комм. менеджер объекта: "_qs, tbClientsFilter);
+    lblPersonalCommMan->setObjectName(u"lblPersonalCommMan"_qs);
+    btnPersonalCommManFilter = new QToolButton(tbClientsFilter);
+    btnPersonalCommManFilter->setObjectName(u"btnPersonalCommManFilter"_qs);
+    btnPersonalCommManFilter->setText(u"( все )"_qs);
+    btnPersonalCommManFilter->setMinimumWidth(110);
+    tbClientsFilter->addWidget(lblPersonalCommMan)->setVisible(false);
+    tbClientsFilter->addWidget(btnPersonalCommManFilter)->setVisible(false);
     tbClientsFilter->setVisible(all);
 
     tbBalanceOptions = bar("tbBalanceOptions");
@@ -213,12 +294,24 @@ void TframePosReport::DoInit()
     chbOnlyPaydSumNull = new QCheckBox(u"Без зачетов"_qs, tbPrepayments);
     chbOnlyPaydSumNull->setObjectName(u"chbOnlyPaydSumNull"_qs);
     chbOnlyPaydSumNull->setToolTip(u"Предоплаты без каких-либо зачетов"_qs);
-    tbPrepayments->addWidget(chbOnPeriod);
-    tbPrepayments->addWidget(chbOnlyPaydSumNull);
+    chbPrepaymentHistory = new QCheckBox(u"История оплат "_qs, tbPrepayments);
+    chbPrepaymentHistory->setObjectName(u"chbPrepaymentHistory"_qs);
+    chbPrepaymentHistory->setToolTip(u"история оплат авансовых платежей"_qs);
+    chbOnlyPaid = new QCheckBox(u"Только зачтенные"_qs, tbPrepayments);
+    chbOnlyPaid->setObjectName(u"chbOnlyPaid"_qs);
+    chbOnlyPaid->setToolTip(u"только зачтенные (частично или полностью) за указанный период платежи"_qs);
+    chbHavePaid = new QCheckBox(u"Также уже полностью зачтенные"_qs, tbPrepayments);
+    chbHavePaid->setObjectName(u"chbHavePaid"_qs);
+    chbHavePaid->setToolTip(u"выводить также уже полностью зачтенные до указанного периода платежи"_qs);
+    for (QCheckBox *b : {chbOnPeriod, chbOnlyPaydSumNull, chbPrepaymentHistory, chbOnlyPaid, chbHavePaid})
+        tbPrepayments->addWidget(b);
     connect(chbOnPeriod, &QCheckBox::toggled, this, [this](bool On) {
         if (FMode == prAllPrepayments)
             ShowFromDate(On);
     });
+    for (QCheckBox *b : {chbOnlyPaydSumNull, chbPrepaymentHistory, chbOnlyPaid})
+        connect(b, &QCheckBox::toggled, this, [this] { PrepaymentChecksChange(); });
+    PrepaymentChecksChange();
     tbPrepayments->setVisible(FMode == prAllPrepayments);
 
     tbDebtsByPeriods = bar("tbDebtsByPeriods");
@@ -244,7 +337,7 @@ void TframePosReport::DoInit()
     h->addWidget(lblTotal, 1);
     if (v)
         v->addWidget(pnlTotal);
-    pnlTotal->setVisible(FMode == prAllPayments);
+    pnlTotal->setVisible(FMode == prAllPayments || TPosReports::IsClientReport(FMode));
 
     if (FMode == prAllDebtsByPeriods)
         FCalcDebtMode = TPosReports::CalcDebtMode(CurrentDBConnection());
@@ -257,8 +350,64 @@ void TframePosReport::DoInit()
                     f->SetFormat(fmt);
         }
     }
+    HookStatePictures();
     UpdateTitle();
     UpdateTotals();
+}
+
+void TframePosReport::HookStatePictures()
+{
+    if (!vstData)
+        return;
+    // The state column draws the state as a picture (none for an untouched payment); its text
+    // names a cancellation.
+    TbuField *state = Field(Container(), "_state");
+    if (state) {
+        static const std::vector<QIcon> icons = {QIcon(), QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton),
+                                                 QApplication::style()->standardIcon(QStyle::SP_MediaSeekForward),
+                                                 QApplication::style()->standardIcon(QStyle::SP_DialogCancelButton)};
+        vstData->SetImages(&icons);
+        vstData->OnGetImageIndex = [this, state](PVirtualNode Node, TVTImageKind Kind, TColumnIndex Column, bool &, int &Index) {
+            if (Kind == ikState || !Wrapper() || Wrapper()->GetDataField(Column) != state)
+                return;
+            if (TbuRecord r = Wrapper()->GetNodeRecord(Node)) {
+                const int v = state->AsInteger(r);
+                Index = v > 0 && v < 4 ? v : -1;
+            }
+        };
+    }
+    // Rows of a client take the colour of the client's state.
+    TbuField *clientState = Field(Container(), "client_state");
+    const auto text = vstData->OnGetText;
+    const auto paint = vstData->OnPaintText;
+    vstData->OnGetText = [this, state, text](PVirtualNode Node, TColumnIndex Column, TVSTTextType Type, QString &Text) {
+        if (text)
+            text(Node, Column, Type, Text);
+        if (state && Type == ttNormal && Wrapper() && Wrapper()->GetDataField(Column) == state)
+            if (TbuRecord r = Wrapper()->GetNodeRecord(Node))
+                Text = StateText(r);
+    };
+    vstData->OnPaintText = [this, clientState, paint](QPainter &P, PVirtualNode Node, TColumnIndex Column, TVSTTextType Type) {
+        if (paint)
+            paint(P, Node, Column, Type);
+        if (!clientState || Type != ttNormal || Node == vstData->FocusedNode() || !Wrapper())
+            return;
+        TbuRecord r = Wrapper()->GetNodeRecord(Node);
+        if (r && !clientState->IsNull(r))
+            if (const QColor c = FStateColors.value(clientState->AsInt64(r)); c.isValid())
+                P.setPen(c);
+    };
+}
+
+QString TframePosReport::StateText(TbuRecord R) const
+{
+    TbuDataContainer *c = Container();
+    TbuField *cancel = Field(c, "cancel_dt");
+    if (!cancel || cancel->IsNull(R))
+        return {};
+    TbuField *user = Field(c, "$cancel_user_name"), *doc = Field(c, "cancel_doc");
+    return u"Платёж отменён %1 [%2]: %3"_qs.arg(cancel->AsDisplay(R), user ? user->AsDisplay(R) : QString(),
+                                                doc ? doc->AsDisplay(R) : QString());
 }
 
 void TframePosReport::DoLoadData()
@@ -266,9 +415,41 @@ void TframePosReport::DoLoadData()
     TswDataFrameWrapper::DoLoadData();
     if (TPosReports::IsClientReport(FMode))
         return;
-    const QSignalBlocker block(cmbClientGroup);
-    for (const auto &g : TPosReports::ClientGroups(CurrentDBConnection()))
-        cmbClientGroup->addItem(g.second, g.first);
+    FStateColors.clear();
+    const QHash<qint64, qint32> colors = TPosReports::ClientStateColors(CurrentDBConnection());
+    for (auto it = colors.cbegin(); it != colors.cend(); ++it)
+        FStateColors.insert(it.key(), ColorToQColor(TColor(it.value())));
+    {
+        const QSignalBlocker block(cmbClientGroup);
+        for (const auto &g : TPosReports::ClientGroups(CurrentDBConnection()))
+            cmbClientGroup->addItem(g.second, g.first);
+    }
+    if (HasCompanyFilter() && !FwrCompanyInfo)
+        FwrCompanyInfo = MakeList(this, u"company_info"_qs, "company_info_id", "code", btnCompanyInfoFilter);
+    // The balances by account types only where the installation switches it on.
+    if (FMode == prAllBalance && !FwrAccountType && TbvxFeatures::IsFeatureEnabled(u"AC_TYPE_FLTR_ON_ALL_BALANCES"_qs))
+        FwrAccountType = MakeList(this, u"account_types"_qs, "account_type", "name", btnAccountTypeFilter);
+    if (FMode == prAllBillSums && !FwrPersonalCommMan && TbvxFeatures::IsFeatureEnabled(u"COMM_MAN_FLTR_ON_ALL_BILL_SUMS"_qs))
+        FwrPersonalCommMan = MakeList(this, u"_pos_managers"_qs, "personal_id", "fullname", btnPersonalCommManFilter);
+    for (QAction *a : tbClientsFilter->actions()) {
+        QWidget *w = tbClientsFilter->widgetForAction(a);
+        if (w == lblCompanyInfo || w == btnCompanyInfoFilter)
+            a->setVisible(FwrCompanyInfo != nullptr);
+        if (w == lblAccountType || w == btnAccountTypeFilter)
+            a->setVisible(FwrAccountType != nullptr);
+        if (w == lblPersonalCommMan || w == btnPersonalCommManFilter)
+            a->setVisible(FwrPersonalCommMan != nullptr);
+    }
+}
+
+void TframePosReport::PrepaymentChecksChange()
+{
+    const bool history = chbPrepaymentHistory->isChecked();
+    if (FMode == prAllPrepayments)
+        lblPeriod->setText(history ? u"Период оплаты авансового платежа "_qs : u"Период создания авансового платежа "_qs);
+    chbOnlyPaid->setEnabled(history && !chbOnlyPaydSumNull->isChecked());
+    chbHavePaid->setEnabled(history);
+    chbOnlyPaydSumNull->setEnabled(!(history && chbOnlyPaid->isChecked()));
 }
 
 void TframePosReport::DoLoadState()
@@ -288,8 +469,17 @@ void TframePosReport::DoLoadState()
         if (FMode == prAllPrepayments) {
             chbOnPeriod->setChecked(g->ReadBoolean(s, u"chbOnPeriod"_qs, false));
             chbOnlyPaydSumNull->setChecked(g->ReadBoolean(s, u"chbOnlyPaydSumNull"_qs, false));
+            chbPrepaymentHistory->setChecked(g->ReadBoolean(s, u"chbPrepaymentHistory"_qs, false));
+            chbOnlyPaid->setChecked(g->ReadBoolean(s, u"chbOnlyPaid"_qs, false));
+            chbHavePaid->setChecked(g->ReadBoolean(s, u"chbHavePaid"_qs, false));
             ShowFromDate(chbOnPeriod->isChecked());
+            PrepaymentChecksChange();
         }
+        // The branches and account types checked last time.
+        CheckIds(FwrCompanyInfo.get(), g->ReadString(s, u"SelCompanyInfos"_qs, QString()).split(u',', Qt::SkipEmptyParts));
+        CheckIds(FwrAccountType.get(), g->ReadString(s, u"SelAccountTypes"_qs, QString()).split(u',', Qt::SkipEmptyParts));
+        CheckIds(FwrPersonalCommMan.get(),
+                 g->ReadString(s, u"SelPersonalCommMans"_qs, QString()).split(u',', Qt::SkipEmptyParts));
         if (FMode == prAllDebtsByPeriods) {
             const int mode = g->ReadInteger(s, u"cmbDebtsByPeriodsMode"_qs, 0);
             const QSignalBlocker block(cmbDebtsByPeriodsMode);
@@ -319,7 +509,16 @@ void TframePosReport::DoSaveState()
     if (FMode == prAllPrepayments) {
         g->WriteBoolean(s, u"chbOnPeriod"_qs, chbOnPeriod->isChecked());
         g->WriteBoolean(s, u"chbOnlyPaydSumNull"_qs, chbOnlyPaydSumNull->isChecked());
+        g->WriteBoolean(s, u"chbPrepaymentHistory"_qs, chbPrepaymentHistory->isChecked());
+        g->WriteBoolean(s, u"chbOnlyPaid"_qs, chbOnlyPaid->isChecked());
+        g->WriteBoolean(s, u"chbHavePaid"_qs, chbHavePaid->isChecked());
     }
+    if (FwrCompanyInfo)
+        g->WriteString(s, u"SelCompanyInfos"_qs, CheckedIds(FwrCompanyInfo.get()).join(u','));
+    if (FwrAccountType)
+        g->WriteString(s, u"SelAccountTypes"_qs, CheckedIds(FwrAccountType.get()).join(u','));
+    if (FwrPersonalCommMan)
+        g->WriteString(s, u"SelPersonalCommMans"_qs, CheckedIds(FwrPersonalCommMan.get()).join(u','));
     if (FMode == prAllDebtsByPeriods)
         g->WriteInteger(s, u"cmbDebtsByPeriodsMode"_qs, cmbDebtsByPeriodsMode->currentIndex());
 }
@@ -342,7 +541,16 @@ TPosReportParams TframePosReport::Params() const
     p.ShowNullBalances = FShowNullBalances;
     p.ShowAccountsWithNullBalances = FShowAccountsWithNullBalances;
     p.OnPeriod = chbOnPeriod->isChecked();
-    p.NoOffsets = chbOnlyPaydSumNull->isChecked();
+    p.NoOffsets = chbOnlyPaydSumNull->isEnabled() && chbOnlyPaydSumNull->isChecked();
+    p.PrepaymentHistory = chbPrepaymentHistory->isChecked();
+    p.OnlyPaid = p.PrepaymentHistory && chbOnlyPaid->isEnabled() && chbOnlyPaid->isChecked();
+    p.HavePaid = p.PrepaymentHistory && chbHavePaid->isChecked();
+    p.ClientId = FClientID;
+    for (const QString &id : CheckedIds(FwrCompanyInfo.get()))
+        p.CompanyInfos << id.toLongLong();
+    p.AccountTypes = CheckedIds(FwrAccountType.get());
+    for (const QString &id : CheckedIds(FwrPersonalCommMan.get()))
+        p.Managers << id.toLongLong();
     p.DebtsMode = cmbDebtsByPeriodsMode->currentIndex() == 1 ? 1 : 0;
     p.CalcDebtMode = FCalcDebtMode;
     return p;
@@ -362,15 +570,19 @@ void TframePosReport::DoRefresh()
         FPeriod->dtFrom()->setFocus();
         return;
     }
-    const bool runs = TPosReports::IsSupported(FMode) && TPosReports::MissingDates(FMode, p).isEmpty();
+    const bool client = TPosReports::IsClientReport(FMode);
+    const bool runs = TPosReports::IsSupported(FMode) && TPosReports::MissingDates(FMode, p).isEmpty()
+                      && (!client || FClientID > 0);
     if (runs) {
         c->ClearBindVars();
         TPosReports::Bind(FMode, p, c->BindVariables());
-        TPosReports::ReadInSavepoint(CurrentDBConnection(), [c] { c->SQLCheckUp(true, true, QString(), {}, QString(), u"report"_qs); });
+        const QString select = TPosReports::SelectId(FMode, p);
+        TPosReports::ReadInSavepoint(CurrentDBConnection(),
+                                     [c, &select] { c->SQLCheckUp(true, true, QString(), {}, QString(), select); });
         MarkPaymentStates();
     } else {
         c->Clear();
-        if (TPosReports::IsSupported(FMode) && Beep)
+        if (TPosReports::IsSupported(FMode) && !client && Beep)
             Beep();
     }
     if (Wrapper() && Wrapper()->Records())
@@ -451,6 +663,33 @@ void TframePosReport::UpdateTotals()
 {
     if (FMode == prAllPayments)
         lblTotal->setText(TotalText());
+    if (!TPosReports::IsClientReport(FMode))
+        return;
+    // The cost per currency, and on the status line the calls and their rounded duration, or
+    // the traffic's volume.
+    TbuDataContainer *c = Container();
+    TbuField *cost = Field(c, "cost"), *cur = Field(c, "currency"),
+             *value = Field(c, FMode == prCalls ? "rated_value" : "round_value"), *count = Field(c, "all_count");
+    if (!c || !cost || !cur || !value)
+        return;
+    TCurrencyTotals totals;
+    qint64 calls = 0;
+    double amount = 0;
+    for (int i = 0; i < c->Records()->Count(); ++i) {
+        TbuRecord r = c->Records()->At(i);
+        totals.Add(cur->AsString(r), cost->AsCurrency(r).Value);
+        amount += value->AsFloat(r);
+        calls += count ? count->AsInt64(r) : 1;
+    }
+    lblTotal->setText(totals.Text());
+    if (FMode == prZonedInet) {
+        const qint64 kb = qRound64(amount);
+        FStatusText = u"Всего объем: %1 Кб (%2 Мб, %3 Гб)"_qs.arg(kb).arg(kb / 1024.0, 0, 'f', 2).arg(kb / 1048576.0, 0, 'f', 2);
+    } else {
+        FStatusText = u"Всего звонков %1 длительностью %2"_qs.arg(calls).arg(FormatDuration(qRound64(amount)));
+    }
+    if (TswDataForm *f = Framer())
+        f->SetSimpleInfo(FStatusText, FStatusText);
 }
 
 void TframePosReport::cmbDebtsByPeriodsModeChange()
@@ -505,6 +744,14 @@ QPointer<TswDataForm> ShowPosReport(QWidget *AOwner, TPosReport AKind, qint64 AC
             f->PreLoad(AClientID, AClientName);
         }
     return r.Form;
+}
+
+void PosReportsFollowClient(qint64 AClientID, const QString &AClientName)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        for (TframePosReport *f : w->findChildren<TframePosReport *>())
+            if (TPosReports::IsClientReport(f->Mode()))
+                f->PreLoad(AClientID, AClientName);
 }
 
 void RegisterPosReportClasses()

@@ -8,15 +8,20 @@
 
 #include "ui/grid_frames.h"
 
+#include <QColor>
+#include <QHash>
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QToolBar;
+class QToolButton;
 class QWidget;
+class TfrmMultiselectWrapper;
 class TswDataForm;
 class TswTBPeriod;
 
@@ -25,6 +30,7 @@ class TframePosReport : public TswDataFrameWrapper
     Q_OBJECT
 public:
     explicit TframePosReport(QObject *AOwner = nullptr);
+    ~TframePosReport() override;
 
     // The kind, before Init; it names the settings section of the frame.
     void PreInit(TPosReport AMode);
@@ -54,7 +60,22 @@ public:
     QWidget *pnlTotal = nullptr;
     QComboBox *cmbPeriod = nullptr, *cmbClientGroup = nullptr, *cmbClientType = nullptr,
               *cmbDebtsByPeriodsMode = nullptr;
-    QCheckBox *chbByContracts = nullptr, *chbOnPeriod = nullptr, *chbOnlyPaydSumNull = nullptr;
+    QCheckBox *chbByContracts = nullptr, *chbOnPeriod = nullptr, *chbOnlyPaydSumNull = nullptr,
+              *chbPrepaymentHistory = nullptr, *chbOnlyPaid = nullptr, *chbHavePaid = nullptr;
+    QLabel *lblCompanyInfo = nullptr, *lblAccountType = nullptr, *lblPersonalCommMan = nullptr;
+    QToolButton *btnCompanyInfoFilter = nullptr, *btnAccountTypeFilter = nullptr, *btnPersonalCommManFilter = nullptr;
+    // The branches to report on (kinds with a branch filter; none checked: all).
+    TfrmMultiselectWrapper *CompanyInfoList() const { return FwrCompanyInfo.get(); }
+    // The balance-account types of the balances (with the installation's switch; none checked: all).
+    TfrmMultiselectWrapper *AccountTypeList() const { return FwrAccountType.get(); }
+    // The commercial managers of the document sums (with the installation's switch).
+    TfrmMultiselectWrapper *ManagerList() const { return FwrPersonalCommMan.get(); }
+    // The status line of the client kinds: the number of calls and their duration, or the volume.
+    QString StatusText() const { return FStatusText; }
+    // The text of the state column: who cancelled a payment, when and why (empty otherwise).
+    QString StateText(TbuRecord R) const;
+    // The colour of a client state's rows (invalid: the grid's own).
+    QColor StateColor(qint64 AClientState) const { return FStateColors.value(AClientState); }
     TbvxAction *acGoToClient = nullptr, *acGoToAccount = nullptr, *acGoToPayment = nullptr, *acGoToBill = nullptr;
 
     qint64 CurrentId(const char *AField) const;
@@ -71,8 +92,11 @@ private:
     void UpdateTitle();
     void UpdateTotals();
     void MarkPaymentStates();
+    void HookStatePictures();
     void cmbDebtsByPeriodsModeChange();
     void chbByContractsClick();
+    void PrepaymentChecksChange();
+    bool HasCompanyFilter() const;
     TbvxAction *AddGoTo(const char *AName, const QString &ACaption, const char *AField,
                         const std::function<void(qint64 ClientId, qint64 Id)> &AGo);
 
@@ -84,7 +108,13 @@ private:
     int FSumDecimalPlaces = 0;
     int FCalcDebtMode = 0;
     bool FStateLoaded = false;
+    std::unique_ptr<TfrmMultiselectWrapper> FwrCompanyInfo, FwrAccountType, FwrPersonalCommMan;
+    QString FStatusText;
+    QHash<qint64, QColor> FStateColors;
 };
+
+// Hands the main window's new client to the open report windows of the client kinds.
+void PosReportsFollowClient(qint64 AClientID, const QString &AClientName);
 
 // Opens the report window of the kind, or brings the open one forward; the main window's hooks
 // and client are handed over each time.

@@ -20,6 +20,7 @@
 #include "session/session.h"
 #include "ui/data_form.h"
 #include "ui/message_dialog.h"
+#include "ui/multi_select_list.h"
 #include "ui/period_selector.h"
 #include "ui/xlsx_export.h"
 
@@ -195,6 +196,86 @@ TEST_F(PosReportsWindow, BalancesOfAPeriodSortGroupGoToTheClientAndExport)
     EXPECT_EQ(f->Container()->Records()->Count(), 0);
 }
 
+// The installation's switch shows the account-type filter of the balances; a type that is not the
+// account's leaves the client's money out, and the choice is kept.
+TEST_F(PosReportsWindow, TheAccountTypeFilterOfTheBalancesFollowsItsSwitch)
+{
+    TframePosReport *off = Open(prAllBalance, QDate(2026, 12, 1), QDate(2026, 12, 31));
+    ASSERT_TRUE(off);
+    EXPECT_FALSE(off->AccountTypeList());
+    EXPECT_FALSE(off->btnAccountTypeFilter->isVisibleTo(off));
+    delete off->window();
+
+    exec(c.get(), "insert into account_types (account_type, name) values ('Щ', 'Проверочный'), ('Ъ', 'Другой') "
+                  "on conflict do nothing");
+    exec(c.get(), "update client_side_features set value = '1' where name = 'AC_TYPE_FLTR_ON_ALL_BALANCES'");
+    TbvxFeatures::Reset();
+    TframePosReport *f = Open(prAllBalance, QDate(2026, 12, 1), QDate(2026, 12, 31));
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->AccountTypeList());
+    f->window()->resize(1600, 500);
+    f->window()->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(f->btnAccountTypeFilter->isVisibleTo(f));
+    EXPECT_TRUE(RecordOf(f, "client_id", client));
+    std::vector<TbuRecord> only;
+    TbuRecordSet *types = f->AccountTypeList()->Records();
+    for (int k = 0; k < types->Count(); ++k)
+        if (f->AccountTypeList()->IdField()->AsString(types->At(k)) == u"Щ"_qs)
+            only.push_back(types->At(k));
+    ASSERT_EQ(only.size(), 1u);
+    f->AccountTypeList()->SetCheckedList(only);
+    EXPECT_EQ(f->Params().AccountTypes, QStringList{u"Щ"_qs});
+    f->Refresh();
+    EXPECT_FALSE(RecordOf(f, "client_id", client));
+    exec(c.get(), "update accounts set account_type = 'Щ' where account_id = " + S(account));
+    f->Refresh();
+    EXPECT_TRUE(RecordOf(f, "client_id", client));
+    exec(c.get(), "update accounts set account_type = null where account_id = " + S(account));
+    exec(c.get(), "update client_side_features set value = '0' where name = 'AC_TYPE_FLTR_ON_ALL_BALANCES'");
+    TbvxFeatures::Reset();
+}
+
+// With its switch the document sums list the commercial managers named by client groups; a
+// manager of a group without clients leaves the sums empty, none checked shows every client.
+TEST_F(PosReportsWindow, TheManagerFilterOfTheDocumentSumsFollowsItsSwitch)
+{
+    const qint64 busy = Id("insert into personal (last_name) values ('Занятой') returning personal_id");
+    const qint64 idle = Id("insert into personal (last_name) values ('Свободный') returning personal_id");
+    exec(c.get(), "insert into client_groups (client_group_id, name) values (93703, 'Все'), (93704, 'Пустая')");
+    exec(c.get(), "insert into client_group_params (client_group_id, param_code, value) values (93703, 'obj_manager', '"
+                      + S(busy) + "'), (93704, 'obj_manager', '" + S(idle) + "')");
+    // The busy manager's group holds every client.
+    exec(c.get(), "insert into clients_groups_belongs (client_id, client_group_id) select client_id, 93703 from clients");
+    exec(c.get(), "update client_side_features set value = '1' where name = 'COMM_MAN_FLTR_ON_ALL_BILL_SUMS'");
+    TbvxFeatures::Reset();
+    TframePosReport *f = Open(prAllBillSums, QDate(2026, 1, 1), QDate(2026, 12, 31));
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->ManagerList());
+    const int all = f->Container()->Records()->Count();
+    ASSERT_GT(all, 0);
+    const auto check = [&](qint64 APerson) {
+        std::vector<TbuRecord> only;
+        TbuRecordSet *people = f->ManagerList()->Records();
+        for (int k = 0; k < people->Count(); ++k)
+            if (f->ManagerList()->IdField()->AsInt64(people->At(k)) == APerson)
+                only.push_back(people->At(k));
+        EXPECT_EQ(only.size(), 1u) << APerson;
+        f->ManagerList()->SetCheckedList(only);
+        f->Refresh();
+        return f->Container()->Records()->Count();
+    };
+    EXPECT_EQ(check(idle), 0);
+    EXPECT_EQ(f->Params().Managers, QList<qint64>{idle});
+    EXPECT_EQ(check(busy), all);
+    f->ManagerList()->SetCheckedList({});
+    f->Refresh();
+    EXPECT_EQ(f->Container()->Records()->Count(), all);
+    exec(c.get(), "delete from clients_groups_belongs where client_group_id = 93703");
+    exec(c.get(), "update client_side_features set value = '0' where name = 'COMM_MAN_FLTR_ON_ALL_BILL_SUMS'");
+    TbvxFeatures::Reset();
+}
+
 TEST_F(PosReportsWindow, PaymentsMarkTheirStatesAndTotalThoseNotCancelled)
 {
     const auto pay = [&](const char *ASum, const char *ANds, const char *ARest, bool ACancelled) {
@@ -213,8 +294,124 @@ TEST_F(PosReportsWindow, PaymentsMarkTheirStatesAndTotalThoseNotCancelled)
         ASSERT_TRUE(r) << id;
         EXPECT_EQ(f->Container()->FieldByName(u"_state"_qs)->AsInteger(r), state) << id;
     }
+    EXPECT_EQ(f->StateText(RecordOf(f, "payment_doc_id", whole)), QString());
+    EXPECT_TRUE(f->StateText(RecordOf(f, "payment_doc_id", cancelled)).startsWith(u"Платёж отменён 11.02.2027"_qs))
+        << f->StateText(RecordOf(f, "payment_doc_id", cancelled)).toStdString();
+    f->window()->resize(1100, 360);
+    f->window()->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(f->window(), u"pos_report_03_states"_qs);
     // Only this client pays in February 2027; the cancelled payment is listed but brings nothing.
     EXPECT_EQ(f->lblTotal->text(), u"RUB: 160.01 + 18.00 (НДС) = 178.01"_qs);
+}
+
+// The calls of the main window's client: the report follows the client, totals the cost per
+// currency and counts the calls and their rounded duration on the status line; the zones the same.
+TEST_F(PosReportsWindow, TheCallsReportsFollowTheMainWindowsClientAndTotalTheirCost)
+{
+    const qint64 contract = Id("insert into client_contracts (client_id, ident) values (" + S(client) + ", 'ОТЧ-Д') returning contract_id");
+    const qint64 group = Id("insert into service_groups (contract_id, name) values (" + S(contract) + ", 'Связь') returning service_group_id");
+    const qint64 service = Id("insert into services (service_group_id, service_type_id, currency) values (" + S(group)
+                              + ", 202, 'RUB') returning service_id");
+    exec(c.get(), "insert into billing_calls (call_dt, service_id, wire, phone, zone_id, value, rated_value, cost, currency) values "
+                  "('2027-03-01 08:00', " + S(service) + ", '4951234567', '4997654321', 4301, 59, 60, 1.5, 'RUB'), "
+                  "('2027-03-31 23:59:59', " + S(service) + ", '4951234567', '9161112233', 4302, 100, 120, 3.25, 'RUB'), "
+                  "('2027-04-01 00:00', " + S(service) + ", '4951234567', '9161112233', 4302, 100, 120, 99, 'RUB')");
+    window->GoToClient(client);
+    ASSERT_EQ(window->ClientID(), client);
+    TframePosReport *f = Open(prCalls, QDate(2027, 3, 1), QDate(2027, 3, 31));
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->tbClientsFilter->isVisibleTo(f));
+    EXPECT_EQ(f->Container()->Records()->Count(), 2);
+    EXPECT_EQ(f->lblTotal->text(), u"RUB: 4.75"_qs);
+    EXPECT_EQ(f->StatusText(), u"Всего звонков 2 длительностью 0:03:00"_qs);
+    f->window()->resize(1100, 420);
+    f->window()->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(f->window(), u"pos_report_00"_qs);
+
+    TframePosReport *z = Open(prZonedCalls, QDate(2027, 3, 1), QDate(2027, 3, 31));
+    ASSERT_TRUE(z);
+    EXPECT_EQ(z->Container()->Records()->Count(), 2);
+    EXPECT_EQ(z->StatusText(), u"Всего звонков 2 длительностью 0:03:00"_qs);
+    z->window()->resize(900, 360);
+    z->window()->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(z->window(), u"pos_report_01"_qs);
+    TframePosReport *i = Open(prZonedInet, QDate(2027, 3, 1), QDate(2027, 3, 31));
+    ASSERT_TRUE(i);
+    EXPECT_EQ(i->Container()->Records()->Count(), 0);
+    EXPECT_EQ(i->StatusText(), u"Всего объем: 0 Кб (0.00 Мб, 0.00 Гб)"_qs);
+    i->window()->resize(900, 360);
+    i->window()->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(i->window(), u"pos_report_02"_qs);
+
+    // Another client of the main window: the open calls report reads that client's calls.
+    const qint64 demo = std::stoll(scalar(c.get(), "select min(client_id) from clients where client_id <> " + S(client)));
+    window->GoToClient(demo);
+    EXPECT_EQ(f->ClientID(), demo);
+    EXPECT_EQ(f->Container()->Records()->Count(),
+              std::stoi(scalar(c.get(), "select count(*) from bvx_pos_reports.client_calls(" + S(demo) + ", '2027-03-01', '2027-04-01')")));
+    exec(c.get(), "delete from billing_calls where service_id = " + S(service));
+    exec(c.get(), "delete from services where service_id = " + S(service));
+    exec(c.get(), "delete from service_groups where service_group_id = " + S(group));
+    exec(c.get(), "delete from client_contracts where contract_id = " + S(contract));
+}
+
+// The prepayments with their history and the branch filter: the check boxes enable one another,
+// the history needs an end, and a branch that is not the account's leaves the payment out.
+TEST_F(PosReportsWindow, PrepaymentHistoryAndTheBranchFilter)
+{
+    exec(c.get(), "update accounts set company_info_id = 201 where account_id = " + S(account));
+    const qint64 pay = Id("insert into payment_docs (account_id, client_id, payment_dt, payment_sum, nds_sum, currency, payment_type) "
+                          "values (" + S(account) + ", " + S(client) + ", '2027-02-10', 100, 0, 'RUB', "
+                          "(select min(payment_type) from payment_types)) returning payment_doc_id");
+    const qint64 other = Id("insert into company_info (company_info_id, company_id, code) values (93601, 201, 'Другой филиал') "
+                            "on conflict (company_info_id) do update set code = excluded.code returning company_info_id");
+    TframePosReport *f = Open(prAllPrepayments, QDate(2027, 3, 1), QDate(2027, 3, 31));
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->chbOnlyPaid->isEnabled());
+    f->chbPrepaymentHistory->setChecked(true);
+    EXPECT_TRUE(f->chbOnlyPaid->isEnabled());
+    EXPECT_TRUE(f->chbHavePaid->isEnabled());
+    EXPECT_EQ(f->lblPeriod->text(), u"Период оплаты авансового платежа "_qs);
+    f->chbOnlyPaid->setChecked(true);
+    EXPECT_FALSE(f->chbOnlyPaydSumNull->isEnabled());
+    f->chbOnlyPaid->setChecked(false);
+    f->chbOnPeriod->setChecked(true);
+    f->Refresh();
+    TbuRecord r = RecordOf(f, "payment_doc_id", pay);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(Text(f, r, "start_total_sum"), u"100"_qs);
+    EXPECT_EQ(Text(f, r, "rest_sum"), u"100"_qs);
+    f->window()->resize(1100, 420);
+    f->window()->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(f->window(), u"pos_report_08_history"_qs);
+
+    int beeps = 0;
+    f->Beep = [&beeps] { ++beeps; };
+    f->Period()->SetPeriod(QVariant(QDateTime(QDate(2027, 3, 1), QTime())), QVariant());
+    f->Refresh();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(f->Container()->Records()->Count(), 0);
+
+    // Only a branch the payment's account is not of.
+    ASSERT_TRUE(f->CompanyInfoList());
+    EXPECT_TRUE(f->btnCompanyInfoFilter->isVisibleTo(f));
+    f->Period()->SetPeriod(QVariant(QDateTime(QDate(2027, 3, 1), QTime())), QVariant(QDateTime(QDate(2027, 3, 31), QTime())));
+    std::vector<TbuRecord> only;
+    TbuRecordSet *companies = f->CompanyInfoList()->Records();
+    for (int k = 0; k < companies->Count(); ++k)
+        if (f->CompanyInfoList()->IdField()->AsInt64(companies->At(k)) == other)
+            only.push_back(companies->At(k));
+    ASSERT_EQ(only.size(), 1u);
+    f->CompanyInfoList()->SetCheckedList(only);
+    EXPECT_EQ(f->Params().CompanyInfos, QList<qint64>{other});
+    f->Refresh();
+    EXPECT_FALSE(RecordOf(f, "payment_doc_id", pay));
+    exec(c.get(), "delete from company_info where company_info_id = 93601");
 }
 
 TEST_F(PosReportsWindow, ADistributionOverSeveralMonthsAsksAndACancelKeepsTheRows)
@@ -328,6 +525,7 @@ TEST_F(PosReportsWindow, EveryReportKindShot)
     window->resize(1200, 700);
     for (int k = prAllPayments; k < PosReportCount; ++k) {
         const auto kind = TPosReport(k);
+        // The client kinds have their pictures with a client of their own.
         if (!TPosReports::IsSupported(kind))
             continue;
         TframePosReport *f = Open(kind, QDate(2026, 12, 1), QDate(2026, 12, 31));

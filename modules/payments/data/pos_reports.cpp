@@ -80,6 +80,9 @@ QVariant CodeArray(const QStringList &ACodes)
 bool TPosReports::IsSupported(TPosReport AKind)
 {
     switch (AKind) {
+    case prCalls:
+    case prZonedCalls:
+    case prZonedInet:
     case prAllPayments:
     case prAllPaySums:
     case prAllBillSums:
@@ -117,6 +120,10 @@ QString TPosReports::MissingDates(TPosReport AKind, const TPosReportParams &P)
         if ((!P.From.isValid() || !P.To.isValid()) && !P.ShowAccountsWithNullBalances)
             return u"Укажите начало и конец периода"_qs;
         break;
+    case prAllPrepayments:
+        if (P.PrepaymentHistory && !P.To.isValid())
+            return u"Укажите конец периода"_qs;
+        break;
     case prAllPaymentsByPeriods:
     case prAllDebtsByPeriods:
         if (!P.To.isValid())
@@ -128,8 +135,19 @@ QString TPosReports::MissingDates(TPosReport AKind, const TPosReportParams &P)
     return {};
 }
 
+QString TPosReports::SelectId(TPosReport AKind, const TPosReportParams &P)
+{
+    return AKind == prAllPrepayments && P.PrepaymentHistory ? u"by_history1"_qs : u"report"_qs;
+}
+
 void TPosReports::Bind(TPosReport AKind, const TPosReportParams &P, TbuBindVariables *B)
 {
+    if (IsClientReport(AKind)) {
+        B->Add(u"client_id"_qs, QVariant(P.ClientId));
+        B->Add(u"date_from"_qs, Moment(P.From));
+        B->Add(u"date_to"_qs, After(P.To));
+        return;
+    }
     B->Add(u"client_group_id"_qs, IdOrNull(P.ClientGroupId));
     B->Add(u"physical"_qs, P.Physical == 0 || P.Physical == 1 ? QVariant(qint64(P.Physical))
                                                              : QVariant(QMetaType(QMetaType::LongLong)));
@@ -147,6 +165,8 @@ void TPosReports::Bind(TPosReport AKind, const TPosReportParams &P, TbuBindVaria
     case prAllBills:
         B->Add(u"date_from"_qs, Moment(P.From));
         B->Add(u"date_to"_qs, After(P.To));
+        if (AKind == prAllBillSums)
+            B->Add(u"managers"_qs, IdArray(P.Managers));
         break;
     case prAllBalance:
         B->Add(u"date_beg"_qs, Moment(P.From));
@@ -168,6 +188,10 @@ void TPosReports::Bind(TPosReport AKind, const TPosReportParams &P, TbuBindVaria
         B->Add(u"on_period"_qs, Flag(P.OnPeriod));
         B->Add(u"no_offsets"_qs, Flag(P.NoOffsets));
         B->Add(u"company_infos"_qs, IdArray(P.CompanyInfos));
+        if (P.PrepaymentHistory) {
+            B->Add(u"only_paid"_qs, Flag(P.OnlyPaid));
+            B->Add(u"have_paid"_qs, Flag(P.HavePaid));
+        }
         break;
     case prAllPaymentsByPeriods:
         B->Add(u"date_from"_qs, Moment(P.From));
@@ -248,6 +272,16 @@ QList<QPair<qint64, QString>> TPosReports::ClientGroups(TbuDBConnection *ADB)
 QList<QPair<qint64, QString>> TPosReports::ClientStates(TbuDBConnection *ADB)
 {
     return Named(ADB, u"client_state_id"_qs, u"client_state_types"_qs);
+}
+
+QHash<qint64, qint32> TPosReports::ClientStateColors(TbuDBConnection *ADB)
+{
+    QHash<qint64, qint32> out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        u"select client_state_id, color from client_state_types where color is not null"_qs, TbuDBQueryOptions(), QVariantList{});
+    for (; !r->Eof(); r->Next())
+        out.insert(r->GetAsInteger(0), qint32(r->GetAsInteger(1)));
+    return out;
 }
 
 int TPosReports::CalcDebtMode(TbuDBConnection *ADB)

@@ -5,6 +5,7 @@
 // debts that all users share.
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -50,10 +51,15 @@ struct TPosReportParams
     bool ShowAccountsWithNullBalances = true;
     QStringList AccountTypes;     // balances of these account types only (empty: all)
     QList<qint64> CompanyInfos;   // of these branches only (empty: all)
+    QList<qint64> Managers;       // document sums of these commercial managers' clients only (empty: all)
     bool OnPeriod = false;        // prepayments made within the period, not only up to its end
     bool NoOffsets = false;       // prepayments of which nothing was offset
+    bool PrepaymentHistory = false; // prepayments with what was offset and moved before and within the period
+    bool OnlyPaid = false;        // with the history: only those offset or moved within the period
+    bool HavePaid = false;        // with the history: also those fully offset before the period
     int DebtsMode = 0;            // debts by contracts (0) or by balance accounts (1)
     int CalcDebtMode = 0;         // the balance beside debts: by documents (0) or by the journal (1)
+    qint64 ClientId = 0;          // the client of the client kinds
 };
 
 class TPosReports
@@ -70,6 +76,8 @@ public:
     // Why the options cannot run (empty: they can): the balances need both ends, the account
     // balances one of them unless null balances are shown, the distributions an end.
     static QString MissingDates(TPosReport AKind, const TPosReportParams &AParams);
+    // The id of the container's select that a run reads.
+    static QString SelectId(TPosReport AKind, const TPosReportParams &AParams);
     // Binds the options as the kind's function reads them (the container's select).
     static void Bind(TPosReport AKind, const TPosReportParams &AParams, TbuBindVariables *ABinds);
     // Whether the two days lie in different months (of the same or another year).
@@ -85,6 +93,8 @@ public:
 
     // The client states, by name.
     static QList<QPair<qint64, QString>> ClientStates(TbuDBConnection *ADB);
+    // The colours of the client states that have one (the stored colour value by state id).
+    static QHash<qint64, qint32> ClientStateColors(TbuDBConnection *ADB);
 
     // The shared calculation mode of debts (0 when the option row is missing).
     static int CalcDebtMode(TbuDBConnection *ADB);

@@ -217,6 +217,150 @@ TEST_F(PosReports, PaymentsListCancelledAndFreeOnesByTheChosenDate)
               "40 2");
 }
 
+// The calls of the client's telephony services: a call between two services of the client comes
+// once per side with that side's cost, the last day is whole, another client's and internet
+// records stay out; the zones sum the same sides.
+TEST_F(PosReports, ClientCallsListEachSideOfTheClientsServicesUpToTheEndOfTheLastDay)
+{
+    exec(c.get(), "begin");
+    exec(c.get(), "insert into service_classes (service_class, name) values ('T', 'Телефония'), ('I', 'Интернет') "
+                  "on conflict do nothing");
+    exec(c.get(), "insert into currencies (currency, name) values ('RUB', 'Рубль') on conflict do nothing");
+    exec(c.get(), "insert into service_types (service_type_id, name, service_class) values (93501, 'Телефон', 'T'), "
+                  "(93502, 'Интернет', 'I') on conflict do nothing");
+    exec(c.get(), "insert into zones (zone_id, zone_name) values (93501, 'Межгород') on conflict do nothing");
+    const auto service = [&](int AType) {
+        return Id("insert into services (service_group_id, service_type_id, currency) values (" + S(group) + ", "
+                  + std::to_string(AType) + ", 'RUB') returning service_id");
+    };
+    const qint64 phone1 = service(93501), phone2 = service(93501), inet = service(93502);
+    const qint64 other = Id("insert into clients (code, name) values ('ЧУЖОЙ-' || nextval('clients_seq'), 'Чужой') returning client_id");
+    const qint64 otherContract = Id("insert into client_contracts (client_id, ident) values (" + S(other) + ", 'Ч-1') returning contract_id");
+    const qint64 otherGroup = Id("insert into service_groups (contract_id, name) values (" + S(otherContract) + ", 'Ч') returning service_group_id");
+    const qint64 otherPhone = Id("insert into services (service_group_id, service_type_id, currency) values (" + S(otherGroup)
+                                 + ", 93501, 'RUB') returning service_id");
+    const auto call = [&](const std::string &ADt, qint64 AService, const std::string &ACost, const std::string &AExt,
+                          const std::string &AExtCost, const std::string &AClass = "T") {
+        return Id("insert into billing_calls (call_dt, service_id, wire, phone, zone_id, value, rated_value, cost, currency, "
+                  "ext_service_id, cost_ext, curr_ext, service_class) values ('" + ADt + "', " + S(AService) + ", 'w', '495', "
+                  "93501, 61, 120, " + ACost + ", 'RUB', " + AExt + ", " + AExtCost + ", 'RUB', '" + AClass + "') returning call_id");
+    };
+    const qint64 between = call("2027-03-31 23:59:59", phone1, "1.5", S(phone2), "0.25");
+    const qint64 outgoing = call("2027-03-01 00:00:00", phone1, "2.0001", "null", "null");
+    const qint64 incoming = call("2027-03-15 10:00:00", otherPhone, "7", S(phone2), "0");
+    call("2027-04-01 00:00:00", phone1, "100", "null", "null");        // after the last day
+    call("2027-02-28 23:59:59", phone1, "100", "null", "null");        // before the first
+    call("2027-03-10 00:00:00", otherPhone, "100", "null", "null");    // another client's
+    call("2027-03-10 00:00:00", inet, "100", "null", "null", "I");    // internet
+
+    EXPECT_EQ(Q("select string_agg(call_id || leg || ':' || service_id || ':' || cost, ' ' order by call_dt, leg) "
+                "from bvx_pos_reports.client_calls(" + S(client) + ", '2027-03-01', '2027-04-01')"),
+              S(outgoing) + "A:" + S(phone1) + ":2.0001 " + S(incoming) + "B:" + S(phone2) + ":0 " + S(between) + "A:"
+                  + S(phone1) + ":1.5 " + S(between) + "B:" + S(phone2) + ":0.25");
+    // Open bounds take every call of the client's telephony.
+    EXPECT_EQ(Q("select count(*) from bvx_pos_reports.client_calls(" + S(client) + ", null, null)"), "6");
+    // The zones: the four sides, of which three cost something; the internet on its own.
+    EXPECT_EQ(Q("select zone_name || ' ' || currency || ' ' || cost || ' ' || total_value || ' ' || round_value || ' ' || payed_count "
+                "|| '/' || all_count from bvx_pos_reports.client_calls_by_zones(" + S(client) + ", '2027-03-01', '2027-04-01', 'T')"),
+              "Межгород RUB 3.7501 244 480 3/4");
+    EXPECT_EQ(Q("select cost || ' ' || all_count from bvx_pos_reports.client_calls_by_zones(" + S(client) + ", null, null, 'I')"),
+              "100 1");
+
+    // The frame sends the client and the half-open period of whole days.
+    TPosReportParams p;
+    p.From = QDate(2027, 3, 1);
+    p.To = QDate(2027, 3, 31);
+    p.ClientId = client;
+    TbuBindVariables b;
+    TPosReports::Bind(prCalls, p, &b);
+    EXPECT_EQ(b.Values(u"client_id"_qs)->AsVariant().toLongLong(), client);
+    EXPECT_EQ(b.Values(u"date_to"_qs)->AsVariant().toDateTime(), QDateTime(QDate(2027, 4, 1), QTime(0, 0)));
+}
+
+// The prepayment history, on one payment of 100.00 made in February: 30.00 offset in February,
+// 20.00 in March (the link's date), 10.00 moved away in March, 5.00 moved in February.
+TEST_F(PosReports, PrepaymentHistorySplitsOffsetsAndMovesAtThePeriodsStart)
+{
+    exec(c.get(), "begin");
+    const qint64 pay = Payment("2027-02-10", "100");
+    const qint64 feb = Bill("2027-02-01", "2027-02-28", "30"), mar = Bill("2027-03-01", "2027-03-31", "50");
+    exec(c.get(), "insert into payment_bill_links (bill_id, payment_doc_id, link_sum, link_dt) values (" + S(feb) + ", "
+                      + S(pay) + ", 30, '2027-02-28 23:59:59'), (" + S(mar) + ", " + S(pay) + ", 20, '2027-03-01')");
+    const auto moved = [&](const std::string &ADt, const std::string &ASum) {
+        exec(c.get(), "insert into payment_docs (account_id, client_id, payment_dt, payment_sum, nds_sum, currency, payment_type, "
+                      "parent_payment_doc_id) values (" + S(account) + ", " + S(client) + ", '" + ADt + "', " + ASum
+                          + ", 0, 'RUB', (select min(payment_type) from payment_types), " + S(pay) + ")");
+    };
+    moved("2027-03-31 12:00:00", "10");
+    moved("2027-02-15", "5");
+    const qint64 untouched = Payment("2027-01-05", "7");
+    const qint64 spent = Payment("2027-01-06", "30");
+    exec(c.get(), "insert into payment_bill_links (bill_id, payment_doc_id, link_sum, link_dt) values (" + S(Bill("2027-01-01", "2027-01-31", "30"))
+                      + ", " + S(spent) + ", 30, '2027-01-31')");
+    Payment("2027-04-01", "1000"); // after the period
+    const auto row = [&](qint64 APay, const std::string &AArgs) {
+        return Q("select prev_paid_sum || ' ' || start_total_sum || ' ' || prev_moved_sum || ' ' || moved_sum || ' ' || paid_sum "
+                 "|| ' ' || rest_sum from bvx_pos_reports.prepayment_history(" + AArgs + ", null, null, null) where payment_doc_id = "
+                 + S(APay));
+    };
+    // On the period March: the February offset and move are earlier, the March ones within.
+    EXPECT_EQ(row(pay, "'2027-03-01', '2027-04-01', 1, 0, 0, 0"), "30 65 -5 -10 20 35");
+    // Without the period's start everything up to the end is within it.
+    EXPECT_EQ(row(pay, "'2027-03-01', '2027-04-01', 0, 0, 0, 0"), "0 100 0 -15 50 35");
+    // Nothing of it counts before its end when the end is February.
+    EXPECT_EQ(row(pay, "'2027-02-01', '2027-02-16', 1, 0, 0, 0"), "0 100 0 -5 0 95");
+
+    const auto list = [&](const std::string &AFlags) {
+        return Q("select string_agg(payment_doc_id::text, ',' order by payment_doc_id) from bvx_pos_reports.prepayment_history("
+                 "'2027-03-01', '2027-04-01', 1, " + AFlags + ", null, null, null) where client_id = " + S(client)
+                 + " and payment_doc_id in (" + S(pay) + ", " + S(untouched) + ", " + S(spent) + ")");
+    };
+    // Fully offset before the period: only when asked for; without offsets: only the untouched one.
+    EXPECT_EQ(list("0, 0, 0"), S(pay) + "," + S(untouched));
+    EXPECT_EQ(list("0, 0, 1"), S(pay) + "," + S(untouched) + "," + S(spent));
+    EXPECT_EQ(list("1, 0, 0"), S(untouched));
+    EXPECT_EQ(list("0, 1, 1"), S(pay));
+    // The payment after the end is not there, and the history needs an end.
+    EXPECT_EQ(Q("select count(*) from bvx_pos_reports.prepayment_history('2027-03-01', '2027-04-01', 1, 0, 0, 1, null, null, null) "
+                "where payment_sum = 1000 and client_id = " + S(client)),
+              "0");
+    exec(c.get(), "savepoint no_end");
+    try {
+        exec(c.get(), "select * from bvx_pos_reports.prepayment_history(null, null, 0, 0, 0, 0, null, null, null)");
+        ADD_FAILURE() << "a history without an end ran";
+    } catch (const std::runtime_error &e) {
+        EXPECT_NE(std::string(e.what()).find("Укажите конец периода"), std::string::npos) << e.what();
+    }
+    exec(c.get(), "rollback to savepoint no_end");
+}
+
+// The document sums of a manager's clients: the client belongs to the manager through a parent
+// group whose parameter names him; a parameter that is no id is no manager.
+TEST_F(PosReports, BillSumsOfAManagerTakeTheClientsOfTheGroupsThatNameHim)
+{
+    exec(c.get(), "begin");
+    const qint64 manager = Id("insert into personal (last_name, first_name) values ('Менеджеров', 'Пётр') returning personal_id");
+    const qint64 other = Id("insert into personal (last_name) values ('Другой') returning personal_id");
+    const qint64 parent = Id("insert into client_groups (client_group_id, name) values (93701, 'Менеджерская') returning client_group_id");
+    const qint64 child = Id("insert into client_groups (client_group_id, name, par_group_id) values (93702, 'Подгруппа', " + S(parent)
+                            + ") returning client_group_id");
+    exec(c.get(), "update clients set client_group_id = " + S(child) + " where client_id = " + S(client));
+    exec(c.get(), "insert into client_group_params (client_group_id, param_code, value) values (" + S(parent)
+                      + ", 'obj_manager', '" + S(manager) + "'), (" + S(parent) + ", 'obj_manager', 'нет')");
+    Bill("2027-05-01", "2027-05-31", "120");
+    const auto total = [&](const std::string &AManagers) {
+        return Q("select coalesce(sum(total_sum), 0) from bvx_pos_reports.bill_sums('2027-05-01', '2027-06-01', null, null, "
+                 + AManagers + ") where client_id = " + S(client));
+    };
+    EXPECT_EQ(total("null"), "120");
+    EXPECT_EQ(total("'{}'"), "120");
+    EXPECT_EQ(total("array[" + S(manager) + "]::bigint[]"), "120");
+    EXPECT_EQ(total("array[" + S(other) + "]::bigint[]"), "0");
+    EXPECT_EQ(Q("select string_agg(fullname, ',') from bvx_pos_reports.commercial_managers() where personal_id in ("
+                + S(manager) + ", " + S(other) + ")"),
+              "Менеджеров Пётр");
+}
+
 // The report's binds go to the functions as the containers send them: typed nulls, arrays.
 TEST_F(PosReports, BindsRunTheFunctionsAndReadsLeaveTheSessionWorkAlone)
 {
