@@ -1,6 +1,9 @@
 #include "main_window.h"
 
 #include "rights_frame.h"
+#include "global_params.h"
+#include "company_infos_frame.h"
+#include "lang_strings_frame.h"
 #include "list_types_frame.h"
 #include "server_pages.h"
 #include "staff_card.h"
@@ -9,6 +12,7 @@
 #include "dbtools/events_frame.h"
 #include "dbtools/segment_usage.h"
 
+#include "session/permissions.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
 #include "ui/data_module.h"
@@ -131,11 +135,36 @@ void TfrmMain::SetupUi()
     acRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     acRefresh->setToolTip(QStringLiteral("Обновить информацию"));
     auto *refs = menuBar()->addMenu(QStringLiteral("&Справочники"));
+    // The view rights of the dictionaries, allowed by default; the server checks every write.
+    const auto viewAllowed = [](const QString &AObj) {
+        try {
+            return TbvxPermissions::Allow(AObj, avView, QString(), true);
+        } catch (const std::exception &) {
+            return true;
+        }
+    };
+    acCompanyInfo = refs->addAction(QStringLiteral("&Филиал/реквизиты компании..."));
+    acCompanyInfo->setObjectName(QStringLiteral("acCompanyInfo"));
+    acCompanyInfo->setEnabled(viewAllowed(QStringLiteral("company_info")));
+    connect(acCompanyInfo, &QAction::triggered, this,
+            Guarded([this](bool) { TframeCompanyInfos::ShowCompanyInfos(FDB, this); }));
+    refs->addSeparator();
+    acGlobalParams = refs->addAction(QStringLiteral("&Глобальные параметры системы..."));
+    acGlobalParams->setObjectName(QStringLiteral("acGlobalParams"));
+    acGlobalParams->setEnabled(viewAllowed(QStringLiteral("global_params")));
+    connect(acGlobalParams, &QAction::triggered, this,
+            Guarded([this](bool) { TfrmGlobalParams::ShowGlobalParams(this); }));
     acGlobalParamSec = refs->addAction(QStringLiteral("&Безопасность дополнительных параметров..."));
     refs->addSeparator();
     acListTypes = refs->addAction(QStringLiteral("&Списочные типы..."));
     acImportTables = refs->addAction(QStringLiteral("&Импорт таблиц..."));
     acSequences = refs->addAction(QStringLiteral("Sequences..."));
+    refs->addSeparator();
+    acLangObjValues = refs->addAction(TframeLangObjValues::Caption());
+    acLangObjValues->setObjectName(QStringLiteral("acLangObjValues"));
+    acLangObjValues->setVisible(TframeLangObjValues::Enabled());
+    connect(acLangObjValues, &QAction::triggered, this,
+            Guarded([this](bool) { TframeLangObjValues::Execute(FDB, this); }));
     auto *stats = menuBar()->addMenu(QStringLiteral("&Статистика"));
     acSegmentUsageInfo = stats->addAction(QStringLiteral("Использование памяти таблицами"));
     acSegmentUsageInfo->setObjectName(QStringLiteral("acSegmentUsageInfo"));

@@ -84,7 +84,8 @@ public:
             *acSecurity = nullptr, *acCustomParamSec = nullptr, *acGlobalParamSec = nullptr, *acChangePassword = nullptr,
             *acExit = nullptr, *acmProcesses = nullptr, *acmSessions = nullptr, *acmCommand = nullptr,
             *acSequences = nullptr, *acImportTables = nullptr, *acListTypes = nullptr, *acmEvents = nullptr,
-            *acSegmentUsageInfo = nullptr, *acDBASessions = nullptr, *acDBALocks = nullptr;
+            *acSegmentUsageInfo = nullptr, *acDBASessions = nullptr, *acDBALocks = nullptr, *acGlobalParams = nullptr,
+            *acLangObjValues = nullptr, *acCompanyInfo = nullptr;
     QComboBox *cmbCategory = nullptr;
     QListWidget *lbCategoryValues = nullptr, *lbApps = nullptr, *lbGroups = nullptr;
     QTreeWidget *vstPersonal = nullptr;
