@@ -74,6 +74,18 @@ TfrmPersonalGroup::TfrmPersonalGroup(TbuDBConnection *ADB, const TGroupRow &AGro
         item->setCheckState(mine.contains(a.Id) ? Qt::Checked : Qt::Unchecked);
     }
     form->addRow(QStringLiteral("Приложения:"), lbApplications);
+    // The database roles of the group: its members' logins hold them.
+    lbRoles = new QListWidget(this);
+    lbRoles->setObjectName(QStringLiteral("lbRoles"));
+    FRoles = AGroup.Id ? TAdminRoutines::GroupRoles(ADB, AGroup.Id) : QStringList();
+    for (const auto &[name, note] : TAdminRoutines::OfferedRoles(ADB)) {
+        auto *item = new QListWidgetItem(note.isEmpty() ? name : QStringLiteral("%1 — %2").arg(name, note), lbRoles);
+        item->setData(Qt::UserRole, name);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(FRoles.contains(name) ? Qt::Checked : Qt::Unchecked);
+    }
+    lbRoles->setMaximumHeight(90);
+    form->addRow(QStringLiteral("Роли:"), lbRoles);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -90,8 +102,14 @@ bool TfrmPersonalGroup::Save()
     for (int i = 0; i < lbApplications->count(); ++i)
         if (lbApplications->item(i)->checkState() == Qt::Checked)
             apps << lbApplications->item(i)->data(Qt::UserRole).toLongLong();
+    QStringList roles;
+    for (int i = 0; i < lbRoles->count(); ++i)
+        if (lbRoles->item(i)->checkState() == Qt::Checked)
+            roles << lbRoles->item(i)->data(Qt::UserRole).toString();
+    // Only an administrator gives roles: unchanged roles are not sent at all.
+    const bool rolesChanged = roles != FRoles;
     try {
-        FGroup.Id = TAdminRoutines::SaveGroup(FDB, g, &apps);
+        FGroup.Id = TAdminRoutines::SaveGroup(FDB, g, &apps, rolesChanged ? &roles : nullptr);
     } catch (const Exception &e) {
         MsgError(this, e.Message());
         return false;

@@ -31,7 +31,7 @@ public:
     TfrmPersonalGroup(TbuDBConnection *ADB, const TGroupRow &AGroup, QWidget *Parent = nullptr);
     QLineEdit *ed_name = nullptr, *ed_cft_code = nullptr;
     QSpinBox *ed_access_level = nullptr;
-    QListWidget *lbApplications = nullptr;
+    QListWidget *lbApplications = nullptr, *lbRoles = nullptr;
     bool Save();
     qint64 ResultId() const { return FGroup.Id; }
 
@@ -41,6 +41,7 @@ protected:
 private:
     TbuDBConnection *FDB;
     TGroupRow FGroup;
+    QStringList FRoles;
 };
 
 class TfrmMain : public TBaseForm

@@ -234,14 +234,42 @@ QList<qint64> TAdminRoutines::GroupApplications(TbuDBConnection *ADB, qint64 AGr
                QVariantList{AGroupId});
 }
 
-qint64 TAdminRoutines::SaveGroup(TbuDBConnection *ADB, const TGroupRow &AGroup, const QList<qint64> *AApps)
+qint64 TAdminRoutines::SaveGroup(TbuDBConnection *ADB, const TGroupRow &AGroup, const QList<qint64> *AApps,
+                                 const QStringList *ARoles)
 {
     return Committed(ADB, [&] {
-        return ADB->Select(QStringLiteral("select bvx_admin.save_group(:1, :2, :3, :4, cast(:5 as bigint[]))"),
-                           QVariantList{IdOrNull(AGroup.Id), AGroup.Name, TextOrNull(AGroup.CftCode), AGroup.AccessLevel,
-                                        AApps ? QVariant(IdArray(*AApps)) : QVariant()})
-            .toLongLong();
+        const qint64 id =
+            ADB->Select(QStringLiteral("select bvx_admin.save_group(:1, :2, :3, :4, cast(:5 as bigint[]))"),
+                        QVariantList{IdOrNull(AGroup.Id), AGroup.Name, TextOrNull(AGroup.CftCode), AGroup.AccessLevel,
+                                     AApps ? QVariant(IdArray(*AApps)) : QVariant()})
+                .toLongLong();
+        if (ARoles)
+            ADB->Execute(QStringLiteral("call bvx_admin.set_group_roles(:1, cast(:2 as varchar[]))"),
+                         QVariantList{id, QStringLiteral("{") + ARoles->join(u',') + QStringLiteral("}")},
+                         TbuDBQueryOptions());
+        return id;
     });
+}
+
+QList<QPair<QString, QString>> TAdminRoutines::OfferedRoles(TbuDBConnection *ADB)
+{
+    QList<QPair<QString, QString>> out;
+    for (auto r = ADB->Select(QStringLiteral("select name, note from brovix_roles order by name"), TbuDBQueryOptions(),
+                              QVariantList{});
+         !r->Eof(); r->Next())
+        out.append({r->GetAsString(0), r->GetAsString(1)});
+    return out;
+}
+
+QStringList TAdminRoutines::GroupRoles(TbuDBConnection *ADB, qint64 AGroupId)
+{
+    QStringList out;
+    for (auto r = ADB->Select(QStringLiteral("select role_name from personal_groups_roles where personal_group_id = :1 "
+                                             "order by role_name"),
+                              TbuDBQueryOptions(), QVariantList{AGroupId});
+         !r->Eof(); r->Next())
+        out << r->GetAsString(0);
+    return out;
 }
 
 void TAdminRoutines::DeleteGroup(TbuDBConnection *ADB, qint64 AId)

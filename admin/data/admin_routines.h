@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class TbuDBConnection;
@@ -107,7 +108,13 @@ public:
 
     static QList<TGroupRow> Groups(TbuDBConnection *ADB);
     static QList<qint64> GroupApplications(TbuDBConnection *ADB, qint64 AGroupId);
-    static qint64 SaveGroup(TbuDBConnection *ADB, const TGroupRow &AGroup, const QList<qint64> *AApps);
+    // AApps, ARoles nil: left as they are. The group, its applications and its database roles
+    // (which its members' logins then hold) are one commit.
+    static qint64 SaveGroup(TbuDBConnection *ADB, const TGroupRow &AGroup, const QList<qint64> *AApps,
+                            const QStringList *ARoles = nullptr);
+    // The database roles a group may be given (name, note), and a group's own.
+    static QList<QPair<QString, QString>> OfferedRoles(TbuDBConnection *ADB);
+    static QStringList GroupRoles(TbuDBConnection *ADB, qint64 AGroupId);
     static void DeleteGroup(TbuDBConnection *ADB, qint64 AId);
     static QList<TNamedRow> Departments(TbuDBConnection *ADB);
     static QList<TNamedRow> Posts(TbuDBConnection *ADB);

@@ -1,7 +1,7 @@
 // bxAdmin's system dictionaries over the demo database, as the demo administrator: the global
 // parameters window (Apply, the close question, one window per run) and the localisable strings
 // editor (three tables in one commit, only differing values written), the company branches (one
-// default branch, kept by the database).
+// default branch, kept by the database), and the staff group card's database roles.
 #include <gtest/gtest.h>
 
 #include "data_module.h"
@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QListWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QTreeWidget>
@@ -57,6 +58,11 @@ public:
         c->SetUser(QStringLiteral("petrov"));
         c->SetPassword(QStringLiteral("Petrov2026"));
         c->Connect();
+        // The session of the program, whose rights the server checks.
+        const QVariant app = c->Select(QStringLiteral("select application_id from applications where name = 'Brovix3.Admin'"),
+                                       QVariantList{});
+        c->Execute(QStringLiteral("call reg_session_info('', :1, '')"), QVariantList{app}, TbuDBQueryOptions());
+        c->Commit();
         static_cast<TAdminConnection *>(Connection())->SetConnection(std::move(c), QString(), crConnected);
         return true;
     }
@@ -383,4 +389,45 @@ TEST_F(AdminDictionaries, OneDefaultBranchAndTheBoundUserNeitherCreatesNorDelete
         EXPECT_TRUE(bound.acEdit->isEnabled());
     }
     exec(su.get(), "update personal set company_info_id = null where personal_id = " + ceo);
+}
+
+TEST_F(AdminDictionaries, GroupCardGivesItsMembersLoginsTheCheckedRolesShot)
+{
+    TbuDBConnection *db = DM->DBConnection();
+    const std::string group = Q("insert into personal_groups (name) values ('Дежурные-ad') returning personal_group_id");
+    const std::string login = roleName("ad_duty");
+    createRole(su.get(), login, "Duty-pass1");
+    addPerson(su.get(), login, "Дежурный", std::stoi(group));
+    auto member = [&] {
+        return Q("select count(*) from pg_auth_members where roleid = 'brovix_shell'::regrole and member = to_regrole('"
+                 + login + "')");
+    };
+    TGroupRow row{std::stoll(group), u"Дежурные-ad"_qs, {}, 0};
+    SinkGuard sink(IDOK);
+    auto boxes = [] { return Boxes::seen.isEmpty() ? std::string() : Boxes::seen[0].Text.toStdString(); };
+    {
+        TfrmPersonalGroup card(db, row);
+        QListWidgetItem *shell = nullptr;
+        for (int k = 0; k < card.lbRoles->count(); ++k)
+            if (card.lbRoles->item(k)->data(Qt::UserRole).toString() == u"brovix_shell")
+                shell = card.lbRoles->item(k);
+        ASSERT_TRUE(shell);
+        EXPECT_EQ(shell->checkState(), Qt::Unchecked);
+        shell->setCheckState(Qt::Checked);
+        SaveShot(&card, QStringLiteral("admin_group_card"));
+        ASSERT_TRUE(card.Save()) << boxes();
+    }
+    EXPECT_EQ(member(), "1") << "the member's login holds the group's role once the card is saved";
+    {
+        // Unchanged roles are not sent again; unchecking takes the role back.
+        TfrmPersonalGroup card(db, row);
+        ASSERT_TRUE(card.Save()) << boxes();
+        EXPECT_EQ(member(), "1");
+        for (int k = 0; k < card.lbRoles->count(); ++k)
+            card.lbRoles->item(k)->setCheckState(Qt::Unchecked);
+        ASSERT_TRUE(card.Save()) << boxes();
+    }
+    EXPECT_EQ(member(), "0");
+    exec(su.get(), "delete from personal where user_login = upper('" + login + "')");
+    exec(su.get(), "drop role \"" + login + "\"");
 }
