@@ -13,6 +13,11 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QBuffer>
+#include <QImageReader>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -171,7 +176,40 @@ void TfrmPersonal::SetupUi()
     dateRow(cbBirthday, edBirthday, QStringLiteral("День &рождения:"));
     mmRemark = new QPlainTextEdit(extra);
     ef->addRow(QStringLiteral("&Примечание:"), mmRemark);
+    lblSign = new QLabel(QStringLiteral("Подпись:"), extra);
+    imgSign = new QLabel(extra);
+    imgSign->setObjectName(QStringLiteral("imgSign"));
+    imgSign->setFixedSize(240, 100);
+    imgSign->setFrameShape(QFrame::StyledPanel);
+    imgSign->setAlignment(Qt::AlignCenter);
+    btnLoadSign = new QPushButton(QStringLiteral("Загрузить"), extra);
+    btnClearSign = new QPushButton(QStringLiteral("Очистить"), extra);
+    auto *signButtons = new QVBoxLayout;
+    signButtons->addWidget(btnLoadSign);
+    signButtons->addWidget(btnClearSign);
+    signButtons->addStretch();
+    auto *signRow = new QHBoxLayout;
+    signRow->addWidget(imgSign, 0, Qt::AlignTop);
+    signRow->addLayout(signButtons);
+    signRow->addStretch();
+    ef->addRow(lblSign, signRow);
+    // A staff member being created has no signature yet.
+    for (QWidget *w : {static_cast<QWidget *>(lblSign), static_cast<QWidget *>(btnLoadSign),
+                       static_cast<QWidget *>(btnClearSign)})
+        w->setEnabled(false);
     PageControl->addTab(extra, QStringLiteral("Дополнительно"));
+    connect(btnLoadSign, &QPushButton::clicked, this, Guarded([this](bool) {
+                const QString path = QFileDialog::getOpenFileName(
+                    this, QStringLiteral("Подпись"), QString(),
+                    QStringLiteral("Изображения (*.png *.jpg *.jpeg *.bmp *.gif);;Все файлы (*)"));
+                if (!path.isEmpty())
+                    LoadSignFile(path);
+            }));
+    connect(btnClearSign, &QPushButton::clicked, this, Guarded([this](bool) { ClearSign(); }));
+    connect(PageControl, &QTabWidget::currentChanged, this, Guarded([this, extra](int) {
+                if (PageControl->currentWidget() == extra)
+                    LoadSign();
+            }));
 
     auto *groups = new QWidget;
     auto *gl = new QVBoxLayout(groups);
@@ -433,6 +471,8 @@ bool TfrmPersonal::Save()
     s.WebOnly = FWebOnly;
     s.PasswordVerifier = FPasswordVerifier;
     s.DropLogin = FDropLogin;
+    s.SignChanged = FSignChanged;
+    s.Sign = FSign;
     try {
         FResultId = TAdminRoutines::SaveStaff(FDB, s);
     } catch (const Exception &e) {
@@ -451,4 +491,64 @@ void TfrmPersonal::done(int AResult)
             return; // the card stays open with the message; nothing was written
     }
     QDialog::done(AResult);
+}
+
+void TfrmPersonal::LoadSign()
+{
+    if (FSignLoaded || !FRow.Id)
+        return;
+    FSignLoaded = true;
+    FSign = TAdminRoutines::Signature(FDB, FRow.Id);
+    lblSign->setEnabled(true);
+    btnLoadSign->setEnabled(true);
+    ShowSign();
+}
+
+void TfrmPersonal::ShowSign()
+{
+    QPixmap picture;
+    if (!FSign.isEmpty())
+        picture.loadFromData(FSign);
+    imgSign->setPixmap(picture.isNull() ? QPixmap()
+                                        : picture.scaled(imgSign->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    btnClearSign->setEnabled(btnLoadSign->isEnabled() && !FSign.isEmpty());
+}
+
+bool TfrmPersonal::LoadSignFile(const QString &APath)
+{
+    LoadSign();
+    if (QFileInfo(APath).size() > 1024 * 1024) {
+        MsgWarning(this, QStringLiteral("Размер файла не должен превышать 1 Мб"));
+        return false;
+    }
+    QFile file(APath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        MsgWarning(this, QStringLiteral("Недопустимый формат файла"));
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid()) {
+        MsgWarning(this, QStringLiteral("Недопустимый формат файла"));
+        return false;
+    }
+    if (size.width() > 1000 || size.height() > 1000) {
+        MsgWarning(this, QStringLiteral("Размеры изображения не должны превышать 1000 точек"));
+        return false;
+    }
+    FSign = data;
+    FSignChanged = true;
+    ShowSign();
+    return true;
+}
+
+void TfrmPersonal::ClearSign()
+{
+    LoadSign();
+    FSign.clear();
+    FSignChanged = true;
+    ShowSign();
 }

@@ -56,6 +56,11 @@ public:
     bool Save();
     qint64 ResultId() const { return FResultId; }
     void UpdateAccountPage();
+    // The signature image: a file checked (at most 1 MB and 1000 points a side, a format the
+    // program reads) and kept for OK; false with the message shown when refused.
+    bool LoadSignFile(const QString &APath);
+    void ClearSign();
+    const QByteArray &Sign() const { return FSign; }
 
     QTabWidget *PageControl = nullptr;
     QLineEdit *edLastName = nullptr, *edFirstName = nullptr, *edSecName = nullptr, *edEmail = nullptr,
@@ -71,6 +76,8 @@ public:
     QPushButton *btnNewAccount = nullptr, *btnNewWebAccount = nullptr, *btnChangePassword = nullptr,
                 *btnDeleteAccount = nullptr, *btnOK = nullptr;
     TframeAppSec *frameAppSec = nullptr;
+    QLabel *lblSign = nullptr, *imgSign = nullptr;
+    QPushButton *btnLoadSign = nullptr, *btnClearSign = nullptr;
 
 protected:
     void done(int AResult) override;
@@ -91,4 +98,9 @@ private:
     QString FNewLogin;
     QByteArray FNewVerifier, FPasswordVerifier;
     bool FWebOnly = false, FDropLogin = false;
+    // the signature as shown; written at OK when changed
+    QByteArray FSign;
+    bool FSignLoaded = false, FSignChanged = false;
+    void LoadSign();
+    void ShowSign();
 };

@@ -194,6 +194,10 @@ qint64 TAdminRoutines::SaveStaff(TbuDBConnection *ADB, const TStaffSave &ASave)
         else if (!ASave.PasswordVerifier.isEmpty())
             ADB->Execute(QStringLiteral("call bvx_user.set_password(:1, :2)"),
                          QVariantList{id, QString::fromLatin1(ASave.PasswordVerifier)}, TbuDBQueryOptions());
+        if (ASave.SignChanged)
+            ADB->Execute(QStringLiteral("call bvx_admin.set_signature(:1, decode(:2, 'hex'))"),
+                         QVariantList{id, ASave.Sign.isEmpty() ? QVariant() : QVariant(QString::fromLatin1(ASave.Sign.toHex()))},
+                         TbuDBQueryOptions());
         if (ASave.Lock >= 0 && !ASave.DropLogin)
             ADB->Execute(QStringLiteral("call bvx_user.lock_account(:1, :2)"), QVariantList{id, ASave.Lock},
                          TbuDBQueryOptions());
@@ -270,6 +274,14 @@ QStringList TAdminRoutines::GroupRoles(TbuDBConnection *ADB, qint64 AGroupId)
          !r->Eof(); r->Next())
         out << r->GetAsString(0);
     return out;
+}
+
+QByteArray TAdminRoutines::Signature(TbuDBConnection *ADB, qint64 APersonalId)
+{
+    const QVariant v = ADB->Select(QStringLiteral("select coalesce(encode(sign_raw, 'hex'), '') from personal "
+                                                  "where personal_id = :1"),
+                                   QVariantList{APersonalId});
+    return QByteArray::fromHex(v.toString().toLatin1());
 }
 
 void TAdminRoutines::DeleteGroup(TbuDBConnection *ADB, qint64 AId)

@@ -58,6 +58,9 @@ struct TStaffSave
     QByteArray PasswordVerifier;
     int Lock = -1; // -1 unchanged, 1 lock, 0 unlock
     bool DropLogin = false;
+    // A new signature image (empty: the signature cleared), when SignChanged.
+    bool SignChanged = false;
+    QByteArray Sign;
 };
 
 struct TAppSecObject
@@ -116,6 +119,8 @@ public:
     static QList<QPair<QString, QString>> OfferedRoles(TbuDBConnection *ADB);
     static QStringList GroupRoles(TbuDBConnection *ADB, qint64 AGroupId);
     static void DeleteGroup(TbuDBConnection *ADB, qint64 AId);
+    // The stored signature image of a staff member (empty: none).
+    static QByteArray Signature(TbuDBConnection *ADB, qint64 APersonalId);
     static QList<TNamedRow> Departments(TbuDBConnection *ADB);
     static QList<TNamedRow> Posts(TbuDBConnection *ADB);
 
