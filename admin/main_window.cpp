@@ -2,6 +2,7 @@
 
 #include "rights_frame.h"
 #include "global_params.h"
+#include "setup_dialog.h"
 #include "company_infos_frame.h"
 #include "lang_strings_frame.h"
 #include "list_types_frame.h"
@@ -149,6 +150,15 @@ void TfrmMain::SetupUi()
     acExit = file->addAction(QStringLiteral("&Выход"));
     acExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     auto *view = menuBar()->addMenu(QStringLiteral("&Вид"));
+    acSetup = view->addAction(QStringLiteral("&Настройки..."));
+    acSetup->setObjectName(QStringLiteral("acSetup"));
+    acSetup->setToolTip(QStringLiteral("Настройки интерфейса и другие"));
+    connect(acSetup, &QAction::triggered, this, Guarded([this](bool) {
+                TfrmSetup dlg(this);
+                if (dlg.exec() == QDialog::Accepted)
+                    update();
+            }));
+    view->addSeparator();
     acRefresh = view->addAction(ThemeIcon("view-refresh", QStyle::SP_BrowserReload), QStringLiteral("&Обновить"));
     acRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     acRefresh->setToolTip(QStringLiteral("Обновить информацию"));

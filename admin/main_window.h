@@ -86,7 +86,7 @@ public:
             *acExit = nullptr, *acmProcesses = nullptr, *acmSessions = nullptr, *acmCommand = nullptr,
             *acSequences = nullptr, *acImportTables = nullptr, *acListTypes = nullptr, *acmEvents = nullptr,
             *acSegmentUsageInfo = nullptr, *acDBASessions = nullptr, *acDBALocks = nullptr, *acGlobalParams = nullptr,
-            *acLangObjValues = nullptr, *acCompanyInfo = nullptr;
+            *acLangObjValues = nullptr, *acCompanyInfo = nullptr, *acSetup = nullptr;
     QComboBox *cmbCategory = nullptr;
     QListWidget *lbCategoryValues = nullptr, *lbApps = nullptr, *lbGroups = nullptr;
     QTreeWidget *vstPersonal = nullptr;
