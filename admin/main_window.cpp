@@ -15,6 +15,10 @@
 
 #include "session/permissions.h"
 #include "ui/application.h"
+#include "ui/program_launcher.h"
+#include "shell/about.h"
+#include "session/app_info.h"
+#include "session/session.h"
 #include "ui/class_registry.h"
 #include "ui/data_module.h"
 #include "ui/form_layout.h"
@@ -147,6 +151,10 @@ void TfrmMain::SetupUi()
     auto *file = menuBar()->addMenu(QStringLiteral("&Файл"));
     acChangePassword = file->addAction(QStringLiteral("&Смена пароля..."));
     file->addSeparator();
+    // The suite's other programs, started from here.
+    tbiRun = file->addMenu(QStringLiteral("&Запуск"));
+    BuildProgramsMenu(tbiRun);
+    file->addSeparator();
     acExit = file->addAction(QStringLiteral("&Выход"));
     acExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     auto *view = menuBar()->addMenu(QStringLiteral("&Вид"));
@@ -209,6 +217,17 @@ void TfrmMain::SetupUi()
     } catch (const std::exception &) {
         acSegmentUsageInfo->setEnabled(false);
     }
+
+    auto *help = menuBar()->addMenu(QStringLiteral("&?"));
+    miAbout = help->addAction(QStringLiteral("&О программе"));
+    connect(miAbout, &QAction::triggered, this, Guarded([this](bool) {
+                TBrovixConnection *session = DM ? DM->Connection() : nullptr;
+                ShowAbout(this, QStringLiteral("Пользователь: %1").arg(FDB ? FDB->User() : QString()),
+                          QStringLiteral("Сервер: %1").arg(FDB ? FDB->Database() : QString()),
+                          QStringLiteral("Версия БД: %1")
+                              .arg(session && session->Connected() ? session->GetDBVersion() : QString()),
+                          QStringLiteral("Ревизии (App / DB): %1").arg(ApplicationInfo().GetOptimalDBVersion(session)));
+            }));
 
     auto *pages = addToolBar(QStringLiteral("Страницы"));
     pages->setObjectName(QStringLiteral("tbPages"));

@@ -13,6 +13,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QListWidget;
 class QSpinBox;
 class QStackedWidget;
@@ -86,7 +87,9 @@ public:
             *acExit = nullptr, *acmProcesses = nullptr, *acmSessions = nullptr, *acmCommand = nullptr,
             *acSequences = nullptr, *acImportTables = nullptr, *acListTypes = nullptr, *acmEvents = nullptr,
             *acSegmentUsageInfo = nullptr, *acDBASessions = nullptr, *acDBALocks = nullptr, *acGlobalParams = nullptr,
-            *acLangObjValues = nullptr, *acCompanyInfo = nullptr, *acSetup = nullptr;
+            *acLangObjValues = nullptr, *acCompanyInfo = nullptr, *acSetup = nullptr,
+            *miAbout = nullptr;
+    QMenu *tbiRun = nullptr;
     QComboBox *cmbCategory = nullptr;
     QListWidget *lbCategoryValues = nullptr, *lbApps = nullptr, *lbGroups = nullptr;
     QTreeWidget *vstPersonal = nullptr;

@@ -1,6 +1,9 @@
 #include "staff_card.h"
 
 #include "rights_frame.h"
+#include "parameters/entity_params.h"
+#include "containers/container_database.h"
+#include "ui/data_module.h"
 
 #include "base/db_connection.h"
 #include "ui/form_layout.h"
@@ -280,6 +283,17 @@ void TfrmPersonal::SetupUi()
     rl->addWidget(frameAppSec, 1);
     PageControl->addTab(rights, QStringLiteral("Права доступа"));
 
+    // The custom parameters go through the data module's containers; a card over a bare
+    // connection has none.
+    if (DM && DM->Database())
+        if (TbuDataContainer *staff = DM->Database()->FindContainer(QStringLiteral("personal"))) {
+            tsEntityParams = new QWidget;
+            tsEntityParams->setObjectName(QStringLiteral("tsEntityParams"));
+            PageControl->addTab(tsEntityParams, QStringLiteral("Доп. параметры"));
+            FEntityParams = TEntityParamsEditor::CreateOnTabSheet(this, tsEntityParams, staff);
+            TEntityParamsEditor::Load(FEntityParams, FRow.Id);
+        }
+
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     btnOK = buttons->button(QDialogButtonBox::Ok);
     layout->addWidget(buttons);
@@ -471,6 +485,9 @@ bool TfrmPersonal::Save()
     s.WebOnly = FWebOnly;
     s.PasswordVerifier = FPasswordVerifier;
     s.DropLogin = FDropLogin;
+    TEntityParamsEditor::Check(FEntityParams);
+    if (FEntityParams)
+        s.SaveExtra = [this](qint64 AId) { FEntityParams->Save(AId, false); };
     s.SignChanged = FSignChanged;
     s.Sign = FSign;
     try {

@@ -19,6 +19,7 @@ class QTabWidget;
 class QWidget;
 class TbuDBConnection;
 class TframeAppSec;
+class TEntityParamsEditor;
 
 // The login and password dialog of a new account, or the password alone for an existing one.
 class TfrmAccount : public QDialog
@@ -76,6 +77,10 @@ public:
     QPushButton *btnNewAccount = nullptr, *btnNewWebAccount = nullptr, *btnChangePassword = nullptr,
                 *btnDeleteAccount = nullptr, *btnOK = nullptr;
     TframeAppSec *frameAppSec = nullptr;
+    QWidget *tsEntityParams = nullptr;
+    // The custom parameters of the staff member; nil without the program's data module or
+    // without a parameter offered for staff.
+    TEntityParamsEditor *EntityParams() const { return FEntityParams; }
     QLabel *lblSign = nullptr, *imgSign = nullptr;
     QPushButton *btnLoadSign = nullptr, *btnClearSign = nullptr;
 
@@ -101,6 +106,7 @@ private:
     // the signature as shown; written at OK when changed
     QByteArray FSign;
     bool FSignLoaded = false, FSignChanged = false;
+    TEntityParamsEditor *FEntityParams = nullptr;
     void LoadSign();
     void ShowSign();
 };

@@ -194,6 +194,8 @@ qint64 TAdminRoutines::SaveStaff(TbuDBConnection *ADB, const TStaffSave &ASave)
         else if (!ASave.PasswordVerifier.isEmpty())
             ADB->Execute(QStringLiteral("call bvx_user.set_password(:1, :2)"),
                          QVariantList{id, QString::fromLatin1(ASave.PasswordVerifier)}, TbuDBQueryOptions());
+        if (ASave.SaveExtra)
+            ASave.SaveExtra(id);
         if (ASave.SignChanged)
             ADB->Execute(QStringLiteral("call bvx_admin.set_signature(:1, decode(:2, 'hex'))"),
                          QVariantList{id, ASave.Sign.isEmpty() ? QVariant() : QVariant(QString::fromLatin1(ASave.Sign.toHex()))},

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
+
 class TbuDBConnection;
 
 // The access a staff member has: a login role (the desktop programs), a web password.
@@ -61,6 +63,8 @@ struct TStaffSave
     // A new signature image (empty: the signature cleared), when SignChanged.
     bool SignChanged = false;
     QByteArray Sign;
+    // The card's other writes of the row (its custom parameters), in the same transaction.
+    std::function<void(qint64 AId)> SaveExtra;
 };
 
 struct TAppSecObject

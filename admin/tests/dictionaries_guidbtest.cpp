@@ -1,7 +1,8 @@
 // bxAdmin's system dictionaries over the demo database, as the demo administrator: the global
 // parameters window (Apply, the close question, one window per run) and the localisable strings
 // editor (three tables in one commit, only differing values written), the company branches (one
-// default branch, kept by the database), and the staff group card's database roles.
+// default branch, kept by the database), the staff group card's database roles and the staff
+// card's custom parameters.
 #include <gtest/gtest.h>
 
 #include "data_module.h"
@@ -9,6 +10,7 @@
 #include "company_infos_frame.h"
 #include "lang_strings_frame.h"
 #include "main_window.h"
+#include "staff_card.h"
 
 #include "parameters/entity_params.h"
 
@@ -430,4 +432,43 @@ TEST_F(AdminDictionaries, GroupCardGivesItsMembersLoginsTheCheckedRolesShot)
     EXPECT_EQ(member(), "0");
     exec(su.get(), "delete from personal where user_login = upper('" + login + "')");
     exec(su.get(), "drop role \"" + login + "\"");
+}
+
+TEST_F(AdminDictionaries, StaffCardKeepsItsCustomParametersInTheCardsCommit)
+{
+    TbuDBConnection *db = DM->DBConnection();
+    const std::string group = Q("select personal_group_id from personal_groups order by 1 limit 1");
+    const std::string id = Q("insert into personal (last_name, personal_group_id) values ('Параметров', " + group
+                             + ") returning personal_id");
+    auto room = [&](const std::string &pid) {
+        return Q("select coalesce(max(value), '-') from personal_params where param_code = 'PRS_ROOM' and personal_id = " + pid);
+    };
+    {
+        TfrmPersonal card(db, std::stoll(id));
+        ASSERT_TRUE(card.EntityParams()) << "the demo offers a staff parameter";
+        EditValue(card.EntityParams(), QStringLiteral("PRS_ROOM"), QStringLiteral("214"));
+        card.PageControl->setCurrentWidget(card.tsEntityParams);
+        SaveShot(&card, QStringLiteral("admin_staff_card_params"));
+        card.reject();
+    }
+    EXPECT_EQ(room(id), "-") << "Cancel writes no parameter";
+    {
+        TfrmPersonal card(db, std::stoll(id));
+        EditValue(card.EntityParams(), QStringLiteral("PRS_ROOM"), QStringLiteral("214"));
+        ASSERT_TRUE(card.Save());
+    }
+    EXPECT_EQ(room(id), "214");
+    // A new staff member's parameters go under the id its row gets, in the same commit.
+    {
+        TfrmPersonal card(db, 0);
+        card.edLastName->setText(QStringLiteral("Новиков"));
+        card.cbDefGroup->setCurrentIndex(card.cbDefGroup->findData(std::stoll(group)));
+        ASSERT_TRUE(card.EntityParams());
+        EditValue(card.EntityParams(), QStringLiteral("PRS_ROOM"), QStringLiteral("101"));
+        ASSERT_TRUE(card.Save());
+        ASSERT_GT(card.ResultId(), 0);
+        EXPECT_EQ(room(std::to_string(card.ResultId())), "101");
+        exec(su.get(), "delete from personal where personal_id = " + std::to_string(card.ResultId()));
+    }
+    exec(su.get(), "delete from personal where personal_id = " + id);
 }
