@@ -1,6 +1,10 @@
 #include "main_window.h"
 
 #include "rights_frame.h"
+#include "global_params.h"
+#include "setup_dialog.h"
+#include "company_infos_frame.h"
+#include "lang_strings_frame.h"
 #include "list_types_frame.h"
 #include "server_pages.h"
 #include "staff_card.h"
@@ -9,7 +13,12 @@
 #include "dbtools/events_frame.h"
 #include "dbtools/segment_usage.h"
 
+#include "session/permissions.h"
 #include "ui/application.h"
+#include "ui/program_launcher.h"
+#include "shell/about.h"
+#include "session/app_info.h"
+#include "session/session.h"
 #include "ui/class_registry.h"
 #include "ui/data_module.h"
 #include "ui/form_layout.h"
@@ -70,6 +79,18 @@ TfrmPersonalGroup::TfrmPersonalGroup(TbuDBConnection *ADB, const TGroupRow &AGro
         item->setCheckState(mine.contains(a.Id) ? Qt::Checked : Qt::Unchecked);
     }
     form->addRow(QStringLiteral("Приложения:"), lbApplications);
+    // The database roles of the group: its members' logins hold them.
+    lbRoles = new QListWidget(this);
+    lbRoles->setObjectName(QStringLiteral("lbRoles"));
+    FRoles = AGroup.Id ? TAdminRoutines::GroupRoles(ADB, AGroup.Id) : QStringList();
+    for (const auto &[name, note] : TAdminRoutines::OfferedRoles(ADB)) {
+        auto *item = new QListWidgetItem(note.isEmpty() ? name : QStringLiteral("%1 — %2").arg(name, note), lbRoles);
+        item->setData(Qt::UserRole, name);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(FRoles.contains(name) ? Qt::Checked : Qt::Unchecked);
+    }
+    lbRoles->setMaximumHeight(90);
+    form->addRow(QStringLiteral("Роли:"), lbRoles);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -86,8 +107,14 @@ bool TfrmPersonalGroup::Save()
     for (int i = 0; i < lbApplications->count(); ++i)
         if (lbApplications->item(i)->checkState() == Qt::Checked)
             apps << lbApplications->item(i)->data(Qt::UserRole).toLongLong();
+    QStringList roles;
+    for (int i = 0; i < lbRoles->count(); ++i)
+        if (lbRoles->item(i)->checkState() == Qt::Checked)
+            roles << lbRoles->item(i)->data(Qt::UserRole).toString();
+    // Only an administrator gives roles: unchanged roles are not sent at all.
+    const bool rolesChanged = roles != FRoles;
     try {
-        FGroup.Id = TAdminRoutines::SaveGroup(FDB, g, &apps);
+        FGroup.Id = TAdminRoutines::SaveGroup(FDB, g, &apps, rolesChanged ? &roles : nullptr);
     } catch (const Exception &e) {
         MsgError(this, e.Message());
         return false;
@@ -124,18 +151,56 @@ void TfrmMain::SetupUi()
     auto *file = menuBar()->addMenu(QStringLiteral("&Файл"));
     acChangePassword = file->addAction(QStringLiteral("&Смена пароля..."));
     file->addSeparator();
+    // The suite's other programs, started from here.
+    tbiRun = file->addMenu(QStringLiteral("&Запуск"));
+    BuildProgramsMenu(tbiRun);
+    file->addSeparator();
     acExit = file->addAction(QStringLiteral("&Выход"));
     acExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     auto *view = menuBar()->addMenu(QStringLiteral("&Вид"));
+    acSetup = view->addAction(QStringLiteral("&Настройки..."));
+    acSetup->setObjectName(QStringLiteral("acSetup"));
+    acSetup->setToolTip(QStringLiteral("Настройки интерфейса и другие"));
+    connect(acSetup, &QAction::triggered, this, Guarded([this](bool) {
+                TfrmSetup dlg(this);
+                if (dlg.exec() == QDialog::Accepted)
+                    update();
+            }));
+    view->addSeparator();
     acRefresh = view->addAction(ThemeIcon("view-refresh", QStyle::SP_BrowserReload), QStringLiteral("&Обновить"));
     acRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     acRefresh->setToolTip(QStringLiteral("Обновить информацию"));
     auto *refs = menuBar()->addMenu(QStringLiteral("&Справочники"));
+    // The view rights of the dictionaries, allowed by default; the server checks every write.
+    const auto viewAllowed = [](const QString &AObj) {
+        try {
+            return TbvxPermissions::Allow(AObj, avView, QString(), true);
+        } catch (const std::exception &) {
+            return true;
+        }
+    };
+    acCompanyInfo = refs->addAction(QStringLiteral("&Филиал/реквизиты компании..."));
+    acCompanyInfo->setObjectName(QStringLiteral("acCompanyInfo"));
+    acCompanyInfo->setEnabled(viewAllowed(QStringLiteral("company_info")));
+    connect(acCompanyInfo, &QAction::triggered, this,
+            Guarded([this](bool) { TframeCompanyInfos::ShowCompanyInfos(FDB, this); }));
+    refs->addSeparator();
+    acGlobalParams = refs->addAction(QStringLiteral("&Глобальные параметры системы..."));
+    acGlobalParams->setObjectName(QStringLiteral("acGlobalParams"));
+    acGlobalParams->setEnabled(viewAllowed(QStringLiteral("global_params")));
+    connect(acGlobalParams, &QAction::triggered, this,
+            Guarded([this](bool) { TfrmGlobalParams::ShowGlobalParams(this); }));
     acGlobalParamSec = refs->addAction(QStringLiteral("&Безопасность дополнительных параметров..."));
     refs->addSeparator();
     acListTypes = refs->addAction(QStringLiteral("&Списочные типы..."));
     acImportTables = refs->addAction(QStringLiteral("&Импорт таблиц..."));
     acSequences = refs->addAction(QStringLiteral("Sequences..."));
+    refs->addSeparator();
+    acLangObjValues = refs->addAction(TframeLangObjValues::Caption());
+    acLangObjValues->setObjectName(QStringLiteral("acLangObjValues"));
+    acLangObjValues->setVisible(TframeLangObjValues::Enabled());
+    connect(acLangObjValues, &QAction::triggered, this,
+            Guarded([this](bool) { TframeLangObjValues::Execute(FDB, this); }));
     auto *stats = menuBar()->addMenu(QStringLiteral("&Статистика"));
     acSegmentUsageInfo = stats->addAction(QStringLiteral("Использование памяти таблицами"));
     acSegmentUsageInfo->setObjectName(QStringLiteral("acSegmentUsageInfo"));
@@ -152,6 +217,17 @@ void TfrmMain::SetupUi()
     } catch (const std::exception &) {
         acSegmentUsageInfo->setEnabled(false);
     }
+
+    auto *help = menuBar()->addMenu(QStringLiteral("&?"));
+    miAbout = help->addAction(QStringLiteral("&О программе"));
+    connect(miAbout, &QAction::triggered, this, Guarded([this](bool) {
+                TBrovixConnection *session = DM ? DM->Connection() : nullptr;
+                ShowAbout(this, QStringLiteral("Пользователь: %1").arg(FDB ? FDB->User() : QString()),
+                          QStringLiteral("Сервер: %1").arg(FDB ? FDB->Database() : QString()),
+                          QStringLiteral("Версия БД: %1")
+                              .arg(session && session->Connected() ? session->GetDBVersion() : QString()),
+                          QStringLiteral("Ревизии (App / DB): %1").arg(ApplicationInfo().GetOptimalDBVersion(session)));
+            }));
 
     auto *pages = addToolBar(QStringLiteral("Страницы"));
     pages->setObjectName(QStringLiteral("tbPages"));

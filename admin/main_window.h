@@ -13,6 +13,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QListWidget;
 class QSpinBox;
 class QStackedWidget;
@@ -31,7 +32,7 @@ public:
     TfrmPersonalGroup(TbuDBConnection *ADB, const TGroupRow &AGroup, QWidget *Parent = nullptr);
     QLineEdit *ed_name = nullptr, *ed_cft_code = nullptr;
     QSpinBox *ed_access_level = nullptr;
-    QListWidget *lbApplications = nullptr;
+    QListWidget *lbApplications = nullptr, *lbRoles = nullptr;
     bool Save();
     qint64 ResultId() const { return FGroup.Id; }
 
@@ -41,6 +42,7 @@ protected:
 private:
     TbuDBConnection *FDB;
     TGroupRow FGroup;
+    QStringList FRoles;
 };
 
 class TfrmMain : public TBaseForm
@@ -84,7 +86,10 @@ public:
             *acSecurity = nullptr, *acCustomParamSec = nullptr, *acGlobalParamSec = nullptr, *acChangePassword = nullptr,
             *acExit = nullptr, *acmProcesses = nullptr, *acmSessions = nullptr, *acmCommand = nullptr,
             *acSequences = nullptr, *acImportTables = nullptr, *acListTypes = nullptr, *acmEvents = nullptr,
-            *acSegmentUsageInfo = nullptr, *acDBASessions = nullptr, *acDBALocks = nullptr;
+            *acSegmentUsageInfo = nullptr, *acDBASessions = nullptr, *acDBALocks = nullptr, *acGlobalParams = nullptr,
+            *acLangObjValues = nullptr, *acCompanyInfo = nullptr, *acSetup = nullptr,
+            *miAbout = nullptr;
+    QMenu *tbiRun = nullptr;
     QComboBox *cmbCategory = nullptr;
     QListWidget *lbCategoryValues = nullptr, *lbApps = nullptr, *lbGroups = nullptr;
     QTreeWidget *vstPersonal = nullptr;

@@ -670,6 +670,8 @@ void TframeCommand::ShowResult()
             f.setFontUnderline(true);
         cur.mergeCharFormat(f);
     }
+    if (FOutput.size() >= kCommandOutputLimit)
+        reResult->append(QStringLiteral("\n[вывод обрезан: не более 16 МБ]"));
 }
 
 void TframeCommand::SaveState()

@@ -1,6 +1,9 @@
 #include "staff_card.h"
 
 #include "rights_frame.h"
+#include "parameters/entity_params.h"
+#include "containers/container_database.h"
+#include "ui/data_module.h"
 
 #include "base/db_connection.h"
 #include "ui/form_layout.h"
@@ -13,6 +16,11 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QBuffer>
+#include <QImageReader>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -171,7 +179,40 @@ void TfrmPersonal::SetupUi()
     dateRow(cbBirthday, edBirthday, QStringLiteral("День &рождения:"));
     mmRemark = new QPlainTextEdit(extra);
     ef->addRow(QStringLiteral("&Примечание:"), mmRemark);
+    lblSign = new QLabel(QStringLiteral("Подпись:"), extra);
+    imgSign = new QLabel(extra);
+    imgSign->setObjectName(QStringLiteral("imgSign"));
+    imgSign->setFixedSize(240, 100);
+    imgSign->setFrameShape(QFrame::StyledPanel);
+    imgSign->setAlignment(Qt::AlignCenter);
+    btnLoadSign = new QPushButton(QStringLiteral("Загрузить"), extra);
+    btnClearSign = new QPushButton(QStringLiteral("Очистить"), extra);
+    auto *signButtons = new QVBoxLayout;
+    signButtons->addWidget(btnLoadSign);
+    signButtons->addWidget(btnClearSign);
+    signButtons->addStretch();
+    auto *signRow = new QHBoxLayout;
+    signRow->addWidget(imgSign, 0, Qt::AlignTop);
+    signRow->addLayout(signButtons);
+    signRow->addStretch();
+    ef->addRow(lblSign, signRow);
+    // A staff member being created has no signature yet.
+    for (QWidget *w : {static_cast<QWidget *>(lblSign), static_cast<QWidget *>(btnLoadSign),
+                       static_cast<QWidget *>(btnClearSign)})
+        w->setEnabled(false);
     PageControl->addTab(extra, QStringLiteral("Дополнительно"));
+    connect(btnLoadSign, &QPushButton::clicked, this, Guarded([this](bool) {
+                const QString path = QFileDialog::getOpenFileName(
+                    this, QStringLiteral("Подпись"), QString(),
+                    QStringLiteral("Изображения (*.png *.jpg *.jpeg *.bmp *.gif);;Все файлы (*)"));
+                if (!path.isEmpty())
+                    LoadSignFile(path);
+            }));
+    connect(btnClearSign, &QPushButton::clicked, this, Guarded([this](bool) { ClearSign(); }));
+    connect(PageControl, &QTabWidget::currentChanged, this, Guarded([this, extra](int) {
+                if (PageControl->currentWidget() == extra)
+                    LoadSign();
+            }));
 
     auto *groups = new QWidget;
     auto *gl = new QVBoxLayout(groups);
@@ -241,6 +282,17 @@ void TfrmPersonal::SetupUi()
     frameAppSec->SetReadOnly(true);
     rl->addWidget(frameAppSec, 1);
     PageControl->addTab(rights, QStringLiteral("Права доступа"));
+
+    // The custom parameters go through the data module's containers; a card over a bare
+    // connection has none.
+    if (DM && DM->Database())
+        if (TbuDataContainer *staff = DM->Database()->FindContainer(QStringLiteral("personal"))) {
+            tsEntityParams = new QWidget;
+            tsEntityParams->setObjectName(QStringLiteral("tsEntityParams"));
+            PageControl->addTab(tsEntityParams, QStringLiteral("Доп. параметры"));
+            FEntityParams = TEntityParamsEditor::CreateOnTabSheet(this, tsEntityParams, staff);
+            TEntityParamsEditor::Load(FEntityParams, FRow.Id);
+        }
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     btnOK = buttons->button(QDialogButtonBox::Ok);
@@ -433,6 +485,11 @@ bool TfrmPersonal::Save()
     s.WebOnly = FWebOnly;
     s.PasswordVerifier = FPasswordVerifier;
     s.DropLogin = FDropLogin;
+    TEntityParamsEditor::Check(FEntityParams);
+    if (FEntityParams)
+        s.SaveExtra = [this](qint64 AId) { FEntityParams->Save(AId, false); };
+    s.SignChanged = FSignChanged;
+    s.Sign = FSign;
     try {
         FResultId = TAdminRoutines::SaveStaff(FDB, s);
     } catch (const Exception &e) {
@@ -451,4 +508,64 @@ void TfrmPersonal::done(int AResult)
             return; // the card stays open with the message; nothing was written
     }
     QDialog::done(AResult);
+}
+
+void TfrmPersonal::LoadSign()
+{
+    if (FSignLoaded || !FRow.Id)
+        return;
+    FSignLoaded = true;
+    FSign = TAdminRoutines::Signature(FDB, FRow.Id);
+    lblSign->setEnabled(true);
+    btnLoadSign->setEnabled(true);
+    ShowSign();
+}
+
+void TfrmPersonal::ShowSign()
+{
+    QPixmap picture;
+    if (!FSign.isEmpty())
+        picture.loadFromData(FSign);
+    imgSign->setPixmap(picture.isNull() ? QPixmap()
+                                        : picture.scaled(imgSign->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    btnClearSign->setEnabled(btnLoadSign->isEnabled() && !FSign.isEmpty());
+}
+
+bool TfrmPersonal::LoadSignFile(const QString &APath)
+{
+    LoadSign();
+    if (QFileInfo(APath).size() > 1024 * 1024) {
+        MsgWarning(this, QStringLiteral("Размер файла не должен превышать 1 Мб"));
+        return false;
+    }
+    QFile file(APath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        MsgWarning(this, QStringLiteral("Недопустимый формат файла"));
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid()) {
+        MsgWarning(this, QStringLiteral("Недопустимый формат файла"));
+        return false;
+    }
+    if (size.width() > 1000 || size.height() > 1000) {
+        MsgWarning(this, QStringLiteral("Размеры изображения не должны превышать 1000 точек"));
+        return false;
+    }
+    FSign = data;
+    FSignChanged = true;
+    ShowSign();
+    return true;
+}
+
+void TfrmPersonal::ClearSign()
+{
+    LoadSign();
+    FSign.clear();
+    FSignChanged = true;
+    ShowSign();
 }

@@ -19,6 +19,7 @@ class QTabWidget;
 class QWidget;
 class TbuDBConnection;
 class TframeAppSec;
+class TEntityParamsEditor;
 
 // The login and password dialog of a new account, or the password alone for an existing one.
 class TfrmAccount : public QDialog
@@ -56,6 +57,11 @@ public:
     bool Save();
     qint64 ResultId() const { return FResultId; }
     void UpdateAccountPage();
+    // The signature image: a file checked (at most 1 MB and 1000 points a side, a format the
+    // program reads) and kept for OK; false with the message shown when refused.
+    bool LoadSignFile(const QString &APath);
+    void ClearSign();
+    const QByteArray &Sign() const { return FSign; }
 
     QTabWidget *PageControl = nullptr;
     QLineEdit *edLastName = nullptr, *edFirstName = nullptr, *edSecName = nullptr, *edEmail = nullptr,
@@ -71,6 +77,12 @@ public:
     QPushButton *btnNewAccount = nullptr, *btnNewWebAccount = nullptr, *btnChangePassword = nullptr,
                 *btnDeleteAccount = nullptr, *btnOK = nullptr;
     TframeAppSec *frameAppSec = nullptr;
+    QWidget *tsEntityParams = nullptr;
+    // The custom parameters of the staff member; nil without the program's data module or
+    // without a parameter offered for staff.
+    TEntityParamsEditor *EntityParams() const { return FEntityParams; }
+    QLabel *lblSign = nullptr, *imgSign = nullptr;
+    QPushButton *btnLoadSign = nullptr, *btnClearSign = nullptr;
 
 protected:
     void done(int AResult) override;
@@ -91,4 +103,10 @@ private:
     QString FNewLogin;
     QByteArray FNewVerifier, FPasswordVerifier;
     bool FWebOnly = false, FDropLogin = false;
+    // the signature as shown; written at OK when changed
+    QByteArray FSign;
+    bool FSignLoaded = false, FSignChanged = false;
+    TEntityParamsEditor *FEntityParams = nullptr;
+    void LoadSign();
+    void ShowSign();
 };

@@ -106,7 +106,8 @@ begin
     v_line := v_line || ' ' || bvx_server.shell_word(v_arg);
   end loop;
   call write_event_log('bvx_server', 5, 'HOST_COMMAND', v_line);
-  return bvx_server.run_program(v_line, a_compress);
+  -- The output is cut at 16 MiB: a command that never stops writing ends there.
+  return bvx_server.run_program('(' || v_line || ') 2>&1 | head -c 16777216', a_compress);
 end
 $$;
 

@@ -194,6 +194,12 @@ qint64 TAdminRoutines::SaveStaff(TbuDBConnection *ADB, const TStaffSave &ASave)
         else if (!ASave.PasswordVerifier.isEmpty())
             ADB->Execute(QStringLiteral("call bvx_user.set_password(:1, :2)"),
                          QVariantList{id, QString::fromLatin1(ASave.PasswordVerifier)}, TbuDBQueryOptions());
+        if (ASave.SaveExtra)
+            ASave.SaveExtra(id);
+        if (ASave.SignChanged)
+            ADB->Execute(QStringLiteral("call bvx_admin.set_signature(:1, decode(:2, 'hex'))"),
+                         QVariantList{id, ASave.Sign.isEmpty() ? QVariant() : QVariant(QString::fromLatin1(ASave.Sign.toHex()))},
+                         TbuDBQueryOptions());
         if (ASave.Lock >= 0 && !ASave.DropLogin)
             ADB->Execute(QStringLiteral("call bvx_user.lock_account(:1, :2)"), QVariantList{id, ASave.Lock},
                          TbuDBQueryOptions());
@@ -234,14 +240,50 @@ QList<qint64> TAdminRoutines::GroupApplications(TbuDBConnection *ADB, qint64 AGr
                QVariantList{AGroupId});
 }
 
-qint64 TAdminRoutines::SaveGroup(TbuDBConnection *ADB, const TGroupRow &AGroup, const QList<qint64> *AApps)
+qint64 TAdminRoutines::SaveGroup(TbuDBConnection *ADB, const TGroupRow &AGroup, const QList<qint64> *AApps,
+                                 const QStringList *ARoles)
 {
     return Committed(ADB, [&] {
-        return ADB->Select(QStringLiteral("select bvx_admin.save_group(:1, :2, :3, :4, cast(:5 as bigint[]))"),
-                           QVariantList{IdOrNull(AGroup.Id), AGroup.Name, TextOrNull(AGroup.CftCode), AGroup.AccessLevel,
-                                        AApps ? QVariant(IdArray(*AApps)) : QVariant()})
-            .toLongLong();
+        const qint64 id =
+            ADB->Select(QStringLiteral("select bvx_admin.save_group(:1, :2, :3, :4, cast(:5 as bigint[]))"),
+                        QVariantList{IdOrNull(AGroup.Id), AGroup.Name, TextOrNull(AGroup.CftCode), AGroup.AccessLevel,
+                                     AApps ? QVariant(IdArray(*AApps)) : QVariant()})
+                .toLongLong();
+        if (ARoles)
+            ADB->Execute(QStringLiteral("call bvx_admin.set_group_roles(:1, cast(:2 as varchar[]))"),
+                         QVariantList{id, QStringLiteral("{") + ARoles->join(u',') + QStringLiteral("}")},
+                         TbuDBQueryOptions());
+        return id;
     });
+}
+
+QList<QPair<QString, QString>> TAdminRoutines::OfferedRoles(TbuDBConnection *ADB)
+{
+    QList<QPair<QString, QString>> out;
+    for (auto r = ADB->Select(QStringLiteral("select name, note from brovix_roles order by name"), TbuDBQueryOptions(),
+                              QVariantList{});
+         !r->Eof(); r->Next())
+        out.append({r->GetAsString(0), r->GetAsString(1)});
+    return out;
+}
+
+QStringList TAdminRoutines::GroupRoles(TbuDBConnection *ADB, qint64 AGroupId)
+{
+    QStringList out;
+    for (auto r = ADB->Select(QStringLiteral("select role_name from personal_groups_roles where personal_group_id = :1 "
+                                             "order by role_name"),
+                              TbuDBQueryOptions(), QVariantList{AGroupId});
+         !r->Eof(); r->Next())
+        out << r->GetAsString(0);
+    return out;
+}
+
+QByteArray TAdminRoutines::Signature(TbuDBConnection *ADB, qint64 APersonalId)
+{
+    const QVariant v = ADB->Select(QStringLiteral("select coalesce(encode(sign_raw, 'hex'), '') from personal "
+                                                  "where personal_id = :1"),
+                                   QVariantList{APersonalId});
+    return QByteArray::fromHex(v.toString().toLatin1());
 }
 
 void TAdminRoutines::DeleteGroup(TbuDBConnection *ADB, qint64 AId)

@@ -7,7 +7,10 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
+
+#include <functional>
 
 class TbuDBConnection;
 
@@ -57,6 +60,11 @@ struct TStaffSave
     QByteArray PasswordVerifier;
     int Lock = -1; // -1 unchanged, 1 lock, 0 unlock
     bool DropLogin = false;
+    // A new signature image (empty: the signature cleared), when SignChanged.
+    bool SignChanged = false;
+    QByteArray Sign;
+    // The card's other writes of the row (its custom parameters), in the same transaction.
+    std::function<void(qint64 AId)> SaveExtra;
 };
 
 struct TAppSecObject
@@ -107,8 +115,16 @@ public:
 
     static QList<TGroupRow> Groups(TbuDBConnection *ADB);
     static QList<qint64> GroupApplications(TbuDBConnection *ADB, qint64 AGroupId);
-    static qint64 SaveGroup(TbuDBConnection *ADB, const TGroupRow &AGroup, const QList<qint64> *AApps);
+    // AApps, ARoles nil: left as they are. The group, its applications and its database roles
+    // (which its members' logins then hold) are one commit.
+    static qint64 SaveGroup(TbuDBConnection *ADB, const TGroupRow &AGroup, const QList<qint64> *AApps,
+                            const QStringList *ARoles = nullptr);
+    // The database roles a group may be given (name, note), and a group's own.
+    static QList<QPair<QString, QString>> OfferedRoles(TbuDBConnection *ADB);
+    static QStringList GroupRoles(TbuDBConnection *ADB, qint64 AGroupId);
     static void DeleteGroup(TbuDBConnection *ADB, qint64 AId);
+    // The stored signature image of a staff member (empty: none).
+    static QByteArray Signature(TbuDBConnection *ADB, qint64 APersonalId);
     static QList<TNamedRow> Departments(TbuDBConnection *ADB);
     static QList<TNamedRow> Posts(TbuDBConnection *ADB);
 

@@ -76,6 +76,8 @@ QString ProcessOverstrike(const QString &AInput, QList<TAttrItem> &AItems);
 // none), adding it when it is new.
 void PushHistory(QStringList &AHistory, const QString &ACommand, int ASelected = -1);
 inline constexpr int kMaxHistory = 100;
+// The server cuts a command's output at this many bytes.
+inline constexpr qint64 kCommandOutputLimit = 16777216;
 // The output's bytes as text in the chosen code page ("as-is": the system's CP1251).
 QString DecodeOutput(const QByteArray &AData, const QString &ACodePage);
 // A gzip stream unpacked; throws on damaged data.

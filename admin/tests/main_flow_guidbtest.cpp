@@ -20,6 +20,10 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
 
 using namespace bvxtest;
 
@@ -249,4 +253,77 @@ TEST(AdminMainFlow, GroupApplyThenRestoreBringsBackExactlyTheSavedStates)
                                "where o.obj_code like 'mf:%' and s.personal_group_id = " + Admin().operGroup),
               "mf:aE1");
     EXPECT_FALSE(frame.HasSnapshot());
+}
+
+// The signature waits for OK like every other change of the card; a file too big, too large or
+// of no image format is refused with its message.
+TEST(AdminMainFlow, SignatureIsCheckedAndWrittenOnlyAtOk)
+{
+    auto db = AdminConn();
+    PGconnPtr su = connectTestDb();
+    const std::string id = scalar(su.get(), "insert into personal (last_name, personal_group_id) values ('Подписной', "
+                                                + Admin().operGroup + ") returning personal_id");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto image = [&](const char *name, int w, int h) {
+        QImage picture(w, h, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(picture.save(path));
+        return path;
+    };
+    const QString good = image("sign.png", 300, 120), wide = image("wide.png", 1001, 40);
+    const QString text = dir.filePath(QStringLiteral("sign.txt")), big = dir.filePath(QStringLiteral("big.png"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+        QFile b(big);
+        ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+        b.write(QByteArray(1024 * 1024 + 1, 'x'));
+    }
+    auto stored = [&] {
+        return scalar(su.get(), "select coalesce(length(sign_raw), 0) || '/' || has_sign from personal where personal_id = " + id);
+    };
+    {
+        TfrmPersonal card(db.get(), std::stoll(id));
+        card.PageControl->setCurrentIndex(1);
+        EXPECT_TRUE(card.btnLoadSign->isEnabled());
+        EXPECT_FALSE(card.btnClearSign->isEnabled()) << "nothing to clear yet";
+        SinkGuard sink(IDOK);
+        struct Case {
+            QString path;
+            const char *message;
+        } refused[] = {{big, "Размер файла не должен превышать 1 Мб"},
+                       {text, "Недопустимый формат файла"},
+                       {wide, "Размеры изображения не должны превышать 1000 точек"}};
+        for (const Case &c : refused) {
+            Boxes::seen.clear();
+            EXPECT_FALSE(card.LoadSignFile(c.path));
+            ASSERT_EQ(Boxes::seen.size(), 1);
+            EXPECT_EQ(Boxes::seen[0].Text, QString::fromUtf8(c.message));
+        }
+        ASSERT_TRUE(card.LoadSignFile(good));
+        EXPECT_TRUE(card.btnClearSign->isEnabled());
+        EXPECT_EQ(stored(), "0/0") << "nothing before OK";
+        SaveShot(&card, QStringLiteral("admin_staff_card_signature"));
+        card.reject();
+    }
+    EXPECT_EQ(stored(), "0/0") << "Cancel wrote nothing";
+    {
+        TfrmPersonal card(db.get(), std::stoll(id));
+        card.PageControl->setCurrentIndex(1);
+        ASSERT_TRUE(card.LoadSignFile(good));
+        ASSERT_TRUE(card.Save());
+    }
+    EXPECT_EQ(stored(), std::to_string(QFileInfo(good).size()) + "/1");
+    {
+        TfrmPersonal card(db.get(), std::stoll(id));
+        card.PageControl->setCurrentIndex(1);
+        EXPECT_EQ(card.Sign().size(), QFileInfo(good).size());
+        ASSERT_TRUE(card.btnClearSign->isEnabled());
+        card.btnClearSign->click();
+        ASSERT_TRUE(card.Save());
+    }
+    EXPECT_EQ(stored(), "0/0");
 }

@@ -175,6 +175,9 @@ TEST(HostCommands, ArgumentsAreWordsAndOnlyAllowedCommandsRunLogged)
               "Команда \"sh\" не входит в список разрешённых");
     EXPECT_EQ(failure(admin.get(), "select bvx_server.run_command('echo', array[E'a\\nid'])").second,
               "Недопустимый аргумент команды");
+    // Output without end is cut at 16 MiB, and the command ends with it.
+    EXPECT_EQ(scalar(admin.get(), "select length(bvx_server.run_command('tail', array['-c', '+1', '/dev/zero']))"),
+              "16777216");
     // gzip-compressed output on request
     EXPECT_EQ(scalar(admin.get(), "select encode(substr(bvx_server.run_command('date', null, 1), 1, 2), 'hex')"), "1f8b");
     EXPECT_EQ(failure(Oper().get(), "select bvx_server.run_command('date', null)").second,

@@ -1,0 +1,474 @@
+// bxAdmin's system dictionaries over the demo database, as the demo administrator: the global
+// parameters window (Apply, the close question, one window per run) and the localisable strings
+// editor (three tables in one commit, only differing values written), the company branches (one
+// default branch, kept by the database), the staff group card's database roles and the staff
+// card's custom parameters.
+#include <gtest/gtest.h>
+
+#include "data_module.h"
+#include "global_params.h"
+#include "company_infos_frame.h"
+#include "lang_strings_frame.h"
+#include "main_window.h"
+#include "staff_card.h"
+
+#include "parameters/entity_params.h"
+
+#include "base/global_config.h"
+#include "containers/data_container.h"
+#include "session/features.h"
+#include "session/session.h"
+#include "session/global_params.h"
+
+#include "message_boxes.h"
+#include "private_home.h"
+#include "shots.h"
+#include "staff_fixture.h"
+#include "test_connection.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTreeWidget>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+using namespace bvxtest;
+
+namespace {
+
+class TAdminConnection : public TBrovix3Connection
+{
+public:
+    using TBrovixConnection::SetConnection;
+};
+
+// The data module logged in as the demo administrator petrov.
+class TAdminDM : public TDM
+{
+public:
+    std::unique_ptr<TBrovix3Connection> NewConnection() override { return std::make_unique<TAdminConnection>(); }
+    bool ConnectToDatabase() override
+    {
+        auto c = makeIdleConn();
+        c->SetUser(QStringLiteral("petrov"));
+        c->SetPassword(QStringLiteral("Petrov2026"));
+        c->Connect();
+        // The session of the program, whose rights the server checks.
+        const QVariant app = c->Select(QStringLiteral("select application_id from applications where name = 'Brovix3.Admin'"),
+                                       QVariantList{});
+        c->Execute(QStringLiteral("call reg_session_info('', :1, '')"), QVariantList{app}, TbuDBQueryOptions());
+        c->Commit();
+        static_cast<TAdminConnection *>(Connection())->SetConnection(std::move(c), QString(), crConnected);
+        return true;
+    }
+};
+
+class AdminDictionaries : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        UsePrivateHome(home);
+        dm = std::make_unique<TAdminDM>();
+        DM = dm.get();
+        dm->InitConfig();
+        dm->CreateConnection();
+        dm->LoadDictionary();
+        ASSERT_TRUE(dm->ConnectToDatabase());
+        dm->AfterConnect();
+        TbvxGlobalParams::Reset();
+        TbvxFeatures::Reset();
+        su = connectTestDb();
+    }
+    void TearDown() override
+    {
+        if (dm) {
+            dm->FreeDictionary();
+            dm->FreeConnection();
+            dm.reset();
+        }
+        FreeGlobalConfig();
+    }
+    std::string Q(const std::string &sql) { return scalar(su.get(), sql); }
+
+    QTemporaryDir home;
+    std::unique_ptr<TAdminDM> dm;
+    PGconnPtr su;
+};
+
+// The value the grid's cell editor would have left: set, then the grid's after-edit step.
+void EditValue(TEntityParamsEditor *E, const QString &ACode, const QString &AValue)
+{
+    ASSERT_TRUE(E->SetParamValue(ACode, AValue)) << ACode.toStdString();
+    for (TbuRecord r : *E->EditorRecords())
+        if (E->Text(r, "param_code") == ACode)
+            E->Frame()->AfterValueEdit(E->EditorBuffer()->FieldByName(QStringLiteral("v_value")), r);
+}
+
+} // namespace
+
+TEST_F(AdminDictionaries, GlobalParametersApplyAndTheCloseQuestion)
+{
+    exec(su.get(), "delete from global_params where param_code = 'use_bytes_in_kbytes'");
+    QPointer<TfrmGlobalParams> w = TfrmGlobalParams::ShowGlobalParams(nullptr);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(TfrmGlobalParams::ShowGlobalParams(nullptr), w.data()) << "a second open brings the same window";
+    ASSERT_TRUE(w->Editor());
+    EXPECT_FALSE(w->btnApply->isEnabled());
+
+    EditValue(w->Editor(), QStringLiteral("use_bytes_in_kbytes"), QStringLiteral("1000"));
+    EXPECT_TRUE(w->btnApply->isEnabled());
+    EXPECT_EQ(Q("select count(*) from global_params where param_code = 'use_bytes_in_kbytes'"), "0");
+    w->Apply();
+    EXPECT_EQ(Q("select value from global_params where param_code = 'use_bytes_in_kbytes'"), "1000");
+    EXPECT_FALSE(w->btnApply->isEnabled()) << "nothing left to apply";
+    SaveShot(w, QStringLiteral("admin_global_params"));
+
+    // The window's own close after a change asks; Cancel keeps it, No drops the change.
+    EditValue(w->Editor(), QStringLiteral("use_bytes_in_kbytes"), QStringLiteral("2000"));
+    {
+        SinkGuard sink(IDCANCEL);
+        EXPECT_FALSE(w->close());
+        ASSERT_EQ(Boxes::seen.size(), 1);
+        EXPECT_EQ(Boxes::seen[0].Text, QStringLiteral("Сохранить изменения?"));
+    }
+    EXPECT_TRUE(w->isVisible());
+    {
+        SinkGuard sink(IDNO);
+        EXPECT_TRUE(w->close());
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w) << "the window frees itself";
+    EXPECT_EQ(Q("select value from global_params where param_code = 'use_bytes_in_kbytes'"), "1000");
+
+    // Yes saves on close.
+    w = TfrmGlobalParams::ShowGlobalParams(nullptr);
+    EditValue(w->Editor(), QStringLiteral("use_bytes_in_kbytes"), QStringLiteral("1024"));
+    {
+        SinkGuard sink(IDYES);
+        EXPECT_TRUE(w->close());
+    }
+    EXPECT_EQ(Q("select value from global_params where param_code = 'use_bytes_in_kbytes'"), "1024");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // OK saves without a question; Cancel after a change asks nothing and drops it.
+    w = TfrmGlobalParams::ShowGlobalParams(nullptr);
+    EditValue(w->Editor(), QStringLiteral("use_bytes_in_kbytes"), QStringLiteral("4096"));
+    {
+        SinkGuard sink(IDYES);
+        w->btnCancel->click();
+        EXPECT_TRUE(Boxes::seen.isEmpty());
+    }
+    EXPECT_EQ(Q("select value from global_params where param_code = 'use_bytes_in_kbytes'"), "1024");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w = TfrmGlobalParams::ShowGlobalParams(nullptr);
+    EditValue(w->Editor(), QStringLiteral("use_bytes_in_kbytes"), QStringLiteral("4096"));
+    w->btnOK->click();
+    EXPECT_EQ(Q("select value from global_params where param_code = 'use_bytes_in_kbytes'"), "4096");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    exec(su.get(), "delete from global_params where param_code = 'use_bytes_in_kbytes'");
+}
+
+TEST_F(AdminDictionaries, GlobalParametersShot)
+{
+    QPointer<TfrmGlobalParams> w = TfrmGlobalParams::ShowGlobalParams(nullptr);
+    ASSERT_TRUE(w);
+    w->resize(760, 480);
+    SaveShot(w, QStringLiteral("admin_global_params"));
+    w->btnCancel->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+namespace {
+
+TLangString Str(const QString &AGrp, const QString &AObj, const QMap<QString, QString> &AValues)
+{
+    return {AGrp, AObj, AValues};
+}
+
+} // namespace
+
+TEST_F(AdminDictionaries, LocalisableStringsAreWrittenInOneCommitAndOnlyWhereTheyDiffer)
+{
+    TbuDBConnection *db = DM->DBConnection();
+    const QList<TLanguage> langs = TLangStrings::Languages(db);
+    ASSERT_GE(langs.size(), 2) << "the demo has more than one language";
+    const QString first = langs[0].Lc, second = langs[1].Lc;
+    const std::string nLangs = std::to_string(langs.size());
+    auto values = [&](const std::string &grp, const std::string &obj) {
+        return Q("select count(*) from lang_obj_values v join lang_objs o using (lang_obj_id) join lang_obj_groups g "
+                 "using (lang_obj_group_id) where g.code = '" + grp + "' and o.code = '" + obj + "'");
+    };
+    auto xmins = [&](const std::string &grp) {
+        return Q("select string_agg(v.xmin::text, ',' order by v.lang_id) from lang_obj_values v join lang_objs o "
+                 "using (lang_obj_id) join lang_obj_groups g using (lang_obj_group_id) where g.code = '" + grp + "'");
+    };
+
+    // A new group: the group, the object and one value per language, empty texts too.
+    TLangString a = Str(u"adm_test\\frmOne"_qs, u"10"_qs, {{first, u"Первый"_qs}});
+    TLangStrings::Save(db, nullptr, a, langs);
+    EXPECT_EQ(Q("select count(*) from lang_obj_groups where code = 'adm_test\\frmOne'"), "1");
+    EXPECT_EQ(values("adm_test\\frmOne", "10"), nLangs);
+    EXPECT_EQ(Q("select count(*) from lang_obj_values v join lang_objs o using (lang_obj_id) where o.code = '10' "
+                "and v.value = ''"), std::to_string(langs.size() - 1));
+
+    // Only the second language changed: exactly that row is rewritten; the same save again writes nothing.
+    const std::string before = xmins("adm_test\\frmOne");
+    TLangString b = a;
+    b.Values[second] = u"Second"_qs;
+    TLangStrings::Save(db, &a, b, langs);
+    const std::string after = xmins("adm_test\\frmOne");
+    const QStringList x0 = QString::fromStdString(before).split(u','), x1 = QString::fromStdString(after).split(u',');
+    ASSERT_EQ(x0.size(), x1.size());
+    int changed = 0;
+    for (int k = 0; k < x0.size(); ++k)
+        changed += x0[k] != x1[k];
+    EXPECT_EQ(changed, 1);
+    TLangStrings::Save(db, &b, b, langs);
+    EXPECT_EQ(xmins("adm_test\\frmOne"), after) << "nothing differs, nothing written";
+
+    // A changed id replaces the object; deleting the last string keeps the group.
+    TLangString c = b;
+    c.Obj = u"11"_qs;
+    TLangStrings::Save(db, &b, c, langs);
+    EXPECT_EQ(values("adm_test\\frmOne", "10"), "0");
+    EXPECT_EQ(values("adm_test\\frmOne", "11"), nLangs);
+    TLangStrings::Delete(db, c.Grp, c.Obj);
+    EXPECT_EQ(values("adm_test\\frmOne", "11"), "0");
+    EXPECT_EQ(Q("select count(*) from lang_obj_groups where code = 'adm_test\\frmOne'"), "1");
+
+    // A refused object rolls the new group back with it.
+    TLangString bad = Str(u"adm_test\\frmBad"_qs, QString(200, u'x'), {{first, u"x"_qs}});
+    EXPECT_ANY_THROW(TLangStrings::Save(db, nullptr, bad, langs));
+    EXPECT_EQ(Q("select count(*) from lang_obj_groups where code = 'adm_test\\frmBad'"), "0");
+    EXPECT_FALSE(db->InTransaction());
+}
+
+TEST_F(AdminDictionaries, LocalisableStringsEditorFollowsItsSavesShot)
+{
+    TbuDBConnection *db = DM->DBConnection();
+    exec(su.get(), "delete from lang_objs where lang_obj_group_id in (select lang_obj_group_id from lang_obj_groups "
+                   "where code like 'adm_ed%')");
+    QPointer<TframeLangObjValues> w = TframeLangObjValues::Execute(db, nullptr);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(TframeLangObjValues::Execute(db, nullptr), w.data());
+    const QList<TLanguage> &langs = w->Languages();
+    ASSERT_GE(langs.size(), 2);
+    EXPECT_EQ(w->vstData->columnCount(), 2 + langs.size());
+    EXPECT_EQ(w->vstData->horizontalHeaderItem(2)->text(), langs[0].Code);
+
+    w->SaveRow(nullptr, Str(u"adm_ed\\frmMain"_qs, u"1"_qs, {{langs[0].Lc, u"Клиенты"_qs}, {langs[1].Lc, u"Clients"_qs}}));
+    ASSERT_TRUE(w->Current());
+    EXPECT_EQ(w->Current()->Obj, u"1"_qs);
+
+    // A plain new row takes the focused row's group; a copy takes its texts too and gets its own object.
+    EXPECT_EQ(w->NewRowTemplate(false).Grp, u"adm_ed\\frmMain"_qs);
+    EXPECT_TRUE(w->NewRowTemplate(false).Values.isEmpty());
+    TLangString copy = w->NewRowTemplate(true);
+    EXPECT_EQ(copy.Values.value(langs[1].Lc), u"Clients"_qs);
+    copy.Obj = u"2"_qs;
+    w->SaveRow(nullptr, copy);
+    EXPECT_EQ(Q("select count(*) from lang_objs o join lang_obj_groups g using (lang_obj_group_id) "
+                "where g.code = 'adm_ed\\frmMain'"), "2");
+
+    // The row just added, renamed and then deleted before any refresh: the editor's rows follow
+    // each save, so the old object is found and nothing is left behind.
+    TLangString renamed = *w->Current();
+    renamed.Obj = u"3"_qs;
+    const TLangString old = *w->Current();
+    w->SaveRow(&old, renamed);
+    EXPECT_EQ(Q("select string_agg(o.code, ',' order by o.code) from lang_objs o join lang_obj_groups g "
+                "using (lang_obj_group_id) where g.code = 'adm_ed\\frmMain'"), "1,3");
+    ASSERT_TRUE(w->GoTo(u"adm_ed\\frmMain"_qs, u"3"_qs));
+    w->DeleteCurrent();
+    EXPECT_EQ(Q("select string_agg(o.code, ',' order by o.code) from lang_objs o join lang_obj_groups g "
+                "using (lang_obj_group_id) where g.code = 'adm_ed\\frmMain'"), "1");
+    w->Refresh();
+    EXPECT_TRUE(w->GoTo(u"adm_ed\\frmMain"_qs, u"1"_qs));
+    EXPECT_FALSE(w->GoTo(u"adm_ed\\frmMain"_qs, u"3"_qs));
+
+    // The record editor: the group only for a new row, the first language required.
+    {
+        TfrmLangString edit(*w->Current(), false, langs, w);
+        EXPECT_FALSE(edit.edGrp->isVisibleTo(&edit));
+        edit.edValues[0]->setPlainText(QString());
+        SinkGuard sink(IDOK);
+        edit.accept();
+        ASSERT_EQ(Boxes::seen.size(), 1);
+        EXPECT_TRUE(Boxes::seen[0].Text.contains(langs[0].Code));
+    }
+    w->resize(820, 420);
+    SaveShot(w, QStringLiteral("admin_lang_strings"));
+    TfrmLangString card(*w->Current(), true, langs, nullptr);
+    SaveShot(&card, QStringLiteral("admin_lang_string_card"));
+    w->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(AdminDictionaries, OneDefaultBranchAndTheBoundUserNeitherCreatesNorDeletesShot)
+{
+    TbuDBConnection *db = DM->DBConnection();
+    exec(su.get(), "delete from company_info where code like 'adm_br%'");
+    const std::string def = Q("select company_info_id from company_info where is_default = 1");
+    ASSERT_FALSE(def.empty()) << "the demo has a default branch";
+    // The database itself refuses a second default branch.
+    EXPECT_NE(failure(su.get(), "insert into company_info (code, name, is_default) values ('adm_br0', 'x', 1)").second, "");
+
+    const std::string ceo = Q("select personal_id from personal where upper(user_login) = 'PETROV'");
+    TCompanyInfo b;
+    b.Code = u"adm_br1"_qs;
+    b.Name = u"Филиал «Восток»"_qs;
+    b.CeoId = b.AccountantId = std::stoll(ceo);
+    b.IsDefault = true;
+    QPointer<TframeCompanyInfos> list = TframeCompanyInfos::ShowCompanyInfos(db, nullptr);
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->CanNew());
+    {
+        // The card refuses a branch without its chief accountant, then saves it as the default one.
+        TCompanyInfo partial = b;
+        partial.AccountantId = 0;
+        partial.IsDefault = false;
+        TfrmCompanyInfo card(db, partial, list);
+        card.chkDefault->setChecked(true);
+        card.edCode->setText(b.Code);
+        card.edName->setText(b.Name);
+        SinkGuard sink(IDOK);
+        card.accept();
+        ASSERT_EQ(Boxes::seen.size(), 1);
+        EXPECT_EQ(Boxes::seen[0].Text, u"Поле \"Главный бухгалтер\" должно быть заполнено"_qs);
+        card.cbAccountant->setCurrentIndex(card.cbAccountant->findData(b.CeoId));
+        card.accept();
+        EXPECT_EQ(card.result(), QDialog::Accepted);
+        EXPECT_TRUE(card.BecameDefault());
+        b.Id = card.Result().Id;
+        list->Saved(b.Id);
+    }
+    EXPECT_EQ(Q("select string_agg(code, ',') from company_info where is_default = 1"), "adm_br1");
+    EXPECT_EQ(Q("select is_default from company_info where company_info_id = " + def), "0");
+    int bold = 0;
+    for (int k = 0; k < list->vstData->topLevelItemCount(); ++k)
+        bold += list->vstData->topLevelItem(k)->font(0).bold();
+    EXPECT_EQ(bold, 1) << "only the new default branch is bold";
+    ASSERT_TRUE(list->Current());
+    EXPECT_EQ(list->Current()->Id, b.Id);
+    list->resize(900, 300);
+    SaveShot(list, QStringLiteral("admin_company_infos"));
+    {
+        TfrmCompanyInfo card(db, *list->Current(), nullptr);
+        SaveShot(&card, QStringLiteral("admin_company_info_card"));
+    }
+
+    // Back to the demo's default; then the new branch goes.
+    TCompanyInfo demo = TCompanyInfos::All(db).constFirst();
+    for (const TCompanyInfo &i : TCompanyInfos::All(db))
+        if (i.Id == std::stoll(def))
+            demo = i;
+    demo.IsDefault = true;
+    TCompanyInfos::Save(db, demo);
+    EXPECT_EQ(Q("select string_agg(company_info_id::text, ',') from company_info where is_default = 1"), def);
+    list->Refresh();
+    ASSERT_TRUE(list->GoTo(b.Id));
+    list->DeleteCurrent();
+    EXPECT_EQ(Q("select count(*) from company_info where code = 'adm_br1'"), "0");
+    list->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // A staff member bound to a branch keeps the branches but creates and deletes none.
+    exec(su.get(), "update personal set company_info_id = " + def + " where personal_id = " + ceo);
+    {
+        TframeCompanyInfos bound(db);
+        EXPECT_FALSE(bound.CanNew());
+        EXPECT_FALSE(bound.acNew->isEnabled());
+        EXPECT_FALSE(bound.acDelete->isEnabled());
+        EXPECT_TRUE(bound.acEdit->isEnabled());
+    }
+    exec(su.get(), "update personal set company_info_id = null where personal_id = " + ceo);
+}
+
+TEST_F(AdminDictionaries, GroupCardGivesItsMembersLoginsTheCheckedRolesShot)
+{
+    TbuDBConnection *db = DM->DBConnection();
+    const std::string group = Q("insert into personal_groups (name) values ('Дежурные-ad') returning personal_group_id");
+    const std::string login = roleName("ad_duty");
+    createRole(su.get(), login, "Duty-pass1");
+    addPerson(su.get(), login, "Дежурный", std::stoi(group));
+    auto member = [&] {
+        return Q("select count(*) from pg_auth_members where roleid = 'brovix_shell'::regrole and member = to_regrole('"
+                 + login + "')");
+    };
+    TGroupRow row{std::stoll(group), u"Дежурные-ad"_qs, {}, 0};
+    SinkGuard sink(IDOK);
+    auto boxes = [] { return Boxes::seen.isEmpty() ? std::string() : Boxes::seen[0].Text.toStdString(); };
+    {
+        TfrmPersonalGroup card(db, row);
+        QListWidgetItem *shell = nullptr;
+        for (int k = 0; k < card.lbRoles->count(); ++k)
+            if (card.lbRoles->item(k)->data(Qt::UserRole).toString() == u"brovix_shell")
+                shell = card.lbRoles->item(k);
+        ASSERT_TRUE(shell);
+        EXPECT_EQ(shell->checkState(), Qt::Unchecked);
+        shell->setCheckState(Qt::Checked);
+        SaveShot(&card, QStringLiteral("admin_group_card"));
+        ASSERT_TRUE(card.Save()) << boxes();
+    }
+    EXPECT_EQ(member(), "1") << "the member's login holds the group's role once the card is saved";
+    {
+        // Unchanged roles are not sent again; unchecking takes the role back.
+        TfrmPersonalGroup card(db, row);
+        ASSERT_TRUE(card.Save()) << boxes();
+        EXPECT_EQ(member(), "1");
+        for (int k = 0; k < card.lbRoles->count(); ++k)
+            card.lbRoles->item(k)->setCheckState(Qt::Unchecked);
+        ASSERT_TRUE(card.Save()) << boxes();
+    }
+    EXPECT_EQ(member(), "0");
+    exec(su.get(), "delete from personal where user_login = upper('" + login + "')");
+    exec(su.get(), "drop role \"" + login + "\"");
+}
+
+TEST_F(AdminDictionaries, StaffCardKeepsItsCustomParametersInTheCardsCommit)
+{
+    TbuDBConnection *db = DM->DBConnection();
+    const std::string group = Q("select personal_group_id from personal_groups order by 1 limit 1");
+    const std::string id = Q("insert into personal (last_name, personal_group_id) values ('Параметров', " + group
+                             + ") returning personal_id");
+    auto room = [&](const std::string &pid) {
+        return Q("select coalesce(max(value), '-') from personal_params where param_code = 'PRS_ROOM' and personal_id = " + pid);
+    };
+    {
+        TfrmPersonal card(db, std::stoll(id));
+        ASSERT_TRUE(card.EntityParams()) << "the demo offers a staff parameter";
+        EditValue(card.EntityParams(), QStringLiteral("PRS_ROOM"), QStringLiteral("214"));
+        card.PageControl->setCurrentWidget(card.tsEntityParams);
+        SaveShot(&card, QStringLiteral("admin_staff_card_params"));
+        card.reject();
+    }
+    EXPECT_EQ(room(id), "-") << "Cancel writes no parameter";
+    {
+        TfrmPersonal card(db, std::stoll(id));
+        EditValue(card.EntityParams(), QStringLiteral("PRS_ROOM"), QStringLiteral("214"));
+        ASSERT_TRUE(card.Save());
+    }
+    EXPECT_EQ(room(id), "214");
+    // A new staff member's parameters go under the id its row gets, in the same commit.
+    {
+        TfrmPersonal card(db, 0);
+        card.edLastName->setText(QStringLiteral("Новиков"));
+        card.cbDefGroup->setCurrentIndex(card.cbDefGroup->findData(std::stoll(group)));
+        ASSERT_TRUE(card.EntityParams());
+        EditValue(card.EntityParams(), QStringLiteral("PRS_ROOM"), QStringLiteral("101"));
+        ASSERT_TRUE(card.Save());
+        ASSERT_GT(card.ResultId(), 0);
+        EXPECT_EQ(room(std::to_string(card.ResultId())), "101");
+        exec(su.get(), "delete from personal where personal_id = " + std::to_string(card.ResultId()));
+    }
+    exec(su.get(), "delete from personal where personal_id = " + id);
+}
