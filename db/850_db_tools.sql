@@ -586,7 +586,7 @@ begin
     return query
     select a.pid::bigint, (extract(epoch from a.backend_start) * 1000000)::bigint,
            upper(coalesce(a.state, ''))::varchar, a.query_id::varchar, a.query::varchar,
-           upper(split_part(ltrim(a.query), ' ', 1))::varchar,
+           upper(substring(a.query from '^\s*([A-Za-z]+)'))::varchar,
            null::bigint, null::bigint, null::bigint, null::bigint, null::numeric,
            upper(a.usename::text)::varchar, a.application_name::varchar, a.query_start::timestamp(0)
       from pg_stat_activity a
@@ -598,7 +598,7 @@ begin
   return query execute $q$
     select a.pid::bigint, (extract(epoch from a.backend_start) * 1000000)::bigint,
            upper(coalesce(a.state, ''))::varchar, s.queryid::varchar, coalesce(a.query, s.query)::varchar,
-           upper(split_part(ltrim(s.query), ' ', 1))::varchar,
+           upper(substring(s.query from '^\s*([A-Za-z]+)'))::varchar,
            s.calls, s.rows, s.shared_blks_hit + s.shared_blks_read, s.shared_blks_read,
            round((s.total_plan_time + s.total_exec_time)::numeric, 3),
            upper(r.rolname::text)::varchar, a.application_name::varchar, a.query_start::timestamp(0)
