@@ -24,6 +24,7 @@
 #include "ui/data_form.h"
 #include "client_export_filter.h"
 #include "clientcard/contract_numbering.h"
+#include "shell/about.h"
 #include "shell/container_viewer.h"
 #include "contracts/contracts_list.h"
 #include "contracts/contracts_workspace.h"
@@ -140,12 +141,7 @@ const QString kBugReportSite = QStringLiteral("bug_report_site");
 
 QString TfrmMain::ProblemReportURL(const QString &Site, const QString &VersionText, const QString &OptimalDBVersion)
 {
-    // The version texts are the program's own, but a version may carry spaces, brackets or an
-    // ampersand: each value is encoded so it stays the value of its key.
-    const QString version = QStringLiteral("%1 (%2)").arg(VersionText, OptimalDBVersion);
-    return QStringLiteral("%1/bug_report_page.php?custom_field_4=%2&custom_field_5=%3")
-        .arg(Site, QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("bxClients"))),
-             QString::fromLatin1(QUrl::toPercentEncoding(version)));
+    return ::ProblemReportURL(Site, QStringLiteral("bxClients"), VersionText, OptimalDBVersion);
 }
 
 TbvxAction *TfrmMain::Action(const QString &Name) const

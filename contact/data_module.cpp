@@ -1,6 +1,7 @@
 #include "data_module.h"
 
 #include "cont_def.h"
+#include "main_window.h"
 
 TDM::TDM(QObject *Parent) : TbvxDataModule(Parent) {}
 
@@ -23,4 +24,12 @@ void TDM::FreeDictionary()
 {
     DBDefinition = nullptr;
     TbvxDataModule::FreeDictionary();
+}
+
+bool TDM::SupportsURLCommands() { return true; }
+
+void TDM::ProcessURLCommand(const TURLCommand &Command)
+{
+    if (auto *main = qobject_cast<TfrmContactMain *>(frmMain.data()))
+        main->ProcessURLCommand(Command);
 }

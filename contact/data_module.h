@@ -1,5 +1,6 @@
 #pragma once
-// bxContact's data module: its settings key, application name and bindings.
+// bxContact's data module: its settings key, application name and bindings; link commands go to
+// the main window.
 
 #include "ui/data_module.h"
 
@@ -14,4 +15,6 @@ public:
     void LoadDictionary() override;
     void FreeDictionary() override;
     std::unique_ptr<TDataBaseDefinition> NewBindings(TbuDatabase *ADatabase) override;
+    bool SupportsURLCommands() override;
+    void ProcessURLCommand(const TURLCommand &Command) override;
 };

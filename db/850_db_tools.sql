@@ -558,12 +558,67 @@ begin
 end
 $$;
 
+-- The statements of the sessions with their execution statistics. The statistics come from the
+-- pg_stat_statements extension when the server has it loaded; without it each session's current
+-- statement is listed and the counters stay empty. a_active_only: only statements an active
+-- session runs now. Others' statements may hold secrets: the right is that of the locks.
+create function bvx_dbtools.sql_statistics(a_active_only boolean)
+returns table (sid bigint, "serial#" bigint, status varchar, sql_id varchar, sql_text varchar, command_type varchar,
+               executions bigint, rows_processed bigint, buffer_gets bigint, disk_reads bigint,
+               elapsed_ms numeric, parsing_user_name varchar, module varchar, first_load_time timestamp(0))
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_stats boolean := false;
+begin
+  perform bvx_rights.check('dba_locks', 'B');
+  if to_regclass('public.pg_stat_statements') is not null then
+    begin
+      perform 1 from public.pg_stat_statements limit 1;
+      v_stats := true;
+    exception when others then
+      v_stats := false; -- installed but not preloaded
+    end;
+  end if;
+  if not v_stats then
+    return query
+    select a.pid::bigint, (extract(epoch from a.backend_start) * 1000000)::bigint,
+           upper(coalesce(a.state, ''))::varchar, a.query_id::varchar, a.query::varchar,
+           upper(substring(a.query from '^\s*([A-Za-z]+)'))::varchar,
+           null::bigint, null::bigint, null::bigint, null::bigint, null::numeric,
+           upper(a.usename::text)::varchar, a.application_name::varchar, a.query_start::timestamp(0)
+      from pg_stat_activity a
+     where a.datname = current_database() and a.backend_type = 'client backend' and a.query <> ''
+       and (not a_active_only or a.state = 'active')
+     order by a.pid;
+    return;
+  end if;
+  return query execute $q$
+    select a.pid::bigint, (extract(epoch from a.backend_start) * 1000000)::bigint,
+           upper(coalesce(a.state, ''))::varchar, s.queryid::varchar, coalesce(a.query, s.query)::varchar,
+           upper(substring(s.query from '^\s*([A-Za-z]+)'))::varchar,
+           s.calls, s.rows, s.shared_blks_hit + s.shared_blks_read, s.shared_blks_read,
+           round((s.total_plan_time + s.total_exec_time)::numeric, 3),
+           upper(r.rolname::text)::varchar, a.application_name::varchar, a.query_start::timestamp(0)
+      from public.pg_stat_statements s
+      join pg_database d on d.oid = s.dbid and d.datname = current_database()
+      left join pg_roles r on r.oid = s.userid
+      left join pg_stat_activity a on a.query_id = s.queryid and a.datname = current_database()
+     where not $1 or a.state = 'active'
+     order by s.total_exec_time desc$q$ using a_active_only;
+end
+$$;
+
 reset role;
 alter function bvx_dbtools.locks() owner to brovix_shell_runner;
 alter function bvx_dbtools.self_locks() owner to brovix_shell_runner;
+alter function bvx_dbtools.sql_statistics(boolean) owner to brovix_shell_runner;
 grant usage on schema bvx_dbtools to brovix_shell_runner;
-revoke execute on function bvx_dbtools.locks(), bvx_dbtools.self_locks() from public;
-grant execute on function bvx_dbtools.locks(), bvx_dbtools.self_locks() to brovix_staff;
+revoke execute on function bvx_dbtools.locks(), bvx_dbtools.self_locks(), bvx_dbtools.sql_statistics(boolean) from public;
+grant execute on function bvx_dbtools.locks(), bvx_dbtools.self_locks(), bvx_dbtools.sql_statistics(boolean)
+  to brovix_staff;
 set role brovix_owner;
 
 -- ---------------------------------------------------------------------------------------------
@@ -619,6 +674,22 @@ begin
   on conflict do nothing;
 end
 $$;
+
+-- The snapshots on a schedule: a server job of its own, daily unless its period is changed in
+-- the job list. It runs as the owner, whose sessions pass the right check.
+create procedure bvx_dbtools.job_segment_usage(a_company_id bigint, a_aux_args varchar)
+language plpgsql
+as $$
+begin
+  call bvx_dbtools.snapshot_segment_usage();
+end
+$$;
+revoke execute on procedure bvx_dbtools.job_segment_usage(bigint, varchar) from public, brovix_staff;
+
+insert into jt_codes (jt_code, name, table_name, remark, routine_name, run_wo_task, period)
+values ('SEGMENT_USAGE', 'Снимок занятого места', 'segment_usage', 'Место, занимаемое таблицами',
+        'bvx_dbtools.job_segment_usage', 1, 1440)
+on conflict (jt_code) do update set routine_name = excluded.routine_name, table_name = excluded.table_name;
 
 -- The latest snapshot within the period (any time when both ends are null).
 create function bvx_dbtools.segment_usage_latest(a_from timestamp, a_to timestamp)

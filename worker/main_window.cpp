@@ -5,9 +5,13 @@
 
 #include "reports/report_module.h"
 #include "shell/about.h"
+#include "shell/container_viewer.h"
 #include "shell/splash_form.h"
 
 #include "base/global_config.h"
+#include "containers/container_database.h"
+#include "session/app_info.h"
+#include "session/session.h"
 #include "ui/application.h"
 #include "ui/data_module.h"
 #include "ui/program_launcher.h"
@@ -17,6 +21,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -37,6 +44,12 @@ namespace {
 const QString kSetup = QStringLiteral("setup");
 const QString kMinimizeToTray = QStringLiteral("acMinimizeToTray");
 const int kDefaultInterval = 30000;
+
+// The support tracker's host, as the suite's other programs keep it.
+QString SupportSite()
+{
+    return GlobalReadString(QStringLiteral("server"), QStringLiteral("bug_report_site"), QString());
+}
 
 } // namespace
 
@@ -148,6 +161,13 @@ void TfrmMain::SetupUi()
     action(acSetup, "acSetup", QStringLiteral("&Настройки..."), QStringLiteral("Настройки интерфейса и другие"));
     action(acMinimizeToTray, "acMinimizeToTray", QStringLiteral("&Сворачивать в системный лоток"), QString());
     acMinimizeToTray->setCheckable(true);
+    action(acRefreshAll, "acRefreshAll", QStringLiteral("О&бновить справочники"), QString());
+    acRefreshAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
+    action(acHelp, "acHelp", QStringLiteral("&Справка по программе...\tF1"), QString());
+    acHelp->setProperty("HelpContext", 1000);
+    action(acAskSupport, "acAskSupport", QStringLiteral("Задать вопрос службе ТП..."), QString());
+    action(acDatasets, "acDatasets", QStringLiteral("Datasets..."), QString());
+    acDatasets->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12));
     action(acAbout, "acAbout", QStringLiteral("&О программе"), QString());
     action(acExit, "acExit", QStringLiteral("&Выход"), QString());
     acExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
@@ -183,10 +203,33 @@ void TfrmMain::SetupUi()
                     DM->ChangePassword();
             }));
     connect(acSetup, &QAction::triggered, this, Guarded([this](bool) { ShowSetup(); }));
+    connect(acRefreshAll, &QAction::triggered, this, Guarded([this](bool) {
+                if (DM && DM->Database())
+                    DM->Database()->InvalidateContainers();
+                if (acRefresh->isEnabled())
+                    acRefresh->trigger();
+            }));
+    connect(acHelp, &QAction::triggered, this, Guarded([](bool) {
+                if (DM && !DM->HelpFile().isEmpty())
+                    QDesktopServices::openUrl(QUrl::fromLocalFile(DM->HelpFile()));
+            }));
+    connect(acAskSupport, &QAction::triggered, this, Guarded([](bool) {
+                const QString site = SupportSite();
+                if (site.isEmpty())
+                    return;
+                TBrovixConnection *session = DM ? DM->Connection() : nullptr;
+                QDesktopServices::openUrl(QUrl(ProblemReportURL(site, QStringLiteral("bxWinService"),
+                                                                ApplicationInfo().FormatVersionM(),
+                                                                ApplicationInfo().GetOptimalDBVersion(session))));
+            }));
+    connect(acDatasets, &QAction::triggered, this, Guarded([this](bool) { ShowViewDatabase(this); }));
     connect(acAbout, &QAction::triggered, this, Guarded([this](bool) {
                 TbuDBConnection *db = DM ? DM->DBConnection() : nullptr;
+                TBrovixConnection *session = DM ? DM->Connection() : nullptr;
                 ShowAbout(this, QStringLiteral("Пользователь: %1").arg(db ? db->User() : QString()),
-                          QStringLiteral("Сервер: %1").arg(db ? db->Database() : QString()), QString(), QString());
+                          QStringLiteral("Сервер: %1").arg(db ? db->Database() : QString()),
+                          QStringLiteral("Версия БД: ") + (session && session->Connected() ? session->GetDBVersion() : QString()),
+                          QStringLiteral("Ревизии (App / DB): %1").arg(ApplicationInfo().GetOptimalDBVersion(session)));
             }));
     connect(acExit, &QAction::triggered, this, Guarded([this](bool) { close(); }));
 
@@ -201,10 +244,15 @@ void TfrmMain::SetupUi()
     QMenu *view = menuBar()->addMenu(QStringLiteral("&Вид"));
     view->addAction(acSetup);
     view->addAction(acRefresh);
+    view->addAction(acRefreshAll);
     view->addSeparator();
     view->addAction(acMinimizeToTray);
     QMenu *help = menuBar()->addMenu(QStringLiteral("&?"));
+    help->addAction(acAskSupport);
+    help->addAction(acHelp);
     help->addAction(acAbout);
+    help->addSeparator();
+    help->addAction(acDatasets);
 
     QToolBar *bar = addToolBar(QStringLiteral("Задания"));
     bar->setObjectName(QStringLiteral("tbMain"));
@@ -276,6 +324,9 @@ void TfrmMain::UpdateActions()
     acStartJob->setEnabled(FWinSrvMan && state == 0);
     acStopJob->setEnabled(FWinSrvMan && state == 1);
     acChangePassword->setEnabled(DM && DM->CanChangePassword());
+    acHelp->setVisible(DM && !DM->HelpFile().isEmpty() && QFileInfo::exists(DM->HelpFile()));
+    acAskSupport->setVisible(!SupportSite().isEmpty());
+    acDatasets->setVisible(DM && DM->DebugEnabled());
 }
 
 void TfrmMain::LogMessage(const QString &Text)

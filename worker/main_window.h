@@ -55,7 +55,8 @@ public:
 
     QAction *acStartJob = nullptr, *acStopJob = nullptr, *acPause = nullptr, *acClearLog = nullptr,
             *acRefresh = nullptr, *acReconnect = nullptr, *acChangePassword = nullptr, *acSetup = nullptr,
-            *acMinimizeToTray = nullptr, *acAbout = nullptr, *acExit = nullptr;
+            *acMinimizeToTray = nullptr, *acAbout = nullptr, *acExit = nullptr, *acRefreshAll = nullptr,
+            *acHelp = nullptr, *acAskSupport = nullptr, *acDatasets = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *Event) override;

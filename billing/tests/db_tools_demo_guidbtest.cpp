@@ -185,6 +185,22 @@ TEST_F(BillingDbTools, TheOperatorFollowsAnEventIntoTheServerLog)
     EXPECT_FALSE(viewer->FindNext(QStringLiteral("окончен"), false, false));
     viewer->close();
 
+    // a double click shows every field of the event, the hidden ones and the whole text too
+    QDialog *record = nullptr;
+    QStringList fields;
+    events->ShowDialog = [&](QDialog *D) {
+        record = D;
+        if (auto *grid = D->findChild<QTreeWidget *>(QStringLiteral("vstRecord")))
+            for (int i = 0; i < grid->topLevelItemCount(); ++i)
+                fields << grid->topLevelItem(i)->text(0) + QStringLiteral("=") + grid->topLevelItem(i)->text(1);
+    };
+    emit events->vstEvents->itemDoubleClicked(events->vstEvents->currentItem(), 0);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->windowTitle(), QStringLiteral("Значение записи"));
+    EXPECT_TRUE(fields.contains(QStringLiteral("ID=%1").arg(events->Events().first().Id))) << fields.join(u'|').toStdString();
+    EXPECT_TRUE(fields.contains(QStringLiteral("Подробности=") + events->Events().first().Description));
+    delete record;
+
     // an event whose reference has no lines says so
     events->edFilter->setText(QStringLiteral("начат"));
     events->Refresh();
@@ -290,6 +306,21 @@ TEST_F(BillingDbTools, TheOperatorWatchesABlockingSession)
     EXPECT_EQ(sessions->Sessions()[sessions->Current()].Sid, hp);
     EXPECT_NE(sessions->reFullText->toPlainText().indexOf(QStringLiteral("for update")), -1);
     bvxtest::SaveShot(sessions, QStringLiteral("billing_dba_sessions"));
+    // the SQL statistics are read when their page is first chosen
+    EXPECT_TRUE(sessions->SqlStat().isEmpty());
+    sessions->acActiveOnly->setChecked(true);
+    sessions->pcPages->setCurrentIndex(1);
+    bool blocker = false;
+    for (const TSqlStatRow &r : sessions->SqlStat())
+        blocker = blocker || r.Sid == hp;
+    EXPECT_FALSE(blocker) << "its session is idle: not among the active ones";
+    sessions->acActiveOnly->setChecked(false);
+    for (const TSqlStatRow &r : sessions->SqlStat())
+        blocker = blocker || (r.Sid == hp && r.SqlText.contains(QStringLiteral("for update")));
+    EXPECT_TRUE(blocker);
+    EXPECT_GT(sessions->vstSqlStat->topLevelItemCount(), 0);
+    bvxtest::SaveShot(sessions, QStringLiteral("billing_dba_sql_statistics"));
+    sessions->pcPages->setCurrentIndex(0);
 
     exec(holder.get(), "rollback");
     while (PGresult *r = PQgetResult(waiter.get()))

@@ -81,4 +81,14 @@ TContactClient LoadClient(qint64 ClientID)
     return c;
 }
 
+QList<QPair<qint64, QString>> ClientStates()
+{
+    QList<QPair<qint64, QString>> out;
+    auto r = CurrentDBConnection()->Select(
+        QStringLiteral("select client_state_id, name from client_state_types order by name"), {}, QVariantList());
+    for (; !r->Eof(); r->Next())
+        out << qMakePair(qint64(r->GetAsInteger(0)), r->GetAsWString(1));
+    return out;
+}
+
 } // namespace ContactData

@@ -4,6 +4,7 @@
 // every value the user typed is bound.
 
 #include <QList>
+#include <QPair>
 #include <QString>
 
 struct TContactClientRow
@@ -33,5 +34,7 @@ namespace ContactData {
 // Clients whose code or name contains the text (case-insensitive), by name, at most Limit.
 QList<TContactClientRow> FindClients(const QString &Text, int Limit = 200);
 TContactClient LoadClient(qint64 ClientID);
+// The client states the settings offer to hide (id, name), by name.
+QList<QPair<qint64, QString>> ClientStates();
 
 } // namespace ContactData

@@ -4,6 +4,7 @@
 #include "base/message_sink.h"
 
 #include <QAction>
+#include <QColor>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -229,7 +230,8 @@ TframeDBASessions::TframeDBASessions(QWidget *Parent) : QDialog(Parent)
     acActiveOnly->setCheckable(true);
     acActiveOnly->setChecked(true);
     l->addWidget(tb);
-    auto *split = new QSplitter(Qt::Vertical, this);
+    pcPages = new QTabWidget(this);
+    auto *split = new QSplitter(Qt::Vertical, pcPages);
     vstSessions = Grid(split, {QStringLiteral("SID"), QStringLiteral("SERIAL#"), QStringLiteral("Тип"),
                                QStringLiteral("Status"), QStringLiteral("Вход"), QStringLiteral("Пользователь"),
                                QStringLiteral("Компьютер"), QStringLiteral("Приложение"), QStringLiteral("SQL text")});
@@ -237,13 +239,63 @@ TframeDBASessions::TframeDBASessions(QWidget *Parent) : QDialog(Parent)
     reFullText->setReadOnly(true);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
-    l->addWidget(split, 1);
-    connect(acRefresh, &QAction::triggered, this, [this] { Guarded(this, [this] { Refresh(); }); });
-    connect(acActiveOnly, &QAction::toggled, this, [this] { Guarded(this, [this] { Refresh(); }); });
+    pcPages->addTab(split, QStringLiteral("Активные сессии"));
+    auto *statSplit = new QSplitter(Qt::Vertical, pcPages);
+    vstSqlStat = Grid(statSplit, {QStringLiteral("SID"), QStringLiteral("Status"), QStringLiteral("SQL text"),
+                                  QStringLiteral("Command"), QStringLiteral("Executions"), QStringLiteral("Rows processed"),
+                                  QStringLiteral("Buffer gets"), QStringLiteral("Disk reads"), QStringLiteral("Elapsed, ms"),
+                                  QStringLiteral("Parsing user"), QStringLiteral("Module"), QStringLiteral("First load time")});
+    reSqlFullText = new QPlainTextEdit(statSplit);
+    reSqlFullText->setReadOnly(true);
+    statSplit->setStretchFactor(0, 3);
+    statSplit->setStretchFactor(1, 1);
+    pcPages->addTab(statSplit, QStringLiteral("Статистика SQL"));
+    l->addWidget(pcPages, 1);
+    const auto refresh = [this] {
+        Guarded(this, [this] {
+            if (pcPages->currentIndex() == 1)
+                RefreshSqlStat();
+            else
+                Refresh();
+        });
+    };
+    connect(acRefresh, &QAction::triggered, this, refresh);
+    connect(acActiveOnly, &QAction::toggled, this, refresh);
+    connect(pcPages, &QTabWidget::currentChanged, this, [this](int Index) {
+        if (Index == 1 && !FSqlStatRead)
+            Guarded(this, [this] { RefreshSqlStat(); });
+    });
     connect(vstSessions, &QTreeWidget::currentItemChanged, this, [this] {
         const int r = Current();
         reFullText->setPlainText(r >= 0 ? FSessions[r].Query : QString());
     });
+    connect(vstSqlStat, &QTreeWidget::currentItemChanged, this, [this] {
+        const int r = Row(vstSqlStat);
+        reSqlFullText->setPlainText(r >= 0 && r < FSqlStat.size() ? FSqlStat[r].SqlText : QString());
+    });
+}
+
+void TframeDBASessions::RefreshSqlStat()
+{
+    vstSqlStat->clear();
+    FSqlStat.clear();
+    FSqlStatRead = true;
+    FSqlStat = SqlStatistics(FDB, acActiveOnly->isChecked());
+    const auto count = [](qint64 V) { return V < 0 ? QString() : QString::number(V); };
+    // The program's own session in blue, as the statements it runs itself.
+    const qint64 own = FDB ? OwnBackendPid(FDB) : 0;
+    for (const TSqlStatRow &s : FSqlStat) {
+        auto *item = new QTreeWidgetItem({s.Sid ? QString::number(s.Sid) : QString(), s.Status, s.SqlText.simplified().left(200),
+                                          s.Command, count(s.Executions), count(s.RowsProcessed), count(s.BufferGets),
+                                          count(s.DiskReads), s.ElapsedMs, s.ParsingUser, s.Module,
+                                          s.FirstLoadTime.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))});
+        if (own && s.Sid == own)
+            for (int c = 0; c < item->columnCount(); ++c)
+                item->setForeground(c, QColor(Qt::blue));
+        vstSqlStat->addTopLevelItem(item);
+    }
+    for (int c = 0; c < 11; ++c)
+        vstSqlStat->resizeColumnToContents(c);
 }
 
 void TframeDBASessions::Setup(TbuDBConnection *ADB)

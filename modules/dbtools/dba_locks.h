@@ -59,13 +59,20 @@ public:
     QList<TDbSession> Sessions() const { return FSessions; }
     int Current() const;
 
+    // "Статистика SQL", read when its page is first chosen and on refresh after.
+    void RefreshSqlStat();
+    QList<TSqlStatRow> SqlStat() const { return FSqlStat; }
+
     QAction *acActiveOnly = nullptr, *acRefresh = nullptr;
-    QTreeWidget *vstSessions = nullptr;
-    QPlainTextEdit *reFullText = nullptr;
+    QTabWidget *pcPages = nullptr;
+    QTreeWidget *vstSessions = nullptr, *vstSqlStat = nullptr;
+    QPlainTextEdit *reFullText = nullptr, *reSqlFullText = nullptr;
 
 private:
     TbuDBConnection *FDB = nullptr;
     QList<TDbSession> FSessions;
+    QList<TSqlStatRow> FSqlStat;
+    bool FSqlStatRead = false;
 };
 
 TfrmDBALocks *ShowDBALocks(QWidget *AOwner, TbuDBConnection *ADB);

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -136,6 +137,7 @@ TframeEvents::TframeEvents(QWidget *Parent) : QWidget(Parent)
     vstEvents->header()->setStretchLastSection(true);
     vstEvents->setItemDelegate(new TSessionLineDelegate(vstEvents));
     connect(vstEvents, &QTreeWidget::currentItemChanged, this, [this] { CurrentChanged(); });
+    connect(vstEvents, &QTreeWidget::itemDoubleClicked, this, [this] { ShowCurrentRecord(); });
     reDescription = new QTextBrowser(split);
     reDescription->setOpenLinks(false);
     reDescription->setFont(font());
@@ -256,6 +258,59 @@ void TframeEvents::OpenHotLink()
         ShowText(QStringLiteral("Debug Info for #%1").arg(ref), text);
     } catch (const std::exception &e) {
         MsgError(this, QString::fromUtf8(e.what()));
+    }
+}
+
+QList<QPair<QString, QString>> TframeEvents::RecordFields(const TEventRow &E)
+{
+    const QString level = EventLevels().value(E.Level.toInt()).second;
+    return {{QStringLiteral("ID"), QString::number(E.Id)},
+            {QStringLiteral("Время"), E.Dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))},
+            {QStringLiteral("Уровень"), E.Level},
+            {QStringLiteral("Тип"), level},
+            {QStringLiteral("Session ID"), QString::number(E.SessionId)},
+            {QStringLiteral("SID"), QString::number(E.Sid)},
+            {QStringLiteral("Модуль"), E.Module},
+            {QStringLiteral("ID события"), QString::number(E.TypeId)},
+            {QStringLiteral("Событие"), E.TypeDescr},
+            {QStringLiteral("ID сотрудника"), QString::number(E.PersonId)},
+            {QStringLiteral("Сотрудник"), E.PersonName},
+            {QStringLiteral("Подробности"), E.Description}};
+}
+
+void TframeEvents::ShowCurrentRecord()
+{
+    QTreeWidgetItem *current = vstEvents->currentItem();
+    if (!current)
+        return;
+    const qint64 id = current->data(0, Qt::UserRole).toLongLong();
+    for (const TEventRow &e : FEvents) {
+        if (e.Id != id)
+            continue;
+        auto *d = new QDialog(this);
+        d->setObjectName(QStringLiteral("frmViewRecordW"));
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        d->setWindowTitle(QStringLiteral("Значение записи"));
+        d->resize(520, 360);
+        auto *l = new QVBoxLayout(d);
+        auto *grid = new QTreeWidget(d);
+        grid->setObjectName(QStringLiteral("vstRecord"));
+        grid->setRootIsDecorated(false);
+        grid->setHeaderLabels({QStringLiteral("Поле"), QStringLiteral("Значение")});
+        // Values are shown as text only; a long description wraps in its row.
+        grid->setWordWrap(true);
+        for (const auto &f : RecordFields(e))
+            grid->addTopLevelItem(new QTreeWidgetItem({f.first, f.second}));
+        grid->resizeColumnToContents(0);
+        l->addWidget(grid);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, d);
+        connect(buttons, &QDialogButtonBox::rejected, d, &QDialog::reject);
+        l->addWidget(buttons);
+        if (ShowDialog)
+            ShowDialog(d);
+        else
+            d->exec();
+        return;
     }
 }
 

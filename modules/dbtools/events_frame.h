@@ -30,6 +30,9 @@ public:
     QString HotText() const { return FHot.Ref; }
     // The lines of the current event's reference in the billing log (what a click on it shows).
     void OpenHotLink();
+    // "Значение записи": every field of the current event, the hidden ones too (a double click).
+    void ShowCurrentRecord();
+    static QList<QPair<QString, QString>> RecordFields(const TEventRow &AEvent);
     // A log file in the viewer: empty name for the billing log, searched for the reference.
     void OpenLog(const QString &ACaption, const QString &AFile, const QString &AGrep);
 

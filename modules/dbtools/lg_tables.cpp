@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -324,6 +325,14 @@ TfrmLgHistoryInfo::TfrmLgHistoryInfo(QWidget *Parent) : QDialog(Parent)
                                 QStringLiteral("Поле"), QStringLiteral("Ключ"), QStringLiteral("Старое значение"),
                                 QStringLiteral("Новое значение"), QStringLiteral("Клиент"), QStringLiteral("Описание")});
     l->addWidget(grHistory, 1);
+    acGroupByField = new QAction(QStringLiteral("Группировать по полю"), this);
+    acCancelGroup = new QAction(QStringLiteral("Отменить группировку"), this);
+    grHistory->addAction(acGroupByField);
+    grHistory->addAction(acCancelGroup);
+    grHistory->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(acGroupByField, &QAction::triggered, this, [this] { GroupBy(qMax(0, grHistory->currentColumn())); });
+    connect(acCancelGroup, &QAction::triggered, this, [this] { GroupBy(-1); });
+    acCancelGroup->setEnabled(false);
     connect(cbTable, &QComboBox::currentIndexChanged, this, [this] {
         cbField->clear();
         const QString t = cbTable->currentText();
@@ -380,14 +389,54 @@ void TfrmLgHistoryInfo::Find()
         throw;
     }
     QApplication::restoreOverrideCursor();
+    ShowRows(FRows);
+}
+
+void TfrmLgHistoryInfo::ShowRows(const QList<TLgHistoryRow> &ARows)
+{
+    FRows = ARows;
     grHistory->clear();
     QList<QTreeWidgetItem *> items;
     for (const TLgHistoryRow &h : FRows)
         items << new QTreeWidgetItem({h.DateChange.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), h.Person, h.TableName,
                                       h.FieldName, h.PkIds, h.PreValue, h.NewValue, h.Client, h.Remark});
-    grHistory->addTopLevelItems(items);
+    grHistory->setRootIsDecorated(FGroupColumn >= 0);
+    if (FGroupColumn < 0) {
+        grHistory->addTopLevelItems(items);
+    } else {
+        // One group row per value of the column, in the order the values first come.
+        QList<QTreeWidgetItem *> groups;
+        QHash<QString, QTreeWidgetItem *> byValue;
+        for (QTreeWidgetItem *item : items) {
+            const QString value = item->text(FGroupColumn);
+            QTreeWidgetItem *&group = byValue[value];
+            if (!group) {
+                group = new QTreeWidgetItem;
+                QFont f = group->font(0);
+                f.setBold(true);
+                group->setFont(0, f);
+                groups << group;
+            }
+            group->addChild(item);
+        }
+        const QString column = grHistory->headerItem()->text(FGroupColumn);
+        for (QTreeWidgetItem *group : groups)
+            group->setText(0, QStringLiteral("%1: %2 (%3)").arg(column, group->child(0)->text(FGroupColumn))
+                                  .arg(group->childCount()));
+        grHistory->addTopLevelItems(groups);
+        for (QTreeWidgetItem *group : groups)
+            group->setFirstColumnSpanned(true);
+        grHistory->expandAll();
+    }
     for (int c = 0; c < 8; ++c)
         grHistory->resizeColumnToContents(c);
+}
+
+void TfrmLgHistoryInfo::GroupBy(int AColumn)
+{
+    FGroupColumn = AColumn >= 0 && AColumn < grHistory->columnCount() ? AColumn : -1;
+    acCancelGroup->setEnabled(FGroupColumn >= 0);
+    ShowRows(FRows);
 }
 
 bool TfrmLgHistoryInfo::eventFilter(QObject *Watched, QEvent *Event)

@@ -59,14 +59,19 @@ public:
     explicit TfrmLgHistoryInfo(QWidget *Parent = nullptr);
     void Setup(TbuDBConnection *ADB);
     void Find();
+    // Shows the rows found, grouped when a grouping is on.
+    void ShowRows(const QList<TLgHistoryRow> &ARows);
     QList<TLgHistoryRow> Rows() const { return FRows; }
+    // Groups the rows by a column of the grid (-1: no grouping).
+    void GroupBy(int AColumn);
+    int GroupColumn() const { return FGroupColumn; }
     // Keeps the period under "begin_date" and "end_date" of the window's section.
     void done(int R) override;
 
     QDateEdit *edBegin = nullptr, *edEnd = nullptr;
     QComboBox *cbTable = nullptr, *cbField = nullptr;
     QLineEdit *edValue = nullptr;
-    QAction *acFind = nullptr;
+    QAction *acFind = nullptr, *acGroupByField = nullptr, *acCancelGroup = nullptr;
     QTreeWidget *grHistory = nullptr;
 
 protected:
@@ -76,4 +81,5 @@ private:
     TbuDBConnection *FDB = nullptr;
     QList<QPair<QString, QString>> FTables;
     QList<TLgHistoryRow> FRows;
+    int FGroupColumn = -1;
 };

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -245,4 +246,15 @@ void ShowAbout(QWidget *AOwner, const QString &More1, const QString &More2, cons
     TfrmAbout about(AOwner);
     about.SetCaptions(More1, More2, More3, More4);
     about.ShowModal();
+}
+
+QString ProblemReportURL(const QString &Site, const QString &Program, const QString &VersionText,
+                         const QString &OptimalDBVersion)
+{
+    // The version texts are the program's own, but a version may carry spaces, brackets or an
+    // ampersand.
+    const QString version = QStringLiteral("%1 (%2)").arg(VersionText, OptimalDBVersion);
+    return QStringLiteral("%1/bug_report_page.php?custom_field_4=%2&custom_field_5=%3")
+        .arg(Site, QString::fromLatin1(QUrl::toPercentEncoding(Program)),
+             QString::fromLatin1(QUrl::toPercentEncoding(version)));
 }

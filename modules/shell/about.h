@@ -53,6 +53,11 @@ private:
     QString FMailAddress;
 };
 
+// The support tracker's problem-report page for a program: its name and "version (DB version)"
+// as the page's two fields, each encoded so it stays the value of its key.
+QString ProblemReportURL(const QString &Site, const QString &Program, const QString &VersionText,
+                         const QString &OptimalDBVersion);
+
 // Creates the box owned by AOwner, shows it modally and frees it.
 void ShowAbout(QWidget *AOwner, const QString &More1, const QString &More2, const QString &More3,
                const QString &More4);

@@ -6,6 +6,8 @@
 #include "main_window.h"
 #include "win_srv_man.h"
 
+#include "shell/about.h"
+
 #include "base/global_config.h"
 #include "base/ora_connection.h"
 #include "private_home.h"
@@ -14,6 +16,7 @@
 #include "staff_fixture.h"
 #include "testdb.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QPlainTextEdit>
@@ -136,6 +139,31 @@ TEST_F(WorkerWindow, WorkerWindowShot)
     QApplication::processEvents();
     EXPECT_EQ(q("select count(*) from mail_queue"), "2");
     SaveShot(w.get(), QStringLiteral("worker_main_window"));
+}
+
+// The help menu's entries follow the settings and the debug level; refresh all re-arms the poll.
+TEST_F(WorkerWindow, SupportEntryFollowsTheSiteDatasetsTheDebugLevelAndRefreshAllPolls)
+{
+    QTemporaryDir home;
+    bvxtest::UsePrivateHome(home);
+    FreeGlobalConfig();
+    RegisterStandardSections(CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3\\WinServiceTest")), QString());
+    w->SetPaused(true);
+    w->Refresh();
+    EXPECT_FALSE(w->acAskSupport->isVisible()) << "no tracker configured";
+    EXPECT_FALSE(w->acDatasets->isVisible()) << "debug level 0";
+    GlobalConfig()->WriteString(QStringLiteral("server"), QStringLiteral("bug_report_site"), QStringLiteral("https://support.example"));
+    w->Refresh();
+    EXPECT_TRUE(w->acAskSupport->isVisible());
+    EXPECT_FALSE(w->Timer()->isActive()) << "paused after the poll";
+    w->acRefreshAll->trigger();
+    EXPECT_TRUE(w->Timer()->isActive());
+    EXPECT_EQ(w->Timer()->interval(), 1);
+    EXPECT_EQ(ProblemReportURL(QStringLiteral("https://support.example"), QStringLiteral("bxWinService"),
+                               QStringLiteral("3.2 (beta)"), QStringLiteral("1&2")),
+              QStringLiteral("https://support.example/bug_report_page.php?custom_field_4=bxWinService"
+                             "&custom_field_5=3.2%20%28beta%29%20%281%262%29"));
+    FreeGlobalConfig();
 }
 
 // The settings as the dialog stores them: defaults leave no keys.

@@ -422,6 +422,43 @@ QList<TDbBlockPair> DbBlockPairs(TbuDBConnection *ADB)
     return out;
 }
 
+QList<TSqlStatRow> SqlStatistics(TbuDBConnection *ADB, bool AActiveOnly)
+{
+    QList<TSqlStatRow> out;
+    std::unique_ptr<TbuDBRecords> r = Committed(ADB, [&] {
+        return ADB->Select(
+            QStringLiteral("select coalesce(sid, 0), coalesce(\"serial#\", 0), status, sql_id, sql_text, command_type,"
+                           " coalesce(executions, -1), coalesce(rows_processed, -1), coalesce(buffer_gets, -1),"
+                           " coalesce(disk_reads, -1), elapsed_ms, parsing_user_name, module, first_load_time"
+                           " from bvx_dbtools.sql_statistics(:1)"),
+            TbuDBQueryOptions(), QVariantList{AActiveOnly});
+    });
+    for (; !r->Eof(); r->Next()) {
+        TSqlStatRow s;
+        s.Sid = r->GetAsInteger(0);
+        s.Serial = r->GetAsInteger(1);
+        s.Status = r->GetAsString(2);
+        s.SqlId = r->GetAsString(3);
+        s.SqlText = r->GetAsString(4);
+        s.Command = r->GetAsString(5);
+        s.Executions = r->GetAsInteger(6);
+        s.RowsProcessed = r->GetAsInteger(7);
+        s.BufferGets = r->GetAsInteger(8);
+        s.DiskReads = r->GetAsInteger(9);
+        s.ElapsedMs = r->GetAsString(10);
+        s.ParsingUser = r->GetAsString(11);
+        s.Module = r->GetAsString(12);
+        s.FirstLoadTime = Dt(*r, 13);
+        out << s;
+    }
+    return out;
+}
+
+qint64 OwnBackendPid(TbuDBConnection *ADB)
+{
+    return Committed(ADB, [&] { return ADB->Select(QStringLiteral("select pg_backend_pid()"), QVariantList()).toLongLong(); });
+}
+
 QList<TDbSession> DbSessions(TbuDBConnection *ADB, bool AActiveOnly)
 {
     QList<TDbSession> out;

@@ -130,7 +130,20 @@ struct TDbSession
     QString Type, Status, UserName, Machine, Program, Query;
     QDateTime LogonTime;
 };
+// A statement of the SQL statistics; the counters are empty (-1) where the server keeps none.
+struct TSqlStatRow
+{
+    qint64 Sid = 0, Serial = 0;
+    qint64 Executions = -1, RowsProcessed = -1, BufferGets = -1, DiskReads = -1;
+    QString Status, SqlId, SqlText, Command, ElapsedMs, ParsingUser, Module;
+    QDateTime FirstLoadTime;
+};
 QList<TDbLock> DbLocks(TbuDBConnection *ADB);
+// The sessions' statements with their statistics; only those an active session runs now when
+// AActiveOnly.
+QList<TSqlStatRow> SqlStatistics(TbuDBConnection *ADB, bool AActiveOnly);
+// The server process of the connection's own session.
+qint64 OwnBackendPid(TbuDBConnection *ADB);
 QList<TDbBlockPair> DbBlockPairs(TbuDBConnection *ADB);
 // The server's sessions (the administrator's sessions routine); only user sessions that run a
 // statement when AActiveOnly.

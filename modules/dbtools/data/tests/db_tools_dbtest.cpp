@@ -309,7 +309,22 @@ TEST(DbLocks, ABlockedSessionIsSeenAsAPairWithItsBlocker)
     ASSERT_GE(at, 0);
     EXPECT_EQ(locks[at].Sid, std::stoll(hp));
     EXPECT_EQ(locks[at].Block, 1);
+    // the SQL statistics list the waiter's statement as active; the idle holder's only with all
+    bool waiterListed = false, holderListed = false;
+    for (const TSqlStatRow &r : SqlStatistics(c.get(), true)) {
+        waiterListed = waiterListed || (r.Sid == std::stoll(wp) && r.Status == QStringLiteral("ACTIVE")
+                                        && r.SqlText.startsWith(QStringLiteral("update brovix.probe_locked"))
+                                        && r.Command == QStringLiteral("UPDATE"));
+        holderListed = holderListed || r.Sid == std::stoll(hp);
+    }
+    EXPECT_TRUE(waiterListed);
+    EXPECT_FALSE(holderListed);
+    holderListed = false;
+    for (const TSqlStatRow &r : SqlStatistics(c.get(), false))
+        holderListed = holderListed || (r.Sid == std::stoll(hp) && r.Status == QStringLiteral("IDLE IN TRANSACTION"));
+    EXPECT_TRUE(holderListed);
     PGconnPtr o = Login(Logins().oper);
+    EXPECT_NE(Refusal(o.get(), "select * from bvx_dbtools.sql_statistics(false)").find("Недостаточно прав"), std::string::npos);
     EXPECT_NE(Refusal(o.get(), "select * from bvx_dbtools.self_locks()").find("Недостаточно прав"), std::string::npos);
     EXPECT_NE(Refusal(o.get(), "select * from bvx_dbtools.locks()").find("Недостаточно прав"), std::string::npos);
 
@@ -360,7 +375,14 @@ TEST(SegmentUsage, LatestSnapshotOfThePeriodAndHistoryByNode)
                                " group by ts_name having max(ts_segment_usage) <> sum(t_segment_usage)"
                                " or min(ts_segment_usage) <> max(ts_segment_usage)) x"), "0");
     EXPECT_EQ(scalar(su.get(), "select count(*) > 100 from brovix.segment_usage where insert_date > '2026-12-09'"), "t");
+    // the scheduled job takes one as the server's jobs do, daily by default; staff cannot call it
+    exec(su.get(), "truncate brovix.segment_usage");
+    EXPECT_EQ(scalar(su.get(), "select period from brovix.jt_codes where jt_code = 'SEGMENT_USAGE'"), "1440");
+    exec(su.get(), "call bvx_jobs.run('SEGMENT_USAGE', 0, null, true)");
+    EXPECT_EQ(scalar(su.get(), "select state from brovix.jt_status where jt_code = 'SEGMENT_USAGE'"), "done");
+    EXPECT_EQ(scalar(su.get(), "select count(distinct insert_date) from brovix.segment_usage"), "1");
     PGconnPtr o = Login(Logins().oper);
+    EXPECT_NE(Refusal(o.get(), "call bvx_dbtools.job_segment_usage(0, null)"), "");
     EXPECT_NE(Refusal(o.get(), "call bvx_dbtools.snapshot_segment_usage()").find("Недостаточно прав"), std::string::npos);
     EXPECT_NE(Refusal(o.get(), "insert into segment_usage (insert_date, ts_name, t_name, t_segment_usage,"
                                " ts_segment_usage, ts_space) values (now(), 'x', 'y', 1, 1, 1)"), "");
