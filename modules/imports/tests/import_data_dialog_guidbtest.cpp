@@ -6,7 +6,7 @@
 #include "imports/data/import_data.h"
 #include "imports/import_data_dialog.h"
 
-#include "data_module.h"
+#include "client_search_fixture.h"
 #include "operator_dm.h"
 
 #include "base/global_config.h"
