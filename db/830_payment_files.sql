@@ -82,6 +82,8 @@ create table if not exists payment_file_lines (
 create index if not exists payment_file_lines_file_ix on payment_file_lines (payment_file_id, file_line_no);
 create index if not exists payment_file_lines_doc_ix on payment_file_lines (payment_doc_id) where payment_doc_id is not null;
 create index if not exists payment_file_lines_dup_ix on payment_file_lines (reestr_num, create_dt);
+-- A line finds its account by the account's number: one index probe, not a scan of every account.
+create index if not exists accounts_name_ix on accounts (name);
 
 -- Staff read the files and lines; they change them through the routines below only.
 grant select on payment_files, payment_file_lines to brovix_staff;
