@@ -202,6 +202,10 @@ declare
   v_day   pg_catalog.date;
   v_end   timestamp := case when a_stop is not null then a_stop::pg_catalog.date + 1 end;
   v_tries integer := 0;
+  v_weekdays bigint;
+  v_sdays    pg_catalog.date[];
+  v_sgroups  bigint[];
+  v_pos      integer;
 begin
   if v_step is not null and a_after > a_start then
     -- Close below the first candidate; the loop finds it exactly. Months and years differ in
@@ -220,6 +224,12 @@ begin
     end loop;
     return case when (a_after is null or v_at > a_after) and (v_end is null or v_at < v_end) then v_at end;
   end if;
+  -- The group's weekdays and the special days from the first candidate on, read once: the walk
+  -- below then asks no query per day (day_in_group's rule, on these values).
+  select (select g.weekdays from brovix.day_groups g where g.day_group_id = a_group),
+         coalesce(array_agg(s.day_date), '{}'), coalesce(array_agg(s.day_group_id), '{}')
+    into v_weekdays, v_sdays, v_sgroups
+    from brovix.special_days s where s.day_date >= (a_start + coalesce(v_step * v_k, interval '0'))::pg_catalog.date;
   loop
     if v_step is null and v_k > 0 then
       return null;
@@ -231,7 +241,10 @@ begin
     v_next := case when v_step is not null then a_start + v_step * (v_k + 1) end;
     if a_group is not null then
       v_day := v_at::pg_catalog.date;
-      while not bvx_calendar.day_in_group(v_day, a_group) loop
+      loop
+        v_pos := array_position(v_sdays, v_day);
+        exit when case when v_pos is not null then v_sgroups[v_pos] = a_group
+                       else coalesce((v_weekdays >> extract(dow from v_day)::integer) & 1 = 1, false) end;
         v_day := v_day + 1;
         if (v_next is not null and v_day + (v_at - v_at::pg_catalog.date) >= v_next) or v_day > v_at::pg_catalog.date + 366 then
           v_day := null;
@@ -278,37 +291,44 @@ create procedure bvx_win_srv_queue.plan_task(a_id bigint)
 language plpgsql
 as $$
 declare
-  v_state varchar(16);
-  v_sid   integer;
+  v_enabled integer;
+  v_state   varchar(16);
+  v_old_dt  timestamp;
+  v_last    timestamp;
+  v_sid     integer;
+  v_dt      timestamp;
+  v_new     varchar(16);
 begin
-  -- One statement, written only when the plan changes; a run in progress is not touched.
-  update win_srv_queue q
-     set process_state = p.state, queue_dt = p.dt
-    from (select w.win_srv_queue_id,
-                 case when w.is_enabled = 0 then 'stopped'
-                      when n.dt is not null then 'waiting'
-                      when w.process_state in ('done', 'error') then w.process_state
-                      else 'idle' end as state,
-                 case when w.is_enabled = 0 then null else n.dt end as dt
-            from win_srv_queue w
-           cross join lateral (
-             select min(bvx_win_srv_queue.next_run_by_step(s.start_dt, s.stop_dt, pr.step, s.day_group_id,
-                                                           w.process_dt)) as dt
-               from win_srv_queue_schedule s
-               left join win_srv_queue_periods pr on pr.period = s.period
-              where s.win_srv_queue_id = w.win_srv_queue_id and w.is_enabled = 1) n
-           where w.win_srv_queue_id = a_id and w.process_state <> 'processing') p
-   where q.win_srv_queue_id = p.win_srv_queue_id
-     and (q.process_state, q.queue_dt) is distinct from (p.state, p.dt);
-  if found then
+  -- The task and its next run in one statement.
+  select q.is_enabled, q.process_state, q.queue_dt, q.process_dt, q.audsid,
+         (select min(bvx_win_srv_queue.next_run_by_step(s.start_dt, s.stop_dt, pr.step, s.day_group_id, q.process_dt))
+            from win_srv_queue_schedule s
+            left join win_srv_queue_periods pr on pr.period = s.period
+           where s.win_srv_queue_id = q.win_srv_queue_id and q.is_enabled = 1)
+    into v_enabled, v_state, v_old_dt, v_last, v_sid, v_dt
+    from win_srv_queue q where q.win_srv_queue_id = a_id;
+  if not found then
     return;
   end if;
-  select q.process_state, q.audsid into v_state, v_sid from win_srv_queue q where q.win_srv_queue_id = a_id;
-  if v_state = 'processing' and not exists (select 1 from pg_stat_activity a where a.pid = v_sid) then
+  if v_state = 'processing' then
+    -- A run in progress is left to its end; one whose session has gone is ended as failed.
+    if exists (select 1 from pg_stat_activity a where a.pid = v_sid) then
+      return;
+    end if;
     update win_srv_queue
        set process_state = 'error', process_msg = 'Обработка прервана: сеанс обработки завершён', audsid = null
      where win_srv_queue_id = a_id and process_state = 'processing';
-    call bvx_win_srv_queue.plan_task(a_id);
+    v_state := 'error';
+  end if;
+  v_new := case when v_enabled = 0 then 'stopped'
+                when v_dt is not null then 'waiting'
+                when v_state in ('done', 'error') then v_state
+                else 'idle' end;
+  -- Written only when the plan changes, and never over a run that has started meanwhile.
+  if (v_new, v_dt) is distinct from (v_state, v_old_dt) then
+    update win_srv_queue q
+       set process_state = v_new, queue_dt = v_dt
+     where q.win_srv_queue_id = a_id and q.process_state <> 'processing';
   end if;
 end
 $$;

@@ -82,6 +82,8 @@ create table if not exists payment_file_lines (
 create index if not exists payment_file_lines_file_ix on payment_file_lines (payment_file_id, file_line_no);
 create index if not exists payment_file_lines_doc_ix on payment_file_lines (payment_doc_id) where payment_doc_id is not null;
 create index if not exists payment_file_lines_dup_ix on payment_file_lines (reestr_num, create_dt);
+-- A line finds its account by the account's number: one index probe, not a scan of every account.
+create index if not exists accounts_name_ix on accounts (name);
 
 -- Staff read the files and lines; they change them through the routines below only.
 grant select on payment_files, payment_file_lines to brovix_staff;
@@ -171,10 +173,11 @@ $$;
 
 -- One line: found, checked for duplicates and booked, or left with its state and message. The
 -- line is locked and a line that has its payment is never booked again.
-create or replace procedure import_payments.process_line(a_line_id bigint)
+-- Called by the package's routines only, under their rights and search path; a file's run
+-- hands over its file and payment system, read once for all its lines.
+create or replace procedure import_payments.process_line(a_line_id bigint, a_file payment_files default null,
+                                                        a_code payment_codes default null)
 language plpgsql
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   l        payment_file_lines%rowtype;
@@ -189,8 +192,13 @@ begin
   if not found or l.payment_doc_id is not null or not import_payments.line_is_open(l.process_type) then
     return;
   end if;
-  select * into f from payment_files where payment_file_id = l.payment_file_id;
-  select * into pc from payment_codes where payment_code = f.payment_code;
+  if a_file.payment_file_id = l.payment_file_id then
+    f := a_file;
+    pc := a_code;
+  else
+    select * into f from payment_files where payment_file_id = l.payment_file_id;
+    select * into pc from payment_codes where payment_code = f.payment_code;
+  end if;
   if pc.check_uniq_file_name = 1 and exists (
        select 1 from payment_files o
         where o.payment_code = f.payment_code and o.name = f.name and o.payment_file_id < f.payment_file_id) then
@@ -270,7 +278,7 @@ begin
   end;
 end
 $$;
-revoke execute on procedure import_payments.process_line(bigint) from public, brovix_staff;
+revoke execute on procedure import_payments.process_line(bigint, payment_files, payment_codes) from public, brovix_staff;
 
 -- Processes every open line of a file; the file's count of open lines follows.
 create or replace procedure import_payments.process_file(a_file_id bigint)
@@ -279,18 +287,21 @@ security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
-  v_id bigint;
+  v_id   bigint;
+  v_file payment_files%rowtype;
+  v_code payment_codes%rowtype;
 begin
   perform bvx_rights.check('payment_file_lines', 'E');
-  perform 1 from payment_files where payment_file_id = a_file_id for update;
+  select * into v_file from payment_files where payment_file_id = a_file_id for update;
   if not found then
     perform raise_application_error(-20833, format('Файл платежей %s не найден', a_file_id));
   end if;
+  select * into v_code from payment_codes where payment_code = v_file.payment_code;
   for v_id in select payment_file_line_id from payment_file_lines
                where payment_file_id = a_file_id and payment_doc_id is null and import_payments.line_is_open(process_type)
                order by file_line_no, payment_file_line_id
   loop
-    call import_payments.process_line(v_id);
+    call import_payments.process_line(v_id, v_file, v_code);
   end loop;
   call import_payments.update_err_count(a_file_id);
 end

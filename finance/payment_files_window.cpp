@@ -2,6 +2,7 @@
 #include "payment_files_window.h"
 #include "list_helpers.h"
 
+#include "base/global_config.h"
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
 #include "session/session.h"
@@ -35,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -486,6 +488,15 @@ TframePaymentFiles::TframePaymentFiles(QWidget *AParent, TbuDBConnection *ADB)
         for (const auto &pc : R::ImportPaymentCodes(FDB))
             cmbPaymentCode->addItem(pc.second, pc.first);
     });
+    // The period of the last session.
+    if (TGlobalConfig *config = GlobalConfig()) {
+        const QVariant from = config->ReadDateTimeV(objectName(), QStringLiteral("period.from"));
+        const QVariant to = config->ReadDateTimeV(objectName(), QStringLiteral("period.to"));
+        if (!from.isNull())
+            edFrom->setDate(from.toDateTime().date());
+        if (!to.isNull())
+            edTo->setDate(to.toDateTime().date());
+    }
     for (auto *d : {edFrom, edTo})
         connect(d, &QDateEdit::dateChanged, this, [this] { Refresh(); });
     connect(cmbPaymentCode, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
@@ -611,6 +622,28 @@ void TframePaymentFiles::RefreshLines()
     framePaymentFileLines->Refresh();
 }
 
+TframePaymentFiles::~TframePaymentFiles()
+{
+    if (TGlobalConfig *config = GlobalConfig()) {
+        config->WriteDateTimeV(objectName(), QStringLiteral("period.from"), QDateTime(edFrom->date(), QTime(0, 0)));
+        config->WriteDateTimeV(objectName(), QStringLiteral("period.to"), QDateTime(edTo->date(), QTime(0, 0)));
+    }
+}
+
+bool TframePaymentFiles::GoToPaymentFileLine(qint64 ALineId)
+{
+    QList<TPaymentFileRoutines::TLine> found;
+    Guarded(this, [&] { found = R::Lines(FDB, 0, false, ALineId); });
+    if (found.isEmpty() || !GoToPaymentFile(found.first().FileId)) {
+        QApplication::beep();
+        return false;
+    }
+    // A processed line hidden by the lines' filter is shown with the others.
+    if (framePaymentFileLines->RowOfLine(ALineId) < 0)
+        framePaymentFileLines->acHideProcessed->setChecked(false);
+    return framePaymentFileLines->GoToPaymentFileLine(ALineId);
+}
+
 // ---------------------------------------------------------------------------------------------
 TframePaymentFileLines::TframePaymentFileLines(QWidget *AParent, TbuDBConnection *ADB)
     : QWidget(AParent), FDB(ADB ? ADB : CurrentDBConnection())
@@ -693,10 +726,40 @@ void TframePaymentFileLines::Refresh()
     FLines.clear();
     if (FFileId > 0)
         Guarded(this, [&] { FLines = R::Lines(FDB, FFileId, acHideProcessed->isChecked()); });
+    // Grouped by state: a heading row before the lines of each state, in the order of the
+    // states' characters (the unprocessed, empty state first).
+    QList<int> order(FLines.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return FLines[a].State < FLines[b].State; });
+    FRowLine.clear();
+    for (int k = 0; k < order.size(); ++k) {
+        if (k == 0 || FLines[order[k]].State != FLines[order[k - 1]].State)
+            FRowLine << -1;
+        FRowLine << order[k];
+    }
     const QSignalBlocker b(grid);
-    grid->setRowCount(int(FLines.size()));
-    for (int i = 0; i < FLines.size(); ++i) {
-        const auto &l = FLines[i];
+    grid->clearSpans();
+    grid->setRowCount(int(FRowLine.size()));
+    for (int i = 0; i < FRowLine.size(); ++i) {
+        if (FRowLine[i] < 0) {
+            const QString state = FLines[FRowLine[i + 1]].State;
+            const QString text = R::StateText(state);
+            auto *heading = new QTableWidgetItem(text.isEmpty() ? state : text);
+            QFont f = heading->font();
+            f.setBold(true);
+            heading->setFont(f);
+            heading->setFlags(Qt::ItemIsEnabled);
+            heading->setData(Qt::UserRole, state);
+            grid->setItem(i, 0, heading);
+            for (int c = 1; c < grid->columnCount(); ++c) {
+                auto *blank = new QTableWidgetItem;
+                blank->setFlags(Qt::ItemIsEnabled);
+                grid->setItem(i, c, blank);
+            }
+            grid->setSpan(i, 0, 1, grid->columnCount());
+            continue;
+        }
+        const auto &l = FLines[FRowLine[i]];
         const QString state = R::StateText(l.State);
         SetCell(grid, i, 0, state.isEmpty() ? l.State : state);
         SetCell(grid, i, 1, QString::number(l.FileLineNo), true);
@@ -712,13 +775,26 @@ void TframePaymentFileLines::Refresh()
     UpdateActions();
 }
 
+int TframePaymentFileLines::RowOfLine(qint64 ALineId) const
+{
+    for (int i = 0; i < FRowLine.size(); ++i)
+        if (FRowLine[i] >= 0 && FLines[FRowLine[i]].LineId == ALineId)
+            return i;
+    return -1;
+}
+
+bool TframePaymentFileLines::IsHeadingRow(int ARow) const
+{
+    return ARow >= 0 && ARow < FRowLine.size() && FRowLine[ARow] < 0;
+}
+
 bool TframePaymentFileLines::GoToPaymentFileLine(qint64 ALineId)
 {
-    for (int i = 0; i < FLines.size(); ++i)
-        if (FLines[i].LineId == ALineId) {
-            grid->selectRow(i);
-            return true;
-        }
+    const int row = RowOfLine(ALineId);
+    if (row >= 0) {
+        grid->selectRow(row);
+        return true;
+    }
     QApplication::beep();
     return false;
 }
@@ -727,7 +803,8 @@ QList<TPaymentFileRoutines::TLine> TframePaymentFileLines::SelectedLines() const
 {
     QList<TPaymentFileRoutines::TLine> r;
     for (const auto &i : grid->selectionModel()->selectedRows())
-        r << FLines.value(i.row());
+        if (i.row() < FRowLine.size() && FRowLine[i.row()] >= 0)
+            r << FLines[FRowLine[i.row()]];
     return r;
 }
 

@@ -79,9 +79,13 @@ class TframePaymentFiles : public QWidget
     Q_OBJECT
 public:
     explicit TframePaymentFiles(QWidget *AParent = nullptr, TbuDBConnection *ADB = nullptr);
+    // Keeps the period for the next session.
+    ~TframePaymentFiles() override;
     void Refresh();
     // Makes the file current (found again in the database when outside the period).
     bool GoToPaymentFile(qint64 AFileId);
+    // Makes the line's file current and then the line (a beep when there is none).
+    bool GoToPaymentFileLine(qint64 ALineId);
     qint64 CurrentFileId() const;
 
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
@@ -108,6 +112,10 @@ public:
     void Refresh();
     bool GoToPaymentFileLine(qint64 ALineId);
     QList<TPaymentFileRoutines::TLine> SelectedLines() const;
+    const QList<TPaymentFileRoutines::TLine> &Lines() const { return FLines; }
+    // The grid row of a line (-1: not shown); a heading row stands before each state's lines.
+    int RowOfLine(qint64 ALineId) const;
+    bool IsHeadingRow(int ARow) const;
     // Books the current line onto an account chosen by hand.
     void LinkCurrent(qint64 AAccountId);
     std::function<void()> OnReselectHeader;
@@ -124,6 +132,7 @@ private:
     TbuDBConnection *FDB;
     qint64 FFileId = 0;
     QList<TPaymentFileRoutines::TLine> FLines;
+    QList<int> FRowLine; // per grid row the index into FLines, -1 for a heading
 };
 
 // A balance account chosen from a list (of a client, or of all in a currency, by a filter).

@@ -112,6 +112,13 @@ TEST_F(PosPaymentFiles, TheDemoBankFileIsImportedSettledAndRegistry41Exported)
 
     auto w = ImportWindow();
     EXPECT_EQ(w->PaymentCode(), QStringLiteral("BK")); // from the template
+    // Saved under a new name, the template keeps the demo one's mapping.
+    w->SaveTemplate(QStringLiteral("Копия выписки"));
+    EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty());
+    EXPECT_EQ(scalar(c.get(), "select count(*) from import_template_fields f join import_templates t using (import_template_id) "
+                              "where t.template_name = 'Копия выписки' and f.is_checked = 1"),
+              scalar(c.get(), "select count(*) from import_template_fields f join import_templates t using (import_template_id) "
+                              "where t.template_name = 'Выписка банка (CSV)' and f.is_checked = 1"));
     w->chkAutoProcess->setChecked(true);
     const qint64 file = w->Import();
     ASSERT_GT(file, 0) << (bvxtest::Boxes::seen.isEmpty() ? std::string() : bvxtest::Boxes::seen.last().Text.toStdString());
@@ -125,26 +132,60 @@ TEST_F(PosPaymentFiles, TheDemoBankFileIsImportedSettledAndRegistry41Exported)
     EXPECT_EQ(files.grid->item(0, 5)->text(), QStringLiteral("2"));
     auto *lines = files.framePaymentFileLines;
     lines->acHideProcessed->setChecked(false);
-    EXPECT_EQ(lines->grid->rowCount(), 100);
+    ASSERT_EQ(lines->Lines().size(), 100);
+    // Grouped by state: the two unmatched lines under their heading first, then the 98 booked.
+    ASSERT_EQ(lines->grid->rowCount(), 102);
+    EXPECT_TRUE(lines->IsHeadingRow(0));
+    EXPECT_EQ(lines->grid->item(0, 0)->text(), QStringLiteral("Клиент не найден"));
+    EXPECT_EQ(lines->grid->columnSpan(0, 0), lines->grid->columnCount());
+    EXPECT_TRUE(lines->IsHeadingRow(3));
+    EXPECT_EQ(lines->grid->item(3, 0)->text(), QStringLiteral("Успешно обработан"));
     int booked = 0;
     for (int i = 0; i < lines->grid->rowCount(); ++i)
-        booked += lines->grid->item(i, 0)->text() == QStringLiteral("Успешно обработан");
+        booked += !lines->IsHeadingRow(i) && lines->grid->item(i, 0)->text() == QStringLiteral("Успешно обработан");
     EXPECT_EQ(booked, 98);
+    // A heading chooses no line.
+    lines->grid->selectRow(3);
+    EXPECT_TRUE(lines->SelectedLines().isEmpty());
+    EXPECT_FALSE(lines->acLink->isEnabled());
+    const auto firstBooked = std::find_if(lines->Lines().cbegin(), lines->Lines().cend(),
+                                          [](const auto &l) { return l.State == QStringLiteral("x"); });
+    ASSERT_NE(firstBooked, lines->Lines().cend());
+    const qint64 bookedLine = firstBooked->LineId;
     lines->acHideProcessed->setChecked(true);
-    ASSERT_EQ(lines->grid->rowCount(), 2);
-    EXPECT_EQ(lines->grid->item(0, 5)->text(), QStringLiteral("ЛС-999037"));
-    EXPECT_EQ(lines->grid->item(0, 0)->text(), QStringLiteral("Клиент не найден"));
+    ASSERT_EQ(lines->grid->rowCount(), 3);
+    EXPECT_EQ(lines->grid->item(1, 5)->text(), QStringLiteral("ЛС-999037"));
+    EXPECT_EQ(lines->grid->item(1, 0)->text(), QStringLiteral("Клиент не найден"));
+    // A jump to a booked line shows the processed lines again.
+    ASSERT_TRUE(files.GoToPaymentFileLine(bookedLine));
+    EXPECT_FALSE(lines->acHideProcessed->isChecked());
+    ASSERT_EQ(lines->SelectedLines().size(), 1);
+    EXPECT_EQ(lines->SelectedLines().first().LineId, bookedLine);
+    EXPECT_FALSE(files.GoToPaymentFileLine(-1));
+    lines->acHideProcessed->setChecked(true);
 
     // By hand onto the registry's account; the other one kept as an unidentified payment.
-    lines->grid->selectRow(0);
+    lines->grid->selectRow(1);
     EXPECT_TRUE(lines->acLink->isEnabled());
     lines->LinkCurrent(std::stoll(account));
-    ASSERT_EQ(lines->grid->rowCount(), 1);
-    lines->grid->selectRow(0);
+    ASSERT_EQ(lines->grid->rowCount(), 2);
+    lines->grid->selectRow(1);
     lines->acKeepUnknown->click();
     EXPECT_EQ(lines->grid->rowCount(), 0);
     EXPECT_EQ(files.grid->item(files.grid->currentRow(), 5)->text(), QStringLiteral("0"));
     EXPECT_EQ(scalar(c.get(), "select balance from accounts where account_id = " + account), "418.25");
+
+    // The files' period comes back in the next window.
+    {
+        TframePaymentFiles other;
+        other.edFrom->setDate(QDate(2026, 11, 15));
+        other.edTo->setDate(QDate(2026, 12, 20));
+    }
+    {
+        TframePaymentFiles next;
+        EXPECT_EQ(next.edFrom->date(), QDate(2026, 11, 15));
+        EXPECT_EQ(next.edTo->date(), QDate(2026, 12, 20));
+    }
 
     TframeUnknownPaymentDocs unknown;
     unknown.edFrom->setDate(QDate(2026, 12, 1));
@@ -209,8 +250,8 @@ TEST_F(PosPaymentFiles, PaymentFileScreensShot)
     files.Refresh();
     files.GoToPaymentFile(file);
     files.framePaymentFileLines->acHideProcessed->setChecked(false);
-    files.framePaymentFileLines->grid->selectRow(35);
-    files.framePaymentFileLines->grid->scrollToItem(files.framePaymentFileLines->grid->item(35, 0));
+    files.framePaymentFileLines->grid->selectRow(37);
+    files.framePaymentFileLines->grid->scrollToItem(files.framePaymentFileLines->grid->item(1, 0));
     QApplication::processEvents();
     bvxtest::SaveShot(&files, QStringLiteral("pos_payment_files"));
 

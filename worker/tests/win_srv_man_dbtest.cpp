@@ -289,3 +289,48 @@ TEST_F(WinSrvMan, TwoWorkersRunAHundredReportTasksEachExactlyOnce)
 }
 
 } // namespace
+
+// A monthly report task of a day group whose first day is another group's holiday: planned for
+// the group's next day, run by the worker then with its mail, and planned for the next month,
+// which the worker leaves until it comes.
+TEST_F(WinSrvMan, AMonthlyTaskOfADayGroupRunsOnItsDayWithItsMailAndWaitsForTheNextMonth)
+{
+    const QDate today = QDate::fromString(QString::fromStdString(q("select to_char(current_date, 'YYYY-MM-DD')")), Qt::ISODate);
+    const QDate start = QDate(today.year(), today.month(), 1).addMonths(-1);
+    const std::string startText = start.toString(Qt::ISODate).toStdString();
+    exec(su.get(), "insert into day_groups (day_group_id, name, weekdays) values (990101, 'Будни (обработчик)', 62), "
+                   "(990102, 'Праздники (обработчик)', 0) on conflict do nothing");
+    exec(su.get(), "delete from special_days where day_date = date '" + startText + "'");
+    exec(su.get(), "insert into special_days (day_date, day_group_id, day_name) values (date '" + startText + "', 990102, 'Праздник')");
+    const long long id = AddTask();
+    const std::string sid = std::to_string(id);
+    exec(su.get(), "insert into win_srv_queue_schedule (win_srv_queue_id, start_dt, period, day_group_id) values (" + sid +
+                   ", timestamp '" + startText + " 06:00', 'MM', 990101)");
+    exec(su.get(), "call bvx_win_srv_queue.plan_task(" + sid + ")");
+    // The group's days: Monday to Friday, and never the holiday.
+    auto groupDay = [&](QDate d) {
+        while (d == start || d.dayOfWeek() > 5)
+            d = d.addDays(1);
+        return d;
+    };
+    auto at = [&](const char *what) {
+        return QDateTime::fromString(QString::fromStdString(q(std::string("select to_char(") + what +
+                                                              ", 'YYYY-MM-DD\"T\"HH24:MI:SS') from win_srv_queue "
+                                                              "where win_srv_queue_id = " + sid)),
+                                     Qt::ISODate);
+    };
+    EXPECT_EQ(at("queue_dt"), QDateTime(groupDay(start), QTime(6, 0)));
+
+    ASSERT_TRUE(Process());
+    EXPECT_EQ(q("select count(*) || '|' || min(mail_list) from mail_queue"), "1|a@example.net");
+    EXPECT_EQ(q("select process_state || '|' || process_msg from win_srv_queue where win_srv_queue_id = " + sid),
+              "waiting|Успешно обработано");
+    // The first month's day after the run.
+    const QDateTime ran = at("process_dt");
+    QDateTime next;
+    for (int k = 1; !next.isValid() || next <= ran; ++k)
+        next = QDateTime(groupDay(start.addMonths(k)), QTime(6, 0));
+    EXPECT_EQ(at("queue_dt"), next);
+    EXPECT_FALSE(Process());
+    EXPECT_EQ(q("select count(*) from mail_queue"), "1");
+}

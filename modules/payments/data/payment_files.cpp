@@ -406,10 +406,13 @@ QList<TPaymentFileRoutines::TTemplate> TPaymentFileRoutines::Templates(TbuDBConn
 qint64 TPaymentFileRoutines::SaveTemplate(TbuDBConnection *ADB, const QString &ATableName, const TTemplate &T)
 {
     return Unit(ADB, [&] {
-        const qint64 id = ADB->Select(QStringLiteral("insert into import_templates (table_name, template_name, options) "
-                                                     "values (:1, :2, :3) on conflict (table_name, template_name) "
-                                                     "do update set options = excluded.options returning import_template_id"),
-                                      QVariantList{ATableName, T.Name, OrNull(T.Options)})
+        // A select runs as a cursor, which cannot write: the row first, then its id.
+        ADB->Execute(QStringLiteral("insert into import_templates (table_name, template_name, options) values (:1, :2, :3) "
+                                    "on conflict (table_name, template_name) do update set options = excluded.options"),
+                     QVariantList{ATableName, T.Name, OrNull(T.Options)}, TbuDBQueryOptions());
+        const qint64 id = ADB->Select(QStringLiteral("select import_template_id from import_templates "
+                                                     "where table_name = :1 and template_name = :2"),
+                                      QVariantList{ATableName, T.Name})
                               .toLongLong();
         ADB->Execute(QStringLiteral("delete from import_template_fields where import_template_id = :1"), QVariantList{id},
                      TbuDBQueryOptions());

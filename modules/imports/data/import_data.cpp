@@ -1,0 +1,111 @@
+// The generic import dialog's database calls (see the header).
+#include "imports/data/import_data.h"
+
+#include "imports/data/import_db_p.h"
+
+#include "ground/exceptions.h"
+
+#include <QRegularExpression>
+
+using namespace bvximp;
+
+namespace {
+
+// A table or column name the code gave, checked and quoted: never text of a file or a user.
+QString Ident(const QString &AName)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
+    if (!plain.match(AName).hasMatch())
+        throw EbvxException(QStringLiteral("Недопустимое имя для импорта: \"%1\"").arg(AName));
+    QStringList parts = AName.toLower().split(u'.');
+    for (QString &p : parts)
+        p = u'"' + p + u'"';
+    return parts.join(u'.');
+}
+
+} // namespace
+
+qint64 TImportData::SaveTemplate(TbuDBConnection *ADB, const QString &ATableName, const TImportTemplate &T)
+{
+    QJsonArray fields;
+    int pos = 0;
+    for (const TImportMapping &m : T.Fields) {
+        QJsonObject o;
+        o.insert(QStringLiteral("field_name"), m.FieldName);
+        o.insert(QStringLiteral("position"), ++pos);
+        o.insert(QStringLiteral("is_checked"), m.Checked ? 1 : 0);
+        if (!m.FileField.trimmed().isEmpty())
+            o.insert(QStringLiteral("file_field"), m.FileField.trimmed());
+        if (!m.Format.trimmed().isEmpty())
+            o.insert(QStringLiteral("format"), m.Format.trimmed());
+        if (!m.DefaultValue.isEmpty())
+            o.insert(QStringLiteral("default_value"), m.DefaultValue);
+        fields.append(o);
+    }
+    const QString json = QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact));
+    return Unit(ADB, [&] {
+        ADB->Execute(QStringLiteral("insert into import_templates (table_name, template_name, options) values (:1, :2, :3) "
+                                    "on conflict (table_name, template_name) do update set options = excluded.options"),
+                     QVariantList{ATableName, T.Name, OrNull(T.Options)}, TbuDBQueryOptions());
+        const qint64 id = ADB->Select(QStringLiteral("select import_template_id from import_templates where table_name = :1 "
+                                                     "and template_name = :2"),
+                                      QVariantList{ATableName, T.Name})
+                              .toLongLong();
+        ADB->Execute(QStringLiteral("delete from import_template_fields where import_template_id = :1"), QVariantList{id},
+                     TbuDBQueryOptions());
+        ADB->Execute(QStringLiteral("insert into import_template_fields (import_template_id, field_name, position, is_checked, "
+                                    "file_field, format, default_value) select :1, f.field_name, f.position, f.is_checked, "
+                                    "f.file_field, f.format, f.default_value from json_to_recordset(cast(:2 as json)) "
+                                    "f(field_name varchar, position integer, is_checked smallint, file_field varchar, "
+                                    "format varchar, default_value varchar)"),
+                     QVariantList{id, json}, TbuDBQueryOptions());
+        return id;
+    });
+}
+
+void TImportData::DeleteTemplate(TbuDBConnection *ADB, qint64 ATemplateId)
+{
+    Unit(ADB, [&] {
+        ADB->Execute(QStringLiteral("delete from import_templates where import_template_id = :1"), QVariantList{ATemplateId},
+                     TbuDBQueryOptions());
+    });
+}
+
+QVariantList TImportData::ComputeValues(TbuDBConnection *ADB, const QString &AExpression, const QStringList &AValues)
+{
+    QVariantList out;
+    const QString values = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(AValues)).toJson(QJsonDocument::Compact));
+    QString text;
+    try {
+        text = ADB->Select(QStringLiteral("select bvx_import.eval_format(:1, cast(:2 as json))"), QVariantList{AExpression, values})
+                   .toString();
+    } catch (...) {
+        if (ADB->InTransaction())
+            ADB->Rollback();
+        throw;
+    }
+    // The routine made the transaction read-only: end it before anything writes.
+    if (ADB->InTransaction())
+        ADB->Rollback();
+    for (const QJsonValue &v : QJsonDocument::fromJson(text.toUtf8()).array())
+        out << (v.isNull() ? QVariant() : QVariant(v.toString()));
+    return out;
+}
+
+qint64 TImportData::InsertRecords(TbuDBConnection *ADB, const QString &ATableName, const QStringList &AFields,
+                                  const QList<QVariantMap> &ARecords)
+{
+    if (ARecords.isEmpty() || AFields.isEmpty())
+        return 0;
+    const QString table = Ident(ATableName);
+    QStringList cols;
+    for (const QString &f : AFields)
+        cols << Ident(f);
+    const QString list = cols.join(QStringLiteral(", "));
+    Unit(ADB, [&] {
+        ADB->Execute(QStringLiteral("insert into %1 (%2) select %2 from json_populate_recordset(null::%1, cast(:1 as json))")
+                         .arg(table, list),
+                     QVariantList{LinesJson(ARecords)}, TbuDBQueryOptions());
+    });
+    return ARecords.size();
+}

@@ -1,0 +1,787 @@
+// The generic import dialog (see the header).
+#include "imports/import_data_dialog.h"
+
+#include "imports/code_imports_screens.h"
+#include "imports/data/import_data.h"
+
+#include "base/db_connection.h"
+#include "base/in_words.h"
+#include "ground/exceptions.h"
+#include "session/session.h"
+#include "ui/message_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString kIndent = QStringLiteral("            ");
+
+QString ErrorMessage(const std::exception &e)
+{
+    if (const auto *x = dynamic_cast<const Exception *>(&e))
+        return x->Message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+QString DisplayValue(const QVariant &V)
+{
+    if (!V.isValid() || V.isNull())
+        return QString();
+    if (V.metaType().id() == QMetaType::QDateTime) {
+        const QDateTime d = V.toDateTime();
+        return d.time() == QTime(0, 0) ? d.toString(QStringLiteral("dd.MM.yyyy")) : d.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    }
+    if (V.metaType().id() == QMetaType::QDate)
+        return V.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    return V.toString();
+}
+
+} // namespace
+
+QString TfrmImportData::LastUsedTemplateName()
+{
+    return QStringLiteral("( последний использованный )");
+}
+
+TfrmImportData::TfrmImportData(QWidget *AParent, TbuDBConnection *ADB)
+    : QDialog(AParent), FDB(ADB ? ADB : CurrentDBConnection())
+{
+    setObjectName(QStringLiteral("TfrmImportData"));
+    setWindowTitle(QStringLiteral("Импорт данных"));
+    auto *root = new QVBoxLayout(this);
+
+    auto *file = new QHBoxLayout;
+    file->addWidget(new QLabel(QStringLiteral("Импортируемый файл:"), this));
+    edFileName = new QLineEdit(this);
+    edFileName->setObjectName(QStringLiteral("edFileName"));
+    edFileName->setReadOnly(true);
+    file->addWidget(edFileName, 1);
+    btnSelectFile = new QPushButton(QStringLiteral("Открыть..."), this);
+    btnSelectFile->setObjectName(QStringLiteral("btnSelectFile"));
+    file->addWidget(btnSelectFile);
+    root->addLayout(file);
+    connect(btnSelectFile, &QPushButton::clicked, this, [this] {
+        const QString f = ImportFileChooser()(this, FFileName);
+        if (!f.isEmpty())
+            SetFileName(f);
+    });
+
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    auto *common = new QWidget(PageControl);
+    common->setObjectName(QStringLiteral("tsCommon"));
+    auto *grid = new QGridLayout(common);
+    int row = 0;
+    cmbFileFormat = new QComboBox(common);
+    cmbFileFormat->setObjectName(QStringLiteral("cmbFileFormat"));
+    cmbFileFormat->addItems({QStringLiteral("CSV - текстовый по стандарту CSV"), QStringLiteral("TXT - текстовый с разделителем"),
+                             QStringLiteral("TXT - текстовый выровненный пробелами"), QStringLiteral("DBF - dBASE"),
+                             QStringLiteral("XLS - книга Microsoft Excel"), QStringLiteral("kl_to_1c - клиент банк для 1С")});
+    grid->addWidget(new QLabel(QStringLiteral("Формат файла:"), common), row, 0);
+    grid->addWidget(cmbFileFormat, row++, 1, 1, 2);
+    cmbCharset = new QComboBox(common);
+    cmbCharset->setObjectName(QStringLiteral("cmbCharset"));
+    cmbCharset->addItems({QStringLiteral("Windows"), QStringLiteral("OEM (DOS)"), QStringLiteral("Unicode (UTF-8)")});
+    grid->addWidget(new QLabel(QStringLiteral("Кодировка текста:"), common), row, 0);
+    grid->addWidget(cmbCharset, row++, 1, 1, 2);
+    cmdSeparator = new QComboBox(common);
+    cmdSeparator->setObjectName(QStringLiteral("cmdSeparator"));
+    cmdSeparator->addItems({QStringLiteral("Точка с запятой (\";\")"), QStringLiteral("Запятая (\",\")"),
+                            QStringLiteral("Вертикальный слеш (\"|\")"), QStringLiteral("Пробел (0x20)"),
+                            QStringLiteral("Табуляция (0x09)")});
+    grid->addWidget(new QLabel(QStringLiteral("Разделитель:"), common), row, 0);
+    grid->addWidget(cmdSeparator, row++, 1, 1, 2);
+    cmbHeader = new QComboBox(common);
+    cmbHeader->setObjectName(QStringLiteral("cmbHeader"));
+    cmbHeader->addItems({QStringLiteral("Игнорировать"), QStringLiteral("Находятся в строке номер:")});
+    edHeaderInLine = new QSpinBox(common);
+    edHeaderInLine->setObjectName(QStringLiteral("edHeaderInLine"));
+    edHeaderInLine->setRange(0, 1000000);
+    grid->addWidget(new QLabel(QStringLiteral("Названия полей:"), common), row, 0);
+    grid->addWidget(cmbHeader, row, 1);
+    grid->addWidget(edHeaderInLine, row++, 2);
+    grid->addWidget(new QLabel(QStringLiteral(" Обработка записей:"), common), row++, 0, 1, 3);
+    auto counter = [&](QCheckBox *&ABox, QSpinBox *&AEdit, const char *ABoxName, const char *AEditName) {
+        ABox = new QCheckBox(common);
+        ABox->setObjectName(QString::fromLatin1(ABoxName));
+        ABox->setToolTip(QStringLiteral("Пропускать строки при обработке"));
+        AEdit = new QSpinBox(common);
+        AEdit->setObjectName(QString::fromLatin1(AEditName));
+        AEdit->setRange(0, 1000000);
+        grid->addWidget(AEdit, row, 0);
+        grid->addWidget(ABox, row++, 1, 1, 2);
+    };
+    counter(chkSkipFirstLines, edSkipCount, "chkSkipFirstLines", "edSkipCount");
+    counter(chkSkipLastLines, edSkipCount2, "chkSkipLastLines", "edSkipCount2");
+    chkSkipComments = new QCheckBox(QStringLiteral("Пропускать строки, начинающиеся на:"), common);
+    chkSkipComments->setObjectName(QStringLiteral("chkSkipComments"));
+    cmbCommentChars = new QComboBox(common);
+    cmbCommentChars->setObjectName(QStringLiteral("cmbCommentChars"));
+    cmbCommentChars->setEditable(true);
+    cmbCommentChars->addItems({QStringLiteral("#"), QStringLiteral(";"), QStringLiteral("rem ")});
+    cmbCommentChars->setCurrentText(QStringLiteral("#"));
+    grid->addWidget(chkSkipComments, row, 1);
+    grid->addWidget(cmbCommentChars, row++, 2);
+    chkSheet = new QCheckBox(common);
+    chkSheet->setObjectName(QStringLiteral("chkSheet"));
+    chkSheet->setToolTip(QStringLiteral("Использовать указанный лист"));
+    edSheet = new QSpinBox(common);
+    edSheet->setObjectName(QStringLiteral("edSheet"));
+    edSheet->setRange(1, 255);
+    grid->addWidget(edSheet, row, 0);
+    grid->addWidget(chkSheet, row++, 1, 1, 2);
+    grid->setRowStretch(row, 1);
+    grid->setColumnStretch(1, 1);
+    PageControl->addTab(common, QStringLiteral("Параметры файла"));
+
+    frameFields = new QTableWidget(0, 5, PageControl);
+    frameFields->setObjectName(QStringLiteral("frameFields"));
+    frameFields->setHorizontalHeaderLabels({QStringLiteral("Поле"), QStringLiteral("Импорт"), QStringLiteral("Поле файла"),
+                                            QStringLiteral("Формат"), QStringLiteral("По умолчанию")});
+    frameFields->verticalHeader()->setVisible(false);
+    frameFields->horizontalHeader()->setStretchLastSection(true);
+    PageControl->addTab(frameFields, QStringLiteral("Соответствие полей"));
+    framePreview = new QTableWidget(0, 0, PageControl);
+    framePreview->setObjectName(QStringLiteral("framePreview"));
+    framePreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    framePreview->setSelectionBehavior(QAbstractItemView::SelectRows);
+    framePreview->verticalHeader()->setVisible(false);
+    PageControl->addTab(framePreview, QStringLiteral("Предварительный просмотр"));
+    root->addWidget(PageControl, 1);
+
+    auto *tpl = new QHBoxLayout;
+    tpl->addWidget(new QLabel(QStringLiteral("Шаблон:"), this));
+    cmbTemplate = new QComboBox(this);
+    cmbTemplate->setObjectName(QStringLiteral("cmbTemplate"));
+    tpl->addWidget(cmbTemplate, 1);
+    btnSaveTemplate = new QPushButton(QStringLiteral("Сохранить..."), this);
+    btnSaveTemplate->setObjectName(QStringLiteral("btnSaveTemplate"));
+    btnDeleteTemplate = new QPushButton(QStringLiteral("Удалить"), this);
+    btnDeleteTemplate->setObjectName(QStringLiteral("btnDeleteTemplate"));
+    tpl->addWidget(btnSaveTemplate);
+    tpl->addWidget(btnDeleteTemplate);
+    root->addLayout(tpl);
+
+    auto *bottom = new QHBoxLayout;
+    lblInfo = new QLabel(this);
+    lblInfo->setObjectName(QStringLiteral("lblInfo"));
+    bottom->addWidget(lblInfo, 1);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    btnOk = buttons->button(QDialogButtonBox::Ok);
+    bottom->addWidget(buttons);
+    root->addLayout(bottom);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    connect(cmbFileFormat, &QComboBox::currentIndexChanged, this, [this] { FormatChanged(); });
+    connect(cmbCharset, &QComboBox::currentIndexChanged, this, [this] { MarkStale(true); });
+    connect(cmdSeparator, &QComboBox::currentIndexChanged, this, [this] { MarkStale(true); });
+    connect(cmbHeader, &QComboBox::currentIndexChanged, this, [this](int AIndex) {
+        if (AIndex >= 0 && (AIndex == 0) != (edHeaderInLine->value() == 0))
+            edHeaderInLine->setValue(AIndex);
+        MarkStale(false);
+    });
+    connect(edHeaderInLine, &QSpinBox::valueChanged, this, [this](int AValue) {
+        {
+            const QSignalBlocker b(cmbHeader);
+            cmbHeader->setCurrentIndex(AValue == 0 ? 0 : 1);
+        }
+        // The header and the lines above it are not data.
+        if (AValue > 0) {
+            chkSkipFirstLines->setChecked(true);
+            edSkipCount->setValue(AValue);
+        }
+        MarkStale(false);
+    });
+    connect(edSkipCount, &QSpinBox::valueChanged, this, [this] { UpdateCaptions(); });
+    connect(edSkipCount2, &QSpinBox::valueChanged, this, [this] { UpdateCaptions(); });
+    connect(chkSheet, &QCheckBox::toggled, this, [this] {
+        UpdateCaptions();
+        MarkStale(true);
+    });
+    connect(edSheet, &QSpinBox::valueChanged, this, [this] {
+        UpdateCaptions();
+        MarkStale(true);
+    });
+    connect(PageControl, &QTabWidget::currentChanged, this, [this](int AIndex) {
+        if (AIndex == 1)
+            FileFields();
+        else if (AIndex == 2)
+            RefreshPreview();
+    });
+    connect(cmbTemplate, &QComboBox::activated, this, [this] { ApplySelectedTemplate(); });
+    connect(btnSaveTemplate, &QPushButton::clicked, this, [this] {
+        bool ok = false;
+        const QString name = QInputDialog::getText(this, QStringLiteral("Шаблон"), QStringLiteral("Название шаблона:"),
+                                                   QLineEdit::Normal, Template(), &ok);
+        if (ok && !name.trimmed().isEmpty())
+            SaveTemplate(name.trimmed());
+    });
+    connect(btnDeleteTemplate, &QPushButton::clicked, this, [this] { DeleteSelectedTemplate(); });
+    FormatChanged();
+    UpdateCaptions();
+    resize(760, 560);
+}
+
+void TfrmImportData::SetImportTarget(const QString &ATableName, const QList<TImportTargetField> &AFields,
+                                     const QStringList &ACaptions)
+{
+    FTableName = ATableName;
+    FFields = AFields;
+    FCaptions = ACaptions;
+    FImportFields.clear();
+    for (const auto &f : AFields)
+        FImportFields << f.Name;
+    MarkStale(true);
+    BuildMapping();
+    if (FShown)
+        RefreshTemplates();
+}
+
+void TfrmImportData::SetImportFields(const QStringList &AFields)
+{
+    for (const QString &f : AFields)
+        if (std::none_of(FFields.cbegin(), FFields.cend(), [&](const auto &x) { return x.Name == f; }))
+            throw EbvxException(QStringLiteral("Поле \"%1\" не найдено").arg(f));
+    if (AFields == FImportFields)
+        return;
+    FImportFields = AFields;
+    BuildMapping();
+}
+
+QStringList TfrmImportData::ImportFields() const
+{
+    return FImportFields;
+}
+
+void TfrmImportData::SetRequiredImportFields(const QString &AFields)
+{
+    FRequiredImportFields = AFields.isEmpty() ? QString() : AFields + u';';
+    BuildMapping();
+}
+
+void TfrmImportData::BuildMapping()
+{
+    const QList<TImportMapping> old = Mapping();
+    const QStringList required = FRequiredImportFields.split(u';', Qt::SkipEmptyParts);
+    frameFields->setRowCount(0);
+    frameFields->setRowCount(int(FImportFields.size()));
+    for (int i = 0; i < FImportFields.size(); ++i) {
+        const QString &name = FImportFields[i];
+        const qsizetype k = std::find_if(FFields.cbegin(), FFields.cend(), [&](const auto &x) { return x.Name == name; })
+                            - FFields.cbegin();
+        auto *n = new QTableWidgetItem(k < FCaptions.size() && !FCaptions[k].isEmpty() ? FCaptions[k] : name);
+        n->setData(Qt::UserRole, name);
+        n->setFlags(Qt::ItemIsEnabled);
+        frameFields->setItem(i, colField, n);
+        const auto was = std::find_if(old.cbegin(), old.cend(), [&](const auto &m) { return m.FieldName == name; });
+        const bool isRequired = required.contains(name);
+        auto *check = new QTableWidgetItem;
+        // A required field is always imported.
+        check->setFlags(isRequired ? Qt::ItemIsUserCheckable : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        check->setCheckState(isRequired || (was != old.cend() && was->Checked) ? Qt::Checked : Qt::Unchecked);
+        frameFields->setItem(i, colImport, check);
+        frameFields->setItem(i, colFileField, new QTableWidgetItem(was != old.cend() ? was->FileField : QString()));
+        frameFields->setItem(i, colFormat, new QTableWidgetItem(was != old.cend() ? was->Format : QString()));
+        frameFields->setItem(i, colDefault, new QTableWidgetItem(was != old.cend() ? was->DefaultValue : QString()));
+    }
+    frameFields->resizeColumnToContents(colField);
+}
+
+QList<TImportMapping> TfrmImportData::Mapping() const
+{
+    QList<TImportMapping> r;
+    for (int i = 0; i < frameFields->rowCount(); ++i) {
+        if (!frameFields->item(i, colField))
+            continue;
+        r << TImportMapping{frameFields->item(i, colField)->data(Qt::UserRole).toString(),
+                            frameFields->item(i, colFileField)->text().trimmed(), frameFields->item(i, colFormat)->text().trimmed(),
+                            frameFields->item(i, colDefault)->text(),
+                            frameFields->item(i, colImport)->checkState() == Qt::Checked};
+    }
+    return r;
+}
+
+void TfrmImportData::FormatChanged()
+{
+    const TFileFormat f = FileFormat();
+    cmbCharset->setEnabled(f != TFileFormat::ffXLS);
+    cmdSeparator->setEnabled(f == TFileFormat::ffCSV || f == TFileFormat::ffTXTCSV);
+    const bool header = f != TFileFormat::ffDBF && f != TFileFormat::ffKLTO1C;
+    cmbHeader->setEnabled(header);
+    edHeaderInLine->setEnabled(header);
+    chkSheet->setEnabled(f == TFileFormat::ffXLS);
+    edSheet->setEnabled(f == TFileFormat::ffXLS);
+    const bool lines = f != TFileFormat::ffKLTO1C;
+    for (QWidget *w : std::initializer_list<QWidget *>{chkSkipFirstLines, edSkipCount, chkSkipLastLines, edSkipCount2,
+                                                       cmbCommentChars, chkSkipComments})
+        w->setEnabled(lines);
+    if (!lines) {
+        chkSkipFirstLines->setChecked(false);
+        chkSkipLastLines->setChecked(false);
+        chkSkipComments->setChecked(false);
+    }
+    MarkStale(true);
+}
+
+void TfrmImportData::UpdateCaptions()
+{
+    chkSkipFirstLines->setText(kIndent + FormatCountText(edSkipCount->value(), QStringLiteral("Обрабатывать с первой строки"),
+                                                         QStringLiteral("Пропускать первую строку"),
+                                                         QStringLiteral("Пропускать первые %d %s"), QStringLiteral("строк"),
+                                                         QStringLiteral("строку"), QStringLiteral("строки")));
+    chkSkipLastLines->setText(kIndent + FormatCountText(edSkipCount2->value(), QStringLiteral("Обрабатывать до последней строки"),
+                                                        QStringLiteral("Пропускать последнюю строку"),
+                                                        QStringLiteral("Пропускать последние %d %s"), QStringLiteral("строк"),
+                                                        QStringLiteral("строку"), QStringLiteral("строки")));
+    chkSheet->setText(chkSheet->isChecked() ? kIndent + QStringLiteral("Лист №") + QString::number(edSheet->value())
+                                            : kIndent + QStringLiteral("Активный лист"));
+}
+
+void TfrmImportData::MarkStale(bool ARows)
+{
+    if (ARows)
+        FNeedRefreshRows = true;
+    FNeedRefreshFields = true;
+}
+
+TFileFormat TfrmImportData::FileFormat() const
+{
+    return TFileFormat(std::max(0, cmbFileFormat->currentIndex()));
+}
+
+TFileCharset TfrmImportData::FileCharset() const
+{
+    return TFileCharset(std::max(0, cmbCharset->currentIndex()));
+}
+
+QChar TfrmImportData::FieldSeparator() const
+{
+    static const QString seps = QStringLiteral(";,| \t");
+    const int k = cmdSeparator->currentIndex();
+    return k >= 0 && k < seps.size() ? seps.at(k) : QChar(u';');
+}
+
+TImportReadOptions TfrmImportData::ReadOptions() const
+{
+    TImportReadOptions o;
+    o.Format = FileFormat();
+    o.Charset = FileCharset();
+    o.Separator = FieldSeparator();
+    o.HeaderInLine = edHeaderInLine->isEnabled() ? edHeaderInLine->value() : 0;
+    // The first data row: the skipped lines, else the line after the header.
+    o.SkipFirst = chkSkipFirstLines->isChecked() ? edSkipCount->value() : o.HeaderInLine;
+    o.SkipLast = chkSkipLastLines->isChecked() ? edSkipCount2->value() : 0;
+    o.CommentChars = chkSkipComments->isChecked() ? cmbCommentChars->currentText() : QString();
+    o.Sheet = chkSheet->isChecked() ? edSheet->value() : 0;
+    o.Trim = TrimStringsOnImport;
+    return o;
+}
+
+void TfrmImportData::SetFileName(const QString &AFileName)
+{
+    FFileName = AFileName;
+    edFileName->setText(QFileInfo(AFileName).fileName());
+    edFileName->setToolTip(AFileName);
+    lblInfo->clear();
+    MarkStale(true);
+    if (PageControl->currentIndex() == 1)
+        FileFields();
+    else if (PageControl->currentIndex() == 2)
+        RefreshPreview();
+}
+
+bool TfrmImportData::LoadFileRows()
+{
+    if (!FNeedRefreshRows && !FNeedRefreshFields)
+        return true;
+    FTable = TImportTable();
+    if (FFileName.isEmpty())
+        return false;
+    try {
+        FTable = ReadImportFile(FFileName, ReadOptions());
+    } catch (const std::exception &e) {
+        ErrorDlg(this, ErrorMessage(e), {bvx_mbOK});
+        return false;
+    }
+    FNeedRefreshRows = FNeedRefreshFields = false;
+    ShowFileInfo();
+    return true;
+}
+
+void TfrmImportData::ShowFileInfo()
+{
+    lblInfo->setText(QStringLiteral("Полей: %1, записей: %2").arg(FTable.Fields.size()).arg(FTable.Rows.size()));
+}
+
+QStringList TfrmImportData::FileFields()
+{
+    LoadFileRows();
+    return FTable.Fields;
+}
+
+void TfrmImportData::AcceptTemplate(const TImportTemplate &, bool &)
+{
+}
+
+QString TfrmImportData::TemplateTableName() const
+{
+    return FTableName.isEmpty() ? QString::fromLatin1(metaObject()->className()) : FTableName;
+}
+
+void TfrmImportData::RefreshTemplates()
+{
+    FTemplates.clear();
+    try {
+        for (const TImportTemplate &t : ImportTemplates(FDB, TemplateTableName())) {
+            bool accept = true;
+            AcceptTemplate(t, accept);
+            if (accept)
+                FTemplates << t;
+        }
+    } catch (const std::exception &e) {
+        ErrorDlg(this, ErrorMessage(e), {bvx_mbOK});
+    }
+    const QString current = Template();
+    const QSignalBlocker b(cmbTemplate);
+    cmbTemplate->clear();
+    for (const auto &t : FTemplates)
+        cmbTemplate->addItem(t.Name, t.Id);
+    cmbTemplate->setCurrentIndex(cmbTemplate->findText(current));
+}
+
+QString TfrmImportData::Template() const
+{
+    return cmbTemplate->currentText();
+}
+
+void TfrmImportData::SetTemplate(const QString &AName)
+{
+    const int k = cmbTemplate->findText(AName);
+    if (k >= 0) {
+        cmbTemplate->setCurrentIndex(k);
+        return;
+    }
+    SaveTemplate(AName);
+}
+
+void TfrmImportData::ApplyTemplateOption(const QString &AKey, const QString &AValue)
+{
+    const int n = AValue.toInt();
+    if (AKey == u"format")
+        cmbFileFormat->setCurrentIndex(std::clamp(n, 0, 5));
+    else if (AKey == u"charset")
+        cmbCharset->setCurrentIndex(std::clamp(n, 0, 2));
+    else if (AKey == u"separator")
+        cmdSeparator->setCurrentIndex(std::clamp(n, 0, 4));
+    else if (AKey == u"header")
+        edHeaderInLine->setValue(std::max(0, n));
+    else if (AKey == u"skip_first") {
+        chkSkipFirstLines->setChecked(n > 0);
+        edSkipCount->setValue(std::max(0, n));
+    } else if (AKey == u"skip_last") {
+        chkSkipLastLines->setChecked(n > 0);
+        edSkipCount2->setValue(std::max(0, n));
+    } else if (AKey == u"comments") {
+        chkSkipComments->setChecked(!AValue.isEmpty());
+        if (!AValue.isEmpty())
+            cmbCommentChars->setCurrentText(AValue);
+    } else if (AKey == u"sheet") {
+        chkSheet->setChecked(n > 0);
+        if (n > 0)
+            edSheet->setValue(n);
+    }
+}
+
+void TfrmImportData::WriteTemplateOptions(QList<QPair<QString, QString>> &AOptions)
+{
+    TImportReadOptions o = ReadOptions();
+    o.HeaderInLine = edHeaderInLine->value();
+    o.SkipFirst = chkSkipFirstLines->isChecked() ? edSkipCount->value() : 0;
+    AOptions << TemplateFromReadOptions(o);
+}
+
+void TfrmImportData::ApplySelectedTemplate()
+{
+    const QString name = Template();
+    const auto it = std::find_if(FTemplates.cbegin(), FTemplates.cend(), [&](const auto &t) { return t.Name == name; });
+    if (it == FTemplates.cend())
+        return;
+    // Stored order: the header before the skipped lines, so that a stored skip count wins.
+    const QStringList pairs = it->Options.split(QChar(7), Qt::SkipEmptyParts);
+    for (const QString &p : pairs) {
+        const qsizetype eq = p.indexOf(u'=');
+        if (eq > 0)
+            ApplyTemplateOption(p.left(eq), p.mid(eq + 1));
+    }
+    const QStringList required = FRequiredImportFields.split(u';', Qt::SkipEmptyParts);
+    for (int i = 0; i < frameFields->rowCount(); ++i) {
+        const QString field = frameFields->item(i, colField)->data(Qt::UserRole).toString();
+        const auto f = std::find_if(it->Fields.cbegin(), it->Fields.cend(), [&](const auto &x) { return x.FieldName == field; });
+        const bool found = f != it->Fields.cend();
+        frameFields->item(i, colImport)
+            ->setCheckState(required.contains(field) || (found && f->Checked) ? Qt::Checked : Qt::Unchecked);
+        frameFields->item(i, colFileField)->setText(found ? f->FileField : QString());
+        frameFields->item(i, colFormat)->setText(found ? f->Format : QString());
+        frameFields->item(i, colDefault)->setText(found ? f->DefaultValue : QString());
+    }
+    MarkStale(true);
+}
+
+void TfrmImportData::SaveTemplate(const QString &AName)
+{
+    try {
+        TImportTemplate t;
+        t.Name = AName;
+        QList<QPair<QString, QString>> options;
+        WriteTemplateOptions(options);
+        t.Options = FormatTemplateOptions(options);
+        t.Fields = Mapping();
+        TImportData::SaveTemplate(FDB, TemplateTableName(), t);
+    } catch (const std::exception &e) {
+        ErrorDlg(this, ErrorMessage(e), {bvx_mbOK});
+        return;
+    }
+    RefreshTemplates();
+    cmbTemplate->setCurrentIndex(cmbTemplate->findText(AName));
+}
+
+void TfrmImportData::DeleteSelectedTemplate()
+{
+    const int k = cmbTemplate->currentIndex();
+    if (k < 0)
+        return;
+    if (ConfirmationDlg(this, QStringLiteral("Удалить шаблон \"%1\"?").arg(cmbTemplate->currentText()),
+                        {bvx_mbYes, bvx_mbNo}) != mrYes)
+        return;
+    try {
+        TImportData::DeleteTemplate(FDB, cmbTemplate->itemData(k).toLongLong());
+    } catch (const std::exception &e) {
+        ErrorDlg(this, ErrorMessage(e), {bvx_mbOK});
+    }
+    RefreshTemplates();
+}
+
+void TfrmImportData::showEvent(QShowEvent *AEvent)
+{
+    QDialog::showEvent(AEvent);
+    if (FShown)
+        return;
+    FShown = true;
+    // The last completed import's settings, stored at once for a table seen the first time.
+    RefreshTemplates();
+    SetTemplate(LastUsedTemplateName());
+    ApplySelectedTemplate();
+}
+
+bool TfrmImportData::CustomImport()
+{
+    return false;
+}
+
+bool TfrmImportData::SetFieldValue(const TImportTargetField &, const QString &, QVariant &)
+{
+    return false;
+}
+
+void TfrmImportData::DoImportBefore(bool AIsPreview, bool &AHandled)
+{
+    if (OnImportBefore)
+        OnImportBefore(AIsPreview, AHandled);
+}
+
+void TfrmImportData::DoImport(QList<QVariantMap> &ARecords, bool AIsPreview)
+{
+    bool handled = false;
+    if (OnImport)
+        OnImport(ARecords, AIsPreview, handled);
+    if (handled)
+        return;
+    if (AIsPreview) {
+        FPreviewRecords = ARecords;
+        return;
+    }
+    QStringList fields = FImportFields;
+    if (!FFileLineNoField.isEmpty() && !fields.contains(FFileLineNoField))
+        fields << FFileLineNoField;
+    FImported = TImportData::InsertRecords(FDB, FTableName, fields, ARecords);
+    InformationDlg(this,
+                   FormatPlural(QStringLiteral("Импортировано %d %s"), ARecords.size(), QStringLiteral("записей"),
+                                QStringLiteral("запись"), QStringLiteral("записи")),
+                   {bvx_mbOK});
+}
+
+bool TfrmImportData::QueryRequiredValues(const QStringList &AFields, QVariantMap &AValues)
+{
+    QDialog d(this);
+    d.setObjectName(QStringLiteral("frmRequiredValues"));
+    d.setWindowTitle(QStringLiteral("Запрос дополнительных параметров"));
+    auto *form = new QFormLayout(&d);
+    QList<QLineEdit *> edits;
+    for (const QString &name : AFields) {
+        auto *e = new QLineEdit(&d);
+        e->setObjectName(name);
+        const qsizetype k = std::find_if(FFields.cbegin(), FFields.cend(), [&](const auto &x) { return x.Name == name; })
+                            - FFields.cbegin();
+        form->addRow(k < FCaptions.size() && !FCaptions[k].isEmpty() ? FCaptions[k] : name, e);
+        edits << e;
+    }
+    auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    form->addRow(bb);
+    connect(bb, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    connect(bb, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    if (d.exec() != QDialog::Accepted)
+        return false;
+    for (int i = 0; i < AFields.size(); ++i)
+        AValues.insert(AFields[i], edits[i]->text());
+    return true;
+}
+
+bool TfrmImportData::RunImport(bool AIsPreview)
+{
+    if (FFileName.isEmpty())
+        return false;
+    const QList<TImportMapping> mapping = Mapping();
+    // Checked fields with no source in the file are asked once per run.
+    QStringList asked;
+    for (const auto &m : mapping)
+        if (m.Checked && m.FileField.isEmpty() && m.DefaultValue.isEmpty())
+            asked << m.FieldName;
+    QVariantMap askedValues;
+    if (!asked.isEmpty()) {
+        QVariantMap texts;
+        if (!QueryRequiredValues(asked, texts)) {
+            if (!AIsPreview) {
+                QApplication::beep();
+                return false;
+            }
+        } else {
+            for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+                const auto f = std::find_if(FFields.cbegin(), FFields.cend(), [&](const auto &x) { return x.Name == it.key(); });
+                if (f == FFields.cend())
+                    continue;
+                const QVariant v = ConvertImportValue(it.value().toString(), QString(), f->Type, f->MaxSize);
+                if (v.isValid())
+                    askedValues.insert(it.key(), v);
+            }
+        }
+    }
+    if (!LoadFileRows())
+        return false;
+    // A file without any line ends the run without a word; skipped lines leave a warning.
+    if (FTable.Rows.isEmpty() && QFileInfo(FFileName).size() == 0)
+        return false;
+    bool handled = false;
+    DoImportBefore(AIsPreview, handled);
+    if (handled)
+        return false;
+    QList<QVariantMap> records;
+    try {
+        QList<TImportTargetField> targets;
+        for (const auto &f : FFields)
+            if (FImportFields.contains(f.Name))
+                targets << f;
+        // Each record carries its row's line, so that it can be told whether the file gave it
+        // anything.
+        const QString lineKey = FFileLineNoField.isEmpty() ? QStringLiteral("\x01line") : FFileLineNoField;
+        const TImportResult r = MapImportRows(
+            FTable, mapping, targets, lineKey,
+            [this](const QString &AExpression, const QStringList &AValues, TImportFieldType) {
+                return TImportData::ComputeValues(FDB, AExpression, AValues);
+            },
+            [this](const TImportTargetField &AField, const QString &AText, QVariant &AValue) {
+                return SetFieldValue(AField, AText, AValue);
+            },
+            TrimStringsOnImport);
+        QHash<int, const TImportTable::TRow *> rows;
+        for (const auto &row : FTable.Rows)
+            rows.insert(row.LineNo, &row);
+        for (QVariantMap rec : r.Records) {
+            const TImportTable::TRow *row = rows.value(rec.value(lineKey).toInt());
+            // A row of which the file set no value leaves nothing (defaults and asked values
+            // alone do not make a record).
+            const bool anySet = row && std::any_of(mapping.cbegin(), mapping.cend(), [&](const TImportMapping &m) {
+                QString text = FTable.Value(*row, m.FileField);
+                if (TrimStringsOnImport)
+                    text = text.trimmed();
+                return m.Checked && !text.isEmpty() && rec.contains(m.FieldName);
+            });
+            if (!anySet)
+                continue;
+            if (FFileLineNoField.isEmpty())
+                rec.remove(lineKey);
+            for (auto it = askedValues.cbegin(); it != askedValues.cend(); ++it)
+                rec.insert(it.key(), it.value());
+            records << rec;
+        }
+        if (records.isEmpty()) {
+            if (!AIsPreview)
+                WarningDlg(this, QStringLiteral("Не импортировано ни одной записи"), {bvx_mbOK});
+            else
+                FPreviewRecords.clear();
+            return true;
+        }
+        DoImport(records, AIsPreview);
+    } catch (const std::exception &e) {
+        ErrorDlg(this, ErrorMessage(e), {bvx_mbOK});
+        return false;
+    }
+    return true;
+}
+
+void TfrmImportData::RefreshPreview()
+{
+    FPreviewRecords.clear();
+    RunImport(true);
+    const QList<TImportMapping> mapping = Mapping();
+    framePreview->clear();
+    framePreview->setColumnCount(int(FImportFields.size()));
+    QStringList headers;
+    for (int c = 0; c < FImportFields.size(); ++c) {
+        headers << frameFields->item(c, colField)->text();
+        const auto m = std::find_if(mapping.cbegin(), mapping.cend(), [&](const auto &x) { return x.FieldName == FImportFields[c]; });
+        framePreview->setColumnHidden(c, m == mapping.cend() || !m->Checked);
+    }
+    framePreview->setHorizontalHeaderLabels(headers);
+    framePreview->setRowCount(int(FPreviewRecords.size()));
+    for (int r = 0; r < FPreviewRecords.size(); ++r)
+        for (int c = 0; c < FImportFields.size(); ++c)
+            framePreview->setItem(r, c, new QTableWidgetItem(DisplayValue(FPreviewRecords[r].value(FImportFields[c]))));
+    framePreview->resizeColumnsToContents();
+}
+
+void TfrmImportData::done(int AResult)
+{
+    if (AResult != QDialog::Accepted) {
+        QDialog::done(AResult);
+        return;
+    }
+    if (!QFileInfo::exists(FFileName) || FFileName.isEmpty()) {
+        ErrorDlg(this, QStringLiteral("Укажите импортируемый файл"), {bvx_mbOK});
+        return;
+    }
+    if (!CustomImport() && !RunImport(false))
+        return;
+    // The settings of the last completed import are offered the next time.
+    SaveTemplate(LastUsedTemplateName());
+    QDialog::done(AResult);
+}

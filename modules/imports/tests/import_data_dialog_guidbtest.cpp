@@ -1,0 +1,366 @@
+// The generic import dialog over a small target table, as the demo operator: a file with a
+// title line, its header, comments, blank and empty rows imported with line numbers, defaults,
+// a masked date, exact sums and an asked value; the last-used template kept and applied the
+// next time; the runs that end early; the enabling and the captions of the file page; shots.
+#include "imports/code_imports_screens.h"
+#include "imports/data/import_data.h"
+#include "imports/import_data_dialog.h"
+
+#include "client_search_fixture.h"
+#include "operator_dm.h"
+
+#include "base/global_config.h"
+#include "ground/exceptions.h"
+#include "session/session.h"
+#include "ui/message_dialog.h"
+
+#include "message_boxes.h"
+#include "private_home.h"
+#include "shots.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+std::string Q(const std::string &Sql)
+{
+    auto c = bvxtest::connectTestDb();
+    return bvxtest::scalar(c.get(), Sql);
+}
+
+void Sql(const std::string &Sql)
+{
+    auto c = bvxtest::connectTestDb();
+    bvxtest::exec(c.get(), Sql);
+}
+
+// A dialog whose asked values come from the test, and which counts its own-import calls.
+class TProbeImport : public TfrmImportData
+{
+public:
+    TProbeImport()
+    {
+        using T = TImportFieldType;
+        SetImportTarget(QStringLiteral("imp_probe"),
+                        {{QStringLiteral("code"), T::String, 8}, {QStringLiteral("amount"), T::Decimal, 0},
+                         {QStringLiteral("paid_on"), T::Date, 0}, {QStringLiteral("note"), T::String, 20},
+                         {QStringLiteral("batch"), T::Integer, 0}, {QStringLiteral("line_no"), T::Integer, 0}},
+                        {QStringLiteral("Код"), QStringLiteral("Сумма"), QStringLiteral("Дата"), QStringLiteral("Примечание"),
+                         QStringLiteral("Пачка"), QString()});
+        SetImportFields({QStringLiteral("code"), QStringLiteral("amount"), QStringLiteral("paid_on"), QStringLiteral("note"),
+                         QStringLiteral("batch")});
+        SetFileLineNoField(QStringLiteral("line_no"));
+    }
+    bool Answer = true;
+    QString Batch = QStringLiteral("7");
+    QStringList Asked;
+    bool Custom = false;
+    int CustomCalls = 0;
+    void Map(int ARow, const QString &AFileField, const QString &AFormat = {}, const QString &ADefault = {})
+    {
+        frameFields->item(ARow, colImport)->setCheckState(Qt::Checked);
+        frameFields->item(ARow, colFileField)->setText(AFileField);
+        frameFields->item(ARow, colFormat)->setText(AFormat);
+        frameFields->item(ARow, colDefault)->setText(ADefault);
+    }
+
+protected:
+    bool QueryRequiredValues(const QStringList &AFields, QVariantMap &AValues) override
+    {
+        Asked = AFields;
+        if (Answer)
+            AValues.insert(QStringLiteral("batch"), Batch);
+        return Answer;
+    }
+    bool CustomImport() override
+    {
+        ++CustomCalls;
+        return Custom;
+    }
+};
+
+class ImportDataDialog : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid() && files.isValid());
+        bvxtest::UsePrivateHome(home);
+        Sql("create table if not exists imp_probe (code varchar(8), amount numeric(14, 2), paid_on timestamp(0), note varchar(20), "
+            "batch integer, line_no integer); grant select, insert, delete on imp_probe to brovix_staff; "
+            "delete from imp_probe; delete from import_templates where table_name = 'imp_probe'");
+        dm = std::make_unique<bvxtest::TOperatorDM<TDM>>();
+        DM = dm.get();
+        dm->InitConfig();
+        dm->CreateConnection();
+        dm->LoadDictionary();
+        ASSERT_TRUE(dm->ConnectToDatabase());
+        dm->AfterConnect();
+        oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
+        bvxtest::Boxes::seen.clear();
+        bvxtest::Boxes::answer = mrOk;
+        oldChooser = ImportFileChooser();
+    }
+    void TearDown() override
+    {
+        ImportFileChooser() = oldChooser;
+        SetMessageBoxHandler(oldHandler);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                w->close();
+        QApplication::processEvents();
+        if (dm) {
+            dm->FreeDictionary();
+            dm->FreeConnection();
+            dm.reset();
+        }
+        DM = nullptr;
+        FreeGlobalConfig();
+    }
+    QString File(const char *AName, const QByteArray &ABytes)
+    {
+        const QString path = files.filePath(QString::fromLatin1(AName));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ABytes);
+        return path;
+    }
+    QStringList Messages() const
+    {
+        QStringList l;
+        for (const TMessageBoxRequest &r : bvxtest::Boxes::seen)
+            l << r.Text;
+        return l;
+    }
+
+    QTemporaryDir home, files;
+    std::unique_ptr<bvxtest::TOperatorDM<TDM>> dm;
+    TMessageBoxHandler oldHandler;
+    std::function<QString(QWidget *, const QString &)> oldChooser;
+};
+
+// Line 1 is a title, line 2 the header; then data, a comment, a blank line, a row of empty
+// values, an impossible date and a row starting with spaces before the comment sign.
+const QByteArray kFile = QByteArray("Выписка за декабрь\r\n"
+                                    "Код;Сумма;Дата;Примечание\r\n"
+                                    "A-1;1 234,50;03.12.2026;первый\r\n"
+                                    "# пропущено;1;01.12.2026;x\r\n"
+                                    "\r\n"
+                                    "A-2;0,07;04.12.2026;\r\n"
+                                    ";;;\r\n"
+                                    "A-3;5;31.02.2026;дата\r\n"
+                                    "  # A-4;10;05.12.2026;данные\r\n");
+
+} // namespace
+
+TEST_F(ImportDataDialog, ImportsTheAcceptedRowsAndKeepsTheLastUsedSettingsShot)
+{
+    ImportFileChooser() = [&](QWidget *, const QString &) { return File("probe.csv", kFile); };
+    {
+        TProbeImport d;
+        d.show();
+        QApplication::processEvents();
+        // A table seen the first time stores its last-used template at once.
+        EXPECT_EQ(Q("select count(*) from import_templates where table_name = 'imp_probe' and template_name = "
+                    "'( последний использованный )'"),
+                  "1");
+        d.btnSelectFile->click();
+        d.cmbCharset->setCurrentIndex(int(TFileCharset::fcUTF8));
+        d.edHeaderInLine->setValue(2);
+        // The header line checks the skipping of the lines up to it.
+        EXPECT_TRUE(d.chkSkipFirstLines->isChecked());
+        EXPECT_EQ(d.edSkipCount->value(), 2);
+        d.chkSkipComments->setChecked(true);
+        bvxtest::SaveShot(&d, QStringLiteral("imports_import_data_file"));
+        d.PageControl->setCurrentIndex(1);
+        EXPECT_EQ(d.FileFields(), (QStringList{QStringLiteral("Код"), QStringLiteral("Сумма"), QStringLiteral("Дата"),
+                                               QStringLiteral("Примечание")}));
+        d.Map(0, QStringLiteral("код"));                // by name, letter case aside
+        d.Map(1, QStringLiteral("#2"));                 // by number
+        d.Map(2, QStringLiteral("Дата"), QStringLiteral("DD.MM.YYYY"));
+        d.Map(3, QStringLiteral("Примечание"), {}, QStringLiteral("нет"));
+        d.Map(4, QString());                            // asked
+        bvxtest::SaveShot(&d, QStringLiteral("imports_import_data_fields"));
+        d.PageControl->setCurrentIndex(2);
+        QApplication::processEvents();
+        EXPECT_EQ(d.Asked, QStringList{QStringLiteral("batch")});
+        ASSERT_EQ(d.framePreview->rowCount(), 3);
+        EXPECT_EQ(d.framePreview->item(0, 1)->text(), QStringLiteral("1234.50"));
+        bvxtest::SaveShot(&d, QStringLiteral("imports_import_data_preview"));
+        // The preview wrote nothing.
+        EXPECT_EQ(Q("select count(*) from imp_probe"), "0");
+        d.Batch = QStringLiteral("42");
+        d.btnOk->click();
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.ImportedCount(), 3);
+    }
+    EXPECT_TRUE(Messages().contains(QStringLiteral("Импортировано 3 записи"))) << Messages().join(u'|').toStdString();
+    // The impossible date and the empty row left nothing; the row with spaces before "#" is data.
+    EXPECT_EQ(Q("select string_agg(concat_ws('|', code, amount, paid_on, note, batch, line_no), ',' order by line_no) "
+                "from imp_probe"),
+              "A-1|1234.50|2026-12-03 00:00:00|первый|42|3,A-2|0.07|2026-12-04 00:00:00|нет|42|6,"
+              "  # A-4|10.00|2026-12-05 00:00:00|данные|42|9");
+
+    // The next dialog for the table comes up with those settings.
+    TProbeImport again;
+    again.show();
+    QApplication::processEvents();
+    EXPECT_EQ(again.Template(), TfrmImportData::LastUsedTemplateName());
+    EXPECT_EQ(again.edHeaderInLine->value(), 2);
+    EXPECT_EQ(again.FileCharset(), TFileCharset::fcUTF8);
+    EXPECT_TRUE(again.chkSkipComments->isChecked());
+    EXPECT_EQ(again.frameFields->item(2, TfrmImportData::colFormat)->text(), QStringLiteral("DD.MM.YYYY"));
+    EXPECT_EQ(again.frameFields->item(3, TfrmImportData::colDefault)->text(), QStringLiteral("нет"));
+    EXPECT_EQ(again.frameFields->item(4, TfrmImportData::colImport)->checkState(), Qt::Checked);
+}
+
+TEST_F(ImportDataDialog, RunsThatEndEarlyImportNothing)
+{
+    const QString path = File("probe.csv", "A-1;1\r\nA-2;2\r\n");
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(TProbeImport &)> Setup;
+        bool Closes;
+        QString Message;
+        int CustomCalls;
+    };
+    const QList<TCase> cases = {
+        {"no file", [](TProbeImport &) {}, false, QStringLiteral("Укажите импортируемый файл"), 0},
+        {"missing file", [](TProbeImport &d) { d.SetFileName(QStringLiteral("/nonexistent/probe.csv")); }, false,
+         QStringLiteral("Укажите импортируемый файл"), 0},
+        {"skips leave no row",
+         [&](TProbeImport &d) {
+             d.SetFileName(path);
+             d.chkSkipFirstLines->setChecked(true);
+             d.edSkipCount->setValue(1);
+             d.chkSkipLastLines->setChecked(true);
+             d.edSkipCount2->setValue(1);
+         },
+         true, QStringLiteral("Не импортировано ни одной записи"), 1},
+        {"asked value refused",
+         [&](TProbeImport &d) {
+             d.SetFileName(path);
+             d.Map(4, QString());
+             d.Answer = false;
+         },
+         false, QString(), 1},
+        {"empty file",
+         [&](TProbeImport &d) { d.SetFileName(File("empty.csv", QByteArray())); },
+         false, QString(), 1},
+        {"custom import", [&](TProbeImport &d) {
+             d.SetFileName(path);
+             d.Custom = true;
+         },
+         true, QString(), 1},
+    };
+    for (const TCase &c : cases) {
+        bvxtest::Boxes::seen.clear();
+        TProbeImport d;
+        d.show();
+        QApplication::processEvents();
+        d.Map(0, QStringLiteral("#1"));
+        d.Map(1, QStringLiteral("#2"));
+        c.Setup(d);
+        d.btnOk->click();
+        EXPECT_EQ(!d.isVisible(), c.Closes) << c.Name;
+        EXPECT_EQ(Messages(), c.Message.isEmpty() ? QStringList() : QStringList{c.Message}) << c.Name;
+        EXPECT_EQ(d.CustomCalls, c.CustomCalls) << c.Name;
+        EXPECT_EQ(Q("select count(*) from imp_probe"), "0") << c.Name;
+    }
+    // A refused asked value still shows the preview (the skips the last import kept undone).
+    TProbeImport d;
+    d.show();
+    EXPECT_TRUE(d.chkSkipLastLines->isChecked());
+    d.chkSkipFirstLines->setChecked(false);
+    d.chkSkipLastLines->setChecked(false);
+    d.SetFileName(path);
+    d.Map(0, QStringLiteral("#1"));
+    d.Map(4, QString());
+    d.Answer = false;
+    d.PageControl->setCurrentIndex(2);
+    EXPECT_EQ(d.framePreview->rowCount(), 2);
+    // The handler before the rows ends the run.
+    d.Answer = true;
+    bool before = false;
+    d.OnImportBefore = [&](bool, bool &AHandled) { AHandled = before = true; };
+    EXPECT_FALSE(d.RunImport(false));
+    EXPECT_TRUE(before);
+}
+
+TEST_F(ImportDataDialog, TheFilePageFollowsTheFormatAndTheCounts)
+{
+    TProbeImport d;
+    struct TCase
+    {
+        TFileFormat Format;
+        bool Charset, Separator, Header, Sheet, Lines;
+    };
+    const TCase cases[] = {{TFileFormat::ffCSV, true, true, true, false, true},
+                           {TFileFormat::ffTXTCSV, true, true, true, false, true},
+                           {TFileFormat::ffTXT, true, false, true, false, true},
+                           {TFileFormat::ffDBF, true, false, false, false, true},
+                           {TFileFormat::ffXLS, false, false, true, true, true},
+                           {TFileFormat::ffKLTO1C, true, false, false, false, false}};
+    for (const TCase &c : cases) {
+        d.chkSkipComments->setChecked(true);
+        d.cmbFileFormat->setCurrentIndex(int(c.Format));
+        const int k = int(c.Format);
+        EXPECT_EQ(d.cmbCharset->isEnabled(), c.Charset) << k;
+        EXPECT_EQ(d.cmdSeparator->isEnabled(), c.Separator) << k;
+        EXPECT_EQ(d.cmbHeader->isEnabled(), c.Header) << k;
+        EXPECT_EQ(d.chkSheet->isEnabled(), c.Sheet) << k;
+        EXPECT_EQ(d.chkSkipFirstLines->isEnabled(), c.Lines) << k;
+        // The bank client's text drops the skipping.
+        EXPECT_EQ(d.chkSkipComments->isChecked(), c.Lines) << k;
+    }
+    const QString pad(12, u' ');
+    const std::pair<int, QString> first[] = {{0, QStringLiteral("Обрабатывать с первой строки")},
+                                             {1, QStringLiteral("Пропускать первую строку")},
+                                             {3, QStringLiteral("Пропускать первые 3 строки")},
+                                             {5, QStringLiteral("Пропускать первые 5 строк")},
+                                             {21, QStringLiteral("Пропускать первые 21 строку")}};
+    for (const auto &[n, text] : first) {
+        d.edSkipCount->setValue(n);
+        EXPECT_EQ(d.chkSkipFirstLines->text(), pad + text) << n;
+    }
+    d.edSkipCount2->setValue(1);
+    EXPECT_EQ(d.chkSkipLastLines->text(), pad + QStringLiteral("Пропускать последнюю строку"));
+    d.chkSheet->setChecked(true);
+    d.edSheet->setValue(3);
+    EXPECT_EQ(d.chkSheet->text(), pad + QStringLiteral("Лист №3"));
+    d.chkSheet->setChecked(false);
+    EXPECT_EQ(d.chkSheet->text(), pad + QStringLiteral("Активный лист"));
+    // "Игнорировать" is header line 0; a header line picks the second item.
+    d.cmbFileFormat->setCurrentIndex(0);
+    d.edHeaderInLine->setValue(4);
+    EXPECT_EQ(d.cmbHeader->currentIndex(), 1);
+    d.cmbHeader->setCurrentIndex(0);
+    EXPECT_EQ(d.edHeaderInLine->value(), 0);
+    // A field the target lacks cannot be offered.
+    EXPECT_THROW(d.SetImportFields({QStringLiteral("nope")}), EbvxException);
+}
+
+TEST_F(ImportDataDialog, RecordsGoOnlyIntoAPlainTableName)
+{
+    const QList<QVariantMap> rec{{{QStringLiteral("code"), QStringLiteral("X")}}};
+    EXPECT_THROW(TImportData::InsertRecords(CurrentDBConnection(), QStringLiteral("imp_probe; drop table imp_probe"),
+                                            {QStringLiteral("code")}, rec),
+                 EbvxException);
+    EXPECT_THROW(TImportData::InsertRecords(CurrentDBConnection(), QStringLiteral("imp_probe"),
+                                            {QStringLiteral("code\" text, \"x")}, rec),
+                 EbvxException);
+    EXPECT_EQ(TImportData::InsertRecords(CurrentDBConnection(), QStringLiteral("imp_probe"), {QStringLiteral("code")}, rec), 1);
+    EXPECT_EQ(Q("select string_agg(code, ',') from imp_probe"), "X");
+}
