@@ -2,11 +2,13 @@
 
 #include <QHash>
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -395,6 +397,50 @@ bool TOciService::send(std::vector<Cmd> &cmds)
     return true;
 }
 
+namespace {
+
+// 1: the socket is readable (or broken: libpq tells which), 0: the time ran out.
+int pollReadable(int socket, int ms)
+{
+    for (;;) {
+        pollfd p{socket, POLLIN, 0};
+        const int r = ::poll(&p, 1, ms);
+        if (r < 0 && errno == EINTR)
+            continue;
+        return r == 0 ? 0 : 1;
+    }
+}
+
+// False when the connection broke: PQgetResult then says how.
+bool consume(PGconn *conn)
+{
+    return PQconsumeInput(conn) == 1;
+}
+
+} // namespace
+
+void TOciService::awaitResult()
+{
+    if (!OnLongWait || !PQisBusy(m_conn))
+        return;
+    const int socket = PQsocket(m_conn);
+    if (socket < 0)
+        return;
+    for (;;) {
+        if (!consume(m_conn) || !PQisBusy(m_conn))
+            return;
+        if (pollReadable(socket, kShortWaitMs) == 0)
+            break;
+    }
+    // Only this job touches the connection until it returns; a notice or half an answer makes
+    // the socket readable without ending the wait.
+    PGconn *conn = m_conn;
+    OnLongWait([conn, socket] {
+        while (consume(conn) && PQisBusy(conn))
+            pollReadable(socket, -1);
+    });
+}
+
 std::vector<TOciService::Res> TOciService::read(const std::vector<Cmd> &cmds)
 {
     std::vector<Res> res(cmds.size());
@@ -402,6 +448,7 @@ std::vector<TOciService::Res> TOciService::read(const std::vector<Cmd> &cmds)
         bool gotAny = false;
         int nulls = 0;
         for (;;) {
+            awaitResult();
             PGresult *r = PQgetResult(m_conn);
             if (!r) {
                 if (gotAny || PQstatus(m_conn) != CONNECTION_OK || ++nulls > 1)
@@ -431,9 +478,11 @@ std::vector<TOciService::Res> TOciService::read(const std::vector<Cmd> &cmds)
             throw e;
         }
         if (cmds[i].sync || i + 1 == cmds.size()) {
+            awaitResult();
             PGresult *s = PQgetResult(m_conn);
             while (s && PQresultStatus(s) != PGRES_PIPELINE_SYNC) {
                 PQclear(s);
+                awaitResult();
                 s = PQgetResult(m_conn);
             }
             if (s)
