@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -426,11 +427,12 @@ void TOciService::awaitResult()
     const int socket = PQsocket(m_conn);
     if (socket < 0)
         return;
+    // As libpq's own wait: the socket first, then its bytes.
     for (;;) {
-        if (!consume(m_conn) || !PQisBusy(m_conn))
-            return;
         if (pollReadable(socket, kShortWaitMs) == 0)
             break;
+        if (!consume(m_conn) || !PQisBusy(m_conn))
+            return;
     }
     // Only this job touches the connection until it returns; a notice or half an answer makes
     // the socket readable without ending the wait.
@@ -989,14 +991,40 @@ qint64 TOciService::runSteps(const std::vector<TOciStep> &steps, TOciParams *par
 
 namespace {
 // SAVEPOINT, RELEASE [SAVEPOINT] and ROLLBACK [WORK] TO [SAVEPOINT] of the caller.
+// Asked of every statement: reads its first words in place.
 bool isSavepointControl(const QByteArray &sql)
 {
-    const QList<QByteArray> w = sql.trimmed().toLower().simplified().split(' ');
-    if (w.isEmpty())
-        return false;
-    if (w[0] == "savepoint" || w[0] == "release")
+    const char *p = sql.constData(), *const end = p + sql.size();
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    // The next word, compared without case; the word is passed over whether it matched or not.
+    const auto word = [&](const char *w) {
+        while (p < end && space(*p))
+            ++p;
+        const char *from = p;
+        while (p < end && !space(*p))
+            ++p;
+        const size_t n = size_t(p - from);
+        if (n != std::strlen(w))
+            return false;
+        for (size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(from[i])) != w[i])
+                return false;
         return true;
-    return w[0] == "rollback" && w.size() > 1 && (w[1] == "to" || (w[1] == "work" && w.size() > 2 && w[2] == "to"));
+    };
+    const char *start = p;
+    if (word("savepoint"))
+        return true;
+    p = start;
+    if (word("release"))
+        return true;
+    p = start;
+    if (!word("rollback"))
+        return false;
+    const char *second = p;
+    if (word("to"))
+        return true;
+    p = second;
+    return word("work") && word("to");
 }
 } // namespace
 

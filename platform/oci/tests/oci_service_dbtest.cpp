@@ -398,6 +398,12 @@ TEST_F(Oci, CallersSavepointsOutliveTheirStatements)
     s->Execute(QStringLiteral("rollback to sp_third"));
     s->Commit();
     EXPECT_EQ(scalar(admin.get(), "select string_agg(id::text, ',' order by id) from oci_t"), "1,3,4");
+    // Any case and spacing, and the WORK form.
+    s->Execute(QStringLiteral("  Savepoint\tsp_fourth"));
+    s->Execute(QStringLiteral("insert into oci_t values (6, 'undone')"));
+    s->Execute(QStringLiteral("ROLLBACK  Work\n TO sp_fourth"));
+    s->Commit();
+    EXPECT_EQ(scalar(admin.get(), "select string_agg(id::text, ',' order by id) from oci_t"), "1,3,4");
 }
 
 TEST_F(Oci, BlockForms)
