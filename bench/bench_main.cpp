@@ -3,6 +3,7 @@
 // missed without working the figures out.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -103,9 +104,12 @@ public:
     void ReportRuns(const std::vector<Run> &Reports) override
     {
         for (const Run &R : Reports)
-            if (R.run_type == Run::RT_Iteration && !R.error_occurred && R.iterations > 0)
-                FSeconds[Plain(R.benchmark_name())] =
-                    R.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(R.time_unit);
+            if (R.run_type == Run::RT_Aggregate && R.aggregate_name == "median" && !R.error_occurred)
+                FMedians[Plain(R.run_name.str())] = R.GetAdjustedRealTime()
+                                                    / benchmark::GetTimeUnitMultiplier(R.time_unit);
+            else if (R.run_type == Run::RT_Iteration && !R.error_occurred && R.iterations > 0)
+                FSeconds[Plain(R.benchmark_name())].push_back(R.GetAdjustedRealTime()
+                                                              / benchmark::GetTimeUnitMultiplier(R.time_unit));
         ConsoleReporter::ReportRuns(Reports);
     }
 
@@ -113,14 +117,14 @@ public:
     {
         bool Header = false;
         for (const Goal &G : kGoals) {
-            const auto O = FSeconds.find(G.Ours), R = FSeconds.find(G.Reference);
-            if (O == FSeconds.end() || R == FSeconds.end() || R->second <= 0)
+            const double Ours = Seconds(G.Ours), Reference = Seconds(G.Reference);
+            if (Ours < 0 || Reference <= 0)
                 continue;
             if (!Header) {
-                std::printf("\nGoals (our real time / the reference's):\n");
+                std::printf("\nGoals (our real time / the reference's; medians when repeated):\n");
                 Header = true;
             }
-            const double Ratio = O->second / R->second;
+            const double Ratio = Ours / Reference;
             std::printf("  %-34s %6.2fx  goal <= %.1fx  %s   (%s / %s)\n", G.What, Ratio, G.Within,
                         Ratio <= G.Within ? "met" : "MISSED", G.Ours, G.Reference);
         }
@@ -128,7 +132,25 @@ public:
     }
 
 private:
-    std::map<std::string, double> FSeconds;
+    // With --benchmark_repetitions a loaded machine's outliers stay out of the ratio.
+    static double Median(std::vector<double> V)
+    {
+        std::sort(V.begin(), V.end());
+        const size_t N = V.size();
+        return N % 2 ? V[N / 2] : (V[N / 2 - 1] + V[N / 2]) / 2;
+    }
+
+    // The median of the repetitions, from the library's aggregate or from the runs; -1 if none ran.
+    double Seconds(const std::string &Name) const
+    {
+        if (const auto M = FMedians.find(Name); M != FMedians.end())
+            return M->second;
+        const auto S = FSeconds.find(Name);
+        return S == FSeconds.end() ? -1 : Median(S->second);
+    }
+
+    std::map<std::string, std::vector<double>> FSeconds;
+    std::map<std::string, double> FMedians;
 };
 
 } // namespace

@@ -705,20 +705,43 @@ void TbvxOraAction::Execute()
     for (int attempt = 0;; ++attempt) {
         try {
             const int serviceBreaks = FConnection->Service()->BreakCount();
-            PrgsMngr().RunInThread(
-                [this, serviceBreaks] {
-                    try {
-                        DoAction();
-                    } catch (const EOciError &e) {
-                        // Cancelled with no break of this program: another session cancelled it.
-                        if (e.IsCanceled() && FBreakCount == 0 && FConnection->Service()->BreakCount() == serviceBreaks)
-                            throw EOciError(TOciErrorKind::General, e.OraCode(), e.SqlState(),
-                                            QStringLiteral("the statement was cancelled by another session"),
-                                            e.Detail());
-                        throw;
-                    }
-                },
-                [this] { DoBreak(); }, [this] { DoForceBreak(); }, kDelayBeforeShow);
+            const auto work = [this, serviceBreaks] {
+                try {
+                    DoAction();
+                } catch (const EOciError &e) {
+                    // Cancelled with no break of this program: another session cancelled it.
+                    if (e.IsCanceled() && FBreakCount == 0 && FConnection->Service()->BreakCount() == serviceBreaks)
+                        throw EOciError(TOciErrorKind::General, e.OraCode(), e.SqlState(),
+                                        QStringLiteral("the statement was cancelled by another session"),
+                                        e.Detail());
+                    throw;
+                }
+            };
+            if (OnCallingThread()) {
+                // The statement runs here; only a wait for the server past the layer's short
+                // window goes to a worker, with the wait window and the break as before.
+                TOciService *service = FConnection->Service();
+                auto saved = std::move(service->OnLongWait);
+                service->OnLongWait = [this](const std::function<void()> &wait) {
+                    PrgsMngr().RunInThread(wait, [this] { DoBreak(); }, [this] { DoForceBreak(); }, kDelayBeforeShow);
+                };
+                struct TRestore
+                {
+                    TOciService *Service;
+                    std::function<void(const std::function<void()> &)> &Saved;
+                    ~TRestore() { Service->OnLongWait = std::move(Saved); }
+                } restore{service, saved};
+                try {
+                    work();
+                } catch (const EOciError &e) {
+                    // As the worker's end turns a cancelled call into the quiet cancel.
+                    if (e.IsCanceled())
+                        RaiseProgressCanceled();
+                    throw;
+                }
+            } else {
+                PrgsMngr().RunInThread(work, [this] { DoBreak(); }, [this] { DoForceBreak(); }, kDelayBeforeShow);
+            }
             // A call that finished before a break took effect has finished.
             if (FBreakStoppedWork)
                 RaiseProgressCanceled();

@@ -1,8 +1,11 @@
 #pragma once
 // The Oracle connection: the one implementation of TbuDBConnection, over the OCI-like layer
-// (platform/oci), which speaks to PostgreSQL. Every server call runs as an action on a worker
-// thread of the progress manager, so that the user can break it; connect, disconnect, commit,
-// rollback, ping and the password change run on the calling thread.
+// (platform/oci), which speaks to PostgreSQL. Every server call runs as an action through the
+// progress manager, so that the user can break it: statements and selects on the calling thread,
+// their waits for the server past a short window on a worker (the wait window shows meanwhile),
+// fetches of slow cursors, array executions, large objects and server commands wholly on a
+// worker; connect, disconnect, commit, rollback, ping and the password change run on the
+// calling thread.
 
 #include "base/db_connection.h"
 #include "base/ora_fields.h"
@@ -135,9 +138,12 @@ public:
     TbvxOraAction(const TbvxOraAction &) = delete;
     TbvxOraAction &operator=(const TbvxOraAction &) = delete;
 
-    // Runs DoAction on a worker thread; a break that took effect ends it with EProgressCanceled.
+    // Runs DoAction on a worker thread, or on the calling thread with only its long waits for
+    // the server on a worker; a break that took effect ends it with EProgressCanceled.
     void Execute();
     virtual void DoAction() = 0;
+    // A statement and its first rows: short as a rule, so no thread switch unless the server is slow.
+    virtual bool OnCallingThread() const { return false; }
     // Soft break: cancels the running call.
     virtual void DoBreak();
     // Force break: ends the session from a side connection and shuts its socket down.
@@ -176,6 +182,7 @@ public:
     TbvxOraFunction(TbvxOraConnection *AConnection, const QString &AQuery, TbuBindVariables *ABindVariables);
     ~TbvxOraFunction() override;
     void DoAction() override;
+    bool OnCallingThread() const override { return true; }
     std::unique_ptr<TbvxOraRecords> TakeResult();
     const TbuBindVariables *BindVariables() const override { return FBindVariables; }
 
@@ -194,6 +201,7 @@ public:
     {
     }
     void DoAction() override;
+    bool OnCallingThread() const override { return true; }
     qint64 Result() const { return FResult; }
     const TbuBindVariables *BindVariables() const override { return FBindVariables; }
 

@@ -317,11 +317,44 @@ QString TbvxSQLHelper::GenerateSelectIntoPLS(TbuDataContainer *AContainer, const
              SQLFieldsBindsForWhere(KeyFields, KeyFieldsWithNulls, 0, OneRecordMode));
 }
 
+namespace {
+
+// "<Open>a, b<Middle>:1, :2<Close>" onto Text, nothing for no fields: the insert's two lists in
+// place, as a post one by one makes this text for every record.
+void AppendFieldsBinds(QString &Text, QLatin1StringView Open, QLatin1StringView Middle, QLatin1StringView Close,
+                       const TbuFieldPtrList &AFields, int AOffset)
+{
+    if (AFields.isEmpty())
+        return;
+    Text += Open;
+    for (int i = 0; i < AFields.size(); ++i) {
+        if (i)
+            Text += QLatin1String(", ");
+        Text += AFields[i]->RefName();
+    }
+    Text += Middle;
+    for (int i = 0; i < AFields.size(); ++i) {
+        if (i)
+            Text += QLatin1String(", ");
+        Text += u':';
+        Text += QString::number(AOffset + i + 1);
+    }
+    Text += Close;
+}
+
+} // namespace
+
 QString TbvxSQLHelper::GenerateInsertQuery(TbuDataContainer *AContainer, const TbuFieldPtrList &FieldsToInsert,
                                            const TbuFieldPtrList &FieldsToReturn)
 {
-    return QStringLiteral("insert into ") + AContainer->RefName() + SQLFieldsBindsForInsertValues(FieldsToInsert) +
-           SQLFieldsBindsForReturningInto(FieldsToReturn, int(FieldsToInsert.size()));
+    QString text;
+    text.reserve(48 + AContainer->RefName().size() + 24 * (FieldsToInsert.size() + FieldsToReturn.size()));
+    text += QLatin1String("insert into ");
+    text += AContainer->RefName();
+    AppendFieldsBinds(text, QLatin1String(" ("), QLatin1String(") values ("), QLatin1String(")"), FieldsToInsert, 0);
+    AppendFieldsBinds(text, QLatin1String(" returning "), QLatin1String(" into "), QLatin1String(""), FieldsToReturn,
+                      int(FieldsToInsert.size()));
+    return text;
 }
 
 QString TbvxSQLHelper::GenerateUpdateQuery(TbuDataContainer *AContainer, const TbuFieldPtrList &FieldsToUpdate,

@@ -2,11 +2,14 @@
 
 #include <QHash>
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cctype>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -395,6 +398,51 @@ bool TOciService::send(std::vector<Cmd> &cmds)
     return true;
 }
 
+namespace {
+
+// 1: the socket is readable (or broken: libpq tells which), 0: the time ran out.
+int pollReadable(int socket, int ms)
+{
+    for (;;) {
+        pollfd p{socket, POLLIN, 0};
+        const int r = ::poll(&p, 1, ms);
+        if (r < 0 && errno == EINTR)
+            continue;
+        return r == 0 ? 0 : 1;
+    }
+}
+
+// False when the connection broke: PQgetResult then says how.
+bool consume(PGconn *conn)
+{
+    return PQconsumeInput(conn) == 1;
+}
+
+} // namespace
+
+void TOciService::awaitResult()
+{
+    if (!OnLongWait || !PQisBusy(m_conn))
+        return;
+    const int socket = PQsocket(m_conn);
+    if (socket < 0)
+        return;
+    // As libpq's own wait: the socket first, then its bytes.
+    for (;;) {
+        if (pollReadable(socket, kShortWaitMs) == 0)
+            break;
+        if (!consume(m_conn) || !PQisBusy(m_conn))
+            return;
+    }
+    // Only this job touches the connection until it returns; a notice or half an answer makes
+    // the socket readable without ending the wait.
+    PGconn *conn = m_conn;
+    OnLongWait([conn, socket] {
+        while (consume(conn) && PQisBusy(conn))
+            pollReadable(socket, -1);
+    });
+}
+
 std::vector<TOciService::Res> TOciService::read(const std::vector<Cmd> &cmds)
 {
     std::vector<Res> res(cmds.size());
@@ -402,6 +450,7 @@ std::vector<TOciService::Res> TOciService::read(const std::vector<Cmd> &cmds)
         bool gotAny = false;
         int nulls = 0;
         for (;;) {
+            awaitResult();
             PGresult *r = PQgetResult(m_conn);
             if (!r) {
                 if (gotAny || PQstatus(m_conn) != CONNECTION_OK || ++nulls > 1)
@@ -431,9 +480,11 @@ std::vector<TOciService::Res> TOciService::read(const std::vector<Cmd> &cmds)
             throw e;
         }
         if (cmds[i].sync || i + 1 == cmds.size()) {
+            awaitResult();
             PGresult *s = PQgetResult(m_conn);
             while (s && PQresultStatus(s) != PGRES_PIPELINE_SYNC) {
                 PQclear(s);
+                awaitResult();
                 s = PQgetResult(m_conn);
             }
             if (s)
@@ -940,14 +991,40 @@ qint64 TOciService::runSteps(const std::vector<TOciStep> &steps, TOciParams *par
 
 namespace {
 // SAVEPOINT, RELEASE [SAVEPOINT] and ROLLBACK [WORK] TO [SAVEPOINT] of the caller.
+// Asked of every statement: reads its first words in place.
 bool isSavepointControl(const QByteArray &sql)
 {
-    const QList<QByteArray> w = sql.trimmed().toLower().simplified().split(' ');
-    if (w.isEmpty())
-        return false;
-    if (w[0] == "savepoint" || w[0] == "release")
+    const char *p = sql.constData(), *const end = p + sql.size();
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    // The next word, compared without case; the word is passed over whether it matched or not.
+    const auto word = [&](const char *w) {
+        while (p < end && space(*p))
+            ++p;
+        const char *from = p;
+        while (p < end && !space(*p))
+            ++p;
+        const size_t n = size_t(p - from);
+        if (n != std::strlen(w))
+            return false;
+        for (size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(from[i])) != w[i])
+                return false;
         return true;
-    return w[0] == "rollback" && w.size() > 1 && (w[1] == "to" || (w[1] == "work" && w.size() > 2 && w[2] == "to"));
+    };
+    const char *start = p;
+    if (word("savepoint"))
+        return true;
+    p = start;
+    if (word("release"))
+        return true;
+    p = start;
+    if (!word("rollback"))
+        return false;
+    const char *second = p;
+    if (word("to"))
+        return true;
+    p = second;
+    return word("work") && word("to");
 }
 } // namespace
 

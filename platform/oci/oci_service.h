@@ -247,6 +247,16 @@ public:
     // Breaks requested so far (soft and force).
     int BreakCount() const { return m_breakCount.load(); }
 
+    // Milliseconds a call waits for its answer on the calling thread before the rest of the
+    // wait goes to OnLongWait.
+    static constexpr int kShortWaitMs = 50;
+    // Set, it gets the rest of every wait for an answer that is not there after kShortWaitMs:
+    // it must run the given job, which returns once the answer is complete or the connection
+    // broke, on some thread while the calling thread waits (a job's end is the only hand-back).
+    // A short statement then costs no thread switch, a long one still shows the wait window and
+    // can be broken. Unset, a call waits in libpq.
+    std::function<void(const std::function<void()> &wait)> OnLongWait;
+
 private:
     friend class TOciCursor;
     enum class Tx { None, Read, Write };
@@ -284,6 +294,8 @@ private:
     std::vector<Res> run(std::vector<Cmd> &cmds, bool breakable);
     bool send(std::vector<Cmd> &cmds);
     std::vector<Res> read(const std::vector<Cmd> &cmds);
+    // Before a result is taken: waits until libpq has it whole, handing long waits to OnLongWait.
+    void awaitResult();
     // A cursor's batch asked for ahead (cursor set), or the end of a finished cursor (cursor
     // null): sent now, read by the next call on the connection. False when it could not be
     // sent ahead, because something else is pending.

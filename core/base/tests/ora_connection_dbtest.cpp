@@ -698,6 +698,40 @@ TEST_F(OraConn, TheWaitWindowsBreakButtonCancelsTheStatement)
     EXPECT_TRUE(c->Connected());
 }
 
+TEST_F(OraConn, AWriteWaitingForAnotherSessionsLockShowsTheWaitWindowAndBreaksAlone)
+{
+    // Statements start on the calling thread: a lock wait must still reach the window and its
+    // button, and the break must cut only the waiting statement.
+    exec(admin.get(), "insert into oc_t (id, name) values (1, 'a'), (2, 'b')");
+    c->Execute(QStringLiteral("update oc_t set name = 'own' where id = 2"), TbuDBQueryOptions(),
+               static_cast<TbuBindVariables *>(nullptr));
+    PGconnPtr other = connectTestDb();
+    exec(other.get(), "begin; select * from oc_t where id = 1 for update");
+    PrgsMngr().SetWaitWindowFactory([](TPrgsMngr &) { return std::make_unique<TSilentWindow>(); });
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+        while (!done && !PrgsMngr().WindowShown())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        PrgsMngr().RefreshWaitWindow();
+        PrgsMngr().BreakPressed();
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_THROW(c->Execute(QStringLiteral("update oc_t set name = 'x' where id = 1"), TbuDBQueryOptions(),
+                            static_cast<TbuBindVariables *>(nullptr)),
+                 EProgressCanceled);
+    done = true;
+    user.join();
+    PrgsMngr().SetWaitWindowFactory({});
+    // Before the lock timeout of 10 s: the button ended it.
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 8.0);
+    EXPECT_TRUE(c->Connected());
+    EXPECT_TRUE(c->InTransaction());
+    EXPECT_EQ(one(*c, QStringLiteral("select name from oc_t where id = 2")), QStringLiteral("own"));
+    exec(other.get(), "rollback");
+    c->Rollback();
+}
+
 TEST_F(OraConn, ServerCommandsForHoldersOfTheRightOnly)
 {
     // A quote in the command reaches the shell unchanged; the output may be large.

@@ -119,8 +119,8 @@ TEST_F(SessionHooks, TheViewDictionaryReadsTheSessionsContainers)
     TbuRecord r = c->CreateRecord();
     id->SetAsInt64(r, 7);
     name->SetAsString(r, QStringLiteral("a"));
+    // The posted record joins the container, which frees it.
     c->SQLInsertRecord(r, {});
-    c->DestroyRecord(r);
     EXPECT_EQ(session.DB()->Select(QStringLiteral("select count(*) from sl_probe_log"), QVariantList{}).toInt(), 1);
 }
 

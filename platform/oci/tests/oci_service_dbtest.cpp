@@ -398,6 +398,12 @@ TEST_F(Oci, CallersSavepointsOutliveTheirStatements)
     s->Execute(QStringLiteral("rollback to sp_third"));
     s->Commit();
     EXPECT_EQ(scalar(admin.get(), "select string_agg(id::text, ',' order by id) from oci_t"), "1,3,4");
+    // Any case and spacing, and the WORK form.
+    s->Execute(QStringLiteral("  Savepoint\tsp_fourth"));
+    s->Execute(QStringLiteral("insert into oci_t values (6, 'undone')"));
+    s->Execute(QStringLiteral("ROLLBACK  Work\n TO sp_fourth"));
+    s->Commit();
+    EXPECT_EQ(scalar(admin.get(), "select string_agg(id::text, ',' order by id) from oci_t"), "1,3,4");
 }
 
 TEST_F(Oci, BlockForms)
@@ -930,4 +936,46 @@ TEST_F(Oci, TheEndOfACursorIsTakenByTheNextCall)
     s->Disconnect();
     EXPECT_FALSE(s->Connected());
     EXPECT_EQ(scalar(admin.get(), "select count(*) from oci_t"), "0");
+}
+
+// A call whose answer is there at once never leaves the calling thread; a slow one hands the rest
+// of its wait over once, however many notices or partial answers arrive meanwhile, and the
+// answer read afterwards is whole. A soft break from a third thread ends a handed-over wait.
+TEST_F(Oci, OnlyAWaitPastTheShortWindowIsHandedOverAndOnlyOnce)
+{
+    std::atomic<int> handovers{0};
+    s->OnLongWait = [&](const std::function<void()> &wait) {
+        ++handovers;
+        std::thread t(wait);
+        t.join();
+    };
+    EXPECT_EQ(scalarOf(*s, QStringLiteral("select 41 + 1")), QStringLiteral("42"));
+    s->Execute(QStringLiteral("insert into oci_t values (1, 'a')"));
+    EXPECT_EQ(handovers.load(), 0);
+
+    s->Execute(QStringLiteral("do $$ begin for i in 1..6 loop raise notice 'step %', i; perform pg_sleep(0.06); "
+                              "end loop; end $$"));
+    EXPECT_EQ(handovers.load(), 1);
+    // Rows of many batches' worth, slow to start: one hand-over, every row there.
+    auto c = s->Select(QStringLiteral("select g, repeat('x', 200), case when g = 1 then pg_sleep(0.2)::text end "
+                                      "from generate_series(1, 5000) g"),
+                       nullptr, 5000);
+    EXPECT_EQ(handovers.load(), 2);
+    EXPECT_EQ(c->RowCount(), 5000);
+    EXPECT_EQ(c->AsString(0, 4999), QStringLiteral("5000"));
+    c.reset();
+
+    std::thread breaker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        s->Break();
+    });
+    const EOciError e = ErrorOf<EOciError>([&] { s->Execute(QStringLiteral("select pg_sleep(5)")); });
+    breaker.join();
+    EXPECT_TRUE(e.IsCanceled());
+    EXPECT_EQ(handovers.load(), 3);
+    // The transaction's earlier work outlived the cancelled statement.
+    EXPECT_EQ(scalarOf(*s, QStringLiteral("select count(*) from oci_t")), QStringLiteral("1"));
+    s->OnLongWait = nullptr;
+    EXPECT_EQ(scalarOf(*s, QStringLiteral("select pg_sleep(0.1)::text || 'z'")), QStringLiteral("z"));
+    EXPECT_EQ(handovers.load(), 3);
 }
