@@ -15,6 +15,10 @@ struct TCodePageTables
 {
     std::array<char16_t, 256> toUnicode{};
     QHash<char16_t, unsigned char> fromUnicode;
+    // The byte of each code point below kDirect (-1: none): Cyrillic texts are written without a
+    // hash lookup per letter.
+    static constexpr char16_t kDirect = 0x2600;
+    std::array<short, kDirect> direct{};
 };
 
 TCodePageTables buildTables(const char *name)
@@ -39,6 +43,10 @@ TCodePageTables buildTables(const char *name)
     iconv_close(cd);
     for (int b = 255; b >= 0; --b)
         t.fromUnicode.insert(t.toUnicode[b], static_cast<unsigned char>(b));
+    t.direct.fill(-1);
+    for (auto it = t.fromUnicode.cbegin(); it != t.fromUnicode.cend(); ++it)
+        if (it.key() < TCodePageTables::kDirect)
+            t.direct[it.key()] = it.value();
     return t;
 }
 
@@ -51,24 +59,39 @@ const TCodePageTables &tables(TCodePage cp)
 
 } // namespace
 
-QByteArray ToCodePage(const QString &text, TCodePage codePage)
+void AppendCodePage(QByteArray &out, QStringView text, TCodePage codePage)
 {
     const TCodePageTables &t = tables(codePage);
-    QByteArray result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text.at(i);
-        const char16_t c = ch.unicode();
+    const qsizetype from = out.size(), size = text.size();
+    // One byte per character at most.
+    out.resize(from + size);
+    char *p = out.data() + from;
+    const char16_t *s = text.utf16();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = s[i];
         if (c < 0x80) {
-            result.append(static_cast<char>(c));
+            *p++ = static_cast<char>(c);
             continue;
         }
+        if (c < TCodePageTables::kDirect) {
+            const short b = t.direct[c];
+            *p++ = b < 0 ? '?' : static_cast<char>(b);
+            continue;
+        }
+        const QChar ch(c);
         // A character outside the basic plane is one unknown character, not two.
-        if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        if (ch.isHighSurrogate() && i + 1 < size && QChar(s[i + 1]).isLowSurrogate())
             ++i;
         const auto it = t.fromUnicode.constFind(c);
-        result.append(it == t.fromUnicode.constEnd() || ch.isSurrogate() ? '?' : static_cast<char>(it.value()));
+        *p++ = it == t.fromUnicode.constEnd() || ch.isSurrogate() ? '?' : static_cast<char>(it.value());
     }
+    out.truncate(p - out.constData());
+}
+
+QByteArray ToCodePage(const QString &text, TCodePage codePage)
+{
+    QByteArray result;
+    AppendCodePage(result, text, codePage);
     return result;
 }
 

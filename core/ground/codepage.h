@@ -5,10 +5,13 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 enum class TCodePage { Cp1251, Cp866 };
 
 QByteArray ToCodePage(const QString &text, TCodePage codePage);
+// The text's bytes added at the end of out.
+void AppendCodePage(QByteArray &out, QStringView text, TCodePage codePage);
 QString FromCodePage(const QByteArray &bytes, TCodePage codePage);
 
 inline QByteArray ToAnsi(const QString &text) { return ToCodePage(text, TCodePage::Cp1251); }

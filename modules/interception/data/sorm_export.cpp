@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -29,8 +30,26 @@ qint64 Int(const TbuDBRecords &R, int Column)
     return R.IsNull(Column) ? 0 : R.GetAsInteger(Column);
 }
 
-// Wall-clock texts of the server, kept without a time zone: a local time would ask the system's
-// zone rules for every value.
+// A timestamp column as the wall-clock time it holds, to the second and without a time zone: a
+// local time would ask the system's zone rules for every value.
+QDateTime Stamp(const TbuDBRecords &R, int Column)
+{
+    if (R.IsNull(Column))
+        return QDateTime();
+    // Days since 1899-12-30, the time of day as their fraction.
+    const double v = R.GetAsDateTime(Column);
+    if (!(v > -693594.0 && v < 2958466.0))
+        return QDateTime();
+    const qint64 secs = std::llround(v * 86400.0);
+    qint64 days = secs / 86400, rest = secs % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    return QDateTime(QDate::fromJulianDay(2415019 + days), QTime::fromMSecsSinceStartOfDay(int(rest * 1000)), Qt::UTC);
+}
+
+// The same from a text of the server (yyyy-mm-dd hh24:mi:ss).
 QDateTime Dt(const TbuDBRecords &R, int Column)
 {
     if (R.IsNull(Column))
@@ -77,15 +96,29 @@ void Read(TbuDBConnection *DB, F &&Select)
     }
 }
 
-// The first value of each key, in the order of the select.
-void LoadParams(TbuDBConnection *DB, const QString &Sql, const QVariantList &Binds,
-                QHash<qint64, QHash<QString, QString>> &Into)
+using TParamList = QList<QPair<QString, QString>>;
+
+const QString *FindIn(const TParamList &List, const QString &Code)
 {
+    for (const auto &p : List)
+        if (p.first == Code)
+            return &p.second;
+    return nullptr;
+}
+
+// The first value of each key, in the order of the select. An object has a few parameters: a
+// list of them is scanned faster than a hash of its own is made, looked up and freed.
+void LoadParams(TbuDBConnection *DB, const QString &Sql, const QVariantList &Binds, QHash<qint64, TParamList> &Into)
+{
+    QSet<QString> codes;
     for (auto r = DB->Select(Sql, {}, Binds); !r->Eof(); r->Next()) {
-        auto &codes = Into[Int(*r, 0)];
-        const QString code = Text(*r, 1);
-        if (!codes.contains(code))
-            codes.insert(code, Text(*r, 2));
+        TParamList &list = Into[Int(*r, 0)];
+        // One copy of each code for all the objects.
+        auto code = codes.constFind(Text(*r, 1));
+        if (code == codes.constEnd())
+            code = codes.insert(Text(*r, 1));
+        if (!FindIn(list, *code))
+            list.append({*code, Text(*r, 2)});
     }
 }
 
@@ -94,21 +127,37 @@ class TExportFile
 public:
     explicit TExportFile(const QString &Name) : FFile(Name)
     {
-        if (!FFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!FFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             throw EbvxException(QStringLiteral("Не удалось создать файл %1: %2").arg(QDir::toNativeSeparators(Name),
                                                                                     FFile.errorString()));
     }
-    void Line(const QString &Text)
+    // What was written before an exception ended the run stays in the file.
+    ~TExportFile()
     {
-        const QByteArray bytes = ExportLine(Text);
-        if (FFile.write(bytes) != bytes.size())
+        if (!FBytes.isEmpty())
+            FFile.write(FBytes);
+    }
+    void Line(QStringView Text)
+    {
+        AppendExportLine(FBytes, Text);
+        if (FBytes.size() >= kFlushAt)
+            Flush();
+    }
+    // The lines written so far, on disk.
+    void Flush()
+    {
+        const qint64 written = FFile.write(FBytes), size = FBytes.size();
+        FBytes.clear();
+        if (written != size || !FFile.flush())
             throw EbvxException(QStringLiteral("Ошибка записи в файл %1: %2")
                                     .arg(QDir::toNativeSeparators(FFile.fileName()), FFile.errorString()));
     }
     QString Name() const { return FFile.fileName(); }
 
 private:
+    static constexpr qsizetype kFlushAt = 1 << 16;
     QFile FFile;
+    QByteArray FBytes;
 };
 
 const QStringList &Columns20(int File)
@@ -278,6 +327,7 @@ TSormExport::TSormExport(TbuDBConnection *DB, TSormExportParams Params) : FDB(DB
 {
     FToday = FParams.Today.isValid() ? FParams.Today : QDate::currentDate();
     FWorkDate = FParams.WorkDate.isValid() ? FParams.WorkDate : FToday;
+    FTodayStart = QDateTime(FToday, QTime(0, 0), Qt::UTC);
 }
 
 QString TSormExport::ExportCode()
@@ -401,9 +451,8 @@ void TSormExport::Load(const QString &Kinds)
         }
         QString contractSql = QStringLiteral(
             "select cc.contract_id, cc.client_id, cc.ident, cc.remark, "
-            "nullif(trim(concat_ws(' ', p.last_name, p.first_name, p.sec_name)), ''), %1, %2 "
-            "from client_contracts cc left join personal p on p.personal_id = cc.manager_id ")
-                                  .arg(DtSql(QStringLiteral("cc.begin_dt")), DtSql(QStringLiteral("cc.end_dt")));
+            "nullif(trim(concat_ws(' ', p.last_name, p.first_name, p.sec_name)), ''), cc.begin_dt, cc.end_dt "
+            "from client_contracts cc left join personal p on p.personal_id = cc.manager_id ");
         QVariantList contractBinds;
         if (FParams.ByWires) {
             contractSql += QStringLiteral("where cc.contract_id in (select contract_id from sorm_client_phones "
@@ -426,8 +475,8 @@ void TSormExport::Load(const QString &Kinds)
             c.Name = Text(*r, 2);
             c.Remark = Text(*r, 3);
             c.ManagerName = Text(*r, 4);
-            c.BeginDt = Dt(*r, 5);
-            c.EndDt = Dt(*r, 6);
+            c.BeginDt = Stamp(*r, 5);
+            c.EndDt = Stamp(*r, 6);
             FContracts.insert(c.Id, c);
             FClientContracts[c.ClientId] << c.Id;
             contractIds << c.Id;
@@ -446,10 +495,9 @@ void TSormExport::Load(const QString &Kinds)
              !r->Eof(); r->Next())
             FDefaults.insert(Text(*r, 0), Text(*r, 1));
 
-        QString wireSql = QStringLiteral("select client_id, contract_id, wire_id, phone, remark, kind, %1, %2 "
+        QString wireSql = QStringLiteral("select client_id, contract_id, wire_id, phone, remark, kind, begin_dt, end_dt "
                                          "from sorm_client_phones where contract_id = any(cast(:1 as bigint[])) "
-                                         "and kind = any(cast(:2 as char(1)[]))")
-                              .arg(DtSql(QStringLiteral("begin_dt")), DtSql(QStringLiteral("end_dt")));
+                                         "and kind = any(cast(:2 as char(1)[]))");
         QVariantList wireBinds{contracts, kindArray};
         if (!FParams.Protocol.isEmpty()) {
             wireSql += QStringLiteral(" and (kind <> 'I' or protocol = :3)");
@@ -467,10 +515,13 @@ void TSormExport::Load(const QString &Kinds)
             w.WireId = Int(*r, 2);
             w.Phone = Text(*r, 3);
             w.Remark = Text(*r, 4);
-            const QString kind = Text(*r, 5);
-            w.BeginDt = Dt(*r, 6);
-            w.EndDt = Dt(*r, 7);
-            FWires[w.ClientId][kind.isEmpty() ? QChar() : kind.at(0)] << w;
+            const QChar kind = r->IsNull(5) ? QChar() : r->GetAsChar(5);
+            w.BeginDt = Stamp(*r, 6);
+            w.EndDt = Stamp(*r, 7);
+            const int k = kind == u'T' ? 0 : kind == u'I' ? 1 : kind == u'E' ? 2 : -1;
+            if (k < 0)
+                continue;
+            FWires[w.ClientId].Kinds[k] << w;
             wireIds << w.WireId;
         }
         // Dated resource parameters count as they stand at the work date.
@@ -513,12 +564,13 @@ void TSormExport::Load(const QString &Kinds)
                        {IdArray(persons), work}, values);
             for (auto it = personOf.constBegin(); it != personOf.constEnd(); ++it) {
                 TContact &c = FContacts[it.value()];
-                const QHash<QString, QString> v = values.value(it.key());
+                const TParamList v = values.value(it.key());
                 auto pick = [&](std::initializer_list<const char *> Codes) {
                     QStringList l;
                     for (const char *code : Codes) {
                         const QString key = QString::fromLatin1(code);
-                        const QString s = v.contains(key) ? v.value(key) : FDefaults.value(key);
+                        const QString *found = FindIn(v, key);
+                        const QString s = found ? *found : FDefaults.value(key);
                         if (!s.isEmpty())
                             l << s;
                     }
@@ -535,12 +587,10 @@ void TSormExport::Load(const QString &Kinds)
 QString TSormExport::Param(const TParams &Params, qint64 Id, const QString &Code) const
 {
     const auto it = Params.constFind(Id);
-    if (it != Params.constEnd()) {
-        const auto v = it->constFind(Code);
-        if (v != it->constEnd())
+    if (it != Params.constEnd())
+        if (const QString *v = FindIn(*it, Code))
             return *v;
-    }
-    return FDefaults.value(Code);
+    return FDefaults.isEmpty() ? QString() : FDefaults.value(Code);
 }
 
 QString TSormExport::Address(const QString &Text, const QString &Mask, bool KeepRaw, bool ClearIfStandard)
@@ -652,8 +702,7 @@ TClientContactInfo TSormExport::ContactInfo(qint64 ClientId) const
 
 QString TSormExport::Status(const TWire &W) const
 {
-    const QDateTime today(FToday, QTime(0, 0), Qt::UTC);
-    if ((W.BeginDt.isValid() && W.BeginDt > today) || (W.EndDt.isValid() && W.EndDt < today))
+    if ((W.BeginDt.isValid() && W.BeginDt > FTodayStart) || (W.EndDt.isValid() && W.EndDt < FTodayStart))
         return kOff;
     return kActive;
 }
@@ -666,10 +715,12 @@ QList<TSormExport::TWire> TSormExport::Rows(qint64 ClientId, QChar Kind) const
         return rows;
     if (Kind.isNull()) {
         // Format 1.0 writes telephone numbers and IP addresses into one file.
-        rows = kinds->value(u'T') + kinds->value(u'I');
+        rows = kinds->Kinds[0] + kinds->Kinds[1];
     } else {
-        rows = kinds->value(Kind);
+        rows = kinds->Kinds[Kind == u'T' ? 0 : Kind == u'I' ? 1 : 2];
     }
+    if (rows.size() < 2)
+        return rows;
     // Repeats are found only next to each other: sort by everything the test compares.
     std::stable_sort(rows.begin(), rows.end(), [](const TWire &A, const TWire &B) {
         if (A.Phone != B.Phone)
@@ -834,6 +885,7 @@ void TSormExport::Run10(TSormExportResult &R, const TSormProgress &Progress)
             file.Line(ExportRow(values, QStringLiteral(","), qmAlways));
             ++R.Rows;
         }
+        file.Flush();
     }
 }
 
@@ -1042,6 +1094,7 @@ void TSormExport::Run1x(TSormExportResult &R, const TSormProgress &Progress)
             ++R.Rows;
         }
     }
+    file.Flush();
 }
 
 void TSormExport::Run20(TSormExportResult &R, const TSormProgress &Progress)
@@ -1066,10 +1119,25 @@ void TSormExport::Run20(TSormExportResult &R, const TSormProgress &Progress)
         files[i]->Line(colNames[i].join(divider));
     }
     const QString today = FormatExportDate(FToday, QStringLiteral("yyyymmdd"));
-    auto date = [](const QDateTime &D) { return FormatExportDate(D, QStringLiteral("yyyymmdd")); };
+    const QString dayFormat = QStringLiteral("yyyymmdd");
+    auto date = [&](const QDateTime &D) { return FormatExportDate(D, dayFormat); };
     const QChar kinds[3] = {u'E', u'I', u'T'};
+    const TAddressTexts none;
 
-    QStringList values;
+    // What a client's rows share, made once per client; what a contract's rows share, once per
+    // contract.
+    struct TClientTexts
+    {
+        QString Client, ClF, ClI, ClO, Inn, Contact, Req;
+        TAddressTexts Legal, Postal;
+        bool HasLegal = false, HasPostal = false;
+    };
+    struct TContractTexts
+    {
+        QString Passport, Number, Date;
+    };
+    QHash<qint64, TContractTexts> contractTexts;
+    QString line;
     for (int n = 0; n < FClients.size(); ++n) {
         const TClient &c = FClients.at(n);
         if (Progress)
@@ -1077,7 +1145,41 @@ void TSormExport::Run20(TSormExportResult &R, const TSormProgress &Progress)
         ++R.Clients;
         if (FClientContracts.value(c.Id).isEmpty())
             continue;
-        const TClientName nameParts = c.Physical ? SplitClientName(c.Name) : TClientName();
+        TClientTexts ct;
+        {
+            const TClientName nameParts = c.Physical ? SplitClientName(c.Name) : TClientName();
+            auto either = [&](const QString &Code, const QString &Fallback) {
+                const QString v = ClientParam(c.Id, Code);
+                return v.isEmpty() ? Fallback : v;
+            };
+            ct.Client = either(QStringLiteral("SORM_ABONENT"), c.Name);
+            ct.ClF = either(QStringLiteral("SORM_CL_F"), nameParts.LastName);
+            ct.ClI = either(QStringLiteral("SORM_CL_I"), nameParts.FirstName);
+            ct.ClO = either(QStringLiteral("SORM_CL_O"), nameParts.Patronomic);
+            ct.Inn = ClientParam(c.Id, QStringLiteral("C_INN"));
+            if (ct.Inn.isEmpty())
+                ct.Inn = ClientParam(c.Id, QStringLiteral("cl_inn"));
+            ct.Contact = ClientParam(c.Id, QStringLiteral("SORM_CONTACT"));
+            if (ct.Contact.isEmpty())
+                ct.Contact = ClientContacts(c.Id);
+            if (req)
+                ct.Req = BankRequisites(c.Id);
+            // The residence (ADDRESS) and the legal address (JUR_ADR), by the address mode.
+            for (int legal = 0; legal < 2; ++legal) {
+                if (FParams.AddressMode != amAll && c.Physical == bool(legal))
+                    continue;
+                QString current = ClientParam(c.Id, QStringLiteral("SORM_ADDR"));
+                if (current.isEmpty())
+                    current = legal ? LegalAddress(c, false) : PostalAddress(c, false);
+                if (current.isEmpty())
+                    current = legal ? PostalAddress(c, false) : LegalAddress(c, false);
+                if (current.isEmpty())
+                    continue;
+                (legal ? ct.Legal : ct.Postal) = AddressTexts(current);
+                (legal ? ct.HasLegal : ct.HasPostal) = true;
+            }
+        }
+        contractTexts.clear();
         for (int i = 0; i < 3; ++i) {
             if (!files[i])
                 continue;
@@ -1085,7 +1187,8 @@ void TSormExport::Run20(TSormExportResult &R, const TSormProgress &Progress)
             QString lastPhone;
             TIPAddress st, en;
             for (const TWire &w : rows) {
-                if (w.Phone != lastPhone || (&w == &rows.constFirst())) {
+                // Only the IP file splits its addresses.
+                if (i == 1 && (w.Phone != lastPhone || (&w == &rows.constFirst()))) {
                     lastPhone = w.Phone;
                     const TDiapason d = SplitDiapason(w.Phone);
                     st = SplitIPAddress(d.StartValue);
@@ -1097,132 +1200,116 @@ void TSormExport::Run20(TSormExportResult &R, const TSormProgress &Progress)
                     continue;
                 }
                 const TContract &contract = *k;
-                QString current;
+                auto kt = contractTexts.find(w.ContractId);
+                if (kt == contractTexts.end()) {
+                    TContractTexts t;
+                    t.Passport = IdentityDocument(c.Id, w.ContractId);
+                    t.Number = ContractParam(w.ContractId, QStringLiteral("SORM_CONTR_NUM"));
+                    if (t.Number.isEmpty())
+                        t.Number = contract.Name;
+                    t.Date = ContractParam(w.ContractId, QStringLiteral("SORM_CONTR_DATE"));
+                    if (t.Date.isEmpty())
+                        t.Date = date(contract.BeginDt);
+                    kt = contractTexts.insert(w.ContractId, t);
+                }
+                const TContractTexts &kts = *kt;
+                // The address whose parts the next columns take.
                 const TAddressTexts *texts = nullptr;
-                values.clear();
-                values.reserve(cols[i].size());
+                TAddressTexts ustan;
+                line.clear();
+                bool first = true;
+                auto put = [&](QStringView V) {
+                    if (!first)
+                        line += divider;
+                    first = false;
+                    AppendQuotedValue(line, V);
+                };
+                auto wireParamOr = [&](const QString &Code, const QString &Fallback) {
+                    const QString v = WireParam(w.WireId, Code);
+                    return v.isEmpty() ? Fallback : v;
+                };
                 for (TCol20 col : cols[i]) {
-                    QString v;
                     switch (col) {
-                    case cPhone: v = w.Phone; break;
-                    case cIP1S: v = st.IP1; break;
-                    case cIP2S: v = st.IP2; break;
-                    case cIP3S: v = st.IP3; break;
-                    case cIP4S: v = st.IP4; break;
-                    case cIP1E: v = en.IP1; break;
-                    case cIP2E: v = en.IP2; break;
-                    case cIP3E: v = en.IP3; break;
-                    case cIP4E: v = en.IP4; break;
-                    case cSluzh:
-                        v = WireParam(w.WireId, QStringLiteral("SORM_SLUZH"));
-                        if (v.isEmpty())
-                            v = w.Remark;
-                        break;
-                    case cLogin: v = WireParam(w.WireId, QStringLiteral("SORM_LOGIN")); break;
-                    case cClient:
-                        v = ClientParam(c.Id, QStringLiteral("SORM_ABONENT"));
-                        if (v.isEmpty())
-                            v = c.Name;
-                        break;
-                    case cClF:
-                        v = ClientParam(c.Id, QStringLiteral("SORM_CL_F"));
-                        if (v.isEmpty() && c.Physical)
-                            v = nameParts.LastName;
-                        break;
-                    case cClI:
-                        v = ClientParam(c.Id, QStringLiteral("SORM_CL_I"));
-                        if (v.isEmpty() && c.Physical)
-                            v = nameParts.FirstName;
-                        break;
-                    case cClO:
-                        v = ClientParam(c.Id, QStringLiteral("SORM_CL_O"));
-                        if (v.isEmpty() && c.Physical)
-                            v = nameParts.Patronomic;
-                        break;
-                    case cInn:
-                        v = ClientParam(c.Id, QStringLiteral("C_INN"));
-                        if (v.isEmpty())
-                            v = ClientParam(c.Id, QStringLiteral("cl_inn"));
-                        break;
-                    case cPassport: v = IdentityDocument(c.Id, w.ContractId); break;
-                    case cNoContr:
-                        v = ContractParam(w.ContractId, QStringLiteral("SORM_CONTR_NUM"));
-                        if (v.isEmpty())
-                            v = contract.Name;
-                        break;
-                    case cContact:
-                        v = ClientParam(c.Id, QStringLiteral("SORM_CONTACT"));
-                        if (v.isEmpty())
-                            v = ClientContacts(c.Id);
-                        break;
-                    case cReq: v = BankRequisites(c.Id); break;
-                    case cAccType: v = WireParam(w.WireId, QStringLiteral("SORM_ACC_TYPE")); break;
-                    case cTarif:
-                        v = WireParam(w.WireId, QStringLiteral("SORM_TARIF"));
+                    case cPhone: put(w.Phone); break;
+                    case cIP1S: put(st.IP1); break;
+                    case cIP2S: put(st.IP2); break;
+                    case cIP3S: put(st.IP3); break;
+                    case cIP4S: put(st.IP4); break;
+                    case cIP1E: put(en.IP1); break;
+                    case cIP2E: put(en.IP2); break;
+                    case cIP3E: put(en.IP3); break;
+                    case cIP4E: put(en.IP4); break;
+                    case cSluzh: put(wireParamOr(QStringLiteral("SORM_SLUZH"), w.Remark)); break;
+                    case cLogin: put(WireParam(w.WireId, QStringLiteral("SORM_LOGIN"))); break;
+                    case cClient: put(ct.Client); break;
+                    case cClF: put(ct.ClF); break;
+                    case cClI: put(ct.ClI); break;
+                    case cClO: put(ct.ClO); break;
+                    case cInn: put(ct.Inn); break;
+                    case cPassport: put(kts.Passport); break;
+                    case cNoContr: put(kts.Number); break;
+                    case cContact: put(ct.Contact); break;
+                    case cReq: put(ct.Req); break;
+                    case cAccType: put(WireParam(w.WireId, QStringLiteral("SORM_ACC_TYPE"))); break;
+                    case cTarif: {
+                        QString v = WireParam(w.WireId, QStringLiteral("SORM_TARIF"));
                         if (v.isEmpty())
                             v = JoinNotEmpty({WireParam(w.WireId, QStringLiteral("NOMINAL")),
                                               WireParam(w.WireId, QStringLiteral("SPEED"))});
-                        break;
-                    case cTel: v = WireParam(w.WireId, QStringLiteral("SORM_TEL")); break;
-                    case cDtContr:
-                        v = ContractParam(w.ContractId, QStringLiteral("SORM_CONTR_DATE"));
-                        if (v.isEmpty())
-                            v = date(contract.BeginDt);
-                        break;
-                    case cJurAdr:
-                    case cAddress: {
-                        current.clear();
-                        const bool legal = col == cJurAdr;
-                        if (FParams.AddressMode == amAll || c.Physical != legal) {
-                            current = ClientParam(c.Id, QStringLiteral("SORM_ADDR"));
-                            if (current.isEmpty())
-                                current = legal ? LegalAddress(c, false) : PostalAddress(c, false);
-                            if (current.isEmpty())
-                                current = legal ? PostalAddress(c, false) : LegalAddress(c, false);
-                        }
-                        texts = current.isEmpty() ? nullptr : &AddressTexts(current);
-                        if (texts)
-                            v = texts->Full;
+                        put(v);
                         break;
                     }
-                    case cUstan:
-                        current = WireParam(w.WireId, QStringLiteral("SORM_ADDR_UST_TEL"));
+                    case cTel: put(WireParam(w.WireId, QStringLiteral("SORM_TEL"))); break;
+                    case cDtContr: put(kts.Date); break;
+                    case cJurAdr:
+                        texts = ct.HasLegal ? &ct.Legal : nullptr;
+                        put(texts ? texts->Full : none.Full);
+                        break;
+                    case cAddress:
+                        texts = ct.HasPostal ? &ct.Postal : nullptr;
+                        put(texts ? texts->Full : none.Full);
+                        break;
+                    case cUstan: {
+                        QString current = WireParam(w.WireId, QStringLiteral("SORM_ADDR_UST_TEL"));
                         if (current.isEmpty())
                             current = ContractParam(w.ContractId, QStringLiteral("SORM_ADDR_UST"));
                         if (current.isEmpty())
                             current = ClientParam(c.Id, QStringLiteral("SORM_ADDR_UST_CL"));
                         if (current.isEmpty())
                             current = PostalAddress(c, false);
-                        texts = current.isEmpty() ? nullptr : &AddressTexts(current);
-                        if (texts)
-                            v = texts->Full;
+                        texts = nullptr;
+                        if (!current.isEmpty()) {
+                            ustan = AddressTexts(current);
+                            texts = &ustan;
+                        }
+                        put(texts ? texts->Full : none.Full);
                         break;
+                    }
                     case cGor:
                     case cUl:
                     case cDom:
                     case cKor:
-                    case cKv:
-                        if (texts)
-                            v = texts->Parts[Part20(col)];
-                        break;
-                    case cStatus: v = Status(w); break;
-                    case cDtVkl: v = date(w.BeginDt); break;
-                    case cDtEnd: v = date(w.EndDt); break;
-                    case cDtAct: v = today; break;
+                    case cKv: put(texts ? texts->Parts[Part20(col)] : none.Full); break;
+                    case cStatus: put(Status(w)); break;
+                    case cDtVkl: put(date(w.BeginDt)); break;
+                    case cDtEnd: put(date(w.EndDt)); break;
+                    case cDtAct: put(today); break;
                     case cNote:
-                        v = JoinNotEmpty({WireParam(w.WireId, QStringLiteral("SORM_NOTES")), w.Remark, contract.Remark,
+                        put(JoinNotEmpty({WireParam(w.WireId, QStringLiteral("SORM_NOTES")), w.Remark, contract.Remark,
                                           c.Remark},
-                                         QStringLiteral(" "));
+                                         QStringLiteral(" ")));
                         break;
-                    case cEmpty: break;
+                    case cEmpty: put(QStringView()); break;
                     }
-                    values << v;
                 }
-                files[i]->Line(ExportRow(values, divider, qmAlways));
+                files[i]->Line(line);
                 ++R.Rows;
             }
         }
     }
+    for (auto &f : files)
+        if (f)
+            f->Flush();
 }
 
 QList<QPair<QString, QString>> SormIPProtocols(TbuDBConnection *DB)

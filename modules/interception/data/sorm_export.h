@@ -114,7 +114,13 @@ public:
     };
 
 private:
-    using TParams = QHash<qint64, QHash<QString, QString>>;
+    // Per object its codes and values, the first row of a code kept.
+    using TParams = QHash<qint64, QList<QPair<QString, QString>>>;
+    // The resources of a client by kind: telephone numbers, IP addresses, e-mail addresses.
+    struct TClientWires
+    {
+        QList<TWire> Kinds[3];
+    };
 
     void Load(const QString &Kinds);
     QString ExportCode();
@@ -155,13 +161,14 @@ private:
     TSormExportParams FParams;
     TSormExportResult FResult;
     QDate FToday, FWorkDate;
+    QDateTime FTodayStart;
     bool FCodeRead = false, FPrefixRead = false;
     QString FExportCode, FLocalPrefixValue;
 
     QList<TClient> FClients;
     QHash<qint64, TContract> FContracts;
     QHash<qint64, QList<qint64>> FClientContracts;
-    QHash<qint64, QHash<QChar, QList<TWire>>> FWires;
+    QHash<qint64, TClientWires> FWires;
     TParams FClientParams, FContractParams, FWireParams;
     QHash<QString, QString> FDefaults;
     QHash<qint64, QString> FDebitAccounts;

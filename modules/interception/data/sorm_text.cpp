@@ -12,9 +12,9 @@ bool IsBlankOrControl(QChar C)
 
 // Appends the value trimmed of blanks and control characters, double quotes as apostrophes,
 // line breaks and other control characters as blanks, runs of blanks as one.
-void AppendCleaned(QString &Out, const QString &Value)
+void AppendCleaned(QString &Out, QStringView Value)
 {
-    const QChar *p = Value.constData();
+    const QChar *p = Value.data();
     int b = 0, e = int(Value.size());
     while (b < e && IsBlankOrControl(p[b]))
         ++b;
@@ -53,18 +53,44 @@ bool SameAsEmpty(const TAddress &A)
            && A.FiasHouseId.isEmpty() && A.FiasPostalCode.isEmpty() && A.FiasHouse.isEmpty();
 }
 
-QString Padded(int Value, int Width)
+// The value's digits with leading zeros up to the width.
+void AppendPadded(QString &Out, int Value, int Width)
 {
-    return QStringLiteral("%1").arg(Value, Width, 10, QLatin1Char('0'));
+    char digits[12];
+    int n = 0;
+    unsigned v = unsigned(Value < 0 ? -Value : Value);
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v && n < 11);
+    if (Value < 0)
+        Out += u'-';
+    for (int i = n; i < Width; ++i)
+        Out += u'0';
+    while (n > 0)
+        Out += QChar(char16_t(digits[--n]));
 }
 
 } // namespace
 
 QByteArray ExportLine(const QString &Line)
 {
-    QByteArray bytes = ToAnsi(Line);
-    bytes.append("\r\n", 2);
+    QByteArray bytes;
+    AppendExportLine(bytes, Line);
     return bytes;
+}
+
+void AppendExportLine(QByteArray &Bytes, QStringView Line)
+{
+    AppendCodePage(Bytes, Line, TCodePage::Cp1251);
+    Bytes.append("\r\n", 2);
+}
+
+void AppendQuotedValue(QString &Line, QStringView Value)
+{
+    Line += u'"';
+    AppendCleaned(Line, Value);
+    Line += u'"';
 }
 
 QString ExportRow(const QStringList &Values, const QString &Divider, TQuotationsMode QuotationsMode)
@@ -79,9 +105,7 @@ QString ExportRow(const QStringList &Values, const QString &Divider, TQuotations
         if (i > 0)
             line += Divider;
         if (QuotationsMode == qmAlways) {
-            line += u'"';
-            AppendCleaned(line, Values.at(i));
-            line += u'"';
+            AppendQuotedValue(line, Values.at(i));
             continue;
         }
         cleaned.clear();
@@ -135,6 +159,7 @@ QString FormatExportDate(const QDateTime &Date, const QString &Format)
     const QDate d = Date.date();
     const QTime t = Date.time();
     QString out;
+    out.reserve(f.size() + 4);
     for (int i = 0; i < f.size();) {
         const QChar c = f.at(i).toLower();
         int n = 1;
@@ -142,25 +167,25 @@ QString FormatExportDate(const QDateTime &Date, const QString &Format)
             ++n;
         switch (c.unicode()) {
         case 'y':
-            out += n <= 2 ? Padded(d.year() % 100, 2) : Padded(d.year(), 4);
+            n <= 2 ? AppendPadded(out, d.year() % 100, 2) : AppendPadded(out, d.year(), 4);
             break;
         case 'm':
-            out += n == 1 ? QString::number(d.month()) : Padded(d.month(), 2);
+            AppendPadded(out, d.month(), n == 1 ? 1 : 2);
             break;
         case 'd':
-            out += n == 1 ? QString::number(d.day()) : Padded(d.day(), 2);
+            AppendPadded(out, d.day(), n == 1 ? 1 : 2);
             break;
         case 'h':
-            out += n == 1 ? QString::number(t.hour()) : Padded(t.hour(), 2);
+            AppendPadded(out, t.hour(), n == 1 ? 1 : 2);
             break;
         case 'n':
-            out += n == 1 ? QString::number(t.minute()) : Padded(t.minute(), 2);
+            AppendPadded(out, t.minute(), n == 1 ? 1 : 2);
             break;
         case 's':
-            out += n == 1 ? QString::number(t.second()) : Padded(t.second(), 2);
+            AppendPadded(out, t.second(), n == 1 ? 1 : 2);
             break;
         default:
-            out += f.mid(i, n);
+            out += QStringView(f).mid(i, n);
             break;
         }
         i += n;

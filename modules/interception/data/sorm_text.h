@@ -41,6 +41,10 @@ QByteArray ExportLine(const QString &Line);
 // apostrophes, line breaks and control characters into blanks, runs of blanks into one, then
 // quoted by the mode and joined by the divider.
 QString ExportRow(const QStringList &Values, const QString &Divider, TQuotationsMode QuotationsMode);
+// One value of a row that quotes always, cleaned as ExportRow cleans it, added to the line.
+void AppendQuotedValue(QString &Line, QStringView Value);
+// The line in the ANSI code page and CR LF, added to the bytes.
+void AppendExportLine(QByteArray &Bytes, QStringView Line);
 
 // The per-client file-name prefix of format 1.0: at most four of the code's digits and capitals
 // (Cyrillic ones transliterated), with the counter when it is above 0.
