@@ -233,6 +233,12 @@ QString TbuBindVariables::NormalizeName(const QString &Name)
     int start = 0;
     while (start < Name.size() && Name[start] == u':')
         ++start;
+    // Most names are normal already ("1", "id"): the same text then, no copy.
+    bool upper = false;
+    for (qsizetype i = start; i < Name.size() && !upper; ++i)
+        upper = Name[i].unicode() >= u'A' && Name[i].unicode() <= u'Z';
+    if (start == 0 && !upper)
+        return Name;
     QString out = Name.mid(start);
     for (QChar &c : out)
         if (c.unicode() >= u'A' && c.unicode() <= u'Z')
