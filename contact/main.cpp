@@ -3,6 +3,7 @@
 #include "data_module.h"
 #include "main_window.h"
 
+#include "reports/report_module.h"
 #include "shell/splash.h"
 #include "shell/splash_form.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Contact - BROVIX"));
     QApplication::setWindowIcon(MainIcon());
     TbvxClassRegistry::Register<TfrmContactMain>(QStringLiteral("TfrmMain"));
+    TbvxClassRegistry::Register<TDR>(QStringLiteral("TDR"));
     TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));
 
     TDM dm;

@@ -4,6 +4,8 @@
 #include "setup_dialog.h"
 
 #include "clientcard/notes_frame.h"
+#include "references/reference_browser.h"
+#include "reports/report_module.h"
 #include "requests/requests_screens.h"
 #include "shell/about.h"
 #include "shell/container_viewer.h"
@@ -90,6 +92,8 @@ TfrmContactMain::TfrmContactMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
 
 TfrmContactMain::~TfrmContactMain()
 {
+    if (TDR *dr = TDR::Instance())
+        dr->SetReportsMainMenu(nullptr);
     if (TGlobalConfig *config = GlobalConfig()) {
         config->WriteBoolean(SectionName(), kMinimizeToTray, acMinimizeToTray->isChecked());
         config->WriteInteger(SectionName(), kActiveTab, tcFrames->currentIndex());
@@ -122,6 +126,8 @@ void TfrmContactMain::SetupUi()
     acPrintVersion->setCheckable(true);
     action(acMinimizeToTray, "acMinimizeToTray", QStringLiteral("&Сворачивать в системный лоток"));
     acMinimizeToTray->setCheckable(true);
+    action(acReferences, "acReferences", QStringLiteral("&Справочники..."));
+    acReferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F10));
     action(acAllCmplnts, "acAllCmplnts", QStringLiteral("Все заявки"));
     action(acAllNotes, "acAllNotes", QStringLiteral("Все заметки"));
     action(acAbout, "acAbout", QStringLiteral("&О программе"));
@@ -145,8 +151,14 @@ void TfrmContactMain::SetupUi()
     view->addSeparator();
     view->addAction(acMinimizeToTray);
     QMenu *refs = menuBar()->addMenu(QStringLiteral("&Справочники"));
+    refs->addAction(acReferences);
     refs->addAction(acAllCmplnts);
     refs->addAction(acAllNotes);
+    // The report module fills it with the program's reports while the window lives.
+    smiReports = menuBar()->addMenu(QStringLiteral("Отчеты"));
+    smiReports->setObjectName(QStringLiteral("smiReports"));
+    if (TDR *dr = TDR::Instance())
+        dr->SetReportsMainMenu(smiReports);
     QMenu *help = menuBar()->addMenu(QStringLiteral("&?"));
     help->addAction(acAbout);
     help->addSeparator();
@@ -224,6 +236,8 @@ void TfrmContactMain::SetupUi()
                 PageOptions.PrintVersion = On;
                 RefreshPage();
             }));
+    connect(acReferences, &QAction::triggered, this,
+            Guarded([this](bool) { ShowReferences(this, [](TbuDataContainer *, bool &) {}); }));
     connect(acAllCmplnts, &QAction::triggered, this, Guarded([](bool) { ShowAllCmplnts(); }));
     connect(acAllNotes, &QAction::triggered, this, Guarded([this](bool) { ShowNotes(this); }));
     connect(acAbout, &QAction::triggered, this, Guarded([this](bool) {
@@ -371,7 +385,11 @@ void TfrmContactMain::RefreshPage()
 
 void TfrmContactMain::UpdateCaption()
 {
-    const QString title = QStringLiteral("Contact - BROVIX");
+    // The suite's title and the server and staff panels, then the client.
+    const bool standard = DM && frmMain == this;
+    if (standard)
+        DM->RefreshMainFormCaption();
+    const QString title = standard ? windowTitle() : QStringLiteral("Contact - BROVIX");
     QListWidgetItem *item = FClientID > 0 ? lbClients->currentItem() : nullptr;
     setWindowTitle(item ? QStringLiteral("%1 [%2]").arg(title, item->text()) : title);
     if (TrayIcon)

@@ -16,6 +16,7 @@
 class QAction;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTextBrowser;
@@ -66,7 +67,8 @@ public:
     QPointer<TframeNotes> frameNotes;
     QAction *acReconnect = nullptr, *acExit = nullptr, *acSetup = nullptr, *acClientList = nullptr, *acRefresh = nullptr,
             *acRefreshAll = nullptr, *acPrintVersion = nullptr, *acMinimizeToTray = nullptr,
-            *acAllCmplnts = nullptr, *acAllNotes = nullptr, *acAbout = nullptr, *acViewDataBase = nullptr;
+            *acReferences = nullptr, *acAllCmplnts = nullptr, *acAllNotes = nullptr, *acAbout = nullptr, *acViewDataBase = nullptr;
+    QMenu *smiReports = nullptr;
     TContactPageOptions PageOptions;
 
 protected:

@@ -199,6 +199,9 @@ TEST_F(BillingDbTools, TheOperatorFollowsAnEventIntoTheServerLog)
     EXPECT_EQ(record->windowTitle(), QStringLiteral("Значение записи"));
     EXPECT_TRUE(fields.contains(QStringLiteral("ID=%1").arg(events->Events().first().Id))) << fields.join(u'|').toStdString();
     EXPECT_TRUE(fields.contains(QStringLiteral("Подробности=") + events->Events().first().Description));
+    record->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(record, QStringLiteral("billing_event_record"));
     delete record;
 
     // an event whose reference has no lines says so

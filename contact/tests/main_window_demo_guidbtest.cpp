@@ -250,6 +250,16 @@ TEST_F(ContactWindow, ContactWindowShot)
     QApplication::processEvents();
     bvxtest::SaveShot(w.get(), QStringLiteral("contact_main_window"));
     EXPECT_NE(w->ClientID(), 0);
+    // the client's requests, and the settings
+    w->GoToClient(std::stoll(bvxtest::scalar(bvxtest::connectTestDb().get(),
+                                             "select client_id from iz36_cmplnts where cmplnt_id = 6051")));
+    w->tcFrames->setCurrentIndex(TfrmContactMain::pgCmplnts);
+    QApplication::processEvents();
+    bvxtest::SaveShot(w.get(), QStringLiteral("contact_requests_page"));
+    TfrmSetup setup(w.get());
+    setup.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&setup, QStringLiteral("contact_settings"));
 }
 
 } // namespace
