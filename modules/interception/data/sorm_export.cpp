@@ -447,6 +447,8 @@ void TSormExport::Load(const QString &Kinds)
     FClientParams.clear();
     FContractParams.clear();
     FWireParams.clear();
+    for (TMemo &m : FMemo)
+        m = TMemo();
     FDefaults.clear();
     FDefaultKeys.clear();
     FDebitAccounts.clear();
@@ -632,9 +634,20 @@ void TSormExport::Load(const QString &Kinds)
 
 QString TSormExport::Param(const TParams &Params, qint64 Id, const QString &Code) const
 {
-    const auto it = Params.constFind(Id);
-    if (it != Params.constEnd())
-        if (const QString *v = FindIn(*it, Code))
+    // The lookups of a row come in runs on the same object: its list is remembered.
+    TMemo *memo = &Params == &FClientParams ? &FMemo[0] : &Params == &FContractParams ? &FMemo[1]
+                  : &Params == &FWireParams ? &FMemo[2] : nullptr;
+    const TParamList *list = nullptr;
+    if (memo && memo->Valid && memo->Id == Id) {
+        list = memo->List;
+    } else {
+        const auto it = Params.constFind(Id);
+        list = it != Params.constEnd() ? &*it : nullptr;
+        if (memo)
+            *memo = {Id, list, true};
+    }
+    if (list)
+        if (const QString *v = FindIn(*list, Code))
             return *v;
     // Most codes have no default: their length and first letter tell it without the code's hash.
     return FDefaultKeys.contains(DefaultKey(Code)) ? FDefaults.value(Code) : QString();

@@ -173,6 +173,13 @@ private:
     QList<TWire> FWireRows;
     QHash<qint64, TClientWires> FWires;
     TParams FClientParams, FContractParams, FWireParams;
+    struct TMemo
+    {
+        qint64 Id = 0;
+        const QList<QPair<QString, QString>> *List = nullptr;
+        bool Valid = false;
+    };
+    mutable TMemo FMemo[3];
     QHash<QString, QString> FDefaults;
     QSet<quint32> FDefaultKeys;
     static quint32 DefaultKey(const QString &Code);
