@@ -287,6 +287,39 @@ TCol20 Col20(const QString &Name)
     return cEmpty;
 }
 
+// The four parts of an IPv4 address and of a range's end, as SplitDiapason and SplitIPAddress
+// make them, as views of the text.
+void IPParts(QStringView Text, QStringView (&Start)[4], QStringView (&End)[4])
+{
+    auto split = [](QStringView Address, QStringView (&Parts)[4]) {
+        for (QStringView &p : Parts)
+            p = QStringView();
+        const QStringView t = Address.trimmed();
+        if (t.isEmpty())
+            return;
+        qsizetype from = 0;
+        for (QStringView &p : Parts) {
+            const qsizetype dot = t.indexOf(u'.', from);
+            p = (dot < 0 ? t.mid(from) : t.mid(from, dot - from)).trimmed();
+            if (dot < 0)
+                break;
+            from = dot + 1;
+        }
+    };
+    const qsizetype dash = Text.indexOf(u'-');
+    split(dash < 0 ? Text : Text.left(dash), Start);
+    split(dash < 0 ? Text : Text.mid(dash + 1), End);
+}
+
+} // namespace
+
+quint32 TSormExport::DefaultKey(const QString &Code)
+{
+    return quint32(Code.size()) << 16 | (Code.isEmpty() ? 0u : Code.at(0).unicode());
+}
+
+namespace {
+
 int Part20(TCol20 C)
 {
     return C == cGor ? 0 : C == cUl ? 1 : C == cDom ? 2 : C == cKor ? 3 : 4;
@@ -408,12 +441,16 @@ void TSormExport::Load(const QString &Kinds)
 {
     FClients.clear();
     FContracts.clear();
-    FClientContracts.clear();
+    FClientsWithContracts.clear();
     FWires.clear();
+    FWireRows.clear();
     FClientParams.clear();
     FContractParams.clear();
     FWireParams.clear();
+    for (TMemo &m : FMemo)
+        m = TMemo();
     FDefaults.clear();
+    FDefaultKeys.clear();
     FDebitAccounts.clear();
     FContacts.clear();
     const QString work = DayText(FWorkDate);
@@ -423,113 +460,124 @@ void TSormExport::Load(const QString &Kinds)
     const QString kindArray = u'{' + kinds.join(u',') + u'}';
 
     Read(FDB, [&] {
-        QList<qint64> clientIds = FParams.ClientIds;
+        // The clients with their contracts and resources in one select; a client's and a
+        // contract's columns are read at their first row. Put in order here: an ordered select
+        // would walk the resources client by client.
         const QString wires = IdArray(FParams.WireIds);
-        if (FParams.ByWires) {
-            clientIds.clear();
-            for (auto r = FDB->Select(QStringLiteral("select distinct client_id from sorm_client_phones "
-                                                     "where wire_id = any(cast(:1 as bigint[])) order by client_id"),
-                                      {}, QVariantList{wires});
-                 !r->Eof(); r->Next())
-                clientIds << Int(*r, 0);
+        QString sql = QStringLiteral(
+            "select c.client_id, c.code, c.name, c.physical, c.remark, c.legal_address_str, c.postal_address_str, "
+            "cc.contract_id, cc.ident, cc.remark, nullif(trim(concat_ws(' ', p.last_name, p.first_name, p.sec_name)), ''), "
+            "cc.begin_dt, cc.end_dt, w.wire_id, w.phone, w.remark, ascii(w.kind), w.begin_dt, w.end_dt "
+            "from clients c left join client_contracts cc on cc.client_id = c.client_id ");
+        QVariantList binds{FParams.ByWires ? wires : IdArray(FParams.ClientIds), kindArray};
+        if (FParams.ByWires)
+            sql += QStringLiteral("and cc.contract_id in (select contract_id from sorm_client_phones "
+                                  "where wire_id = any(cast(:1 as bigint[]))) ");
+        else if (FParams.OnlyActive) {
+            sql += QStringLiteral("and bvx_get.obj_is_active_at('c', cc.contract_id, cast(:3 as timestamp)) = 1 ");
+            binds << work;
         }
-        const QString clients = IdArray(clientIds);
-        for (auto r = FDB->Select(QStringLiteral("select client_id, code, name, physical, remark, legal_address_str, "
-                                                 "postal_address_str from clients where client_id = any(cast(:1 as bigint[])) "
-                                                 "order by client_id"),
-                                  {}, QVariantList{clients});
-             !r->Eof(); r->Next()) {
-            TClient c;
-            c.Id = Int(*r, 0);
-            c.Code = Text(*r, 1);
-            c.Name = Text(*r, 2);
-            c.Physical = Int(*r, 3) != 0;
-            c.Remark = Text(*r, 4);
-            c.LegalAddress = Text(*r, 5);
-            c.PostalAddress = Text(*r, 6);
-            FClients << c;
+        sql += QStringLiteral("left join personal p on p.personal_id = cc.manager_id "
+                              "left join sorm_client_phones w on w.contract_id = cc.contract_id "
+                              "and w.kind = any(cast(:2 as char(1)[])) ");
+        if (!FParams.Protocol.isEmpty()) {
+            sql += QStringLiteral("and (w.kind <> 'I' or w.protocol = :%1) ").arg(binds.size() + 1);
+            binds << FParams.Protocol.left(1);
         }
-        QString contractSql = QStringLiteral(
-            "select cc.contract_id, cc.client_id, cc.ident, cc.remark, "
-            "nullif(trim(concat_ws(' ', p.last_name, p.first_name, p.sec_name)), ''), cc.begin_dt, cc.end_dt "
-            "from client_contracts cc left join personal p on p.personal_id = cc.manager_id ");
-        QVariantList contractBinds;
-        if (FParams.ByWires) {
-            contractSql += QStringLiteral("where cc.contract_id in (select contract_id from sorm_client_phones "
-                                          "where wire_id = any(cast(:1 as bigint[])))");
-            contractBinds << wires;
-        } else {
-            contractSql += QStringLiteral("where cc.client_id = any(cast(:1 as bigint[]))");
-            contractBinds << clients;
-            if (FParams.OnlyActive) {
-                contractSql += QStringLiteral(" and bvx_get.obj_is_active_at('c', cc.contract_id, cast(:2 as timestamp)) = 1");
-                contractBinds << work;
+        if (FParams.ByWires)
+            sql += QStringLiteral("and w.wire_id = any(cast(:1 as bigint[])) where c.client_id in "
+                                  "(select client_id from sorm_client_phones where wire_id = any(cast(:1 as bigint[]))) ");
+        else
+            sql += QStringLiteral("where c.client_id in (select unnest(cast(:1 as bigint[]))) ");
+        QSet<qint64> clientSeen;
+        for (auto r = FDB->Select(sql, {}, binds); !r->Eof(); r->Next()) {
+            const qint64 clientId = Int(*r, 0);
+            if (!clientSeen.contains(clientId)) {
+                clientSeen.insert(clientId);
+                TClient c;
+                c.Id = clientId;
+                c.Code = Text(*r, 1);
+                c.Name = Text(*r, 2);
+                c.Physical = Int(*r, 3) != 0;
+                c.Remark = Text(*r, 4);
+                c.LegalAddress = Text(*r, 5);
+                c.PostalAddress = Text(*r, 6);
+                FClients << c;
             }
+            const qint64 contractId = Int(*r, 7);
+            if (contractId && !FContracts.contains(contractId)) {
+                TContract c;
+                c.Id = contractId;
+                c.ClientId = clientId;
+                c.Name = Text(*r, 8);
+                c.Remark = Text(*r, 9);
+                c.ManagerName = Text(*r, 10);
+                c.BeginDt = Stamp(*r, 11);
+                c.EndDt = Stamp(*r, 12);
+                FContracts.insert(c.Id, c);
+                FClientsWithContracts.insert(clientId);
+            }
+            if (r->IsNull(13))
+                continue;
+            TWire w;
+            w.ClientId = clientId;
+            w.ContractId = contractId;
+            w.WireId = Int(*r, 13);
+            w.Phone = Text(*r, 14);
+            w.Remark = Text(*r, 15);
+            w.Kind = QChar(char16_t(Int(*r, 16)));
+            w.BeginDt = Stamp(*r, 17);
+            w.EndDt = Stamp(*r, 18);
+            FWireRows << w;
         }
-        QList<qint64> contractIds;
-        for (auto r = FDB->Select(contractSql + QStringLiteral(" order by cc.contract_id"), {}, contractBinds); !r->Eof();
-             r->Next()) {
-            TContract c;
-            c.Id = Int(*r, 0);
-            c.ClientId = Int(*r, 1);
-            c.Name = Text(*r, 2);
-            c.Remark = Text(*r, 3);
-            c.ManagerName = Text(*r, 4);
-            c.BeginDt = Stamp(*r, 5);
-            c.EndDt = Stamp(*r, 6);
-            FContracts.insert(c.Id, c);
-            FClientContracts[c.ClientId] << c.Id;
-            contractIds << c.Id;
+        std::sort(FClients.begin(), FClients.end(), [](const TClient &A, const TClient &B) { return A.Id < B.Id; });
+        QList<qint64> contractIds = FContracts.keys();
+        std::sort(FWireRows.begin(), FWireRows.end(), [](const TWire &A, const TWire &B) {
+            return A.ClientId != B.ClientId       ? A.ClientId < B.ClientId
+                   : A.ContractId != B.ContractId ? A.ContractId < B.ContractId
+                                                  : A.WireId < B.WireId;
+        });
+        for (qsizetype i = 0; i < FWireRows.size(); ++i) {
+            const TWire &w = FWireRows.at(i);
+            TClientWires &range = FWires[w.ClientId];
+            if (range.To == 0)
+                range.From = i;
+            range.To = i + 1;
         }
+        QList<qint64> clientIds;
+        clientIds.reserve(FClients.size());
+        for (const TClient &c : FClients)
+            clientIds << c.Id;
+        const QString clients = IdArray(clientIds);
         const QString contracts = IdArray(contractIds);
 
-        LoadParams(FDB, QStringLiteral("select client_id, param_code, value from client_params "
-                                       "where client_id = any(cast(:1 as bigint[]))"),
+        // The chosen ids are joined as rows: a long list of constants is costly to plan.
+        LoadParams(FDB, QStringLiteral("select p.client_id, p.param_code, p.value from client_params p "
+                                       "join unnest(cast(:1 as bigint[])) as ids(id) on ids.id = p.client_id"),
                    {clients}, FClientParams);
-        LoadParams(FDB, QStringLiteral("select contract_id, param_code, value from contract_params "
-                                       "where contract_id = any(cast(:1 as bigint[]))"),
+        LoadParams(FDB, QStringLiteral("select p.contract_id, p.param_code, p.value from contract_params p "
+                                       "join unnest(cast(:1 as bigint[])) as ids(id) on ids.id = p.contract_id"),
                    {contracts}, FContractParams);
         for (auto r = FDB->Select(QStringLiteral("select param_code, def_value from parameter_types "
                                                  "where def_value is not null and def_value <> ''"),
                                   {}, QVariantList{});
              !r->Eof(); r->Next())
-            FDefaults.insert(Text(*r, 0), Text(*r, 1));
+        {
+            const QString code = Text(*r, 0);
+            FDefaults.insert(code, Text(*r, 1));
+            FDefaultKeys.insert(DefaultKey(code));
+        }
 
-        QString wireSql = QStringLiteral("select client_id, contract_id, wire_id, phone, remark, kind, begin_dt, end_dt "
-                                         "from sorm_client_phones where contract_id = any(cast(:1 as bigint[])) "
-                                         "and kind = any(cast(:2 as char(1)[]))");
-        QVariantList wireBinds{contracts, kindArray};
-        if (!FParams.Protocol.isEmpty()) {
-            wireSql += QStringLiteral(" and (kind <> 'I' or protocol = :3)");
-            wireBinds << FParams.Protocol.left(1);
-        }
-        if (FParams.ByWires) {
-            wireSql += QStringLiteral(" and wire_id = any(cast(:%1 as bigint[]))").arg(wireBinds.size() + 1);
-            wireBinds << wires;
-        }
-        QList<qint64> wireIds;
-        for (auto r = FDB->Select(wireSql, {}, wireBinds); !r->Eof(); r->Next()) {
-            TWire w;
-            w.ClientId = Int(*r, 0);
-            w.ContractId = Int(*r, 1);
-            w.WireId = Int(*r, 2);
-            w.Phone = Text(*r, 3);
-            w.Remark = Text(*r, 4);
-            const QChar kind = r->IsNull(5) ? QChar() : r->GetAsChar(5);
-            w.BeginDt = Stamp(*r, 6);
-            w.EndDt = Stamp(*r, 7);
-            const int k = kind == u'T' ? 0 : kind == u'I' ? 1 : kind == u'E' ? 2 : -1;
-            if (k < 0)
-                continue;
-            FWires[w.ClientId].Kinds[k] << w;
-            wireIds << w.WireId;
-        }
         // Dated resource parameters count as they stand at the work date.
-        LoadParams(FDB, QStringLiteral("select wire_id, param_code, value from client_wire_params "
-                                       "where wire_id = any(cast(:1 as bigint[])) and begin_date <= cast(:2 as timestamp) "
-                                       "and (end_date is null or end_date > cast(:2 as timestamp)) "
-                                       "order by wire_id, param_code, begin_date desc, client_wire_param_id"),
-                   {IdArray(wireIds), work}, FWireParams);
+        // Those of the resources of the contracts read; the others are never asked for.
+        LoadParams(FDB, QStringLiteral("select p.wire_id, p.param_code, p.value from client_wire_params p "
+                                       "join client_wires w on w.wire_id = p.wire_id "
+                                       "join service_groups sg on sg.service_group_id = w.service_group_id "
+                                       "join unnest(cast(:1 as bigint[])) as ids(id) on ids.id = sg.contract_id "
+                                       "where p.begin_date <= cast(:2 as timestamp) "
+                                       "and (p.end_date is null or p.end_date > cast(:2 as timestamp)) "
+                                       "order by p.wire_id, p.param_code, p.begin_date desc, p.client_wire_param_id"),
+                   {contracts, work}, FWireParams);
 
         if (FParams.Version == sv11)
             for (auto r = FDB->Select(QStringLiteral("select distinct on (client_id) client_id, name from accounts "
@@ -586,11 +634,23 @@ void TSormExport::Load(const QString &Kinds)
 
 QString TSormExport::Param(const TParams &Params, qint64 Id, const QString &Code) const
 {
-    const auto it = Params.constFind(Id);
-    if (it != Params.constEnd())
-        if (const QString *v = FindIn(*it, Code))
+    // The lookups of a row come in runs on the same object: its list is remembered.
+    TMemo *memo = &Params == &FClientParams ? &FMemo[0] : &Params == &FContractParams ? &FMemo[1]
+                  : &Params == &FWireParams ? &FMemo[2] : nullptr;
+    const TParamList *list = nullptr;
+    if (memo && memo->Valid && memo->Id == Id) {
+        list = memo->List;
+    } else {
+        const auto it = Params.constFind(Id);
+        list = it != Params.constEnd() ? &*it : nullptr;
+        if (memo)
+            *memo = {Id, list, true};
+    }
+    if (list)
+        if (const QString *v = FindIn(*list, Code))
             return *v;
-    return FDefaults.isEmpty() ? QString() : FDefaults.value(Code);
+    // Most codes have no default: their length and first letter tell it without the code's hash.
+    return FDefaultKeys.contains(DefaultKey(Code)) ? FDefaults.value(Code) : QString();
 }
 
 QString TSormExport::Address(const QString &Text, const QString &Mask, bool KeepRaw, bool ClearIfStandard)
@@ -707,35 +767,34 @@ QString TSormExport::Status(const TWire &W) const
     return kActive;
 }
 
-QList<TSormExport::TWire> TSormExport::Rows(qint64 ClientId, QChar Kind) const
+QList<const TSormExport::TWire *> TSormExport::Rows(qint64 ClientId, QChar Kind) const
 {
-    QList<TWire> rows;
-    const auto kinds = FWires.constFind(ClientId);
-    if (kinds == FWires.constEnd())
+    QList<const TWire *> rows;
+    const auto range = FWires.constFind(ClientId);
+    if (range == FWires.constEnd())
         return rows;
-    if (Kind.isNull()) {
-        // Format 1.0 writes telephone numbers and IP addresses into one file.
-        rows = kinds->Kinds[0] + kinds->Kinds[1];
-    } else {
-        rows = kinds->Kinds[Kind == u'T' ? 0 : Kind == u'I' ? 1 : 2];
-    }
+    // Format 1.0 writes telephone numbers and IP addresses into one file, the numbers first.
+    for (QChar k : Kind.isNull() ? QStringView(u"TI") : QStringView(&Kind, 1))
+        for (qsizetype i = range->From; i < range->To; ++i)
+            if (FWireRows.at(i).Kind == k)
+                rows << &FWireRows.at(i);
     if (rows.size() < 2)
         return rows;
     // Repeats are found only next to each other: sort by everything the test compares.
-    std::stable_sort(rows.begin(), rows.end(), [](const TWire &A, const TWire &B) {
-        if (A.Phone != B.Phone)
-            return A.Phone < B.Phone;
-        if (A.ContractId != B.ContractId)
-            return A.ContractId < B.ContractId;
-        if (A.BeginDt != B.BeginDt)
-            return A.BeginDt < B.BeginDt;
-        return A.EndDt < B.EndDt;
+    std::stable_sort(rows.begin(), rows.end(), [](const TWire *A, const TWire *B) {
+        if (A->Phone != B->Phone)
+            return A->Phone < B->Phone;
+        if (A->ContractId != B->ContractId)
+            return A->ContractId < B->ContractId;
+        if (A->BeginDt != B->BeginDt)
+            return A->BeginDt < B->BeginDt;
+        return A->EndDt < B->EndDt;
     });
-    QList<TWire> kept;
-    for (const TWire &w : rows) {
+    QList<const TWire *> kept;
+    for (const TWire *w : rows) {
         if (!kept.isEmpty()) {
-            const TWire &p = kept.constLast();
-            if (p.ContractId == w.ContractId && p.Phone == w.Phone && p.BeginDt == w.BeginDt && p.EndDt == w.EndDt)
+            const TWire *p = kept.constLast();
+            if (p->ContractId == w->ContractId && p->Phone == w->Phone && p->BeginDt == w->BeginDt && p->EndDt == w->EndDt)
                 continue;
         }
         kept << w;
@@ -785,9 +844,9 @@ void TSormExport::Run10(TSormExportResult &R, const TSormProgress &Progress)
         if (Progress)
             Progress(c.Code, i);
         ++R.Clients;
-        if (FClientContracts.value(c.Id).isEmpty())
+        if (!FClientsWithContracts.contains(c.Id))
             continue;
-        const QList<TWire> rows = Rows(c.Id, QChar());
+        const QList<const TWire *> rows = Rows(c.Id, QChar());
         if (rows.isEmpty())
             continue;
         QString name;
@@ -802,7 +861,8 @@ void TSormExport::Run10(TSormExportResult &R, const TSormProgress &Progress)
         R.Files << name;
         const QStringList &columns = Columns10(c.Physical);
         file.Line(columns.join(u','));
-        for (const TWire &w : rows) {
+        for (const TWire *row : rows) {
+            const TWire &w = *row;
             const auto k = FContracts.constFind(w.ContractId);
             if (k == FContracts.constEnd()) {
                 ++R.Skipped;
@@ -911,7 +971,7 @@ void TSormExport::Run1x(TSormExportResult &R, const TSormProgress &Progress)
         if (Progress)
             Progress(c.Code, i);
         ++R.Clients;
-        if (FClientContracts.value(c.Id).isEmpty())
+        if (!FClientsWithContracts.contains(c.Id))
             continue;
         const TClientName nameParts = c.Physical ? SplitClientName(c.Name) : TClientName();
         const TClientContactInfo contact = ContactInfo(c.Id);
@@ -924,7 +984,8 @@ void TSormExport::Run1x(TSormExportResult &R, const TSormProgress &Progress)
             n.FullName = c.Name;
             return n;
         };
-        for (const TWire &w : Rows(c.Id, u'T')) {
+        for (const TWire *row : Rows(c.Id, u'T')) {
+            const TWire &w = *row;
             const auto k = FContracts.constFind(w.ContractId);
             if (k == FContracts.constEnd()) {
                 ++R.Skipped;
@@ -1134,16 +1195,45 @@ void TSormExport::Run20(TSormExportResult &R, const TSormProgress &Progress)
     };
     struct TContractTexts
     {
+        qint64 Id = 0;
         QString Passport, Number, Date;
     };
-    QHash<qint64, TContractTexts> contractTexts;
-    QString line;
+    // A client has a few contracts.
+    QList<TContractTexts> contractTexts;
+    // The resources' parameters of the rows with their defaults, looked up once.
+    struct TCode
+    {
+        QString Code, Default;
+    };
+    auto code = [&](const QString &Code) { return TCode{Code, FDefaults.value(Code)}; };
+    const TCode sluzh = code(QStringLiteral("SORM_SLUZH")), login = code(QStringLiteral("SORM_LOGIN")),
+                accType = code(QStringLiteral("SORM_ACC_TYPE")), tarif = code(QStringLiteral("SORM_TARIF")),
+                nominal = code(QStringLiteral("NOMINAL")), speed = code(QStringLiteral("SPEED")),
+                tel = code(QStringLiteral("SORM_TEL")), ustTel = code(QStringLiteral("SORM_ADDR_UST_TEL")),
+                notes = code(QStringLiteral("SORM_NOTES"));
+    // The resources' dates mostly repeat: the last one's text is kept.
+    struct TLastDate
+    {
+        QDateTime Date;
+        QString Text_;
+        bool Made = false;
+        const QString &Text(const QDateTime &D, const QString &Format)
+        {
+            if (!Made || D != Date) {
+                Date = D;
+                Text_ = FormatExportDate(D, Format);
+                Made = true;
+            }
+            return Text_;
+        }
+    } begins, ends;
+    QString line, note;
     for (int n = 0; n < FClients.size(); ++n) {
         const TClient &c = FClients.at(n);
         if (Progress)
             Progress(c.Code, n);
         ++R.Clients;
-        if (FClientContracts.value(c.Id).isEmpty())
+        if (!FClientsWithContracts.contains(c.Id))
             continue;
         TClientTexts ct;
         {
@@ -1179,30 +1269,29 @@ void TSormExport::Run20(TSormExportResult &R, const TSormProgress &Progress)
                 (legal ? ct.HasLegal : ct.HasPostal) = true;
             }
         }
-        contractTexts.clear();
+        contractTexts.resize(0);
         for (int i = 0; i < 3; ++i) {
             if (!files[i])
                 continue;
-            const QList<TWire> rows = Rows(c.Id, kinds[i]);
-            QString lastPhone;
-            TIPAddress st, en;
-            for (const TWire &w : rows) {
+            for (const TWire *row : Rows(c.Id, kinds[i])) {
+                const TWire &w = *row;
                 // Only the IP file splits its addresses.
-                if (i == 1 && (w.Phone != lastPhone || (&w == &rows.constFirst()))) {
-                    lastPhone = w.Phone;
-                    const TDiapason d = SplitDiapason(w.Phone);
-                    st = SplitIPAddress(d.StartValue);
-                    en = SplitIPAddress(d.EndValue);
-                }
+                QStringView st[4], en[4];
+                if (i == 1)
+                    IPParts(w.Phone, st, en);
                 const auto k = FContracts.constFind(w.ContractId);
                 if (k == FContracts.constEnd()) {
                     ++R.Skipped;
                     continue;
                 }
                 const TContract &contract = *k;
-                auto kt = contractTexts.find(w.ContractId);
-                if (kt == contractTexts.end()) {
+                const TContractTexts *kt = nullptr;
+                for (const TContractTexts &t : contractTexts)
+                    if (t.Id == w.ContractId)
+                        kt = &t;
+                if (!kt) {
                     TContractTexts t;
+                    t.Id = w.ContractId;
                     t.Passport = IdentityDocument(c.Id, w.ContractId);
                     t.Number = ContractParam(w.ContractId, QStringLiteral("SORM_CONTR_NUM"));
                     if (t.Number.isEmpty())
@@ -1210,13 +1299,15 @@ void TSormExport::Run20(TSormExportResult &R, const TSormProgress &Progress)
                     t.Date = ContractParam(w.ContractId, QStringLiteral("SORM_CONTR_DATE"));
                     if (t.Date.isEmpty())
                         t.Date = date(contract.BeginDt);
-                    kt = contractTexts.insert(w.ContractId, t);
+                    contractTexts << t;
+                    kt = &contractTexts.constLast();
                 }
                 const TContractTexts &kts = *kt;
                 // The address whose parts the next columns take.
                 const TAddressTexts *texts = nullptr;
                 TAddressTexts ustan;
-                line.clear();
+                // Emptied, not freed: the next line takes the same memory.
+                line.truncate(0);
                 bool first = true;
                 auto put = [&](QStringView V) {
                     if (!first)
@@ -1224,23 +1315,31 @@ void TSormExport::Run20(TSormExportResult &R, const TSormProgress &Progress)
                     first = false;
                     AppendQuotedValue(line, V);
                 };
-                auto wireParamOr = [&](const QString &Code, const QString &Fallback) {
-                    const QString v = WireParam(w.WireId, Code);
+                const auto wl = FWireParams.constFind(w.WireId);
+                const TParamList *wireList = wl == FWireParams.constEnd() ? nullptr : &*wl;
+                auto wireParam = [&](const TCode &Code) -> const QString & {
+                    if (wireList)
+                        if (const QString *v = FindIn(*wireList, Code.Code))
+                            return *v;
+                    return Code.Default;
+                };
+                auto wireParamOr = [&](const TCode &Code, const QString &Fallback) -> const QString & {
+                    const QString &v = wireParam(Code);
                     return v.isEmpty() ? Fallback : v;
                 };
                 for (TCol20 col : cols[i]) {
                     switch (col) {
                     case cPhone: put(w.Phone); break;
-                    case cIP1S: put(st.IP1); break;
-                    case cIP2S: put(st.IP2); break;
-                    case cIP3S: put(st.IP3); break;
-                    case cIP4S: put(st.IP4); break;
-                    case cIP1E: put(en.IP1); break;
-                    case cIP2E: put(en.IP2); break;
-                    case cIP3E: put(en.IP3); break;
-                    case cIP4E: put(en.IP4); break;
-                    case cSluzh: put(wireParamOr(QStringLiteral("SORM_SLUZH"), w.Remark)); break;
-                    case cLogin: put(WireParam(w.WireId, QStringLiteral("SORM_LOGIN"))); break;
+                    case cIP1S: put(st[0]); break;
+                    case cIP2S: put(st[1]); break;
+                    case cIP3S: put(st[2]); break;
+                    case cIP4S: put(st[3]); break;
+                    case cIP1E: put(en[0]); break;
+                    case cIP2E: put(en[1]); break;
+                    case cIP3E: put(en[2]); break;
+                    case cIP4E: put(en[3]); break;
+                    case cSluzh: put(wireParamOr(sluzh, w.Remark)); break;
+                    case cLogin: put(wireParam(login)); break;
                     case cClient: put(ct.Client); break;
                     case cClF: put(ct.ClF); break;
                     case cClI: put(ct.ClI); break;
@@ -1250,16 +1349,16 @@ void TSormExport::Run20(TSormExportResult &R, const TSormProgress &Progress)
                     case cNoContr: put(kts.Number); break;
                     case cContact: put(ct.Contact); break;
                     case cReq: put(ct.Req); break;
-                    case cAccType: put(WireParam(w.WireId, QStringLiteral("SORM_ACC_TYPE"))); break;
+                    case cAccType: put(wireParam(accType)); break;
                     case cTarif: {
-                        QString v = WireParam(w.WireId, QStringLiteral("SORM_TARIF"));
+                        const QString &v = wireParam(tarif);
                         if (v.isEmpty())
-                            v = JoinNotEmpty({WireParam(w.WireId, QStringLiteral("NOMINAL")),
-                                              WireParam(w.WireId, QStringLiteral("SPEED"))});
-                        put(v);
+                            put(JoinNotEmpty({wireParam(nominal), wireParam(speed)}));
+                        else
+                            put(v);
                         break;
                     }
-                    case cTel: put(WireParam(w.WireId, QStringLiteral("SORM_TEL"))); break;
+                    case cTel: put(wireParam(tel)); break;
                     case cDtContr: put(kts.Date); break;
                     case cJurAdr:
                         texts = ct.HasLegal ? &ct.Legal : nullptr;
@@ -1270,7 +1369,7 @@ void TSormExport::Run20(TSormExportResult &R, const TSormProgress &Progress)
                         put(texts ? texts->Full : none.Full);
                         break;
                     case cUstan: {
-                        QString current = WireParam(w.WireId, QStringLiteral("SORM_ADDR_UST_TEL"));
+                        QString current = wireParam(ustTel);
                         if (current.isEmpty())
                             current = ContractParam(w.ContractId, QStringLiteral("SORM_ADDR_UST"));
                         if (current.isEmpty())
@@ -1291,13 +1390,18 @@ void TSormExport::Run20(TSormExportResult &R, const TSormProgress &Progress)
                     case cKor:
                     case cKv: put(texts ? texts->Parts[Part20(col)] : none.Full); break;
                     case cStatus: put(Status(w)); break;
-                    case cDtVkl: put(date(w.BeginDt)); break;
-                    case cDtEnd: put(date(w.EndDt)); break;
+                    case cDtVkl: put(begins.Text(w.BeginDt, dayFormat)); break;
+                    case cDtEnd: put(ends.Text(w.EndDt, dayFormat)); break;
                     case cDtAct: put(today); break;
                     case cNote:
-                        put(JoinNotEmpty({WireParam(w.WireId, QStringLiteral("SORM_NOTES")), w.Remark, contract.Remark,
-                                          c.Remark},
-                                         QStringLiteral(" ")));
+                        note.truncate(0);
+                        for (const QString *part : {&wireParam(notes), &w.Remark, &contract.Remark, &c.Remark})
+                            if (!part->isEmpty()) {
+                                if (!note.isEmpty())
+                                    note += u' ';
+                                note += *part;
+                            }
+                        put(note);
                         break;
                     case cEmpty: put(QStringView()); break;
                     }

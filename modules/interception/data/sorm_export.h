@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -103,6 +104,7 @@ public:
     struct TWire
     {
         qint64 WireId = 0, ContractId = 0, ClientId = 0;
+        QChar Kind; // 'T' telephone number, 'I' IP address, 'E' e-mail address
         QString Phone, Remark;
         QDateTime BeginDt, EndDt;
     };
@@ -116,10 +118,10 @@ public:
 private:
     // Per object its codes and values, the first row of a code kept.
     using TParams = QHash<qint64, QList<QPair<QString, QString>>>;
-    // The resources of a client by kind: telephone numbers, IP addresses, e-mail addresses.
+    // A client's resources: a range of the rows, which come ordered by client.
     struct TClientWires
     {
-        QList<TWire> Kinds[3];
+        qsizetype From = 0, To = 0;
     };
 
     void Load(const QString &Kinds);
@@ -151,7 +153,7 @@ private:
     TClientContactInfo ContactInfo(qint64 ClientId) const;
     QString Status(const TWire &W) const;
     // The client's resources of the kinds, sorted by phone, contract and dates, repeats dropped.
-    QList<TWire> Rows(qint64 ClientId, QChar Kind) const;
+    QList<const TWire *> Rows(qint64 ClientId, QChar Kind) const;
 
     void Run10(TSormExportResult &R, const TSormProgress &Progress);
     void Run1x(TSormExportResult &R, const TSormProgress &Progress);
@@ -167,10 +169,20 @@ private:
 
     QList<TClient> FClients;
     QHash<qint64, TContract> FContracts;
-    QHash<qint64, QList<qint64>> FClientContracts;
+    QSet<qint64> FClientsWithContracts;
+    QList<TWire> FWireRows;
     QHash<qint64, TClientWires> FWires;
     TParams FClientParams, FContractParams, FWireParams;
+    struct TMemo
+    {
+        qint64 Id = 0;
+        const QList<QPair<QString, QString>> *List = nullptr;
+        bool Valid = false;
+    };
+    mutable TMemo FMemo[3];
     QHash<QString, QString> FDefaults;
+    QSet<quint32> FDefaultKeys;
+    static quint32 DefaultKey(const QString &Code);
     QHash<qint64, QString> FDebitAccounts;
     QHash<qint64, TContact> FContacts;
     QHash<QString, QString> FAddressCache;

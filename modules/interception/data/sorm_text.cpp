@@ -15,23 +15,30 @@ bool IsBlankOrControl(QChar C)
 void AppendCleaned(QString &Out, QStringView Value)
 {
     const QChar *p = Value.data();
-    int b = 0, e = int(Value.size());
+    qsizetype b = 0, e = Value.size();
     while (b < e && IsBlankOrControl(p[b]))
         ++b;
     while (e > b && IsBlankOrControl(p[e - 1]))
         --e;
+    if (b == e)
+        return;
+    // Written in place: the cleaned value is never longer than the value.
+    const qsizetype from = Out.size();
+    Out.resize(from + (e - b));
+    QChar *o = Out.data() + from;
     bool blank = false;
-    for (int i = b; i < e; ++i) {
-        QChar c = p[i];
+    for (qsizetype i = b; i < e; ++i) {
+        const QChar c = p[i];
         if (IsBlankOrControl(c)) {
             if (!blank)
-                Out += u' ';
+                *o++ = u' ';
             blank = true;
             continue;
         }
         blank = false;
-        Out += c == u'"' ? QChar(u'\'') : c;
+        *o++ = c == u'"' ? QChar(u'\'') : c;
     }
+    Out.truncate(o - Out.constData());
 }
 
 QString Latin(QChar C)
