@@ -1365,7 +1365,14 @@ TfrmDiscountPlan::TfrmDiscountPlan(QWidget *AParent, const TDiscountPlan &APlan,
     v->addWidget(FError);
     v->addWidget(Buttons(this));
     resize(560, 500);
+    RestoreCardPage(Pages, objectName(), FPlan.Id > 0);
     edBegin->setFocus();
+}
+
+void TfrmDiscountPlan::done(int AResult)
+{
+    StoreCardPage(Pages, objectName());
+    QDialog::done(AResult);
 }
 
 void TfrmDiscountPlan::MethodChanged()

@@ -272,6 +272,7 @@ public:
     QTabWidget *Pages = nullptr;
     QLabel *ErrorLabel() const { return FError; }
     void accept() override;
+    void done(int AResult) override;
 
 private:
     TDiscountPlan FPlan;

@@ -6,6 +6,7 @@
 #include "tariffs/data/plan_routines.h"
 
 #include "base/db_connection.h"
+#include "base/global_config.h"
 #include "base/phisical_fields.h"
 #include "ground/exceptions.h"
 #include "session/features.h"
@@ -13,6 +14,7 @@
 #include "session/work_date.h"
 #include "ui/application.h"
 #include "ui/data_frame.h"
+#include "ui/form_layout.h"
 #include "ui/message_dialog.h"
 #include "ui/nullable_date_edit.h"
 
@@ -376,6 +378,21 @@ QList<qint64> TframeServiceTypes::ParseIds(const QString &AText)
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+void RestoreCardPage(QTabWidget *APages, const QString &ASection, bool AExisting)
+{
+    if (!AExisting || !GlobalReadBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), false))
+        return;
+    LoadPageIndex(ASection, APages, 0);
+    if (!APages->isTabVisible(APages->currentIndex()))
+        APages->setCurrentIndex(0);
+}
+
+void StoreCardPage(QTabWidget *APages, const QString &ASection)
+{
+    if (GlobalReadBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), false))
+        SavePageIndex(ASection, APages, 0);
 }
 
 bool SelectServiceTypes(QWidget *AOwner, const QString &AServiceClass, const QString &AAccountingType, bool AMulti,
@@ -759,6 +776,7 @@ TfrmTariffPlanGroup::TfrmTariffPlanGroup(QWidget *AParent, const TPlanGroupData 
     ShowServiceGroup();
     StatTypeChanged();
     PlanTypeChanged();
+    RestoreCardPage(FPages, objectName(), !FGroup.IsNew);
     resize(640, 520);
     FName->setFocus();
 }
@@ -975,6 +993,12 @@ void TfrmTariffPlanGroup::accept()
             OnIncludePlan(&card);
         card.exec();
     }
+}
+
+void TfrmTariffPlanGroup::done(int AResult)
+{
+    StoreCardPage(FPages, objectName());
+    QDialog::done(AResult);
 }
 
 // ---- TframeTariffPlanGroups -----------------------------------------------------------------

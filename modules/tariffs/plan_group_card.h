@@ -123,6 +123,11 @@ private:
     QList<qint64> FChecked;
 };
 
+// The page a plan card showed last, kept between runs when the setting "setup"/"save_pages" is
+// on: restored for an existing record (a hidden page gives the first), stored on every close.
+void RestoreCardPage(QTabWidget *APages, const QString &ASection, bool AExisting);
+void StoreCardPage(QTabWidget *APages, const QString &ASection);
+
 // "Типы услуг": the chooser in a dialog; true with the choice on OK.
 bool SelectServiceTypes(QWidget *AOwner, const QString &AServiceClass, const QString &AAccountingType, bool AMulti,
                         QString &ACheckedString, const std::function<void(QDialog *, TframeServiceTypes *)> &AOnShow = {});
@@ -206,6 +211,7 @@ public:
     // The membership card of the new group's first plan, before it shows (tests drive it).
     std::function<void(TfrmTariffPlanInGroup *)> OnIncludePlan;
     void accept() override;
+    void done(int AResult) override;
 
 private:
     void SwitchableClicked();

@@ -12,6 +12,7 @@
 #include "tariffs/tariff_tables_frames.h"
 #include "tariffs/data/plan_routines.h"
 
+#include "base/global_config.h"
 #include "containers/container_buffer.h"
 #include "containers/record_sets.h"
 #include "session/permissions.h"
@@ -263,6 +264,31 @@ TEST_F(PlanGroupScreens, ABandwidthGroupIsSavedByTheMonthWithItsWayOfCalculation
     card.PlanTypeCombo()->setCurrentIndex(card.PlanTypeCombo()->findData(QStringLiteral("T")));
     EXPECT_TRUE(card.SwitchableBox()->isVisibleTo(&card));
     EXPECT_FALSE(card.BandwidthFuncCombo()->isVisibleTo(&card));
+}
+
+TEST_F(PlanGroupScreens, AnExistingGroupOpensOnThePageShownLastWhenPagesAreKept)
+{
+    GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), true);
+    TPlanGroupData g;
+    ASSERT_TRUE(TPlanGroupRoutines::Load(CurrentDBConnection(), 8001, g));
+    {
+        TfrmTariffPlanGroup card(nullptr, g);
+        EXPECT_EQ(card.Pages()->currentIndex(), 0);
+        card.Pages()->setCurrentWidget(card.ServiceTypesPage());
+        card.reject();
+    }
+    {
+        TfrmTariffPlanGroup card(nullptr, g);
+        EXPECT_EQ(card.Pages()->currentWidget(), card.ServiceTypesPage());
+        card.reject();
+    }
+    TPlanGroupData fresh;
+    {
+        TfrmTariffPlanGroup card(nullptr, fresh);
+        EXPECT_EQ(card.Pages()->currentIndex(), 0) << "a new group starts on the main page";
+        card.reject();
+    }
+    GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), false);
 }
 
 TEST_F(PlanGroupScreens, AServicesTariffingConditionIsSetAndAnOverlappingOneRefused)
