@@ -11,6 +11,7 @@
 #include "session/session.h"
 #include "tariffs/data/plan_link_routines.h"
 #include "tariffs/data/plan_routines.h"
+#include "tariffs/plan_group_card.h"
 #include "tariffs/plan_links.h"
 #include "ui/class_registry.h"
 
@@ -154,25 +155,6 @@ QDateEdit *DateEdit(const QDate &D, QWidget *Parent)
     e->setCalendarPopup(true);
     e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     return e;
-}
-
-// A check list of service types with the checked ids.
-void FillTypes(QListWidget *L, const QList<TPlanChoice> &Types, const QList<qint64> &Checked)
-{
-    for (const TPlanChoice &c : Types) {
-        auto *i = new QListWidgetItem(c.Name, L);
-        i->setData(Qt::UserRole, c.Code.toLongLong());
-        i->setCheckState(Checked.contains(c.Code.toLongLong()) ? Qt::Checked : Qt::Unchecked);
-    }
-}
-
-QList<qint64> CheckedTypes(const QListWidget *L)
-{
-    QList<qint64> out;
-    for (int i = 0; i < L->count(); ++i)
-        if (L->item(i)->checkState() == Qt::Checked)
-            out << L->item(i)->data(Qt::UserRole).toLongLong();
-    return out;
 }
 
 QDialogButtonBox *Buttons(QDialog *D)
@@ -1324,7 +1306,7 @@ TfrmDiscountPlan::TfrmDiscountPlan(QWidget *AParent, const TDiscountPlan &APlan,
     auto *discPage = new QWidget(Pages);
     auto *dv = new QVBoxLayout(discPage);
     dv->addWidget(BoldLabel(QStringLiteral("Типы услуг, по которым предоставляется скидка:"), discPage));
-    frameServiceTypesDiscPlans1 = new QListWidget(discPage);
+    frameServiceTypesDiscPlans1 = new TframeServiceTypesDiscPlans(u'1', discPage);
     frameServiceTypesDiscPlans1->setObjectName(QStringLiteral("frameServiceTypesDiscPlans1"));
     dv->addWidget(frameServiceTypesDiscPlans1, 1);
     dv->addWidget(new QLabel(QStringLiteral("Способ зачета суммы скидки на услуги"), discPage));
@@ -1344,7 +1326,7 @@ TfrmDiscountPlan::TfrmDiscountPlan(QWidget *AParent, const TDiscountPlan &APlan,
     auto *statPage = new QWidget(Pages);
     auto *sv = new QVBoxLayout(statPage);
     sv->addWidget(BoldLabel(QStringLiteral("Типы услуг, по которым собирается статистика:"), statPage));
-    frameServiceTypesDiscPlans2 = new QListWidget(statPage);
+    frameServiceTypesDiscPlans2 = new TframeServiceTypesDiscPlans(u'0', statPage);
     frameServiceTypesDiscPlans2->setObjectName(QStringLiteral("frameServiceTypesDiscPlans2"));
     sv->addWidget(frameServiceTypesDiscPlans2, 1);
     auto *gf = new QHBoxLayout;
@@ -1363,11 +1345,10 @@ TfrmDiscountPlan::TfrmDiscountPlan(QWidget *AParent, const TDiscountPlan &APlan,
             for (const TChargeChoice &c : TChargePlanRoutines::StatMethods(db, QChar()))
                 cbDiscountMethod->addItem(c.Name, c.Code);
             const qint64 from = ACopyFrom ? ACopyFrom->Id : FPlan.Id;
-            const QList<TPlanChoice> types = TDiscountMinPayRoutines::ServiceTypes(db, QStringLiteral("TP"));
-            FillTypes(frameServiceTypesDiscPlans1, types,
-                      from > 0 ? TDiscountMinPayRoutines::DiscountServiceTypes(db, from, u'1') : QList<qint64>{});
-            FillTypes(frameServiceTypesDiscPlans2, types,
-                      from > 0 ? TDiscountMinPayRoutines::DiscountServiceTypes(db, from, u'0') : QList<qint64>{});
+            const QList<TServiceTypeItem> types = TPlanGroupRoutines::ServiceTypes(db, QStringLiteral("TP"), QString());
+            for (TframeServiceTypesDiscPlans *t : {frameServiceTypesDiscPlans1, frameServiceTypesDiscPlans2})
+                t->Load(types, from > 0 ? TDiscountMinPayRoutines::DiscountServiceTypes(db, from, t->DiscountSrvType())
+                                        : QList<qint64>{});
         } catch (const std::exception &E) {
             FError = MakeError(this);
             FError->setText(ErrorText(E));
@@ -1376,7 +1357,7 @@ TfrmDiscountPlan::TfrmDiscountPlan(QWidget *AParent, const TDiscountPlan &APlan,
     SetCombo(cbDiscountMethod, FPlan.MethodId > 0 ? QString::number(FPlan.MethodId) : QString());
     MethodChanged();
     connect(cbDiscountMethod, &QComboBox::currentIndexChanged, this, [this] { MethodChanged(); });
-    connect(frameServiceTypesDiscPlans2, &QListWidget::itemChanged, this, [this] { UpdateGroupFunc(); });
+    connect(frameServiceTypesDiscPlans2->Tree(), &QTreeWidget::itemChanged, this, [this] { UpdateGroupFunc(); });
     UpdateGroupFunc();
 
     if (!FError)
@@ -1384,7 +1365,14 @@ TfrmDiscountPlan::TfrmDiscountPlan(QWidget *AParent, const TDiscountPlan &APlan,
     v->addWidget(FError);
     v->addWidget(Buttons(this));
     resize(560, 500);
+    RestoreCardPage(Pages, objectName(), FPlan.Id > 0);
     edBegin->setFocus();
+}
+
+void TfrmDiscountPlan::done(int AResult)
+{
+    StoreCardPage(Pages, objectName());
+    QDialog::done(AResult);
 }
 
 void TfrmDiscountPlan::MethodChanged()
@@ -1418,7 +1406,7 @@ void TfrmDiscountPlan::MethodChanged()
 
 void TfrmDiscountPlan::UpdateGroupFunc()
 {
-    cbGroupFunc->setEnabled(CheckedTypes(frameServiceTypesDiscPlans2).size() >= 2);
+    cbGroupFunc->setEnabled(frameServiceTypesDiscPlans2->GetCheckedCount() >= 2);
 }
 
 void TfrmDiscountPlan::accept()
@@ -1427,8 +1415,8 @@ void TfrmDiscountPlan::accept()
         FError->setText(Text);
         FError->setVisible(!Text.isEmpty());
     };
-    const QList<qint64> disc = CheckedTypes(frameServiceTypesDiscPlans1);
-    const QList<qint64> stat = CheckedTypes(frameServiceTypesDiscPlans2);
+    const QList<qint64> disc = frameServiceTypesDiscPlans1->CheckedIds();
+    const QList<qint64> stat = frameServiceTypesDiscPlans2->CheckedIds();
     if (disc.isEmpty())
         return refuse(QStringLiteral("Не выбраны типы услуг, по которым %1!").arg(QStringLiteral("предоставляется скидка")));
     if (stat.isEmpty())
@@ -1494,7 +1482,7 @@ TfrmMinPaymentPlan::TfrmMinPaymentPlan(QWidget *AParent, const TMinPayPlan &APla
     auto *types = new QWidget(Pages);
     auto *tv = new QVBoxLayout(types);
     tv->addWidget(new QLabel(QStringLiteral("Типы услуг, на которые распространяется план:"), types));
-    frameServiceTypes = new QListWidget(types);
+    frameServiceTypes = new TframeServiceTypesForPlans(types);
     frameServiceTypes->setObjectName(QStringLiteral("frameServiceTypes"));
     tv->addWidget(frameServiceTypes, 1);
     auto *gf = new QHBoxLayout;
@@ -1511,14 +1499,14 @@ TfrmMinPaymentPlan::TfrmMinPaymentPlan(QWidget *AParent, const TMinPayPlan &APla
     if (TbuDBConnection *db = Db()) {
         try {
             const qint64 from = ACopyFrom ? ACopyFrom->Id : FPlan.Id;
-            FillTypes(frameServiceTypes, TDiscountMinPayRoutines::ServiceTypes(db, QStringLiteral("T")),
-                      from > 0 ? TDiscountMinPayRoutines::MinPayServiceTypes(db, from) : QList<qint64>{});
+            frameServiceTypes->Load(TPlanGroupRoutines::ServiceTypes(db, QStringLiteral("T"), QString()),
+                                    from > 0 ? TDiscountMinPayRoutines::MinPayServiceTypes(db, from) : QList<qint64>{});
         } catch (const std::exception &E) {
             FError->setText(ErrorText(E));
             FError->show();
         }
     }
-    connect(frameServiceTypes, &QListWidget::itemChanged, this, [this] { UpdateGroupFunc(); });
+    connect(frameServiceTypes->Tree(), &QTreeWidget::itemChanged, this, [this] { UpdateGroupFunc(); });
     UpdateGroupFunc();
     v->addWidget(FError);
     v->addWidget(Buttons(this));
@@ -1528,7 +1516,7 @@ TfrmMinPaymentPlan::TfrmMinPaymentPlan(QWidget *AParent, const TMinPayPlan &APla
 
 void TfrmMinPaymentPlan::UpdateGroupFunc()
 {
-    cbGroupFunc->setEnabled(CheckedTypes(frameServiceTypes).size() >= 2);
+    cbGroupFunc->setEnabled(frameServiceTypes->GetCheckedCount() >= 2);
 }
 
 void TfrmMinPaymentPlan::accept()
@@ -1537,7 +1525,7 @@ void TfrmMinPaymentPlan::accept()
         FError->setText(Text);
         FError->setVisible(!Text.isEmpty());
     };
-    const QList<qint64> types = CheckedTypes(frameServiceTypes);
+    const QList<qint64> types = frameServiceTypes->CheckedIds();
     if (types.isEmpty())
         return refuse(QStringLiteral("Укажите типы услуг, на которые распространяется план"));
     TMinPayPlan p = FPlan;

@@ -29,6 +29,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TframeDiscountFuncParams;
 class TSimplePlanGroupCard;
+class TframeServiceTypesDiscPlans;
+class TframeServiceTypesForPlans;
 
 // The frame both kinds share: groups, plans and the actions over them.
 class TframeSimplePlans : public TswDataFrame
@@ -250,7 +252,7 @@ private:
     TMinPayGroup FGroup;
 };
 
-// The service types of a plan as a check list; "Группировка:" counts the checked ones.
+// The service types of a plan as trees under their classes; "Группировка:" counts the checked ones.
 class TfrmDiscountPlan : public QDialog
 {
     Q_OBJECT
@@ -265,11 +267,12 @@ public:
     QPlainTextEdit *memRemark = nullptr;
     QComboBox *cbDiscountMethod = nullptr, *cbGroupFunc = nullptr;
     TframeDiscountFuncParams *frameDiscountFuncParams1 = nullptr;
-    QListWidget *frameServiceTypesDiscPlans1 = nullptr, *frameServiceTypesDiscPlans2 = nullptr;
+    TframeServiceTypesDiscPlans *frameServiceTypesDiscPlans1 = nullptr, *frameServiceTypesDiscPlans2 = nullptr;
     QRadioButton *rbSort1 = nullptr, *rbSort2 = nullptr, *rbSort3 = nullptr, *rbSort4 = nullptr;
     QTabWidget *Pages = nullptr;
     QLabel *ErrorLabel() const { return FError; }
     void accept() override;
+    void done(int AResult) override;
 
 private:
     TDiscountPlan FPlan;
@@ -290,7 +293,7 @@ public:
     QCheckBox *cbHasEnd = nullptr;
     QLineEdit *edQty = nullptr;
     QPlainTextEdit *memNote = nullptr;
-    QListWidget *frameServiceTypes = nullptr;
+    TframeServiceTypesForPlans *frameServiceTypes = nullptr;
     QComboBox *cbGroupFunc = nullptr;
     QTabWidget *Pages = nullptr;
     QLabel *ErrorLabel() const { return FError; }

@@ -9,17 +9,21 @@
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "session/session.h"
+#include "tariffs/data/plan_group_routines.h"
 #include "tariffs/plan_group_dialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -37,14 +41,32 @@ TfrmSelectAnyPlan::TfrmSelectAnyPlan(QWidget *AOwner, const TPlanInfo &APlanInfo
     auto *v = new QVBoxLayout(this);
     Pages = new QTabWidget(this);
     Pages->setObjectName(QStringLiteral("pcPlans"));
-    tvTariffPlans = new QTreeWidget(Pages);
+    auto *tariffPage = new QWidget(Pages);
+    tariffPage->setObjectName(QStringLiteral("frameTariffPlans"));
+    auto *tv = new QVBoxLayout(tariffPage);
+    auto *filters = new QHBoxLayout;
+    cbServiceClass = new QComboBox(tariffPage);
+    cbServiceClass->setObjectName(QStringLiteral("cbServiceClass"));
+    cbZoneGroup = new QComboBox(tariffPage);
+    cbZoneGroup->setObjectName(QStringLiteral("cbZoneGroup"));
+    auto *classLabel = new QLabel(QStringLiteral("Класс услуг:"), tariffPage);
+    classLabel->setBuddy(cbServiceClass);
+    auto *zoneLabel = new QLabel(QStringLiteral("Схема тарифных зон:"), tariffPage);
+    zoneLabel->setBuddy(cbZoneGroup);
+    filters->addWidget(classLabel);
+    filters->addWidget(cbServiceClass, 1);
+    filters->addWidget(zoneLabel);
+    filters->addWidget(cbZoneGroup, 1);
+    tv->addLayout(filters);
+    tvTariffPlans = new QTreeWidget(tariffPage);
     tvTariffPlans->setObjectName(QStringLiteral("tvTariffPlans"));
     tvTariffPlans->setHeaderLabels({QStringLiteral("Название"), QStringLiteral("Валюта")});
     tvTariffPlans->setColumnWidth(0, 360);
+    tv->addWidget(tvTariffPlans, 1);
     frameChargePlans = new TframeChargePlans(Pages);
     frameMinPaymentPlans = new TframeMinPaymentPlans(Pages);
     frameDiscountPlans = new TframeDiscountPlans(Pages);
-    Pages->addTab(tvTariffPlans, QStringLiteral("Тарифные планы"));
+    Pages->addTab(tariffPage, QStringLiteral("Тарифные планы"));
     Pages->addTab(frameChargePlans, QStringLiteral("Планы платежей"));
     Pages->addTab(frameMinPaymentPlans, QStringLiteral("Планы минимальных платежей"));
     Pages->addTab(frameDiscountPlans, QStringLiteral("Планы скидок"));
@@ -56,6 +78,7 @@ TfrmSelectAnyPlan::TfrmSelectAnyPlan(QWidget *AOwner, const TPlanInfo &APlanInfo
     v->addWidget(FError);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Выбрать"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
     connect(buttons, &QDialogButtonBox::accepted, this, &TfrmSelectAnyPlan::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     v->addWidget(buttons);
@@ -93,7 +116,10 @@ void TfrmSelectAnyPlan::showEvent(QShowEvent *Event)
 {
     if (!Event->spontaneous() && !FShown) {
         FShown = true;
+        FillTariffFilters();
         FillTariffPlans();
+        connect(cbServiceClass, &QComboBox::currentIndexChanged, this, [this] { FillTariffPlans(); });
+        connect(cbZoneGroup, &QComboBox::currentIndexChanged, this, [this] { FillTariffPlans(); });
         for (TswDataFrame *f : {static_cast<TswDataFrame *>(frameChargePlans), static_cast<TswDataFrame *>(frameMinPaymentPlans),
                                 static_cast<TswDataFrame *>(frameDiscountPlans)}) {
             try {
@@ -104,9 +130,34 @@ void TfrmSelectAnyPlan::showEvent(QShowEvent *Event)
                 FError->show();
             }
         }
-        tvTariffPlans->setFocus();
+        cbZoneGroup->setFocus();
     }
     QDialog::showEvent(Event);
+}
+
+void TfrmSelectAnyPlan::FillTariffFilters()
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        return;
+    const QSignalBlocker b1(cbServiceClass), b2(cbZoneGroup);
+    try {
+        cbServiceClass->addItem(QStringLiteral("(все)"), QString());
+        for (const TIdName &c : TPlanGroupRoutines::ServiceClasses(db))
+            cbServiceClass->addItem(c.Name, c.Code);
+        cbZoneGroup->addItem(QStringLiteral("(любая)"), qint64(0));
+        for (const TIdName &z : TPlanGroupRoutines::ZoneGroups(db))
+            cbZoneGroup->addItem(z.Name, z.Id);
+    } catch (const std::exception &E) {
+        FError->setText(QString::fromUtf8(E.what()));
+        FError->show();
+    }
+    if (!FPlanInfo.ServiceClass.isNull()) {
+        cbServiceClass->setCurrentIndex(std::max(0, cbServiceClass->findData(QString(FPlanInfo.ServiceClass))));
+        // A slot of a class takes plans of that class only.
+        cbServiceClass->setEnabled(false);
+    }
+    cbZoneGroup->setCurrentIndex(std::max(0, cbZoneGroup->findData(FPlanInfo.ZoneGroupID)));
 }
 
 void TfrmSelectAnyPlan::FillTariffPlans()
@@ -115,10 +166,11 @@ void TfrmSelectAnyPlan::FillTariffPlans()
     TbuDBConnection *db = CurrentDBConnection();
     if (!db)
         return;
+    const QString cls = cbServiceClass->currentData().toString();
     QTreeWidgetItem *group = nullptr;
     try {
-        for (const TTariffGroupPlan &r :
-             TDiscountMinPayRoutines::TariffGroups(db, FPlanInfo.ServiceClass, FPlanInfo.ZoneGroupID)) {
+        for (const TTariffGroupPlan &r : TDiscountMinPayRoutines::TariffGroups(
+                 db, cls.isEmpty() ? QChar() : cls.at(0), cbZoneGroup->currentData().toLongLong())) {
             QTreeWidgetItem *i = r.PlanId == 0 ? new QTreeWidgetItem(tvTariffPlans, {r.Name, r.Currency})
                                                : new QTreeWidgetItem(group, {r.Name, r.Currency});
             if (r.PlanId == 0)
@@ -145,6 +197,8 @@ void TfrmSelectAnyPlan::accept()
         QTreeWidgetItem *i = tvTariffPlans->currentItem();
         info.PlanType = ttTariffPlan;
         info.AccountingType = u'T';
+        if (const QString cls = cbServiceClass->currentData().toString(); !cls.isEmpty())
+            info.ServiceClass = cls.at(0);
         info.PlanGroupID = i ? i->data(0, kGroupRole).toLongLong() : 0;
         info.PlanID = i ? i->data(0, kPlanRole).toLongLong() : 0;
         missing = QStringLiteral("Выберите Группу тарифных планов или План внутри группы");

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+class QComboBox;
 class QLabel;
 class QTabWidget;
 class QTreeWidget;
@@ -24,6 +25,9 @@ public:
 
     const TPlanInfo &PlanInfo() const { return FPlanInfo; }
     QTabWidget *Pages = nullptr;
+    // The tariff tab: the groups (with their plans) of the class and zone scheme chosen above
+    // them; a class handed over is fixed.
+    QComboBox *cbServiceClass = nullptr, *cbZoneGroup = nullptr;
     QTreeWidget *tvTariffPlans = nullptr;
     TframeChargePlans *frameChargePlans = nullptr;
     TframeMinPaymentPlans *frameMinPaymentPlans = nullptr;
@@ -38,6 +42,7 @@ private:
     TPlanInfo FPlanInfo;
     QLabel *FError = nullptr;
     bool FShown = false;
+    void FillTariffFilters();
     void FillTariffPlans();
 };
 

@@ -6,15 +6,19 @@
 #include "tariffs/data/plan_routines.h"
 
 #include "base/db_connection.h"
+#include "base/global_config.h"
 #include "base/phisical_fields.h"
 #include "ground/exceptions.h"
+#include "session/features.h"
 #include "session/session.h"
 #include "session/work_date.h"
 #include "ui/application.h"
 #include "ui/data_frame.h"
+#include "ui/form_layout.h"
 #include "ui/message_dialog.h"
 #include "ui/nullable_date_edit.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,7 +33,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -153,7 +159,8 @@ void TframeServiceTypesForPlans::Load(const QList<TServiceTypeItem> &ATypes, con
             cls = new QTreeWidgetItem(FTree, {t.ClassName});
             cls->setFirstColumnSpanned(true);
             cls->setBackground(0, palette().toolTipBase());
-            cls->setFlags(Qt::ItemIsEnabled);
+            cls->setFlags(FClassBoxes ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate
+                                      : Qt::ItemIsEnabled);
         }
         auto *i = new QTreeWidgetItem(cls, {t.Name, t.CallTypes, t.ValueType, t.Code});
         i->setData(0, kIdRole, t.Id);
@@ -191,6 +198,13 @@ void TframeServiceTypesForPlans::SetChecked(qint64 AServiceTypeId, bool AChecked
         }
 }
 
+TframeServiceTypesDiscPlans::TframeServiceTypesDiscPlans(QChar ADiscountSrvType, QWidget *AParent)
+    : TframeServiceTypesForPlans(AParent), FDiscountSrvType(ADiscountSrvType)
+{
+    setObjectName(QStringLiteral("frameServiceTypesDiscPlans"));
+    FClassBoxes = true;
+}
+
 // ---- TframeServiceTypes ---------------------------------------------------------------------
 
 TframeServiceTypes::TframeServiceTypes(QWidget *AParent) : QWidget(AParent)
@@ -198,14 +212,16 @@ TframeServiceTypes::TframeServiceTypes(QWidget *AParent) : QWidget(AParent)
     setObjectName(QStringLiteral("frameServiceTypes"));
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
+    FToolBar = new QToolBar(this);
+    FClearSelection = FToolBar->addAction(QStringLiteral("Снять выделение"));
+    FClearSelection->setObjectName(QStringLiteral("acClearSelection"));
+    FClearSelection->setToolTip(QStringLiteral("Снять выделение"));
+    v->addWidget(FToolBar);
     FTree = new QTreeWidget(this);
     FTree->setObjectName(QStringLiteral("vstServiceTypes"));
-    FTree->setHeaderLabels({QStringLiteral("Название"), QStringLiteral("Тип расчета"), QStringLiteral("Тип направления"),
-                            QStringLiteral("Тип значения"), QStringLiteral("Код")});
-    FTree->setColumnWidth(0, 250);
-    for (int c = 1; c < 4; ++c)
-        FTree->setColumnWidth(c, 100);
     v->addWidget(FTree);
+    connect(FClearSelection, &QAction::triggered, FTree, &QTreeWidget::clearSelection);
+    connect(FTree, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
 }
 
 void TframeServiceTypes::SetParameters(const QString &AServiceClass, const QString &AAccountingType, bool AMulti)
@@ -218,50 +234,120 @@ void TframeServiceTypes::SetParameters(const QString &AServiceClass, const QStri
 void TframeServiceTypes::LoadData()
 {
     TbuDBConnection *db = CurrentDBConnection();
+    const bool grid = FView == stvGrid;
     FTree->clear();
+    FTree->setHeaderLabels(grid ? QStringList{QStringLiteral("Название"), QStringLiteral("Тип расчета"),
+                                              QStringLiteral("Тип направления"), QStringLiteral("Тип значения"),
+                                              QStringLiteral("Код"), QStringLiteral("Класс услуг")}
+                                : QStringList{QStringLiteral("Название"), QStringLiteral("Тип расчета"),
+                                              QStringLiteral("Тип направления"), QStringLiteral("Тип значения"),
+                                              QStringLiteral("Код")});
+    FTree->setColumnWidth(0, 250);
+    for (int c = 1; c < 4; ++c)
+        FTree->setColumnWidth(c, 100);
+    FTree->setRootIsDecorated(!grid || FGridGrouped);
+    FTree->setSelectionMode(grid && FMulti ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     QHash<QString, QString> accounting;
     for (const TIdName &a : TPlanGroupRoutines::AccountingTypes(db))
         accounting.insert(a.Code, a.Name);
+    const bool classRows = !grid || FGridGrouped;
     QTreeWidgetItem *cls = nullptr;
     QString current;
     for (const TServiceTypeItem &t : TPlanGroupRoutines::ServiceTypes(db, FAccountingType, FServiceClass)) {
-        if (!cls || t.ServiceClass != current) {
+        if (classRows && (!cls || t.ServiceClass != current)) {
             current = t.ServiceClass;
             cls = new QTreeWidgetItem(FTree, {t.ClassName});
             cls->setFirstColumnSpanned(true);
             cls->setBackground(0, palette().toolTipBase());
-            cls->setFlags(Qt::ItemIsEnabled);
+            // A class row of the grid is chosen as all its types.
+            cls->setFlags(grid ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled);
         }
-        auto *i = new QTreeWidgetItem(cls, {t.Name, accounting.value(t.AccountingType), t.CallTypes, t.ValueType, t.Code});
+        QStringList cols{t.Name, accounting.value(t.AccountingType), t.CallTypes, t.ValueType, t.Code};
+        if (grid)
+            cols << t.ClassName;
+        auto *i = classRows ? new QTreeWidgetItem(cls, cols) : new QTreeWidgetItem(FTree, cols);
         i->setData(0, kIdRole, t.Id);
-        i->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | (FMulti ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
-        if (FMulti)
+        const bool boxes = FMulti && !grid;
+        i->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | (boxes ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
+        if (boxes)
             i->setCheckState(0, Qt::Unchecked);
     }
     FTree->expandAll();
+    FToolBar->setVisible(grid);
     RestoreChecked();
+    UpdateActions();
+}
+
+void TframeServiceTypes::UpdateActions()
+{
+    FClearSelection->setEnabled(!FTree->selectedItems().isEmpty());
 }
 
 void TframeServiceTypes::RestoreChecked()
 {
+    const bool grid = FView == stvGrid;
+    QList<qint64> left = FChecked;
+    FTree->clearSelection();
+    if (!FMulti || grid)
+        FTree->setCurrentItem(nullptr);
     for (QTreeWidgetItemIterator it(FTree); *it; ++it) {
-        const qint64 id = (*it)->data(0, kIdRole).toLongLong();
+        QTreeWidgetItem *node = *it;
+        const qint64 id = node->data(0, kIdRole).toLongLong();
+        if (grid && id <= 0 && node->childCount() > 0) {
+            bool all = !left.isEmpty();
+            for (int c = 0; all && c < node->childCount(); ++c)
+                all = left.contains(node->child(c)->data(0, kIdRole).toLongLong());
+            if (all) {
+                for (int c = 0; c < node->childCount(); ++c)
+                    left.removeAll(node->child(c)->data(0, kIdRole).toLongLong());
+                node->setSelected(true);
+                FTree->scrollToItem(node);
+                if (!FMulti)
+                    break;
+            }
+            continue;
+        }
         if (id <= 0)
             continue;
-        if (FMulti)
-            (*it)->setCheckState(0, FChecked.contains(id) ? Qt::Checked : Qt::Unchecked);
-        else if (!FChecked.isEmpty() && FChecked.first() == id)
-            FTree->setCurrentItem(*it);
+        const bool chosen = left.contains(id);
+        if (FMulti && !grid) {
+            node->setCheckState(0, chosen ? Qt::Checked : Qt::Unchecked);
+            continue;
+        }
+        if (!chosen)
+            continue;
+        if (grid) {
+            node->setSelected(true);
+            FTree->scrollToItem(node);
+            if (!FMulti)
+                break;
+        } else {
+            FTree->setCurrentItem(node);
+            break;
+        }
     }
+    FTree->expandAll();
 }
 
 QList<qint64> TframeServiceTypes::CheckedIds() const
 {
     QList<qint64> out;
+    const auto add = [&out](qint64 Id) {
+        if (Id > 0 && !out.contains(Id))
+            out << Id;
+    };
     for (QTreeWidgetItemIterator it(FTree); *it; ++it) {
-        const qint64 id = (*it)->data(0, kIdRole).toLongLong();
-        if (id > 0 && (FMulti ? (*it)->checkState(0) == Qt::Checked : *it == FTree->currentItem()))
-            out << id;
+        QTreeWidgetItem *node = *it;
+        const qint64 id = node->data(0, kIdRole).toLongLong();
+        if (FView == stvGrid) {
+            if (!node->isSelected())
+                continue;
+            add(id);
+            for (int c = 0; c < node->childCount(); ++c)
+                add(node->child(c)->data(0, kIdRole).toLongLong());
+        } else if (FMulti ? id > 0 && node->checkState(0) == Qt::Checked : node == FTree->currentItem()) {
+            add(id);
+        }
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -292,6 +378,21 @@ QList<qint64> TframeServiceTypes::ParseIds(const QString &AText)
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+void RestoreCardPage(QTabWidget *APages, const QString &ASection, bool AExisting)
+{
+    if (!AExisting || !GlobalReadBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), false))
+        return;
+    LoadPageIndex(ASection, APages, 0);
+    if (!APages->isTabVisible(APages->currentIndex()))
+        APages->setCurrentIndex(0);
+}
+
+void StoreCardPage(QTabWidget *APages, const QString &ASection)
+{
+    if (GlobalReadBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), false))
+        SavePageIndex(ASection, APages, 0);
 }
 
 bool SelectServiceTypes(QWidget *AOwner, const QString &AServiceClass, const QString &AAccountingType, bool AMulti,
@@ -516,6 +617,18 @@ TfrmTariffPlanGroup::TfrmTariffPlanGroup(QWidget *AParent, const TPlanGroupData 
     // The plans of a group belong to its scheme.
     FZoneGroup->setEnabled(!FGroup.HasPlans);
     form->addRow(QStringLiteral("&Схема тарифных зон:"), FZoneGroup);
+    FMainForm = form;
+    FPlanType = new QComboBox(main);
+    FPlanType->setObjectName(QStringLiteral("cmb_tariff_plan_type"));
+    Fill(FPlanType,
+         TPlanGroupRoutines::PlanTypes(db, FGroup.ServiceClass, TbvxFeatures::IsFeatureEnabled(QStringLiteral("BANDWIDTH"))),
+         true, FGroup.PlanType);
+    // A type the list no longer offers stays what the group has.
+    if (!FGroup.PlanType.isEmpty() && FPlanType->findData(FGroup.PlanType) < 0) {
+        FPlanType->addItem(FGroup.PlanType, FGroup.PlanType);
+        FPlanType->setCurrentIndex(FPlanType->count() - 1);
+    }
+    form->addRow(QStringLiteral("Тип тарифного плана:"), FPlanType);
 
     auto *choose = new QWidget(main);
     auto *ch = new QHBoxLayout(choose);
@@ -541,6 +654,14 @@ TfrmTariffPlanGroup::TfrmTariffPlanGroup(QWidget *AParent, const TPlanGroupData 
     // A switchable group cannot be turned back.
     FSwitchable->setEnabled(FGroup.IsNew || !FGroup.Switchable());
     form->addRow(FSwitchable);
+    FBWGroupFunc = new QComboBox(main);
+    FBWGroupFunc->setObjectName(QStringLiteral("cmbBWGroupFunc"));
+    FBWGroupFunc->addItem(QString(), QVariant());
+    FBWGroupFunc->addItem(QStringLiteral("Каждое значение"), QStringLiteral("E"));
+    FBWGroupFunc->addItem(QStringLiteral("Максимум"), QStringLiteral("X"));
+    FBWGroupFunc->setCurrentIndex(
+        FGroup.PlanType == QLatin1String("B") ? std::max(0, FBWGroupFunc->findData(FGroup.GroupFunc)) : 0);
+    form->addRow(QStringLiteral("Способ расчёта:"), FBWGroupFunc);
 
     auto *sg = new QWidget(main);
     auto *sh = new QHBoxLayout(sg);
@@ -562,6 +683,26 @@ TfrmTariffPlanGroup::TfrmTariffPlanGroup(QWidget *AParent, const TPlanGroupData 
     form->addRow(QStringLiteral("Индивидуальный план\nдля группы услуг:"), sg);
     connect(FChooseSg, &QPushButton::clicked, this, [this] { GuardedCall([this] { ChooseServiceGroup(); }); });
     connect(FCommon, &QPushButton::clicked, this, [this] { SetPrivateServiceGroup(0); });
+
+    FCompany = new QComboBox(main);
+    FCompany->setObjectName(QStringLiteral("cbCompany"));
+    Fill(FCompany, TPlanGroupRoutines::Companies(db), false, FGroup.CompanyId, QStringLiteral(""));
+    FCompany->setItemData(0, qint64(0));
+    form->addRow(QStringLiteral("Компания:"), FCompany);
+    FCompanyInfo = new QComboBox(main);
+    FCompanyInfo->setObjectName(QStringLiteral("cbCompanyInfo"));
+    FBranches = TPlanGroupRoutines::CompanyBranches(db);
+    form->addRow(QStringLiteral("Филиал/реквизиты:"), FCompanyInfo);
+    FilterBranches();
+    // A user bound to a branch keeps it.
+    auto *conn = dynamic_cast<TBrovixConnection *>(db);
+    FCompanyInfo->setEnabled(!(conn && conn->UserInfo() && conn->UserInfo()->CompanyInfoId > 0));
+    connect(FCompany, &QComboBox::currentIndexChanged, this, [this] {
+        FGroup.CompanyId = FCompany->currentData().toLongLong();
+        FilterBranches();
+    });
+    connect(FCompanyInfo, &QComboBox::currentIndexChanged, this,
+            [this] { FGroup.CompanyInfoId = FCompanyInfo->currentData().toLongLong(); });
 
     FIncludePlan = new QCheckBox(QStringLiteral("Добавить план в группу при закрытии окна"), main);
     FIncludePlan->setObjectName(QStringLiteral("cbIncludePlanInGroup"));
@@ -626,6 +767,7 @@ TfrmTariffPlanGroup::TfrmTariffPlanGroup(QWidget *AParent, const TPlanGroupData 
     v->addWidget(buttons);
 
     connect(FSwitchable, &QCheckBox::toggled, this, [this] { SwitchableClicked(); });
+    connect(FPlanType, &QComboBox::currentIndexChanged, this, [this] { PlanTypeChanged(); });
     connect(FStatType, &QComboBox::currentIndexChanged, this, [this] { StatTypeChanged(); });
     connect(FPages, &QTabWidget::currentChanged, this, [this](int I) {
         if (FPages->widget(I) == FStatsPage)
@@ -633,14 +775,44 @@ TfrmTariffPlanGroup::TfrmTariffPlanGroup(QWidget *AParent, const TPlanGroupData 
     });
     ShowServiceGroup();
     StatTypeChanged();
-    SwitchableClicked();
+    PlanTypeChanged();
+    RestoreCardPage(FPages, objectName(), !FGroup.IsNew);
     resize(640, 520);
     FName->setFocus();
 }
 
+void TfrmTariffPlanGroup::FilterBranches()
+{
+    const QSignalBlocker block(FCompanyInfo);
+    FCompanyInfo->clear();
+    FCompanyInfo->addItem(QString(), qint64(0));
+    for (const TIdName &b : FBranches)
+        if (b.Code.isEmpty() || FGroup.CompanyId == 0 || b.Code.toLongLong() == FGroup.CompanyId)
+            FCompanyInfo->addItem(b.Name, b.Id);
+    const int at = FCompanyInfo->findData(FGroup.CompanyInfoId);
+    FCompanyInfo->setCurrentIndex(std::max(0, at));
+    if (at < 0)
+        FGroup.CompanyInfoId = 0;
+}
+
+bool TfrmTariffPlanGroup::IsBandwidth() const
+{
+    return ComboCode(FPlanType) == QLatin1String("B");
+}
+
+// A bandwidth group counts its bandwidth by the month: the statistics settings give way to the
+// way it is calculated.
+void TfrmTariffPlanGroup::PlanTypeChanged()
+{
+    const bool bw = IsBandwidth();
+    FMainForm->setRowVisible(FSwitchable, !bw);
+    FMainForm->setRowVisible(FBWGroupFunc, bw);
+    SwitchableClicked();
+}
+
 void TfrmTariffPlanGroup::SwitchableClicked()
 {
-    const bool on = FSwitchable->isChecked();
+    const bool on = FSwitchable->isChecked() && !IsBandwidth();
     FPages->setTabVisible(FPages->indexOf(FTypesPage), on);
     FPages->setTabVisible(FPages->indexOf(FStatsPage), on && !FGroup.IsNew);
 }
@@ -719,7 +891,16 @@ TPlanGroupData TfrmTariffPlanGroup::Collect() const
     g.Currency = ComboCode(FCurrency);
     g.ZoneGroupId = FZoneGroup->currentData().toLongLong();
     g.IsSubtable = FServiceChoose->checkedId() == 1;
-    if (FSwitchable->isChecked()) {
+    g.PlanType = ComboCode(FPlanType);
+    g.CompanyId = FCompany->currentData().toLongLong();
+    g.CompanyInfoId = FCompanyInfo->currentData().toLongLong();
+    if (IsBandwidth()) {
+        g.StatType = QStringLiteral("t");
+        g.Period = QStringLiteral("M");
+        g.GroupFunc = ComboCode(FBWGroupFunc);
+        g.MvFreeTrafic = false;
+        g.ServiceTypes.clear();
+    } else if (FSwitchable->isChecked()) {
         g.StatType = ComboCode(FStatType);
         g.Period = ComboCode(FPeriod);
         g.GroupFunc = ComboCode(FGroupValues);
@@ -743,7 +924,7 @@ bool TfrmTariffPlanGroup::Modified() const
     return g.StatType != FShown.StatType || g.Period != FShown.Period
            || (g.Switchable() && g.GroupFunc != (FShown.GroupFunc.isEmpty() ? QStringLiteral("S") : FShown.GroupFunc))
            || g.MvFreeTrafic != FShown.MvFreeTrafic || g.CheckWire != FShown.CheckWire
-           || (FSwitchable->isChecked() && FTypes->Modified());
+           || (FSwitchable->isChecked() && !IsBandwidth() && FTypes->Modified());
 }
 
 bool TfrmTariffPlanGroup::SaveGroup()
@@ -751,13 +932,16 @@ bool TfrmTariffPlanGroup::SaveGroup()
     FError->clear();
     const TPlanGroupData g = Collect();
     QString error;
+    const bool stats = FSwitchable->isChecked() && !IsBandwidth();
     if (g.Name.isEmpty())
         error = QStringLiteral("Укажите \"Название группы\"");
-    else if (FSwitchable->isChecked() && g.ServiceTypes.isEmpty())
+    else if (IsBandwidth() && g.GroupFunc.isEmpty())
+        error = QStringLiteral("Необходимо указать способ расчёта");
+    else if (stats && g.ServiceTypes.isEmpty())
         error = QStringLiteral("Необходимо указать хотя бы один тип услуг для сбора статистики");
-    else if (FSwitchable->isChecked() && g.StatType.isEmpty())
+    else if (stats && g.StatType.isEmpty())
         error = QStringLiteral("Необходимо указать тип статистики");
-    else if (FSwitchable->isChecked() && g.Period.isEmpty())
+    else if (stats && g.Period.isEmpty())
         error = QStringLiteral("Необходимо указать период сбора статистики");
     // What the statistics count changes how the group's usage is rated.
     if (error.isEmpty() && !FGroup.IsNew && Modified())
@@ -809,6 +993,12 @@ void TfrmTariffPlanGroup::accept()
             OnIncludePlan(&card);
         card.exec();
     }
+}
+
+void TfrmTariffPlanGroup::done(int AResult)
+{
+    StoreCardPage(FPages, objectName());
+    QDialog::done(AResult);
 }
 
 // ---- TframeTariffPlanGroups -----------------------------------------------------------------

@@ -26,15 +26,18 @@
 
 #include <functional>
 
+class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
+class QToolBar;
 class QTreeWidget;
 class TframeTariffPlanGroupStat;
 
@@ -53,25 +56,52 @@ public:
     void SetChecked(qint64 AServiceTypeId, bool AChecked);
     QTreeWidget *Tree() const { return FTree; }
 
+protected:
+    // Class rows get a box of their own that checks or clears all their types.
+    bool FClassBoxes = false;
+
 private:
     QTreeWidget *FTree = nullptr;
     QSet<qint64> FStored;
 };
 
-// A chooser of one or several service types under their classes, as a tree: with Multi the
-// types get check boxes, else the focused type is the choice. The choice travels as text of ids
-// joined by ",".
+// The tree for one of the two sets of a discount plan's service types: ADiscountSrvType '1' the
+// types the discount is given on, '0' the types whose statistics it counts. One type may be in
+// both sets. A class box checks or clears the class's types; only the types are read.
+class TframeServiceTypesDiscPlans : public TframeServiceTypesForPlans
+{
+    Q_OBJECT
+public:
+    explicit TframeServiceTypesDiscPlans(QChar ADiscountSrvType, QWidget *AParent = nullptr);
+    QChar DiscountSrvType() const { return FDiscountSrvType; }
+
+private:
+    QChar FDiscountSrvType;
+};
+
+// A chooser of one or several service types. As a tree under their classes: with Multi the
+// types get check boxes, else the focused type is the choice. As a grid: the selected rows are
+// the choice (several with Multi); grouped by class, a selected class row stands for all its
+// types, and a class all of whose types were chosen comes back as its selected row. The choice
+// travels as text of ids joined by ",".
 class TframeServiceTypes : public QWidget
 {
     Q_OBJECT
 public:
+    enum TServTypeView { stvTree, stvGrid };
     explicit TframeServiceTypes(QWidget *AParent = nullptr);
 
     // A null character or an empty text: no restriction.
     void SetParameters(const QString &AServiceClass, const QString &AAccountingType, bool AMulti);
+    void SetView(TServTypeView AView) { FView = AView; }
+    TServTypeView View() const { return FView; }
+    // The grid's rows under their class rows.
+    void SetGridGrouped(bool AGrouped) { FGridGrouped = AGrouped; }
     // Reads the types and restores the choice.
     void LoadData();
     QTreeWidget *Tree() const { return FTree; }
+    // "Снять выделение" (the grid's toolbar).
+    QAction *ClearSelectionAction() const { return FClearSelection; }
     // The ids chosen on the screen now, sorted, joined by ",".
     QString CheckedString() const;
     // Replaces the choice by the numbers of a text of ids joined by ",".
@@ -83,11 +113,20 @@ public:
 
 private:
     void RestoreChecked();
+    void UpdateActions();
     QString FServiceClass, FAccountingType;
-    bool FMulti = false;
+    bool FMulti = false, FGridGrouped = false;
+    TServTypeView FView = stvTree;
     QTreeWidget *FTree = nullptr;
+    QToolBar *FToolBar = nullptr;
+    QAction *FClearSelection = nullptr;
     QList<qint64> FChecked;
 };
+
+// The page a plan card showed last, kept between runs when the setting "setup"/"save_pages" is
+// on: restored for an existing record (a hidden page gives the first), stored on every close.
+void RestoreCardPage(QTabWidget *APages, const QString &ASection, bool AExisting);
+void StoreCardPage(QTabWidget *APages, const QString &ASection);
 
 // "Типы услуг": the chooser in a dialog; true with the choice on OK.
 bool SelectServiceTypes(QWidget *AOwner, const QString &AServiceClass, const QString &AAccountingType, bool AMulti,
@@ -138,6 +177,13 @@ public:
     QLineEdit *NameEdit() const { return FName; }
     QComboBox *CurrencyCombo() const { return FCurrency; }
     QComboBox *ZoneGroupCombo() const { return FZoneGroup; }
+    QComboBox *PlanTypeCombo() const { return FPlanType; }
+    QComboBox *CompanyCombo() const { return FCompany; }
+    // The branches of the chosen company and those of none.
+    QComboBox *CompanyInfoCombo() const { return FCompanyInfo; }
+    // "Способ расчёта:" of a bandwidth group.
+    QComboBox *BandwidthFuncCombo() const { return FBWGroupFunc; }
+    bool IsBandwidth() const;
     QCheckBox *SwitchableBox() const { return FSwitchable; }
     QComboBox *StatTypeCombo() const { return FStatType; }
     QComboBox *PeriodCombo() const { return FPeriod; }
@@ -165,9 +211,12 @@ public:
     // The membership card of the new group's first plan, before it shows (tests drive it).
     std::function<void(TfrmTariffPlanInGroup *)> OnIncludePlan;
     void accept() override;
+    void done(int AResult) override;
 
 private:
     void SwitchableClicked();
+    void PlanTypeChanged();
+    void FilterBranches();
     void StatTypeChanged();
     void ShowServiceGroup();
     void StatsPageShown();
@@ -179,7 +228,10 @@ private:
     QWidget *FTypesPage = nullptr, *FStatsPage = nullptr;
     QLineEdit *FName = nullptr;
     QComboBox *FCurrency = nullptr, *FZoneGroup = nullptr, *FStatType = nullptr, *FPeriod = nullptr,
-              *FGroupValues = nullptr, *FUseSrvCft = nullptr;
+              *FGroupValues = nullptr, *FUseSrvCft = nullptr, *FPlanType = nullptr, *FBWGroupFunc = nullptr;
+    QFormLayout *FMainForm = nullptr;
+    QComboBox *FCompany = nullptr, *FCompanyInfo = nullptr;
+    QList<TIdName> FBranches;
     QLabel *FServiceClass = nullptr, *FStatUnit = nullptr, *FError = nullptr;
     QButtonGroup *FServiceChoose = nullptr;
     QCheckBox *FSwitchable = nullptr, *FFreeTraffic = nullptr, *FCheckWire = nullptr, *FIncludePlan = nullptr;

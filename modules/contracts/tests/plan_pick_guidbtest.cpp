@@ -5,6 +5,7 @@
 #include "contracts/service_card.h"
 #include "packages/discount_minpay_plans.h"
 #include "packages/plan_pickers.h"
+#include "tariffs/plan_group_card.h"
 
 #include "containers/container_database.h"
 #include "session/permissions.h"
@@ -20,10 +21,10 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 
 namespace {
@@ -39,11 +40,11 @@ TChargeDialogHook Later(std::function<void(QDialog *)> Step)
     return [Step](QDialog *D) { QTimer::singleShot(0, D, [D, Step] { Step(D); }); };
 }
 
-void Check(QListWidget *L, const QString &Name)
+void Check(TframeServiceTypesForPlans *F, const QString &Name)
 {
-    const auto items = L->findItems(Name, Qt::MatchExactly);
+    const auto items = F->Tree()->findItems(Name, Qt::MatchExactly | Qt::MatchRecursive);
     ASSERT_FALSE(items.isEmpty()) << Name.toStdString();
-    items.first()->setCheckState(Qt::Checked);
+    items.first()->setCheckState(0, Qt::Checked);
 }
 
 class PlanPickTest : public ::testing::Test

@@ -301,18 +301,6 @@ QList<TCompanyBranch> TDiscountMinPayRoutines::CompanyBranches(TbuDBConnection *
     return out;
 }
 
-QList<TPlanChoice> TDiscountMinPayRoutines::ServiceTypes(TbuDBConnection *DB, const QString &AccountingTypes)
-{
-    QList<TPlanChoice> out;
-    auto r = DB->Select(QStringLiteral("select service_type_id::text, name from service_types "
-                                       "where :1::varchar is null or strpos(:1::varchar, accounting_type) > 0 "
-                                       "order by name, service_type_id"),
-                        TbuDBQueryOptions(), QVariantList{Text(AccountingTypes)});
-    for (; !r->Eof(); r->Next())
-        out.append({r->GetAsString(0), r->GetAsString(1)});
-    return out;
-}
-
 QList<qint64> TDiscountMinPayRoutines::DiscountServiceTypes(TbuDBConnection *DB, qint64 PlanId, QChar Set)
 {
     return Ids(DB, QStringLiteral("select service_type_id from discount_service_types where discount_plan_id = :1 "

@@ -102,8 +102,6 @@ public:
     static QList<TPlanChoice> StatTypes(TbuDBConnection *DB, QChar AccountingType);
     static QList<TPlanChoice> Companies(TbuDBConnection *DB);
     static QList<TCompanyBranch> CompanyBranches(TbuDBConnection *DB);
-    // Service types (id as code) of the accounting types listed, all when empty.
-    static QList<TPlanChoice> ServiceTypes(TbuDBConnection *DB, const QString &AccountingTypes);
     // The service types of a discount plan of one set ('1' discounted, '0' statistics).
     static QList<qint64> DiscountServiceTypes(TbuDBConnection *DB, qint64 PlanId, QChar Set);
     static QList<qint64> MinPayServiceTypes(TbuDBConnection *DB, qint64 PlanId);

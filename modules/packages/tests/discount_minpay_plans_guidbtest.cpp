@@ -5,6 +5,7 @@
 #include "packages/discount_minpay_plans.h"
 #include "packages/discount_func_params.h"
 #include "packages/plan_pickers.h"
+#include "tariffs/plan_group_card.h"
 #include "tariffs/plan_links.h"
 
 #include "client_search_fixture.h"
@@ -26,6 +27,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -73,11 +76,16 @@ insert into minpaymt_service_types (minpaymt_plan_id, service_type_id) values (8
             out << T->topLevelItem(i)->text(0);
         return out;
     }
-    static void Check(QListWidget *L, const QString &Name)
+    static QTreeWidgetItem *TypeRow(TframeServiceTypesForPlans *F, const QString &Name)
     {
-        const auto items = L->findItems(Name, Qt::MatchExactly);
-        ASSERT_FALSE(items.isEmpty()) << Name.toStdString();
-        items.first()->setCheckState(Qt::Checked);
+        const auto items = F->Tree()->findItems(Name, Qt::MatchExactly | Qt::MatchRecursive);
+        return items.isEmpty() ? nullptr : items.first();
+    }
+    static void Check(TframeServiceTypesForPlans *F, const QString &Name)
+    {
+        QTreeWidgetItem *i = TypeRow(F, Name);
+        ASSERT_TRUE(i) << Name.toStdString();
+        i->setCheckState(0, Qt::Checked);
     }
     // Runs Step on the modal card once it shows.
     static TChargeDialogHook Later(std::function<void(QDialog *)> Step)
@@ -181,14 +189,32 @@ TEST_F(DiscountMinPayScreens, DiscountPlanCardShot)
         auto *card = static_cast<TfrmDiscountPlan *>(D);
         EXPECT_EQ(card->memRemark->toPlainText(), QStringLiteral("Базовая скидка"));
         EXPECT_EQ(card->cbDiscountMethod->currentData().toString(), QStringLiteral("8101"));
-        EXPECT_EQ(card->frameServiceTypesDiscPlans1->findItems(QStringLiteral("Местная связь"), Qt::MatchExactly)
-                      .first()
-                      ->checkState(),
-                  Qt::Checked)
-            << "the copy takes the source's service types";
+        for (TframeServiceTypesDiscPlans *t : {card->frameServiceTypesDiscPlans1, card->frameServiceTypesDiscPlans2}) {
+            ASSERT_TRUE(TypeRow(t, QStringLiteral("Местная связь")));
+            EXPECT_EQ(TypeRow(t, QStringLiteral("Местная связь"))->checkState(0), Qt::Checked)
+                << "the copy takes the source's service types of both sets, one type in both";
+            EXPECT_FALSE(t->Modified());
+            // Types of the tariff and package accounting, under their classes; a class without
+            // such a type is not shown.
+            ASSERT_EQ(t->Tree()->topLevelItemCount(), 1);
+            EXPECT_EQ(t->Tree()->topLevelItem(0)->text(0), QStringLiteral("Телефония"));
+            EXPECT_TRUE(TypeRow(t, QStringLiteral("Пакет минут"))) << "a package type";
+            EXPECT_FALSE(TypeRow(t, QStringLiteral("Абонентская плата за телефон"))) << "a periodic type";
+        }
+        EXPECT_EQ(card->frameServiceTypesDiscPlans1->Tree()->topLevelItem(0)->checkState(0), Qt::PartiallyChecked);
         EXPECT_FALSE(card->cbGroupFunc->isEnabled()) << "one statistics type: nothing to group";
         Check(card->frameServiceTypesDiscPlans2, QStringLiteral("Пакет минут"));
         EXPECT_TRUE(card->cbGroupFunc->isEnabled());
+        EXPECT_TRUE(card->frameServiceTypesDiscPlans2->Modified());
+        EXPECT_EQ(TypeRow(card->frameServiceTypesDiscPlans1, QStringLiteral("Пакет минут"))->checkState(0), Qt::Unchecked)
+            << "the two sets are apart";
+        // The class box checks all its types and clears them again.
+        QTreeWidgetItem *cls = card->frameServiceTypesDiscPlans1->Tree()->topLevelItem(0);
+        cls->setCheckState(0, Qt::Checked);
+        EXPECT_EQ(card->frameServiceTypesDiscPlans1->GetCheckedCount(), 3);
+        cls->setCheckState(0, Qt::Unchecked);
+        EXPECT_EQ(card->frameServiceTypesDiscPlans1->GetCheckedCount(), 0);
+        Check(card->frameServiceTypesDiscPlans1, QStringLiteral("Местная связь"));
         card->Pages->setCurrentIndex(2);
         bvxtest::SaveShot(card, QStringLiteral("DiscountPlanCard"));
         card->rbSort4->setChecked(true);
@@ -207,6 +233,7 @@ TEST_F(DiscountMinPayScreens, DiscountPlanCardShot)
     // Without a discounted type nothing is saved and the card stays.
     frame.NewPlan(Later([](QDialog *D) {
         auto *card = static_cast<TfrmDiscountPlan *>(D);
+        EXPECT_EQ(card->frameServiceTypesDiscPlans1->GetCheckedCount() + card->frameServiceTypesDiscPlans2->GetCheckedCount(), 0);
         card->accept();
         EXPECT_EQ(card->ErrorLabel()->text(), QStringLiteral("Не выбраны типы услуг, по которым предоставляется скидка!"));
         card->reject();
@@ -273,6 +300,10 @@ TEST_F(DiscountMinPayScreens, MinPaymentPlanCardShot)
         EXPECT_EQ(card->edQty->text(), QStringLiteral("150.75"));
         EXPECT_EQ(card->lbCurrency->text(), QStringLiteral("RUB"));
         EXPECT_TRUE(card->cbGroupFunc->isEnabled()) << "two covered types";
+        QList<qint64> covered = card->frameServiceTypes->CheckedIds();
+        std::sort(covered.begin(), covered.end());
+        EXPECT_EQ(covered, (QList<qint64>{202, 8103}));
+        EXPECT_FALSE(TypeRow(card->frameServiceTypes, QStringLiteral("Пакет минут"))) << "only tariffed types";
         card->Pages->setCurrentIndex(1);
         bvxtest::SaveShot(card, QStringLiteral("MinPaymentPlanCard"));
         card->edQty->setText(QStringLiteral("1234,5678"));
@@ -360,6 +391,31 @@ TEST_F(DiscountMinPayScreens, AnyPlanPickerShot)
         EXPECT_EQ(result.PlanID, c.plan);
         EXPECT_EQ(result.AccountingType, c.type == ttDiscountPlan ? QChar(u'D') : QChar(u'A'));
     }
+    // A tariff slot of telephony in the city scheme: the class is fixed, the scheme preset.
+    TPlanInfo tariff;
+    tariff.PlanType = ttTariffPlan;
+    tariff.ServiceClass = u'T';
+    tariff.ZoneGroupID = 4301;
+    tariff.PlanGroupID = 8001;
+    tariff.PlanID = 4701;
+    ASSERT_TRUE(SelectAnyPlan(nullptr, tariff, Later([](QDialog *D) {
+        auto *f = static_cast<TfrmSelectAnyPlan *>(D);
+        EXPECT_EQ(f->Pages->currentIndex(), 0);
+        EXPECT_EQ(f->cbServiceClass->currentText(), QStringLiteral("Телефония"));
+        EXPECT_FALSE(f->cbServiceClass->isEnabled());
+        EXPECT_EQ(f->cbZoneGroup->currentData().toLongLong(), 4301);
+        ASSERT_TRUE(f->tvTariffPlans->currentItem());
+        EXPECT_EQ(f->tvTariffPlans->currentItem()->parent()->text(0), QStringLiteral("Городские переключаемые"));
+        bvxtest::SaveShot(f, QStringLiteral("AnyPlanPickerTariffs"));
+        // The group row alone: the whole group.
+        f->tvTariffPlans->setCurrentItem(f->tvTariffPlans->currentItem()->parent());
+        f->accept();
+    })));
+    EXPECT_EQ(tariff.PlanType, ttTariffPlan);
+    EXPECT_EQ(tariff.PlanGroupID, 8001);
+    EXPECT_EQ(tariff.PlanID, 0);
+    EXPECT_EQ(tariff.ServiceClass, QChar(u'T'));
+
     // No group chosen: the tab's message, the picker stays; Cancel leaves the record alone.
     TPlanInfo info;
     info.PlanType = ttDiscountPlan;

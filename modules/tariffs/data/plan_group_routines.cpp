@@ -83,7 +83,8 @@ bool TPlanGroupRoutines::Load(TbuDBConnection *DB, qint64 GroupId, TPlanGroupDat
                             "g.name, coalesce(g.currency, ''), coalesce(g.service_class, ''), g.tariff_plan_type, "
                             "coalesce(g.stat_type, ''), coalesce(g.period, ''), coalesce(g.group_func, ''), g.use_srv_cft, "
                             "array_to_string(array(select t.service_type_id from tgroup_service_types t "
-                            "where t.tariff_plan_group_id = g.tariff_plan_group_id order by 1), ',') "
+                            "where t.tariff_plan_group_id = g.tariff_plan_group_id order by 1), ','), "
+                            "coalesce(g.company_id, 0), coalesce(g.company_info_id, 0) "
                             "from tariff_plan_groups g where g.tariff_plan_group_id = :1"),
                         TbuDBQueryOptions(), QVariantList{GroupId});
     if (r->Eof())
@@ -108,6 +109,8 @@ bool TPlanGroupRoutines::Load(TbuDBConnection *DB, qint64 GroupId, TPlanGroupDat
     G.UseSrvCft = int(r->GetAsInteger(15));
     for (const QString &s : r->GetAsString(16).split(QLatin1Char(','), Qt::SkipEmptyParts))
         G.ServiceTypes << s.toLongLong();
+    G.CompanyId = r->GetAsInteger(17);
+    G.CompanyInfoId = r->GetAsInteger(18);
     return true;
 }
 
@@ -115,12 +118,12 @@ void TPlanGroupRoutines::Save(TbuDBConnection *DB, const TPlanGroupData &G, bool
 {
     TPlanWork work(DB, AInHost, "tpg_save");
     DB->Execute(QStringLiteral("call bvx_tariff.save_plan_group(:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12, "
-                               ":13, :14, :15, :16, :17::bigint[])"),
+                               ":13, :14, :15, :16, :17::bigint[], :18, :19)"),
                 QVariantList{G.Id, qint64(G.IsNew ? 1 : 0), G.Name, Text(G.Currency), Text(G.ServiceClass),
                              Id(G.ZoneGroupId), Text(G.PlanType), Id(G.CategoryId), qint64(G.IsSubtable ? 1 : 0),
                              Id(G.PrivateSgId), Text(G.StatType), Text(G.Period), Text(G.GroupFunc),
                              qint64(G.MvFreeTrafic ? 1 : 0), qint64(G.CheckWire ? 1 : 0), qint64(G.UseSrvCft),
-                             IdArray(G.ServiceTypes)},
+                             IdArray(G.ServiceTypes), Id(G.CompanyId), Id(G.CompanyInfoId)},
                 {});
     work.Done();
 }
@@ -263,6 +266,29 @@ QList<TIdName> TPlanGroupRoutines::Periods(TbuDBConnection *DB)
                                    "when 'W' then 2 when 'M' then 3 else 4 end, period"));
 }
 
+QList<TIdName> TPlanGroupRoutines::PlanTypes(TbuDBConnection *DB, const QString &ServiceClass, bool ABandwidth)
+{
+    QList<TIdName> out;
+    auto r = DB->Select(QStringLiteral("select tariff_plan_type, name from tariff_plan_types "
+                                       "where (service_class is null or service_class = :1) "
+                                       "and (tariff_plan_type <> 'B' or :2::int = 1) order by tariff_plan_type desc"),
+                        TbuDBQueryOptions(), QVariantList{Text(ServiceClass), ABandwidth ? 1 : 0});
+    for (; !r->Eof(); r->Next())
+        out.append({0, r->GetAsString(0), r->GetAsString(1)});
+    return out;
+}
+
+QList<TIdName> TPlanGroupRoutines::Companies(TbuDBConnection *DB)
+{
+    return List(DB, QStringLiteral("select company_id, '', name from companies order by name, company_id"));
+}
+
+QList<TIdName> TPlanGroupRoutines::CompanyBranches(TbuDBConnection *DB)
+{
+    return List(DB, QStringLiteral("select company_info_id, coalesce(company_id::text, ''), code from company_info "
+                                   "order by code, company_info_id"));
+}
+
 QList<TIdName> TPlanGroupRoutines::ZoneGroups(TbuDBConnection *DB)
 {
     return List(DB, QStringLiteral("select zone_group_id, '', name from zone_groups order by name"));
@@ -292,7 +318,7 @@ QList<TServiceTypeItem> TPlanGroupRoutines::ServiceTypes(TbuDBConnection *DB, co
                                        "coalesce(t.accounting_type, '') "
                                        "from service_types t join service_classes c on c.service_class = t.service_class "
                                        "left join value_types v on v.value_type = t.value_type "
-                                       "where (:1::varchar is null or t.accounting_type = :1) "
+                                       "where (:1::varchar is null or strpos(:1::varchar, t.accounting_type) > 0) "
                                        "and (:2::varchar is null or t.service_class = :2) "
                                        "order by c.service_class desc, t.name, t.service_type_id"),
                         TbuDBQueryOptions(), QVariantList{Text(AccountingType), Text(ServiceClass)});

@@ -13,7 +13,7 @@ class TbuDBConnection;
 
 struct TPlanGroupData
 {
-    qint64 Id = 0, ZoneGroupId = 0, CategoryId = 0, PrivateSgId = 0;
+    qint64 Id = 0, ZoneGroupId = 0, CategoryId = 0, PrivateSgId = 0, CompanyId = 0, CompanyInfoId = 0;
     bool IsNew = true, IsSubtable = false, MvFreeTrafic = false, CheckWire = false, HasPlans = false;
     QString Name, Currency, ServiceClass = QStringLiteral("T"), PlanType = QStringLiteral("T");
     QString StatType, Period, GroupFunc; // empty: none
@@ -85,11 +85,18 @@ public:
     // one; "U" only for class "I", and never for "T".
     static QList<TIdName> StatTypes(TbuDBConnection *DB, const QString &ServiceClass);
     static QList<TIdName> Periods(TbuDBConnection *DB);
+    // The plan types a group of the class may have: of no class or of this one; the bandwidth
+    // type "B" only with ABandwidth.
+    static QList<TIdName> PlanTypes(TbuDBConnection *DB, const QString &ServiceClass, bool ABandwidth);
     static QList<TIdName> ZoneGroups(TbuDBConnection *DB);
+    static QList<TIdName> Companies(TbuDBConnection *DB);
+    // The branches, with the company they belong to as Code (empty: any company).
+    static QList<TIdName> CompanyBranches(TbuDBConnection *DB);
     static QList<TIdName> Currencies(TbuDBConnection *DB);
     static QList<TIdName> ServiceClasses(TbuDBConnection *DB);
     static QList<TIdName> AccountingTypes(TbuDBConnection *DB);
-    // Service types of the accounting type (empty: all) and class (empty: all), by class.
+    // Service types of the accounting types (letters, e.g. "TP"; empty: all) and class (empty:
+    // all), by class.
     static QList<TServiceTypeItem> ServiceTypes(TbuDBConnection *DB, const QString &AccountingType,
                                                 const QString &ServiceClass);
     static bool ServiceGroup(TbuDBConnection *DB, qint64 ServiceGroupId, TServiceGroupInfo &Info);

@@ -12,6 +12,7 @@
 #include "tariffs/tariff_tables_frames.h"
 #include "tariffs/data/plan_routines.h"
 
+#include "base/global_config.h"
 #include "containers/container_buffer.h"
 #include "containers/record_sets.h"
 #include "session/permissions.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -219,6 +221,76 @@ TEST_F(PlanGroupScreens, APlanJoinsANewGroupFromADateAndAnOverlapIsRefusedWithTh
     bvxtest::SaveShot(frame.get(), QStringLiteral("clients_tariff_plan_groups"));
 }
 
+TEST_F(PlanGroupScreens, ABandwidthGroupIsSavedByTheMonthWithItsWayOfCalculation)
+{
+    Sql("insert into companies (company_id, name) values (5051, 'Гамма'), (5052, 'Дельта') on conflict do nothing; "
+        "insert into company_info (company_info_id, company_id, code) values (5051, 5051, 'Г-1'), (5052, 5052, 'Д-1'), "
+        "(5053, null, 'Общие реквизиты') on conflict do nothing");
+    TPlanGroupData g;
+    g.ServiceClass = QStringLiteral("I");
+    TfrmTariffPlanGroup card(nullptr, g);
+    card.show();
+    QApplication::processEvents();
+    card.NameEdit()->setText(QStringLiteral("Полоса 2027"));
+    // The branches of the company chosen and those of none.
+    Choose(card.CompanyCombo(), QStringLiteral("Дельта"));
+    EXPECT_LT(card.CompanyInfoCombo()->findText(QStringLiteral("Г-1")), 0);
+    EXPECT_GE(card.CompanyInfoCombo()->findText(QStringLiteral("Общие реквизиты")), 0);
+    Choose(card.CompanyInfoCombo(), QStringLiteral("Д-1"));
+    card.SwitchableBox()->setChecked(true);
+    const int bw = card.PlanTypeCombo()->findData(QStringLiteral("B"));
+    ASSERT_GE(bw, 0) << "the demo rates bandwidth";
+    card.PlanTypeCombo()->setCurrentIndex(bw);
+    EXPECT_FALSE(card.SwitchableBox()->isVisible());
+    EXPECT_TRUE(card.BandwidthFuncCombo()->isVisible());
+    EXPECT_FALSE(card.Pages()->isTabVisible(card.Pages()->indexOf(card.ServiceTypesPage())))
+        << "a bandwidth group counts no service types";
+    card.accept();
+    EXPECT_EQ(card.ErrorLabel()->text(), QStringLiteral("Необходимо указать способ расчёта"));
+    EXPECT_TRUE(card.isVisible());
+    bvxtest::SaveShot(&card, QStringLiteral("clients_tariff_plan_group_bandwidth"));
+    Choose(card.BandwidthFuncCombo(), QStringLiteral("Максимум"));
+    card.accept();
+    ASSERT_EQ(card.result(), QDialog::Accepted) << card.ErrorLabel()->text().toStdString();
+    EXPECT_EQ(Q("select concat_ws(' ', tariff_plan_type, stat_type, period, group_func, (select count(*) from "
+                "tgroup_service_types t where t.tariff_plan_group_id = g.tariff_plan_group_id)) "
+                "from tariff_plan_groups g where tariff_plan_group_id = " + std::to_string(card.Group().Id)),
+              "B t M X 0");
+    EXPECT_EQ(Q("select concat_ws(' ', company_id, company_info_id) from tariff_plan_groups where tariff_plan_group_id = "
+                + std::to_string(card.Group().Id)),
+              "5052 5052");
+
+    // Back to an ordinary type the statistics settings return.
+    card.PlanTypeCombo()->setCurrentIndex(card.PlanTypeCombo()->findData(QStringLiteral("T")));
+    EXPECT_TRUE(card.SwitchableBox()->isVisibleTo(&card));
+    EXPECT_FALSE(card.BandwidthFuncCombo()->isVisibleTo(&card));
+}
+
+TEST_F(PlanGroupScreens, AnExistingGroupOpensOnThePageShownLastWhenPagesAreKept)
+{
+    GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), true);
+    TPlanGroupData g;
+    ASSERT_TRUE(TPlanGroupRoutines::Load(CurrentDBConnection(), 8001, g));
+    {
+        TfrmTariffPlanGroup card(nullptr, g);
+        EXPECT_EQ(card.Pages()->currentIndex(), 0);
+        card.Pages()->setCurrentWidget(card.ServiceTypesPage());
+        card.reject();
+    }
+    {
+        TfrmTariffPlanGroup card(nullptr, g);
+        EXPECT_EQ(card.Pages()->currentWidget(), card.ServiceTypesPage());
+        card.reject();
+    }
+    TPlanGroupData fresh;
+    {
+        TfrmTariffPlanGroup card(nullptr, fresh);
+        EXPECT_EQ(card.Pages()->currentIndex(), 0) << "a new group starts on the main page";
+        card.reject();
+    }
+    GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), false);
+}
+
 TEST_F(PlanGroupScreens, AServicesTariffingConditionIsSetAndAnOverlappingOneRefused)
 {
     const qint64 group = std::stoll(Q(kGroup));
@@ -380,6 +452,52 @@ TEST_F(PlanGroupScreens, TheServiceTypeChooserGivesTheCheckedOrTheFocusedTypes)
         });
     }));
     EXPECT_EQ(text, QStringLiteral("203"));
+    // One type of the tree with a class row focused: nothing is chosen.
+    text = QStringLiteral("203");
+    ASSERT_TRUE(SelectServiceTypes(nullptr, QString(), QString(), false, text, [&](QDialog *D, TframeServiceTypes *F) {
+        QTimer::singleShot(0, D, [D, F] {
+            F->Tree()->setCurrentItem(F->Tree()->topLevelItem(0));
+            D->accept();
+        });
+    }));
+    EXPECT_EQ(text, QString());
+}
+
+TEST_F(PlanGroupScreens, TheServiceTypeGridGivesTheSelectedRowsAndAClassRowForAllItsTypes)
+{
+    // The internet's two types chosen before: its class row comes back selected, and OK gives
+    // both types again.
+    QString text = QStringLiteral("203,204");
+    ASSERT_TRUE(SelectServiceTypes(nullptr, QString(), QString(), true, text, [&](QDialog *D, TframeServiceTypes *F) {
+        F->SetView(TframeServiceTypes::stvGrid);
+        F->SetGridGrouped(true);
+        F->LoadData();
+        QTimer::singleShot(0, D, [D, F] {
+            QStringList selected;
+            for (QTreeWidgetItem *i : F->Tree()->selectedItems())
+                selected << i->text(0);
+            EXPECT_EQ(selected, QStringList{QStringLiteral("Интернет")});
+            EXPECT_TRUE(F->ClearSelectionAction()->isEnabled());
+            bvxtest::SaveShot(D, QStringLiteral("clients_select_service_types_grid"));
+            D->accept();
+        });
+    }));
+    EXPECT_EQ(text, QStringLiteral("203,204"));
+
+    // Ungrouped: the rows chosen before are selected; "Снять выделение" clears them.
+    text = QStringLiteral("201, 202");
+    ASSERT_TRUE(SelectServiceTypes(nullptr, QString(), QString(), true, text, [&](QDialog *D, TframeServiceTypes *F) {
+        F->SetView(TframeServiceTypes::stvGrid);
+        F->LoadData();
+        QTimer::singleShot(0, D, [D, F] {
+            EXPECT_EQ(F->CheckedString(), QStringLiteral("201,202"));
+            EXPECT_TRUE(F->ClearSelectionAction()->isEnabled());
+            F->ClearSelectionAction()->trigger();
+            EXPECT_FALSE(F->ClearSelectionAction()->isEnabled());
+            D->accept();
+        });
+    }));
+    EXPECT_EQ(text, QString());
 }
 
 } // namespace

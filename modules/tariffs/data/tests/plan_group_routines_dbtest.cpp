@@ -167,6 +167,45 @@ TEST_F(PlanGroupRoutines, AGroupKeepsExactlyTheServiceTypesItCounts)
     EXPECT_EQ(q("select count(*) from tgroup_service_types where tariff_plan_group_id = 8102"), "0");
 }
 
+TEST_F(PlanGroupRoutines, ABandwidthGroupCountsByTheMonthEachValueOrTheMaximum)
+{
+    exec(su.get(), "insert into stat_types (stat_type, name, service_classes) values ('t', 'Полоса', 'I') "
+                   "on conflict do nothing");
+    TPlanGroupData g;
+    g.Id = 8104;
+    g.Name = QStringLiteral("Полоса");
+    g.ServiceClass = QStringLiteral("I");
+    g.PlanType = QStringLiteral("B");
+    g.StatType = QStringLiteral("M"); // whatever the caller says, bandwidth by the month
+    g.Period = QStringLiteral("D");
+    g.ServiceTypes = {202};
+    auto refused = [&](const TPlanGroupData &G) {
+        try {
+            TPlanGroupRoutines::Save(session.DB(), G);
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 0, 0);
+        }
+        return QString();
+    };
+    for (const char *func : {"", "S"}) {
+        g.GroupFunc = QString::fromLatin1(func);
+        EXPECT_TRUE(refused(g).contains(QStringLiteral("Необходимо указать способ расчёта"))) << func;
+    }
+    g.GroupFunc = QStringLiteral("X");
+    ASSERT_EQ(refused(g), QString());
+    EXPECT_EQ(q("select concat_ws(' ', stat_type, period, group_func, (select count(*) from tgroup_service_types t "
+                "where t.tariff_plan_group_id = g.tariff_plan_group_id)) from tariff_plan_groups g "
+                "where tariff_plan_group_id = 8104"),
+              "t M X 0");
+    // Bandwidth statistics belong to bandwidth groups only.
+    TPlanGroupData plain;
+    ASSERT_TRUE(TPlanGroupRoutines::Load(session.DB(), 8102, plain));
+    plain.StatType = QStringLiteral("t");
+    plain.Period = QStringLiteral("M");
+    EXPECT_FALSE(refused(plain).isEmpty());
+    EXPECT_EQ(q("select coalesce(stat_type, '-') from tariff_plan_groups where tariff_plan_group_id = 8102"), "-");
+}
+
 TEST_F(PlanGroupRoutines, TariffingConditionsOfOneLevelAndCallTypeNeverOverlap)
 {
     const std::string sg = q("select min(service_group_id) from service_groups g where not exists (select 1 from "
@@ -186,6 +225,20 @@ TEST_F(PlanGroupRoutines, TariffingConditionsOfOneLevelAndCallTypeNeverOverlap)
     EXPECT_NE(refused.second.find("Период условия тарификации пересекается с условием с 01.01.2030 по 31.01.2030"),
               std::string::npos)
         << refused.second;
+    // Without a class of its own a group's row takes the group's, a service's row its type's.
+    EXPECT_EQ(q("select string_agg(distinct coalesce(m.service_class, '-') || '=' || coalesce(g.service_class, '-'), ',') "
+                "from service_tariff_methods m join service_groups g using (service_group_id) "
+                "where m.round_len = 7 and m.service_group_id = " + sg),
+              q("select coalesce(service_class, '-') || '=' || coalesce(service_class, '-') from service_groups "
+                "where service_group_id = " + sg));
+    const std::string srv = q("select min(s.service_id) from services s");
+    ASSERT_FALSE(srv.empty());
+    EXPECT_EQ(put("(null, null, null, '2031-01-01', null, 1, 7)").first, "23514") << "a default names its class";
+    exec(su.get(), "insert into service_tariff_methods (service_id, begin_dt, discount_method_id, round_len) values ("
+                       + srv + ", '2031-01-01', 1, 7)");
+    EXPECT_EQ(q("select m.service_class from service_tariff_methods m where m.round_len = 7 and m.service_id = " + srv),
+              q("select t.service_class from services s join service_types t using (service_type_id) "
+                "where s.service_id = " + srv));
 }
 
 TEST(PlanGroupUnits, TheValueTypeOfAStatisticsTypeFollowsTheGroupsClass)
