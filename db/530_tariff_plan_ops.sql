@@ -12,7 +12,8 @@ insert into bvx_temp_table_defs (table_name, columns, on_commit) values
    'preserve rows'),
   ('zones_temp', 'zone_id bigint not null, cause bigint not null default 0, error varchar(4000)', 'preserve rows'),
   ('tariff_plans_tmp', 'tariff_plan_id bigint primary key', 'preserve rows'),
-  ('tt_fpcs_tmp', 'tariff_table_id bigint not null, begin_dt timestamp(0), end_dt timestamp(0), fpcs text',
+  -- The joined codes run to megabytes per export: lz4 packs them several times faster than the default.
+  ('tt_fpcs_tmp', 'tariff_table_id bigint not null, begin_dt timestamp(0), end_dt timestamp(0), fpcs text compression lz4',
    'preserve rows')
 on conflict (table_name) do nothing;
 

@@ -216,6 +216,7 @@ inline constexpr Object kClientsOrder[] = {
     {"container", "plan_categories"},
     {"container", "tariff_plan_types"},
     {"container", "tariff_plans"},
+    {"container", "_tariff_plan_history"},
     {"container", "charge_plan_groups"},
     {"container", "charge_plans"},
     {"container", "charge_service_types"},

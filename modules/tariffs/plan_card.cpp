@@ -68,30 +68,17 @@ QString IdText(qint64 V)
 const char kValUnits[][16] = {"байт", "кбайт", "мбайт", "гбайт"};
 const char kDurUnits[][16] = {"сек", "мин", "час"};
 
-// A stored limit (bytes, seconds) as the unit shows it, and back; exact decimals, trailing zeros cut.
+// A stored limit (bytes, seconds) as the unit shows it, and back (exact decimals).
 QString LimitShown(const QString &AStored, int AUnit, int AFactor)
 {
-    if (AStored.isEmpty())
-        return {};
     auto *db = CurrentDBConnection();
-    if (!db)
-        return AStored;
-    auto r = db->Select(QStringLiteral("select trim_scale(round(:1::numeric / power(:2::numeric, :3), 6))::text"),
-                        TbuDBQueryOptions(), QVariantList{AStored, AFactor, AUnit});
-    return r->Eof() ? AStored : r->GetAsString(0);
+    return db ? TTariffPlanOps::LimitShown(db, AStored, AUnit, AFactor) : AStored;
 }
 
 QString LimitStored(const QString &AShown, int AUnit, int AFactor)
 {
-    const QString d = TTariffPlanOps::DecimalText(AShown);
-    if (d.isEmpty())
-        return {};
     auto *db = CurrentDBConnection();
-    if (!db)
-        return d;
-    auto r = db->Select(QStringLiteral("select trim_scale(:1::numeric * power(:2::numeric, :3))::text"),
-                        TbuDBQueryOptions(), QVariantList{d, AFactor, AUnit});
-    return r->Eof() ? d : r->GetAsString(0);
+    return db ? TTariffPlanOps::LimitStored(db, AShown, AUnit, AFactor) : TTariffPlanOps::DecimalText(AShown);
 }
 
 qint64 LoggedBranch()

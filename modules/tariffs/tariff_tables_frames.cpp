@@ -174,7 +174,8 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
         if (I == 1)
             groupDel();
         else
-            del->setEnabled(CurrentPlanId() > 0);
+            del->setEnabled(CurrentPlanId() > 0
+                            && TbvxPermissions::Allow(QStringLiteral("tariff_plans"), avDelete, QString(), true));
     });
     connect(FTree, &QTreeWidget::currentItemChanged, del, [this, del, linked] {
         const bool plan = CurrentPlanId() > 0;

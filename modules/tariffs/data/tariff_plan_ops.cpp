@@ -88,6 +88,25 @@ QString TTariffPlanOps::DecimalText(const QString &S)
     return t;
 }
 
+QString TTariffPlanOps::LimitShown(TbuDBConnection *DB, const QString &AStored, int AUnit, int AFactor)
+{
+    if (AStored.isEmpty())
+        return {};
+    auto r = DB->Select(QStringLiteral("select trim_scale(round(:1::numeric / power(:2::numeric, :3), 6))::text"),
+                        TbuDBQueryOptions(), QVariantList{AStored, AFactor, AUnit});
+    return r->Eof() ? AStored : r->GetAsString(0);
+}
+
+QString TTariffPlanOps::LimitStored(TbuDBConnection *DB, const QString &AShown, int AUnit, int AFactor)
+{
+    const QString d = DecimalText(AShown);
+    if (d.isEmpty())
+        return {};
+    auto r = DB->Select(QStringLiteral("select trim_scale(:1::numeric * power(:2::numeric, :3))::text"),
+                        TbuDBQueryOptions(), QVariantList{d, AFactor, AUnit});
+    return r->Eof() ? d : r->GetAsString(0);
+}
+
 QString TTariffPlanOps::IdArray(const QList<qint64> &Ids)
 {
     QStringList s;

@@ -130,6 +130,10 @@ public:
     static QList<TExportRow> ExportRows(TbuDBConnection *DB, const QList<qint64> &PlanIds, const QDate &From,
                                         const QDate &To);
 
+    // A limit stored in base units (bytes, seconds) in the unit AUnit steps of AFactor up, and
+    // back; exact decimals with trailing zeros cut, empty for none.
+    static QString LimitShown(TbuDBConnection *DB, const QString &AStored, int AUnit, int AFactor);
+    static QString LimitStored(TbuDBConnection *DB, const QString &AShown, int AUnit, int AFactor);
     // A decimal text as the database reads it: comma or point, blanks removed; empty stays empty.
     static QString DecimalText(const QString &S);
     static QString IdArray(const QList<qint64> &Ids);
