@@ -26,6 +26,7 @@
 #include "ui/program_launcher.h"
 #include "ui/splitter.h"
 #include "ui/status_bar.h"
+#include "ui/tray_window.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -629,24 +630,12 @@ bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
 void TfrmMain::changeEvent(QEvent *Event)
 {
     TswDataFormStatus::changeEvent(Event);
-    if (Event->type() == QEvent::WindowStateChange && isMinimized() && TrayIcon && acMinimizeToTray->isChecked()) {
-        // Hidden into the tray once the minimise has finished.
-        QMetaObject::invokeMethod(this, [this] {
-            if (isMinimized() && TrayIcon) {
-                TrayIcon->show();
-                hide();
-            }
-        }, Qt::QueuedConnection);
-    }
+    bvxwin::HideToTrayWhenMinimized(this, Event, TrayIcon, acMinimizeToTray);
 }
 
 void TfrmMain::TrayIconClick()
 {
-    showNormal();
-    raise();
-    activateWindow();
-    if (TrayIcon)
-        TrayIcon->hide();
+    bvxwin::RestoreFromTray(this, TrayIcon);
 }
 
 // ---- menus ----

@@ -20,6 +20,7 @@
 #include "base/message_sink.h"
 #include "ui/program_launcher.h"
 #include "ui/status_bar.h"
+#include "ui/tray_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -461,21 +462,10 @@ void TfrmContactMain::ProcessURLCommand(const TURLCommand &Command)
 void TfrmContactMain::changeEvent(QEvent *Event)
 {
     TswDataFormStatus::changeEvent(Event);
-    if (Event->type() == QEvent::WindowStateChange && isMinimized() && TrayIcon && acMinimizeToTray->isChecked()) {
-        QMetaObject::invokeMethod(this, [this] {
-            if (isMinimized() && TrayIcon) {
-                TrayIcon->show();
-                hide();
-            }
-        }, Qt::QueuedConnection);
-    }
+    bvxwin::HideToTrayWhenMinimized(this, Event, TrayIcon, acMinimizeToTray);
 }
 
 void TfrmContactMain::TrayIconClick()
 {
-    showNormal();
-    raise();
-    activateWindow();
-    if (TrayIcon)
-        TrayIcon->hide();
+    bvxwin::RestoreFromTray(this, TrayIcon);
 }

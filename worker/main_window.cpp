@@ -16,6 +16,7 @@
 #include "ui/data_module.h"
 #include "ui/program_launcher.h"
 #include "ui/status_bar.h"
+#include "ui/tray_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -417,23 +418,12 @@ void TfrmMain::closeEvent(QCloseEvent *Event)
 void TfrmMain::changeEvent(QEvent *Event)
 {
     TswDataFormStatus::changeEvent(Event);
-    if (Event->type() == QEvent::WindowStateChange && isMinimized() && TrayIcon && acMinimizeToTray->isChecked()) {
-        QMetaObject::invokeMethod(this, [this] {
-            if (isMinimized() && TrayIcon) {
-                TrayIcon->show();
-                hide();
-            }
-        }, Qt::QueuedConnection);
-    }
+    bvxwin::HideToTrayWhenMinimized(this, Event, TrayIcon, acMinimizeToTray);
 }
 
 void TfrmMain::TrayIconClick()
 {
-    showNormal();
-    raise();
-    activateWindow();
-    if (TrayIcon)
-        TrayIcon->hide();
+    bvxwin::RestoreFromTray(this, TrayIcon);
 }
 
 void TfrmMain::ShowSetup()
