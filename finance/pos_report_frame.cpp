@@ -8,6 +8,7 @@
 #include "containers/fields.h"
 #include "containers/record_sets.h"
 #include "session/features.h"
+#include "session/global_params.h"
 #include "session/session.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
@@ -575,10 +576,20 @@ void TframePosReport::DoRefresh()
                       && (!client || FClientID > 0);
     if (runs) {
         c->ClearBindVars();
-        TPosReports::Bind(FMode, p, c->BindVariables());
-        const QString select = TPosReports::SelectId(FMode, p);
-        TPosReports::ReadInSavepoint(CurrentDBConnection(),
-                                     [c, &select] { c->SQLCheckUp(true, true, QString(), {}, QString(), select); });
+        const QString viewParam = TPosReports::ViewParam(FMode);
+        const QString view = viewParam.isEmpty() ? QString() : TbvxGlobalParams::GetValue(viewParam).trimmed();
+        TbuDBConnection *db = CurrentDBConnection();
+        if (!view.isEmpty()) {
+            // A site's own view reads the options from the parameter rows of this read.
+            TPosReports::ReadInSavepoint(db, [c, db, &p, &view, this] {
+                c->SQLSelectRecords(TPosReports::PrepareView(db, FMode, p, view));
+                c->SQLCheckUpLookup();
+            });
+        } else {
+            TPosReports::Bind(FMode, p, c->BindVariables());
+            const QString select = TPosReports::SelectId(FMode, p);
+            TPosReports::ReadInSavepoint(db, [c, &select] { c->SQLCheckUp(true, true, QString(), {}, QString(), select); });
+        }
         MarkPaymentStates();
     } else {
         c->Clear();

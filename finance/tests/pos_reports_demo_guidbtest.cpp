@@ -551,3 +551,30 @@ TEST_F(PosReportsWindow, SetupDialogShot)
 }
 
 } // namespace
+
+TEST_F(PosReportsWindow, TheDocumentSumsOfASitesViewShowItsRowsForTheOptions)
+{
+    exec(c.get(), "drop view if exists pos_fixture_bill_sums_view");
+    exec(c.get(), "create view pos_fixture_bill_sums_view as select c.client_id, c.code::varchar client_name, "
+                  "c.state_id client_state, 'V'::varchar oper_code, ('группа ' || p.id || ' тип ' || p.code || ' по ' || "
+                  "to_char(p.end_dt, 'dd.mm.yyyy'))::varchar oper_name, 'RUB'::varchar currency, 1.50::numeric bill_sum, "
+                  "0::numeric nds_sum, 1.50::numeric total_sum, 0::numeric paid_sum, 1.50::numeric rest_sum, "
+                  "null::varchar wire_name from bvx_pos_reports.view_params() p join clients c on c.client_id = " + S(client));
+    exec(c.get(), "grant select on pos_fixture_bill_sums_view to brovix_staff");
+    exec(c.get(), "insert into global_params (param_code, value) values ('all_bill_sums_view', 'pos_fixture_bill_sums_view')");
+    TbvxGlobalParams::Reset();
+    TframePosReport *f = Open(prAllBillSums, QDate(2026, 1, 1), QDate(2026, 12, 31));
+    exec(c.get(), "delete from global_params where param_code = 'all_bill_sums_view'");
+    TbvxGlobalParams::Reset();
+    ASSERT_TRUE(f);
+    ASSERT_EQ(f->Container()->Records()->Count(), 1);
+    const TbuRecord r = f->Container()->Records()->At(0);
+    EXPECT_EQ(Text(f, r, "client_name"), u"ОТЧЁТ-1"_qs);
+    EXPECT_EQ(Text(f, r, "oper_name"), u"группа 0 тип - по 31.12.2026"_qs);
+    EXPECT_FALSE(DM->DBConnection()->InTransaction());
+
+    // Without the parameter the report is the built-in one again.
+    f->Refresh();
+    EXPECT_FALSE(RecordOf(f, "client_id", client));
+    exec(c.get(), "drop view pos_fixture_bill_sums_view");
+}

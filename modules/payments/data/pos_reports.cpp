@@ -208,6 +208,42 @@ void TPosReports::Bind(TPosReport AKind, const TPosReportParams &P, TbuBindVaria
     }
 }
 
+QString TPosReports::ViewParam(TPosReport AKind)
+{
+    switch (AKind) {
+    case prAllPayments:
+        return u"all_client_payments_view"_qs;
+    case prAllBillSums:
+        return u"all_bill_sums_view"_qs;
+    case prAllBalance:
+        return u"all_client_balances_view"_qs;
+    default:
+        return {};
+    }
+}
+
+QString TPosReports::PrepareView(TbuDBConnection *ADB, TPosReport AKind, const TPosReportParams &P,
+                                 const QString &AView)
+{
+    const QString relation = ADB->Select(u"select bvx_pos_reports.view_relation(:1)"_qs, QVariantList{AView}).toString();
+    const QVariant physical = P.Physical == 0 || P.Physical == 1 ? QVariant(qint64(P.Physical))
+                                                                 : QVariant(QMetaType(QMetaType::LongLong));
+    // The balances' view gets the day after the last one and its flags: 2 by contracts, 1 null balances.
+    const bool balances = AKind == prAllBalance;
+    const QVariant to = balances ? After(P.To) : Moment(P.To);
+    const qint64 flags = balances ? 2 * qint64(P.ByContracts) + qint64(P.ShowNullBalances) : 0;
+    ADB->Execute(u"call bvx_pos_reports.fill_view_params(:1, cast(:2 as timestamp), cast(:3 as timestamp), :4, :5, "
+                 u":6, :7, :8, :9, cast(:10 as varchar[]), cast(:11 as bigint[]))"_qs,
+                 QVariantList{qint64(AKind), Moment(P.From), to, IdOrNull(P.ClientGroupId), physical,
+                              qint64(qBound(0, P.DateKind, 2)), Flag(P.From.isValid()), Flag(false), flags,
+                              balances ? CodeArray(P.AccountTypes) : CodeArray({}), IdArray(P.CompanyInfos)},
+                 TbuDBQueryOptions());
+    QString select = u"select * from "_qs + relation;
+    if (balances)
+        select += P.ByContracts ? u"\n order by client_name, contract_name, contract_beg_dt"_qs : u"\n order by client_name"_qs;
+    return select;
+}
+
 bool TPosReports::SpansMonths(const QDate &AFrom, const QDate &ATo)
 {
     return AFrom.isValid() && ATo.isValid() && (AFrom.year() != ATo.year() || AFrom.month() != ATo.month());

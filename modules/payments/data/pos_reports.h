@@ -80,6 +80,15 @@ public:
     static QString SelectId(TPosReport AKind, const TPosReportParams &AParams);
     // Binds the options as the kind's function reads them (the container's select).
     static void Bind(TPosReport AKind, const TPosReportParams &AParams, TbuBindVariables *ABinds);
+    // The global parameter that may name a site's view read instead of the kind's function
+    // (empty for the kinds without one).
+    static QString ViewParam(TPosReport AKind);
+    // For a run from the view AView: fills the view's parameter rows of the session (they last
+    // until the read's transaction ends, so call it inside ReadInSavepoint) and gives the select
+    // of the view, its name checked by the database and quoted as an identifier. A name that is
+    // not one, a missing view or one the user may not read raise the database's error.
+    static QString PrepareView(TbuDBConnection *ADB, TPosReport AKind, const TPosReportParams &AParams,
+                               const QString &AView);
     // Whether the two days lie in different months (of the same or another year).
     static bool SpansMonths(const QDate &AFrom, const QDate &ATo);
 

@@ -457,3 +457,134 @@ TEST(PosReportKinds, MonthsOfAnotherYearAndMissingDates)
 }
 
 } // namespace
+
+// A site's view named by a report's global parameter: it sees the options of the read through the
+// parameter rows, which the read's end takes away; its name is only ever an identifier.
+class PosReportViews : public PosReports
+{
+protected:
+    void SetUp() override
+    {
+        PosReports::SetUp();
+        exec(c.get(), "commit");
+        exec(c.get(), "create view pos_fixture_view as select p.id client_id, ('группа ' || p.id || ' тип ' || p.code "
+                      "|| ' с ' || coalesce(to_char(p.beg_dt, 'dd.mm.yyyy'), '-') || ' по ' || coalesce(to_char(p.end_dt, "
+                      "'dd.mm.yyyy'), '-') || ' флаги ' || coalesce(p.flags::text, '-') || ' типы ' || coalesce((select "
+                      "string_agg(t, ',' order by t) from bvx_pos_reports.view_account_types() t), '-') || ' филиалы ' || "
+                      "coalesce((select string_agg(b::text, ',' order by b) from bvx_pos_reports.view_company_infos() b), "
+                      "'-'))::varchar client_name, null::varchar contract_name, null::timestamp contract_beg_dt "
+                      "from bvx_pos_reports.view_params() p");
+        exec(c.get(), "create view pos_fixture_payments_view as select ('группа ' || coalesce(client_group_id::text, '-') "
+                      "|| ' тип ' || coalesce(client_type::text, '-') || ' с ' || coalesce(to_char(begin_dt, 'dd.mm.yyyy'), "
+                      "'-') || ' по ' || coalesce(to_char(end_dt, 'dd.mm.yyyy'), '-') || ' дата ' || paym_date_chk_mode || "
+                      "' за период ' || ac_type_on_period || ' филиалы ' || coalesce((select string_agg(b::text, ',' order by "
+                      "b) from bvx_pos_reports.view_company_infos() b), '-'))::varchar client_name "
+                      "from bvx_pos_reports.view_payment_params()");
+        db = bvxtest::makeConn();
+    }
+    void TearDown() override
+    {
+        db.reset();
+        exec(c.get(), "drop view if exists pos_fixture_view");
+        exec(c.get(), "drop view if exists pos_fixture_payments_view");
+        exec(c.get(), "begin");
+        PosReports::TearDown();
+    }
+    // The rows the kind's view gives for the options, read as the report reads them.
+    QString Read(TPosReport AKind, const TPosReportParams &AParams, const QString &AView)
+    {
+        QString r;
+        TPosReports::ReadInSavepoint(db.get(), [&] {
+            r = db->Select(u"select string_agg(client_name, ' | ') from ("_qs
+                               + TPosReports::PrepareView(db.get(), AKind, AParams, AView) + u") v"_qs,
+                           QVariantList{})
+                    .toString();
+        });
+        return r;
+    }
+    std::unique_ptr<TbuDBConnection> db;
+};
+
+TEST_F(PosReportViews, TheViewSeesTheOptionsOfItsReadOnly)
+{
+    TPosReportParams p;
+    p.From = QDate(2027, 5, 1);
+    p.To = QDate(2027, 5, 31);
+    p.ClientGroupId = 77;
+    p.Physical = 1;
+    p.CompanyInfos = {12, 11};
+    EXPECT_EQ(Read(prAllBillSums, p, u"pos_fixture_view"_qs),
+              u"группа 77 тип 1 с 01.05.2027 по 31.05.2027 флаги - типы - филиалы 11,12"_qs);
+
+    // The balances ask the day after the last one, carry their flags and the account types.
+    p.ByContracts = true;
+    p.ShowNullBalances = true;
+    p.AccountTypes = {u"B"_qs, u"A'"_qs};
+    p.CompanyInfos = {};
+    EXPECT_EQ(Read(prAllBalance, p, u"  Pos_Fixture_View "_qs),
+              u"группа 77 тип 1 с 01.05.2027 по 01.06.2027 флаги 3 типы A',B филиалы -"_qs);
+
+    // No group and no type: "0" and "-"; an open period stays open.
+    TPosReportParams open;
+    EXPECT_EQ(Read(prAllBillSums, open, u"brovix.pos_fixture_view"_qs),
+              u"группа 0 тип - с - по - флаги - типы - филиалы -"_qs);
+
+    p.DateKind = 2;
+    p.Physical = 0;
+    p.CompanyInfos = {5};
+    EXPECT_EQ(Read(prAllPayments, p, u"pos_fixture_payments_view"_qs),
+              u"группа 77 тип 0 с 01.05.2027 по 31.05.2027 дата 2 за период 1 филиалы 5"_qs);
+
+    // The rows are gone once the read is over, inside the session's own transaction too.
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(db->Select(u"select count(*) from bvx_pos_reports.view_params()"_qs, QVariantList{}).toInt(), 0);
+    db->Execute(u"insert into params_tmp (id, code) values (5, 's')"_qs, QVariantList{}, TbuDBQueryOptions());
+    EXPECT_FALSE(Read(prAllBillSums, p, u"pos_fixture_view"_qs).isEmpty());
+    EXPECT_TRUE(db->InTransaction());
+    EXPECT_EQ(db->Select(u"select id from params_tmp"_qs, QVariantList{}).toInt(), 5);
+    db->Rollback();
+
+    // Another session never sees them.
+    auto other = bvxtest::makeConn();
+    TPosReports::ReadInSavepoint(db.get(), [&] {
+        TPosReports::PrepareView(db.get(), prAllPayments, p, u"pos_fixture_payments_view"_qs);
+        EXPECT_EQ(other->Select(u"select count(*) from pos_fixture_payments_view"_qs, QVariantList{}).toInt(), 0);
+    });
+}
+
+TEST_F(PosReportViews, TheNameIsOnlyAnIdentifierOfARelationThatExists)
+{
+    const struct
+    {
+        const char16_t *Name;
+        const char *Error;
+    } cases[] = {
+        {u"x; drop table clients", "не является именем"},
+        {u"clients where false", "не является именем"},
+        {u"pos_fixture_view t, clients", "не является именем"},
+        {u"\"pos_fixture_view\"", "не является именем"},
+        {u"a.b.c", "не является именем"},
+        {u"no_such_report_view", "does not exist"},
+        {u"brovix.no_such_report_view", "does not exist"},
+    };
+    TPosReportParams p;
+    for (const auto &k : cases) {
+        const QString name = QString::fromUtf16(k.Name);
+        try {
+            Read(prAllBillSums, p, name);
+            ADD_FAILURE() << name.toStdString();
+        } catch (const std::exception &e) {
+            EXPECT_NE(std::string(e.what()).find(k.Error), std::string::npos) << name.toStdString() << ": " << e.what();
+        }
+        EXPECT_FALSE(db->InTransaction());
+    }
+    EXPECT_EQ(Q("select to_regclass('brovix.clients') is not null"), "t");
+
+    // A view the user may not read is refused before any select.
+    auto op = bvxtest::makeIdleConn();
+    op->SetUser(u"ivanov"_qs);
+    op->SetPassword(u"Ivanov2026"_qs);
+    op->Connect();
+    exec(c.get(), "revoke all on pos_fixture_view from brovix_staff, public");
+    EXPECT_THROW(op->Select(u"select bvx_pos_reports.view_relation('pos_fixture_view')"_qs, QVariantList{}), std::exception);
+}
