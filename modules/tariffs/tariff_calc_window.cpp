@@ -585,8 +585,10 @@ void TfrmTariffCalc::showEvent(QShowEvent *AEvent)
     FShown = true;
     // The split is laid out only now that the window has its width.
     const QList<int> sizes = FSplit->sizes();
-    const int total = std::max(sizes.value(0) + sizes.value(1), FSplitSize + 1);
-    FSplit->setSizes({FSplitSize, total - FSplitSize});
+    // The input side is at least as wide as its fields want, whatever an older setting says.
+    const int width = std::max(FSplitSize, FLeft->sizeHint().width());
+    const int total = std::max(sizes.value(0) + sizes.value(1), width + 1);
+    FSplit->setSizes({width, total - width});
     // A record handed in by a caller is that caller's: it is neither replaced nor kept.
     FKeepSettings = FMode != tcmPINCheckAuth && FWireIn->text().isEmpty() && FWireOut->text().isEmpty()
         && FPhone->text().isEmpty() && FValue->text().isEmpty();

@@ -303,7 +303,7 @@ TEST_F(TariffCalcScreen, TheProtocolLookAndTheSplitComeBack)
         QPalette p = calc.ProtocolText()->palette();
         p.setColor(QPalette::Base, QColor(0x20, 0x30, 0x40));
         calc.ProtocolText()->setPalette(p);
-        calc.Splitter()->setSizes({420, 680});
+        calc.Splitter()->setSizes({460, 640});
         font = calc.ProtocolText()->font();
     }
     TfrmTariffCalc handed;
@@ -311,7 +311,7 @@ TEST_F(TariffCalcScreen, TheProtocolLookAndTheSplitComeBack)
     handed.show();
     EXPECT_EQ(handed.ProtocolText()->font().toString(), font.toString());
     EXPECT_EQ(handed.ProtocolText()->palette().color(QPalette::Base), QColor(0x20, 0x30, 0x40));
-    EXPECT_EQ(handed.Splitter()->sizes().value(0), 420);
+    EXPECT_EQ(handed.Splitter()->sizes().value(0), 460);
     handed.Splitter()->setSizes({50, 1050});
     EXPECT_GE(handed.Splitter()->sizes().value(0), TfrmTariffCalc::kMinInputWidth);
 }
