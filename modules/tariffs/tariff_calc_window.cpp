@@ -29,6 +29,8 @@
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QToolBar>
+#include <QToolButton>
+#include <QInputDialog>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -48,8 +50,12 @@ TfrmTariffCalc::TfrmTariffCalc(QWidget *AParent, TTariffCalcMode AMode) : QWidge
     setWindowTitle(QStringLiteral("Тарифный калькулятор"));
     auto *h = new QHBoxLayout(this);
     auto *split = new QSplitter(this);
+    FSplit = split;
+    split->setChildrenCollapsible(false);
     h->addWidget(split);
     auto *left = new QWidget(split);
+    FLeft = left;
+    left->setMinimumWidth(kMinInputWidth);
     auto *lv = new QVBoxLayout(left);
     auto *form = new QFormLayout;
     FForm = form;
@@ -76,12 +82,29 @@ TfrmTariffCalc::TfrmTariffCalc(QWidget *AParent, TTariffCalcMode AMode) : QWidge
     }
     FillSources();
     form->addRow(QStringLiteral("Источник:"), FSource);
-    FWireIn = new QLineEdit(left);
-    FWireIn->setObjectName(QStringLiteral("edWireIn"));
-    form->addRow(QStringLiteral("Входящая линия:"), FWireIn);
-    FWireOut = new QLineEdit(left);
-    FWireOut->setObjectName(QStringLiteral("edWireOut"));
-    form->addRow(QStringLiteral("Исходящая линия:"), FWireOut);
+    // A line edit with its "Выбор линии" button.
+    auto wireRow = [this, left](const char *AName, QLineEdit *&AEdit, QToolButton *&AButton) {
+        auto *row = new QWidget(left);
+        auto *rh = new QHBoxLayout(row);
+        rh->setContentsMargins(0, 0, 0, 0);
+        rh->setSpacing(2);
+        AEdit = new QLineEdit(row);
+        AEdit->setObjectName(QString::fromLatin1(AName));
+        AButton = new QToolButton(row);
+        AButton->setText(QStringLiteral("..."));
+        AButton->setToolTip(QStringLiteral("Выбор линии"));
+        QLineEdit *edit = AEdit;
+        connect(AButton, &QToolButton::clicked, this, [this, edit] { ChooseWire(edit); });
+        rh->addWidget(AEdit, 1);
+        rh->addWidget(AButton);
+        return row;
+    };
+    FWireInRow = wireRow("edWireIn", FWireIn, FWireInPick);
+    FWireInPick->setObjectName(QStringLiteral("btWireIn"));
+    form->addRow(QStringLiteral("Входящая линия:"), FWireInRow);
+    FWireOutRow = wireRow("edWireOut", FWireOut, FWireOutPick);
+    FWireOutPick->setObjectName(QStringLiteral("btWireOut"));
+    form->addRow(QStringLiteral("Исходящая линия:"), FWireOutRow);
     FPhone = new QLineEdit(left);
     FPhone->setObjectName(QStringLiteral("edPhone"));
     FPhone->setMaxLength(32);
@@ -257,6 +280,7 @@ TfrmTariffCalc::TfrmTariffCalc(QWidget *AParent, TTariffCalcMode AMode) : QWidge
     connect(FDirection, &QComboBox::currentIndexChanged, this, [this] { FillCallTypes(); });
     ProtocolChanged();
     resize(1100, 600);
+    RestoreLook();
 }
 
 QString TfrmTariffCalc::LastError() const
@@ -421,7 +445,10 @@ void TfrmTariffCalc::FillSources()
     FSource->clear();
     for (const TCalcChoice &c : FAllSources)
         if (protocol.isEmpty() || c.Extra == protocol)
+        {
             FSource->addItem(c.Name, c.Code);
+            FSource->setItemData(FSource->count() - 1, c.Id, Qt::UserRole + 1);
+        }
     FSource->setCurrentIndex(std::max(0, FSource->findData(current)));
 }
 
@@ -449,8 +476,8 @@ void TfrmTariffCalc::ProtocolChanged()
             l->setText(AText);
     };
     label(FCallDt, internet ? QStringLiteral("Время:") : QStringLiteral("Время звонка:"));
-    label(FWireIn, internet ? QStringLiteral("Ресурс:") : QStringLiteral("Входящая линия:"));
-    label(FWireOut, internet ? QStringLiteral("Адрес:") : QStringLiteral("Исходящая линия:"));
+    label(FWireInRow, internet ? QStringLiteral("Ресурс:") : QStringLiteral("Входящая линия:"));
+    label(FWireOutRow, internet ? QStringLiteral("Адрес:") : QStringLiteral("Исходящая линия:"));
     label(FValue, internet ? QStringLiteral("Объём, КБайт:") : QStringLiteral("Длительность звонка, с:"));
     FForm->setRowVisible(FPhone, !internet);
     FillCallTypes();
@@ -460,6 +487,94 @@ TfrmTariffCalc::~TfrmTariffCalc()
 {
     if (FKeepSettings)
         SaveSettings();
+    SaveLook();
+}
+
+bool TfrmTariffCalc::WireChoices(QStringList &ANames)
+{
+    FError->clear();
+    TbuDBConnection *db = CurrentDBConnection();
+    const qint64 id = FSource->currentData(Qt::UserRole + 1).toLongLong();
+    if (!db || id <= 0) {
+        FError->setText(QStringLiteral("Выберите источник"));
+        return false;
+    }
+    try {
+        const TCalcSourceWireTypes src = TTariffCalc::SourceWireTypes(db, id);
+        if (!src.Found) {
+            FError->setText(QStringLiteral("Источник #%1 не найден").arg(id));
+            return false;
+        }
+        const QString types = TTariffCalc::AllowedWireTypes(src.ClassTypes, src.ProtTypes);
+        if (types.isEmpty()) {
+            FError->setText(QStringLiteral("Нет допустимых ресурсов для источника"));
+            return false;
+        }
+        if (types != FCurWireTypes || id != FCurWireSource) {
+            FWires = TTariffCalc::Wires(db, id, types);
+            FCurWireTypes = types;
+            FCurWireSource = id;
+        }
+    } catch (const std::exception &e) {
+        FError->setText(ErrorText(e));
+        return false;
+    }
+    ANames = FWires;
+    return true;
+}
+
+bool TfrmTariffCalc::ChooseWire(QLineEdit *AEdit)
+{
+    QStringList names;
+    if (!WireChoices(names))
+        return false;
+    QInputDialog dlg(this);
+    dlg.setObjectName(QStringLiteral("frmSelectWire"));
+    dlg.setWindowTitle(QStringLiteral("Выбор ресурса"));
+    dlg.setLabelText(QStringLiteral("Ресурс:"));
+    dlg.setOption(QInputDialog::UseListViewForComboBoxItems);
+    dlg.setComboBoxItems(names);
+    if (names.contains(AEdit->text()))
+        dlg.setTextValue(AEdit->text());
+    dlg.setOkButtonText(QStringLiteral("OK"));
+    dlg.setCancelButtonText(QStringLiteral("Отмена"));
+    if (dlg.exec() != QDialog::Accepted || dlg.textValue().isEmpty())
+        return false;
+    AEdit->setText(dlg.textValue());
+    AEdit->setFocus();
+    return true;
+}
+
+void TfrmTariffCalc::RestoreLook()
+{
+    // How the protocol page looks and where the split lies belong to the user, whatever the record.
+    TGlobalConfig *c = GlobalConfig();
+    if (!c || FMode == tcmPINCheckAuth)
+        return;
+    const QString section = objectName();
+    FWordWrap->setChecked(c->ReadBoolean(section, QStringLiteral("chbWordWrap"), FWordWrap->isChecked()));
+    QFont f = FProtocolText->font();
+    if (f.fromString(c->ReadString(section, QStringLiteral("font"), QString())))
+        FProtocolText->setFont(f);
+    if (const int rgb = c->ReadInteger(section, QStringLiteral("color"), -1); rgb >= 0) {
+        QPalette p = FProtocolText->palette();
+        p.setColor(QPalette::Base, QColor(QRgb(rgb)));
+        FProtocolText->setPalette(p);
+    }
+    FSplitSize = std::max(kMinInputWidth, c->ReadInteger(section, QStringLiteral("spl.size"), kDefaultInputWidth));
+}
+
+void TfrmTariffCalc::SaveLook()
+{
+    TGlobalConfig *c = GlobalConfig();
+    if (!c || FMode == tcmPINCheckAuth)
+        return;
+    const QString section = objectName();
+    c->WriteBoolean(section, QStringLiteral("chbWordWrap"), FWordWrap->isChecked());
+    c->WriteString(section, QStringLiteral("font"), FProtocolText->font().toString());
+    c->WriteInteger(section, QStringLiteral("color"), int(FProtocolText->palette().color(QPalette::Base).rgb() & 0xffffff));
+    if (FShown)
+        c->WriteInteger(section, QStringLiteral("spl.size"), std::max(kMinInputWidth, FSplit->sizes().value(0)));
 }
 
 void TfrmTariffCalc::showEvent(QShowEvent *AEvent)
@@ -468,6 +583,12 @@ void TfrmTariffCalc::showEvent(QShowEvent *AEvent)
     if (FShown)
         return;
     FShown = true;
+    // The split is laid out only now that the window has its width.
+    const QList<int> sizes = FSplit->sizes();
+    // The input side is at least as wide as its fields want, whatever an older setting says.
+    const int width = std::max(FSplitSize, FLeft->sizeHint().width());
+    const int total = std::max(sizes.value(0) + sizes.value(1), width + 1);
+    FSplit->setSizes({width, total - width});
     // A record handed in by a caller is that caller's: it is neither replaced nor kept.
     FKeepSettings = FMode != tcmPINCheckAuth && FWireIn->text().isEmpty() && FWireOut->text().isEmpty()
         && FPhone->text().isEmpty() && FValue->text().isEmpty();
@@ -490,7 +611,6 @@ void TfrmTariffCalc::RestoreSettings()
     }
     for (QLineEdit *e : {FWireIn, FWireOut, FPhone, FValue, FFlags, FHwa})
         e->setText(c->ReadString(section, e->objectName(), e->text()));
-    FWordWrap->setChecked(c->ReadBoolean(section, QStringLiteral("chbWordWrap"), FWordWrap->isChecked()));
 }
 
 void TfrmTariffCalc::SaveSettings()
@@ -504,7 +624,6 @@ void TfrmTariffCalc::SaveSettings()
         c->WriteInteger(section, box->objectName(), box->currentIndex());
     for (QLineEdit *e : {FWireIn, FWireOut, FPhone, FValue, FFlags, FHwa})
         c->WriteString(section, e->objectName(), e->text());
-    c->WriteBoolean(section, QStringLiteral("chbWordWrap"), FWordWrap->isChecked());
 }
 
 void TfrmTariffCalc::Print(bool APreview)

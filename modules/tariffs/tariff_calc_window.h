@@ -15,6 +15,8 @@ class QPlainTextEdit;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
+class QSplitter;
+class QToolButton;
 class QTabWidget;
 class QTextBrowser;
 
@@ -31,6 +33,7 @@ public:
     QComboBox *SourceCombo() const { return FSource; }
     QComboBox *DirectionCombo() const { return FDirection; }
     QLineEdit *WireInEdit() const { return FWireIn; }
+    QLineEdit *WireOutEdit() const { return FWireOut; }
     QLineEdit *PhoneEdit() const { return FPhone; }
     QLineEdit *ValueEdit() const { return FValue; }
     QCheckBox *DetailsBox() const { return FDetails; }
@@ -61,6 +64,16 @@ public:
     // The typed record comes back in the next window, unless a caller handed one in: restored on
     // the first show when the record's fields are still empty, kept when the window goes.
     bool KeepsSettings() const { return FKeepSettings; }
+    // The resources the chosen source takes (reloaded when the source or its types change); false
+    // with the message shown when no source is chosen, it is gone, or it takes no resource type.
+    bool WireChoices(QStringList &ANames);
+    // "Выбор линии": the picked resource's name goes into the edit.
+    bool ChooseWire(QLineEdit *AEdit);
+    QToolButton *WireInButton() const { return FWireInPick; }
+    QToolButton *WireOutButton() const { return FWireOutPick; }
+    QSplitter *Splitter() const { return FSplit; }
+    // The input side's width, never below kMinInputWidth.
+    static constexpr int kMinInputWidth = 201, kDefaultInputWidth = 210;
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
@@ -68,6 +81,8 @@ protected:
 private:
     void RestoreSettings();
     void SaveSettings();
+    void RestoreLook();
+    void SaveLook();
     void Print(bool APreview);
     void ProtocolChanged();
     void FillSources();
@@ -93,6 +108,14 @@ private:
     QScrollArea *FTrace = nullptr;
     QLabel *FError = nullptr;
     QString FHtml;
+    QSplitter *FSplit = nullptr;
+    QWidget *FLeft = nullptr, *FWireInRow = nullptr, *FWireOutRow = nullptr;
+    QToolButton *FWireInPick = nullptr, *FWireOutPick = nullptr;
+    // The resources last loaded for the picker, with the source and types they were loaded for.
+    QStringList FWires;
+    QString FCurWireTypes;
+    qint64 FCurWireSource = -1;
+    int FSplitSize = kDefaultInputWidth;
 };
 
 // The calculator opened on its RADIUS authorisation test.

@@ -34,7 +34,8 @@ QList<TCalcChoice> Choices(TbuDBConnection *DB, const QString &Sql)
     auto r = DB->Select(Sql, TbuDBQueryOptions(), QVariantList{});
     for (; !r->Eof(); r->Next())
         out.append({r->GetAsString(0), r->GetAsString(1), r->GetAsString(2),
-                    r->FieldCount() > 3 ? r->GetAsString(3) : QString()});
+                    r->FieldCount() > 3 ? r->GetAsString(3) : QString(),
+                    r->FieldCount() > 4 ? r->GetAsInteger(4) : 0});
     return out;
 }
 
@@ -232,7 +233,7 @@ QList<TCalcChoice> TTariffCalc::Protocols(TbuDBConnection *DB)
 
 QList<TCalcChoice> TTariffCalc::Sources(TbuDBConnection *DB)
 {
-    return Choices(DB, QStringLiteral("select s.source, s.name, coalesce(s.protocol, '') from sources s "
+    return Choices(DB, QStringLiteral("select s.source, s.name, coalesce(s.protocol, ''), '', s.source_id from sources s "
                                       "where s.source is not null order by s.is_active desc, s.name"));
 }
 
@@ -245,4 +246,39 @@ QList<TCalcChoice> TTariffCalc::CallTypes(TbuDBConnection *DB)
 QList<TCalcChoice> TTariffCalc::RcCodes(TbuDBConnection *DB)
 {
     return Choices(DB, QStringLiteral("select rc_code, name, '' from rc_codes order by name"));
+}
+
+QString TTariffCalc::AllowedWireTypes(const QString &AClassTypes, const QString &AProtTypes)
+{
+    QString out;
+    for (const QChar c : AClassTypes)
+        if (AProtTypes.contains(c) && !out.contains(c))
+            out += c;
+    return out;
+}
+
+TCalcSourceWireTypes TTariffCalc::SourceWireTypes(TbuDBConnection *DB, qint64 ASourceId)
+{
+    TCalcSourceWireTypes out;
+    auto r = DB->Select(QStringLiteral("select coalesce(sc.wire_types, ''), coalesce(p.wire_types, '') from sources s "
+                                       "left join service_classes sc on sc.service_class = s.service_class "
+                                       "left join protocols p on p.protocol = s.protocol where s.source_id = :1"),
+                        TbuDBQueryOptions(), QVariantList{ASourceId});
+    if (!r->Eof()) {
+        out.Found = true;
+        out.ClassTypes = r->GetAsString(0);
+        out.ProtTypes = r->GetAsString(1);
+    }
+    return out;
+}
+
+QStringList TTariffCalc::Wires(TbuDBConnection *DB, qint64 ASourceId, const QString &AWireTypes)
+{
+    QStringList out;
+    auto r = DB->Select(QStringLiteral("select cw.name from client_wires cw where cw.source_id = :1 "
+                                       "and strpos(:2, cw.wire_type) > 0 order by cw.name"),
+                        TbuDBQueryOptions(), QVariantList{ASourceId, AWireTypes});
+    for (; !r->Eof(); r->Next())
+        out << r->GetAsString(0);
+    return out;
 }

@@ -49,6 +49,14 @@ struct TCalcChoice
 {
     QString Code, Name, Extra; // Extra: a protocol's service class, a source's protocol, a call type's direction
     QString Class = {};        // a call type's service class
+    qint64 Id = 0;             // a source's id
+};
+
+// A source's resource types: those of its service class, and those of its protocol.
+struct TCalcSourceWireTypes
+{
+    bool Found = false;
+    QString ClassTypes, ProtTypes;
 };
 
 class TTariffCalc
@@ -72,4 +80,10 @@ public:
     static QList<TCalcChoice> Sources(TbuDBConnection *DB);
     static QList<TCalcChoice> CallTypes(TbuDBConnection *DB);
     static QList<TCalcChoice> RcCodes(TbuDBConnection *DB);
+
+    // The resource types a source takes: its class's types that its protocol also has, in order.
+    static QString AllowedWireTypes(const QString &AClassTypes, const QString &AProtTypes);
+    static TCalcSourceWireTypes SourceWireTypes(TbuDBConnection *DB, qint64 ASourceId);
+    // Names of the source's resources of those types.
+    static QStringList Wires(TbuDBConnection *DB, qint64 ASourceId, const QString &AWireTypes);
 };

@@ -18,6 +18,10 @@
 #include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QInputDialog>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -149,7 +153,11 @@ TEST_F(TariffCalcScreen, AnInternetProtocolShowsTheTrafficLayout)
     calc.ProtocolCombo()->setCurrentIndex(calc.ProtocolCombo()->findData(QStringLiteral("N")));
     EXPECT_EQ(calc.ServiceClass(), QStringLiteral("I"));
     EXPECT_LT(calc.SourceCombo()->count(), allSources);
-    auto label = [&](QWidget *W) { return static_cast<QLabel *>(calc.Form()->labelForField(W))->text(); };
+    auto label = [&](QWidget *W) {
+        // A line edit shares its row with its picker button.
+        QWidget *field = W == calc.WireInEdit() ? W->parentWidget() : W;
+        return static_cast<QLabel *>(calc.Form()->labelForField(field))->text();
+    };
     EXPECT_EQ(label(calc.WireInEdit()), QStringLiteral("Ресурс:"));
     EXPECT_EQ(label(calc.ValueEdit()), QStringLiteral("Объём, КБайт:"));
     EXPECT_FALSE(calc.PhoneEdit()->isVisibleTo(&calc));
@@ -221,3 +229,89 @@ TEST_F(TariffCalcScreen, NothingIsSavedBeforeACalculation)
 }
 
 } // namespace
+
+namespace {
+
+void SelectSource(TfrmTariffCalc &ACalc, qint64 AId)
+{
+    QComboBox *box = ACalc.SourceCombo();
+    for (int i = 0; i < box->count(); ++i)
+        if (box->itemData(i, Qt::UserRole + 1).toLongLong() == AId)
+            box->setCurrentIndex(i);
+}
+
+} // namespace
+
+// "Выбор линии" offers the chosen source's resources of the types both its class and its protocol
+// take; a second source with the same types gets its own list, and the picked name fills the edit.
+TEST_F(TariffCalcScreen, TheWirePickerOffersTheSourcesOwnResources)
+{
+    bvxtest::exec(db.get(), R"(
+insert into sources (source_id, name, source, service_class, protocol, is_active) values
+  (53902, 'АТС-2', 'pbx-54', 'T', 'A', 1), (53903, 'АТС-3', 'pbx-55', 'T', 'A', 1),
+  (53904, 'АТС-4', 'pbx-56', 'T', 'A', 1)
+  on conflict do nothing;
+insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, begin_dt) values
+  (53921, 1, '74957002001', 53902, 'P', 'A', '2020-01-01'), (53922, 1, '74957002002', 53902, 'P', 'A', '2020-01-01'),
+  (53923, 1, 'login-53', 53902, 'L', 'A', '2020-01-01'), (53931, 1, '74957003001', 53903, 'P', 'A', '2020-01-01')
+  on conflict do nothing;
+)");
+    TfrmTariffCalc calc;
+    bvxtest::exec(db.get(), "delete from sources where source_id = 53904");
+    struct Case { qint64 Source; QString Error; QStringList Names; };
+    const Case cases[] = {
+        {0, QStringLiteral("Выберите источник"), {}},
+        {53901, QStringLiteral("Нет допустимых ресурсов для источника"), {}}, // no protocol, so no common type
+        {53904, QStringLiteral("Источник #53904 не найден"), {}},
+        {53902, QString(), {QStringLiteral("74957002001"), QStringLiteral("74957002002")}}, // not the login
+        {53903, QString(), {QStringLiteral("74957003001")}}, // same types, other source: reloaded
+    };
+    for (const Case &c : cases) {
+        if (c.Source == 0)
+            calc.SourceCombo()->setCurrentIndex(-1);
+        else
+            SelectSource(calc, c.Source);
+        QStringList names;
+        EXPECT_EQ(calc.WireChoices(names), c.Error.isEmpty()) << c.Source;
+        EXPECT_EQ(calc.LastError(), c.Error) << c.Source;
+        EXPECT_EQ(names, c.Names) << c.Source;
+    }
+    SelectSource(calc, 53902);
+    calc.WireOutEdit()->setText(QStringLiteral("74957002001"));
+    QTimer::singleShot(0, [] {
+        auto *dlg = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->textValue(), QStringLiteral("74957002001")) << "the edit's text is the first choice";
+        dlg->setTextValue(QStringLiteral("74957002002"));
+        dlg->accept();
+    });
+    EXPECT_TRUE(calc.ChooseWire(calc.WireOutEdit()));
+    EXPECT_EQ(calc.WireOutEdit()->text(), QStringLiteral("74957002002"));
+    EXPECT_EQ(calc.WireOutButton()->toolTip(), QStringLiteral("Выбор линии"));
+}
+
+// The protocol's font and background and the split between input and result come back in the
+// next window, also in one opened with a caller's record; the input side never gets narrower
+// than its least width.
+TEST_F(TariffCalcScreen, TheProtocolLookAndTheSplitComeBack)
+{
+    QFont font(QStringLiteral("DejaVu Sans Mono"), 13);
+    {
+        TfrmTariffCalc calc;
+        calc.show();
+        calc.ProtocolText()->setFont(font);
+        QPalette p = calc.ProtocolText()->palette();
+        p.setColor(QPalette::Base, QColor(0x20, 0x30, 0x40));
+        calc.ProtocolText()->setPalette(p);
+        calc.Splitter()->setSizes({460, 640});
+        font = calc.ProtocolText()->font();
+    }
+    TfrmTariffCalc handed;
+    handed.WireInEdit()->setText(QStringLiteral("74957001001"));
+    handed.show();
+    EXPECT_EQ(handed.ProtocolText()->font().toString(), font.toString());
+    EXPECT_EQ(handed.ProtocolText()->palette().color(QPalette::Base), QColor(0x20, 0x30, 0x40));
+    EXPECT_EQ(handed.Splitter()->sizes().value(0), 460);
+    handed.Splitter()->setSizes({50, 1050});
+    EXPECT_GE(handed.Splitter()->sizes().value(0), TfrmTariffCalc::kMinInputWidth);
+}
