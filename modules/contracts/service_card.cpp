@@ -1,6 +1,7 @@
 // The service card (see the header).
 #include "contracts/service_card.h"
 #include "packages/plan_pickers.h"
+#include "packages/plan_info_html.h"
 #include "tariffs/plan_group_dialog.h"
 #include "contracts/address_card_fields.h"
 #include "ui/data_module.h"
@@ -97,55 +98,9 @@ QString Range(TDateTime B, TDateTime E)
     return DateText(B) + QStringLiteral(" - ") + DateText(E);
 }
 
-// The fixed description of each plan kind: containers, the group key, the columns.
-struct TPlanKindTable
-{
-    TPlanType Kind;
-    const char *Groups, *GroupKey, *GroupColumns, *Plans, *PlanColumns;
-};
-
-const TPlanKindTable kPlanKinds[] = {
-    {ttTariffPlan, "tariff_plan_groups", "tariff_plan_group_id", "name", "tariff_groups",
-     "$period;$tariff_plan_name;$tariff_plan_curr"},
-    {ttChargePlan, "charge_plan_groups", "charge_plan_group_id", "name", "charge_plans",
-     "$date_range;note;qty_sum;$currency;$period_name;wires_range"},
-    {ttDiscountPlan, "discount_plan_groups", "discount_plan_group_id", "name", "discount_plans",
-     "$date_range;$discount_method_name;$currency;$period_name"},
-    {ttMinPayPlan, "minpaymt_plan_groups", "minpaymt_plan_group_id", "name", "minpaymt_plans",
-     "$date_range;note;qty_sum;$currency;$period_name"},
-};
-
-const TPlanKindTable *KindTable(TPlanType K)
-{
-    for (const TPlanKindTable &t : kPlanKinds)
-        if (t.Kind == K)
-            return &t;
-    return nullptr;
-}
-
-// The fields of a ';'-list that the container has (a column of an absent field is dropped).
-QList<TbuField *> Columns(TbuDataContainer *C, const char *List)
-{
-    QList<TbuField *> out;
-    for (const QString &name : QString::fromLatin1(List).split(u';', Qt::SkipEmptyParts))
-        if (TbuField *f = C->FindField(name); f && !f->IsIgnored())
-            out << f;
-    return out;
-}
-
 QString Caption(TbuField *F)
 {
-    if (!F->Caption().isEmpty() && F->Caption() != F->Name())
-        return F->Caption();
-    // Plan columns the metadata gives no caption.
-    static const QHash<QString, QString> fallback = {
-        {QStringLiteral("$date_range"), QStringLiteral("Период действия")}, {QStringLiteral("$period"), QStringLiteral("Период действия")},
-        {QStringLiteral("note"), QStringLiteral("Примечание")}, {QStringLiteral("qty_sum"), QStringLiteral("Сумма")},
-        {QStringLiteral("$currency"), QStringLiteral("Валюта")}, {QStringLiteral("$tariff_plan_curr"), QStringLiteral("Валюта")},
-        {QStringLiteral("$tariff_plan_name"), QStringLiteral("Тарифный план")}, {QStringLiteral("$period_name"), QStringLiteral("Период")},
-        {QStringLiteral("$discount_method_name"), QStringLiteral("Метод скидки")}, {QStringLiteral("wires_range"), QStringLiteral("Ресурсы")},
-        {QStringLiteral("name"), QStringLiteral("Название")}};
-    return fallback.value(F->Name(), F->Name());
+    return PlanColumnCaption(F);
 }
 
 QString HtmlPage(const QString &Content)
@@ -914,51 +869,11 @@ QString TfrmService::PlanGroupView()
         }
         s += QStringLiteral("</table>");
     }
-    const TPlanKindTable *k = KindTable(FPlanType);
-    if (!k || FPlanGroupID <= 0)
-        return s;
-    TbuDataContainer *groups = DMContainer(k->Groups), *plans = DMContainer(k->Plans);
-    if (!groups || !plans)
-        return s;
-    groups->SQLCheckUp(true, false);
-    plans->SQLCheckUp(true, false);
-    TbuRecord g = nullptr;
-    if (!groups->Locate(groups->FieldByName(QString::fromLatin1(k->GroupKey)), QVariant(FPlanGroupID), g))
-        return s + Esc(QStringLiteral("( Группа планов не найдена )"));
-    TbuField *planKey = plans->FieldByName(QString::fromLatin1(k->GroupKey));
-    TbuField *one = nullptr;
-    if (FSubTableID > 0)
-        one = FPlanType == ttTariffPlan   ? plans->FindField(QStringLiteral("tariff_plan_id"))
-              : FPlanType == ttChargePlan ? plans->FindField(QStringLiteral("charge_plan_id"))
-              : FPlanType == ttMinPayPlan ? plans->FindField(QStringLiteral("minpaymt_plan_id"))
-                                          : nullptr;
-    QList<TbuRecord> rows;
-    for (int i = 0; i < plans->Records()->RecordCount(); ++i) {
-        TbuRecord r = plans->Records()->At(i);
-        if (planKey->AsInt64(r) == FPlanGroupID && (!one || one->AsInt64(r) == FSubTableID))
-            rows << r;
-    }
-    TbuField *pBegin = plans->FieldByName(QStringLiteral("begin_dt"));
-    std::stable_sort(rows.begin(), rows.end(),
-                     [pBegin](TbuRecord a, TbuRecord b) { return pBegin->AsDatetime(a) > pBegin->AsDatetime(b); });
-    const QList<TbuField *> gcols = Columns(groups, k->GroupColumns), pcols = Columns(plans, k->PlanColumns);
-    const int n = qMax(gcols.size(), pcols.size());
-    s += QStringLiteral("<table width=100% border=0 cellspacing=0 cellpadding=3><tr bgcolor=\"#ffffe0\">"
-                        "<td colspan=2>Название</td>");
-    for (int i = 1; i < n; ++i)
-        s += QStringLiteral("<td>") + Esc(i < gcols.size() ? Caption(gcols[i]) : Caption(pcols[i])) + QStringLiteral("</td>");
-    s += QStringLiteral("</tr><tr bgcolor=\"#f0fff0\"><td colspan=%1><b>").arg(n + 1)
-         + Esc(gcols.isEmpty() ? QString() : gcols[0]->GetDisplayText(g, QString())) + QStringLiteral("</b></td></tr>");
-    for (int i = 0; i < rows.size(); ++i) {
-        s += QStringLiteral("<tr>");
-        if (i == 0)
-            s += QStringLiteral("<td width=16 bgcolor=\"#f0fff0\" rowspan=%1></td>").arg(rows.size());
-        for (TbuField *f : pcols)
-            s += QStringLiteral("<td%1>").arg(f->Align() == taRightJustify ? QStringLiteral(" align=right") : QString())
-                 + Esc(f->GetDisplayText(rows[i], QString())) + QStringLiteral("</td>");
-        s += QStringLiteral("</tr>");
-    }
-    return s + QStringLiteral("</table>");
+    TPlanInfo info;
+    info.PlanType = FPlanType;
+    info.PlanGroupID = FPlanGroupID;
+    info.PlanID = FSubTableID;
+    return s + PlanGroupInfoToHtml(info, true);
 }
 
 void TfrmService::RedrawPlans()

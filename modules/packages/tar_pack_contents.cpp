@@ -2,6 +2,7 @@
 #include "packages/tar_pack_contents.h"
 
 #include "packages/data/srv_group_package_routines.h"
+#include "packages/plan_info_html.h"
 #include "packages/plan_pickers.h"
 #include "packages/tar_pack_chooser.h"
 #include "tariffs/data/plan_routines.h"
@@ -168,21 +169,16 @@ int Show(TTarPackContentHooks *H, QDialog *D)
     return D->exec();
 }
 
-// The plan block: the kind, the group with its currency and the plan, as text (escaped).
-QString PlanHtml(const QString &AAccName, const QString &AGroup, const QString &ACurrency, const QString &APlan, bool ALink)
+// The plan block of a slot.
+QString PlanHtml(const TTarPackDet &D, bool AReadOnly)
 {
-    QString html = QStringLiteral("<html><body>");
-    if (AGroup.isEmpty())
-        html += QStringLiteral("<p><i>План не выбран</i></p>");
-    else {
-        html += QStringLiteral("<p><b>%1</b></p><p>Группа планов: %2%3</p>")
-                    .arg(AAccName.toHtmlEscaped(), AGroup.toHtmlEscaped(),
-                         ACurrency.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(ACurrency.toHtmlEscaped()));
-        html += QStringLiteral("<p>План: %1</p>").arg(APlan.isEmpty() ? QStringLiteral("все планы группы") : APlan.toHtmlEscaped());
-    }
-    if (ALink)
-        html += QStringLiteral("<p><a href=\"select\">Выбрать план</a></p>");
-    return html + QStringLiteral("</body></html>");
+    TPlanInfo pi;
+    pi.AccountingType = D.AccountingType.isEmpty() ? QChar() : D.AccountingType.at(0);
+    pi.PlanType = pi.AccountingType.isNull() ? ttNone : TPlanRoutines::GetPlanTypeForAccType(pi.AccountingType);
+    pi.PlanGroupID = D.TableId;
+    pi.PlanID = D.SubtableId.isNull() ? 0 : D.SubtableId.toLongLong();
+    pi.ServiceClass = D.ServiceClass.isEmpty() ? QChar() : D.ServiceClass.at(0);
+    return PlanInfoToHtml(pi, AReadOnly, true);
 }
 
 QString AccTypeOfPlan(const TPlanInfo &PI)
@@ -304,7 +300,7 @@ void TframeTarPackDets::ShowPlanInfo()
     if (sel.size() != 1)
         return;
     const TTarPackDet &d = sel.first();
-    FPlanInfo->setHtml(PlanHtml(d.AccountingName, d.GroupName, d.Currency, d.PlanName, false));
+    FPlanInfo->setHtml(PlanHtml(d, true));
 }
 
 void TframeTarPackDets::NewDetail()
@@ -476,7 +472,7 @@ void TfrmTarPackDet::FillServiceTypes()
 
 void TfrmTarPackDet::DrawPlan()
 {
-    FPlan->setHtml(PlanHtml(FAccType->currentText(), FDet.GroupName, FDet.Currency, FDet.PlanName, true));
+    FPlan->setHtml(PlanHtml(Values(), false));
 }
 
 void TfrmTarPackDet::ChoosePlan()

@@ -1,5 +1,11 @@
 // The tariff package manager, its chooser and the package card (see the header).
 #include "packages/tar_pack_man.h"
+
+#include "containers/container_database.h"
+#include "parameters/change_info.h"
+#include "parameters/classifiers.h"
+#include "parameters/entity_params.h"
+#include "session/session.h"
 #include "packages/tar_pack_chooser.h"
 
 #include "shell/main_form_requests.h"
@@ -1097,8 +1103,42 @@ TfrmTarPack::TfrmTarPack(QWidget *AParent, TMode AMode, const TTarPack &APack)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     v->addWidget(buttons);
+    CreateExtraPages();
     FName->setFocus();
     resize(560, 600);
+}
+
+TfrmTarPack::~TfrmTarPack() = default;
+
+void TfrmTarPack::CreateExtraPages()
+{
+    TbuDatabase *base = CurrentDatabase();
+    TbuDataContainer *packs = base ? base->FindContainer(QStringLiteral("tariff_packages")) : nullptr;
+    if (!packs)
+        return;
+    // A copy starts from the classifiers and parameters of its source.
+    const qint64 id = FMode == cmNew ? 0 : FPack.Id;
+    FClassifierPage = new QWidget(FPages);
+    FClassifierPage->setObjectName(QStringLiteral("tsClassifier"));
+    FPages->addTab(FClassifierPage, QStringLiteral("Классификатор"));
+    FClassifier = TClassifierLinksEditor::CreateFrameForTarPack(this, FClassifierPage, id);
+    FPages->setTabVisible(FPages->indexOf(FClassifierPage), TClassifierLinksEditor::Init(FClassifier.get()));
+    FParamsPage = new QWidget(FPages);
+    FParamsPage->setObjectName(QStringLiteral("tsEntityParams"));
+    FPages->addTab(FParamsPage, QStringLiteral("Доп. параметры"));
+    FEntityParams = TEntityParamsEditor::CreateOnTabSheet(this, FParamsPage, packs);
+    TEntityParamsEditor::Load(FEntityParams, id);
+    if (FMode == cmView)
+        TEntityParamsEditor::ForceReadOnly(FEntityParams);
+    FPages->setTabVisible(FPages->indexOf(FParamsPage), FEntityParams != nullptr);
+    if (FMode != cmEdit && FMode != cmView)
+        return;
+    packs->SQLCheckUp(false, false);
+    TbuRecord r = nullptr;
+    if (TbuField *key = packs->FindField(QStringLiteral("tariff_package_id")); key && packs->Locate(key, QVariant(id), r))
+        CreateChangeInfoFrame(this, FPages, packs, r, {}, QString(), true);
+    if (FEntityParams && FEntityParams->DefaultParamsContainer())
+        CreateParamsChangeInfoFrame(this, FPages, FEntityParams->DefaultParamsContainer()->Source(), QString::number(id), true);
 }
 
 void TfrmTarPack::FillBranches()
@@ -1169,7 +1209,13 @@ void TfrmTarPack::accept()
         return;
     }
     try {
-        FSavedId = TTarPackRoutines::Save(CurrentDBConnection(), p, FMode == cmCopy ? FPack.Id : 0);
+        TClassifierLinksEditor::Check(FClassifier.get());
+        TEntityParamsEditor::Check(FEntityParams);
+        // The classifiers and parameters go in the package's commit.
+        FSavedId = TTarPackRoutines::Save(CurrentDBConnection(), p, FMode == cmCopy ? FPack.Id : 0, [this](qint64 AId) {
+            TClassifierLinksEditor::Save(FClassifier.get(), AId, false);
+            TEntityParamsEditor::Save(FEntityParams, AId, false);
+        });
     } catch (const std::exception &e) {
         FError->setText(ErrorText(e));
         const QString m = ErrorText(e);

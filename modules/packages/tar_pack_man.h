@@ -15,6 +15,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -29,6 +30,8 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 struct TGoToRec;
+class TClassifierLinksEditor;
+class TEntityParamsEditor;
 
 class TframeTarPackMan : public TswDataFrame
 {
@@ -155,6 +158,7 @@ public:
     enum TMode { cmNew, cmCopy, cmEdit, cmView };
     // APack: the package (for a copy, the source).
     TfrmTarPack(QWidget *AParent, TMode AMode, const TTarPack &APack);
+    ~TfrmTarPack() override;
 
     qint64 SavedId() const { return FSavedId; }
     QLineEdit *NameEdit() const { return FName; }
@@ -168,6 +172,11 @@ public:
     QComboBox *StartRoundCombo() const { return FStartRound; }
     QPlainTextEdit *RemarkEdit() const { return FRemark; }
     QLabel *ErrorLabel() const { return FError; }
+    QTabWidget *Pages() const { return FPages; }
+    QWidget *ClassifierPage() const { return FClassifierPage; }
+    QWidget *ParamsPage() const { return FParamsPage; }
+    TClassifierLinksEditor *Classifier() const { return FClassifier.get(); }
+    TEntityParamsEditor *EntityParams() const { return FEntityParams; }
     // The next package (0: none), as the chooser's button sets it.
     void SetNextPackage(qint64 AId);
     qint64 NextPackage() const { return FNextId; }
@@ -187,7 +196,11 @@ private:
     QPlainTextEdit *FRemark = nullptr;
     QCheckBox *FObsolete = nullptr, *FOption = nullptr, *FUnion = nullptr;
     QLabel *FError = nullptr;
+    QWidget *FClassifierPage = nullptr, *FParamsPage = nullptr;
+    std::unique_ptr<TClassifierLinksEditor> FClassifier;
+    TEntityParamsEditor *FEntityParams = nullptr;
     bool FZoneRequired = false;
+    void CreateExtraPages();
     void FillBranches();
     void FlagsChanged();
 };

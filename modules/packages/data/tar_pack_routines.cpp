@@ -203,6 +203,12 @@ bool TTarPackRoutines::Load(TbuDBConnection *DB, qint64 AId, TTarPack &APack)
 
 qint64 TTarPackRoutines::Save(TbuDBConnection *DB, const TTarPack &P, qint64 ACopyOf)
 {
+    return Save(DB, P, ACopyOf, {});
+}
+
+qint64 TTarPackRoutines::Save(TbuDBConnection *DB, const TTarPack &P, qint64 ACopyOf,
+                              const std::function<void(qint64 AId)> &ADependents)
+{
     qint64 id = 0;
     OwnTransaction(DB, [&] {
         const QVariant v = DB->Select(
@@ -215,6 +221,8 @@ qint64 TTarPackRoutines::Save(TbuDBConnection *DB, const TTarPack &P, qint64 ACo
                          TextArg(P.DurationPeriod), IdArg(P.NextId), IdArg(P.CompanyId), IdArg(P.CompanyInfoId),
                          P.Id == 0 && ACopyOf > 0 ? QVariant(ACopyOf) : QVariant()});
         id = v.toLongLong();
+        if (ADependents)
+            ADependents(id);
     });
     return id;
 }

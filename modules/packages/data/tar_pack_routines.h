@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The tariff package catalogue in the database: the manager's filter as a condition with its
 // binds, the packages it lists, one package for the card, saving (and copying) and deleting a
 // package each as one piece of work, the users of a package, and which rows a chooser of each
@@ -70,6 +71,9 @@ public:
     // New when APack.Id is 0, then a copy of ACopyOf when that is above 0 (its members or
     // details and allowed options go along). The id comes back; committed.
     static qint64 Save(TbuDBConnection *DB, const TTarPack &APack, qint64 ACopyOf = 0);
+    // As Save; ADependents writes what belongs to the saved id (classifiers, parameters) before the one commit.
+    static qint64 Save(TbuDBConnection *DB, const TTarPack &APack, qint64 ACopyOf,
+                       const std::function<void(qint64 AId)> &ADependents);
     // Committed; refused while the package has users or other packages name it.
     static void Delete(TbuDBConnection *DB, qint64 AId);
     static int UsageCount(TbuDBConnection *DB, qint64 AId);

@@ -3,6 +3,7 @@
 // together (slots that do not fit, or whose period would end before it begins, are skipped and
 // counted), an option is allowed for a period (again refused when it crosses), a combined
 // package gains a member and shows it both ways, and a package offers a subscription.
+#include "packages/plan_info_html.h"
 #include "packages/tar_pack_man.h"
 #include "tariffs/data/plan_routines.h"
 
@@ -314,4 +315,44 @@ TEST_F(TarPackContents, APackageOffersSubscriptionsOfOneServiceClass)
     Focus(7305);
     man->ShowDetail(4);
     EXPECT_FALSE(abons->acNew->isEnabled());
+}
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TPlanInfo TariffGroup(qint64 AGroupId)
+{
+    TPlanInfo pi;
+    pi.PlanType = ttTariffPlan;
+    pi.AccountingType = QLatin1Char('T');
+    pi.PlanGroupID = AGroupId;
+    return pi;
+}
+
+} // namespace
+
+// The plan block shared by the package slots and the service card: the link only while editable,
+// a group gone reported in the text, and names written as text, not markup.
+TEST_F(TarPackContents, PlanBlockEscapesNamesOffersTheLinkOnlyWhileEditableAndReportsAGroupGone)
+{
+    bvxtest::exec(db.get(), "insert into tariff_plan_groups (tariff_plan_group_id, name) values (9928001, 'A<b>&amp;')");
+    TPlanInfo none;
+    none.PlanType = ttNone;
+    const QString linkOnly = PlanInfoToHtml(none, false, true);
+    EXPECT_TRUE(linkOnly.contains(u"<a href=\"1\">Выбрать план</a>"_qs)) << linkOnly.toStdString();
+    EXPECT_FALSE(linkOnly.contains(u"<table"_qs)) << linkOnly.toStdString();
+    const QString noneReadOnly = PlanInfoToHtml(none, true, true);
+    EXPECT_FALSE(noneReadOnly.contains(u"Выбрать план"_qs));
+    EXPECT_TRUE(noneReadOnly.contains(u"<table"_qs));
+
+    const QString editable = PlanInfoToHtml(TariffGroup(9928001), false, true);
+    EXPECT_TRUE(editable.contains(u"Выбрать план"_qs));
+    EXPECT_TRUE(editable.contains(u"A&lt;b&gt;&amp;amp;"_qs)) << editable.toStdString();
+    EXPECT_FALSE(editable.contains(u"A<b>"_qs));
+    EXPECT_FALSE(PlanInfoToHtml(TariffGroup(9928001), true, true).contains(u"Выбрать план"_qs));
+
+    const QString gone = PlanInfoToHtml(TariffGroup(9928999), true, true);
+    EXPECT_TRUE(gone.contains(u"( Группа планов не найдена )"_qs)) << gone.toStdString();
+    EXPECT_TRUE(PlanGroupInfoToHtml(TariffGroup(0), true).isEmpty());
 }

@@ -5,6 +5,9 @@
 #include "packages/tar_pack_man.h"
 #include "tariffs/data/plan_link_routines.h"
 
+#include "parameters/classifiers.h"
+#include "parameters/custom_params.h"
+
 #include "base/global_config.h"
 
 #include "client_search_fixture.h"
@@ -20,6 +23,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -164,6 +168,46 @@ TEST_F(TarPackScreens, TarPackCardShot)
             card->reject();
         });
     });
+}
+
+// The card's classifiers are checked before anything is written and go in the package's commit.
+TEST_F(TarPackScreens, TheCardSavesItsClassifiersInThePackagesCommit)
+{
+    bvxtest::exec(db.get(),
+                  "insert into classifiers (classifier_id, parent_classifier_id, name, position, disjoint_childs, required, exclude_entities) values"
+                  " (9928801, null, 'Сегмент пакета', 1, 1, 1, null), (9928802, 9928801, 'Массовый', 1, 1, 0, null)");
+    ParamsContainer(QStringLiteral("classifiers"))->Invalidate();
+    TframeTarPackMan man;
+    man.Init();
+    man.Open();
+    Focus(man, 7303);
+    bool shown = false;
+    man.EditPack([&](QDialog *D) {
+        QTimer::singleShot(0, D, [&, D] {
+            auto *card = static_cast<TfrmTarPack *>(D);
+            shown = true;
+            ASSERT_NE(card->Classifier(), nullptr);
+            EXPECT_TRUE(card->Pages()->isTabVisible(card->Pages()->indexOf(card->ClassifierPage())));
+            card->NameEdit()->setText(QStringLiteral("Телефония Стандарт 2027 М"));
+            // The required group has no value: nothing is written and the card stays open.
+            card->accept();
+            EXPECT_TRUE(card->isVisible());
+            EXPECT_FALSE(card->ErrorLabel()->text().isEmpty());
+            EXPECT_EQ(q("select name from tariff_packages where tariff_package_id = 7303"), "Телефония Стандарт 2027");
+            card->Classifier()->Frame()->CheckClassifier(9928802);
+            card->accept();
+            if (card->isVisible())
+                card->reject();
+        });
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(q("select name from tariff_packages where tariff_package_id = 7303"), "Телефония Стандарт 2027 М");
+    EXPECT_EQ(q("select string_agg(classifier_id::text, ',') from tariff_package_classifiers where tariff_package_id = 7303"),
+              "9928802");
+    bvxtest::exec(db.get(), "delete from tariff_package_classifiers where tariff_package_id = 7303;"
+                            "update tariff_packages set name = 'Телефония Стандарт 2027' where tariff_package_id = 7303;"
+                            "delete from classifiers where classifier_id in (9928802, 9928801)");
+    ParamsContainer(QStringLiteral("classifiers"))->Invalidate();
 }
 
 TEST_F(TarPackScreens, TarPackUsersShot)
