@@ -173,7 +173,10 @@ void TfrmPersonal::SetupUi()
         connect(ACheck, &QCheckBox::toggled, AEdit, &QWidget::setEnabled);
         row->addWidget(ACheck);
         row->addWidget(AEdit, 1);
-        ef->addRow(ACaption, row);
+        // A row of a layout gets no buddy by itself, and without one the label shows its '&'.
+        auto *label = new QLabel(ACaption, extra);
+        label->setBuddy(ACheck);
+        ef->addRow(label, row);
     };
     dateRow(cbFired, edFireDate, QStringLiteral("Дата &увольнения:"));
     dateRow(cbBirthday, edBirthday, QStringLiteral("День &рождения:"));
