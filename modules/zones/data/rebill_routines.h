@@ -1,0 +1,60 @@
+#pragma once
+// The database side of the re-billing start: the check of one kind of change (the procedures
+// of auto_rebill, each run in the caller's transaction), the rows it collected, the settling of
+// the marks the change made (kept, kept with the REBILL job scheduled to run after the commit,
+// or taken back) and the state of one run of a job for its monitor.
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+class TbuDBConnection;
+
+// In the order of the suite's own kinds and objects of a re-billing start.
+enum class TRebillEntity { TariffPlan, TariffPlanGroup, TariffPack, Service, ServiceGroup, Wire, PhoneCode, Any };
+enum class TRebillObj { Traffic, Unknowns, RecountCharges, Any };
+
+// A row of what a change affects: per service, resource and code, the records and their days.
+struct TRebillRow
+{
+    QString ClientName, ContractName, ServiceGroupName, WireName, ServiceTypeName, ServiceRemark;
+    QString PhoneCodeName, PhoneCodeNameHier, PhoneCode, FullPhoneCode;
+    qint64 Qty = 0;
+    QDateTime BegDt, EndDt;
+    int Obj = 0;
+    QString ObjName;
+};
+
+// One run of a job; State "waiting" (no row of the run yet), "running" or "stopped".
+struct TRebillTaskState
+{
+    QString State;
+    QDateTime ServerDt, StartDt, UpdateDt, StopDt;
+    // -1 when not known.
+    qint64 TotalRec = -1, ProcessedRec = -1, ErrRec = -1, RestRec = -1;
+};
+
+class TRebillRoutines
+{
+public:
+    // The check procedure of a kind of change and object; empty when there is none.
+    static QString CheckProcedure(TRebillEntity AEntity, qint64 AId, TRebillObj AObj);
+    // Runs the check in the caller's transaction; false when there is no procedure for it (or
+    // the database has none of that name), which is not an error.
+    static bool RunCheck(TbuDBConnection *DB, TRebillEntity AEntity, qint64 AId, TRebillObj AObj,
+                         const QDate &ABegDate, bool ACheckBillEntry);
+    // What the checks of this transaction collected.
+    static QList<TRebillRow> Affected(TbuDBConnection *DB);
+    // The mark block of a kind and object ("auto_rebill.mark_cdrs" and its kin).
+    static QString MarkProcedure(TRebillEntity AEntity, TRebillObj AObj);
+    // Keeps the marks; AStartJob schedules the job to run after the caller's commit.
+    static void Mark(TbuDBConnection *DB, TRebillEntity AEntity, TRebillObj AObj, bool AStartJob);
+    // Takes back the marks this transaction made.
+    static void Unmark(TbuDBConnection *DB);
+    // The re-rating task scheduled for the marks, and how many of this transaction's calls wait.
+    static qint64 CurrentTaskId(TbuDBConnection *DB);
+    static qint64 RebillRecs(TbuDBConnection *DB);
+    // ATaskId < 1: the job's row by its code alone.
+    static TRebillTaskState TaskState(TbuDBConnection *DB, const QString &AJTCode, qint64 ATaskId);
+};
