@@ -8,10 +8,12 @@
 
 #include "client_export_filter.h"
 #include "wizard/data/client_wizard_routines.h"
+#include "zones/auto_rebill.h"
 #include "cont_def.h"
 
 #include "base/db_metainfo.h"
 #include "base/global_config.h"
+#include "base/phisical_fields.h"
 #include "base/wait_cursor.h"
 #include "containers/container_database.h"
 #include "containers/lookup_fields.h"
@@ -29,6 +31,11 @@ namespace {
 
 const QString kSetup = QStringLiteral("setup");
 
+// The re-billing start of the zones module counts its kinds, objects and results as these do.
+static_assert(int(arPhoneCode) == int(TRebillEntity::PhoneCode) && int(arAny) == int(TRebillEntity::Any));
+static_assert(int(aroRecountCharges) == int(TRebillObj::RecountCharges) && int(aroAny) == int(TRebillObj::Any));
+static_assert(int(arrError) == int(TRebillResult::Error) && int(arrNoRebill) == int(TRebillResult::NoRebill));
+
 } // namespace
 
 TDM *ClientsDM() { return qobject_cast<TDM *>(DM.data()); }
@@ -36,6 +43,14 @@ TDM *ClientsDM() { return qobject_cast<TDM *>(DM.data()); }
 TDM::TDM(QObject *Parent) : TbvxDataModule(Parent)
 {
     PlugClosedResourcesCheck();
+    // The editors' re-billing start: the check, the start dialog and the monitor of its job.
+    StartAutoRebill = [](QObject *AOwner, TAutoRebillEntityType AType, qint64 AId, TAutoRebillObj AObj, bool AAsk,
+                         TDateTime ABeginDate, const QString &AMessage) {
+        QWidget *owner = qobject_cast<QWidget *>(AOwner);
+        const QDate from = ABeginDate > 0 ? DateTimeToQDateTime(ABeginDate).date() : QDate();
+        return TAutoRebillResult(int(::StartAutoRebill(nullptr, owner, TRebillEntity(int(AType)), AId,
+                                                        TRebillObj(int(AObj)), AAsk, from, AMessage)));
+    };
     // The wizard asks the program's lookups and package generation through these.
     TClientWizardProgram &wizard = ClientWizardProgram();
     wizard.HasOperatorsDistinct = [](qint32 T) {

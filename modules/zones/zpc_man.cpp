@@ -1,11 +1,15 @@
 // The zones and destination codes manager and its dialogs (see the header).
 #include "zones/zpc_man.h"
 
+#include "zones/auto_rebill.h"
 #include "zones/data/zone_routines.h"
 #include "zones/zone_cards.h"
 
 #include "base/db_connection.h"
+#include "base/phisical_fields.h"
+#include "session/permissions.h"
 #include "session/session.h"
+#include "session/work_date.h"
 #include "ui/message_dialog.h"
 
 #include <QAction>
@@ -23,7 +27,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -37,6 +45,10 @@ constexpr int kZoneRole = Qt::UserRole + 1;
 constexpr int kCodeRole = Qt::UserRole + 2;
 constexpr int kBeginRole = Qt::UserRole + 3;
 constexpr int kEndRole = Qt::UserRole + 4;
+// A code row: another code duplicates it; its own period.
+constexpr int kDupRole = Qt::UserRole + 5;
+constexpr int kCodeBeginRole = Qt::UserRole + 6;
+constexpr int kCodeEndRole = Qt::UserRole + 7;
 
 QString DateText(const QDate &D)
 {
@@ -69,6 +81,8 @@ void FillCodes(QTreeWidget *Tree, const QList<TCodeRow> &Codes, bool Checkable)
     for (const TCodeRow &c : Codes) {
         auto *item = new QTreeWidgetItem({c.FullCode, c.Name});
         item->setData(0, kIdRole, c.Id);
+        item->setData(0, kCodeBeginRole, c.Begin);
+        item->setData(0, kCodeEndRole, c.End);
         if (c.Flag != 0)
             for (int col = 0; col < 2; ++col)
                 item->setForeground(col, QApplication::palette().color(QPalette::Disabled, QPalette::Text));
@@ -98,6 +112,59 @@ QTreeWidget *NewTree(QWidget *Parent, const QStringList &Headers, const char *Na
     t->setUniformRowHeights(true);
     return t;
 }
+
+// The code column of the selector: red for a code another one duplicates, grey for one not valid
+// on the work date, and the parent's full code underlined where it stands in the code's own.
+bool NotValidOnWorkDate(const QDate &B, const QDate &E)
+{
+    const QDate work = DateTimeToQDateTime(WorkDate()).date();
+    return (B.isValid() && B > work) || (E.isValid() && E < work);
+}
+
+class TCodeDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *O, const QModelIndex &I) const override
+    {
+        QStyledItemDelegate::initStyleOption(O, I);
+        if (I.column() != 0)
+            return;
+        if (I.data(kDupRole).toBool())
+            O->palette.setColor(QPalette::Text, Qt::red);
+        else if (NotValidOnWorkDate(I.data(kCodeBeginRole).toDate(), I.data(kCodeEndRole).toDate()))
+            O->palette.setColor(QPalette::Text, O->palette.color(QPalette::Disabled, QPalette::Text));
+    }
+    void paint(QPainter *P, const QStyleOptionViewItem &Option, const QModelIndex &I) const override
+    {
+        QStyledItemDelegate::paint(P, Option, I);
+        if (I.column() != 0 || !I.parent().isValid())
+            return;
+        const QString text = I.data().toString(), parent = I.parent().siblingAtColumn(0).data().toString();
+        const QList<int> spans = ParentCodeSpans(text, parent);
+        if (spans.isEmpty())
+            return;
+        QStyleOptionViewItem o = Option;
+        initStyleOption(&o, I);
+        const QWidget *w = o.widget;
+        QStyle *style = w ? w->style() : QApplication::style();
+        const QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &o, w);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        const QFontMetrics &fm = o.fontMetrics;
+        // Just under the baseline, and inside the row: the next row paints over what lies below it.
+        const int y = qMin(r.top() + (r.height() - fm.height()) / 2 + fm.ascent() + 1, r.bottom());
+        const int width = fm.horizontalAdvance(parent);
+        P->save();
+        P->setPen(o.palette.color((o.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+        for (int at : spans) {
+            const int x = r.left() + margin + fm.horizontalAdvance(text.left(at));
+            P->drawLine(x, y, x + width, y);
+        }
+        P->restore();
+    }
+};
 
 } // namespace
 
@@ -256,6 +323,30 @@ void TfrmZPCMan::Report(const QString &Done, qint64 Marked)
 {
     lblStatus->setText(Marked > 0 ? Done + QStringLiteral(". Помечено для повторной тарификации записей: %1").arg(Marked)
                                   : Done + u"."_qs);
+}
+
+bool TfrmZPCMan::Settle(const std::function<qint64()> &Change, const QString &Done)
+{
+    TbuDBConnection *db = DB();
+    db->StartTransaction();
+    qint64 marked = 0;
+    TRebillResult result = TRebillResult::NoData;
+    try {
+        marked = Change();
+        result = StartAutoRebill(db, this, TRebillEntity::PhoneCode, 0, TRebillObj::Traffic, true, QDate(), QString(),
+                                 [this](QDialog *D) { return Exec(D); });
+    } catch (...) {
+        db->Rollback();
+        throw;
+    }
+    if (result == TRebillResult::Cancel || result == TRebillResult::Error) {
+        db->Rollback();
+        lblStatus->setText(u"Изменение отменено."_qs);
+        return false;
+    }
+    db->Commit();
+    Report(Done, result == TRebillResult::NoRebill ? 0 : marked);
+    return true;
 }
 
 void TfrmZPCMan::Failed(const std::exception &E)
@@ -432,9 +523,8 @@ void TfrmZPCMan::DeleteZone()
     if (ConfirmationDlg(this, question, {bvx_mbYes, bvx_mbNo}) != mrYes)
         return;
     try {
-        const qint64 marked = TZoneRoutines::DeleteZones(DB(), {id});
+        Settle([&] { return TZoneRoutines::DeleteZones(DB(), {id}); }, u"Зона удалена"_qs);
         RefreshMaster();
-        Report(u"Зона удалена"_qs, marked);
     } catch (const std::exception &e) {
         Failed(e);
     }
@@ -452,20 +542,17 @@ void TfrmZPCMan::LinkCodes()
     period.SetPeriod(QDate::currentDate(), QDate());
     if (!Exec(&period))
         return;
-    qint64 marked = 0;
     try {
         // All the codes or none: one transaction for the lot.
-        DB()->StartTransaction();
-        try {
-            for (qint64 code : selector.SelectedIds())
-                marked += TZoneRoutines::LinkCode(DB(), code, zone, period.Begin(), period.End());
-            DB()->Commit();
-        } catch (...) {
-            DB()->Rollback();
-            throw;
-        }
+        Settle(
+            [&] {
+                qint64 marked = 0;
+                for (qint64 code : selector.SelectedIds())
+                    marked += TZoneRoutines::LinkCode(DB(), code, zone, period.Begin(), period.End());
+                return marked;
+            },
+            u"Коды связаны с зоной"_qs);
         RefreshMaster();
-        Report(u"Коды связаны с зоной"_qs, marked);
     } catch (const std::exception &e) {
         RefreshDetail();
         Failed(e);
@@ -483,9 +570,9 @@ void TfrmZPCMan::EditLinkPeriod()
     if (!Exec(&period))
         return;
     try {
-        const qint64 marked = TZoneRoutines::SetLinkPeriod(DB(), link, period.Begin(), period.End());
+        Settle([&] { return TZoneRoutines::SetLinkPeriod(DB(), link, period.Begin(), period.End()); },
+               u"Период связи изменён"_qs);
         RefreshDetail();
-        Report(u"Период связи изменён"_qs, marked);
     } catch (const std::exception &e) {
         Failed(e);
     }
@@ -500,10 +587,13 @@ void TfrmZPCMan::MoveCode()
     if (!Exec(&move))
         return;
     try {
-        const qint64 marked = TZoneRoutines::MoveCode(DB(), code, zone, move.SelectedZoneId(), move.edDate->date(),
-                                                      move.chkProcessTPs->isChecked());
+        Settle(
+            [&] {
+                return TZoneRoutines::MoveCode(DB(), code, zone, move.SelectedZoneId(), move.edDate->date(),
+                                               move.chkProcessTPs->isChecked());
+            },
+            u"Код перенесён"_qs);
         RefreshMaster();
-        Report(u"Код перенесён"_qs, marked);
     } catch (const std::exception &e) {
         Failed(e);
     }
@@ -519,9 +609,8 @@ void TfrmZPCMan::Unlink()
                != mrYes)
         return;
     try {
-        const qint64 marked = TZoneRoutines::Unlink(DB(), ids);
+        Settle([&] { return TZoneRoutines::Unlink(DB(), ids); }, u"Связи удалены"_qs);
         RefreshMaster();
-        Report(u"Связи удалены"_qs, marked);
     } catch (const std::exception &e) {
         Failed(e);
     }
@@ -539,9 +628,8 @@ void TfrmZPCMan::DeleteCode()
                                        : u"Удалить код направления?"_qs;
         if (ConfirmationDlg(this, question, {bvx_mbYes, bvx_mbNo}) != mrYes)
             return;
-        const qint64 marked = TZoneRoutines::DeleteCodes(DB(), {id});
+        Settle([&] { return TZoneRoutines::DeleteCodes(DB(), {id}); }, u"Коды удалены"_qs);
         RefreshMaster();
-        Report(u"Коды удалены"_qs, marked);
     } catch (const std::exception &e) {
         Failed(e);
     }
@@ -585,13 +673,20 @@ void TfrmZPCMan::AddCode()
     if (!AskText(u"Направление:"_qs, name) || name.trimmed().isEmpty())
         return;
     try {
-        qint64 marked = 0;
-        const qint64 id = TZoneRoutines::AddCode(DB(), parent, code.trimmed(), name.trimmed(), QString(), QString(), &marked);
+        qint64 id = 0;
+        const bool kept = Settle(
+            [&] {
+                qint64 marked = 0;
+                id = TZoneRoutines::AddCode(DB(), parent, code.trimmed(), name.trimmed(), QString(), QString(), &marked);
+                return marked;
+            },
+            u"Код добавлен"_qs);
+        if (!kept)
+            return;
         // The new code shows in the list by its own full code.
         edSearch->setText(TZoneRoutines::FullCode(DB(), id) + u"\\"_qs);
         RefreshMaster();
         GoToId(id);
-        Report(u"Код добавлен"_qs, marked);
     } catch (const std::exception &e) {
         Failed(e);
     }
@@ -716,11 +811,48 @@ TfrmCodeSelector::TfrmCodeSelector(TbuDBConnection *ADB, QWidget *AParent) : QDi
     row->addWidget(find);
     auto *show = new QToolButton(this);
     row->addWidget(show);
+    // The upkeep of codes.
+    pnlEdit = new QWidget(this);
+    pnlEdit->setObjectName(u"pnlEdit"_qs);
+    auto *edits = new QHBoxLayout(pnlEdit);
+    edits->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(pnlEdit);
+    const auto action = [&](QAction *&A, const QString &Caption, void (TfrmCodeSelector::*Slot)()) {
+        A = new QAction(Caption, this);
+        if (Slot)
+            connect(A, &QAction::triggered, this, [this, Slot] { (this->*Slot)(); });
+        addAction(A);
+    };
+    action(acNewRoot, u"Создать корневой код"_qs, &TfrmCodeSelector::NewRootCode);
+    acNewRoot->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Insert));
+    action(acNew, u"Создать подкод"_qs, &TfrmCodeSelector::NewSubCode);
+    action(acEdit, u"Редактировать"_qs, &TfrmCodeSelector::EditCode);
+    action(acDelete, u"Удалить"_qs, &TfrmCodeSelector::DeleteCodes);
+    action(acView, u"Просмотреть"_qs, &TfrmCodeSelector::ViewCode);
+    action(acDelDups, u"Удалить вхождения в подчинённых кодах"_qs, &TfrmCodeSelector::DelDups);
+    action(acCopyCodes, u"Копировать в другую схему зон"_qs, &TfrmCodeSelector::CopyCodes);
+    action(acCheckDuplicate, u"Проверять дубликаты"_qs, nullptr);
+    acCheckDuplicate->setCheckable(true);
+    connect(acCheckDuplicate, &QAction::toggled, this, [this] { CheckDuplicates(); });
+    auto *create = new QToolButton(pnlEdit);
+    create->setText(u"Создать"_qs);
+    create->setPopupMode(QToolButton::InstantPopup);
+    create->addAction(acNewRoot);
+    create->addAction(acNew);
+    edits->addWidget(create);
+    for (QAction *a : {acEdit, acDelete, acView, acDelDups, acCopyCodes, acCheckDuplicate}) {
+        auto *b = new QToolButton(pnlEdit);
+        b->setDefaultAction(a);
+        edits->addWidget(b);
+    }
+    edits->addStretch(1);
     splZones = new QSplitter(Qt::Horizontal, this);
     splZones->setObjectName(u"splZones"_qs);
     top->addWidget(splZones, 1);
     tvCodes = NewTree(splZones, {u"Код направления"_qs, u"Направление"_qs}, "tvCodes");
     tvCodes->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tvCodes->setItemDelegateForColumn(0, new TCodeDelegate(tvCodes));
+    tvCodes->setContextMenuPolicy(Qt::ActionsContextMenu);
     splZones->addWidget(tvCodes);
     pnlZones = new QWidget(splZones);
     pnlZones->setObjectName(u"pnlZones"_qs);
@@ -763,7 +895,10 @@ TfrmCodeSelector::TfrmCodeSelector(TbuDBConnection *ADB, QWidget *AParent) : QDi
         acShowZones->setChecked(!ZonesCollapsed());
         RefreshZones();
     });
-    connect(tvCodes, &QTreeWidget::itemSelectionChanged, this, [this] { RefreshZones(); });
+    connect(tvCodes, &QTreeWidget::itemSelectionChanged, this, [this] {
+        RefreshZones();
+        UpdateActions();
+    });
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(find, &QPushButton::clicked, this, [this] { Search(); });
@@ -771,7 +906,300 @@ TfrmCodeSelector::TfrmCodeSelector(TbuDBConnection *ADB, QWidget *AParent) : QDi
     connect(tvCodes, &QTreeWidget::currentItemChanged, this, [this] { btnOk->setEnabled(!SelectedIds().isEmpty()); });
     connect(tvCodes, &QTreeWidget::itemChanged, this, [this] { btnOk->setEnabled(!SelectedIds().isEmpty()); });
     btnOk->setEnabled(false);
+    UpdateActions();
     resize(760, 440);
+}
+
+TbuDBConnection *TfrmCodeSelector::DB() const
+{
+    return FDB ? FDB : CurrentDBConnection();
+}
+
+bool TfrmCodeSelector::Exec(QDialog *D)
+{
+    if (OnDialog)
+        return OnDialog(D);
+    return D->exec() == QDialog::Accepted;
+}
+
+bool TfrmCodeSelector::Confirm(const QString &Question)
+{
+    if (OnConfirm)
+        return OnConfirm(Question);
+    return ConfirmationDlg(this, Question, {bvx_mbOK, bvx_mbCancel}) == mrOk;
+}
+
+void TfrmCodeSelector::Failed(const std::exception &E)
+{
+    if (OnError)
+        OnError(ErrorText(E));
+    else
+        ErrorDlg(this, ErrorText(E), {bvx_mbOK});
+}
+
+void TfrmCodeSelector::SetReadOnly(bool AReadOnly)
+{
+    FReadOnly = AReadOnly;
+    pnlEdit->setVisible(!AReadOnly);
+    UpdateActions();
+}
+
+void TfrmCodeSelector::UpdateActions()
+{
+    // The server checks every write again; here the rights only keep what cannot work away.
+    const auto allow = [](TAllowVerb V) { return TbvxPermissions::Allow(u"phone_codes"_qs, V, QString(), true); };
+    const QList<QTreeWidgetItem *> sel = tvCodes->selectedItems();
+    const bool one = CurrentCodeId() > 0;
+    const bool edit = !FReadOnly;
+    acNewRoot->setEnabled(edit && allow(avNew));
+    acNew->setEnabled(edit && one && allow(avNew));
+    acEdit->setEnabled(edit && one && allow(avEdit));
+    acDelete->setEnabled(edit && !sel.isEmpty() && allow(avDelete));
+    acView->setEnabled(one);
+    acDelDups->setEnabled(edit && one && allow(avEdit));
+    acCopyCodes->setEnabled(edit && !sel.isEmpty() && allow(avNew));
+    for (QAction *a : {acNewRoot, acNew, acEdit, acDelete, acDelDups, acCopyCodes})
+        a->setVisible(edit);
+}
+
+bool TfrmCodeSelector::GoToCode(qint64 AId)
+{
+    for (QTreeWidgetItemIterator it(tvCodes); *it; ++it)
+        if ((*it)->data(0, kIdRole).toLongLong() == AId) {
+            tvCodes->setCurrentItem(*it);
+            return true;
+        }
+    return false;
+}
+
+bool TfrmCodeSelector::MarkedDuplicate(qint64 AId) const
+{
+    for (QTreeWidgetItemIterator it(tvCodes); *it; ++it)
+        if ((*it)->data(0, kIdRole).toLongLong() == AId)
+            return (*it)->data(0, kDupRole).toBool();
+    return false;
+}
+
+bool TfrmCodeSelector::MarkedNotValid(qint64 AId) const
+{
+    for (QTreeWidgetItemIterator it(tvCodes); *it; ++it)
+        if ((*it)->data(0, kIdRole).toLongLong() == AId)
+            return NotValidOnWorkDate((*it)->data(0, kCodeBeginRole).toDate(), (*it)->data(0, kCodeEndRole).toDate());
+    return false;
+}
+
+void TfrmCodeSelector::CheckDuplicates()
+{
+    QList<qint64> ids;
+    for (QTreeWidgetItemIterator it(tvCodes); *it; ++it)
+        ids << (*it)->data(0, kIdRole).toLongLong();
+    QList<qint64> dups;
+    if (acCheckDuplicate->isChecked() && !ids.isEmpty()) {
+        try {
+            dups = TZoneRoutines::DuplicatedCodes(DB(), ids);
+        } catch (const std::exception &e) {
+            Failed(e);
+        }
+    }
+    for (QTreeWidgetItemIterator it(tvCodes); *it; ++it)
+        (*it)->setData(0, kDupRole, dups.contains((*it)->data(0, kIdRole).toLongLong()));
+    tvCodes->viewport()->update();
+}
+
+bool TfrmCodeSelector::RunCard(qint64 ACodeId, qint64 AParentId, bool AReadOnly)
+{
+    TfrmPhoneCode card(DB(), ACodeId, AParentId, this);
+    card.Hands = TZoneCardHands{OnDialog, OnConfirm, OnError};
+    if (AReadOnly) {
+        card.setWindowTitle(card.windowTitle() + u" (просмотр)"_qs);
+        for (QWidget *w : card.findChildren<QWidget *>())
+            if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w)
+                || qobject_cast<QCheckBox *>(w) || w == card.lbChangeParent || w == card.lbRootParent)
+                w->setEnabled(false);
+        card.btnOk->setEnabled(false);
+        card.btnOk->hide();
+        Exec(&card);
+        return false;
+    }
+    const bool saved = Exec(&card);
+    const QList<qint64> dups = card.DupPhoneCodeIDs();
+    if (saved || !dups.isEmpty()) {
+        Search();
+        const qint64 id = saved ? card.Card().Id : ACodeId;
+        GoToCode(id);
+        // The codes the saved one would duplicate are shown selected with it.
+        for (QTreeWidgetItemIterator it(tvCodes); *it; ++it)
+            if (dups.contains((*it)->data(0, kIdRole).toLongLong()))
+                (*it)->setSelected(true);
+    }
+    return saved;
+}
+
+void TfrmCodeSelector::NewRootCode()
+{
+    RunCard(0, 0, false);
+}
+
+void TfrmCodeSelector::NewSubCode()
+{
+    if (const qint64 id = CurrentCodeId())
+        RunCard(0, id, false);
+}
+
+void TfrmCodeSelector::EditCode()
+{
+    if (const qint64 id = CurrentCodeId())
+        RunCard(id, 0, false);
+}
+
+void TfrmCodeSelector::ViewCode()
+{
+    if (const qint64 id = CurrentCodeId())
+        RunCard(id, 0, true);
+}
+
+// Runs a change of codes and the re-billing start in one transaction: committed unless the start
+// is cancelled or fails; a failure of the change rolls it back and goes on.
+static bool SettleCodes(TbuDBConnection *DB, QWidget *Owner, const std::function<bool(QDialog *)> &AExec,
+                        const std::function<bool()> &Change)
+{
+    DB->StartTransaction();
+    try {
+        if (!Change()) {
+            DB->Rollback();
+            return false;
+        }
+        const TRebillResult r = StartAutoRebill(DB, Owner, TRebillEntity::PhoneCode, 0, TRebillObj::Traffic, true, QDate(),
+                                                QString(), AExec);
+        if (r == TRebillResult::Cancel || r == TRebillResult::Error) {
+            DB->Rollback();
+            return false;
+        }
+        DB->Commit();
+        return true;
+    } catch (...) {
+        DB->Rollback();
+        throw;
+    }
+}
+
+void TfrmCodeSelector::DeleteCodes()
+{
+    QList<qint64> ids;
+    for (QTreeWidgetItem *i : tvCodes->selectedItems())
+        ids << i->data(0, kIdRole).toLongLong();
+    if (ids.isEmpty())
+        return;
+    try {
+        // The whole subtrees go: the user is told how many codes that is first.
+        const qint64 n = TZoneRoutines::CodeSubtreeCount(DB(), ids);
+        if (!Confirm(QStringLiteral("Будет удалено кодов направлений: %1 (с подчинёнными). Продолжить?").arg(n)))
+            return;
+        const int scroll = tvCodes->verticalScrollBar() ? tvCodes->verticalScrollBar()->value() : 0;
+        if (SettleCodes(DB(), this, [this](QDialog *D) { return Exec(D); }, [&] {
+                TZoneRoutines::DeleteCodes(DB(), ids);
+                return true;
+            }))
+            Search();
+        if (tvCodes->verticalScrollBar())
+            tvCodes->verticalScrollBar()->setValue(scroll);
+    } catch (const std::exception &e) {
+        Failed(e);
+    }
+}
+
+void TfrmCodeSelector::DelDups()
+{
+    const qint64 id = CurrentCodeId();
+    if (id <= 0
+        || !Confirm(u"Будут удалены все вхождения данного кода направления во всех дочерних. \nПродолжить?"_qs))
+        return;
+    try {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        bool changed = false;
+        try {
+            changed = SettleCodes(DB(), this, [this](QDialog *D) { return Exec(D); }, [&] {
+                const QList<qint64> ids = TZoneRoutines::DelParentCodeFromChildren(DB(), id);
+                if (ids.isEmpty())
+                    return false;
+                // The shorter codes may now equal others: said before anything is kept.
+                const QList<qint64> dups = TZoneRoutines::DuplicatedCodes(DB(), ids);
+                QApplication::restoreOverrideCursor();
+                const bool keep = dups.isEmpty()
+                                  || Confirm(QStringLiteral("Изменённые коды направлений дублируют другие коды (%1). "
+                                                            "Сохранить изменения?")
+                                                 .arg(dups.size()));
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                return keep;
+            });
+        } catch (...) {
+            QApplication::restoreOverrideCursor();
+            throw;
+        }
+        QApplication::restoreOverrideCursor();
+        if (changed) {
+            Search();
+            GoToCode(id);
+        }
+    } catch (const std::exception &e) {
+        Failed(e);
+    }
+}
+
+void TfrmCodeSelector::CopyCodes()
+{
+    QList<qint64> ids;
+    for (QTreeWidgetItem *i : tvCodes->selectedItems())
+        ids << i->data(0, kIdRole).toLongLong();
+    if (ids.isEmpty())
+        return;
+    QDialog pick(this);
+    pick.setWindowTitle(u"Копировать в другую схему зон"_qs);
+    auto *form = new QFormLayout(&pick);
+    auto *schemes = new QComboBox(&pick);
+    schemes->setObjectName(u"cmbZoneGroup"_qs);
+    try {
+        for (const TZoneChoice &c : TZoneCards::AllSchemes(DB()))
+            schemes->addItem(c.Name, c.Value);
+    } catch (const std::exception &e) {
+        Failed(e);
+        return;
+    }
+    form->addRow(u"Схема зон:"_qs, schemes);
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &pick);
+    connect(box, &QDialogButtonBox::accepted, &pick, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, &pick, &QDialog::reject);
+    form->addRow(box);
+    if (!Exec(&pick) || schemes->currentIndex() < 0)
+        return;
+    const qint64 scheme = schemes->currentData().toLongLong();
+    try {
+        DB()->StartTransaction();
+        try {
+            for (qint64 id : ids)
+                TZoneRoutines::CopyCodeToScheme(DB(), id, scheme);
+            DB()->Commit();
+        } catch (...) {
+            DB()->Rollback();
+            throw;
+        }
+        Search();
+    } catch (const std::exception &e) {
+        Failed(e);
+    }
+}
+
+QList<int> ParentCodeSpans(const QString &AFullCode, const QString &AParentFullCode)
+{
+    QList<int> spans;
+    if (AFullCode.isEmpty() || AParentFullCode.isEmpty() || !AFullCode.contains(AParentFullCode))
+        return spans;
+    if (AFullCode.startsWith(AParentFullCode))
+        spans << 0;
+    const int dash = AFullCode.indexOf(u'-');
+    if (dash >= 0 && dash < AFullCode.size() - 1 && AFullCode.mid(dash + 1).startsWith(AParentFullCode))
+        spans << dash + 1;
+    return spans;
 }
 
 qint64 TfrmCodeSelector::CurrentCodeId() const
@@ -839,12 +1267,14 @@ void TfrmCodeSelector::RefreshZones()
 void TfrmCodeSelector::Search()
 {
     try {
-        FillCodes(tvCodes, TZoneRoutines::FindCodes(FDB, edMask->text().trimmed(), chkParents->isChecked(),
+        FillCodes(tvCodes, TZoneRoutines::FindCodes(DB(), edMask->text().trimmed(), chkParents->isChecked(),
                                                     chkChildren->isChecked()),
                   true);
     } catch (const std::exception &e) {
-        ErrorDlg(this, ErrorText(e), {bvx_mbOK});
+        Failed(e);
     }
+    CheckDuplicates();
+    UpdateActions();
     btnOk->setEnabled(!SelectedIds().isEmpty());
 }
 

@@ -79,6 +79,9 @@ public:
 
 private:
     bool Exec(QDialog *D);
+    // Runs a change and the re-billing start in one transaction: committed unless the start is
+    // cancelled or fails. False when it was rolled back.
+    bool Settle(const std::function<qint64()> &Change, const QString &Done);
     bool AskText(const QString &Label, QString &Text);
     void Report(const QString &Done, qint64 Marked);
     void Failed(const std::exception &E);
@@ -133,6 +136,24 @@ public:
     void SetZonesVisible(bool AVisible);
     bool ZonesVisible() const { return FZonesVisible; }
 
+    // Without editing the upkeep actions are hidden.
+    void SetReadOnly(bool AReadOnly);
+    // Marks the shown codes that others duplicate (red), when the check is on; off, clears them.
+    void CheckDuplicates();
+    // The upkeep of codes (public for the tests' hands); each reports a failure and keeps the window.
+    void NewRootCode();
+    void NewSubCode();
+    void EditCode();
+    void ViewCode();
+    void DeleteCodes();
+    void DelDups();
+    void CopyCodes();
+    // The shown code with this id becomes the current one (false when it is not shown).
+    bool GoToCode(qint64 AId);
+    // How a shown code is drawn: red as a duplicate, grey as not valid on the work date.
+    bool MarkedDuplicate(qint64 AId) const;
+    bool MarkedNotValid(qint64 AId) const;
+
     QLineEdit *edMask = nullptr;
     QCheckBox *chkParents = nullptr, *chkChildren = nullptr;
     QTreeWidget *tvCodes = nullptr;
@@ -142,12 +163,32 @@ public:
     QWidget *pnlZones = nullptr;
     QLabel *lblSelectPhoneCode = nullptr;
     QTreeWidget *vstZones = nullptr;
+    QAction *acNewRoot = nullptr, *acNew = nullptr, *acEdit = nullptr, *acDelete = nullptr, *acView = nullptr,
+            *acDelDups = nullptr, *acCopyCodes = nullptr, *acCheckDuplicate = nullptr;
+    QWidget *pnlEdit = nullptr;
+
+    // Hands for the tests: the next dialog (false: Cancel), a question (true: yes), a failure.
+    std::function<bool(QDialog *)> OnDialog;
+    std::function<bool(const QString &Question)> OnConfirm;
+    std::function<void(const QString &Message)> OnError;
 
 private:
     bool ZonesCollapsed() const;
+    bool Exec(QDialog *D);
+    bool Confirm(const QString &Question);
+    void Failed(const std::exception &E);
+    void UpdateActions();
+    // A code card opened on a code (0: a new one under AParentId); true when it was saved.
+    bool RunCard(qint64 ACodeId, qint64 AParentId, bool AReadOnly);
+    TbuDBConnection *DB() const;
     TbuDBConnection *FDB;
     bool FZonesVisible = true;
+    bool FReadOnly = false;
 };
+
+// Where the parent's full code is underlined in a code's full code: at its start and, for a
+// range "7495-7499", after the "-" when the second half starts with it too (character offsets).
+QList<int> ParentCodeSpans(const QString &AFullCode, const QString &AParentFullCode);
 
 // The period of a link: begin and end days, each open when its box is off.
 class TfrmLinkPeriod : public QDialog

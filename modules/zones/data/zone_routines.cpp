@@ -142,14 +142,16 @@ QList<TCodeRow> TZoneRoutines::FindCodes(TbuDBConnection *DB, const QString &Mas
 {
     QList<TCodeRow> out;
     auto r = DB->Select(u"select p.phone_code_id, coalesce(p.par_phone_code_id, 0), p.full_phone_code, "
-                        "coalesce(p.phone_code_name, ''), f.flag_m "
+                        "coalesce(p.phone_code_name, ''), f.flag_m, to_char(p.begin_dt, 'YYYY-MM-DD'), "
+                        "to_char(p.end_dt, 'YYYY-MM-DD') "
                         "from bvx_zpc.find_phone_codes(:1, 'F', null, null, null, null, null, cast(:4 as timestamp), "
                         "cast(:2 as boolean), cast(:3 as boolean)) f "
                         "join phone_codes p on p.phone_code_id = f.phone_code_id order by p.full_phone_code, p.phone_code_id"_qs,
                         {}, QVariantList{Mask, WithParents ? u"true"_qs : u"false"_qs, WithChildren ? u"true"_qs : u"false"_qs,
                                          DateParam(OnDate)});
     for (; !r->Eof(); r->Next())
-        out.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2), r->GetAsString(3), int(r->GetAsInteger(4))});
+        out.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2), r->GetAsString(3), int(r->GetAsInteger(4)),
+                    DateOf(*r, 5), DateOf(*r, 6)});
     return out;
 }
 
@@ -157,11 +159,13 @@ QList<TCodeRow> TZoneRoutines::CodesByIds(TbuDBConnection *DB, const QList<qint6
 {
     QList<TCodeRow> out;
     auto r = DB->Select(u"select p.phone_code_id, coalesce(p.par_phone_code_id, 0), p.full_phone_code, "
-                        "coalesce(p.phone_code_name, '') from phone_codes p "
+                        "coalesce(p.phone_code_name, ''), to_char(p.begin_dt, 'YYYY-MM-DD'), to_char(p.end_dt, 'YYYY-MM-DD') "
+                        "from phone_codes p "
                         "where p.phone_code_id = any (cast(:1 as bigint[])) order by p.full_phone_code, p.phone_code_id"_qs,
                         {}, QVariantList{IdArray(CodeIds)});
     for (; !r->Eof(); r->Next())
-        out.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2), r->GetAsString(3), 0});
+        out.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2), r->GetAsString(3), 0, DateOf(*r, 4),
+                    DateOf(*r, 5)});
     return out;
 }
 
@@ -216,6 +220,37 @@ QString TZoneRoutines::FullCode(TbuDBConnection *DB, qint64 CodeId)
 {
     return DB->Select(u"select max(full_phone_code) from phone_codes where phone_code_id = :1"_qs, QVariantList{CodeId})
         .toString();
+}
+
+QList<qint64> TZoneRoutines::DuplicatedCodes(TbuDBConnection *DB, const QList<qint64> &CodeIds)
+{
+    QList<qint64> out;
+    if (CodeIds.isEmpty())
+        return out;
+    auto r = DB->Select(u"select d from bvx_zpc.duplicated_codes(cast(:1 as bigint[])) d order by 1"_qs, {},
+                        QVariantList{IdArray(CodeIds)});
+    for (; !r->Eof(); r->Next())
+        out << r->GetAsInteger(0);
+    return out;
+}
+
+QList<qint64> TZoneRoutines::DelParentCodeFromChildren(TbuDBConnection *DB, qint64 CodeId)
+{
+    QList<qint64> out;
+    auto r = DB->Select(u"select unnest(bvx_zpc.del_parent_code_from_children(:1))"_qs, {}, QVariantList{CodeId});
+    for (; !r->Eof(); r->Next())
+        out << r->GetAsInteger(0);
+    return out;
+}
+
+qint64 TZoneRoutines::CopyCodeToScheme(TbuDBConnection *DB, qint64 CodeId, qint64 SchemeId)
+{
+    qint64 id = 0;
+    Write(DB, [&] {
+        id = DB->Select(u"call cpy_phone_code(cast(:1 as bigint), cast(:2 as bigint), null)"_qs, QVariantList{CodeId, SchemeId})
+                 .toLongLong();
+    });
+    return id;
 }
 
 qint64 TZoneRoutines::LinkCode(TbuDBConnection *DB, qint64 CodeId, qint64 ZoneId, const QDate &Begin, const QDate &End)

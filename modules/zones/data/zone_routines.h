@@ -33,6 +33,7 @@ struct TCodeRow
     qint64 Id = 0, ParentId = 0;
     QString FullCode, Name;
     int Flag = 0;
+    QDate Begin, End; // the code's own period; invalid: open
 };
 
 // A link of a code to a zone; null dates are open ends.
@@ -90,6 +91,13 @@ public:
     static QString FullCode(TbuDBConnection *DB, qint64 CodeId);
     static QList<TCodeRow> CodesByIds(TbuDBConnection *DB, const QList<qint64> &CodeIds);
     static QList<TDuplicateRow> Duplicates(TbuDBConnection *DB);
+    // Those of the codes that another code duplicates (same key, overlapping periods).
+    static QList<qint64> DuplicatedCodes(TbuDBConnection *DB, const QList<qint64> &CodeIds);
+    // The sub-codes whose own code starts with the code's own code lose that start, in the
+    // caller's transaction (with the marks the change makes); the ids changed.
+    static QList<qint64> DelParentCodeFromChildren(TbuDBConnection *DB, qint64 CodeId);
+    // A copy of the code with its subtree in another zone scheme; the new code's id.
+    static qint64 CopyCodeToScheme(TbuDBConnection *DB, qint64 CodeId, qint64 SchemeId);
 
     static qint64 LinkCode(TbuDBConnection *DB, qint64 CodeId, qint64 ZoneId, const QDate &Begin, const QDate &End);
     static qint64 SetLinkPeriod(TbuDBConnection *DB, qint64 LinkId, const QDate &Begin, const QDate &End);

@@ -2,6 +2,7 @@
 // with the codes of the chosen zone, the codes found by a search text with their parents and
 // children and the zones they are linked to, the code selector, and the dialogs that refuse a
 // move without a target zone and a period that ends before it starts. Shots of the three windows.
+#include "zones/auto_rebill.h"
 #include "zones/zpc_man.h"
 #include "zones/data/zone_routines.h"
 
@@ -281,6 +282,13 @@ TEST_F(ZPCManGui, ANewCodeGoesUnderTheCurrentOneWithTheFullCodeOfBoth)
         return true;
     };
     w->OnError = [](const QString &M) { ADD_FAILURE() << M.toStdString(); };
+    // Calls to 74951... may now be rated by the new code: their marks are kept.
+    w->OnDialog = [](QDialog *D) {
+        auto *start = qobject_cast<TframeAutoRebillBegin *>(D);
+        if (start)
+            start->SetChoice(TframeAutoRebillBegin::chMarkOnly);
+        return start != nullptr;
+    };
     w->AddCode();
     EXPECT_EQ(labels.value(0), u"Код направления (добавляется к коду 7495):"_qs);
     ASSERT_TRUE(w->tvMaster->currentItem());
@@ -290,6 +298,7 @@ TEST_F(ZPCManGui, ANewCodeGoesUnderTheCurrentOneWithTheFullCodeOfBoth)
     auto c = bvxtest::connectTestDb();
     EXPECT_EQ(bvxtest::scalar(c.get(), "select par_phone_code_id from phone_codes where full_phone_code = '74951'"), "4502");
     bvxtest::exec(c.get(), "delete from phone_codes where full_phone_code = '74951'");
+    bvxtest::exec(c.get(), "update billing_calls set need_rebill = 0");
 }
 
 TEST_F(ZPCManGui, DialogsRefuseAMoveWithoutTargetAndAnEndBeforeTheStart)
