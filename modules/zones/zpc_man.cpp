@@ -6,6 +6,7 @@
 #include "zones/zone_cards.h"
 
 #include "base/db_connection.h"
+#include "base/global_config.h"
 #include "base/phisical_fields.h"
 #include "session/permissions.h"
 #include "session/session.h"
@@ -201,32 +202,34 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         chkChildren->setChecked(true);
         filter->addWidget(chkParents);
         filter->addWidget(chkChildren);
-        chkActiveOnly = new QCheckBox(u"Активные на дату:"_qs, this);
-        chkActiveOnly->setObjectName(u"acActiveOnly"_qs);
-        chkActiveOnly->setToolTip(u"Отображать только активные на указанную дату"_qs);
-        edActiveDate = new QDateEdit(QDate::currentDate(), this);
-        edActiveDate->setObjectName(u"edActiveDate"_qs);
-        edActiveDate->setCalendarPopup(true);
-        edActiveDate->setDisplayFormat(u"dd.MM.yyyy"_qs);
-        edActiveDate->setEnabled(false);
-        filter->addWidget(chkActiveOnly);
-        filter->addWidget(edActiveDate);
-        connect(chkActiveOnly, &QCheckBox::toggled, this, [this](bool On) {
-            edActiveDate->setEnabled(On);
-            RefreshMaster();
-        });
-        connect(edActiveDate, &QDateEdit::dateChanged, this, [this] {
-            if (chkActiveOnly->isChecked())
-                RefreshMaster();
-        });
         auto *find = new QPushButton(u"Найти"_qs, this);
         filter->addWidget(find);
         connect(find, &QPushButton::clicked, this, [this] { RefreshMaster(); });
         connect(edSearch, &QLineEdit::returnPressed, this, [this] { RefreshMaster(); });
     }
+    // Both modes: only the rows (and links) valid on the date, given to each read.
+    chkActiveOnly = new QCheckBox(u"Активные на дату:"_qs, this);
+    chkActiveOnly->setObjectName(u"acActiveOnly"_qs);
+    chkActiveOnly->setToolTip(u"Отображать только активные на указанную дату"_qs);
+    edActiveDate = new QDateEdit(QDate::currentDate(), this);
+    edActiveDate->setObjectName(u"edActiveDate"_qs);
+    edActiveDate->setCalendarPopup(true);
+    edActiveDate->setDisplayFormat(u"dd.MM.yyyy"_qs);
+    edActiveDate->setEnabled(false);
+    filter->addWidget(chkActiveOnly);
+    filter->addWidget(edActiveDate);
+    connect(chkActiveOnly, &QCheckBox::toggled, this, [this](bool On) {
+        edActiveDate->setEnabled(On);
+        RefreshMaster();
+    });
+    connect(edActiveDate, &QDateEdit::dateChanged, this, [this] {
+        if (chkActiveOnly->isChecked())
+            RefreshMaster();
+    });
     filter->addStretch();
 
     auto *split = new QSplitter(this);
+    FSplit = split;
     top->addWidget(split, 1);
     auto *left = new QWidget(split);
     auto *leftBox = new QVBoxLayout(left);
@@ -292,10 +295,65 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
     connect(tvMaster, &QTreeWidget::itemDoubleClicked, this, [this] { EditCurrent(); });
     connect(tvDetail, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
     resize(900, 520);
+    LoadState();
     if (FMode == mmZones)
         RefreshMaster();
     else
         UpdateActions();
+}
+
+namespace {
+
+// The section both modes share: the frame's name without its mode number.
+const QString kCommonSection = u"TframeZPCMan"_qs;
+
+} // namespace
+
+void TfrmZPCMan::LoadState()
+{
+    TGlobalConfig *cfg = GlobalConfig();
+    if (!cfg)
+        return;
+    const QSignalBlocker blockActive(chkActiveOnly);
+    if (cmbZoneGroup) {
+        const QSignalBlocker block(cmbZoneGroup);
+        // Absent: the first scheme; an id no longer there leaves the choice as it is.
+        const QVariant scheme = cfg->ReadVariant(kCommonSection, u"zone_group_id"_qs);
+        const int at = scheme.isValid() && !scheme.isNull() ? cmbZoneGroup->findData(scheme.toString().toLongLong()) : -1;
+        if (at >= 0)
+            cmbZoneGroup->setCurrentIndex(at);
+    }
+    chkActiveOnly->setChecked(cfg->ReadBoolean(objectName(), u"active_only"_qs, false));
+    edActiveDate->setEnabled(chkActiveOnly->isChecked());
+    const int pos = cfg->ReadInteger(objectName(), u"splitter_pos"_qs, 0);
+    if (pos > 0) {
+        const QList<int> sizes = FSplit->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        FSplit->setSizes({pos, qMax(total - pos, 1)});
+    }
+}
+
+void TfrmZPCMan::SaveState()
+{
+    TGlobalConfig *cfg = GlobalConfig();
+    if (!cfg)
+        return;
+    if (cmbZoneGroup && cmbZoneGroup->currentIndex() >= 0)
+        cfg->WriteString(kCommonSection, u"zone_group_id"_qs, QString::number(cmbZoneGroup->currentData().toLongLong()));
+    cfg->WriteBoolean(objectName(), u"active_only"_qs, chkActiveOnly->isChecked());
+    if (FSplit->sizes().value(0) > 0)
+        cfg->WriteInteger(objectName(), u"splitter_pos"_qs, FSplit->sizes().value(0));
+}
+
+void TfrmZPCMan::hideEvent(QHideEvent *E)
+{
+    SaveState();
+    QWidget::hideEvent(E);
+}
+
+QDate TfrmZPCMan::ActiveDate() const
+{
+    return chkActiveOnly && chkActiveOnly->isChecked() ? edActiveDate->date() : QDate();
 }
 
 TbuDBConnection *TfrmZPCMan::DB() const
@@ -411,7 +469,7 @@ void TfrmZPCMan::RefreshMaster()
         if (FMode == mmZones) {
             const qint64 scheme = cmbZoneGroup->currentData().toLongLong();
             std::map<qint64, QTreeWidgetItem *> items;
-            for (const TZoneRow &z : TZoneRoutines::Zones(DB(), scheme)) {
+            for (const TZoneRow &z : TZoneRoutines::Zones(DB(), scheme, ActiveDate())) {
                 auto *item = new QTreeWidgetItem({z.Name, z.Num, z.CallType, QString::number(z.Codes)});
                 item->setData(0, kIdRole, z.Id);
                 item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
@@ -427,8 +485,7 @@ void TfrmZPCMan::RefreshMaster()
                 tvMaster->resizeColumnToContents(c);
         } else if (!edSearch->text().trimmed().isEmpty()) {
             FillCodes(tvMaster, TZoneRoutines::FindCodes(DB(), edSearch->text().trimmed(), chkParents->isChecked(),
-                                                         chkChildren->isChecked(),
-                                                         chkActiveOnly->isChecked() ? edActiveDate->date() : QDate()),
+                                                         chkChildren->isChecked(), ActiveDate()),
                       false);
         }
     } catch (const std::exception &e) {
@@ -445,8 +502,8 @@ void TfrmZPCMan::RefreshDetail()
     const qint64 id = CurrentMasterId();
     if (id > 0) {
         try {
-            const QList<TZoneLink> links = FMode == mmZones ? TZoneRoutines::LinksOfZone(DB(), id)
-                                                            : TZoneRoutines::LinksOfCode(DB(), id);
+            const QList<TZoneLink> links = FMode == mmZones ? TZoneRoutines::LinksOfZone(DB(), id, ActiveDate())
+                                                            : TZoneRoutines::LinksOfCode(DB(), id, ActiveDate());
             for (const TZoneLink &l : links) {
                 auto *item = FMode == mmZones
                                  ? new QTreeWidgetItem({l.FullCode, l.CodeName, PeriodText(l.Begin, l.End)})

@@ -61,7 +61,7 @@ public:
     QComboBox *cmbZoneGroup = nullptr;
     QLineEdit *edSearch = nullptr;
     QCheckBox *chkParents = nullptr, *chkChildren = nullptr;
-    // Codes mode: only the codes active on the date, given to the search (no session setting).
+    // Only the zones, codes and links valid on the date, given to each read (no session setting).
     QCheckBox *chkActiveOnly = nullptr;
     QDateEdit *edActiveDate = nullptr;
     QTreeWidget *tvMaster = nullptr, *tvDetail = nullptr;
@@ -90,6 +90,13 @@ private:
     qint64 CurrentLinkCode() const;
     void UpdateActions();
     TbuDBConnection *DB() const;
+    // The active-on date when the switch is on, else invalid.
+    QDate ActiveDate() const;
+    // The user's choices: the scheme (shared by both modes), the switch and the split (per mode).
+    void LoadState();
+    void SaveState();
+    void hideEvent(QHideEvent *E) override;
+    QSplitter *FSplit = nullptr;
 
     TZPCManMode FMode;
     TbuDBConnection *FDB;

@@ -61,10 +61,14 @@ const QString kLinkSelect = u"select l.zpc_id, l.phone_code_id, l.zone_id, l.ser
                             "from zones_phone_codes l join phone_codes pc on pc.phone_code_id = l.phone_code_id "
                             "join zones z on z.zone_id = l.zone_id left join zone_groups zg on zg.zone_group_id = z.zone_group_id "_qs;
 
-QList<TZoneLink> Links(TbuDBConnection *DB, const QString &Where, qint64 Id, const QString &Order)
+// Periods are whole days with the end day included; an open end is null.
+const QString kLinkOnDate = u" and (cast(:2 as timestamp) is null or ((l.begin_dt is null or l.begin_dt < cast(:2 as timestamp) "
+                            "+ interval '1 day') and (l.end_dt is null or l.end_dt >= cast(:2 as timestamp))))"_qs;
+
+QList<TZoneLink> Links(TbuDBConnection *DB, const QString &Where, qint64 Id, const QString &Order, const QDate &OnDate)
 {
     QList<TZoneLink> out;
-    auto r = DB->Select(kLinkSelect + Where + u" order by "_qs + Order, {}, QVariantList{Id});
+    auto r = DB->Select(kLinkSelect + Where + kLinkOnDate + u" order by "_qs + Order, {}, QVariantList{Id, DateParam(OnDate)});
     for (; !r->Eof(); r->Next())
         out.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsInteger(2), r->GetAsInteger(3), r->GetAsString(4),
                     r->GetAsString(5), r->GetAsString(6), r->GetAsString(7), DateOf(*r, 8), DateOf(*r, 9)});
@@ -82,7 +86,7 @@ QList<TZoneScheme> TZoneRoutines::Schemes(TbuDBConnection *DB)
     return out;
 }
 
-QList<TZoneRow> TZoneRoutines::Zones(TbuDBConnection *DB, qint64 SchemeId)
+QList<TZoneRow> TZoneRoutines::Zones(TbuDBConnection *DB, qint64 SchemeId, const QDate &OnDate)
 {
     QList<TZoneRow> out;
     auto r = DB->Select(u"select z.zone_id, coalesce(z.par_zone_id, 0), z.zone_name, coalesce(z.zone_num, ''), "
@@ -91,8 +95,10 @@ QList<TZoneRow> TZoneRoutines::Zones(TbuDBConnection *DB, qint64 SchemeId)
                         "from bvx_zpc.zone_subtree(array(select r.zone_id from zones r where r.zone_group_id = :1 "
                         "and r.par_zone_id is null)) s join zones z on z.zone_id = s.zone_id "
                         "left join call_types ct on ct.service_class = z.service_class and ct.call_type = z.call_type "
+                        "where cast(:2 as timestamp) is null or ((z.begin_dt is null or z.begin_dt < cast(:2 as timestamp) "
+                        "+ interval '1 day') and (z.end_dt is null or z.end_dt >= cast(:2 as timestamp))) "
                         "order by s.lvl, z.zone_name"_qs,
-                        {}, QVariantList{SchemeId});
+                        {}, QVariantList{SchemeId, DateParam(OnDate)});
     for (; !r->Eof(); r->Next())
         out.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2), r->GetAsString(3), r->GetAsString(4),
                     r->GetAsInteger(5)});
@@ -105,14 +111,14 @@ qint64 TZoneRoutines::SchemeOfZone(TbuDBConnection *DB, qint64 ZoneId)
         .toLongLong();
 }
 
-QList<TZoneLink> TZoneRoutines::LinksOfZone(TbuDBConnection *DB, qint64 ZoneId)
+QList<TZoneLink> TZoneRoutines::LinksOfZone(TbuDBConnection *DB, qint64 ZoneId, const QDate &OnDate)
 {
-    return Links(DB, u"where l.zone_id = :1"_qs, ZoneId, u"pc.full_phone_code, l.begin_dt nulls first"_qs);
+    return Links(DB, u"where l.zone_id = :1"_qs, ZoneId, u"pc.full_phone_code, l.begin_dt nulls first"_qs, OnDate);
 }
 
-QList<TZoneLink> TZoneRoutines::LinksOfCode(TbuDBConnection *DB, qint64 CodeId)
+QList<TZoneLink> TZoneRoutines::LinksOfCode(TbuDBConnection *DB, qint64 CodeId, const QDate &OnDate)
 {
-    return Links(DB, u"where l.phone_code_id = :1"_qs, CodeId, u"zg.name, l.begin_dt nulls first"_qs);
+    return Links(DB, u"where l.phone_code_id = :1"_qs, CodeId, u"zg.name, l.begin_dt nulls first"_qs, OnDate);
 }
 
 QList<TCodeZoneRow> TZoneRoutines::ZonesOfCode(TbuDBConnection *DB, qint64 CodeId)

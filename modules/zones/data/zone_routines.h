@@ -67,12 +67,14 @@ class TZoneRoutines
 {
 public:
     static QList<TZoneScheme> Schemes(TbuDBConnection *DB);
-    // The zones of a scheme, parents before their children.
-    static QList<TZoneRow> Zones(TbuDBConnection *DB, qint64 SchemeId);
+    // The zones of a scheme, parents before their children; only those valid on OnDate when it
+    // is valid (a child whose parent is not valid then stands at the top).
+    static QList<TZoneRow> Zones(TbuDBConnection *DB, qint64 SchemeId, const QDate &OnDate = QDate());
     // The scheme of a zone, 0 when it has none.
     static qint64 SchemeOfZone(TbuDBConnection *DB, qint64 ZoneId);
-    static QList<TZoneLink> LinksOfZone(TbuDBConnection *DB, qint64 ZoneId);
-    static QList<TZoneLink> LinksOfCode(TbuDBConnection *DB, qint64 CodeId);
+    // Only the links whose period holds OnDate when it is valid.
+    static QList<TZoneLink> LinksOfZone(TbuDBConnection *DB, qint64 ZoneId, const QDate &OnDate = QDate());
+    static QList<TZoneLink> LinksOfCode(TbuDBConnection *DB, qint64 CodeId, const QDate &OnDate = QDate());
     // The zones the code is linked to with all their ancestors; a linked zone stays at level 1
     // even when it is also the ancestor of another linked one.
     static QList<TCodeZoneRow> ZonesOfCode(TbuDBConnection *DB, qint64 CodeId);

@@ -317,3 +317,31 @@ TEST_F(ZPCManGui, DialogsRefuseAMoveWithoutTargetAndAnEndBeforeTheStart)
     EXPECT_FALSE(period.End().isValid());
     EXPECT_EQ(period.Begin(), QDate(2026, 3, 1));
 }
+
+TEST_F(ZPCManGui, TheActiveDateNarrowsZonesAndLinksAndTheChoicesComeBack)
+{
+    auto c = bvxtest::connectTestDb();
+    bvxtest::exec(c.get(), "update zones set end_dt = '2026-06-30' where zone_id = 4503");
+    {
+        std::unique_ptr<TfrmZPCMan> w(Zones());
+        EXPECT_TRUE(w->GoToId(4503));
+        w->chkActiveOnly->setChecked(true);
+        w->edActiveDate->setDate(QDate(2026, 12, 1));
+        EXPECT_FALSE(w->GoToId(4503)) << "Санкт-Петербург ended in June";
+        ASSERT_TRUE(w->GoToId(4504));
+        EXPECT_EQ(Column(w->tvDetail, 0), (QStringList{u"7916"_qs}));
+        w->edActiveDate->setDate(QDate(2027, 1, 1));
+        ASSERT_TRUE(w->GoToId(4504));
+        EXPECT_TRUE(Column(w->tvDetail, 0).isEmpty()) << "the link of 7916 ends with 2026";
+        w->show();
+        w->hide();
+    }
+    // The next zones window comes back with the switch on; the codes window keeps its own.
+    std::unique_ptr<TfrmZPCMan> again(new TfrmZPCMan(mmZones, CurrentDBConnection()));
+    EXPECT_TRUE(again->chkActiveOnly->isChecked());
+    EXPECT_TRUE(again->edActiveDate->isEnabled());
+    EXPECT_EQ(again->cmbZoneGroup->currentText(), u"Москва и область"_qs);
+    std::unique_ptr<TfrmZPCMan> codes(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
+    EXPECT_FALSE(codes->chkActiveOnly->isChecked());
+    bvxtest::exec(c.get(), "update zones set end_dt = null where zone_id = 4503");
+}
