@@ -7,8 +7,8 @@
 //   matches' parents and children (6,000 rows for the LIKE's 4,000);
 // - the duplicate list against a plain GROUP BY of its key (goal 1.5);
 // - the re-dating of one code's link, which marks its calls for re-rating through the link's
-//   trigger, against the marking UPDATE of the same calls written by hand (goal 2), each in a
-//   transaction that is rolled back.
+//   trigger, with the re-billing start's check of what it marked, against the marking UPDATE of
+//   the same calls written by hand (goal 2), each in a transaction that is rolled back.
 // The rows go in with the tables' triggers off (session_replication_role) and the indexes built
 // after them; generation takes a few minutes once, the database is kept for later runs.
 #include <benchmark/benchmark.h>
@@ -175,9 +175,11 @@ void BM_ZonesDuplicates(benchmark::State &state)
 
 void BM_ZonesRebillOneCode(benchmark::State &state)
 {
-    // The link of the code 7495 ends on 30.06.2026: its 5,000 calls from 01.07 are marked.
+    // The link of the code 7495 ends on 30.06.2026: its 5,000 calls from 01.07 are marked, and
+    // the start's check sums them up per service and code for its dialog.
     Compare(state, "re-billing check of one code", 2.0,
-            "update zones_phone_codes set end_dt = '2026-06-30' where zpc_id = 101500495",
+            "update zones_phone_codes set end_dt = '2026-06-30' where zpc_id = 101500495; "
+            "select auto_rebill.check_phone_codes(0)",
             "update billing_calls set need_rebill = 1 where need_rebill = 0 "
             "and (phone collate \"C\") >= '7495' and (phone collate \"C\") < '7496' "
             "and call_dt >= '2026-07-01'",
