@@ -279,6 +279,7 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         button(btnAddCode, u"Добавить код..."_qs, &TfrmZPCMan::AddCode);
         button(btnEdit, u"Изменить..."_qs, &TfrmZPCMan::EditCurrent);
         button(btnDeleteCode, u"Удалить код"_qs, &TfrmZPCMan::DeleteCode);
+        button(btnLinkZones, u"Связать с зонами..."_qs, &TfrmZPCMan::LinkZones);
         btnDuplicates = new QPushButton(u"Дубликаты..."_qs, this);
         buttons->addWidget(btnDuplicates);
         connect(btnDuplicates, &QPushButton::clicked, this, [this] { ShowDupPhoneCodes(this); });
@@ -457,6 +458,8 @@ void TfrmZPCMan::UpdateActions()
         btnAddZone->setEnabled(cmbZoneGroup && cmbZoneGroup->currentIndex() >= 0);
     if (btnDeleteCode)
         btnDeleteCode->setEnabled(CurrentMasterId() > 0);
+    if (btnLinkZones)
+        btnLinkZones->setEnabled(CurrentMasterId() > 0);
     if (btnAddCode)
         btnAddCode->setEnabled(true);
 }
@@ -610,6 +613,34 @@ void TfrmZPCMan::LinkCodes()
             },
             u"Коды связаны с зоной"_qs);
         RefreshMaster();
+    } catch (const std::exception &e) {
+        RefreshDetail();
+        Failed(e);
+    }
+}
+
+void TfrmZPCMan::LinkZones()
+{
+    const qint64 code = CurrentMasterId();
+    if (FMode != mmPhoneCodes || code <= 0)
+        return;
+    TfrmZonePicker picker(DB(), code, this);
+    if (!Exec(&picker) || picker.SelectedIds().isEmpty())
+        return;
+    TfrmLinkPeriod period(this);
+    period.SetPeriod(QDate::currentDate(), QDate());
+    if (!Exec(&period))
+        return;
+    try {
+        Settle(
+            [&] {
+                qint64 marked = 0;
+                for (qint64 zone : picker.SelectedIds())
+                    marked += TZoneRoutines::LinkCode(DB(), code, zone, period.Begin(), period.End());
+                return marked;
+            },
+            u"Код связан с зонами"_qs);
+        RefreshDetail();
     } catch (const std::exception &e) {
         RefreshDetail();
         Failed(e);
@@ -1343,6 +1374,65 @@ QList<qint64> TfrmCodeSelector::SelectedIds() const
             ids << (*it)->data(0, kIdRole).toLongLong();
     if (ids.isEmpty() && tvCodes->currentItem())
         ids << tvCodes->currentItem()->data(0, kIdRole).toLongLong();
+    return ids;
+}
+
+// ---------------------------------------------------------------- the zone picker
+
+TfrmZonePicker::TfrmZonePicker(TbuDBConnection *ADB, qint64 ACodeId, QWidget *AParent) : QDialog(AParent)
+{
+    setWindowTitle(u"Связать с зонами"_qs);
+    auto *top = new QVBoxLayout(this);
+    tvZones = NewTree(this, {u"Тарифная зона"_qs}, "tvZones");
+    top->addWidget(tvZones, 1);
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    btnOk = box->button(QDialogButtonBox::Ok);
+    top->addWidget(box);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    try {
+        // A scheme per top row; each zone under its parent when that is offered too.
+        const QList<TCodeZoneRow> zones = TZoneRoutines::ZonesForAdd(ADB, ACodeId);
+        std::map<QString, QTreeWidgetItem *> schemes;
+        std::map<qint64, QTreeWidgetItem *> items;
+        for (const TCodeZoneRow &z : zones) {
+            auto *item = new QTreeWidgetItem({z.Name});
+            item->setData(0, kIdRole, z.Id);
+            item->setCheckState(0, Qt::Unchecked);
+            items[z.Id] = item;
+        }
+        for (const TCodeZoneRow &z : zones) {
+            QTreeWidgetItem *item = items[z.Id];
+            auto parent = items.find(z.ParentId);
+            if (z.ParentId > 0 && parent != items.end() && parent->second != item) {
+                parent->second->addChild(item);
+                continue;
+            }
+            QTreeWidgetItem *&scheme = schemes[z.SchemeName];
+            if (!scheme) {
+                scheme = new QTreeWidgetItem({z.SchemeName});
+                QFont f = scheme->font(0);
+                f.setBold(true);
+                scheme->setFont(0, f);
+                tvZones->addTopLevelItem(scheme);
+            }
+            scheme->addChild(item);
+        }
+    } catch (const std::exception &e) {
+        ErrorDlg(this, ErrorText(e), {bvx_mbOK});
+    }
+    tvZones->expandAll();
+    connect(tvZones, &QTreeWidget::itemChanged, this, [this] { btnOk->setEnabled(!SelectedIds().isEmpty()); });
+    btnOk->setEnabled(false);
+    resize(420, 460);
+}
+
+QList<qint64> TfrmZonePicker::SelectedIds() const
+{
+    QList<qint64> ids;
+    for (QTreeWidgetItemIterator it(tvZones); *it; ++it)
+        if ((*it)->data(0, kIdRole).toLongLong() > 0 && (*it)->checkState(0) == Qt::Checked)
+            ids << (*it)->data(0, kIdRole).toLongLong();
     return ids;
 }
 

@@ -52,6 +52,8 @@ public:
     void MoveCode();
     void Unlink();
     void DeleteCode();
+    // Codes mode: links the current code to zones of the schemes it has no current link in.
+    void LinkZones();
     // A new code under the current one (a root code when none is current).
     void AddCode();
     // The card of the current zone or code; a code whose duplicates the user chose to see
@@ -68,7 +70,7 @@ public:
     QLabel *lblStatus = nullptr;
     QPushButton *btnAddZone = nullptr, *btnDeleteZone = nullptr, *btnLink = nullptr, *btnPeriod = nullptr,
                 *btnMove = nullptr, *btnUnlink = nullptr, *btnDeleteCode = nullptr, *btnAddCode = nullptr,
-                *btnDuplicates = nullptr, *btnEdit = nullptr;
+                *btnDuplicates = nullptr, *btnEdit = nullptr, *btnLinkZones = nullptr;
 
     // Hands for the tests: answer the next dialog instead of the user (false: Cancel), and the
     // texts asked for (false: Cancel).
@@ -196,6 +198,18 @@ private:
 // Where the parent's full code is underlined in a code's full code: at its start and, for a
 // range "7495-7499", after the "-" when the second half starts with it too (character offsets).
 QList<int> ParentCodeSpans(const QString &AFullCode, const QString &AParentFullCode);
+
+// The zones a code may be linked to, under their schemes, with check boxes.
+class TfrmZonePicker : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmZonePicker(TbuDBConnection *ADB, qint64 ACodeId, QWidget *AParent = nullptr);
+    QList<qint64> SelectedIds() const;
+
+    QTreeWidget *tvZones = nullptr;
+    QPushButton *btnOk = nullptr;
+};
 
 // The period of a link: begin and end days, each open when its box is off.
 class TfrmLinkPeriod : public QDialog

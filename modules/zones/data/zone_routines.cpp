@@ -228,6 +228,28 @@ QString TZoneRoutines::FullCode(TbuDBConnection *DB, qint64 CodeId)
         .toString();
 }
 
+QList<TCodeZoneRow> TZoneRoutines::ZonesForAdd(TbuDBConnection *DB, qint64 CodeId)
+{
+    QList<TCodeZoneRow> out;
+    auto r = DB->Select(u"select z.zone_id, coalesce(z.par_zone_id, 0), z.zone_name, coalesce(zg.name, '') "
+                        "from bvx_zpc.zones_for_add(:1, 0) f join zones z on z.zone_id = f "
+                        "left join zone_groups zg on zg.zone_group_id = z.zone_group_id "
+                        "order by zg.name, z.zone_group_id, z.zone_name"_qs,
+                        {}, QVariantList{CodeId});
+    for (; !r->Eof(); r->Next())
+        out.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2), r->GetAsString(3), 0});
+    return out;
+}
+
+QList<qint64> TZoneRoutines::CodesForAdd(TbuDBConnection *DB, qint64 ZoneId)
+{
+    QList<qint64> out;
+    auto r = DB->Select(u"select f from bvx_zpc.phone_codes_for_add(:1, 0) f"_qs, {}, QVariantList{ZoneId});
+    for (; !r->Eof(); r->Next())
+        out << r->GetAsInteger(0);
+    return out;
+}
+
 QList<qint64> TZoneRoutines::DuplicatedCodes(TbuDBConnection *DB, const QList<qint64> &CodeIds)
 {
     QList<qint64> out;

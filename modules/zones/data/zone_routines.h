@@ -101,6 +101,11 @@ public:
     // A copy of the code with its subtree in another zone scheme; the new code's id.
     static qint64 CopyCodeToScheme(TbuDBConnection *DB, qint64 CodeId, qint64 SchemeId);
 
+    // Zones a code may be linked to: those of the schemes it has no current link in, each with
+    // its scheme, parents before children (Level 0). And the codes a zone may take.
+    static QList<TCodeZoneRow> ZonesForAdd(TbuDBConnection *DB, qint64 CodeId);
+    static QList<qint64> CodesForAdd(TbuDBConnection *DB, qint64 ZoneId);
+
     static qint64 LinkCode(TbuDBConnection *DB, qint64 CodeId, qint64 ZoneId, const QDate &Begin, const QDate &End);
     static qint64 SetLinkPeriod(TbuDBConnection *DB, qint64 LinkId, const QDate &Begin, const QDate &End);
     static qint64 Unlink(TbuDBConnection *DB, const QList<qint64> &LinkIds);

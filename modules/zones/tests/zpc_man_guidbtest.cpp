@@ -345,3 +345,43 @@ TEST_F(ZPCManGui, TheActiveDateNarrowsZonesAndLinksAndTheChoicesComeBack)
     EXPECT_FALSE(codes->chkActiveOnly->isChecked());
     bvxtest::exec(c.get(), "update zones set end_dt = null where zone_id = 4503");
 }
+
+TEST_F(ZPCManGui, ACodeIsOfferedOnlyZonesOfSchemesItHasNoCurrentLinkIn)
+{
+    // 74957 sits in Москва of "Москва и область" from 2026 on: none of that scheme's zones is offered.
+    const QList<TCodeZoneRow> offered = TZoneRoutines::ZonesForAdd(CurrentDBConnection(), 4503);
+    std::set<qint64> ids;
+    for (const TCodeZoneRow &z : offered) {
+        ids.insert(z.Id);
+        EXPECT_NE(z.SchemeName, u"Москва и область"_qs) << z.Name.toStdString();
+    }
+    ASSERT_TRUE(ids.count(4301)) << "the agent scheme's zone";
+    EXPECT_FALSE(TZoneRoutines::CodesForAdd(CurrentDBConnection(), 4502).contains(4503)) << "already in the scheme";
+
+    TfrmZPCMan *w = ShowZPCMan(nullptr, mmPhoneCodes);
+    w->edSearch->setText(u"74957\\"_qs);
+    w->RefreshMaster();
+    ASSERT_TRUE(w->GoToId(4503));
+    w->OnError = [](const QString &M) { ADD_FAILURE() << M.toStdString(); };
+    w->OnDialog = [](QDialog *D) {
+        if (auto *picker = qobject_cast<TfrmZonePicker *>(D)) {
+            EXPECT_FALSE(picker->btnOk->isEnabled()) << "nothing checked yet";
+            for (QTreeWidgetItemIterator it(picker->tvZones); *it; ++it)
+                if ((*it)->data(0, Qt::UserRole).toLongLong() == 4301)
+                    (*it)->setCheckState(0, Qt::Checked);
+            return picker->btnOk->isEnabled();
+        }
+        if (auto *period = qobject_cast<TfrmLinkPeriod *>(D)) {
+            period->SetPeriod(QDate(2027, 1, 1), QDate());
+            return true;
+        }
+        return false; // no call of 2027 to re-rate
+    };
+    w->LinkZones();
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+    auto c = bvxtest::connectTestDb();
+    EXPECT_EQ(bvxtest::scalar(c.get(), "select count(*) from zones_phone_codes where phone_code_id = 4503 and zone_id = 4301"),
+              "1");
+    EXPECT_TRUE(Column(w->tvDetail, 0).contains(u"Агентская схема"_qs)) << "the detail shows the new link";
+    bvxtest::exec(c.get(), "delete from zones_phone_codes where phone_code_id = 4503 and zone_id = 4301");
+}
