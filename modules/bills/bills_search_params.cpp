@@ -2,6 +2,8 @@
 
 #include "base/global_config.h"
 #include "session/session.h"
+#include "ui/period_selector.h"
+#include "ui/ui_texts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -91,7 +94,15 @@ TframeBillsSearchParams::TframeBillsSearchParams(QWidget *Parent) : QWidget(Pare
         e->setMinimumWidth(105);
         period->addWidget(e);
     }
+    btnPeriod = new QToolButton(this);
+    btnPeriod->setObjectName(QStringLiteral("btnPeriod"));
+    btnPeriod->setText(QStringLiteral("Период"));
+    period->addWidget(btnPeriod);
     form->addRow(QString(), period);
+    // Every search has a period: the choice of none is not offered.
+    FswPeriod = std::make_unique<TswTBPeriod>(edDate1, edDate2, nullptr, nullptr, btnPeriod, false);
+    FswPeriod->SetCanSelectAll(false);
+    FswPeriod->Localize();
 
     cbClientGroup = new QComboBox(this);
     cbClientGroup->setObjectName(QStringLiteral("cbClientGroup"));
@@ -211,9 +222,7 @@ void TframeBillsSearchParams::ResetFilter(bool AResetPeriod)
 {
     if (AResetPeriod) {
         cbDatesMode->setCurrentIndex(0);
-        const QDate today = QDate::currentDate();
-        edDate1->setDate(QDate(today.year(), today.month(), 1));
-        edDate2->setDate(QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1));
+        FswPeriod->SetPeriod(pdMonth);
     }
     cbClientGroup->setCurrentIndex(0);
     for (QListWidget *l : {lstKnownBuildings, lstClassifiers, lstDocTypes, lstStates})
@@ -336,11 +345,16 @@ void TframeBillsSearchParams::LoadState()
     if (TGlobalConfig *c = GlobalConfig()) {
         const int mode = c->ReadInteger(QString::fromLatin1(kSection), QStringLiteral("datemode"), 0);
         cbDatesMode->setCurrentIndex(((mode % kDateModes) + kDateModes) % kDateModes);
+        FswPeriod->LoadState(QString::fromLatin1(kSection), QStringLiteral("period"));
     }
 }
 
 void TframeBillsSearchParams::SaveState() const
 {
-    if (TGlobalConfig *c = GlobalConfig())
+    if (TGlobalConfig *c = GlobalConfig()) {
         c->WriteInteger(QString::fromLatin1(kSection), QStringLiteral("datemode"), cbDatesMode->currentIndex());
+        FswPeriod->SaveState(QString::fromLatin1(kSection), QStringLiteral("period"));
+    }
 }
+
+TframeBillsSearchParams::~TframeBillsSearchParams() = default;
