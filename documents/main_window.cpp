@@ -107,6 +107,8 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     frameBillsSearchParams = new TframeBillsSearchParams(scroll);
+    // The panel keeps the width the user gave it: the fields narrow rather than run off its edge.
+    frameBillsSearchParams->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     scroll->setWidget(frameBillsSearchParams);
     lv->addWidget(scroll, 1);
     auto *bottom = new QWidget(pnlSearchParams);

@@ -333,6 +333,9 @@ TEST_F(BillMainWindow, TheContractPageIsTheFinancePageOfTheContractWithItsActive
     EXPECT_FALSE(L()->htContrInfo->toPlainText().contains(QStringLiteral("Т73 <закрыта>")));
     EXPECT_FALSE(dm->DBConnection()->InTransaction());
     L()->tbxActiveOnly->setChecked(false);
+    window->resize(1280, 760);
+    L()->TabPanelsSplitter->setSizes({420, 300});
+    QApplication::processEvents();
     bvxtest::SaveShot(L()->SpTBXTabControl1, QStringLiteral("bxbill_info_panel_contract"));
     const std::string end = saved.substr(0, saved.find('|'));
     bvxtest::exec(c.get(), "update services set end_dt = " + (end == "null" ? end : "'" + end + "'") + ", remark = nullif('" +

@@ -91,14 +91,15 @@ TframeBillsSearchParams::TframeBillsSearchParams(QWidget *Parent) : QWidget(Pare
     for (QDateEdit *e : {edDate1, edDate2}) {
         e->setCalendarPopup(true);
         e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        e->setMinimumWidth(105);
-        period->addWidget(e);
+        e->setMinimumWidth(95);
+        period->addWidget(e, 1);
     }
     btnPeriod = new QToolButton(this);
     btnPeriod->setObjectName(QStringLiteral("btnPeriod"));
     btnPeriod->setText(QStringLiteral("Период"));
     period->addWidget(btnPeriod);
-    form->addRow(QString(), period);
+    // The dates take the whole width: the panel is 323 pixels wide.
+    form->addRow(period);
     // Every search has a period: the choice of none is not offered.
     FswPeriod = std::make_unique<TswTBPeriod>(edDate1, edDate2, nullptr, nullptr, btnPeriod, false);
     FswPeriod->SetCanSelectAll(false);
@@ -130,6 +131,8 @@ TframeBillsSearchParams::TframeBillsSearchParams(QWidget *Parent) : QWidget(Pare
     btnClearClients->setObjectName(QStringLiteral("btnClearClients"));
     btnClearClients->setToolTip(QStringLiteral("Все клиенты"));
     btnClearClients->setFixedWidth(28);
+    // The caption ("Выбрано клиентов: N") may be cut rather than widen the panel.
+    pnlClients->setMinimumWidth(80);
     clients->addWidget(pnlClients, 1);
     clients->addWidget(btnClearClients);
     form->addRow(label(QStringLiteral("Клиенты")), clients);
@@ -171,7 +174,7 @@ TframeBillsSearchParams::TframeBillsSearchParams(QWidget *Parent) : QWidget(Pare
     chkWithManualEntries->setObjectName(QStringLiteral("chkWithManualEntries"));
     for (QCheckBox *c : {chkWithNegEntries, chkWithManualEntries}) {
         c->setTristate(true);
-        form->addRow(QString(), c);
+        form->addRow(c);
     }
 
     connect(pnlClients, &QPushButton::clicked, this, [this] {
