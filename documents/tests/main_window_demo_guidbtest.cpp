@@ -40,7 +40,9 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -158,6 +160,12 @@ TEST_F(BillMainWindow, AClientGroupsMonthThenASecondMonthAppendedWithEntriesAndR
     L()->SetInfoPanel(TframeBillsList::ipSums);
     EXPECT_TRUE(L()->htSumms->toHtml().contains(QStringLiteral("[2]")));
     EXPECT_TRUE(L()->SavedCsv().startsWith(QStringLiteral("RUB\t2\t")));
+    // Ctrl+C in the page copies the same text.
+    QApplication::clipboard()->clear();
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    L()->htSumms->setFocus();
+    QApplication::sendEvent(L()->htSumms, &copy);
+    EXPECT_EQ(QApplication::clipboard()->text(), L()->SavedCsv());
     window->resize(1280, 760);
     QApplication::processEvents();
     bvxtest::SaveShot(window.get(), QStringLiteral("bxbill_main_window"));

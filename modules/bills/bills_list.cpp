@@ -248,10 +248,17 @@ TframeBillsList::TframeBillsList(QWidget *Parent) : QWidget(Parent)
         });
     connect(tbxSrvCurrs, &QCheckBox::toggled, this, [this] { ShowSums(); });
     connect(tbxActiveOnly, &QCheckBox::toggled, this, [this] { ShowContractInfo(true); });
-    connect(tbxSumCopy, &QToolButton::clicked, this, [this] {
+    // The button and Ctrl+C in the page copy the sums as tab-separated text.
+    auto *copy = new QAction(QStringLiteral("Копировать"), htSumms);
+    copy->setObjectName(QStringLiteral("acSumCopy"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    htSumms->addAction(copy);
+    connect(copy, &QAction::triggered, this, [this] {
         if (!FSavedCsv.isEmpty())
             QApplication::clipboard()->setText(FSavedCsv);
     });
+    connect(tbxSumCopy, &QToolButton::clicked, copy, &QAction::trigger);
     SetInfoPanel(ipNone);
 }
 
