@@ -481,6 +481,28 @@ TEST_F(BillMainWindow, OnlyFormatsTheProgramExportsOfferTheirOperatorsAndAnItemA
                            "and not exists (select 1 from operators o where o.oper_format = oper_formats.oper_format)");
 }
 
+TEST_F(BillMainWindow, ASearchFindingNothingEmptiesTheListAndItsPanel)
+{
+    Month(10);
+    window->btnRefresh->click();
+    ASSERT_FALSE(L()->ShownIds().isEmpty());
+    for (qint64 id : L()->ShownIds())
+        if (Sql("select count(*) from doc_entries where amount <> 0 and bill_id = " + std::to_string(id)) != QStringLiteral("0")) {
+            L()->SelectIds({id});
+            break;
+        }
+    L()->SetInfoPanel(TframeBillsList::ipEntries);
+    ASSERT_GT(L()->vstEntries->rowCount(), 0);
+    P()->edBillNum->setText(QStringLiteral("нет-такого-*"));
+    window->btnRefresh->click();
+    EXPECT_TRUE(L()->ShownIds().isEmpty());
+    EXPECT_TRUE(L()->Bills().isEmpty());
+    EXPECT_EQ(L()->vstEntries->rowCount(), 0);
+    L()->SetInfoPanel(TframeBillsList::ipSums);
+    EXPECT_TRUE(L()->htSumms->toPlainText().contains(QStringLiteral("Нет выбранных документов")));
+    EXPECT_TRUE(L()->SavedCsv().isEmpty());
+}
+
 TEST(BillDataModule, AMetadataFileBesideTheProgramIsReadOnlyInDebugMode)
 {
     QTemporaryDir home;
