@@ -2,8 +2,16 @@
 
 #include "main_window.h"
 
+#include "base/global_config.h"
+#include "containers/container_database.h"
+#include "containers/dictionary_builder.h"
+#include "containers/metadata_source.h"
+#include "reports/report_module.h"
 #include "shell/splash.h"
 #include "ui/class_registry.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
 
 TDM::TDM(QObject *Parent) : TbvxDataModule(Parent) {}
 
@@ -11,8 +19,24 @@ QString TDM::GetRegistryKey() { return QStringLiteral("\\Software\\Korvald\\Brov
 
 QString TDM::GetAppName() { return QStringLiteral("Brovix3.Bill"); }
 
+void TDM::LoadDictionary()
+{
+    TMetadataSourceOptions options;
+    options.UseXml = GlobalReadBoolean(QStringLiteral("debug"), QStringLiteral("usexml"), false);
+    options.UseOverrideFile = DebugEnabled();
+    options.ExecutablePath = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
+    options.ResourceName = GetMetadataResourceName();
+    options.Debug = [this](const QString &Line) { DebugMessage(Line); };
+    FXMLDocument = LoadMetadataDocument(options);
+    LoadSchemeDefinition(FXMLDocument.get(), Database(), true, false, QString());
+    LoadPreloadedData(FXMLDocument.get(), Database(), QString());
+    FDD = NewBindings(Database());
+}
+
 void RegisterDocumentsClasses()
 {
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
     TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));
+    // The report module: the report menus and the printed documents' templates.
+    TbvxClassRegistry::Register<TDR>(QStringLiteral("TDR"));
 }

@@ -12,6 +12,9 @@ public:
     QString GetRegistryKey() override;
     QString GetAppName() override;
     bool SupportsURLCommands() override { return false; }
+    // The dictionary as the shared step reads it, except that a metadata file dropped beside the
+    // program is a developer's tool: it replaces the embedded one only in debug mode.
+    void LoadDictionary() override;
 };
 
 // The classes the start-up creates by name: the main window and the splash with the login.

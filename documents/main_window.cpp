@@ -13,18 +13,28 @@
 #include "docoutput/c1_export_dialog.h"
 #include "docoutput/rostele_export_dialog.h"
 #include "bills/data/bill_edit.h"
+#include "payments/contract_info_window.h"
+#include "references/reference_browser.h"
+#include "reports/report_module.h"
+#include "report/report_decimal.h"
+#include "report/report_engine.h"
+#include "shell/about.h"
+#include "shell/container_viewer.h"
 
 #include "base/global_config.h"
+#include "ground/exceptions.h"
 #include "ui/application.h"
 #include "ui/data_module.h"
 #include "ui/message_dialog.h"
 #include "ui/program_launcher.h"
 #include "ui/status_bar.h"
 #include "base/phisical_fields.h"
+#include "session/app_info.h"
 #include "session/permissions.h"
 #include "session/session.h"
 #include "session/work_date.h"
 #include "ui/form_layout.h"
+#include "ui/tray_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,11 +49,43 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QSystemTrayIcon>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
 const QString kSection = QStringLiteral("frmMain");
+const QString kMinimizeToTray = QStringLiteral("acMinimizeToTray");
+// The designed sizes: the search panel's width and the information panel's height.
+const int kSearchWidth = 323;
+const int kInfoHeight = 150;
+
+// The finance contract page of a document's contract; a read that leaves no transaction behind.
+QString ContractPageOf(const TBillSearch::TBill &ABill, bool AActiveOnly)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const bool had = db->InTransaction();
+    const auto done = [&] {
+        if (!had && db->Connected() && db->InTransaction())
+            db->Rollback();
+    };
+    try {
+        const QList<TContractInfoRow> contracts = TContractInfo::Contracts(db, ABill.ClientId);
+        const TContractInfoRow *row = nullptr;
+        for (const TContractInfoRow &c : contracts)
+            if (c.ContractId == ABill.ContractId)
+                row = &c;
+        const QString page =
+            row ? ContractInfoHtml(row, TContractInfo::Groups(db, row->ContractId), TContractInfo::Services(db, row->ContractId),
+                                   TContractInfo::Wires(db, row->ContractId), AActiveOnly)
+                : ContractInfoHtml(nullptr, {}, {}, {}, AActiveOnly);
+        done();
+        return page;
+    } catch (...) {
+        done();
+        throw;
+    }
+}
 }
 
 TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
@@ -65,6 +107,8 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     frameBillsSearchParams = new TframeBillsSearchParams(scroll);
+    // The panel keeps the width the user gave it: the fields narrow rather than run off its edge.
+    frameBillsSearchParams->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     scroll->setWidget(frameBillsSearchParams);
     lv->addWidget(scroll, 1);
     auto *bottom = new QWidget(pnlSearchParams);
@@ -94,6 +138,19 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     acShowQuery->setChecked(true);
     acResetFilter = new QAction(QStringLiteral("&Сбросить фильтр"), this);
     acSetup = new QAction(QStringLiteral("&Настройки..."), this);
+    acMinimizeToTray = new QAction(QStringLiteral("Сворачивать в системный лоток"), this);
+    acMinimizeToTray->setObjectName(kMinimizeToTray);
+    acMinimizeToTray->setCheckable(true);
+    acReferences = new QAction(QStringLiteral("&Справочники..."), this);
+    acReferences->setObjectName(QStringLiteral("acReferences"));
+    acReferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F10));
+    addAction(acReferences);
+    connect(acReferences, &QAction::triggered, this, [this] {
+        DeliverCatchingExceptions([this] {
+            ShowReferences(this, [](TbuDataContainer *, bool &) {});
+            return true;
+        });
+    });
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("&Файл"));
     tbiRun = file->addMenu(QStringLiteral("Запуск"));
@@ -110,6 +167,11 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     view->addAction(acSetup);
     view->addSeparator();
     view->addAction(acRefresh);
+    view->addSeparator();
+    view->addAction(acMinimizeToTray);
+    N5 = menuBar()->addMenu(QStringLiteral("Справочники"));
+    N5->setObjectName(QStringLiteral("N5"));
+    N5->addAction(acReferences);
     QMenu *docs = menuBar()->addMenu(QStringLiteral("&Документы"));
     QToolBar *tools = addToolBar(QStringLiteral("Документы"));
     tools->setObjectName(QStringLiteral("tbMain"));
@@ -179,6 +241,64 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     acRosteleExport->setObjectName(QStringLiteral("acRosteleExport"));
     connect(acRosteleExport, &QAction::triggered, this,
             [this] { DeliverCatchingExceptions([this] { ShowRosteleExport(this); return true; }); });
+    // The reports: the program's menu, the list's menu and the export menu's.
+    auto *exportDocs = new QMenu(QStringLiteral("Экспорт документов"), exports);
+    exports->insertMenu(exports->actions().value(0), exportDocs);
+    tbxsExportDocsReports = exportDocs->addMenu(QStringLiteral("&Экспорт документов (отчеты)"));
+    tbxExportOperFormats = new QMenu(QStringLiteral("Экспорт по форматам выгрузки"), exports);
+    tbxExportOperFormats->setObjectName(QStringLiteral("tbxExportOperFormats"));
+    tbxExportOperFormats->setToolTipsVisible(true);
+    exports->insertMenu(acExportTo1C, tbxExportOperFormats);
+    tbxsExportDocsReports->setObjectName(QStringLiteral("tbxsExportDocsReports"));
+    smiReports = menuBar()->addMenu(QStringLiteral("Отчеты"));
+    smiReports->setObjectName(QStringLiteral("smiReports"));
+    smiBillsReports = new QMenu(QStringLiteral("Отчеты"), this);
+    smiBillsReports->setObjectName(QStringLiteral("smiBillsReports"));
+    auto *popupSeparator = new QAction(this);
+    popupSeparator->setSeparator(true);
+    frameBills->vstBills->addAction(popupSeparator);
+    frameBills->vstBills->addAction(smiBillsReports->menuAction());
+    if (TDR *dr = TDR::Instance()) {
+        dr->SetReportsMainMenu(smiReports);
+        dr->LinkMenuWith(smiBillsReports, QStringLiteral("bills"), QString(),
+                         [this](TrEngine &AEngine) { PrepareBillsReport(AEngine, false); });
+        dr->LinkMenuWith(tbxsExportDocsReports, QStringLiteral("$export"), QString(),
+                         [this](TrEngine &AEngine) { PrepareBillsReport(AEngine, true); });
+        // After the module's own handler: the report has run.
+        for (QMenu *m : {smiBillsReports, tbxsExportDocsReports})
+            connect(m, &QMenu::triggered, this, [this] { EndBillsReport(); });
+    }
+    // Its only item so far is the reports' submenu, hidden while no report is linked.
+    connect(exports, &QMenu::aboutToShow, this, [this, exportDocs] {
+        exportDocs->menuAction()->setVisible(tbxsExportDocsReports->menuAction()->isVisible());
+    });
+    exportDocs->menuAction()->setVisible(tbxsExportDocsReports->menuAction()->isVisible());
+    // The exports come second, after "&Файл".
+    menuBar()->removeAction(exports->menuAction());
+    menuBar()->insertMenu(view->menuAction(), exports);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("?"));
+    miAbout = help->addAction(QStringLiteral("&О программе"));
+    miAbout->setObjectName(QStringLiteral("miAbout"));
+    connect(miAbout, &QAction::triggered, this, [this] { DeliverCatchingExceptions([this] { miAboutClick(); return true; }); });
+    help->addSeparator();
+    miShowDatabase = help->addAction(QStringLiteral("Datasets..."));
+    miShowDatabase->setObjectName(QStringLiteral("miShowDatabase"));
+    miShowDatabase->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12));
+    addAction(miShowDatabase);
+    connect(miShowDatabase, &QAction::triggered, this, [this] { ShowViewDatabase(this); });
+
+    // The tray exists where the desktop has one; the switch follows the last run.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        TrayIcon = new QSystemTrayIcon(QApplication::windowIcon(), this);
+        TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+        connect(TrayIcon, &QSystemTrayIcon::activated, this, [this] { bvxwin::RestoreFromTray(this, TrayIcon); });
+    }
+    acMinimizeToTray->setChecked(GlobalReadBoolean(kSection, kMinimizeToTray, false));
+
+    frameBills->ContractPage = &ContractPageOf;
+    RebuildOperFormatsMenu();
+
     tbxedSearch = new QLineEdit(this);
     tbxedSearch->setObjectName(QStringLiteral("tbxedSearch"));
     tbxedSearch->setToolTip(QStringLiteral("Поиск по номеру документа"));
@@ -235,9 +355,17 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
         if (tbxStatusBar && tbxStatusBar->Panel(i))
             tbxStatusBar->Panel(i)->SetCaption(QString());
 
-    // Layout of the last run.
-    const int width = GlobalConfig() ? GlobalConfig()->ReadInteger(kSection, QStringLiteral("swSplitter"), 360) : 360;
-    swSplitter->setSizes({width, 1200 - width});
+    // Layout of the last run; a first run opens with the designed sizes.
+    const int searchWidth = GlobalReadInteger(kSection, QStringLiteral("swSplitter"), kSearchWidth);
+    swSplitter->setSizes({searchWidth, std::max(width(), 1200) - searchWidth});
+    // The grids' columns (order, widths, hidden ones) and sort of the last run.
+    for (const auto &[grid, sub] : {std::pair{frameBills->vstBills, QStringLiteral("\\Bills")},
+                                    std::pair{frameBills->vstEntries, QStringLiteral("\\Entries")}}) {
+        const QString state = GlobalReadString(kSection + sub, QStringLiteral("columns"), QString());
+        if (!state.isEmpty())
+            grid->horizontalHeader()->restoreState(QByteArray::fromBase64(state.toLatin1()));
+    }
+    frameBills->SetInfoHeight(GlobalReadInteger(kSection, QStringLiteral("TabPanelsSplitter"), kInfoHeight));
     frameBillsSearchParams->LoadState();
     ApplySettings();
     ActionListUpdate();
@@ -245,8 +373,16 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
 
 TfrmMain::~TfrmMain()
 {
+    if (TDR *dr = TDR::Instance())
+        dr->SetReportsMainMenu(nullptr);
     if (TGlobalConfig *c = GlobalConfig()) {
+        c->WriteBoolean(kSection, kMinimizeToTray, acMinimizeToTray->isChecked());
         c->WriteInteger(kSection, QStringLiteral("swSplitter"), swSplitter->sizes().value(0));
+        for (const auto &[grid, sub] : {std::pair{frameBills->vstBills, QStringLiteral("\\Bills")},
+                                        std::pair{frameBills->vstEntries, QStringLiteral("\\Entries")}})
+            c->WriteString(kSection + sub, QStringLiteral("columns"),
+                           QString::fromLatin1(grid->horizontalHeader()->saveState().toBase64()));
+        c->WriteInteger(kSection, QStringLiteral("TabPanelsSplitter"), frameBills->InfoHeight());
         frameBillsSearchParams->SaveState();
     }
 }
@@ -263,8 +399,123 @@ int TfrmMain::ReselectBills()
     return found;
 }
 
+void TfrmMain::changeEvent(QEvent *Event)
+{
+    TswDataFormStatus::changeEvent(Event);
+    bvxwin::HideToTrayWhenMinimized(this, Event, TrayIcon, acMinimizeToTray);
+}
+
+void TfrmMain::miAboutClick()
+{
+    TBrovixConnection *session = DM ? DM->Connection() : nullptr;
+    TbuDBConnection *db = session ? session->DB() : nullptr;
+    ShowAbout(this, QStringLiteral("Пользователь: %1").arg(db ? db->User() : QString()),
+              QStringLiteral("Сервер: %1").arg(db ? db->Database() : QString()),
+              QStringLiteral("Версия БД: %1").arg(session && session->Connected() ? session->GetDBVersion() : QString()),
+              QStringLiteral("Ревизии (App / DB): %1").arg(ApplicationInfo().GetOptimalDBVersion(session)));
+}
+
+void TfrmMain::PrepareBillsReport(TrEngine &AEngine, bool AExport)
+{
+    if (AExport) {
+        QStringList types;
+        for (qint64 id : frameBillsSearchParams->Params().DocTypes)
+            types << QString::number(id);
+        AEngine.SetVariable(QStringLiteral("docTypesFilter"), types.join(u','));
+    }
+    const QStringList fields{QStringLiteral("bill_id"),   QStringLiteral("bill_number"), QStringLiteral("doc_type"),
+                             QStringLiteral("bill_date"), QStringLiteral("begin_date"),  QStringLiteral("end_date"),
+                             QStringLiteral("client"),    QStringLiteral("contract"),    QStringLiteral("currency"),
+                             QStringLiteral("total_sum"), QStringLiteral("nds_sum"),     QStringLiteral("payed_sum")};
+    const auto money = [](const QString &AText) {
+        return QVariant::fromValue(AText.isEmpty() ? TrDecimal() : TrDecimal::Parse(AText));
+    };
+    const auto dataSet = [&](const QString &AName, const QList<const TBillSearch::TBill *> &ABills) {
+        auto set = std::make_shared<TrMemoryDataSet>(AName, fields);
+        for (const TBillSearch::TBill *b : ABills)
+            set->AddRow({b->Id, b->Number, b->DocType, b->BillDate, b->BeginDate, b->EndDate, b->Client, b->Contract,
+                         b->Currency, money(b->Total), money(b->Nds), money(b->Payed)});
+        AEngine.AddDataSet(set);
+    };
+    // The documents in the grid's order, as the user sees them.
+    QHash<qint64, const TBillSearch::TBill *> byId;
+    for (const TBillSearch::TBill &b : frameBills->Bills())
+        byId.insert(b.Id, &b);
+    QList<const TBillSearch::TBill *> shown;
+    for (qint64 id : frameBills->ShownIds())
+        shown << byId.value(id);
+    dataSet(QStringLiteral("Bills"), shown);
+    const QList<const TBillSearch::TBill *> selected = SelectedRecords();
+    dataSet(QStringLiteral("SelectedBills"), selected);
+    if (!selected.isEmpty()) {
+        QList<qint64> ids;
+        for (const TBillSearch::TBill *b : selected)
+            ids << b->Id;
+        FReportTx = TBillDocuments::FillTmpForReport(CurrentDBConnection(), ids) || FReportTx;
+    }
+}
+
+void TfrmMain::RebuildOperFormatsMenu()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    tbxExportOperFormats->clear();
+    QList<TBillSearch::TOperFormat> formats;
+    try {
+        formats = TBillSearch::OperFormats(CurrentDBConnection());
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    for (const TBillSearch::TOperFormat &f : formats) {
+        QMenu *sub = tbxExportOperFormats->addMenu(f.Name);
+        sub->setToolTipsVisible(true);
+        // A format the program has no export for gets no items: they could only ask and do nothing.
+        if (f.Num < 0)
+            continue;
+        for (const TBillSearch::TChoice &o : f.Operators) {
+            QAction *a = sub->addAction(o.Name);
+            a->setToolTip(o.Code);
+            a->setData(f.Num);
+            a->setEnabled(bool(ExportForFormat));
+            connect(a, &QAction::triggered, this, [this, num = f.Num, code = o.Code, format = f.Code, name = f.Name] {
+                DeliverCatchingExceptions([&] { return ExportForOperator(num, code, format, name); });
+            });
+        }
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+bool TfrmMain::ExportForOperator(int ANum, const QString &AOperCode, const QString &AFormatCode, const QString &AFormatName)
+{
+    const QList<TBillSearch::TBill> docs = frameBills->SelectedBills();
+    if (docs.isEmpty())
+        throw EbvxException(QStringLiteral("Нет выбранных документов"));
+    if (TBillSearch::OperFormatNum(AFormatCode) != ANum || ANum < 0 || !ExportForFormat)
+        return false;
+    if (!Confirm(QStringLiteral("Хотите экспортировать в формате: %1 выделенные счета?").arg(AFormatName)))
+        return false;
+    QList<qint64> ids;
+    for (const TBillSearch::TBill &b : docs)
+        ids << b.Id;
+    return ExportForFormat(ANum, ids, AOperCode, AFormatCode);
+}
+
+void TfrmMain::EndBillsReport()
+{
+    // A report reads: what was put into bills_tmp for it goes with its transaction.
+    TbuDBConnection *db = CurrentDBConnection();
+    if (FReportTx && db && db->Connected() && db->InTransaction())
+        db->Rollback();
+    FReportTx = false;
+}
+
 void TfrmMain::ApplySettings()
 {
+    // The container viewer and the references are tools of the debug level.
+    const bool debug = DM && DM->DebugEnabled();
+    miShowDatabase->setVisible(debug);
+    acReferences->setVisible(debug);
+    N5->menuAction()->setVisible(debug);
     frameBills->ApplySettings(GlobalReadInteger(QStringLiteral("setup"), QStringLiteral("show_empty_bills"), 0) != 0,
                               GlobalReadInteger(QStringLiteral("setup"), QStringLiteral("show_empty_entries"), 0) != 0);
 }

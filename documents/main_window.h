@@ -19,6 +19,7 @@ class QDialog;
 class QLineEdit;
 class QPushButton;
 class QSplitter;
+class QSystemTrayIcon;
 class TframeBillsList;
 class TframeBillsSearchParams;
 
@@ -45,7 +46,26 @@ public:
     QSplitter *swSplitter = nullptr;
     QMenu *tbiRun = nullptr;
     QAction *acRefresh = nullptr, *acAppendResult = nullptr, *acShowQuery = nullptr, *acResetFilter = nullptr,
-            *acSetup = nullptr;
+            *acSetup = nullptr, *acMinimizeToTray = nullptr, *acReferences = nullptr, *miAbout = nullptr,
+            *miShowDatabase = nullptr;
+    QMenu *N5 = nullptr; // "Справочники"
+    QSystemTrayIcon *TrayIcon = nullptr;
+    void miAboutClick();
+    // The report menus: the program's, the list's ("bills") and the export menu's ("$export").
+    QMenu *smiReports = nullptr, *smiBillsReports = nullptr, *tbxsExportDocsReports = nullptr;
+    // What a report of the list gets: the documents shown ("Bills") and the chosen ones
+    // ("SelectedBills", also in bills_tmp); an export report also the search's document types.
+    void PrepareBillsReport(class TrEngine &AEngine, bool AExport);
+
+    // "Экспорт по форматам выгрузки": a submenu per format with its operators. Only formats the
+    // program can export get items; an item asks, then exports the chosen documents.
+    QMenu *tbxExportOperFormats = nullptr;
+    void RebuildOperFormatsMenu();
+    // Throws "Нет выбранных документов" when nothing is chosen; false when the user declined.
+    bool ExportForOperator(int ANum, const QString &AOperCode, const QString &AFormatCode, const QString &AFormatName);
+    // The partner export of a format's number; while unset the items are shown disabled.
+    std::function<bool(int ANum, const QList<qint64> &AIds, const QString &AOperCode, const QString &AFormatCode)>
+        ExportForFormat;
 
     // The document commands.
     bool acNewBillExecute();
@@ -113,6 +133,9 @@ public:
     std::function<bool(QDialog &)> ExecDialog;
     std::function<bool(const QString &)> Confirm;
 
+protected:
+    void changeEvent(QEvent *Event) override;
+
 private:
     void CreateOperationActions(QMenu *ADocs, class QToolBar *ATools);
     // Runs an operation with its progress window; the result, or nothing after an error shown
@@ -122,6 +145,9 @@ private:
     QList<qint64> NarrowedIds(bool (*ADrop)(const TBillSearch::TBill *)) const;
     QList<const TBillSearch::TBill *> SelectedRecords() const;
     qint64 FInvoiceTypeId = -1, FCorrTypeId = -1;
+    // bills_tmp was filled for a report in a transaction of its own, rolled back after the report.
+    bool FReportTx = false;
+    void EndBillsReport();
     QString FLastSearchMask;
     int FLastSearchRow = -1;
 };

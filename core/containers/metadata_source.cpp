@@ -81,7 +81,7 @@ std::unique_ptr<TbuXMLDocument> LoadMetadataDocument(const TMetadataSourceOption
 
     const QString xmbPath =
         QDir::cleanPath(folder.absoluteFilePath(ChangeFileExt(exeInfo.fileName(), QStringLiteral(".xmb"))));
-    if (QFileInfo(xmbPath).isFile() && DosFileAge(xmbPath) > DosFileAge(executable)) {
+    if (Options.UseOverrideFile && QFileInfo(xmbPath).isFile() && DosFileAge(xmbPath) > DosFileAge(executable)) {
         SendDebug(Options, QStringLiteral("load dictionary from ") + xmbPath);
         return ReadXMBFile(xmbPath);
     }

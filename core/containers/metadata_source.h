@@ -26,6 +26,8 @@ struct TMetadataSourceOptions
 {
     // The settings "debug"/"usexml".
     bool UseXml = false;
+    // Whether a newer "<program>.xmb" beside the program replaces the embedded resource.
+    bool UseOverrideFile = true;
     // The executable's absolute path; empty: QCoreApplication::applicationFilePath().
     QString ExecutablePath;
     // An absolute folder an explicit setting names for the override files; empty: the

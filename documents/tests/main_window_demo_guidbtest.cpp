@@ -8,12 +8,15 @@
 
 #include "bills/bills_list.h"
 #include "bills/bills_search_params.h"
+#include "reports/report_module.h"
+#include "reportui/report_preview.h"
 
 #include "base/global_config.h"
 #include "session/features.h"
 #include "session/global_params.h"
 #include "session/session.h"
 #include "ui/message_dialog.h"
+#include "ground/exceptions.h"
 
 #include "message_boxes.h"
 #include "operator_dm.h"
@@ -37,6 +40,14 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
 
 namespace {
 
@@ -149,6 +160,12 @@ TEST_F(BillMainWindow, AClientGroupsMonthThenASecondMonthAppendedWithEntriesAndR
     L()->SetInfoPanel(TframeBillsList::ipSums);
     EXPECT_TRUE(L()->htSumms->toHtml().contains(QStringLiteral("[2]")));
     EXPECT_TRUE(L()->SavedCsv().startsWith(QStringLiteral("RUB\t2\t")));
+    // Ctrl+C in the page copies the same text.
+    QApplication::clipboard()->clear();
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    L()->htSumms->setFocus();
+    QApplication::sendEvent(L()->htSumms, &copy);
+    EXPECT_EQ(QApplication::clipboard()->text(), L()->SavedCsv());
     window->resize(1280, 760);
     QApplication::processEvents();
     bvxtest::SaveShot(window.get(), QStringLiteral("bxbill_main_window"));
@@ -247,4 +264,266 @@ TEST_F(BillMainWindow, SettingsWriteTheirKeysAndTheListFollows)
     TfrmSetup again(window.get());
     EXPECT_TRUE(again.edMaxRecordsOnSheet->text().isEmpty());
     EXPECT_TRUE(again.TntCheckBox1->isChecked());
+}
+
+TEST_F(BillMainWindow, AFreshInstallationOpensWithTheDesignedSizesAndTheDebugToolsHidden)
+{
+    // The fixture's window opened on empty settings.
+    EXPECT_EQ(window->swSplitter->sizes().value(0), 323);
+    EXPECT_EQ(L()->InfoPanelIndex(), TframeBillsList::ipNone);
+    EXPECT_FALSE(window->acMinimizeToTray->isChecked());
+    EXPECT_TRUE(L()->ShownIds().isEmpty());
+    EXPECT_FALSE(window->miShowDatabase->isVisible());
+    EXPECT_FALSE(window->acReferences->isVisible());
+    GlobalConfig()->WriteInteger(QStringLiteral("debug"), QStringLiteral("debug"), 1);
+    window->ApplySettings();
+    EXPECT_TRUE(window->miShowDatabase->isVisible());
+    EXPECT_TRUE(window->acReferences->isVisible());
+
+    // What the user changed comes back with the next window.
+    window->acMinimizeToTray->setChecked(true);
+    window->swSplitter->setSizes({400, 800});
+    L()->SetInfoPanel(TframeBillsList::ipSums);
+    QApplication::processEvents();
+    L()->TabPanelsSplitter->setSizes({400, 220});
+    const int info = L()->TabPanelsSplitter->sizes().value(1);
+    L()->vstBills->setColumnWidth(TframeBillsList::colClient, 333);
+    L()->vstBills->setColumnHidden(TframeBillsList::colNds, true);
+    P()->edDate1->setDate(QDate(2026, 9, 1));
+    P()->edDate2->setDate(QDate(2026, 9, 30));
+    P()->cbDatesMode->setCurrentIndex(3);
+    window.reset();
+    window = std::make_unique<TfrmMain>();
+    frmMain = window.get();
+    window->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(window->acMinimizeToTray->isChecked());
+    EXPECT_EQ(window->swSplitter->sizes().value(0), 400);
+    L()->SetInfoPanel(TframeBillsList::ipSums);
+    QApplication::processEvents();
+    // The splitter shares out its space again: a pixel of rounding.
+    EXPECT_NEAR(L()->TabPanelsSplitter->sizes().value(1), info, 2);
+    EXPECT_EQ(L()->vstBills->columnWidth(TframeBillsList::colClient), 333);
+    EXPECT_TRUE(L()->vstBills->isColumnHidden(TframeBillsList::colNds));
+    EXPECT_EQ(P()->edDate1->date(), QDate(2026, 9, 1));
+    EXPECT_EQ(P()->edDate2->date(), QDate(2026, 9, 30));
+    EXPECT_EQ(P()->cbDatesMode->currentIndex(), 3);
+    // A stored mode beyond the list is taken modulo its four modes.
+    GlobalConfig()->WriteInteger(QStringLiteral("frmMain\\frameBillsSearchParams"), QStringLiteral("datemode"), 6);
+    P()->LoadState();
+    EXPECT_EQ(P()->cbDatesMode->currentIndex(), 2);
+}
+
+TEST_F(BillMainWindow, TheContractPageIsTheFinancePageOfTheContractWithItsActiveOnlySwitch)
+{
+    Month(10);
+    window->btnRefresh->click();
+    ASSERT_FALSE(L()->ShownIds().isEmpty());
+    const TBillSearch::TBill *b = L()->CurrentBill();
+    ASSERT_NE(b, nullptr);
+    // A service of the contract that has ended, with a remark that must stay text: shown among all
+    // services, gone when only active ones are.
+    const std::string contract = std::to_string(b->ContractId);
+    const std::string service = scalar(c.get(), "select s.service_id from services s join service_groups sg on "
+                                                "sg.service_group_id = s.service_group_id where sg.contract_id = " +
+                                                    contract + " order by s.service_id limit 1");
+    const std::string saved = scalar(c.get(), "select coalesce(end_dt::text, 'null') || '|' || coalesce(remark, '') "
+                                              "from services where service_id = " + service);
+    bvxtest::exec(c.get(), "update services set end_dt = begin_dt, remark = 'Т73 <закрыта>' where service_id = " + service);
+    L()->SetInfoPanel(TframeBillsList::ipContract);
+    const QString ident = Sql("select ident from client_contracts where contract_id = " + contract);
+    const QString page = L()->htContrInfo->toPlainText();
+    EXPECT_TRUE(page.contains(QStringLiteral("Договор \"%1\"").arg(ident)));
+    EXPECT_TRUE(page.contains(QStringLiteral("Т73 <закрыта>")));
+    EXPECT_FALSE(L()->tbxActiveOnly->isChecked());
+    L()->tbxActiveOnly->setChecked(true);
+    EXPECT_TRUE(L()->htContrInfo->toPlainText().contains(QStringLiteral("Договор \"%1\"").arg(ident)));
+    EXPECT_FALSE(L()->htContrInfo->toPlainText().contains(QStringLiteral("Т73 <закрыта>")));
+    EXPECT_FALSE(dm->DBConnection()->InTransaction());
+    L()->tbxActiveOnly->setChecked(false);
+    window->resize(1280, 760);
+    L()->TabPanelsSplitter->setSizes({420, 300});
+    QApplication::processEvents();
+    bvxtest::SaveShot(L()->SpTBXTabControl1, QStringLiteral("bxbill_info_panel_contract"));
+    const std::string end = saved.substr(0, saved.find('|'));
+    bvxtest::exec(c.get(), "update services set end_dt = " + (end == "null" ? end : "'" + end + "'") + ", remark = nullif('" +
+                               saved.substr(saved.find('|') + 1) + "', '') where service_id = " + service);
+}
+
+TEST_F(BillMainWindow, TheListsReportsGetTheShownAndTheChosenDocumentsAndTheExportOnesTheSearchsTypes)
+{
+    // A window of a program with its report module.
+    TDR dr;
+    QStringList errors;
+    dr.ShowError = [&](const QString &AText) { errors << AText; };
+    window.reset();
+    window = std::make_unique<TfrmMain>();
+    frmMain = window.get();
+    window->show();
+    QApplication::processEvents();
+    const auto item = [](QMenu *AMenu, const QString &AText) -> QAction * {
+        for (QAction *a : AMenu->actions())
+            if (a->text() == AText)
+                return a;
+        return nullptr;
+    };
+    QAction *list = item(window->smiBillsReports, QStringLiteral("Список документов"));
+    QAction *reg = item(window->tbxsExportDocsReports, QStringLiteral("Реестр выгружаемых документов"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(reg, nullptr);
+    EXPECT_EQ(item(window->tbxsExportDocsReports, QStringLiteral("Список документов")), nullptr);
+
+    const qint64 bill = Sql("select doc_type_id from bills where begin_date = '2026-10-01' group by doc_type_id "
+                           "order by count(*) desc, doc_type_id limit 1").toLongLong();
+    for (int i = 0; i < P()->lstDocTypes->count(); ++i)
+        if (P()->lstDocTypes->item(i)->data(Qt::UserRole).toLongLong() == bill)
+            P()->lstDocTypes->item(i)->setCheckState(Qt::Checked);
+    ASSERT_EQ(P()->Params().DocTypes, QList<qint64>{bill});
+    Month(10);
+    window->btnRefresh->click();
+    ASSERT_GE(L()->ShownIds().size(), 3);
+    L()->vstBills->selectRow(0);
+    L()->vstBills->selectionModel()->select(L()->vstBills->model()->index(2, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QStringList chosen;
+    for (const TBillSearch::TBill &b : L()->SelectedBills())
+        chosen << b.Number;
+    ASSERT_EQ(chosen.size(), 2);
+
+    QStringList texts;
+    TDR::OnShowPreview() = [&](TrPreviewWindow *w) {
+        texts.clear();
+        for (int i = 0; i < w->Preview()->Pages().Count(); ++i)
+            texts << w->Preview()->Pages().Page(i).Texts();
+    };
+    // The register reads bills_tmp: exactly the two chosen documents, and the search's type.
+    reg->trigger();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Типы документов поиска: %1").arg(bill))) << texts.join(u'|').toStdString();
+    int numbers = 0;
+    for (const QString &n : chosen)
+        numbers += texts.count(n);
+    EXPECT_EQ(numbers, 2);
+    EXPECT_FALSE(dm->DBConnection()->InTransaction());
+
+    // The list report: every document shown, with their total.
+    list->trigger();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Итого по документам")));
+    for (qint64 id : L()->ShownIds())
+        for (const TBillSearch::TBill &b : L()->Bills())
+            if (b.Id == id && !b.Number.isEmpty()) {
+                EXPECT_TRUE(texts.contains(b.Number)) << b.Number.toStdString();
+            }
+    EXPECT_FALSE(dm->DBConnection()->InTransaction());
+    TDR::OnShowPreview() = nullptr;
+    window.reset();
+}
+
+TEST_F(BillMainWindow, OnlyFormatsTheProgramExportsOfferTheirOperatorsAndAnItemAsksFirst)
+{
+    bvxtest::exec(c.get(), "insert into oper_formats (oper_format, name) values ('Komstar', 'Комстар Т'), "
+                           "('T73-FMT', 'Формат Т'), ('T73-NONE', 'Пустой Т') on conflict do nothing");
+    bvxtest::exec(c.get(), "insert into operators (oper_code, name, oper_format) values "
+                           "('T73-K', 'Оператор К', 'Komstar'), ('T73-F', 'Оператор Ф', 'T73-FMT') on conflict do nothing");
+    QList<std::tuple<int, QList<qint64>, QString, QString>> calls;
+    window->ExportForFormat = [&](int ANum, const QList<qint64> &AIds, const QString &ACode, const QString &AFormat) {
+        calls << std::make_tuple(ANum, AIds, ACode, AFormat);
+        return true;
+    };
+    window->RebuildOperFormatsMenu();
+    const auto sub = [&](const QString &AName) -> QMenu * {
+        for (QAction *a : window->tbxExportOperFormats->actions())
+            if (a->text() == AName)
+                return a->menu();
+        return nullptr;
+    };
+    // A known format lists its operators, with their codes as hints; an unknown one and one
+    // without operators stay empty.
+    struct Case { const char *format; QStringList items; };
+    for (const Case &k : {Case{"Комстар Т", {QStringLiteral("Оператор К")}}, Case{"Формат Т", {}}, Case{"Пустой Т", {}}}) {
+        QMenu *m = sub(QString::fromUtf8(k.format));
+        ASSERT_NE(m, nullptr) << k.format;
+        QStringList items;
+        for (QAction *a : m->actions())
+            items << a->text();
+        EXPECT_EQ(items, k.items) << k.format;
+    }
+    QAction *komstar = sub(QStringLiteral("Комстар Т"))->actions().value(0);
+    EXPECT_EQ(komstar->toolTip(), QStringLiteral("T73-K"));
+    EXPECT_TRUE(komstar->isEnabled());
+
+    // Nothing chosen: refused; declined: nothing exported; confirmed: the chosen documents.
+    EXPECT_THROW(window->ExportForOperator(4, QStringLiteral("T73-K"), QStringLiteral("Komstar"), QStringLiteral("Комстар Т")),
+                 EbvxException);
+    Month(10);
+    window->btnRefresh->click();
+    ASSERT_FALSE(L()->ShownIds().isEmpty());
+    QStringList asked;
+    window->Confirm = [&](const QString &AText) {
+        asked << AText;
+        return asked.size() > 1;
+    };
+    komstar->trigger();
+    EXPECT_TRUE(calls.isEmpty());
+    komstar->trigger();
+    EXPECT_EQ(asked.value(0), QStringLiteral("Хотите экспортировать в формате: Комстар Т выделенные счета?"));
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(std::get<0>(calls[0]), 4);
+    EXPECT_EQ(std::get<1>(calls[0]), QList<qint64>{L()->CurrentBill()->Id});
+    EXPECT_EQ(std::get<2>(calls[0]), QStringLiteral("T73-K"));
+    // Without the partner exports the items are there but cannot run.
+    window->ExportForFormat = nullptr;
+    window->RebuildOperFormatsMenu();
+    EXPECT_FALSE(sub(QStringLiteral("Комстар Т"))->actions().value(0)->isEnabled());
+    bvxtest::exec(c.get(), "delete from operators where oper_code in ('T73-K', 'T73-F')");
+    bvxtest::exec(c.get(), "delete from oper_formats where oper_format in ('Komstar', 'T73-FMT', 'T73-NONE') "
+                           "and not exists (select 1 from operators o where o.oper_format = oper_formats.oper_format)");
+}
+
+TEST_F(BillMainWindow, ASearchFindingNothingEmptiesTheListAndItsPanel)
+{
+    Month(10);
+    window->btnRefresh->click();
+    ASSERT_FALSE(L()->ShownIds().isEmpty());
+    for (qint64 id : L()->ShownIds())
+        if (Sql("select count(*) from doc_entries where amount <> 0 and bill_id = " + std::to_string(id)) != QStringLiteral("0")) {
+            L()->SelectIds({id});
+            break;
+        }
+    L()->SetInfoPanel(TframeBillsList::ipEntries);
+    ASSERT_GT(L()->vstEntries->rowCount(), 0);
+    P()->edBillNum->setText(QStringLiteral("нет-такого-*"));
+    window->btnRefresh->click();
+    EXPECT_TRUE(L()->ShownIds().isEmpty());
+    EXPECT_TRUE(L()->Bills().isEmpty());
+    EXPECT_EQ(L()->vstEntries->rowCount(), 0);
+    L()->SetInfoPanel(TframeBillsList::ipSums);
+    EXPECT_TRUE(L()->htSumms->toPlainText().contains(QStringLiteral("Нет выбранных документов")));
+    EXPECT_TRUE(L()->SavedCsv().isEmpty());
+}
+
+TEST(BillDataModule, AMetadataFileBesideTheProgramIsReadOnlyInDebugMode)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    bvxtest::UsePrivateHome(home);
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    QFile xmb(exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".xmb"));
+    ASSERT_TRUE(xmb.open(QIODevice::WriteOnly));
+    xmb.write("no metadata");
+    xmb.flush();
+    xmb.setFileTime(exe.lastModified().addSecs(3600), QFileDevice::FileModificationTime);
+    xmb.close();
+    TDM dm;
+    dm.InitConfig();
+    dm.CreateConnection();
+    EXPECT_NO_THROW(dm.LoadDictionary());
+    dm.FreeDictionary();
+    GlobalConfig()->WriteInteger(QStringLiteral("debug"), QStringLiteral("debug"), 1);
+    EXPECT_ANY_THROW(dm.LoadDictionary());
+    dm.FreeDictionary();
+    dm.FreeConnection();
+    xmb.remove();
+    FreeGlobalConfig();
 }

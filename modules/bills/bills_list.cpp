@@ -186,9 +186,20 @@ TframeBillsList::TframeBillsList(QWidget *Parent) : QWidget(Parent)
                       {QStringLiteral("Статья"), QStringLiteral("Количество"), QStringLiteral("Ед."),
                        QStringLiteral("Сумма без НДС"), QStringLiteral("НДС"), QStringLiteral("Сумма")});
     SpTBXTabControl1->addTab(vstEntries, QStringLiteral("Статьи документа"));
-    htContrInfo = new QTextBrowser(SpTBXTabControl1);
+    auto *contract = new QWidget(SpTBXTabControl1);
+    auto *cl = new QHBoxLayout(contract);
+    cl->setContentsMargins(2, 2, 2, 2);
+    htContrInfo = new QTextBrowser(contract);
     htContrInfo->setObjectName(QStringLiteral("htContrInfo"));
-    SpTBXTabControl1->addTab(htContrInfo, QStringLiteral("Инфо по договору"));
+    tbxActiveOnly = new QCheckBox(QStringLiteral("Только активные"), contract);
+    tbxActiveOnly->setObjectName(QStringLiteral("tbxActiveOnly"));
+    tbxActiveOnly->setToolTip(QStringLiteral("Показывать активные/все услуги и ресурсы"));
+    auto *contractSide = new QVBoxLayout;
+    contractSide->addWidget(tbxActiveOnly);
+    contractSide->addStretch(1);
+    cl->addWidget(htContrInfo, 1);
+    cl->addLayout(contractSide);
+    SpTBXTabControl1->addTab(contract, QStringLiteral("Инфо по договору"));
     vstRefBills = Grid(SpTBXTabControl1, "vstRefBills",
                        {QStringLiteral("Связь"), QStringLiteral("Тип документа"), QStringLiteral("Номер"),
                         QStringLiteral("Дата"), QStringLiteral("Сумма"), QStringLiteral("Состояние")});
@@ -236,10 +247,18 @@ TframeBillsList::TframeBillsList(QWidget *Parent) : QWidget(Parent)
                 ShowSums();
         });
     connect(tbxSrvCurrs, &QCheckBox::toggled, this, [this] { ShowSums(); });
-    connect(tbxSumCopy, &QToolButton::clicked, this, [this] {
+    connect(tbxActiveOnly, &QCheckBox::toggled, this, [this] { ShowContractInfo(true); });
+    // The button and Ctrl+C in the page copy the sums as tab-separated text.
+    auto *copy = new QAction(QStringLiteral("Копировать"), htSumms);
+    copy->setObjectName(QStringLiteral("acSumCopy"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    htSumms->addAction(copy);
+    connect(copy, &QAction::triggered, this, [this] {
         if (!FSavedCsv.isEmpty())
             QApplication::clipboard()->setText(FSavedCsv);
     });
+    connect(tbxSumCopy, &QToolButton::clicked, copy, &QAction::trigger);
     SetInfoPanel(ipNone);
 }
 
@@ -386,12 +405,27 @@ void TframeBillsList::SetInfoPanel(int AIndex)
     FInfoPanelIndex = AIndex;
     for (QAction *a : {acTotal, acEntries, acContractInfo2, acRefBills, acHideInfoPanel})
         a->setChecked(a->data().toInt() == AIndex);
+    const bool wasShown = !SpTBXTabControl1->isHidden();
+    if (wasShown && AIndex < 0)
+        FInfoHeight = InfoHeight();
     SpTBXTabControl1->setVisible(AIndex >= 0);
+    // A panel opened again gets the height it had.
+    if (!wasShown && AIndex >= 0) {
+        const QList<int> sizes = TabPanelsSplitter->sizes();
+        const int total = std::max(sizes.value(0) + sizes.value(1), FInfoHeight + 1);
+        TabPanelsSplitter->setSizes({total - FInfoHeight, FInfoHeight});
+    }
     if (AIndex >= 0) {
         const QSignalBlocker block(SpTBXTabControl1);
         SpTBXTabControl1->setCurrentIndex(AIndex);
     }
     RefreshInfoPanel();
+}
+
+int TframeBillsList::InfoHeight() const
+{
+    const int shown = SpTBXTabControl1->isHidden() ? 0 : TabPanelsSplitter->sizes().value(1);
+    return shown > 0 ? shown : FInfoHeight;
 }
 
 void TframeBillsList::RefreshInfoPanel()
@@ -459,7 +493,15 @@ void TframeBillsList::ShowContractInfo(bool AForce)
     if (b->ContractId == FLastContractInfoID && !AForce)
         return;
     const int scroll = htContrInfo->verticalScrollBar()->value();
-    htContrInfo->setHtml(TBillInfo::ContractHtml(TBillInfo::Contract(CurrentDBConnection(), b->ContractId)));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        htContrInfo->setHtml(ContractPage ? ContractPage(*b, tbxActiveOnly->isChecked())
+                                          : TBillInfo::ContractHtml(TBillInfo::Contract(CurrentDBConnection(), b->ContractId)));
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
     htContrInfo->verticalScrollBar()->setValue(scroll);
     FLastContractInfoID = b->ContractId;
 }

@@ -8,6 +8,7 @@
 #include "bills/data/bill_search.h"
 
 #include <QSet>
+#include <functional>
 #include <QWidget>
 
 class QAction;
@@ -48,14 +49,22 @@ public:
     // The page shown: the same page again closes the panel.
     void SetInfoPanel(int AIndex);
     int InfoPanelIndex() const { return FInfoPanelIndex; }
+    // The height the information panel has, or gets when opened.
+    int InfoHeight() const;
+    void SetInfoHeight(int AHeight) { FInfoHeight = AHeight > 0 ? AHeight : FInfoHeight; }
     void RefreshInfoPanel();
     QString SavedCsv() const { return FSavedCsv; }
+    // The contract page of the current document; AForce builds it again for the same contract.
+    void ShowContractInfo(bool AForce);
+    // Builds the contract page of a document, only active services and resources with
+    // AActiveOnly; unset: the list's own short page.
+    std::function<QString(const TBillSearch::TBill &, bool AActiveOnly)> ContractPage;
 
     QTableWidget *vstBills = nullptr, *vstEntries = nullptr, *vstRefBills = nullptr;
     QTabWidget *SpTBXTabControl1 = nullptr;
     QTextBrowser *htSumms = nullptr, *htContrInfo = nullptr;
     QRadioButton *tbxSumCurrs = nullptr, *tbxSumTypes = nullptr;
-    QCheckBox *tbxSrvCurrs = nullptr;
+    QCheckBox *tbxSrvCurrs = nullptr, *tbxActiveOnly = nullptr;
     QToolButton *tbxSumCopy = nullptr, *btnHideInfoPanel = nullptr;
     QSplitter *TabPanelsSplitter = nullptr;
     QAction *acTotal = nullptr, *acEntries = nullptr, *acContractInfo2 = nullptr, *acRefBills = nullptr,
@@ -68,7 +77,6 @@ private:
     void Rebuild(const QList<qint64> &ASelect);
     void ShowSums();
     void ShowEntries();
-    void ShowContractInfo(bool AForce);
     void ShowRefBills();
 
     QList<TBillSearch::TBill> FBills;
@@ -76,6 +84,7 @@ private:
     QStringList FDecStateCodes;
     bool FShowEmptyBills = false, FShowEmptyEntries = false;
     int FInfoPanelIndex = ipNone;
+    int FInfoHeight = 150;
     qint64 FLastContractInfoID = 0;
     QString FSavedCsv;
 };

@@ -2,6 +2,8 @@
 
 #include "base/global_config.h"
 #include "session/session.h"
+#include "ui/period_selector.h"
+#include "ui/ui_texts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -88,10 +91,19 @@ TframeBillsSearchParams::TframeBillsSearchParams(QWidget *Parent) : QWidget(Pare
     for (QDateEdit *e : {edDate1, edDate2}) {
         e->setCalendarPopup(true);
         e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        e->setMinimumWidth(105);
-        period->addWidget(e);
+        e->setMinimumWidth(95);
+        period->addWidget(e, 1);
     }
-    form->addRow(QString(), period);
+    btnPeriod = new QToolButton(this);
+    btnPeriod->setObjectName(QStringLiteral("btnPeriod"));
+    btnPeriod->setText(QStringLiteral("Период"));
+    period->addWidget(btnPeriod);
+    // The dates take the whole width: the panel is 323 pixels wide.
+    form->addRow(period);
+    // Every search has a period: the choice of none is not offered.
+    FswPeriod = std::make_unique<TswTBPeriod>(edDate1, edDate2, nullptr, nullptr, btnPeriod, false);
+    FswPeriod->SetCanSelectAll(false);
+    FswPeriod->Localize();
 
     cbClientGroup = new QComboBox(this);
     cbClientGroup->setObjectName(QStringLiteral("cbClientGroup"));
@@ -119,6 +131,8 @@ TframeBillsSearchParams::TframeBillsSearchParams(QWidget *Parent) : QWidget(Pare
     btnClearClients->setObjectName(QStringLiteral("btnClearClients"));
     btnClearClients->setToolTip(QStringLiteral("Все клиенты"));
     btnClearClients->setFixedWidth(28);
+    // The caption ("Выбрано клиентов: N") may be cut rather than widen the panel.
+    pnlClients->setMinimumWidth(80);
     clients->addWidget(pnlClients, 1);
     clients->addWidget(btnClearClients);
     form->addRow(label(QStringLiteral("Клиенты")), clients);
@@ -160,7 +174,7 @@ TframeBillsSearchParams::TframeBillsSearchParams(QWidget *Parent) : QWidget(Pare
     chkWithManualEntries->setObjectName(QStringLiteral("chkWithManualEntries"));
     for (QCheckBox *c : {chkWithNegEntries, chkWithManualEntries}) {
         c->setTristate(true);
-        form->addRow(QString(), c);
+        form->addRow(c);
     }
 
     connect(pnlClients, &QPushButton::clicked, this, [this] {
@@ -211,9 +225,7 @@ void TframeBillsSearchParams::ResetFilter(bool AResetPeriod)
 {
     if (AResetPeriod) {
         cbDatesMode->setCurrentIndex(0);
-        const QDate today = QDate::currentDate();
-        edDate1->setDate(QDate(today.year(), today.month(), 1));
-        edDate2->setDate(QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1));
+        FswPeriod->SetPeriod(pdMonth);
     }
     cbClientGroup->setCurrentIndex(0);
     for (QListWidget *l : {lstKnownBuildings, lstClassifiers, lstDocTypes, lstStates})
@@ -336,11 +348,16 @@ void TframeBillsSearchParams::LoadState()
     if (TGlobalConfig *c = GlobalConfig()) {
         const int mode = c->ReadInteger(QString::fromLatin1(kSection), QStringLiteral("datemode"), 0);
         cbDatesMode->setCurrentIndex(((mode % kDateModes) + kDateModes) % kDateModes);
+        FswPeriod->LoadState(QString::fromLatin1(kSection), QStringLiteral("period"));
     }
 }
 
 void TframeBillsSearchParams::SaveState() const
 {
-    if (TGlobalConfig *c = GlobalConfig())
+    if (TGlobalConfig *c = GlobalConfig()) {
         c->WriteInteger(QString::fromLatin1(kSection), QStringLiteral("datemode"), cbDatesMode->currentIndex());
+        FswPeriod->SaveState(QString::fromLatin1(kSection), QStringLiteral("period"));
+    }
 }
+
+TframeBillsSearchParams::~TframeBillsSearchParams() = default;

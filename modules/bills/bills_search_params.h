@@ -9,10 +9,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QToolButton;
+class TswTBPeriod;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -23,6 +26,7 @@ class TframeBillsSearchParams : public QWidget
     Q_OBJECT
 public:
     explicit TframeBillsSearchParams(QWidget *Parent = nullptr);
+    ~TframeBillsSearchParams() override;
 
     // Reloads every lookup, keeping the choices that still exist.
     void Refresh();
@@ -41,6 +45,9 @@ public:
     std::function<bool(QList<qint64> &AIds)> ChooseClients;
 
     QDateEdit *edDate1 = nullptr, *edDate2 = nullptr;
+    QToolButton *btnPeriod = nullptr;
+    // The period over the two dates with its presets; kept between runs.
+    TswTBPeriod *Period() const { return FswPeriod.get(); }
     QComboBox *cbDatesMode = nullptr, *cbClientGroup = nullptr, *cbOperator = nullptr, *cbBillGroup = nullptr,
               *cbCompanyInfo = nullptr;
     QListWidget *lstKnownBuildings = nullptr, *lstClassifiers = nullptr, *lstDocTypes = nullptr, *lstStates = nullptr;
@@ -55,4 +62,5 @@ private:
 
     QList<qint64> FClientIDs;
     QList<TBillSearch::TStateType> FStateTypes;
+    std::unique_ptr<TswTBPeriod> FswPeriod;
 };

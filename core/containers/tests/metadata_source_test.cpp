@@ -133,6 +133,19 @@ TEST_F(MetadataSource, ChoosesTheSourceInItsOrder)
     }
 }
 
+TEST_F(MetadataSource, AProgramThatTakesNoOverrideFileReadsItsResource)
+{
+    WriteFile(FExe, "program", kExeTime);
+    WriteFile(Path("bin/bxClients.xmb"), XMBWithTop("override"), kExeTime.addSecs(60));
+    TMetadataSourceOptions o = Options();
+    o.UseOverrideFile = false;
+    EXPECT_EQ(TopOf(o), "resource");
+    // The text document of the debug setting still comes first.
+    WriteFile(Path("bin/app.xml"), "<?xml version=\"1.0\"?><text/>", kExeTime);
+    o.UseXml = true;
+    EXPECT_EQ(TopOf(o), "text");
+}
+
 TEST_F(MetadataSource, TheExtensionOfTheProgramIsReplaced)
 {
     FExe = Path("bin/bx.clients.exe");

@@ -278,3 +278,21 @@ void TBillDocuments::Numerate(TbuDBConnection *ADB, const QList<qint64> &AIds, b
         return 0;
     });
 }
+
+bool TBillDocuments::FillTmpForReport(TbuDBConnection *ADB, const QList<qint64> &AIds)
+{
+    const bool own = !ADB->InTransaction();
+    if (own)
+        ADB->StartTransaction();
+    try {
+        ADB->Execute(QStringLiteral("call bvx_create_temp_tables()"), QVariantList{}, TbuDBQueryOptions());
+        ADB->Execute(QStringLiteral("delete from bills_tmp"), QVariantList{}, TbuDBQueryOptions());
+        ADB->Execute(QStringLiteral("insert into bills_tmp (bill_id) select unnest(cast(:1 as bigint[]))"),
+                     QVariantList{IdArray(AIds)}, TbuDBQueryOptions());
+    } catch (...) {
+        if (own && ADB->Connected() && ADB->InTransaction())
+            ADB->Rollback();
+        throw;
+    }
+    return own;
+}

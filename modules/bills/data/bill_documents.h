@@ -71,4 +71,8 @@ public:
     static QList<qint64> Correct(TbuDBConnection *ADB, const QList<qint64> &AIds);
     static void Delete(TbuDBConnection *ADB, const QList<qint64> &AIds);
     static void Numerate(TbuDBConnection *ADB, const QList<qint64> &AIds, bool ARenumerate, bool ANumIfEmpty);
+    // Puts exactly these documents into the session's bills_tmp for a report to read, in a
+    // transaction left open: the caller rolls it back when the report is done. True when it
+    // started that transaction.
+    static bool FillTmpForReport(TbuDBConnection *ADB, const QList<qint64> &AIds);
 };

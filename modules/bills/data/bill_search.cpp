@@ -486,6 +486,34 @@ QList<TBillSearch::TChoice> TBillSearch::DocTypes(TbuDBConnection *ADB)
                                        "where coalesce(code, '') <> 'B_BALANCE' order by name, doc_type_id"));
 }
 
+int TBillSearch::OperFormatNum(const QString &ACode)
+{
+    static const QStringList known{QStringLiteral("Sovintel"), QStringLiteral("Rostele"), QStringLiteral("Arctel"),
+                                   QStringLiteral("Ekvant"),   QStringLiteral("Komstar"), QStringLiteral("TTK"),
+                                   QStringLiteral("BYLAIN")};
+    return int(known.indexOf(ACode));
+}
+
+QList<TBillSearch::TOperFormat> TBillSearch::OperFormats(TbuDBConnection *ADB)
+{
+    return ReadOnly(ADB, [&] {
+        QList<TOperFormat> out;
+        std::unique_ptr<TbuDBRecords> r = ADB->Select(
+            QStringLiteral("select f.oper_format, f.name, o.oper_code, coalesce(o.name, '') from oper_formats f "
+                           "left join operators o on o.oper_format = f.oper_format "
+                           "order by f.name, f.oper_format, o.name, o.oper_code"),
+            TbuDBQueryOptions(), QVariantList{});
+        for (; !r->Eof(); r->Next()) {
+            const QString code = r->GetAsWString(0);
+            if (out.isEmpty() || out.last().Code != code)
+                out << TOperFormat{code, r->GetAsWString(1), OperFormatNum(code), {}};
+            if (!r->IsNull(2))
+                out.last().Operators << TChoice{0, r->GetAsWString(2), r->GetAsWString(3)};
+        }
+        return out;
+    });
+}
+
 QList<TBillSearch::TChoice> TBillSearch::BillGroups(TbuDBConnection *ADB)
 {
     return Choices(ADB, QStringLiteral("select bill_group_id, '', name from bill_groups order by name, bill_group_id"));

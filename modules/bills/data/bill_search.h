@@ -119,6 +119,18 @@ public:
     static QList<TChoice> Clients(TbuDBConnection *ADB, const QList<qint64> &AIds);
     // The clients whose name or code holds the text (at most 200), for choosing.
     static QList<TChoice> ClientsLike(TbuDBConnection *ADB, const QString &AText);
+    // An export format of partner operators with the operators exported in it.
+    struct TOperFormat
+    {
+        QString Code, Name;
+        int Num = -1; // the program's export of the format; -1: none
+        QList<TChoice> Operators; // Code = oper_code
+    };
+    // The formats with their operators, in name order.
+    static QList<TOperFormat> OperFormats(TbuDBConnection *ADB);
+    // The program's export of a format code: 0 "Sovintel" to 6 "BYLAIN"; -1 for any other.
+    static int OperFormatNum(const QString &ACode);
+
     // Whether the schema has the known-building test of documents.
     static bool CanUseKnownBuildings(TbuDBConnection *ADB);
 };

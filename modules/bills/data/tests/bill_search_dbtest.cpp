@@ -319,3 +319,51 @@ TEST_F(BillSearch, NumberingTakesExactlyTheListedDocuments)
     EXPECT_EQ(Q(QStringLiteral("select string_agg(bill_id::text, ',' order by bill_id) from bills_tmp")),
               QStringLiteral("%1,%2").arg(dec).arg(nov));
 }
+
+TEST_F(BillSearch, AnOlderSchemaNumbersThroughItsFormerProcedureWithTheSameFlags)
+{
+    // A schema of before the numbering package: its former procedure notes what it was given.
+    Exec(QStringLiteral("call bvx_create_temp_tables()"));
+    Exec(QStringLiteral("create table t73_numbered (renumerate bigint, num_if_empty bigint, ids text)"));
+    Exec(QStringLiteral("create procedure bvx_bill.numerate_bills(a_renumerate bigint, a_num_if_empty bigint) "
+                        "language plpgsql as $$ begin insert into t73_numbered select a_renumerate, a_num_if_empty, "
+                        "(select string_agg(bill_id::text, ',' order by bill_id) from bills_tmp); end $$"));
+    Exec(QStringLiteral("alter procedure bvx_numerate.numerate_objects(bigint, bigint, bigint) rename to numerate_objects_t73"));
+    s.DB()->Commit();
+    const auto restore = [&] {
+        if (s.DB()->InTransaction())
+            s.DB()->Rollback();
+        Exec(QStringLiteral("alter procedure bvx_numerate.numerate_objects_t73(bigint, bigint, bigint) rename to numerate_objects"));
+        Exec(QStringLiteral("drop procedure bvx_bill.numerate_bills(bigint, bigint)"));
+        Exec(QStringLiteral("drop table t73_numbered"));
+        s.DB()->Commit();
+    };
+    try {
+        TBillDocuments::Numerate(s.DB(), {nov, dec, around}, true, false);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    EXPECT_FALSE(s.DB()->InTransaction());
+    const QString noted = Q(QStringLiteral("select renumerate || '/' || num_if_empty || '/' || ids from t73_numbered"));
+    restore();
+    EXPECT_EQ(noted, QStringLiteral("1/0/%1,%2,%3").arg(dec).arg(around).arg(nov));
+}
+
+TEST_F(BillSearch, ABalanceDocumentIsNeitherOfferedNorFound)
+{
+    Exec(QStringLiteral("insert into doc_types (doc_type_id, name, code) values (9773, 'Сальдо Т', 'B_BALANCE') "
+                        "on conflict (doc_type_id) do update set code = 'B_BALANCE'"));
+    Exec(QStringLiteral("update bills set doc_type_id = 9773 where bill_id = %1").arg(other));
+    s.DB()->Commit();
+    for (const TBillSearch::TChoice &t : TBillSearch::DocTypes(s.DB()))
+        EXPECT_NE(t.Id, 9773);
+    // Not even when its type is asked for by id.
+    P p = Clients({clientB});
+    EXPECT_FALSE(Found(p).contains(other));
+    p.DocTypes = {9773};
+    EXPECT_TRUE(Found(p).isEmpty());
+    Exec(QStringLiteral("delete from bills where bill_id = %1").arg(other));
+    Exec(QStringLiteral("delete from doc_types where doc_type_id = 9773"));
+    s.DB()->Commit();
+}
