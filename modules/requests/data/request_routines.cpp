@@ -356,68 +356,72 @@ QList<TRequestListRow> TRequestRoutines::List(TbuDBConnection *DB, const TReques
                  "where r.cmplnt_id = t.cmplnt_id and r.cmplnt_remark_id = :num))"_qs;
     }
 
-    struct TState
-    {
-        QString Name;
-        int Color = -1, BkColor = -1;
-    };
-    QHash<qint64, TState> states;
-    QHash<qint64, QString> types, staff;
-    {
-        TbuBindVariables none;
-        auto rows = DB->Select(u"select cmplnt_state_id, name, coalesce(color, -1), coalesce(bkcolor, -1) from iz36_cmplnt_states"_qs,
-                               {}, &none);
-        for (; !rows->Eof(); rows->Next())
-            states.insert(rows->GetAsInteger(0), {rows->GetAsString(1), int(rows->GetAsInteger(2)), int(rows->GetAsInteger(3))});
-        rows = DB->Select(u"select cmplnt_type_id, name from iz36_cmplnt_types"_qs, {}, &none);
-        for (; !rows->Eof(); rows->Next())
-            types.insert(rows->GetAsInteger(0), rows->GetAsString(1));
-        rows = DB->Select(u"select personal_id, last_name from personal"_qs, {}, &none);
-        for (; !rows->Eof(); rows->Next())
-            staff.insert(rows->GetAsInteger(0), rows->GetAsString(1));
-    }
+    // One read unit: the references and the rows come from one snapshot, and the cursor is
+    // read to its end inside it, so that the server need not keep a copy of the result.
+    Unit(DB, [&] {
+        struct TState
+        {
+            QString Name;
+            int Color = -1, BkColor = -1;
+        };
+        QHash<qint64, TState> states;
+        QHash<qint64, QString> types, staff;
+        {
+            TbuBindVariables none;
+            auto rows = DB->Select(u"select cmplnt_state_id, name, coalesce(color, -1), coalesce(bkcolor, -1) from iz36_cmplnt_states"_qs,
+                                   {}, &none);
+            for (; !rows->Eof(); rows->Next())
+                states.insert(rows->GetAsInteger(0), {rows->GetAsString(1), int(rows->GetAsInteger(2)), int(rows->GetAsInteger(3))});
+            rows = DB->Select(u"select cmplnt_type_id, name from iz36_cmplnt_types"_qs, {}, &none);
+            for (; !rows->Eof(); rows->Next())
+                types.insert(rows->GetAsInteger(0), rows->GetAsString(1));
+            rows = DB->Select(u"select personal_id, last_name from personal"_qs, {}, &none);
+            for (; !rows->Eof(); rows->Next())
+                staff.insert(rows->GetAsInteger(0), rows->GetAsString(1));
+        }
 
-    // How long a request is open is counted here against the server's clock.
-    const double now = [&] {
-        TbuBindVariables none;
-        return DB->Select(u"select localtimestamp(0)"_qs, {}, &none)->GetAsDateTime(0);
-    }();
-    const QString sql =
-        u"select t.cmplnt_id, coalesce(t.par_cmplnt_id, 0), t.cmplnt_state_id, coalesce(t.public_cmplnt_state_id, 0), "
-        "t.cmplnt_type_id, coalesce(t.client_id, 0), coalesce(t.personal_id, 0), t.create_dt, t.change_dt, t.plan_dt, "
-        "t.closed_dt, c.name, t.subject, t.rels_cnt "
-        "from iz36_cmplnts t left join clients c on c.client_id = t.client_id "_qs
-        + (where.isEmpty() ? QString() : u"where "_qs + where.join(u" and "_qs)) + u" order by t.cmplnt_id desc"_qs;
-    auto rows = DB->Select(sql, {}, &b);
-    out.reserve(rows->RowCount());
-    auto dt = [&rows](int I) { return rows->IsNull(I) ? 0.0 : rows->GetAsDateTime(I); };
-    for (; !rows->Eof(); rows->Next()) {
-        TRequestListRow r;
-        r.Id = rows->GetAsInteger(0);
-        r.ParentId = rows->GetAsInteger(1);
-        r.StateId = rows->GetAsInteger(2);
-        const TState &state = states[r.StateId];
-        r.StateName = state.Name;
-        r.StateColor = state.Color;
-        r.StateBkColor = state.BkColor;
-        if (const qint64 web = rows->GetAsInteger(3))
-            r.WebStateName = states.value(web).Name;
-        r.TypeName = types.value(rows->GetAsInteger(4));
-        r.ClientId = rows->GetAsInteger(5);
-        if (const qint64 p = rows->GetAsInteger(6))
-            r.Personal = staff.value(p);
-        r.CreateDt = dt(7);
-        r.ChangeDt = dt(8);
-        r.PlanDt = dt(9);
-        r.ClosedDt = dt(10);
-        r.ClientName = rows->GetAsString(11);
-        r.Subject = rows->GetAsString(12);
-        const qint64 secs = std::max<qint64>(0, std::llround(((r.ClosedDt != 0 ? r.ClosedDt : now) - r.CreateDt) * 86400.0));
-        r.OpenedDays = int(secs / 86400);
-        r.OpenedTime = FormatRequestDuration(secs);
-        r.RelsCount = int(rows->GetAsInteger(13));
-        out.append(std::move(r));
-    }
+        // How long a request is open is counted here against the server's clock.
+        const double now = [&] {
+            TbuBindVariables none;
+            return DB->Select(u"select localtimestamp(0)"_qs, {}, &none)->GetAsDateTime(0);
+        }();
+        const QString sql =
+            u"select t.cmplnt_id, coalesce(t.par_cmplnt_id, 0), t.cmplnt_state_id, coalesce(t.public_cmplnt_state_id, 0), "
+            "t.cmplnt_type_id, coalesce(t.client_id, 0), coalesce(t.personal_id, 0), t.create_dt, t.change_dt, t.plan_dt, "
+            "t.closed_dt, c.name, t.subject, t.rels_cnt "
+            "from iz36_cmplnts t left join clients c on c.client_id = t.client_id "_qs
+            + (where.isEmpty() ? QString() : u"where "_qs + where.join(u" and "_qs)) + u" order by t.cmplnt_id desc"_qs;
+        auto rows = DB->Select(sql, {}, &b);
+        out.reserve(rows->RowCount());
+        auto dt = [&rows](int I) { return rows->IsNull(I) ? 0.0 : rows->GetAsDateTime(I); };
+        for (; !rows->Eof(); rows->Next()) {
+            TRequestListRow r;
+            r.Id = rows->GetAsInteger(0);
+            r.ParentId = rows->GetAsInteger(1);
+            r.StateId = rows->GetAsInteger(2);
+            const TState &state = states[r.StateId];
+            r.StateName = state.Name;
+            r.StateColor = state.Color;
+            r.StateBkColor = state.BkColor;
+            if (const qint64 web = rows->GetAsInteger(3))
+                r.WebStateName = states.value(web).Name;
+            r.TypeName = types.value(rows->GetAsInteger(4));
+            r.ClientId = rows->GetAsInteger(5);
+            if (const qint64 p = rows->GetAsInteger(6))
+                r.Personal = staff.value(p);
+            r.CreateDt = dt(7);
+            r.ChangeDt = dt(8);
+            r.PlanDt = dt(9);
+            r.ClosedDt = dt(10);
+            r.ClientName = rows->GetAsString(11);
+            r.Subject = rows->GetAsString(12);
+            const qint64 secs = std::max<qint64>(0, std::llround(((r.ClosedDt != 0 ? r.ClosedDt : now) - r.CreateDt) * 86400.0));
+            r.OpenedDays = int(secs / 86400);
+            r.OpenedTime = FormatRequestDuration(secs);
+            r.RelsCount = int(rows->GetAsInteger(13));
+            out.append(std::move(r));
+        }
+    });
     return out;
 }
 

@@ -75,6 +75,8 @@ protected:
     }
     TframeCmplnts *Open(TCmplntsMode Mode)
     {
+        // The frame first: the old host would delete it under the pointer's feet.
+        frame.reset();
         host = std::make_unique<QWidget>();
         host->resize(1300, 420);
         frame.reset(new TframeCmplnts(host.get()));
