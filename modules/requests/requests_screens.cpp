@@ -729,9 +729,14 @@ TfrmCmplnt::TfrmCmplnt(QWidget *Parent, qint64 Id, qint64 ClientId, qint64 Paren
     cmbKnownBuilding = combo();
     cmbKnownBuilding->setObjectName(u"cmbKnownBuilding"_qs);
     main->addWidget(Row(tsMain, label, u"Объект:"_qs, cmbKnownBuilding));
+    cmbClientGroup = combo();
+    cmbClientGroup->setObjectName(u"cmbClientGroup"_qs);
+    pnlClientGroup = Row(tsMain, label, u"Группа клиентов:"_qs, cmbClientGroup);
+    main->addWidget(pnlClientGroup);
     edClient = new QLineEdit;
     edClient->setReadOnly(true);
-    main->addWidget(Row(tsMain, label, u"Клиент:"_qs, edClient));
+    pnlClient = Row(tsMain, label, u"Клиент:"_qs, edClient);
+    main->addWidget(pnlClient);
     cmbContract = combo();
     cmbContract->setObjectName(u"cmbContract"_qs);
     pnlContract = Row(tsMain, label, u"Договор:"_qs, cmbContract);
@@ -859,6 +864,11 @@ void TfrmCmplnt::Load()
     }
     if (FClientId > 0)
         edClient->setText(TRequestRoutines::ClientName(DB(), FClientId));
+    // A client's request has no group; a request without a client may be a group's.
+    FillCombo(cmbClientGroup, FClientId > 0 ? QList<TRequestRef>() : TRequestRoutines::ClientGroups(DB(), value("client_group_id")),
+              value("client_group_id"), u""_qs);
+    pnlClientGroup->setVisible(FClientId <= 0);
+    pnlClient->setVisible(FClientId > 0);
     // Contract and representative belong to a client's request only.
     pnlContract->setVisible(FClientId > 0);
     pnlPerson->setVisible(FClientId > 0);
@@ -900,7 +910,7 @@ void TfrmCmplnt::Load()
     FReadOnly = FView;
     if (FId > 0 && !FView)
         FReadOnly = TRequestRoutines::StateReadOnly(DB(), value("cmplnt_state_id"));
-    for (QWidget *w : std::initializer_list<QWidget *>{cmbContract, cmbPerson, cmbManager, cmbDepartment, cmbPGroup, cmbPersonal,
+    for (QWidget *w : std::initializer_list<QWidget *>{cmbClientGroup, cmbContract, cmbPerson, cmbManager, cmbDepartment, cmbPGroup, cmbPersonal,
                                                        edPlanDt, lstPersonalN, chkShowFired, cmbSubject, memMessage})
         w->setEnabled(!FReadOnly);
     for (QWidget *w : std::initializer_list<QWidget *>{cmbState, cmbWebState, cmbValue, cmbKnownBuilding, tbFiles})
@@ -1048,6 +1058,7 @@ void TfrmCmplnt::Save()
         f.insert(u"person_name"_qs, FClientId > 0 ? QVariant(cmbPerson->currentText()) : QVariant());
         f.insert(u"person_id"_qs, IdOrNull(personId));
         f.insert(u"contract_id"_qs, IdOrNull(FClientId > 0 ? ComboId(cmbContract) : 0));
+        f.insert(u"client_group_id"_qs, IdOrNull(FClientId > 0 ? 0 : ComboId(cmbClientGroup)));
         f.insert(u"manager_id"_qs, IdOrNull(ComboId(cmbManager)));
         f.insert(u"department_id"_qs, IdOrNull(ComboId(cmbDepartment)));
         f.insert(u"personal_group_id"_qs, IdOrNull(ComboId(cmbPGroup)));

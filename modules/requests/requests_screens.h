@@ -147,10 +147,10 @@ public:
     QComboBox *cmbType = nullptr, *cmbState = nullptr, *cmbWebState = nullptr, *cmbMethod = nullptr,
               *cmbManager = nullptr, *cmbDepartment = nullptr, *cmbPGroup = nullptr, *cmbPersonal = nullptr,
               *cmbSubject = nullptr, *cmbValue = nullptr, *cmbPerson = nullptr, *cmbContract = nullptr,
-              *cmbKnownBuilding = nullptr;
+              *cmbKnownBuilding = nullptr, *cmbClientGroup = nullptr;
     QLabel *lblValue = nullptr;
     QLineEdit *edClient = nullptr;
-    QWidget *pnlContract = nullptr, *pnlPerson = nullptr, *tbRemarks = nullptr, *tbFiles = nullptr;
+    QWidget *pnlClientGroup = nullptr, *pnlClient = nullptr, *pnlContract = nullptr, *pnlPerson = nullptr, *tbRemarks = nullptr, *tbFiles = nullptr;
     QCheckBox *chkShowFired = nullptr;
     QDateTimeEdit *edPlanDt = nullptr;
     QListWidget *lstPersonalN = nullptr, *lstRemarks = nullptr, *lstFiles = nullptr;

@@ -522,6 +522,16 @@ QList<TRequestRef> TRequestRoutines::Buildings(TbuDBConnection *DB)
     return Refs(DB, u"select known_building_id, name, '', 0 from known_buildings order by name, known_building_id"_qs);
 }
 
+QList<TRequestRef> TRequestRoutines::ClientGroups(TbuDBConnection *DB, qint64 Keep)
+{
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"keep"_qs, btIn)->SetAsVariant(Keep);
+    return Refs(DB, u"select client_group_id, name, '', 0 from client_groups "
+                    "where private = 0 or personal_id = bvx_current_personal_id() or client_group_id = :keep "
+                    "order by name, client_group_id"_qs,
+                &b);
+}
+
 QList<TRequestRef> TRequestRoutines::StaffOfGroup(TbuDBConnection *DB, qint64 Group)
 {
     TbuBindVariables b;

@@ -132,6 +132,8 @@ public:
     static QList<TRequestRef> StaffGroups(TbuDBConnection *DB);
     static QList<TRequestRef> Departments(TbuDBConnection *DB);
     static QList<TRequestRef> Buildings(TbuDBConnection *DB);
+    // Client groups: the shared ones, the user's own private ones and the given one.
+    static QList<TRequestRef> ClientGroups(TbuDBConnection *DB, qint64 Keep = 0);
     // Staff for a filter: all of them, fired ones after the others, or only the members of a
     // group (by their own group or by belonging) when Group is above 0.
     static QList<TRequestRef> StaffOfGroup(TbuDBConnection *DB, qint64 Group);

@@ -526,6 +526,7 @@ TEST_F(RequestsUi, TheCardOffersTheClientsPeopleValuesContractsAndTheTypesSubjec
             "on conflict do nothing");
         TfrmCmplnt card(nullptr, 0);
         EXPECT_FALSE(card.pnlPerson->isVisibleTo(&card)) << "no client, no representative";
+        EXPECT_TRUE(card.pnlClientGroup->isVisibleTo(&card));
         card.cmbSubject->setCurrentText(u"Своими словами"_qs);
         card.cmbType->setCurrentIndex(card.cmbType->findText(u"Авария"_qs));
         EXPECT_FALSE(card.cmbSubject->isEditable());
@@ -534,6 +535,17 @@ TEST_F(RequestsUi, TheCardOffersTheClientsPeopleValuesContractsAndTheTypesSubjec
         card.cmbType->setCurrentIndex(card.cmbType->findText(u"Заявка"_qs));
         EXPECT_TRUE(card.cmbSubject->isEditable());
         EXPECT_EQ(card.cmbSubject->currentText(), u"Обрыв кабеля"_qs);
+        // Without a client the request may be a client group's.
+        card.cmbClientGroup->setCurrentIndex(card.cmbClientGroup->findText(u"Бюджетные организации"_qs));
+        card.done(QDialog::Accepted);
+        EXPECT_EQ(Q("select coalesce(client_id::text, 'null') || '/' || client_group_id || '/' || subject from iz36_cmplnts "
+                    "where cmplnt_id = " + std::to_string(card.Id())),
+                  "null/203/Обрыв кабеля");
+    }
+    {
+        // A client's request offers no group.
+        TfrmCmplnt card(nullptr, 0, company);
+        EXPECT_FALSE(card.pnlClientGroup->isVisibleTo(&card));
         card.done(QDialog::Rejected);
     }
 }
