@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "requests/requests_screens.h"
+
 #include "clientcard/client_list_frame.h"
 #include "contracts/contracts_list.h"
 #include "contracts/contracts_workspace.h"
@@ -100,6 +102,12 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     // 4.
     if (DM)
         DM->OnReconnect = [this](TbvxDataModule *) { DMReconnected(); };
+    // The window of all requests leads to a request's client here.
+    TframeCmplnts::GoToClientCmplnt() = [this](qint64 Client, qint64 Cmplnt) {
+        raise();
+        activateWindow();
+        GoToClientCmplnt(Client, Cmplnt);
+    };
     // 5.
     for (int i = 0; i < 4; ++i)
         tbxStatusBar->Panel(i)->SetCaption(QString());
@@ -112,6 +120,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
 
 TfrmMain::~TfrmMain()
 {
+    TframeCmplnts::GoToClientCmplnt() = nullptr;
     if (DM)
         DM->OnReconnect = nullptr;
     if (TGlobalConfig *config = GlobalConfig())

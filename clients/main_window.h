@@ -139,6 +139,8 @@ public:
     void GoToWire(qint64 ContractID, qint64 ServiceGroupID, qint64 WireID);
     void GoToWire(qint64 WireID);
     void GoToClientGroup(qint64 ClientGroupId);
+    // The client and, on its "Заявки" page, the request.
+    void GoToClientCmplnt(qint64 ClientID, qint64 CmplntID);
     // The object of a found row (a row of the list's search result), by the row's kind.
     void GoToSearchRow(TbuRecord Row);
 

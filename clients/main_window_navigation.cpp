@@ -2,6 +2,8 @@
 // object's row in its frame, or the window that lists the object; and the objects of found rows.
 #include "main_window.h"
 
+#include "requests/requests_screens.h"
+
 #include "data/navigation_routines.h"
 
 #include "clientcard/client_groups_tree.h"
@@ -61,6 +63,18 @@ void TfrmMain::GoToClient(qint64 ClientID)
     QApplication::processEvents();
     if (list->vstSearch && list->vstSearch->isEnabled() && list->vstSearch->isVisible())
         list->vstSearch->setFocus();
+}
+
+void TfrmMain::GoToClientCmplnt(qint64 ClientID, qint64 CmplntID)
+{
+    GoToClient(ClientID);
+    QWidget *sheet = tcFrames->findChild<QWidget *>(QStringLiteral("tsCmplnts"));
+    if (!sheet || !ShowTab(sheet))
+        return;
+    if (auto *frame = sheet->findChild<TframeCmplnts *>()) {
+        frame->UpdateClient(FClientID);
+        frame->GoToID(CmplntID);
+    }
 }
 
 void TfrmMain::GoToContract(qint64 ContractID, bool UpdateClient)

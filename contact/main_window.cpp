@@ -74,6 +74,12 @@ TfrmContactMain::TfrmContactMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Contact - BROVIX"));
     resize(900, 600);
+    // The window of all requests leads to a request's client here.
+    TframeCmplnts::GoToClientCmplnt() = [this](qint64 Client, qint64 Cmplnt) {
+        raise();
+        activateWindow();
+        GoToClientCmplnt(Client, Cmplnt);
+    };
     SetCloseByEscape(false);
     SetupUi();
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -93,6 +99,7 @@ TfrmContactMain::TfrmContactMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
 
 TfrmContactMain::~TfrmContactMain()
 {
+    TframeCmplnts::GoToClientCmplnt() = nullptr;
     if (TDR *dr = TDR::Instance())
         dr->SetReportsMainMenu(nullptr);
     if (TGlobalConfig *config = GlobalConfig()) {

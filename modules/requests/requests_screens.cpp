@@ -10,8 +10,11 @@
 #include "ui/application.h"
 #include "ui/class_registry.h"
 #include "ui/message_dialog.h"
+#include "ui/period_selector.h"
+#include "session/permissions.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDesktopServices>
@@ -27,6 +30,10 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QSet>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -101,6 +108,8 @@ QPointer<QWidget> &AllCmplntsWindow()
 TframeCmplnts::TframeCmplnts(QObject *AOwner) : TswDataFrame(AOwner)
 {
     setObjectName(u"frameCmplnts"_qs);
+    // The filters fill while the frame is built: nothing is loaded before it is opened.
+    FLoading = true;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -115,34 +124,91 @@ TframeCmplnts::TframeCmplnts(QObject *AOwner) : TswDataFrame(AOwner)
     acRefresh = tbData->addAction(u"Обновить"_qs, this, [this] { GuardedCall([this] { Reload(); }); });
     layout->addWidget(tbData);
 
+    acView = tbData->addAction(u"Просмотр"_qs, this, [this] { GuardedCall([this] { acViewExecute(); }); });
+    acGoToClient = tbData->addAction(u"Перейти к клиенту"_qs, this, [this] { GuardedCall([this] { acGoToClientExecute(); }); });
+
+    tbPeriod = new QToolBar(this);
+    tbPeriod->setObjectName(u"tbPeriod"_qs);
+    tbPeriod->addWidget(new QLabel(u" Период "_qs, tbPeriod));
+    FPeriod = new TswTBPeriod(tbPeriod);
+    FPeriod->setParent(this);
+    FPeriod->OnChange = [this](TswTBPeriod *) {
+        if (!FLoading)
+            GuardedCall([this] { Reload(); });
+    };
+    tbPeriod->addWidget(new QLabel(u" Объект: "_qs, tbPeriod));
+    auto filterCombo = [this](QToolBar *Bar, const QString &Name) {
+        auto *c = new QComboBox(Bar);
+        c->setObjectName(Name);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        connect(c, &QComboBox::currentIndexChanged, this, [this] {
+            if (!FLoading)
+                GuardedCall([this] { Reload(); });
+        });
+        return c;
+    };
+    cmbKnownBuilding = filterCombo(tbPeriod, u"cmbKnownBuilding"_qs);
+    tbPeriod->addWidget(cmbKnownBuilding);
+    layout->addWidget(tbPeriod);
+
     tbFilter = new QToolBar(this);
     tbFilter->setObjectName(u"tbFilter"_qs);
     acKindLabel = tbFilter->addWidget(new QLabel(u" Вид заявки: "_qs, tbFilter));
-    cmbKind = new QComboBox(tbFilter);
-    cmbKind->setObjectName(u"cmbKind"_qs);
+    cmbKind = filterCombo(tbFilter, u"cmbKind"_qs);
     cmbKind->addItem(u"( все )"_qs, 0);
     cmbKind->addItem(u"Несвязанные"_qs, 1);
     cmbKind->addItem(u"Групповые"_qs, 2);
     cmbKind->addItem(u"Клиентские"_qs, 3);
     acKind = tbFilter->addWidget(cmbKind);
+    tbFilter->addWidget(new QLabel(u" Тип: "_qs, tbFilter));
+    cmbType = new QComboBox(tbFilter);
+    cmbType->setObjectName(u"cmbType"_qs);
+    cmbType->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    tbFilter->addWidget(cmbType);
     tbFilter->addWidget(new QLabel(u" Состояние: "_qs, tbFilter));
-    cmbState = new QComboBox(tbFilter);
-    cmbState->setObjectName(u"cmbState"_qs);
+    cmbState = filterCombo(tbFilter, u"cmbState"_qs);
     tbFilter->addWidget(cmbState);
-    tbFilter->addWidget(new QLabel(u" Перейти к: "_qs, tbFilter));
-    cmbGoTo = new QLineEdit(tbFilter);
+    acWebStateLabel = tbFilter->addWidget(new QLabel(u" Web-состояние: "_qs, tbFilter));
+    cmbWebState = filterCombo(tbFilter, u"cmbWebState"_qs);
+    acWebState = tbFilter->addWidget(cmbWebState);
+    layout->addWidget(tbFilter);
+    // The staff filters on a row of their own: with the others they would not fit.
+    auto *tbStaff = new QToolBar(this);
+    tbStaff->setObjectName(u"tbFilterStaff"_qs);
+    tbStaff->addWidget(new QLabel(u" Менеджер: "_qs, tbStaff));
+    cmbManager = filterCombo(tbStaff, u"cmbManager"_qs);
+    tbStaff->addWidget(cmbManager);
+    tbStaff->addWidget(new QLabel(u" Подразделение: "_qs, tbStaff));
+    cmbDepartment = filterCombo(tbStaff, u"cmbDepartment"_qs);
+    tbStaff->addWidget(cmbDepartment);
+    tbStaff->addWidget(new QLabel(u" Группа: "_qs, tbStaff));
+    cmbPersonalGroup = new QComboBox(tbStaff);
+    cmbPersonalGroup->setObjectName(u"cmbPersonalGroup"_qs);
+    cmbPersonalGroup->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    tbStaff->addWidget(cmbPersonalGroup);
+    tbStaff->addWidget(new QLabel(u" Исполнитель: "_qs, tbStaff));
+    cmbPersonal = filterCombo(tbStaff, u"cmbPersonal"_qs);
+    tbStaff->addWidget(cmbPersonal);
+    layout->addWidget(tbStaff);
+
+    tbSearch = new QToolBar(this);
+    tbSearch->setObjectName(u"tbSearch"_qs);
+    tbSearch->addWidget(new QLabel(u" Перейти к: "_qs, tbSearch));
+    cmbGoTo = new QLineEdit(tbSearch);
     cmbGoTo->setObjectName(u"cmbGoTo"_qs);
     cmbGoTo->setToolTip(u"Поиск по номеру заявки"_qs);
     cmbGoTo->setMaximumWidth(90);
-    tbFilter->addWidget(cmbGoTo);
-    tbFilter->addWidget(new QLabel(u" Строка поиска: "_qs, tbFilter));
-    cmbSearchString = new QLineEdit(tbFilter);
+    cmbGoTo->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_qs), cmbGoTo));
+    tbSearch->addWidget(cmbGoTo);
+    tbSearch->addWidget(new QLabel(u" Строка поиска: "_qs, tbSearch));
+    cmbSearchString = new QLineEdit(tbSearch);
     cmbSearchString->setObjectName(u"cmbSearchString"_qs);
     cmbSearchString->setToolTip(u"Поиск по номеру заявки или номеру комментария"_qs);
     cmbSearchString->setMaximumWidth(90);
-    tbFilter->addWidget(cmbSearchString);
-    tbFilter->addAction(u"Найти"_qs, this, [this] { GuardedCall([this] { Reload(); }); });
-    layout->addWidget(tbFilter);
+    tbSearch->addWidget(cmbSearchString);
+    tbSearch->addAction(u"Очистить строку поиска"_qs, this, [this] { cmbSearchString->clear(); });
+    tbSearch->addAction(u"Найти"_qs, this, [this] { GuardedCall([this] { Reload(); }); });
+    layout->addWidget(tbSearch);
 
     tbActions = new QToolBar(this);
     tbActions->setObjectName(u"tbActions"_qs);
@@ -196,10 +262,37 @@ TframeCmplnts::TframeCmplnts(QObject *AOwner) : TswDataFrame(AOwner)
     layout->addWidget(split, 1);
 
     connect(tvList, &QTreeWidget::currentItemChanged, this, [this] { GuardedCall([this] { CurrentChanged(); }); });
-    connect(tvList, &QTreeWidget::itemDoubleClicked, this, [this] { GuardedCall([this] { acEditExecute(); }); });
+    // Enter and double click edit, or only show the request to a user who may not edit.
+    connect(tvList, &QTreeWidget::itemDoubleClicked, this, [this] {
+        GuardedCall([this] {
+            if (EditAllowed())
+                acEditExecute();
+            else
+                acViewExecute();
+        });
+    });
     connect(tcInfoPanel, &QTabWidget::currentChanged, this, [this] { GuardedCall([this] { CurrentChanged(); }); });
-    connect(cmbKind, &QComboBox::currentIndexChanged, this, [this] { if (!FLoading) GuardedCall([this] { Reload(); }); });
-    connect(cmbState, &QComboBox::currentIndexChanged, this, [this] { if (!FLoading) GuardedCall([this] { Reload(); }); });
+    // A type narrows both state lists; a group narrows the executors.
+    connect(cmbType, &QComboBox::currentIndexChanged, this, [this] {
+        if (FLoading)
+            return;
+        GuardedCall([this] {
+            FLoading = true;
+            FillStates();
+            FLoading = false;
+            Reload();
+        });
+    });
+    connect(cmbPersonalGroup, &QComboBox::currentIndexChanged, this, [this] {
+        if (FLoading)
+            return;
+        GuardedCall([this] {
+            FLoading = true;
+            FillExecutors();
+            FLoading = false;
+            Reload();
+        });
+    });
     connect(cmbGoTo, &QLineEdit::returnPressed, this, [this] {
         GuardedCall([this] {
             bool ok = false;
@@ -216,6 +309,7 @@ TframeCmplnts::TframeCmplnts(QObject *AOwner) : TswDataFrame(AOwner)
     connect(lstRels, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *I) {
         GuardedCall([this, I] { GoToID(I->data(Qt::UserRole).toLongLong()); });
     });
+    FLoading = false;
 }
 
 void TframeCmplnts::PreLoad(TCmplntsMode AMode)
@@ -223,25 +317,126 @@ void TframeCmplnts::PreLoad(TCmplntsMode AMode)
     FMode = AMode;
 }
 
+namespace {
+
+// A filter's list: its special items (with their codes) at the top, then the rows; the
+// previous choice is kept by its id when it is still there.
+void FillFilter(QComboBox *C, const QList<QPair<QString, qint64>> &Specials, const QList<TRequestRef> &Refs)
+{
+    const QVariant keep = C->currentIndex() >= 0 ? C->currentData() : QVariant();
+    C->clear();
+    for (const auto &[text, code] : Specials)
+        C->addItem(text, QVariant(code));
+    for (const TRequestRef &r : Refs) {
+        C->addItem(r.Name, QVariant(r.Id));
+        if (r.Flag)
+            C->setItemData(C->count() - 1, QColor(Qt::gray), Qt::ForegroundRole);
+    }
+    const int i = keep.isValid() ? C->findData(keep) : -1;
+    C->setCurrentIndex(i >= 0 ? i : 0);
+}
+
+qint64 FilterCode(const QComboBox *C)
+{
+    // A hidden filter counts as "( все )".
+    return C->isVisibleTo(C->parentWidget()) && C->currentIndex() >= 0 ? C->currentData().toLongLong() : qint64(rfAll);
+}
+
+} // namespace
+
 void TframeCmplnts::DoLoadData()
 {
     FLoading = true;
     // The kind filter means nothing on a client's page.
     acKindLabel->setVisible(FMode == cmDefault);
     acKind->setVisible(FMode == cmDefault);
+    const QList<QPair<QString, qint64>> all{{u"( все )"_qs, rfAll}};
+    FillFilter(cmbKnownBuilding, {{u"( все )"_qs, rfAll}, {u"( не назначен )"_qs, rfNone}, {u"( назначен )"_qs, rfAny}},
+               TRequestRoutines::Buildings(DB()));
+    FillFilter(cmbType, all, TRequestRoutines::Types(DB()));
     FillStates();
+    FillFilter(cmbManager,
+               {{u"( все )"_qs, rfAll}, {u"( не назначен )"_qs, rfNone}, {u"( назначен )"_qs, rfAny}, {u"( я )"_qs, rfMe}},
+               TRequestRoutines::StaffOfGroup(DB(), 0));
+    FillFilter(cmbDepartment, {{u"( все )"_qs, rfAll}, {u"( не назначено )"_qs, rfNone}, {u"( назначено )"_qs, rfAny}},
+               TRequestRoutines::Departments(DB()));
+    FillFilter(cmbPersonalGroup, {{u"( все )"_qs, rfAll}, {u"( не назначена )"_qs, rfNone}, {u"( назначена )"_qs, rfAny}},
+               TRequestRoutines::StaffGroups(DB()));
+    FillExecutors();
     FLoading = false;
     TswDataFrame::DoLoadData();
 }
 
+void TframeCmplnts::DoLoadState()
+{
+    TswDataFrame::DoLoadState();
+    FLoading = true;
+    FPeriod->LoadState(SectionName(), u"period"_qs);
+    FLoading = false;
+}
+
+void TframeCmplnts::DoSaveState()
+{
+    FPeriod->SaveState(SectionName(), u"period"_qs);
+    TswDataFrame::DoSaveState();
+}
+
 void TframeCmplnts::FillStates()
 {
-    QList<TRequestRef> all;
+    // The states of the chosen type, or of every type.
+    const qint64 type = cmbType->currentIndex() >= 0 ? cmbType->currentData().toLongLong() : 0;
+    QList<TRequestRef> internal, web;
     for (const TRequestRef &t : TRequestRoutines::Types(DB()))
-        for (const TRequestRef &s : TRequestRoutines::States(DB(), t.Id))
-            if (!s.Flag)
-                all << s;
-    FillCombo(cmbState, all, ComboId(cmbState), u"( все )"_qs);
+        if (type <= 0 || t.Id == type)
+            for (const TRequestRef &s : TRequestRoutines::States(DB(), t.Id))
+                (s.Flag ? web : internal) << TRequestRef{s.Id, s.Name, s.Code, false};
+    FillFilter(cmbState, {{u"( все )"_qs, rfAll}}, internal);
+    FillFilter(cmbWebState, {{u"( все )"_qs, rfAll}, {u"( не определено )"_qs, rfNone}}, web);
+    acWebStateLabel->setVisible(cmbWebState->count() > 2);
+    acWebState->setVisible(cmbWebState->count() > 2);
+}
+
+void TframeCmplnts::FillExecutors()
+{
+    // "( я )" comes back as the user's own entry when the list is narrowed to a group.
+    const qint64 group = cmbPersonalGroup->currentIndex() >= 0 ? cmbPersonalGroup->currentData().toLongLong() : 0;
+    FillFilter(cmbPersonal,
+               {{u"( все )"_qs, rfAll}, {u"( не назначен )"_qs, rfNone}, {u"( назначен )"_qs, rfAny}, {u"( я )"_qs, rfMe}},
+               TRequestRoutines::StaffOfGroup(DB(), group > 0 ? group : 0));
+}
+
+TRequestFilter TframeCmplnts::Filter() const
+{
+    TRequestFilter f;
+    f.ByClient = FMode == cmByClient;
+    f.ClientId = FClientID;
+    f.Kind = FMode == cmDefault ? cmbKind->currentData().toInt() : 0;
+    f.BuildingId = FilterCode(cmbKnownBuilding);
+    f.TypeId = FilterCode(cmbType);
+    f.StateId = FilterCode(cmbState);
+    f.WebStateId = FilterCode(cmbWebState);
+    f.ManagerId = FilterCode(cmbManager);
+    f.DepartmentId = FilterCode(cmbDepartment);
+    f.PersonalGroupId = FilterCode(cmbPersonalGroup);
+    f.PersonalId = FilterCode(cmbPersonal);
+    // The period's end without a time is the whole of that day.
+    if (const TDateTime from = FPeriod->DateFrom(); from != 0)
+        f.From = DateTimeToQDateTime(from);
+    if (const TDateTime to = FPeriod->DateTo(); to != 0)
+        f.To = DateTimeToQDateTime(to == std::floor(to) ? to + 1 : to);
+    f.Number = cmbSearchString->text().trimmed().toLongLong();
+    return f;
+}
+
+bool TframeCmplnts::EditAllowed() const
+{
+    return TbvxPermissions::Allow(u"iz36_cmplnts"_qs, avEdit, QString(), true);
+}
+
+std::function<void(qint64, qint64)> &TframeCmplnts::GoToClientCmplnt()
+{
+    static std::function<void(qint64, qint64)> f;
+    return f;
 }
 
 void TframeCmplnts::UpdateClient(qint64 AClientID)
@@ -264,12 +459,7 @@ void TframeCmplnts::Reload()
     const qint64 keep = CurrentId();
     FLoading = true;
     tvList->clear();
-    TRequestFilter f;
-    f.ByClient = FMode == cmByClient;
-    f.ClientId = FClientID;
-    f.Kind = FMode == cmDefault ? cmbKind->currentData().toInt() : 0;
-    f.StateId = ComboId(cmbState);
-    f.Number = cmbSearchString->text().trimmed().toLongLong();
+    const TRequestFilter f = Filter();
     // Client mode without a client runs no query.
     const QList<TRequestListRow> rows =
         f.ByClient && f.ClientId < 1 ? QList<TRequestListRow>() : TRequestRoutines::List(DB(), f);
@@ -281,6 +471,7 @@ void TframeCmplnts::Reload()
             r.ClientName, r.Subject, r.Personal, RequestListTime(r.PlanDt), RequestListTime(r.ClosedDt), QString::number(r.OpenedDays),
             r.OpenedTime, QString::number(r.RelsCount)});
         item->setData(0, Qt::UserRole, r.Id);
+        item->setData(0, Qt::UserRole + 1, r.ClientId);
         item->setTextAlignment(12, Qt::AlignRight | Qt::AlignVCenter);
         for (int c = 0; c < item->columnCount(); ++c) {
             if (r.StateColor >= 0)
@@ -343,8 +534,13 @@ void TframeCmplnts::CurrentChanged()
     if (FLoading)
         return;
     const qint64 id = CurrentId();
-    acEdit->setEnabled(id > 0);
+    acView->setEnabled(id > 0);
+    acEdit->setEnabled(id > 0 && EditAllowed());
     acDelete->setEnabled(id > 0);
+    // On a client's page the client is there already.
+    QTreeWidgetItem *current = tvList->currentItem();
+    acGoToClient->setVisible(FMode == cmDefault);
+    acGoToClient->setEnabled(FMode == cmDefault && current && current->data(0, Qt::UserRole + 1).toLongLong() > 0);
     acNewAsChild->setEnabled(id > 0);
     acNew->setEnabled(FMode == cmDefault || FClientID > 0);
     // The route buttons of the current request.
@@ -403,9 +599,33 @@ void TframeCmplnts::acEditExecute()
     const qint64 id = CurrentId();
     if (id <= 0)
         return;
+    if (!EditAllowed()) {
+        acViewExecute();
+        return;
+    }
     TfrmCmplnt card(this, id);
     card.exec();
     Reload();
+}
+
+void TframeCmplnts::acViewExecute()
+{
+    const qint64 id = CurrentId();
+    if (id <= 0)
+        return;
+    TfrmCmplnt card(this, id, 0, 0, true);
+    card.exec();
+}
+
+void TframeCmplnts::acGoToClientExecute()
+{
+    QTreeWidgetItem *current = tvList->currentItem();
+    const qint64 client = current ? current->data(0, Qt::UserRole + 1).toLongLong() : 0;
+    if (client <= 0 || !GoToClientCmplnt()) {
+        QApplication::beep();
+        return;
+    }
+    GoToClientCmplnt()(client, CurrentId());
 }
 
 void TframeCmplnts::acDeleteExecute()
@@ -476,12 +696,12 @@ std::function<bool(const QString &)> &TfrmCmplnt::OpenLocalFile()
     return f;
 }
 
-TfrmCmplnt::TfrmCmplnt(QWidget *Parent, qint64 Id, qint64 ClientId, qint64 ParentId)
-    : QDialog(Parent), FId(Id), FClientId(ClientId), FParentId(ParentId)
+TfrmCmplnt::TfrmCmplnt(QWidget *Parent, qint64 Id, qint64 ClientId, qint64 ParentId, bool View)
+    : QDialog(Parent), FId(Id), FClientId(ClientId), FParentId(ParentId), FView(View && Id > 0)
 {
     setObjectName(u"frmCmplnt"_qs);
-    setWindowTitle(Id > 0 ? u"Заявка № %1"_qs.arg(Id) : u"Новая заявка"_qs);
-    resize(640, 560);
+    setWindowTitle(Id <= 0 ? u"Новая заявка"_qs : (FView ? u"Заявка № %1 (просмотр)"_qs : u"Заявка № %1"_qs).arg(Id));
+    resize(660, 640);
     auto *layout = new QVBoxLayout(this);
     PageControl = new QTabWidget(this);
     layout->addWidget(PageControl, 1);
@@ -489,24 +709,51 @@ TfrmCmplnt::TfrmCmplnt(QWidget *Parent, qint64 Id, qint64 ClientId, qint64 Paren
     auto *tsMain = new QWidget(PageControl);
     auto *main = new QVBoxLayout(tsMain);
     QLabel *label = nullptr;
-    cmbType = new QComboBox;
+    auto combo = [](bool Editable = false) {
+        auto *c = new QComboBox;
+        c->setEditable(Editable);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        return c;
+    };
+    cmbType = combo();
     main->addWidget(Row(tsMain, label, u"Тип заявки:"_qs, cmbType));
-    cmbState = new QComboBox;
+    cmbState = combo();
     main->addWidget(Row(tsMain, label, u"Состояние:"_qs, cmbState));
-    cmbWebState = new QComboBox;
+    cmbWebState = combo();
     main->addWidget(Row(tsMain, label, u"Web-состояние:"_qs, cmbWebState));
-    cmbMethod = new QComboBox;
+    cmbMethod = combo();
     main->addWidget(Row(tsMain, label, u"Способ:"_qs, cmbMethod));
-    cmbValue = new QLineEdit;
-    main->addWidget(Row(tsMain, label, u"Значение:"_qs, cmbValue));
+    cmbValue = combo(true);
+    cmbValue->setObjectName(u"cmbValue"_qs);
+    main->addWidget(Row(tsMain, lblValue, u"Значение:"_qs, cmbValue));
+    cmbKnownBuilding = combo();
+    cmbKnownBuilding->setObjectName(u"cmbKnownBuilding"_qs);
+    main->addWidget(Row(tsMain, label, u"Объект:"_qs, cmbKnownBuilding));
+    cmbClientGroup = combo();
+    cmbClientGroup->setObjectName(u"cmbClientGroup"_qs);
+    pnlClientGroup = Row(tsMain, label, u"Группа клиентов:"_qs, cmbClientGroup);
+    main->addWidget(pnlClientGroup);
     edClient = new QLineEdit;
     edClient->setReadOnly(true);
-    main->addWidget(Row(tsMain, label, u"Клиент:"_qs, edClient));
-    edPersonName = new QLineEdit;
-    main->addWidget(Row(tsMain, label, u"Представитель:"_qs, edPersonName));
-    cmbManager = new QComboBox;
+    pnlClient = Row(tsMain, label, u"Клиент:"_qs, edClient);
+    main->addWidget(pnlClient);
+    cmbContract = combo();
+    cmbContract->setObjectName(u"cmbContract"_qs);
+    pnlContract = Row(tsMain, label, u"Договор:"_qs, cmbContract);
+    main->addWidget(pnlContract);
+    cmbPerson = combo(true);
+    cmbPerson->setObjectName(u"cmbPerson"_qs);
+    pnlPerson = Row(tsMain, label, u"Представитель:"_qs, cmbPerson);
+    main->addWidget(pnlPerson);
+    cmbManager = combo();
     main->addWidget(Row(tsMain, label, u"Ответственный менеджер:"_qs, cmbManager));
-    cmbPersonal = new QComboBox;
+    cmbDepartment = combo();
+    cmbDepartment->setObjectName(u"cmbDepartment"_qs);
+    main->addWidget(Row(tsMain, label, u"Назначенное подразделение:"_qs, cmbDepartment));
+    cmbPGroup = combo();
+    cmbPGroup->setObjectName(u"cmbPGroup"_qs);
+    main->addWidget(Row(tsMain, label, u"Назначенная группа:"_qs, cmbPGroup));
+    cmbPersonal = combo();
     main->addWidget(Row(tsMain, label, u"Назначенный исполнитель:"_qs, cmbPersonal));
     edPlanDt = new QDateTimeEdit;
     edPlanDt->setDisplayFormat(u"dd/MM/yyyy HH:mm"_qs);
@@ -514,17 +761,23 @@ TfrmCmplnt::TfrmCmplnt(QWidget *Parent, qint64 Id, qint64 ClientId, qint64 Paren
     edPlanDt->setSpecialValueText(u" "_qs);
     edPlanDt->setMinimumDateTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
     main->addWidget(Row(tsMain, label, u"Запланировано:"_qs, edPlanDt));
-    lstPersonalN = new QListWidget;
+    auto *pnlPersonalN = new QWidget(tsMain);
+    auto *pn = new QVBoxLayout(pnlPersonalN);
+    pn->setContentsMargins(0, 0, 0, 0);
+    lstPersonalN = new QListWidget(pnlPersonalN);
     lstPersonalN->setObjectName(u"lstPersonalN"_qs);
     lstPersonalN->setMaximumHeight(110);
-    main->addWidget(Row(tsMain, label, u"Назначенные исполнители:"_qs, lstPersonalN));
+    pn->addWidget(lstPersonalN);
+    chkShowFired = new QCheckBox(u"Показывать уволенных"_qs, pnlPersonalN);
+    chkShowFired->setObjectName(u"chkShowFired"_qs);
+    pn->addWidget(chkShowFired);
+    main->addWidget(Row(tsMain, label, u"Назначенные исполнители:"_qs, pnlPersonalN));
     main->addStretch(1);
     PageControl->addTab(tsMain, u"Заявка"_qs);
 
     auto *tsSubj = new QWidget(PageControl);
     auto *subj = new QVBoxLayout(tsSubj);
-    cmbSubject = new QComboBox;
-    cmbSubject->setEditable(true);
+    cmbSubject = combo(true);
     subj->addWidget(Row(tsSubj, label, u"Суть:"_qs, cmbSubject));
     subj->addWidget(new QLabel(u"Подробности:"_qs, tsSubj));
     memMessage = new QPlainTextEdit(tsSubj);
@@ -534,6 +787,7 @@ TfrmCmplnt::TfrmCmplnt(QWidget *Parent, qint64 Id, qint64 ClientId, qint64 Paren
     tsRemarks = new QWidget(PageControl);
     auto *rem = new QVBoxLayout(tsRemarks);
     auto *remBar = new QToolBar(tsRemarks);
+    tbRemarks = remBar;
     remBar->addAction(u"Добавить"_qs, this, [this] { GuardedCall([this] { AddRemark(); }); });
     remBar->addAction(u"Цитировать"_qs, this, [this] { GuardedCall([this] { AddRemark(true); }); });
     remBar->addAction(u"Изменить"_qs, this, [this] { GuardedCall([this] { EditRemark(); }); });
@@ -546,13 +800,16 @@ TfrmCmplnt::TfrmCmplnt(QWidget *Parent, qint64 Id, qint64 ClientId, qint64 Paren
     tsFiles = new QWidget(PageControl);
     auto *fl = new QVBoxLayout(tsFiles);
     auto *fileBar = new QToolBar(tsFiles);
-    fileBar->addAction(u"Добавить"_qs, this, [this] { GuardedCall([this] { AttachFile(); }); });
     fileBar->addAction(u"Открыть"_qs, this, [this] { GuardedCall([this] { OpenFile(); }); });
-    fileBar->addAction(u"Открыть для редактирования"_qs, this, [this] { GuardedCall([this] { EditFile(); }); });
-    fileBar->addAction(u"Сохранить изменения"_qs, this, [this] { GuardedCall([this] { StoreEdited(); }); });
     fileBar->addAction(u"Сохранить как..."_qs, this, [this] { GuardedCall([this] { SaveFileTo(); }); });
-    fileBar->addAction(u"Удалить"_qs, this, [this] { GuardedCall([this] { DetachFile(); }); });
     fl->addWidget(fileBar);
+    auto *editBar = new QToolBar(tsFiles);
+    tbFiles = editBar;
+    editBar->addAction(u"Добавить"_qs, this, [this] { GuardedCall([this] { AttachFile(); }); });
+    editBar->addAction(u"Открыть для редактирования"_qs, this, [this] { GuardedCall([this] { EditFile(); }); });
+    editBar->addAction(u"Сохранить изменения"_qs, this, [this] { GuardedCall([this] { StoreEdited(); }); });
+    editBar->addAction(u"Удалить"_qs, this, [this] { GuardedCall([this] { DetachFile(); }); });
+    fl->addWidget(editBar);
     lstFiles = new QListWidget(tsFiles);
     fl->addWidget(lstFiles, 1);
     PageControl->addTab(tsFiles, u"Вложения"_qs);
@@ -569,8 +826,13 @@ TfrmCmplnt::TfrmCmplnt(QWidget *Parent, qint64 Id, qint64 ClientId, qint64 Paren
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    connect(cmbType, &QComboBox::currentIndexChanged, this, [this] { GuardedCall([this] { TypeChanged(); }); });
     Load();
+    connect(cmbType, &QComboBox::currentIndexChanged, this, [this] { GuardedCall([this] { TypeChanged(); }); });
+    connect(cmbMethod, &QComboBox::currentIndexChanged, this, [this] { GuardedCall([this] { MethodChanged(); }); });
+    connect(cmbContract, &QComboBox::currentIndexChanged, this, [this] { GuardedCall([this] { ContractChanged(); }); });
+    connect(cmbDepartment, &QComboBox::currentIndexChanged, this, [this] { GuardedCall([this] { FilterExecutors(); }); });
+    connect(cmbPGroup, &QComboBox::currentIndexChanged, this, [this] { GuardedCall([this] { FilterExecutors(); }); });
+    connect(chkShowFired, &QCheckBox::toggled, this, [this] { GuardedCall([this] { FilterExecutors(); }); });
 }
 
 void TfrmCmplnt::Load()
@@ -578,7 +840,7 @@ void TfrmCmplnt::Load()
     const QVariantMap r = FId > 0 ? TRequestRoutines::Request(DB(), FId) : QVariantMap();
     if (FId > 0 && r.isEmpty())
         throw Exception(u"Заявка не найдена в БД"_qs);
-    const qint64 me = TRequestRoutines::CurrentStaffId(DB());
+    FMe = TRequestRoutines::CurrentStaffId(DB());
     const QList<TRequestRef> types = TRequestRoutines::Types(DB()), methods = TRequestRoutines::Methods(DB());
     auto byCode = [](const QList<TRequestRef> &Refs, const QString &Code) {
         for (const TRequestRef &x : Refs)
@@ -586,45 +848,74 @@ void TfrmCmplnt::Load()
                 return x.Id;
         return qint64(0);
     };
+    auto value = [&r](const char *Name) { return r.value(QString::fromLatin1(Name)).toLongLong(); };
     // A new request: method "i.call", type "ticket", the user as manager.
-    const qint64 type = FId > 0 ? r.value(u"cmplnt_type_id"_qs).toLongLong() : byCode(types, u"ticket"_qs);
+    const qint64 type = FId > 0 ? value("cmplnt_type_id") : byCode(types, u"ticket"_qs);
     FillCombo(cmbType, types, type);
     cmbType->setEnabled(FId == 0);
-    FillCombo(cmbMethod, methods, FId > 0 ? r.value(u"cmplnt_method_id"_qs).toLongLong() : byCode(methods, u"i.call"_qs));
+    FillCombo(cmbMethod, methods, FId > 0 ? value("cmplnt_method_id") : byCode(methods, u"i.call"_qs));
     cmbMethod->setEnabled(FId == 0);
+    cmbSubject->setCurrentText(r.value(u"subject"_qs).toString());
     TypeChanged();
     if (FId > 0) {
-        cmbState->setCurrentIndex(std::max(0, cmbState->findData(r.value(u"cmplnt_state_id"_qs).toLongLong())));
-        cmbWebState->setCurrentIndex(std::max(0, cmbWebState->findData(r.value(u"public_cmplnt_state_id"_qs).toLongLong())));
-        FClientId = r.value(u"client_id"_qs).toLongLong();
+        cmbState->setCurrentIndex(std::max(0, cmbState->findData(value("cmplnt_state_id"))));
+        cmbWebState->setCurrentIndex(std::max(0, cmbWebState->findData(value("public_cmplnt_state_id"))));
+        FClientId = value("client_id");
     }
-    cmbValue->setText(r.value(u"method_value"_qs).toString());
-    edPersonName->setText(r.value(u"person_name"_qs).toString());
     if (FClientId > 0)
         edClient->setText(TRequestRoutines::ClientName(DB(), FClientId));
-    const qint64 manager = FId > 0 ? r.value(u"manager_id"_qs).toLongLong() : me;
+    // A client's request has no group; a request without a client may be a group's.
+    FillCombo(cmbClientGroup, FClientId > 0 ? QList<TRequestRef>() : TRequestRoutines::ClientGroups(DB(), value("client_group_id")),
+              value("client_group_id"), u""_qs);
+    pnlClientGroup->setVisible(FClientId <= 0);
+    pnlClient->setVisible(FClientId > 0);
+    // Contract and representative belong to a client's request only.
+    pnlContract->setVisible(FClientId > 0);
+    pnlPerson->setVisible(FClientId > 0);
+    FillCombo(cmbContract, FClientId > 0 ? TRequestRoutines::Contracts(DB(), FClientId) : QList<TRequestRef>(),
+              value("contract_id"), u""_qs);
+    const QVariant building = FId > 0 ? r.value(u"known_building_id"_qs) : TRequestRoutines::BuildingOf(DB(), FClientId, 0);
+    FillCombo(cmbKnownBuilding, TRequestRoutines::Buildings(DB()), building.toLongLong(), u""_qs);
+    MethodChanged();
+    cmbValue->setCurrentText(r.value(u"method_value"_qs).toString());
+    cmbPerson->setCurrentText(r.value(u"person_name"_qs).toString());
+    if (const qint64 person = value("person_id"); person > 0 && cmbPerson->findData(person) >= 0)
+        cmbPerson->setCurrentIndex(cmbPerson->findData(person));
+    const qint64 manager = FId > 0 ? value("manager_id") : FMe;
     FillCombo(cmbManager, TRequestRoutines::Staff(DB(), manager), manager, u"( не назначен )"_qs);
-    const qint64 personal = r.value(u"personal_id"_qs).toLongLong();
-    FillCombo(cmbPersonal, TRequestRoutines::Staff(DB(), personal), personal, u"( не назначен )"_qs);
+    FillCombo(cmbDepartment, TRequestRoutines::Departments(DB()), value("department_id"), u""_qs);
+    FillCombo(cmbPGroup, TRequestRoutines::StaffGroups(DB()), value("personal_group_id"), u""_qs);
+    FCurrentExecutor = value("personal_id");
     const QDateTime plan = QDateTime::fromString(r.value(u"plan_dt"_qs).toString(), Qt::ISODate);
     edPlanDt->setDateTime(plan.isValid() ? plan : edPlanDt->minimumDateTime());
     const QList<qint64> executors = FId > 0 ? TRequestRoutines::Executors(DB(), FId) : QList<qint64>();
-    for (const TRequestRef &s : TRequestRoutines::Staff(DB())) {
+    FStaff = TRequestRoutines::StaffOfGroup(DB(), 0);
+    // The staff still at work first: the fired ones are shown only on demand.
+    std::stable_sort(FStaff.begin(), FStaff.end(), [](const TRequestRef &A, const TRequestRef &B) { return A.Flag < B.Flag; });
+    for (const TRequestRef &s : FStaff) {
         auto *item = new QListWidgetItem(s.Name, lstPersonalN);
         item->setData(Qt::UserRole, s.Id);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(executors.contains(s.Id) ? Qt::Checked : Qt::Unchecked);
+        if (s.Flag)
+            item->setForeground(Qt::gray);
+        else if (s.Id == FMe)
+            item->setForeground(Qt::blue);
     }
-    cmbSubject->setCurrentText(r.value(u"subject"_qs).toString());
+    FilterExecutors();
     memMessage->setPlainText(r.value(u"message"_qs).toString());
 
-    // A request in a read-only state changes only its state, web state and value.
-    FReadOnly = false;
-    if (FId > 0)
-        FReadOnly = TRequestRoutines::StateReadOnly(DB(), r.value(u"cmplnt_state_id"_qs).toLongLong());
-    for (QWidget *w : std::initializer_list<QWidget *>{edPersonName, cmbManager, cmbPersonal, edPlanDt, lstPersonalN,
-                                                       cmbSubject, memMessage})
+    // A request in a read-only state changes only its state, web state, value and building;
+    // a request opened for viewing changes nothing.
+    FReadOnly = FView;
+    if (FId > 0 && !FView)
+        FReadOnly = TRequestRoutines::StateReadOnly(DB(), value("cmplnt_state_id"));
+    for (QWidget *w : std::initializer_list<QWidget *>{cmbClientGroup, cmbContract, cmbPerson, cmbManager, cmbDepartment, cmbPGroup, cmbPersonal,
+                                                       edPlanDt, lstPersonalN, chkShowFired, cmbSubject, memMessage})
         w->setEnabled(!FReadOnly);
+    for (QWidget *w : std::initializer_list<QWidget *>{cmbState, cmbWebState, cmbValue, cmbKnownBuilding, tbFiles})
+        w->setEnabled(!FView);
+    tbRemarks->setEnabled(!FView);
     // Comments, files and history exist only once the request does.
     PageControl->setTabVisible(PageControl->indexOf(tsRemarks), FId > 0);
     PageControl->setTabVisible(PageControl->indexOf(tsFiles), FId > 0);
@@ -640,11 +931,83 @@ void TfrmCmplnt::TypeChanged()
         (s.Flag ? web : internal) << s;
     FillCombo(cmbState, internal, keep);
     FillCombo(cmbWebState, web, keepWeb, u""_qs);
+    cmbWebState->parentWidget()->setVisible(!web.isEmpty());
+    // A type that restricts its subjects offers them as a list only: another text is dropped.
     const QString subject = cmbSubject->currentText();
+    const bool strict = TRequestRoutines::TypeIsStrict(DB(), ComboId(cmbType));
     cmbSubject->clear();
     for (const TRequestRef &x : TRequestRoutines::Subjects(DB(), ComboId(cmbType)))
         cmbSubject->addItem(x.Name);
-    cmbSubject->setCurrentText(subject);
+    cmbSubject->setEditable(!strict);
+    if (strict)
+        cmbSubject->setCurrentIndex(cmbSubject->findText(subject));
+    else
+        cmbSubject->setCurrentText(subject);
+}
+
+void TfrmCmplnt::MethodChanged()
+{
+    const QString keep = cmbValue->currentText();
+    const QString valueName = TRequestRoutines::MethodValueName(DB(), ComboId(cmbMethod));
+    const QString caption = (valueName.isEmpty() ? u"Значение"_qs : valueName) + u":"_qs;
+    lblValue->setText(caption);
+    lblValue->setToolTip(caption);
+    FPrepared = false;
+    PrepareLists();
+    cmbValue->setCurrentText(keep);
+}
+
+void TfrmCmplnt::PrepareLists()
+{
+    if (FPrepared || FClientId <= 0)
+        return;
+    FPrepared = true;
+    const QString person = cmbPerson->currentText();
+    const qint64 personId = cmbPerson->currentIndex() >= 0 ? cmbPerson->currentData().toLongLong() : 0;
+    cmbPerson->clear();
+    for (const TRequestRef &p : TRequestRoutines::Representatives(DB(), FClientId))
+        cmbPerson->addItem(p.Name, QVariant(p.Id));
+    const int i = personId > 0 ? cmbPerson->findData(QVariant(personId)) : -1;
+    if (i >= 0)
+        cmbPerson->setCurrentIndex(i);
+    else
+        cmbPerson->setCurrentText(person);
+    const QString value = cmbValue->currentText();
+    cmbValue->clear();
+    cmbValue->addItems(TRequestRoutines::MethodValues(DB(), FClientId, ComboId(cmbMethod)));
+    cmbValue->setCurrentText(value);
+}
+
+void TfrmCmplnt::ContractChanged()
+{
+    // The contract's building (or its client's) replaces the chosen one; none leaves it.
+    const QVariant building = TRequestRoutines::BuildingOf(DB(), FClientId, ComboId(cmbContract));
+    if (!building.isNull() && building.toLongLong() > 0) {
+        const int i = cmbKnownBuilding->findData(QVariant(building.toLongLong()));
+        if (i >= 0)
+            cmbKnownBuilding->setCurrentIndex(i);
+    }
+}
+
+void TfrmCmplnt::FilterExecutors()
+{
+    // The main executor: the current one, the user, and the staff of the department and group.
+    const qint64 department = ComboId(cmbDepartment), group = ComboId(cmbPGroup);
+    const qint64 keep = cmbPersonal->count() > 0 ? ComboId(cmbPersonal) : FCurrentExecutor;
+    const QList<TRequestRef> accepted = TRequestRoutines::ExecutorChoices(DB(), department, group, keep, false);
+    {
+        const QSignalBlocker block(cmbPersonal);
+        FillCombo(cmbPersonal, accepted, keep, u"( не назначен )"_qs);
+    }
+    // The additional executors: the ticked ones, the user, and the same staff, fired ones on demand.
+    QSet<qint64> shown;
+    for (const TRequestRef &s : TRequestRoutines::ExecutorChoices(DB(), department, group, 0, chkShowFired->isChecked()))
+        shown.insert(s.Id);
+    for (int i = 0; i < lstPersonalN->count(); ++i) {
+        QListWidgetItem *item = lstPersonalN->item(i);
+        const qint64 id = item->data(Qt::UserRole).toLongLong();
+        item->setHidden(item->checkState() != Qt::Checked && id != FMe && !shown.contains(id));
+    }
 }
 
 void TfrmCmplnt::LoadPages()
@@ -673,22 +1036,32 @@ void TfrmCmplnt::LoadPages()
 
 void TfrmCmplnt::Save()
 {
+    if (FView)
+        return;
     QVariantMap f;
     f.insert(u"cmplnt_state_id"_qs, IdOrNull(ComboId(cmbState)));
     f.insert(u"public_cmplnt_state_id"_qs, IdOrNull(ComboId(cmbWebState)));
-    f.insert(u"method_value"_qs, cmbValue->text());
+    f.insert(u"method_value"_qs, cmbValue->currentText());
+    f.insert(u"known_building_id"_qs, IdOrNull(ComboId(cmbKnownBuilding)));
     if (FId == 0) {
         f.insert(u"cmplnt_type_id"_qs, IdOrNull(ComboId(cmbType)));
         f.insert(u"cmplnt_method_id"_qs, IdOrNull(ComboId(cmbMethod)));
         f.insert(u"client_id"_qs, IdOrNull(FClientId));
-        if (FClientId > 0)
-            f.insert(u"known_building_id"_qs,
-                     TRequestRoutines::ClientBuilding(DB(), FClientId));
     }
     std::optional<QList<qint64>> executors;
     if (!FReadOnly) {
-        f.insert(u"person_name"_qs, edPersonName->text());
+        // A typed representative is a name only; the id stays with a listed person kept as shown.
+        const int person = cmbPerson->findText(cmbPerson->currentText());
+        const qint64 personId = FClientId > 0 && person >= 0 && person == cmbPerson->currentIndex()
+                                    ? cmbPerson->itemData(person).toLongLong()
+                                    : 0;
+        f.insert(u"person_name"_qs, FClientId > 0 ? QVariant(cmbPerson->currentText()) : QVariant());
+        f.insert(u"person_id"_qs, IdOrNull(personId));
+        f.insert(u"contract_id"_qs, IdOrNull(FClientId > 0 ? ComboId(cmbContract) : 0));
+        f.insert(u"client_group_id"_qs, IdOrNull(FClientId > 0 ? 0 : ComboId(cmbClientGroup)));
         f.insert(u"manager_id"_qs, IdOrNull(ComboId(cmbManager)));
+        f.insert(u"department_id"_qs, IdOrNull(ComboId(cmbDepartment)));
+        f.insert(u"personal_group_id"_qs, IdOrNull(ComboId(cmbPGroup)));
         f.insert(u"personal_id"_qs, IdOrNull(ComboId(cmbPersonal)));
         f.insert(u"plan_dt"_qs, edPlanDt->dateTime() == edPlanDt->minimumDateTime() ? QVariant() : QVariant(edPlanDt->dateTime()));
         f.insert(u"subject"_qs, cmbSubject->currentText());
@@ -706,17 +1079,37 @@ void TfrmCmplnt::Save()
 
 void TfrmCmplnt::done(int R)
 {
-    if (R == QDialog::Accepted) {
+    if (R == QDialog::Accepted && !FView) {
         bool ok = false;
-        // A refused save keeps the card open with the user's input.
+        // A refused save keeps the card open with the user's input; a copy edited in the
+        // desktop program goes back with OK.
         GuardedCall([&] {
             Save();
+            if (!FEdited.isEmpty())
+                StoreEdited();
             ok = true;
         });
         if (!ok)
             return;
     }
+    RemoveCopies();
     QDialog::done(R);
+}
+
+void TfrmCmplnt::RemoveCopies()
+{
+    for (const QString &path : std::as_const(FViewed))
+        RemoveStoredFileCopy(path);
+    FViewed.clear();
+    // An edited copy whose change was not stored stays, so that the user's work is not lost.
+    for (auto it = FEdited.begin(); it != FEdited.end();) {
+        if (TStoredCopyState::Of(it->Path) == it->State) {
+            RemoveStoredFileCopy(it->Path);
+            it = FEdited.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void TfrmCmplnt::AttachFile()
@@ -726,6 +1119,7 @@ void TfrmCmplnt::AttachFile()
     const QString path = ChooseFile()(this);
     if (path.isEmpty())
         return;
+    CheckStoredFileSize(path, QFileInfo(path).size());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(u"Не удалось открыть файл %1"_qs.arg(path));
@@ -736,21 +1130,7 @@ void TfrmCmplnt::AttachFile()
 
 void TfrmCmplnt::OpenFile()
 {
-    QListWidgetItem *item = lstFiles->currentItem();
-    if (!item)
-        return;
-    const qint64 fileId = item->data(Qt::UserRole).toLongLong();
-    const QString name = item->data(Qt::UserRole + 1).toString();
-    const QByteArray content = TRequestRoutines::FileContent(DB(), fileId);
-    const QString copy = WriteStoredFileCopy(fileId, name, content);
-    OpenStoredFileCopy(copy, content.left(512),
-                       [this](const QString &Name) {
-                           return ConfirmationDlg(this,
-                                                  u"Файл \"%1\" может оказаться программой. Открыть его?"_qs.arg(Name),
-                                                  {bvx_mbYes, bvx_mbNo})
-                                  == mrYes;
-                       },
-                       OpenLocalFile());
+    OpenCopy(false);
 }
 
 void TfrmCmplnt::SaveFileTo()
@@ -788,15 +1168,36 @@ void TfrmCmplnt::SaveFileTo()
 
 void TfrmCmplnt::EditFile()
 {
+    OpenCopy(true);
+}
+
+void TfrmCmplnt::OpenCopy(bool ForEdit)
+{
     QListWidgetItem *item = lstFiles->currentItem();
     if (!item)
         return;
     const qint64 fileId = item->data(Qt::UserRole).toLongLong();
     const QString name = item->data(Qt::UserRole + 1).toString();
-    const QByteArray content = TRequestRoutines::FileContent(DB(), fileId);
-    const QString copy = WriteStoredFileCopy(fileId, name, content);
-    FEdited.insert(fileId, {copy, name, item->data(Qt::UserRole + 3).toString(), TStoredCopyState::Of(copy)});
-    OpenStoredFileCopy(copy, content.left(512),
+    QString copy;
+    QByteArray head;
+    if (auto it = FEdited.constFind(fileId); it != FEdited.constEnd() && QFileInfo::exists(it->Path)) {
+        // A copy open for editing is opened again as it is: its changes are the user's work.
+        copy = it->Path;
+        QFile f(copy);
+        if (f.open(QIODevice::ReadOnly))
+            head = f.read(512);
+    } else {
+        const QByteArray content = TRequestRoutines::FileContent(DB(), fileId);
+        copy = WriteStoredFileCopy(fileId, name, content);
+        head = content.left(512);
+        if (ForEdit) {
+            FEdited.insert(fileId, {copy, name, item->data(Qt::UserRole + 3).toString(), TStoredCopyState::Of(copy)});
+            FViewed.removeAll(copy);
+        } else if (!FViewed.contains(copy)) {
+            FViewed << copy;
+        }
+    }
+    OpenStoredFileCopy(copy, head,
                        [this](const QString &Name) {
                            return ConfirmationDlg(this,
                                                   u"Файл \"%1\" может оказаться программой. Открыть его?"_qs.arg(Name),
@@ -815,6 +1216,7 @@ void TfrmCmplnt::StoreEdited()
             throw Exception(u"Файл %1 не найден"_qs.arg(it->Path));
         if (now == it->State)
             continue;
+        CheckStoredFileSize(it->Path, now.Size);
         QFile f(it->Path);
         if (!f.open(QIODevice::ReadOnly))
             throw Exception(u"Не удалось открыть файл %1"_qs.arg(it->Path));

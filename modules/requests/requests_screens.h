@@ -15,6 +15,8 @@
 #include <functional>
 
 class QAction;
+class TswTBPeriod;
+class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
 class QLabel;
@@ -51,13 +53,25 @@ public:
 
     void acNewExecute(bool AsChild = false);
     void acEditExecute();
+    // Shows the current request in a read-only card.
+    void acViewExecute();
     void acDeleteExecute();
+    // From the window of all requests: the main window shows the request on its client's page.
+    void acGoToClientExecute();
+    // The main window's way to a client's request; set by the program that shows the list.
+    static std::function<void(qint64 ClientId, qint64 CmplntId)> &GoToClientCmplnt();
+    // The filter the toolbars describe.
+    TRequestFilter Filter() const;
     // Runs a route button of the current request.
     void RunRoute(qint64 RouteId);
 
-    QToolBar *tbData = nullptr, *tbFilter = nullptr, *tbActions = nullptr;
-    QAction *acNew = nullptr, *acNewAsChild = nullptr, *acEdit = nullptr, *acDelete = nullptr, *acRefresh = nullptr;
-    QComboBox *cmbKind = nullptr, *cmbState = nullptr;
+    QToolBar *tbData = nullptr, *tbPeriod = nullptr, *tbFilter = nullptr, *tbSearch = nullptr, *tbActions = nullptr;
+    QAction *acNew = nullptr, *acNewAsChild = nullptr, *acView = nullptr, *acEdit = nullptr, *acDelete = nullptr,
+            *acRefresh = nullptr, *acGoToClient = nullptr;
+    QComboBox *cmbKnownBuilding = nullptr, *cmbKind = nullptr, *cmbType = nullptr, *cmbState = nullptr,
+              *cmbWebState = nullptr, *cmbManager = nullptr, *cmbDepartment = nullptr, *cmbPersonalGroup = nullptr,
+              *cmbPersonal = nullptr;
+    TswTBPeriod *Period() const { return FPeriod; }
     QLineEdit *cmbGoTo = nullptr, *cmbSearchString = nullptr;
     QTreeWidget *tvList = nullptr;
     QLabel *lblNoData = nullptr;
@@ -73,24 +87,30 @@ public:
 protected:
     void DoRefresh() override;
     void DoLoadData() override;
+    void DoLoadState() override;
+    void DoSaveState() override;
 
 private:
     void CurrentChanged();
     void FillStates();
+    void FillExecutors();
+    bool EditAllowed() const;
     QTreeWidgetItem *ItemOf(qint64 Id) const;
 
     TCmplntsMode FMode = cmDefault;
     qint64 FClientID = -1;
     bool FLoading = false;
-    QAction *acKindLabel = nullptr, *acKind = nullptr;
+    QAction *acKindLabel = nullptr, *acKind = nullptr, *acWebStateLabel = nullptr, *acWebState = nullptr;
+    TswTBPeriod *FPeriod = nullptr;
 };
 
 class TfrmCmplnt : public QDialog
 {
     Q_OBJECT
 public:
-    // Id 0: a new request, with the given client and parent.
-    TfrmCmplnt(QWidget *Parent, qint64 Id, qint64 ClientId = 0, qint64 ParentId = 0);
+    // Id 0: a new request, with the given client and parent. View: the request is only shown
+    // (for users without the edit right); OK then closes without saving.
+    TfrmCmplnt(QWidget *Parent, qint64 Id, qint64 ClientId = 0, qint64 ParentId = 0, bool View = false);
 
     qint64 Id() const { return FId; }
     // Saves the request with its executors and parent as one unit; throws when refused.
@@ -117,10 +137,21 @@ public:
     static std::function<bool(const QString &)> &OpenLocalFile();
     static std::function<QString(QWidget *)> &ChooseFolder();
 
+    bool Viewing() const { return FView; }
+    // The staff the executor lists accept for the chosen department and group.
+    void FilterExecutors();
+    // The client's representatives and method values, prepared once per client.
+    void PrepareLists();
+
     QTabWidget *PageControl = nullptr;
     QComboBox *cmbType = nullptr, *cmbState = nullptr, *cmbWebState = nullptr, *cmbMethod = nullptr,
-              *cmbManager = nullptr, *cmbPersonal = nullptr, *cmbSubject = nullptr;
-    QLineEdit *cmbValue = nullptr, *edClient = nullptr, *edPersonName = nullptr;
+              *cmbManager = nullptr, *cmbDepartment = nullptr, *cmbPGroup = nullptr, *cmbPersonal = nullptr,
+              *cmbSubject = nullptr, *cmbValue = nullptr, *cmbPerson = nullptr, *cmbContract = nullptr,
+              *cmbKnownBuilding = nullptr, *cmbClientGroup = nullptr;
+    QLabel *lblValue = nullptr;
+    QLineEdit *edClient = nullptr;
+    QWidget *pnlClientGroup = nullptr, *pnlClient = nullptr, *pnlContract = nullptr, *pnlPerson = nullptr, *tbRemarks = nullptr, *tbFiles = nullptr;
+    QCheckBox *chkShowFired = nullptr;
     QDateTimeEdit *edPlanDt = nullptr;
     QListWidget *lstPersonalN = nullptr, *lstRemarks = nullptr, *lstFiles = nullptr;
     QPlainTextEdit *memMessage = nullptr;
@@ -130,7 +161,13 @@ public:
 private:
     void Load();
     void TypeChanged();
+    void MethodChanged();
+    void ContractChanged();
     void LoadPages();
+    // The rows of the staff for the executor lists: all of them, fired ones flagged.
+    QList<TRequestRef> FStaff;
+    qint64 FMe = 0, FCurrentExecutor = 0;
+    bool FPrepared = false;
 
     struct TEditedCopy
     {
@@ -138,8 +175,13 @@ private:
         TStoredCopyState State;
     };
     QHash<qint64, TEditedCopy> FEdited;
+    // Copies opened only to look at; they go when the card closes.
+    QStringList FViewed;
+    void RemoveCopies();
+    // A copy of the current file opened in the desktop program, to look at or to edit.
+    void OpenCopy(bool ForEdit);
     qint64 FId = 0, FClientId = 0, FParentId = 0;
-    bool FReadOnly = false;
+    bool FReadOnly = false, FView = false;
 };
 
 class TfrmCmplntRouteExec : public QDialog

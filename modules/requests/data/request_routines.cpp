@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -289,9 +290,57 @@ QList<TRequestListRow> TRequestRoutines::List(TbuDBConnection *DB, const TReques
     } else if (Filter.Kind == 3) {
         where << u"t.client_id is not null"_qs;
     }
-    if (Filter.StateId > 0) {
-        b.Add(ftuInt64, u"state_id"_qs, btIn)->SetAsVariant(Filter.StateId);
-        where << u"t.cmplnt_state_id = :state_id"_qs;
+    // "( я )" is the logged-in user's staff id, read once; a login without staff has none.
+    std::optional<qint64> me;
+    auto id = [&](qint64 V) {
+        if (V != rfMe)
+            return V;
+        if (!me)
+            me = CurrentStaffId(DB);
+        return *me;
+    };
+    // One field's condition: an id binds equality, the codes test for null; "( все )" and
+    // anything else adds nothing.
+    auto code = [&](const QString &Column, const QString &Bind, qint64 V) -> QString {
+        if (V == rfNone)
+            return Column + u" is null"_qs;
+        if (V == rfAny)
+            return Column + u" is not null"_qs;
+        if (V == rfMe && id(V) <= 0)
+            return u"false"_qs;
+        V = id(V);
+        if (V <= 0)
+            return QString();
+        b.Add(ftuInt64, Bind, btIn)->SetAsVariant(V);
+        return Column + u" = :"_qs + Bind;
+    };
+    auto add = [&](const QString &Part) {
+        if (!Part.isEmpty())
+            where << Part;
+    };
+    add(code(u"t.known_building_id"_qs, u"building_id"_qs, Filter.BuildingId));
+    if (Filter.TypeId > 0)
+        add(code(u"t.cmplnt_type_id"_qs, u"type_id"_qs, Filter.TypeId));
+    if (Filter.StateId > 0)
+        add(code(u"t.cmplnt_state_id"_qs, u"state_id"_qs, Filter.StateId));
+    if (Filter.WebStateId > 0 || Filter.WebStateId == rfNone)
+        add(code(u"t.public_cmplnt_state_id"_qs, u"web_state_id"_qs, Filter.WebStateId));
+    add(code(u"t.manager_id"_qs, u"manager_id"_qs, Filter.ManagerId));
+    add(code(u"t.department_id"_qs, u"department_id"_qs, Filter.DepartmentId));
+    add(code(u"t.personal_group_id"_qs, u"personal_group_id"_qs, Filter.PersonalGroupId));
+    // The executor is the main one or one of the additional executors.
+    if (const QString p = code(u"t.personal_id"_qs, u"personal_id"_qs, Filter.PersonalId); !p.isEmpty()) {
+        const QString pbs = u"exists (select 1 from iz36_cmplnt_pbs p where p.cmplnt_id = t.cmplnt_id"_qs;
+        if (Filter.PersonalId == rfAny)
+            add(u"("_qs + p + u" or "_qs + pbs + u"))"_qs);
+        else if (Filter.PersonalId == rfNone)
+            add(p + u" and not "_qs + pbs + u")"_qs);
+        else if (p == u"false"_qs)
+            add(p);
+        else {
+            b.Add(ftuInt64, u"p_personal_id"_qs, btIn)->SetAsVariant(id(Filter.PersonalId));
+            add(u"("_qs + p + u" or "_qs + pbs + u" and p.personal_id = :p_personal_id))"_qs);
+        }
     }
     if (Filter.From.isValid()) {
         b.Add(ftuWideString, u"dt_from"_qs, btIn)->SetAsVariant(DateParam(Filter.From));
@@ -307,68 +356,72 @@ QList<TRequestListRow> TRequestRoutines::List(TbuDBConnection *DB, const TReques
                  "where r.cmplnt_id = t.cmplnt_id and r.cmplnt_remark_id = :num))"_qs;
     }
 
-    struct TState
-    {
-        QString Name;
-        int Color = -1, BkColor = -1;
-    };
-    QHash<qint64, TState> states;
-    QHash<qint64, QString> types, staff;
-    {
-        TbuBindVariables none;
-        auto rows = DB->Select(u"select cmplnt_state_id, name, coalesce(color, -1), coalesce(bkcolor, -1) from iz36_cmplnt_states"_qs,
-                               {}, &none);
-        for (; !rows->Eof(); rows->Next())
-            states.insert(rows->GetAsInteger(0), {rows->GetAsString(1), int(rows->GetAsInteger(2)), int(rows->GetAsInteger(3))});
-        rows = DB->Select(u"select cmplnt_type_id, name from iz36_cmplnt_types"_qs, {}, &none);
-        for (; !rows->Eof(); rows->Next())
-            types.insert(rows->GetAsInteger(0), rows->GetAsString(1));
-        rows = DB->Select(u"select personal_id, last_name from personal"_qs, {}, &none);
-        for (; !rows->Eof(); rows->Next())
-            staff.insert(rows->GetAsInteger(0), rows->GetAsString(1));
-    }
+    // One read unit: the references and the rows come from one snapshot, and the cursor is
+    // read to its end inside it, so that the server need not keep a copy of the result.
+    Unit(DB, [&] {
+        struct TState
+        {
+            QString Name;
+            int Color = -1, BkColor = -1;
+        };
+        QHash<qint64, TState> states;
+        QHash<qint64, QString> types, staff;
+        {
+            TbuBindVariables none;
+            auto rows = DB->Select(u"select cmplnt_state_id, name, coalesce(color, -1), coalesce(bkcolor, -1) from iz36_cmplnt_states"_qs,
+                                   {}, &none);
+            for (; !rows->Eof(); rows->Next())
+                states.insert(rows->GetAsInteger(0), {rows->GetAsString(1), int(rows->GetAsInteger(2)), int(rows->GetAsInteger(3))});
+            rows = DB->Select(u"select cmplnt_type_id, name from iz36_cmplnt_types"_qs, {}, &none);
+            for (; !rows->Eof(); rows->Next())
+                types.insert(rows->GetAsInteger(0), rows->GetAsString(1));
+            rows = DB->Select(u"select personal_id, last_name from personal"_qs, {}, &none);
+            for (; !rows->Eof(); rows->Next())
+                staff.insert(rows->GetAsInteger(0), rows->GetAsString(1));
+        }
 
-    // How long a request is open is counted here against the server's clock.
-    const double now = [&] {
-        TbuBindVariables none;
-        return DB->Select(u"select localtimestamp(0)"_qs, {}, &none)->GetAsDateTime(0);
-    }();
-    const QString sql =
-        u"select t.cmplnt_id, coalesce(t.par_cmplnt_id, 0), t.cmplnt_state_id, coalesce(t.public_cmplnt_state_id, 0), "
-        "t.cmplnt_type_id, coalesce(t.client_id, 0), coalesce(t.personal_id, 0), t.create_dt, t.change_dt, t.plan_dt, "
-        "t.closed_dt, c.name, t.subject, t.rels_cnt "
-        "from iz36_cmplnts t left join clients c on c.client_id = t.client_id "_qs
-        + (where.isEmpty() ? QString() : u"where "_qs + where.join(u" and "_qs)) + u" order by t.cmplnt_id desc"_qs;
-    auto rows = DB->Select(sql, {}, &b);
-    out.reserve(rows->RowCount());
-    auto dt = [&rows](int I) { return rows->IsNull(I) ? 0.0 : rows->GetAsDateTime(I); };
-    for (; !rows->Eof(); rows->Next()) {
-        TRequestListRow r;
-        r.Id = rows->GetAsInteger(0);
-        r.ParentId = rows->GetAsInteger(1);
-        r.StateId = rows->GetAsInteger(2);
-        const TState &state = states[r.StateId];
-        r.StateName = state.Name;
-        r.StateColor = state.Color;
-        r.StateBkColor = state.BkColor;
-        if (const qint64 web = rows->GetAsInteger(3))
-            r.WebStateName = states.value(web).Name;
-        r.TypeName = types.value(rows->GetAsInteger(4));
-        r.ClientId = rows->GetAsInteger(5);
-        if (const qint64 p = rows->GetAsInteger(6))
-            r.Personal = staff.value(p);
-        r.CreateDt = dt(7);
-        r.ChangeDt = dt(8);
-        r.PlanDt = dt(9);
-        r.ClosedDt = dt(10);
-        r.ClientName = rows->GetAsString(11);
-        r.Subject = rows->GetAsString(12);
-        const qint64 secs = std::max<qint64>(0, std::llround(((r.ClosedDt != 0 ? r.ClosedDt : now) - r.CreateDt) * 86400.0));
-        r.OpenedDays = int(secs / 86400);
-        r.OpenedTime = FormatRequestDuration(secs);
-        r.RelsCount = int(rows->GetAsInteger(13));
-        out.append(std::move(r));
-    }
+        // How long a request is open is counted here against the server's clock.
+        const double now = [&] {
+            TbuBindVariables none;
+            return DB->Select(u"select localtimestamp(0)"_qs, {}, &none)->GetAsDateTime(0);
+        }();
+        const QString sql =
+            u"select t.cmplnt_id, coalesce(t.par_cmplnt_id, 0), t.cmplnt_state_id, coalesce(t.public_cmplnt_state_id, 0), "
+            "t.cmplnt_type_id, coalesce(t.client_id, 0), coalesce(t.personal_id, 0), t.create_dt, t.change_dt, t.plan_dt, "
+            "t.closed_dt, c.name, t.subject, t.rels_cnt "
+            "from iz36_cmplnts t left join clients c on c.client_id = t.client_id "_qs
+            + (where.isEmpty() ? QString() : u"where "_qs + where.join(u" and "_qs)) + u" order by t.cmplnt_id desc"_qs;
+        auto rows = DB->Select(sql, {}, &b);
+        out.reserve(rows->RowCount());
+        auto dt = [&rows](int I) { return rows->IsNull(I) ? 0.0 : rows->GetAsDateTime(I); };
+        for (; !rows->Eof(); rows->Next()) {
+            TRequestListRow r;
+            r.Id = rows->GetAsInteger(0);
+            r.ParentId = rows->GetAsInteger(1);
+            r.StateId = rows->GetAsInteger(2);
+            const TState &state = states[r.StateId];
+            r.StateName = state.Name;
+            r.StateColor = state.Color;
+            r.StateBkColor = state.BkColor;
+            if (const qint64 web = rows->GetAsInteger(3))
+                r.WebStateName = states.value(web).Name;
+            r.TypeName = types.value(rows->GetAsInteger(4));
+            r.ClientId = rows->GetAsInteger(5);
+            if (const qint64 p = rows->GetAsInteger(6))
+                r.Personal = staff.value(p);
+            r.CreateDt = dt(7);
+            r.ChangeDt = dt(8);
+            r.PlanDt = dt(9);
+            r.ClosedDt = dt(10);
+            r.ClientName = rows->GetAsString(11);
+            r.Subject = rows->GetAsString(12);
+            const qint64 secs = std::max<qint64>(0, std::llround(((r.ClosedDt != 0 ? r.ClosedDt : now) - r.CreateDt) * 86400.0));
+            r.OpenedDays = int(secs / 86400);
+            r.OpenedTime = FormatRequestDuration(secs);
+            r.RelsCount = int(rows->GetAsInteger(13));
+            out.append(std::move(r));
+        }
+    });
     return out;
 }
 
@@ -418,6 +471,14 @@ QList<TRequestRef> TRequestRoutines::Types(TbuDBConnection *DB)
     return Refs(DB, u"select cmplnt_type_id, name, code, is_public from iz36_cmplnt_types order by name"_qs);
 }
 
+bool TRequestRoutines::TypeIsStrict(TbuDBConnection *DB, qint64 TypeId)
+{
+    return DB->Select(u"select coalesce(max(strict_subj), 0) from iz36_cmplnt_types where cmplnt_type_id = cast(:1 as bigint)"_qs,
+                      QVariantList{TypeId})
+               .toInt()
+           == 1;
+}
+
 QList<TRequestRef> TRequestRoutines::Subjects(TbuDBConnection *DB, qint64 TypeId)
 {
     TbuBindVariables b;
@@ -428,6 +489,13 @@ QList<TRequestRef> TRequestRoutines::Subjects(TbuDBConnection *DB, qint64 TypeId
 QList<TRequestRef> TRequestRoutines::Methods(TbuDBConnection *DB)
 {
     return Refs(DB, u"select cmplnt_method_id, name, code, 0 from iz36_cmplnt_methods order by name"_qs);
+}
+
+QString TRequestRoutines::MethodValueName(TbuDBConnection *DB, qint64 MethodId)
+{
+    return DB->Select(u"select coalesce(max(value_name), '') from iz36_cmplnt_methods where cmplnt_method_id = cast(:1 as bigint)"_qs,
+                      QVariantList{MethodId})
+        .toString();
 }
 
 QList<TRequestRef> TRequestRoutines::Staff(TbuDBConnection *DB, qint64 Keep)
@@ -442,6 +510,131 @@ QList<TRequestRef> TRequestRoutines::Staff(TbuDBConnection *DB, qint64 Keep)
 QList<TRequestRef> TRequestRoutines::StaffGroups(TbuDBConnection *DB)
 {
     return Refs(DB, u"select personal_group_id, name, '', 0 from personal_groups order by name"_qs);
+}
+
+QList<TRequestRef> TRequestRoutines::Departments(TbuDBConnection *DB)
+{
+    return Refs(DB, u"select department_id, name, '', 0 from comp_departments order by name, department_id"_qs);
+}
+
+QList<TRequestRef> TRequestRoutines::Buildings(TbuDBConnection *DB)
+{
+    return Refs(DB, u"select known_building_id, name, '', 0 from known_buildings order by name, known_building_id"_qs);
+}
+
+QList<TRequestRef> TRequestRoutines::ClientGroups(TbuDBConnection *DB, qint64 Keep)
+{
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"keep"_qs, btIn)->SetAsVariant(Keep);
+    return Refs(DB, u"select client_group_id, name, '', 0 from client_groups "
+                    "where private = 0 or personal_id = bvx_current_personal_id() or client_group_id = :keep "
+                    "order by name, client_group_id"_qs,
+                &b);
+}
+
+QList<TRequestRef> TRequestRoutines::StaffOfGroup(TbuDBConnection *DB, qint64 Group)
+{
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"g"_qs, btIn)->SetAsVariant(Group);
+    return Refs(DB, u"select p.personal_id, bvx_fmt.personal(p.personal_id), coalesce(p.user_login, ''), "
+                    "case when p.fire_date is null and p.user_active = 1 then 0 else 1 end from personal p "
+                    "where :g <= 0 or p.personal_group_id = :g or exists (select 1 from personal_groups_belongs b "
+                    "where b.personal_id = p.personal_id and b.personal_group_id = :g) "
+                    "order by 4, 2, 1"_qs,
+                &b);
+}
+
+QList<TRequestRef> TRequestRoutines::ExecutorChoices(TbuDBConnection *DB, qint64 Department, qint64 Group, qint64 Keep,
+                                                     bool WithFired)
+{
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"d"_qs, btIn)->SetAsVariant(Department);
+    b.Add(ftuInt64, u"g"_qs, btIn)->SetAsVariant(Group);
+    b.Add(ftuInt64, u"keep"_qs, btIn)->SetAsVariant(Keep);
+    b.Add(ftuInt64, u"fired"_qs, btIn)->SetAsVariant(WithFired ? 1 : 0);
+    return Refs(DB, u"select p.personal_id, bvx_fmt.personal(p.personal_id), coalesce(p.user_login, ''), "
+                    "case when p.fire_date is null and p.user_active = 1 then 0 else 1 end from personal p "
+                    "where p.personal_id = :keep or p.personal_id = bvx_current_personal_id() "
+                    "or ((:d <= 0 or p.department_id = :d) "
+                    "and (:g <= 0 or p.personal_group_id = :g or exists (select 1 from personal_groups_belongs b "
+                    "where b.personal_id = p.personal_id and b.personal_group_id = :g)) "
+                    "and (:fired = 1 or (p.fire_date is null and p.user_active = 1))) "
+                    "order by 2, 1"_qs,
+                &b);
+}
+
+QList<TRequestRef> TRequestRoutines::Contracts(TbuDBConnection *DB, qint64 ClientId)
+{
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"c"_qs, btIn)->SetAsVariant(ClientId);
+    return Refs(DB, u"select contract_id, coalesce(ident, contract_id::text), '', 0 from client_contracts "
+                    "where client_id = :c order by 2, 1"_qs,
+                &b);
+}
+
+QList<TRequestRef> TRequestRoutines::Representatives(TbuDBConnection *DB, qint64 ClientId)
+{
+    if (ClientId <= 0)
+        return {};
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"c"_qs, btIn)->SetAsVariant(ClientId);
+    return Refs(DB, u"select distinct id, name, '', 0 from ("
+                    "select p.person_id id, trim(concat_ws(' ', p.last_name, p.first_name, p.sec_name)) name "
+                    "from contact_persons p where p.client_id = :c "
+                    "union all select * from (select distinct coalesce(t.person_id, 0), t.person_name "
+                    "from iz36_cmplnts t where t.client_id = :c and t.person_name <> '' limit 23) x) u "
+                    "where name <> '' order by name, id"_qs,
+                &b);
+}
+
+QStringList TRequestRoutines::MethodValues(TbuDBConnection *DB, qint64 ClientId, qint64 MethodId)
+{
+    QStringList out;
+    if (ClientId <= 0 || MethodId <= 0)
+        return out;
+    const QString code =
+        DB->Select(u"select upper(code) from iz36_cmplnt_methods where cmplnt_method_id = cast(:1 as bigint)"_qs,
+                   QVariantList{MethodId})
+            .toString();
+    QString pattern;
+    if (code.contains(u"CALL"_qs) || code.contains(u"PHONE"_qs))
+        pattern = u"%PHONE%"_qs;
+    else if (code.contains(u"FAX"_qs))
+        pattern = u"%FAX%"_qs;
+    else if (code.contains(u"EMAIL"_qs))
+        pattern = u"%EMAIL%"_qs;
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"c"_qs, btIn)->SetAsVariant(ClientId);
+    b.Add(ftuInt64, u"m"_qs, btIn)->SetAsVariant(MethodId);
+    b.Add(ftuWideString, u"pcode"_qs, btIn)->SetAsVariant(pattern);
+    auto rows = DB->Select(u"select distinct v from ("
+                           "select cp.value v from client_params cp where cp.client_id = :c and :pcode <> '' "
+                           "and upper(cp.param_code) like :pcode "
+                           "union all select cc.value from client_contacts cc where cc.client_id = :c and :pcode <> '' "
+                           "and upper(cc.param_code) like :pcode "
+                           "union all select pc.value from person_contacts pc join contact_persons p on p.person_id = pc.person_id "
+                           "where p.client_id = :c and :pcode <> '' and upper(pc.param_code) like :pcode "
+                           "union all select * from (select distinct t.method_value from iz36_cmplnts t where t.client_id = :c "
+                           "and t.cmplnt_method_id = :m and t.method_value <> '' limit 23) x) u order by v"_qs,
+                           {}, &b);
+    const bool phone = pattern == u"%PHONE%"_qs || pattern == u"%FAX%"_qs;
+    for (; !rows->Eof(); rows->Next()) {
+        const QString v = phone ? FormatRequestPhone(rows->GetAsString(0)) : rows->GetAsString(0);
+        if (!out.contains(v))
+            out << v;
+    }
+    return out;
+}
+
+QVariant TRequestRoutines::BuildingOf(TbuDBConnection *DB, qint64 ClientId, qint64 ContractId)
+{
+    if (ContractId > 0)
+        return DB->Select(u"select coalesce(cc.known_building_id, c.known_building_id) from client_contracts cc "
+                          "join clients c on c.client_id = cc.client_id where cc.contract_id = cast(:1 as bigint)"_qs,
+                          QVariantList{ContractId});
+    if (ClientId > 0)
+        return ClientBuilding(DB, ClientId);
+    return QVariant();
 }
 
 QList<qint64> TRequestRoutines::Executors(TbuDBConnection *DB, qint64 Id)

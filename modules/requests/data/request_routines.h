@@ -46,14 +46,23 @@ struct TRequestListRow
     int StateColor = -1, StateBkColor = -1, OpenedDays = 0, RelsCount = 0;
 };
 
+// Codes of the list's filters beside a record id: no condition, not assigned, assigned and the
+// logged-in staff member.
+enum TRequestFilterCode : qint64 { rfAll = -2, rfNone = -3, rfAny = -4, rfMe = -5 };
+
 // What the list shows: all requests or one client's (with those of its groups); the kind
-// (0 all, 1 unrelated, 2 group, 3 client), a state, a creation period and a number.
+// (0 all, 1 unrelated, 2 group, 3 client), a creation period, a request or comment number, and
+// per field an id or one of the codes above (a state takes an id only; a web state also
+// rfNone; building, department and group also rfNone and rfAny; manager and executor all of
+// them). An executor filter also finds the requests of which the person is an additional
+// executor, and "not assigned" excludes requests that have any.
 struct TRequestFilter
 {
     qint64 ClientId = 0;
     bool ByClient = false;
     int Kind = 0;
-    qint64 StateId = 0;
+    qint64 TypeId = rfAll, StateId = rfAll, WebStateId = rfAll, BuildingId = rfAll, ManagerId = rfAll,
+           DepartmentId = rfAll, PersonalGroupId = rfAll, PersonalId = rfAll;
     QDateTime From, To;
     qint64 Number = 0;
 };
@@ -112,11 +121,38 @@ public:
     // The states of a type, internal ones first, in their order.
     static QList<TRequestRef> States(TbuDBConnection *DB, qint64 TypeId);
     static QList<TRequestRef> Types(TbuDBConnection *DB);
+    // Whether a type's subject must be one of its subjects.
+    static bool TypeIsStrict(TbuDBConnection *DB, qint64 TypeId);
     static QList<TRequestRef> Subjects(TbuDBConnection *DB, qint64 TypeId);
     static QList<TRequestRef> Methods(TbuDBConnection *DB);
+    // What a method's value is called in the card ("Телефон"...), empty when not said.
+    static QString MethodValueName(TbuDBConnection *DB, qint64 MethodId);
     // Staff that are not fired, plus the given one, by name.
     static QList<TRequestRef> Staff(TbuDBConnection *DB, qint64 Keep = 0);
     static QList<TRequestRef> StaffGroups(TbuDBConnection *DB);
+    static QList<TRequestRef> Departments(TbuDBConnection *DB);
+    static QList<TRequestRef> Buildings(TbuDBConnection *DB);
+    // Client groups: the shared ones, the user's own private ones and the given one.
+    static QList<TRequestRef> ClientGroups(TbuDBConnection *DB, qint64 Keep = 0);
+    // Staff for a filter: all of them, fired ones after the others, or only the members of a
+    // group (by their own group or by belonging) when Group is above 0.
+    static QList<TRequestRef> StaffOfGroup(TbuDBConnection *DB, qint64 Group);
+    // The staff the card offers as executors: the current one, the logged-in user, and the
+    // staff of the department (when given) who belong to the group (when given). Fired staff
+    // only when asked for, or when they are the current one.
+    static QList<TRequestRef> ExecutorChoices(TbuDBConnection *DB, qint64 Department, qint64 Group, qint64 Keep,
+                                        bool WithFired);
+    // A client's contracts (id and number).
+    static QList<TRequestRef> Contracts(TbuDBConnection *DB, qint64 ClientId);
+    // The client's representatives: its contact persons (with their id) and the names typed in
+    // its earlier requests (id 0), by name.
+    static QList<TRequestRef> Representatives(TbuDBConnection *DB, qint64 ClientId);
+    // The values the client used before for a method: its phones, faxes or e-mails (by the
+    // method's code, from its parameters, contacts and contact persons) and the values of its
+    // earlier requests of that method; phones formatted.
+    static QStringList MethodValues(TbuDBConnection *DB, qint64 ClientId, qint64 MethodId);
+    // The building of a contract (its own or its client's), else of the client; null when none.
+    static QVariant BuildingOf(TbuDBConnection *DB, qint64 ClientId, qint64 ContractId);
     // The additional executors of a request.
     static QList<qint64> Executors(TbuDBConnection *DB, qint64 Id);
     // The information rows of a request: caption and display text of each filled field.

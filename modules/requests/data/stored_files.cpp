@@ -124,6 +124,24 @@ QString WriteStoredFileCopy(qint64 FileId, const QString &StoredName, const QByt
     return path;
 }
 
+void RemoveStoredFileCopy(const QString &Path)
+{
+    if (Path.isEmpty())
+        return;
+    QFile::remove(Path);
+    // The row's own folder goes too once it is empty; rmdir refuses one that is not.
+    QDir().rmdir(QFileInfo(Path).absolutePath());
+}
+
+void CheckStoredFileSize(const QString &Name, qint64 Size)
+{
+    if (Size > kStoredFileSizeLimit)
+        throw Exception(QStringLiteral("Файл \"%1\" слишком велик: %2 МБ, допускается не более %3 МБ")
+                            .arg(QFileInfo(Name).fileName())
+                            .arg((Size + 1024 * 1024 - 1) / (1024 * 1024))
+                            .arg(kStoredFileSizeLimit / (1024 * 1024)));
+}
+
 bool OpenStoredFileCopy(const QString &Path, const QByteArray &Head, const std::function<bool(const QString &)> &Ask,
                         const std::function<bool(const QString &)> &Open)
 {

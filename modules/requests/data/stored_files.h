@@ -37,6 +37,16 @@ struct TStoredCopyState
 QString WriteStoredFileCopy(qint64 FileId, const QString &StoredName, const QByteArray &Content,
                             const QString &Base = QString());
 
+// Removes a row's copy and its folder (a folder that holds anything else stays). No error when
+// there is none.
+void RemoveStoredFileCopy(const QString &Path);
+
+// The largest file that is stored: the whole value travels in memory and the database takes at
+// most 1 GB in one value.
+inline constexpr qint64 kStoredFileSizeLimit = 512ll * 1024 * 1024;
+// Throws, naming the file, when it is larger than the limit.
+void CheckStoredFileSize(const QString &Name, qint64 Size);
+
 // Opens a copy with the desktop's program. Ask is called for executable types and must say yes;
 // Open does the opening (the desktop's handler by default). False when nothing was opened.
 bool OpenStoredFileCopy(const QString &Path, const QByteArray &Head, const std::function<bool(const QString &)> &Ask,

@@ -7,6 +7,9 @@
 #include "requests/data/request_routines.h"
 
 #include "base/message_sink.h"
+#include "ground/exceptions.h"
+#include "requests/data/stored_files.h"
+#include "ui/period_selector.h"
 #include "session/session.h"
 #include "ui/message_dialog.h"
 
@@ -30,6 +33,7 @@
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <sys/stat.h>
 
@@ -71,6 +75,8 @@ protected:
     }
     TframeCmplnts *Open(TCmplntsMode Mode)
     {
+        // The frame first: the old host would delete it under the pointer's feet.
+        frame.reset();
         host = std::make_unique<QWidget>();
         host->resize(1300, 420);
         frame.reset(new TframeCmplnts(host.get()));
@@ -379,4 +385,248 @@ TEST_F(RequestsUi, CommentsAreQuotedAndEditedWithTheirAuthorAndRelationsLeadBoth
     ASSERT_TRUE(frame->GoToID(a));
     ASSERT_EQ(frame->lstRels->count(), 1);
     EXPECT_EQ(frame->lstRels->item(0)->data(Qt::UserRole).toLongLong(), b);
+}
+
+TEST_F(RequestsUi, TheListsFiltersFollowTheTypeTheGroupAndTheUser)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const qint64 me = TRequestRoutines::CurrentStaffId(db);
+    ASSERT_GT(me, 0);
+    const qint64 own = TRequestRoutines::Save(db, 0,
+                                              {{u"cmplnt_type_id"_qs, 6011}, {u"cmplnt_state_id"_qs, 6021},
+                                               {u"cmplnt_method_id"_qs, 6001}, {u"manager_id"_qs, me}});
+    Open(cmDefault);
+    auto listed = [&] {
+        QList<qint64> ids;
+        for (QTreeWidgetItemIterator it(frame->tvList); *it; ++it)
+            ids << (*it)->data(0, Qt::UserRole).toLongLong();
+        return ids;
+    };
+    auto choose = [](QComboBox *C, const QString &Text) {
+        const int i = C->findText(Text);
+        ASSERT_GE(i, 0) << Text.toStdString();
+        C->setCurrentIndex(i);
+    };
+    // The demo type has web states: the filter shows them beside its two own items.
+    EXPECT_TRUE(frame->cmbWebState->isVisibleTo(frame.get()));
+    EXPECT_EQ(frame->cmbState->count(), 4);
+    EXPECT_EQ(frame->cmbWebState->count(), 4);
+    // "( я )" follows the logged-in user.
+    choose(frame->cmbManager, u"( я )"_qs);
+    EXPECT_TRUE(listed().contains(own));
+    EXPECT_FALSE(listed().contains(6051)) << "managed by Petrov";
+    choose(frame->cmbManager, u"( не назначен )"_qs);
+    EXPECT_FALSE(listed().contains(own));
+    choose(frame->cmbManager, u"( все )"_qs);
+    // A web state, a building: each narrows the list.
+    choose(frame->cmbWebState, u"( не определено )"_qs);
+    EXPECT_TRUE(listed().contains(own));
+    EXPECT_FALSE(listed().contains(6051));
+    choose(frame->cmbWebState, u"( все )"_qs);
+    choose(frame->cmbKnownBuilding, u"( назначен )"_qs);
+    EXPECT_FALSE(listed().contains(own));
+    choose(frame->cmbKnownBuilding, u"( все )"_qs);
+    // A group narrows the executors; "( я )" stays chosen.
+    choose(frame->cmbPersonal, u"( я )"_qs);
+    const int everyone = frame->cmbPersonal->count();
+    choose(frame->cmbPersonalGroup, u"Администраторы"_qs);
+    EXPECT_LT(frame->cmbPersonal->count(), everyone);
+    EXPECT_EQ(frame->cmbPersonal->currentText(), u"( я )"_qs);
+    choose(frame->cmbPersonalGroup, u"( все )"_qs);
+    choose(frame->cmbPersonal, u"( все )"_qs);
+    // A period that ended yesterday holds none of today's requests.
+    frame->Period()->SetPeriod(QVariant(QDateTime(QDate::currentDate().addDays(-30), QTime(0, 0))),
+                               QVariant(QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0))));
+    frame->Reload();
+    EXPECT_FALSE(listed().contains(own));
+}
+
+TEST_F(RequestsUi, TheWindowOfAllRequestsLeadsToTheClientAndShowsWithoutEditing)
+{
+    qint64 goneTo = 0, goneToRequest = 0;
+    TframeCmplnts::GoToClientCmplnt() = [&](qint64 Client, qint64 Cmplnt) {
+        goneTo = Client;
+        goneToRequest = Cmplnt;
+    };
+    Open(cmDefault);
+    ASSERT_TRUE(frame->GoToID(6052));
+    ASSERT_TRUE(frame->acGoToClient->isVisible());
+    ASSERT_TRUE(frame->acGoToClient->isEnabled());
+    frame->acGoToClient->trigger();
+    EXPECT_EQ(goneTo, std::stoll(Q("select client_id from iz36_cmplnts where cmplnt_id = 6052")));
+    EXPECT_EQ(goneToRequest, 6052);
+    TframeCmplnts::GoToClientCmplnt() = nullptr;
+    // A request without a client leads nowhere.
+    const qint64 loose = TRequestRoutines::Save(CurrentDBConnection(), 0,
+                                                {{u"cmplnt_type_id"_qs, 6011}, {u"cmplnt_state_id"_qs, 6021},
+                                                 {u"cmplnt_method_id"_qs, 6001}});
+    frame->Reload();
+    ASSERT_TRUE(frame->GoToID(loose));
+    EXPECT_FALSE(frame->acGoToClient->isEnabled());
+    // On the client's page the action is not offered.
+    Open(cmByClient);
+    EXPECT_FALSE(frame->acGoToClient->isVisible());
+
+    // The read-only card changes nothing, whatever is typed and however it is closed.
+    const std::string before = Q("select message || '/' || cmplnt_state_id from iz36_cmplnts where cmplnt_id = 6052");
+    TfrmCmplnt card(nullptr, 6052, 0, 0, true);
+    for (QWidget *w : std::initializer_list<QWidget *>{card.cmbState, card.cmbWebState, card.cmbValue, card.cmbPerson,
+                                                       card.cmbManager, card.cmbPersonal, card.memMessage, card.lstPersonalN,
+                                                       card.tbFiles, card.tbRemarks})
+        EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
+    card.memMessage->setPlainText(u"чужая правка"_qs);
+    card.done(QDialog::Accepted);
+    EXPECT_EQ(card.result(), int(QDialog::Accepted));
+    EXPECT_EQ(Q("select message || '/' || cmplnt_state_id from iz36_cmplnts where cmplnt_id = 6052"), before);
+}
+
+TEST_F(RequestsUi, TheCardOffersTheClientsPeopleValuesContractsAndTheTypesSubjects)
+{
+    const qint64 company = std::stoll(Q("select client_id from clients where export_code = 'EX-2002'"));
+    const std::string person = Q("select person_id from contact_persons where last_name = 'Белов'");
+    {
+        TfrmCmplnt card(nullptr, 0, company);
+        EXPECT_TRUE(card.pnlPerson->isVisibleTo(&card));
+        EXPECT_GE(card.cmbPerson->findText(u"Белов Артём Игоревич"_qs), 0);
+        // The client's phone is offered grouped, as the card shows phones.
+        bool phone = false;
+        for (int i = 0; i < card.cmbValue->count(); ++i)
+            phone = phone || card.cmbValue->itemText(i).startsWith(u"+7 (495) "_qs);
+        EXPECT_TRUE(phone);
+        // A department narrows the executors; the user stays offered.
+        const int all = card.cmbPersonal->count();
+        card.cmbDepartment->setCurrentIndex(card.cmbDepartment->findText(u"Администрация"_qs));
+        EXPECT_LT(card.cmbPersonal->count(), all);
+        EXPECT_GE(card.cmbPersonal->findData(QVariant(TRequestRoutines::CurrentStaffId(CurrentDBConnection()))), 0);
+        // A listed person keeps its id; the request is saved with it and the department.
+        card.cmbPerson->setCurrentIndex(card.cmbPerson->findText(u"Белов Артём Игоревич"_qs));
+        card.cmbSubject->setCurrentText(u"Проверка"_qs);
+        card.done(QDialog::Accepted);
+        ASSERT_GT(card.Id(), 0);
+        EXPECT_EQ(Q("select person_id || '/' || person_name || '/' || d.name from iz36_cmplnts t "
+                    "join comp_departments d using (department_id) where cmplnt_id = " + std::to_string(card.Id())),
+                  person + "/Белов Артём Игоревич/Администрация");
+    }
+    {
+        // A typed name is only a name.
+        TfrmCmplnt card(nullptr, 0, company);
+        card.cmbPerson->setCurrentText(u"Белов Артём Игоревич (сосед)"_qs);
+        card.done(QDialog::Accepted);
+        EXPECT_EQ(Q("select coalesce(person_id::text, 'null') || '/' || person_name from iz36_cmplnts where cmplnt_id = "
+                    + std::to_string(card.Id())),
+                  "null/Белов Артём Игоревич (сосед)");
+    }
+    {
+        // A type that restricts its subjects offers them as a list and drops another text.
+        Sql("insert into iz36_cmplnt_types (cmplnt_type_id, name, code, is_public, strict_subj) values "
+            "(6911, 'Авария', 'accident', 0, 1) on conflict do nothing");
+        Sql("insert into iz36_cmplnt_states (cmplnt_state_id, cmplnt_type_id, name, code, position, readonly, is_public, "
+            "is_closed) values (6921, 6911, 'Открыта', 'open', 1, 0, 0, 0) on conflict do nothing");
+        Sql("insert into iz36_cmplnt_subjs (cmplnt_subj_id, cmplnt_type_id, subject) values (6931, 6911, 'Обрыв кабеля') "
+            "on conflict do nothing");
+        TfrmCmplnt card(nullptr, 0);
+        EXPECT_FALSE(card.pnlPerson->isVisibleTo(&card)) << "no client, no representative";
+        EXPECT_TRUE(card.pnlClientGroup->isVisibleTo(&card));
+        card.cmbSubject->setCurrentText(u"Своими словами"_qs);
+        card.cmbType->setCurrentIndex(card.cmbType->findText(u"Авария"_qs));
+        EXPECT_FALSE(card.cmbSubject->isEditable());
+        EXPECT_EQ(card.cmbSubject->currentText(), QString());
+        card.cmbSubject->setCurrentIndex(card.cmbSubject->findText(u"Обрыв кабеля"_qs));
+        card.cmbType->setCurrentIndex(card.cmbType->findText(u"Заявка"_qs));
+        EXPECT_TRUE(card.cmbSubject->isEditable());
+        EXPECT_EQ(card.cmbSubject->currentText(), u"Обрыв кабеля"_qs);
+        // Without a client the request may be a client group's.
+        card.cmbClientGroup->setCurrentIndex(card.cmbClientGroup->findText(u"Бюджетные организации"_qs));
+        card.done(QDialog::Accepted);
+        EXPECT_EQ(Q("select coalesce(client_id::text, 'null') || '/' || client_group_id || '/' || subject from iz36_cmplnts "
+                    "where cmplnt_id = " + std::to_string(card.Id())),
+                  "null/203/Обрыв кабеля");
+    }
+    {
+        // A client's request offers no group.
+        TfrmCmplnt card(nullptr, 0, company);
+        EXPECT_FALSE(card.pnlClientGroup->isVisibleTo(&card));
+        card.done(QDialog::Rejected);
+    }
+}
+
+TEST_F(RequestsUi, CopiesGoWhenTheCardClosesUnlessTheirChangeWasNotStored)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const qint64 id = TRequestRoutines::Save(db, 0,
+                                             {{u"cmplnt_type_id"_qs, 6011}, {u"cmplnt_state_id"_qs, 6021},
+                                              {u"cmplnt_method_id"_qs, 6001}, {u"client_id"_qs, client}});
+    const qint64 viewed = TRequestRoutines::AttachFile(db, id, u"a.txt"_qs, {}, {}, "a1");
+    const qint64 edited = TRequestRoutines::AttachFile(db, id, u"b.txt"_qs, {}, {}, "b1");
+    QString opened;
+    TfrmCmplnt::OpenLocalFile() = [&](const QString &Path) {
+        opened = Path;
+        return true;
+    };
+    auto row = [](TfrmCmplnt &Card, qint64 File) {
+        for (int i = 0; i < Card.lstFiles->count(); ++i)
+            if (Card.lstFiles->item(i)->data(Qt::UserRole).toLongLong() == File)
+                Card.lstFiles->setCurrentRow(i);
+    };
+    auto write = [](const QString &Path, const QByteArray &Data) {
+        QFile f(Path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(Data);
+    };
+    auto content = [&](qint64 File) { return Q("select convert_from(rawdata, 'UTF8') from files where file_id = " + std::to_string(File)); };
+    QString viewCopy, editCopy;
+    {
+        TfrmCmplnt card(nullptr, id);
+        row(card, viewed);
+        card.OpenFile();
+        viewCopy = opened;
+        row(card, edited);
+        card.EditFile();
+        editCopy = opened;
+        write(editCopy, "b2");
+        // Opening the file again shows the copy being edited, not the stored bytes.
+        card.OpenFile();
+        EXPECT_EQ(opened, editCopy);
+        QFile f(editCopy);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("b2"));
+        f.close();
+        // OK stores the edited copy; then both copies and their folders are gone.
+        card.done(QDialog::Accepted);
+    }
+    EXPECT_EQ(content(edited), "b2");
+    EXPECT_FALSE(QFileInfo::exists(viewCopy));
+    EXPECT_FALSE(QFileInfo::exists(editCopy));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(editCopy).absolutePath()));
+    {
+        // A change left unstored at Cancel stays on disk for the user.
+        TfrmCmplnt card(nullptr, id);
+        row(card, edited);
+        card.EditFile();
+        write(opened, "draft");
+        card.done(QDialog::Rejected);
+    }
+    EXPECT_EQ(content(edited), "b2");
+    EXPECT_TRUE(QFileInfo::exists(opened));
+    QFile::remove(opened);
+
+    // A file over the limit is refused before it is read.
+    QTemporaryDir dir;
+    const QString big = dir.path() + u"/big.iso"_qs;
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kStoredFileSizeLimit + 1)); // sparse: nothing is written
+    }
+    TfrmCmplnt::ChooseFile() = [&](QWidget *) { return big; };
+    TfrmCmplnt card(nullptr, id);
+    const int before = card.lstFiles->count();
+    try {
+        card.AttachFile();
+        ADD_FAILURE() << "a file over the limit was stored";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().contains(u"слишком велик"_qs)) << e.Message().toStdString();
+    }
+    EXPECT_EQ(card.lstFiles->count(), before);
+    card.done(QDialog::Rejected);
 }

@@ -13,6 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
 namespace {
 
 const char *kPass = "Requests-pass6";
@@ -318,6 +324,147 @@ TEST_F(RequestRoutines, TheListFiltersByKindClientStateAndNumber)
     EXPECT_FALSE(captions.contains(u"Договор:"_qs));
     EXPECT_FALSE(captions.contains(u"Запланировано:"_qs));
     EXPECT_EQ(captions.first(), u"Номер:"_qs);
+}
+
+TEST_F(RequestRoutines, TheListFiltersByEveryFieldWithItsSpecialCodes)
+{
+    const qint64 petrov = std::stoll(Q("select personal_id from personal where user_login = 'PETROV'"));
+    const qint64 department = std::stoll(Q("select department_id from comp_departments where name = 'Абонентский отдел'"));
+    const qint64 group = std::stoll(Q("select personal_group_id from personal_groups where name = 'Операторы'"));
+    auto make = [&](const QVariantMap &Extra, const std::optional<QList<qint64>> &Executors = std::nullopt) {
+        QVariantMap f{{u"cmplnt_type_id"_qs, 6011}, {u"cmplnt_state_id"_qs, 6021}, {u"cmplnt_method_id"_qs, 6001}};
+        for (auto it = Extra.cbegin(); it != Extra.cend(); ++it)
+            f.insert(it.key(), it.value());
+        return TRequestRoutines::Save(db.get(), 0, f, Executors);
+    };
+    // Every field set; only an additional executor; a manager and a main executor; nothing.
+    const qint64 full = make({{u"manager_id"_qs, me}, {u"personal_id"_qs, petrov}, {u"department_id"_qs, department},
+                              {u"personal_group_id"_qs, group}, {u"known_building_id"_qs, 201},
+                              {u"public_cmplnt_state_id"_qs, 6024}});
+    const qint64 extra = make({{u"cmplnt_state_id"_qs, 6022}}, QList<qint64>{me});
+    const qint64 mine = make({{u"manager_id"_qs, petrov}, {u"personal_id"_qs, me}});
+    const qint64 bare = make({});
+    const QList<qint64> made{full, extra, mine, bare};
+    auto ids = [&](const TRequestFilter &F) {
+        QList<qint64> out;
+        for (const TRequestListRow &r : TRequestRoutines::List(db.get(), F))
+            if (made.contains(r.Id))
+                out.prepend(r.Id);
+        return out;
+    };
+    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    const struct
+    {
+        const char *what;
+        std::function<void(TRequestFilter &)> set;
+        QList<qint64> expected;
+    } cases[] = {
+        {"manager: me", [](TRequestFilter &f) { f.ManagerId = rfMe; }, {full}},
+        {"manager: by id", [&](TRequestFilter &f) { f.ManagerId = petrov; }, {mine}},
+        {"manager: none", [](TRequestFilter &f) { f.ManagerId = rfNone; }, {extra, bare}},
+        {"manager: any", [](TRequestFilter &f) { f.ManagerId = rfAny; }, {full, mine}},
+        {"executor: me, main or additional", [](TRequestFilter &f) { f.PersonalId = rfMe; }, {extra, mine}},
+        {"executor: by id", [&](TRequestFilter &f) { f.PersonalId = petrov; }, {full}},
+        {"executor: none excludes additional ones", [](TRequestFilter &f) { f.PersonalId = rfNone; }, {bare}},
+        {"executor: any takes additional ones", [](TRequestFilter &f) { f.PersonalId = rfAny; }, {full, extra, mine}},
+        {"department", [&](TRequestFilter &f) { f.DepartmentId = department; }, {full}},
+        {"department: none", [](TRequestFilter &f) { f.DepartmentId = rfNone; }, {extra, mine, bare}},
+        {"group", [&](TRequestFilter &f) { f.PersonalGroupId = group; }, {full}},
+        {"group: any", [](TRequestFilter &f) { f.PersonalGroupId = rfAny; }, {full}},
+        {"building", [](TRequestFilter &f) { f.BuildingId = 201; }, {full}},
+        {"building: none", [](TRequestFilter &f) { f.BuildingId = rfNone; }, {extra, mine, bare}},
+        {"web state", [](TRequestFilter &f) { f.WebStateId = 6024; }, {full}},
+        {"web state: not set", [](TRequestFilter &f) { f.WebStateId = rfNone; }, {extra, mine, bare}},
+        {"type and state", [](TRequestFilter &f) { f.TypeId = 6011; f.StateId = 6022; }, {extra}},
+        {"two fields together", [](TRequestFilter &f) { f.ManagerId = rfAny; f.PersonalId = rfMe; }, {mine}},
+        {"period of today", [&](TRequestFilter &f) { f.From = today; f.To = today.addDays(1); }, {full, extra, mine, bare}},
+        {"period from tomorrow", [&](TRequestFilter &f) { f.From = today.addDays(1); }, {}},
+        {"period up to today", [&](TRequestFilter &f) { f.To = today; }, {}},
+    };
+    for (const auto &c : cases) {
+        TRequestFilter f;
+        c.set(f);
+        EXPECT_EQ(ids(f), c.expected) << c.what;
+    }
+    // A login without a staff row has no requests of its own, rather than all of them.
+    auto su = bvxtest::connectTestDb();
+    const std::string stranger = bvxtest::roleName("rq_nostaff");
+    bvxtest::createRole(su.get(), stranger, kPass);
+    auto other = Login(stranger);
+    ASSERT_EQ(TRequestRoutines::CurrentStaffId(other.get()), 0);
+    TRequestFilter f;
+    f.ManagerId = rfMe;
+    EXPECT_TRUE(TRequestRoutines::List(other.get(), f).isEmpty());
+}
+
+TEST_F(RequestRoutines, TheCardOffersExecutorsByDepartmentAndGroup)
+{
+    auto su = bvxtest::connectTestDb();
+    const std::string d1 = bvxtest::scalar(su.get(), "insert into comp_departments (name) values ('Отдел А') returning department_id");
+    const std::string d2 = bvxtest::scalar(su.get(), "insert into comp_departments (name) values ('Отдел Б') returning department_id");
+    const std::string g = bvxtest::scalar(su.get(), "insert into personal_groups (name) values ('Монтажники') returning personal_group_id");
+    auto person = [&](const std::string &Name, const std::string &Dept, const std::string &Group, bool Fired) {
+        return std::stoll(bvxtest::scalar(su.get(), "insert into personal (last_name, department_id, personal_group_id, fire_date) values ('"
+                                                        + Name + "', " + Dept + ", " + Group + ", "
+                                                        + (Fired ? "localtimestamp(0)" : "null") + ") returning personal_id"));
+    };
+    const qint64 own = person("Ивлев", d1, g, false);      // department A, the group as its own
+    const qint64 member = person("Мухин", d2, "null", false); // department B, in the group by belonging
+    const qint64 fired = person("Уволин", d1, g, true);
+    const qint64 stranger = person("Чужой", d2, "null", false);
+    bvxtest::exec(su.get(), "insert into personal_groups_belongs (personal_id, personal_group_id) values ("
+                                + std::to_string(member) + ", " + g + ")");
+    const QList<qint64> ours{own, member, fired, stranger};
+    auto offered = [&](qint64 Dept, qint64 Group, qint64 Keep, bool Fired) {
+        QList<qint64> out;
+        bool user = false;
+        for (const TRequestRef &r : TRequestRoutines::ExecutorChoices(db.get(), Dept, Group, Keep, Fired)) {
+            if (ours.contains(r.Id))
+                out << r.Id;
+            user = user || r.Id == me;
+        }
+        EXPECT_TRUE(user) << "the logged-in user is always offered";
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const qint64 a = std::stoll(d1), b = std::stoll(d2), grp = std::stoll(g);
+    EXPECT_EQ(offered(a, 0, 0, false), (QList<qint64>{own}));
+    EXPECT_EQ(offered(a, 0, 0, true), (QList<qint64>{own, fired}));
+    EXPECT_EQ(offered(0, grp, 0, false), (QList<qint64>{own, member})) << "own group or belonging";
+    EXPECT_EQ(offered(b, grp, 0, false), (QList<qint64>{member}));
+    EXPECT_EQ(offered(b, grp, fired, false), (QList<qint64>{member, fired})) << "the current executor stays";
+    EXPECT_EQ(offered(0, 0, 0, false), (QList<qint64>{own, member, stranger}));
+}
+
+TEST_F(RequestRoutines, TheClientsRepresentativesAndValuesComeFromItsContactsAndRequests)
+{
+    const qint64 company = std::stoll(Q("select client_id from clients where export_code = 'EX-2002'"));
+    const qint64 person = std::stoll(Q("select person_id from contact_persons where last_name = 'Белов'"));
+    TRequestRoutines::Save(db.get(), 0,
+                           {{u"cmplnt_type_id"_qs, 6011}, {u"cmplnt_state_id"_qs, 6021}, {u"cmplnt_method_id"_qs, 6001},
+                            {u"client_id"_qs, company}, {u"person_name"_qs, u"Охранник Вася"_qs},
+                            {u"method_value"_qs, u"84951234567"_qs}});
+    TRequestRoutines::Save(db.get(), 0,
+                           {{u"cmplnt_type_id"_qs, 6011}, {u"cmplnt_state_id"_qs, 6021}, {u"cmplnt_method_id"_qs, 6003},
+                            {u"client_id"_qs, company}, {u"method_value"_qs, u"old@sstal-svyaz.ru"_qs}});
+    const QList<TRequestRef> reps = TRequestRoutines::Representatives(db.get(), company);
+    bool listed = false, typed = false;
+    for (const TRequestRef &r : reps) {
+        listed = listed || (r.Id == person && r.Name == u"Белов Артём Игоревич"_qs);
+        typed = typed || (r.Id == 0 && r.Name == u"Охранник Вася"_qs);
+    }
+    EXPECT_TRUE(listed && typed);
+    EXPECT_TRUE(TRequestRoutines::Representatives(db.get(), 0).isEmpty());
+
+    // A call offers the client's phones, grouped, and the earlier call's number; an e-mail the
+    // addresses of the client, of its persons and of its e-mail requests.
+    const QStringList phones = TRequestRoutines::MethodValues(db.get(), company, 6001);
+    EXPECT_TRUE(phones.contains(u"8-495-123-45-67"_qs)) << phones.join(u"; "_qs).toStdString();
+    EXPECT_FALSE(phones.contains(u"office@sstal-svyaz.ru"_qs));
+    const QStringList mails = TRequestRoutines::MethodValues(db.get(), company, 6003);
+    for (const char *m : {"office@sstal-svyaz.ru", "belov@sstal-svyaz.ru", "old@sstal-svyaz.ru"})
+        EXPECT_TRUE(mails.contains(QString::fromLatin1(m))) << m;
+    EXPECT_FALSE(mails.contains(u"8-495-123-45-67"_qs));
 }
 
 } // namespace
