@@ -1,13 +1,16 @@
 // The balance accounts of a client (see the header).
 #include "accounts/client_accounts.h"
 
+#include "accounts/account_links.h"
 #include "accounts/account_promises.h"
 
 #include "accounts/data/account_ledger.h"
 #include "accounts/oper_journal.h"
+#include "accounts/system_alarms.h"
 #include "clientcard/contract_move.h"
 
 #include "base/decimal_text.h"
+#include "base/global_config.h"
 #include "base/phisical_fields.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
@@ -28,6 +31,7 @@
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -143,6 +147,7 @@ TframeClientAccounts2::TframeClientAccounts2(QObject *AOwner) : TswDataFrameWrap
     ShowJournal = [this](const QList<qint64> &Ids) {
         return ShowOperJournal(qobject_cast<QWidget *>(parent()), jmJoper, Ids);
     };
+    ShowAlarms = [this](qint64 Id) { ShowSystemAlarms(qobject_cast<QWidget *>(parent()), u"A"_qs, Id); };
 }
 
 void TframeClientAccounts2::SetParentAccount(qint64 AClientId, const QString &ACurrency, const QString &ACategory,
@@ -223,6 +228,16 @@ void TframeClientAccounts2::DoInit()
         A->setEnabled(OneRow() && Right("move_account", avNew, true) && CanMoveAccount(CurrentRecord()));
     };
     acMoveAccount->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acMoveAccountExecute(); }); };
+    acSystemAlarms = make("acSystemAlarms", u"Cистемные события..."_qs, u"системные события по данному бал. счету"_qs);
+    acSystemAlarms->OnUpdate = [this](TbvxAction *A) {
+        A->setEnabled(DataLoaded() && CurrentRecord() && TbvxPermissions::Allow(u"system_alarms"_qs, avView, QString(), true));
+    };
+    acSystemAlarms->OnExecute = [this](TbvxAction *) {
+        GuardedCall([this] {
+            if (TbuRecord r = CurrentRecord())
+                ShowAlarms(AccountIdOf(r));
+        });
+    };
 
     acSetCharge->OnUpdate = [this](TbvxAction *A) { A->setEnabled(OneRow() && Right("set_charge", avNew, true)); };
     acSetBalance->OnUpdate = [this](TbvxAction *A) {
@@ -268,18 +283,65 @@ void TframeClientAccounts2::DoInit()
     h->addStretch(1);
     if (auto *v = qobject_cast<QVBoxLayout *>(layout()))
         v->insertWidget(0, bars);
+
+    // The links panel follows the current row while it is shown.
+    dckPnlLinks = new QGroupBox(u"Связи"_qs, this);
+    dckPnlLinks->setObjectName(u"dckPnlLinks"_qs);
+    auto *lv = new QVBoxLayout(dckPnlLinks);
+    lv->setContentsMargins(2, 2, 2, 2);
+    frameAccountLinks = new TframeAccountLinks(dckPnlLinks);
+    lv->addWidget(frameAccountLinks);
+    dckPnlLinks->setMinimumHeight(120);
+    dckPnlLinks->setMaximumHeight(200);
+    if (auto *v = qobject_cast<QVBoxLayout *>(layout()))
+        v->addWidget(dckPnlLinks);
+    tbxLinks = tbActions->addAction(u"Связи"_qs);
+    tbxLinks->setObjectName(u"tbxLinks"_qs);
+    tbxLinks->setCheckable(true);
+    tbxLinks->setChecked(true);
+    connect(tbxLinks, &QAction::toggled, this, [this](bool On) {
+        dckPnlLinks->setVisible(On);
+        GuardedCall([this] { UpdateLinks(); });
+    });
+    auto previous = vstData->OnChange;
+    vstData->OnChange = [this, previous](PVirtualNode N) {
+        if (previous)
+            previous(N);
+        GuardedCall([this] { UpdateLinks(); });
+    };
     if (pmData) {
         pmData->addSeparator();
         for (TbvxAction *a : {acOpers, acSetCharge, acSetBalance, acLink, acJoin, acMoveAccount})
             pmData->addAction(a);
+        pmData->addSeparator();
+        pmData->addAction(acSystemAlarms);
     }
 }
 
 void TframeClientAccounts2::DoLoadState()
 {
     TswDataFrameWrapper::DoLoadState();
+    if (tbxLinks)
+        tbxLinks->setChecked(GlobalReadBoolean(SectionName(), u"dckPnlLinks"_qs, true));
     // The data toolbar belongs to the tab; the chooser only lists.
     tbData->setVisible(FMode == amDefault);
+}
+
+void TframeClientAccounts2::DoSaveState()
+{
+    TswDataFrameWrapper::DoSaveState();
+    if (tbxLinks)
+        GlobalConfig()->WriteBoolean(SectionName(), u"dckPnlLinks"_qs, tbxLinks->isChecked());
+}
+
+void TframeClientAccounts2::UpdateLinks()
+{
+    if (!frameAccountLinks || !tbxLinks->isChecked())
+        return;
+    TbuRecord r = CurrentRecord();
+    frameAccountLinks->SetAccount(AccountIdOf(r), CategoryOf(r));
+    frameAccountLinks->Refresh();
+    dckPnlLinks->setTitle(frameAccountLinks->GetCaption());
 }
 
 void TframeClientAccounts2::ApplyPeriod()
@@ -336,6 +398,7 @@ void TframeClientAccounts2::DoRefresh()
     if (Wrapper() && Wrapper()->Records())
         Wrapper()->MakeNodes();
     TswDataFrameWrapper::DoRefresh();
+    UpdateLinks();
 }
 
 void TframeClientAccounts2::ReReadCurrent()
@@ -532,7 +595,8 @@ void TframeClientAccounts2::acMoveAccountExecute()
 void TframeClientAccounts2::acLinkExecute()
 {
     if (TbuRecord r = CurrentRecord())
-        ShowLink(AccountIdOf(r));
+        if (ShowLink(AccountIdOf(r)))
+            UpdateLinks();
 }
 
 void TframeClientAccounts2::acOpersExecute()
@@ -619,6 +683,20 @@ void TfrmClientAccount::Preload(TbuDataContainer *AContainer, TbuRecord ARecord)
         pcPages->addTab(framePromises, u"Обещанные платежи"_qs);
         frameCreditLimits = new TframeZntrsAccQtyLmt(pcPages);
         pcPages->addTab(frameCreditLimits, u"Кредитный лимит"_qs);
+        if (CurrentDatabase()->FindContainer(u"accounts_services_log"_qs)
+            && TbvxPermissions::Allow(u"accounts_services_log"_qs, avView, QString(), true)) {
+            auto *page = new QWidget(pcPages);
+            page->setObjectName(u"tsAccountsServicesLog"_qs);
+            frameAccountsServicesLog = new TframeAccountsServicesLog(page);
+            TswDataFrame::PlaceOn(frameAccountsServicesLog, page);
+            frameAccountsServicesLog->SetParentId(id);
+            pcPages->addTab(page, u"Лог удаления привязок услуг к счету"_qs);
+            GuardedCall([this] {
+                frameAccountsServicesLog->Init();
+                frameAccountsServicesLog->Open();
+                frameAccountsServicesLog->Refresh();
+            });
+        }
         GuardedCall([this, id] {
             framePromises->SetParentId(id);
             frameCreditLimits->SetAccountId(id);

@@ -17,7 +17,11 @@
 
 class QComboBox;
 class QTabWidget;
+class TframeAccountLinks;
 class TframeAccountPromises;
+class TframeAccountsServicesLog;
+class QAction;
+class QGroupBox;
 class TframeZntrsAccQtyLmt;
 class QDateEdit;
 class QDateTimeEdit;
@@ -56,7 +60,7 @@ public:
 
     QToolBar *tbActions = nullptr, *tbBalancePeriod = nullptr;
     TbvxAction *acSetBalance = nullptr, *acSetCharge = nullptr, *acJoin = nullptr, *acOpers = nullptr,
-               *acRefresh2 = nullptr, *acLink = nullptr, *acMoveAccount = nullptr;
+               *acRefresh2 = nullptr, *acLink = nullptr, *acMoveAccount = nullptr, *acSystemAlarms = nullptr;
 
     // The dialogs, replaced by tests; each returns true on OK (after its work is committed).
     std::function<bool(TbuDataContainer *, TbuRecord)> ShowCard;
@@ -70,6 +74,15 @@ public:
     std::function<bool(qint64 AccountId)> ShowLink;
     // The journal of the given accounts; true when it moved or deleted operations.
     std::function<bool(const QList<qint64> &AccountIds)> ShowJournal;
+    // The system alarms of the account.
+    std::function<void(qint64 AccountId)> ShowAlarms;
+
+    // The "Связи" panel under the list: what the current account pays for.
+    QGroupBox *dckPnlLinks = nullptr;
+    TframeAccountLinks *frameAccountLinks = nullptr;
+    QAction *tbxLinks = nullptr;
+    // Brings the links panel to the current account (only while the panel is shown).
+    void UpdateLinks();
 
     // The account of the row; 0 without one.
     qint64 AccountIdOf(TbuRecord R) const;
@@ -91,6 +104,7 @@ public:
 protected:
     void DoInit() override;
     void DoLoadState() override;
+    void DoSaveState() override;
     void DoRefresh() override;
 
 private:
@@ -128,6 +142,7 @@ public:
     // Pages of an existing account.
     TframeAccountPromises *framePromises = nullptr;
     TframeZntrsAccQtyLmt *frameCreditLimits = nullptr;
+    TframeAccountsServicesLog *frameAccountsServicesLog = nullptr;
 
     // OK saves first and stays open when the save is refused.
     void done(int R) override;
