@@ -16,6 +16,7 @@
 #include <functional>
 
 class QComboBox;
+class QMenu;
 class QTabWidget;
 class TframeAccountLinks;
 class TframeAccountPromises;
@@ -60,7 +61,8 @@ public:
 
     QToolBar *tbActions = nullptr, *tbBalancePeriod = nullptr;
     TbvxAction *acSetBalance = nullptr, *acSetCharge = nullptr, *acJoin = nullptr, *acOpers = nullptr,
-               *acRefresh2 = nullptr, *acLink = nullptr, *acMoveAccount = nullptr, *acSystemAlarms = nullptr;
+               *acRefresh2 = nullptr, *acLink = nullptr, *acMoveAccount = nullptr, *acSystemAlarms = nullptr,
+               *acOpersAccount = nullptr, *acAOpers = nullptr;
 
     // The dialogs, replaced by tests; each returns true on OK (after its work is committed).
     std::function<bool(TbuDataContainer *, TbuRecord)> ShowCard;
@@ -74,8 +76,22 @@ public:
     std::function<bool(qint64 AccountId)> ShowLink;
     // The journal of the given accounts; true when it moved or deleted operations.
     std::function<bool(const QList<qint64> &AccountIds)> ShowJournal;
+    // The service journal (jmAcSoper) or the combined journal (jmAOper) of the given accounts;
+    // true when it moved or deleted operations.
+    std::function<bool(int AMode, const QList<qint64> &AccountIds)> ShowModeJournal;
     // The system alarms of the account.
     std::function<void(qint64 AccountId)> ShowAlarms;
+
+    // The "Фильтр" panel: its bounds apply only while it is shown, at the next refresh.
+    QGroupBox *dckPnlFilter = nullptr;
+    QAction *tbxFilter = nullptr;
+    QComboBox *cmbPeriodBy = nullptr, *cmbCurrency = nullptr;
+    QLineEdit *edName = nullptr, *edQtyFrom = nullptr, *edQtyTo = nullptr;
+    TswTBPeriod *CreatePeriod() const { return FCreatePeriod; }
+    // The category menu "Вид счёта": "( все )" and the categories; the code chosen (empty: all).
+    QMenu *smiAccTypes = nullptr;
+    QString CurrentAccCat() const { return FCurrentAccCat; }
+    void SetCurrentAccCat(const QString &ACode);
 
     // The "Связи" panel under the list: what the current account pays for.
     QGroupBox *dckPnlLinks = nullptr;
@@ -100,6 +116,8 @@ public:
     // Whether the account may go to another client: none of its operations is paid or billed.
     bool CanMoveAccount(TbuRecord R);
     void acOpersExecute();
+    void OpenJournal(int AMode);
+    QList<qint64> SelectedAccountIds();
 
 protected:
     void DoInit() override;
@@ -113,9 +131,15 @@ private:
     bool OneRow() const;
     void Normalize(TbuRecord R);
 
+    void BuildCategoryMenu();
+    void FilterConditions(QStringList &AWhere);
+
     TAccountsMode FMode = amDefault;
     qint64 FClientID = 0;
     TswTBPeriod *FBalancePeriod = nullptr;
+    TswTBPeriod *FCreatePeriod = nullptr;
+    QString FCurrentAccCat;
+    QString FsAccType;
     qint64 FParentClientId = 0, FParentAccountId = 0;
     QString FParentCurrency, FParentCategory;
     // The last answer of CanMoveAccount, asked again for another account or after a refresh.

@@ -192,12 +192,21 @@ void TAccountLedger::ApplyBalancePeriod(TbuDataContainer *AAccounts, bool AOn, c
 }
 
 QString TAccountLedger::JournalCondition(TbuDataContainer *AJournal, const QList<qint64> &AAccountIds,
-                                        const QDateTime &AFrom, const QDateTime &ATo)
+                                        const QDateTime &AFrom, const QDateTime &ATo, TJournalIds AIds)
 {
     TbuBindVariables *b = AJournal->BindVariables();
     b->Add(QStringLiteral("account_ids"), QVariant(IdArray(AAccountIds)));
-    QString where = AJournal->FieldByName(QStringLiteral("account_id"))->SQLName()
-                    + QStringLiteral(" = any(cast(:account_ids as bigint[]))");
+    QString where;
+    if (AIds == jiAccounts)
+        where = AJournal->FieldByName(QStringLiteral("account_id"))->SQLName()
+                + QStringLiteral(" = any(cast(:account_ids as bigint[]))");
+    else if (AIds == jiServices)
+        where = AJournal->FieldByName(QStringLiteral("service_id"))->SQLName()
+                + QStringLiteral(" = any(cast(:account_ids as bigint[]))");
+    else
+        where = AJournal->FieldByName(QStringLiteral("service_id"))->SQLName()
+                + QStringLiteral(" in (select l.service_id from accounts_services l "
+                                 "where l.account_id = any(cast(:account_ids as bigint[])))");
     const QString dt = AJournal->FieldByName(QStringLiteral("oper_dt"))->SQLName();
     if (AFrom.isValid()) {
         b->Add(QStringLiteral("op_fr"), QVariant(AFrom));

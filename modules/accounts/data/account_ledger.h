@@ -64,8 +64,11 @@ public:
     static void ApplyBalancePeriod(TbuDataContainer *AAccounts, bool AOn, const QDateTime &AFrom, const QDateTime &ATo);
     // The condition of a journal container on the operations of the accounts within [AFrom, ATo)
     // (null ends are open), its values bound in the container.
+    // What the ids of a journal condition are: accounts, services, or accounts whose services
+    // are listed.
+    enum TJournalIds { jiAccounts, jiServices, jiServicesOfAccounts };
     static QString JournalCondition(TbuDataContainer *AJournal, const QList<qint64> &AAccountIds, const QDateTime &AFrom,
-                                    const QDateTime &ATo);
+                                    const QDateTime &ATo, TJournalIds AIds = jiAccounts);
     // The end of a reporting period that ends on ALastDay: the next day's midnight (null: open).
     static QDateTime PeriodEnd(const QDate &ALastDay);
 

@@ -4,6 +4,7 @@
 
 #include "accounts/account_links.h"
 #include "accounts/client_accounts.h"
+#include "accounts/oper_journal.h"
 #include "accounts/data/account_ledger.h"
 
 #include "base/db_connection.h"
@@ -11,6 +12,7 @@
 #include "containers/fields.h"
 #include "containers/record_sets.h"
 #include "session/session.h"
+#include "ui/period_selector.h"
 
 #include "private_home.h"
 #include "shots.h"
@@ -19,10 +21,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
 #include <QTabWidget>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -203,6 +210,191 @@ TEST_F(AccountLinks, RemovedLinksAreLoggedAndTheCardShowsThem)
     ASSERT_TRUE(staff);
     EXPECT_EQ(bvxtest::scalar(staff.get(), "select count(*) from accounts_services_log where account_id = " + S(service)), "1");
     EXPECT_NE(bvxtest::failure(staff.get(), "delete from accounts_services_log where account_id = " + S(service)).second, "");
+}
+
+// The filter panel's bounds apply at a refresh and only while it is shown; the category menu
+// narrows the list and captions itself after the category.
+TEST_F(AccountLinks, TheFilterPanelAndTheCategoryMenuNarrowTheList)
+{
+    // Names of this run's own, so that rows other tests left in the database do not match.
+    const qint64 usd = std::stoll(Q("insert into accounts (client_id, account_cat, name, currency, balance) values ("
+                                    + S(client) + ", 'S', 'СЧ-долл', 'USD', 0) returning account_id"));
+    Q("update accounts set name = 'СЧ-связи-" + S(service) + "' where account_id = " + S(service) + " returning 1");
+    Q("update accounts set remark = 'Валютный Счёт " + S(usd) + "' where account_id = " + S(usd) + " returning 1");
+    Q("update accounts set create_dt = timestamp '2020-05-05 10:00' where account_id = " + S(usd) + " returning 1");
+    Open();
+    const auto listed = [this] {
+        QList<qint64> ids;
+        for (int i = 0; i < tab->Container()->Records()->Count(); ++i)
+            ids << tab->AccountIdOf(tab->Container()->Records()->At(i));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    const int all = int(listed().size());
+    struct Case
+    {
+        const char *what;
+        QString name, currency, from, to;
+        QList<qint64> expected; // empty: every account of the client
+    } cases[] = {
+        {"name in any case", u"сч-свЯзи-"_qs + QString::number(service), {}, {}, {}, {service}},
+        {"note by a mask", u"валютный*"_qs + QString::number(usd), {}, {}, {}, {usd}},
+        {"currency", {}, u"USD"_qs, {}, {}, {usd}},
+        {"amount bounds in the program's format; text is left out", u"СЧ-"_qs, {}, u"abc"_qs, u"0"_qs, {service, netting, usd}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        tab->edName->setText(k.name);
+        tab->cmbCurrency->setCurrentIndex(k.currency.isEmpty() ? 0 : tab->cmbCurrency->findData(k.currency));
+        tab->edQtyFrom->setText(k.from);
+        tab->edQtyTo->setText(k.to);
+        tab->Refresh();
+        QList<qint64> got = listed();
+        if (k.expected.isEmpty()) {
+            EXPECT_EQ(int(got.size()), all);
+            continue;
+        }
+        for (qint64 id : got) {
+            EXPECT_NE(id, group) << "the demo account carries none of these";
+        }
+        for (qint64 id : k.expected) {
+            EXPECT_TRUE(got.contains(id)) << id;
+        }
+        if (!k.currency.isEmpty()) {
+            for (qint64 id : got) {
+                EXPECT_EQ(Q("select currency from accounts where account_id = " + S(id)), k.currency.toStdString());
+            }
+        } else if (k.expected.size() == 1) {
+            EXPECT_EQ(got.size(), 1);
+        }
+    }
+    // A creation period from 2021 leaves the old account out.
+    tab->edName->clear();
+    tab->cmbCurrency->setCurrentIndex(0);
+    tab->edQtyFrom->clear();
+    tab->edQtyTo->clear();
+    tab->CreatePeriod()->SetPeriod(QVariant(QDateTime(QDate(2021, 1, 1), QTime(0, 0))), QVariant());
+    tab->Refresh();
+    EXPECT_FALSE(listed().contains(usd));
+    EXPECT_TRUE(listed().contains(service));
+
+    // Hidden, the panel restricts nothing, whatever it holds.
+    tab->edName->setText(u"СЧ-долл"_qs);
+    tab->tbxFilter->setChecked(false);
+    tab->Refresh();
+    EXPECT_EQ(int(listed().size()), all);
+
+    // The category menu.
+    QAction *services = nullptr;
+    for (QAction *a : tab->smiAccTypes->actions())
+        if (a->data().toString() == u"S")
+            services = a;
+    ASSERT_TRUE(services);
+    services->trigger();
+    EXPECT_EQ(tab->CurrentAccCat(), u"S"_qs);
+    EXPECT_EQ(tab->smiAccTypes->title(), services->text());
+    for (qint64 id : listed()) {
+        EXPECT_EQ(Q("select account_cat from accounts where account_id = " + S(id)), "S");
+    }
+    tab->smiAccTypes->actions().constFirst()->trigger();
+    EXPECT_EQ(tab->smiAccTypes->title(), u"Вид счёта"_qs);
+    EXPECT_EQ(int(listed().size()), all);
+}
+
+// The service journal of an account lists the operations of the services it pays for; the
+// combined journal adds the account's own operations with the balance after each.
+TEST_F(AccountLinks, TheServiceAndCombinedJournalsOfAnAccount)
+{
+    const QList<qint64> all = Ids(services);
+    ASSERT_GE(all.size(), 3);
+    TAccountLedger::LinkServices(CurrentDBConnection(), service, {all[0], all[1]});
+    const auto charge = [](qint64 srv, const char *day, const char *sum) {
+        Q("insert into soper (service_id, oper_dt, oper_kind, date_from, date_to, amount) values (" + S(srv) + ", timestamp '"
+          + day + "', 'P', timestamp '" + day + "', timestamp '" + day + "' + interval '1 month' - interval '1 second', " + sum
+          + ") returning soper_id");
+    };
+    charge(all[0], "2030-03-01 00:00:00", "-300.00");
+    charge(all[1], "2030-03-01 00:00:00", "-450.50");
+    charge(all[1], "2030-04-01 00:00:00", "-450.50"); // next month
+    charge(all[2], "2030-03-01 00:00:00", "-99.00");  // a service the account does not pay for
+    Q("insert into joper (account_id, oper_type, oper_dt, qty_sum, remark) values (" + S(service)
+      + ", 'P', timestamp '2030-03-05 10:00', 1000, 'оплата') returning joper_id");
+
+    QWidget h;
+    h.resize(900, 360);
+    auto *j = new TframeOperJournal(&h);
+    TswDataFrame::PlaceOn(j, &h);
+    j->PreInit(jmAcSoper, {service});
+    j->Init();
+    j->Open();
+    j->Period()->SetPeriod(QVariant(QDateTime(QDate(2030, 3, 1), QTime(0, 0))),
+                           QVariant(QDateTime(QDate(2030, 3, 31), QTime(0, 0))));
+    j->Refresh();
+    TbuDataContainer *c = j->Container();
+    ASSERT_EQ(c->Records()->Count(), 2);
+    QStringList sums;
+    for (int i = 0; i < c->Records()->Count(); ++i)
+        sums << c->FieldByName(u"service_id"_qs)->AsString(c->Records()->At(i));
+    EXPECT_EQ(sums.join(u',').toStdString(), S(all[0]) + "," + S(all[1]));
+    EXPECT_EQ(j->GetCaption(), u"Журнал операционного счета"_qs);
+    const QString totals = j->OperationalTotalsText();
+    EXPECT_TRUE(totals.contains(u"Абонентская плата"_qs)) << totals.toStdString();
+    // One group per service class, each with its own total.
+    EXPECT_TRUE(totals.contains(u"<b>-450.5000</b>"_qs) && totals.contains(u"<b>-300.0000</b>"_qs)) << totals.toStdString();
+    EXPECT_EQ(totals.count(u"Итого"_qs), 2) << totals.toStdString();
+    h.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&h, QStringLiteral("oper_journal_services"));
+
+    // The combined journal: the account's payment with the balance after it, the charges with
+    // the balance at their moment, in date order.
+    QWidget h2;
+    h2.resize(900, 360);
+    auto *a = new TframeOperJournal(&h2);
+    TswDataFrame::PlaceOn(a, &h2);
+    a->PreInit(jmAOper, {service});
+    a->Init();
+    a->Open();
+    a->Period()->SetPeriod(QVariant(QDateTime(QDate(2030, 3, 1), QTime(0, 0))),
+                           QVariant(QDateTime(QDate(2030, 3, 31), QTime(0, 0))));
+    a->Refresh();
+    TbuDataContainer *ac = a->Container();
+    QStringList rows;
+    for (int i = 0; i < ac->Records()->Count(); ++i) {
+        TbuRecord r = ac->Records()->At(i);
+        rows << ac->FieldByName(u"oper_name"_qs)->AsString(r) + u' ' + ac->FieldByName(u"qty_sum"_qs)->AsString(r);
+    }
+    EXPECT_EQ(rows.size(), 3);
+    EXPECT_EQ(ac->FieldByName(u"oper_name"_qs)->AsString(ac->Records()->At(2)), u"Платёж"_qs);
+    EXPECT_EQ(a->GetCaption(), u"Журнал операций"_qs);
+    const QString atotals = a->TotalsText();
+    EXPECT_TRUE(atotals.contains(u"Абонентская плата"_qs) && atotals.contains(u"Платёж"_qs)) << atotals.toStdString();
+    h2.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&h2, QStringLiteral("oper_journal_combined"));
+
+    // The tab offers the service journal for service accounts only, with the selected ids.
+    Open();
+    int mode = -1;
+    QList<qint64> asked;
+    tab->ShowModeJournal = [&](int M, const QList<qint64> &Ids) {
+        mode = M;
+        asked = Ids;
+        return false;
+    };
+    EXPECT_TRUE(tab->acOpersAccount->isVisible());
+    ASSERT_TRUE(tab->GoToAccount(group));
+    tab->acOpersAccount->Update();
+    EXPECT_FALSE(tab->acOpersAccount->isEnabled());
+    ASSERT_TRUE(tab->GoToAccount(service));
+    tab->acOpersAccount->Update();
+    ASSERT_TRUE(tab->acOpersAccount->isEnabled());
+    tab->acOpersAccount->trigger();
+    EXPECT_EQ(mode, int(jmAcSoper));
+    EXPECT_EQ(asked, QList<qint64>{service});
+    tab->acAOpers->Update();
+    tab->acAOpers->trigger();
+    EXPECT_EQ(mode, int(jmAOper));
 }
 
 TEST_F(AccountLinks, AccountLinksShot)
