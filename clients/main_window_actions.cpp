@@ -1,6 +1,7 @@
 // The menus of the clients main window, their actions and the one update rule that shows and
 // enables them from rights, feature switches and global parameters.
 #include "main_window.h"
+#include "accounts/account_promises.h"
 #include "billing/protocols.h"
 #include "billpacks/bill_pack_dialogs.h"
 #include "billpacks/doc_templates_window.h"
@@ -569,11 +570,13 @@ void TfrmMain::BuildMenus()
         // The service names are restricted by a global parameter: it comes with its entry point.
         {"acZntrsServiceNames", "Список служебных имён...", "", false},
         {"acZntrsServiceWires", "Список служебных ресурсов...", "TframeZntrsServiceWires", true},
-        {"acZntrsAccQtyLmt", "Кредитный лимит по умолчанию...", "TframeZntrsAccQtyLmt", false},
+        {"acZntrsAccQtyLmt", "Кредитный лимит по умолчанию...", "", false},
     };
     for (const TZntrs &z : zntrsItems) {
         const QString caption = QString::fromUtf8(z.Caption);
-        if (*z.Frame)
+        if (qstrcmp(z.Name, "acZntrsAccQtyLmt") == 0)
+            Own(dummy, z.Name, QString::fromLatin1(z.Name), zntrs, {}, [this] { ShowZntrsAccQtyLmt(this); });
+        else if (*z.Frame)
             Open(z.Name, QString::fromLatin1(z.Name), zntrs, TMenuOpen::Window, z.Frame, dtStatus);
         else
             Own(dummy, z.Name, QString::fromLatin1(z.Name), zntrs, {}, [] {}).Available = [] { return false; };

@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QSplitter>
@@ -338,6 +339,27 @@ void TfrmAccountPromise::done(int R)
 }
 
 // ================================================================ credit limits
+
+QWidget *ShowZntrsAccQtyLmt(QWidget *AMainWindow)
+{
+    static QPointer<QWidget> window;
+    if (!window) {
+        window = new QWidget(AMainWindow, Qt::Window);
+        window->setObjectName(QStringLiteral("frmZntrsAccQtyLmt"));
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowTitle(QStringLiteral("Кредитный лимит"));
+        auto *v = new QVBoxLayout(window);
+        v->setContentsMargins(0, 0, 0, 0);
+        auto *frame = new TframeZntrsAccQtyLmt(window);
+        v->addWidget(frame);
+        window->resize(620, 360);
+        GuardedCall([frame] { frame->SetAccountId(0); });
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
 
 TframeZntrsAccQtyLmt::TframeZntrsAccQtyLmt(QWidget *Parent) : QWidget(Parent)
 {

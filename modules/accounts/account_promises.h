@@ -64,6 +64,10 @@ private:
     qint64 FAccountId = 0;
 };
 
+// "Кредитный лимит по умолчанию": the default rows in a window of their own (activated when it
+// is open already); the window.
+QWidget *ShowZntrsAccQtyLmt(QWidget *AMainWindow);
+
 // "Кредитный лимит": scheme, date and value of one row.
 class TfrmZntrsAccQtyLmt : public QDialog
 {

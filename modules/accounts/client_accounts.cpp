@@ -1,13 +1,17 @@
 // The balance accounts of a client (see the header).
 #include "accounts/client_accounts.h"
 
+#include "accounts/account_links.h"
 #include "accounts/account_promises.h"
 
 #include "accounts/data/account_ledger.h"
 #include "accounts/oper_journal.h"
+#include "accounts/system_alarms.h"
 #include "clientcard/contract_move.h"
 
 #include "base/decimal_text.h"
+#include "base/global_config.h"
+#include "containers/search_masks.h"
 #include "base/phisical_fields.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
@@ -28,9 +32,11 @@
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QToolBar>
@@ -143,6 +149,10 @@ TframeClientAccounts2::TframeClientAccounts2(QObject *AOwner) : TswDataFrameWrap
     ShowJournal = [this](const QList<qint64> &Ids) {
         return ShowOperJournal(qobject_cast<QWidget *>(parent()), jmJoper, Ids);
     };
+    ShowModeJournal = [this](int Mode, const QList<qint64> &Ids) {
+        return ShowOperJournal(qobject_cast<QWidget *>(parent()), TJMode(Mode), Ids);
+    };
+    ShowAlarms = [this](qint64 Id) { ShowSystemAlarms(qobject_cast<QWidget *>(parent()), u"A"_qs, Id); };
 }
 
 void TframeClientAccounts2::SetParentAccount(qint64 AClientId, const QString &ACurrency, const QString &ACategory,
@@ -212,6 +222,24 @@ void TframeClientAccounts2::DoInit()
                   "переносятся на выбранный счет)"_qs);
     acOpers = make("acOpers", u"Журнал балансового счета..."_qs,
                    u"Показать журнал операций по выбранному балансовому счёту (без операций по услугам)"_qs);
+    acOpersAccount = make("acOpersAccount", u"Журнал операционного счета..."_qs,
+                          u"Показать журнал операций по связанным услугам"_qs);
+    acOpersAccount->OnUpdate = [this](TbvxAction *A) {
+        bool all = DataLoaded() && CurrentRecord() && TbvxPermissions::Allow(u"soper"_qs, avView, QString(), true);
+        std::vector<TbuRecord> rows = SelectedRecords();
+        if (rows.empty() && CurrentRecord())
+            rows.push_back(CurrentRecord());
+        for (TbuRecord r : rows)
+            all = all && CategoryOf(r) == u"S";
+        A->setEnabled(A->isVisible() && all);
+    };
+    acOpersAccount->OnExecute = [this](TbvxAction *) { GuardedCall([this] { OpenJournal(jmAcSoper); }); };
+    acAOpers = make("acAOpers", u"Журнал операций..."_qs,
+                    u"Показать сводный журнал операций (вместе с операциями по услугам) по выбранному балансовому счёту"_qs);
+    acAOpers->OnUpdate = [this](TbvxAction *A) {
+        A->setEnabled(DataLoaded() && CurrentRecord() && TbvxPermissions::Allow(u"aoper"_qs, avView, QString(), true));
+    };
+    acAOpers->OnExecute = [this](TbvxAction *) { GuardedCall([this] { OpenJournal(jmAOper); }); };
     acRefresh2 = make("acRefresh2", u"Обновить"_qs, u"Обновить"_qs);
     acLink = make("acLink", u"Связать"_qs, u"Связать счёт с услугами"_qs);
     acLink->OnUpdate = [this](TbvxAction *A) {
@@ -223,6 +251,16 @@ void TframeClientAccounts2::DoInit()
         A->setEnabled(OneRow() && Right("move_account", avNew, true) && CanMoveAccount(CurrentRecord()));
     };
     acMoveAccount->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acMoveAccountExecute(); }); };
+    acSystemAlarms = make("acSystemAlarms", u"Cистемные события..."_qs, u"системные события по данному бал. счету"_qs);
+    acSystemAlarms->OnUpdate = [this](TbvxAction *A) {
+        A->setEnabled(DataLoaded() && CurrentRecord() && TbvxPermissions::Allow(u"system_alarms"_qs, avView, QString(), true));
+    };
+    acSystemAlarms->OnExecute = [this](TbvxAction *) {
+        GuardedCall([this] {
+            if (TbuRecord r = CurrentRecord())
+                ShowAlarms(AccountIdOf(r));
+        });
+    };
 
     acSetCharge->OnUpdate = [this](TbvxAction *A) { A->setEnabled(OneRow() && Right("set_charge", avNew, true)); };
     acSetBalance->OnUpdate = [this](TbvxAction *A) {
@@ -247,6 +285,7 @@ void TframeClientAccounts2::DoInit()
     tbData->addAction(acLink);
     tbActions = new QToolBar(this);
     tbActions->setObjectName(u"tbActions"_qs);
+    tbActions->addAction(acAOpers);
     tbActions->addAction(acOpers);
     tbActions->addAction(acJoin);
     tbActions->addAction(acRefresh2);
@@ -268,18 +307,213 @@ void TframeClientAccounts2::DoInit()
     h->addStretch(1);
     if (auto *v = qobject_cast<QVBoxLayout *>(layout()))
         v->insertWidget(0, bars);
+
+    // The category menu.
+    FsAccType = u"Вид счёта"_qs;
+    smiAccTypes = new QMenu(FsAccType, this);
+    smiAccTypes->setObjectName(u"smiAccTypes"_qs);
+    tbData->insertAction(tbData->actions().isEmpty() ? nullptr : tbData->actions().constFirst(), smiAccTypes->menuAction());
+
+    // The filter panel: read at a refresh, and only while it is shown.
+    dckPnlFilter = new QGroupBox(u"Фильтр"_qs, this);
+    dckPnlFilter->setObjectName(u"dckPnlFilter"_qs);
+    auto *fl = new QHBoxLayout(dckPnlFilter);
+    fl->setContentsMargins(4, 2, 4, 2);
+    cmbPeriodBy = new QComboBox(dckPnlFilter);
+    cmbPeriodBy->setObjectName(u"cmbPeriodBy"_qs);
+    cmbPeriodBy->addItem(u"Период создания с"_qs, 1);
+    cmbPeriodBy->addItem(u"Период изменения с"_qs, 2);
+    fl->addWidget(cmbPeriodBy);
+    auto *periodBar = new QToolBar(dckPnlFilter);
+    periodBar->setObjectName(u"tbCreatePeriod"_qs);
+    FCreatePeriod = new TswTBPeriod(periodBar);
+    FCreatePeriod->SetCanSelectAll(true);
+    FCreatePeriod->SetPeriod(pdAll);
+    fl->addWidget(periodBar);
+    fl->addWidget(new QLabel(u"Название:"_qs, dckPnlFilter));
+    edName = new QLineEdit(dckPnlFilter);
+    edName->setObjectName(u"edName"_qs);
+    fl->addWidget(edName, 1);
+    fl->addWidget(new QLabel(u"Валюта:"_qs, dckPnlFilter));
+    cmbCurrency = new QComboBox(dckPnlFilter);
+    cmbCurrency->setObjectName(u"cmbCurrency"_qs);
+    fl->addWidget(cmbCurrency);
+    fl->addWidget(new QLabel(u"Баланс от"_qs, dckPnlFilter));
+    edQtyFrom = new QLineEdit(dckPnlFilter);
+    edQtyFrom->setObjectName(u"edQtyFrom"_qs);
+    edQtyFrom->setMaximumWidth(90);
+    fl->addWidget(edQtyFrom);
+    fl->addWidget(new QLabel(u"до"_qs, dckPnlFilter));
+    edQtyTo = new QLineEdit(dckPnlFilter);
+    edQtyTo->setObjectName(u"edQtyTo"_qs);
+    edQtyTo->setMaximumWidth(90);
+    fl->addWidget(edQtyTo);
+    if (auto *v = qobject_cast<QVBoxLayout *>(layout()))
+        v->insertWidget(1, dckPnlFilter);
+    tbxFilter = tbActions->addAction(u"Фильтр"_qs);
+    tbxFilter->setObjectName(u"tbxFilter"_qs);
+    tbxFilter->setCheckable(true);
+    tbxFilter->setChecked(true);
+    connect(tbxFilter, &QAction::toggled, dckPnlFilter, &QWidget::setVisible);
+
+    // The links panel follows the current row while it is shown.
+    dckPnlLinks = new QGroupBox(u"Связи"_qs, this);
+    dckPnlLinks->setObjectName(u"dckPnlLinks"_qs);
+    auto *lv = new QVBoxLayout(dckPnlLinks);
+    lv->setContentsMargins(2, 2, 2, 2);
+    frameAccountLinks = new TframeAccountLinks(dckPnlLinks);
+    lv->addWidget(frameAccountLinks);
+    dckPnlLinks->setMinimumHeight(120);
+    dckPnlLinks->setMaximumHeight(200);
+    if (auto *v = qobject_cast<QVBoxLayout *>(layout()))
+        v->addWidget(dckPnlLinks);
+    tbxLinks = tbActions->addAction(u"Связи"_qs);
+    tbxLinks->setObjectName(u"tbxLinks"_qs);
+    tbxLinks->setCheckable(true);
+    tbxLinks->setChecked(true);
+    connect(tbxLinks, &QAction::toggled, this, [this](bool On) {
+        dckPnlLinks->setVisible(On);
+        GuardedCall([this] { UpdateLinks(); });
+    });
+    auto previous = vstData->OnChange;
+    vstData->OnChange = [this, previous](PVirtualNode N) {
+        if (previous)
+            previous(N);
+        GuardedCall([this] { UpdateLinks(); });
+    };
     if (pmData) {
         pmData->addSeparator();
-        for (TbvxAction *a : {acOpers, acSetCharge, acSetBalance, acLink, acJoin, acMoveAccount})
+        for (TbvxAction *a : {acAOpers, acOpers, acOpersAccount, acSetCharge, acSetBalance, acLink, acJoin, acMoveAccount})
             pmData->addAction(a);
+        pmData->addSeparator();
+        pmData->addAction(acSystemAlarms);
     }
 }
 
 void TframeClientAccounts2::DoLoadState()
 {
     TswDataFrameWrapper::DoLoadState();
+    if (tbxLinks)
+        tbxLinks->setChecked(GlobalReadBoolean(SectionName(), u"dckPnlLinks"_qs, true));
+    if (FMode == amDefault && tbxFilter) {
+        const QString section = SectionName();
+        FCreatePeriod->LoadState(section, u"create_period"_qs);
+        FBalancePeriod->LoadState(section, u"balance_period"_qs);
+        tbxFilter->setChecked(GlobalReadBoolean(section, u"dckPnlFilter"_qs, true));
+        const int by = GlobalReadInteger(section, u"cmbPeriodBy"_qs, cmbPeriodBy->currentIndex());
+        if (by >= 0 && by < cmbPeriodBy->count())
+            cmbPeriodBy->setCurrentIndex(by);
+        FCurrentAccCat = GlobalReadString(section, u"acc_cat"_qs, QString()).left(1);
+        GuardedCall([this] { BuildCategoryMenu(); });
+    }
     // The data toolbar belongs to the tab; the chooser only lists.
     tbData->setVisible(FMode == amDefault);
+}
+
+void TframeClientAccounts2::DoSaveState()
+{
+    TswDataFrameWrapper::DoSaveState();
+    if (tbxLinks)
+        GlobalConfig()->WriteBoolean(SectionName(), u"dckPnlLinks"_qs, tbxLinks->isChecked());
+    if (FMode == amDefault && tbxFilter) {
+        const QString section = SectionName();
+        FCreatePeriod->SaveState(section, u"create_period"_qs);
+        FBalancePeriod->SaveState(section, u"balance_period"_qs);
+        GlobalConfig()->WriteBoolean(section, u"dckPnlFilter"_qs, tbxFilter->isChecked());
+        GlobalConfig()->WriteInteger(section, u"cmbPeriodBy"_qs, cmbPeriodBy->currentIndex());
+        GlobalConfig()->WriteString(section, u"acc_cat"_qs, FCurrentAccCat);
+    }
+}
+
+void TframeClientAccounts2::BuildCategoryMenu()
+{
+    smiAccTypes->clear();
+    smiAccTypes->setTitle(FsAccType);
+    const auto add = [this](const QString &Caption, const QString &Code) {
+        QAction *a = smiAccTypes->addAction(Caption);
+        a->setData(Code);
+        connect(a, &QAction::triggered, this, [this, Code] { GuardedCall([this, Code] { SetCurrentAccCat(Code); }); });
+        // A stored code that is no longer offered keeps filtering under the designed caption.
+        if (!Code.isEmpty() && Code == FCurrentAccCat)
+            smiAccTypes->setTitle(Caption);
+    };
+    add(u"( все )"_qs, QString());
+    if (TbuDataContainer *cats = CurrentDatabase()->FindContainer(u"account_cats"_qs)) {
+        cats->SQLCheckUp(true, false);
+        QList<QPair<QString, QString>> items;
+        for (int i = 0; i < cats->Records()->Count(); ++i) {
+            TbuRecord r = cats->Records()->At(i);
+            items.append({cats->FieldByName(u"name"_qs)->AsString(r), cats->FieldByName(u"account_cat"_qs)->AsString(r)});
+        }
+        std::sort(items.begin(), items.end());
+        for (const auto &it : items)
+            add(it.first, it.second);
+    }
+    cmbCurrency->clear();
+    cmbCurrency->addItem(u"( все )"_qs);
+    if (TbuDataContainer *cur = CurrentDatabase()->FindContainer(u"currencies"_qs)) {
+        cur->SQLCheckUp(true, false);
+        QStringList codes;
+        for (int i = 0; i < cur->Records()->Count(); ++i)
+            codes << cur->FieldByName(u"currency"_qs)->AsString(cur->Records()->At(i));
+        codes.sort();
+        for (const QString &c : codes)
+            cmbCurrency->addItem(c, c);
+    }
+    cmbCurrency->setCurrentIndex(0);
+}
+
+void TframeClientAccounts2::SetCurrentAccCat(const QString &ACode)
+{
+    FCurrentAccCat = ACode.left(1);
+    smiAccTypes->setTitle(FsAccType);
+    for (QAction *a : smiAccTypes->actions())
+        if (!FCurrentAccCat.isEmpty() && a->data().toString() == FCurrentAccCat)
+            smiAccTypes->setTitle(a->text());
+    Refresh();
+}
+
+void TframeClientAccounts2::FilterConditions(QStringList &AWhere)
+{
+    TbuDataContainer *c = Container();
+    if (!FCurrentAccCat.isEmpty())
+        AWhere << c->BindEqual(c->FieldByName(u"account_cat"_qs), FCurrentAccCat);
+    if (!tbxFilter || !tbxFilter->isChecked())
+        return;
+    const bool changed = cmbPeriodBy->currentData().toInt() == 2;
+    const TDateTime from = FCreatePeriod->DateFrom(), to = FCreatePeriod->DateTo();
+    if (from != 0 || to != 0)
+        AWhere << c->BindBetween(c->FieldByName(changed ? u"update_dt"_qs : u"create_dt"_qs), from, to);
+    // Amounts bind as exact text; one the program cannot read leaves its bound out.
+    TbuField *balance = c->FieldByName(u"balance"_qs);
+    if (const auto v = ExactDecimalText(edQtyFrom->text().trimmed())) {
+        c->BindVariables()->Add(u"qty_from"_qs, QVariant(*v));
+        AWhere << balance->SQLName() + u" >= cast(:qty_from as numeric)"_qs;
+    }
+    if (const auto v = ExactDecimalText(edQtyTo->text().trimmed())) {
+        c->BindVariables()->Add(u"qty_to"_qs, QVariant(*v));
+        AWhere << balance->SQLName() + u" <= cast(:qty_to as numeric)"_qs;
+    }
+    if (cmbCurrency->currentIndex() > 0)
+        AWhere << c->BindEqual(c->FieldByName(u"currency"_qs), cmbCurrency->currentData().toString());
+    const QString name = edName->text().trimmed();
+    if (!name.isEmpty()) {
+        c->BindVariables()->Add(u"search"_qs, QVariant(PrepareLikeMask(name, true, false, u'\\', QChar(1))));
+        QString cond = MakeLikeChr1Condition(u"upper("_qs + c->FieldByName(u"remark"_qs)->SQLName() + u')', u":search"_qs);
+        if (TbuField *n = c->FindField(u"name"))
+            cond += u" or "_qs + MakeLikeChr1Condition(u"upper("_qs + n->SQLName() + u')', u":search"_qs);
+        AWhere << u'(' + cond + u')';
+    }
+}
+
+void TframeClientAccounts2::UpdateLinks()
+{
+    if (!frameAccountLinks || !tbxLinks->isChecked())
+        return;
+    TbuRecord r = CurrentRecord();
+    frameAccountLinks->SetAccount(AccountIdOf(r), CategoryOf(r));
+    frameAccountLinks->Refresh();
+    dckPnlLinks->setTitle(frameAccountLinks->GetCaption());
 }
 
 void TframeClientAccounts2::ApplyPeriod()
@@ -309,6 +543,23 @@ void TframeClientAccounts2::Normalize(TbuRecord R)
     }
 }
 
+QList<qint64> TframeClientAccounts2::SelectedAccountIds()
+{
+    QList<qint64> ids;
+    for (TbuRecord r : SelectedRecords())
+        ids << AccountIdOf(r);
+    if (ids.isEmpty() && CurrentRecord())
+        ids << AccountIdOf(CurrentRecord());
+    return ids;
+}
+
+void TframeClientAccounts2::OpenJournal(int AMode)
+{
+    const QList<qint64> ids = SelectedAccountIds();
+    if (!ids.isEmpty() && ShowModeJournal(AMode, ids))
+        Refresh();
+}
+
 void TframeClientAccounts2::DoRefresh()
 {
     TbuDataContainer *c = Container();
@@ -319,6 +570,7 @@ void TframeClientAccounts2::DoRefresh()
     QStringList where;
     if (FMode == amDefault && FClientID > 0) {
         where << c->BindEqual(c->FieldByName(u"client_id"_qs), FClientID);
+        FilterConditions(where);
     } else if (FMode == amSelectToLink && FParentAccountId > 0) {
         // The same client, currency and category, never the account itself.
         where << c->BindEqual(c->FieldByName(u"client_id"_qs), FParentClientId)
@@ -330,12 +582,20 @@ void TframeClientAccounts2::DoRefresh()
         c->Clear();
     } else {
         c->SQLCheckUp(true, true, where.join(u" and "_qs));
-        for (int i = 0; i < c->Records()->Count(); ++i)
+        bool service = false;
+        for (int i = 0; i < c->Records()->Count(); ++i) {
             Normalize(c->Records()->At(i));
+            service = service || CategoryOf(c->Records()->At(i)) == u"S";
+        }
+        // The service journal is offered while the list holds a service account; an empty list
+        // leaves it as it was.
+        if (acOpersAccount && c->Records()->Count() > 0)
+            acOpersAccount->setVisible(service);
     }
     if (Wrapper() && Wrapper()->Records())
         Wrapper()->MakeNodes();
     TswDataFrameWrapper::DoRefresh();
+    UpdateLinks();
 }
 
 void TframeClientAccounts2::ReReadCurrent()
@@ -532,7 +792,8 @@ void TframeClientAccounts2::acMoveAccountExecute()
 void TframeClientAccounts2::acLinkExecute()
 {
     if (TbuRecord r = CurrentRecord())
-        ShowLink(AccountIdOf(r));
+        if (ShowLink(AccountIdOf(r)))
+            UpdateLinks();
 }
 
 void TframeClientAccounts2::acOpersExecute()
@@ -619,6 +880,20 @@ void TfrmClientAccount::Preload(TbuDataContainer *AContainer, TbuRecord ARecord)
         pcPages->addTab(framePromises, u"Обещанные платежи"_qs);
         frameCreditLimits = new TframeZntrsAccQtyLmt(pcPages);
         pcPages->addTab(frameCreditLimits, u"Кредитный лимит"_qs);
+        if (CurrentDatabase()->FindContainer(u"accounts_services_log"_qs)
+            && TbvxPermissions::Allow(u"accounts_services_log"_qs, avView, QString(), true)) {
+            auto *page = new QWidget(pcPages);
+            page->setObjectName(u"tsAccountsServicesLog"_qs);
+            frameAccountsServicesLog = new TframeAccountsServicesLog(page);
+            TswDataFrame::PlaceOn(frameAccountsServicesLog, page);
+            frameAccountsServicesLog->SetParentId(id);
+            pcPages->addTab(page, u"Лог удаления привязок услуг к счету"_qs);
+            GuardedCall([this] {
+                frameAccountsServicesLog->Init();
+                frameAccountsServicesLog->Open();
+                frameAccountsServicesLog->Refresh();
+            });
+        }
         GuardedCall([this, id] {
             framePromises->SetParentId(id);
             frameCreditLimits->SetAccountId(id);

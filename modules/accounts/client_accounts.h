@@ -16,8 +16,13 @@
 #include <functional>
 
 class QComboBox;
+class QMenu;
 class QTabWidget;
+class TframeAccountLinks;
 class TframeAccountPromises;
+class TframeAccountsServicesLog;
+class QAction;
+class QGroupBox;
 class TframeZntrsAccQtyLmt;
 class QDateEdit;
 class QDateTimeEdit;
@@ -56,7 +61,8 @@ public:
 
     QToolBar *tbActions = nullptr, *tbBalancePeriod = nullptr;
     TbvxAction *acSetBalance = nullptr, *acSetCharge = nullptr, *acJoin = nullptr, *acOpers = nullptr,
-               *acRefresh2 = nullptr, *acLink = nullptr, *acMoveAccount = nullptr;
+               *acRefresh2 = nullptr, *acLink = nullptr, *acMoveAccount = nullptr, *acSystemAlarms = nullptr,
+               *acOpersAccount = nullptr, *acAOpers = nullptr;
 
     // The dialogs, replaced by tests; each returns true on OK (after its work is committed).
     std::function<bool(TbuDataContainer *, TbuRecord)> ShowCard;
@@ -70,6 +76,29 @@ public:
     std::function<bool(qint64 AccountId)> ShowLink;
     // The journal of the given accounts; true when it moved or deleted operations.
     std::function<bool(const QList<qint64> &AccountIds)> ShowJournal;
+    // The service journal (jmAcSoper) or the combined journal (jmAOper) of the given accounts;
+    // true when it moved or deleted operations.
+    std::function<bool(int AMode, const QList<qint64> &AccountIds)> ShowModeJournal;
+    // The system alarms of the account.
+    std::function<void(qint64 AccountId)> ShowAlarms;
+
+    // The "Фильтр" panel: its bounds apply only while it is shown, at the next refresh.
+    QGroupBox *dckPnlFilter = nullptr;
+    QAction *tbxFilter = nullptr;
+    QComboBox *cmbPeriodBy = nullptr, *cmbCurrency = nullptr;
+    QLineEdit *edName = nullptr, *edQtyFrom = nullptr, *edQtyTo = nullptr;
+    TswTBPeriod *CreatePeriod() const { return FCreatePeriod; }
+    // The category menu "Вид счёта": "( все )" and the categories; the code chosen (empty: all).
+    QMenu *smiAccTypes = nullptr;
+    QString CurrentAccCat() const { return FCurrentAccCat; }
+    void SetCurrentAccCat(const QString &ACode);
+
+    // The "Связи" panel under the list: what the current account pays for.
+    QGroupBox *dckPnlLinks = nullptr;
+    TframeAccountLinks *frameAccountLinks = nullptr;
+    QAction *tbxLinks = nullptr;
+    // Brings the links panel to the current account (only while the panel is shown).
+    void UpdateLinks();
 
     // The account of the row; 0 without one.
     qint64 AccountIdOf(TbuRecord R) const;
@@ -87,10 +116,13 @@ public:
     // Whether the account may go to another client: none of its operations is paid or billed.
     bool CanMoveAccount(TbuRecord R);
     void acOpersExecute();
+    void OpenJournal(int AMode);
+    QList<qint64> SelectedAccountIds();
 
 protected:
     void DoInit() override;
     void DoLoadState() override;
+    void DoSaveState() override;
     void DoRefresh() override;
 
 private:
@@ -99,9 +131,15 @@ private:
     bool OneRow() const;
     void Normalize(TbuRecord R);
 
+    void BuildCategoryMenu();
+    void FilterConditions(QStringList &AWhere);
+
     TAccountsMode FMode = amDefault;
     qint64 FClientID = 0;
     TswTBPeriod *FBalancePeriod = nullptr;
+    TswTBPeriod *FCreatePeriod = nullptr;
+    QString FCurrentAccCat;
+    QString FsAccType;
     qint64 FParentClientId = 0, FParentAccountId = 0;
     QString FParentCurrency, FParentCategory;
     // The last answer of CanMoveAccount, asked again for another account or after a refresh.
@@ -128,6 +166,7 @@ public:
     // Pages of an existing account.
     TframeAccountPromises *framePromises = nullptr;
     TframeZntrsAccQtyLmt *frameCreditLimits = nullptr;
+    TframeAccountsServicesLog *frameAccountsServicesLog = nullptr;
 
     // OK saves first and stays open when the save is refused.
     void done(int R) override;

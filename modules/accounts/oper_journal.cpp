@@ -95,7 +95,9 @@ void TframeOperJournal::PreInit(TJMode AMode, const QList<qint64> &AIds)
 
 QString TframeOperJournal::GetCaption()
 {
-    QString caption = u"Журнал операций балансового счёта"_qs;
+    QString caption = FMode == jmAOper                        ? u"Журнал операций"_qs
+                      : FMode == jmJoper                      ? u"Журнал операций балансового счёта"_qs
+                                                              : u"Журнал операционного счета"_qs;
     if (FIdList.size() > 1)
         caption += u": %1 счета"_qs.arg(FIdList.size());
     return caption;
@@ -132,15 +134,16 @@ QList<qint64> TframeOperJournal::SelectedIds(bool ForMove) const
 
 void TframeOperJournal::DoInit()
 {
+    const QString source = FMode == jmJoper ? u"joper"_qs : FMode == jmAOper ? u"aoper"_qs : u"soper"_qs;
     if (!Container())
-        if (TbuDataContainer *j = CurrentDatabase()->FindContainer(u"joper"_qs))
+        if (TbuDataContainer *j = CurrentDatabase()->FindContainer(source))
             SetContainerAsClone(j, QString(), u"_journal"_qs);
     TswDataFrameWrapper::DoInit();
     AllowActions({acDelete, acView, acRefresh}, true, true);
     SetMultiSelect(true);
     acDelete->setText(u"Удалить"_qs);
     acDelete->OnUpdate = [this](TbvxAction *A) {
-        A->setVisible(FMode == jmJoper);
+        A->setVisible(FMode == jmJoper || FMode == jmSoper);
         A->setEnabled(DataLoaded() && !SelectedIds(false).isEmpty());
     };
     acDelete->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acDeleteExecute(); }); };
@@ -189,8 +192,13 @@ void TframeOperJournal::UpdateTotals()
 {
     if (FTotalsUpdated)
         return;
-    htInfo->setText(TotalsText());
+    htInfo->setText(IsOperational() ? OperationalTotalsText() : TotalsText());
     FTotalsUpdated = true;
+}
+
+bool TframeOperJournal::IsOperational() const
+{
+    return FMode == jmSoper || FMode == jmAcSoper || FMode == jmBeSoper || FMode == jmBSoper;
 }
 
 void TframeOperJournal::DoLoadState()
@@ -206,15 +214,18 @@ void TframeOperJournal::DoRefresh()
         return;
     FJoperResults = 0;
     c->ClearBindVars();
-    if (FMode != jmJoper || FIdList.isEmpty()) {
+    const bool known = FMode == jmJoper || FMode == jmAOper || FMode == jmAcSoper || FMode == jmSoper;
+    if (!known || FIdList.isEmpty()) {
         c->Clear();
     } else {
         QVariant from, to;
         FPeriod->GetPeriod(from, to);
-        const QString where = TAccountLedger::JournalCondition(
-            c, FIdList, from.isNull() ? QDateTime() : QDateTime(from.toDateTime().date(), QTime(0, 0)),
-            to.isNull() ? QDateTime() : TAccountLedger::PeriodEnd(to.toDateTime().date()));
-        c->SQLCheckUp(true, true, where);
+        const QDateTime dFrom = from.isNull() ? QDateTime() : QDateTime(from.toDateTime().date(), QTime(0, 0)),
+                        dTo = to.isNull() ? QDateTime() : TAccountLedger::PeriodEnd(to.toDateTime().date());
+        const TAccountLedger::TJournalIds ids = FMode == jmAcSoper ? TAccountLedger::jiServicesOfAccounts
+                                                : FMode == jmSoper ? TAccountLedger::jiServices
+                                                                   : TAccountLedger::jiAccounts;
+        c->SQLCheckUp(true, true, TAccountLedger::JournalCondition(c, FIdList, dFrom, dTo, ids));
     }
     if (Wrapper() && Wrapper()->Records())
         Wrapper()->MakeNodes();
@@ -237,7 +248,10 @@ QString TframeOperJournal::TotalsText() const
     };
     // Currencies in the order they first appear; in each, the kinds by their code, whatever it is.
     QList<QPair<QString, QMap<QString, TCell>>> groups;
-    TbuField *sum = c->FieldByName(u"qty_sum"_qs), *kind = c->FieldByName(u"$oper_type"_qs),
+    TbuField *kind = c->FindField(u"$oper_type");
+    if (!kind)
+        kind = c->FieldByName(u"oper_name"_qs);
+    TbuField *sum = c->FieldByName(u"qty_sum"_qs),
              *code = c->FieldByName(u"oper_type"_qs), *currency = c->FieldByName(u"currency"_qs);
     for (int i = 0; i < c->Records()->Count(); ++i) {
         TbuRecord r = c->Records()->At(i);
@@ -277,6 +291,61 @@ QString TframeOperJournal::TotalsText() const
                     .arg(Text(total), cur);
     }
     return html + u"</body></html>"_qs;
+}
+
+QString TframeOperJournal::OperationalTotalsText() const
+{
+    TbuDataContainer *c = Container();
+    if (!c || c->Records()->Count() == 0)
+        return htInfo ? htInfo->text() : QString();
+    // Per service class and currency, each kind of operation in code order: count and exact sum.
+    struct TCell
+    {
+        QString Name;
+        qint64 Sum = 0;
+        int Count = 0;
+    };
+    using TKey = QPair<QString, QString>; // class name, currency
+    QMap<TKey, QMap<QString, TCell>> groups;
+    TbuField *cls = c->FieldByName(u"$service_class"_qs), *clsCode = c->FieldByName(u"service_class"_qs),
+             *cur = c->FieldByName(u"currency"_qs), *code = c->FieldByName(u"oper_type"_qs),
+             *name = c->FieldByName(u"$oper_type"_qs), *sum = c->FieldByName(u"qty_sum"_qs);
+    for (int i = 0; i < c->Records()->Count(); ++i) {
+        TbuRecord r = c->Records()->At(i);
+        QString className = cls->AsString(r);
+        if (className.isEmpty())
+            className = clsCode->AsString(r);
+        TCell &cell = groups[{className, cur->AsString(r)}][code->AsString(r)];
+        if (cell.Count == 0)
+            cell.Name = name->AsString(r).isEmpty() ? code->AsString(r) : name->AsString(r);
+        cell.Sum += Raw(sum->AsString(r).remove(u',').remove(u' ').remove(QChar(0x00A0)));
+        ++cell.Count;
+    }
+    QString html = u"<html><body><table border=0 cellpadding=1>"_qs;
+    QString lastClass;
+    bool first = true;
+    for (auto g = groups.cbegin(); g != groups.cend(); ++g) {
+        const QString currency = g.key().second.toHtmlEscaped();
+        if (first || g.key().first != lastClass)
+            html += u"<tr><td bgcolor=#dddddd colspan=2><b>%1</b></td><td bgcolor=gray><font color=white>%2</font></td></tr>"_qs
+                        .arg(g.key().first.toHtmlEscaped(), u"Сумма"_qs);
+        first = false;
+        lastClass = g.key().first;
+        qint64 total = 0;
+        int count = 0;
+        for (auto t = g.value().cbegin(); t != g.value().cend(); ++t) {
+            html += u"<tr><td><b>%1</b></td><td>[%2]</td><td align=right><font color=navy><b>%3</b></font> %4</td></tr>"_qs
+                        .arg(t->Name.toHtmlEscaped())
+                        .arg(t->Count)
+                        .arg(Text(t->Sum), currency);
+            total += t->Sum;
+            count += t->Count;
+        }
+        html += u"<tr><td><font color=blue><b>Итого</b></font></td><td>[%1]</td><td align=right width=100><font color=blue><b>%2</b></font> %3</td></tr>"_qs
+                    .arg(count)
+                    .arg(Text(total), currency);
+    }
+    return html + u"</table></body></html>"_qs;
 }
 
 void TframeOperJournal::acDeleteExecute()

@@ -1,8 +1,10 @@
 #pragma once
-// The operation journal of balance accounts (TframeOperJournal, mode jmJoper): the operations of
+// The operation journal (TframeOperJournal): in mode jmJoper the operations of
 // the given accounts within a period, their totals by kind of operation, deleting operations and
 // moving them to another account of the same client, currency and category. Both go through the
 // server's routines, which check the user's right and keep payment documents and bills whole.
+// jmAcSoper lists the operations of the services the given accounts pay for, jmSoper those of
+// the given services, and jmAOper the combined journal of the accounts with the balance.
 
 #include "ui/grid_frames.h"
 
@@ -32,6 +34,10 @@ public:
     // The totals text: per currency, the count and sum of each kind of operation in code order,
     // and their total, as shown below the list.
     QString TotalsText() const;
+    // The totals of the service journals: per service class and currency, the count and sum of
+    // each kind of operation in code order, and their total.
+    QString OperationalTotalsText() const;
+    bool IsOperational() const;
     // Whether the totals view shows the data of the last load.
     bool TotalsUpdated() const { return FTotalsUpdated; }
     // Puts the totals into the view unless they are up to date.

@@ -192,12 +192,21 @@ void TAccountLedger::ApplyBalancePeriod(TbuDataContainer *AAccounts, bool AOn, c
 }
 
 QString TAccountLedger::JournalCondition(TbuDataContainer *AJournal, const QList<qint64> &AAccountIds,
-                                        const QDateTime &AFrom, const QDateTime &ATo)
+                                        const QDateTime &AFrom, const QDateTime &ATo, TJournalIds AIds)
 {
     TbuBindVariables *b = AJournal->BindVariables();
     b->Add(QStringLiteral("account_ids"), QVariant(IdArray(AAccountIds)));
-    QString where = AJournal->FieldByName(QStringLiteral("account_id"))->SQLName()
-                    + QStringLiteral(" = any(cast(:account_ids as bigint[]))");
+    QString where;
+    if (AIds == jiAccounts)
+        where = AJournal->FieldByName(QStringLiteral("account_id"))->SQLName()
+                + QStringLiteral(" = any(cast(:account_ids as bigint[]))");
+    else if (AIds == jiServices)
+        where = AJournal->FieldByName(QStringLiteral("service_id"))->SQLName()
+                + QStringLiteral(" = any(cast(:account_ids as bigint[]))");
+    else
+        where = AJournal->FieldByName(QStringLiteral("service_id"))->SQLName()
+                + QStringLiteral(" in (select l.service_id from accounts_services l "
+                                 "where l.account_id = any(cast(:account_ids as bigint[])))");
     const QString dt = AJournal->FieldByName(QStringLiteral("oper_dt"))->SQLName();
     if (AFrom.isValid()) {
         b->Add(QStringLiteral("op_fr"), QVariant(AFrom));
@@ -366,4 +375,88 @@ qint64 TAccountLedger::SaveCreditLimit(TbuDBConnection *ADB, qint64 AId, qint64 
 void TAccountLedger::DeleteCreditLimit(TbuDBConnection *ADB, qint64 AId)
 {
     Run(ADB, QStringLiteral("call bvx_acc.delete_credit_limit(:1)"), QVariantList{AId});
+}
+
+QString TAccountLedger::AlarmsCondition(TbuDataContainer *AAlarms, qint64 AObjectId, const QString &AClass,
+                                        const QDateTime &AFrom, const QDateTime &ATo)
+{
+    TbuBindVariables *b = AAlarms->BindVariables();
+    b->Add(QStringLiteral("alarm_object"), QVariant(AObjectId));
+    QString where = AAlarms->FieldByName(QStringLiteral("object_id"))->SQLName() + QStringLiteral(" = :alarm_object");
+    const QString dt = AAlarms->FieldByName(QStringLiteral("create_dt"))->SQLName();
+    if (AFrom.isValid()) {
+        b->Add(QStringLiteral("alarm_fr"), QVariant(AFrom));
+        where += QStringLiteral(" and ") + dt + QStringLiteral(" >= :alarm_fr");
+    }
+    if (ATo.isValid()) {
+        b->Add(QStringLiteral("alarm_to"), QVariant(ATo));
+        where += QStringLiteral(" and ") + dt + QStringLiteral(" < :alarm_to");
+    }
+    if (!AClass.isEmpty()) {
+        b->Add(QStringLiteral("alarm_class"), QVariant(AClass));
+        where += QStringLiteral(" and ") + AAlarms->FieldByName(QStringLiteral("alarm_class"))->SQLName()
+                 + QStringLiteral(" = :alarm_class");
+    }
+    return where;
+}
+
+int TAccountLedger::DeleteProcessedAlarms(TbuDBConnection *ADB, const QList<qint64> &AIds, bool AAnyMode)
+{
+    try {
+        const int n = ADB->Select(QStringLiteral("select bvx_alarms.delete_processed(cast(:1 as bigint[]), :2)"),
+                                  QVariantList{IdArray(AIds), AAnyMode})
+                          .toInt();
+        ADB->Commit();
+        return n;
+    } catch (...) {
+        if (ADB->InTransaction())
+            ADB->Rollback();
+        throw;
+    }
+}
+
+void TAccountLedger::ProcessAlarm(TbuDBConnection *ADB, qint64 AAlarmId)
+{
+    Run(ADB, QStringLiteral("call process_system_alarms(:1)"), QVariantList{AAlarmId});
+}
+
+QList<TAccountLedger::TLinkedObject> TAccountLedger::LinkedObjects(TbuDBConnection *ADB, qint64 AAccountId,
+                                                                   const QString &ACategory)
+{
+    // id, name, detail, priority, order
+    QString from;
+    if (ACategory == u"D")
+        from = QStringLiteral("select sg.service_group_id id, sg.name nm, sc.name dt, 0 pr, sg.service_group_id::text ord "
+                              "from service_groups sg left join service_classes sc on sc.service_class = sg.service_class "
+                              "where sg.account_id = :1");
+    else if (ACategory == u"S")
+        from = QStringLiteral("select s.service_id id, st.name nm, sg.name dt, aser.priority pr, "
+                              "lpad(s.service_group_id::text, 20, '0') || lpad(s.service_id::text, 20, '0') ord "
+                              "from accounts_services aser join services s on s.service_id = aser.service_id "
+                              "left join service_types st on st.service_type_id = s.service_type_id "
+                              "left join service_groups sg on sg.service_group_id = s.service_group_id "
+                              "where aser.account_id = :1");
+    else if (ACategory == u"W")
+        from = QStringLiteral("select w.wire_id id, w.name nm, wt.name dt, 0 pr, w.name ord from client_wires w "
+                              "left join wire_types wt on wt.wire_type = w.wire_type where w.account_id = :1");
+    QList<TLinkedObject> out;
+    if (from.isEmpty() || AAccountId <= 0)
+        return out;
+    const QString clean = QStringLiteral("translate(coalesce(%1, ''), chr(9) || chr(10) || chr(13), '   ')");
+    for (const QStringList &f :
+         Rows(ADB,
+              QStringLiteral("select string_agg(x.id || chr(9) || %1 || chr(9) || %2 || chr(9) || x.pr, chr(10) "
+                             "order by x.ord, x.id) from (%3) x")
+                  .arg(clean.arg(QStringLiteral("x.nm")), clean.arg(QStringLiteral("x.dt")), from),
+              QVariantList{AAccountId})) {
+        if (f.size() < 4)
+            continue;
+        TLinkedObject o;
+        o.Id = f[0].toLongLong();
+        o.Name = f[1];
+        o.Detail = f[2];
+        o.Priority = f[3].toInt();
+        out << o;
+    }
+    return out;
 }

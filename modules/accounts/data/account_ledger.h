@@ -64,8 +64,11 @@ public:
     static void ApplyBalancePeriod(TbuDataContainer *AAccounts, bool AOn, const QDateTime &AFrom, const QDateTime &ATo);
     // The condition of a journal container on the operations of the accounts within [AFrom, ATo)
     // (null ends are open), its values bound in the container.
+    // What the ids of a journal condition are: accounts, services, or accounts whose services
+    // are listed.
+    enum TJournalIds { jiAccounts, jiServices, jiServicesOfAccounts };
     static QString JournalCondition(TbuDataContainer *AJournal, const QList<qint64> &AAccountIds, const QDateTime &AFrom,
-                                    const QDateTime &ATo);
+                                    const QDateTime &ATo, TJournalIds AIds = jiAccounts);
     // The end of a reporting period that ends on ALastDay: the next day's midnight (null: open).
     static QDateTime PeriodEnd(const QDate &ALastDay);
 
@@ -108,4 +111,22 @@ public:
     static qint64 SaveCreditLimit(TbuDBConnection *ADB, qint64 AId, qint64 ASchemeId, qint64 AAccountId,
                                   const QDate &AOnDate, const QString &ALimit);
     static void DeleteCreditLimit(TbuDBConnection *ADB, qint64 AId);
+    // System alarms of one object: the condition on the object, the class (empty: any) and the
+    // creation time within [AFrom, ATo) (null ends are open), its values bound in the container.
+    static QString AlarmsCondition(TbuDataContainer *AAlarms, qint64 AObjectId, const QString &AClass,
+                                   const QDateTime &AFrom, const QDateTime &ATo);
+    // Deletes the processed ones among the alarms (ordinary ones only unless AAnyMode) and
+    // commits; the number deleted.
+    static int DeleteProcessedAlarms(TbuDBConnection *ADB, const QList<qint64> &AIds, bool AAnyMode);
+    // Processes one alarm now and commits; the outcome (or the error) is recorded on the alarm.
+    static void ProcessAlarm(TbuDBConnection *ADB, qint64 AAlarmId);
+    // The objects the account pays for, by its category: service groups ('D'), services with the
+    // account's priority among their payers ('S'), resources ('W'); nothing for other categories.
+    struct TLinkedObject
+    {
+        qint64 Id = 0;
+        QString Name, Detail; // the group's class, the service's group, the resource's type
+        int Priority = 0;     // services only
+    };
+    static QList<TLinkedObject> LinkedObjects(TbuDBConnection *ADB, qint64 AAccountId, const QString &ACategory);
 };

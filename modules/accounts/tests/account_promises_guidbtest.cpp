@@ -188,6 +188,23 @@ TEST_F(AccountPromises, CreditLimitsRefuseASecondRowOfASchemeAndDateAndADefaultW
         EXPECT_FALSE(Text(frame.grdLimits, r, 2).isEmpty());
 }
 
+// The main window's "Кредитный лимит по умолчанию..." shows the default rows in one window.
+TEST_F(AccountPromises, TheDefaultCreditLimitsOpenInOneWindow)
+{
+    Sql("insert into zntrs_acc_qty_lmt (payment_scheme_id, account_id, on_date, qty_lmt) values (1, null, date '2026-07-01', 700)");
+    QWidget main;
+    QWidget *w = ShowZntrsAccQtyLmt(&main);
+    ASSERT_TRUE(w);
+    auto *frame = w->findChild<TframeZntrsAccQtyLmt *>();
+    ASSERT_TRUE(frame);
+    bool seen = false;
+    for (int r = 0; r < frame->grdLimits->rowCount(); ++r)
+        seen = seen || Text(frame->grdLimits, r, 1) == u"01.07.2026"_qs;
+    EXPECT_TRUE(seen) << "the default rows, not an account's";
+    EXPECT_EQ(ShowZntrsAccQtyLmt(&main), w) << "a second call activates the open window";
+    w->close();
+}
+
 TEST_F(AccountPromises, AccountPromisesShot)
 {
     Promise("2099-01-10T00:00:00", "1000.50");

@@ -1,0 +1,409 @@
+// What an account pays for, under the accounts tab, and the log of its removed service links on
+// the account card, over the demo database.
+#include "client_objects_dm.h"
+
+#include "accounts/account_links.h"
+#include "accounts/client_accounts.h"
+#include "accounts/oper_journal.h"
+#include "accounts/data/account_ledger.h"
+
+#include "base/db_connection.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "session/session.h"
+#include "ui/period_selector.h"
+
+#include "private_home.h"
+#include "shots.h"
+#include "staff_fixture.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QTabWidget>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+std::string Q(const std::string &sql)
+{
+    auto c = bvxtest::connectTestDb();
+    return bvxtest::scalar(c.get(), sql);
+}
+
+std::string S(qint64 v)
+{
+    return std::to_string(v);
+}
+
+class AccountLinks : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        auto c = bvxtest::connectTestDb();
+        bvxtest::exec(c.get(), "insert into personal (last_name, user_login, user_active, personal_group_id) "
+                               "select 'Тестов', upper(session_user), 1, personal_group_id from personal_groups "
+                               "where name = 'Администраторы' and not exists (select 1 from personal where user_login = "
+                               "upper(session_user))");
+        client = std::stoll(Q("select client_id from clients where export_code = 'EX-2003'"));
+        group = std::stoll(Q("select min(a.account_id) from accounts a where a.client_id = " + S(client)
+                             + " and a.account_cat = 'D' and exists (select 1 from service_groups g where g.account_id = "
+                               "a.account_id)"));
+        service = std::stoll(Q("insert into accounts (client_id, account_cat, name, currency) values (" + S(client)
+                               + ", 'S', 'СЧ-связи', 'RUB') returning account_id"));
+        netting = std::stoll(Q("insert into accounts (client_id, account_cat, name, currency) values (" + S(client)
+                               + ", 'N', 'СЧ-зачёт', 'RUB') returning account_id"));
+        services = Q("select string_agg(s.service_id::text, ',' order by s.service_id) from services s join service_groups g on "
+                     "g.service_group_id = s.service_group_id join client_contracts c on c.contract_id = g.contract_id "
+                     "where c.client_id = " + S(client));
+        objtest::StartDM();
+    }
+    void TearDown() override
+    {
+        tab.reset();
+        host.reset();
+        objtest::StopDM();
+    }
+    QList<qint64> Ids(const std::string &list)
+    {
+        QList<qint64> out;
+        for (const QString &s : QString::fromStdString(list).split(u','))
+            out << s.toLongLong();
+        return out;
+    }
+    TframeClientAccounts2 *Open()
+    {
+        host = std::make_unique<QWidget>();
+        host->resize(1200, 520);
+        tab.reset(new TframeClientAccounts2(host.get()));
+        TswDataFrame::PlaceOn(tab.get(), host.get());
+        tab->Init();
+        tab->Open();
+        tab->UpdateClient(client);
+        tab->Refresh();
+        host->show();
+        QApplication::processEvents();
+        return tab.get();
+    }
+    QStringList Column(int col)
+    {
+        QStringList out;
+        QTableWidget *g = tab->frameAccountLinks->grdLinks;
+        for (int i = 0; i < g->rowCount(); ++i)
+            out << (g->item(i, col) ? g->item(i, col)->text() : QString());
+        return out;
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<QWidget> host;
+    std::unique_ptr<TframeClientAccounts2> tab;
+    qint64 client = 0, group = 0, service = 0, netting = 0;
+    std::string services;
+};
+
+} // namespace
+
+// The panel shows by category what the current account pays for and captions itself after it.
+TEST_F(AccountLinks, ThePanelFollowsTheCurrentAccountByItsCategory)
+{
+    const QList<qint64> all = Ids(services);
+    ASSERT_GE(all.size(), 2);
+    TAccountLedger::LinkServices(CurrentDBConnection(), service, {all[0], all[1]});
+    Open();
+
+    struct Case
+    {
+        qint64 account;
+        QString caption;
+        std::string expected; // names the database lists for the account
+    } cases[] = {
+        {group, u"Связанные группы услуг"_qs,
+         Q("select string_agg(name, '|' order by service_group_id) from service_groups where account_id = " + S(group))},
+        {service, u"Связанные услуги"_qs,
+         Q("select string_agg(st.name, '|' order by s.service_group_id, s.service_id) from accounts_services a join services s "
+           "on s.service_id = a.service_id join service_types st on st.service_type_id = s.service_type_id where a.account_id = "
+           + S(service))},
+        {netting, u"Связи"_qs, ""},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.caption.toStdString());
+        ASSERT_TRUE(tab->GoToAccount(k.account));
+        tab->UpdateLinks();
+        EXPECT_EQ(tab->dckPnlLinks->title(), k.caption);
+        EXPECT_EQ(Column(0).join(u'|').toStdString(), k.expected);
+    }
+    // The services carry the account's place among their payers.
+    ASSERT_TRUE(tab->GoToAccount(service));
+    tab->UpdateLinks();
+    EXPECT_EQ(Column(2).join(u',').toStdString(),
+              Q("select string_agg(priority::text, ',' order by s.service_group_id, s.service_id) from accounts_services a "
+                "join services s on s.service_id = a.service_id where a.account_id = " + S(service)));
+
+    // Hidden, the panel loads nothing; shown again, it catches up.
+    tab->tbxLinks->setChecked(false);
+    EXPECT_FALSE(tab->dckPnlLinks->isVisible());
+    ASSERT_TRUE(tab->GoToAccount(group));
+    tab->UpdateLinks();
+    EXPECT_EQ(tab->frameAccountLinks->AccountID(), service);
+    tab->tbxLinks->setChecked(true);
+    EXPECT_EQ(tab->frameAccountLinks->AccountID(), group);
+    EXPECT_EQ(tab->dckPnlLinks->title(), u"Связанные группы услуг"_qs);
+}
+
+// Every removed link is logged by the database with the session that removed it; the card of
+// the account shows its own log.
+TEST_F(AccountLinks, RemovedLinksAreLoggedAndTheCardShowsThem)
+{
+    // The program's session, as its login registers it.
+    TbuDBConnection *db = CurrentDBConnection();
+    db->Execute(u"insert into user_sessions (audsid, sid, pid, begin_dt, personal_id, program) "
+                "select bvx_session.audsid(), pg_backend_pid(), pg_backend_pid(), localtimestamp(0), p.personal_id, "
+                "'bxClients-test' from personal p where p.user_login = upper(session_user) "
+                "on conflict (audsid, sid) do nothing"_qs,
+                {}, TbuDBQueryOptions());
+    db->Commit();
+    const QList<qint64> all = Ids(services);
+    TAccountLedger::LinkServices(db, service, {all[0], all[1]});
+    const std::string priority =
+        Q("select priority from accounts_services where account_id = " + S(service) + " and service_id = " + S(all[0]));
+    TAccountLedger::LinkServices(db, service, {all[1]});
+    EXPECT_EQ(Q("select concat(l.service_id, '|', l.priority, '|', l.personal_name is not null, '|', l.program) "
+                "from accounts_services_log_v l join personal p on p.personal_id = l.personal_id "
+                "where p.user_login = upper(session_user) and l.account_id = " + S(service)),
+              S(all[0]) + "|" + priority + "|t|bxClients-test");
+
+    Open();
+    ASSERT_TRUE(tab->GoToAccount(service));
+    TbuDataContainer *c = tab->Container();
+    TbuRecord r = c->UserEdit(tab->CurrentRecord());
+    {
+        TfrmClientAccount f;
+        f.Preload(c, r);
+        ASSERT_TRUE(f.frameAccountsServicesLog);
+        TbuDataContainer *log = f.frameAccountsServicesLog->Container();
+        ASSERT_EQ(log->Records()->Count(), 1);
+        EXPECT_EQ(log->FieldByName(u"service_id"_qs)->AsInt64(log->Records()->At(0)), all[0]);
+        EXPECT_EQ(log->FieldByName(u"account_name"_qs)->AsString(log->Records()->At(0)), u"СЧ-связи"_qs);
+        f.pcPages->setCurrentIndex(f.pcPages->count() - 1);
+        f.show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(&f, QStringLiteral("account_services_log"));
+    }
+    c->UserCancel();
+
+    // Staff read the log but cannot write it.
+    const bvxtest::StaffLogin clerk = bvxtest::createStaffLogin("linklog", "Pw-linklog-1", "Логов");
+    bvxtest::PGconnPtr staff = bvxtest::loginAs(clerk.role, "Pw-linklog-1");
+    ASSERT_TRUE(staff);
+    EXPECT_EQ(bvxtest::scalar(staff.get(), "select count(*) from accounts_services_log where account_id = " + S(service)), "1");
+    EXPECT_NE(bvxtest::failure(staff.get(), "delete from accounts_services_log where account_id = " + S(service)).second, "");
+}
+
+// The filter panel's bounds apply at a refresh and only while it is shown; the category menu
+// narrows the list and captions itself after the category.
+TEST_F(AccountLinks, TheFilterPanelAndTheCategoryMenuNarrowTheList)
+{
+    // Names of this run's own, so that rows other tests left in the database do not match.
+    const qint64 usd = std::stoll(Q("insert into accounts (client_id, account_cat, name, currency, balance) values ("
+                                    + S(client) + ", 'S', 'СЧ-долл', 'USD', 0) returning account_id"));
+    Q("update accounts set name = 'СЧ-связи-" + S(service) + "' where account_id = " + S(service) + " returning 1");
+    Q("update accounts set remark = 'Валютный Счёт " + S(usd) + "' where account_id = " + S(usd) + " returning 1");
+    Q("update accounts set create_dt = timestamp '2020-05-05 10:00' where account_id = " + S(usd) + " returning 1");
+    Open();
+    const auto listed = [this] {
+        QList<qint64> ids;
+        for (int i = 0; i < tab->Container()->Records()->Count(); ++i)
+            ids << tab->AccountIdOf(tab->Container()->Records()->At(i));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    const int all = int(listed().size());
+    struct Case
+    {
+        const char *what;
+        QString name, currency, from, to;
+        QList<qint64> expected; // empty: every account of the client
+    } cases[] = {
+        {"name in any case", u"сч-свЯзи-"_qs + QString::number(service), {}, {}, {}, {service}},
+        {"note by a mask", u"валютный*"_qs + QString::number(usd), {}, {}, {}, {usd}},
+        {"currency", {}, u"USD"_qs, {}, {}, {usd}},
+        {"amount bounds in the program's format; text is left out", u"СЧ-"_qs, {}, u"abc"_qs, u"0"_qs, {service, netting, usd}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        tab->edName->setText(k.name);
+        tab->cmbCurrency->setCurrentIndex(k.currency.isEmpty() ? 0 : tab->cmbCurrency->findData(k.currency));
+        tab->edQtyFrom->setText(k.from);
+        tab->edQtyTo->setText(k.to);
+        tab->Refresh();
+        QList<qint64> got = listed();
+        if (k.expected.isEmpty()) {
+            EXPECT_EQ(int(got.size()), all);
+            continue;
+        }
+        for (qint64 id : got) {
+            EXPECT_NE(id, group) << "the demo account carries none of these";
+        }
+        for (qint64 id : k.expected) {
+            EXPECT_TRUE(got.contains(id)) << id;
+        }
+        if (!k.currency.isEmpty()) {
+            for (qint64 id : got) {
+                EXPECT_EQ(Q("select currency from accounts where account_id = " + S(id)), k.currency.toStdString());
+            }
+        } else if (k.expected.size() == 1) {
+            EXPECT_EQ(got.size(), 1);
+        }
+    }
+    // A creation period from 2021 leaves the old account out.
+    tab->edName->clear();
+    tab->cmbCurrency->setCurrentIndex(0);
+    tab->edQtyFrom->clear();
+    tab->edQtyTo->clear();
+    tab->CreatePeriod()->SetPeriod(QVariant(QDateTime(QDate(2021, 1, 1), QTime(0, 0))), QVariant());
+    tab->Refresh();
+    EXPECT_FALSE(listed().contains(usd));
+    EXPECT_TRUE(listed().contains(service));
+
+    // Hidden, the panel restricts nothing, whatever it holds.
+    tab->edName->setText(u"СЧ-долл"_qs);
+    tab->tbxFilter->setChecked(false);
+    tab->Refresh();
+    EXPECT_EQ(int(listed().size()), all);
+
+    // The category menu.
+    QAction *services = nullptr;
+    for (QAction *a : tab->smiAccTypes->actions())
+        if (a->data().toString() == u"S")
+            services = a;
+    ASSERT_TRUE(services);
+    services->trigger();
+    EXPECT_EQ(tab->CurrentAccCat(), u"S"_qs);
+    EXPECT_EQ(tab->smiAccTypes->title(), services->text());
+    for (qint64 id : listed()) {
+        EXPECT_EQ(Q("select account_cat from accounts where account_id = " + S(id)), "S");
+    }
+    tab->smiAccTypes->actions().constFirst()->trigger();
+    EXPECT_EQ(tab->smiAccTypes->title(), u"Вид счёта"_qs);
+    EXPECT_EQ(int(listed().size()), all);
+}
+
+// The service journal of an account lists the operations of the services it pays for; the
+// combined journal adds the account's own operations with the balance after each.
+TEST_F(AccountLinks, TheServiceAndCombinedJournalsOfAnAccount)
+{
+    const QList<qint64> all = Ids(services);
+    ASSERT_GE(all.size(), 3);
+    TAccountLedger::LinkServices(CurrentDBConnection(), service, {all[0], all[1]});
+    const auto charge = [](qint64 srv, const char *day, const char *sum) {
+        Q("insert into soper (service_id, oper_dt, oper_kind, date_from, date_to, amount) values (" + S(srv) + ", timestamp '"
+          + day + "', 'P', timestamp '" + day + "', timestamp '" + day + "' + interval '1 month' - interval '1 second', " + sum
+          + ") returning soper_id");
+    };
+    charge(all[0], "2030-03-01 00:00:00", "-300.00");
+    charge(all[1], "2030-03-01 00:00:00", "-450.50");
+    charge(all[1], "2030-04-01 00:00:00", "-450.50"); // next month
+    charge(all[2], "2030-03-01 00:00:00", "-99.00");  // a service the account does not pay for
+    Q("insert into joper (account_id, oper_type, oper_dt, qty_sum, remark) values (" + S(service)
+      + ", 'P', timestamp '2030-03-05 10:00', 1000, 'оплата') returning joper_id");
+
+    QWidget h;
+    h.resize(900, 360);
+    auto *j = new TframeOperJournal(&h);
+    TswDataFrame::PlaceOn(j, &h);
+    j->PreInit(jmAcSoper, {service});
+    j->Init();
+    j->Open();
+    j->Period()->SetPeriod(QVariant(QDateTime(QDate(2030, 3, 1), QTime(0, 0))),
+                           QVariant(QDateTime(QDate(2030, 3, 31), QTime(0, 0))));
+    j->Refresh();
+    TbuDataContainer *c = j->Container();
+    ASSERT_EQ(c->Records()->Count(), 2);
+    QStringList sums;
+    for (int i = 0; i < c->Records()->Count(); ++i)
+        sums << c->FieldByName(u"service_id"_qs)->AsString(c->Records()->At(i));
+    EXPECT_EQ(sums.join(u',').toStdString(), S(all[0]) + "," + S(all[1]));
+    EXPECT_EQ(j->GetCaption(), u"Журнал операционного счета"_qs);
+    const QString totals = j->OperationalTotalsText();
+    EXPECT_TRUE(totals.contains(u"Абонентская плата"_qs)) << totals.toStdString();
+    // One group per service class, each with its own total.
+    EXPECT_TRUE(totals.contains(u"<b>-450.5000</b>"_qs) && totals.contains(u"<b>-300.0000</b>"_qs)) << totals.toStdString();
+    EXPECT_EQ(totals.count(u"Итого"_qs), 2) << totals.toStdString();
+    h.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&h, QStringLiteral("oper_journal_services"));
+
+    // The combined journal: the account's payment with the balance after it, the charges with
+    // the balance at their moment, in date order.
+    QWidget h2;
+    h2.resize(900, 360);
+    auto *a = new TframeOperJournal(&h2);
+    TswDataFrame::PlaceOn(a, &h2);
+    a->PreInit(jmAOper, {service});
+    a->Init();
+    a->Open();
+    a->Period()->SetPeriod(QVariant(QDateTime(QDate(2030, 3, 1), QTime(0, 0))),
+                           QVariant(QDateTime(QDate(2030, 3, 31), QTime(0, 0))));
+    a->Refresh();
+    TbuDataContainer *ac = a->Container();
+    QStringList rows;
+    for (int i = 0; i < ac->Records()->Count(); ++i) {
+        TbuRecord r = ac->Records()->At(i);
+        rows << ac->FieldByName(u"oper_name"_qs)->AsString(r) + u' ' + ac->FieldByName(u"qty_sum"_qs)->AsString(r);
+    }
+    EXPECT_EQ(rows.size(), 3);
+    EXPECT_EQ(ac->FieldByName(u"oper_name"_qs)->AsString(ac->Records()->At(2)), u"Платёж"_qs);
+    EXPECT_EQ(a->GetCaption(), u"Журнал операций"_qs);
+    const QString atotals = a->TotalsText();
+    EXPECT_TRUE(atotals.contains(u"Абонентская плата"_qs) && atotals.contains(u"Платёж"_qs)) << atotals.toStdString();
+    h2.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&h2, QStringLiteral("oper_journal_combined"));
+
+    // The tab offers the service journal for service accounts only, with the selected ids.
+    Open();
+    int mode = -1;
+    QList<qint64> asked;
+    tab->ShowModeJournal = [&](int M, const QList<qint64> &Ids) {
+        mode = M;
+        asked = Ids;
+        return false;
+    };
+    EXPECT_TRUE(tab->acOpersAccount->isVisible());
+    ASSERT_TRUE(tab->GoToAccount(group));
+    tab->acOpersAccount->Update();
+    EXPECT_FALSE(tab->acOpersAccount->isEnabled());
+    ASSERT_TRUE(tab->GoToAccount(service));
+    tab->acOpersAccount->Update();
+    ASSERT_TRUE(tab->acOpersAccount->isEnabled());
+    tab->acOpersAccount->trigger();
+    EXPECT_EQ(mode, int(jmAcSoper));
+    EXPECT_EQ(asked, QList<qint64>{service});
+    tab->acAOpers->Update();
+    tab->acAOpers->trigger();
+    EXPECT_EQ(mode, int(jmAOper));
+}
+
+TEST_F(AccountLinks, AccountLinksShot)
+{
+    const QList<qint64> all = Ids(services);
+    TAccountLedger::LinkServices(CurrentDBConnection(), service, {all[0], all[1]});
+    Open();
+    ASSERT_TRUE(tab->GoToAccount(service));
+    tab->UpdateLinks();
+    QApplication::processEvents();
+    bvxtest::SaveShot(host.get(), QStringLiteral("client_accounts_links"));
+}
