@@ -90,3 +90,5 @@ end
 $$;
 revoke execute on function bvx_rights.allowed(varchar, char), bvx_rights.check(varchar, char) from public;
 grant execute on function bvx_rights.allowed(varchar, char), bvx_rights.check(varchar, char) to brovix_staff;
+-- The password routines check the right to change another staff member's password.
+grant execute on function bvx_rights.check(varchar, char) to brovix_accounts;

@@ -93,7 +93,6 @@ declare
   v_login  varchar;
   v_role   name;
   v_count  integer;
-  v_app    bigint;
   v_ok     boolean;
   v_life   integer;
   v_grace  integer;
@@ -136,13 +135,7 @@ begin
   end if;
 
   if a_personal_id <> v_caller then
-    select s.application_id into v_app
-      from user_sessions s
-     where s.audsid = bvx_session.audsid() and s.sid = pg_backend_pid();
-    if coalesce(get_permission(v_caller, v_app, 'personal:change_password', 'E'), 0) <> 1 then
-      perform bvx_rights.log_refusal('personal:change_password', 'E');
-      perform raise_application_error(-20114, 'Недостаточно прав для изменения пароля сотрудника');
-    end if;
+    perform bvx_rights.check('personal:change_password', 'E');
   end if;
 
   m := regexp_match(a_password,

@@ -279,10 +279,13 @@ drop trigger if exists tariff_tables_derive on tariff_tables;
 create trigger tariff_tables_derive before insert or update on tariff_tables
   for each row execute function bvx_tariff.tariff_tables_derive();
 
--- Links, masks, weekdays and unit factors change the readings of the rows that use them.
+-- Links, masks, weekdays and unit factors change the readings of the rows that use them. The
+-- rows are the routines' to write: the touch runs as the owner, whoever changed the link.
 create or replace function bvx_tariff.touch_rows_of_links()
 returns trigger
 language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
   if tg_table_name = 'tariff_tables_phone_codes' then

@@ -186,7 +186,6 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   v_login varchar;
-  v_app bigint;
 begin
   select p.user_login into v_login from personal p where p.personal_id = a_personal_id;
   if v_login is null then
@@ -202,15 +201,8 @@ begin
     if bvx_is_system_login(v_login) then
       perform raise_application_error(-20113, 'Вы не можете изменить пароль для данной учётной записи');
     end if;
-    if a_personal_id is distinct from bvx_current_personal_id()
-       and not pg_has_role(session_user, 'brovix_owner', 'MEMBER') then
-      select s.application_id into v_app
-        from user_sessions s
-       where s.audsid = bvx_session.audsid() and s.sid = pg_backend_pid();
-      if coalesce(get_permission(bvx_current_personal_id(), v_app, 'personal:change_password', 'E'), 0) <> 1 then
-        perform bvx_rights.log_refusal('personal:change_password', 'E');
-        perform raise_application_error(-20114, 'Недостаточно прав для изменения пароля сотрудника');
-      end if;
+    if a_personal_id is distinct from bvx_current_personal_id() then
+      perform bvx_rights.check('personal:change_password', 'E');
     end if;
   end if;
   update personal_web_passwords w set verifier = a_password, changed_dt = localtimestamp(0)

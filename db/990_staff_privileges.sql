@@ -4,12 +4,11 @@
 --   * the tables the programs' containers write: privileges after the rights of the security
 --     object the programs check for them (rights_tables, see db/126_rights_tables.sql), as a
 --     rule the object of the table's own name, allowed while no row of app_sec decides;
---   * tariff rows and plans, and global parameters: after their objects too, but denied while no
---     row grants them;
---   * the rights themselves (app_sec and its objects, groups, memberships, programs of a user or
---     group) after the edit right on "app_sec", staff after "personal": administrators' rights;
---   * money (the journal, service operations, bills and their entries, agency fees, calls) and
---     the event log: through routines only, which check their rights;
+--   * global parameters: after their object too, but denied while no row grants it;
+--   * money (the journal, service operations, bills and their entries, agency fees, calls, tariff
+--     rows and plans, charge, discount and minimum-payment plans), the rights themselves (app_sec
+--     and its objects, groups, memberships, programs of a user or group, staff) and the event log:
+--     through routines only, which check their rights;
 --   * accounts: a new account and its delete after the "accounts" right; every column of an existing one but
 --     its balance, which moves only with the journal.
 -- Reading: every table but the secrets.
@@ -94,28 +93,22 @@ select t, t, 'CED', 1 from unnest(array[
 ]) as t
 on conflict do nothing;
 
--- Tariff rows and plans, global parameters: only who is granted them.
-insert into rights_tables (table_name, obj_code, verbs, when_unset)
-select t, t, 'CED', 0 from unnest(array[
-  'tariff_plan_groups', 'tariff_plans', 'tariff_groups', 'tariff_tables', 'tariff_tables_phone_codes',
-  'charge_plan_groups', 'charge_plans', 'discount_plan_groups', 'discount_plans',
-  'minpaymt_plan_groups', 'minpaymt_plans', 'global_params'
-]) as t
+-- Global parameters: only who is granted them (the values of the security parameters are the
+-- administrators' besides, see db/180_admin_rights.sql).
+insert into rights_tables (table_name, obj_code, verbs, when_unset) values ('global_params', 'global_params', 'CED', 0)
 on conflict do nothing;
 
--- Rights administration.
-insert into rights_tables (table_name, obj_code, verbs, by_verb, when_unset) values
-  ('personal', 'personal', 'CED', null, 0),
-  ('personal_groups', 'app_sec', 'CED', 'E', 0),
-  ('personal_groups_belongs', 'app_sec', 'CED', 'E', 0),
-  ('personal_group_apps', 'app_sec', 'CED', 'E', 0),
-  ('user_app_belong_to', 'app_sec', 'CED', 'E', 0),
-  ('applications', 'app_sec', 'CED', 'E', 0),
-  ('app_sec_objects', 'app_sec', 'CED', 'E', 0),
-  ('app_sec', 'app_sec', 'CED', 'E', 0),
-  ('app_sec_cols', 'app_sec', 'CED', 'E', 0),
-  ('view_cols_access', 'app_sec', 'CED', 'E', 0)
-on conflict do nothing;
+-- Tariff rows and plans, charge, discount and minimum-payment plans and the rights administration
+-- (app_sec and its objects, groups, memberships, programs, staff) have no row: their routines
+-- write them (bvx_tariff, bvx_charge, bvx_discount, bvx_minpay, bvx_plan_links, bvx_admin,
+-- bvx_user), each after its right. Earlier loads may have mapped them.
+delete from rights_tables
+ where table_name in ('tariff_plan_groups', 'tariff_plans', 'tariff_groups', 'tariff_tables', 'tariff_tables_phone_codes',
+                      'charge_plan_groups', 'charge_plans', 'discount_plan_groups', 'discount_plans',
+                      'minpaymt_plan_groups', 'minpaymt_plans',
+                      'personal', 'personal_groups', 'personal_groups_belongs', 'personal_group_apps',
+                      'user_app_belong_to', 'applications', 'app_sec_objects', 'app_sec', 'app_sec_cols',
+                      'view_cols_access');
 
 -- A new account after the right, and its delete (the server refuses one with operations); its
 -- balance only through the journal.
@@ -155,7 +148,15 @@ $$;
 
 -- Routines behind the server's jobs and inside other routines: not for staff to call.
 revoke execute on function bvx_periodic.create_charges(bigint, timestamp, timestamp),
-                           bvx_periodic.delete_charges(bigint, timestamp, timestamp)
+                           bvx_periodic.delete_charges(bigint, timestamp, timestamp),
+                           bvx_periodic.create_month_charges(timestamp, bigint, bigint),
+                           bvx_bill.clone_bill(bigint, bigint, timestamp, bigint[], bigint, varchar),
+                           bvx_plan_links.clear_tariff_links(bigint, bigint[]),
+                           auto_rebill.mark_calls(jsonb),
+                           bvx_activity.check_activity(timestamp)
+  from public, brovix_staff;
+revoke execute on procedure bvx_make_bill.drop_bill(bigint),
+                            bvx_periodic.recount(char, timestamp, timestamp, bigint, bigint)
   from public, brovix_staff;
 
 select bvx_rights.sync_privileges();

@@ -116,23 +116,23 @@ TEST(AdminMainFlow, OperatorWithLoginThenAGroupRightGivesTheOperatorExactlyThat)
     EXPECT_EQ(main.PersonalId(), id);
     SaveShot(&main, QStringLiteral("AdminMainWindowShot"));
 
-    // The shared objects' rights (every program) of the operators' group: create tariff plan groups.
+    // The shared objects' rights (every program) of the operators' group: add global parameter values.
     TfrmAppSec dlg(db.get(), 0);
     dlg.cbPersonalGroup->setCurrentIndex(dlg.cbPersonalGroup->findData(QString::fromStdString(Admin().operGroup).toLongLong()));
     TframeAppSec *frame = dlg.frameAppSec;
-    QTreeWidgetItem *plans = frame->ItemOf(QStringLiteral("tariff_plan_groups"));
-    ASSERT_TRUE(plans);
+    QTreeWidgetItem *params = frame->ItemOf(QStringLiteral("global_params"));
+    ASSERT_TRUE(params);
     const int create = frame->ColumnOfVerb(u'C');
     ASSERT_GT(create, 0);
-    EXPECT_EQ(frame->CellImage(QStringLiteral("tariff_plan_groups"), u'C'), TAppSecRules::imAllowedByDefault);
-    frame->ToggleCell(plans, create); // no rule: a double click denies
-    EXPECT_EQ(frame->CellImage(QStringLiteral("tariff_plan_groups"), u'C'), TAppSecRules::imDenied);
-    frame->ToggleCell(plans, create);
-    EXPECT_EQ(frame->CellImage(QStringLiteral("tariff_plan_groups"), u'C'), TAppSecRules::imAllowed);
+    EXPECT_EQ(frame->CellImage(QStringLiteral("global_params"), u'C'), TAppSecRules::imAllowedByDefault);
+    frame->ToggleCell(params, create); // no rule: a double click denies
+    EXPECT_EQ(frame->CellImage(QStringLiteral("global_params"), u'C'), TAppSecRules::imDenied);
+    frame->ToggleCell(params, create);
+    EXPECT_EQ(frame->CellImage(QStringLiteral("global_params"), u'C'), TAppSecRules::imAllowed);
     dlg.resize(800, 600);
     dlg.show();
-    frame->vstData->scrollToItem(plans);
-    frame->vstData->setCurrentItem(plans, create);
+    frame->vstData->scrollToItem(params);
+    frame->vstData->setCurrentItem(params, create);
     SaveShot(&dlg, QStringLiteral("AdminRightsTreeShot"));
 
     PGconnPtr oper = loginAs(login, "Oper-pass-2027");
@@ -141,8 +141,10 @@ TEST(AdminMainFlow, OperatorWithLoginThenAGroupRightGivesTheOperatorExactlyThat)
         const char *sql;
         bool allowed;
     } cases[] = {
-        {"insert into tariff_plan_groups (tariff_plan_group_id, name) values (-7, 'mf')", true},
-        {"update tariff_plan_groups set name = 'x' where tariff_plan_group_id = -7", false},
+        {"insert into global_params (param_code, value, begin_date) values ('log_level', '7', '2099-01-01')", true},
+        {"update global_params set value = '8' where begin_date = '2099-01-01'", false},
+        // tariff plan groups are written only by their routine, whatever the right
+        {"insert into tariff_plan_groups (tariff_plan_group_id, name) values (-7, 'mf')", false},
         {"insert into charge_plan_groups (charge_plan_group_id, name) values (-7, 'mf')", false},
         {"insert into app_sec_objects (obj_code) values ('mf:mine')", false},
     };

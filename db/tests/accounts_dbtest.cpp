@@ -117,8 +117,8 @@ TEST(ChangePassword, AnotherStaffMembersPasswordNeedsTheRight)
     ASSERT_TRUE(peer);
     const std::string v = scramVerifier(peer.get(), a.admin, "By-peer-77");
     const auto denied = failure(peer.get(), call(a.adminId, v, peer.get()));
-    EXPECT_EQ(denied.first, "BX114");
-    EXPECT_EQ(denied.second, "Недостаточно прав для изменения пароля сотрудника");
+    EXPECT_EQ(denied.first, "BX010");
+    EXPECT_EQ(denied.second, "Недостаточно прав: personal:change_password (E)");
     EXPECT_TRUE(loginAs(a.admin, kStart)); // unchanged
     // The refusal is in the event log although its transaction was rolled back.
     PGconnPtr su = connectTestDb();

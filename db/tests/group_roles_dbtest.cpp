@@ -99,14 +99,15 @@ TEST(GroupRoles, MembersFollowTheGroupsRolesInTheSameTransaction)
     const auto [id2, login2] = NewMember(admin.get(), shells, "gr_m2");
     EXPECT_TRUE(Member(login2, "brovix_shell"));
     exec(admin.get(), "call bvx_admin.set_personal_links(" + id2 + ", array[" + shells + "], null)");
-    exec(admin.get(), "update personal set personal_group_id = " + other + " where personal_id = " + id2);
+    // The main group is written by the staff routines; the fixture's own connection moves it here.
+    exec(su.get(), "update personal set personal_group_id = " + other + " where personal_id = " + id2);
     EXPECT_TRUE(Member(login2, "brovix_shell")) << "still in the group by membership";
     exec(admin.get(), "call bvx_admin.set_personal_links(" + id2 + ", array[]::bigint[], null)");
     EXPECT_FALSE(Member(login2, "brovix_shell")) << "no group names the role any more";
 
     // A role given by hand stays when the group lets its role go; the group's grant goes.
     exec(su.get(), "grant brovix_shell to \"" + login2 + "\"");
-    exec(admin.get(), "update personal set personal_group_id = " + shells + " where personal_id = " + id2);
+    exec(su.get(), "update personal set personal_group_id = " + shells + " where personal_id = " + id2);
     exec(admin.get(), "call bvx_admin.set_group_roles(" + shells + ", array[]::varchar[])");
     EXPECT_FALSE(Member(login, "brovix_shell"));
     EXPECT_TRUE(Member(login2, "brovix_shell")) << "the hand-made grant is not this mechanism's";

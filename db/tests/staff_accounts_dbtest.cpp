@@ -89,25 +89,25 @@ TEST(StaffAccounts, AGroupRightGivesTheOperatorsSessionExactlyThatWrite)
     EXPECT_EQ(scalar(su.get(), "select account_status || '/' || has_role || '/' || has_web from bvx_staff_accounts "
                                "where personal_id = " + id), "OPEN/true/true");
 
-    // Before the right: the operator reads the plans but writes none.
+    // Before the right: the operator reads the global parameters but writes none.
+    const std::string newParam = "insert into global_params (param_code, value, begin_date) values ('log_level', '5', '2099-01-01')";
     PGconnPtr oper = loginAs(role, "Oper-pass-77");
     ASSERT_TRUE(oper);
-    EXPECT_EQ(failure(oper.get(), "insert into tariff_plan_groups (tariff_plan_group_id, name) values (-1, 'x')").first,
-              "42501");
+    EXPECT_EQ(failure(oper.get(), newParam).first, "42501");
 
-    // The rights of the shared objects (no application) for the operators' group: create plan groups.
-    const std::string plans = scalar(su.get(), "select obj_id from app_sec_objects "
-                                               "where application_id is null and obj_code = 'tariff_plan_groups'");
-    exec(admin.get(), "call bvx_admin.set_rules(null, " + Admin().operGroup + ", array[" + plans
+    // The rights of the shared objects (no application) for the operators' group: add parameter values.
+    const std::string params = scalar(su.get(), "select obj_id from app_sec_objects "
+                                               "where application_id is null and obj_code = 'global_params'");
+    exec(admin.get(), "call bvx_admin.set_rules(null, " + Admin().operGroup + ", array[" + params
                           + "], array['C'], array[1::smallint])");
 
     struct Case {
         const char *sql;
         bool allowed;
     } cases[] = {
-        {"insert into tariff_plan_groups (tariff_plan_group_id, name) values (-1, 'x')", true},
-        {"update tariff_plan_groups set name = 'y' where tariff_plan_group_id = -1", false},
-        {"delete from tariff_plan_groups where tariff_plan_group_id = -1", false},
+        {newParam.c_str(), true},
+        {"update global_params set value = '6' where begin_date = '2099-01-01'", false},
+        {"delete from global_params where begin_date = '2099-01-01'", false},
         {"insert into charge_plan_groups (charge_plan_group_id, name) values (-1, 'x')", false},
         {"insert into app_sec_objects (obj_code) values ('sa:mine')", false},
         {"update personal set user_login = null", false},
@@ -121,7 +121,7 @@ TEST(StaffAccounts, AGroupRightGivesTheOperatorsSessionExactlyThatWrite)
     }
     // Nor may the operator give himself more through the routines.
     for (const std::string &sql : std::initializer_list<std::string>{
-             "call bvx_admin.set_rules(null, " + Admin().operGroup + ", array[" + plans + "], array['E'], array[1::smallint])",
+             "call bvx_admin.set_rules(null, " + Admin().operGroup + ", array[" + params + "], array['E'], array[1::smallint])",
           std::string("select bvx_admin.save_personal(null, 'Хакеров', null, null, null, null, null, null, null, null, null, 1, null)"),
           "call bvx_user.lock_account(" + std::to_string(Admin().id) + ", 1)"}) {
         EXPECT_EQ(failure(oper.get(), sql).first, "BX010") << sql;

@@ -38,6 +38,14 @@ protected:
                                 "and user_login = 'IVANOV' and description = 'Недостаточно прав: wires_add_payment (C)' "
                                 "and personal_id = (select personal_id from personal where user_login = 'IVANOV')");
     }
+    // The operators' row of an object and verb that the demo data already decides.
+    void setOperators(const char *obj, char verb, int permission)
+    {
+        exec(su.get(), "update app_sec set permission = " + std::to_string(permission) + " where verb = '"
+                           + std::string(1, verb) + "' and obj_id = (select obj_id from app_sec_objects where obj_code = '"
+                           + obj + "' and application_id is null) and personal_group_id = "
+                                   "(select personal_group_id from personal_groups where name = 'Операторы')");
+    }
     void grantOperators(const char *obj, char verb, int permission)
     {
         exec(su.get(), "insert into app_sec (personal_group_id, obj_id, verb, permission) "
@@ -125,15 +133,23 @@ TEST_F(StaffRights, ContainerTablesFollowTheRightsOfTheSuite)
     exec(op.get(), "update accounts set remark = 'checked' where account_id = (select min(account_id) from accounts)");
     EXPECT_EQ(failure(op.get(), "update accounts set balance = 0").first, "42501");
 
-    // Rights and tariffs are the administrator's: his group holds the rights.
-    const std::string right = "update app_sec set permission = permission where false";
-    const std::string plan = "update tariff_plans set name = name where false";
-    EXPECT_EQ(failure(op.get(), right).first, "42501");
-    EXPECT_EQ(failure(op.get(), plan).first, "42501");
+    // Global parameters are the administrator's: his group holds the right.
     EXPECT_EQ(failure(op.get(), "update global_params set value = value where false").first, "42501");
-    exec(admin.get(), right);
-    exec(admin.get(), plan);
     exec(admin.get(), "update global_params set value = value where false");
+    // Rights, staff, tariff rows and plans move only through their routines, the administrator's too.
+    for (const char *sql : {"update app_sec set permission = permission where false",
+                            "insert into personal_groups_belongs select * from personal_groups_belongs where false",
+                            "update personal set last_name = last_name where false",
+                            "update applications set name = name where false",
+                            "update tariff_plans set name = name where false",
+                            "delete from tariff_tables where false",
+                            "update tariff_groups set end_dt = end_dt where false",
+                            "update charge_plans set qty_sum = qty_sum where false",
+                            "update discount_plans set end_dt = end_dt where false",
+                            "update minpaymt_plans set end_dt = end_dt where false"}) {
+        EXPECT_EQ(failure(op.get(), sql).first, "42501") << sql;
+        EXPECT_EQ(failure(admin.get(), sql).first, "42501") << sql;
+    }
     EXPECT_EQ(failure(admin.get(), "select passwd from isg_services").first, "42501");
     EXPECT_EQ(failure(admin.get(), "select password from www_users").first, "42501");
 }
@@ -197,4 +213,59 @@ TEST_F(StaffRights, ARightNotRegisteredIsDeniedAndTheCheckIsTheOnlyWayInForTheCo
     EXPECT_EQ(failure(op.get(), "select bvx_rights.sync_privileges()").first, "42501");
     EXPECT_EQ(failure(op.get(), "insert into rights_tables (table_name, verbs) values ('joper', 'CED')").first,
               "42501");
+}
+
+// A tariff row moves through its routine, after the right: with it taken from the operators
+// their attempt is refused and logged, the administrators keep it.
+TEST_F(StaffRights, TariffRowsAreDeletedThroughTheirRoutineAfterTheRight)
+{
+    setOperators("tariff_tables", 'D', 0);
+    const std::string row = scalar(su.get(), "select min(tariff_table_id) from tariff_tables");
+    const std::string del = "select bvx_tariff.delete_rows(array[" + row + "]::bigint[])";
+    const std::string rows = "select count(*) from tariff_tables where tariff_table_id = " + row;
+    const auto f = failure(op.get(), del);
+    EXPECT_EQ(f.first, "BX010");
+    EXPECT_EQ(f.second.rfind("Недостаточно прав: tariff_tables", 0), 0u) << f.second;
+    EXPECT_EQ(scalar(su.get(), rows), "1");
+    EXPECT_EQ(scalar(su.get(), "select count(*) from event_log where event_code = 'RIGHT_REFUSED' and user_login = 'IVANOV' "
+                               "and description like 'Недостаточно прав: tariff_tables%'"),
+              "1");
+    PGconnPtr admin = loginAs(kAdmin, kAdminPassword);
+    ASSERT_TRUE(admin);
+    exec(admin.get(), del);
+    EXPECT_EQ(scalar(su.get(), rows), "0");
+}
+
+// A new account holds what its journal holds: a starting balance given with the insert is
+// refused, the resource card's initial credit is booked, as typed, as the account's start balance.
+TEST_F(StaffRights, ANewAccountsBalanceComesOnlyFromTheJournal)
+{
+    const std::string client = scalar(su.get(), "select min(client_id) from clients");
+    const std::string accounts = "select count(*) from accounts";
+    const std::string before = scalar(su.get(), accounts);
+    const auto f = failure(op.get(), "insert into accounts (client_id, account_cat, currency, balance) values (" + client
+                                         + ", 'W', 'RUB', 500)");
+    EXPECT_EQ(f.first, "BX510");
+    EXPECT_EQ(scalar(su.get(), accounts), before);
+    exec(op.get(), "insert into accounts (client_id, account_cat, currency) values (" + client + ", 'W', 'RUB')");
+
+    const std::string id =
+        scalar(op.get(), "select bvx_acc.create_wire_account(" + client + ", 'RUB', 15.2555, 'карта', 'партия')");
+    EXPECT_EQ(scalar(su.get(), "select a.balance || '/' || j.amount || '/' || j.oper_type || '/' || j.remark || '/' || a.remark "
+                               "from accounts a join joper j on j.account_id = a.account_id where a.account_id = " + id),
+              "15.2555/15.2555/B/партия/карта");
+    // No credit, no operation; a negative one is refused with nothing made.
+    const std::string bare = scalar(op.get(), "select bvx_acc.create_wire_account(" + client + ", 'RUB', 0, null, null)");
+    EXPECT_EQ(scalar(su.get(), "select balance || '/' || (select count(*) from joper where account_id = " + bare
+                                   + ") from accounts where account_id = " + bare),
+              "0/0");
+    const std::string count = scalar(su.get(), accounts);
+    EXPECT_EQ(failure(op.get(), "select bvx_acc.create_wire_account(" + client + ", 'RUB', -1, null, null)").first,
+              "BX512");
+    EXPECT_EQ(scalar(su.get(), accounts), count);
+    // Without the right to make accounts, none is made.
+    setOperators("accounts", 'C', 0);
+    EXPECT_EQ(failure(op.get(), "select bvx_acc.create_wire_account(" + client + ", 'RUB', 15, null, null)").first,
+              "BX010");
+    EXPECT_EQ(scalar(su.get(), accounts), count);
 }

@@ -1524,7 +1524,7 @@ void TfrmClientWire::SaveNew(const QStringList &Names)
             throw EbvxException(QStringLiteral("Не указан клиент для балансовых счетов"));
         const QStringList owners = F_New_AccMode == u"1"_qs ? QStringList{QString()} : Names;
         for (const QString &n : owners) {
-            const qint64 id = Db().InsertAccount(_ClientID, F_New_Currency, F_New_QtyUnits, n);
+            const qint64 id = Db().InsertAccount(_ClientID, F_New_Currency, F_New_QtyUnits, n, F_New_JouRemark);
             if (n.isEmpty())
                 common = id;
             else

@@ -375,13 +375,13 @@ qint64 TWireCardRoutines::InsertGenLog(const TWireGenLog &Log)
 }
 
 qint64 TWireCardRoutines::InsertAccount(qint64 ClientId, const QString &Currency, const QString &QtyUnits,
-                                        const QString &Remark)
+                                        const QString &Remark, const QString &JouRemark)
 {
-    const qint64 id = FDB->GetNextSequence(QStringLiteral("accounts_seq"));
-    FDB->Execute(QStringLiteral("insert into accounts (client_id, account_cat, currency, balance, remark,"
-                                " account_id) values (:1, 'W', :2, :3, :4, :5)"),
-                 QVariantList{ClientId, Currency, QtyUnits, TextOrNull(Remark), id}, {});
-    return id;
+    // The initial credit is booked in the journal by the routine, never written as a balance.
+    std::unique_ptr<TbuDBRecords> r =
+        FDB->Select(QStringLiteral("select bvx_acc.create_wire_account(:1, :2, :3::numeric, :4, :5)"),
+                    TbuDBQueryOptions(), QVariantList{ClientId, Currency, QtyUnits, TextOrNull(Remark), TextOrNull(JouRemark)});
+    return r->GetAsInteger(0);
 }
 
 void TWireCardRoutines::RowSavepoint()

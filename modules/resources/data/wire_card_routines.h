@@ -139,7 +139,8 @@ public:
     // the row savepoint (RowSavepoint before, RollbackRow after a failure; InsertWire releases it
     // when it succeeds), so that a failing row is undone alone.
     qint64 InsertGenLog(const TWireGenLog &Log);
-    qint64 InsertAccount(qint64 ClientId, const QString &Currency, const QString &QtyUnits, const QString &Remark);
+    qint64 InsertAccount(qint64 ClientId, const QString &Currency, const QString &QtyUnits, const QString &Remark,
+                         const QString &JouRemark);
     void RowSavepoint();
     void RollbackRow();
     qint64 InsertWire(const TClientWireData &R, const QString &Name, qint64 AccountId, qint64 GenLogId);

@@ -240,6 +240,30 @@ TEST_F(WireCard, ANameTheDatabaseRefusesIsShownAsTheClashAndNothingIsSaved)
     EXPECT_EQ(Count("name = '4951110202' and state_id = 'Y'"), "1");
 }
 
+// The demo operator's own login: the card makes the account through the database's routine,
+// and the initial credit is the account's start balance in the journal, with the journal note.
+TEST_F(WireCard, TheOperatorsOwnLoginMakesTheAccountWithItsCreditInTheJournal)
+{
+    db = bvxtest::makeIdleConn();
+    db->SetUser(QStringLiteral("ivanov"));
+    db->SetPassword(QStringLiteral("Ivanov2026"));
+    db->Connect();
+    TfrmClientWire card;
+    Open(card);
+    card.memNames->setPlainText(u"4951110701"_qs);
+    card.rbAccOne->setChecked(true);
+    card.cbCurrency->setCurrentIndex(card.cbCurrency->findData(u"RUB"_qs));
+    card.edQtyUnits->setText(u"20"_qs);
+    card.edJouRemark->setText(u"партия оператора"_qs);
+    bvxtest::SinkGuard sink(IDOK);
+    ASSERT_TRUE(card.Save()) << (bvxtest::Boxes::seen.isEmpty() ? std::string() : bvxtest::Boxes::seen.first().Text.toStdString());
+    EXPECT_EQ(scalar(c.get(), "select a.balance::text || '/' || j.amount::text || '/' || j.oper_type || '/' || j.remark || '/' "
+                              "|| p.user_login from client_wires w join accounts a on a.account_id = w.account_id "
+                              "join joper j on j.account_id = a.account_id join personal p on p.personal_id = j.owner "
+                              "where w.name = '4951110701'"),
+              "20/20/B/партия оператора/IVANOV");
+}
+
 TEST_F(WireCard, TheInitialCreditIsStoredExactly)
 {
     TfrmClientWire card;

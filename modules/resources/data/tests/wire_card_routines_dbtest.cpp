@@ -116,7 +116,8 @@ TEST_F(WireCardRoutines, AFailingNewRowIsUndoneAloneAndTheOthersStay)
     const qint64 gen = r.InsertGenLog(log);
     // The amount travels as text: exact to the last digit.
     const qint64 account =
-        r.InsertAccount(std::stoll(client), QString::fromStdString(currency), u"1234567890.1234"_qs, QString());
+        r.InsertAccount(std::stoll(client), QString::fromStdString(currency), u"1234567890.1234"_qs, QString(),
+                        QString());
 
     TClientWireData w;
     w.SourceId = 201;
