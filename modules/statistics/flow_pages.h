@@ -12,8 +12,10 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
+struct TSelectClientEntityCallBackExtraData;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -26,7 +28,10 @@ class QPushButton;
 class QRadioButton;
 class QTableView;
 class QToolButton;
+class QTabWidget;
 class TFlowRecordsModel;
+class TframeCube;
+class TframeGraph;
 class TRadSessionsModel;
 
 // A one-line list of addresses: typed with commas or edited one per line.
@@ -42,10 +47,18 @@ public:
     QChar ServiceClass() const { return FServiceClass; }
     QList<qint64> WireIds; // picked resources; emptied whenever the text is edited
     QString Caption;
+    // Set by the host: the period that limits the resources selector (null: no dates) and an
+    // extra condition of the selector.
+    QDateTimeEdit *PeriodFrom = nullptr, *PeriodTo = nullptr;
+    QString AndWhere;
     QLineEdit *edIPList = nullptr;
-    QToolButton *btnIPList = nullptr;
+    QToolButton *btnPick = nullptr, *btnIPList = nullptr;
     // The lines dialog (the test drives it).
     bool EditAsLines();
+    // The resources selector over the picked ids; the text becomes the checked resources on OK.
+    bool Pick();
+    // Replaces the selector's dialog (the tests answer it): true for OK, the list's text out.
+    static std::function<bool(QWidget *, TSelectClientEntityCallBackExtraData &)> &PickHook();
 
 private:
     QChar FServiceClass;
@@ -92,9 +105,29 @@ public:
     ~TframeNetFlowRecords() override;
     QString FrameId() const { return QStringLiteral("Trafora.Netflow"); }
     void LoadData();
+    void LoadState();
+    void SaveState() const;
     bool CanRefresh() const;
     bool Refresh();
     TFlowSearchParams ControlsToParams() const;
+
+    // Search templates: the panel as a template and back, its description; saved under a name,
+    // applied by id (false when gone or not applicable, with the message shown).
+    TFlowTemplate ControlsToTemplate() const;
+    void ApplyTemplate(const TFlowTemplate &ATemplate);
+    QString TemplateDescription() const;
+    qint64 SaveTemplate(const QString &AName);
+    bool ApplySavedTemplate(qint64 ATemplateId);
+
+    // Sources of protocol 'N' (none checked: all).
+    QList<TFlowSource> Sources() const { return FSources; }
+    QList<qint64> CheckedSources() const;
+    void SetCheckedSources(const QList<qint64> &AIds);
+    // Files chosen in the file picker (empty: all files of the period).
+    QList<TFlowFile> SelectedFiles;
+    void SetSelectedFiles(const QList<TFlowFile> &AFiles);
+    bool PickFiles();
+    bool FilesOutsidePeriod() const;
     const TFlowSearchResult &Result() const { return FResult; }
     // The address of the current cell when it is one (three dots, a valid IPv4 address).
     QString CurrentAddress() const;
@@ -111,14 +144,33 @@ public:
     QToolButton *btnRadSessionsSend = nullptr, *btnRadSessionsRec = nullptr;
     QList<TRadSession> SenderSessions, ReceiverSessions;
     void UpdateSessionButtons();
-    QAction *acAppendResult = nullptr, *acIpInfo = nullptr, *acRefresh = nullptr;
+    QToolButton *btnSources = nullptr, *btnClearSources = nullptr, *btnFiles = nullptr, *btnClearFiles = nullptr;
+    QLabel *lblFilesPeriod = nullptr;
+    QAction *acAppendResult = nullptr, *acIpInfo = nullptr, *acRefresh = nullptr, *acAddTemplate = nullptr;
+    QMenu *mnTemplates = nullptr;
     QTableView *frameTable = nullptr;
     QLabel *lblTotals = nullptr;
+    QTabWidget *tcMain = nullptr;
+    TframeGraph *frameGraph = nullptr;
+    TframeCube *frameCube = nullptr;
+    // The grid's columns: captions, and whether a column is shown.
+    static QStringList ColumnCaptions();
+    bool ColumnShown(const QString &ACaption) const;
+    void SetColumnShown(const QString &ACaption, bool AShown);
 
 private:
     void UpdateActions();
+    void UpdateSourcesButton();
+    void UpdateFilesPeriodWarning();
+    void ShowResult();
+    void RefreshTemplatesMenu();
+    void UpdateViews();
     TFlowSearchResult FResult;
+    TStatTable FViewTable; // the chart's and the cube's copy, made when one of them is shown
+    bool FViewStale = true, FCubeArranged = false;
     TFlowRecordsModel *FModel = nullptr;
+    QList<TFlowSource> FSources;
+    QDateTime FFileDt1, FFileDt2;
 };
 
 class TframeRADSessions : public QWidget
@@ -126,9 +178,15 @@ class TframeRADSessions : public QWidget
     Q_OBJECT
 public:
     explicit TframeRADSessions(QWidget *AParent = nullptr);
+    ~TframeRADSessions() override;
     void LoadData();
+    void LoadState();
+    void SaveState() const;
     bool Refresh();
     const QList<TRadSession> &Sessions() const { return FSessions; }
+    // "Значение записи" of the current session, modal; the dialog is handed to AShown before it
+    // runs (the tests close it).
+    void ViewSession(const std::function<void(QDialog *)> &AShown = {});
     const TRadSession *Current() const;
     void SetCurrentRow(int ARow);
     bool DisconnectUser(bool AAsk = true);
@@ -145,8 +203,10 @@ public:
     QLabel *lblPeriod = nullptr;
     QToolButton *btnSources = nullptr;
     QComboBox *cbUserLogin = nullptr;
-    QAction *acStop = nullptr, *acDisconnectUser = nullptr, *acRefresh = nullptr;
+    QAction *acView = nullptr, *acStop = nullptr, *acDisconnectUser = nullptr, *acRadiusLog = nullptr,
+            *acRefresh = nullptr;
     QTableView *grid = nullptr;
+    bool PickerMode = false; // a picker keeps nothing in the settings
 
 private:
     void UpdateState();

@@ -5,7 +5,11 @@
 #include "data_module.h"
 #include "main_window.h"
 
+#include "statistics/data/search_templates.h"
 #include "statistics/flow_pages.h"
+#include "statistics/stat_cube.h"
+
+#include "parameters/entity_selector_frame.h"
 
 #include "base/global_config.h"
 #include "base/ip_text.h"
@@ -34,7 +38,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -167,6 +175,7 @@ protected:
         p->edPeriodFrom->setDateTime(QDateTime(from.date(), from.time()));
         p->edPeriodTo->setDateTime(QDateTime(to.date(), to.time()));
         p->frameIPListSource->edIPList->setText(ASender);
+        p->rbSuccess->setChecked(true);
         p->cbxAggregate->setChecked(false);
         EXPECT_TRUE(p->Refresh());
         QApplication::processEvents();
@@ -202,9 +211,11 @@ TEST_F(TraforaFlowPages, RecordsOfAnAddressForAnHourFilteredAndLookedUp)
     // The receiver's cell opens the address information; the byte count does not.
     QString asked;
     p->OnIpInfo = [&asked](const QString &a) { asked = a; };
-    p->frameTable->setCurrentIndex(p->frameTable->model()->index(0, 12));
+    const int bytes = int(TframeNetFlowRecords::ColumnCaptions().indexOf(QStringLiteral("Байт")));
+    const int receiver = int(TframeNetFlowRecords::ColumnCaptions().indexOf(QStringLiteral("Получатель")));
+    p->frameTable->setCurrentIndex(p->frameTable->model()->index(0, bytes));
     EXPECT_FALSE(p->acIpInfo->isEnabled());
-    p->frameTable->setCurrentIndex(p->frameTable->model()->index(0, 4));
+    p->frameTable->setCurrentIndex(p->frameTable->model()->index(0, receiver));
     ASSERT_TRUE(p->acIpInfo->isEnabled());
     p->acIpInfo->trigger();
     EXPECT_EQ(asked, IPToStr(p->Result().Records[0].DestIp));
@@ -292,7 +303,10 @@ TEST_F(TraforaFlowPages, RadiusSessionDisconnectedAndEnded)
 TEST_F(TraforaFlowPages, TraforaFlowRecordsShot)
 {
     TframeNetFlowRecords *p = RecordsOfTheHour(QStringLiteral("10.20.1.15, 10.20.1.0/24"));
-    p->frameTable->setCurrentIndex(p->frameTable->model()->index(0, 3));
+    p->SetColumnShown(QStringLiteral("Протокол"), true);
+    p->frameTable->resizeColumnsToContents();
+    p->frameTable->setCurrentIndex(
+        p->frameTable->model()->index(0, int(TframeNetFlowRecords::ColumnCaptions().indexOf(QStringLiteral("Отправитель")))));
     QApplication::processEvents();
     bvxtest::SaveShot(window.get(), QStringLiteral("trafora_flow_records"));
 }
@@ -372,9 +386,213 @@ TEST_F(TraforaFlowPages, ThePickerShowsTheChosenSessionsAgain)
     const QDateTime from = TFlowOutputReader::FromUnix(DemoHour, z), to = TFlowOutputReader::FromUnix(DemoHour + 3599, z);
     p->edPeriodFrom->setDateTime(QDateTime(from.date(), from.time()));
     p->edPeriodTo->setDateTime(QDateTime(to.date(), to.time()));
+    p->rbSuccess->setChecked(true);
     p->cbxAggregate->setChecked(false);
     ASSERT_TRUE(p->Refresh());
     ASSERT_GT(p->Result().Records.size(), 0u);
     for (const TFlowRecord &r : p->Result().Records)
         EXPECT_EQ(IPToStr(r.SouIp), QStringLiteral("10.20.1.15"));
+}
+
+TEST_F(TraforaFlowPages, SourcesFilesTemplatesColumnsAndStateOfTheRecordsPage)
+{
+    TframeNetFlowRecords *p = RecordsOfTheHour(QStringLiteral("10.20.1.15"));
+    const size_t all = p->Result().Records.size();
+    ASSERT_GT(all, 0u);
+    EXPECT_TRUE(p->rbUnknowns->text().contains(QStringLiteral(".flu")));
+
+    // One source: the button names it; the search reads its files.
+    ASSERT_FALSE(p->Sources().isEmpty());
+    const TFlowSource src = p->Sources().first();
+    p->SetCheckedSources({src.Id});
+    EXPECT_EQ(p->btnSources->text(), p->Sources().size() == 1 ? QStringLiteral("( все )") : src.Text())
+        << "all of them read as none";
+    EXPECT_EQ(p->btnSources->toolTip(), p->btnSources->text());
+    ASSERT_TRUE(p->Refresh());
+    EXPECT_EQ(p->Result().Records.size(), all);
+    p->btnClearSources->click();
+    EXPECT_EQ(p->btnSources->text(), QStringLiteral("( все )"));
+
+    // The file picker: the hour's file checked; a later period keeps reading it and warns.
+    bool picked = false;
+    QTimer::singleShot(300, [&] {
+        QWidget *d = QApplication::activeModalWidget();
+        if (!d)
+            return;
+        auto *grid = d->findChild<QTableWidget *>(QStringLiteral("vstFiles"));
+        if (grid && grid->rowCount() == 1) {
+            picked = true;
+            grid->item(0, 0)->setCheckState(Qt::Checked);
+            bvxtest::SaveShot(d, QStringLiteral("trafora_flow_file_picker"));
+        }
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    ASSERT_TRUE(p->PickFiles());
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(p->btnFiles->text(), QStringLiteral("( 1 запись )"));
+    EXPECT_FALSE(p->lblFilesPeriod->isVisibleTo(p));
+    p->edPeriodFrom->setDateTime(p->edPeriodFrom->dateTime().addDays(2));
+    p->edPeriodTo->setDateTime(p->edPeriodTo->dateTime().addDays(2));
+    EXPECT_TRUE(p->lblFilesPeriod->isVisibleTo(p));
+    EXPECT_TRUE(p->lblFilesPeriod->text().startsWith(QStringLiteral("Выбраны файлы за период:")));
+    ASSERT_TRUE(p->Refresh());
+    EXPECT_EQ(p->Result().Records.size(), all) << "the period widens to the chosen file";
+    p->btnClearFiles->click();
+    EXPECT_EQ(p->btnFiles->text(), QStringLiteral("( все )"));
+    EXPECT_FALSE(p->lblFilesPeriod->isVisibleTo(p));
+    p->edPeriodFrom->setDateTime(p->edPeriodFrom->dateTime().addDays(-2));
+    p->edPeriodTo->setDateTime(p->edPeriodTo->dateTime().addDays(-2));
+
+    // The protocol's names, once the columns are added.
+    const QStringList cols = TframeNetFlowRecords::ColumnCaptions();
+    EXPECT_FALSE(p->ColumnShown(QStringLiteral("Протокол")));
+    p->SetColumnShown(QStringLiteral("Протокол"), true);
+    EXPECT_TRUE(p->ColumnShown(QStringLiteral("Протокол")));
+    for (int i = 0; i < int(all); ++i) {
+        const int proto = p->Result().Records[size_t(i)].Protocol;
+        if (proto == 6 || proto == 17) {
+            EXPECT_EQ(p->frameTable->model()->index(i, int(cols.indexOf(QStringLiteral("Протокол")))).data().toString(),
+                      proto == 6 ? QStringLiteral("TCP") : QStringLiteral("UDP"));
+        }
+    }
+
+    // The cube of the records: senders by protocol, the bytes adding up to the records'.
+    p->tcMain->setCurrentWidget(p->frameCube);
+    QApplication::processEvents();
+    const TStatPivot &cube = p->frameCube->Pivot();
+    EXPECT_EQ(cube.Layout().RowFields, QStringList{QStringLiteral("sou_ip")});
+    ASSERT_EQ(cube.Rows().size(), 1u);
+    EXPECT_EQ(cube.Rows()[0].Caption, QStringLiteral("10.20.1.15"));
+    qint64 bytes = 0;
+    for (const TFlowRecord &r : p->Result().Records)
+        bytes += r.Qty;
+    EXPECT_EQ(cube.CellText(cube.Total().Cells.back()).remove(QRegularExpression(QStringLiteral("\\D"))), QString::number(bytes));
+    bvxtest::SaveShot(window.get(), QStringLiteral("trafora_flow_records_cube"));
+    p->tcMain->setCurrentIndex(0);
+
+    // A template brings the panel back; one naming a removed source stops with the message.
+    p->edProto->setText(QStringLiteral("6"));
+    p->edSouAS->setText(QStringLiteral("65010"));
+    p->cbxAggregate->setChecked(true);
+    p->SetCheckedSources({src.Id});
+    const qint64 id = p->SaveTemplate(QStringLiteral("Адрес за час"));
+    ASSERT_GT(id, 0);
+    p->edProto->clear();
+    p->edSouAS->clear();
+    p->frameIPListSource->edIPList->clear();
+    p->rbIgnored->setChecked(true);
+    p->cbxAggregate->setChecked(false);
+    p->SetCheckedSources({});
+    ASSERT_TRUE(p->ApplySavedTemplate(id));
+    EXPECT_EQ(p->edProto->text(), QStringLiteral("6"));
+    EXPECT_EQ(p->edSouAS->text(), QStringLiteral("65010"));
+    EXPECT_EQ(p->frameIPListSource->edIPList->text(), QStringLiteral("10.20.1.15"));
+    EXPECT_TRUE(p->rbSuccess->isChecked());
+    EXPECT_TRUE(p->cbxAggregate->isChecked());
+    EXPECT_EQ(p->CheckedSources(), QList<qint64>{src.Id});
+    const QString desc = p->TemplateDescription();
+    EXPECT_TRUE(desc.contains(QStringLiteral("IP-адреса отправителей: 10.20.1.15"))) << desc.toStdString();
+    EXPECT_TRUE(desc.contains(QStringLiteral("Данные агрегируются")));
+    const qint64 gone = TSearchTemplates::Save(dm->DBConnection(), p->FrameId(), QStringLiteral("Старый"), QString(),
+                                               QStringLiteral("Type=1\r\nSources=987654\r\nProtocol=17\r\n"));
+    bvxtest::Boxes::seen.clear();
+    EXPECT_FALSE(p->ApplySavedTemplate(gone));
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+    EXPECT_EQ(bvxtest::Boxes::seen[0].Text, QStringLiteral("Источник с кодом 987654 не найден."));
+    EXPECT_EQ(p->edProto->text(), QStringLiteral("6")) << "nothing of that template is applied";
+
+    // The check boxes and the file kind are kept in the settings.
+    p->rbIgnored->setChecked(true);
+    p->cbxDontFilterByTime->setChecked(true);
+    p->SaveState();
+    TframeNetFlowRecords again;
+    again.LoadState();
+    EXPECT_TRUE(again.rbIgnored->isChecked());
+    EXPECT_TRUE(again.cbxAggregate->isChecked());
+    EXPECT_TRUE(again.cbxDontFilterByTime->isChecked());
+}
+
+TEST_F(TraforaFlowPages, TheAddressListPicksResourcesOfThePeriod)
+{
+    TframeNetFlowRecords *p = window->ShowNetFlowRecordsPage();
+    TframeIPList *l = p->frameIPListSource;
+    TSelectClientEntityCallBackExtraData seen;
+    std::vector<qint64> startedWith;
+    TframeIPList::PickHook() = [&](QWidget *, TSelectClientEntityCallBackExtraData &APick) {
+        seen = APick;
+        startedWith = *APick.CheckedIDs;
+        *APick.CheckedIDs = {5, 6};
+        APick.CheckedListAsWString = QStringLiteral("10.20.1.15,10.20.1.16");
+        return true;
+    };
+    struct TUnhook
+    {
+        ~TUnhook() { TframeIPList::PickHook() = nullptr; }
+    } unhook;
+    l->WireIds = {3};
+    ASSERT_TRUE(l->Pick());
+    EXPECT_EQ(seen.ClientEntity, TSelectClientEntity::sceClientWires);
+    EXPECT_EQ(seen.ServiceClass, QLatin1Char('I'));
+    EXPECT_EQ(seen.AndWhere, QStringLiteral("cw.wire_type in ('P', 'O') and get_wire_visible_name(cw.wire_id) not like '%-%'"));
+    EXPECT_EQ(seen.Caption, QStringLiteral("Отправители (IP-адреса)"));
+    EXPECT_GT(seen.DateFrom, 0.0) << "the page's period limits the resources";
+    EXPECT_EQ(startedWith, std::vector<qint64>{3});
+    EXPECT_EQ(l->edIPList->text(), QStringLiteral("10.20.1.15,10.20.1.16"));
+    EXPECT_EQ(l->WireIds, (QList<qint64>{5, 6}));
+    // Typing forgets the picked resources: the next pick starts with none.
+    l->edIPList->setFocus();
+    QTest::keyClick(l->edIPList, Qt::Key_End);
+    QTest::keyClick(l->edIPList, Qt::Key_Comma);
+    EXPECT_TRUE(l->WireIds.isEmpty());
+    ASSERT_TRUE(l->Pick());
+    EXPECT_TRUE(startedWith.empty());
+
+    // Without a period from the host the selector gets no dates.
+    TframeIPList bare;
+    ASSERT_TRUE(bare.Pick());
+    EXPECT_EQ(seen.DateFrom, 0.0);
+    EXPECT_EQ(seen.AndWhere, QStringLiteral("cw.wire_type in ('P', 'O')"));
+}
+
+TEST_F(TraforaFlowPages, ASessionsRecordTheServersLogAndTheKeptState)
+{
+    TframeRADSessions *p = window->ShowRadSessionsPage();
+    p->cbUserLogin->setEditText(QStringLiteral("inet-*"));
+    ASSERT_TRUE(p->Refresh());
+    ASSERT_FALSE(p->Sessions().isEmpty());
+    EXPECT_FALSE(p->acView->isEnabled());
+    p->SetCurrentRow(0);
+    ASSERT_TRUE(p->acView->isEnabled());
+    QStringList shown;
+    p->ViewSession([&](QDialog *d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Значение записи"));
+        auto *t = d->findChild<QTableWidget *>(QStringLiteral("vstRecord"));
+        for (int i = 0; t && i < t->rowCount(); ++i)
+            shown << t->item(i, 0)->text() + QLatin1Char('=') + t->item(i, 1)->text();
+        bvxtest::SaveShot(d, QStringLiteral("trafora_radius_session_record"));
+        d->reject();
+    });
+    EXPECT_TRUE(shown.contains(QStringLiteral("Логин пользователя=") + p->Sessions()[0].UserName));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Уникальный номер сессии=") + p->Sessions()[0].UsessionId));
+
+    // The server's log opens as its own window.
+    p->acRadiusLog->trigger();
+    QApplication::processEvents();
+    QWidget *log = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->metaObject()->className() == QByteArray("TframeRadiusLog"))
+            log = w;
+    ASSERT_NE(log, nullptr);
+    log->close();
+
+    // The period, the kind of sessions and the login history come back.
+    p->rbClosed->setChecked(true);
+    p->edPeriodFrom->setDateTime(QDateTime(QDate(2026, 11, 30), QTime(0, 0)));
+    p->SaveState();
+    TframeRADSessions again;
+    again.LoadState();
+    EXPECT_TRUE(again.rbClosed->isChecked());
+    EXPECT_TRUE(again.edPeriodFrom->isEnabled());
+    EXPECT_EQ(again.edPeriodFrom->dateTime(), QDateTime(QDate(2026, 11, 30), QTime(0, 0)));
+    EXPECT_EQ(again.LoginHistory(), QStringList{QStringLiteral("inet-*")});
 }

@@ -197,3 +197,18 @@ void TFlowOutputReader::ReadLine(char *ALine, std::vector<TFlowRecord> &ARecords
     ARecords.push_back(std::move(r));
     ++m_stats.Added;
 }
+
+QDateTime FlowRoundTime(const QDateTime &ADt, qint64 AStepSecs)
+{
+    if (!ADt.isValid() || AStepSecs <= 0)
+        return ADt;
+    static const QDate base(1899, 12, 30);
+    const qint64 secs = base.daysTo(ADt.date()) * 86400 + ADt.time().msecsSinceStartOfDay() / 1000;
+    if (secs < 0)
+        return ADt;
+    const qint64 floored = secs / AStepSecs * AStepSecs;
+    QDateTime r = ADt;
+    r.setDate(base.addDays(floored / 86400));
+    r.setTime(QTime::fromMSecsSinceStartOfDay(int(floored % 86400) * 1000));
+    return r;
+}

@@ -19,6 +19,10 @@
 // empty items and repeats (compared without regard to case), in first-occurrence order.
 QString DelimitedIPList(const QString &AText, const QString &AAddItems = QString());
 
+// A time rounded down to a step of seconds, counted from 30.12.1899 as the grid's rounded times
+// are (so weeks begin on Saturdays).
+QDateTime FlowRoundTime(const QDateTime &ADt, qint64 AStepSecs);
+
 // Kinds of flow file read: processed, unknown, ignored.
 enum TFlowFileKind : char { ffkProcessed = 'C', ffkUnknown = 'U', ffkIgnored = 'I' };
 

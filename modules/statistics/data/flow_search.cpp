@@ -1,8 +1,12 @@
 #include "statistics/data/flow_search.h"
 
+#include "statistics/data/search_templates.h"
+
 #include "base/db_connection.h"
 #include "base/db_records.h"
 #include "ground/exceptions.h"
+
+#include <QLocale>
 
 #include <QTimeZone>
 
@@ -85,6 +89,43 @@ QList<TFlowFile> TFlowSearch::Files(TbuDBConnection *ADB, const TFlowSearchParam
     return files;
 }
 
+QList<TFlowSource> TFlowSearch::Sources(TbuDBConnection *ADB)
+{
+    std::unique_ptr<TbuDBRecords> r =
+        ADB->Select(QStringLiteral("select source_id, source, name from sources where protocol = 'N' order by name, source_id"),
+                    TbuDBQueryOptions(), QVariantList{});
+    QList<TFlowSource> out;
+    for (; !r->Eof(); r->Next())
+        out << TFlowSource{r->GetAsInteger(0), r->GetAsString(1).trimmed(), r->GetAsString(2).trimmed()};
+    return out;
+}
+
+QList<TFlowFile> TFlowSearch::PickableFiles(TbuDBConnection *ADB, const QDateTime &AFrom, const QDateTime &ATo,
+                                            const QList<qint64> &ASourceIds)
+{
+    const QString fmt = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select file_id, file_name, source_id, source_collector_ip,"
+                       " to_char(beg_dt, 'YYYY-MM-DD HH24:MI:SS'), to_char(end_dt, 'YYYY-MM-DD HH24:MI:SS')"
+                       " from bvx_netflow.files(cast(:1 as timestamp), cast(:2 as timestamp), null,"
+                       " cast(:3 as bigint[]), '{}')"),
+        TbuDBQueryOptions(), QVariantList{DtText(AFrom), DtText(ATo), ArrayText(ASourceIds)});
+    QList<TFlowFile> files;
+    for (; !r->Eof(); r->Next()) {
+        TFlowFile f;
+        f.FileId = r->GetAsInteger(0);
+        f.FileName = r->GetAsString(1);
+        f.SourceId = r->GetAsInteger(2);
+        f.CollectorIp = r->GetAsString(3);
+        if (!r->IsNull(4))
+            f.BegDt = QDateTime::fromString(r->GetAsString(4), fmt);
+        if (!r->IsNull(5))
+            f.EndDt = QDateTime::fromString(r->GetAsString(5), fmt);
+        files << f;
+    }
+    return files;
+}
+
 qint64 TFlowSearch::FetchLines(TbuDBConnection *ADB, const std::function<void(QByteArray &)> &APiece)
 {
     qint64 after = 0, total = 0;
@@ -122,7 +163,8 @@ QString TFlowSearch::Expression(const TFlowFilterInputs &F)
 }
 
 void TFlowSearch::Run(TbuDBConnection *ADB, const TFlowSearchParams &P, TFlowSearchResult &AResult,
-                      const std::function<void(const QString &, int, int)> &AProgress)
+                      const std::function<void(const QString &, int, int)> &AProgress,
+                      const std::function<void(qint64)> &APiece)
 {
     QString expr = Expression(P.Filters);
     const QVariant cfg = ADB->Select(
@@ -184,11 +226,161 @@ void TFlowSearch::Run(TbuDBConnection *ADB, const TFlowSearchParams &P, TFlowSea
         }
         o.FileName = readName;
         TFlowOutputReader reader(o);
-        FetchLines(ADB, [&](QByteArray &piece) { reader.Feed(piece.data(), piece.size(), AResult.Records); });
-        const TFlowReadStats &s = reader.Stats();
-        AResult.Stats.Lines += s.Lines;
-        AResult.Stats.ShortLines += s.ShortLines;
-        AResult.Stats.Dropped += s.Dropped;
-        AResult.Stats.Added += s.Added;
+        // The counts are taken even when a piece's check stops the search.
+        struct TAddStats
+        {
+            const TFlowOutputReader &R;
+            TFlowReadStats &S;
+            ~TAddStats()
+            {
+                S.Lines += R.Stats().Lines;
+                S.ShortLines += R.Stats().ShortLines;
+                S.Dropped += R.Stats().Dropped;
+                S.Added += R.Stats().Added;
+            }
+        } add{reader, AResult.Stats};
+        FetchLines(ADB, [&](QByteArray &piece) {
+            reader.Feed(piece.data(), piece.size(), AResult.Records);
+            if (APiece)
+                APiece(qint64(AResult.Records.size()));
+        });
     }
+}
+
+namespace {
+
+const char *const kDtFormat = "dd.MM.yyyy HH:mm:ss";
+
+QString KindCode(TFlowFileKind AKind)
+{
+    return AKind == ffkProcessed ? QStringLiteral("1") : AKind == ffkIgnored ? QStringLiteral("2") : QStringLiteral("0");
+}
+
+} // namespace
+
+QString TFlowSearch::TemplateText(const TFlowTemplate &T)
+{
+    QString out;
+    const auto line = [&out](const char *AName, const QString &AValue) {
+        out += TSearchTemplates::Line(QString::fromLatin1(AName), AValue);
+    };
+    line("Period.Type", QString::number(T.PeriodType));
+    if (T.PeriodType == -13) {
+        line("Period.From", T.From.toString(QString::fromLatin1(kDtFormat)));
+        line("Period.To", T.To.toString(QString::fromLatin1(kDtFormat)));
+    }
+    line("Type", KindCode(T.Kind));
+    QStringList ids;
+    for (qint64 id : T.SourceIds)
+        ids << QString::number(id);
+    line("Sources", ids.join(QLatin1Char(',')));
+    line("Sender.IP", T.Filters.SenderIPs);
+    line("Sender.Intf", T.Filters.SenderIntf);
+    line("Sender.AS", T.Filters.SenderAS);
+    line("Dest.IP", T.Filters.ReceiverIPs);
+    line("Dest.Intf", T.Filters.ReceiverIntf);
+    line("Dest.AS", T.Filters.ReceiverAS);
+    line("Protocol", T.Filters.Protocol);
+    if (T.Aggregate)
+        line("Aggregate", QStringLiteral("1"));
+    return out;
+}
+
+TFlowTemplate TFlowSearch::FromTemplate(const QString &AText, const QList<qint64> &AKnownSources)
+{
+    const auto v = [&AText](const char *AName) { return TSearchTemplates::Value(AText, QString::fromLatin1(AName)); };
+    TFlowTemplate t;
+    bool ok = false;
+    const int type = v("Period.Type").toInt(&ok);
+    t.PeriodType = ok ? type : 0;
+    if (t.PeriodType == -13) {
+        t.From = QDateTime::fromString(v("Period.From"), QString::fromLatin1(kDtFormat));
+        t.To = QDateTime::fromString(v("Period.To"), QString::fromLatin1(kDtFormat));
+    }
+    const QString kind = v("Type").trimmed();
+    t.HasKind = !kind.isEmpty();
+    t.Kind = kind == u"1" ? ffkProcessed : kind == u"2" ? ffkIgnored : ffkUnknown;
+    // Ids may come quoted with "'".
+    for (QString s : v("Sources").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        s = s.trimmed();
+        if (s.size() >= 2 && s.startsWith(QLatin1Char('\'')) && s.endsWith(QLatin1Char('\'')))
+            s = s.mid(1, s.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+        if (s.isEmpty())
+            continue;
+        const qint64 id = s.toLongLong(&ok);
+        if (!ok || !AKnownSources.contains(id))
+            throw EbvxException(QStringLiteral("Источник с кодом %1 не найден.").arg(s));
+        t.SourceIds << id;
+    }
+    t.Filters.SenderIPs = v("Sender.IP");
+    t.Filters.SenderIntf = v("Sender.Intf");
+    t.Filters.SenderAS = v("Sender.AS");
+    t.Filters.ReceiverIPs = v("Dest.IP");
+    t.Filters.ReceiverIntf = v("Dest.Intf");
+    t.Filters.ReceiverAS = v("Dest.AS");
+    t.Filters.Protocol = v("Protocol");
+    t.Aggregate = v("Aggregate") == u"1";
+    return t;
+}
+
+QString TFlowSearch::TemplateDescription(const TFlowTemplate &T, const QString &ASourcesSummary)
+{
+    QStringList l;
+    if (T.PeriodType == -13) {
+        l << QStringLiteral("Данные за ") + T.From.toString(QString::fromLatin1(kDtFormat)) + QStringLiteral(" - ")
+                 + T.To.toString(QString::fromLatin1(kDtFormat));
+    } else if (T.PeriodType < 0 && T.PeriodType >= -12) {
+        l << QStringLiteral("Данные за ") + QLocale(QLocale::Russian).standaloneMonthName(-T.PeriodType) + QLatin1Char(' ')
+                 + QString::number(T.From.isValid() ? T.From.date().year() : QDate::currentDate().year());
+    }
+    l << (T.Kind == ffkProcessed ? QStringLiteral("Обработанные")
+                                 : T.Kind == ffkIgnored ? QStringLiteral("Исключения") : QStringLiteral("Неизвестные"));
+    if (!ASourcesSummary.isEmpty())
+        l << ASourcesSummary;
+    const auto list = [&l](const QString &ACaption, const QString &AList) {
+        if (!AList.isEmpty())
+            l << ACaption + QStringLiteral(": ") + (AList.size() > 40 ? AList.left(40) + QStringLiteral("...") : AList);
+    };
+    const auto field = [&l](const QString &ACaption, const QString &AText) {
+        if (!AText.isEmpty())
+            l << ACaption + AText;
+    };
+    list(QStringLiteral("IP-адреса отправителей"), T.Filters.SenderIPs);
+    field(QStringLiteral("Интерфейс отправителей: "), T.Filters.SenderIntf);
+    field(QStringLiteral("Авт. система отправителей: "), T.Filters.SenderAS);
+    list(QStringLiteral("IP-адреса получателей"), T.Filters.ReceiverIPs);
+    field(QStringLiteral("Интерфейс получателей: "), T.Filters.ReceiverIntf);
+    field(QStringLiteral("Авт. система получателей: "), T.Filters.ReceiverAS);
+    if (T.Aggregate)
+        l << QStringLiteral("Данные агрегируются");
+    return l.join(QStringLiteral("\r\n"));
+}
+
+
+TStatTable TFlowSearch::AsStatTable(const std::vector<TFlowRecord> &ARecords)
+{
+    TStatTable t;
+    t.Columns = {{QStringLiteral("beg_dt"), QStringLiteral("Время"), TStatKind::DateTime},
+                 {QStringLiteral("beg_time1h"), QStringLiteral("Время (по 1 ч)"), TStatKind::DateTime},
+                 {QStringLiteral("route_ip"), QStringLiteral("Маршрутизатор"), TStatKind::Text},
+                 {QStringLiteral("sou_ip"), QStringLiteral("Отправитель"), TStatKind::Text},
+                 {QStringLiteral("dest_ip"), QStringLiteral("Получатель"), TStatKind::Text},
+                 {QStringLiteral("protocol"), QStringLiteral("Протокол (код)"), TStatKind::Integer},
+                 {QStringLiteral("prot_code"), QStringLiteral("Протокол"), TStatKind::Text},
+                 {QStringLiteral("sou_port"), QStringLiteral("Порт Отправителя"), TStatKind::Text},
+                 {QStringLiteral("dest_port"), QStringLiteral("Порт Получателя"), TStatKind::Text},
+                 {QStringLiteral("file_name"), QStringLiteral("Файл"), TStatKind::Text},
+                 {QStringLiteral("qty"), QStringLiteral("Байт"), TStatKind::Decimal}};
+    t.Rows.reserve(ARecords.size());
+    const QString f = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    const auto ip = [](bool ASet, uint32_t A) {
+        return ASet ? QVariant(QStringLiteral("%1.%2.%3.%4").arg(A >> 24).arg((A >> 16) & 255).arg((A >> 8) & 255).arg(A & 255))
+                    : QVariant();
+    };
+    for (const TFlowRecord &r : ARecords)
+        t.Rows.push_back({r.BegDt.toString(f), FlowRoundTime(r.BegDt, 3600).toString(f), QString::fromLatin1(r.RouteIp),
+                          ip(r.SouIpSet, r.SouIp), ip(r.DestIpSet, r.DestIp), qint64(r.Protocol), InetProtoName(r.Protocol),
+                          QString::fromLatin1(r.SouPort), QString::fromLatin1(r.DestPort), r.FileName,
+                          QString::number(r.Qty)});
+    return t;
 }

@@ -1,5 +1,9 @@
 #include "statistics/data/line_parser.h"
 
+#include "ground/codepage.h"
+
+#include <QIODevice>
+
 #include "statistics/data/parse_by_mask.h"
 
 #include <charconv>
@@ -284,4 +288,17 @@ QDateTime TSimpleParser::GetAsTime(int AIndex)
 QDateTime TSimpleParser::GetAsDateTime(int AIndex)
 {
     return GetDateByMask(AIndex, Settings.DateTimeFormat, Settings.DateOnError, Settings.DateOnEmpty);
+}
+
+QByteArray TSimpleParser::GetDelimString(QIODevice &AFile)
+{
+    QByteArray line = AFile.readLine();
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (!Settings.AnsiText)
+        line = ToAnsi(FromOem(line));
+    Parse(line);
+    return line;
 }

@@ -14,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+class QIODevice;
+
 struct TParseSettings
 {
     char Delimiter = ',';
@@ -57,6 +59,9 @@ public:
     // characters of quoted fields may move.
     void ParseInPlace(char *ABuffer);
     void Delete(int AIndex);
+    // Reads the next line of a text file (without its line end), converted from CP866 to CP1251
+    // unless Settings.AnsiText, parses it and returns it; empty at the end of the file.
+    QByteArray GetDelimString(QIODevice &AFile);
 
     int WordCount() const { return m_count; }
     const char *GetAsPChar(int AIndex) const;

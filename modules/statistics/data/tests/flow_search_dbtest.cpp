@@ -6,6 +6,8 @@
 #include "statistics/data/flow_search.h"
 #include "statistics/data/rad_sessions.h"
 
+#include "ground/exceptions.h"
+
 #include "test_connection.h"
 #include "testdb.h"
 
@@ -95,6 +97,53 @@ TEST(FlowSearch, AnAddressForAnHourOfTheDemoCollector)
         summed += r.Qty;
     EXPECT_LE(sums.Records.size(), res.Records.size());
     EXPECT_EQ(summed, shown);
+}
+
+TEST(FlowSearch, SourcesAndPickedFilesNarrowAndAStopKeepsWhatWasRead)
+{
+    auto db = Operator();
+    const QList<TFlowSource> sources = TFlowSearch::Sources(db.get());
+    ASSERT_FALSE(sources.isEmpty());
+    TFlowSearchParams p = DemoHourParams(db.get());
+    const QList<TFlowFile> files = TFlowSearch::PickableFiles(db.get(), p.From, p.To, {});
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0].FileName, QStringLiteral("demo-20261201-07.flw"));
+    EXPECT_TRUE(TFlowSearch::PickableFiles(db.get(), p.From.addDays(-3), p.To.addDays(-3), {}).isEmpty());
+
+    // A source without files of the hour finds nothing; the file's own source and the picked file do.
+    qint64 other = 0;
+    for (const TFlowSource &s : sources)
+        if (s.Id != files[0].SourceId)
+            other = s.Id;
+    if (other == 0)
+        other = -1;
+    p.SourceIds = {other};
+    TFlowSearchResult none;
+    try {
+        TFlowSearch::Run(db.get(), p, none);
+        ADD_FAILURE() << "files of another source were read";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Информация за данный период отсутствует"));
+    }
+    p.SourceIds = {files[0].SourceId};
+    p.FileIds = {files[0].FileId};
+    TFlowSearchResult all;
+    TFlowSearch::Run(db.get(), p, all);
+    ASSERT_GT(all.Records.size(), 0u);
+    EXPECT_EQ(all.Stats.Added, qint64(all.Records.size()));
+
+    // A stop after the first piece keeps its records and their counts.
+    TFlowSearchResult stopped;
+    qint64 seen = -1;
+    EXPECT_THROW(TFlowSearch::Run(db.get(), p, stopped, {},
+                                  [&](qint64 ARecords) {
+                                      seen = ARecords;
+                                      throw EAbort();
+                                  }),
+                 EAbort);
+    EXPECT_EQ(qint64(stopped.Records.size()), seen);
+    EXPECT_EQ(stopped.Stats.Added, seen);
+    EXPECT_EQ(stopped.Records.size(), all.Records.size());
 }
 
 TEST(FlowSearch, UnfilteredHourKeepsBadAddressesAsErrorsAndHalfAnHourHalves)

@@ -3,9 +3,16 @@
 #include "statistics/data/flow_filter.h"
 #include "statistics/data/flow_records.h"
 #include "statistics/data/line_parser.h"
+#include "statistics/data/flow_search.h"
 #include "statistics/data/rad_sessions.h"
+#include "statistics/data/search_templates.h"
+
+#include "ground/codepage.h"
+#include "ground/exceptions.h"
 
 #include <gtest/gtest.h>
+
+#include <QBuffer>
 
 #include <random>
 #include <regex.h>
@@ -13,6 +20,26 @@
 namespace {
 
 // --- parser ---
+
+TEST(LineParser, GetDelimStringReadsLineByLineAndConvertsOemText)
+{
+    QByteArray text = "a|b\r\nc|d|e\n" + ToOem(QStringLiteral("Привет|1")) + "\n\nlast";
+    QBuffer f(&text);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    TSimpleParser p;
+    p.Settings.Delimiter = '|';
+    p.Settings.AnsiText = false;
+    EXPECT_EQ(p.GetDelimString(f), QByteArray("a|b"));
+    EXPECT_EQ(p.WordCount(), 2);
+    EXPECT_EQ(p.GetDelimString(f), QByteArray("c|d|e"));
+    EXPECT_EQ(p.GetAsStr(2), QByteArray("e"));
+    EXPECT_EQ(p.GetDelimString(f), ToAnsi(QStringLiteral("Привет|1")));
+    EXPECT_EQ(FromAnsi(p.GetAsStr(0)), QStringLiteral("Привет"));
+    EXPECT_EQ(p.GetDelimString(f), QByteArray());
+    EXPECT_EQ(p.WordCount(), 0);
+    EXPECT_EQ(p.GetDelimString(f), QByteArray("last"));
+    EXPECT_TRUE(f.atEnd());
+}
 
 TEST(LineParser, SplitsMergesAndTrims)
 {
@@ -385,6 +412,101 @@ TEST(RadLoginHistory, TypedOnTopChosenMovesUpAtMostAHundred)
     EXPECT_EQ(cut.size(), 100);
     EXPECT_EQ(cut.first(), QStringLiteral("x"));
     EXPECT_EQ(cut.last(), QStringLiteral("98"));
+}
+
+} // namespace
+
+namespace {
+
+// --- templates, rounded times and protocol names of the flow records page ---
+
+TEST(FlowTemplates, RoundTripAndRefuseAnUnknownSource)
+{
+    TFlowTemplate t;
+    t.From = QDateTime(QDate(2026, 12, 1), QTime(7, 0));
+    t.To = QDateTime(QDate(2026, 12, 1), QTime(7, 59, 59));
+    t.HasKind = true;
+    t.Kind = ffkIgnored;
+    t.SourceIds = {41, 42};
+    t.Filters = {QStringLiteral("10.0.0.1,10.0.0.2-10.0.0.9"), QStringLiteral("10.1.*"), QStringLiteral("3"),
+                 QStringLiteral("4,5"), QStringLiteral("65000"), QStringLiteral("65001"), QStringLiteral("17")};
+    t.Aggregate = true;
+    const QString text = TFlowSearch::TemplateText(t);
+    EXPECT_EQ(TSearchTemplates::Value(text, QStringLiteral("Type")), QStringLiteral("2"));
+    EXPECT_EQ(TSearchTemplates::Value(text, QStringLiteral("Sources")), QStringLiteral("41,42"));
+    EXPECT_EQ(TSearchTemplates::Value(text, QStringLiteral("Aggregate")), QStringLiteral("1"));
+    const TFlowTemplate back = TFlowSearch::FromTemplate(text, {41, 42, 43});
+    EXPECT_EQ(back.PeriodType, -13);
+    EXPECT_EQ(back.From, t.From);
+    EXPECT_EQ(back.To, t.To);
+    EXPECT_TRUE(back.HasKind);
+    EXPECT_EQ(back.Kind, ffkIgnored);
+    EXPECT_EQ(back.SourceIds, t.SourceIds);
+    EXPECT_EQ(back.Filters.SenderIPs, t.Filters.SenderIPs);
+    EXPECT_EQ(back.Filters.ReceiverIPs, t.Filters.ReceiverIPs);
+    EXPECT_EQ(back.Filters.SenderIntf, t.Filters.SenderIntf);
+    EXPECT_EQ(back.Filters.ReceiverIntf, t.Filters.ReceiverIntf);
+    EXPECT_EQ(back.Filters.SenderAS, t.Filters.SenderAS);
+    EXPECT_EQ(back.Filters.ReceiverAS, t.Filters.ReceiverAS);
+    EXPECT_EQ(back.Filters.Protocol, t.Filters.Protocol);
+    EXPECT_TRUE(back.Aggregate);
+
+    // Without aggregation the key is not written; ids may come quoted; no type leaves the kind.
+    t.Aggregate = false;
+    EXPECT_FALSE(TFlowSearch::TemplateText(t).contains(QStringLiteral("Aggregate")));
+    const TFlowTemplate quoted = TFlowSearch::FromTemplate(QStringLiteral("Sources='41', 42\r\n"), {41, 42});
+    EXPECT_EQ(quoted.SourceIds, (QList<qint64>{41, 42}));
+    EXPECT_FALSE(quoted.HasKind);
+    EXPECT_FALSE(quoted.Aggregate);
+    try {
+        TFlowSearch::FromTemplate(QStringLiteral("Sources=41,7\r\n"), {41});
+        ADD_FAILURE() << "an unknown source was taken";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Источник с кодом 7 не найден."));
+    }
+}
+
+TEST(FlowTemplates, DescriptionNamesWhatIsSetAndCutsLongLists)
+{
+    TFlowTemplate t;
+    t.From = QDateTime(QDate(2026, 12, 1), QTime(7, 0));
+    t.To = QDateTime(QDate(2026, 12, 1), QTime(8, 0));
+    t.Kind = ffkProcessed;
+    t.Filters.SenderIPs = QStringLiteral("10.0.0.1,10.0.0.2,10.0.0.3,10.0.0.4,10.0.0.5,10.0.0.6");
+    t.Filters.ReceiverAS = QStringLiteral("65001");
+    t.Aggregate = true;
+    const QString l = TFlowSearch::TemplateDescription(t, QStringLiteral("Источники: demo"));
+    EXPECT_EQ(l.toStdString(), (QStringList{QStringLiteral("Данные за 01.12.2026 07:00:00 - 01.12.2026 08:00:00"),
+                              QStringLiteral("Обработанные"), QStringLiteral("Источники: demo"),
+                              QStringLiteral("IP-адреса отправителей: 10.0.0.1,10.0.0.2,10.0.0.3,10.0.0.4,10.0..."),
+                              QStringLiteral("Авт. система получателей: 65001"), QStringLiteral("Данные агрегируются")})
+                                   .join(QStringLiteral("\r\n"))
+                                   .toStdString());
+}
+
+TEST(FlowRecordsColumns, RoundedTimesAndProtocolNames)
+{
+    struct Case { QTime time; qint64 step; QDateTime expected; };
+    const QDate d(2026, 12, 2); // a Wednesday
+    const Case cases[] = {
+        {QTime(7, 19, 59), 600, QDateTime(d, QTime(7, 10), QTimeZone::utc())},
+        {QTime(7, 29, 59), 1800, QDateTime(d, QTime(7, 0), QTimeZone::utc())},
+        {QTime(7, 59, 59), 3600, QDateTime(d, QTime(7, 0), QTimeZone::utc())},
+        {QTime(23, 59, 59), 86400, QDateTime(d, QTime(0, 0), QTimeZone::utc())},
+        // Weeks are counted from 30.12.1899, a Saturday.
+        {QTime(12, 0), 7 * 86400, QDateTime(QDate(2026, 11, 28), QTime(0, 0), QTimeZone::utc())},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FlowRoundTime(QDateTime(d, c.time, QTimeZone::utc()), c.step), c.expected) << c.step;
+    EXPECT_EQ(QDate(2026, 11, 28).dayOfWeek(), 6);
+
+    EXPECT_EQ(InetProtoName(6), QStringLiteral("TCP"));
+    EXPECT_EQ(InetProtoRemark(6), QStringLiteral("Transmission Control Protocol"));
+    EXPECT_EQ(InetProtoName(17), QStringLiteral("UDP"));
+    EXPECT_EQ(InetProtoName(0), QStringLiteral("0"));
+    EXPECT_EQ(InetProtoRemark(0), QString());
+    EXPECT_EQ(InetProtoName(101), QString());
+    EXPECT_EQ(InetProtoName(-1), QString());
 }
 
 } // namespace
