@@ -132,6 +132,13 @@ public:
     void RefreshZones();
     void SetZonesVisible(bool AVisible);
     bool ZonesVisible() const { return FZonesVisible; }
+    // The most codes that may be chosen (0: any number); past it OK stays disabled.
+    void SetMaxPhoneCodes(int AMax);
+    // Only codes of this service class are found (empty: of any class).
+    void SetServiceClass(const QString &AClass) { FServiceClass = AClass; }
+    int MaxPhoneCodes() const { return FMaxPhoneCodes; }
+    bool OverLimit() const;
+    void accept() override;
 
     QLineEdit *edMask = nullptr;
     QCheckBox *chkParents = nullptr, *chkChildren = nullptr;
@@ -142,11 +149,15 @@ public:
     QWidget *pnlZones = nullptr;
     QLabel *lblSelectPhoneCode = nullptr;
     QTreeWidget *vstZones = nullptr;
+    QLabel *lblStatus = nullptr;
 
 private:
     bool ZonesCollapsed() const;
+    void UpdateOk();
     TbuDBConnection *FDB;
     bool FZonesVisible = true;
+    int FMaxPhoneCodes = 0;
+    QString FServiceClass;
 };
 
 // The period of a link: begin and end days, each open when its box is off.
