@@ -178,6 +178,9 @@ void TfrmMain::ApplyFormats()
         if (p)
             p->SetOutputFormat(TDurationOutputFormat(FDurationFormat), TVolumeOutputFormat(FVolumeFormat),
                                FDurFormat[FDurationFormat & 3]);
+    if (FStats)
+        FStats->SetOutputFormat(TDurationOutputFormat(FDurationFormat), TVolumeOutputFormat(FVolumeFormat),
+                                FDurFormat[FDurationFormat & 3]);
 }
 
 QString TfrmMain::DurationFormatsSection() const { return SectionName() + QStringLiteral("\\dur_output_format"); }
@@ -228,6 +231,8 @@ TframeStats *TfrmMain::ShowStatsPage()
     if (!FStats) {
         FStats = new TframeStats(pcMain);
         pcMain->addWidget(FStats);
+        FStats->SetOutputFormat(TDurationOutputFormat(FDurationFormat), TVolumeOutputFormat(FVolumeFormat),
+                                FDurFormat[FDurationFormat & 3]);
         FStats->LoadData();
         FStats->LoadState();
     }
@@ -242,6 +247,7 @@ TframeStatNetFlow *TfrmMain::ShowNetFlowPage()
         FNetFlow = new TframeStatNetFlow(pcMain);
         pcMain->addWidget(FNetFlow);
         FNetFlow->LoadData();
+        FNetFlow->LoadState();
     }
     pcMain->setCurrentWidget(FNetFlow);
     acNetFlow->setChecked(true);
@@ -276,6 +282,8 @@ void TfrmMain::closeEvent(QCloseEvent *AEvent)
 {
     if (FStats)
         FStats->SaveState();
+    if (FNetFlow)
+        FNetFlow->SaveState();
     // Marked records wait for their jobs: the user may start them now.
     for (TframeCalls *p : FPages) {
         if (!p)

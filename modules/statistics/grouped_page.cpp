@@ -4,7 +4,12 @@
 #include "statistics/data/exact_sum.h"
 #include "statistics/data/search_templates.h"
 #include "tariffs/tariff_calc_window.h"
+#include "stat_chart.h"
+#include "stat_cube.h"
 #include "zones/zpc_man.h"
+
+#include "base/phisical_fields.h"
+#include "ui/data_form.h"
 
 #include "base/db_connection.h"
 #include "base/global_config.h"
@@ -36,7 +41,16 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <QTabWidget>
+
+#include <functional>
 #include <stdexcept>
+
+std::function<bool(QWidget *, TSelectClientEntityCallBackExtraData &)> &StatsEntityPickHook()
+{
+    static std::function<bool(QWidget *, TSelectClientEntityCallBackExtraData &)> hook;
+    return hook;
+}
 
 namespace {
 
@@ -83,7 +97,8 @@ void Select(QTableView *AView, const QList<int> &ARows)
         AView->selectionModel()->setCurrentIndex(AView->model()->index(ARows.first(), 0), QItemSelectionModel::NoUpdate);
 }
 
-QString TotalsText(const TStatTable &T, const QStringList &ASums)
+QString TotalsText(const TStatTable &T, const QStringList &ASums,
+                   const std::function<QString(int, const QVariant &)> &AShown = {})
 {
     QStringList parts;
     parts << QStringLiteral("Записей: %1").arg(T.Rows.size());
@@ -95,7 +110,8 @@ QString TotalsText(const TStatTable &T, const QStringList &ASums)
         for (const QVariantList &r : T.Rows)
             if (r[c].isValid())
                 sum.Add(r[c].toString());
-        parts << T.Columns[c].Caption + QStringLiteral(": ") + sum.ToString();
+        const QString total = sum.ToString();
+        parts << T.Columns[c].Caption + QStringLiteral(": ") + (AShown ? AShown(c, QVariant(total)) : total);
     }
     return parts.join(QStringLiteral("   "));
 }
@@ -113,8 +129,10 @@ public:
         if (!I.isValid() || size_t(I.row()) >= FTable->Rows.size() || I.column() >= FTable->Columns.size())
             return QVariant();
         const TStatKind k = FTable->Columns[I.column()].Kind;
-        if (ARole == Qt::DisplayRole)
-            return TStatTable::Text(FTable->Rows[size_t(I.row())][I.column()]);
+        if (ARole == Qt::DisplayRole) {
+            const QVariant &v = FTable->Rows[size_t(I.row())][I.column()];
+            return Shown && v.isValid() ? Shown(I.column(), v) : TStatTable::Text(v);
+        }
         if (ARole == Qt::TextAlignmentRole && (k == TStatKind::Decimal || k == TStatKind::Integer))
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant();
@@ -131,6 +149,13 @@ public:
         FTable = ATable;
         endResetModel();
     }
+    void Repaint()
+    {
+        if (rowCount(QModelIndex()) > 0 && columnCount(QModelIndex()) > 0)
+            emit dataChanged(index(0, 0), index(rowCount(QModelIndex()) - 1, columnCount(QModelIndex()) - 1));
+    }
+    // The text of a value of a column as shown (unset: the value's own text).
+    std::function<QString(int, const QVariant &)> Shown;
 
 private:
     const TStatTable *FTable;
@@ -211,6 +236,7 @@ TframeStats::TframeStats(QWidget *AParent) : QWidget(AParent)
     rv->addWidget(tb);
     frameTable = Grid(QStringLiteral("frameTable"), right);
     FModel = new TStatGridModel(&FResult.Table, this);
+    FModel->Shown = [this](int AColumn, const QVariant &AValue) { return ShownValue(AColumn, AValue); };
     frameTable->setModel(FModel);
     frameTable->setContextMenuPolicy(Qt::ActionsContextMenu);
     frameTable->addAction(acCalls);
@@ -218,8 +244,22 @@ TframeStats::TframeStats(QWidget *AParent) : QWidget(AParent)
     rv->addWidget(frameTable, 1);
     lblTotals = new QLabel(right);
     lblTotals->setObjectName(QStringLiteral("pnlTotals"));
+    lblTotals->setWordWrap(true);
     rv->addWidget(lblTotals);
-    split->addWidget(right);
+    tcMain = new QTabWidget(split);
+    tcMain->setObjectName(QStringLiteral("tcMain"));
+    tcMain->addTab(right, QStringLiteral("Таблица"));
+    frameGraph = new TframeGraph(tcMain);
+    tcMain->addTab(frameGraph, QStringLiteral("График"));
+    frameCube = new TframeCube(tcMain);
+    tcMain->addTab(frameCube, QStringLiteral("Fast Cube"));
+    frameGraph->SetTable(&FViewTable);
+    frameCube->SetTable(&FViewTable);
+    connect(tcMain, &QTabWidget::currentChanged, this, [this] {
+        if (tcMain->currentWidget() == frameCube)
+            frameCube->Rebuild();
+    });
+    split->addWidget(tcMain);
     split->setStretchFactor(1, 1);
     split->setSizes({400, 900});
     auto *lv = new QVBoxLayout(this);
@@ -269,6 +309,18 @@ QWidget *TframeStats::BuildSearchPanel()
     lstCallTypes->setObjectName(QStringLiteral("btnCallTypes"));
     lstCallTypes->setMaximumHeight(70);
     lv->addWidget(lstCallTypes);
+
+    lv->addWidget(Caption(QStringLiteral("Клиенты / Услуги:"), panel));
+    auto *sh = new QHBoxLayout;
+    btnServices = new QPushButton(QStringLiteral("( все )"), panel);
+    btnServices->setObjectName(QStringLiteral("btnServices"));
+    btnClearServices = new QToolButton(panel);
+    btnClearServices->setObjectName(QStringLiteral("btnClearServices"));
+    btnClearServices->setText(QStringLiteral("×"));
+    btnClearServices->setToolTip(QStringLiteral("Очистить список услуг"));
+    sh->addWidget(btnServices, 1);
+    sh->addWidget(btnClearServices);
+    lv->addLayout(sh);
 
     auto *dh = new QHBoxLayout;
     dh->addWidget(Caption(QStringLiteral("Дни недели:"), panel));
@@ -357,6 +409,7 @@ QWidget *TframeStats::BuildSearchPanel()
     connect(acRefresh, &QAction::triggered, this, [this] { Refresh(); });
     connect(cbxAccountType, &QComboBox::currentIndexChanged, this, [this] {
         ServiceIds.clear();
+        UpdateServicesCaption();
         UpdateTree();
         UpdateActions();
     });
@@ -364,7 +417,13 @@ QWidget *TframeStats::BuildSearchPanel()
         if (FUpdating)
             return;
         ServiceIds.clear();
+        UpdateServicesCaption();
         LoadCallTypes();
+    });
+    connect(btnServices, &QPushButton::clicked, this, [this] { PickServices(); });
+    connect(btnClearServices, &QToolButton::clicked, this, [this] {
+        ServiceIds.clear();
+        UpdateServicesCaption();
     });
     connect(vstGroupFields, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *AItem) {
         if (FUpdating)
@@ -568,11 +627,101 @@ bool TframeStats::Refresh()
 void TframeStats::ShowResult()
 {
     FModel->Reset(&FResult.Table);
+    // The chart and the cube see what the grid shows: the names, not the ids behind them.
+    FViewTable = TStatTable();
+    QList<int> shown;
+    for (int c = 0; c < FResult.Table.Columns.size(); ++c)
+        if (!FResult.HiddenColumns.contains(FResult.Table.Columns[c].Name)) {
+            shown << c;
+            FViewTable.Columns << FResult.Table.Columns[c];
+        }
+    FViewTable.Rows.reserve(FResult.Table.Rows.size());
+    for (const QVariantList &r : FResult.Table.Rows) {
+        QVariantList row;
+        row.reserve(shown.size());
+        for (int c : shown)
+            row << r[c];
+        FViewTable.Rows.push_back(std::move(row));
+    }
+    frameGraph->SetTable(&FViewTable);
+    frameCube->SetTable(&FViewTable);
     for (int c = 0; c < FResult.Table.Columns.size(); ++c)
         frameTable->setColumnHidden(c, FResult.HiddenColumns.contains(FResult.Table.Columns[c].Name));
     frameTable->resizeColumnsToContents();
-    lblTotals->setText(TotalsText(FResult.Table, FResult.SumColumns));
+    lblTotals->setText(TotalsText(FResult.Table, FResult.SumColumns, FModel->Shown));
+    if (tcMain->currentWidget() == frameCube)
+        frameCube->Rebuild();
     UpdateActions();
+}
+
+QString TframeStats::ShownValue(int AColumn, const QVariant &AValue) const
+{
+    if (AColumn < 0 || AColumn >= FResult.Table.Columns.size())
+        return TStatTable::Text(AValue);
+    const QChar f = FResult.Formats.value(FResult.Table.Columns[AColumn].Name);
+    if (f == u'D')
+        return FormatDuration(AValue.toString(), FDuration, FDurationText);
+    if (f == u'V')
+        return FormatVolume(AValue.toString(), FVolume);
+    return TStatTable::Text(AValue);
+}
+
+void TframeStats::SetOutputFormat(TDurationOutputFormat ADuration, TVolumeOutputFormat AVolume,
+                                  const QString &ADurationText)
+{
+    if (ADuration == FDuration && AVolume == FVolume && ADurationText == FDurationText)
+        return;
+    FDuration = ADuration;
+    FVolume = AVolume;
+    FDurationText = ADurationText;
+    FModel->Repaint();
+    lblTotals->setText(TotalsText(FResult.Table, FResult.SumColumns, FModel->Shown));
+}
+
+void TframeStats::UpdateServicesCaption()
+{
+    const int n = int(ServiceIds.size());
+    const QString ending = n % 10 == 1 && n % 100 != 11                                     ? QStringLiteral("ь")
+                           : n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 10 || n % 100 >= 20) ? QStringLiteral("и")
+                                                                                            : QStringLiteral("ей");
+    const QString text = n == 0 ? QStringLiteral("( все )") : QStringLiteral("( %1 запис%2 )").arg(n).arg(ending);
+    btnServices->setText(text);
+    btnServices->setToolTip(text);
+}
+
+bool TframeStats::PickServices()
+{
+    const QString cls = cbxServiceClass->currentData().toString();
+    if (cls.isEmpty()) {
+        MsgError(this, QStringLiteral("Укажите класс услуги"));
+        return false;
+    }
+    const TGroupedParams p = ControlsToParams();
+    std::vector<qint64> checked(ServiceIds.begin(), ServiceIds.end());
+    TSelectClientEntityCallBackExtraData pick;
+    pick.ClientEntity = TSelectClientEntity::sceServices;
+    pick.ServiceClass = cls.at(0);
+    pick.CheckedIDs = &checked;
+    pick.DateFrom = QDateTimeToDateTime(p.PeriodFrom);
+    pick.DateTo = QDateTimeToDateTime(p.PeriodTo);
+    pick.AndWhere = TGroupedStats::ServicePickerCondition(p.AccountType, p.CallTypes);
+    bool picked = false;
+    try {
+        if (StatsEntityPickHook())
+            picked = StatsEntityPickHook()(this, pick);
+        else
+            picked = ShowFramerModal(this, TswDataFrameClass::Of<TframeSelectClientEntity>(), dtDialog, {}, {},
+                                     &TframeSelectClientEntity::SelectClientEntityCallBack, &pick)
+                     == mrOk;
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+        return false;
+    }
+    if (!picked)
+        return false;
+    ServiceIds = QList<qint64>(checked.begin(), checked.end());
+    UpdateServicesCaption();
+    return true;
 }
 
 QList<int> TframeStats::SelectedRows() const { return RowsOf(frameTable); }
@@ -619,6 +768,8 @@ QDialog *TframeStats::FindPhoneCode(bool AModal)
         return nullptr;
     auto *d = new TfrmCodeSelector(db, this);
     d->setAttribute(Qt::WA_DeleteOnClose);
+    d->SetServiceClass(FParams.ServiceClass);
+    d->chkParents->setChecked(true);
     try {
         // A trailing backslash asks for this code exactly.
         d->edMask->setText(TGroupedStats::PhoneCodeText(db, id) + u'\\');
@@ -645,6 +796,7 @@ void TframeStats::ApplyParams(const TGroupedParams &P)
         edPeriodTo->setDateTime(P.PeriodTo);
     SetDays(P.Days);
     ServiceIds = P.ServiceIds;
+    UpdateServicesCaption();
     SetGroupFields(P.GroupFields);
     chkDiffMode->setChecked(P.DiffMode);
     if (P.DiffMode) {
@@ -813,6 +965,8 @@ QDialog *TfrmStatRecords::PhoneCodeSearch(bool AModal)
         return nullptr;
     auto *d = new TfrmCodeSelector(db, this);
     d->setAttribute(Qt::WA_DeleteOnClose);
+    d->SetServiceClass(FServiceClass);
+    d->chkParents->setChecked(true);
     try {
         const qint64 id = TGroupedStats::FindPhoneCode(db, number, FServiceClass);
         d->edMask->setText(id > 0 ? TGroupedStats::PhoneCodeText(db, id) + u'\\' : number);
@@ -890,6 +1044,21 @@ TframeStatNetFlow::TframeStatNetFlow(QWidget *AParent) : QWidget(AParent)
     lstSources->setObjectName(QStringLiteral("btnSources"));
     lstSources->setMaximumHeight(90);
     lv->addWidget(lstSources);
+    btnClearSources = new QToolButton(panel);
+    btnClearSources->setObjectName(QStringLiteral("btnClearSources"));
+    btnClearSources->setText(QStringLiteral("Очистить список источников"));
+    lv->addWidget(btnClearSources);
+    lv->addWidget(Caption(QStringLiteral("Клиенты / Ресурсы:"), panel));
+    auto *wh = new QHBoxLayout;
+    btnWires = new QPushButton(QStringLiteral("( все )"), panel);
+    btnWires->setObjectName(QStringLiteral("btnWires"));
+    btnClearWires = new QToolButton(panel);
+    btnClearWires->setObjectName(QStringLiteral("btnClearWires"));
+    btnClearWires->setText(QStringLiteral("×"));
+    btnClearWires->setToolTip(QStringLiteral("Очистить список ресурсов"));
+    wh->addWidget(btnWires, 1);
+    wh->addWidget(btnClearWires);
+    lv->addLayout(wh);
     lv->addWidget(Caption(QStringLiteral("Искать IP в диапазоне:"), panel));
     auto *ip = new QHBoxLayout;
     edIpRangeFrom = new QLineEdit(panel);
@@ -909,6 +1078,43 @@ TframeStatNetFlow::TframeStatNetFlow(QWidget *AParent) : QWidget(AParent)
     auto *right = new QWidget(split);
     auto *rv = new QVBoxLayout(right);
     rv->setContentsMargins(0, 0, 0, 0);
+    auto *tb = new QToolBar(right);
+    mnTemplates = new QMenu(QStringLiteral("Шаблоны"), this);
+    mnTemplates->setObjectName(QStringLiteral("mnTemplates"));
+    tb->addAction(mnTemplates->menuAction());
+    auto *save = new QAction(QStringLiteral("Сохранить"), this);
+    connect(save, &QAction::triggered, this, [this] {
+        bool ok = false;
+        const QString name = QInputDialog::getText(this, QStringLiteral("Шаблон"), QStringLiteral("Название шаблона:"),
+                                                   QLineEdit::Normal, QString(), &ok);
+        if (ok && !name.trimmed().isEmpty())
+            SaveTemplate(name.trimmed());
+    });
+    connect(mnTemplates, &QMenu::aboutToShow, this, [this, save] {
+        mnTemplates->clear();
+        mnTemplates->addAction(save);
+        TbuDBConnection *db = CurrentDBConnection();
+        if (!db)
+            return;
+        QList<TSearchTemplate> list;
+        try {
+            list = TSearchTemplates::List(db, FrameId());
+        } catch (const std::exception &) {
+            return;
+        }
+        if (!list.isEmpty())
+            mnTemplates->addSeparator();
+        for (int i = 0; i < list.size() && i < 20; ++i) {
+            QAction *a = mnTemplates->addAction(list[i].Name);
+            a->setToolTip(list[i].Remark);
+            const qint64 id = list[i].Id;
+            connect(a, &QAction::triggered, this, [this, id] {
+                if (ApplyTemplate(id))
+                    Refresh();
+            });
+        }
+    });
+    rv->addWidget(tb);
     frameTable = Grid(QStringLiteral("frameTable"), right);
     FResult.Columns = TNetflowStats::Columns(false);
     FModel = new TStatGridModel(&FResult, this);
@@ -917,7 +1123,20 @@ TframeStatNetFlow::TframeStatNetFlow(QWidget *AParent) : QWidget(AParent)
     lblTotals = new QLabel(right);
     lblTotals->setObjectName(QStringLiteral("pnlTotals"));
     rv->addWidget(lblTotals);
-    split->addWidget(right);
+    tcMain = new QTabWidget(split);
+    tcMain->setObjectName(QStringLiteral("tcMain"));
+    tcMain->addTab(right, QStringLiteral("Таблица"));
+    frameGraph = new TframeGraph(tcMain);
+    tcMain->addTab(frameGraph, QStringLiteral("График"));
+    frameCube = new TframeCube(tcMain);
+    tcMain->addTab(frameCube, QStringLiteral("Fast Cube"));
+    frameGraph->SetTable(&FResult);
+    frameCube->SetTable(&FResult);
+    connect(tcMain, &QTabWidget::currentChanged, this, [this] {
+        if (tcMain->currentWidget() == frameCube)
+            frameCube->Rebuild();
+    });
+    split->addWidget(tcMain);
     split->setStretchFactor(1, 1);
     split->setSizes({321, 900});
     auto *top = new QVBoxLayout(this);
@@ -926,7 +1145,178 @@ TframeStatNetFlow::TframeStatNetFlow(QWidget *AParent) : QWidget(AParent)
     connect(cbxStatNetFlowMode, &QComboBox::currentIndexChanged, this, [this] { ModeChanged(); });
     connect(btnRefresh, &QPushButton::clicked, this, [this] { Refresh(); });
     // Another choice of sources makes the chosen resources void.
-    connect(lstSources, &QListWidget::itemChanged, this, [this] { WireIds.clear(); });
+    connect(lstSources, &QListWidget::itemChanged, this, [this] {
+        WireIds.clear();
+        UpdateWiresCaption();
+    });
+    connect(btnClearSources, &QToolButton::clicked, this, [this] {
+        for (int i = 0; i < lstSources->count(); ++i)
+            lstSources->item(i)->setCheckState(Qt::Unchecked);
+    });
+    connect(btnWires, &QPushButton::clicked, this, [this] { PickWires(); });
+    connect(btnClearWires, &QToolButton::clicked, this, [this] {
+        WireIds.clear();
+        UpdateWiresCaption();
+    });
+    ModeChanged();
+}
+
+namespace {
+
+QString RecordsCaption(qsizetype N)
+{
+    const QString ending = N % 10 == 1 && N % 100 != 11                                     ? QStringLiteral("ь")
+                           : N % 10 >= 2 && N % 10 <= 4 && (N % 100 < 10 || N % 100 >= 20) ? QStringLiteral("и")
+                                                                                            : QStringLiteral("ей");
+    return N == 0 ? QStringLiteral("( все )") : QStringLiteral("( %1 запис%2 )").arg(N).arg(ending);
+}
+
+// "%d источник%s", "%d ресурс%s": endings "ов", none, "а".
+QString CountOf(qsizetype N, const QString &AWord)
+{
+    const QString ending = N % 10 == 1 && N % 100 != 11                                     ? QString()
+                           : N % 10 >= 2 && N % 10 <= 4 && (N % 100 < 10 || N % 100 >= 20) ? QStringLiteral("а")
+                                                                                            : QStringLiteral("ов");
+    return QStringLiteral("   %1 %2%3").arg(N).arg(AWord, ending);
+}
+
+} // namespace
+
+void TframeStatNetFlow::UpdateWiresCaption()
+{
+    const QString text = RecordsCaption(WireIds.size());
+    btnWires->setText(text);
+    btnWires->setToolTip(text);
+}
+
+bool TframeStatNetFlow::PickWires()
+{
+    const TNetflowParams p = ControlsToParams();
+    std::vector<qint64> checked(WireIds.begin(), WireIds.end());
+    TSelectClientEntityCallBackExtraData pick;
+    pick.ClientEntity = TSelectClientEntity::sceClientWires;
+    pick.ServiceClass = u'I';
+    pick.CheckedIDs = &checked;
+    pick.DateFrom = QDateTimeToDateTime(p.PeriodFrom);
+    pick.DateTo = QDateTimeToDateTime(p.PeriodTo);
+    pick.AndWhere = TNetflowStats::WirePickerCondition(p.SourceIds);
+    bool picked = false;
+    try {
+        if (StatsEntityPickHook())
+            picked = StatsEntityPickHook()(this, pick);
+        else
+            picked = ShowFramerModal(this, TswDataFrameClass::Of<TframeSelectClientEntity>(), dtDialog, {}, {},
+                                     &TframeSelectClientEntity::SelectClientEntityCallBack, &pick)
+                     == mrOk;
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+        return false;
+    }
+    if (!picked)
+        return false;
+    WireIds = QList<qint64>(checked.begin(), checked.end());
+    UpdateWiresCaption();
+    return true;
+}
+
+void TframeStatNetFlow::ApplyParams(const TNetflowParams &P)
+{
+    cbxStatNetFlowMode->setCurrentIndex(qMax(0, cbxStatNetFlowMode->findData(int(P.Mode))));
+    (P.ByService ? rbByService : rbByIp)->setChecked(true);
+    if (P.PeriodFrom.isValid())
+        edPeriodFrom->setDateTime(P.PeriodFrom);
+    if (P.PeriodTo.isValid())
+        edPeriodTo->setDateTime(P.PeriodTo);
+    for (int i = 0; i < lstSources->count(); ++i)
+        lstSources->item(i)->setCheckState(Qt::Unchecked);
+    for (qint64 id : P.SourceIds) {
+        bool found = false;
+        for (int i = 0; i < lstSources->count(); ++i)
+            if (lstSources->item(i)->data(Qt::UserRole).toLongLong() == id) {
+                lstSources->item(i)->setCheckState(Qt::Checked);
+                found = true;
+            }
+        if (!found)
+            throw std::runtime_error(QStringLiteral("Источник с кодом %1 не найден.").arg(id).toStdString());
+    }
+    // The sources are set first: their change empties the resources.
+    WireIds = P.WireIds;
+    UpdateWiresCaption();
+    edIpRangeFrom->setText(P.FromIP);
+    edIpRangeTo->setText(P.ToIP);
+}
+
+QString TframeStatNetFlow::TemplateDescription() const
+{
+    const TNetflowParams p = ControlsToParams();
+    static const char *const modes[] = {"Статистика по часам", "Статистика по дням", "Статистика по месяцам"};
+    QStringList l{QString::fromUtf8(modes[int(p.Mode)])};
+    const QString fmt = p.Mode == snmHours ? QStringLiteral("dd.MM.yyyy HH:mm") : QStringLiteral("dd.MM.yyyy");
+    l << QStringLiteral("за ") + p.PeriodFrom.toString(fmt) + QStringLiteral(" - ") + p.PeriodTo.toString(fmt);
+    QStringList chosen;
+    if (!p.SourceIds.isEmpty())
+        chosen << CountOf(p.SourceIds.size(), QStringLiteral("источник"));
+    if (!p.WireIds.isEmpty())
+        chosen << CountOf(p.WireIds.size(), QStringLiteral("ресурс"));
+    if (!chosen.isEmpty())
+        l << QStringLiteral("Выбрано:\r\n") + chosen.join(QStringLiteral("\r\n"));
+    QStringList ip;
+    if (!p.FromIP.trimmed().isEmpty())
+        ip << QStringLiteral("от ") + p.FromIP.trimmed();
+    if (!p.ToIP.trimmed().isEmpty())
+        ip << QStringLiteral("до ") + p.ToIP.trimmed();
+    if (!ip.isEmpty())
+        l << QStringLiteral("Искать в диапазоне IP ") + ip.join(u' ');
+    return l.join(QStringLiteral("\r\n"));
+}
+
+qint64 TframeStatNetFlow::SaveTemplate(const QString &AName)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        return 0;
+    try {
+        return TSearchTemplates::Save(db, FrameId(), AName, TemplateDescription(),
+                                      TNetflowStats::TemplateText(ControlsToParams()));
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+        return 0;
+    }
+}
+
+bool TframeStatNetFlow::ApplyTemplate(qint64 ATemplateId)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        return false;
+    try {
+        const QString text = TSearchTemplates::Params(db, ATemplateId);
+        if (text.isEmpty()) {
+            MsgWarning(this, QStringLiteral("Шаблон не найден: возможно, он удалён"));
+            return false;
+        }
+        ApplyParams(TNetflowStats::FromTemplate(text));
+        return true;
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+        return false;
+    }
+}
+
+void TframeStatNetFlow::SaveState() const
+{
+    TGlobalConfig *cfg = GlobalConfig();
+    if (!cfg)
+        return;
+    cfg->WriteInteger(FrameId(), QStringLiteral("StatNetFlowMode"), cbxStatNetFlowMode->currentIndex());
+    cfg->WriteInteger(FrameId(), QStringLiteral("rgByWhat"), rbByService->isChecked() ? 1 : 0);
+}
+
+void TframeStatNetFlow::LoadState()
+{
+    cbxStatNetFlowMode->setCurrentIndex(qBound(0, GlobalReadInteger(FrameId(), QStringLiteral("StatNetFlowMode"), 0), 2));
+    const int by = GlobalReadInteger(FrameId(), QStringLiteral("rgByWhat"), rbByService->isChecked() ? 1 : 0);
+    (by == 1 ? rbByService : rbByIp)->setChecked(true);
     ModeChanged();
 }
 
@@ -994,6 +1384,10 @@ bool TframeStatNetFlow::Refresh()
         return false;
     }
     FModel->Reset(&FResult);
+    frameGraph->SetTable(&FResult);
+    frameCube->SetTable(&FResult);
+    if (tcMain->currentWidget() == frameCube)
+        frameCube->Rebuild();
     frameTable->setColumnHidden(1, true);
     frameTable->resizeColumnsToContents();
     lblTotals->setText(TotalsText(FResult, {QStringLiteral("value"), QStringLiteral("qty")}));

@@ -9,9 +9,14 @@
 
 #include "statistics/data/grouped_stats.h"
 #include "statistics/data/netflow_stats.h"
+#include "statistics/data/output_format.h"
+
+#include "parameters/entity_selector_frame.h"
 
 #include <QDialog>
 #include <QWidget>
+
+#include <functional>
 
 class QAbstractTableModel;
 class QAction;
@@ -24,12 +29,18 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class QTabWidget;
+class TframeCube;
+class TframeGraph;
 class QTableView;
 class QToolButton;
 class QTreeWidget;
 
 // A table view's model over a TStatTable; hidden columns are the view's business.
 class TStatGridModel;
+
+// Stands in for the entity selector of the pages when set (true: picked, the ids in the record).
+std::function<bool(QWidget *, TSelectClientEntityCallBackExtraData &)> &StatsEntityPickHook();
 
 class TframeStats : public QWidget
 {
@@ -74,6 +85,12 @@ public:
     QDialog *ShowCalls(bool AModal = true);
     // The destination code of the current row in the code selector.
     QDialog *FindPhoneCode(bool AModal = true);
+    // The services of the class (and of the call types chosen) in the services selector; false
+    // when none is chosen, the selector is cancelled or no class is set (the message shown).
+    bool PickServices();
+    // Durations and volumes as the program's view menu says.
+    void SetOutputFormat(TDurationOutputFormat ADuration, TVolumeOutputFormat AVolume, const QString &ADurationText);
+    QString ShownValue(int AColumn, const QVariant &AValue) const;
 
     QDateTimeEdit *edPeriodFrom = nullptr, *edPeriodTo = nullptr, *edPeriod2From = nullptr, *edPeriod2To = nullptr;
     QComboBox *cbxServiceClass = nullptr, *cbxAccountType = nullptr;
@@ -81,7 +98,11 @@ public:
     QToolButton *tbiWorkDays = nullptr, *tbiDaysOff = nullptr;
     QTreeWidget *vstGroupFields = nullptr;
     QCheckBox *chkDiffMode = nullptr;
-    QPushButton *btnRefresh = nullptr;
+    QPushButton *btnRefresh = nullptr, *btnServices = nullptr;
+    QToolButton *btnClearServices = nullptr;
+    QTabWidget *tcMain = nullptr;
+    TframeGraph *frameGraph = nullptr;
+    TframeCube *frameCube = nullptr;
     QTableView *frameTable = nullptr;
     QLabel *lblTotals = nullptr;
     QAction *acRefresh = nullptr, *acCalls = nullptr, *acFindPhoneCode = nullptr, *acAddTemplate = nullptr;
@@ -93,9 +114,14 @@ private:
     void UpdateActions();
     void ShowResult();
     void LoadCallTypes();
+    void UpdateServicesCaption();
 
+    TDurationOutputFormat FDuration = dofMinutes;
+    TVolumeOutputFormat FVolume = vofKb;
+    QString FDurationText;
     TGroupedParams FParams;     // in force for the result
     TGroupedResult FResult;
+    TStatTable FViewTable;      // the result without its hidden columns, for the chart and the cube
     TStatGridModel *FModel = nullptr;
     bool FUpdating = false;
 };
@@ -138,18 +164,37 @@ public:
     const TStatTable &Result() const { return FResult; }
 
     QList<qint64> WireIds;
+    // The resources (of Internet, of the sources checked) in the resources selector; false when
+    // none is chosen or the selector is cancelled.
+    bool PickWires();
+    // Puts parameters into the panel; a source that is not there throws, after the ones before
+    // it were checked.
+    void ApplyParams(const TNetflowParams &AParams);
+    qint64 SaveTemplate(const QString &AName);
+    bool ApplyTemplate(qint64 ATemplateId);
+    QString TemplateDescription() const;
+    // The mode and the kind kept in the settings of the page.
+    void SaveState() const;
+    void LoadState();
 
     QDateTimeEdit *edPeriodFrom = nullptr, *edPeriodTo = nullptr;
     QComboBox *cbxStatNetFlowMode = nullptr;
     QRadioButton *rbByIp = nullptr, *rbByService = nullptr;
     QListWidget *lstSources = nullptr;
+    QToolButton *btnClearSources = nullptr, *btnClearWires = nullptr;
+    QPushButton *btnWires = nullptr;
     QLineEdit *edIpRangeFrom = nullptr, *edIpRangeTo = nullptr;
     QPushButton *btnRefresh = nullptr;
+    QMenu *mnTemplates = nullptr;
+    QTabWidget *tcMain = nullptr;
+    TframeGraph *frameGraph = nullptr;
+    TframeCube *frameCube = nullptr;
     QTableView *frameTable = nullptr;
     QLabel *lblTotals = nullptr;
 
 private:
     void ModeChanged();
+    void UpdateWiresCaption();
     TStatTable FResult;
     TStatGridModel *FModel = nullptr;
 };

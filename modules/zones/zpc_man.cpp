@@ -967,9 +967,14 @@ TfrmCodeSelector::TfrmCodeSelector(TbuDBConnection *ADB, QWidget *AParent) : QDi
     acShowZones->setCheckable(true);
     acShowZones->setChecked(true);
     show->setDefaultAction(acShowZones);
+    auto *bottom = new QHBoxLayout;
+    top->addLayout(bottom);
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(u"lblStatus"_qs);
+    bottom->addWidget(lblStatus, 1);
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     btnOk = box->button(QDialogButtonBox::Ok);
-    top->addWidget(box);
+    bottom->addWidget(box);
     // The action and the splitter say the same: the panel is there or collapsed away.
     connect(acShowZones, &QAction::toggled, this, [this](bool On) {
         if (On == !ZonesCollapsed())
@@ -991,8 +996,8 @@ TfrmCodeSelector::TfrmCodeSelector(TbuDBConnection *ADB, QWidget *AParent) : QDi
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(find, &QPushButton::clicked, this, [this] { Search(); });
     connect(edMask, &QLineEdit::returnPressed, this, [this] { Search(); });
-    connect(tvCodes, &QTreeWidget::currentItemChanged, this, [this] { btnOk->setEnabled(!SelectedIds().isEmpty()); });
-    connect(tvCodes, &QTreeWidget::itemChanged, this, [this] { btnOk->setEnabled(!SelectedIds().isEmpty()); });
+    connect(tvCodes, &QTreeWidget::currentItemChanged, this, [this] { UpdateOk(); });
+    connect(tvCodes, &QTreeWidget::itemChanged, this, [this] { UpdateOk(); });
     btnOk->setEnabled(false);
     UpdateActions();
     resize(760, 440);
@@ -1356,14 +1361,45 @@ void TfrmCodeSelector::Search()
 {
     try {
         FillCodes(tvCodes, TZoneRoutines::FindCodes(DB(), edMask->text().trimmed(), chkParents->isChecked(),
-                                                    chkChildren->isChecked()),
+                                                    chkChildren->isChecked(), QDate(), FServiceClass),
                   true);
     } catch (const std::exception &e) {
         Failed(e);
     }
     CheckDuplicates();
     UpdateActions();
-    btnOk->setEnabled(!SelectedIds().isEmpty());
+    UpdateOk();
+}
+
+void TfrmCodeSelector::SetMaxPhoneCodes(int AMax)
+{
+    FMaxPhoneCodes = qMax(0, AMax);
+    UpdateOk();
+}
+
+bool TfrmCodeSelector::OverLimit() const
+{
+    return FMaxPhoneCodes > 0 && SelectedIds().size() > FMaxPhoneCodes;
+}
+
+void TfrmCodeSelector::UpdateOk()
+{
+    // Past the limit the choice is refused as a whole: the caller never gets a cut list.
+    const QList<qint64> ids = SelectedIds();
+    const bool over = FMaxPhoneCodes > 0 && ids.size() > FMaxPhoneCodes;
+    btnOk->setEnabled(!ids.isEmpty() && !over);
+    QString text = u"Выбрано: %1"_qs.arg(ids.size());
+    if (over)
+        text += u".  Максимальное количество выбранных записей: %1"_qs.arg(FMaxPhoneCodes);
+    lblStatus->setText(text);
+    lblStatus->setStyleSheet(over ? u"color: #c00000"_qs : QString());
+}
+
+void TfrmCodeSelector::accept()
+{
+    if (OverLimit() || SelectedIds().isEmpty())
+        return;
+    QDialog::accept();
 }
 
 QList<qint64> TfrmCodeSelector::SelectedIds() const

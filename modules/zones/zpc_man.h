@@ -144,6 +144,13 @@ public:
     void RefreshZones();
     void SetZonesVisible(bool AVisible);
     bool ZonesVisible() const { return FZonesVisible; }
+    // The most codes that may be chosen (0: any number); past it OK stays disabled.
+    void SetMaxPhoneCodes(int AMax);
+    // Only codes of this service class are found (empty: of any class).
+    void SetServiceClass(const QString &AClass) { FServiceClass = AClass; }
+    int MaxPhoneCodes() const { return FMaxPhoneCodes; }
+    bool OverLimit() const;
+    void accept() override;
 
     // Without editing the upkeep actions are hidden.
     void SetReadOnly(bool AReadOnly);
@@ -175,6 +182,7 @@ public:
     QAction *acNewRoot = nullptr, *acNew = nullptr, *acEdit = nullptr, *acDelete = nullptr, *acView = nullptr,
             *acDelDups = nullptr, *acCopyCodes = nullptr, *acCheckDuplicate = nullptr;
     QWidget *pnlEdit = nullptr;
+    QLabel *lblStatus = nullptr;
 
     // Hands for the tests: the next dialog (false: Cancel), a question (true: yes), a failure.
     std::function<bool(QDialog *)> OnDialog;
@@ -187,12 +195,15 @@ private:
     bool Confirm(const QString &Question);
     void Failed(const std::exception &E);
     void UpdateActions();
+    void UpdateOk();
     // A code card opened on a code (0: a new one under AParentId); true when it was saved.
     bool RunCard(qint64 ACodeId, qint64 AParentId, bool AReadOnly);
     TbuDBConnection *DB() const;
     TbuDBConnection *FDB;
     bool FZonesVisible = true;
     bool FReadOnly = false;
+    int FMaxPhoneCodes = 0;
+    QString FServiceClass;
 };
 
 // Where the parent's full code is underlined in a code's full code: at its start and, for a

@@ -5,6 +5,8 @@
 #include "main_window.h"
 
 #include "statistics/grouped_page.h"
+#include "statistics/stat_chart.h"
+#include "statistics/stat_cube.h"
 
 #include "base/global_config.h"
 #include "session/features.h"
@@ -30,6 +32,7 @@
 #include <QToolButton>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -250,4 +253,157 @@ TEST_F(TraforaGroupedPages, TemplatesAndStateBringThePanelBack)
     GlobalConfig()->WriteString(stats->FrameId(), QStringLiteral("Days"), QString());
     stats->LoadState();
     EXPECT_EQ(stats->CheckedDays().size(), 7);
+}
+
+TEST_F(TraforaGroupedPages, TheServicesSelectorNarrowsToTheClassAndItsChoiceGroupsOnlyThose)
+{
+    TSelectClientEntityCallBackExtraData seen;
+    std::vector<qint64> answer;
+    StatsEntityPickHook() = [&](QWidget *, TSelectClientEntityCallBackExtraData &Pick) {
+        seen = Pick;
+        *Pick.CheckedIDs = answer;
+        return !answer.empty();
+    };
+    struct Reset
+    {
+        ~Reset() { StatsEntityPickHook() = nullptr; }
+    } reset;
+    stats->SetAccountType(atTariffPlan);
+    stats->SetServiceClass(QStringLiteral("T"));
+    stats->edPeriodFrom->setDateTime(QDateTime(QDate(2028, 6, 1), QTime(0, 0)));
+    stats->edPeriodTo->setDateTime(QDateTime(QDate(2028, 6, 30), QTime(23, 59)));
+    // The two services with the most calls in June.
+    const std::string top = "select string_agg(service_id::text, ',' order by service_id) from (select service_id"
+                            " from billing_calls where service_class = 'T' and call_dt >= '2028-06-01'"
+                            " and call_dt < '2028-07-01' group by service_id order by count(*) desc, service_id limit 2) x";
+    for (const QString &id : QString::fromStdString(scalar(c.get(), top)).split(u','))
+        answer.push_back(id.toLongLong());
+    ASSERT_EQ(answer.size(), 2u);
+    ASSERT_TRUE(stats->PickServices());
+    EXPECT_EQ(seen.ClientEntity, TSelectClientEntity::sceServices);
+    EXPECT_EQ(seen.ServiceClass, QChar(u'T'));
+    EXPECT_EQ(seen.AndWhere, QStringLiteral("st.accounting_type = 'T'"));
+    EXPECT_EQ(stats->btnServices->text(), QStringLiteral("( 2 записи )"));
+    stats->SetGroupFields({QStringLiteral("service_id")});
+    ASSERT_TRUE(stats->Refresh());
+    QList<qint64> got;
+    const TStatTable &t = stats->Result().Table;
+    for (const QVariantList &r : t.Rows)
+        got << r[t.ColumnIndex(QStringLiteral("service_id"))].toLongLong();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (QList<qint64>{answer[0], answer[1]}));
+    // Cancelled, the choice stays; cleared, all services again.
+    answer.clear();
+    EXPECT_FALSE(stats->PickServices());
+    EXPECT_EQ(stats->ServiceIds.size(), 2);
+    stats->btnClearServices->click();
+    EXPECT_TRUE(stats->ServiceIds.isEmpty());
+    EXPECT_EQ(stats->btnServices->text(), QStringLiteral("( все )"));
+    // Without a service class there is nothing to pick from.
+    stats->cbxServiceClass->setCurrentIndex(-1);
+    bvxtest::Boxes::seen.clear();
+    EXPECT_FALSE(stats->PickServices());
+    ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
+    EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Укажите класс услуги"));
+}
+
+TEST_F(TraforaGroupedPages, DurationsFollowTheViewMenusFormat)
+{
+    GroupSeptember();
+    const TStatTable &t = stats->Result().Table;
+    const int col = t.ColumnIndex(QStringLiteral("total_value"));
+    ASSERT_GE(col, 0);
+    const QString raw = t.Rows[0][col].toString();
+    const auto shown = [&] { return stats->frameTable->model()->index(0, col).data().toString(); };
+    stats->SetOutputFormat(dofSeconds, vofKb, QString());
+    EXPECT_EQ(shown(), FormatDuration(raw, dofSeconds));
+    stats->SetOutputFormat(dofHours, vofKb, QString());
+    EXPECT_EQ(shown(), FormatDuration(raw, dofHours));
+    EXPECT_NE(FormatDuration(raw, dofHours), FormatDuration(raw, dofSeconds));
+    // The cost is no duration: as it is.
+    const int cost = t.ColumnIndex(QStringLiteral("cost"));
+    EXPECT_EQ(stats->frameTable->model()->index(0, cost).data().toString(), t.Rows[0][cost].toString());
+}
+
+TEST_F(TraforaGroupedPages, TraforaGroupedChartAndCubeShot)
+{
+    GroupSeptember();
+    ASSERT_EQ(stats->tcMain->count(), 3);
+    EXPECT_EQ(stats->tcMain->tabText(1), QStringLiteral("График"));
+    stats->tcMain->setCurrentWidget(stats->frameGraph);
+    QApplication::processEvents();
+    ASSERT_FALSE(stats->frameGraph->Shown().isEmpty());
+    // By the zone's name, not by the id behind it.
+    bool number = false;
+    stats->frameGraph->Shown().first().Caption.toLongLong(&number);
+    EXPECT_FALSE(number) << stats->frameGraph->Shown().first().Caption.toStdString();
+    stats->tcMain->setCurrentWidget(stats->frameCube);
+    QApplication::processEvents();
+    const TPivotLayout l = stats->frameCube->Layout();
+    EXPECT_FALSE(l.RowFields.isEmpty());
+    bvxtest::SaveShot(window.get(), QStringLiteral("trafora_grouped_cube"));
+    stats->tcMain->setCurrentWidget(stats->frameGraph);
+    QApplication::processEvents();
+    bvxtest::SaveShot(window.get(), QStringLiteral("trafora_grouped_chart"));
+}
+
+TEST_F(TraforaGroupedPages, NetflowResourcesTemplatesAndStateComeBack)
+{
+    TframeStatNetFlow *nf = window->ShowNetFlowPage();
+    QApplication::processEvents();
+    ASSERT_GE(nf->lstSources->count(), 1);
+    TSelectClientEntityCallBackExtraData seen;
+    StatsEntityPickHook() = [&](QWidget *, TSelectClientEntityCallBackExtraData &Pick) {
+        seen = Pick;
+        *Pick.CheckedIDs = {31, 34};
+        return true;
+    };
+    struct Reset
+    {
+        ~Reset() { StatsEntityPickHook() = nullptr; }
+    } reset;
+    // Some sources checked: the selector looks among theirs only.
+    const qint64 source = nf->lstSources->item(0)->data(Qt::UserRole).toLongLong();
+    const bool some = nf->lstSources->count() > 1;
+    nf->lstSources->item(0)->setCheckState(Qt::Checked);
+    ASSERT_TRUE(nf->PickWires());
+    EXPECT_EQ(seen.ClientEntity, TSelectClientEntity::sceClientWires);
+    EXPECT_EQ(seen.ServiceClass, QChar(u'I'));
+    EXPECT_EQ(seen.AndWhere, some ? QStringLiteral("cw.source_id in (%1)").arg(source) : QString());
+    EXPECT_EQ(nf->WireIds, (QList<qint64>{31, 34}));
+    EXPECT_EQ(nf->btnWires->text(), QStringLiteral("( 2 записи )"));
+    // Another choice of sources empties the resources.
+    nf->btnClearSources->click();
+    EXPECT_TRUE(nf->WireIds.isEmpty());
+    EXPECT_EQ(nf->btnWires->text(), QStringLiteral("( все )"));
+
+    // A template brings mode, kind, sources, resources and bounds back.
+    ASSERT_TRUE(nf->PickWires());
+    nf->cbxStatNetFlowMode->setCurrentIndex(nf->cbxStatNetFlowMode->findData(int(snmMonths)));
+    nf->rbByService->setChecked(true);
+    nf->edIpRangeFrom->setText(QStringLiteral("10.2.0.7"));
+    EXPECT_TRUE(nf->TemplateDescription().contains(QStringLiteral("   2 ресурса")));
+    const qint64 id = nf->SaveTemplate(QStringLiteral("Ресурсы по месяцам"));
+    ASSERT_GT(id, 0);
+    nf->cbxStatNetFlowMode->setCurrentIndex(0);
+    nf->rbByIp->setChecked(true);
+    nf->btnClearWires->click();
+    nf->edIpRangeFrom->clear();
+    ASSERT_TRUE(nf->ApplyTemplate(id));
+    EXPECT_EQ(nf->cbxStatNetFlowMode->currentData().toInt(), int(snmMonths));
+    EXPECT_TRUE(nf->rbByService->isChecked());
+    EXPECT_EQ(nf->WireIds, (QList<qint64>{31, 34}));
+    EXPECT_EQ(nf->edIpRangeFrom->text(), QStringLiteral("10.2.0.7"));
+    // A source that is gone is said, and applying stops.
+    TNetflowParams gone = nf->ControlsToParams();
+    gone.SourceIds = {-5};
+    EXPECT_THROW(nf->ApplyParams(gone), std::runtime_error);
+
+    // The mode and the kind are kept in the settings.
+    nf->SaveState();
+    nf->cbxStatNetFlowMode->setCurrentIndex(0);
+    nf->rbByIp->setChecked(true);
+    nf->LoadState();
+    EXPECT_EQ(nf->cbxStatNetFlowMode->currentData().toInt(), int(snmMonths));
+    EXPECT_TRUE(nf->rbByService->isChecked());
 }

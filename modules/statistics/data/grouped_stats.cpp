@@ -23,6 +23,7 @@ const TJoin kJoins[] = {
     {"sg", "join service_groups sg on sg.service_group_id = s.service_group_id"},
     {"cc", "join client_contracts cc on cc.contract_id = sg.contract_id"},
     {"st", "join service_types st on st.service_type_id = s.service_type_id"},
+    {"cw", "left join client_wires cw on cw.wire_id = %mt%.wire_id"},
 };
 
 struct TShown
@@ -58,6 +59,13 @@ const TCatalogue &Catalogue()
             c.Fields << F;
         };
         const QStringList sgcc{QStringLiteral("s"), QStringLiteral("sg"), QStringLiteral("cc")};
+        // The client's first group by priority, as the client card ranks them.
+        add({QStringLiteral("client_group_id"), QStringLiteral("Группа клиента"), TStatKind::Integer, kBoth},
+            {{QStringLiteral("get_client_group_by_priority(cc.client_id, 1)"),
+              QStringLiteral("get_client_group_by_priority(cc.client_id, 1)")},
+             {sgcc, sgcc},
+             {{QStringLiteral("client_group_name"), QStringLiteral("Группа клиентов"), QStringLiteral("cgp.name")}},
+             QStringLiteral("left join client_groups cgp on cgp.client_group_id = ttt.client_group_id")});
         add({QStringLiteral("client_id"), QStringLiteral("Клиент"), TStatKind::Integer, kBoth},
             {{QStringLiteral("cc.client_id"), QStringLiteral("cc.client_id")}, {sgcc, sgcc},
              {{QStringLiteral("client_code"), QStringLiteral("Клиент (краткое наименование)"), QStringLiteral("c.code")},
@@ -66,23 +74,43 @@ const TCatalogue &Catalogue()
         const QStringList ssg{QStringLiteral("s"), QStringLiteral("sg")};
         add({QStringLiteral("contract_id"), QStringLiteral("Договор"), TStatKind::Integer, kBoth},
             {{QStringLiteral("sg.contract_id"), QStringLiteral("sg.contract_id")}, {ssg, ssg},
-             {{QStringLiteral("contract_name"), QStringLiteral("Договор"), QStringLiteral("k.ident")}},
+             {{QStringLiteral("contract_name"), QStringLiteral("Договор"), QStringLiteral("k.ident")},
+              {QStringLiteral("hier_contract_name"), QStringLiteral("Договор (иерарх.)"),
+               QStringLiteral("case when k.par_contract_id is null then k.ident"
+                              " else (select pk.ident from client_contracts pk where pk.contract_id = k.par_contract_id)"
+                              " || '\\' || k.ident end")}},
              QStringLiteral("left join client_contracts k on k.contract_id = ttt.contract_id")});
         const QStringList s{QStringLiteral("s")};
         add({QStringLiteral("service_group_id"), QStringLiteral("Группа услуг"), TStatKind::Integer, kBoth},
             {{QStringLiteral("s.service_group_id"), QStringLiteral("s.service_group_id")}, {s, s},
              {{QStringLiteral("service_group_name"), QStringLiteral("Группа услуг"), QStringLiteral("g.name")}},
              QStringLiteral("left join service_groups g on g.service_group_id = ttt.service_group_id")});
+        const QStringList ssg2{QStringLiteral("s"), QStringLiteral("sg")};
+        add({QStringLiteral("srv_gr_client_group_id"), QStringLiteral("Группа клиентов группы услуг"), TStatKind::Integer, kBoth},
+            {{QStringLiteral("sg.client_group_id"), QStringLiteral("sg.client_group_id")}, {ssg2, ssg2},
+             {{QStringLiteral("srv_gr_client_group_name"), QStringLiteral("Группа клиентов группы услуг"),
+               QStringLiteral("cg1.name")}},
+             QStringLiteral("left join client_groups cg1 on cg1.client_group_id = ttt.srv_gr_client_group_id")});
         add({QStringLiteral("service_type_id"), QStringLiteral("Тип услуги"), TStatKind::Integer, kBoth},
             {{QStringLiteral("s.service_type_id"), QStringLiteral("s.service_type_id")}, {s, s},
              {{QStringLiteral("service_type_name"), QStringLiteral("Тип услуги"), QStringLiteral("t.name")}},
              QStringLiteral("left join service_types t on t.service_type_id = ttt.service_type_id")});
         TFieldSql srv{{QStringLiteral("so.service_id"), QStringLiteral("bc.service_id")}, {{}, {}},
-                      {{QStringLiteral("service_name"), QStringLiteral("Услуга"), QStringLiteral("t2.name")}},
+                      {{QStringLiteral("service_name"), QStringLiteral("Услуга"), QStringLiteral("t2.name")},
+                       {QStringLiteral("srv_service_group_name"), QStringLiteral("Группа услуг"), QStringLiteral("g2.name")},
+                       {QStringLiteral("srv_begin_dt"), QStringLiteral("Начало действия услуги"),
+                        QStringLiteral("to_char(s2.begin_dt, 'YYYY-MM-DD')")},
+                       {QStringLiteral("srv_end_dt"), QStringLiteral("Конец действия услуги"),
+                        QStringLiteral("to_char(s2.end_dt, 'YYYY-MM-DD')")}},
                       QStringLiteral("left join services s2 on s2.service_id = ttt.service_id"
-                                     " left join service_types t2 on t2.service_type_id = s2.service_type_id")};
+                                     " left join service_types t2 on t2.service_type_id = s2.service_type_id"
+                                     " left join service_groups g2 on g2.service_group_id = s2.service_group_id")};
         srv.ShowKey = true;
         add({QStringLiteral("service_id"), QStringLiteral("Услуга"), TStatKind::Integer, kBoth}, srv);
+        add({QStringLiteral("wire_type"), QStringLiteral("Тип ресурса"), TStatKind::Text, kTariff},
+            {{QString(), QStringLiteral("cw.wire_type")}, {{}, {QStringLiteral("cw")}},
+             {{QStringLiteral("wire_type_name"), QStringLiteral("Тип ресурса"), QStringLiteral("wt.name")}},
+             QStringLiteral("left join wire_types wt on wt.wire_type = ttt.wire_type")});
         add({QStringLiteral("wire_id"), QStringLiteral("Ресурс"), TStatKind::Integer, kTariff},
             {{QString(), QStringLiteral("bc.wire_id")}, {{}, {}},
              {{QStringLiteral("wire_name"), QStringLiteral("Ресурс"), QStringLiteral("cw.name")}},
@@ -105,6 +133,18 @@ const TCatalogue &Catalogue()
             {{QString(), QStringLiteral("bc.call_type")}, {{}, {}},
              {{QStringLiteral("call_type_name"), QStringLiteral("Тип направления"), QStringLiteral("ct.name")}},
              QStringLiteral("left join call_types ct on ct.call_type = ttt.call_type and ct.service_class = %class%")});
+        // The tariff row that rated the records, shown by its price of a minute over the group.
+        add({QStringLiteral("tt_id_tariff"), QStringLiteral("Тариф"), TStatKind::Integer, kTariff},
+            {{QString(), QStringLiteral("bc.tariff_table_id")}, {{}, {}},
+             {{QStringLiteral("tariff"), QStringLiteral("Тариф"),
+               QStringLiteral("cast(case when ttt.round_value = 0 then null"
+                              " else round(ttt.cost / (ttt.round_value / 60), 4) end as text)")}},
+             QString()});
+        add({QStringLiteral("accounting_type"), QStringLiteral("Тип расчёта"), TStatKind::Text, kBoth},
+            {{QStringLiteral("st.accounting_type"), QStringLiteral("st.accounting_type")},
+             {{QStringLiteral("s"), QStringLiteral("st")}, {QStringLiteral("s"), QStringLiteral("st")}},
+             {{QStringLiteral("accounting_type_name"), QStringLiteral("Тип расчёта"), QStringLiteral("acct.name")}},
+             QStringLiteral("left join accounting_types acct on acct.accounting_type = ttt.accounting_type")});
         add({QStringLiteral("tariff_plan_id"), QStringLiteral("Тарифный план"), TStatKind::Integer, kTariff},
             {{QString(), QStringLiteral("bc.tariff_plan_id")}, {{}, {}},
              {{QStringLiteral("tariff_plan_name"), QStringLiteral("Тарифный план"), QStringLiteral("tp.name")}},
@@ -151,23 +191,62 @@ const TCatalogue &Catalogue()
 
 struct TSum
 {
-    QString Name, Caption, Expr;
+    QString Name, Caption, Expr, Outer; // Outer: computed over the group's sums (empty: the sum itself)
     TStatKind Kind;
+    QChar Format = QChar();             // 'D' a duration, 'V' a volume, shown by the program's formats
+    bool Vat = false;                   // needs the VAT periods joined
 };
 
-QList<TSum> Sums(TAccountType A)
+// The sums of an account type; the volumes are named and shown by the service class (durations
+// of telephony, volumes of Internet) and the sums of one class only are there for that class.
+QList<TSum> Sums(TAccountType A, const QString &AClass)
 {
-    if (A == atTariffPlan)
-        return {{QStringLiteral("cost"), QStringLiteral("Стоимость"), QStringLiteral("sum(bc.cost)"), TStatKind::Decimal},
-                {QStringLiteral("total_value"), QStringLiteral("Общий объём услуг"), QStringLiteral("sum(bc.value)"),
-                 TStatKind::Decimal},
-                {QStringLiteral("round_value"), QStringLiteral("Оплачиваемый (округлённый) объём услуг"),
-                 QStringLiteral("sum(bc.rated_value)"), TStatKind::Decimal},
-                {QStringLiteral("payed_count"), QStringLiteral("Оплачиваемых записей/звонков"),
-                 QStringLiteral("count(*) filter (where bc.cost <> 0)"), TStatKind::Integer},
-                {QStringLiteral("all_count"), QStringLiteral("Всего записей"), QStringLiteral("count(*)"), TStatKind::Integer}};
-    return {{QStringLiteral("qty_sum"), QStringLiteral("Стоимость"), QStringLiteral("sum(so.amount)"), TStatKind::Decimal},
-            {QStringLiteral("cnt_sum"), QStringLiteral("Количество операций"), QStringLiteral("count(*)"), TStatKind::Integer}};
+    const bool t = AClass == u"T", i = AClass == u"I";
+    if (A == atTariffPlan) {
+        QList<TSum> l{
+            {QStringLiteral("cost"), QStringLiteral("Стоимость"), QStringLiteral("sum(bc.cost)"), QString(), TStatKind::Decimal},
+            {QStringLiteral("cost_with_nds"), QStringLiteral("Стоимость с ндс"),
+             QStringLiteral("round(sum(bc.cost * (1 + np.nds_rate / 100)), 2)"), QString(), TStatKind::Decimal, QChar(), true},
+            {QStringLiteral("total_value"),
+             t ? QStringLiteral("Общая длительность") : i ? QStringLiteral("Общий объём") : QStringLiteral("Общий объём услуг"),
+             QStringLiteral("sum(bc.value)"), QString(), TStatKind::Decimal, t ? u'D' : i ? u'V' : QChar()},
+            {QStringLiteral("round_value"),
+             t   ? QStringLiteral("Округлённая длительность")
+             : i ? QStringLiteral("Оплачиваемый объём")
+                 : QStringLiteral("Оплачиваемый (округлённый) объём услуг"),
+             QStringLiteral("sum(bc.rated_value)"), QString(), TStatKind::Decimal, t ? u'D' : i ? u'V' : QChar()},
+            {QStringLiteral("cost_total_value"),
+             t   ? QStringLiteral("Стоимость общей длительности")
+             : i ? QStringLiteral("Стоимость общего объема")
+                 : QStringLiteral("Стоимость общего объёма"),
+             QString(),
+             QStringLiteral("cast(case when ttt.round_value = 0 then null"
+                            " else round(ttt.total_value * ttt.cost / ttt.round_value, 4) end as text)"),
+             TStatKind::Decimal}};
+        if (i)
+            l << TSum{QStringLiteral("limit_tariff_I"), QStringLiteral("Лимит"),
+                      QStringLiteral("sum(coalesce(bc.value, 0)) - sum(coalesce(bc.rated_value, 0))"), QString(),
+                      TStatKind::Decimal, u'V'};
+        l << TSum{QStringLiteral("payed_count"), QStringLiteral("Оплачиваемых записей/звонков"),
+                  QStringLiteral("count(*) filter (where bc.cost <> 0)"), QString(), TStatKind::Integer}
+          << TSum{QStringLiteral("all_count"), QStringLiteral("Всего записей"), QStringLiteral("count(*)"), QString(),
+                  TStatKind::Integer};
+        return l;
+    }
+    return {{QStringLiteral("qty_sum"), QStringLiteral("Стоимость"), QStringLiteral("sum(so.amount)"), QString(), TStatKind::Decimal},
+            {QStringLiteral("qty_sum_with_nds"), QStringLiteral("Стоимость с ндс"),
+             QStringLiteral("round(sum(so.amount * (1 + np.nds_rate / 100)), 2)"), QString(), TStatKind::Decimal, QChar(), true},
+            {QStringLiteral("cnt_sum"), QStringLiteral("Количество операций"), QStringLiteral("count(*)"), QString(),
+             TStatKind::Integer}};
+}
+
+// The VAT periods joined to the records: each record's rate is that of its own date and currency.
+QString VatJoin(TAccountType A)
+{
+    return A == atTariffPlan ? QStringLiteral("left join bvx_stat.nds_periods() np on np.currency = coalesce(bc.currency, '')"
+                                              " and bc.call_dt >= np.lo and bc.call_dt < np.hi")
+                             : QStringLiteral("left join bvx_stat.nds_periods() np on np.currency = coalesce(s.currency, '')"
+                                              " and so.oper_dt >= np.lo and so.oper_dt < np.hi");
 }
 
 class Binder
@@ -251,6 +330,15 @@ QStringList Conditions(const TGroupedParams &P, const QDateTime &AFrom, const QD
     } else {
         ANeeds << QStringLiteral("s") << QStringLiteral("st");
         w << QStringLiteral("st.service_class = %1").arg(B.Add(P.ServiceClass));
+        // An operation is of the call types its service type lists.
+        if (!P.CallTypes.isEmpty()) {
+            QVariantList l;
+            for (const QString &t : P.CallTypes)
+                l << t;
+            w << QStringLiteral("exists (select 1 from unnest(cast(%1 as text[])) ct(t)"
+                                " where ct.t <> '' and strpos(coalesce(st.call_types, ''), ct.t) > 0)")
+                     .arg(B.Add(ArrayLiteral(l)));
+        }
     }
     QList<int> days;
     for (int d : P.Days)
@@ -395,18 +483,26 @@ TCallQuery TGroupedStats::BuildQuery(const TGroupedParams &AParams, const QDateT
         }
     }
     QStringList sums;
-    for (const TSum &s : Sums(a)) {
+    bool vat = false;
+    for (const TSum &s : Sums(a, AParams.ServiceClass)) {
+        if (!s.Outer.isEmpty()) {
+            outer << s.Outer + u' ' + s.Name;
+            continue;
+        }
+        vat = vat || s.Vat;
         sums << s.Expr + u' ' + s.Name;
         outer << (s.Kind == TStatKind::Decimal ? QStringLiteral("cast(ttt.%1 as text) %1").arg(s.Name)
                                                : QStringLiteral("ttt.") + s.Name);
     }
+    if (vat && a == atAll && !needs.contains(QStringLiteral("s")))
+        needs << QStringLiteral("s");
     QStringList order;
     for (const TGroupField *f : grouped)
         order << QStringLiteral("ttt.") + f->Name;
     TCallQuery out;
     out.Sql = QStringLiteral("select %1 from (select %2, %3 from %4 %5 where %6 group by %7) ttt %8 order by %9")
                   .arg(outer.join(QStringLiteral(", ")), aliases.join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")),
-                       MainTable(a), InnerJoins(a, needs), where.join(QStringLiteral(" and ")),
+                       MainTable(a), InnerJoins(a, needs) + (vat ? u' ' + VatJoin(a) : QString()), where.join(QStringLiteral(" and ")),
                        keys.join(QStringLiteral(", ")), joins.join(u' '), order.join(QStringLiteral(", ")));
     out.Sql = out.Sql.simplified();
     out.Binds = b.Binds;
@@ -432,9 +528,11 @@ TGroupedResult TGroupedStats::LoadPeriod(TbuDBConnection *ADB, const TGroupedPar
         for (const TShown &sh : s.Shown)
             res.Table.Columns << TStatColumn{sh.Name, sh.Caption, TStatKind::Text};
     }
-    for (const TSum &s : Sums(a)) {
+    for (const TSum &s : Sums(a, AParams.ServiceClass)) {
         res.Table.Columns << TStatColumn{s.Name, s.Caption, s.Kind};
         res.SumColumns << s.Name;
+        if (!s.Format.isNull())
+            res.Formats.insert(s.Name, s.Format);
     }
     std::unique_ptr<TbuDBRecords> r = ADB->Select(q.Sql, TbuDBQueryOptions(), q.Binds);
     const int n = res.Table.Columns.size();
@@ -506,6 +604,11 @@ TGroupedResult TGroupedStats::Compare(const TGroupedResult &AFirst, const TGroup
     out.Unit = AFirst.Unit;
     out.UnitColumn = AFirst.UnitColumn;
     out.Compared = true;
+    for (auto it = AFirst.Formats.constBegin(); it != AFirst.Formats.constEnd(); ++it) {
+        out.Formats.insert(it.key(), it.value());
+        out.Formats.insert(it.key() + QStringLiteral("_2"), it.value());
+        out.Formats.insert(it.key() + QStringLiteral("_d"), it.value());
+    }
     const qint64 shift = UnitsBetween(AFirst.Unit, AFrom1, AFrom2);
 
     // Column layout: each sum followed by its second-period value and difference, the unit by
@@ -677,6 +780,24 @@ TStatTable TGroupedStats::LoadDrillDown(TbuDBConnection *ADB, const TGroupedPara
         t.Rows.push_back(std::move(row));
     }
     return t;
+}
+
+QString TGroupedStats::ServicePickerCondition(TAccountType AType, const QStringList &ACallTypes)
+{
+    QStringList parts;
+    if (AType == atTariffPlan)
+        parts << QStringLiteral("st.accounting_type = 'T'");
+    QStringList any;
+    for (const QString &t : ACallTypes) {
+        // The selector takes a condition as text: only a call type's own letter goes into it.
+        const bool letter = t.size() == 1 && t.at(0).unicode() < 128 && t.at(0).isLetterOrNumber();
+        if (!letter)
+            throw std::runtime_error(QStringLiteral("Тип направления с кодом %1 не найден.").arg(t).toStdString());
+        any << QStringLiteral("strpos(coalesce(st.call_types, ''), '%1') > 0").arg(t);
+    }
+    if (!any.isEmpty())
+        parts << u'(' + any.join(QStringLiteral(" or ")) + u')';
+    return parts.join(QStringLiteral(" and "));
 }
 
 QList<TCallSearch::TChoice> TGroupedStats::ServiceClasses(TbuDBConnection *ADB)

@@ -6,12 +6,14 @@
 // every value typed or chosen goes as a bind. A comparison runs the same statement for a second
 // period and lines its rows up with the first by the group keys, a grouped time unit taken back
 // by whole units of its own kind (hours, days, weeks, months, years). The records behind result
-// rows are found by their keys, passed as arrays.
+// rows are found by their keys, passed as arrays. The cost with VAT takes each record's rate of
+// its own date and currency; durations and volumes are named by the service class.
 
 #include "statistics/data/call_search.h"
 #include "statistics/data/stat_table.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -62,6 +64,8 @@ struct TGroupedResult
     TTimeUnit Unit = tuNone;          // the grouped time unit
     QString UnitColumn;
     bool Compared = false;
+    // Sums shown by the program's formats: 'D' durations in seconds, 'V' volumes in bytes.
+    QHash<QString, QChar> Formats;
 };
 
 class TGroupedStats
@@ -107,6 +111,10 @@ public:
     static TStatTable LoadDrillDown(TbuDBConnection *ADB, const TGroupedParams &AParams,
                                     const TGroupedResult &AResult, const QList<int> &ARows);
 
+    // The condition the services selector adds for the page: services of rated usage for that
+    // account type, and of the call types chosen (their service type lists one of them). Throws
+    // for a call type that is not one letter or digit.
+    static QString ServicePickerCondition(TAccountType AType, const QStringList &ACallTypes);
     // The service classes, by name, for the page's choice (Id: the letter).
     static QList<TCallSearch::TChoice> ServiceClasses(TbuDBConnection *ADB);
     // The full code of a destination code (empty when none).

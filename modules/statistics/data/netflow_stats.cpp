@@ -4,6 +4,10 @@
 #include "base/db_connection.h"
 #include "base/db_records.h"
 
+#include <QHash>
+
+#include <stdexcept>
+
 namespace {
 
 QString Array(const QList<qint64> &AIds)
@@ -140,4 +144,68 @@ TStatTable TNetflowStats::Load(TbuDBConnection *ADB, const TNetflowParams &P)
         t.Rows.push_back(std::move(row));
     }
     return t;
+}
+
+namespace {
+
+QString JoinIds(const QList<qint64> &AIds)
+{
+    QStringList l;
+    for (qint64 id : AIds)
+        l << QString::number(id);
+    return l.join(u',');
+}
+
+QList<qint64> SplitIds(const QString &AText)
+{
+    QList<qint64> out;
+    for (const QString &item : AText.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 id = item.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw std::runtime_error(QStringLiteral("\"%1\" не является целым числом.").arg(item.trimmed()).toStdString());
+        out << id;
+    }
+    return out;
+}
+
+} // namespace
+
+QString TNetflowStats::TemplateText(const TNetflowParams &P)
+{
+    const auto dt = [](const QDateTime &D) { return D.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
+    QStringList l;
+    l << QStringLiteral("StatNetFlowType=%1").arg(int(P.Mode)) << QStringLiteral("ByService=%1").arg(P.ByService ? 1 : 0)
+      << QStringLiteral("Period.Type=-13") << QStringLiteral("Period.From=") + dt(P.PeriodFrom)
+      << QStringLiteral("Period.To=") + dt(P.PeriodTo) << QStringLiteral("Sources=") + JoinIds(P.SourceIds)
+      << QStringLiteral("Wires=") + JoinIds(P.WireIds) << QStringLiteral("FromIP=") + P.FromIP.trimmed()
+      << QStringLiteral("ToIP=") + P.ToIP.trimmed();
+    return l.join(u'\n');
+}
+
+TNetflowParams TNetflowStats::FromTemplate(const QString &AText)
+{
+    QHash<QString, QString> v;
+    for (const QString &line : AText.split(u'\n')) {
+        const int eq = line.indexOf(u'=');
+        if (eq > 0)
+            v.insert(line.left(eq).trimmed().toLower(), line.mid(eq + 1).trimmed());
+    }
+    const auto dt = [](const QString &T) { return QDateTime::fromString(T, QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
+    TNetflowParams p;
+    const int mode = v.value(QStringLiteral("statnetflowtype")).toInt();
+    p.Mode = mode == snmDays ? snmDays : mode == snmMonths ? snmMonths : snmHours;
+    p.ByService = v.value(QStringLiteral("byservice")).toInt() == 1;
+    p.PeriodFrom = dt(v.value(QStringLiteral("period.from")));
+    p.PeriodTo = dt(v.value(QStringLiteral("period.to")));
+    p.SourceIds = SplitIds(v.value(QStringLiteral("sources")));
+    p.WireIds = SplitIds(v.value(QStringLiteral("wires")));
+    p.FromIP = v.value(QStringLiteral("fromip"));
+    p.ToIP = v.value(QStringLiteral("toip"));
+    return p;
+}
+
+QString TNetflowStats::WirePickerCondition(const QList<qint64> &ASourceIds)
+{
+    return ASourceIds.isEmpty() ? QString() : QStringLiteral("cw.source_id in (%1)").arg(JoinIds(ASourceIds));
 }

@@ -43,4 +43,12 @@ public:
     static QList<TStatColumn> Columns(bool AByService);
     static TCallQuery BuildQuery(const TNetflowParams &AParams);
     static TStatTable Load(TbuDBConnection *ADB, const TNetflowParams &AParams);
+
+    // Template text of the parameters (key=value lines) and back. Keys are read without regard to
+    // case; a missing key reads as empty; an item of "Sources" or "Wires" that is no whole number
+    // throws std::runtime_error (whether a source exists is the page's to check).
+    static QString TemplateText(const TNetflowParams &AParams);
+    static TNetflowParams FromTemplate(const QString &AText);
+    // The condition the resources selector adds for the sources checked (empty: all of them).
+    static QString WirePickerCondition(const QList<qint64> &ASourceIds);
 };

@@ -80,9 +80,9 @@ public:
     static QList<TCodeZoneRow> ZonesOfCode(TbuDBConnection *DB, qint64 CodeId);
     // Codes by a search text over their full codes (* any text, ? one character, a closing
     // backslash for an exact match), with the matches' parents and children when asked; only
-    // codes active on OnDate when it is valid.
+    // codes active on OnDate when it is valid, and of ServiceClass when it is given.
     static QList<TCodeRow> FindCodes(TbuDBConnection *DB, const QString &Mask, bool WithParents, bool WithChildren,
-                                     const QDate &OnDate = QDate());
+                                     const QDate &OnDate = QDate(), const QString &ServiceClass = QString());
 
     static qint64 AddZone(TbuDBConnection *DB, qint64 SchemeId, qint64 ParentId, const QString &Name, const QString &Num,
                           const QString &ServiceClass, const QString &CallType);

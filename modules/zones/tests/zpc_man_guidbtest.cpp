@@ -216,6 +216,34 @@ TEST_F(ZPCManGui, ZonesOfACodeKeepLinkedOnesAtTheTopLevelAndEndALoopedChain)
     EXPECT_EQ(ids.size(), size_t(rows));
 }
 
+TEST_F(ZPCManGui, PastTheLimitOfCodesOkIsRefusedRatherThanTheChoiceCut)
+{
+    TfrmCodeSelector d(CurrentDBConnection());
+    d.SetMaxPhoneCodes(2);
+    d.edMask->setText(u"7*"_qs);
+    d.Search();
+    const auto check = [&d](const QString &Code) { CodeRow(d.tvCodes, Code)->setCheckState(0, Qt::Checked); };
+    check(u"7812"_qs);
+    check(u"74957"_qs);
+    // At the limit the choice stands.
+    EXPECT_TRUE(d.btnOk->isEnabled());
+    EXPECT_FALSE(d.OverLimit());
+    check(u"7"_qs);
+    EXPECT_EQ(d.SelectedIds().size(), 3) << "the marks stay as the user set them";
+    EXPECT_TRUE(d.OverLimit());
+    EXPECT_FALSE(d.btnOk->isEnabled());
+    EXPECT_TRUE(d.lblStatus->text().contains(u"Максимальное количество выбранных записей: 2"_qs)) << d.lblStatus->text().toStdString();
+    d.accept();
+    EXPECT_NE(d.result(), int(QDialog::Accepted));
+    // One mark taken back: OK again, and no limit means any number.
+    CodeRow(d.tvCodes, u"7"_qs)->setCheckState(0, Qt::Unchecked);
+    EXPECT_TRUE(d.btnOk->isEnabled());
+    check(u"7"_qs);
+    d.SetMaxPhoneCodes(0);
+    EXPECT_TRUE(d.btnOk->isEnabled());
+    EXPECT_FALSE(d.lblStatus->text().contains(u"Максимальное"_qs));
+}
+
 TEST_F(ZPCManGui, SelectorShot)
 {
     TfrmCodeSelector d(CurrentDBConnection());

@@ -105,6 +105,106 @@ TEST_F(GroupedStats, ClientAndDaySumsEqualAHandWrittenGroupByExactly)
     EXPECT_EQ(mine.join(u';'), hand);
 }
 
+TEST_F(GroupedStats, TheCostWithVatTakesEachRecordsRateOfItsOwnDate)
+{
+    // From 15 June 2027 the rouble has a rate of its own, 10 %; before it the common 20 % holds.
+    bvxtest::PGconnPtr pg = bvxtest::connectTestDb();
+    bvxtest::exec(pg.get(), "insert into brovix.nds_rates (currency, begin_date, nds_rate) values ('RUB', '2027-06-15', 10)");
+    TGroupedParams p = June({QStringLiteral("client_id")});
+    QStringList got;
+    try {
+        got = Rows(TGroupedStats::Load(s.DB(), p), {"client_code", "cost", "cost_with_nds"});
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what();
+    }
+    bvxtest::exec(pg.get(), "delete from brovix.nds_rates where currency = 'RUB' and begin_date = '2027-06-15'");
+    // Client 2: 0.3 on 3 June at 20 % and 0.5 on the 15th at 10 %; client 3: 1.25 on 4 June at
+    // 20 % and 0.75 on the 30th at 10 % (2.325, rounded). One rate for the group would give 0.88
+    // and 2.20.
+    EXPECT_EQ(got, (QStringList{"Северсталь-Связь|0.8|0.91", "Иванов С.П.|2.00|2.33"}));
+}
+
+TEST_F(GroupedStats, SumsAreNamedAndShownByTheServiceClass)
+{
+    TGroupedParams p = June({QStringLiteral("client_id")});
+    const TGroupedResult r = TGroupedStats::Load(s.DB(), p);
+    const auto caption = [](const TGroupedResult &R, const char *Name) {
+        const int c = R.Table.ColumnIndex(QString::fromLatin1(Name));
+        return c < 0 ? QString() : R.Table.Columns[c].Caption;
+    };
+    // Telephony: durations, shown by the duration format; the cost of the whole duration at the
+    // rounded duration's price (client 2: 100 s of 180 rounded cost 0.8).
+    EXPECT_EQ(caption(r, "total_value"), QStringLiteral("Общая длительность"));
+    EXPECT_EQ(caption(r, "round_value"), QStringLiteral("Округлённая длительность"));
+    EXPECT_EQ(caption(r, "cost_total_value"), QStringLiteral("Стоимость общей длительности"));
+    EXPECT_EQ(r.Formats.value(QStringLiteral("total_value")), QChar(u'D'));
+    EXPECT_EQ(r.Table.ColumnIndex(QStringLiteral("limit_tariff_I")), -1);
+    EXPECT_EQ(Rows(r, {"client_code", "total_value", "round_value", "cost_total_value"}),
+              (QStringList{"Северсталь-Связь|100|180|0.4444", "Иванов С.П.|151|240|1.2583"}));
+    // Compared, the second period's value and the difference keep the format.
+    TGroupedParams d = p;
+    SetJuly2(d);
+    const TGroupedResult rd = TGroupedStats::Load(s.DB(), d);
+    EXPECT_EQ(rd.Formats.value(QStringLiteral("total_value_2")), QChar(u'D'));
+    EXPECT_EQ(rd.Formats.value(QStringLiteral("total_value_d")), QChar(u'D'));
+    // Internet: volumes and the limit; another class: the plain names, nothing formatted.
+    p.ServiceClass = QStringLiteral("I");
+    const TGroupedResult ri = TGroupedStats::Load(s.DB(), p);
+    EXPECT_EQ(caption(ri, "total_value"), QStringLiteral("Общий объём"));
+    EXPECT_EQ(caption(ri, "cost_total_value"), QStringLiteral("Стоимость общего объема"));
+    EXPECT_EQ(caption(ri, "limit_tariff_I"), QStringLiteral("Лимит"));
+    EXPECT_EQ(ri.Formats.value(QStringLiteral("limit_tariff_I")), QChar(u'V'));
+    p.ServiceClass = QStringLiteral("X");
+    const TGroupedResult rx = TGroupedStats::Load(s.DB(), p);
+    EXPECT_EQ(caption(rx, "total_value"), QStringLiteral("Общий объём услуг"));
+    EXPECT_TRUE(rx.Formats.isEmpty());
+}
+
+TEST_F(GroupedStats, EveryGroupFieldAddsUpToTheSameCallsAsAHandWrittenGroupBy)
+{
+    // Each field's groups against the same grouping by hand: as many groups, all calls counted.
+    const struct
+    {
+        const char *Field, *Hand;
+    } cases[] = {
+        {"client_group_id", "get_client_group_by_priority(cc.client_id, 1)"},
+        {"srv_gr_client_group_id", "sg.client_group_id"},
+        {"accounting_type", "st.accounting_type"},
+        {"wire_type", "cw.wire_type"},
+        {"tt_id_tariff", "bc.tariff_table_id"},
+        {"contract_id", "sg.contract_id"},
+        {"service_id", "bc.service_id"},
+    };
+    for (const auto &c : cases) {
+        TGroupedParams p = June({QString::fromLatin1(c.Field)});
+        TGroupedResult r;
+        try {
+            r = TGroupedStats::Load(s.DB(), p);
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << c.Field << ": " << e.what();
+            continue;
+        }
+        qint64 calls = 0;
+        for (const QVariantList &row : r.Table.Rows)
+            calls += row[r.Table.ColumnIndex("all_count")].toLongLong();
+        EXPECT_EQ(calls, 5) << c.Field;
+        const QString groups = Q(QStringLiteral(
+            "select count(*) from (select 1 from billing_calls bc join services s on s.service_id = bc.service_id"
+            " join service_groups sg on sg.service_group_id = s.service_group_id"
+            " join client_contracts cc on cc.contract_id = sg.contract_id"
+            " join service_types st on st.service_type_id = s.service_type_id"
+            " left join client_wires cw on cw.wire_id = bc.wire_id"
+            " where bc.source_id = 211 and bc.call_dt >= '2027-06-01' and bc.call_dt < '2027-07-01'"
+            " group by %1, bc.currency) x").arg(QString::fromLatin1(c.Hand)));
+        EXPECT_EQ(QString::number(r.Table.Rows.size()), groups) << c.Field;
+    }
+    // The tariff of a row is its price of a minute: client 3's 1.25 over 120 rounded seconds.
+    TGroupedParams t = June({QStringLiteral("tt_id_tariff"), QStringLiteral("call_dt_day")});
+    t.PeriodFrom = QDateTime(QDate(2027, 6, 4), QTime(0, 0));
+    t.PeriodTo = QDateTime(QDate(2027, 6, 4), QTime(23, 0));
+    EXPECT_EQ(Rows(TGroupedStats::Load(s.DB(), t), {"tariff"}), (QStringList{"0.6250"}));
+}
+
 TEST_F(GroupedStats, APeriodReadsOnlyItsMonthsAndItsLastHourWhole)
 {
     TGroupedParams p = June({QStringLiteral("zone_id")});
@@ -235,7 +335,34 @@ TEST_F(GroupedStats, OperationsCountWholeDaysAndFilterByTheirServicesClass)
     p.PeriodTo = QDateTime(QDate(2027, 6, 30), QTime(0, 0));
     p.ServiceIds = {51};
     const TGroupedResult r = TGroupedStats::Load(s.DB(), p);
-    EXPECT_EQ(Rows(r, {"service_id", "oper_type", "qty_sum", "cnt_sum"}), (QStringList{"51|X|10.15|2"}));
+    EXPECT_EQ(Rows(r, {"service_id", "oper_type", "qty_sum", "qty_sum_with_nds", "cnt_sum"}),
+              (QStringList{"51|X|10.15|12.18|2"}));
+    // Call types pick operations by the call types their service type lists.
+    bvxtest::PGconnPtr pg = bvxtest::connectTestDb();
+    const std::string type = "(select service_type_id from brovix.services where service_id = 51)";
+    const QString old = Q(QStringLiteral("select coalesce(call_types, '-') from service_types st"
+                                         " join services s on s.service_type_id = st.service_type_id where s.service_id = 51"));
+    bvxtest::exec(pg.get(), "update brovix.service_types set call_types = 'LM' where service_type_id = " + type);
+    QList<size_t> counts;
+    try {
+        for (const char *t : {"M", "I"}) {
+            p.CallTypes = {QString::fromLatin1(t)};
+            counts << TGroupedStats::Load(s.DB(), p).Table.Rows.size();
+        }
+        // The services selector's condition is of the same kind and runs as it stands.
+        const QString cond = TGroupedStats::ServicePickerCondition(atAll, {QStringLiteral("I"), QStringLiteral("M")});
+        counts << size_t(Q(QStringLiteral("select count(*) from services s join service_types st"
+                                          " on st.service_type_id = s.service_type_id where s.service_id = 51 and ")
+                           + cond)
+                             .toInt());
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what();
+    }
+    bvxtest::exec(pg.get(), "update brovix.service_types set call_types = "
+                                + (old == u"-" ? std::string("null") : "'" + old.toStdString() + "'")
+                                + " where service_type_id = " + type);
+    EXPECT_EQ(counts, (QList<size_t>{1, 0, 1}));
+    p.CallTypes.clear();
     p.ServiceClass = QStringLiteral("I");
     EXPECT_TRUE(TGroupedStats::Load(s.DB(), p).Table.Rows.empty());
     s.DB()->Rollback();

@@ -135,3 +135,38 @@ TEST(GroupedValues, AddressBoundsAreWholeIPv4AddressesOnly)
     p.PeriodTo = Dt(2027, 1, 15, 12, 5);
     EXPECT_EQ(TNetflowStats::Bounds(p), qMakePair(Dt(2027, 1, 15, 10), Dt(2027, 1, 15, 13)));
 }
+
+TEST(GroupedValues, TheServicesSelectorsConditionTakesOnlyCallTypeLetters)
+{
+    EXPECT_EQ(TGroupedStats::ServicePickerCondition(atTariffPlan, {}), QStringLiteral("st.accounting_type = 'T'"));
+    EXPECT_EQ(TGroupedStats::ServicePickerCondition(atAll, {}), QString());
+    EXPECT_EQ(TGroupedStats::ServicePickerCondition(atTariffPlan, {QStringLiteral("L"), QStringLiteral("M")}),
+              QStringLiteral("st.accounting_type = 'T' and (strpos(coalesce(st.call_types, ''), 'L') > 0"
+                             " or strpos(coalesce(st.call_types, ''), 'M') > 0)"));
+    for (const char *bad : {"'", "LM", "", "Ж", "L' or '1'='1"})
+        EXPECT_THROW(TGroupedStats::ServicePickerCondition(atAll, {QString::fromUtf8(bad)}), std::runtime_error) << bad;
+}
+
+TEST(GroupedValues, NetflowTemplatesKeepTheParametersAndRefuseNonNumericIds)
+{
+    TNetflowParams p;
+    p.Mode = snmDays;
+    p.ByService = true;
+    p.PeriodFrom = Dt(2026, 9, 1);
+    p.PeriodTo = Dt(2026, 9, 3, 23, 59);
+    p.SourceIds = {7, 8};
+    p.WireIds = {31, 34};
+    p.FromIP = QStringLiteral("10.2.0.1");
+    const TNetflowParams back = TNetflowStats::FromTemplate(TNetflowStats::TemplateText(p));
+    EXPECT_EQ(TNetflowStats::TemplateText(back), TNetflowStats::TemplateText(p));
+    EXPECT_EQ(back.WireIds, (QList<qint64>{31, 34}));
+    // Keys in any case; missing ones read as empty.
+    const TNetflowParams low = TNetflowStats::FromTemplate(QStringLiteral("statnetflowtype=2\nWIRES=5,,6"));
+    EXPECT_EQ(low.Mode, snmMonths);
+    EXPECT_EQ(low.WireIds, (QList<qint64>{5, 6}));
+    EXPECT_TRUE(low.SourceIds.isEmpty());
+    EXPECT_THROW(TNetflowStats::FromTemplate(QStringLiteral("Wires=1,x")), std::runtime_error);
+    EXPECT_THROW(TNetflowStats::FromTemplate(QStringLiteral("Sources=1) or (1=1")), std::runtime_error);
+    EXPECT_EQ(TNetflowStats::WirePickerCondition({}), QString());
+    EXPECT_EQ(TNetflowStats::WirePickerCondition({3, 12}), QStringLiteral("cw.source_id in (3,12)"));
+}
