@@ -22,6 +22,7 @@
 #include "shell/container_viewer.h"
 
 #include "base/global_config.h"
+#include "base/message_sink.h"
 #include "ground/exceptions.h"
 #include "ui/application.h"
 #include "ui/data_module.h"
@@ -336,6 +337,9 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     });
     ExecDialog = [](QDialog &ADialog) { return ADialog.exec() == QDialog::Accepted; };
     Confirm = [](const QString &AText) { return ConfirmDeleteFmt(AText, {}); };
+    AskYesNo = [this](const QString &AText) {
+        return MsgBox(this, AText, QStringLiteral("Вопрос"), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    };
 
     connect(acShowQuery, &QAction::toggled, pnlSearchParams, &QWidget::setVisible);
     connect(chkAppendResult, &QCheckBox::toggled, acAppendResult, &QAction::setChecked);
@@ -492,7 +496,7 @@ bool TfrmMain::ExportForOperator(int ANum, const QString &AOperCode, const QStri
         throw EbvxException(QStringLiteral("Нет выбранных документов"));
     if (TBillSearch::OperFormatNum(AFormatCode) != ANum || ANum < 0 || !ExportForFormat)
         return false;
-    if (!Confirm(QStringLiteral("Хотите экспортировать в формате: %1 выделенные счета?").arg(AFormatName)))
+    if (!AskYesNo(QStringLiteral("Хотите экспортировать в формате: %1 выделенные счета?").arg(AFormatName)))
         return false;
     QList<qint64> ids;
     for (const TBillSearch::TBill &b : docs)

@@ -132,6 +132,8 @@ public:
     // The dialogs the commands show; tests replace them. Each returns whether the user went on.
     std::function<bool(QDialog &)> ExecDialog;
     std::function<bool(const QString &)> Confirm;
+    // A Yes/No question that is not about deleting.
+    std::function<bool(const QString &)> AskYesNo;
 
 protected:
     void changeEvent(QEvent *Event) override;

@@ -460,7 +460,7 @@ TEST_F(BillMainWindow, OnlyFormatsTheProgramExportsOfferTheirOperatorsAndAnItemA
     window->btnRefresh->click();
     ASSERT_FALSE(L()->ShownIds().isEmpty());
     QStringList asked;
-    window->Confirm = [&](const QString &AText) {
+    window->AskYesNo = [&](const QString &AText) {
         asked << AText;
         return asked.size() > 1;
     };
