@@ -130,8 +130,7 @@ void BM_GroupedStats_Month3Fields(benchmark::State &State)
 }
 BENCHMARK(BM_GroupedStats_Month3Fields)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same groups by hand: the three fields, the currency and the sums (the cost with VAT at each
-// call's rate too), no names.
+// The same groups by hand: the three fields, the currency and the sums, no names.
 void BM_GroupedStats_HandGroupBy(benchmark::State &State)
 {
     QString host;
@@ -143,15 +142,12 @@ void BM_GroupedStats_HandGroupBy(benchmark::State &State)
     qint64 rows = 0;
     for (auto _ : State)
         rows = ReadAll(c.get(),
-                       QStringLiteral("select zone_id, service_id, billing_calls.currency, to_char(date_trunc('day', call_dt), 'YYYY-MM-DD'),"
-                                      " cast(sum(cost) as text), cast(round(sum(cost * (1 + np.nds_rate / 100)), 2) as text),"
-                                      " cast(sum(value) as text), cast(sum(rated_value) as text),"
+                       QStringLiteral("select zone_id, service_id, currency, to_char(date_trunc('day', call_dt), 'YYYY-MM-DD'),"
+                                      " cast(sum(cost) as text), cast(sum(value) as text), cast(sum(rated_value) as text),"
                                       " count(*) filter (where cost <> 0), count(*) from billing_calls"
-                                      " left join bvx_stat.nds_periods() np on np.currency = coalesce(billing_calls.currency, '')"
-                                      " and call_dt >= np.lo and call_dt < np.hi"
                                       " where call_dt >= timestamp '2026-01-01' and call_dt < timestamp '2026-02-01'"
                                       " and service_class = 'T'"
-                                      " group by zone_id, service_id, billing_calls.currency, date_trunc('day', call_dt)"),
+                                      " group by zone_id, service_id, currency, date_trunc('day', call_dt)"),
                        2);
     State.counters["rows"] = double(rows);
 }

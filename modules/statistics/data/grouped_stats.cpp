@@ -206,7 +206,7 @@ QList<TSum> Sums(TAccountType A, const QString &AClass)
         QList<TSum> l{
             {QStringLiteral("cost"), QStringLiteral("Стоимость"), QStringLiteral("sum(bc.cost)"), QString(), TStatKind::Decimal},
             {QStringLiteral("cost_with_nds"), QStringLiteral("Стоимость с ндс"),
-             QStringLiteral("round(sum(bc.cost * (1 + np.nds_rate / 100)), 2)"), QString(), TStatKind::Decimal, QChar(), true},
+             QStringLiteral("round(sum(bc.cost * (1 + %vat% / 100)), 2)"), QString(), TStatKind::Decimal, QChar(), true},
             {QStringLiteral("total_value"),
              t ? QStringLiteral("Общая длительность") : i ? QStringLiteral("Общий объём") : QStringLiteral("Общий объём услуг"),
              QStringLiteral("sum(bc.value)"), QString(), TStatKind::Decimal, t ? u'D' : i ? u'V' : QChar()},
@@ -235,7 +235,7 @@ QList<TSum> Sums(TAccountType A, const QString &AClass)
     }
     return {{QStringLiteral("qty_sum"), QStringLiteral("Стоимость"), QStringLiteral("sum(so.amount)"), QString(), TStatKind::Decimal},
             {QStringLiteral("qty_sum_with_nds"), QStringLiteral("Стоимость с ндс"),
-             QStringLiteral("round(sum(so.amount * (1 + np.nds_rate / 100)), 2)"), QString(), TStatKind::Decimal, QChar(), true},
+             QStringLiteral("round(sum(so.amount * (1 + %vat% / 100)), 2)"), QString(), TStatKind::Decimal, QChar(), true},
             {QStringLiteral("cnt_sum"), QStringLiteral("Количество операций"), QStringLiteral("count(*)"), QString(),
              TStatKind::Integer}};
 }
@@ -456,7 +456,58 @@ QPair<QDateTime, QDateTime> TGroupedStats::Bounds(TAccountType AType, const QDat
     return {from, to};
 }
 
-TCallQuery TGroupedStats::BuildQuery(const TGroupedParams &AParams, const QDateTime &AFrom, const QDateTime &ATo)
+namespace {
+
+// The VAT rate of a record as a CASE over the periods the statement reads: by currency, then by
+// the period boundaries inside the range. Cheaper per record than a join, and the same rates.
+QString VatFactor(TAccountType A, const QList<TVatPeriod> &APeriods, Binder &B)
+{
+    if (APeriods.isEmpty())
+        return QStringLiteral("0");
+    const QString cur = A == atTariffPlan ? QStringLiteral("coalesce(bc.currency, '')") : QStringLiteral("coalesce(s.currency, '')");
+    const QString dt = DateColumn(A);
+    QStringList whens;
+    for (int i = 0; i < APeriods.size();) {
+        int j = i;
+        while (j < APeriods.size() && APeriods[j].Currency == APeriods[i].Currency)
+            ++j;
+        QString rate;
+        if (j - i == 1) {
+            rate = QStringLiteral("cast(%1 as numeric)").arg(B.Add(APeriods[i].Rate));
+        } else {
+            QStringList w;
+            for (int k = i; k < j - 1; ++k)
+                w << QStringLiteral("when %1 < cast(%2 as timestamp) then cast(%3 as numeric)")
+                         .arg(dt, B.Add(DtText(APeriods[k].To)), B.Add(APeriods[k].Rate));
+            rate = QStringLiteral("case %1 else cast(%2 as numeric) end").arg(w.join(u' '), B.Add(APeriods[j - 1].Rate));
+        }
+        whens << QStringLiteral("when %1 then %2").arg(B.Add(APeriods[i].Currency), rate);
+        i = j;
+    }
+    return QStringLiteral("case %1 %2 else 0 end").arg(cur, whens.join(u' '));
+}
+
+} // namespace
+
+QList<TVatPeriod> TGroupedStats::VatPeriods(TbuDBConnection *ADB, TAccountType AType, const QDateTime &AFrom,
+                                            const QDateTime &ATo)
+{
+    const QPair<QDateTime, QDateTime> r = Bounds(AType, AFrom, ATo);
+    QList<TVatPeriod> out;
+    std::unique_ptr<TbuDBRecords> q = ADB->Select(
+        QStringLiteral("select currency, to_char(greatest(lo, cast(:1 as timestamp)), 'YYYY-MM-DD HH24:MI:SS'),"
+                       " to_char(least(hi, cast(:2 as timestamp)), 'YYYY-MM-DD HH24:MI:SS'), cast(nds_rate as text)"
+                       " from bvx_stat.nds_periods() where lo < cast(:2 as timestamp) and hi > cast(:1 as timestamp)"
+                       " order by currency, lo"),
+        TbuDBQueryOptions(), QVariantList{DtText(r.first), DtText(r.second)});
+    const auto dt = [](const QString &T) { return QDateTime::fromString(T, QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
+    for (; !q->Eof(); q->Next())
+        out << TVatPeriod{q->GetAsString(0), dt(q->GetAsString(1)), dt(q->GetAsString(2)), q->GetAsString(3)};
+    return out;
+}
+
+TCallQuery TGroupedStats::BuildQuery(const TGroupedParams &AParams, const QDateTime &AFrom, const QDateTime &ATo,
+                                     const QList<TVatPeriod> *AVat)
 {
     const TAccountType a = AParams.AccountType;
     const QList<const TGroupField *> grouped = Grouped(AParams);
@@ -490,7 +541,10 @@ TCallQuery TGroupedStats::BuildQuery(const TGroupedParams &AParams, const QDateT
             continue;
         }
         vat = vat || s.Vat;
-        sums << s.Expr + u' ' + s.Name;
+        QString expr = s.Expr;
+        if (s.Vat)
+            expr.replace(QStringLiteral("%vat%"), AVat ? VatFactor(a, *AVat, b) : QStringLiteral("np.nds_rate"));
+        sums << expr + u' ' + s.Name;
         outer << (s.Kind == TStatKind::Decimal ? QStringLiteral("cast(ttt.%1 as text) %1").arg(s.Name)
                                                : QStringLiteral("ttt.") + s.Name);
     }
@@ -502,7 +556,7 @@ TCallQuery TGroupedStats::BuildQuery(const TGroupedParams &AParams, const QDateT
     TCallQuery out;
     out.Sql = QStringLiteral("select %1 from (select %2, %3 from %4 %5 where %6 group by %7) ttt %8 order by %9")
                   .arg(outer.join(QStringLiteral(", ")), aliases.join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")),
-                       MainTable(a), InnerJoins(a, needs) + (vat ? u' ' + VatJoin(a) : QString()), where.join(QStringLiteral(" and ")),
+                       MainTable(a), InnerJoins(a, needs) + (vat && !AVat ? u' ' + VatJoin(a) : QString()), where.join(QStringLiteral(" and ")),
                        keys.join(QStringLiteral(", ")), joins.join(u' '), order.join(QStringLiteral(", ")));
     out.Sql = out.Sql.simplified();
     out.Binds = b.Binds;
@@ -513,7 +567,8 @@ TGroupedResult TGroupedStats::LoadPeriod(TbuDBConnection *ADB, const TGroupedPar
                                          const QDateTime &ATo)
 {
     const TAccountType a = AParams.AccountType;
-    const TCallQuery q = BuildQuery(AParams, AFrom, ATo);
+    const QList<TVatPeriod> vat = VatPeriods(ADB, a, AFrom, ATo);
+    const TCallQuery q = BuildQuery(AParams, AFrom, ATo, &vat);
     TGroupedResult res;
     for (const TGroupField *f : Grouped(AParams)) {
         const TFieldSql &s = Catalogue().Sql[f->Name];

@@ -54,6 +54,14 @@ struct TGroupedParams
     QDateTime Period2From, Period2To;
 };
 
+// A VAT rate of a currency ('' for none) over [From, To), the rate as exact text.
+struct TVatPeriod
+{
+    QString Currency;
+    QDateTime From, To;
+    QString Rate;
+};
+
 // A loaded result: the table and the roles of its columns.
 struct TGroupedResult
 {
@@ -86,7 +94,13 @@ public:
 
     // The statement of one period. Throws std::runtime_error when no field is grouped or a
     // field is unknown.
-    static TCallQuery BuildQuery(const TGroupedParams &AParams, const QDateTime &AFrom, const QDateTime &ATo);
+    // AVat: the VAT periods of the range (VatPeriods), written into the statement; without them the
+    // statement joins the periods itself.
+    static TCallQuery BuildQuery(const TGroupedParams &AParams, const QDateTime &AFrom, const QDateTime &ATo,
+                                 const QList<TVatPeriod> *AVat = nullptr);
+    // The VAT periods that the range of a period meets, by currency and start.
+    static QList<TVatPeriod> VatPeriods(TbuDBConnection *ADB, TAccountType AType, const QDateTime &AFrom,
+                                        const QDateTime &ATo);
     // Loads the result of the first period, or the comparison of both in difference mode.
     static TGroupedResult Load(TbuDBConnection *ADB, const TGroupedParams &AParams);
     static TGroupedResult LoadPeriod(TbuDBConnection *ADB, const TGroupedParams &AParams, const QDateTime &AFrom,
