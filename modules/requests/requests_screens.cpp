@@ -923,8 +923,9 @@ void TfrmCmplnt::Load()
     FReadOnly = FView;
     if (FId > 0 && !FView)
         FReadOnly = TRequestRoutines::StateReadOnly(DB(), value("cmplnt_state_id"));
-    for (QWidget *w : std::initializer_list<QWidget *>{btnSelectClient, cmbClientGroup, cmbContract, cmbPerson, cmbManager, cmbDepartment, cmbPGroup, cmbPersonal,
-                                                       edPlanDt, lstPersonalN, chkShowFired, cmbSubject, memMessage})
+    for (QWidget *w : std::initializer_list<QWidget *>{btnSelectClient, cmbClientGroup, cmbContract, cmbPerson, cmbManager,
+                                                       cmbDepartment, cmbPGroup, cmbPersonal, edPlanDt, lstPersonalN,
+                                                       chkShowFired, cmbSubject, memMessage})
         w->setEnabled(!FReadOnly);
     for (QWidget *w : std::initializer_list<QWidget *>{cmbState, cmbWebState, cmbValue, cmbKnownBuilding, tbFiles})
         w->setEnabled(!FView);
