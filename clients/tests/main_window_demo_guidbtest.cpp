@@ -12,6 +12,7 @@
 #include "message_boxes.h"
 #include "resources/wire_search.h"
 #include "register_classes.h"
+#include "requests/requests_screens.h"
 
 #include "client_search_fixture.h"
 
@@ -200,6 +201,27 @@ TEST_F(MainWindowDemo, GoToBringsTheWindowToTheObjectOrItsList)
         window->GoToSearchRow(clientRow);
         EXPECT_EQ(window->tcFrames->currentWidget()->objectName(), QStringLiteral("tsClientInfo"));
     }
+}
+
+// From the window of all requests, "Перейти к клиенту" shows the request on its client's page.
+TEST_F(MainWindowDemo, ARequestLeadsToItsClientsRequestsPage)
+{
+    auto c = bvxtest::connectTestDb();
+    const qint64 owner = std::stoll(bvxtest::scalar(c.get(), "select client_id from iz36_cmplnts where cmplnt_id = 6052"));
+    // The requests page is an operator's; this login has no rights of its own there, and the
+    // way to the page is what is shown here.
+    for (int i = 0; i < window->tcFrames->count(); ++i)
+        if (window->tcFrames->widget(i)->objectName() == QLatin1String("tsCmplnts"))
+            window->tcFrames->setTabVisible(i, true);
+    ShowTab("tsClientInfo");
+    ASSERT_TRUE(TframeCmplnts::GoToClientCmplnt());
+    TframeCmplnts::GoToClientCmplnt()(owner, 6052);
+    QApplication::processEvents();
+    EXPECT_EQ(window->ClientID(), owner);
+    ASSERT_EQ(window->tcFrames->currentWidget()->objectName(), QStringLiteral("tsCmplnts"));
+    auto *frame = window->tcFrames->currentWidget()->findChild<TframeCmplnts *>();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->CurrentId(), 6052);
 }
 
 // An operator's road: tick "По названию ресурса" in the "Поиск" menu, type a phone number into

@@ -3,6 +3,8 @@
 
 #include "requests/data/stored_files.h"
 
+#include "clientcard/all_clients.h"
+
 #include "base/db_connection.h"
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
@@ -733,9 +735,19 @@ TfrmCmplnt::TfrmCmplnt(QWidget *Parent, qint64 Id, qint64 ClientId, qint64 Paren
     cmbClientGroup->setObjectName(u"cmbClientGroup"_qs);
     pnlClientGroup = Row(tsMain, label, u"Группа клиентов:"_qs, cmbClientGroup);
     main->addWidget(pnlClientGroup);
-    edClient = new QLineEdit;
+    auto *clientBox = new QWidget;
+    auto *cl = new QHBoxLayout(clientBox);
+    cl->setContentsMargins(0, 0, 0, 0);
+    edClient = new QLineEdit(clientBox);
     edClient->setReadOnly(true);
-    pnlClient = Row(tsMain, label, u"Клиент:"_qs, edClient);
+    cl->addWidget(edClient, 1);
+    btnSelectClient = new QToolButton(clientBox);
+    btnSelectClient->setObjectName(u"btnSelectClient"_qs);
+    btnSelectClient->setText(u"..."_qs);
+    btnSelectClient->setToolTip(u"Выбрать клиента..."_qs);
+    cl->addWidget(btnSelectClient);
+    connect(btnSelectClient, &QToolButton::clicked, this, [this] { GuardedCall([this] { SelectClient(); }); });
+    pnlClient = Row(tsMain, label, u"Клиент:"_qs, clientBox);
     main->addWidget(pnlClient);
     cmbContract = combo();
     cmbContract->setObjectName(u"cmbContract"_qs);
@@ -867,8 +879,9 @@ void TfrmCmplnt::Load()
     // A client's request has no group; a request without a client may be a group's.
     FillCombo(cmbClientGroup, FClientId > 0 ? QList<TRequestRef>() : TRequestRoutines::ClientGroups(DB(), value("client_group_id")),
               value("client_group_id"), u""_qs);
+    // A request that has a client keeps it; one without may be given one.
+    btnSelectClient->setVisible(FClientId <= 0 && !FView);
     pnlClientGroup->setVisible(FClientId <= 0);
-    pnlClient->setVisible(FClientId > 0);
     // Contract and representative belong to a client's request only.
     pnlContract->setVisible(FClientId > 0);
     pnlPerson->setVisible(FClientId > 0);
@@ -910,8 +923,9 @@ void TfrmCmplnt::Load()
     FReadOnly = FView;
     if (FId > 0 && !FView)
         FReadOnly = TRequestRoutines::StateReadOnly(DB(), value("cmplnt_state_id"));
-    for (QWidget *w : std::initializer_list<QWidget *>{cmbClientGroup, cmbContract, cmbPerson, cmbManager, cmbDepartment, cmbPGroup, cmbPersonal,
-                                                       edPlanDt, lstPersonalN, chkShowFired, cmbSubject, memMessage})
+    for (QWidget *w : std::initializer_list<QWidget *>{btnSelectClient, cmbClientGroup, cmbContract, cmbPerson, cmbManager,
+                                                       cmbDepartment, cmbPGroup, cmbPersonal, edPlanDt, lstPersonalN,
+                                                       chkShowFired, cmbSubject, memMessage})
         w->setEnabled(!FReadOnly);
     for (QWidget *w : std::initializer_list<QWidget *>{cmbState, cmbWebState, cmbValue, cmbKnownBuilding, tbFiles})
         w->setEnabled(!FView);
@@ -976,6 +990,47 @@ void TfrmCmplnt::PrepareLists()
     cmbValue->clear();
     cmbValue->addItems(TRequestRoutines::MethodValues(DB(), FClientId, ComboId(cmbMethod)));
     cmbValue->setCurrentText(value);
+}
+
+std::function<bool(QWidget *, qint64 &, QString &)> &TfrmCmplnt::ChooseClientOf()
+{
+    static std::function<bool(QWidget *, qint64 &, QString &)> f = [](QWidget *P, qint64 &Id, QString &Name) {
+        return ChooseClient(P, Id, Name, 0, false);
+    };
+    return f;
+}
+
+void TfrmCmplnt::SelectClient()
+{
+    if (FClientId > 0 || FReadOnly)
+        return;
+    qint64 id = 0;
+    QString name;
+    if (!ChooseClientOf()(this, id, name) || id <= 0)
+        return;
+    SetClient(id, name.isEmpty() ? TRequestRoutines::ClientName(DB(), id) : name);
+}
+
+void TfrmCmplnt::SetClient(qint64 ClientId, const QString &Name)
+{
+    FClientId = ClientId;
+    edClient->setText(Name);
+    btnSelectClient->hide();
+    // A client's request is no group's; its contracts, people, values and building follow.
+    cmbClientGroup->setCurrentIndex(0);
+    pnlClientGroup->hide();
+    pnlContract->show();
+    pnlPerson->show();
+    {
+        const QSignalBlocker block(cmbContract);
+        FillCombo(cmbContract, TRequestRoutines::Contracts(DB(), FClientId), 0, u""_qs);
+    }
+    FPrepared = false;
+    PrepareLists();
+    const QVariant building = TRequestRoutines::BuildingOf(DB(), FClientId, 0);
+    if (!building.isNull() && building.toLongLong() > 0)
+        if (const int i = cmbKnownBuilding->findData(QVariant(building.toLongLong())); i >= 0)
+            cmbKnownBuilding->setCurrentIndex(i);
 }
 
 void TfrmCmplnt::ContractChanged()
@@ -1059,6 +1114,8 @@ void TfrmCmplnt::Save()
         f.insert(u"person_id"_qs, IdOrNull(personId));
         f.insert(u"contract_id"_qs, IdOrNull(FClientId > 0 ? ComboId(cmbContract) : 0));
         f.insert(u"client_group_id"_qs, IdOrNull(FClientId > 0 ? 0 : ComboId(cmbClientGroup)));
+        if (FClientId > 0)
+            f.insert(u"client_id"_qs, FClientId);
         f.insert(u"manager_id"_qs, IdOrNull(ComboId(cmbManager)));
         f.insert(u"department_id"_qs, IdOrNull(ComboId(cmbDepartment)));
         f.insert(u"personal_group_id"_qs, IdOrNull(ComboId(cmbPGroup)));

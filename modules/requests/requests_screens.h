@@ -24,6 +24,7 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QTabWidget;
+class QToolButton;
 class QTextBrowser;
 class QToolBar;
 class QTreeWidget;
@@ -136,6 +137,11 @@ public:
     static std::function<QString(QWidget *)> &ChooseFile();
     static std::function<bool(const QString &)> &OpenLocalFile();
     static std::function<QString(QWidget *)> &ChooseFolder();
+    // The client chooser (the suite's one by default); tests replace it. False on Cancel.
+    static std::function<bool(QWidget *, qint64 &Id, QString &Name)> &ChooseClientOf();
+    // Chooses the client of a request that has none yet; its lists follow.
+    void SelectClient();
+    void SetClient(qint64 ClientId, const QString &Name);
 
     bool Viewing() const { return FView; }
     // The staff the executor lists accept for the chosen department and group.
@@ -150,6 +156,7 @@ public:
               *cmbKnownBuilding = nullptr, *cmbClientGroup = nullptr;
     QLabel *lblValue = nullptr;
     QLineEdit *edClient = nullptr;
+    QToolButton *btnSelectClient = nullptr;
     QWidget *pnlClientGroup = nullptr, *pnlClient = nullptr, *pnlContract = nullptr, *pnlPerson = nullptr, *tbRemarks = nullptr, *tbFiles = nullptr;
     QCheckBox *chkShowFired = nullptr;
     QDateTimeEdit *edPlanDt = nullptr;

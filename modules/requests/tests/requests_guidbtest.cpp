@@ -543,6 +543,25 @@ TEST_F(RequestsUi, TheCardOffersTheClientsPeopleValuesContractsAndTheTypesSubjec
                   "null/203/Обрыв кабеля");
     }
     {
+        // A request begun without a client may be given one: its people and contracts follow.
+        TfrmCmplnt::ChooseClientOf() = [&](QWidget *, qint64 &Id, QString &Name) {
+            Id = company;
+            Name = u"Сталь-Связь"_qs;
+            return true;
+        };
+        TfrmCmplnt card(nullptr, 0);
+        ASSERT_TRUE(card.btnSelectClient->isVisibleTo(&card));
+        card.SelectClient();
+        EXPECT_EQ(card.edClient->text(), u"Сталь-Связь"_qs);
+        EXPECT_FALSE(card.pnlClientGroup->isVisibleTo(&card));
+        EXPECT_TRUE(card.pnlPerson->isVisibleTo(&card));
+        EXPECT_GE(card.cmbPerson->findText(u"Белов Артём Игоревич"_qs), 0);
+        card.done(QDialog::Accepted);
+        EXPECT_EQ(Q("select client_id || '/' || coalesce(client_group_id::text, 'null') from iz36_cmplnts where cmplnt_id = "
+                    + std::to_string(card.Id())),
+                  std::to_string(company) + "/null");
+    }
+    {
         // A client's request offers no group.
         TfrmCmplnt card(nullptr, 0, company);
         EXPECT_FALSE(card.pnlClientGroup->isVisibleTo(&card));
