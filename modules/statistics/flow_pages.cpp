@@ -459,6 +459,12 @@ TframeNetFlowRecords::TframeNetFlowRecords(QWidget *AParent) : QWidget(AParent)
         ALabel->setPalette(pal);
         return ALabel;
     };
+    const auto blue = [](QLabel *ALabel) {
+        QPalette pal = ALabel->palette();
+        pal.setColor(QPalette::WindowText, Qt::blue);
+        ALabel->setPalette(pal);
+        return ALabel;
+    };
     auto *sel = new QGridLayout;
     sel->addWidget(navy(new QLabel(QStringLiteral("Источники:"), left)), 0, 0);
     btnSources = new QToolButton(left);
@@ -536,8 +542,8 @@ TframeNetFlowRecords::TframeNetFlowRecords(QWidget *AParent) : QWidget(AParent)
         (src ? edSrcLogin : edDstLogin) = login;
         (src ? btnRadSessionsSend : btnRadSessionsRec) = sessions;
         if (radius) {
-            f->addRow(QStringLiteral("Логин:"), login);
-            f->addRow(QStringLiteral("RAD-сессии:"), row);
+            f->addRow(blue(new QLabel(QStringLiteral("Логин:"), g)), login);
+            f->addRow(blue(new QLabel(QStringLiteral("RAD-сессии:"), g)), row);
         } else {
             login->hide();
             sessions->hide();
@@ -553,8 +559,10 @@ TframeNetFlowRecords::TframeNetFlowRecords(QWidget *AParent) : QWidget(AParent)
             (src ? SenderSessions : ReceiverSessions).clear();
             UpdateSessionButtons();
         });
-        f->addRow(QStringLiteral("Интерфейс:"), AIntf);
-        f->addRow(QStringLiteral("Авт. система:"), AAs);
+        f->addRow(navy(new QLabel(QStringLiteral("Интерфейс:"), g)), AIntf);
+        f->addRow(navy(new QLabel(QStringLiteral("Авт. система:"), g)), AAs);
+        if (auto *l = AList->findChild<QLabel *>(QStringLiteral("lblIPList")))
+            navy(l);
         ll->addWidget(g);
     };
     side(QStringLiteral("Отправители"), frameIPListSource, edSouIntf, edSouAS, QStringLiteral("Source"));
@@ -562,7 +570,7 @@ TframeNetFlowRecords::TframeNetFlowRecords(QWidget *AParent) : QWidget(AParent)
     auto *proto = new QFormLayout;
     edProto = new QLineEdit(left);
     edProto->setObjectName(QStringLiteral("edProto"));
-    proto->addRow(QStringLiteral("Протокол (код):"), edProto);
+    proto->addRow(navy(new QLabel(QStringLiteral("Протокол (код):"), left)), edProto);
     ll->addLayout(proto);
     cbxAggregate = new QCheckBox(QStringLiteral("Агрегировать данные"), left);
     cbxAggregate->setObjectName(QStringLiteral("cbxAggregate"));

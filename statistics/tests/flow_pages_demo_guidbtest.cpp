@@ -227,6 +227,18 @@ TEST_F(TraforaFlowPages, RecordsOfAnAddressForAnHourFilteredAndLookedUp)
     ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
     EXPECT_TRUE(bvxtest::Boxes::seen[0].Text.contains(QStringLiteral("Протокол")));
     EXPECT_GT(p->Result().Records.size(), 0u);
+
+    // A period without files says so and keeps the grid as it was.
+    const size_t shown = p->Result().Records.size();
+    p->edProto->setText(QStringLiteral("17"));
+    p->edPeriodFrom->setDateTime(p->edPeriodFrom->dateTime().addDays(-3));
+    p->edPeriodTo->setDateTime(p->edPeriodTo->dateTime().addDays(-3));
+    bvxtest::Boxes::seen.clear();
+    EXPECT_FALSE(p->Refresh());
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+    EXPECT_EQ(bvxtest::Boxes::seen[0].Text, QStringLiteral("Информация за данный период отсутствует"));
+    EXPECT_EQ(p->Result().Records.size(), shown);
+    EXPECT_EQ(p->frameTable->model()->rowCount(), int(shown));
 }
 
 TEST_F(TraforaFlowPages, AddressInformationOfTheLoopback)

@@ -4,8 +4,10 @@
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
+#include "base/dbg.h"
 #include "ground/exceptions.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 
 #include <QTimeZone>
@@ -180,6 +182,9 @@ void TFlowSearch::Run(TbuDBConnection *ADB, const TFlowSearchParams &P, TFlowSea
     if (!zone.isValid())
         zone = QTimeZone::systemTimeZone();
 
+    const bool debug = DbgWindowExists();
+    if (debug)
+        DbgOut(QStringLiteral("Получение списка файлов..."));
     const QList<TFlowFile> files = Files(ADB, P);
     if (files.isEmpty())
         throw EbvxException(QStringLiteral("Информация за данный период отсутствует"));
@@ -194,15 +199,28 @@ void TFlowSearch::Run(TbuDBConnection *ADB, const TFlowSearchParams &P, TFlowSea
         o.Zone = zone;
         o.FileStart = TFlowOutputReader::ToUnix(f.StartDt.isValid() ? f.StartDt : P.From, zone);
         o.FileStop = TFlowOutputReader::ToUnix(f.StopDt.isValid() ? f.StopDt : P.To, zone);
+        if (debug)
+            DbgOut(QStringLiteral("file_id: %1").arg(f.FileId));
         if (P.BySessions()) {
             // The sessions' addresses join the typed ones, for this file only.
             TFlowFilterInputs in = P.Filters;
             in.SenderIPs = DelimitedIPList(in.SenderIPs, f.SrcIp);
             in.ReceiverIPs = DelimitedIPList(in.ReceiverIPs, f.DstIp);
+            if (debug) {
+                DbgOut(QStringLiteral("src_ip: ") + in.SenderIPs);
+                DbgOut(QStringLiteral("dst_ip: ") + in.ReceiverIPs);
+            }
             expr = Expression(in);
         }
         const qint64 start = P.DontFilterByTime ? 0 : o.FileStart;
         const qint64 end = P.DontFilterByTime ? 2147483647 : o.FileStop;
+        if (debug && !P.DontFilterByTime) {
+            const QString fmt = QString::fromLatin1("dd.MM.yyyy HH:mm:ss");
+            DbgOut(QStringLiteral("{START_TIME}: ") + TFlowOutputReader::FromUnix(start, zone).toString(fmt));
+            DbgOut(QStringLiteral("{END_TIME}: ") + TFlowOutputReader::FromUnix(end, zone).toString(fmt));
+        }
+        QElapsedTimer ticks;
+        ticks.start();
         QString readName = FlowFileName(f.FileName, P.Kind);
         if (AProgress)
             AProgress(readName, i, int(files.size()));
@@ -219,6 +237,11 @@ void TFlowSearch::Run(TbuDBConnection *ADB, const TFlowSearchParams &P, TFlowSea
                     .toList();
             readName = res.value(1).toString();
             ok = res.value(2).toString().isEmpty();
+            if (debug) {
+                DbgOut(QStringLiteral("[%1 ticks]").arg(ticks.elapsed()));
+                if (!ok)
+                    DbgOut(QStringLiteral("File: %1, Error: %2").arg(readName, res.value(2).toString()));
+            }
         }
         if (!ok) {
             AResult.Unreadable << readName;
@@ -244,6 +267,11 @@ void TFlowSearch::Run(TbuDBConnection *ADB, const TFlowSearchParams &P, TFlowSea
             if (APiece)
                 APiece(qint64(AResult.Records.size()));
         });
+        if (debug)
+            DbgOut(QStringLiteral("== LOADED %1 recs from %2 recs [%3 ticks]")
+                       .arg(reader.Stats().Added)
+                       .arg(reader.Stats().Lines)
+                       .arg(ticks.elapsed()));
     }
 }
 

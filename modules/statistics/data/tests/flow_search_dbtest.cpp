@@ -6,6 +6,7 @@
 #include "statistics/data/flow_search.h"
 #include "statistics/data/rad_sessions.h"
 
+#include "base/dbg.h"
 #include "ground/exceptions.h"
 
 #include "test_connection.h"
@@ -128,9 +129,23 @@ TEST(FlowSearch, SourcesAndPickedFilesNarrowAndAStopKeepsWhatWasRead)
     p.SourceIds = {files[0].SourceId};
     p.FileIds = {files[0].FileId};
     TFlowSearchResult all;
+    QStringList debug;
+    const TDbgOutHook old = SetDbgOutHook([&debug](const QString &ALine) { debug << ALine; });
     TFlowSearch::Run(db.get(), p, all);
+    SetDbgOutHook(old);
     ASSERT_GT(all.Records.size(), 0u);
     EXPECT_EQ(all.Stats.Added, qint64(all.Records.size()));
+    // The debug window follows the search: the file, its period, the time taken and the count.
+    ASSERT_GE(debug.size(), 6) << debug.join(u'\n').toStdString();
+    EXPECT_EQ(debug[0], QStringLiteral("Получение списка файлов..."));
+    EXPECT_EQ(debug[1], QStringLiteral("file_id: %1").arg(files[0].FileId));
+    EXPECT_EQ(debug[2], QStringLiteral("{START_TIME}: ") + p.From.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+    EXPECT_TRUE(debug[3].startsWith(QStringLiteral("{END_TIME}: ")));
+    EXPECT_TRUE(debug[4].endsWith(QStringLiteral(" ticks]")));
+    EXPECT_TRUE(debug.last().startsWith(QStringLiteral("== LOADED %1 recs from %2 recs [")
+                                            .arg(all.Stats.Added)
+                                            .arg(all.Stats.Lines)))
+        << debug.last().toStdString();
 
     // A stop after the first piece keeps its records and their counts.
     TFlowSearchResult stopped;
