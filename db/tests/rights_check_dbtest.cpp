@@ -46,3 +46,16 @@ TEST(RightsCheck, GrantedByTheGroupRefusedOtherwiseAndForUnknownObjects)
         }
     }
 }
+
+// A right that no row registers is refused to everyone: every object that a routine of the schema
+// checks by name is registered with the schema itself (shared or of its program), so that a group
+// can be given it.
+TEST(RightsCheck, EveryObjectARoutineChecksIsRegistered)
+{
+    PGconnPtr su = connectTestDb();
+    EXPECT_EQ(scalar(su.get(), "with c as (select distinct m[1] as obj from pg_proc p, "
+                               "regexp_matches(p.prosrc, 'bvx_rights\\.(?:check|allowed)\\(\\s*''([^'']+)''', 'g') m) "
+                               "select coalesce(string_agg(obj, ', ' order by obj), '') from c where not exists "
+                               "(select 1 from app_sec_objects o where o.obj_code = c.obj)"),
+              "");
+}
