@@ -272,6 +272,8 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
     };
     if (FMode == mmZones) {
         button(btnAddZone, u"Добавить зону..."_qs, &TfrmZPCMan::AddZone);
+        button(btnAddChildZone, u"Создать дочернюю зону..."_qs, &TfrmZPCMan::AddChildZone);
+        btnAddChildZone->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
         button(btnEdit, u"Изменить..."_qs, &TfrmZPCMan::EditCurrent);
         button(btnDeleteZone, u"Удалить зону"_qs, &TfrmZPCMan::DeleteZone);
         button(btnLink, u"Добавить коды..."_qs, &TfrmZPCMan::LinkCodes);
@@ -456,6 +458,8 @@ void TfrmZPCMan::UpdateActions()
         btnLink->setEnabled(CurrentMasterId() > 0);
     if (btnAddZone)
         btnAddZone->setEnabled(cmbZoneGroup && cmbZoneGroup->currentIndex() >= 0);
+    if (btnAddChildZone)
+        btnAddChildZone->setEnabled(CurrentMasterId() > 0);
     if (btnDeleteCode)
         btnDeleteCode->setEnabled(CurrentMasterId() > 0);
     if (btnLinkZones)
@@ -554,21 +558,27 @@ void TfrmZPCMan::ShowCodes(const QList<qint64> &AIds)
 
 void TfrmZPCMan::AddZone()
 {
+    NewZone(0);
+}
+
+void TfrmZPCMan::AddChildZone()
+{
+    if (const qint64 parent = CurrentMasterId(); parent > 0)
+        NewZone(parent);
+}
+
+void TfrmZPCMan::NewZone(qint64 AParentId)
+{
     if (!cmbZoneGroup || cmbZoneGroup->currentIndex() < 0)
         return;
-    QString name;
-    if (!AskText(u"Наименование зоны:"_qs, name) || name.trimmed().isEmpty())
+    // A new zone has no codes yet: its save marks nothing, the card commits it.
+    TfrmZone card(DB(), 0, cmbZoneGroup->currentData().toLongLong(), AParentId, this);
+    card.Hands = TZoneCardHands{OnDialog, nullptr, OnError};
+    if (!Exec(&card))
         return;
-    name = name.trimmed();
-    try {
-        const qint64 id = TZoneRoutines::AddZone(DB(), cmbZoneGroup->currentData().toLongLong(), 0, name, QString(),
-                                                 QString(), QString());
-        RefreshMaster();
-        GoToId(id);
-        Report(u"Зона добавлена"_qs, 0);
-    } catch (const std::exception &e) {
-        Failed(e);
-    }
+    RefreshMaster();
+    GoToId(card.Card().Id);
+    Report(u"Зона добавлена"_qs, card.Marked());
 }
 
 void TfrmZPCMan::DeleteZone()
