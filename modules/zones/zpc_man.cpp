@@ -739,26 +739,47 @@ void TfrmZPCMan::EditCurrent()
     if (id <= 0)
         return;
     TZoneCardHands hands{OnDialog, nullptr, OnError};
-    if (FMode == mmZones) {
-        TfrmZone card(DB(), id, 0, 0, this);
+    // The card's save and the re-billing start of what it marked make one commit.
+    bool saved = false;
+    try {
+        if (FMode == mmZones) {
+            TfrmZone card(DB(), id, 0, 0, this);
+            card.Hands = hands;
+            const bool kept = Settle(
+                [&] {
+                    saved = Exec(&card);
+                    return saved ? card.Marked() : 0;
+                },
+                u"Зона сохранена"_qs);
+            if (!saved)
+                lblStatus->setText(QString());
+            if (!saved || !kept)
+                return;
+            RefreshMaster();
+            GoToId(id);
+            return;
+        }
+        TfrmPhoneCode card(DB(), id, 0, this);
         card.Hands = hands;
-        if (!Exec(&card))
+        const bool kept = Settle(
+            [&] {
+                saved = Exec(&card);
+                return saved ? card.Marked() : 0;
+            },
+            u"Код направления сохранён"_qs);
+        if (!saved) {
+            lblStatus->setText(QString());
+            if (!card.DupPhoneCodeIDs().isEmpty())
+                ShowCodes(QList<qint64>{id} + card.DupPhoneCodeIDs());
+            return;
+        }
+        if (!kept)
             return;
         RefreshMaster();
         GoToId(id);
-        Report(u"Зона сохранена"_qs, card.Marked());
-        return;
+    } catch (const std::exception &e) {
+        Failed(e);
     }
-    TfrmPhoneCode card(DB(), id, 0, this);
-    card.Hands = hands;
-    if (!Exec(&card)) {
-        if (!card.DupPhoneCodeIDs().isEmpty())
-            ShowCodes(QList<qint64>{id} + card.DupPhoneCodeIDs());
-        return;
-    }
-    RefreshMaster();
-    GoToId(id);
-    Report(u"Код направления сохранён"_qs, card.Marked());
 }
 
 void TfrmZPCMan::AddCode()
@@ -1104,6 +1125,9 @@ void TfrmCodeSelector::CheckDuplicates()
     tvCodes->viewport()->update();
 }
 
+static bool SettleCodes(TbuDBConnection *DB, QWidget *Owner, const std::function<bool(QDialog *)> &AExec,
+                        const std::function<bool()> &Change);
+
 bool TfrmCodeSelector::RunCard(qint64 ACodeId, qint64 AParentId, bool AReadOnly)
 {
     TfrmPhoneCode card(DB(), ACodeId, AParentId, this);
@@ -1119,7 +1143,15 @@ bool TfrmCodeSelector::RunCard(qint64 ACodeId, qint64 AParentId, bool AReadOnly)
         Exec(&card);
         return false;
     }
-    const bool saved = Exec(&card);
+    // The card's save and the re-billing start of what it marked make one commit.
+    bool saved = false;
+    try {
+        if (!SettleCodes(DB(), this, [this](QDialog *D) { return Exec(D); }, [&] { return saved = Exec(&card); }))
+            saved = false;
+    } catch (const std::exception &e) {
+        Failed(e);
+        return false;
+    }
     const QList<qint64> dups = card.DupPhoneCodeIDs();
     if (saved || !dups.isEmpty()) {
         Search();
