@@ -272,6 +272,8 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
     };
     if (FMode == mmZones) {
         button(btnAddZone, u"Добавить зону..."_qs, &TfrmZPCMan::AddZone);
+        button(btnAddChildZone, u"Создать дочернюю зону..."_qs, &TfrmZPCMan::AddChildZone);
+        btnAddChildZone->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
         button(btnEdit, u"Изменить..."_qs, &TfrmZPCMan::EditCurrent);
         button(btnDeleteZone, u"Удалить зону"_qs, &TfrmZPCMan::DeleteZone);
         button(btnLink, u"Добавить коды..."_qs, &TfrmZPCMan::LinkCodes);
@@ -456,6 +458,8 @@ void TfrmZPCMan::UpdateActions()
         btnLink->setEnabled(CurrentMasterId() > 0);
     if (btnAddZone)
         btnAddZone->setEnabled(cmbZoneGroup && cmbZoneGroup->currentIndex() >= 0);
+    if (btnAddChildZone)
+        btnAddChildZone->setEnabled(CurrentMasterId() > 0);
     if (btnDeleteCode)
         btnDeleteCode->setEnabled(CurrentMasterId() > 0);
     if (btnLinkZones)
@@ -554,21 +558,27 @@ void TfrmZPCMan::ShowCodes(const QList<qint64> &AIds)
 
 void TfrmZPCMan::AddZone()
 {
+    NewZone(0);
+}
+
+void TfrmZPCMan::AddChildZone()
+{
+    if (const qint64 parent = CurrentMasterId(); parent > 0)
+        NewZone(parent);
+}
+
+void TfrmZPCMan::NewZone(qint64 AParentId)
+{
     if (!cmbZoneGroup || cmbZoneGroup->currentIndex() < 0)
         return;
-    QString name;
-    if (!AskText(u"Наименование зоны:"_qs, name) || name.trimmed().isEmpty())
+    // A new zone has no codes yet: its save marks nothing, the card commits it.
+    TfrmZone card(DB(), 0, cmbZoneGroup->currentData().toLongLong(), AParentId, this);
+    card.Hands = TZoneCardHands{OnDialog, nullptr, OnError};
+    if (!Exec(&card))
         return;
-    name = name.trimmed();
-    try {
-        const qint64 id = TZoneRoutines::AddZone(DB(), cmbZoneGroup->currentData().toLongLong(), 0, name, QString(),
-                                                 QString(), QString());
-        RefreshMaster();
-        GoToId(id);
-        Report(u"Зона добавлена"_qs, 0);
-    } catch (const std::exception &e) {
-        Failed(e);
-    }
+    RefreshMaster();
+    GoToId(card.Card().Id);
+    Report(u"Зона добавлена"_qs, card.Marked());
 }
 
 void TfrmZPCMan::DeleteZone()
@@ -729,26 +739,47 @@ void TfrmZPCMan::EditCurrent()
     if (id <= 0)
         return;
     TZoneCardHands hands{OnDialog, nullptr, OnError};
-    if (FMode == mmZones) {
-        TfrmZone card(DB(), id, 0, 0, this);
+    // The card's save and the re-billing start of what it marked make one commit.
+    bool saved = false;
+    try {
+        if (FMode == mmZones) {
+            TfrmZone card(DB(), id, 0, 0, this);
+            card.Hands = hands;
+            const bool kept = Settle(
+                [&] {
+                    saved = Exec(&card);
+                    return saved ? card.Marked() : 0;
+                },
+                u"Зона сохранена"_qs);
+            if (!saved)
+                lblStatus->setText(QString());
+            if (!saved || !kept)
+                return;
+            RefreshMaster();
+            GoToId(id);
+            return;
+        }
+        TfrmPhoneCode card(DB(), id, 0, this);
         card.Hands = hands;
-        if (!Exec(&card))
+        const bool kept = Settle(
+            [&] {
+                saved = Exec(&card);
+                return saved ? card.Marked() : 0;
+            },
+            u"Код направления сохранён"_qs);
+        if (!saved) {
+            lblStatus->setText(QString());
+            if (!card.DupPhoneCodeIDs().isEmpty())
+                ShowCodes(QList<qint64>{id} + card.DupPhoneCodeIDs());
+            return;
+        }
+        if (!kept)
             return;
         RefreshMaster();
         GoToId(id);
-        Report(u"Зона сохранена"_qs, card.Marked());
-        return;
+    } catch (const std::exception &e) {
+        Failed(e);
     }
-    TfrmPhoneCode card(DB(), id, 0, this);
-    card.Hands = hands;
-    if (!Exec(&card)) {
-        if (!card.DupPhoneCodeIDs().isEmpty())
-            ShowCodes(QList<qint64>{id} + card.DupPhoneCodeIDs());
-        return;
-    }
-    RefreshMaster();
-    GoToId(id);
-    Report(u"Код направления сохранён"_qs, card.Marked());
 }
 
 void TfrmZPCMan::AddCode()
@@ -1099,6 +1130,9 @@ void TfrmCodeSelector::CheckDuplicates()
     tvCodes->viewport()->update();
 }
 
+static bool SettleCodes(TbuDBConnection *DB, QWidget *Owner, const std::function<bool(QDialog *)> &AExec,
+                        const std::function<bool()> &Change);
+
 bool TfrmCodeSelector::RunCard(qint64 ACodeId, qint64 AParentId, bool AReadOnly)
 {
     TfrmPhoneCode card(DB(), ACodeId, AParentId, this);
@@ -1114,7 +1148,15 @@ bool TfrmCodeSelector::RunCard(qint64 ACodeId, qint64 AParentId, bool AReadOnly)
         Exec(&card);
         return false;
     }
-    const bool saved = Exec(&card);
+    // The card's save and the re-billing start of what it marked make one commit.
+    bool saved = false;
+    try {
+        if (!SettleCodes(DB(), this, [this](QDialog *D) { return Exec(D); }, [&] { return saved = Exec(&card); }))
+            saved = false;
+    } catch (const std::exception &e) {
+        Failed(e);
+        return false;
+    }
     const QList<qint64> dups = card.DupPhoneCodeIDs();
     if (saved || !dups.isEmpty()) {
         Search();

@@ -45,7 +45,9 @@ public:
     qint64 CurrentMasterId() const;
 
     // The actions (public for the tests' hands); each reports a refusal and keeps the window.
+    // A new zone of the scheme in the zone card: a root one, or a child of the current zone.
     void AddZone();
+    void AddChildZone();
     void DeleteZone();
     void LinkCodes();
     void EditLinkPeriod();
@@ -70,7 +72,8 @@ public:
     QLabel *lblStatus = nullptr;
     QPushButton *btnAddZone = nullptr, *btnDeleteZone = nullptr, *btnLink = nullptr, *btnPeriod = nullptr,
                 *btnMove = nullptr, *btnUnlink = nullptr, *btnDeleteCode = nullptr, *btnAddCode = nullptr,
-                *btnDuplicates = nullptr, *btnEdit = nullptr, *btnLinkZones = nullptr;
+                *btnDuplicates = nullptr, *btnEdit = nullptr, *btnLinkZones = nullptr,
+                *btnAddChildZone = nullptr;
 
     // Hands for the tests: answer the next dialog instead of the user (false: Cancel), and the
     // texts asked for (false: Cancel).
@@ -85,6 +88,7 @@ private:
     // cancelled or fails. False when it was rolled back.
     bool Settle(const std::function<qint64()> &Change, const QString &Done);
     bool AskText(const QString &Label, QString &Text);
+    void NewZone(qint64 AParentId);
     void Report(const QString &Done, qint64 Marked);
     void Failed(const std::exception &E);
     qint64 CurrentLinkId() const;

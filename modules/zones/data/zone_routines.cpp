@@ -35,22 +35,36 @@ qint64 MarkedNow(TbuDBConnection *DB)
 }
 
 // Runs a change in a transaction of its own with the marks it makes, and returns how many calls
-// it marked; a failure rolls everything back and goes on to the caller.
+// it marked; a failure rolls everything back and goes on to the caller. Inside the caller's
+// transaction the change runs in a savepoint: a failure takes back only the change, and the
+// caller's transaction stays usable (a card may be saved again).
 qint64 Write(TbuDBConnection *DB, const std::function<void()> &Change)
 {
     const bool own = !DB->InTransaction();
     if (own)
         DB->StartTransaction();
+    else
+        DB->Execute(u"savepoint bvx_zpc_write"_qs, QVariantList{}, {});
     try {
         const qint64 before = MarkedNow(DB);
         Change();
         const qint64 marked = MarkedNow(DB) - before;
         if (own)
             DB->Commit();
+        else
+            DB->Execute(u"release savepoint bvx_zpc_write"_qs, QVariantList{}, {});
         return marked;
     } catch (...) {
-        if (own)
+        if (own) {
             DB->Rollback();
+        } else {
+            try {
+                DB->Execute(u"rollback to savepoint bvx_zpc_write"_qs, QVariantList{}, {});
+                DB->Execute(u"release savepoint bvx_zpc_write"_qs, QVariantList{}, {});
+            } catch (...) {
+                // The first failure is the one to report.
+            }
+        }
         throw;
     }
 }

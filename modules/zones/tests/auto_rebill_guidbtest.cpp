@@ -4,6 +4,7 @@
 // and stops once. Shots of the start dialog and of the monitor.
 #include "zones/auto_rebill.h"
 #include "zones/data/zone_routines.h"
+#include "zones/zone_cards.h"
 #include "zones/zpc_man.h"
 
 #include "client_objects_dm.h"
@@ -224,4 +225,30 @@ TEST_F(AutoRebillGui, StartDialogShot)
     d.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&d, u"zones_rebill_start"_qs);
+}
+
+TEST_F(AutoRebillGui, AZoneCardsSaveWaitsForTheStartAndGoesWithItsCancel)
+{
+    std::unique_ptr<TfrmZPCMan> w(new TfrmZPCMan(mmZones, CurrentDBConnection()));
+    w->cmbZoneGroup->setCurrentIndex(w->cmbZoneGroup->findText(u"Москва и область"_qs));
+    ASSERT_TRUE(w->GoToId(4504));
+    w->OnError = [](const QString &M) { ADD_FAILURE() << M.toStdString(); };
+    int starts = 0;
+    w->OnDialog = [&](QDialog *D) {
+        if (auto *card = qobject_cast<TfrmZone *>(D)) {
+            // A new start day changes how the zone's calls are rated: they are marked.
+            card->edBeginDt->setDate(QDate(2026, 12, 10));
+            return card->Save();
+        }
+        if (qobject_cast<TframeAutoRebillBegin *>(D))
+            ++starts;
+        return false; // the start is cancelled
+    };
+    w->EditCurrent();
+    EXPECT_EQ(starts, 1);
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+    EXPECT_EQ(Q("select coalesce(to_char(begin_dt, 'YYYY-MM-DD'), '-') from zones where zone_id = 4504"), "-")
+        << "the card's save went with the cancelled start";
+    EXPECT_EQ(Q("select count(*) from billing_calls where need_rebill = 1"), "0");
+    EXPECT_EQ(w->lblStatus->text(), u"Изменение отменено."_qs);
 }

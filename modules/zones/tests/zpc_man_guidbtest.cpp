@@ -3,6 +3,7 @@
 // children and the zones they are linked to, the code selector, and the dialogs that refuse a
 // move without a target zone and a period that ends before it starts. Shots of the three windows.
 #include "zones/auto_rebill.h"
+#include "zones/zone_cards.h"
 #include "zones/zpc_man.h"
 #include "zones/data/zone_routines.h"
 
@@ -90,17 +91,32 @@ TEST_F(ZPCManGui, TheZoneTreeShowsTheCodesOfTheChosenZone)
 TEST_F(ZPCManGui, ANewZoneJoinsTheSchemeOfTheList)
 {
     std::unique_ptr<TfrmZPCMan> w(Zones());
-    w->OnText = [](const QString &, QString &Text) {
-        Text = u"  Пригород  "_qs;
-        return true;
-    };
     w->OnError = [](const QString &M) { ADD_FAILURE() << M.toStdString(); };
+    qint64 parent = -1;
+    w->OnDialog = [&](QDialog *D) {
+        auto *card = qobject_cast<TfrmZone *>(D);
+        EXPECT_TRUE(card);
+        if (!card)
+            return false;
+        parent = card->Card().ParentId;
+        card->edName->setText(parent ? u"Подмосковье"_qs : u"Пригород"_qs);
+        return card->Save();
+    };
     w->AddZone();
+    EXPECT_EQ(parent, 0);
     ASSERT_TRUE(w->tvMaster->currentItem());
     EXPECT_EQ(w->tvMaster->currentItem()->text(0), u"Пригород"_qs);
+    // A child of the current zone: the card starts under it.
+    ASSERT_TRUE(w->GoToId(4502));
+    w->AddChildZone();
+    EXPECT_EQ(parent, 4502);
+    ASSERT_TRUE(w->tvMaster->currentItem());
+    EXPECT_EQ(w->tvMaster->currentItem()->text(0), u"Подмосковье"_qs);
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
     auto c = bvxtest::connectTestDb();
     EXPECT_EQ(bvxtest::scalar(c.get(), "select zone_group_id from zones where zone_name = 'Пригород'"), "4201");
-    bvxtest::exec(c.get(), "delete from zones where zone_name = 'Пригород'");
+    EXPECT_EQ(bvxtest::scalar(c.get(), "select par_zone_id from zones where zone_name = 'Подмосковье'"), "4502");
+    bvxtest::exec(c.get(), "delete from zones where zone_name in ('Пригород', 'Подмосковье')");
 }
 
 TEST_F(ZPCManGui, ZonesShot)
