@@ -162,6 +162,7 @@ TfrmNotificationFile::TfrmNotificationFile(QWidget *AOwner, const QString &AFold
     btGenerateReport = Tool(tsReportForm, "btGenerateReport", u"Генерировать"_qs,
                             u"Генерировать форму: если не выбран действующий режим Авто генерации, или опция "
                             u"Архивировать, то только сгенерированные формы отправляются с письмом"_qs);
+    btShowFile = Tool(tsReportForm, "btShowFile", u"Просмотр"_qs, u"Просмотр файла (сохраненного в базе данных)"_qs);
     imReportGenerated = new QLabel(tsReportForm);
     imReportGenerated->setObjectName(u"imReportGenerated"_qs);
     imReportGenerated->setToolTip(u"Форма сгенерирована"_qs);
@@ -169,6 +170,7 @@ TfrmNotificationFile::TfrmNotificationFile(QWidget *AOwner, const QString &AFold
     reportLine->addWidget(btSelectReport);
     reportLine->addWidget(btClearReport);
     reportLine->addWidget(btGenerateReport);
+    reportLine->addWidget(btShowFile);
     reportLine->addWidget(imReportGenerated);
     rf->addRow(u"Форма:"_qs, reportLine);
     cbFileFormat = new QComboBox(tsReportForm);
@@ -317,6 +319,7 @@ TfrmNotificationFile::TfrmNotificationFile(QWidget *AOwner, const QString &AFold
     guarded(btClearFile, [this] { acClearExecute(nfsFileOnDisc); });
     guarded(btGenerateReport, [this] { acGenerateExecute(nfsReportForm); });
     guarded(btGenerateFile, [this] { acGenerateExecute(nfsFileOnDisc); });
+    guarded(btShowFile, [this] { acShowFileExecute(); });
     connect(chbNeedToZip, &QCheckBox::toggled, this, [this] { UpdateControls(); });
     connect(chbToCommonZip, &QCheckBox::toggled, this, [this] { UpdateControls(); });
 }
@@ -390,6 +393,8 @@ void TfrmNotificationFile::UpdateControls()
     btGenerateReport->setEnabled(report);
     btClearFile->setEnabled(file);
     btGenerateFile->setEnabled(file);
+    const TSlot &cur = FSlots[FFileSource];
+    btShowFile->setEnabled(FBefore.Id > 0 && !cur.Name.isEmpty() && cur.Generated && !cur.NeedWrite);
     gbArchive->setEnabled(chbNeedToZip->isChecked());
     edZipCommonName->setEnabled(chbToCommonZip->isChecked());
 }
@@ -527,6 +532,22 @@ void TfrmNotificationFile::acGenerateExecute(TbvxFileSource AIndex)
     if (!errors.contains(true) && AIndex == nfsFileOnDisc)
         return;
     ShowMessages(lines, errors);
+}
+
+void TfrmNotificationFile::acShowFileExecute()
+{
+    UpdateControls();
+    TbuDBConnection *c = CurrentDBConnection();
+    if (!btShowFile->isEnabled() || !c)
+        return;
+    const QString name = TNotificationFilesRoutines::SafeFileName(QFileInfo(FSlots[FFileSource].Name).fileName());
+    if (!TNotificationFilesRoutines::IsOpenableType(name)) {
+        InformationDlg(this, u"Файлы такого типа не открываются: %1"_qs.arg(name), {bvx_mbOK});
+        return;
+    }
+    const QString path = TNotificationFilesRoutines::ExportContent(c, FBefore.Id, FFolder, name);
+    if (OpenFile)
+        OpenFile(path);
 }
 
 void TfrmNotificationFile::ShowMessages(const QStringList &ALines, const QList<bool> &AErrors)

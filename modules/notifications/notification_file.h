@@ -58,6 +58,9 @@ public:
     // Generates the report form into the folder, or opens the chosen disk file; the result
     // page shows the errors. A failed export leaves the slot not generated.
     void acGenerateExecute(TbvxFileSource AIndex);
+    // Opens the content stored in the database (a stored, generated row with nothing pending),
+    // written into the folder under its clean name; documents only.
+    void acShowFileExecute();
     // What OK does: false when the attachment is dropped (no report or no file chosen).
     bool ApplyFile();
     void UpdateControls();
@@ -89,7 +92,7 @@ public:
     QGroupBox *gbArchive = nullptr;
     QWidget *pnlArchive = nullptr;
     QToolButton *btSelectReport = nullptr, *btClearReport = nullptr, *btGenerateReport = nullptr,
-                *btSelectFile = nullptr, *btClearFile = nullptr, *btGenerateFile = nullptr;
+                *btSelectFile = nullptr, *btClearFile = nullptr, *btGenerateFile = nullptr, *btShowFile = nullptr;
 
 protected:
     void done(int AResult) override;

@@ -288,8 +288,20 @@ TEST_F(NotificationFileTest, AnEditedAttachmentWritesItsContentOnlyWhenItChanged
     // Only the archive settings change: the content stays.
     WithCard(nid, [&](TfrmNotification *c) {
         TNotificationFilesPage *page = c->tsNotificationFiles;
-        page->ShowFileDialog = [](TfrmNotificationFile *D) {
+        QStringList opened;
+        page->OpenFile = [&](const QString &P) { opened << P; };
+        page->ShowFileDialog = [&](TfrmNotificationFile *D) {
             EXPECT_TRUE(D->FileGenerated(nfsReportForm));
+            // The stored content can be looked at: written into the card's folder first.
+            EXPECT_TRUE(D->btShowFile->isEnabled());
+            D->acShowFileExecute();
+            EXPECT_EQ(opened.size(), 1);
+            if (!opened.isEmpty()) {
+                QFile f(opened[0]);
+                EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_EQ(f.readAll(), QByteArray("old"));
+                EXPECT_EQ(QFileInfo(opened[0]).absolutePath(), QDir(page->PrivateDir()).absolutePath());
+            }
             D->chbNeedToZip->setChecked(true);
             D->chbToCommonZip->setChecked(true);
             D->edZipCommonName->setText(u"../all.zip"_qs);
