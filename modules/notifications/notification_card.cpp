@@ -531,6 +531,9 @@ void TfrmNotification::BuildUi()
     PageControl->addTab(tsNotificationFiles, u"Файлы оповещений"_qs);
     tsHistory = new TNotificationHistoryPage(PageControl);
     PageControl->addTab(tsHistory, u"История отсылок"_qs);
+    frameClientGroups = new TNotificationSubscriptionPage(PageControl);
+    PageControl->addTab(frameClientGroups, u"Подписка групп клиентов"_qs);
+    PageControl->setTabVisible(PageControl->indexOf(frameClientGroups), false);
 
     // Actions.
     auto action = [this](TbvxAction *&A, const char *Name, const QString &Hint, QToolButton *Button,
@@ -749,8 +752,16 @@ void TfrmNotification::showEvent(QShowEvent *Event)
         // Files and history of a stored notification; a new one starts with none.
         const qint64 storedId = FContainer->UserEditMode() == uemInsert ? 0 : NotificationId();
         tsNotificationFiles->Load(Conn(), storedId);
+        {
+            QVariantMap n;
+            for (const char *name : {"notification_id", "client_id", "contract_id", "account_id", "service_group_id"})
+                if (TbuField *f = FContainer->FindField(QString::fromLatin1(name)); f && !f->IsNull(FRecord))
+                    n.insert(QString::fromLatin1(name), f->AsInt64(FRecord));
+            tsNotificationFiles->SetNotification(n);
+        }
         tsHistory->Load(Conn(), storedId);
         PageControl->setTabVisible(PageControl->indexOf(tsHistory), FParentData.ViewMode == 0);
+        frameClientGroups->Load(Conn(), storedId, !Allowed("notifications_client_groups", avEdit));
         cbNotificationObject->setEnabled(IsGroupEdit() || IsGroupSubscribe());
         const bool groupEdit = IsGroupEdit();
         for (auto &[tag, box] : ChangeBoxes)
@@ -801,6 +812,13 @@ int TfrmNotification::NotificationObject() const
 qint64 TfrmNotification::NotificationId()
 {
     return Int(FContainer, FRecord, "notification_id");
+}
+
+QString TfrmNotification::CurrentCallType() const
+{
+    if (!FwrNotificationCallType || !FwrNotificationCallType->CurrentRec())
+        return {};
+    return FwrNotificationCallType->CurrentValueStr();
 }
 
 QString TfrmNotification::CurrentType() const
@@ -911,6 +929,7 @@ void TfrmNotification::TypeLayout(bool TypeChanged)
     pnlAddresses->setVisible(!byDefault);
     pnlTemplate->setVisible(!byDefault);
     PageControl->setTabVisible(PageControl->indexOf(tsAdditional), !byDefault);
+    PageControl->setTabVisible(PageControl->indexOf(frameClientGroups), SubscriptionShown());
     const bool autoCalc = chbAutoThresCalc->isChecked();
     if (byDefault) {
         if (type == u"ACCOUNT_STATE" || type == u"CONTRACT_THRES") {
@@ -969,8 +988,13 @@ void TfrmNotification::TypeLayout(bool TypeChanged)
     chbClearPhoneCodes->setEnabled(chbPhoneCodes->isEnabled() && chbPhoneCodes->isChecked());
     if (ChangeBoxes.count(12))
         ChangeBoxes[12]->setEnabled(type == u"COST");
-    chbNotificationFiles->setEnabled(false); // attached files come with their own page
-    chbClearNotificationFiles->setEnabled(false);
+    // Letters carry files, SMS do not.
+    const bool filesUsed = NotificationFeature("NOTIFICATION_FILES") && CurrentCallType() != u"SMS";
+    chbNotificationFiles->setEnabled(filesUsed);
+    chbClearNotificationFiles->setEnabled(filesUsed && chbNotificationFiles->isChecked());
+    PageControl->setTabVisible(PageControl->indexOf(tsNotificationFiles),
+                               filesUsed && !byDefault
+                                   && (!groupEdit || (chbNotificationFiles->isChecked() && !chbClearNotificationFiles->isChecked())));
     const bool paramsShown = FEntityParams && (!groupEdit || (chbParameters->isChecked() && !chbClearNotificationParams->isChecked()));
     PageControl->setTabVisible(PageControl->indexOf(tsEntityParams), paramsShown);
     chbClearNotificationParams->setEnabled(chbParameters->isChecked());
@@ -1342,6 +1366,32 @@ void TfrmNotification::SaveFiles(TbuDataContainer *AContainer, TbuRecord ARecord
         Conn()->Commit();
 }
 
+bool TfrmNotification::SubscriptionShown() const
+{
+    TbuField *f = FContainer ? FContainer->FindField(u"subscribe_type"_qs) : nullptr;
+    return f && FRecord && !f->IsNull(FRecord) && !f->AsString(FRecord).isEmpty()
+           && NotificationFeature("NOTIFICATION_SUBSCRIBING");
+}
+
+void TfrmNotification::SaveSubscribers(TbuDataContainer *AContainer, TbuRecord ARecord, TSQLQueryOptions ASQLOptions,
+                                       bool ATemp)
+{
+    if (!(FParentData.ViewMode == 0 || AContainer || ATemp) || !frameClientGroups)
+        return;
+    if (!Allowed("notifications_client_groups", avEdit))
+        return;
+    if (AContainer && ARecord) {
+        FContainer = AContainer;
+        FRecord = ARecord;
+    }
+    // Only a notification that takes subscriptions keeps them; the page is not shown otherwise.
+    if (!SubscriptionShown())
+        return;
+    frameClientGroups->Save(Conn(), NotificationId());
+    if (ASQLOptions.testFlag(sqoCommit))
+        Conn()->Commit();
+}
+
 // ---------------------------------------------------------------- saving
 
 void TfrmNotification::SaveData()
@@ -1376,6 +1426,7 @@ void TfrmNotification::SaveData()
         SaveFiles(nullptr, nullptr, {});
         SaveSchedule(nullptr, nullptr, {}, false);
         TEntityParamsEditor::Save(FEntityParams, NotificationId(), false);
+        SaveSubscribers(nullptr, nullptr, {}, false);
         if (!nested)
             c->Commit();
     } catch (...) {

@@ -63,6 +63,11 @@ public:
     void SaveParams(TbuDataContainer *AContainer, TbuRecord ARecord, TSQLQueryOptions ASQLOptions, bool ATemp);
     void SavePhoneCodes(TbuDataContainer *AContainer, TbuRecord ARecord, bool AutoCommit);
     void SaveFiles(TbuDataContainer *AContainer, TbuRecord ARecord, TSQLQueryOptions ASQLOptions);
+    // The ticked client groups become the target's subscriptions (right avEdit on
+    // notifications_client_groups; a notification without a subscribe type keeps none).
+    void SaveSubscribers(TbuDataContainer *AContainer, TbuRecord ARecord, TSQLQueryOptions ASQLOptions, bool ATemp);
+    // The subscription page shows: a subscribe type and feature NOTIFICATION_SUBSCRIBING.
+    bool SubscriptionShown() const;
 
     // ---- controls (named as the layout settings and rights know them)
     QComboBox *cbNotificationObject = nullptr, *cbNotificationCallType = nullptr, *cmbNotificationType = nullptr,
@@ -92,6 +97,8 @@ public:
     // "Файлы оповещений" and "История отсылок".
     TNotificationFilesPage *tsNotificationFiles = nullptr;
     TNotificationHistoryPage *tsHistory = nullptr;
+    // "Подписка групп клиентов".
+    class TNotificationSubscriptionPage *frameClientGroups = nullptr;
     // The group-change boxes by their Tag (1 to 23).
     std::map<int, QCheckBox *> ChangeBoxes;
     TbvxAction *acNotificationSchedule = nullptr, *acClearSchedule = nullptr, *acClearLastRepeatTime = nullptr,
@@ -119,6 +126,8 @@ public:
     void UpdateView(QObject *Sender);
     // The code of the type chosen in the list ("" when none).
     QString CurrentType() const;
+    // The code of the sending method chosen ("Mail", "SMS"; "" when none).
+    QString CurrentCallType() const;
     int NotificationObject() const;
     int SendByBalanceValue() const;
     // The client of the notification (0 when unknown) and its service class as one character.

@@ -1,5 +1,6 @@
 // The notifications list (see the header).
 #include "notifications/notifications_frame.h"
+#include "notifications/notification_pages.h"
 
 #include "notifications/notification_card.h"
 #include "notifications/notification_schedule.h"
@@ -236,6 +237,12 @@ void TframeNotifications::DoInit()
     acMonitor->setToolTip(u"Отосланные, ожидающие и не отосланные оповещения"_qs);
     acMonitor->OnExecute = [this](TbvxAction *) { GuardedCall([this] { ShowNotificationMonitor(qobject_cast<QWidget *>(parent())); }); };
     tbxOperations->addAction(acMonitor);
+    acClientGroups = new TbvxAction(u"acClientGroups"_qs, u"Группы клиентов для периодического задания..."_qs, this);
+    acClientGroups->setToolTip(u"Группы клиентов, по которым происходят оповещения при отправке по периодическому заданию"_qs);
+    acClientGroups->OnExecute = [this](TbvxAction *) {
+        GuardedCall([this] { ShowNotificationJobGroups(qobject_cast<QWidget *>(parent()), CurrentDBConnection()); });
+    };
+    tbxOperations->addAction(acClientGroups);
     tbxOperations->setVisible(NotificationFeature("SEND_NOTIFICATIONS"));
     // The send action is not offered where the frame picks rows for a dialog.
     acSendNotifications->setVisible(NotificationFeature("SEND_NOTIFICATIONS") && !IsHosted());
@@ -775,6 +782,9 @@ void TframeNotifications::GroupEdit(const std::vector<TbuRecord> &ARows)
         const bool schedule = boxOn(10), lastRepeat = boxOn(23) && card.LastRepeatTimeCleared();
         const bool codes = on(card.chbPhoneCodes) && (card.PhoneCodesFilled() || on(card.chbClearPhoneCodes));
         const bool params = on(card.chbParameters);
+        // Files: the chosen ones added to each target, or every file of the target removed.
+        const bool files = on(card.chbNotificationFiles) && card.chbNotificationFiles->isEnabled()
+                           && (on(card.chbClearNotificationFiles) || card.tsNotificationFiles->IsModified());
         const bool autoAddress = on(card.chbAutoFillAddressAfterCreate);
         TbuField *idField = c->FieldByName(u"notification_id"_qs);
         std::map<qint64, TbuRecord> rowOf;
@@ -799,7 +809,11 @@ void TframeNotifications::GroupEdit(const std::vector<TbuRecord> &ARows)
                 if (params && !on(card.chbClearNotificationParams)
                     && TEntityParamsEditor::RecordsCount(card.NotificationParams()) > 0)
                     card.SaveParams(c, row, {}, false);
-            }, schedule || codes || params || autoAddress ? std::function<void(const QList<qint64> &)>()
+                if (files && on(card.chbClearNotificationFiles))
+                    TNotificationFilesRoutines::DeleteOfNotification(db, Id);
+                else if (files)
+                    card.SaveFiles(c, row, {});
+            }, schedule || codes || params || autoAddress || files ? std::function<void(const QList<qint64> &)>()
                    : [&](const QList<qint64> &All) {
                          // Nothing of the card is written per notification: all in one go.
                          TNotificationSending::UpdateFields(Conn(), All, fields);

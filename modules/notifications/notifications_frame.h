@@ -96,7 +96,7 @@ public:
                *acResetIsChecked = nullptr, *acIsEnabled = nullptr, *acIsEnabledForClNotify = nullptr,
                *acIsDetailed = nullptr, *acResetNotificationSentFlag = nullptr, *acCopySchedule = nullptr;
     QToolBar *tbxOperations = nullptr;
-    TbvxAction *acOptions = nullptr, *acMonitor = nullptr;
+    TbvxAction *acOptions = nullptr, *acMonitor = nullptr, *acClientGroups = nullptr;
     // The traffic figures of a service group (its list only).
     TNotificationTrafficPanel *pnlBottom = nullptr;
     // Where the go-to action sends the client id (default: the main window).

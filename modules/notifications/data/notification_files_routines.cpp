@@ -62,6 +62,15 @@ QString TNotificationFilesRoutines::SafeFileName(const QString &APath)
     return clean.isEmpty() ? u"file"_qs : clean;
 }
 
+QString TNotificationFilesRoutines::SafeTitleFileName(const QString &ATitle)
+{
+    QString name = ATitle;
+    for (QChar &ch : name)
+        if (ch == u'/' || ch == u'\\' || ch == u':')
+            ch = u'_';
+    return SafeFileName(name);
+}
+
 bool TNotificationFilesRoutines::IsOpenableType(const QString &AName)
 {
     static const QStringList allowed{u"pdf"_qs, u"txt"_qs,  u"csv"_qs,  u"htm"_qs,  u"html"_qs, u"xml"_qs,
@@ -115,15 +124,43 @@ QString TNotificationFilesRoutines::ExportContent(TbuDBConnection *C, qint64 AFi
 QList<TNotificationFileRow> TNotificationFilesRoutines::List(TbuDBConnection *C, qint64 ANotificationId)
 {
     QList<TNotificationFileRow> rows;
-    const QList<QVariantList> data = Rows(C, 
+    const QList<QVariantList> data = Rows(C,
         u"select notification_file_id, file_name, file_source, is_generated, auto_generate_options, need_to_zip, "
-        u"zip_common_name from notification_files where notification_id = :1 order by notification_file_id"_qs,
+        u"zip_common_name, report_id, file_format, report_params from notification_files where notification_id = :1 "
+        u"order by notification_file_id"_qs,
         QVariantList{Id(ANotificationId)});
-    for (const QVariantList &r : data)
-        rows << TNotificationFileRow{r[0].toLongLong(), r[1].toString(), r[2].toInt(), r[3].toInt() == 1, r[4].toInt(),
-                                     r[5].toInt() == 1, r[6].toString()};
+    for (const QVariantList &r : data) {
+        TNotificationFileRow f;
+        f.Id = r[0].toLongLong();
+        f.Name = r[1].toString();
+        f.Source = r[2].toInt();
+        f.Generated = r[3].toInt() == 1;
+        f.AutoGenerate = r[4].toInt();
+        f.NeedToZip = r[5].toInt() == 1;
+        f.ZipCommonName = r[6].toString();
+        f.ReportId = r[7].toLongLong();
+        f.FileFormat = r[8].toString();
+        f.ReportParams = r[9].toString();
+        rows << f;
+    }
     return rows;
 }
+
+namespace {
+
+// The settings of a row as the insert and the update bind them, name first.
+QVariantList FileValues(const TNotificationFileRow &R)
+{
+    const QString zip = R.ZipCommonName.trimmed();
+    return QVariantList{TNotificationFilesRoutines::SafeFileName(R.Name), R.Source == 0 ? 0 : 1, R.Generated ? 1 : 0,
+                        R.NeedToZip ? 1 : 0,
+                        R.NeedToZip && !zip.isEmpty() ? QVariant(TNotificationFilesRoutines::SafeFileName(zip)) : QVariant(),
+                        std::clamp(R.AutoGenerate, 0, 3), R.ReportId > 0 ? Id(R.ReportId) : QVariant(),
+                        R.FileFormat.isEmpty() ? QVariant() : QVariant(R.FileFormat),
+                        R.ReportParams.isEmpty() ? QVariant() : QVariant(R.ReportParams)};
+}
+
+} // namespace
 
 qint64 TNotificationFilesRoutines::Add(TbuDBConnection *C, qint64 ANotificationId, const TNotificationFileRow &ARow,
                                        const QByteArray &AData)
@@ -131,13 +168,55 @@ qint64 TNotificationFilesRoutines::Add(TbuDBConnection *C, qint64 ANotificationI
     const qint64 id = C->GetNextSequence(u"notification_files_seq"_qs);
     Exec(C,
          u"insert into notification_files (notification_file_id, notification_id, file_name, file_source, is_generated, "
-         u"need_to_zip, zip_common_name, auto_generate_options) values (:1, :2, :3, 1, 1, :4, :5, 0)"_qs,
-         QVariantList{Id(id), Id(ANotificationId), SafeFileName(ARow.Name), Id(ARow.NeedToZip ? 1 : 0),
-                      ARow.NeedToZip && !ARow.ZipCommonName.trimmed().isEmpty()
-                          ? QVariant(SafeFileName(ARow.ZipCommonName.trimmed()))
-                          : QVariant()});
-    WriteContent(C, id, AData);
+         u"need_to_zip, zip_common_name, auto_generate_options, report_id, file_format, report_params) "
+         u"values (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11)"_qs,
+         QVariantList{Id(id), Id(ANotificationId)} + FileValues(ARow));
+    if (ARow.Generated)
+        WriteContent(C, id, AData);
     return id;
+}
+
+void TNotificationFilesRoutines::Update(TbuDBConnection *C, const TNotificationFileRow &ARow, bool AContentChanged,
+                                        const QByteArray &AData)
+{
+    Exec(C,
+         u"update notification_files set file_name = :1, file_source = :2, is_generated = :3, need_to_zip = :4, "
+         u"zip_common_name = :5, auto_generate_options = :6, report_id = :7, file_format = :8, report_params = :9 "
+         u"where notification_file_id = :10"_qs,
+         FileValues(ARow) << Id(ARow.Id));
+    if (!AContentChanged)
+        return;
+    if (ARow.Generated)
+        WriteContent(C, ARow.Id, AData);
+    else
+        ClearContent(C, ARow.Id);
+}
+
+bool TNotificationFilesRoutines::ContentChanged(bool AInserting, const TNotificationFileRow &ABefore,
+                                                const TNotificationFileRow &AAfter, bool ANeedWriteContent)
+{
+    return AInserting || ABefore.Generated != AAfter.Generated || ABefore.Source != AAfter.Source
+           || ABefore.Name != AAfter.Name || ANeedWriteContent;
+}
+
+int TNotificationFilesRoutines::MatchFileFormat(const QList<QPair<QString, QString>> &AFilters, const QString &AValue)
+{
+    if (AValue.isEmpty())
+        return -1;
+    for (int i = 0; i < AFilters.size(); ++i) {
+        const QString &ext = AFilters[i].first;
+        if (ext.compare(AValue, Qt::CaseInsensitive) == 0 || ext.compare(u'.' + AValue, Qt::CaseInsensitive) == 0
+            || AFilters[i].second.toUpper().contains(AValue.toUpper()))
+            return i;
+    }
+    return -1;
+}
+
+void TNotificationFilesRoutines::SetReportContext(TbuDBConnection *C, qint64 ANotificationId, qint64 AObjectId)
+{
+    Exec(C, u"delete from notifications_temp where cause = 3"_qs, {});
+    Exec(C, u"insert into notifications_temp (notification_id, cause, object_id) values (:1, 3, :2)"_qs,
+         QVariantList{Id(ANotificationId), Id(AObjectId)});
 }
 
 void TNotificationFilesRoutines::Delete(TbuDBConnection *C, const QList<qint64> &AIds)
@@ -145,6 +224,11 @@ void TNotificationFilesRoutines::Delete(TbuDBConnection *C, const QList<qint64> 
     if (!AIds.isEmpty())
         Exec(C, u"delete from notification_files where notification_file_id = any(cast(:1 as bigint[]))"_qs,
              QVariantList{IdArray(AIds)});
+}
+
+void TNotificationFilesRoutines::DeleteOfNotification(TbuDBConnection *C, qint64 ANotificationId)
+{
+    Exec(C, u"delete from notification_files where notification_id = :1"_qs, QVariantList{Id(ANotificationId)});
 }
 
 void TNotificationFilesRoutines::CopyFiles(TbuDBConnection *C, qint64 AFromNotificationId, const QList<qint64> &ATargets)
@@ -166,8 +250,8 @@ QList<TNotificationHistoryRow> TNotificationHistoryRoutines::List(TbuDBConnectio
         u"select h.notification_history_id, h.notification_date, h.notification_state, s.name, "
         u"case when h.notification_state = 'Created' then null else case h.notify_result when 0 then "
         u"'Не удалось дозвониться (уведомить)' when 1 then 'Ошибка при попытке уведомления клиенту' when 2 then "
-        u"'Успешное оповещение' end end, h.notify_number, h.notify_error, h.notification_text, h.is_manual, h.is_protected "
-        u"from notifications_history h left join notification_states s on s.code = h.notification_state "
+        u"'Успешное оповещение' end end, h.notify_number, h.notify_error, h.notification_text, h.is_manual, h.is_protected, "
+        u"h.description, h.notify_result from notifications_history h left join notification_states s on s.code = h.notification_state "
         u"where h.notification_id = :1 order by h.notification_date, h.notification_history_id"_qs,
         QVariantList{Id(ANotificationId)});
     for (const QVariantList &r : data) {
@@ -182,6 +266,8 @@ QList<TNotificationHistoryRow> TNotificationHistoryRoutines::List(TbuDBConnectio
         h.Text = r[7].toString();
         h.Manual = r[8].toInt() == 1;
         h.Protected = r[9].toInt() == 1;
+        h.Description = r[10].toString();
+        h.NotifyResult = r[11].isNull() ? -1 : r[11].toInt();
         rows << h;
     }
     return rows;
@@ -195,6 +281,53 @@ void TNotificationHistoryRoutines::CheckResult(TbuDBConnection *C, qint64 AHisto
 bool TNotificationHistoryRoutines::CanCheckResult(const QString &AState)
 {
     return AState == u"Process" || AState == u"Error";
+}
+
+namespace {
+
+QVariantList HistoryValues(const TNotificationHistoryRow &R)
+{
+    return QVariantList{R.Date.isValid() ? QVariant(R.Date) : QVariant(QDateTime::currentDateTime()),
+                        R.State.isEmpty() ? QVariant(u"Created"_qs) : QVariant(R.State),
+                        R.NotifyResult < 0 ? QVariant() : QVariant(R.NotifyResult),
+                        R.Number.isEmpty() ? QVariant() : QVariant(R.Number),
+                        R.Text.isEmpty() ? QVariant() : QVariant(R.Text),
+                        R.Description.isEmpty() ? QVariant() : QVariant(R.Description), R.Protected ? 1 : 0};
+}
+
+} // namespace
+
+qint64 TNotificationHistoryRoutines::AddManual(TbuDBConnection *C, qint64 ANotificationId, const TNotificationHistoryRow &ARow)
+{
+    const qint64 id = C->GetNextSequence(u"notifications_history_seq"_qs);
+    C->Execute(u"insert into notifications_history (notification_history_id, notification_id, notification_date, "
+               u"notification_state, notify_result, notify_number, notification_text, description, is_protected, is_manual) "
+               u"values (:1, :2, :3, :4, :5, :6, :7, :8, :9, 1)"_qs,
+               QVariantList{Id(id), Id(ANotificationId)} + HistoryValues(ARow), {});
+    return id;
+}
+
+void TNotificationHistoryRoutines::Update(TbuDBConnection *C, const TNotificationHistoryRow &ARow)
+{
+    C->Execute(u"update notifications_history set notification_date = :1, notification_state = :2, notify_result = :3, "
+               u"notify_number = :4, notification_text = :5, description = :6, is_protected = :7 "
+               u"where notification_history_id = :8"_qs,
+               HistoryValues(ARow) << Id(ARow.Id), {});
+}
+
+void TNotificationHistoryRoutines::Delete(TbuDBConnection *C, const QList<qint64> &AIds)
+{
+    if (!AIds.isEmpty())
+        Exec(C, u"delete from notifications_history where notification_history_id = any(cast(:1 as bigint[]))"_qs,
+             QVariantList{IdArray(AIds)});
+}
+
+QList<QPair<QString, QString>> TNotificationHistoryRoutines::States(TbuDBConnection *C)
+{
+    QList<QPair<QString, QString>> states;
+    for (const QVariantList &r : Rows(C, u"select code, coalesce(name, code) from notification_states order by code"_qs, {}))
+        states << qMakePair(r[0].toString(), r[1].toString());
+    return states;
 }
 
 void TNotificationGroupRoutines::CopySchedule(TbuDBConnection *C, qint64 AFromNotificationId,

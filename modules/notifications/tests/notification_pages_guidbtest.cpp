@@ -6,6 +6,8 @@
 #include "notifications/notification_pages.h"
 #include "notifications/notification_schedule.h"
 #include "notifications/notifications_frame.h"
+#include "shell/html_pages_viewer.h"
+#include "shell/html_view.h"
 
 #include "client_search_fixture.h"
 #include "control_lists_boxes.h"
@@ -36,6 +38,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -67,6 +71,26 @@ protected:
         DemoDatabaseTest::TearDown();
     }
     std::string Q(const std::string &Sql) { return scalar(db.get(), Sql); }
+    // The new tariffs announcement of client EX-2004 takes subscriptions (demo: groups 201 and 203).
+    qint64 SubscribedNotification()
+    {
+        return std::stoll(Q("select n.notification_id from notifications n join clients c on c.client_id = n.client_id "
+                            "where c.export_code = 'EX-2004' and n.subscribe_type is not null"));
+    }
+    // The subscription notifications in the list of all notifications (where they are edited), on
+    // the given one.
+    TframeNotifications *SubscriptionList(qint64 ANotification)
+    {
+        auto *f = new TframeNotifications(host.get());
+        f->setParent(host.get());
+        f->Init();
+        f->ParentId = 0;
+        f->Open();
+        f->SetNotificationsViewMode(nvmSubscribers);
+        f->Refresh();
+        f->Locate(ANotification);
+        return f;
+    }
     void Sql(const std::string &Sql) { bvxtest::exec(db.get(), Sql); }
     qint64 Contract(const std::string &Code)
     {
@@ -289,6 +313,192 @@ TEST_F(NotificationPagesTest, FilesAndHistoryShot)
     bvxtest::SaveShot(&card, u"notification_card_history"_qs);
     card.close();
     delete f;
+}
+
+TEST_F(NotificationPagesTest, TheCardTicksTheSubscribedGroupsAndSavesExactlyTheTickedOnes)
+{
+    const qint64 nid = SubscribedNotification();
+    const std::string id = std::to_string(nid);
+    const auto subscribed = [&] {
+        return Q("select string_agg(client_group_id::text, ',' order by client_group_id) from notifications_client_groups "
+                 "where notification_id = " + id);
+    };
+    TframeNotifications *f = SubscriptionList(nid);
+    bool opened = false;
+    f->ShowCard = [&](TfrmNotification *card) {
+        card->show();
+        opened = true;
+        TNotificationSubscriptionPage *page = card->frameClientGroups;
+        EXPECT_TRUE(card->PageControl->isTabVisible(card->PageControl->indexOf(page)));
+        QList<qint64> ticked = page->CheckedGroupIds();
+        std::sort(ticked.begin(), ticked.end());
+        EXPECT_EQ(ticked, (QList<qint64>{201, 203}));
+        page->SetChecked(203, false);
+        page->SetChecked(202, true);
+        card->SaveData();
+        return true;
+    };
+    f->acEditExecute();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(subscribed(), "201,202");
+
+    // Without subscriptions in use the page is hidden and OK leaves them as they are; a
+    // notification without a subscribe type never shows it.
+    Sql("update client_side_features set value = '0' where name = 'NOTIFICATION_SUBSCRIBING'");
+    TbvxFeatures::Reset();
+    f->ShowCard = [&](TfrmNotification *card) {
+        card->show();
+        EXPECT_FALSE(card->PageControl->isTabVisible(card->PageControl->indexOf(card->frameClientGroups)));
+        card->frameClientGroups->SetChecked(201, false);
+        card->SaveData();
+        return true;
+    };
+    f->acEditExecute();
+    EXPECT_EQ(subscribed(), "201,202");
+    Sql("update client_side_features set value = '1' where name = 'NOTIFICATION_SUBSCRIBING'");
+    TbvxFeatures::Reset();
+    delete f;
+    const std::string other = Q("select n.notification_id from notifications n join clients c on c.client_id = n.client_id "
+                                "where c.export_code = 'EX-2006' and n.notification_type = 'CLIENT'");
+    f = TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr,
+                                            std::stoll(Q("select client_id from notifications where notification_id = " + other)),
+                                            noClient);
+    f->Refresh();
+    f->Locate(std::stoll(other));
+    bool shown = false;
+    f->ShowCard = [&](TfrmNotification *card) {
+        card->show();
+        shown = true;
+        EXPECT_FALSE(card->PageControl->isTabVisible(card->PageControl->indexOf(card->frameClientGroups)));
+        return false;
+    };
+    f->acEditExecute();
+    EXPECT_TRUE(shown);
+    delete f;
+}
+
+TEST_F(NotificationPagesTest, TheHistoryTakesManualRowsShowsThemAsDataAndKeepsProtectedOnes)
+{
+    const qint64 nid = SubscribedNotification();
+    const std::string id = std::to_string(nid);
+    Sql("delete from notifications_history where notification_id = " + id);
+    const std::string kept = Q("insert into notifications_history (notification_id, notification_date, notification_state, "
+                               "is_protected) values (" + id + ", '2026-11-01 08:00', 'Sent', 1) returning notification_history_id");
+    TNotificationHistoryPage page(host.get());
+    page.Load(CurrentDBConnection(), nid);
+    EXPECT_TRUE(page.btNew->isEnabled());
+    page.EditRow = [](QWidget *, TNotificationHistoryRow &R) {
+        R.State = u"Sent"_qs;
+        R.NotifyResult = 2;
+        R.Number = u"<b>buh@example.ru</b>"_qs;
+        R.Description = u"Сообщили по телефону"_qs;
+        R.Date = QDateTime(QDate(2026, 12, 2), QTime(11, 0));
+        return true;
+    };
+    page.NewRow();
+    EXPECT_EQ(Q("select concat_ws('|', is_manual, notification_state, notify_result, description) from notifications_history "
+                "where notification_id = " + id + " and notification_history_id <> " + kept),
+              "1|Sent|2|Сообщили по телефону");
+    ASSERT_EQ(page.lvHistory->topLevelItemCount(), 2);
+    EXPECT_EQ(page.lvHistory->topLevelItem(1)->text(2), u"Успешное оповещение"_qs);
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+
+    // The record window shows the values as text, never as markup.
+    QString shown;
+    OnShowHTMLView() = [&](TfrmHTMLView *w) { shown = w->htInfo->toPlainText(); };
+    page.lvHistory->setCurrentItem(page.lvHistory->topLevelItem(1));
+    page.ViewCurrent();
+    OnShowHTMLView() = nullptr;
+    EXPECT_TRUE(shown.contains(u"<b>buh@example.ru</b>"_qs)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u"Сообщили по телефону"_qs));
+
+    // Deleting the protected row with the other deletes neither; the other alone goes.
+    boxes->answer = mrOk;
+    page.lvHistory->selectAll();
+    EXPECT_ANY_THROW(page.DeleteSelected());
+    EXPECT_EQ(Q("select count(*) from notifications_history where notification_id = " + id), "2");
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+    boxes->seen.clear();
+    page.Load(CurrentDBConnection(), nid);
+    page.lvHistory->clearSelection();
+    page.lvHistory->topLevelItem(1)->setSelected(true);
+    page.DeleteSelected();
+    ASSERT_EQ(boxes->seen.size(), 2);
+    EXPECT_TRUE(boxes->seen[0].Text.contains(u"выделенные записи"_qs));
+    EXPECT_EQ(boxes->seen[1].Text, u"Удалено 1 строк."_qs);
+    boxes->seen.clear();
+    EXPECT_EQ(Q("select string_agg(notification_history_id::text, ',') from notifications_history where notification_id = " + id),
+              kept);
+}
+
+TEST_F(NotificationPagesTest, TheGroupListsAddOnlyFreeGroupsAndEditOneRowAtATime)
+{
+    const qint64 nid = SubscribedNotification();
+    TframeNotificationsClientGroups subscribers(host.get());
+    subscribers.Load(CurrentDBConnection(), nid);
+    EXPECT_EQ(Column(subscribers.lvGroups, 0), (QStringList{u"Бюджетные организации"_qs, u"Корпоративные"_qs}));
+    QStringList offered;
+    subscribers.ChooseGroup = [&](QWidget *, const QList<TClientGroupItem> &Free) {
+        for (const TClientGroupItem &g : Free)
+            offered << g.Name;
+        return qint64(202);
+    };
+    subscribers.NewRow();
+    EXPECT_FALSE(offered.contains(u"Корпоративные"_qs));
+    EXPECT_TRUE(offered.contains(u"Частные"_qs));
+    EXPECT_EQ(Column(subscribers.lvGroups, 0).size(), 3);
+    EXPECT_EQ(Q("select count(*) from notifications_client_groups where notification_id = " + std::to_string(nid)), "3");
+
+    // The periodic job's groups (demo: corporate clients in, private ones out of contracts).
+    TframeNotificationClientGroups jobs(host.get());
+    jobs.Load(CurrentDBConnection());
+    ASSERT_EQ(jobs.Rows().size(), 2);
+    EXPECT_EQ(Column(jobs.lvGroups, 2), (QStringList{u"исключить"_qs, u"включить"_qs}));
+    jobs.EditRow = [](QWidget *, TNotificationJobGroupRow &R) {
+        EXPECT_EQ(R.GroupId, 0); // a copy starts without the key
+        EXPECT_EQ(R.InclMode, 1);
+        R.GroupId = 203;
+        return true;
+    };
+    jobs.lvGroups->setCurrentItem(jobs.lvGroups->topLevelItem(0));
+    jobs.NewRow(true);
+    EXPECT_EQ(Q("select notification_object || '|' || incl_mode from notification_client_groups where client_group_id = 203"),
+              "1|1");
+    jobs.lvGroups->selectAll();
+    EXPECT_FALSE(jobs.btEdit->isEnabled());
+    EXPECT_TRUE(jobs.btDelete->isEnabled());
+    boxes->answer = mrOk;
+    jobs.DeleteSelected();
+    ASSERT_EQ(boxes->seen.size(), 2);
+    EXPECT_EQ(boxes->seen[1].Text, u"Удалено 3 строк."_qs);
+    boxes->seen.clear();
+    EXPECT_EQ(Q("select count(*) from notification_client_groups"), "0");
+    EXPECT_TRUE(jobs.Rows().isEmpty());
+}
+
+TEST_F(NotificationPagesTest, SubscriptionAndGroupListsShot)
+{
+    const qint64 nid = SubscribedNotification();
+    TframeNotifications *f = SubscriptionList(nid);
+    f->ShowCard = [&](TfrmNotification *card) {
+        card->show();
+        card->PageControl->setCurrentWidget(card->frameClientGroups);
+        bvxtest::SaveShot(card, u"notification_card_subscriptions"_qs);
+        return false;
+    };
+    f->acEditExecute();
+    delete f;
+    QWidget w;
+    auto *v = new QVBoxLayout(&w);
+    auto *jobs = new TframeNotificationClientGroups(&w);
+    v->addWidget(jobs);
+    auto *subscribers = new TframeNotificationsClientGroups(&w);
+    v->addWidget(subscribers);
+    jobs->Load(CurrentDBConnection());
+    subscribers->Load(CurrentDBConnection(), nid);
+    w.resize(620, 420);
+    w.show();
+    bvxtest::SaveShot(&w, u"notification_client_group_lists"_qs);
 }
 
 } // namespace
