@@ -397,6 +397,49 @@ TEST_F(AccountLinks, TheServiceAndCombinedJournalsOfAnAccount)
     EXPECT_EQ(mode, int(jmAOper));
 }
 
+// The journal of payment documents: their operations, with "В том числе по родительским
+// документам" those of the documents they refer to as well, however the references run, and no
+// date condition without the period.
+TEST_F(AccountLinks, TheDocumentsJournalFollowsTheirReferences)
+{
+    const QList<qint64> bills = Ids(Q("select string_agg(bill_id::text, ',' order by bill_id) from (select bill_id from bills "
+                                      "order by bill_id limit 3) b"));
+    ASSERT_EQ(bills.size(), 3);
+    const QList<qint64> all = Ids(services);
+    // The second refers to the first and the first back to the second: a circle.
+    Q("insert into bill_refs (bill_id, ref_bill_id) values (" + S(bills[1]) + ", " + S(bills[0]) + "), (" + S(bills[0])
+      + ", " + S(bills[1]) + ") on conflict do nothing returning 1");
+    std::string ops;
+    for (int i = 0; i < 3; ++i)
+        ops += (i ? "," : "") + Q("insert into soper (service_id, oper_dt, oper_kind, amount, bill_id) values (" + S(all[0])
+                                  + ", timestamp '2001-01-0" + std::to_string(i + 1) + "', 'C', -1, " + S(bills[i])
+                                  + ") returning soper_id");
+    QWidget h;
+    auto *j = new TframeOperJournal(&h);
+    TswDataFrame::PlaceOn(j, &h);
+    j->PreInit(jmBSoper, {bills[1]});
+    j->SetUsePeriod(false);
+    j->Init();
+    j->Open();
+    j->tbiAllDocs->setChecked(true);
+    j->Refresh();
+    const auto listed = [j] {
+        QStringList ids;
+        for (int i = 0; i < j->Container()->Records()->Count(); ++i)
+            ids << j->Container()->FieldByName(u"soper_id"_qs)->AsString(j->Container()->Records()->At(i));
+        return ids;
+    };
+    EXPECT_FALSE(j->tbPeriod->isVisibleTo(&h));
+    const QStringList mine = QString::fromStdString(ops).split(u',');
+    QStringList got = listed();
+    EXPECT_TRUE(got.contains(mine[0]) && got.contains(mine[1])) << "the document and the one it refers to";
+    EXPECT_FALSE(got.contains(mine[2]));
+    j->tbiAllDocs->setChecked(false);
+    got = listed();
+    EXPECT_TRUE(got.contains(mine[1]));
+    EXPECT_FALSE(got.contains(mine[0]) || got.contains(mine[2]));
+}
+
 TEST_F(AccountLinks, AccountLinksShot)
 {
     const QList<qint64> all = Ids(services);
