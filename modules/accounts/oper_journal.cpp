@@ -140,6 +140,7 @@ void TframeOperJournal::DoInit()
         if (TbuDataContainer *j = CurrentDatabase()->FindContainer(source))
             SetContainerAsClone(j, QString(), u"_journal"_qs);
     TswDataFrameWrapper::DoInit();
+    AllowActions({acDelete, acView, acRefresh}, true, false);
     AllowActions({acDelete, acView, acRefresh}, true, true);
     SetMultiSelect(true);
     acDelete->setText(u"Удалить"_qs);
@@ -155,6 +156,9 @@ void TframeOperJournal::DoInit()
         A->setEnabled(DataLoaded() && !SelectedIds(true).isEmpty());
     };
     acMoveOnOtherAccount->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acMoveExecute(); }); };
+    // Shown from the start only where the mode has them, before any idle pass.
+    acMoveOnOtherAccount->setVisible(FMode == jmJoper);
+    acDelete->setVisible(FMode == jmJoper || FMode == jmSoper);
     tbData->addAction(acMoveOnOtherAccount);
     if (pmData)
         pmData->addAction(acMoveOnOtherAccount);

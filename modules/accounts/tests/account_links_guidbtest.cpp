@@ -337,6 +337,7 @@ TEST_F(AccountLinks, TheServiceAndCombinedJournalsOfAnAccount)
         sums << c->FieldByName(u"service_id"_qs)->AsString(c->Records()->At(i));
     EXPECT_EQ(sums.join(u',').toStdString(), S(all[0]) + "," + S(all[1]));
     EXPECT_EQ(j->GetCaption(), u"Журнал операционного счета"_qs);
+    EXPECT_FALSE(j->acMoveOnOtherAccount->isVisible()) << "moving belongs to the balance journal";
     const QString totals = j->OperationalTotalsText();
     EXPECT_TRUE(totals.contains(u"Абонентская плата"_qs)) << totals.toStdString();
     // One group per service class, each with its own total.
@@ -367,6 +368,7 @@ TEST_F(AccountLinks, TheServiceAndCombinedJournalsOfAnAccount)
     EXPECT_EQ(rows.size(), 3);
     EXPECT_EQ(ac->FieldByName(u"oper_name"_qs)->AsString(ac->Records()->At(2)), u"Платёж"_qs);
     EXPECT_EQ(a->GetCaption(), u"Журнал операций"_qs);
+    EXPECT_FALSE(a->acMoveOnOtherAccount->isVisible() || a->acDelete->isVisible());
     const QString atotals = a->TotalsText();
     EXPECT_TRUE(atotals.contains(u"Абонентская плата"_qs) && atotals.contains(u"Платёж"_qs)) << atotals.toStdString();
     h2.show();
