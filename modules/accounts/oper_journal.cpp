@@ -4,6 +4,7 @@
 #include "accounts/client_accounts.h"
 #include "accounts/data/account_ledger.h"
 
+#include "base/global_config.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/fields.h"
@@ -139,6 +140,7 @@ void TframeOperJournal::DoInit()
         if (TbuDataContainer *j = CurrentDatabase()->FindContainer(source))
             SetContainerAsClone(j, QString(), u"_journal"_qs);
     TswDataFrameWrapper::DoInit();
+    AllowActions({acDelete, acView, acRefresh}, true, false);
     AllowActions({acDelete, acView, acRefresh}, true, true);
     SetMultiSelect(true);
     acDelete->setText(u"Удалить"_qs);
@@ -154,9 +156,21 @@ void TframeOperJournal::DoInit()
         A->setEnabled(DataLoaded() && !SelectedIds(true).isEmpty());
     };
     acMoveOnOtherAccount->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acMoveExecute(); }); };
+    // Shown from the start only where the mode has them, before any idle pass.
+    acMoveOnOtherAccount->setVisible(FMode == jmJoper);
+    acDelete->setVisible(FMode == jmJoper || FMode == jmSoper);
     tbData->addAction(acMoveOnOtherAccount);
     if (pmData)
         pmData->addAction(acMoveOnOtherAccount);
+    tbiAllDocs = tbData->addAction(u"В том числе по родительским документам"_qs);
+    tbiAllDocs->setObjectName(u"tbiAllDocs"_qs);
+    tbiAllDocs->setCheckable(true);
+    tbiAllDocs->setChecked(GlobalReadBoolean(RegName(), u"alldocs"_qs, true));
+    tbiAllDocs->setVisible(FMode == jmBSoper);
+    connect(tbiAllDocs, &QAction::toggled, this, [this](bool On) {
+        GlobalConfig()->WriteBoolean(RegName(), u"alldocs"_qs, On);
+        GuardedCall([this] { Refresh(); });
+    });
     tbPeriod = new QToolBar(this);
     tbPeriod->setObjectName(u"tbPeriod"_qs);
     tbPeriod->addWidget(new QLabel(u"За период "_qs, tbPeriod));
@@ -172,6 +186,7 @@ void TframeOperJournal::DoInit()
     pal.setColor(QPalette::Window, pal.color(QPalette::ToolTipBase));
     htInfo->setPalette(pal);
     htInfo->setContentsMargins(6, 4, 6, 4);
+    tbPeriod->setVisible(FUsePeriod);
     if (auto *v = qobject_cast<QVBoxLayout *>(layout())) {
         v->insertWidget(0, tbPeriod);
         v->addWidget(htInfo);
@@ -214,17 +229,21 @@ void TframeOperJournal::DoRefresh()
         return;
     FJoperResults = 0;
     c->ClearBindVars();
-    const bool known = FMode == jmJoper || FMode == jmAOper || FMode == jmAcSoper || FMode == jmSoper;
+    const bool known = FMode == jmJoper || FMode == jmAOper || IsOperational();
     if (!known || FIdList.isEmpty()) {
         c->Clear();
     } else {
         QVariant from, to;
-        FPeriod->GetPeriod(from, to);
+        if (FUsePeriod)
+            FPeriod->GetPeriod(from, to);
         const QDateTime dFrom = from.isNull() ? QDateTime() : QDateTime(from.toDateTime().date(), QTime(0, 0)),
                         dTo = to.isNull() ? QDateTime() : TAccountLedger::PeriodEnd(to.toDateTime().date());
-        const TAccountLedger::TJournalIds ids = FMode == jmAcSoper ? TAccountLedger::jiServicesOfAccounts
-                                                : FMode == jmSoper ? TAccountLedger::jiServices
-                                                                   : TAccountLedger::jiAccounts;
+        const TAccountLedger::TJournalIds ids =
+            FMode == jmAcSoper   ? TAccountLedger::jiServicesOfAccounts
+            : FMode == jmSoper   ? TAccountLedger::jiServices
+            : FMode == jmBeSoper ? TAccountLedger::jiBillEntries
+            : FMode == jmBSoper  ? (tbiAllDocs->isChecked() ? TAccountLedger::jiBillsWithParents : TAccountLedger::jiBills)
+                                 : TAccountLedger::jiAccounts;
         c->SQLCheckUp(true, true, TAccountLedger::JournalCondition(c, FIdList, dFrom, dTo, ids));
     }
     if (Wrapper() && Wrapper()->Records())

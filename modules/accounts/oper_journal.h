@@ -10,6 +10,7 @@
 
 #include <QList>
 
+class QAction;
 class QLabel;
 class QToolBar;
 class TswTBPeriod;
@@ -29,6 +30,9 @@ public:
     // What the user changed since the data were loaded (jrMoved | jrDeleted).
     int JoperResults() const { return FJoperResults; }
     TswTBPeriod *Period() const { return FPeriod; }
+    // Before Init: without the period (the payment documents' journal) no date condition applies.
+    void SetUsePeriod(bool V) { FUsePeriod = V; }
+    bool UsePeriod() const { return FUsePeriod; }
     QString GetCaption() override;
 
     // The totals text: per currency, the count and sum of each kind of operation in code order,
@@ -46,6 +50,8 @@ public:
     QToolBar *tbPeriod = nullptr;
     QLabel *htInfo = nullptr;
     TbvxAction *acMoveOnOtherAccount = nullptr, *acShowHideSplitter = nullptr;
+    // "В том числе по родительским документам" (jmBSoper).
+    QAction *tbiAllDocs = nullptr;
     // The target of a move among the other accounts (0: cancelled); tests replace it.
     std::function<qint64(qint64 AccountId)> ChooseTarget;
 
@@ -67,6 +73,7 @@ private:
     int FJoperResults = 0;
     bool FTotalsUpdated = false;
     TswTBPeriod *FPeriod = nullptr;
+    bool FUsePeriod = true;
 };
 
 // Shows the journal modally; true when operations were moved or deleted.

@@ -203,10 +203,22 @@ QString TAccountLedger::JournalCondition(TbuDataContainer *AJournal, const QList
     else if (AIds == jiServices)
         where = AJournal->FieldByName(QStringLiteral("service_id"))->SQLName()
                 + QStringLiteral(" = any(cast(:account_ids as bigint[]))");
-    else
+    else if (AIds == jiServicesOfAccounts)
         where = AJournal->FieldByName(QStringLiteral("service_id"))->SQLName()
                 + QStringLiteral(" in (select l.service_id from accounts_services l "
                                  "where l.account_id = any(cast(:account_ids as bigint[])))");
+    else if (AIds == jiBills)
+        where = AJournal->FieldByName(QStringLiteral("bill_id"))->SQLName()
+                + QStringLiteral(" = any(cast(:account_ids as bigint[]))");
+    else if (AIds == jiBillEntries)
+        where = AJournal->FieldByName(QStringLiteral("bill_entry_id"))->SQLName()
+                + QStringLiteral(" = any(cast(:account_ids as bigint[]))");
+    else
+        // union, not union all: references that run in a circle end the walk.
+        where = AJournal->FieldByName(QStringLiteral("bill_id"))->SQLName()
+                + QStringLiteral(" in (with recursive r(id) as (select unnest(cast(:account_ids as bigint[])) "
+                                 "union select br.ref_bill_id from bill_refs br join r on br.bill_id = r.id) "
+                                 "select id from r)");
     const QString dt = AJournal->FieldByName(QStringLiteral("oper_dt"))->SQLName();
     if (AFrom.isValid()) {
         b->Add(QStringLiteral("op_fr"), QVariant(AFrom));

@@ -66,7 +66,8 @@ public:
     // (null ends are open), its values bound in the container.
     // What the ids of a journal condition are: accounts, services, or accounts whose services
     // are listed.
-    enum TJournalIds { jiAccounts, jiServices, jiServicesOfAccounts };
+    // (jiBillsWithParents: the bills and, through their references, every bill they refer to.)
+    enum TJournalIds { jiAccounts, jiServices, jiServicesOfAccounts, jiBills, jiBillsWithParents, jiBillEntries };
     static QString JournalCondition(TbuDataContainer *AJournal, const QList<qint64> &AAccountIds, const QDateTime &AFrom,
                                     const QDateTime &ATo, TJournalIds AIds = jiAccounts);
     // The end of a reporting period that ends on ALastDay: the next day's midnight (null: open).

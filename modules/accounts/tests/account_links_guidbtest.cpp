@@ -337,6 +337,7 @@ TEST_F(AccountLinks, TheServiceAndCombinedJournalsOfAnAccount)
         sums << c->FieldByName(u"service_id"_qs)->AsString(c->Records()->At(i));
     EXPECT_EQ(sums.join(u',').toStdString(), S(all[0]) + "," + S(all[1]));
     EXPECT_EQ(j->GetCaption(), u"Журнал операционного счета"_qs);
+    EXPECT_FALSE(j->acMoveOnOtherAccount->isVisible()) << "moving belongs to the balance journal";
     const QString totals = j->OperationalTotalsText();
     EXPECT_TRUE(totals.contains(u"Абонентская плата"_qs)) << totals.toStdString();
     // One group per service class, each with its own total.
@@ -367,6 +368,7 @@ TEST_F(AccountLinks, TheServiceAndCombinedJournalsOfAnAccount)
     EXPECT_EQ(rows.size(), 3);
     EXPECT_EQ(ac->FieldByName(u"oper_name"_qs)->AsString(ac->Records()->At(2)), u"Платёж"_qs);
     EXPECT_EQ(a->GetCaption(), u"Журнал операций"_qs);
+    EXPECT_FALSE(a->acMoveOnOtherAccount->isVisible() || a->acDelete->isVisible());
     const QString atotals = a->TotalsText();
     EXPECT_TRUE(atotals.contains(u"Абонентская плата"_qs) && atotals.contains(u"Платёж"_qs)) << atotals.toStdString();
     h2.show();
@@ -395,6 +397,49 @@ TEST_F(AccountLinks, TheServiceAndCombinedJournalsOfAnAccount)
     tab->acAOpers->Update();
     tab->acAOpers->trigger();
     EXPECT_EQ(mode, int(jmAOper));
+}
+
+// The journal of payment documents: their operations, with "В том числе по родительским
+// документам" those of the documents they refer to as well, however the references run, and no
+// date condition without the period.
+TEST_F(AccountLinks, TheDocumentsJournalFollowsTheirReferences)
+{
+    const QList<qint64> bills = Ids(Q("select string_agg(bill_id::text, ',' order by bill_id) from (select bill_id from bills "
+                                      "order by bill_id limit 3) b"));
+    ASSERT_EQ(bills.size(), 3);
+    const QList<qint64> all = Ids(services);
+    // The second refers to the first and the first back to the second: a circle.
+    Q("insert into bill_refs (bill_id, ref_bill_id) values (" + S(bills[1]) + ", " + S(bills[0]) + "), (" + S(bills[0])
+      + ", " + S(bills[1]) + ") on conflict do nothing returning 1");
+    std::string ops;
+    for (int i = 0; i < 3; ++i)
+        ops += (i ? "," : "") + Q("insert into soper (service_id, oper_dt, oper_kind, amount, bill_id) values (" + S(all[0])
+                                  + ", timestamp '2001-01-0" + std::to_string(i + 1) + "', 'C', -1, " + S(bills[i])
+                                  + ") returning soper_id");
+    QWidget h;
+    auto *j = new TframeOperJournal(&h);
+    TswDataFrame::PlaceOn(j, &h);
+    j->PreInit(jmBSoper, {bills[1]});
+    j->SetUsePeriod(false);
+    j->Init();
+    j->Open();
+    j->tbiAllDocs->setChecked(true);
+    j->Refresh();
+    const auto listed = [j] {
+        QStringList ids;
+        for (int i = 0; i < j->Container()->Records()->Count(); ++i)
+            ids << j->Container()->FieldByName(u"soper_id"_qs)->AsString(j->Container()->Records()->At(i));
+        return ids;
+    };
+    EXPECT_FALSE(j->tbPeriod->isVisibleTo(&h));
+    const QStringList mine = QString::fromStdString(ops).split(u',');
+    QStringList got = listed();
+    EXPECT_TRUE(got.contains(mine[0]) && got.contains(mine[1])) << "the document and the one it refers to";
+    EXPECT_FALSE(got.contains(mine[2]));
+    j->tbiAllDocs->setChecked(false);
+    got = listed();
+    EXPECT_TRUE(got.contains(mine[1]));
+    EXPECT_FALSE(got.contains(mine[0]) || got.contains(mine[2]));
 }
 
 TEST_F(AccountLinks, AccountLinksShot)
