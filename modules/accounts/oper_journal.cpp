@@ -140,8 +140,13 @@ void TframeOperJournal::DoInit()
         if (TbuDataContainer *j = CurrentDatabase()->FindContainer(source))
             SetContainerAsClone(j, QString(), u"_journal"_qs);
     TswDataFrameWrapper::DoInit();
-    AllowActions({acDelete, acView, acRefresh}, true, false);
-    AllowActions({acDelete, acView, acRefresh}, true, true);
+    AllowActions({acView, acRefresh}, true, false);
+    AllowActions({acView, acRefresh}, true, true);
+    // Deleting belongs to the balance and service journals only.
+    if (FMode == jmJoper || FMode == jmSoper) {
+        AllowActions({acDelete}, true, false);
+        AllowActions({acDelete}, true, true);
+    }
     SetMultiSelect(true);
     acDelete->setText(u"Удалить"_qs);
     acDelete->OnUpdate = [this](TbvxAction *A) {
