@@ -29,12 +29,12 @@ bool TExactSum::Rescale(int AScale)
     return true;
 }
 
-bool TExactSum::Add(const QString &AText)
+bool TExactSum::Parse(QStringView AText, __int128 &AUnits, int &AScale)
 {
-    const QString t = AText.trimmed();
+    const QStringView t = AText.trimmed();
     if (t.isEmpty())
         return false;
-    int i = 0;
+    qsizetype i = 0;
     bool neg = false;
     if (t[0] == u'-' || t[0] == u'+') {
         neg = t[0] == u'-';
@@ -69,19 +69,38 @@ bool TExactSum::Add(const QString &AText)
         v /= 10;
         --scale;
     }
-    if (neg)
-        v = -v;
+    AUnits = neg ? -v : v;
+    AScale = scale;
+    return true;
+}
+
+bool TExactSum::AddUnits(__int128 AUnits, int AScale)
+{
     const TExactSum keep = *this;
-    if (!Rescale(scale))
+    if (!Rescale(AScale))
         return false;
-    if (scale < FScale)
-        v *= Pow10(FScale - scale);
-    FUnits += v;
+    if (AScale < FScale)
+        AUnits *= Pow10(FScale - AScale);
+    FUnits += AUnits;
     if (FUnits > kLimit || FUnits < -kLimit) {
         *this = keep;
         return false;
     }
     return true;
+}
+
+bool TExactSum::Add(const QString &AText)
+{
+    __int128 v;
+    int scale;
+    return Parse(AText, v, scale) && AddUnits(v, scale);
+}
+
+bool TExactSum::Subtract(const QString &AText)
+{
+    __int128 v;
+    int scale;
+    return Parse(AText, v, scale) && AddUnits(-v, scale);
 }
 
 void TExactSum::Add(const TExactSum &AOther)
@@ -96,18 +115,19 @@ void TExactSum::Add(const TExactSum &AOther)
 
 QString TExactSum::ToString() const
 {
+    // 38 digits at most, a sign, a point and the zeros before a small fraction.
+    char16_t buf[64];
+    int at = 64;
     __int128 a = FUnits < 0 ? -FUnits : FUnits;
-    QString digits;
+    int n = 0;
     do {
-        digits.prepend(QChar(u'0' + int(a % 10)));
+        if (FScale > 0 && n == FScale)
+            buf[--at] = u'.';
+        buf[--at] = char16_t(u'0' + int(a % 10));
         a /= 10;
-    } while (a != 0);
-    if (FScale > 0) {
-        while (digits.size() <= FScale)
-            digits.prepend(u'0');
-        digits.insert(digits.size() - FScale, u'.');
-    }
+        ++n;
+    } while (a != 0 || n <= FScale);
     if (FUnits < 0)
-        digits.prepend(u'-');
-    return digits;
+        buf[--at] = u'-';
+    return QString(reinterpret_cast<const QChar *>(buf + at), 64 - at);
 }

@@ -412,11 +412,8 @@ QVariant Difference(TStatKind AKind, const QVariant &A, const QVariant &B)
     TExactSum s;
     if (A.isValid())
         s.Add(A.toString());
-    if (B.isValid()) {
-        QString b = B.toString().trimmed();
-        b = b.startsWith(u'-') ? b.mid(1) : u'-' + (b.startsWith(u'+') ? b.mid(1) : b);
-        s.Add(b);
-    }
+    if (B.isValid())
+        s.Subtract(B.toString());
     return QVariant(s.ToString());
 }
 
@@ -672,6 +669,9 @@ TGroupedResult TGroupedStats::Compare(const TGroupedResult &AFirst, const TGroup
     struct TOut
     {
         int Src, Role;
+        // The same column in the second table, and whether it is a sum: looked up once, not per row.
+        int Src2 = -1;
+        bool Sum = false;
     };
     QList<TOut> layout;
     static const QString one = QStringLiteral("¹ "), two = QStringLiteral("² "), delta = QStringLiteral("∆ ");
@@ -679,15 +679,16 @@ TGroupedResult TGroupedStats::Compare(const TGroupedResult &AFirst, const TGroup
         const TStatColumn &c = t1.Columns[i];
         const bool sum = AFirst.SumColumns.contains(c.Name), unit = c.Name == AFirst.UnitColumn;
         out.Table.Columns << TStatColumn{c.Name, (sum || unit) ? one + c.Caption : c.Caption, c.Kind};
-        layout << TOut{i, 0};
+        const int src2 = t2.ColumnIndex(c.Name);
+        layout << TOut{i, 0, src2, sum};
         if (unit) {
             out.Table.Columns << TStatColumn{c.Name + QStringLiteral("_2"), two + c.Caption, c.Kind};
-            layout << TOut{i, 1};
+            layout << TOut{i, 1, src2, sum};
         }
         if (sum) {
             out.Table.Columns << TStatColumn{c.Name + QStringLiteral("_2"), two + c.Caption, c.Kind}
                               << TStatColumn{c.Name + QStringLiteral("_d"), delta + c.Caption, c.Kind};
-            layout << TOut{i, 2} << TOut{i, 3};
+            layout << TOut{i, 2, src2, sum} << TOut{i, 3, src2, sum};
         }
     }
     QList<int> keys1, keys2;
@@ -714,13 +715,12 @@ TGroupedResult TGroupedStats::Compare(const TGroupedResult &AFirst, const TGroup
             QVariantList row;
             row.reserve(layout.size());
             for (const TOut &o : layout) {
-                const bool isSum = AFirst.SumColumns.contains(t1.Columns[o.Src].Name);
-                if (o.Role != 0 || isSum)
+                if (o.Role != 0 || o.Sum)
                     row << QVariant();
                 else if (o.Src == unit1)
                     row << ShiftUnit(AFirst.Unit, r2[unit2], -shift);
                 else
-                    row << r2[t2.ColumnIndex(t1.Columns[o.Src].Name)];
+                    row << (o.Src2 >= 0 ? r2[o.Src2] : QVariant());
             }
             at = int(out.Table.Rows.size());
             index.insert(key, at);
@@ -731,14 +731,12 @@ TGroupedResult TGroupedStats::Compare(const TGroupedResult &AFirst, const TGroup
         QVariantList &row = out.Table.Rows[size_t(at)];
         for (int j = 0; j < layout.size(); ++j) {
             const TOut &o = layout[j];
-            const TStatColumn &c = t1.Columns[o.Src];
-            const int s = t2.ColumnIndex(c.Name);
             if (o.Role == 1)
                 row[j] = r2[unit2];
             else if (o.Role == 2)
-                row[j] = r2[s];
+                row[j] = r2[o.Src2];
             else if (o.Role == 3)
-                row[j] = Difference(c.Kind, row[j - 2], r2[s]);
+                row[j] = Difference(t1.Columns[o.Src].Kind, row[j - 2], r2[o.Src2]);
         }
     }
     return out;

@@ -66,6 +66,29 @@ TEST(ExactSum, AddsDecimalTextsWithoutRounding)
     EXPECT_EQ(TExactSum().ToString(), QStringLiteral("0"));
 }
 
+// A comparison's differences: the sign of the result and of the text taken away, small fractions
+// written with their leading zeros, and a refused text leaving the value as it was.
+TEST(ExactSum, SubtractsDecimalTextsWithTheirSigns)
+{
+    struct TCase
+    {
+        const char *A, *B, *Out;
+    };
+    for (const TCase &c : {TCase{"10", "0.25", "9.75"}, TCase{"0.05", "0.1", "-0.05"}, TCase{"1", "-3", "4"},
+                           TCase{"-1.5", "+2", "-3.5"}, TCase{"2.50", " 2.5 ", "0.00"},
+                           TCase{"0", "0.000001", "-0.000001"}, TCase{"-99999999999999999.99", "0.01", "-100000000000000000.00"}}) {
+        TExactSum s;
+        ASSERT_TRUE(s.Add(QString::fromLatin1(c.A))) << c.A;
+        EXPECT_TRUE(s.Subtract(QString::fromLatin1(c.B))) << c.B;
+        EXPECT_EQ(s.ToString(), QString::fromLatin1(c.Out)) << c.A << " - " << c.B;
+    }
+    TExactSum s;
+    s.Add(QStringLiteral("3.5"));
+    for (const char *bad : {"", "-", "+-1", "1-", "1.2.3", "0x10"})
+        EXPECT_FALSE(s.Subtract(QString::fromLatin1(bad))) << bad;
+    EXPECT_EQ(s.ToString(), QStringLiteral("3.5"));
+}
+
 TEST(StatTotals, GroupsAreTuplesOfValuesAndSumsAreExact)
 {
     TStatTable t;
