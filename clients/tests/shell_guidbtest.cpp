@@ -48,6 +48,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using bvxtest::exec;
@@ -342,7 +345,12 @@ protected:
     {
         window.reset();
         UnregisterTestFrames();
-        exec(bvxtest::connectTestDb().get(), "delete from app_sec_objects where area = 'shelltest'");
+        auto c = bvxtest::connectTestDb();
+        for (const std::string &obj : denied)
+            exec(c.get(), "delete from app_sec s using app_sec_objects o where s.obj_id = o.obj_id and o.obj_code = '"
+                              + obj + "' and o.application_id is null and s.verb = 'B' and s.permission = 0 "
+                                      "and s.application_id is null and s.personal_group_id is null");
+        exec(c.get(), "delete from app_sec_objects where area = 'shelltest'");
         dm->FreeDictionary();
         dm->FreeConnection();
         dm.reset();
@@ -370,14 +378,20 @@ protected:
     {
         auto c = bvxtest::connectTestDb();
         const std::string obj = Object.toStdString();
-        exec(c.get(), "with o as (insert into app_sec_objects (obj_code, verbs, area) values ('" + obj
-                          + "', 'B', 'shelltest') returning obj_id) insert into app_sec (obj_id, verb, permission) "
-                            "select obj_id, 'B', 0 from o");
+        // The schema may register the object itself: then only the test's deny row is its own.
+        exec(c.get(), "insert into app_sec_objects (obj_code, verbs, area) select '" + obj
+                          + "', 'B', 'shelltest' where not exists (select 1 from app_sec_objects "
+                            "where application_id is null and obj_code = '" + obj + "')");
+        exec(c.get(), "insert into app_sec (obj_id, verb, permission) select obj_id, 'B', 0 from app_sec_objects o "
+                      "where application_id is null and obj_code = '" + obj + "' and not exists (select 1 from app_sec s "
+                      "where s.obj_id = o.obj_id and s.verb = 'B' and s.application_id is null and s.personal_group_id is null)");
+        denied.push_back(obj);
         TbvxPermissions::Reset();
     }
     QTemporaryDir home;
     std::unique_ptr<ConnectedDM> dm;
     std::unique_ptr<TfrmMain> window;
+    std::vector<std::string> denied;
 };
 
 TEST_F(MainWindow, TabsFollowRegisteredClassesAndRights)

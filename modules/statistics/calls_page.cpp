@@ -1,5 +1,6 @@
 // A call statistics page (see the header).
 #include "calls_page.h"
+#include "stat_templates.h"
 
 #include "stat_chart.h"
 #include "stat_cube.h"
@@ -770,40 +771,8 @@ bool TframeCalls::ApplyTemplate(qint64 ATemplateId)
 
 void TframeCalls::RefreshTemplatesMenu()
 {
-    mnTemplates->clear();
-    mnTemplates->addAction(acAddTemplate);
-    TbuDBConnection *db = CurrentDBConnection();
-    if (!db)
-        return;
-    QList<TSearchTemplate> list;
-    try {
-        list = TSearchTemplates::List(db, FrameId());
-    } catch (const std::exception &) {
-        return;
-    }
-    if (!list.isEmpty())
-        mnTemplates->addSeparator();
-    // The items keep the template's id only: a template deleted meanwhile is looked up and missed.
-    for (int i = 0; i < list.size() && i < 20; ++i) {
-        QAction *a = mnTemplates->addAction(list[i].Name);
-        a->setToolTip(list[i].Remark);
-        const qint64 id = list[i].Id;
-        connect(a, &QAction::triggered, this, [this, id] {
-            if (ApplyTemplate(id))
-                Search();
-        });
-    }
-    if (!list.isEmpty()) {
-        QMenu *del = mnTemplates->addMenu(QStringLiteral("Удалить"));
-        for (int i = 0; i < list.size() && i < 20; ++i) {
-            const qint64 id = list[i].Id;
-            connect(del->addAction(list[i].Name), &QAction::triggered, this, [this, id] {
-                try {
-                    TSearchTemplates::Delete(CurrentDBConnection(), id);
-                } catch (const std::exception &e) {
-                    MsgError(this, ErrorText(e));
-                }
-            });
-        }
-    }
+    FillStatTemplatesMenu(mnTemplates, acAddTemplate, FrameId(), [this](qint64 Id) {
+        if (ApplyTemplate(Id))
+            Search();
+    });
 }

@@ -1,4 +1,5 @@
 #include "flow_pages.h"
+#include "stat_templates.h"
 
 #include "statistics/data/host_lookup.h"
 #include "statistics/data/netflow_stats.h"
@@ -1066,31 +1067,17 @@ QString TframeNetFlowRecords::TemplateDescription() const
 
 qint64 TframeNetFlowRecords::SaveTemplate(const QString &AName)
 {
-    TbuDBConnection *db = CurrentDBConnection();
-    if (!db)
-        return 0;
     if (!SelectedFiles.isEmpty())
         MsgInfo(this, QStringLiteral("Внимание! Выбранные файлы не сохраняются!"));
-    try {
-        return TSearchTemplates::Save(db, FrameId(), AName, TemplateDescription(),
-                                      TFlowSearch::TemplateText(ControlsToTemplate()));
-    } catch (const std::exception &e) {
-        MsgError(this, ErrorText(e));
-        return 0;
-    }
+    return SaveStatTemplate(this, FrameId(), AName, TemplateDescription(), TFlowSearch::TemplateText(ControlsToTemplate()));
 }
 
 bool TframeNetFlowRecords::ApplySavedTemplate(qint64 ATemplateId)
 {
-    TbuDBConnection *db = CurrentDBConnection();
-    if (!db)
+    const QString text = StatTemplateParams(this, ATemplateId);
+    if (text.isEmpty())
         return false;
     try {
-        const QString text = TSearchTemplates::Params(db, ATemplateId);
-        if (text.isEmpty()) {
-            MsgWarning(this, QStringLiteral("Шаблон не найден: возможно, он удалён"));
-            return false;
-        }
         QList<qint64> known;
         for (const TFlowSource &src : FSources)
             known << src.Id;
@@ -1104,28 +1091,10 @@ bool TframeNetFlowRecords::ApplySavedTemplate(qint64 ATemplateId)
 
 void TframeNetFlowRecords::RefreshTemplatesMenu()
 {
-    mnTemplates->clear();
-    mnTemplates->addAction(acAddTemplate);
-    TbuDBConnection *db = CurrentDBConnection();
-    if (!db)
-        return;
-    QList<TSearchTemplate> list;
-    try {
-        list = TSearchTemplates::List(db, FrameId());
-    } catch (const std::exception &) {
-        return;
-    }
-    if (!list.isEmpty())
-        mnTemplates->addSeparator();
-    for (int i = 0; i < list.size() && i < 20; ++i) {
-        QAction *a = mnTemplates->addAction(list[i].Name);
-        a->setToolTip(list[i].Remark);
-        const qint64 id = list[i].Id;
-        connect(a, &QAction::triggered, this, [this, id] {
-            if (ApplySavedTemplate(id))
-                Refresh();
-        });
-    }
+    FillStatTemplatesMenu(mnTemplates, acAddTemplate, FrameId(), [this](qint64 Id) {
+        if (ApplySavedTemplate(Id))
+            Refresh();
+    });
 }
 
 QString TframeNetFlowRecords::CurrentAddress() const

@@ -1,5 +1,6 @@
 // The grouped statistics and NetFlow pages (see the header).
 #include "grouped_page.h"
+#include "stat_templates.h"
 
 #include "statistics/data/exact_sum.h"
 #include "statistics/data/search_templates.h"
@@ -210,28 +211,10 @@ TframeStats::TframeStats(QWidget *AParent) : QWidget(AParent)
             SaveTemplate(name.trimmed());
     });
     connect(mnTemplates, &QMenu::aboutToShow, this, [this] {
-        mnTemplates->clear();
-        mnTemplates->addAction(acAddTemplate);
-        TbuDBConnection *db = CurrentDBConnection();
-        if (!db)
-            return;
-        QList<TSearchTemplate> list;
-        try {
-            list = TSearchTemplates::List(db, FrameId());
-        } catch (const std::exception &) {
-            return;
-        }
-        if (!list.isEmpty())
-            mnTemplates->addSeparator();
-        for (int i = 0; i < list.size() && i < 20; ++i) {
-            QAction *a = mnTemplates->addAction(list[i].Name);
-            a->setToolTip(list[i].Remark);
-            const qint64 id = list[i].Id;
-            connect(a, &QAction::triggered, this, [this, id] {
-                if (ApplyTemplate(id))
-                    Refresh();
-            });
-        }
+        FillStatTemplatesMenu(mnTemplates, acAddTemplate, FrameId(), [this](qint64 Id) {
+            if (ApplyTemplate(Id))
+                Refresh();
+        });
     });
     rv->addWidget(tb);
     frameTable = Grid(QStringLiteral("frameTable"), right);
@@ -846,29 +829,15 @@ QString TframeStats::TemplateDescription() const
 
 qint64 TframeStats::SaveTemplate(const QString &AName)
 {
-    TbuDBConnection *db = CurrentDBConnection();
-    if (!db)
-        return 0;
-    try {
-        return TSearchTemplates::Save(db, FrameId(), AName, TemplateDescription(),
-                                      TGroupedStats::TemplateText(ControlsToParams()));
-    } catch (const std::exception &e) {
-        MsgError(this, ErrorText(e));
-        return 0;
-    }
+    return SaveStatTemplate(this, FrameId(), AName, TemplateDescription(), TGroupedStats::TemplateText(ControlsToParams()));
 }
 
 bool TframeStats::ApplyTemplate(qint64 ATemplateId)
 {
-    TbuDBConnection *db = CurrentDBConnection();
-    if (!db)
+    const QString text = StatTemplateParams(this, ATemplateId);
+    if (text.isEmpty())
         return false;
     try {
-        const QString text = TSearchTemplates::Params(db, ATemplateId);
-        if (text.isEmpty()) {
-            MsgWarning(this, QStringLiteral("Шаблон не найден: возможно, он удалён"));
-            return false;
-        }
         ApplyParams(TGroupedStats::FromTemplate(text));
         return true;
     } catch (const std::exception &e) {
@@ -1091,28 +1060,10 @@ TframeStatNetFlow::TframeStatNetFlow(QWidget *AParent) : QWidget(AParent)
             SaveTemplate(name.trimmed());
     });
     connect(mnTemplates, &QMenu::aboutToShow, this, [this, save] {
-        mnTemplates->clear();
-        mnTemplates->addAction(save);
-        TbuDBConnection *db = CurrentDBConnection();
-        if (!db)
-            return;
-        QList<TSearchTemplate> list;
-        try {
-            list = TSearchTemplates::List(db, FrameId());
-        } catch (const std::exception &) {
-            return;
-        }
-        if (!list.isEmpty())
-            mnTemplates->addSeparator();
-        for (int i = 0; i < list.size() && i < 20; ++i) {
-            QAction *a = mnTemplates->addAction(list[i].Name);
-            a->setToolTip(list[i].Remark);
-            const qint64 id = list[i].Id;
-            connect(a, &QAction::triggered, this, [this, id] {
-                if (ApplyTemplate(id))
-                    Refresh();
-            });
-        }
+        FillStatTemplatesMenu(mnTemplates, save, FrameId(), [this](qint64 Id) {
+            if (ApplyTemplate(Id))
+                Refresh();
+        });
     });
     rv->addWidget(tb);
     frameTable = Grid(QStringLiteral("frameTable"), right);
@@ -1272,29 +1223,15 @@ QString TframeStatNetFlow::TemplateDescription() const
 
 qint64 TframeStatNetFlow::SaveTemplate(const QString &AName)
 {
-    TbuDBConnection *db = CurrentDBConnection();
-    if (!db)
-        return 0;
-    try {
-        return TSearchTemplates::Save(db, FrameId(), AName, TemplateDescription(),
-                                      TNetflowStats::TemplateText(ControlsToParams()));
-    } catch (const std::exception &e) {
-        MsgError(this, ErrorText(e));
-        return 0;
-    }
+    return SaveStatTemplate(this, FrameId(), AName, TemplateDescription(), TNetflowStats::TemplateText(ControlsToParams()));
 }
 
 bool TframeStatNetFlow::ApplyTemplate(qint64 ATemplateId)
 {
-    TbuDBConnection *db = CurrentDBConnection();
-    if (!db)
+    const QString text = StatTemplateParams(this, ATemplateId);
+    if (text.isEmpty())
         return false;
     try {
-        const QString text = TSearchTemplates::Params(db, ATemplateId);
-        if (text.isEmpty()) {
-            MsgWarning(this, QStringLiteral("Шаблон не найден: возможно, он удалён"));
-            return false;
-        }
         ApplyParams(TNetflowStats::FromTemplate(text));
         return true;
     } catch (const std::exception &e) {
