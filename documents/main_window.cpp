@@ -21,6 +21,11 @@
 #include "shell/about.h"
 #include "shell/container_viewer.h"
 
+#include "containers/container_database.h"
+#include "parameters/custom_params.h"
+#include "parameters/extra_columns.h"
+#include "treegrid/virtual_string_tree.h"
+
 #include "base/global_config.h"
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
@@ -39,6 +44,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -166,6 +172,10 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     view->addAction(acResetFilter);
     view->addSeparator();
     view->addAction(acSetup);
+    acAddColumns = new QAction(QStringLiteral("Дополнительные столбцы..."), this);
+    acAddColumns->setObjectName(QStringLiteral("acAddColumns"));
+    acAddColumns->setVisible(false);
+    view->addAction(acAddColumns);
     view->addSeparator();
     view->addAction(acRefresh);
     view->addSeparator();
@@ -212,9 +222,12 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     for (QAction *a : {acNewBill, acEditBill, acViewBill, acDelBill})
         tools->addAction(a);
     tools->addSeparator();
+    auto *popup = new QMenu(this);
+    popup->setObjectName(QStringLiteral("TBXPopupMenu1"));
+    frameBills->vstBills->SetPopupMenu(popup);
     for (QAction *a : {acNewBill, acEditBill, acViewBill, acDelBill, acSelectAll}) {
         docs->addAction(a);
-        frameBills->vstBills->addAction(a);
+        popup->addAction(a);
     }
     docs->addSeparator();
     QMenu *states = docs->addMenu(QStringLiteral("Состояние"));
@@ -255,10 +268,8 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     smiReports->setObjectName(QStringLiteral("smiReports"));
     smiBillsReports = new QMenu(QStringLiteral("Отчеты"), this);
     smiBillsReports->setObjectName(QStringLiteral("smiBillsReports"));
-    auto *popupSeparator = new QAction(this);
-    popupSeparator->setSeparator(true);
-    frameBills->vstBills->addAction(popupSeparator);
-    frameBills->vstBills->addAction(smiBillsReports->menuAction());
+    popup->addSeparator();
+    popup->addMenu(smiBillsReports);
     if (TDR *dr = TDR::Instance()) {
         dr->SetReportsMainMenu(smiReports);
         dr->LinkMenuWith(smiBillsReports, QStringLiteral("bills"), QString(),
@@ -307,7 +318,8 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     tbxedSearch->setFixedWidth(80);
     tools->addSeparator();
     tools->addWidget(tbxedSearch);
-    frameBills->vstBills->setContextMenuPolicy(Qt::ActionsContextMenu);
+    tools->addSeparator();
+    tools->addAction(acAddColumns);
 
     const auto guard = [this](auto AWork) {
         return [this, AWork] { DeliverCatchingExceptions([this, AWork] { AWork(); ActionListUpdate(); return true; }); };
@@ -329,7 +341,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
             guard([this] { MarkBillsState(acClearClientReceived, -1, QStringLiteral("RECEIVED"), QString(), false); }));
     connect(acViewLog, &QAction::triggered, this, guard([this] { acViewLogExecute(); }));
     connect(tbxedSearch, &QLineEdit::returnPressed, this, [this] { tbxedSearchAcceptText(tbxedSearch->text()); });
-    connect(frameBills->vstBills, &QTableWidget::cellDoubleClicked, this, [this] {
+    connect(frameBills, &TframeBillsList::DoubleClicked, this, [this] {
         if (acEditBill->isEnabled())
             acEditBill->trigger();
         else if (acViewBill->isEnabled())
@@ -362,12 +374,29 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     // Layout of the last run; a first run opens with the designed sizes.
     const int searchWidth = GlobalReadInteger(kSection, QStringLiteral("swSplitter"), kSearchWidth);
     swSplitter->setSizes({searchWidth, std::max(width(), 1200) - searchWidth});
-    // The grids' columns (order, widths, hidden ones) and sort of the last run.
-    for (const auto &[grid, sub] : {std::pair{frameBills->vstBills, QStringLiteral("\\Bills")},
-                                    std::pair{frameBills->vstEntries, QStringLiteral("\\Entries")}}) {
-        const QString state = GlobalReadString(kSection + sub, QStringLiteral("columns"), QString());
+    // The extra columns first: the layout of the last run may hold them.
+    if (TbuDatabase *base = ParamsDatabase(); base && base->FindContainer(QStringLiteral("bills"))) {
+        FChildFields = std::make_unique<TChildFieldsHelper>(this, frameBills->Container(), acAddColumns);
+        FChildFields->RowCount = [this] { return int(frameBills->Bills().size()); };
+        FChildFields->OnRefresh = [this](TChildFieldsHelper *) {
+            // The new fields emptied the container: the rows come back at once, their values
+            // with the requery.
+            frameBills->Refill();
+            if (!FRequeryPosted) {
+                FRequeryPosted = true;
+                QCoreApplication::postEvent(this, new QEvent(QEvent::Type(WM_REQUERY)));
+            }
+        };
+        FChildFields->LoadState(kSection);
+        frameBills->SetChildFields(FChildFields.get());
+    }
+    // The grids' layouts of the last run: the list's columns, sort, groups, filters, formats
+    // and totals; the entries' columns.
+    frameBills->LoadLayout(kSection + QStringLiteral("\\Bills"));
+    {
+        const QString state = GlobalReadString(kSection + QStringLiteral("\\Entries"), QStringLiteral("columns"), QString());
         if (!state.isEmpty())
-            grid->horizontalHeader()->restoreState(QByteArray::fromBase64(state.toLatin1()));
+            frameBills->vstEntries->horizontalHeader()->restoreState(QByteArray::fromBase64(state.toLatin1()));
     }
     frameBills->SetInfoHeight(GlobalReadInteger(kSection, QStringLiteral("TabPanelsSplitter"), kInfoHeight));
     frameBillsSearchParams->LoadState();
@@ -382,10 +411,11 @@ TfrmMain::~TfrmMain()
     if (TGlobalConfig *c = GlobalConfig()) {
         c->WriteBoolean(kSection, kMinimizeToTray, acMinimizeToTray->isChecked());
         c->WriteInteger(kSection, QStringLiteral("swSplitter"), swSplitter->sizes().value(0));
-        for (const auto &[grid, sub] : {std::pair{frameBills->vstBills, QStringLiteral("\\Bills")},
-                                        std::pair{frameBills->vstEntries, QStringLiteral("\\Entries")}})
-            c->WriteString(kSection + sub, QStringLiteral("columns"),
-                           QString::fromLatin1(grid->horizontalHeader()->saveState().toBase64()));
+        if (FChildFields)
+            FChildFields->SaveState(kSection);
+        frameBills->SaveLayout(kSection + QStringLiteral("\\Bills"));
+        c->WriteString(kSection + QStringLiteral("\\Entries"), QStringLiteral("columns"),
+                       QString::fromLatin1(frameBills->vstEntries->horizontalHeader()->saveState().toBase64()));
         c->WriteInteger(kSection, QStringLiteral("TabPanelsSplitter"), frameBills->InfoHeight());
         frameBillsSearchParams->SaveState();
     }
@@ -401,6 +431,16 @@ int TfrmMain::ReselectBills()
                                                .arg(found)
                                                .arg(frameBills->ShownIds().size()));
     return found;
+}
+
+bool TfrmMain::event(QEvent *Event)
+{
+    if (Event->type() == QEvent::Type(WM_REQUERY)) {
+        FRequeryPosted = false;
+        acRefresh->trigger();
+        return true;
+    }
+    return TswDataFormStatus::event(Event);
 }
 
 void TfrmMain::changeEvent(QEvent *Event)
@@ -549,8 +589,8 @@ void TfrmMain::ActionListUpdate()
 {
     TBillActions::TInput in;
     in.Rec = frameBills->CurrentBill();
-    in.HasSelectedRows = frameBills->vstBills->selectionModel()->hasSelection();
-    in.HasRows = frameBills->vstBills->rowCount() > 0;
+    in.HasSelectedRows = frameBills->HasSelectedRows();
+    in.HasRows = frameBills->RowCount() > 0;
     in.Selected = SelectedRecords();
     // Rights come from the session's cache: no query on an idle pass.
     in.Rights.New = TbvxPermissions::Allow(QStringLiteral("bills"), avNew, QString(), true);
@@ -696,7 +736,7 @@ bool TfrmMain::acDelBillExecute()
 void TfrmMain::acSelectAllExecute()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    frameBills->vstBills->selectAll();
+    frameBills->SelectAll();
     QApplication::restoreOverrideCursor();
 }
 
@@ -800,10 +840,14 @@ bool TfrmMain::tbxedSearchAcceptText(const QString &AText)
     const QString text = AText.trimmed();
     if (text.isEmpty())
         return false;
+    // The numbers in the grid's order, as the user sees them.
+    QHash<qint64, QString> byId;
+    for (const TBillSearch::TBill &b : frameBills->Bills())
+        byId.insert(b.Id, b.Number);
+    const QList<qint64> shown = frameBills->ShownIds();
     QStringList numbers;
-    QTableWidget *grid = frameBills->vstBills;
-    for (int r = 0; r < grid->rowCount(); ++r)
-        numbers << (grid->item(r, TframeBillsList::colNumber) ? grid->item(r, TframeBillsList::colNumber)->text() : QString());
+    for (qint64 id : shown)
+        numbers << byId.value(id);
     // The same text again goes on after the document found last.
     const int after = text == FLastSearchMask && frameBills->CurrentBill() ? FLastSearchRow : -1;
     FLastSearchMask = text;
@@ -813,6 +857,6 @@ bool TfrmMain::tbxedSearchAcceptText(const QString &AText)
         QApplication::beep();
         return false;
     }
-    grid->setCurrentCell(row, TframeBillsList::colNumber, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    frameBills->FocusId(shown[row]);
     return true;
 }

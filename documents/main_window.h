@@ -10,6 +10,7 @@
 #include "ui/data_form.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -20,6 +21,7 @@ class QLineEdit;
 class QPushButton;
 class QSplitter;
 class QSystemTrayIcon;
+class TChildFieldsHelper;
 class TframeBillsList;
 class TframeBillsSearchParams;
 
@@ -49,6 +51,11 @@ public:
             *acSetup = nullptr, *acMinimizeToTray = nullptr, *acReferences = nullptr, *miAbout = nullptr,
             *miShowDatabase = nullptr;
     QMenu *N5 = nullptr; // "Справочники"
+    // The extra columns of the list ("Дополнительные столбцы..."); a change requeries the list
+    // once, after the event that made it (the posted message WM_USER + 1).
+    QAction *acAddColumns = nullptr;
+    TChildFieldsHelper *ChildFields() const { return FChildFields.get(); }
+    static constexpr int WM_REQUERY = 1025;
     QSystemTrayIcon *TrayIcon = nullptr;
     void miAboutClick();
     // The report menus: the program's, the list's ("bills") and the export menu's ("$export").
@@ -137,6 +144,7 @@ public:
 
 protected:
     void changeEvent(QEvent *Event) override;
+    bool event(QEvent *Event) override;
 
 private:
     void CreateOperationActions(QMenu *ADocs, class QToolBar *ATools);
@@ -152,4 +160,6 @@ private:
     void EndBillsReport();
     QString FLastSearchMask;
     int FLastSearchRow = -1;
+    std::unique_ptr<TChildFieldsHelper> FChildFields;
+    bool FRequeryPosted = false;
 };

@@ -7,6 +7,7 @@
 #include "bills/bill_editor.h"
 #include "bills/bill_operations_dialogs.h"
 #include "bills/bills_list.h"
+#include "treegrid/virtual_string_tree.h"
 #include "bills/bills_search_params.h"
 #include "bills/data/bill_documents.h"
 #include "bills/data/bill_registries.h"
@@ -499,7 +500,7 @@ bool TfrmMain::PrintBills(bool APreview)
     if (!PreparePack(pack, ids))
         return false;
     ShowPack(pack, APreview);
-    frameBills->vstBills->viewport()->update();
+    frameBills->vstBills->Invalidate();
     return true;
 }
 

@@ -275,6 +275,13 @@ bool TChildFieldsHelper::ShowChoices(bool AutoRefresh)
 QList<TChildFieldSelectItem> TChildFieldsHelper::SelectItems(const QString &AKeyExpression,
                                                              const QString &ABindPrefix) const
 {
+    return SelectItems([&](const QString &) { return AKeyExpression; }, ABindPrefix);
+}
+
+QList<TChildFieldSelectItem>
+TChildFieldsHelper::SelectItems(const std::function<QString(const QString &AKeyName)> &AKeyExpression,
+                                const QString &ABindPrefix) const
+{
     // The function names come from the metadata; anything but a (schema-qualified) name is left out.
     static const QRegularExpression kFunction(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*(\\.[A-Za-z_][A-Za-z0-9_$]*)?$"));
     QList<TChildFieldSelectItem> Out;
@@ -290,12 +297,13 @@ QList<TChildFieldSelectItem> TChildFieldsHelper::SelectItems(const QString &AKey
             for (const TChildFieldSelectItem &I : Out)
                 Listed = Listed || I.Field == F;
             const QString Func = Choices->FieldByName(u"sql_func")->AsString(Ch);
-            if (Listed || !kFunction.match(Func).hasMatch())
+            const QString Key = AKeyExpression(Choices->FieldByName(u"entity_key_name")->AsString(Ch));
+            if (Listed || Key.isEmpty() || !kFunction.match(Func).hasMatch())
                 continue;
             const QString Bind = ABindPrefix + QString::number(Out.size());
             TChildFieldSelectItem I;
             I.Field = F;
-            I.Expression = QStringLiteral("%1(%2, cast(:%3 as %4))").arg(Func, AKeyExpression, Bind, QLatin1String(Type));
+            I.Expression = QStringLiteral("%1(%2, cast(:%3 as %4))").arg(Func, Key, Bind, QLatin1String(Type));
             I.Binds << qMakePair(Bind, Choices->FieldByName(QString::fromLatin1(ValueField))->AsVariant(Ch));
             Out << I;
         }

@@ -64,6 +64,11 @@ public:
     // with ABindPrefix.
     QList<TChildFieldSelectItem> SelectItems(const QString &AKeyExpression,
                                              const QString &ABindPrefix = QStringLiteral("xc")) const;
+    // The same for an entity whose columns hang on several keys (a document's client, contract
+    // and service group): AKeyExpression gives the expression of each key name; a choice whose
+    // key it leaves empty is left out.
+    QList<TChildFieldSelectItem> SelectItems(const std::function<QString(const QString &AKeyName)> &AKeyExpression,
+                                             const QString &ABindPrefix = QStringLiteral("xc")) const;
     // The list's row count when its rows are not the container's (ShowChoices refreshes a list
     // with rows only).
     std::function<int()> RowCount;

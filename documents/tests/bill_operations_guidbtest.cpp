@@ -121,15 +121,10 @@ protected:
     }
     void Select(const QList<qint64> &AIds)
     {
-        QTableWidget *g = L()->vstBills;
-        g->clearSelection();
         const QList<qint64> shown = L()->ShownIds();
-        for (qint64 id : AIds) {
-            const int row = int(shown.indexOf(id));
-            ASSERT_GE(row, 0) << id;
-            g->selectionModel()->select(g->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-            g->setCurrentCell(row, 0, QItemSelectionModel::NoUpdate);
-        }
+        for (qint64 id : AIds)
+            ASSERT_TRUE(shown.contains(id)) << id;
+        L()->SelectIds(AIds);
         window->ActionListUpdate();
     }
     void Shot(QWidget *AWidget, const char *AName)

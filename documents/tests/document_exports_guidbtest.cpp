@@ -91,15 +91,10 @@ protected:
     void SelectMonth()
     {
         window->frameBills->AddBills(bills);
-        QTableWidget *g = window->frameBills->vstBills;
-        g->clearSelection();
         const QList<qint64> shown = window->frameBills->ShownIds();
-        for (qint64 id : bills) {
-            const int row = int(shown.indexOf(id));
-            ASSERT_GE(row, 0) << id;
-            g->selectionModel()->select(g->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-            g->setCurrentCell(row, 0, QItemSelectionModel::NoUpdate);
-        }
+        for (qint64 id : bills)
+            ASSERT_TRUE(shown.contains(id)) << id;
+        window->frameBills->SelectIds(bills);
         window->ActionListUpdate();
     }
     static QByteArray Read(const QString &APath)

@@ -16,6 +16,13 @@
 #include "session/global_params.h"
 #include "session/session.h"
 #include "ui/message_dialog.h"
+#include "ui/sort_group_lists.h"
+#include "ui/vst_wrapper.h"
+#include "parameters/extra_columns.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "treegrid/virtual_string_tree.h"
 #include "ground/exceptions.h"
 
 #include "message_boxes.h"
@@ -108,6 +115,13 @@ protected:
         P()->edDate2->setDate(QDate(2026, AMonth, 1).addMonths(1).addDays(-1));
     }
     QString Sql(const std::string &ASql) { return QString::fromStdString(scalar(c.get(), ASql)); }
+    static std::string IdList(const QList<qint64> &AIds)
+    {
+        std::string s;
+        for (qint64 id : AIds)
+            s += (s.empty() ? "" : ",") + std::to_string(id);
+        return s;
+    }
 
     QTemporaryDir home;
     bvxtest::PGconnPtr c;
@@ -154,9 +168,7 @@ TEST_F(BillMainWindow, AClientGroupsMonthThenASecondMonthAppendedWithEntriesAndR
     EXPECT_EQ(L()->ShownIds().size(), shown.size());
 
     // Two documents selected: their sums per currency.
-    L()->vstBills->selectRow(0);
-    L()->vstBills->selectionModel()->select(L()->vstBills->model()->index(1, 0),
-                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    L()->SelectIds(L()->ShownIds().mid(0, 2));
     L()->SetInfoPanel(TframeBillsList::ipSums);
     EXPECT_TRUE(L()->htSumms->toHtml().contains(QStringLiteral("[2]")));
     EXPECT_TRUE(L()->SavedCsv().startsWith(QStringLiteral("RUB\t2\t")));
@@ -287,8 +299,8 @@ TEST_F(BillMainWindow, AFreshInstallationOpensWithTheDesignedSizesAndTheDebugToo
     QApplication::processEvents();
     L()->TabPanelsSplitter->setSizes({400, 220});
     const int info = L()->TabPanelsSplitter->sizes().value(1);
-    L()->vstBills->setColumnWidth(TframeBillsList::colClient, 333);
-    L()->vstBills->setColumnHidden(TframeBillsList::colNds, true);
+    L()->Wrapper()->FindColumn(QStringLiteral("client"))->SetWidth(333);
+    L()->Wrapper()->FindColumn(QStringLiteral("nds_sum"))->SetVisible(false);
     P()->edDate1->setDate(QDate(2026, 9, 1));
     P()->edDate2->setDate(QDate(2026, 9, 30));
     P()->cbDatesMode->setCurrentIndex(3);
@@ -303,8 +315,8 @@ TEST_F(BillMainWindow, AFreshInstallationOpensWithTheDesignedSizesAndTheDebugToo
     QApplication::processEvents();
     // The splitter shares out its space again: a pixel of rounding.
     EXPECT_NEAR(L()->TabPanelsSplitter->sizes().value(1), info, 2);
-    EXPECT_EQ(L()->vstBills->columnWidth(TframeBillsList::colClient), 333);
-    EXPECT_TRUE(L()->vstBills->isColumnHidden(TframeBillsList::colNds));
+    EXPECT_EQ(L()->Wrapper()->FindColumn(QStringLiteral("client"))->Width(), 333);
+    EXPECT_FALSE(L()->Wrapper()->FindColumn(QStringLiteral("nds_sum"))->Visible());
     EXPECT_EQ(P()->edDate1->date(), QDate(2026, 9, 1));
     EXPECT_EQ(P()->edDate2->date(), QDate(2026, 9, 30));
     EXPECT_EQ(P()->cbDatesMode->currentIndex(), 3);
@@ -382,9 +394,7 @@ TEST_F(BillMainWindow, TheListsReportsGetTheShownAndTheChosenDocumentsAndTheExpo
     Month(10);
     window->btnRefresh->click();
     ASSERT_GE(L()->ShownIds().size(), 3);
-    L()->vstBills->selectRow(0);
-    L()->vstBills->selectionModel()->select(L()->vstBills->model()->index(2, 0),
-                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    L()->SelectIds({L()->ShownIds()[0], L()->ShownIds()[2]});
     QStringList chosen;
     for (const TBillSearch::TBill &b : L()->SelectedBills())
         chosen << b.Number;
@@ -501,6 +511,179 @@ TEST_F(BillMainWindow, ASearchFindingNothingEmptiesTheListAndItsPanel)
     L()->SetInfoPanel(TframeBillsList::ipSums);
     EXPECT_TRUE(L()->htSumms->toPlainText().contains(QStringLiteral("Нет выбранных документов")));
     EXPECT_TRUE(L()->SavedCsv().isEmpty());
+}
+
+TEST_F(BillMainWindow, GroupedByTheStatesTheGroupRowsShowTheIconsAndACollapsedGroupStandsForItsDocuments)
+{
+    Month(10);
+    window->btnRefresh->click();
+    ASSERT_GE(L()->ShownIds().size(), 3);
+    TVirtualStringTree *tree = L()->vstBills;
+    TswVSTWrapper *w = L()->Wrapper();
+    TbuField *statesField = L()->Container()->FieldByName(QStringLiteral("_states_"));
+    const TColumnIndex states = w->GetColumn(statesField);
+    ASSERT_GE(states, 0);
+    // Ungrouped: the icons sit in the state column of the document rows only.
+    PVirtualNode row = tree->GetFirst();
+    ASSERT_EQ(w->GetNodeType(row), ntRecord);
+    EXPECT_NE(L()->StatesCellRecord(row, states), nullptr);
+    EXPECT_EQ(tree->Text(row, states), QStringLiteral(" "));
+    EXPECT_EQ(L()->StatesCellRecord(row, w->GetColumn(L()->Container()->FieldByName(QStringLiteral("client")))), nullptr);
+
+    w->GroupByField(QStringLiteral("_states_"), false);
+    QApplication::processEvents();
+    // The group with the most documents.
+    PVirtualNode group = tree->GetFirst();
+    ASSERT_EQ(w->GetNodeType(group), ntGroup);
+    for (PVirtualNode g = group; g; g = tree->GetNextSibling(g))
+        if (tree->ChildCount(g) > tree->ChildCount(group))
+            group = g;
+    ASSERT_GE(tree->ChildCount(group), 2u);
+    const TColumnIndex main = tree->Header().MainColumn();
+    ASSERT_NE(L()->StatesCellRecord(group, main), nullptr);
+    EXPECT_EQ(tree->Text(group, main), QStringLiteral(" "));
+    // The group's documents: those with the same letters.
+    const QString letters = statesField->AsString(L()->StatesCellRecord(group, main));
+    QSet<qint64> expected;
+    const QList<qint64> shown = L()->ShownIds();
+    for (const TBillSearch::TBill &b : L()->Bills())
+        if (b.States == letters && shown.contains(b.Id))
+            expected.insert(b.Id);
+    ASSERT_FALSE(expected.isEmpty());
+
+    // A collapsed group row chosen: the commands act on every document under it.
+    tree->SetExpanded(group, false);
+    tree->ClearSelection();
+    tree->SetFocusedNode(group);
+    tree->SetSelected(group, true);
+    QSet<qint64> chosen;
+    for (const TBillSearch::TBill &b : L()->SelectedBills())
+        chosen.insert(b.Id);
+    EXPECT_EQ(chosen, expected);
+    L()->SetInfoPanel(TframeBillsList::ipSums);
+    EXPECT_TRUE(L()->htSumms->toHtml().contains(QStringLiteral("[%1]").arg(expected.size())));
+    // Expanded, the group row stands for nothing but its own line.
+    tree->SetExpanded(group, true);
+    EXPECT_TRUE(L()->SelectedBills().isEmpty());
+    tree->SetExpanded(group, false);
+    QApplication::processEvents();
+    bvxtest::SaveShot(window.get(), QStringLiteral("bxbill_main_window_grouped"));
+
+    // The grouping comes back with the next window.
+    window.reset();
+    window = std::make_unique<TfrmMain>();
+    frmMain = window.get();
+    window->show();
+    QApplication::processEvents();
+    ASSERT_EQ(L()->Wrapper()->GroupList()->ActiveCount(), 1);
+    EXPECT_EQ(L()->Wrapper()->GroupList()->Active(0)->Field(), L()->Container()->FieldByName(QStringLiteral("_states_")));
+    Month(10);
+    window->btnRefresh->click();
+    EXPECT_EQ(L()->Wrapper()->GetNodeType(L()->vstBills->GetFirst()), ntGroup);
+}
+
+TEST_F(BillMainWindow, ExtraColumnsOfTheServiceGroupAreReadWithTheListAndAChangeRequeriesItOnce)
+{
+    Month(10);
+    window->btnRefresh->click();
+    ASSERT_GE(L()->ShownIds().size(), 2);
+    const qint64 bill = L()->ShownIds()[0];
+    const std::string sg = scalar(c.get(), "select service_group_id from bills where bill_id = " + std::to_string(bill));
+    const qint64 other = std::stoll(scalar(c.get(), "select min(bill_id) from bills where begin_date = '2026-10-01' "
+                                                    "and service_group_id <> " + sg + " and bill_id = any ('{"
+                                                    + IdList(L()->ShownIds()) + "}')"));
+    bvxtest::exec(c.get(),
+                  "insert into category_types (category_type, name) values ('X', 'Проверочные');"
+                  "insert into category_type_tables (category_type, table_name) values ('X', 'service_group_params');"
+                  "insert into parameter_categories (category_type, name, code) values ('X', 'Доставка', 'XDLV');"
+                  "insert into parameter_types (param_code, param_category_id, name, value_type, position)"
+                  " select 'X_DLV', param_category_id, 'Способ доставки', 'C', 1 from parameter_categories where code = 'XDLV';"
+                  "insert into service_group_params (service_group_id, param_code, value) values (" + sg +
+                  ", 'X_DLV', 'курьер ''до двери''');"
+                  "insert into classifiers (classifier_id, parent_classifier_id, name, position) values"
+                  " (9201, null, 'Канал', 1), (9202, 9201, 'Почта России', 1);"
+                  "insert into service_group_classifiers (service_group_id, classifier_id) values (" + sg + ", 9202)");
+    // The window reads the choices it offers when it opens, from the references read again.
+    dm->Database()->InvalidateContainers();
+    window.reset();
+    window = std::make_unique<TfrmMain>();
+    frmMain = window.get();
+    window->show();
+    QApplication::processEvents();
+    Month(10);
+    window->btnRefresh->click();
+    TChildFieldsHelper *h = window->ChildFields();
+    ASSERT_NE(h, nullptr);
+    const auto choice = [](TbuDataContainer *C, const char *AField, const QString &AValue, const char *ATableField,
+                           const char *ATable) {
+        for (TbuRecord r : *C->Records())
+            if (C->FieldByName(QString::fromLatin1(AField))->AsString(r) == AValue
+                && C->FieldByName(QString::fromLatin1(ATableField))->AsString(r) == QLatin1String(ATable))
+                return C->FieldByName(QStringLiteral("child_field_name"))->AsString(r);
+        return QString();
+    };
+    int refreshes = 0;
+    QObject::connect(window->acRefresh, &QAction::triggered, window.get(), [&] { ++refreshes; });
+    // The dialog's step: the service group's parameter and classifier group chosen.
+    QString cp, clf;
+    h->AskChoices = [&](TChildFieldsHelper *ASender, QString &ACustomParams, QString &AClassifiers) {
+        cp = choice(ASender->CustomParamsChoices(), "param_code", QStringLiteral("X_DLV"), "params_table_name",
+                    "service_group_params");
+        clf = choice(ASender->ClassifiersChoices(), "classifier_id", QStringLiteral("9201"), "link_table_name",
+                     "service_group_classifiers");
+        ACustomParams = cp;
+        AClassifiers = clf;
+        return true;
+    };
+    window->acAddColumns->trigger();
+    ASSERT_TRUE(cp.startsWith(QLatin1String("__cp"))) << "the service group's parameter is offered";
+    ASSERT_TRUE(clf.startsWith(QLatin1String("__cf")));
+    // The requery waits for the message loop, and comes once.
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_EQ(L()->ShownIds().size(), L()->Bills().size()) << "the rows stay while the requery waits";
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(refreshes, 1);
+    ASSERT_NE(L()->Wrapper()->FindColumn(cp), nullptr);
+    EXPECT_EQ(L()->Wrapper()->FindColumn(cp)->Text, QStringLiteral("Способ доставки"));
+    ASSERT_NE(L()->Wrapper()->FindColumn(clf), nullptr);
+    const auto value = [&](qint64 AId, const QString &AField) {
+        TbuDataContainer *box = L()->Container();
+        for (TbuRecord r : *box->Records())
+            if (box->FieldByName(QStringLiteral("bill_id"))->AsInt64(r) == AId)
+                return box->FieldByName(AField)->AsString(r);
+        return QStringLiteral("<none>");
+    };
+    EXPECT_EQ(value(bill, cp), QStringLiteral("курьер 'до двери'"));
+    EXPECT_EQ(value(bill, clf), QStringLiteral("Почта России"));
+    EXPECT_EQ(value(other, cp), QString());
+    EXPECT_EQ(value(other, clf), QString());
+    // A document a command loads again comes with the columns and is the one chosen.
+    L()->AddBills({bill});
+    EXPECT_EQ(value(bill, cp), QStringLiteral("курьер 'до двери'"));
+    ASSERT_EQ(L()->SelectedBills().size(), 1);
+    EXPECT_EQ(L()->SelectedBills()[0].Id, bill);
+    QApplication::processEvents();
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_FALSE(dm->DBConnection()->InTransaction());
+    // The picture shows the two columns beside the numbers.
+    window->resize(1280, 760);
+    L()->Wrapper()->FindColumn(clf)->SetPosition(3);
+    L()->Wrapper()->FindColumn(cp)->SetPosition(3);
+    QApplication::processEvents();
+    bvxtest::SaveShot(window.get(), QStringLiteral("bxbill_main_window_extra_columns"));
+
+    // The next window opens with the columns chosen and reads them with its first search.
+    window.reset();
+    window = std::make_unique<TfrmMain>();
+    frmMain = window.get();
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(window->ChildFields()->SelectedCustomParams(), cp);
+    ASSERT_NE(L()->Wrapper()->FindColumn(cp), nullptr);
+    Month(10);
+    window->btnRefresh->click();
+    EXPECT_EQ(value(bill, clf), QStringLiteral("Почта России"));
 }
 
 TEST(BillDataModule, AMetadataFileBesideTheProgramIsReadOnlyInDebugMode)

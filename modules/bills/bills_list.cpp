@@ -1,12 +1,24 @@
 #include "bills/bills_list.h"
 
+#include "parameters/custom_params.h"
+#include "parameters/extra_columns.h"
 #include "session/session.h"
+
+#include "base/phisical_fields.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "ui/vst_wrapper.h"
+#include "ui/wrapper_tools.h"
+#include "treegrid/virtual_string_tree.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
@@ -61,51 +73,67 @@ QColor ColorOf(int AIndex)
     }
 }
 
-class TStatesDelegate : public QStyledItemDelegate
+// The state icons of one document from AX on, centred in the cell's height.
+void PaintIcons(QPainter *P, const TBillSearch::TBill &B, int AX, const QRect &ACell)
+{
+    P->save();
+    P->setRenderHint(QPainter::Antialiasing);
+    int x = AX;
+    const int y = ACell.top() + (ACell.height() - (kSlot - 4)) / 2;
+    QFont f = P->font();
+    f.setPixelSize(10);
+    f.setBold(true);
+    P->setFont(f);
+    for (const TBillInfo::TIcon &icon : TBillInfo::StateIcons(B)) {
+        const QRect r(x, y, kSlot - 4, kSlot - 4);
+        const QColor c = ColorOf(icon.Index);
+        if (icon.List == TBillInfo::ilStates3) {
+            P->setPen(QColor(215, 215, 215));
+            P->setBrush(Qt::NoBrush);
+            P->drawRoundedRect(r, 3, 3);
+            P->drawText(r, Qt::AlignCenter, QString(LetterOf(icon.Index)));
+        } else if (icon.List == TBillInfo::ilStates2) {
+            P->setPen(QPen(c, 1.2));
+            P->setBrush(Qt::NoBrush);
+            P->drawRoundedRect(r, 3, 3);
+            P->drawText(r, Qt::AlignCenter, QString(LetterOf(icon.Index)));
+        } else {
+            P->setPen(Qt::NoPen);
+            P->setBrush(c);
+            P->drawRoundedRect(r, 3, 3);
+            P->setPen(Qt::white);
+            P->drawText(r, Qt::AlignCenter, QString(LetterOf(icon.Index)));
+        }
+        x += kSlot;
+    }
+    P->restore();
+}
+
+// The list's wrapper: the state column shows icons instead of its letters, on document rows
+// and, grouped by the states, on the group rows.
+class TBillsWrapper : public TswVSTWrapper
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    const QList<TBillSearch::TBill> *Bills = nullptr;
-    QHash<qint64, int> Index; // bill id -> its place in Bills
+    TBillsWrapper(TframeBillsList *AList, TVirtualStringTree *ATree) : TswVSTWrapper(AList, ATree), FList(AList) {}
+    std::function<void(QPainter &, PVirtualNode, TColumnIndex, QRect)> PaintStates;
 
-    void paint(QPainter *P, const QStyleOptionViewItem &O, const QModelIndex &I) const override
+    void Tree_OnGetText(PVirtualNode Node, TColumnIndex Column, TVSTTextType TextType, QString &CellText) override
     {
-        QStyledItemDelegate::paint(P, O, I);
-        const auto it = Index.constFind(I.data(kIdRole).toLongLong());
-        if (!Bills || it == Index.constEnd())
+        if (FList->StatesCellRecord(Node, Column)) {
+            CellText = QStringLiteral(" ");
             return;
-        P->save();
-        P->setRenderHint(QPainter::Antialiasing);
-        int x = O.rect.left() + 2;
-        const int y = O.rect.top() + (O.rect.height() - (kSlot - 4)) / 2;
-        QFont f = P->font();
-        f.setPixelSize(10);
-        f.setBold(true);
-        P->setFont(f);
-        for (const TBillInfo::TIcon &icon : TBillInfo::StateIcons(Bills->at(*it))) {
-            const QRect r(x, y, kSlot - 4, kSlot - 4);
-            const QColor c = ColorOf(icon.Index);
-            if (icon.List == TBillInfo::ilStates3) {
-                P->setPen(QColor(215, 215, 215));
-                P->setBrush(Qt::NoBrush);
-                P->drawRoundedRect(r, 3, 3);
-                P->drawText(r, Qt::AlignCenter, QString(LetterOf(icon.Index)));
-            } else if (icon.List == TBillInfo::ilStates2) {
-                P->setPen(QPen(c, 1.2));
-                P->setBrush(Qt::NoBrush);
-                P->drawRoundedRect(r, 3, 3);
-                P->drawText(r, Qt::AlignCenter, QString(LetterOf(icon.Index)));
-            } else {
-                P->setPen(Qt::NoPen);
-                P->setBrush(c);
-                P->drawRoundedRect(r, 3, 3);
-                P->setPen(Qt::white);
-                P->drawText(r, Qt::AlignCenter, QString(LetterOf(icon.Index)));
-            }
-            x += kSlot;
         }
-        P->restore();
+        TswVSTWrapper::Tree_OnGetText(Node, Column, TextType, CellText);
     }
+    void Tree_OnAfterCellPaint(QPainter &Canvas, PVirtualNode Node, TColumnIndex Column, QRect CellRect) override
+    {
+        TswVSTWrapper::Tree_OnAfterCellPaint(Canvas, Node, Column, CellRect);
+        if (PaintStates)
+            PaintStates(Canvas, Node, Column, CellRect);
+    }
+
+private:
+    TframeBillsList *FList;
 };
 
 QTableWidgetItem *Cell(const QString &AText, bool ARight = false)
@@ -144,18 +172,96 @@ TframeBillsList::TframeBillsList(QWidget *Parent) : QWidget(Parent)
     TabPanelsSplitter->setObjectName(QStringLiteral("TabPanelsSplitter"));
     lv->addWidget(TabPanelsSplitter);
 
-    vstBills = Grid(TabPanelsSplitter, "vstBills",
-                    {QStringLiteral("Состояние"), QStringLiteral("Тип документа"), QStringLiteral("Номер"),
-                     QStringLiteral("Дата"), QStringLiteral("Период с"), QStringLiteral("по"), QStringLiteral("Клиент"),
-                     QStringLiteral("Договор"), QStringLiteral("Валюта"), QStringLiteral("Сумма"), QStringLiteral("НДС"),
-                     QStringLiteral("Оплачено"), QStringLiteral("Группа счетов"), QStringLiteral("Отправлен")});
-    vstBills->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    vstBills->setColumnWidth(colStates, kSlot * 9 + 6);
-    vstBills->setSortingEnabled(true);
+    // The list's container: the program's "bills" copied (its extra columns are fields of the
+    // copy), or the same fields alone where the program has none.
+    TbuDatabase *base = ParamsDatabase();
+    TbuDataContainer *bills = base ? base->FindContainer(QStringLiteral("bills")) : nullptr;
+    FContainer = bills ? bills->CreateClone(QString(), QStringLiteral("_list"), {}, QString())
+                       : std::make_unique<TbuDataContainer>(nullptr, QStringLiteral("bills"), QStringLiteral("bills"));
+    struct TCol
+    {
+        const char *Name, *Caption;
+        TbuDataType Type;
+        bool Visible;
+    };
+    const TCol cols[] = {{"bill_id", "Код документа", ftuInteger, false},
+                         {"client_id", "Код клиента", ftuInteger, false},
+                         {"contract_id", "Код договора", ftuInteger, false},
+                         {"_states_", "Состояние", ftuString, true},
+                         {"doc_type", "Тип документа", ftuString, true},
+                         {"bill_number", "Номер", ftuString, true},
+                         {"bill_date", "Дата", ftuDate, true},
+                         {"begin_date", "Период с", ftuDate, true},
+                         {"end_date", "по", ftuDate, true},
+                         {"client", "Клиент", ftuString, true},
+                         {"contract", "Договор", ftuString, true},
+                         {"currency", "Валюта", ftuString, true},
+                         {"total_sum", "Сумма", ftuCurrency, true},
+                         {"nds_sum", "НДС", ftuCurrency, true},
+                         {"payed_sum", "Оплачено", ftuCurrency, true},
+                         {"bill_group", "Группа счетов", ftuString, true},
+                         {"sent_dt", "Отправлен", ftuString, true},
+                         {"$doc_type_color", "Цвет типа документа", ftuInteger, false},
+                         {"$text_color", "Цвет текста", ftuInteger, false}};
+    for (const TCol &c : cols) {
+        const QString name = QString::fromLatin1(c.Name);
+        TbuField *f = FContainer->FindField(name);
+        if (!f)
+            f = FContainer->CreateField(name, fkData, c.Type,
+                                        name == QLatin1String("bill_id") ? TbuFieldOptions(ffuPrimaryKey) : TbuFieldOptions());
+        f->SetCaption(QString::fromUtf8(c.Caption));
+        f->SetVisible(c.Visible);
+        if (c.Type == ftuCurrency) {
+            f->SetFormat(QStringLiteral("0.00"));
+            f->SetAlign(taRightJustify);
+        }
+        if (c.Type == ftuDate)
+            f->SetFormat(QStringLiteral("dd.mm.yyyy"));
+    }
+    FflBills_States = FContainer->FieldByName(QStringLiteral("_states_"));
+    FflBillId = FContainer->FieldByName(QStringLiteral("bill_id"));
+    FrsBills = std::make_unique<TbuCustomRecordsFilter>(FContainer.get(), true);
+    FrsBills->SetOnAccept([this](TbuRecord ARecord, bool &Accept) {
+        const TBillSearch::TBill *b = BillOfRecord(ARecord);
+        Accept = b && TBillInfo::Accept(*b, FShowEmptyBills, FDecStateCodes, FAdded.contains(b->Id));
+    });
+
+    TBXDock5 = new QWidget(this);
+    TBXDock5->setObjectName(QStringLiteral("TBXDock5"));
+    auto *dock = new QHBoxLayout(TBXDock5);
+    dock->setContentsMargins(0, 0, 0, 0);
+    auto *billsPane = new QWidget(TabPanelsSplitter);
+    auto *bv = new QVBoxLayout(billsPane);
+    bv->setContentsMargins(0, 0, 0, 0);
+    bv->setSpacing(0);
+    bv->addWidget(TBXDock5);
+    vstBills = new TVirtualStringTree(billsPane);
+    vstBills->setObjectName(QStringLiteral("vstBills"));
+    vstBills->SetSelectionOptions(vstBills->SelectionOptions() | toMultiSelect | toFullRowSelect | toRightClickSelect);
+    bv->addWidget(vstBills, 1);
+    // The window's handlers go in before the wrapper's, which call them after their own.
+    vstBills->OnChange = [this](PVirtualNode) {
+        if (FRebuilding)
+            return;
+        RefreshInfoPanel();
+        emit SelectionChanged();
+    };
+    vstBills->OnDblClick = [this] { emit DoubleClicked(); };
+    // The state column holds its nine icons (field widths count in the font's "M").
+    const int em = std::max(1, QFontMetrics(vstBills->font()).horizontalAdvance(u'M'));
+    FflBills_States->SetWidth((kSlot * 9 + 8 + em - 1) / em);
+    auto wrapper = std::make_unique<TBillsWrapper>(this, vstBills);
+    wrapper->PaintStates = [this](QPainter &P, PVirtualNode N, TColumnIndex C, QRect R) { PaintStates(P, N, C, R); };
+    FWrapper = std::move(wrapper);
+    FWrapper->SetMultiSelect(true);
+    FWrapper->AttachTools(TBXDock5, false, QString());
+    FWrapper->SetRecords(FrsBills.get());
+    FWrapper->SetColorField(FContainer->FieldByName(QStringLiteral("$doc_type_color")));
+    FWrapper->SetTextColorField(FContainer->FieldByName(QStringLiteral("$text_color")));
 
     SpTBXTabControl1 = new QTabWidget(TabPanelsSplitter);
     SpTBXTabControl1->setObjectName(QStringLiteral("SpTBXTabControl1"));
-    TabPanelsSplitter->addWidget(vstBills);
+    TabPanelsSplitter->addWidget(billsPane);
     TabPanelsSplitter->addWidget(SpTBXTabControl1);
     TabPanelsSplitter->setStretchFactor(0, 3);
     TabPanelsSplitter->setStretchFactor(1, 1);
@@ -227,18 +333,11 @@ TframeBillsList::TframeBillsList(QWidget *Parent) : QWidget(Parent)
     connect(btnHideInfoPanel, &QToolButton::clicked, this, [this] { SetInfoPanel(ipNone); });
     connect(SpTBXTabControl1->tabBar(), &QTabBar::tabBarClicked, this, [this](int AIndex) { SetInfoPanel(AIndex); });
 
-    auto *delegate = new TStatesDelegate(vstBills);
-    delegate->Bills = &FBills;
-    vstBills->setItemDelegateForColumn(colStates, delegate);
-    connect(vstBills, &QTableWidget::itemSelectionChanged, this, [this] {
-        RefreshInfoPanel();
-        emit SelectionChanged();
-    });
     connect(vstRefBills, &QTableWidget::cellDoubleClicked, this, [this](int ARow, int) {
         const qint64 id = vstRefBills->item(ARow, 0)->data(kIdRole).toLongLong();
         if (!ShownIds().contains(id))
             AddBills({id});
-        SelectIds({id});
+        FocusId(id);
         vstBills->setFocus();
     });
     for (QRadioButton *r : {tbxSumCurrs, tbxSumTypes})
@@ -262,16 +361,46 @@ TframeBillsList::TframeBillsList(QWidget *Parent) : QWidget(Parent)
     SetInfoPanel(ipNone);
 }
 
+TframeBillsList::~TframeBillsList()
+{
+    // The wrapper unhooks from the grid before the records go.
+    FWrapper.reset();
+    FrsBills.reset();
+}
+
+QList<TBillSearch::TExtraColumn> TframeBillsList::ExtraColumns(QStringList &ANames) const
+{
+    ANames.clear();
+    QList<TBillSearch::TExtraColumn> out;
+    if (!FChildFields)
+        return out;
+    for (const TChildFieldSelectItem &i : FChildFields->SelectItems(&TBillSearch::ExtraKeyExpression)) {
+        ANames << i.Field->Name();
+        out << TBillSearch::TExtraColumn{i.Expression, i.Binds};
+    }
+    return out;
+}
+
 int TframeBillsList::Search(const TBillSearch::TParams &AParams, bool AAppend, const QStringList &ADecStateCodes)
 {
-    const QList<TBillSearch::TBill> found = TBillSearch::Find(CurrentDBConnection(), AParams);
+    QStringList names;
+    const QList<TBillSearch::TExtraColumn> extra = ExtraColumns(names);
+    const QList<TBillSearch::TBill> found = TBillSearch::Find(CurrentDBConnection(), AParams, extra);
     FDecStateCodes = ADecStateCodes;
-    if (AAppend) {
+    if (AAppend && names == FExtraNames) {
+        TBillSearch::Merge(FBills, found);
+    } else if (AAppend) {
+        // The documents kept are read again with the columns chosen now.
+        QList<qint64> kept;
+        for (const TBillSearch::TBill &b : FBills)
+            kept << b.Id;
+        FBills = TBillSearch::Load(CurrentDBConnection(), kept, extra);
         TBillSearch::Merge(FBills, found);
     } else {
         FBills = found;
         FAdded.clear();
     }
+    FExtraNames = names;
     Rebuild({});
     return int(found.size());
 }
@@ -280,7 +409,16 @@ void TframeBillsList::AddBills(const QList<qint64> &AIds)
 {
     if (AIds.isEmpty())
         return;
-    TBillSearch::Merge(FBills, TBillSearch::Load(CurrentDBConnection(), AIds));
+    QStringList names;
+    const QList<TBillSearch::TExtraColumn> extra = ExtraColumns(names);
+    if (names != FExtraNames) {
+        QList<qint64> kept;
+        for (const TBillSearch::TBill &b : FBills)
+            kept << b.Id;
+        FBills = TBillSearch::Load(CurrentDBConnection(), kept, extra);
+        FExtraNames = names;
+    }
+    TBillSearch::Merge(FBills, TBillSearch::Load(CurrentDBConnection(), AIds, extra));
     for (qint64 id : AIds)
         FAdded.insert(id);
     Rebuild(AIds);
@@ -303,99 +441,240 @@ void TframeBillsList::ApplySettings(bool AShowEmptyBills, bool AShowEmptyEntries
     Rebuild({});
 }
 
+const TBillSearch::TBill *TframeBillsList::BillOfRecord(TbuRecord ARecord) const
+{
+    if (!ARecord)
+        return nullptr;
+    const auto it = FIndex.constFind(FflBillId->AsInt64(ARecord));
+    return it == FIndex.constEnd() || *it >= FBills.size() ? nullptr : &FBills[*it];
+}
+
 void TframeBillsList::Rebuild(const QList<qint64> &ASelect)
 {
-    auto *delegate = static_cast<TStatesDelegate *>(vstBills->itemDelegateForColumn(colStates));
-    delegate->Index.clear();
-    for (int i = 0; i < FBills.size(); ++i)
-        delegate->Index.insert(FBills[i].Id, i);
-
-    const QList<qint64> keep = ASelect.isEmpty() ? QList<qint64>() : ASelect;
-    const QSignalBlocker block(vstBills);
-    vstBills->setSortingEnabled(false);
-    vstBills->setRowCount(0);
-    int row = 0;
-    for (const TBillSearch::TBill &b : FBills) {
-        if (!TBillInfo::Accept(b, FShowEmptyBills, FDecStateCodes, FAdded.contains(b.Id)))
-            continue;
-        vstBills->insertRow(row);
-        QList<QTableWidgetItem *> cells{
-            Cell(QString()), Cell(b.DocType), Cell(b.Number), Cell(DateText(b.BillDate)), Cell(DateText(b.BeginDate)),
-            Cell(DateText(b.EndDate)), Cell(b.Client), Cell(b.Contract), Cell(b.Currency),
-            Cell(TBillInfo::Money(TBillInfo::Units(b.Total)), true), Cell(TBillInfo::Money(TBillInfo::Units(b.Nds)), true),
-            Cell(TBillInfo::Money(TBillInfo::Units(b.Payed)), true), Cell(b.BillGroup), Cell(b.SentDt.left(16))};
-        cells[colStates]->setData(kIdRole, b.Id);
-        cells[colStates]->setToolTip(b.StateCodes.join(QStringLiteral(", ")));
-        const bool grey = TBillInfo::IsStornoAffected(b);
-        for (int c = 0; c < cells.size(); ++c) {
-            cells[c]->setData(kIdRole, b.Id);
-            // The type's colour is a Windows colour value: blue in the high byte.
-            if (b.DocTypeColor >= 0)
-                cells[c]->setBackground(QColor(int(b.DocTypeColor & 0xFF), int((b.DocTypeColor >> 8) & 0xFF),
-                                               int((b.DocTypeColor >> 16) & 0xFF)));
-            if (grey)
-                cells[c]->setForeground(QColor(128, 128, 128));
-            vstBills->setItem(row, c, cells[c]);
-        }
-        ++row;
+    // What was chosen stays chosen when the same documents come back.
+    // (The grid's records still hold the ids; FBills may be new already.)
+    QList<qint64> keep = ASelect;
+    qint64 focused = 0;
+    if (keep.isEmpty()) {
+        keep = SelectedIds();
+        if (PVirtualNode n = vstBills->FocusedNode(); n && FWrapper->GetNodeType(n) == ntRecord)
+            if (TbuRecord r = FWrapper->GetNodeRecord(n))
+                focused = FflBillId->AsInt64(r);
     }
-    vstBills->setSortingEnabled(true);
+    FIndex.clear();
+    for (int i = 0; i < FBills.size(); ++i)
+        FIndex.insert(FBills[i].Id, i);
+
+    FRebuilding = true;
+    try {
+        const auto set = [&](TbuRecord R, const char *AName, const QVariant &V) {
+            FContainer->FieldByName(QString::fromLatin1(AName))->SetAsVariant(R, V);
+        };
+        const auto date = [](const QDate &D) { return D.isValid() ? QVariant(D) : QVariant(); };
+        const auto money = [](const QString &T) {
+            return T.isEmpty() ? QVariant() : QVariant::fromValue(Currency::FromRaw(TBillInfo::Units(T)));
+        };
+        QList<TbuField *> extra;
+        for (const QString &n : FExtraNames)
+            extra << FContainer->FindField(n);
+        TbuUpdateGuard guard(FContainer.get());
+        FContainer->Clear();
+        for (const TBillSearch::TBill &b : FBills) {
+            TbuRecord r = FContainer->CreateRecord();
+            set(r, "bill_id", b.Id);
+            set(r, "client_id", b.ClientId);
+            set(r, "contract_id", b.ContractId);
+            set(r, "_states_", b.States);
+            set(r, "doc_type", b.DocType);
+            set(r, "bill_number", b.Number);
+            set(r, "bill_date", date(b.BillDate));
+            set(r, "begin_date", date(b.BeginDate));
+            set(r, "end_date", date(b.EndDate));
+            set(r, "client", b.Client);
+            set(r, "contract", b.Contract);
+            set(r, "currency", b.Currency);
+            set(r, "total_sum", money(b.Total));
+            set(r, "nds_sum", money(b.Nds));
+            set(r, "payed_sum", money(b.Payed));
+            set(r, "bill_group", b.BillGroup);
+            set(r, "sent_dt", b.SentDt.left(16));
+            set(r, "$doc_type_color", b.DocTypeColor >= 0 ? QVariant(b.DocTypeColor) : QVariant());
+            set(r, "$text_color", TBillInfo::IsStornoAffected(b) ? QVariant(qint64(8421504)) : QVariant());
+            for (int i = 0; i < extra.size() && i < b.Extra.size(); ++i)
+                if (extra[i] && !b.Extra[i].isNull())
+                    extra[i]->SetAsVariant(r, b.Extra[i]);
+            FContainer->AddRecord(r);
+        }
+    } catch (...) {
+        FRebuilding = false;
+        throw;
+    }
+    FrsBills->FullReindex();
+    FRebuilding = false;
     if (!keep.isEmpty())
         SelectIds(keep);
-    else if (row > 0 && vstBills->selectedItems().isEmpty())
-        vstBills->selectRow(0);
+    // The focused document keeps the focus among the chosen ones.
+    if (focused && ASelect.isEmpty())
+        for (PVirtualNode n = vstBills->GetFirst(); n; n = vstBills->GetNext(n))
+            if (FWrapper->GetNodeType(n) == ntRecord && vstBills->IsVisible(n)
+                && FflBillId->AsInt64(FWrapper->GetNodeRecord(n)) == focused) {
+                vstBills->SetFocusedNode(n);
+                break;
+            }
+    if (!CurrentBill() && RowCount() > 0) {
+        const std::unique_ptr<TbuRecordSet> shown = FWrapper->GetFilteredRecords();
+        if (shown && shown->Count() > 0)
+            FocusId(FflBillId->AsInt64(*shown->begin()));
+    }
     RefreshInfoPanel();
+    emit SelectionChanged();
 }
 
 QList<qint64> TframeBillsList::ShownIds() const
 {
     QList<qint64> out;
-    for (int r = 0; r < vstBills->rowCount(); ++r)
-        out << vstBills->item(r, 0)->data(kIdRole).toLongLong();
+    const std::unique_ptr<TbuRecordSet> shown = FWrapper->GetFilteredRecords();
+    if (shown)
+        for (TbuRecord r : *shown)
+            out << FflBillId->AsInt64(r);
+    return out;
+}
+
+QList<qint64> TframeBillsList::SelectedIds() const
+{
+    QList<qint64> out;
+    QSet<qint64> seen;
+    const auto add = [&](TbuRecord R) {
+        if (!R)
+            return;
+        const qint64 id = FflBillId->AsInt64(R);
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            out << id;
+        }
+    };
+    for (PVirtualNode n = vstBills->GetFirstSelected(); n; n = vstBills->GetNextSelected(n)) {
+        const int type = FWrapper->GetNodeType(n);
+        if (type == ntRecord) {
+            add(FWrapper->GetNodeRecord(n));
+        } else if (type == ntGroup && !vstBills->Expanded(n)) {
+            // A collapsed group row stands for the documents under it.
+            PVirtualNode last = vstBills->GetLastNoInit(n);
+            for (PVirtualNode c = vstBills->GetFirstChildNoInit(n); c; c = vstBills->GetNextNoInit(c)) {
+                if (FWrapper->GetNodeType(c) == ntRecord && vstBills->IsVisible(c))
+                    add(FWrapper->GetNodeRecord(c));
+                if (c == last)
+                    break;
+            }
+        }
+    }
+    if (out.isEmpty())
+        if (PVirtualNode n = vstBills->FocusedNode(); n && FWrapper->GetNodeType(n) == ntRecord)
+            add(FWrapper->GetNodeRecord(n));
     return out;
 }
 
 QList<TBillSearch::TBill> TframeBillsList::SelectedBills() const
 {
-    QSet<qint64> ids;
-    for (const QModelIndex &i : vstBills->selectionModel()->selectedRows())
-        ids.insert(i.data(kIdRole).toLongLong());
-    if (ids.isEmpty())
-        if (const TBillSearch::TBill *b = CurrentBill())
-            ids.insert(b->Id);
     QList<TBillSearch::TBill> out;
-    for (const TBillSearch::TBill &b : FBills)
-        if (ids.contains(b.Id))
-            out << b;
+    for (qint64 id : SelectedIds())
+        if (const auto it = FIndex.constFind(id); it != FIndex.constEnd() && *it < FBills.size())
+            out << FBills[*it];
     return out;
 }
 
 const TBillSearch::TBill *TframeBillsList::CurrentBill() const
 {
-    const int row = vstBills->currentRow();
-    if (row < 0 || !vstBills->item(row, 0))
+    PVirtualNode n = vstBills->FocusedNode();
+    if (!n || FWrapper->GetNodeType(n) != ntRecord)
         return nullptr;
-    const qint64 id = vstBills->item(row, 0)->data(kIdRole).toLongLong();
-    for (const TBillSearch::TBill &b : FBills)
-        if (b.Id == id)
-            return &b;
-    return nullptr;
+    return BillOfRecord(FWrapper->GetNodeRecord(n));
 }
 
 void TframeBillsList::SelectIds(const QList<qint64> &AIds)
 {
-    vstBills->clearSelection();
-    bool first = true;
-    for (int r = 0; r < vstBills->rowCount(); ++r) {
-        if (!AIds.contains(vstBills->item(r, 0)->data(kIdRole).toLongLong()))
+    const QSet<qint64> ids(AIds.begin(), AIds.end());
+    vstBills->ClearSelection();
+    PVirtualNode first = nullptr;
+    for (PVirtualNode n = vstBills->GetFirst(); n; n = vstBills->GetNext(n)) {
+        if (FWrapper->GetNodeType(n) != ntRecord || !vstBills->IsVisible(n))
             continue;
-        if (first)
-            vstBills->setCurrentCell(r, colNumber, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        else
-            vstBills->selectionModel()->select(vstBills->model()->index(r, 0),
-                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        first = false;
+        TbuRecord r = FWrapper->GetNodeRecord(n);
+        if (!r || !ids.contains(FflBillId->AsInt64(r)))
+            continue;
+        for (PVirtualNode p = vstBills->NodeParent(n); p; p = vstBills->NodeParent(p))
+            vstBills->SetExpanded(p, true);
+        vstBills->SetSelected(n, true);
+        if (!first)
+            first = n;
     }
+    if (first) {
+        vstBills->SetFocusedNode(first);
+        vstBills->SetSelected(first, true);
+        vstBills->ScrollIntoView(first, false);
+    }
+    vstBills->viewport()->update();
+}
+
+void TframeBillsList::FocusId(qint64 AId)
+{
+    SelectIds({AId});
+}
+
+void TframeBillsList::SelectAll()
+{
+    vstBills->SelectAll(true);
+}
+
+bool TframeBillsList::HasSelectedRows() const
+{
+    return vstBills->SelectedCount() > 0;
+}
+
+int TframeBillsList::RowCount() const
+{
+    return int(FWrapper->VisibleRecordCount());
+}
+
+TbuRecord TframeBillsList::StatesCellRecord(TVirtualNode *ANode, int AColumn) const
+{
+    if (!ANode || !FWrapper || !FWrapper->Records())
+        return nullptr;
+    const TColumnIndex statesColumn = FWrapper->GetColumn(FflBills_States);
+    const int type = FWrapper->GetNodeType(ANode);
+    if (type == ntRecord)
+        return AColumn == statesColumn && statesColumn >= 0 ? FWrapper->GetNodeRecord(ANode) : nullptr;
+    if (type == ntGroup && AColumn == vstBills->Header().MainColumn() && statesColumn >= 0
+        && FWrapper->IsColumnGrouped(statesColumn)) {
+        // The group row of the states level: its records share the letters.
+        TbuRecord r = FWrapper->GetGroupNodeRecord(ANode);
+        const int level = vstBills->GetNodeLevel(ANode);
+        const TGroupList *groups = static_cast<TswVSTWrapper *>(FWrapper.get())->GroupList();
+        if (r && groups && level < groups->ActiveCount() && groups->Active(level)->Field() == FflBills_States)
+            return r;
+    }
+    return nullptr;
+}
+
+void TframeBillsList::PaintStates(QPainter &APainter, TVirtualNode *ANode, int AColumn, const QRect &ACellRect)
+{
+    const TBillSearch::TBill *b = BillOfRecord(StatesCellRecord(ANode, AColumn));
+    if (!b)
+        return;
+    int x = ACellRect.left() + vstBills->Margin();
+    if (AColumn == vstBills->Header().MainColumn())
+        x += vstBills->Indent() * (vstBills->GetNodeLevel(ANode) + 1);
+    PaintIcons(&APainter, *b, x, ACellRect);
+}
+
+void TframeBillsList::LoadLayout(const QString &ASection)
+{
+    FWrapper->LoadState(ASection, soColumns | soSort | soGroup | soFilters | soFormats | soTotals | soTools);
+}
+
+void TframeBillsList::SaveLayout(const QString &ASection)
+{
+    FWrapper->SaveState(ASection, soColumns | soSort | soGroup | soFilters | soFormats | soTotals | soTools);
 }
 
 void TframeBillsList::SetInfoPanel(int AIndex)

@@ -3,13 +3,21 @@
 // state icons, type colours and grey storno documents, and under it the information panel with
 // the sums of the selected documents, the entries and the contract of the current one and its
 // related documents. A search reads only; with AAppend its documents are merged into the list.
+// The grid is the tree grid over a container of the documents (one record a document): it groups,
+// sorts, filters and totals in place and keeps that layout; extra columns of custom parameters
+// and classifiers are fields of the container, their values read with the documents.
 
 #include "bills/data/bill_info.h"
 #include "bills/data/bill_search.h"
 
+#include "containers/container_types.h"
+
+#include <QHash>
 #include <QSet>
-#include <functional>
 #include <QWidget>
+
+#include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -19,15 +27,32 @@ class QTabWidget;
 class QTableWidget;
 class QTextBrowser;
 class QToolButton;
+class TbuCustomRecordsFilter;
+class TbuDataContainer;
+class TbuField;
+class TChildFieldsHelper;
+class TswVSTWrapper;
+class TVirtualStringTree;
+struct TVirtualNode;
 
 class TframeBillsList : public QWidget
 {
     Q_OBJECT
 public:
     explicit TframeBillsList(QWidget *Parent = nullptr);
+    ~TframeBillsList() override;
 
-    enum TColumn { colStates, colDocType, colNumber, colBillDate, colBegin, colEnd, colClient, colContract, colCurrency,
-                   colTotal, colNds, colPayed, colBillGroup, colSent, colCount };
+    // The container's fields by name: "_states_" (the state letters, drawn as icons),
+    // "doc_type", "bill_number", "bill_date", "begin_date", "end_date", "client", "contract",
+    // "currency", "total_sum", "nds_sum", "payed_sum", "bill_group", "sent_dt"; hidden: "bill_id",
+    // "client_id", "contract_id", "$doc_type_color", "$text_color".
+    TbuDataContainer *Container() const { return FContainer.get(); }
+    TswVSTWrapper *Wrapper() const { return FWrapper.get(); }
+    // The extra columns; the list reads their values with every search and load.
+    void SetChildFields(TChildFieldsHelper *AHelper) { FChildFields = AHelper; }
+    // The grid's layout: columns, sort, groups, local filters, formats, totals and tools.
+    void LoadLayout(const QString &ASection);
+    void SaveLayout(const QString &ASection);
     enum TInfoPage { ipNone = -1, ipSums = 0, ipEntries = 1, ipContract = 2, ipRefBills = 3 };
 
     // Runs the search; ADecStateCodes: the states it excludes, which also hide documents a later
@@ -42,9 +67,22 @@ public:
     const QList<TBillSearch::TBill> &Bills() const { return FBills; }
     // The documents of the grid's rows, in row order.
     QList<qint64> ShownIds() const;
+    // The documents of the selected rows, those under a selected collapsed group row included;
+    // the focused one when no row is selected.
     QList<TBillSearch::TBill> SelectedBills() const;
     const TBillSearch::TBill *CurrentBill() const;
     void SelectIds(const QList<qint64> &AIds);
+    // Focuses the row of a document, alone selected.
+    void FocusId(qint64 AId);
+    void SelectAll();
+    bool HasSelectedRows() const;
+    // The record rows the local filters let through.
+    int RowCount() const;
+    // The record whose state icons a cell shows: a document row's in the state column; a group
+    // row's in the main column when the rows are grouped by the states. Null otherwise.
+    TbuRecord StatesCellRecord(TVirtualNode *ANode, int AColumn) const;
+    // Fills the container from the documents again (after its fields changed).
+    void Refill() { Rebuild({}); }
 
     // The page shown: the same page again closes the panel.
     void SetInfoPanel(int AIndex);
@@ -60,7 +98,9 @@ public:
     // AActiveOnly; unset: the list's own short page.
     std::function<QString(const TBillSearch::TBill &, bool AActiveOnly)> ContractPage;
 
-    QTableWidget *vstBills = nullptr, *vstEntries = nullptr, *vstRefBills = nullptr;
+    TVirtualStringTree *vstBills = nullptr;
+    QWidget *TBXDock5 = nullptr; // the grid tools
+    QTableWidget *vstEntries = nullptr, *vstRefBills = nullptr;
     QTabWidget *SpTBXTabControl1 = nullptr;
     QTextBrowser *htSumms = nullptr, *htContrInfo = nullptr;
     QRadioButton *tbxSumCurrs = nullptr, *tbxSumTypes = nullptr;
@@ -72,6 +112,7 @@ public:
 
 signals:
     void SelectionChanged();
+    void DoubleClicked();
 
 private:
     void Rebuild(const QList<qint64> &ASelect);
@@ -79,7 +120,21 @@ private:
     void ShowEntries();
     void ShowRefBills();
 
+    QList<TBillSearch::TExtraColumn> ExtraColumns(QStringList &ANames) const;
+    QList<qint64> SelectedIds() const;
+    const TBillSearch::TBill *BillOfRecord(TbuRecord ARecord) const;
+    void PaintStates(class QPainter &APainter, TVirtualNode *ANode, int AColumn, const QRect &ACellRect);
+
     QList<TBillSearch::TBill> FBills;
+    QHash<qint64, int> FIndex; // bill id -> its place in FBills
+    // The names of the extra fields FBills' Extra values belong to.
+    QStringList FExtraNames;
+    std::unique_ptr<TbuDataContainer> FContainer;
+    std::unique_ptr<TbuCustomRecordsFilter> FrsBills;
+    std::unique_ptr<TswVSTWrapper> FWrapper;
+    TbuField *FflBills_States = nullptr, *FflBillId = nullptr;
+    TChildFieldsHelper *FChildFields = nullptr;
+    bool FRebuilding = false;
     QSet<qint64> FAdded;
     QStringList FDecStateCodes;
     bool FShowEmptyBills = false, FShowEmptyEntries = false;

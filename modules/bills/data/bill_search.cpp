@@ -1,6 +1,7 @@
 #include "bills/data/bill_search.h"
 
 #include "base/db_connection.h"
+#include "base/bind_variables.h"
 #include "base/db_records.h"
 #include "ground/exceptions.h"
 
@@ -105,7 +106,8 @@ const char kLoadStates[] =
     " order by s.bill_id, s.create_dt, s.bill_state_type_id";
 
 // The documents of the ids, then the lookups they name and their states, each in one pass.
-QList<TBillSearch::TBill> ReadBills(TbuDBConnection *ADB, const QString &AIdArray)
+QList<TBillSearch::TBill> ReadBills(TbuDBConnection *ADB, const QString &AIdArray,
+                                    const QList<TBillSearch::TExtraColumn> &AExtra)
 {
     QList<TBillSearch::TBill> out;
     QHash<qint64, int> at;
@@ -208,6 +210,30 @@ QList<TBillSearch::TBill> ReadBills(TbuDBConnection *ADB, const QString &AIdArra
             b.StateCodes << stateCodes.value(payState[i]);
         }
         b.States = TBillSearch::StateLetters(b);
+    }
+    if (AExtra.isEmpty())
+        return out;
+    // The extra columns in one more pass, their values computed by the database.
+    TbuBindVariables binds;
+    binds.Add(QStringLiteral("ids"), AIdArray);
+    QString items;
+    for (const TBillSearch::TExtraColumn &c : AExtra) {
+        items += QStringLiteral(", ") + c.Expression;
+        for (const auto &v : c.Binds)
+            binds.Add(v.first, v.second);
+    }
+    std::unique_ptr<TbuDBRecords> x =
+        ADB->Select(QStringLiteral("select b.bill_id") + items
+                        + QStringLiteral("\n  from bills b\n  join client_contracts cc on cc.contract_id = b.contract_id\n"
+                                         " where b.bill_id = any (cast(:ids as bigint[]))"),
+                    TbuDBQueryOptions(), &binds);
+    for (; !x->Eof(); x->Next()) {
+        const auto it = at.constFind(x->GetAsInteger(0));
+        if (it == at.constEnd())
+            continue;
+        QStringList &values = out[*it].Extra;
+        for (int i = 0; i < AExtra.size(); ++i)
+            values << (x->IsNull(1 + i) ? QString() : x->GetAsWString(1 + i));
     }
     return out;
 }
@@ -372,7 +398,19 @@ QString TBillSearch::StateLetters(const TBill &B)
     return out;
 }
 
-QList<TBillSearch::TBill> TBillSearch::Find(TbuDBConnection *ADB, const TParams &AParams)
+QString TBillSearch::ExtraKeyExpression(const QString &AKeyName)
+{
+    if (AKeyName == QLatin1String("client_id"))
+        return QStringLiteral("cc.client_id");
+    if (AKeyName == QLatin1String("contract_id"))
+        return QStringLiteral("b.contract_id");
+    if (AKeyName == QLatin1String("bill_id"))
+        return QStringLiteral("b.bill_id");
+    return QString();
+}
+
+QList<TBillSearch::TBill> TBillSearch::Find(TbuDBConnection *ADB, const TParams &AParams,
+                                            const QList<TExtraColumn> &AExtra)
 {
     const TQuery q = BuildQuery(AParams);
     return ReadOnly(ADB, [&] {
@@ -381,16 +419,17 @@ QList<TBillSearch::TBill> TBillSearch::Find(TbuDBConnection *ADB, const TParams 
                                             + QStringLiteral(") x"),
                                         q.Binds)
                                 .toString();
-        return ReadBills(ADB, ids);
+        return ReadBills(ADB, ids, AExtra);
     });
 }
 
-QList<TBillSearch::TBill> TBillSearch::Load(TbuDBConnection *ADB, const QList<qint64> &AIds)
+QList<TBillSearch::TBill> TBillSearch::Load(TbuDBConnection *ADB, const QList<qint64> &AIds,
+                                            const QList<TExtraColumn> &AExtra)
 {
     if (AIds.isEmpty())
         return {};
     return ReadOnly(ADB, [&] {
-        return ReadBills(ADB, IdArray(AIds));
+        return ReadBills(ADB, IdArray(AIds), AExtra);
     });
 }
 
@@ -462,7 +501,7 @@ QList<TBillSearch::TRelated> TBillSearch::Related(TbuDBConnection *ADB, qint64 A
         if (ids.isEmpty())
             return out;
         QHash<qint64, TBill> bills;
-        for (const TBill &b : ReadBills(ADB, IdArray(ids)))
+        for (const TBill &b : ReadBills(ADB, IdArray(ids), {}))
             bills.insert(b.Id, b);
         for (qint64 id : ids)
             if (bills.contains(id))

@@ -9,6 +9,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QPair>
+#include <QVariant>
 #include <QString>
 #include <QVariantList>
 #include <QtGlobal>
@@ -61,7 +63,20 @@ public:
         QString States;           // one letter a state (see StateLetters)
         // When the last "SENT" and "RECEIVED" states were set, as "yyyy-MM-dd HH:mm:ss" (empty: never).
         QString SentDt, ReceivedDt;
+        // The values of the extra columns the document was read with, in their order.
+        QStringList Extra;
     };
+
+    // An extra column of the list: a select item over "b" (bills) and "cc" (its contract) with
+    // its binds by name.
+    struct TExtraColumn
+    {
+        QString Expression;
+        QList<QPair<QString, QVariant>> Binds;
+    };
+    // The expression of a document's key an extra column hangs on ("client_id", "contract_id",
+    // "bill_id"); empty for any other.
+    static QString ExtraKeyExpression(const QString &AKeyName);
 
     struct TEntry
     {
@@ -97,8 +112,8 @@ public:
     static QString NumberPattern(const QString &AText);
 
     // The documents the parameters find, loaded.
-    static QList<TBill> Find(TbuDBConnection *ADB, const TParams &AParams);
-    static QList<TBill> Load(TbuDBConnection *ADB, const QList<qint64> &AIds);
+    static QList<TBill> Find(TbuDBConnection *ADB, const TParams &AParams, const QList<TExtraColumn> &AExtra = {});
+    static QList<TBill> Load(TbuDBConnection *ADB, const QList<qint64> &AIds, const QList<TExtraColumn> &AExtra = {});
     // Merges AAdd into AList by id: a document found again takes its new row, in its old place.
     static void Merge(QList<TBill> &AList, const QList<TBill> &AAdd);
     // The letters of a document's flags and states: flags first, "s" last.
