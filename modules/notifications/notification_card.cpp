@@ -739,7 +739,7 @@ void TfrmNotification::showEvent(QShowEvent *Event)
             FEntityParams->Load(FRecord);
         }
         PageControl->setTabVisible(PageControl->indexOf(tsEntityParams), FEntityParams != nullptr);
-        CreateChangeInfoFrame(this, PageControl, FContainer, FRecord, {}, u"notification_id"_qs, false);
+        CreateChangeInfoFrame(this, PageControl, FContainer, FRecord, {}, QString(), false);
         if (FContainer->UserEditMode() != uemInsert)
             if (TbuDataContainer *params = FContainer->Database()->FindContainer(u"notification_params"_qs))
                 CreateParamsChangeInfoFrame(this, PageControl, params, QString::number(NotificationId()), false);

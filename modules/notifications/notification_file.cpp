@@ -6,7 +6,12 @@
 #include "notifications/data/notification_model.h"
 
 #include "base/db_connection.h"
+#include "base/global_config.h"
 #include "base/html_utils.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "parameters/change_info.h"
 #include "report/report_render.h"
 #include "session/session.h"
 #include "ui/application.h"
@@ -30,6 +35,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -133,7 +139,14 @@ TfrmNotificationFile::TfrmNotificationFile(QWidget *AOwner, const QString &AFold
     setObjectName(u"frmNotificationFile"_qs);
     setWindowTitle(u"Файл оповещения"_qs);
     FSlots[nfsReportForm].Format = u"pdf"_qs;
-    auto *v = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(u"PageControl"_qs);
+    auto *tsMain = new QWidget(PageControl);
+    tsMain->setObjectName(u"tsMain"_qs);
+    PageControl->addTab(tsMain, u"Файл"_qs);
+    outer->addWidget(PageControl, 1);
+    auto *v = new QVBoxLayout(tsMain);
 
     auto *source = new QGroupBox(u"Источник:"_qs, this);
     auto *sl = new QHBoxLayout(source);
@@ -236,8 +249,8 @@ TfrmNotificationFile::TfrmNotificationFile(QWidget *AOwner, const QString &AFold
     buttons->button(QDialogButtonBox::Cancel)->setText(u"Отмена"_qs);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    v->addWidget(buttons);
-    resize(560, 300);
+    outer->addWidget(buttons);
+    resize(560, 330);
 
     const QList<TrExportFilter> &all = ExportFilters();
     for (int i : OfferedFilters()) {
@@ -324,6 +337,12 @@ TfrmNotificationFile::TfrmNotificationFile(QWidget *AOwner, const QString &AFold
     connect(chbToCommonZip, &QCheckBox::toggled, this, [this] { UpdateControls(); });
 }
 
+TfrmNotificationFile::~TfrmNotificationFile()
+{
+    // The history frame reads the row's container: it goes first.
+    delete FHistory;
+}
+
 void TfrmNotificationFile::Load(const TNotificationFileRow &ARow)
 {
     FBefore = ARow;
@@ -350,8 +369,58 @@ void TfrmNotificationFile::Load(const TNotificationFileRow &ARow)
     edZipCommonName->setText(ARow.ZipCommonName);
     chbToCommonZip->setChecked(!ARow.ZipCommonName.isEmpty());
     (FFileSource == nfsReportForm ? rbReportForm : rbFileOnDisc)->setChecked(true);
+    AddHistoryTab(ARow);
+    // The page last shown comes back for a stored row when the user keeps pages ("save_pages").
+    PageControl->setCurrentIndex(0);
+    if (TGlobalConfig *cfg = GlobalConfig(); cfg && !FInserting && cfg->ReadBoolean(u"setup"_qs, u"save_pages"_qs, false)) {
+        const int stored = cfg->ReadInteger(objectName(), PageControl->objectName(), 0);
+        if (stored > 0 && stored < PageControl->count())
+            PageControl->setCurrentIndex(stored);
+    }
     FLoaded = true;
     UpdateControls();
+}
+
+void TfrmNotificationFile::AddHistoryTab(const TNotificationFileRow &ARow)
+{
+    if (ARow.Id <= 0 || FHistoryContainer)
+        return;
+    // The stored row as the change history reads it: its key, its logged columns (their
+    // captions name the changes) and its stamps.
+    FHistoryContainer = std::make_unique<TbuDataContainer>(nullptr, u"notification_files"_qs);
+    TbuDataContainer *c = FHistoryContainer.get();
+    struct TColumn
+    {
+        const char16_t *Name, *Caption;
+        TbuDataType Type;
+        QVariant Value;
+    };
+    const QList<TColumn> columns{
+        {u"notification_file_id", u"Код", ftuInt64, ARow.Id},
+        {u"file_name", u"Имя файла", ftuWideString, ARow.Name},
+        {u"file_source", u"Источник", ftuInteger, ARow.Source},
+        {u"is_generated", u"Форма сгенерирована", ftuInteger, int(ARow.Generated)},
+        {u"file_format", u"Формат файла (xls, pdf, ...)", ftuWideString, ARow.FileFormat},
+        {u"report_id", u"Форма файла (ид.)", ftuInt64, ARow.ReportId ? QVariant(ARow.ReportId) : QVariant()},
+        {u"auto_generate_options", u"Авто генерация", ftuInteger, ARow.AutoGenerate},
+        {u"need_to_zip", u"Нужно архивировать", ftuInteger, int(ARow.NeedToZip)},
+        {u"zip_common_name", u"Имя общего файла архива для многих файлов", ftuWideString, ARow.ZipCommonName},
+        {u"create_dt", u"Создано", ftuDateTime, ARow.Created.isValid() ? QVariant(ARow.Created) : QVariant()},
+        {u"$owner", u"Создал", ftuWideString, ARow.OwnerName},
+        {u"changed", u"Изменено", ftuDateTime, ARow.Changed.isValid() ? QVariant(ARow.Changed) : QVariant()},
+        {u"$changer", u"Изменил", ftuWideString, ARow.ChangerName},
+    };
+    QVariantList values;
+    for (const TColumn &k : columns) {
+        const QString name = QString::fromUtf16(k.Name);
+        TbuField *f = c->CreateField(name, fkData, k.Type, name == u"notification_file_id" ? TbuFieldOptions(ffuPrimaryKey)
+                                                                                           : TbuFieldOptions(),
+                                     name.startsWith(u'$') ? QString() : name);
+        f->SetCaption(QString::fromUtf16(k.Caption));
+        values << k.Value;
+    }
+    TbuRecord r = c->AddRecord(TbuValues(values.constData(), size_t(values.size())));
+    FHistory = CreateChangeInfoFrame(this, PageControl, c, r, {}, QString(), true);
 }
 
 void TfrmNotificationFile::SetFileSource(TbvxFileSource ASource)
@@ -609,5 +678,7 @@ void TfrmNotificationFile::done(int AResult)
         if (!ok)
             return; // stays open with what was chosen
     }
+    if (TGlobalConfig *cfg = GlobalConfig())
+        cfg->WriteInteger(objectName(), PageControl->objectName(), PageControl->currentIndex());
     QDialog::done(AResult);
 }

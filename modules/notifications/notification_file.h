@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -22,7 +23,10 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QStackedWidget;
+class QTabWidget;
 class QToolButton;
+class TbuDataContainer;
+class TframeChangeInfo;
 
 enum TNotificationGenerateResult { ngrOk, ngrNotPrepared, ngrExportFailed };
 
@@ -34,6 +38,7 @@ public:
     // notification's fields (notification_id, client_id, contract_id, account_id,
     // service_group_id), for the report's queries and variables.
     TfrmNotificationFile(QWidget *AOwner, const QString &AFolder, const QVariantMap &ANotification);
+    ~TfrmNotificationFile() override;
     // The object of the notification: its client, else contract, account, service group; 0.
     static qint64 NotificationObjectId(const QVariantMap &ANotification);
 
@@ -83,6 +88,9 @@ public:
     // the dot-matrix and mail exports).
     QList<QPair<QString, QString>> Filters;
 
+    // The file's page and, for a stored row, its change history ("Протокол").
+    QTabWidget *PageControl = nullptr;
+    TframeChangeInfo *FHistory = nullptr;
     QRadioButton *rbReportForm = nullptr, *rbFileOnDisc = nullptr;
     QStackedWidget *pcFileSource = nullptr;
     QLineEdit *edReportName = nullptr, *edFileName = nullptr, *edZipCommonName = nullptr;
@@ -106,6 +114,7 @@ private:
     void SlotChanged(TbvxFileSource AIndex);
     void ShowMessages(const QStringList &ALines, const QList<bool> &AErrors);
     bool FileFree(const QString &APath, QString &AError) const;
+    void AddHistoryTab(const TNotificationFileRow &ARow);
 
     QString FFolder;
     QVariantMap FNotification;
@@ -116,4 +125,5 @@ private:
     QString FReportName, FReportParams;
     std::array<TSlot, 2> FSlots;
     bool FLoaded = false;
+    std::unique_ptr<TbuDataContainer> FHistoryContainer;
 };

@@ -6,7 +6,13 @@
 
 #include "base/db_connection.h"
 #include "base/html_utils.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "treegrid/virtual_string_tree.h"
 #include "ui/application.h"
+#include "ui/record_viewer.h"
+#include "ui/vst_wrapper.h"
 #include "ui/message_dialog.h"
 #include "ui/ui_texts.h"
 #include "session/permissions.h"
@@ -119,7 +125,7 @@ bool EditHistoryRow(QWidget *Owner, TbuDBConnection *C, TNotificationHistoryRow 
     return true;
 }
 
-qint64 ChooseClientGroup(QWidget *Owner, const QList<TClientGroupItem> &AGroups)
+qint64 ChooseClientGroup(QWidget *Owner, const QList<TClientGroupItem> &AGroups, qint64 ACurrent)
 {
     QFormLayout *rows = nullptr;
     std::unique_ptr<QDialog> d(FormDialog(Owner, u"Подписка группы клиентов на оповещение"_qs, rows));
@@ -127,6 +133,8 @@ qint64 ChooseClientGroup(QWidget *Owner, const QList<TClientGroupItem> &AGroups)
     groups->setMaxVisibleItems(24);
     for (const TClientGroupItem &g : AGroups)
         groups->addItem(g.Name, g.Id);
+    if (ACurrent)
+        groups->setCurrentIndex(std::max(0, groups->findData(ACurrent)));
     rows->addRow(u"Группа клиентов:"_qs, groups);
     if (d->exec() != QDialog::Accepted || groups->currentIndex() < 0)
         return 0;
@@ -165,7 +173,72 @@ bool EditJobGroupRow(QWidget *Owner, TbuDBConnection *C, TNotificationJobGroupRo
     return true;
 }
 
+QString YesNo(bool V)
+{
+    return V ? u"да"_qs : u"нет"_qs;
+}
+
 } // namespace
+
+std::function<void(TfrmViewRecordW *)> &OnShowListRecord()
+{
+    static std::function<void(TfrmViewRecordW *)> F;
+    return F;
+}
+
+void ShowListRecord(QWidget *AOwner, QTreeWidget *AList, const QString &ATable, const QList<TListRecordField> &AFields,
+                    const QList<QVariantList> &ARows)
+{
+    QTreeWidgetItem *cur = AList ? AList->currentItem() : nullptr;
+    if (!cur)
+        return;
+    // A container of the list's own rows, so the viewer (and its previous and next) works as over
+    // any grid; the list follows the row it ends on.
+    TbuDataContainer c(nullptr, ATable);
+    for (const TListRecordField &f : AFields) {
+        TbuField *field = c.CreateField(f.Name, fkData, f.Key ? ftuInt64 : f.DateTime ? ftuDateTime : ftuWideString,
+                                        f.Key ? TbuFieldOptions(ffuPrimaryKey) : TbuFieldOptions());
+        field->SetCaption(f.Caption);
+        field->SetNotVisible(f.Key);
+    }
+    std::vector<TbuRecord> records;
+    for (const QVariantList &row : ARows) {
+        QVariantList values = row;
+        while (values.size() < AFields.size())
+            values << QVariant();
+        records.push_back(c.AddRecord(TbuValues(values.constData(), size_t(AFields.size()))));
+    }
+    TVirtualStringTree tree;
+    tree.hide();
+    TswVSTWrapper wrapper(nullptr, &tree);
+    wrapper.SetRecords(c.Records());
+    const int start = AList->indexOfTopLevelItem(cur);
+    if (start >= 0 && start < int(records.size()))
+        wrapper.SelectNode(wrapper.NodeOfRecord(records[size_t(start)]));
+    TfrmViewRecordW w(AOwner);
+    w.Wrapper = &wrapper;
+    // The captions are long ones of the metadata: their column takes the longest.
+    int caption = 0;
+    for (const TListRecordField &f : AFields)
+        if (!f.Key)
+            caption = std::max(caption, w.vstRecord->fontMetrics().horizontalAdvance(f.Caption));
+    TVirtualTreeColumn &first = w.vstRecord->Header().Columns()[0];
+    if (caption + 32 > first.Width()) {
+        const int grow = caption + 32 - first.Width();
+        first.SetWidth(caption + 32);
+        w.resize(w.width() + grow, w.height());
+    }
+    if (OnShowListRecord())
+        OnShowListRecord()(&w);
+    else
+        w.ShowModal();
+    const auto at = std::find(records.begin(), records.end(), wrapper.CurrentRecord());
+    if (at != records.end())
+        if (QTreeWidgetItem *i = AList->topLevelItem(int(at - records.begin()))) {
+            AList->clearSelection();
+            AList->setCurrentItem(i);
+        }
+}
 
 void RunOwnUnit(TbuDBConnection *C, const std::function<void()> &AWork)
 {
@@ -205,11 +278,13 @@ TNotificationFilesPage::TNotificationFilesPage(QWidget *AParent) : QWidget(APare
     btEditFile = Button(this, "btEditFile", u"Изменить..."_qs, u"Изменить прикрепленный файл"_qs);
     btAddFile = Button(this, "btAddFile", u"Файл с диска..."_qs, u"Выбрать файл для прикрепления к письму"_qs);
     btDeleteFile = Button(this, "btDeleteFile", u"Удалить"_qs, u"Удалить выделенный файл"_qs);
-    btShowFile = Button(this, "btShowFile", u"Просмотр"_qs, u"Просмотр прикрепленного файла (сохраненного в базе данных)"_qs);
+    btView = Button(this, "btView", u"Просмотр"_qs, u"Значение записи"_qs);
+    btShowFile = Button(this, "btShowFile", u"Открыть файл"_qs, u"Просмотр прикрепленного файла (сохраненного в базе данных)"_qs);
     bar->addWidget(btNewFile);
     bar->addWidget(btEditFile);
     bar->addWidget(btAddFile);
     bar->addWidget(btDeleteFile);
+    bar->addWidget(btView);
     bar->addWidget(btShowFile);
     bar->addStretch();
     v->addLayout(bar);
@@ -233,9 +308,10 @@ TNotificationFilesPage::TNotificationFilesPage(QWidget *AParent) : QWidget(APare
     connect(btNewFile, &QToolButton::clicked, this, [this] { GuardedCall([this] { NewFile(); }); });
     connect(btEditFile, &QToolButton::clicked, this, [this] { GuardedCall([this] { EditCurrent(); }); });
     connect(btDeleteFile, &QToolButton::clicked, this, [this] { GuardedCall([this] { DeleteCurrent(); }); });
+    connect(btView, &QToolButton::clicked, this, [this] { GuardedCall([this] { ViewCurrent(); }); });
     connect(btShowFile, &QToolButton::clicked, this, [this] { GuardedCall([this] { ShowCurrent(); }); });
     connect(lvFiles, &QTreeWidget::itemDoubleClicked, this,
-            [this] { GuardedCall([this] { FReadOnly ? ShowCurrent() : EditCurrent(); }); });
+            [this] { GuardedCall([this] { FReadOnly ? ViewCurrent() : EditCurrent(); }); });
 }
 
 void TNotificationFilesPage::Load(TbuDBConnection *C, qint64 ANotificationId)
@@ -270,6 +346,7 @@ void TNotificationFilesPage::Fill()
         lvFiles->setCurrentItem(lvFiles->topLevelItem(0));
     btDeleteFile->setEnabled(!FReadOnly && lvFiles->topLevelItemCount() > 0);
     btEditFile->setEnabled(!FReadOnly && lvFiles->topLevelItemCount() > 0);
+    btView->setEnabled(lvFiles->topLevelItemCount() > 0);
     btShowFile->setEnabled(lvFiles->topLevelItemCount() > 0);
 }
 
@@ -394,6 +471,44 @@ QString TNotificationFilesPage::PrivateDir()
         QFile::setPermissions(FDir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     return FDir->path();
+}
+
+void TNotificationFilesPage::ViewCurrent()
+{
+    static const QList<TListRecordField> fields{
+        {u"notification_file_id"_qs, u"Код"_qs, true},
+        {u"file_name"_qs, u"Имя файла"_qs},
+        {u"file_source"_qs, u"Источник"_qs},
+        {u"is_generated"_qs, u"Форма сгенерирована"_qs},
+        {u"file_format"_qs, u"Формат файла (xls, pdf, ...)"_qs},
+        {u"report_id"_qs, u"Форма файла (ид.)"_qs},
+        {u"auto_generate_options"_qs, u"Авто генерация"_qs},
+        {u"need_to_zip"_qs, u"Нужно архивировать"_qs},
+        {u"zip_common_name"_qs, u"Имя общего файла архива для многих файлов"_qs},
+        {u"create_dt"_qs, u"Создано"_qs, false, true},
+        {u"owner_name"_qs, u"Создал"_qs},
+        {u"changed"_qs, u"Изменено"_qs, false, true},
+        {u"changer_name"_qs, u"Изменил"_qs},
+    };
+    QList<QVariantList> rows;
+    for (int k = 0; k < lvFiles->topLevelItemCount(); ++k) {
+        const qint64 key = lvFiles->topLevelItem(k)->data(0, Qt::UserRole).toLongLong();
+        const TNotificationFileRow r = RowOf(key);
+        rows << QVariantList{key > 0 ? QVariant(key) : QVariant(),
+                             r.Name,
+                             r.Source == 0 ? u"Отчетная форма"_qs : u"Файл на диске"_qs,
+                             YesNo(r.Generated),
+                             r.FileFormat,
+                             r.ReportId ? QString::number(r.ReportId) : QString(),
+                             QString::fromUtf16(AutoGenerateName(r.AutoGenerate)),
+                             YesNo(r.NeedToZip),
+                             r.ZipCommonName,
+                             r.Created.isValid() ? QVariant(r.Created) : QVariant(),
+                             r.OwnerName,
+                             r.Changed.isValid() ? QVariant(r.Changed) : QVariant(),
+                             r.ChangerName};
+    }
+    ShowListRecord(this, lvFiles, u"notification_files"_qs, fields, rows);
 }
 
 void TNotificationFilesPage::ShowCurrent()
@@ -546,25 +661,33 @@ void TNotificationHistoryPage::EditCurrent()
 
 void TNotificationHistoryPage::ViewCurrent()
 {
-    const TNotificationHistoryRow *r = Current();
-    if (!r)
-        return;
-    QString html = u"<html><head><title>Значение записи</title></head><body><table border=\"1\" cellspacing=\"0\" "
-                   u"cellpadding=\"3\">"_qs;
-    const auto line = [&html](const QString &Caption, const QString &Value) {
-        html += u"<tr><td><b>%1</b></td><td>%2</td></tr>"_qs.arg(HTMLEscape(Caption), HTMLEscape(Value).replace(u'\n', u"<br>"_qs));
+    static const QList<TListRecordField> fields{
+        {u"notification_history_id"_qs, u"Код"_qs, true},
+        {u"notification_date"_qs, u"Дата/время изменения оповещения"_qs, false, true},
+        {u"$state"_qs, u"Состояние"_qs},
+        {u"$notify_result"_qs, u"Результат"_qs},
+        {u"notify_number"_qs, u"Номер / адрес"_qs},
+        {u"notify_error"_qs, u"Ошибка"_qs},
+        {u"notification_text"_qs, u"Текст оповещения"_qs},
+        {u"description"_qs, u"Описание действия"_qs},
+        {u"is_manual"_qs, u"Добавлено вручную"_qs},
+        {u"is_protected"_qs, u"Защищено"_qs},
     };
-    line(u"Дата/время изменения оповещения"_qs, r->Date.toString(u"dd.MM.yyyy hh:mm:ss"_qs));
-    line(u"Состояние"_qs, r->StateName.isEmpty() ? r->State : r->StateName);
-    line(u"Результат"_qs, r->Result);
-    line(u"Номер / адрес"_qs, r->Number);
-    line(u"Ошибка"_qs, r->Error);
-    line(u"Текст оповещения"_qs, r->Text);
-    line(u"Описание действия"_qs, r->Description);
-    line(u"Добавлено вручную"_qs, r->Manual ? u"да"_qs : u"нет"_qs);
-    line(u"Защищено"_qs, r->Protected ? u"да"_qs : u"нет"_qs);
-    html += u"</table></body></html>"_qs;
-    ShowHTMLView(this, u"Значение записи"_qs, html);
+    QList<QVariantList> rows;
+    for (int k = 0; k < lvHistory->topLevelItemCount(); ++k) {
+        const TNotificationHistoryRow &r = FRows[lvHistory->topLevelItem(k)->data(0, Qt::UserRole).toInt()];
+        rows << QVariantList{r.Id,
+                             r.Date,
+                             r.StateName.isEmpty() ? r.State : r.StateName,
+                             r.Result,
+                             r.Number,
+                             r.Error,
+                             r.Text,
+                             r.Description,
+                             YesNo(r.Manual),
+                             YesNo(r.Protected)};
+    }
+    ShowListRecord(this, lvHistory, u"notifications_history"_qs, fields, rows);
 }
 
 void TNotificationHistoryPage::DeleteSelected()
@@ -664,9 +787,11 @@ TframeNotificationsClientGroups::TframeNotificationsClientGroups(QWidget *AParen
     auto *v = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
     btNew = Button(this, "btNew", u"Добавить"_qs, u"Подписать группу клиентов на оповещение"_qs);
+    btEdit = Button(this, "btEdit", u"Изменить"_qs, u"Подписать другую группу вместо текущей"_qs);
+    btView = Button(this, "btView", u"Просмотр"_qs, u"Значение записи"_qs);
     btDelete = Button(this, "btDelete", u"Удалить"_qs, u"Удалить выделенные записи"_qs);
     btRefresh = Button(this, "btRefresh", u"Обновить"_qs, u"Обновить список"_qs);
-    for (QToolButton *b : {btNew, btDelete, btRefresh})
+    for (QToolButton *b : {btNew, btEdit, btView, btDelete, btRefresh})
         bar->addWidget(b);
     bar->addStretch();
     v->addLayout(bar);
@@ -678,10 +803,14 @@ TframeNotificationsClientGroups::TframeNotificationsClientGroups(QWidget *AParen
     v->addWidget(lvGroups, 1);
     ChooseGroup = ChooseClientGroup;
     connect(btNew, &QToolButton::clicked, this, [this] { GuardedCall([this] { NewRow(); }); });
+    connect(btEdit, &QToolButton::clicked, this, [this] { GuardedCall([this] { EditCurrent(); }); });
+    connect(btView, &QToolButton::clicked, this, [this] { GuardedCall([this] { ViewCurrent(); }); });
     connect(btDelete, &QToolButton::clicked, this, [this] { GuardedCall([this] { DeleteSelected(); }); });
     connect(btRefresh, &QToolButton::clicked, this,
             [this] { GuardedCall([this] { Load(FConnection, FNotificationId); }); });
+    connect(lvGroups, &QTreeWidget::itemDoubleClicked, this, [this] { GuardedCall([this] { ViewCurrent(); }); });
     connect(lvGroups, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
+    connect(lvGroups, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
 }
 
 void TframeNotificationsClientGroups::Load(TbuDBConnection *C, qint64 ANotificationId)
@@ -702,7 +831,10 @@ void TframeNotificationsClientGroups::Load(TbuDBConnection *C, qint64 ANotificat
 
 void TframeNotificationsClientGroups::UpdateActions()
 {
+    const bool current = lvGroups->currentItem() != nullptr;
     btNew->setEnabled(FConnection && FNotificationId > 0 && Permit("notifications_client_groups", avNew));
+    btEdit->setEnabled(current && lvGroups->selectedItems().size() <= 1 && Permit("notifications_client_groups", avEdit));
+    btView->setEnabled(current);
     btDelete->setEnabled(!lvGroups->selectedItems().isEmpty() && Permit("notifications_client_groups", avDelete));
     btRefresh->setEnabled(FConnection != nullptr);
 }
@@ -718,7 +850,7 @@ void TframeNotificationsClientGroups::NewRow()
     for (const TClientGroupItem &g : TNotificationSubscriptionRoutines::Groups(FConnection))
         if (!have.contains(g.Id))
             free << g;
-    const qint64 group = ChooseGroup(this, free);
+    const qint64 group = ChooseGroup(this, free, 0);
     if (group <= 0)
         return;
     RunOwnUnit(FConnection, [&] { TNotificationSubscriptionRoutines::Add(FConnection, FNotificationId, group); });
@@ -726,6 +858,45 @@ void TframeNotificationsClientGroups::NewRow()
     for (int k = 0; k < lvGroups->topLevelItemCount(); ++k)
         if (lvGroups->topLevelItem(k)->data(0, Qt::UserRole).toLongLong() == group)
             lvGroups->setCurrentItem(lvGroups->topLevelItem(k));
+}
+
+void TframeNotificationsClientGroups::EditCurrent()
+{
+    QTreeWidgetItem *cur = lvGroups->currentItem();
+    if (!cur || !btEdit->isEnabled() || !ChooseGroup)
+        return;
+    const qint64 old = cur->data(0, Qt::UserRole).toLongLong();
+    // The current group and those not subscribed yet.
+    QList<qint64> others;
+    for (int k = 0; k < lvGroups->topLevelItemCount(); ++k)
+        if (const qint64 g = lvGroups->topLevelItem(k)->data(0, Qt::UserRole).toLongLong(); g != old)
+            others << g;
+    QList<TClientGroupItem> offered;
+    for (const TClientGroupItem &g : TNotificationSubscriptionRoutines::Groups(FConnection))
+        if (!others.contains(g.Id))
+            offered << g;
+    const qint64 group = ChooseGroup(this, offered, old);
+    if (group <= 0 || group == old)
+        return;
+    RunOwnUnit(FConnection,
+               [&] { TNotificationSubscriptionRoutines::Replace(FConnection, FNotificationId, old, group); });
+    Load(FConnection, FNotificationId);
+    for (int k = 0; k < lvGroups->topLevelItemCount(); ++k)
+        if (lvGroups->topLevelItem(k)->data(0, Qt::UserRole).toLongLong() == group)
+            lvGroups->setCurrentItem(lvGroups->topLevelItem(k));
+}
+
+void TframeNotificationsClientGroups::ViewCurrent()
+{
+    static const QList<TListRecordField> fields{
+        {u"notification_id"_qs, u"Оповещение"_qs, true},
+        {u"client_group_id"_qs, u"Код группы"_qs, true},
+        {u"$client_group_name"_qs, u"Группа клиентов"_qs},
+    };
+    QList<QVariantList> rows;
+    for (int k = 0; k < lvGroups->topLevelItemCount(); ++k)
+        rows << QVariantList{FNotificationId, lvGroups->topLevelItem(k)->data(0, Qt::UserRole), lvGroups->topLevelItem(k)->text(0)};
+    ShowListRecord(this, lvGroups, u"notifications_client_groups"_qs, fields, rows);
 }
 
 void TframeNotificationsClientGroups::DeleteSelected()
@@ -750,9 +921,10 @@ TframeNotificationClientGroups::TframeNotificationClientGroups(QWidget *AParent)
     btNew = Button(this, "btNew", u"Добавить"_qs, u"Добавить группу клиентов"_qs);
     btNewAsCopy = Button(this, "btNewAsCopy", u"Копировать"_qs, u"Добавить копию текущей записи"_qs);
     btEdit = Button(this, "btEdit", u"Изменить"_qs, u"Изменить запись"_qs);
+    btView = Button(this, "btView", u"Просмотр"_qs, u"Значение записи"_qs);
     btDelete = Button(this, "btDelete", u"Удалить"_qs, u"Удалить выделенные записи"_qs);
     btRefresh = Button(this, "btRefresh", u"Обновить"_qs, u"Обновить список"_qs);
-    for (QToolButton *b : {btNew, btNewAsCopy, btEdit, btDelete, btRefresh})
+    for (QToolButton *b : {btNew, btNewAsCopy, btEdit, btView, btDelete, btRefresh})
         bar->addWidget(b);
     bar->addStretch();
     v->addLayout(bar);
@@ -766,8 +938,10 @@ TframeNotificationClientGroups::TframeNotificationClientGroups(QWidget *AParent)
     connect(btNew, &QToolButton::clicked, this, [this] { GuardedCall([this] { NewRow(false); }); });
     connect(btNewAsCopy, &QToolButton::clicked, this, [this] { GuardedCall([this] { NewRow(true); }); });
     connect(btEdit, &QToolButton::clicked, this, [this] { GuardedCall([this] { EditCurrent(); }); });
+    connect(btView, &QToolButton::clicked, this, [this] { GuardedCall([this] { ViewCurrent(); }); });
     connect(btDelete, &QToolButton::clicked, this, [this] { GuardedCall([this] { DeleteSelected(); }); });
     connect(btRefresh, &QToolButton::clicked, this, [this] { GuardedCall([this] { Load(FConnection); }); });
+    connect(lvGroups, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
     connect(lvGroups, &QTreeWidget::itemDoubleClicked, this, [this] { GuardedCall([this] { EditCurrent(); }); });
     connect(lvGroups, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
 }
@@ -807,6 +981,7 @@ void TframeNotificationClientGroups::UpdateActions()
     btNewAsCopy->setEnabled(current && btNew->isEnabled());
     // One row is edited at a time; many may go at once.
     btEdit->setEnabled(current && selected <= 1 && Permit("notification_client_groups", avEdit));
+    btView->setEnabled(current);
     btDelete->setEnabled(selected > 0 && Permit("notification_client_groups", avDelete));
 }
 
@@ -837,6 +1012,23 @@ void TframeNotificationClientGroups::EditCurrent()
         return;
     RunOwnUnit(FConnection, [&] { TNotificationJobGroupRoutines::Save(FConnection, old.GroupId, old.Object, row); });
     Load(FConnection);
+}
+
+void TframeNotificationClientGroups::ViewCurrent()
+{
+    static const QList<TListRecordField> fields{
+        {u"client_group_id"_qs, u"Код группы"_qs, true},
+        {u"$client_group_name"_qs, u"Группа клиентов"_qs},
+        {u"notification_object"_qs, u"Объект"_qs, true},
+        {u"$notification_object_name"_qs, u"Объект оповещения"_qs},
+        {u"$incl_mode"_qs, u"Режим"_qs},
+    };
+    QList<QVariantList> rows;
+    for (int k = 0; k < lvGroups->topLevelItemCount(); ++k) {
+        const TNotificationJobGroupRow &r = FRows[lvGroups->topLevelItem(k)->data(0, Qt::UserRole).toInt()];
+        rows << QVariantList{r.GroupId, r.GroupName, r.Object, r.ObjectName, r.InclModeName};
+    }
+    ShowListRecord(this, lvGroups, u"notification_client_groups"_qs, fields, rows);
 }
 
 void TframeNotificationClientGroups::DeleteSelected()

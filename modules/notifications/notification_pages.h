@@ -23,6 +23,22 @@ class QLabel;
 class QTreeWidget;
 class QToolButton;
 class TbuDBConnection;
+class TfrmViewRecordW;
+
+// One column of a list as the record viewer "Значение записи" shows it.
+struct TListRecordField
+{
+    QString Name, Caption;
+    bool Key = false;      // a key: kept out of sight
+    bool DateTime = false; // else text
+};
+// The record viewer "Значение записи" over a list: ARows holds the values of every row of AList
+// in its order; the viewer starts on the list's current row, and its previous and next buttons
+// move the list's current row with it.
+void ShowListRecord(QWidget *AOwner, QTreeWidget *AList, const QString &ATable, const QList<TListRecordField> &AFields,
+                    const QList<QVariantList> &ARows);
+// What shows the viewer (default: modally). Replaced by tests.
+std::function<void(TfrmViewRecordW *)> &OnShowListRecord();
 
 class TNotificationFilesPage : public QWidget
 {
@@ -44,6 +60,9 @@ public:
     void NewFile();
     void EditCurrent();
     void DeleteCurrent();
+    // "Просмотр": the record viewer over the list.
+    void ViewCurrent();
+    // "Открыть файл": the stored (or chosen) content, opened when it is a document.
     void ShowCurrent();
     // The notification's fields the report forms read (see TfrmNotificationFile).
     void SetNotification(const QVariantMap &ANotification) { FNotification = ANotification; }
@@ -58,7 +77,7 @@ public:
 
     QTreeWidget *lvFiles = nullptr;
     QToolButton *btAddFile = nullptr, *btNewFile = nullptr, *btEditFile = nullptr, *btDeleteFile = nullptr,
-                *btShowFile = nullptr;
+                *btView = nullptr, *btShowFile = nullptr;
 
 private:
     struct TPending
@@ -140,7 +159,8 @@ public:
     QTreeWidget *tvGroups = nullptr;
 };
 
-// "Подписчики": the client groups subscribed to one notification, with new and delete.
+// "Подписчики": the client groups subscribed to one notification: new, view, edit (the group of
+// the subscription, its only field) and delete.
 class TframeNotificationsClientGroups : public QWidget
 {
     Q_OBJECT
@@ -149,14 +169,17 @@ public:
 
     void Load(TbuDBConnection *C, qint64 ANotificationId);
     void NewRow();
+    void EditCurrent();
+    void ViewCurrent();
     void DeleteSelected();
     void UpdateActions();
 
-    // The choice of a group among those not subscribed yet (0: none). Replaced by tests.
-    std::function<qint64(QWidget *, const QList<TClientGroupItem> &)> ChooseGroup;
+    // The choice of a group among those not subscribed yet, ACurrent first chosen (0: none).
+    // Replaced by tests.
+    std::function<qint64(QWidget *, const QList<TClientGroupItem> &, qint64 ACurrent)> ChooseGroup;
 
     QTreeWidget *lvGroups = nullptr;
-    QToolButton *btNew = nullptr, *btDelete = nullptr, *btRefresh = nullptr;
+    QToolButton *btNew = nullptr, *btEdit = nullptr, *btView = nullptr, *btDelete = nullptr, *btRefresh = nullptr;
 
 private:
     TbuDBConnection *FConnection = nullptr;
@@ -174,6 +197,7 @@ public:
     void Load(TbuDBConnection *C);
     void NewRow(bool AsCopy);
     void EditCurrent();
+    void ViewCurrent();
     void DeleteSelected();
     void UpdateActions();
     const QList<TNotificationJobGroupRow> &Rows() const { return FRows; }
@@ -182,7 +206,8 @@ public:
     std::function<bool(QWidget *, TNotificationJobGroupRow &)> EditRow;
 
     QTreeWidget *lvGroups = nullptr;
-    QToolButton *btNew = nullptr, *btNewAsCopy = nullptr, *btEdit = nullptr, *btDelete = nullptr, *btRefresh = nullptr;
+    QToolButton *btNew = nullptr, *btNewAsCopy = nullptr, *btEdit = nullptr, *btView = nullptr, *btDelete = nullptr,
+                *btRefresh = nullptr;
 
 private:
     QList<int> SelectedIndexes() const;

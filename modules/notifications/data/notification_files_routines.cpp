@@ -125,9 +125,13 @@ QList<TNotificationFileRow> TNotificationFilesRoutines::List(TbuDBConnection *C,
 {
     QList<TNotificationFileRow> rows;
     const QList<QVariantList> data = Rows(C,
-        u"select notification_file_id, file_name, file_source, is_generated, auto_generate_options, need_to_zip, "
-        u"zip_common_name, report_id, file_format, report_params from notification_files where notification_id = :1 "
-        u"order by notification_file_id"_qs,
+        u"select f.notification_file_id, f.file_name, f.file_source, f.is_generated, f.auto_generate_options, "
+        u"f.need_to_zip, f.zip_common_name, f.report_id, f.file_format, f.report_params, f.create_dt, f.changed, "
+        u"o.last_name || coalesce(' ' || o.first_name, '') || coalesce(' ' || o.sec_name, ''), "
+        u"m.last_name || coalesce(' ' || m.first_name, '') || coalesce(' ' || m.sec_name, '') "
+        u"from notification_files f left join personal o on o.personal_id = f.owner "
+        u"left join personal m on m.personal_id = f.changer where f.notification_id = :1 "
+        u"order by f.notification_file_id"_qs,
         QVariantList{Id(ANotificationId)});
     for (const QVariantList &r : data) {
         TNotificationFileRow f;
@@ -141,6 +145,10 @@ QList<TNotificationFileRow> TNotificationFilesRoutines::List(TbuDBConnection *C,
         f.ReportId = r[7].toLongLong();
         f.FileFormat = r[8].toString();
         f.ReportParams = r[9].toString();
+        f.Created = r[10].toDateTime();
+        f.Changed = r[11].toDateTime();
+        f.OwnerName = r[12].toString();
+        f.ChangerName = r[13].toString();
         rows << f;
     }
     return rows;

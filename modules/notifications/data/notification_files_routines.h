@@ -24,6 +24,9 @@ struct TNotificationFileRow
     QString ZipCommonName;
     qint64 ReportId = 0;
     QString FileFormat, ReportParams;
+    // Stamps of a stored row (read only): when and by whom it was made and last changed.
+    QDateTime Created, Changed;
+    QString OwnerName, ChangerName;
 };
 
 // One sending of a notification as its history lists it.

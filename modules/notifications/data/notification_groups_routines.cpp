@@ -70,6 +70,17 @@ void TNotificationSubscriptionRoutines::Remove(TbuDBConnection *C, qint64 ANotif
                QVariantList{Id(ANotificationId), IdArray(AGroups)}, {});
 }
 
+void TNotificationSubscriptionRoutines::Replace(TbuDBConnection *C, qint64 ANotificationId, qint64 AOldGroupId,
+                                                qint64 ANewGroupId)
+{
+    if (AOldGroupId == ANewGroupId)
+        return;
+    // The key itself changes: a group subscribed already stops it (primary key), nothing is merged.
+    C->Execute(u"update notifications_client_groups set client_group_id = :3 where notification_id = :1 "
+               u"and client_group_id = :2"_qs,
+               QVariantList{Id(ANotificationId), Id(AOldGroupId), Id(ANewGroupId)}, {});
+}
+
 QList<TNotificationJobGroupRow> TNotificationJobGroupRoutines::List(TbuDBConnection *C)
 {
     QList<TNotificationJobGroupRow> rows;

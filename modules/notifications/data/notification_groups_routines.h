@@ -37,6 +37,8 @@ public:
     // One group more for a notification (nothing when it is there already).
     static void Add(TbuDBConnection *C, qint64 ANotificationId, qint64 AGroupId);
     static void Remove(TbuDBConnection *C, qint64 ANotificationId, const QList<qint64> &AGroups);
+    // A subscription moved to another group; refused when that group is subscribed already.
+    static void Replace(TbuDBConnection *C, qint64 ANotificationId, qint64 AOldGroupId, qint64 ANewGroupId);
 };
 
 class TNotificationJobGroupRoutines

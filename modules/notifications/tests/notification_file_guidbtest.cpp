@@ -12,7 +12,11 @@
 #include "control_lists_boxes.h"
 
 #include "base/db_connection.h"
+#include "base/global_config.h"
+#include "containers/data_container.h"
 #include "containers/fields.h"
+#include "parameters/change_info.h"
+#include "ui/period_selector.h"
 #include "containers/record_sets.h"
 #include "ui/vst_wrapper.h"
 #include "session/features.h"
@@ -24,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -334,6 +339,67 @@ TEST_F(NotificationFileTest, AnEditedAttachmentWritesItsContentOnlyWhenItChanged
     EXPECT_EQ(stored(), "Акт|0|1|all.zip|null");
 }
 
+TEST_F(NotificationFileTest, AStoredAttachmentShowsItsChangeHistoryAndANewOneHasNone)
+{
+    const std::string nid = Notification();
+    const std::string fid = Q("insert into notification_files (notification_id, file_name, file_source, is_generated, "
+                              "rawdata) values (" + nid + ", 'Invoice.pdf', 1, 1, 'x'::bytea) returning notification_file_id");
+    Sql("update notification_files set file_name = 'Счет 12.pdf', need_to_zip = 1 where notification_file_id = " + fid);
+    // Another file's change is not this one's history.
+    Sql("insert into notification_files (notification_id, file_name, file_source) values (" + nid + ", 'Other.pdf', 1)");
+    QMap<QString, QString> changes;
+    QString created;
+    int newTabs = 0;
+    ASSERT_TRUE(GlobalConfig());
+    GlobalConfig()->WriteBoolean(u"setup"_qs, u"save_pages"_qs, true);
+    WithCard(nid, [&](TfrmNotification *c) {
+        TNotificationFilesPage *page = c->tsNotificationFiles;
+        page->ShowFileDialog = [&](TfrmNotificationFile *D) {
+            EXPECT_EQ(D->PageControl->count(), 2);
+            EXPECT_EQ(D->PageControl->tabText(1), u"Протокол"_qs);
+            if (!D->FHistory)
+                return false;
+            D->FHistory->Period()->SetPeriod(TDateTime(0), TDateTime(0));
+            D->show();
+            D->PageControl->setCurrentIndex(1);
+            QCoreApplication::processEvents();
+            D->FHistory->Refresh();
+            TbuDataContainer *h = D->FHistory->Container();
+            for (TbuRecord r : *h->Records())
+                changes.insert(h->FieldByName(u"field_name_out"_qs)->AsString(r),
+                               h->FieldByName(u"pre_value_out"_qs)->AsString(r) + u'>' + h->FieldByName(u"new_value_out"_qs)->AsString(r));
+            created = D->FHistory->edOwner->text();
+            D->reject();
+            return false;
+        };
+        page->lvFiles->setCurrentItem(page->lvFiles->topLevelItem(0));
+        page->EditCurrent();
+        // A new attachment has no history yet, and starts on its first page.
+        page->ShowFileDialog = [&](TfrmNotificationFile *D) {
+            newTabs = D->PageControl->count();
+            EXPECT_EQ(D->FHistory, nullptr);
+            EXPECT_EQ(D->PageControl->currentIndex(), 0);
+            return false;
+        };
+        page->NewFile();
+        // A stored one comes back on the page last shown when pages are kept.
+        page->ShowFileDialog = [&](TfrmNotificationFile *D) {
+            EXPECT_EQ(D->PageControl->currentIndex(), 1);
+            return false;
+        };
+        page->EditCurrent();
+        return false;
+    });
+    GlobalConfig()->WriteBoolean(u"setup"_qs, u"save_pages"_qs, false);
+    EXPECT_EQ(changes.value(u"Имя файла"_qs), u"Invoice.pdf>Счет 12.pdf"_qs) << QStringList(changes.keys()).join(u',').toStdString();
+    EXPECT_EQ(changes.value(u"Нужно архивировать"_qs), u"0>1"_qs);
+    EXPECT_FALSE(changes.value(u"Имя файла"_qs).contains(u"Other"_qs));
+    EXPECT_TRUE(created.startsWith(QString::fromStdString(Q("select to_char(create_dt, 'DD.MM.YYYY') from notification_files "
+                                                            "where notification_file_id = " + fid))))
+        << created.toStdString();
+    EXPECT_EQ(newTabs, 1);
+}
+
 TEST_F(NotificationFileTest, AGroupEditGivesEachNotificationTheChosenFileOrRemovesTheirFiles)
 {
     const std::string contract = Q("select contract_id from client_contracts where export_code = 'CNT-2002'");
@@ -423,6 +489,27 @@ TEST_F(NotificationFileTest, NotificationFileDialogShot)
     bvxtest::SaveShot(&d, u"notification_file_dialog"_qs);
     d.rbFileOnDisc->setChecked(true);
     bvxtest::SaveShot(&d, u"notification_file_dialog_disk"_qs);
+
+    // The change history of a stored attachment.
+    const std::string nid = Notification();
+    const std::string fid = Q("insert into notification_files (notification_id, file_name, file_source, is_generated, "
+                              "rawdata) values (" + nid + ", 'Счет.pdf', 1, 1, 'x'::bytea) returning notification_file_id");
+    Sql("update notification_files set file_name = 'Счет за ноябрь.pdf', need_to_zip = 1, "
+        "zip_common_name = 'Документы.zip' where notification_file_id = " + fid);
+    TNotificationFileRow stored;
+    for (const TNotificationFileRow &f : TNotificationFilesRoutines::List(CurrentDBConnection(), std::stoll(nid)))
+        if (f.Id == std::stoll(fid))
+            stored = f;
+    TfrmNotificationFile h(host.get(), folder.path(), {});
+    h.Load(stored);
+    ASSERT_TRUE(h.FHistory);
+    h.FHistory->Period()->SetPeriod(TDateTime(0), TDateTime(0));
+    h.resize(640, 360);
+    h.show();
+    h.PageControl->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    h.FHistory->Refresh();
+    bvxtest::SaveShot(&h, u"notification_file_history"_qs);
 }
 
 } // namespace

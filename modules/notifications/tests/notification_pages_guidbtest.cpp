@@ -8,6 +8,8 @@
 #include "notifications/notifications_frame.h"
 #include "shell/html_pages_viewer.h"
 #include "shell/html_view.h"
+#include "treegrid/virtual_string_tree.h"
+#include "ui/record_viewer.h"
 
 #include "client_search_fixture.h"
 #include "control_lists_boxes.h"
@@ -102,6 +104,29 @@ protected:
         ASSERT_GE(i, 0) << Text.toStdString();
         C->setCurrentIndex(i);
         emit C->activated(i);
+    }
+    // The record viewer's rows (caption to value) as it shows them, for each record it is moved
+    // to: AMoves > 0 steps forward, < 0 back, after the first look.
+    static QList<QMap<QString, QString>> Viewed(const std::function<void()> &AView, int AMoves = 0)
+    {
+        QList<QMap<QString, QString>> seen;
+        OnShowListRecord() = [&](TfrmViewRecordW *W) {
+            W->show();
+            EXPECT_EQ(W->windowTitle(), u"Значение записи"_qs);
+            for (int k = 0;; ++k) {
+                QMap<QString, QString> rows;
+                for (PVirtualNode N = W->vstRecord->GetFirstNoInit(); N; N = W->vstRecord->GetNextSibling(N))
+                    rows.insert(W->vstRecord->Text(N, 0), W->vstRecord->Text(N, 2));
+                seen << rows;
+                if (k == std::abs(AMoves))
+                    break;
+                AMoves > 0 ? W->btNextClick() : W->btPrevClick();
+            }
+            W->close();
+        };
+        AView();
+        OnShowListRecord() = nullptr;
+        return seen;
     }
     static QStringList Column(QTreeWidget *T, int AColumn)
     {
@@ -264,6 +289,19 @@ TEST_F(NotificationPagesTest, TheFilesPageShowsOnlyDocumentsFromItsOwnFolderAndW
                           & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther),
                       QFileDevice::Permissions());
         }
+        // "Просмотр" is the record viewer over the list; the file itself opens apart.
+        const auto seen = Viewed([&] { page->ViewCurrent(); }, 1);
+        EXPECT_EQ(opened.size(), 1);
+        EXPECT_EQ(seen.size(), 2);
+        if (seen.size() == 2) {
+            EXPECT_EQ(seen[0].value(u"Имя файла"_qs), u"report.pdf"_qs);
+            EXPECT_EQ(seen[0].value(u"Источник"_qs), u"Файл на диске"_qs);
+            EXPECT_EQ(seen[0].value(u"Форма сгенерирована"_qs), u"да"_qs);
+            EXPECT_EQ(seen[0].value(u"Создано"_qs).left(10),
+                      QString::fromStdString(Q("select to_char(localtimestamp, 'DD.MM.YYYY')")));
+            EXPECT_EQ(seen[1].value(u"Имя файла"_qs), u"run.sh"_qs);
+        }
+        EXPECT_EQ(page->lvFiles->currentItem(), page->lvFiles->topLevelItem(1));
         // A script is not handed to the desktop.
         page->lvFiles->setCurrentItem(page->lvFiles->topLevelItem(1));
         page->ShowCurrent();
@@ -309,6 +347,15 @@ TEST_F(NotificationPagesTest, FilesAndHistoryShot)
     card.show();
     card.PageControl->setCurrentWidget(card.tsNotificationFiles);
     bvxtest::SaveShot(&card, u"notification_card_files"_qs);
+    // The record viewer over the files list.
+    OnShowListRecord() = [](TfrmViewRecordW *W) {
+        W->show();
+        bvxtest::SaveShot(W, u"notification_file_record"_qs);
+        W->close();
+    };
+    card.tsNotificationFiles->lvFiles->setCurrentItem(card.tsNotificationFiles->lvFiles->topLevelItem(0));
+    card.tsNotificationFiles->ViewCurrent();
+    OnShowListRecord() = nullptr;
     card.PageControl->setCurrentWidget(card.tsHistory);
     bvxtest::SaveShot(&card, u"notification_card_history"_qs);
     card.close();
@@ -403,14 +450,18 @@ TEST_F(NotificationPagesTest, TheHistoryTakesManualRowsShowsThemAsDataAndKeepsPr
     EXPECT_EQ(page.lvHistory->topLevelItem(1)->text(2), u"Успешное оповещение"_qs);
     EXPECT_FALSE(CurrentDBConnection()->InTransaction());
 
-    // The record window shows the values as text, never as markup.
-    QString shown;
-    OnShowHTMLView() = [&](TfrmHTMLView *w) { shown = w->htInfo->toPlainText(); };
+    // The record viewer shows the row's values as text, never as markup; going back moves the
+    // list to the protected row.
     page.lvHistory->setCurrentItem(page.lvHistory->topLevelItem(1));
-    page.ViewCurrent();
-    OnShowHTMLView() = nullptr;
-    EXPECT_TRUE(shown.contains(u"<b>buh@example.ru</b>"_qs)) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(u"Сообщили по телефону"_qs));
+    const auto seen = Viewed([&] { page.ViewCurrent(); }, -1);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0].value(u"Номер / адрес"_qs), u"<b>buh@example.ru</b>"_qs);
+    EXPECT_EQ(seen[0].value(u"Описание действия"_qs), u"Сообщили по телефону"_qs);
+    EXPECT_EQ(seen[0].value(u"Добавлено вручную"_qs), u"да"_qs);
+    EXPECT_EQ(seen[0].value(u"Дата/время изменения оповещения"_qs).left(10), u"02.12.2026"_qs);
+    EXPECT_FALSE(seen[0].contains(u"Код"_qs)) << "the key stays out of sight";
+    EXPECT_EQ(seen[1].value(u"Защищено"_qs), u"да"_qs);
+    EXPECT_EQ(page.lvHistory->currentItem(), page.lvHistory->topLevelItem(0));
 
     // Deleting the protected row with the other deletes neither; the other alone goes.
     boxes->answer = mrOk;
@@ -437,8 +488,40 @@ TEST_F(NotificationPagesTest, TheGroupListsAddOnlyFreeGroupsAndEditOneRowAtATime
     TframeNotificationsClientGroups subscribers(host.get());
     subscribers.Load(CurrentDBConnection(), nid);
     EXPECT_EQ(Column(subscribers.lvGroups, 0), (QStringList{u"Бюджетные организации"_qs, u"Корпоративные"_qs}));
+    const std::string subscribed = "select string_agg(client_group_id::text, ',' order by client_group_id) from "
+                                   "notifications_client_groups where notification_id = " + std::to_string(nid);
+    EXPECT_EQ(Q(subscribed), "201,203");
+
+    // Editing moves the current subscription to another group: offered are the free groups and
+    // the current one, never another subscribed one.
+    for (int k = 0; k < subscribers.lvGroups->topLevelItemCount(); ++k)
+        if (subscribers.lvGroups->topLevelItem(k)->data(0, Qt::UserRole).toLongLong() == 203)
+            subscribers.lvGroups->setCurrentItem(subscribers.lvGroups->topLevelItem(k));
+    ASSERT_TRUE(subscribers.lvGroups->currentItem());
+    ASSERT_TRUE(subscribers.btEdit->isEnabled());
+    QList<qint64> free;
+    subscribers.ChooseGroup = [&](QWidget *, const QList<TClientGroupItem> &Free, qint64 Current) {
+        EXPECT_EQ(Current, 203);
+        for (const TClientGroupItem &g : Free)
+            free << g.Id;
+        return qint64(202);
+    };
+    subscribers.EditCurrent();
+    std::sort(free.begin(), free.end());
+    EXPECT_EQ(free, (QList<qint64>{202, 203}));
+    EXPECT_EQ(Q(subscribed), "201,202");
+    EXPECT_EQ(subscribers.lvGroups->currentItem()->data(0, Qt::UserRole).toLongLong(), 202);
+    // A group subscribed meanwhile refuses the move and leaves the rows as they were.
+    EXPECT_ANY_THROW(RunOwnUnit(CurrentDBConnection(),
+                                [&] { TNotificationSubscriptionRoutines::Replace(CurrentDBConnection(), nid, 202, 201); }));
+    EXPECT_EQ(Q(subscribed), "201,202");
+    subscribers.ChooseGroup = [](QWidget *, const QList<TClientGroupItem> &, qint64) { return qint64(203); };
+    subscribers.EditCurrent();
+    EXPECT_EQ(Q(subscribed), "201,203");
+
     QStringList offered;
-    subscribers.ChooseGroup = [&](QWidget *, const QList<TClientGroupItem> &Free) {
+    subscribers.ChooseGroup = [&](QWidget *, const QList<TClientGroupItem> &Free, qint64 Current) {
+        EXPECT_EQ(Current, 0);
         for (const TClientGroupItem &g : Free)
             offered << g.Name;
         return qint64(202);
@@ -447,13 +530,27 @@ TEST_F(NotificationPagesTest, TheGroupListsAddOnlyFreeGroupsAndEditOneRowAtATime
     EXPECT_FALSE(offered.contains(u"Корпоративные"_qs));
     EXPECT_TRUE(offered.contains(u"Частные"_qs));
     EXPECT_EQ(Column(subscribers.lvGroups, 0).size(), 3);
-    EXPECT_EQ(Q("select count(*) from notifications_client_groups where notification_id = " + std::to_string(nid)), "3");
+    EXPECT_EQ(Q(subscribed), "201,202,203");
+
+    const auto sub = Viewed([&] { subscribers.ViewCurrent(); });
+    ASSERT_EQ(sub.size(), 1);
+    EXPECT_EQ(sub[0].keys(), QStringList{u"Группа клиентов"_qs});
+    EXPECT_EQ(sub[0].value(u"Группа клиентов"_qs), subscribers.lvGroups->currentItem()->text(0));
 
     // The periodic job's groups (demo: corporate clients in, private ones out of contracts).
     TframeNotificationClientGroups jobs(host.get());
     jobs.Load(CurrentDBConnection());
     ASSERT_EQ(jobs.Rows().size(), 2);
     EXPECT_EQ(Column(jobs.lvGroups, 2), (QStringList{u"исключить"_qs, u"включить"_qs}));
+    // The viewer starts on the current row and takes the list along to the next one.
+    jobs.lvGroups->setCurrentItem(jobs.lvGroups->topLevelItem(0));
+    const auto job = Viewed([&] { jobs.ViewCurrent(); }, 1);
+    ASSERT_EQ(job.size(), 2);
+    EXPECT_EQ(job[0].value(u"Режим"_qs), u"исключить"_qs);
+    EXPECT_EQ(job[0].value(u"Группа клиентов"_qs), jobs.lvGroups->topLevelItem(0)->text(0));
+    EXPECT_EQ(job[0].value(u"Объект оповещения"_qs), jobs.lvGroups->topLevelItem(0)->text(1));
+    EXPECT_EQ(job[1].value(u"Режим"_qs), u"включить"_qs);
+    EXPECT_EQ(jobs.lvGroups->currentItem(), jobs.lvGroups->topLevelItem(1));
     jobs.EditRow = [](QWidget *, TNotificationJobGroupRow &R) {
         EXPECT_EQ(R.GroupId, 0); // a copy starts without the key
         EXPECT_EQ(R.InclMode, 1);
