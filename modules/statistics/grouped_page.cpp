@@ -218,6 +218,7 @@ TframeStats::TframeStats(QWidget *AParent) : QWidget(AParent)
     });
     rv->addWidget(tb);
     frameTable = Grid(QStringLiteral("frameTable"), right);
+    frameTable->horizontalHeader()->setSectionsMovable(true);
     FModel = new TStatGridModel(&FResult.Table, this);
     FModel->Shown = [this](int AColumn, const QVariant &AValue) { return ShownValue(AColumn, AValue); };
     frameTable->setModel(FModel);
@@ -595,6 +596,8 @@ bool TframeStats::Refresh()
     if (!db)
         return false;
     const TGroupedParams p = ControlsToParams();
+    if (!FResult.Table.Columns.isEmpty())
+        FColumnLayout = ColumnLayout();
     try {
         TGroupedResult r = TGroupedStats::Load(db, p);
         FParams = p;
@@ -631,10 +634,41 @@ void TframeStats::ShowResult()
     for (int c = 0; c < FResult.Table.Columns.size(); ++c)
         frameTable->setColumnHidden(c, FResult.HiddenColumns.contains(FResult.Table.Columns[c].Name));
     frameTable->resizeColumnsToContents();
+    ApplyColumnLayout(FColumnLayout);
     lblTotals->setText(TotalsText(FResult.Table, FResult.SumColumns, FModel->Shown));
     if (tcMain->currentWidget() == frameCube)
         frameCube->Rebuild();
     UpdateActions();
+}
+
+QString TframeStats::ColumnLayout() const
+{
+    const QHeaderView *h = frameTable->horizontalHeader();
+    QStringList parts;
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (c >= 0 && c < FResult.Table.Columns.size() && !h->isSectionHidden(c))
+            parts << FResult.Table.Columns[c].Name + u':' + QString::number(h->sectionSize(c));
+    }
+    return parts.join(u',');
+}
+
+void TframeStats::ApplyColumnLayout(const QString &ALayout)
+{
+    QHeaderView *h = frameTable->horizontalHeader();
+    int place = 0;
+    for (const QString &part : ALayout.split(u',', Qt::SkipEmptyParts)) {
+        const QString name = part.section(u':', 0, 0);
+        bool ok = false;
+        const int width = part.section(u':', 1, 1).toInt(&ok);
+        const int c = FResult.Table.ColumnIndex(name);
+        if (c < 0 || h->isSectionHidden(c))
+            continue;
+        h->moveSection(h->visualIndex(c), place++);
+        // A width out of all reason is a damaged setting: the content's width stays then.
+        if (ok && width > 0 && width <= 2000)
+            h->resizeSection(c, width);
+    }
 }
 
 QString TframeStats::ShownValue(int AColumn, const QVariant &AValue) const
@@ -751,15 +785,11 @@ QDialog *TframeStats::FindPhoneCode(bool AModal)
         return nullptr;
     auto *d = new TfrmCodeSelector(db, this);
     d->setAttribute(Qt::WA_DeleteOnClose);
+    d->SetReadOnly(true);
     d->SetServiceClass(FParams.ServiceClass);
-    d->chkParents->setChecked(true);
-    try {
-        // A trailing backslash asks for this code exactly.
-        d->edMask->setText(TGroupedStats::PhoneCodeText(db, id) + u'\\');
-        d->Search();
-    } catch (const std::exception &e) {
-        MsgError(this, ErrorText(e));
-    }
+    // The row's code marked, shown under its ancestors and made the current one.
+    d->SetPhoneCodeIds({id});
+    d->SearchCodes(false, true, true);
     if (AModal) {
         d->exec();
         return nullptr;
@@ -859,6 +889,7 @@ void TframeStats::SaveState() const
     cfg->WriteString(FrameId(), QStringLiteral("ServiceClass"), cbxServiceClass->currentData().toString());
     cfg->WriteString(FrameId(), QStringLiteral("GroupFields"), CheckedGroupFields().join(u','));
     cfg->WriteInteger(FrameId(), QStringLiteral("DiffMode"), chkDiffMode->isChecked() ? 1 : 0);
+    cfg->WriteString(FrameId(), QStringLiteral("Columns"), FResult.Table.Columns.isEmpty() ? FColumnLayout : ColumnLayout());
 }
 
 void TframeStats::LoadState()
@@ -878,6 +909,9 @@ void TframeStats::LoadState()
         SetServiceClass(cls.left(1));
     SetGroupFields(GlobalReadString(FrameId(), QStringLiteral("GroupFields"), QStringLiteral("client_id")).split(u',', Qt::SkipEmptyParts));
     chkDiffMode->setChecked(GlobalReadInteger(FrameId(), QStringLiteral("DiffMode"), 0) != 0);
+    FColumnLayout = GlobalReadString(FrameId(), QStringLiteral("Columns"), QString());
+    if (!FResult.Table.Columns.isEmpty())
+        ApplyColumnLayout(FColumnLayout);
 }
 
 // Records viewer ------------------------------------------------------------------------------
@@ -934,15 +968,11 @@ QDialog *TfrmStatRecords::PhoneCodeSearch(bool AModal)
         return nullptr;
     auto *d = new TfrmCodeSelector(db, this);
     d->setAttribute(Qt::WA_DeleteOnClose);
+    d->SetReadOnly(true);
     d->SetServiceClass(FServiceClass);
-    d->chkParents->setChecked(true);
-    try {
-        const qint64 id = TGroupedStats::FindPhoneCode(db, number, FServiceClass);
-        d->edMask->setText(id > 0 ? TGroupedStats::PhoneCodeText(db, id) + u'\\' : number);
-        d->Search();
-    } catch (const std::exception &e) {
-        MsgError(this, ErrorText(e));
-    }
+    // The code that serves the number, under its ancestors, current.
+    d->SetFindPhoneCode(number);
+    d->Search();
     if (AModal) {
         d->exec();
         return nullptr;

@@ -91,6 +91,11 @@ public:
     // Durations and volumes as the program's view menu says.
     void SetOutputFormat(TDurationOutputFormat ADuration, TVolumeOutputFormat AVolume, const QString &ADurationText);
     QString ShownValue(int AColumn, const QVariant &AValue) const;
+    // The grid's own layout: the shown columns by field name, in their order, with their widths
+    // ("name:width,..."). Kept over a refresh and in the settings; a field the next result lacks
+    // is skipped, one it adds keeps its place after the known ones.
+    QString ColumnLayout() const;
+    void ApplyColumnLayout(const QString &ALayout);
 
     QDateTimeEdit *edPeriodFrom = nullptr, *edPeriodTo = nullptr, *edPeriod2From = nullptr, *edPeriod2To = nullptr;
     QComboBox *cbxServiceClass = nullptr, *cbxAccountType = nullptr;
@@ -124,6 +129,7 @@ private:
     TStatTable FViewTable;      // the result without its hidden columns, for the chart and the cube
     TStatGridModel *FModel = nullptr;
     bool FUpdating = false;
+    QString FColumnLayout;      // the layout to give the next result
 };
 
 // The records behind grouped rows, with the destination-code search and the tariff calculator

@@ -8,6 +8,7 @@
 #include "base/db_connection.h"
 #include "base/global_config.h"
 #include "base/phisical_fields.h"
+#include "session/global_params.h"
 #include "session/permissions.h"
 #include "session/session.h"
 #include "session/work_date.h"
@@ -25,6 +26,8 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -36,7 +39,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -915,21 +920,84 @@ TfrmCodeSelector::TfrmCodeSelector(TbuDBConnection *ADB, QWidget *AParent) : QDi
 {
     setWindowTitle(u"Выбор кодов направлений"_qs);
     auto *top = new QVBoxLayout(this);
+    // The filters: service classes, zone schemes, call types, each a check list under its button.
+    pnlFilters = new QWidget(this);
+    pnlFilters->setObjectName(u"pnlFilters"_qs);
+    auto *filters = new QHBoxLayout(pnlFilters);
+    filters->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(pnlFilters);
+    acAutoRefresh = new QAction(u"Обновлять автоматически при смене фильтра"_qs, this);
+    acAutoRefresh->setCheckable(true);
+    acAutoRefresh->setIconText(u"Авто"_qs);
+    auto *auto_ = new QToolButton(pnlFilters);
+    auto_->setDefaultAction(acAutoRefresh);
+    filters->addWidget(auto_);
+    const auto filter = [&](QToolButton *&B, QListWidget *&L, const QString &Label, const char *Name) {
+        auto *label = new QLabel(Label, pnlFilters);
+        filters->addWidget(label);
+        B = new QToolButton(pnlFilters);
+        B->setObjectName(QString::fromLatin1(Name));
+        B->setText(u"( все )"_qs);
+        B->setToolTip(u"( все )"_qs);
+        B->setPopupMode(QToolButton::InstantPopup);
+        B->setMinimumWidth(120);
+        B->setProperty("label", QVariant::fromValue<QObject *>(label));
+        auto *menu = new QMenu(B);
+        L = new QListWidget(menu);
+        L->setMinimumSize(240, 160);
+        auto *wa = new QWidgetAction(menu);
+        wa->setDefaultWidget(L);
+        menu->addAction(wa);
+        B->setMenu(menu);
+        filters->addWidget(B);
+        QListWidget *list = L;
+        connect(L, &QListWidget::itemChanged, this, [this, list] {
+            if (!FRestoring)
+                FilterChanged(list);
+        });
+    };
+    filter(btnServiceClass, lstServiceClasses, u"Класс услуг: "_qs, "btnServiceClass");
+    filter(btnZoneGroups, lstZoneGroups, u"Схемы зон: "_qs, "btnZoneGroups");
+    filter(btnCallTypes, lstCallTypes, u"Типы направлений: "_qs, "btnCallTypes");
+    filters->addStretch(1);
+    // The search line with its history, the id switch and the switches of the result.
     auto *row = new QHBoxLayout;
     top->addLayout(row);
-    row->addWidget(new QLabel(u"Код направления:"_qs, this));
-    edMask = new QLineEdit(this);
+    row->addWidget(new QLabel(u"Строка поиска: "_qs, this));
+    cbxFilter = new QComboBox(this);
+    cbxFilter->setObjectName(u"cbxFilter"_qs);
+    cbxFilter->setEditable(true);
+    cbxFilter->setInsertPolicy(QComboBox::NoInsert);
+    cbxFilter->setMaxCount(100);
+    cbxFilter->setToolTip(u"Строка поиска.\n\nСтрока поиска может содержать символы подстановки:\n"
+                          "? - заменяет один любой символ;\n* - заменяет произвольное кол-во символов.\n\n"
+                          "Для строго поиска укажите символ \\ в конце строки.\nПоиск осуществляется без учёта регистра."_qs);
+    edMask = cbxFilter->lineEdit();
     edMask->setObjectName(u"edMask"_qs);
-    row->addWidget(edMask, 1);
+    row->addWidget(cbxFilter, 1);
+    chbById = new QCheckBox(u"по ид."_qs, this);
+    chbById->setToolTip(u"Поиск также по идентификатору кода\n(в дополнение к поиску по имени или полному коду)"_qs);
+    row->addWidget(chbById);
     chkParents = new QCheckBox(u"Родители"_qs, this);
+    chkParents->setChecked(true);
     chkChildren = new QCheckBox(u"Потомки"_qs, this);
     chkChildren->setChecked(true);
     row->addWidget(chkParents);
     row->addWidget(chkChildren);
     auto *find = new QPushButton(u"Найти"_qs, this);
     row->addWidget(find);
+    acAppend = new QAction(u"Не очищать результат"_qs, this);
+    acAppend->setCheckable(true);
+    auto *append = new QToolButton(this);
+    append->setDefaultAction(acAppend);
+    row->addWidget(append);
     auto *show = new QToolButton(this);
     row->addWidget(show);
+    // A history entry picked from the list searches at once when the filters do.
+    connect(cbxFilter, &QComboBox::activated, this, [this] {
+        if (acAutoRefresh->isChecked())
+            Search();
+    });
     // The upkeep of codes.
     pnlEdit = new QWidget(this);
     pnlEdit->setObjectName(u"pnlEdit"_qs);
@@ -1000,6 +1068,20 @@ TfrmCodeSelector::TfrmCodeSelector(TbuDBConnection *ADB, QWidget *AParent) : QDi
     show->setDefaultAction(acShowZones);
     auto *bottom = new QHBoxLayout;
     top->addLayout(bottom);
+    // "Выделение": the marks of the selected codes, or of all when none is selected.
+    btnSelection = new QToolButton(this);
+    btnSelection->setObjectName(u"btnSelection"_qs);
+    btnSelection->setText(u"Выделение"_qs);
+    btnSelection->setPopupMode(QToolButton::InstantPopup);
+    auto *selection = new QMenu(btnSelection);
+    acCheckNodes = selection->addAction(u"Отметить все"_qs, this, [this] { CheckNodes(true); });
+    acClearChecked = selection->addAction(u"Снять отметку со всех"_qs, this, [this] { CheckNodes(false); });
+    acInvertChecked = selection->addAction(u"Инвертировать"_qs, this, [this] { InvertChecked(); });
+    selection->addSeparator();
+    acSelectAll = selection->addAction(u"Выделить все"_qs, this, [this] { tvCodes->selectAll(); });
+    acOnlyChecked = selection->addAction(u"Только отмеченные"_qs, this, [this] { SearchCodes(false, true, true); });
+    btnSelection->setMenu(selection);
+    bottom->addWidget(btnSelection);
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(u"lblStatus"_qs);
     bottom->addWidget(lblStatus, 1);
@@ -1022,16 +1104,377 @@ TfrmCodeSelector::TfrmCodeSelector(TbuDBConnection *ADB, QWidget *AParent) : QDi
     connect(tvCodes, &QTreeWidget::itemSelectionChanged, this, [this] {
         RefreshZones();
         UpdateActions();
+        const bool some = !tvCodes->selectedItems().isEmpty();
+        acCheckNodes->setText(some ? u"Отметить выделенные"_qs : u"Отметить все"_qs);
+        acClearChecked->setText(some ? u"Снять отметку с выделенных"_qs : u"Снять отметку со всех"_qs);
+        UpdateOk();
     });
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(find, &QPushButton::clicked, this, [this] { Search(); });
     connect(edMask, &QLineEdit::returnPressed, this, [this] { Search(); });
     connect(tvCodes, &QTreeWidget::currentItemChanged, this, [this] { UpdateOk(); });
-    connect(tvCodes, &QTreeWidget::itemChanged, this, [this] { UpdateOk(); });
+    connect(tvCodes, &QTreeWidget::itemChanged, this, [this] {
+        if (!FRestoring)
+            UpdateOk();
+    });
     btnOk->setEnabled(false);
+    LoadFilters();
+    LoadState();
     UpdateActions();
-    resize(760, 440);
+    resize(900, 480);
+}
+
+TfrmCodeSelector::~TfrmCodeSelector()
+{
+    SaveState();
+}
+
+void TfrmCodeSelector::LoadState()
+{
+    const QString s = u"PhoneCodes1"_qs;
+    const QStringList history = GlobalReadString(s, u"NameFilter"_qs, QString()).split(u'\n', Qt::SkipEmptyParts);
+    const QString text = edMask->text();
+    cbxFilter->clear();
+    cbxFilter->addItems(history.mid(0, 100));
+    cbxFilter->setCurrentIndex(-1);
+    edMask->setText(text);
+    acAutoRefresh->setChecked(GlobalReadBoolean(s, u"AutoRefresh"_qs, false));
+    acAppend->setChecked(GlobalReadBoolean(s, u"Append"_qs, false));
+}
+
+void TfrmCodeSelector::SaveState() const
+{
+    TGlobalConfig *cfg = GlobalConfig();
+    if (!cfg)
+        return;
+    QStringList history;
+    for (int i = 0; i < cbxFilter->count(); ++i)
+        history << cbxFilter->itemText(i);
+    const QString s = u"PhoneCodes1"_qs;
+    cfg->WriteString(s, u"NameFilter"_qs, history.join(u'\n'));
+    cfg->WriteBoolean(s, u"AutoRefresh"_qs, acAutoRefresh->isChecked());
+    cfg->WriteBoolean(s, u"Append"_qs, acAppend->isChecked());
+}
+
+namespace {
+
+// "( все )" for none or all, the one name, or the count with the noun's ending.
+QString CountCaption(int ACount)
+{
+    const int n = ACount % 100, d = ACount % 10;
+    const QString end = (n >= 11 && n <= 14) ? u"ей"_qs : d == 1 ? u"ь"_qs : (d >= 2 && d <= 4) ? u"и"_qs : u"ей"_qs;
+    return u"( %1 запис%2 )"_qs.arg(ACount).arg(end);
+}
+
+QList<QListWidgetItem *> ListItems(QListWidget *L, bool AVisibleOnly)
+{
+    QList<QListWidgetItem *> out;
+    for (int i = 0; i < L->count(); ++i)
+        if (!AVisibleOnly || !L->item(i)->isHidden())
+            out << L->item(i);
+    return out;
+}
+
+// The items marked when some but not all are: a choice; none or all: no choice at all.
+QList<QListWidgetItem *> Chosen(QListWidget *L)
+{
+    const QList<QListWidgetItem *> all = ListItems(L, true);
+    QList<QListWidgetItem *> on;
+    for (QListWidgetItem *i : all)
+        if (i->checkState() == Qt::Checked)
+            on << i;
+    return on.size() == all.size() ? QList<QListWidgetItem *>() : on;
+}
+
+constexpr int kValueRole = Qt::UserRole;
+constexpr int kClassRole = Qt::UserRole + 1;
+// The zone-scheme item of the codes of no scheme.
+constexpr qint64 kCommonCodes = -1;
+
+} // namespace
+
+void TfrmCodeSelector::LoadFilters()
+{
+    const QSignalBlocker b1(lstServiceClasses), b2(lstZoneGroups), b3(lstCallTypes);
+    lstServiceClasses->clear();
+    lstZoneGroups->clear();
+    lstCallTypes->clear();
+    const auto add = [](QListWidget *L, const QString &Name, const QVariant &Value, const QString &Class = QString()) {
+        auto *i = new QListWidgetItem(Name, L);
+        i->setFlags(i->flags() | Qt::ItemIsUserCheckable);
+        i->setCheckState(Qt::Unchecked);
+        i->setData(kValueRole, Value);
+        i->setData(kClassRole, Class);
+    };
+    try {
+        TbuDBConnection *db = DB();
+        if (!db)
+            return;
+        FUseZoneGroups = TbvxGlobalParams::GetBoolean(u"use_zone_groups_for_ph_codes"_qs, false);
+        for (const TZoneChoice &c : TZoneRoutines::ServiceClassChoices(db))
+            add(lstServiceClasses, c.Name, c.Value);
+        // The caller's schemes only, when it gave some; the codes of no scheme unless it left them out.
+        if (FZoneGroupIds.isEmpty() || FCommonCodes)
+            add(lstZoneGroups, u"(Общие коды направлений)"_qs, kCommonCodes);
+        for (const TZoneScheme &z : TZoneRoutines::Schemes(db))
+            if (FZoneGroupIds.isEmpty() || FZoneGroupIds.contains(z.Id))
+                add(lstZoneGroups, z.Name, z.Id);
+        for (const TZoneChoice &c : TZoneRoutines::CallTypeChoices(db)) {
+            const QString cls = c.Value.section(u' ', 0, 0), letter = c.Value.section(u' ', 1, 1);
+            if (FCallTypeIds.isEmpty() || FCallTypeIds.contains(letter))
+                add(lstCallTypes, c.Name, letter, cls);
+        }
+    } catch (const std::exception &e) {
+        Failed(e);
+    }
+    const auto shown = [](QToolButton *B, bool AShown) {
+        B->setVisible(AShown);
+        if (auto *label = qobject_cast<QWidget *>(B->property("label").value<QObject *>()))
+            label->setVisible(AShown);
+    };
+    shown(btnServiceClass, FServiceClass.isEmpty());
+    shown(btnZoneGroups, FUseZoneGroups && lstZoneGroups->count() > 1);
+    shown(btnCallTypes, FCallTypeIds.size() != 1);
+    FilterCallTypes();
+    for (QListWidget *l : {lstServiceClasses, lstZoneGroups, lstCallTypes})
+        UpdateFilterButton(l);
+}
+
+void TfrmCodeSelector::FilterCallTypes()
+{
+    // Only call types of the class fixed or of the classes marked remain.
+    QStringList classes;
+    if (!FServiceClass.isEmpty())
+        classes << FServiceClass;
+    else
+        for (QListWidgetItem *i : Chosen(lstServiceClasses))
+            classes << i->data(kValueRole).toString();
+    const QSignalBlocker block(lstCallTypes);
+    for (QListWidgetItem *i : ListItems(lstCallTypes, false)) {
+        i->setHidden(!classes.isEmpty() && !classes.contains(i->data(kClassRole).toString()));
+        i->setCheckState(Qt::Unchecked);
+    }
+}
+
+void TfrmCodeSelector::UpdateFilterButton(QListWidget *AList)
+{
+    QToolButton *b = AList == lstServiceClasses ? btnServiceClass : AList == lstZoneGroups ? btnZoneGroups : btnCallTypes;
+    const QList<QListWidgetItem *> on = Chosen(AList);
+    const QString caption = on.isEmpty() ? u"( все )"_qs : on.size() == 1 ? on.first()->text() : CountCaption(int(on.size()));
+    b->setText(caption);
+    b->setToolTip(caption);
+}
+
+void TfrmCodeSelector::FilterChanged(QListWidget *AList)
+{
+    if (AList == lstServiceClasses) {
+        FilterCallTypes();
+        UpdateFilterButton(lstCallTypes);
+    }
+    UpdateFilterButton(AList);
+    if (acAutoRefresh->isChecked())
+        Search();
+}
+
+void TfrmCodeSelector::SetServiceClass(const QString &AClass)
+{
+    FServiceClass = AClass.left(1);
+    LoadFilters();
+}
+
+void TfrmCodeSelector::SetZoneGroupIds(const QList<qint64> &AIds, bool ACommon)
+{
+    FZoneGroupIds = AIds;
+    FCommonCodes = ACommon;
+    LoadFilters();
+}
+
+void TfrmCodeSelector::SetZoneIds(const QList<qint64> &AIds, bool AAnyZone)
+{
+    FZoneIds = AIds;
+    FAnyZone = AAnyZone;
+}
+
+void TfrmCodeSelector::SetCallTypeIds(const QStringList &ALetters)
+{
+    FCallTypeIds = ALetters;
+    LoadFilters();
+}
+
+void TfrmCodeSelector::SetFindPhoneCode(const QString &ANumber)
+{
+    FFindPhoneCode = ANumber.trimmed();
+    if (!FFindPhoneCode.isEmpty())
+        edMask->setText(FFindPhoneCode);
+}
+
+void TfrmCodeSelector::SetPhoneCodeIds(const QList<qint64> &AIds)
+{
+    FMarks.clear();
+    for (qint64 id : AIds)
+        if (!FMarks.contains(id))
+            FMarks << id;
+    FInitialIds = FMarks;
+    RestoreMarks();
+}
+
+void TfrmCodeSelector::SetCanNotSelectChild(bool AOn)
+{
+    FCanNotSelectChild = AOn;
+    UpdateOk();
+}
+
+void TfrmCodeSelector::SetAutoCheckChildren(bool AOn)
+{
+    FAutoCheckChildren = AOn;
+    TakeMarks();
+    FRestoring = true;
+    FillCodes(tvCodes, FShown, true);
+    ApplyTristate();
+    FRestoring = false;
+    RestoreMarks();
+}
+
+void TfrmCodeSelector::ApplyTristate()
+{
+    for (QTreeWidgetItemIterator it(tvCodes); *it; ++it)
+        (*it)->setFlags(FAutoCheckChildren && (*it)->childCount() > 0 ? (*it)->flags() | Qt::ItemIsAutoTristate
+                                                                        : (*it)->flags() & ~Qt::ItemIsAutoTristate);
+}
+
+TCodeSearch TfrmCodeSelector::FilterSearch() const
+{
+    TCodeSearch s;
+    s.Text = edMask->text();
+    s.ById = chbById->isChecked();
+    s.FindNumber = FFindPhoneCode;
+    s.ServiceClass = FServiceClass;
+    if (FServiceClass.isEmpty())
+        for (QListWidgetItem *i : Chosen(lstServiceClasses))
+            s.ServiceClasses << i->data(kValueRole).toString();
+    if (!btnCallTypes->isHidden())
+        for (QListWidgetItem *i : Chosen(lstCallTypes))
+            if (!s.CallTypes.contains(i->data(kValueRole).toString()))
+                s.CallTypes << i->data(kValueRole).toString();
+    s.PresetCallTypes = FCallTypeIds;
+    s.AddCanChangeCallType = FAddCanChangeCallType;
+    if (FUseZoneGroups) {
+        const QList<QListWidgetItem *> on = btnZoneGroups->isHidden() ? QList<QListWidgetItem *>() : Chosen(lstZoneGroups);
+        if (!on.isEmpty()) {
+            for (QListWidgetItem *i : on)
+                if (i->data(kValueRole).toLongLong() == kCommonCodes)
+                    s.CommonCodes = true;
+                else
+                    s.ZoneGroupIds << i->data(kValueRole).toLongLong();
+        } else {
+            s.ZoneGroupIds = FZoneGroupIds;
+            s.CommonCodes = !FZoneGroupIds.isEmpty() && FCommonCodes;
+        }
+    }
+    if (!FAnyZone)
+        s.ZoneIds = FZoneIds;
+    s.ExcludeIds = FExcludeIds;
+    s.WithParents = chkParents->isChecked();
+    s.WithChildren = chkChildren->isChecked();
+    return s;
+}
+
+void TfrmCodeSelector::RememberSearchText()
+{
+    // The newest first, each once, at most a hundred.
+    const QString text = edMask->text();
+    if (text.trimmed().isEmpty())
+        return;
+    const QSignalBlocker block(cbxFilter);
+    const int at = cbxFilter->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (at == 0)
+        return;
+    if (at > 0)
+        cbxFilter->removeItem(at);
+    cbxFilter->insertItem(0, text);
+    while (cbxFilter->count() > 100)
+        cbxFilter->removeItem(cbxFilter->count() - 1);
+    cbxFilter->setCurrentIndex(0);
+    edMask->setText(text);
+}
+
+bool TfrmCodeSelector::CountsAsMark(QTreeWidgetItem *AItem) const
+{
+    return AItem->checkState(0) == Qt::Checked && (!FAutoCheckChildren || AItem->childCount() == 0);
+}
+
+void TfrmCodeSelector::TakeMarks()
+{
+    if (FRestoring)
+        return;
+    QList<qint64> shown;
+    for (QTreeWidgetItemIterator it(tvCodes); *it; ++it)
+        shown << (*it)->data(0, kIdRole).toLongLong();
+    QList<qint64> marks;
+    for (QTreeWidgetItemIterator it(tvCodes); *it; ++it)
+        if (CountsAsMark(*it) && !marks.contains((*it)->data(0, kIdRole).toLongLong()))
+            marks << (*it)->data(0, kIdRole).toLongLong();
+    for (qint64 id : FMarks)
+        if (!shown.contains(id) && !marks.contains(id))
+            marks << id;
+    FMarks = marks;
+}
+
+void TfrmCodeSelector::RestoreMarks()
+{
+    FRestoring = true;
+    {
+        const QSignalBlocker block(tvCodes);
+        for (QTreeWidgetItemIterator it(tvCodes); *it; ++it)
+            (*it)->setCheckState(0, Qt::Unchecked);
+        for (QTreeWidgetItemIterator it(tvCodes); *it; ++it)
+            if (FMarks.contains((*it)->data(0, kIdRole).toLongLong()))
+                (*it)->setCheckState(0, Qt::Checked);
+    }
+    FRestoring = false;
+    tvCodes->viewport()->update();
+    UpdateOk();
+}
+
+void TfrmCodeSelector::CheckNodes(bool ACheck)
+{
+    QList<QTreeWidgetItem *> items = tvCodes->selectedItems();
+    const bool all = items.isEmpty();
+    if (all)
+        for (QTreeWidgetItemIterator it(tvCodes); *it; ++it)
+            items << *it;
+    FRestoring = true;
+    {
+        const QSignalBlocker block(tvCodes);
+        for (QTreeWidgetItem *i : items)
+            i->setCheckState(0, ACheck ? Qt::Checked : Qt::Unchecked);
+    }
+    FRestoring = false;
+    // "Снять отметку со всех" leaves no mark at all, shown or not.
+    if (all && !ACheck)
+        FMarks.clear();
+    tvCodes->viewport()->update();
+    UpdateOk();
+}
+
+void TfrmCodeSelector::InvertChecked()
+{
+    QList<QTreeWidgetItem *> items;
+    for (QTreeWidgetItemIterator it(tvCodes); *it; ++it)
+        if ((*it)->checkState(0) != Qt::PartiallyChecked)
+            items << *it;
+    FRestoring = true;
+    {
+        const QSignalBlocker block(tvCodes);
+        // With the subtree rule a parent would drag its children along: the leaves decide then.
+        for (QTreeWidgetItem *i : items)
+            if (!FAutoCheckChildren || i->childCount() == 0)
+                i->setCheckState(0, i->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    }
+    FRestoring = false;
+    tvCodes->viewport()->update();
+    UpdateOk();
 }
 
 TbuDBConnection *TfrmCodeSelector::DB() const
@@ -1401,13 +1844,70 @@ void TfrmCodeSelector::RefreshZones()
 
 void TfrmCodeSelector::Search()
 {
+    SearchCodes(acAppend->isChecked(), false, false);
+}
+
+void TfrmCodeSelector::SearchCodes(bool Append, bool CheckedOnly, bool PositionFirst)
+{
+    TakeMarks();
+    if (CheckedOnly && FMarks.isEmpty())
+        return;
+    TCodeSearch s = FilterSearch();
+    s.CheckedOnly = CheckedOnly;
+    s.CheckedIds = FMarks;
+    const bool text = !CheckedOnly && FFindPhoneCode.isEmpty() && !edMask->text().trimmed().isEmpty();
+    if (text)
+        RememberSearchText();
+    QList<TCodeRow> found;
     try {
-        FillCodes(tvCodes, TZoneRoutines::FindCodes(DB(), edMask->text().trimmed(), chkParents->isChecked(),
-                                                    chkChildren->isChecked(), QDate(), FServiceClass),
-                  true);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        found = TZoneRoutines::SearchCodes(DB(), s);
+        QApplication::restoreOverrideCursor();
     } catch (const std::exception &e) {
+        QApplication::restoreOverrideCursor();
         Failed(e);
+        return;
     }
+    const bool byNumber = !CheckedOnly && !FFindPhoneCode.isEmpty();
+    FFindPhoneCode.clear();
+    if (Append) {
+        QList<qint64> have;
+        for (const TCodeRow &r : FShown)
+            have << r.Id;
+        for (const TCodeRow &r : found)
+            if (!have.contains(r.Id))
+                FShown << r;
+    } else {
+        FShown = found;
+    }
+    // Until the marks are back the tree's unmarked rows say nothing of the choice.
+    FRestoring = true;
+    FillCodes(tvCodes, FShown, true);
+    ApplyTristate();
+    // The matches of a search text in bold.
+    for (QTreeWidgetItemIterator it(tvCodes); *it; ++it) {
+        const qint64 id = (*it)->data(0, kIdRole).toLongLong();
+        const bool hit = text && std::any_of(found.cbegin(), found.cend(), [id](const TCodeRow &r) { return r.Id == id && r.Flag == 0; });
+        QFont f = (*it)->font(0);
+        f.setBold(hit);
+        (*it)->setFont(0, f);
+        (*it)->setFont(1, f);
+    }
+    tvCodes->resizeColumnToContents(0);
+    FRestoring = false;
+    RestoreMarks();
+    // The code that serves the number becomes the current one.
+    if (byNumber)
+        for (const TCodeRow &r : found)
+            if (r.Flag == 0 && GoToCode(r.Id))
+                break;
+    if (PositionFirst)
+        for (QTreeWidgetItemIterator it(tvCodes); *it; ++it)
+            if ((*it)->checkState(0) == Qt::Checked) {
+                tvCodes->setCurrentItem(*it);
+                tvCodes->scrollToItem(*it, QAbstractItemView::PositionAtCenter);
+                break;
+            }
     CheckDuplicates();
     UpdateActions();
     UpdateOk();
@@ -1426,30 +1926,54 @@ bool TfrmCodeSelector::OverLimit() const
 
 void TfrmCodeSelector::UpdateOk()
 {
+    if (FRestoring)
+        return;
+    TakeMarks();
     // Past the limit the choice is refused as a whole: the caller never gets a cut list.
     const QList<qint64> ids = SelectedIds();
     const bool over = FMaxPhoneCodes > 0 && ids.size() > FMaxPhoneCodes;
-    btnOk->setEnabled(!ids.isEmpty() && !over);
+    // A code given at the start, or one under it, may not be the choice.
+    bool child = false;
+    if (FCanNotSelectChild && !FInitialIds.isEmpty()) {
+        for (qint64 id : ids)
+            child = child || FInitialIds.contains(id);
+        for (QTreeWidgetItemIterator it(tvCodes); *it && !child; ++it) {
+            if (!ids.contains((*it)->data(0, kIdRole).toLongLong()))
+                continue;
+            for (QTreeWidgetItem *p = (*it)->parent(); p && !child; p = p->parent())
+                child = FInitialIds.contains(p->data(0, kIdRole).toLongLong());
+        }
+    }
+    btnOk->setEnabled(!ids.isEmpty() && !over && !child);
     QString text = u"Выбрано: %1"_qs.arg(ids.size());
     if (over)
         text += u".  Максимальное количество выбранных записей: %1"_qs.arg(FMaxPhoneCodes);
+    else if (child)
+        text += u".  Нельзя выбрать исходный код или код под ним"_qs;
     lblStatus->setText(text);
-    lblStatus->setStyleSheet(over ? u"color: #c00000"_qs : QString());
+    lblStatus->setStyleSheet(over || child ? u"color: #c00000"_qs : QString());
 }
 
 void TfrmCodeSelector::accept()
 {
-    if (OverLimit() || SelectedIds().isEmpty())
+    UpdateOk();
+    if (!btnOk->isEnabled())
         return;
     QDialog::accept();
 }
 
 QList<qint64> TfrmCodeSelector::SelectedIds() const
 {
-    QList<qint64> ids;
-    for (QTreeWidgetItemIterator it(tvCodes); *it; ++it)
-        if ((*it)->checkState(0) == Qt::Checked)
-            ids << (*it)->data(0, kIdRole).toLongLong();
+    QList<qint64> ids, shown;
+    for (QTreeWidgetItemIterator it(tvCodes); *it; ++it) {
+        const qint64 id = (*it)->data(0, kIdRole).toLongLong();
+        shown << id;
+        if (CountsAsMark(*it) && !ids.contains(id))
+            ids << id;
+    }
+    for (qint64 id : FMarks)
+        if (!shown.contains(id) && !ids.contains(id))
+            ids << id;
     if (ids.isEmpty() && tvCodes->currentItem())
         ids << tvCodes->currentItem()->data(0, kIdRole).toLongLong();
     return ids;

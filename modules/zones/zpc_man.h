@@ -11,6 +11,8 @@
 #include <QList>
 #include <QWidget>
 
+#include "zones/data/zone_routines.h"
+
 #include <functional>
 
 class QAction;
@@ -19,6 +21,8 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QToolButton;
 class QPushButton;
 class QSplitter;
 class QTreeWidget;
@@ -132,16 +136,28 @@ private:
 // Opens the duplicate list, or brings the open one to front.
 TframeDupPhoneCodes *ShowDupPhoneCodes(QWidget *AOwner);
 
-// Codes picked by a search text over their full codes; beside them the panel of the tariff zones
-// the current code falls into (the linked ones bold, under their ancestors).
+// Codes picked by a search text over their names and full codes, narrowed by service classes,
+// zone schemes, call types and zones; beside them the panel of the tariff zones the current
+// code falls into (the linked ones bold, under their ancestors). The marks are the result: they
+// survive a new search (shown again when their codes come back) until the dialog closes.
 class TfrmCodeSelector : public QDialog
 {
     Q_OBJECT
 public:
     TfrmCodeSelector(TbuDBConnection *ADB, QWidget *AParent = nullptr);
+    ~TfrmCodeSelector() override;
+    // A search by the search line and the filters, added to the codes shown with "Не очищать
+    // результат".
     void Search();
-    // The checked codes, or the current one when none is checked.
+    // Append: the found codes join those shown. CheckedOnly: only the marked codes with their
+    // ancestors (nothing happens while none is marked). PositionFirst: the first marked code
+    // becomes the current one.
+    void SearchCodes(bool Append, bool CheckedOnly, bool PositionFirst);
+    // The marked codes (shown ones in tree order, then those not shown), or the current one
+    // when none is marked; with AutoCheckChildren only codes without sub-codes count.
     QList<qint64> SelectedIds() const;
+    // The marks to start with (they are marked whenever their codes are shown).
+    void SetPhoneCodeIds(const QList<qint64> &AIds);
     // The code of the one selected row, 0 with none or several selected.
     qint64 CurrentCodeId() const;
     // Reloads the zones panel for the current code; nothing while the panel is hidden or collapsed.
@@ -150,11 +166,30 @@ public:
     bool ZonesVisible() const { return FZonesVisible; }
     // The most codes that may be chosen (0: any number); past it OK stays disabled.
     void SetMaxPhoneCodes(int AMax);
-    // Only codes of this service class are found (empty: of any class).
-    void SetServiceClass(const QString &AClass) { FServiceClass = AClass; }
+    // Only codes of this service class (or of none) are found (empty: the class filter decides).
+    void SetServiceClass(const QString &AClass);
+    // The caller's zone schemes (Common: and the codes of no scheme), zones (AnyZone: no zone
+    // restriction after all) and call types (a code of none passes too). A single scheme or call
+    // type hides its filter.
+    void SetZoneGroupIds(const QList<qint64> &AIds, bool ACommon);
+    void SetZoneIds(const QList<qint64> &AIds, bool AAnyZone);
+    void SetCallTypeIds(const QStringList &ALetters);
+    // Codes whose call type may change pass the call-type filters.
+    void SetAddCanChangeCallType(bool AOn) { FAddCanChangeCallType = AOn; }
+    // These codes and their subtrees are never offered.
+    void SetExcludeIds(const QList<qint64> &AIds) { FExcludeIds = AIds; }
+    // The next search finds the code that serves this number, then the search line serves again.
+    void SetFindPhoneCode(const QString &ANumber);
+    // OK is refused while a marked code is, or is under, one of the marks given at the start.
+    void SetCanNotSelectChild(bool AOn);
+    // Marking a code marks its subtree; only codes without sub-codes are the result.
+    void SetAutoCheckChildren(bool AOn);
     int MaxPhoneCodes() const { return FMaxPhoneCodes; }
     bool OverLimit() const;
     void accept() override;
+    // The mark actions: the selected codes, or all shown when none is selected.
+    void CheckNodes(bool ACheck);
+    void InvertChecked();
 
     // Without editing the upkeep actions are hidden.
     void SetReadOnly(bool AReadOnly);
@@ -173,9 +208,23 @@ public:
     // How a shown code is drawn: red as a duplicate, grey as not valid on the work date.
     bool MarkedDuplicate(qint64 AId) const;
     bool MarkedNotValid(qint64 AId) const;
+    // The user's search history and switches, in the settings.
+    void LoadState();
+    void SaveState() const;
 
+    // The filters: a check list under each button, whose caption sums the choice up.
+    QToolButton *btnServiceClass = nullptr, *btnZoneGroups = nullptr, *btnCallTypes = nullptr;
+    QListWidget *lstServiceClasses = nullptr, *lstZoneGroups = nullptr, *lstCallTypes = nullptr;
+    QWidget *pnlFilters = nullptr;
+    // The search line with its history.
+    QComboBox *cbxFilter = nullptr;
     QLineEdit *edMask = nullptr;
+    QCheckBox *chbById = nullptr;
     QCheckBox *chkParents = nullptr, *chkChildren = nullptr;
+    QAction *acAutoRefresh = nullptr, *acAppend = nullptr;
+    QAction *acCheckNodes = nullptr, *acClearChecked = nullptr, *acInvertChecked = nullptr, *acSelectAll = nullptr,
+            *acOnlyChecked = nullptr;
+    QToolButton *btnSelection = nullptr;
     QTreeWidget *tvCodes = nullptr;
     QPushButton *btnOk = nullptr;
     QAction *acShowZones = nullptr;
@@ -203,11 +252,31 @@ private:
     // A code card opened on a code (0: a new one under AParentId); true when it was saved.
     bool RunCard(qint64 ACodeId, qint64 AParentId, bool AReadOnly);
     TbuDBConnection *DB() const;
+    // The filters' lists, their captions and what they ask of a search.
+    void LoadFilters();
+    void FilterCallTypes();
+    void FilterChanged(QListWidget *AList);
+    void UpdateFilterButton(QListWidget *AList);
+    TCodeSearch FilterSearch() const;
+    // The tree's marks into FMarks (codes not shown keep theirs), and FMarks back onto the tree.
+    void TakeMarks();
+    void RestoreMarks();
+    void ApplyTristate();
+    bool CountsAsMark(QTreeWidgetItem *AItem) const;
+    void RememberSearchText();
     TbuDBConnection *FDB;
     bool FZonesVisible = true;
     bool FReadOnly = false;
     int FMaxPhoneCodes = 0;
     QString FServiceClass;
+    QList<qint64> FZoneGroupIds, FZoneIds, FExcludeIds, FInitialIds;
+    bool FCommonCodes = false, FAnyZone = false, FAddCanChangeCallType = false;
+    bool FCanNotSelectChild = false, FAutoCheckChildren = false, FUseZoneGroups = false;
+    QStringList FCallTypeIds;
+    QString FFindPhoneCode;
+    QList<qint64> FMarks;
+    QList<TCodeRow> FShown;
+    bool FRestoring = false;
 };
 
 // Where the parent's full code is underlined in a code's full code: at its start and, for a

@@ -7,6 +7,7 @@
 #include "statistics/grouped_page.h"
 #include "statistics/stat_chart.h"
 #include "statistics/stat_cube.h"
+#include "zones/zpc_man.h"
 
 #include "base/global_config.h"
 #include "session/features.h"
@@ -27,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QToolButton>
@@ -134,6 +136,36 @@ TEST_F(TraforaGroupedPages, AMonthByZoneAndDayAddsUpToItsCallsAndNeedsAGroupFiel
     EXPECT_TRUE(stats->CheckedGroupFields().isEmpty());
 }
 
+TEST_F(TraforaGroupedPages, TheGridKeepsItsColumnsOverARefreshAndInTheSettings)
+{
+    GroupSeptember();
+    const TStatTable &t = stats->Result().Table;
+    QHeaderView *h = stats->frameTable->horizontalHeader();
+    const int cost = t.ColumnIndex(QStringLiteral("cost")), zone = t.ColumnIndex(QStringLiteral("zone_name"));
+    ASSERT_GE(cost, 0);
+    ASSERT_GE(zone, 0);
+    // The user puts the cost first and widens the zone.
+    h->moveSection(h->visualIndex(cost), 0);
+    h->resizeSection(zone, 333);
+    // A refresh by one more field: the known columns keep their place and width.
+    stats->SetGroupFields({QStringLiteral("zone_id"), QStringLiteral("call_dt_day"), QStringLiteral("call_type")});
+    ASSERT_TRUE(stats->Refresh());
+    const TStatTable &t2 = stats->Result().Table;
+    ASSERT_GE(t2.ColumnIndex(QStringLiteral("call_type_name")), 0);
+    EXPECT_EQ(h->logicalIndex(0), t2.ColumnIndex(QStringLiteral("cost")));
+    EXPECT_EQ(h->sectionSize(t2.ColumnIndex(QStringLiteral("zone_name"))), 333);
+    // And in the next session's page, a damaged width aside.
+    stats->SaveState();
+    const QString kept = GlobalReadString(stats->FrameId(), QStringLiteral("Columns"), QString());
+    EXPECT_TRUE(kept.startsWith(QStringLiteral("cost:"))) << kept.toStdString();
+    GlobalConfig()->WriteString(stats->FrameId(), QStringLiteral("Columns"), kept + QStringLiteral(",all_count:999999"));
+    h->moveSection(0, h->count() - 1);
+    stats->LoadState();
+    ASSERT_TRUE(stats->Refresh());
+    EXPECT_EQ(h->logicalIndex(0), stats->Result().Table.ColumnIndex(QStringLiteral("cost")));
+    EXPECT_LT(h->sectionSize(stats->Result().Table.ColumnIndex(QStringLiteral("all_count"))), 2000);
+}
+
 TEST_F(TraforaGroupedPages, TraforaGroupedStatsShot)
 {
     GroupSeptember();
@@ -189,7 +221,13 @@ TEST_F(TraforaGroupedPages, TraforaDrillDownShot)
     bvxtest::SaveShot(d, QStringLiteral("trafora_drill_down"));
     QDialog *codes = view->PhoneCodeSearch(false);
     ASSERT_NE(codes, nullptr);
-    EXPECT_TRUE(codes->findChild<QLineEdit *>()->text().endsWith(u'\\'));
+    // The code that serves the record's number is the current one, shown under its ancestors.
+    auto *selector = qobject_cast<TfrmCodeSelector *>(codes);
+    ASSERT_NE(selector, nullptr);
+    const qint64 served = TGroupedStats::FindPhoneCode(CurrentDBConnection(), view->Records().Rows[0][dcPhone].toString(),
+                                                       stats->ControlsToParams().ServiceClass);
+    EXPECT_GT(served, 0);
+    EXPECT_EQ(selector->CurrentCodeId(), served);
     codes->close();
     d->close();
 }

@@ -3,6 +3,7 @@
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
+#include "containers/search_masks.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -26,6 +27,15 @@ QString IdArray(const QList<qint64> &Ids)
     QStringList t;
     for (qint64 id : Ids)
         t << QString::number(id);
+    return u'{' + t.join(u',') + u'}';
+}
+
+// Letters as a text[] literal to be bound; each element quoted.
+QString TextArray(const QStringList &Items)
+{
+    QStringList t;
+    for (QString i : Items)
+        t << u'"' + i.replace(u"\\"_qs, u"\\\\"_qs).replace(u'"', u"\\\""_qs) + u'"';
     return u'{' + t.join(u',') + u'}';
 }
 
@@ -172,6 +182,112 @@ QList<TCodeRow> TZoneRoutines::FindCodes(TbuDBConnection *DB, const QString &Mas
     for (; !r->Eof(); r->Next())
         out.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2), r->GetAsString(3), int(r->GetAsInteger(4)),
                     DateOf(*r, 5), DateOf(*r, 6)});
+    return out;
+}
+
+QList<TCodeRow> TZoneRoutines::SearchCodes(TbuDBConnection *DB, const TCodeSearch &S)
+{
+    QVariantList binds;
+    const auto bind = [&binds](const QVariant &V) {
+        binds << V;
+        return u":"_qs + QString::number(binds.size());
+    };
+    QStringList where;
+    bool walk = true;
+    if (S.CheckedOnly) {
+        where << u"p.phone_code_id = any (cast(%1 as bigint[]))"_qs.arg(bind(IdArray(S.CheckedIds)));
+    } else {
+        if (!S.ZoneGroupIds.isEmpty() || S.CommonCodes) {
+            QStringList any;
+            if (!S.ZoneGroupIds.isEmpty()) {
+                const QString ids = bind(IdArray(S.ZoneGroupIds));
+                any << u"p.zone_group_id = any (cast(%1 as bigint[]))"_qs.arg(ids)
+                    << u"p.phone_code_group_id in (select zg.phone_code_group_id from zone_groups zg "
+                       "where zg.zone_group_id = any (cast(%1 as bigint[])))"_qs.arg(ids);
+            }
+            if (S.CommonCodes)
+                any << u"p.zone_group_id is null"_qs;
+            where << u'(' + any.join(u" or "_qs) + u')';
+        }
+        QString ct;
+        if (!S.CallTypes.isEmpty())
+            ct = u"p.call_type = any (cast(%1 as varchar[]))"_qs.arg(bind(TextArray(S.CallTypes)));
+        else if (!S.PresetCallTypes.isEmpty())
+            ct = u"(p.call_type = any (cast(%1 as varchar[])) or p.call_type is null)"_qs.arg(bind(TextArray(S.PresetCallTypes)));
+        if (!ct.isEmpty())
+            where << (S.AddCanChangeCallType ? u"("_qs + ct + u" or p.can_change_call_type = 1)"_qs : ct);
+        // The call types marked speak for their classes already.
+        if (S.CallTypes.isEmpty()) {
+            if (!S.ServiceClass.isEmpty())
+                where << u"(p.service_class is null or p.service_class = %1)"_qs.arg(bind(S.ServiceClass.left(1)));
+            else if (!S.ServiceClasses.isEmpty())
+                where << u"(p.service_class is null or p.service_class = any (cast(%1 as varchar[])))"_qs.arg(
+                    bind(TextArray(S.ServiceClasses)));
+        }
+        if (!S.ZoneIds.isEmpty())
+            where << u"exists (select 1 from zones_phone_codes zpc where zpc.phone_code_id = p.phone_code_id "
+                     "and zpc.zone_id = any (cast(%1 as bigint[])))"_qs.arg(bind(IdArray(S.ZoneIds)));
+        const QString text = S.Text.trimmed();
+        if (!S.FindNumber.trimmed().isEmpty()) {
+            where << u"p.phone_code_id = bvx_stat.find_phone_code(%1, %2, null)"_qs.arg(
+                bind(S.FindNumber.trimmed()), bind(S.ServiceClass.isEmpty() ? QVariant() : QVariant(S.ServiceClass.left(1))));
+        } else if (!text.isEmpty()) {
+            const QString pattern = bind(MakeSearchLikePattern(text));
+            QString t = u"(upper(p.phone_code_name) like %1 escape chr(1) or upper(p.full_phone_code) like %1 escape chr(1)"_qs.arg(pattern);
+            bool isId = false;
+            const qint64 id = text.toLongLong(&isId);
+            if (S.ById && isId)
+                t += u" or p.phone_code_id = "_qs + bind(id);
+            where << t + u')';
+        }
+        if (where.isEmpty())
+            walk = false; // the whole tree: no walk to make
+    }
+    const QString ex = bind(IdArray(S.ExcludeIds));
+    // An excluded code takes its whole subtree along; union ends a looped chain at its repeat.
+    QString sql = u"with recursive ex (id) as (select unnest(cast(%1 as bigint[])) "
+                  "union select c.phone_code_id from ex join phone_codes c on c.par_phone_code_id = ex.id), "
+                  "hits as (select p.phone_code_id id from phone_codes p where "_qs.arg(ex)
+                  + (where.isEmpty() ? u"true"_qs : where.join(u" and "_qs))
+                  + u" and p.phone_code_id not in (select id from ex)), "_qs;
+    const bool ups = walk && (S.WithParents || S.CheckedOnly), downs = walk && S.WithChildren && !S.CheckedOnly;
+    sql += ups ? u"up (id) as (select id from hits union select p.par_phone_code_id from up join phone_codes p "
+                  "on p.phone_code_id = up.id where p.par_phone_code_id is not null), "_qs
+               : u"up (id) as (select id from hits), "_qs;
+    sql += downs ? u"down (id) as (select id from hits union select c.phone_code_id from down join phone_codes c "
+                    "on c.par_phone_code_id = down.id where c.phone_code_id not in (select id from ex)), "_qs
+                 : u"down (id) as (select id from hits), "_qs;
+    sql += u"found as (select id, 0 f from hits union all select id, -1 from up union all select id, 1 from down), "
+           "flags as (select id, case when bool_or(f = 0) then 0 when bool_or(f = -1) then -1 else 1 end f "
+           "from found group by id) "
+           "select p.phone_code_id, coalesce(p.par_phone_code_id, 0), p.full_phone_code, coalesce(p.phone_code_name, ''), "
+           "fl.f, to_char(p.begin_dt, 'YYYY-MM-DD'), to_char(p.end_dt, 'YYYY-MM-DD') "
+           "from flags fl join phone_codes p on p.phone_code_id = fl.id "
+           "order by p.call_type nulls first, p.phone_code_name, p.full_phone_code, p.phone_code_id"_qs;
+    QList<TCodeRow> out;
+    auto r = DB->Select(sql, {}, binds);
+    for (; !r->Eof(); r->Next())
+        out.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2), r->GetAsString(3), int(r->GetAsInteger(4)),
+                    DateOf(*r, 5), DateOf(*r, 6)});
+    return out;
+}
+
+QList<TZoneChoice> TZoneRoutines::ServiceClassChoices(TbuDBConnection *DB)
+{
+    QList<TZoneChoice> out;
+    auto r = DB->Select(u"select service_class, name from service_classes order by name"_qs, {}, QVariantList{});
+    for (; !r->Eof(); r->Next())
+        out.append({r->GetAsString(0), r->GetAsString(1)});
+    return out;
+}
+
+QList<TZoneChoice> TZoneRoutines::CallTypeChoices(TbuDBConnection *DB)
+{
+    QList<TZoneChoice> out;
+    auto r = DB->Select(u"select service_class || ' ' || call_type, name from call_types order by name, service_class"_qs,
+                        {}, QVariantList{});
+    for (; !r->Eof(); r->Next())
+        out.append({r->GetAsString(0), r->GetAsString(1)});
     return out;
 }
 

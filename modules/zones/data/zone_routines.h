@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -34,6 +35,41 @@ struct TCodeRow
     QString FullCode, Name;
     int Flag = 0;
     QDate Begin, End; // the code's own period; invalid: open
+};
+
+// A choice of a card's combo: the stored value and its name.
+struct TZoneChoice
+{
+    QString Value, Name;
+};
+
+// A search of the code selector. Every part left empty restricts nothing; all values are bound.
+struct TCodeSearch
+{
+    // The search line (a mask over the name and the full code: * any text, ? one character, a
+    // closing backslash for an exact match, else the text anywhere), and also over the id.
+    QString Text;
+    bool ById = false;
+    // Instead of the line: the code that serves this telephone number.
+    QString FindNumber;
+    // A class fixed by the caller: only codes of it (or of none). Or the classes marked.
+    QString ServiceClass;
+    QStringList ServiceClasses;
+    // Call types marked in the filter: exactly these. Or the caller's: these or none.
+    QStringList CallTypes, PresetCallTypes;
+    // Codes whose call type may change pass any call-type filter.
+    bool AddCanChangeCallType = false;
+    // Zone schemes (with their code grids); CommonCodes adds the codes without a scheme.
+    QList<qint64> ZoneGroupIds;
+    bool CommonCodes = false;
+    // Only codes linked to one of these zones (empty: anywhere).
+    QList<qint64> ZoneIds;
+    // These codes and their whole subtrees are never found.
+    QList<qint64> ExcludeIds;
+    // Only these codes (and their ancestors), every other part aside.
+    bool CheckedOnly = false;
+    QList<qint64> CheckedIds;
+    bool WithParents = true, WithChildren = false;
 };
 
 // A link of a code to a zone; null dates are open ends.
@@ -84,6 +120,13 @@ public:
     static QList<TCodeRow> FindCodes(TbuDBConnection *DB, const QString &Mask, bool WithParents, bool WithChildren,
                                      const QDate &OnDate = QDate(), const QString &ServiceClass = QString());
 
+    // The codes of a selector's search: the matches (Flag 0) with their ancestors (-1) and,
+    // when asked, their descendants (1); no condition at all gives the whole tree.
+    static QList<TCodeRow> SearchCodes(TbuDBConnection *DB, const TCodeSearch &S);
+    // The filters' lists: service classes, call types (Value "class letter"), zone schemes.
+    static QList<TZoneChoice> ServiceClassChoices(TbuDBConnection *DB);
+    static QList<TZoneChoice> CallTypeChoices(TbuDBConnection *DB);
+
     static qint64 AddZone(TbuDBConnection *DB, qint64 SchemeId, qint64 ParentId, const QString &Name, const QString &Num,
                           const QString &ServiceClass, const QString &CallType);
     // A new code under ParentId (0: a root); its full code is built by the database. Marked gets
@@ -116,12 +159,6 @@ public:
     // How many codes deleting these removes, the whole subtrees counted.
     static qint64 CodeSubtreeCount(TbuDBConnection *DB, const QList<qint64> &CodeIds);
     static qint64 DeleteCodes(TbuDBConnection *DB, const QList<qint64> &CodeIds);
-};
-
-// A choice of a card's combo: the stored value and its name.
-struct TZoneChoice
-{
-    QString Value, Name;
 };
 
 // The card of a zone; Id 0 for a new one. A child's scheme, call type and (when its parent has
