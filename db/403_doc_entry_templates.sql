@@ -173,7 +173,7 @@ begin
 
   insert into doc_entry_type_details (doc_entry_group_id, entry_type_id, service_type_id, use_value_sum)
   values (v_group, v_entry, a_service_type_id, 1)
-  on conflict (doc_entry_group_id, entry_type_id, service_type_id) do nothing;
+  on conflict do nothing;
 
   if not exists (select 1 from doc_entry_types_temp t
                   where t.doc_entry_group_id = v_group and t.entry_type_id = v_entry and t.cause = 0) then

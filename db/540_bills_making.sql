@@ -276,11 +276,13 @@ begin
     continue when not found;
     select min(currency) into v_currency from bvx_bill_charges;
     insert into bills (client_id, contract_id, service_group_id, service_group_ids, doc_type_id, begin_date,
-                       end_date, bill_date, bill_base, bill_group_id, oper_code, currency, account_id, nds_usage)
+                       end_date, bill_date, bill_base, bill_group_id, oper_code, currency, account_id, nds_usage,
+                       payment_plan_id)
     values (g.client_id, g.contract_id, g.service_group_id, g.service_group_id::text, a_doc_type_id, a_begin_date,
             a_end_date, coalesce(a_bill_date, localtimestamp(0)),
             format('%s за период с %s по %s', dt.name, to_char(a_begin_date, 'DD.MM.YYYY'), to_char(a_end_date, 'DD.MM.YYYY')),
-            a_bill_group_id, nullif(a_oper_code, 'all'), v_currency, g.account_id, dt.nds_usage)
+            a_bill_group_id, nullif(a_oper_code, 'all'), v_currency, g.account_id, dt.nds_usage,
+            bvx_payment_plan.plan_for(a_doc_type_id, g.service_group_id, a_bill_group_id))
     returning bill_id into v_bill;
     -- One line per entry type: the charges summed exactly, then rounded once.
     with lines as (
