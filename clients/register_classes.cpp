@@ -6,6 +6,7 @@
 #include "requests/requests_screens.h"
 #include "tasks/calendar_screens.h"
 #include "tasks/task_screens.h"
+#include "voip/trunk_screens.h"
 
 #include "clientcard/client_card.h"
 #include "clientcard/client_groups_tree.h"
@@ -120,6 +121,7 @@ void RegisterClientsClasses()
     RegisterCloseOpenClasses();
     RegisterRequestsClasses();
     RegisterTaskClasses();
+    RegisterVoipClasses();
     RegisterInterceptionClasses();
     RegisterGroupOpsClasses();
     // The client list archives a client with its dependants and restores archived clients.
