@@ -6,6 +6,7 @@
 #include "requests/requests_screens.h"
 #include "tasks/calendar_screens.h"
 #include "tasks/task_screens.h"
+#include "voip/cgp_screens.h"
 #include "voip/trunk_screens.h"
 
 #include "clientcard/client_card.h"
@@ -122,6 +123,7 @@ void RegisterClientsClasses()
     RegisterRequestsClasses();
     RegisterTaskClasses();
     RegisterVoipClasses();
+    RegisterCgpClasses();
     RegisterInterceptionClasses();
     RegisterGroupOpsClasses();
     // The client list archives a client with its dependants and restores archived clients.
