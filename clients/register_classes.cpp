@@ -8,6 +8,7 @@
 #include "tasks/task_screens.h"
 #include "voip/cgp_screens.h"
 #include "voip/trunk_screens.h"
+#include "voip/web_login_screens.h"
 
 #include "clientcard/client_card.h"
 #include "clientcard/client_groups_tree.h"
@@ -124,6 +125,7 @@ void RegisterClientsClasses()
     RegisterTaskClasses();
     RegisterVoipClasses();
     RegisterCgpClasses();
+    RegisterWebLoginClasses();
     RegisterInterceptionClasses();
     RegisterGroupOpsClasses();
     // The client list archives a client with its dependants and restores archived clients.
