@@ -7,6 +7,9 @@
 #include "requests/requests_screens.h"
 #include "tasks/calendar_screens.h"
 #include "tasks/task_screens.h"
+#include "voip/cgp_screens.h"
+#include "voip/trunk_screens.h"
+#include "voip/web_login_screens.h"
 
 #include "clientcard/client_card.h"
 #include "clientcard/client_groups_tree.h"
@@ -121,6 +124,9 @@ void RegisterClientsClasses()
     RegisterCloseOpenClasses();
     RegisterRequestsClasses();
     RegisterTaskClasses();
+    RegisterVoipClasses();
+    RegisterCgpClasses();
+    RegisterWebLoginClasses();
     RegisterInterceptionClasses();
     RegisterGroupOpsClasses();
     RegisterLimitClasses();
