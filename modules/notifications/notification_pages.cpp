@@ -313,6 +313,7 @@ TNotificationFilesPage::TNotificationFilesPage(QWidget *AParent) : QWidget(APare
     connect(btShowFile, &QToolButton::clicked, this, [this] { GuardedCall([this] { ShowCurrent(); }); });
     connect(lvFiles, &QTreeWidget::itemDoubleClicked, this,
             [this] { GuardedCall([this] { FReadOnly ? ViewCurrent() : EditCurrent(); }); });
+    connect(lvFiles, &QTreeWidget::currentItemChanged, this, [this] { UpdateShowFile(); });
 }
 
 void TNotificationFilesPage::Load(TbuDBConnection *C, qint64 ANotificationId)
@@ -348,7 +349,15 @@ void TNotificationFilesPage::Fill()
     btDeleteFile->setEnabled(!FReadOnly && lvFiles->topLevelItemCount() > 0);
     btEditFile->setEnabled(!FReadOnly && lvFiles->topLevelItemCount() > 0);
     btView->setEnabled(lvFiles->topLevelItemCount() > 0);
-    btShowFile->setEnabled(lvFiles->topLevelItemCount() > 0);
+    UpdateShowFile();
+}
+
+void TNotificationFilesPage::UpdateShowFile()
+{
+    // Only a generated file has a content to look at.
+    QTreeWidgetItem *i = lvFiles->currentItem();
+    const TNotificationFileRow r = i ? RowOf(i->data(0, Qt::UserRole).toLongLong()) : TNotificationFileRow{};
+    btShowFile->setEnabled(i && !r.Name.isEmpty() && r.Generated);
 }
 
 void TNotificationFilesPage::SetReadOnly(bool AReadOnly)

@@ -93,6 +93,7 @@ private:
         QByteArray Data;
     };
     void Fill();
+    void UpdateShowFile();
     // The row of a list item as it stands (stored, changed here or chosen here).
     TNotificationFileRow RowOf(qint64 AKey) const;
 

@@ -314,6 +314,7 @@ TEST_F(NotificationFileTest, AnEditedAttachmentWritesItsContentOnlyWhenItChanged
             return true;
         };
         page->lvFiles->setCurrentItem(page->lvFiles->topLevelItem(0));
+        EXPECT_TRUE(page->btShowFile->isEnabled());
         page->EditCurrent();
         return true;
     });
@@ -334,6 +335,7 @@ TEST_F(NotificationFileTest, AnEditedAttachmentWritesItsContentOnlyWhenItChanged
         page->lvFiles->setCurrentItem(page->lvFiles->topLevelItem(0));
         page->EditCurrent();
         EXPECT_EQ(page->lvFiles->topLevelItem(0)->text(2), u"нет"_qs);
+        EXPECT_FALSE(page->btShowFile->isEnabled()) << "nothing generated to open";
         return true;
     });
     EXPECT_EQ(stored(), "Акт|0|1|all.zip|null");
