@@ -249,7 +249,13 @@ TfrmNotificationFile::TfrmNotificationFile(QWidget *AOwner, const QString &AFold
     buttons->button(QDialogButtonBox::Cancel)->setText(u"Отмена"_qs);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    outer->addWidget(buttons);
+    auto *bottom = new QHBoxLayout;
+    lblKey = new QLabel(this);
+    lblKey->setObjectName(u"lblKey"_qs);
+    lblKey->hide();
+    bottom->addWidget(lblKey);
+    bottom->addWidget(buttons, 1);
+    outer->addLayout(bottom);
     resize(560, 330);
 
     const QList<TrExportFilter> &all = ExportFilters();
@@ -370,6 +376,10 @@ void TfrmNotificationFile::Load(const TNotificationFileRow &ARow)
     chbToCommonZip->setChecked(!ARow.ZipCommonName.isEmpty());
     (FFileSource == nfsReportForm ? rbReportForm : rbFileOnDisc)->setChecked(true);
     AddHistoryTab(ARow);
+    // With a debug level the key of a stored row shows.
+    lblKey->setVisible(ARow.Id > 0 && GlobalReadInteger(u"debug"_qs, u"debug"_qs, 0) > 0);
+    lblKey->setText(QString::number(ARow.Id));
+    lblKey->setToolTip(u"notification_files.notification_file_id"_qs);
     // The page last shown comes back for a stored row when the user keeps pages ("save_pages").
     PageControl->setCurrentIndex(0);
     if (TGlobalConfig *cfg = GlobalConfig(); cfg && !FInserting && cfg->ReadBoolean(u"setup"_qs, u"save_pages"_qs, false)) {

@@ -96,6 +96,7 @@ public:
     QLineEdit *edReportName = nullptr, *edFileName = nullptr, *edZipCommonName = nullptr;
     QComboBox *cbFileFormat = nullptr, *cbAutoGenerateOptions = nullptr;
     QLabel *imReportGenerated = nullptr, *imFileGenerated = nullptr;
+    QLabel *lblKey = nullptr; // the stored row's key, with a debug level
     QCheckBox *chbNeedToZip = nullptr, *chbToCommonZip = nullptr;
     QGroupBox *gbArchive = nullptr;
     QWidget *pnlArchive = nullptr;

@@ -291,6 +291,7 @@ TNotificationFilesPage::TNotificationFilesPage(QWidget *AParent) : QWidget(APare
     lvFiles = new QTreeWidget(this);
     lvFiles->setObjectName(u"lvFiles"_qs);
     lvFiles->setRootIsDecorated(false);
+    lvFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvFiles->setHeaderLabels({u"Имя файла"_qs, u"Источник"_qs, u"Сгенерирован"_qs, u"Авто генерация"_qs,
                               u"Архивировать"_qs});
     for (int c = 0; c + 1 < lvFiles->columnCount(); ++c)
@@ -307,11 +308,12 @@ TNotificationFilesPage::TNotificationFilesPage(QWidget *AParent) : QWidget(APare
     connect(btAddFile, &QToolButton::clicked, this, [this] { GuardedCall([this] { AddFile(); }); });
     connect(btNewFile, &QToolButton::clicked, this, [this] { GuardedCall([this] { NewFile(); }); });
     connect(btEditFile, &QToolButton::clicked, this, [this] { GuardedCall([this] { EditCurrent(); }); });
-    connect(btDeleteFile, &QToolButton::clicked, this, [this] { GuardedCall([this] { DeleteCurrent(); }); });
+    connect(btDeleteFile, &QToolButton::clicked, this, [this] { GuardedCall([this] { DeleteSelected(); }); });
     connect(btView, &QToolButton::clicked, this, [this] { GuardedCall([this] { ViewCurrent(); }); });
     connect(btShowFile, &QToolButton::clicked, this, [this] { GuardedCall([this] { ShowCurrent(); }); });
     connect(lvFiles, &QTreeWidget::itemDoubleClicked, this,
             [this] { GuardedCall([this] { FReadOnly ? ViewCurrent() : EditCurrent(); }); });
+    connect(lvFiles, &QTreeWidget::currentItemChanged, this, [this] { UpdateShowFile(); });
 }
 
 void TNotificationFilesPage::Load(TbuDBConnection *C, qint64 ANotificationId)
@@ -347,7 +349,15 @@ void TNotificationFilesPage::Fill()
     btDeleteFile->setEnabled(!FReadOnly && lvFiles->topLevelItemCount() > 0);
     btEditFile->setEnabled(!FReadOnly && lvFiles->topLevelItemCount() > 0);
     btView->setEnabled(lvFiles->topLevelItemCount() > 0);
-    btShowFile->setEnabled(lvFiles->topLevelItemCount() > 0);
+    UpdateShowFile();
+}
+
+void TNotificationFilesPage::UpdateShowFile()
+{
+    // Only a generated file has a content to look at.
+    QTreeWidgetItem *i = lvFiles->currentItem();
+    const TNotificationFileRow r = i ? RowOf(i->data(0, Qt::UserRole).toLongLong()) : TNotificationFileRow{};
+    btShowFile->setEnabled(i && !r.Name.isEmpty() && r.Generated);
 }
 
 void TNotificationFilesPage::SetReadOnly(bool AReadOnly)
@@ -446,19 +456,29 @@ void TNotificationFilesPage::EditCurrent()
         lvFiles->setCurrentItem(lvFiles->topLevelItem(row));
 }
 
-void TNotificationFilesPage::DeleteCurrent()
+void TNotificationFilesPage::DeleteSelected()
 {
-    QTreeWidgetItem *i = lvFiles->currentItem();
-    if (FReadOnly || !i)
+    if (FReadOnly)
         return;
-    const qint64 key = i->data(0, Qt::UserRole).toLongLong();
-    if (key < 0) {
-        FPending.removeAt(int(-1 - key));
-    } else {
-        FDeleted << key;
-        FUpdated.remove(key);
+    QList<qint64> keys;
+    for (QTreeWidgetItem *i : lvFiles->selectedItems())
+        keys << i->data(0, Qt::UserRole).toLongLong();
+    if (keys.isEmpty() && lvFiles->currentItem())
+        keys << lvFiles->currentItem()->data(0, Qt::UserRole).toLongLong();
+    if (keys.isEmpty() || !ConfirmDeleteName(this, u"выделенные записи"_qs))
+        return;
+    // Chosen ones by their places, from the last, so the others keep theirs.
+    std::sort(keys.begin(), keys.end());
+    for (qint64 key : std::as_const(keys)) {
+        if (key < 0) {
+            FPending.removeAt(int(-1 - key));
+        } else {
+            FDeleted << key;
+            FUpdated.remove(key);
+        }
     }
     Fill();
+    InformationDlg(this, DeletedRowsText(int(keys.size())), {bvx_mbOK});
 }
 
 QString TNotificationFilesPage::PrivateDir()

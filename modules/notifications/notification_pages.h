@@ -59,7 +59,8 @@ public:
     // The attachment dialog for a new file (report form or file on disk) or the current one.
     void NewFile();
     void EditCurrent();
-    void DeleteCurrent();
+    // The selected rows go from the list (after a confirmation); stored ones with the card's OK.
+    void DeleteSelected();
     // "Просмотр": the record viewer over the list.
     void ViewCurrent();
     // "Открыть файл": the stored (or chosen) content, opened when it is a document.
@@ -92,6 +93,7 @@ private:
         QByteArray Data;
     };
     void Fill();
+    void UpdateShowFile();
     // The row of a list item as it stands (stored, changed here or chosen here).
     TNotificationFileRow RowOf(qint64 AKey) const;
 

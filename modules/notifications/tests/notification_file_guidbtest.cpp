@@ -314,6 +314,7 @@ TEST_F(NotificationFileTest, AnEditedAttachmentWritesItsContentOnlyWhenItChanged
             return true;
         };
         page->lvFiles->setCurrentItem(page->lvFiles->topLevelItem(0));
+        EXPECT_TRUE(page->btShowFile->isEnabled());
         page->EditCurrent();
         return true;
     });
@@ -334,6 +335,7 @@ TEST_F(NotificationFileTest, AnEditedAttachmentWritesItsContentOnlyWhenItChanged
         page->lvFiles->setCurrentItem(page->lvFiles->topLevelItem(0));
         page->EditCurrent();
         EXPECT_EQ(page->lvFiles->topLevelItem(0)->text(2), u"нет"_qs);
+        EXPECT_FALSE(page->btShowFile->isEnabled()) << "nothing generated to open";
         return true;
     });
     EXPECT_EQ(stored(), "Акт|0|1|all.zip|null");
@@ -357,6 +359,7 @@ TEST_F(NotificationFileTest, AStoredAttachmentShowsItsChangeHistoryAndANewOneHas
         page->ShowFileDialog = [&](TfrmNotificationFile *D) {
             EXPECT_EQ(D->PageControl->count(), 2);
             EXPECT_EQ(D->PageControl->tabText(1), u"Протокол"_qs);
+            EXPECT_FALSE(D->lblKey->isVisibleTo(D)) << "the key shows with a debug level only";
             if (!D->FHistory)
                 return false;
             D->FHistory->Period()->SetPeriod(TDateTime(0), TDateTime(0));
@@ -382,12 +385,17 @@ TEST_F(NotificationFileTest, AStoredAttachmentShowsItsChangeHistoryAndANewOneHas
             return false;
         };
         page->NewFile();
-        // A stored one comes back on the page last shown when pages are kept.
+        // A stored one comes back on the page last shown when pages are kept; with a debug
+        // level its key shows.
+        GlobalConfig()->WriteInteger(u"debug"_qs, u"debug"_qs, 1);
         page->ShowFileDialog = [&](TfrmNotificationFile *D) {
             EXPECT_EQ(D->PageControl->currentIndex(), 1);
+            EXPECT_TRUE(D->lblKey->isVisibleTo(D));
+            EXPECT_EQ(D->lblKey->text().toStdString(), fid);
             return false;
         };
         page->EditCurrent();
+        GlobalConfig()->WriteInteger(u"debug"_qs, u"debug"_qs, 0);
         return false;
     });
     GlobalConfig()->WriteBoolean(u"setup"_qs, u"save_pages"_qs, false);

@@ -311,8 +311,31 @@ TEST_F(NotificationPagesTest, TheFilesPageShowsOnlyDocumentsFromItsOwnFolderAndW
             EXPECT_TRUE(boxes->seen[0].Text.contains(u"не открываются"_qs));
         }
         boxes->seen.clear();
-        // Deleted on the page, gone only with OK.
-        page->DeleteCurrent();
+        // Two files chosen now and the stored script, selected together: one confirmation, one
+        // count, and the stored one gone only with OK.
+        for (const char *name : {"note.txt", "plan.txt"}) {
+            const QString path = DiskFile(QString::fromLatin1(name), "text");
+            page->ChooseFile = [path](QWidget *) { return path; };
+            page->AddFile();
+        }
+        EXPECT_EQ(Column(page->lvFiles, 0), (QStringList{u"report.pdf"_qs, u"run.sh"_qs, u"note.txt"_qs, u"plan.txt"_qs}));
+        page->lvFiles->clearSelection();
+        for (int k = 1; k < 4; ++k)
+            page->lvFiles->topLevelItem(k)->setSelected(true);
+        boxes->answer = mrCancel;
+        page->DeleteSelected();
+        EXPECT_EQ(page->lvFiles->topLevelItemCount(), 4) << "not confirmed: nothing goes";
+        boxes->seen.clear();
+        boxes->answer = mrOk;
+        for (int k = 1; k < 4; ++k)
+            page->lvFiles->topLevelItem(k)->setSelected(true);
+        page->DeleteSelected();
+        EXPECT_EQ(boxes->seen.size(), 2);
+        if (boxes->seen.size() == 2) {
+            EXPECT_TRUE(boxes->seen[0].Text.contains(u"выделенные записи"_qs));
+            EXPECT_EQ(boxes->seen[1].Text, u"Удалено 3 строк."_qs);
+        }
+        boxes->seen.clear();
         EXPECT_EQ(Column(page->lvFiles, 0), QStringList{u"report.pdf"_qs});
         EXPECT_EQ(Q("select count(*) from notification_files where notification_id = " + nid), "2");
         card->SaveData();
