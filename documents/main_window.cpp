@@ -222,9 +222,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     for (QAction *a : {acNewBill, acEditBill, acViewBill, acDelBill})
         tools->addAction(a);
     tools->addSeparator();
-    auto *popup = new QMenu(this);
-    popup->setObjectName(QStringLiteral("TBXPopupMenu1"));
-    frameBills->vstBills->SetPopupMenu(popup);
+    QMenu *popup = frameBills->TBXPopupMenu1;
     for (QAction *a : {acNewBill, acEditBill, acViewBill, acDelBill, acSelectAll}) {
         docs->addAction(a);
         popup->addAction(a);

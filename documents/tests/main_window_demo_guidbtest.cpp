@@ -530,6 +530,25 @@ TEST_F(BillMainWindow, GroupedByTheStatesTheGroupRowsShowTheIconsAndACollapsedGr
     EXPECT_EQ(tree->Text(row, states), QStringLiteral(" "));
     EXPECT_EQ(L()->StatesCellRecord(row, w->GetColumn(L()->Container()->FieldByName(QStringLiteral("client")))), nullptr);
 
+    // A filter in place narrows the rows; "select all" then takes only those.
+    const TBillSearch::TBill *first = L()->CurrentBill();
+    ASSERT_NE(first, nullptr);
+    const QString number = first->Number;
+    w->QuickFilter()->SetParams(number, w->GetColumn(L()->Container()->FieldByName(QStringLiteral("bill_number"))),
+                                qfoStrict);
+    QApplication::processEvents();
+    const QList<qint64> filtered = L()->ShownIds();
+    ASSERT_GE(filtered.size(), 1);
+    for (const TBillSearch::TBill &b : L()->Bills())
+        if (filtered.contains(b.Id)) {
+            EXPECT_EQ(b.Number, number);
+        }
+    window->acSelectAll->trigger();
+    EXPECT_EQ(L()->SelectedBills().size(), filtered.size());
+    w->ResetQuickFilter();
+    QApplication::processEvents();
+    EXPECT_GT(L()->ShownIds().size(), filtered.size());
+
     w->GroupByField(QStringLiteral("_states_"), false);
     QApplication::processEvents();
     // The group with the most documents.

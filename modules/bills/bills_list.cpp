@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QHeaderView>
 #include <QPainter>
 #include <QRadioButton>
@@ -254,6 +255,10 @@ TframeBillsList::TframeBillsList(QWidget *Parent) : QWidget(Parent)
     wrapper->PaintStates = [this](QPainter &P, PVirtualNode N, TColumnIndex C, QRect R) { PaintStates(P, N, C, R); };
     FWrapper = std::move(wrapper);
     FWrapper->SetMultiSelect(true);
+    // The popup menu goes in before the tools, which add their submenu to it.
+    TBXPopupMenu1 = new QMenu(this);
+    TBXPopupMenu1->setObjectName(QStringLiteral("TBXPopupMenu1"));
+    vstBills->SetPopupMenu(TBXPopupMenu1);
     FWrapper->AttachTools(TBXDock5, false, QString());
     FWrapper->SetRecords(FrsBills.get());
     FWrapper->SetColorField(FContainer->FieldByName(QStringLiteral("$doc_type_color")));

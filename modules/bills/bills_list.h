@@ -100,6 +100,7 @@ public:
 
     TVirtualStringTree *vstBills = nullptr;
     QWidget *TBXDock5 = nullptr; // the grid tools
+    class QMenu *TBXPopupMenu1 = nullptr; // the grid's popup menu, with the tools' submenu
     QTableWidget *vstEntries = nullptr, *vstRefBills = nullptr;
     QTabWidget *SpTBXTabControl1 = nullptr;
     QTextBrowser *htSumms = nullptr, *htContrInfo = nullptr;
