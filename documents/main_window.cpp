@@ -391,11 +391,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     // The grids' layouts of the last run: the list's columns, sort, groups, filters, formats
     // and totals; the entries' columns.
     frameBills->LoadLayout(kSection + QStringLiteral("\\Bills"));
-    {
-        const QString state = GlobalReadString(kSection + QStringLiteral("\\Entries"), QStringLiteral("columns"), QString());
-        if (!state.isEmpty())
-            frameBills->vstEntries->horizontalHeader()->restoreState(QByteArray::fromBase64(state.toLatin1()));
-    }
+    frameBills->LoadEntriesLayout(kSection + QStringLiteral("\\Entries"));
     frameBills->SetInfoHeight(GlobalReadInteger(kSection, QStringLiteral("TabPanelsSplitter"), kInfoHeight));
     frameBillsSearchParams->LoadState();
     ApplySettings();
@@ -412,8 +408,7 @@ TfrmMain::~TfrmMain()
         if (FChildFields)
             FChildFields->SaveState(kSection);
         frameBills->SaveLayout(kSection + QStringLiteral("\\Bills"));
-        c->WriteString(kSection + QStringLiteral("\\Entries"), QStringLiteral("columns"),
-                       QString::fromLatin1(frameBills->vstEntries->horizontalHeader()->saveState().toBase64()));
+        frameBills->SaveEntriesLayout(kSection + QStringLiteral("\\Entries"));
         c->WriteInteger(kSection, QStringLiteral("TabPanelsSplitter"), frameBills->InfoHeight());
         frameBillsSearchParams->SaveState();
     }
