@@ -539,8 +539,13 @@ void TframeBillsList::Rebuild(const QList<qint64> &ASelect)
 
     FRebuilding = true;
     try {
+        // The fields by name once, not for every document.
+        QHash<const char *, TbuField *> fields;
         const auto set = [&](TbuRecord R, const char *AName, const QVariant &V) {
-            FContainer->FieldByName(QString::fromLatin1(AName))->SetAsVariant(R, V);
+            TbuField *&f = fields[AName];
+            if (!f)
+                f = FContainer->FieldByName(QString::fromLatin1(AName));
+            f->SetAsVariant(R, V);
         };
         const auto date = [](const QDate &D) { return D.isValid() ? QVariant(D) : QVariant(); };
         const auto money = [](const QString &T) {
