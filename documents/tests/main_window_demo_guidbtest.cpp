@@ -601,6 +601,7 @@ TEST_F(BillMainWindow, GroupedByTheStatesTheGroupRowsShowTheIconsAndACollapsedGr
     tree->SetExpanded(group, true);
     EXPECT_TRUE(L()->SelectedBills().isEmpty());
     tree->SetExpanded(group, false);
+    window->resize(1280, 760);
     QApplication::processEvents();
     bvxtest::SaveShot(window.get(), QStringLiteral("bxbill_main_window_grouped"));
 
