@@ -222,9 +222,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     for (QAction *a : {acNewBill, acEditBill, acViewBill, acDelBill})
         tools->addAction(a);
     tools->addSeparator();
-    auto *popup = new QMenu(this);
-    popup->setObjectName(QStringLiteral("TBXPopupMenu1"));
-    frameBills->vstBills->SetPopupMenu(popup);
+    QMenu *popup = frameBills->TBXPopupMenu1;
     for (QAction *a : {acNewBill, acEditBill, acViewBill, acDelBill, acSelectAll}) {
         docs->addAction(a);
         popup->addAction(a);
@@ -393,11 +391,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     // The grids' layouts of the last run: the list's columns, sort, groups, filters, formats
     // and totals; the entries' columns.
     frameBills->LoadLayout(kSection + QStringLiteral("\\Bills"));
-    {
-        const QString state = GlobalReadString(kSection + QStringLiteral("\\Entries"), QStringLiteral("columns"), QString());
-        if (!state.isEmpty())
-            frameBills->vstEntries->horizontalHeader()->restoreState(QByteArray::fromBase64(state.toLatin1()));
-    }
+    frameBills->LoadEntriesLayout(kSection + QStringLiteral("\\Entries"));
     frameBills->SetInfoHeight(GlobalReadInteger(kSection, QStringLiteral("TabPanelsSplitter"), kInfoHeight));
     frameBillsSearchParams->LoadState();
     ApplySettings();
@@ -414,8 +408,7 @@ TfrmMain::~TfrmMain()
         if (FChildFields)
             FChildFields->SaveState(kSection);
         frameBills->SaveLayout(kSection + QStringLiteral("\\Bills"));
-        c->WriteString(kSection + QStringLiteral("\\Entries"), QStringLiteral("columns"),
-                       QString::fromLatin1(frameBills->vstEntries->horizontalHeader()->saveState().toBase64()));
+        frameBills->SaveEntriesLayout(kSection + QStringLiteral("\\Entries"));
         c->WriteInteger(kSection, QStringLiteral("TabPanelsSplitter"), frameBills->InfoHeight());
         frameBillsSearchParams->SaveState();
     }

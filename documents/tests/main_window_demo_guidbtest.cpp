@@ -191,9 +191,25 @@ TEST_F(BillMainWindow, AClientGroupsMonthThenASecondMonthAppendedWithEntriesAndR
     ASSERT_GT(withEntries, 0);
     L()->SelectIds({withEntries});
     L()->SetInfoPanel(TframeBillsList::ipEntries);
-    EXPECT_EQ(L()->vstEntries->rowCount(), 2);
-    EXPECT_EQ(L()->vstEntries->item(0, 0)->text(), QStringLiteral("Абонентская плата"));
+    EXPECT_EQ(L()->EntriesCount(), 2);
+    EXPECT_EQ(L()->EntryText(0, QStringLiteral("name")), QStringLiteral("Абонентская плата"));
+    EXPECT_EQ(L()->EntryImage(0), -1);
     bvxtest::SaveShot(L()->SpTBXTabControl1, QStringLiteral("bxbill_info_panel"));
+    // The marks of the entries: incorrect before written by hand before negative.
+    const std::string entries = "from doc_entries where bill_id = " + std::to_string(withEntries);
+    const std::string first = scalar(c.get(), "select min(doc_entry_id) " + entries);
+    const std::string second = scalar(c.get(), "select max(doc_entry_id) " + entries);
+    for (const auto &[sql, marks] : {std::pair{std::string("update doc_entries set is_incorrect = 1, is_manual = 1 where doc_entry_id = ") + first
+                                                   + "; update doc_entries set is_manual = 1 where doc_entry_id = " + second,
+                                               std::pair{6, 10}},
+                                     std::pair{std::string("update doc_entries set is_manual = 0, amount = -abs(amount), nds_sum = "
+                                                           "-abs(nds_sum) where doc_entry_id = ") + second,
+                                               std::pair{6, 9}}}) {
+        bvxtest::exec(c.get(), sql);
+        L()->RefreshInfoPanel();
+        EXPECT_EQ(L()->EntryImage(0), marks.first) << sql;
+        EXPECT_EQ(L()->EntryImage(1), marks.second) << sql;
+    }
 
     // Its related documents: a document made from it, not in the list, is added by a double click.
     const qint64 current = L()->CurrentBill()->Id;
@@ -502,12 +518,12 @@ TEST_F(BillMainWindow, ASearchFindingNothingEmptiesTheListAndItsPanel)
             break;
         }
     L()->SetInfoPanel(TframeBillsList::ipEntries);
-    ASSERT_GT(L()->vstEntries->rowCount(), 0);
+    ASSERT_GT(L()->EntriesCount(), 0);
     P()->edBillNum->setText(QStringLiteral("нет-такого-*"));
     window->btnRefresh->click();
     EXPECT_TRUE(L()->ShownIds().isEmpty());
     EXPECT_TRUE(L()->Bills().isEmpty());
-    EXPECT_EQ(L()->vstEntries->rowCount(), 0);
+    EXPECT_EQ(L()->EntriesCount(), 0);
     L()->SetInfoPanel(TframeBillsList::ipSums);
     EXPECT_TRUE(L()->htSumms->toPlainText().contains(QStringLiteral("Нет выбранных документов")));
     EXPECT_TRUE(L()->SavedCsv().isEmpty());
@@ -529,6 +545,25 @@ TEST_F(BillMainWindow, GroupedByTheStatesTheGroupRowsShowTheIconsAndACollapsedGr
     EXPECT_NE(L()->StatesCellRecord(row, states), nullptr);
     EXPECT_EQ(tree->Text(row, states), QStringLiteral(" "));
     EXPECT_EQ(L()->StatesCellRecord(row, w->GetColumn(L()->Container()->FieldByName(QStringLiteral("client")))), nullptr);
+
+    // A filter in place narrows the rows; "select all" then takes only those.
+    const TBillSearch::TBill *first = L()->CurrentBill();
+    ASSERT_NE(first, nullptr);
+    const QString number = first->Number;
+    w->QuickFilter()->SetParams(number, w->GetColumn(L()->Container()->FieldByName(QStringLiteral("bill_number"))),
+                                qfoStrict);
+    QApplication::processEvents();
+    const QList<qint64> filtered = L()->ShownIds();
+    ASSERT_GE(filtered.size(), 1);
+    for (const TBillSearch::TBill &b : L()->Bills())
+        if (filtered.contains(b.Id)) {
+            EXPECT_EQ(b.Number, number);
+        }
+    window->acSelectAll->trigger();
+    EXPECT_EQ(L()->SelectedBills().size(), filtered.size());
+    w->ResetQuickFilter();
+    QApplication::processEvents();
+    EXPECT_GT(L()->ShownIds().size(), filtered.size());
 
     w->GroupByField(QStringLiteral("_states_"), false);
     QApplication::processEvents();
@@ -566,6 +601,7 @@ TEST_F(BillMainWindow, GroupedByTheStatesTheGroupRowsShowTheIconsAndACollapsedGr
     tree->SetExpanded(group, true);
     EXPECT_TRUE(L()->SelectedBills().isEmpty());
     tree->SetExpanded(group, false);
+    window->resize(1280, 760);
     QApplication::processEvents();
     bvxtest::SaveShot(window.get(), QStringLiteral("bxbill_main_window_grouped"));
 

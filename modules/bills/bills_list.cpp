@@ -20,6 +20,9 @@
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
+#include <QMenu>
 #include <QHeaderView>
 #include <QPainter>
 #include <QRadioButton>
@@ -73,6 +76,36 @@ QColor ColorOf(int AIndex)
     }
 }
 
+// One picture of the state images: a letter in a box, filled when the state is there.
+void PaintIcon(QPainter *P, const TBillInfo::TIcon &AIcon, const QRect &R)
+{
+    P->save();
+    P->setRenderHint(QPainter::Antialiasing);
+    QFont f = P->font();
+    f.setPixelSize(10);
+    f.setBold(true);
+    P->setFont(f);
+    const QColor c = ColorOf(AIcon.Index);
+    if (AIcon.List == TBillInfo::ilStates3) {
+        P->setPen(QColor(215, 215, 215));
+        P->setBrush(Qt::NoBrush);
+        P->drawRoundedRect(R, 3, 3);
+        P->drawText(R, Qt::AlignCenter, QString(LetterOf(AIcon.Index)));
+    } else if (AIcon.List == TBillInfo::ilStates2) {
+        P->setPen(QPen(c, 1.2));
+        P->setBrush(Qt::NoBrush);
+        P->drawRoundedRect(R, 3, 3);
+        P->drawText(R, Qt::AlignCenter, QString(LetterOf(AIcon.Index)));
+    } else {
+        P->setPen(Qt::NoPen);
+        P->setBrush(c);
+        P->drawRoundedRect(R, 3, 3);
+        P->setPen(Qt::white);
+        P->drawText(R, Qt::AlignCenter, QString(LetterOf(AIcon.Index)));
+    }
+    P->restore();
+}
+
 // The state icons of one document from AX on, centred in the cell's height.
 void PaintIcons(QPainter *P, const TBillSearch::TBill &B, int AX, const QRect &ACell)
 {
@@ -85,25 +118,7 @@ void PaintIcons(QPainter *P, const TBillSearch::TBill &B, int AX, const QRect &A
     f.setBold(true);
     P->setFont(f);
     for (const TBillInfo::TIcon &icon : TBillInfo::StateIcons(B)) {
-        const QRect r(x, y, kSlot - 4, kSlot - 4);
-        const QColor c = ColorOf(icon.Index);
-        if (icon.List == TBillInfo::ilStates3) {
-            P->setPen(QColor(215, 215, 215));
-            P->setBrush(Qt::NoBrush);
-            P->drawRoundedRect(r, 3, 3);
-            P->drawText(r, Qt::AlignCenter, QString(LetterOf(icon.Index)));
-        } else if (icon.List == TBillInfo::ilStates2) {
-            P->setPen(QPen(c, 1.2));
-            P->setBrush(Qt::NoBrush);
-            P->drawRoundedRect(r, 3, 3);
-            P->drawText(r, Qt::AlignCenter, QString(LetterOf(icon.Index)));
-        } else {
-            P->setPen(Qt::NoPen);
-            P->setBrush(c);
-            P->drawRoundedRect(r, 3, 3);
-            P->setPen(Qt::white);
-            P->drawText(r, Qt::AlignCenter, QString(LetterOf(icon.Index)));
-        }
+        PaintIcon(P, icon, QRect(x, y, kSlot - 4, kSlot - 4));
         x += kSlot;
     }
     P->restore();
@@ -161,6 +176,13 @@ QTableWidget *Grid(QWidget *AParent, const char *AName, const QStringList &AHead
     return g;
 }
 
+struct TCol
+{
+    const char *Name, *Caption;
+    TbuDataType Type;
+    bool Visible;
+};
+
 } // namespace
 
 TframeBillsList::TframeBillsList(QWidget *Parent) : QWidget(Parent)
@@ -178,12 +200,6 @@ TframeBillsList::TframeBillsList(QWidget *Parent) : QWidget(Parent)
     TbuDataContainer *bills = base ? base->FindContainer(QStringLiteral("bills")) : nullptr;
     FContainer = bills ? bills->CreateClone(QString(), QStringLiteral("_list"), {}, QString())
                        : std::make_unique<TbuDataContainer>(nullptr, QStringLiteral("bills"), QStringLiteral("bills"));
-    struct TCol
-    {
-        const char *Name, *Caption;
-        TbuDataType Type;
-        bool Visible;
-    };
     const TCol cols[] = {{"bill_id", "Код документа", ftuInteger, false},
                          {"client_id", "Код клиента", ftuInteger, false},
                          {"contract_id", "Код договора", ftuInteger, false},
@@ -254,6 +270,10 @@ TframeBillsList::TframeBillsList(QWidget *Parent) : QWidget(Parent)
     wrapper->PaintStates = [this](QPainter &P, PVirtualNode N, TColumnIndex C, QRect R) { PaintStates(P, N, C, R); };
     FWrapper = std::move(wrapper);
     FWrapper->SetMultiSelect(true);
+    // The popup menu goes in before the tools, which add their submenu to it.
+    TBXPopupMenu1 = new QMenu(this);
+    TBXPopupMenu1->setObjectName(QStringLiteral("TBXPopupMenu1"));
+    vstBills->SetPopupMenu(TBXPopupMenu1);
     FWrapper->AttachTools(TBXDock5, false, QString());
     FWrapper->SetRecords(FrsBills.get());
     FWrapper->SetColorField(FContainer->FieldByName(QStringLiteral("$doc_type_color")));
@@ -288,9 +308,60 @@ TframeBillsList::TframeBillsList(QWidget *Parent) : QWidget(Parent)
     sl->addLayout(side);
     SpTBXTabControl1->addTab(sums, QStringLiteral("Сумма по документам"));
 
-    vstEntries = Grid(SpTBXTabControl1, "vstEntries",
-                      {QStringLiteral("Статья"), QStringLiteral("Количество"), QStringLiteral("Ед."),
-                       QStringLiteral("Сумма без НДС"), QStringLiteral("НДС"), QStringLiteral("Сумма")});
+    // The entries of the current document: a grid over a container of its own.
+    FEntries = std::make_unique<TbuDataContainer>(nullptr, QStringLiteral("bill_entries"), QStringLiteral("bill_entries"));
+    const TCol entryCols[] = {{"name", "Статья", ftuString, true},
+                              {"value_sum", "Количество", ftuCurrency, true},
+                              {"value_name", "Ед.", ftuString, true},
+                              {"sum", "Сумма без НДС", ftuCurrency, true},
+                              {"nds_sum", "НДС", ftuCurrency, true},
+                              {"total_sum_c", "Сумма", ftuCurrency, true},
+                              {"bill_entry_id", "Код статьи", ftuInteger, false},
+                              {"sort_order", "Порядок", ftuInteger, false},
+                              {"is_incorrect", "Неверная", ftuBoolean, false},
+                              {"is_manual", "Вручную", ftuBoolean, false}};
+    for (const TCol &c : entryCols) {
+        TbuField *f = FEntries->CreateField(QString::fromLatin1(c.Name), fkData, c.Type);
+        f->SetCaption(QString::fromUtf8(c.Caption));
+        f->SetVisible(c.Visible);
+        if (c.Type == ftuCurrency) {
+            f->SetFormat(QLatin1String(c.Name) == QLatin1String("value_sum") ? QStringLiteral("0.##") : QStringLiteral("0.00"));
+            f->SetAlign(taRightJustify);
+        }
+    }
+    FEntries->FieldByName(QStringLiteral("name"))->SetWidth(24);
+    vstEntries = new TVirtualStringTree(SpTBXTabControl1);
+    vstEntries->setObjectName(QStringLiteral("vstEntries"));
+    vstEntries->SetSelectionOptions(vstEntries->SelectionOptions() | toFullRowSelect);
+    // The marks of an entry in the main column: incorrect, else written by hand, else negative.
+    for (int i = 0; i < 14; ++i) {
+        QPixmap pm(kSlot - 4, kSlot - 4);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        TBillInfo::TIcon icon;
+        icon.Index = i;
+        icon.List = TBillInfo::ilStates1;
+        PaintIcon(&p, icon, QRect(0, 0, kSlot - 4, kSlot - 4));
+        FEntryImages.push_back(QIcon(pm));
+    }
+    vstEntries->SetImages(&FEntryImages);
+    vstEntries->OnGetImageIndex = [this](PVirtualNode ANode, TVTImageKind AKind, TColumnIndex AColumn, bool &,
+                                         int &AIndex) {
+        AIndex = -1;
+        if (AColumn != vstEntries->Header().MainColumn() || AKind == ikOverlay)
+            return;
+        TbuRecord r = FwrEntries && FwrEntries->GetNodeType(ANode) == ntRecord ? FwrEntries->GetNodeRecord(ANode) : nullptr;
+        if (!r)
+            return;
+        if (FEntries->FieldByName(QStringLiteral("is_incorrect"))->AsBool(r))
+            AIndex = 6;
+        else if (FEntries->FieldByName(QStringLiteral("is_manual"))->AsBool(r))
+            AIndex = 10;
+        else if (FEntries->FieldByName(QStringLiteral("total_sum_c"))->AsCurrency(r).Value < 0)
+            AIndex = 9;
+    };
+    FwrEntries = std::make_unique<TswVSTWrapper>(this, vstEntries);
+    FwrEntries->SetRecords(FEntries->Records());
     SpTBXTabControl1->addTab(vstEntries, QStringLiteral("Статьи документа"));
     auto *contract = new QWidget(SpTBXTabControl1);
     auto *cl = new QHBoxLayout(contract);
@@ -363,9 +434,10 @@ TframeBillsList::TframeBillsList(QWidget *Parent) : QWidget(Parent)
 
 TframeBillsList::~TframeBillsList()
 {
-    // The wrapper unhooks from the grid before the records go.
+    // The wrappers unhook from the grids before the records go.
     FWrapper.reset();
     FrsBills.reset();
+    FwrEntries.reset();
 }
 
 QList<TBillSearch::TExtraColumn> TframeBillsList::ExtraColumns(QStringList &ANames) const
@@ -467,8 +539,13 @@ void TframeBillsList::Rebuild(const QList<qint64> &ASelect)
 
     FRebuilding = true;
     try {
+        // The fields by name once, not for every document.
+        QHash<const char *, TbuField *> fields;
         const auto set = [&](TbuRecord R, const char *AName, const QVariant &V) {
-            FContainer->FieldByName(QString::fromLatin1(AName))->SetAsVariant(R, V);
+            TbuField *&f = fields[AName];
+            if (!f)
+                f = FContainer->FieldByName(QString::fromLatin1(AName));
+            f->SetAsVariant(R, V);
         };
         const auto date = [](const QDate &D) { return D.isValid() ? QVariant(D) : QVariant(); };
         const auto money = [](const QString &T) {
@@ -735,29 +812,71 @@ void TframeBillsList::ShowSums()
 
 void TframeBillsList::ShowEntries()
 {
-    vstEntries->setRowCount(0);
     const TBillSearch::TBill *b = CurrentBill();
-    if (!b)
-        return;
-    int row = 0;
-    for (const TBillSearch::TEntry &e : TBillSearch::Entries(CurrentDBConnection(), {b->Id})) {
-        const qint64 total = TBillInfo::Units(e.Total);
-        if (!FShowEmptyEntries && total == 0)
+    const QList<TBillSearch::TEntry> entries =
+        b ? TBillSearch::Entries(CurrentDBConnection(), {b->Id}) : QList<TBillSearch::TEntry>();
+    const auto money = [](const QString &T) {
+        return T.isEmpty() ? QVariant() : QVariant::fromValue(Currency::FromRaw(TBillInfo::Units(T)));
+    };
+    TbuUpdateGuard guard(FEntries.get());
+    FEntries->Clear();
+    for (const TBillSearch::TEntry &e : entries) {
+        if (!FShowEmptyEntries && TBillInfo::Units(e.Total) == 0)
             continue;
-        vstEntries->insertRow(row);
-        // The marks of an entry: incorrect, else written by hand, else negative.
-        const QString mark = e.IsIncorrect ? QStringLiteral("[!] ") : e.IsManual ? QStringLiteral("[р] ")
-                                                                 : total < 0   ? QStringLiteral("[−] ")
-                                                                               : QString();
-        vstEntries->setItem(row, 0, Cell(mark + e.Name));
-        vstEntries->setItem(row, 1, Cell(TBillInfo::Plain(TBillInfo::Units(e.ValueSum)), true));
-        vstEntries->setItem(row, 2, Cell(e.ValueName));
-        vstEntries->setItem(row, 3, Cell(TBillInfo::Money(TBillInfo::Units(e.Sum)), true));
-        vstEntries->setItem(row, 4, Cell(TBillInfo::Money(TBillInfo::Units(e.Nds)), true));
-        vstEntries->setItem(row, 5, Cell(TBillInfo::Money(total), true));
-        ++row;
+        TbuRecord r = FEntries->CreateRecord();
+        const auto set = [&](const char *AName, const QVariant &V) {
+            FEntries->FieldByName(QString::fromLatin1(AName))->SetAsVariant(r, V);
+        };
+        set("name", e.Name);
+        set("value_sum", money(e.ValueSum));
+        set("value_name", e.ValueName);
+        set("sum", money(e.Sum));
+        set("nds_sum", money(e.Nds));
+        set("total_sum_c", money(e.Total));
+        set("bill_entry_id", e.Id);
+        set("sort_order", e.SortOrder);
+        set("is_incorrect", e.IsIncorrect);
+        set("is_manual", e.IsManual);
+        FEntries->AddRecord(r);
     }
-    vstEntries->resizeColumnToContents(0);
+}
+
+int TframeBillsList::EntriesCount() const
+{
+    return FEntries->Records()->Count();
+}
+
+QString TframeBillsList::EntryText(int ARow, const QString &AField) const
+{
+    if (ARow < 0 || ARow >= FEntries->Records()->Count())
+        return QString();
+    return FEntries->FieldByName(AField)->AsString(FEntries->Records()->begin()[ARow]);
+}
+
+int TframeBillsList::EntryImage(int ARow) const
+{
+    int row = 0;
+    for (PVirtualNode n = vstEntries->GetFirst(); n; n = vstEntries->GetNext(n)) {
+        if (FwrEntries->GetNodeType(n) != ntRecord)
+            continue;
+        if (row++ == ARow) {
+            bool ghosted = false;
+            int index = -1;
+            vstEntries->OnGetImageIndex(n, ikNormal, vstEntries->Header().MainColumn(), ghosted, index);
+            return index;
+        }
+    }
+    return -1;
+}
+
+void TframeBillsList::LoadEntriesLayout(const QString &ASection)
+{
+    FwrEntries->LoadState(ASection, soColumns | soSort | soGroup | soFilters | soFormats | soTotals | soTools);
+}
+
+void TframeBillsList::SaveEntriesLayout(const QString &ASection)
+{
+    FwrEntries->SaveState(ASection, soColumns | soSort | soGroup | soFilters | soFormats | soTotals | soTools);
 }
 
 void TframeBillsList::ShowContractInfo(bool AForce)

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -53,6 +54,14 @@ public:
     // The grid's layout: columns, sort, groups, local filters, formats, totals and tools.
     void LoadLayout(const QString &ASection);
     void SaveLayout(const QString &ASection);
+    // The entries page: its grid's layout, its rows (in load order) and the mark a row shows
+    // (6 incorrect, 10 written by hand, 9 negative, -1 none).
+    void LoadEntriesLayout(const QString &ASection);
+    void SaveEntriesLayout(const QString &ASection);
+    TswVSTWrapper *EntriesWrapper() const { return FwrEntries.get(); }
+    int EntriesCount() const;
+    QString EntryText(int ARow, const QString &AField) const;
+    int EntryImage(int ARow) const;
     enum TInfoPage { ipNone = -1, ipSums = 0, ipEntries = 1, ipContract = 2, ipRefBills = 3 };
 
     // Runs the search; ADecStateCodes: the states it excludes, which also hide documents a later
@@ -100,7 +109,9 @@ public:
 
     TVirtualStringTree *vstBills = nullptr;
     QWidget *TBXDock5 = nullptr; // the grid tools
-    QTableWidget *vstEntries = nullptr, *vstRefBills = nullptr;
+    class QMenu *TBXPopupMenu1 = nullptr; // the grid's popup menu, with the tools' submenu
+    TVirtualStringTree *vstEntries = nullptr;
+    QTableWidget *vstRefBills = nullptr;
     QTabWidget *SpTBXTabControl1 = nullptr;
     QTextBrowser *htSumms = nullptr, *htContrInfo = nullptr;
     QRadioButton *tbxSumCurrs = nullptr, *tbxSumTypes = nullptr;
@@ -133,6 +144,9 @@ private:
     std::unique_ptr<TbuCustomRecordsFilter> FrsBills;
     std::unique_ptr<TswVSTWrapper> FWrapper;
     TbuField *FflBills_States = nullptr, *FflBillId = nullptr;
+    std::unique_ptr<TbuDataContainer> FEntries;
+    std::unique_ptr<TswVSTWrapper> FwrEntries;
+    std::vector<class QIcon> FEntryImages;
     TChildFieldsHelper *FChildFields = nullptr;
     bool FRebuilding = false;
     QSet<qint64> FAdded;

@@ -367,3 +367,45 @@ TEST_F(BillSearch, ABalanceDocumentIsNeitherOfferedNorFound)
     Exec(QStringLiteral("delete from doc_types where doc_type_id = 9773"));
     s.DB()->Commit();
 }
+
+TEST_F(BillSearch, ExtraColumnsHangOnTheDocumentsClientContractAndServiceGroup)
+{
+    Exec(QStringLiteral("insert into category_types (category_type, name) values ('X', 'Проверочные')"));
+    Exec(QStringLiteral("insert into parameter_categories (category_type, name, code) values ('X', 'Т', 'XT73')"));
+    Exec(QStringLiteral("insert into parameter_types (param_code, param_category_id, name, value_type, position)"
+                        " select 'X_T73', param_category_id, 'Т', 'C', 1 from parameter_categories where code = 'XT73'"));
+    Exec(QStringLiteral("insert into client_params (client_id, param_code, value) values (%1, 'X_T73', 'клиентский')")
+             .arg(clientA));
+    Exec(QStringLiteral("insert into contract_params (contract_id, param_code, value)"
+                        " select contract_id, 'X_T73', 'договорной' from bills where bill_id = %1")
+             .arg(dec));
+    Exec(QStringLiteral("insert into service_group_params (service_group_id, param_code, value)"
+                        " select service_group_id, 'X_T73', 'групповой' from bills where bill_id = %1")
+             .arg(dec));
+    s.DB()->Commit();
+    // The keys as the list names them; the code always a bind, also one that reads as SQL.
+    const auto column = [](const char *AFunc, const char *AKey, int ANo, const QString &ACode) {
+        const QString bind = QStringLiteral("xc%1").arg(ANo);
+        return TBillSearch::TExtraColumn{
+            QStringLiteral("%1(%2, cast(:%3 as varchar))")
+                .arg(QLatin1String(AFunc), TBillSearch::ExtraKeyExpression(QLatin1String(AKey)), bind),
+            {qMakePair(bind, QVariant(ACode))}};
+    };
+    const QList<TBillSearch::TExtraColumn> extra{
+        column("bvx_fmt.client_param", "client_id", 0, QStringLiteral("X_T73")),
+        column("bvx_fmt.contract_param", "contract_id", 1, QStringLiteral("X_T73")),
+        column("bvx_fmt.bill_sg_params", "bill_id", 2, QStringLiteral("X_T73")),
+        column("bvx_fmt.bill_sg_params", "bill_id", 3, QStringLiteral("X_T73' or '1' = '1"))};
+    EXPECT_TRUE(TBillSearch::ExtraKeyExpression(QStringLiteral("service_group_id")).isEmpty());
+    QHash<qint64, QStringList> values;
+    for (const TBillSearch::TBill &b : TBillSearch::Find(s.DB(), Clients({clientA, clientB}), extra))
+        values.insert(b.Id, b.Extra);
+    EXPECT_EQ(values.value(dec), (QStringList{QStringLiteral("клиентский"), QStringLiteral("договорной"),
+                                              QStringLiteral("групповой"), QString()}));
+    // Another document of the same client shares only what hangs on the client.
+    EXPECT_EQ(values.value(nov).value(0), QStringLiteral("клиентский"));
+    EXPECT_EQ(values.value(other), (QStringList{QString(), QString(), QString(), QString()}));
+    EXPECT_EQ(TBillSearch::Load(s.DB(), {dec}, extra).value(0).Extra, values.value(dec));
+    EXPECT_TRUE(TBillSearch::Load(s.DB(), {dec}).value(0).Extra.isEmpty());
+    EXPECT_FALSE(s.DB()->InTransaction());
+}
