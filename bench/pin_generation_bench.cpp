@@ -1,7 +1,7 @@
 // PIN card series. A request of 100,000 cards made by the job's generation (numbers checked
 // against the type's resources, the run's log row, the cards, a PIN from the random source and
 // the session limit of each, the PINs drawn again until they are unique), against a plain insert
-// of the same cards and parameter rows; the goal is 3x. Each run is rolled back. The rows live in
+// of the same cards (of one run) and parameter rows; the goal is 3x. Each run is rolled back. The rows live in
 // a database of their own (bvx_pin_generation_bench, made from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
@@ -85,11 +85,15 @@ void BM_PinGeneration_PlainInsert100kCards(benchmark::State &State)
     for (auto _ : State) {
         Exec(c.get(), "begin");
         Exec(c.get(), "set role brovix_owner");
+        // The cards of a run, as the generation writes them (a run's cards skip the commit's check
+        // by name row by row, which the generation replaces by one check of the series).
+        const std::string run = Value(c.get(), "insert into wire_gen_log (wire_type, state_id) values ('K', 'F') returning gen_id");
+        Exec(c.get(), "insert into wire_gen_checked (gen_id, xact) values (" + run + ", pg_current_xact_id())");
         Exec(c.get(), "create temp table plain_cards on commit drop as "
                       "select g, nextval('client_wires_seq') as wire_id from generate_series(1, " + n + ") g");
-        Exec(c.get(), "insert into client_wires (wire_id, name, source_id, wire_type, begin_dt, state_id, wire_qty) "
-                      "select wire_id, '55' || lpad(g::text, 8, '0'), 96801, 'K', date_trunc('day', localtimestamp(0)), 'F', 0 "
-                      "from plain_cards");
+        Exec(c.get(), "insert into client_wires (wire_id, name, source_id, wire_type, begin_dt, state_id, wire_qty, gen_log_id) "
+                      "select wire_id, '55' || lpad(g::text, 8, '0'), 96801, 'K', date_trunc('day', localtimestamp(0)), 'F', 0, "
+                      + run + " from plain_cards");
         Exec(c.get(), "insert into client_wire_params (wire_id, param_code, begin_date, value) "
                       "select wire_id, 'RAD_USER_PASSWORD_WR', date_trunc('day', localtimestamp(0)), lpad(g::text, 10, '7') "
                       "from plain_cards union all "

@@ -8,3 +8,6 @@ alter table wire_type_states
   add column if not exists email_msg     varchar(4000),
   add column if not exists not_available char(1) not null default '0',
   add column if not exists export_code   varchar(64);
+
+-- The seal picture of a company branch: written with the branch on OK of its card.
+alter table company_info add column if not exists seal bytea;
