@@ -951,9 +951,9 @@ TfrmCodeSelector::TfrmCodeSelector(TbuDBConnection *ADB, QWidget *AParent) : QDi
         B->setMenu(menu);
         filters->addWidget(B);
         QListWidget *list = L;
-        connect(L, &QListWidget::itemChanged, this, [this, list] {
+        connect(L, &QListWidget::itemChanged, this, [this, list](QListWidgetItem *I) {
             if (!FRestoring)
-                FilterChanged(list);
+                FilterChanged(list, I);
         });
     };
     filter(btnServiceClass, lstServiceClasses, u"Класс услуг: "_qs, "btnServiceClass");
@@ -1228,14 +1228,17 @@ void TfrmCodeSelector::LoadFilters()
     } catch (const std::exception &e) {
         Failed(e);
     }
-    const auto shown = [](QToolButton *B, bool AShown) {
-        B->setVisible(AShown);
+    // Fixed by the caller: hidden, or shown disabled when asked.
+    const auto shown = [this](QToolButton *B, bool AFree, bool AFixed) {
+        const bool visible = AFree || (AFixed && FDisableWrappers);
+        B->setVisible(visible);
+        B->setEnabled(AFree);
         if (auto *label = qobject_cast<QWidget *>(B->property("label").value<QObject *>()))
-            label->setVisible(AShown);
+            label->setVisible(visible);
     };
-    shown(btnServiceClass, FServiceClass.isEmpty());
-    shown(btnZoneGroups, FUseZoneGroups && lstZoneGroups->count() > 1);
-    shown(btnCallTypes, FCallTypeIds.size() != 1);
+    shown(btnServiceClass, FServiceClass.isEmpty(), true);
+    shown(btnZoneGroups, FUseZoneGroups && lstZoneGroups->count() > 1, FUseZoneGroups && !FZoneGroupIds.isEmpty());
+    shown(btnCallTypes, FCallTypeIds.size() != 1, true);
     FilterCallTypes();
     for (QListWidget *l : {lstServiceClasses, lstZoneGroups, lstCallTypes})
         UpdateFilterButton(l);
@@ -1266,8 +1269,21 @@ void TfrmCodeSelector::UpdateFilterButton(QListWidget *AList)
     b->setToolTip(caption);
 }
 
-void TfrmCodeSelector::FilterChanged(QListWidget *AList)
+void TfrmCodeSelector::SetDisableWrappers(bool AOn)
 {
+    FDisableWrappers = AOn;
+    LoadFilters();
+}
+
+void TfrmCodeSelector::FilterChanged(QListWidget *AList, QListWidgetItem *AItem)
+{
+    // A single scheme: the one marked last stays.
+    if (AList == lstZoneGroups && FSingleZoneGroup && AItem && AItem->checkState() == Qt::Checked) {
+        const QSignalBlocker block(AList);
+        for (QListWidgetItem *i : ListItems(AList, false))
+            if (i != AItem)
+                i->setCheckState(Qt::Unchecked);
+    }
     if (AList == lstServiceClasses) {
         FilterCallTypes();
         UpdateFilterButton(lstCallTypes);

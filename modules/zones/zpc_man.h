@@ -22,6 +22,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QToolButton;
 class QPushButton;
 class QSplitter;
@@ -184,6 +185,10 @@ public:
     void SetCanNotSelectChild(bool AOn);
     // Marking a code marks its subtree; only codes without sub-codes are the result.
     void SetAutoCheckChildren(bool AOn);
+    // A filter the caller fixed is shown disabled instead of hidden.
+    void SetDisableWrappers(bool AOn);
+    // One zone scheme at most may be marked.
+    void SetDisableZoneGroupsMultiselect(bool AOn) { FSingleZoneGroup = AOn; }
     int MaxPhoneCodes() const { return FMaxPhoneCodes; }
     bool OverLimit() const;
     void accept() override;
@@ -255,7 +260,7 @@ private:
     // The filters' lists, their captions and what they ask of a search.
     void LoadFilters();
     void FilterCallTypes();
-    void FilterChanged(QListWidget *AList);
+    void FilterChanged(QListWidget *AList, QListWidgetItem *AItem);
     void UpdateFilterButton(QListWidget *AList);
     TCodeSearch FilterSearch() const;
     // The tree's marks into FMarks (codes not shown keep theirs), and FMarks back onto the tree.
@@ -272,6 +277,7 @@ private:
     QList<qint64> FZoneGroupIds, FZoneIds, FExcludeIds, FInitialIds;
     bool FCommonCodes = false, FAnyZone = false, FAddCanChangeCallType = false;
     bool FCanNotSelectChild = false, FAutoCheckChildren = false, FUseZoneGroups = false;
+    bool FDisableWrappers = false, FSingleZoneGroup = false;
     QStringList FCallTypeIds;
     QString FFindPhoneCode;
     QList<qint64> FMarks;

@@ -240,6 +240,20 @@ TEST_F(CodeSelectorSearch, TheFilterListsFollowTheCallerAndSumTheChoiceUp)
     EXPECT_TRUE(d.btnCallTypes->isHidden());
     d.SetServiceClass(u"T"_qs);
     EXPECT_TRUE(d.btnServiceClass->isHidden());
+    // Shown disabled instead when asked.
+    d.SetDisableWrappers(true);
+    EXPECT_FALSE(d.btnCallTypes->isHidden());
+    EXPECT_FALSE(d.btnCallTypes->isEnabled());
+    EXPECT_FALSE(d.btnServiceClass->isEnabled());
+    EXPECT_FALSE(d.btnZoneGroups->isEnabled());
+    // One scheme at most: marking another takes the mark off the first.
+    d.SetZoneGroupIds({}, false);
+    d.SetDisableZoneGroupsMultiselect(true);
+    EXPECT_TRUE(d.btnZoneGroups->isEnabled());
+    Item(d.lstZoneGroups, u"Схема S"_qs)->setCheckState(Qt::Checked);
+    Item(d.lstZoneGroups, u"(Общие коды направлений)"_qs)->setCheckState(Qt::Checked);
+    EXPECT_EQ(Item(d.lstZoneGroups, u"Схема S"_qs)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(d.btnZoneGroups->text(), u"(Общие коды направлений)"_qs);
     // Without schemes serving the codes there is no scheme filter.
     Param("use_zone_groups_for_ph_codes", "");
     TfrmCodeSelector plain(CurrentDBConnection());
