@@ -1344,9 +1344,22 @@ void TfrmCodeSelector::SetCanNotSelectChild(bool AOn)
 void TfrmCodeSelector::SetAutoCheckChildren(bool AOn)
 {
     FAutoCheckChildren = AOn;
+    Refill();
+}
+
+void TfrmCodeSelector::SetCheckMarks(bool AOn)
+{
+    TakeMarks();
+    FCheckMarks = AOn;
+    btnSelection->setVisible(AOn);
+    Refill();
+}
+
+void TfrmCodeSelector::Refill()
+{
     TakeMarks();
     FRestoring = true;
-    FillCodes(tvCodes, FShown, true);
+    FillCodes(tvCodes, FShown, FCheckMarks);
     ApplyTristate();
     FRestoring = false;
     RestoreMarks();
@@ -1417,6 +1430,8 @@ void TfrmCodeSelector::RememberSearchText()
 
 bool TfrmCodeSelector::CountsAsMark(QTreeWidgetItem *AItem) const
 {
+    if (!FCheckMarks)
+        return AItem->isSelected();
     return AItem->checkState(0) == Qt::Checked && (!FAutoCheckChildren || AItem->childCount() == 0);
 }
 
@@ -1440,7 +1455,12 @@ void TfrmCodeSelector::TakeMarks()
 void TfrmCodeSelector::RestoreMarks()
 {
     FRestoring = true;
-    {
+    if (!FCheckMarks) {
+        tvCodes->clearSelection();
+        for (QTreeWidgetItemIterator it(tvCodes); *it; ++it)
+            if (FMarks.contains((*it)->data(0, kIdRole).toLongLong()))
+                (*it)->setSelected(true);
+    } else {
         const QSignalBlocker block(tvCodes);
         for (QTreeWidgetItemIterator it(tvCodes); *it; ++it)
             (*it)->setCheckState(0, Qt::Unchecked);
@@ -1898,7 +1918,7 @@ void TfrmCodeSelector::SearchCodes(bool Append, bool CheckedOnly, bool PositionF
     }
     // Until the marks are back the tree's unmarked rows say nothing of the choice.
     FRestoring = true;
-    FillCodes(tvCodes, FShown, true);
+    FillCodes(tvCodes, FShown, FCheckMarks);
     ApplyTristate();
     // The matches of a search text in bold.
     for (QTreeWidgetItemIterator it(tvCodes); *it; ++it) {
@@ -1919,8 +1939,11 @@ void TfrmCodeSelector::SearchCodes(bool Append, bool CheckedOnly, bool PositionF
                 break;
     if (PositionFirst)
         for (QTreeWidgetItemIterator it(tvCodes); *it; ++it)
-            if ((*it)->checkState(0) == Qt::Checked) {
-                tvCodes->setCurrentItem(*it);
+            if (FMarks.contains((*it)->data(0, kIdRole).toLongLong())) {
+                if (FCheckMarks)
+                    tvCodes->setCurrentItem(*it);
+                else
+                    tvCodes->setCurrentItem(*it, 0, QItemSelectionModel::NoUpdate);
                 tvCodes->scrollToItem(*it, QAbstractItemView::PositionAtCenter);
                 break;
             }
@@ -1990,7 +2013,7 @@ QList<qint64> TfrmCodeSelector::SelectedIds() const
     for (qint64 id : FMarks)
         if (!shown.contains(id) && !ids.contains(id))
             ids << id;
-    if (ids.isEmpty() && tvCodes->currentItem())
+    if (FCheckMarks && ids.isEmpty() && tvCodes->currentItem())
         ids << tvCodes->currentItem()->data(0, kIdRole).toLongLong();
     return ids;
 }

@@ -185,6 +185,8 @@ public:
     void SetCanNotSelectChild(bool AOn);
     // Marking a code marks its subtree; only codes without sub-codes are the result.
     void SetAutoCheckChildren(bool AOn);
+    // Without check boxes the selected codes are the choice (and the marks given are selected).
+    void SetCheckMarks(bool AOn);
     // A filter the caller fixed is shown disabled instead of hidden.
     void SetDisableWrappers(bool AOn);
     // One zone scheme at most may be marked.
@@ -268,6 +270,7 @@ private:
     void RestoreMarks();
     void ApplyTristate();
     bool CountsAsMark(QTreeWidgetItem *AItem) const;
+    void Refill();
     void RememberSearchText();
     TbuDBConnection *FDB;
     bool FZonesVisible = true;
@@ -277,7 +280,7 @@ private:
     QList<qint64> FZoneGroupIds, FZoneIds, FExcludeIds, FInitialIds;
     bool FCommonCodes = false, FAnyZone = false, FAddCanChangeCallType = false;
     bool FCanNotSelectChild = false, FAutoCheckChildren = false, FUseZoneGroups = false;
-    bool FDisableWrappers = false, FSingleZoneGroup = false;
+    bool FDisableWrappers = false, FSingleZoneGroup = false, FCheckMarks = true;
     QStringList FCallTypeIds;
     QString FFindPhoneCode;
     QList<qint64> FMarks;

@@ -328,6 +328,27 @@ TEST_F(CodeSelectorSearch, TheStartingCodeAndItsSubtreeMayNotBeChosen)
     EXPECT_EQ(d.SelectedIds(), QList<qint64>{45604});
 }
 
+TEST_F(CodeSelectorSearch, WithoutCheckBoxesTheSelectionIsTheChoice)
+{
+    TfrmCodeSelector d(CurrentDBConnection());
+    d.SetCheckMarks(false);
+    d.SetMaxPhoneCodes(2);
+    d.SetPhoneCodeIds({45604});
+    d.edMask->setText(u"8*"_qs);
+    d.SearchCodes(false, false, true);
+    EXPECT_TRUE(Row(d.tvCodes, 45604)->isSelected());
+    EXPECT_EQ(Row(d.tvCodes, 45604)->data(0, Qt::CheckStateRole), QVariant()) << "no check box";
+    EXPECT_EQ(d.SelectedIds(), QList<qint64>{45604});
+    EXPECT_TRUE(d.btnOk->isEnabled());
+    Row(d.tvCodes, 45602)->setSelected(true);
+    Row(d.tvCodes, 45603)->setSelected(true);
+    EXPECT_EQ(d.SelectedIds().size(), 3);
+    EXPECT_FALSE(d.btnOk->isEnabled()) << "past the limit";
+    d.tvCodes->clearSelection();
+    EXPECT_TRUE(d.SelectedIds().isEmpty());
+    EXPECT_FALSE(d.btnOk->isEnabled());
+}
+
 TEST_F(CodeSelectorSearch, ASubtreeMarkGivesItsLeavesAndAMixedParentIsNoMark)
 {
     TfrmCodeSelector d(CurrentDBConnection());
