@@ -6,12 +6,12 @@
 // re-rating marks it makes, and the window says how many calls were marked. The code selector
 // picks codes by a search text; the two small dialogs ask for a link's period and for a move.
 
+#include "zones/data/zone_routines.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QList>
 #include <QWidget>
-
-#include "zones/data/zone_routines.h"
 
 #include <functional>
 

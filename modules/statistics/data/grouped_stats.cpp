@@ -893,13 +893,6 @@ QList<TCallSearch::TChoice> TGroupedStats::ServiceClasses(TbuDBConnection *ADB)
     return out;
 }
 
-QString TGroupedStats::PhoneCodeText(TbuDBConnection *ADB, qint64 APhoneCodeId)
-{
-    const QVariant v = ADB->Select(QStringLiteral("select full_phone_code from phone_codes where phone_code_id = :1"),
-                                   QVariantList{APhoneCodeId});
-    return v.isValid() && !v.isNull() ? v.toString() : QString();
-}
-
 qint64 TGroupedStats::FindPhoneCode(TbuDBConnection *ADB, const QString &ANumber, const QString &AServiceClass)
 {
     const QString number = ANumber.trimmed();
