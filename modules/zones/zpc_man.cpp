@@ -951,9 +951,9 @@ TfrmCodeSelector::TfrmCodeSelector(TbuDBConnection *ADB, QWidget *AParent) : QDi
         B->setMenu(menu);
         filters->addWidget(B);
         QListWidget *list = L;
-        connect(L, &QListWidget::itemChanged, this, [this, list] {
+        connect(L, &QListWidget::itemChanged, this, [this, list](QListWidgetItem *I) {
             if (!FRestoring)
-                FilterChanged(list);
+                FilterChanged(list, I);
         });
     };
     filter(btnServiceClass, lstServiceClasses, u"Класс услуг: "_qs, "btnServiceClass");
@@ -1228,14 +1228,17 @@ void TfrmCodeSelector::LoadFilters()
     } catch (const std::exception &e) {
         Failed(e);
     }
-    const auto shown = [](QToolButton *B, bool AShown) {
-        B->setVisible(AShown);
+    // Fixed by the caller: hidden, or shown disabled when asked.
+    const auto shown = [this](QToolButton *B, bool AFree, bool AFixed) {
+        const bool visible = AFree || (AFixed && FDisableWrappers);
+        B->setVisible(visible);
+        B->setEnabled(AFree);
         if (auto *label = qobject_cast<QWidget *>(B->property("label").value<QObject *>()))
-            label->setVisible(AShown);
+            label->setVisible(visible);
     };
-    shown(btnServiceClass, FServiceClass.isEmpty());
-    shown(btnZoneGroups, FUseZoneGroups && lstZoneGroups->count() > 1);
-    shown(btnCallTypes, FCallTypeIds.size() != 1);
+    shown(btnServiceClass, FServiceClass.isEmpty(), true);
+    shown(btnZoneGroups, FUseZoneGroups && lstZoneGroups->count() > 1, FUseZoneGroups && !FZoneGroupIds.isEmpty());
+    shown(btnCallTypes, FCallTypeIds.size() != 1, true);
     FilterCallTypes();
     for (QListWidget *l : {lstServiceClasses, lstZoneGroups, lstCallTypes})
         UpdateFilterButton(l);
@@ -1266,8 +1269,21 @@ void TfrmCodeSelector::UpdateFilterButton(QListWidget *AList)
     b->setToolTip(caption);
 }
 
-void TfrmCodeSelector::FilterChanged(QListWidget *AList)
+void TfrmCodeSelector::SetDisableWrappers(bool AOn)
 {
+    FDisableWrappers = AOn;
+    LoadFilters();
+}
+
+void TfrmCodeSelector::FilterChanged(QListWidget *AList, QListWidgetItem *AItem)
+{
+    // A single scheme: the one marked last stays.
+    if (AList == lstZoneGroups && FSingleZoneGroup && AItem && AItem->checkState() == Qt::Checked) {
+        const QSignalBlocker block(AList);
+        for (QListWidgetItem *i : ListItems(AList, false))
+            if (i != AItem)
+                i->setCheckState(Qt::Unchecked);
+    }
     if (AList == lstServiceClasses) {
         FilterCallTypes();
         UpdateFilterButton(lstCallTypes);
@@ -1328,9 +1344,22 @@ void TfrmCodeSelector::SetCanNotSelectChild(bool AOn)
 void TfrmCodeSelector::SetAutoCheckChildren(bool AOn)
 {
     FAutoCheckChildren = AOn;
+    Refill();
+}
+
+void TfrmCodeSelector::SetCheckMarks(bool AOn)
+{
+    TakeMarks();
+    FCheckMarks = AOn;
+    btnSelection->setVisible(AOn);
+    Refill();
+}
+
+void TfrmCodeSelector::Refill()
+{
     TakeMarks();
     FRestoring = true;
-    FillCodes(tvCodes, FShown, true);
+    FillCodes(tvCodes, FShown, FCheckMarks);
     ApplyTristate();
     FRestoring = false;
     RestoreMarks();
@@ -1401,6 +1430,8 @@ void TfrmCodeSelector::RememberSearchText()
 
 bool TfrmCodeSelector::CountsAsMark(QTreeWidgetItem *AItem) const
 {
+    if (!FCheckMarks)
+        return AItem->isSelected();
     return AItem->checkState(0) == Qt::Checked && (!FAutoCheckChildren || AItem->childCount() == 0);
 }
 
@@ -1424,7 +1455,12 @@ void TfrmCodeSelector::TakeMarks()
 void TfrmCodeSelector::RestoreMarks()
 {
     FRestoring = true;
-    {
+    if (!FCheckMarks) {
+        tvCodes->clearSelection();
+        for (QTreeWidgetItemIterator it(tvCodes); *it; ++it)
+            if (FMarks.contains((*it)->data(0, kIdRole).toLongLong()))
+                (*it)->setSelected(true);
+    } else {
         const QSignalBlocker block(tvCodes);
         for (QTreeWidgetItemIterator it(tvCodes); *it; ++it)
             (*it)->setCheckState(0, Qt::Unchecked);
@@ -1882,7 +1918,7 @@ void TfrmCodeSelector::SearchCodes(bool Append, bool CheckedOnly, bool PositionF
     }
     // Until the marks are back the tree's unmarked rows say nothing of the choice.
     FRestoring = true;
-    FillCodes(tvCodes, FShown, true);
+    FillCodes(tvCodes, FShown, FCheckMarks);
     ApplyTristate();
     // The matches of a search text in bold.
     for (QTreeWidgetItemIterator it(tvCodes); *it; ++it) {
@@ -1903,8 +1939,11 @@ void TfrmCodeSelector::SearchCodes(bool Append, bool CheckedOnly, bool PositionF
                 break;
     if (PositionFirst)
         for (QTreeWidgetItemIterator it(tvCodes); *it; ++it)
-            if ((*it)->checkState(0) == Qt::Checked) {
-                tvCodes->setCurrentItem(*it);
+            if (FMarks.contains((*it)->data(0, kIdRole).toLongLong())) {
+                if (FCheckMarks)
+                    tvCodes->setCurrentItem(*it);
+                else
+                    tvCodes->setCurrentItem(*it, 0, QItemSelectionModel::NoUpdate);
                 tvCodes->scrollToItem(*it, QAbstractItemView::PositionAtCenter);
                 break;
             }
@@ -1974,7 +2013,7 @@ QList<qint64> TfrmCodeSelector::SelectedIds() const
     for (qint64 id : FMarks)
         if (!shown.contains(id) && !ids.contains(id))
             ids << id;
-    if (ids.isEmpty() && tvCodes->currentItem())
+    if (FCheckMarks && ids.isEmpty() && tvCodes->currentItem())
         ids << tvCodes->currentItem()->data(0, kIdRole).toLongLong();
     return ids;
 }

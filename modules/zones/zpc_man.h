@@ -6,12 +6,12 @@
 // re-rating marks it makes, and the window says how many calls were marked. The code selector
 // picks codes by a search text; the two small dialogs ask for a link's period and for a move.
 
+#include "zones/data/zone_routines.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QList>
 #include <QWidget>
-
-#include "zones/data/zone_routines.h"
 
 #include <functional>
 
@@ -22,6 +22,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QToolButton;
 class QPushButton;
 class QSplitter;
@@ -184,6 +185,12 @@ public:
     void SetCanNotSelectChild(bool AOn);
     // Marking a code marks its subtree; only codes without sub-codes are the result.
     void SetAutoCheckChildren(bool AOn);
+    // Without check boxes the selected codes are the choice (and the marks given are selected).
+    void SetCheckMarks(bool AOn);
+    // A filter the caller fixed is shown disabled instead of hidden.
+    void SetDisableWrappers(bool AOn);
+    // One zone scheme at most may be marked.
+    void SetDisableZoneGroupsMultiselect(bool AOn) { FSingleZoneGroup = AOn; }
     int MaxPhoneCodes() const { return FMaxPhoneCodes; }
     bool OverLimit() const;
     void accept() override;
@@ -255,7 +262,7 @@ private:
     // The filters' lists, their captions and what they ask of a search.
     void LoadFilters();
     void FilterCallTypes();
-    void FilterChanged(QListWidget *AList);
+    void FilterChanged(QListWidget *AList, QListWidgetItem *AItem);
     void UpdateFilterButton(QListWidget *AList);
     TCodeSearch FilterSearch() const;
     // The tree's marks into FMarks (codes not shown keep theirs), and FMarks back onto the tree.
@@ -263,6 +270,7 @@ private:
     void RestoreMarks();
     void ApplyTristate();
     bool CountsAsMark(QTreeWidgetItem *AItem) const;
+    void Refill();
     void RememberSearchText();
     TbuDBConnection *FDB;
     bool FZonesVisible = true;
@@ -272,6 +280,7 @@ private:
     QList<qint64> FZoneGroupIds, FZoneIds, FExcludeIds, FInitialIds;
     bool FCommonCodes = false, FAnyZone = false, FAddCanChangeCallType = false;
     bool FCanNotSelectChild = false, FAutoCheckChildren = false, FUseZoneGroups = false;
+    bool FDisableWrappers = false, FSingleZoneGroup = false, FCheckMarks = true;
     QStringList FCallTypeIds;
     QString FFindPhoneCode;
     QList<qint64> FMarks;

@@ -392,14 +392,41 @@ QDateTime ParseUnit(TTimeUnit U, const QString &AText)
     }
 }
 
-QString KeyText(const QVariantList &ARow, const QList<int> &ACols, int AUnitCol, TTimeUnit AUnit, qint64 AShift)
+// A unit moved by a fixed number of units: a period holds few distinct units, so each is parsed
+// and moved once rather than once per row.
+class TUnitShift
+{
+public:
+    TUnitShift(TTimeUnit AUnit, qint64 AUnits) : FUnit(AUnit), FUnits(AUnits) {}
+    QVariant operator()(const QVariant &AValue)
+    {
+        if (FUnits == 0 || !AValue.isValid())
+            return AValue;
+        const QString text = AValue.toString();
+        auto it = FDone.constFind(text);
+        if (it == FDone.constEnd())
+            it = FDone.insert(text, TGroupedStats::ShiftUnit(FUnit, AValue, FUnits));
+        return *it;
+    }
+
+private:
+    TTimeUnit FUnit;
+    qint64 FUnits;
+    QHash<QString, QVariant> FDone;
+};
+
+QString KeyText(const QVariantList &ARow, const QList<int> &ACols, int AUnitCol, TUnitShift *AShift)
 {
     QString k;
+    k.reserve(ACols.size() * 12);
     for (int c : ACols) {
-        QVariant v = ARow[c];
-        if (c == AUnitCol && AShift != 0)
-            v = TGroupedStats::ShiftUnit(AUnit, v, -AShift);
-        k += v.isValid() ? u'1' + v.toString() : QStringLiteral("0");
+        const QVariant v = (c == AUnitCol && AShift) ? (*AShift)(ARow[c]) : ARow[c];
+        if (v.isValid()) {
+            k += u'1';
+            k += v.typeId() == QMetaType::LongLong ? QString::number(v.toLongLong()) : v.toString();
+        } else {
+            k += u'0';
+        }
         k += u'\x1f';
     }
     return k;
@@ -698,17 +725,19 @@ TGroupedResult TGroupedStats::Compare(const TGroupedResult &AFirst, const TGroup
     }
     const int unit1 = t1.ColumnIndex(AFirst.UnitColumn), unit2 = t2.ColumnIndex(AFirst.UnitColumn);
     QHash<QString, int> index;
+    index.reserve(qsizetype(t1.Rows.size() + t2.Rows.size()));
+    TUnitShift back(AFirst.Unit, -shift);
     out.Table.Rows.reserve(t1.Rows.size() + t2.Rows.size());
     for (const QVariantList &r : t1.Rows) {
         QVariantList row;
         row.reserve(layout.size());
         for (const TOut &o : layout)
             row << (o.Role == 0 ? r[o.Src] : QVariant());
-        index.insert(KeyText(r, keys1, -1, tuNone, 0), int(out.Table.Rows.size()));
+        index.insert(KeyText(r, keys1, -1, nullptr), int(out.Table.Rows.size()));
         out.Table.Rows.push_back(std::move(row));
     }
     for (const QVariantList &r2 : t2.Rows) {
-        const QString key = KeyText(r2, keys2, unit2, AFirst.Unit, shift);
+        const QString key = KeyText(r2, keys2, unit2, &back);
         auto it = index.constFind(key);
         int at;
         if (it == index.constEnd()) {
@@ -718,7 +747,7 @@ TGroupedResult TGroupedStats::Compare(const TGroupedResult &AFirst, const TGroup
                 if (o.Role != 0 || o.Sum)
                     row << QVariant();
                 else if (o.Src == unit1)
-                    row << ShiftUnit(AFirst.Unit, r2[unit2], -shift);
+                    row << back(r2[unit2]);
                 else
                     row << (o.Src2 >= 0 ? r2[o.Src2] : QVariant());
             }
@@ -862,13 +891,6 @@ QList<TCallSearch::TChoice> TGroupedStats::ServiceClasses(TbuDBConnection *ADB)
     for (; !r->Eof(); r->Next())
         out << TCallSearch::TChoice{r->GetAsString(0), r->GetAsString(1)};
     return out;
-}
-
-QString TGroupedStats::PhoneCodeText(TbuDBConnection *ADB, qint64 APhoneCodeId)
-{
-    const QVariant v = ADB->Select(QStringLiteral("select full_phone_code from phone_codes where phone_code_id = :1"),
-                                   QVariantList{APhoneCodeId});
-    return v.isValid() && !v.isNull() ? v.toString() : QString();
 }
 
 qint64 TGroupedStats::FindPhoneCode(TbuDBConnection *ADB, const QString &ANumber, const QString &AServiceClass)

@@ -131,8 +131,6 @@ public:
     static QString ServicePickerCondition(TAccountType AType, const QStringList &ACallTypes);
     // The service classes, by name, for the page's choice (Id: the letter).
     static QList<TCallSearch::TChoice> ServiceClasses(TbuDBConnection *ADB);
-    // The full code of a destination code (empty when none).
-    static QString PhoneCodeText(TbuDBConnection *ADB, qint64 APhoneCodeId);
     // The destination code that serves a number (0 when none).
     static qint64 FindPhoneCode(TbuDBConnection *ADB, const QString &ANumber, const QString &AServiceClass);
 

@@ -240,6 +240,20 @@ TEST_F(CodeSelectorSearch, TheFilterListsFollowTheCallerAndSumTheChoiceUp)
     EXPECT_TRUE(d.btnCallTypes->isHidden());
     d.SetServiceClass(u"T"_qs);
     EXPECT_TRUE(d.btnServiceClass->isHidden());
+    // Shown disabled instead when asked.
+    d.SetDisableWrappers(true);
+    EXPECT_FALSE(d.btnCallTypes->isHidden());
+    EXPECT_FALSE(d.btnCallTypes->isEnabled());
+    EXPECT_FALSE(d.btnServiceClass->isEnabled());
+    EXPECT_FALSE(d.btnZoneGroups->isEnabled());
+    // One scheme at most: marking another takes the mark off the first.
+    d.SetZoneGroupIds({}, false);
+    d.SetDisableZoneGroupsMultiselect(true);
+    EXPECT_TRUE(d.btnZoneGroups->isEnabled());
+    Item(d.lstZoneGroups, u"Схема S"_qs)->setCheckState(Qt::Checked);
+    Item(d.lstZoneGroups, u"(Общие коды направлений)"_qs)->setCheckState(Qt::Checked);
+    EXPECT_EQ(Item(d.lstZoneGroups, u"Схема S"_qs)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(d.btnZoneGroups->text(), u"(Общие коды направлений)"_qs);
     // Without schemes serving the codes there is no scheme filter.
     Param("use_zone_groups_for_ph_codes", "");
     TfrmCodeSelector plain(CurrentDBConnection());
@@ -312,6 +326,27 @@ TEST_F(CodeSelectorSearch, TheStartingCodeAndItsSubtreeMayNotBeChosen)
     d.accept();
     EXPECT_EQ(d.result(), int(QDialog::Accepted));
     EXPECT_EQ(d.SelectedIds(), QList<qint64>{45604});
+}
+
+TEST_F(CodeSelectorSearch, WithoutCheckBoxesTheSelectionIsTheChoice)
+{
+    TfrmCodeSelector d(CurrentDBConnection());
+    d.SetCheckMarks(false);
+    d.SetMaxPhoneCodes(2);
+    d.SetPhoneCodeIds({45604});
+    d.edMask->setText(u"8*"_qs);
+    d.SearchCodes(false, false, true);
+    EXPECT_TRUE(Row(d.tvCodes, 45604)->isSelected());
+    EXPECT_EQ(Row(d.tvCodes, 45604)->data(0, Qt::CheckStateRole), QVariant()) << "no check box";
+    EXPECT_EQ(d.SelectedIds(), QList<qint64>{45604});
+    EXPECT_TRUE(d.btnOk->isEnabled());
+    Row(d.tvCodes, 45602)->setSelected(true);
+    Row(d.tvCodes, 45603)->setSelected(true);
+    EXPECT_EQ(d.SelectedIds().size(), 3);
+    EXPECT_FALSE(d.btnOk->isEnabled()) << "past the limit";
+    d.tvCodes->clearSelection();
+    EXPECT_TRUE(d.SelectedIds().isEmpty());
+    EXPECT_FALSE(d.btnOk->isEnabled());
 }
 
 TEST_F(CodeSelectorSearch, ASubtreeMarkGivesItsLeavesAndAMixedParentIsNoMark)
