@@ -12,22 +12,6 @@
 -- TRUNCATE is never granted: it fires no statement trigger before its privilege check.
 set role brovix_owner;
 
--- Logs the refusal of a statement on an object and raises it. Anyone may call it: it only
--- records, under the caller's own login, an attempt that it then refuses.
-create function bvx_rights.refuse(a_obj_code varchar, a_verb char)
-returns void
-language plpgsql
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-begin
-  perform bvx_rights.log_refusal(a_obj_code, a_verb);
-  raise exception 'Недостаточно прав: % (%)', a_obj_code, a_verb using errcode = '42501';
-end
-$$;
-revoke execute on function bvx_rights.refuse(varchar, char) from public;
-grant execute on function bvx_rights.refuse(varchar, char) to brovix_staff;
-
 -- The guard of a statement, run with the caller's rights so that current_user is the role the
 -- statement runs as: the routines' owner inside a routine (let through at once), a staff role
 -- on its own. Arguments: the object a refusal names (the table, or table.column) and the
@@ -73,6 +57,8 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   g guarded_tables%rowtype;
+  v_table name;
+  v_verb char(1);
 begin
   if not has_table_privilege(session_user, a_rel, a_privilege) then
     return false;
@@ -80,13 +66,19 @@ begin
   if pg_has_role(session_user, 'brovix_owner', 'MEMBER') then
     return true;
   end if;
-  select t.* into g from guarded_tables t join pg_class c on c.relname = t.table_name
-   where c.oid = a_rel and c.relnamespace = 'brovix'::regnamespace;
+  select c.relname into v_table from pg_class c where c.oid = a_rel and c.relnamespace = 'brovix'::regnamespace;
+  v_verb := case upper(a_privilege) when 'INSERT' then 'C' when 'UPDATE' then 'E' else 'D' end;
+  -- A table of the screens: as the rights give it (db/126_rights_tables.sql).
+  if exists (select 1 from rights_tables t where t.table_name = v_table and strpos(t.verbs, v_verb) > 0) then
+    return exists (select 1 from rights_granted r
+                    where r.table_name = v_table and r.privilege = upper(a_privilege)
+                      and r.grantee in ('brovix_staff', session_user));
+  end if;
+  select t.* into g from guarded_tables t where t.table_name = v_table;
   if not found then
     return true;
   end if;
-  return g.obj_code is not null
-     and bvx_rights.allowed(g.obj_code, case upper(a_privilege) when 'INSERT' then 'C' when 'UPDATE' then 'E' else 'D' end);
+  return g.obj_code is not null and bvx_rights.allowed(g.obj_code, v_verb);
 end
 $$;
 revoke execute on function bvx_rights.may_write(regclass, text) from public;

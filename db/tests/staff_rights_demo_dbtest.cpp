@@ -132,9 +132,9 @@ TEST_F(StaffRights, TheOperatorCannotTouchMoneyRightsOrSecretsAndThePaymentFollo
     EXPECT_EQ(failure(op.get(), "delete from joper where joper_id = " + payment).first, "42501");
 }
 
-// Every table that staff may write and that no right maps to a container is guarded, so a
-// direct write to it is refused and logged rather than allowed.
-TEST_F(StaffRights, EveryTableStaffWriteWithoutAMappedRightIsGuarded)
+// Every table that staff may write is guarded, so that a direct write the rights do not give is
+// refused and logged: by the rights of its container, or outright when only routines write it.
+TEST_F(StaffRights, EveryTableStaffMayWriteIsGuarded)
 {
     EXPECT_EQ(scalar(su.get(), "select coalesce(string_agg(distinct c.relname, ', '), '') "
                                "from pg_class c cross join lateral aclexplode(c.relacl) a "
@@ -145,6 +145,13 @@ TEST_F(StaffRights, EveryTableStaffWriteWithoutAMappedRightIsGuarded)
                                "and c.relname not in (select table_name from rights_tables) "
                                "and not exists (select 1 from pg_trigger t where t.tgrelid = c.oid "
                                "and t.tgname like '%direct_write')"),
+              "");
+    // The tables of the screens carry the guard that follows the rights.
+    EXPECT_EQ(scalar(su.get(), "select coalesce(string_agg(c.relname, ', '), '') from pg_class c "
+                               "where c.relnamespace = 'brovix'::regnamespace and c.relkind in ('r', 'p') "
+                               "and not c.relispartition and c.relname in (select table_name from rights_tables) "
+                               "and not exists (select 1 from pg_trigger t where t.tgrelid = c.oid "
+                               "and t.tgname = 'rights_write_guard')"),
               "");
     // Nor is TRUNCATE granted anywhere: it passes no trigger before its privilege.
     EXPECT_EQ(scalar(su.get(), "select coalesce(string_agg(distinct c.relname, ', '), '') "
@@ -165,7 +172,10 @@ TEST_F(StaffRights, ContainerTablesFollowTheRightsOfTheSuite)
     exec(su.get(), "insert into app_sec_objects (obj_code) select 'clients' where not exists "
                    "(select 1 from app_sec_objects where obj_code = 'clients' and application_id is null)");
     grantOperators("clients", 'E', 0);
-    EXPECT_EQ(failure(op.get(), edit).first, "42501");
+    const auto f = failure(op.get(), edit);
+    EXPECT_EQ(f.first, "42501");
+    EXPECT_EQ(f.second, "Недостаточно прав: clients (E)");
+    EXPECT_EQ(refusalsLogged("Недостаточно прав: clients (E)"), "1");
     // ...while the administrator keeps it.
     PGconnPtr admin = loginAs(kAdmin, kAdminPassword);
     ASSERT_TRUE(admin);
