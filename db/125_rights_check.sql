@@ -92,3 +92,19 @@ revoke execute on function bvx_rights.allowed(varchar, char), bvx_rights.check(v
 grant execute on function bvx_rights.allowed(varchar, char), bvx_rights.check(varchar, char) to brovix_staff;
 -- The password routines check the right to change another staff member's password.
 grant execute on function bvx_rights.check(varchar, char) to brovix_accounts;
+
+-- Logs the refusal of a statement on an object and raises it. Anyone may call it: it only
+-- records, under the caller's own login, an attempt that it then refuses.
+create function bvx_rights.refuse(a_obj_code varchar, a_verb char)
+returns void
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.log_refusal(a_obj_code, a_verb);
+  raise exception 'Недостаточно прав: % (%)', a_obj_code, a_verb using errcode = '42501';
+end
+$$;
+revoke execute on function bvx_rights.refuse(varchar, char) from public;
+grant execute on function bvx_rights.refuse(varchar, char) to brovix_staff;

@@ -1,10 +1,10 @@
 -- What a staff login may write in the database follows the rights of the suite.
 --
 -- Staff roles get no write privilege on a table by default (db/000_foundation.sql). A table
--- that the programs' containers write gets its privileges from rows of rights_tables: a row
--- maps the table to the security object whose right the programs check before writing it,
--- one row per verb ('C' insert, 'E' update, 'D' delete). bvx_rights.sync_privileges() keeps
--- the grants in step with app_sec; it runs after every change of the rights, the staff and the
+-- that the programs' containers write is written after rows of rights_tables: a row maps the
+-- table to the security object whose right the programs check before writing it, for the
+-- verbs given ('C' insert, 'E' update, 'D' delete). bvx_rights.sync_privileges() keeps what
+-- that gives in step with app_sec; it runs after every change of the rights, the staff and the
 -- mapping (triggers below) and at the end of the load (db/990_staff_privileges.sql).
 --
 -- Adding a table of a module: in the module's db file (any number after this one),
@@ -15,12 +15,18 @@
 -- of each verb its own. when_unset: what decides
 -- while no row of app_sec does, as the programs' own default for the object (1 allow, 0 deny).
 -- Tables that only routines write (money, the event log, the rights themselves) get no row:
--- their routines are SECURITY DEFINER and check the right with bvx_rights.check.
+-- their routines are SECURITY DEFINER and check the right with bvx_rights.check, and a staff
+-- role's own statement on them is refused (db/948_direct_write_refusals.sql).
 --
--- A privilege is a grant to brovix_staff when every staff member gets it alike, and a grant to
--- the login role of each staff member who holds it otherwise. (Role memberships belong to the
--- whole cluster, which may hold several databases; table grants belong to this one.) A right
--- held in any one program gives the privilege: the server does not know the program.
+-- What the rights give is kept in rights_granted: a row for brovix_staff when every staff
+-- member gets it alike, a row for the login role of each staff member who holds it otherwise.
+-- (Role memberships belong to the whole cluster, which may hold several databases; this table
+-- belongs to this one.) A right held in any one program gives it: the server does not know the
+-- program. brovix_staff holds the table privileges of every mapped verb, and a statement
+-- trigger (bvx_rights.mapped_write_guard) lets a staff role's own statement through only as
+-- rights_granted says; otherwise it is refused with "Недостаточно прав: <object> (<verb>)"
+-- (SQLSTATE 42501) and the refusal is written to the event log. A missing privilege would be
+-- refused by the server before any trigger, with nothing of the database to record it.
 create table rights_tables (
   table_name varchar(128) not null,
   obj_code   varchar(160),
@@ -30,6 +36,51 @@ create table rights_tables (
 );
 create unique index rights_tables_uk on rights_tables (table_name, coalesce(obj_code, ''));
 revoke insert, update, delete on rights_tables from brovix_staff;
+
+-- The direct writes the rights give now: (table, staff role, INSERT/UPDATE/DELETE).
+create table rights_granted (
+  table_name name not null,
+  grantee    name not null,
+  privilege  text not null,
+  primary key (table_name, privilege, grantee)
+);
+revoke insert, update, delete, truncate on rights_granted from brovix_staff;
+
+-- The guard of a mapped table, run with the caller's rights so that current_user is the role
+-- the statement runs as: the routines' owner inside a routine (let through at once), a staff
+-- role on its own. A verb that no row maps is left to the table privileges.
+create function bvx_rights.mapped_write_guard()
+returns trigger
+language plpgsql
+set search_path = pg_catalog, pg_temp
+as $$
+declare
+  v_verb char(1);
+  v_obj varchar;
+begin
+  if not pg_catalog.pg_has_role(current_user, 'brovix_staff', 'MEMBER')
+     or pg_catalog.pg_has_role(current_user, 'brovix_owner', 'MEMBER') then
+    return null;
+  end if;
+  if exists (select 1 from brovix.rights_granted g
+              where g.table_name = tg_table_name and g.privilege = tg_op
+                and g.grantee in ('brovix_staff', current_user)) then
+    return null;
+  end if;
+  v_verb := case tg_op when 'INSERT' then 'C' when 'UPDATE' then 'E' else 'D' end;
+  -- The refusal names the object and verb whose right the programs check.
+  select coalesce(t.obj_code, t.table_name), coalesce(t.by_verb, v_verb) into v_obj, v_verb
+    from brovix.rights_tables t
+   where t.table_name = tg_table_name and strpos(t.verbs, v_verb) > 0
+   order by t.obj_code nulls first
+   limit 1;
+  if not found then
+    return null;
+  end if;
+  perform bvx_rights.refuse(v_obj, v_verb);
+  return null;
+end
+$$;
 
 -- The staff members that have a login role of their own, with the role.
 create view bvx_staff_logins as
@@ -101,9 +152,9 @@ as $$
      and (l.rolname, m.obj_code, m.verb) not in (select p.rolname, p.obj_code, p.verb from per_login p)
 $$;
 
--- Brings the grants of the mapped tables in line with the rights: what is wanted and missing is
--- granted, what is granted and no longer wanted is revoked. Only insert, update and delete of
--- brovix_staff and of staff logins are touched.
+-- Brings rights_granted in line with the rights, and the mapped tables with the guard: every
+-- mapped verb's privilege held by brovix_staff, the guard's trigger on the table, no staff login
+-- holding insert, update or delete on it by itself.
 create function bvx_rights.sync_privileges()
 returns void
 language plpgsql
@@ -113,36 +164,50 @@ as $$
 declare
   r record;
 begin
+  with w as materialized (
+    select distinct x.table_name, x.grantee, x.privilege from bvx_rights.wanted_privileges() x
+  ), gone as (
+    delete from rights_granted g
+     where not exists (select 1 from w where w.table_name = g.table_name and w.grantee = g.grantee
+                                        and w.privilege = g.privilege)
+  )
+  insert into rights_granted (table_name, grantee, privilege)
+  select w.table_name, w.grantee, w.privilege from w
+   where not exists (select 1 from rights_granted g where g.table_name = w.table_name and g.grantee = w.grantee
+                                                     and g.privilege = w.privilege);
+
   for r in
     with mapped as materialized (
-      select c.relname, c.relacl
+      select c.oid, c.relname, c.relacl
         from pg_class c
-       where c.relnamespace = 'brovix'::regnamespace and c.relkind in ('r', 'p')
+       where c.relnamespace = 'brovix'::regnamespace and c.relkind in ('r', 'p') and not c.relispartition
          and c.relname in (select t.table_name from rights_tables t)
-    ), acl as materialized (
-      select m.relname, a.grantee, a.privilege_type
-        from mapped m cross join lateral aclexplode(m.relacl) a
-       where a.privilege_type in ('INSERT', 'UPDATE', 'DELETE')
-    ), staff as materialized (
-      select g.oid, g.rolname
-        from pg_roles g
-       where g.rolname = 'brovix_staff'
-          or (g.rolcanlogin and pg_has_role(g.oid, 'brovix_staff', 'MEMBER')
-              and not pg_has_role(g.oid, 'brovix_owner', 'MEMBER'))
-    ), held as (
-      select a.relname as table_name, g.rolname as grantee, a.privilege_type as privilege
-        from acl a join staff g on g.oid = a.grantee
-    ), wanted as (
-      select w.table_name, w.grantee, w.privilege from bvx_rights.wanted_privileges() w
     )
-    select 'grant' as act, x.* from (select * from wanted except select * from held) x
-    union all
-    select 'revoke', y.* from (select * from held except select * from wanted) y
+    select 'grant' as act, m.oid::regclass as rel, p.privilege, 'brovix_staff'::name as grantee
+      from mapped m
+      join rights_tables t on t.table_name = m.relname
+      cross join regexp_split_to_table(t.verbs, '') as v(verb)
+      cross join lateral (select case v.verb when 'C' then 'INSERT' when 'E' then 'UPDATE' else 'DELETE' end) p(privilege)
+     where not has_table_privilege('brovix_staff', m.oid, p.privilege)
+    union
+    select 'revoke', m.oid::regclass, a.privilege_type, g.rolname
+      from mapped m
+      cross join lateral aclexplode(m.relacl) a
+      join pg_roles g on g.oid = a.grantee
+     where a.privilege_type in ('INSERT', 'UPDATE', 'DELETE') and g.rolname <> 'brovix_staff'
+       and pg_has_role(g.oid, 'brovix_staff', 'MEMBER') and not pg_has_role(g.oid, 'brovix_owner', 'MEMBER')
+    union
+    select 'trigger', m.oid::regclass, null, null
+      from mapped m
+     where not exists (select 1 from pg_trigger tg where tg.tgrelid = m.oid and tg.tgname = 'rights_write_guard')
   loop
     if r.act = 'grant' then
-      execute format('grant %s on brovix.%I to %I', r.privilege, r.table_name, r.grantee);
+      execute format('grant %s on %s to brovix_staff', r.privilege, r.rel);
+    elsif r.act = 'revoke' then
+      execute format('revoke %s on %s from %I', r.privilege, r.rel, r.grantee);
     else
-      execute format('revoke %s on brovix.%I from %I', r.privilege, r.table_name, r.grantee);
+      execute format('create trigger rights_write_guard before insert or update or delete on %s '
+                     'for each statement execute function bvx_rights.mapped_write_guard()', r.rel);
     end if;
   end loop;
 end

@@ -272,10 +272,14 @@ begin
     exit when v_n = 0;
   end loop;
   -- The archive deletes and updates only where the user may do so himself.
+  with touched as materialized (
+    select distinct x.tbl, x.state from arc_rows x where x.state in (0, 1)
+  ), refused as (
+    select d.tbl, d.state from touched d
+     where not bvx_rights.may_write(d.tbl, case d.state when 0 then 'DELETE' else 'UPDATE' end)
+  )
   select archiver.table_code(r.tbl) into v_table
-    from arc_rows r
-   where (r.state = 0 and not has_table_privilege(session_user, r.tbl, 'DELETE'))
-      or (r.state = 1 and not has_table_privilege(session_user, r.tbl, 'UPDATE'))
+    from arc_rows r join refused f on f.tbl = r.tbl and f.state = r.state
    order by r.node_id limit 1;
   if found then
     perform raise_application_error(-20004, format('Нет права архивировать записи таблицы %s', v_table));
@@ -368,7 +372,7 @@ begin
       return next;
       continue;
     end if;
-    if not has_table_privilege(session_user, v_rel, case when a.action_type = 'D' then 'INSERT' else 'UPDATE' end) then
+    if not bvx_rights.may_write(v_rel, case when a.action_type = 'D' then 'INSERT' else 'UPDATE' end) then
       state := 'missing';
       message := format('Нет права восстанавливать записи таблицы %s', a.table_name);
       return next;

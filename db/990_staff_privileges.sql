@@ -4,11 +4,13 @@
 --   * the tables the programs' containers write: privileges after the rights of the security
 --     object the programs check for them (rights_tables, see db/126_rights_tables.sql), as a
 --     rule the object of the table's own name, allowed while no row of app_sec decides;
---   * global parameters: after their object too, but denied while no row grants it;
+--   * global parameters: after their object too, checked on each statement, denied while no row
+--     grants it;
 --   * money (the journal, service operations, bills and their entries, agency fees, calls, tariff
 --     rows and plans, charge, discount and minimum-payment plans), the rights themselves (app_sec
 --     and its objects, groups, memberships, programs of a user or group, staff) and the event log:
---     through routines only, which check their rights;
+--     through routines only, which check their rights; a staff login's own statement on them is
+--     refused and logged by a trigger (db/948_direct_write_refusals.sql);
 --   * accounts: a new account and its delete after the "accounts" right; every column of an existing one but
 --     its balance, which moves only with the journal.
 -- Reading: every table but the secrets.
@@ -93,10 +95,6 @@ select t, t, 'CED', 1 from unnest(array[
 ]) as t
 on conflict do nothing;
 
--- Global parameters: only who is granted them (the values of the security parameters are the
--- administrators' besides, see db/180_admin_rights.sql).
-insert into rights_tables (table_name, obj_code, verbs, when_unset) values ('global_params', 'global_params', 'CED', 0)
-on conflict do nothing;
 
 -- Tariff rows and plans, charge, discount and minimum-payment plans and the rights administration
 -- (app_sec and its objects, groups, memberships, programs, staff) have no row: their routines
@@ -108,7 +106,7 @@ delete from rights_tables
                       'minpaymt_plan_groups', 'minpaymt_plans',
                       'personal', 'personal_groups', 'personal_groups_belongs', 'personal_group_apps',
                       'user_app_belong_to', 'applications', 'app_sec_objects', 'app_sec', 'app_sec_cols',
-                      'view_cols_access');
+                      'view_cols_access', 'global_params');
 
 -- A new account after the right, and its delete (the server refuses one with operations); its
 -- balance only through the journal.
@@ -125,6 +123,24 @@ begin
   execute format('grant update (%s) on brovix.accounts to brovix_staff', v_cols);
 end
 $$;
+
+-- The tables only routines write refuse a staff login's own statement and log it (see
+-- db/948_direct_write_refusals.sql); so does the balance of an account.
+select bvx_rights.guard_writes(t) from unnest(array[
+  'joper', 'soper', 'bills', 'doc_entries', 'bill_states', 'payment_docs', 'payment_bill_links',
+  'account_promises', 'account_promises_payment_docs', 'zntrs_acc_qty_lmt', 'agency_fees', 'agency_fees_opers',
+  'billing_calls', 'tariff_plan_groups', 'tariff_plans', 'tariff_groups', 'tariff_tables',
+  'tariff_tables_phone_codes', 'tariff_table_phone_masks', 'charge_plan_groups', 'charge_plans',
+  'discount_plan_groups', 'discount_plans', 'discount_details', 'minpaymt_plan_groups', 'minpaymt_plans',
+  'app_sec', 'app_sec_objects', 'app_sec_verbs', 'app_sec_cols', 'view_cols_access', 'applications',
+  'user_app_belong_to', 'personal', 'personal_groups', 'personal_groups_belongs', 'personal_group_apps',
+  'personal_groups_roles', 'personal_granted_roles', 'rights_tables', 'rep_app_sec', 'event_log'
+]::name[]) as t;
+select bvx_rights.guard_writes('accounts', 'balance');
+-- Global parameters: a direct write after the right, as the session's program decides it, denied
+-- while no row grants it (the values of the security parameters are the administrators' besides,
+-- see db/180_admin_rights.sql). The generic parameters editor writes them.
+select bvx_rights.guard_writes('global_params', null, 'global_params');
 
 -- Secrets: no staff role reads them. The web users' passwords and the ISG password are columns:
 -- every other column of their tables stays readable.

@@ -148,7 +148,6 @@ TEST(GroupRoles, OnlyAnAdministratorGivesOfferableRolesItHolds)
     exec(su.get(), "grant brovix_shell to \"" + Staff().admin + "\"");
     EXPECT_EQ(scalar(su.get(), "select count(*) from personal_groups_roles where personal_group_id = " + g), "0");
     // Staff cannot write the role tables past the routine.
-    EXPECT_NE(failure(admin.get(), "insert into personal_groups_roles values (" + g + ", 'brovix_shell')").second.find(
-                  "permission denied"),
-              std::string::npos);
+    EXPECT_EQ(failure(admin.get(), "insert into personal_groups_roles values (" + g + ", 'brovix_shell')").second,
+              "Недостаточно прав: personal_groups_roles (C)");
 }

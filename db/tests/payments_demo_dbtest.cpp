@@ -108,7 +108,7 @@ TEST(Payments, RefusedPaymentsLeaveNothing)
         // Only the routine writes the documents.
         {c.get(), "insert into payment_docs (account_id, client_id, payment_dt, payment_sum, currency, payment_type) values ("
                       + acc + ", " + payers().client + ", now(), 1, 'RUB', '1')",
-         "permission denied"},
+         "Недостаточно прав: payment_docs (C)"},
         {c.get(), "select bvx_payments.book(" + acc + ", null, 1, 'RUB', '1', 'x', true, false, null, 0, null)",
          "permission denied"},
     };

@@ -32,10 +32,10 @@ protected:
         return scalar(su.get(), "select (select balance from accounts where account_id = " + account + ") || '/' || "
                                 "(select count(*) from joper) || '/' || (select count(*) from app_sec)");
     }
-    std::string refusalsLogged()
+    std::string refusalsLogged(const std::string &description)
     {
         return scalar(su.get(), "select count(*) from event_log where event_code = 'RIGHT_REFUSED' "
-                                "and user_login = 'IVANOV' and description = 'Недостаточно прав: wires_add_payment (C)' "
+                                "and user_login = 'IVANOV' and description = " + lit(su.get(), description) + " "
                                 "and personal_id = (select personal_id from personal where user_login = 'IVANOV')");
     }
     // The operators' row of an object and verb that the demo data already decides.
@@ -63,26 +63,39 @@ protected:
 TEST_F(StaffRights, TheOperatorCannotTouchMoneyRightsOrSecretsAndThePaymentFollowsTheRight)
 {
     const std::string pay = "call bvx_add_account_payment(" + account + ", 1000, null, 'by hand')";
+    // logged: the refusal the event log holds afterwards, once (a refused read is not logged).
     struct Attempt {
         const char *what;
-        std::string sql, state, message;
+        std::string sql, state, message, logged;
     } refused[] = {
-        {"update a balance", "update accounts set balance = balance + 1000 where account_id = " + account, "42501", ""},
+        {"update a balance", "update accounts set balance = balance + 1000 where account_id = " + account, "42501",
+         "Недостаточно прав: accounts.balance (E)", "accounts.balance (E)"},
         {"insert a journal operation", "insert into joper (account_id, qty_sum) values (" + account + ", 1000)", "42501",
-         ""},
-        {"delete a payment", "delete from joper where joper_id = " + payment, "42501", ""},
+         "Недостаточно прав: joper (C)", "joper (C)"},
+        {"delete a payment", "delete from joper where joper_id = " + payment, "42501", "", "joper (D)"},
         {"give oneself a right",
          "insert into app_sec (personal_group_id, obj_id, verb, permission) select null, obj_id, 'C', 1 "
          "from app_sec_objects where obj_code = 'wires_add_payment'",
-         "42501", ""},
-        {"read the password expiry", "select * from personal_passwords", "42501", ""},
-        {"read web clear passwords", "select plain_password from www_users", "42501", ""},
-        {"read web password digests", "select password from www_users", "42501", ""},
-        {"read the ISG password", "select passwd from isg_services", "42501", ""},
-        {"read the key of the secrets", "select value from bvx_private_settings", "42501", ""},
-        {"the payment routine without the right", pay, "BX010", "Недостаточно прав: wires_add_payment (C)"},
+         "42501", "Недостаточно прав: app_sec (C)", "app_sec (C)"},
+        {"join the administrators",
+         "insert into personal_groups_belongs (personal_id, personal_group_id) select p.personal_id, g.personal_group_id "
+         "from personal p, personal_groups g where p.user_login = 'IVANOV' and g.name = 'Администраторы'",
+         "42501", "", "personal_groups_belongs (C)"},
+        {"wipe the event log", "delete from event_log", "42501", "", "event_log (D)"},
+        {"set a global parameter", "update global_params set value = value where param_code = 'log_level'", "42501", "",
+         "global_params (E)"},
+        {"empty the journal", "truncate joper", "42501", "", ""},
+        {"read the password expiry", "select * from personal_passwords", "42501", "", ""},
+        {"read web clear passwords", "select plain_password from www_users", "42501", "", ""},
+        {"read web password digests", "select password from www_users", "42501", "", ""},
+        {"read the ISG password", "select passwd from isg_services", "42501", "", ""},
+        {"read the key of the secrets", "select value from bvx_private_settings", "42501", "", ""},
+        {"the payment routine without the right", pay, "BX010", "Недостаточно прав: wires_add_payment (C)",
+         "wires_add_payment (C)"},
     };
     const std::string before = moneyState();
+    const std::string logBefore = scalar(su.get(), "select count(*) from event_log");
+    int logged = 0;
     for (const Attempt &a : refused) {
         const auto f = failure(op.get(), a.sql);
         EXPECT_EQ(f.first, a.state) << a.what;
@@ -90,15 +103,25 @@ TEST_F(StaffRights, TheOperatorCannotTouchMoneyRightsOrSecretsAndThePaymentFollo
             EXPECT_EQ(f.second, a.message) << a.what;
         }
         EXPECT_EQ(moneyState(), before) << a.what;
+        if (!a.logged.empty()) {
+            ++logged;
+            EXPECT_EQ(refusalsLogged("Недостаточно прав: " + a.logged), "1") << a.what;
+        }
     }
-    // The refusal survives the rollback of the refused work, once per attempt.
-    EXPECT_EQ(refusalsLogged(), "1");
+    // Nothing but the refusals reached the event log.
+    EXPECT_EQ(scalar(su.get(), "select count(*) - " + logBefore + " from event_log"), std::to_string(logged));
+    // A refusal survives the rollback of the refused work, once per attempt, the direct one too.
     exec(op.get(), "begin");
     EXPECT_EQ(failure(op.get(), pay).first, "BX010");
     exec(op.get(), "rollback");
-    EXPECT_EQ(refusalsLogged(), "2");
+    EXPECT_EQ(refusalsLogged("Недостаточно прав: wires_add_payment (C)"), "2");
+    exec(op.get(), "begin");
+    EXPECT_EQ(failure(op.get(), "update joper set qty_sum = 0 where joper_id = " + payment).first, "42501");
+    exec(op.get(), "rollback");
+    EXPECT_EQ(refusalsLogged("Недостаточно прав: joper (E)"), "1");
 
-    // With the right the same call goes through, and the balance follows the journal.
+    // With the right the same call goes through, and the balance follows the journal: the
+    // routine writes the guarded tables as their owner.
     const std::string balance = scalar(su.get(), "select balance from accounts where account_id = " + account);
     grantOperators("wires_add_payment", 'C', 1);
     exec(op.get(), pay);
@@ -107,6 +130,36 @@ TEST_F(StaffRights, TheOperatorCannotTouchMoneyRightsOrSecretsAndThePaymentFollo
     EXPECT_EQ(scalar(su.get(), "select remark from joper where joper_id = (select max(joper_id) from joper)"), "by hand");
     // Still no way around the routine.
     EXPECT_EQ(failure(op.get(), "delete from joper where joper_id = " + payment).first, "42501");
+}
+
+// Every table that staff may write is guarded, so that a direct write the rights do not give is
+// refused and logged: by the rights of its container, or outright when only routines write it.
+TEST_F(StaffRights, EveryTableStaffMayWriteIsGuarded)
+{
+    EXPECT_EQ(scalar(su.get(), "select coalesce(string_agg(distinct c.relname, ', '), '') "
+                               "from pg_class c cross join lateral aclexplode(c.relacl) a "
+                               "where c.relnamespace = 'brovix'::regnamespace and c.relkind in ('r', 'p') "
+                               "and a.privilege_type in ('INSERT', 'UPDATE', 'DELETE') "
+                               "and pg_has_role(a.grantee, 'brovix_staff', 'MEMBER') "
+                               "and not pg_has_role(a.grantee, 'brovix_owner', 'MEMBER') "
+                               "and c.relname not in (select table_name from rights_tables) "
+                               "and not exists (select 1 from pg_trigger t where t.tgrelid = c.oid "
+                               "and t.tgname like '%direct_write')"),
+              "");
+    // The tables of the screens carry the guard that follows the rights.
+    EXPECT_EQ(scalar(su.get(), "select coalesce(string_agg(c.relname, ', '), '') from pg_class c "
+                               "where c.relnamespace = 'brovix'::regnamespace and c.relkind in ('r', 'p') "
+                               "and not c.relispartition and c.relname in (select table_name from rights_tables) "
+                               "and not exists (select 1 from pg_trigger t where t.tgrelid = c.oid "
+                               "and t.tgname = 'rights_write_guard')"),
+              "");
+    // Nor is TRUNCATE granted anywhere: it passes no trigger before its privilege.
+    EXPECT_EQ(scalar(su.get(), "select coalesce(string_agg(distinct c.relname, ', '), '') "
+                               "from pg_class c cross join lateral aclexplode(c.relacl) a "
+                               "where c.relnamespace = 'brovix'::regnamespace and a.privilege_type = 'TRUNCATE' "
+                               "and pg_has_role(a.grantee, 'brovix_staff', 'MEMBER') "
+                               "and not pg_has_role(a.grantee, 'brovix_owner', 'MEMBER')"),
+              "");
 }
 
 TEST_F(StaffRights, ContainerTablesFollowTheRightsOfTheSuite)
@@ -119,7 +172,10 @@ TEST_F(StaffRights, ContainerTablesFollowTheRightsOfTheSuite)
     exec(su.get(), "insert into app_sec_objects (obj_code) select 'clients' where not exists "
                    "(select 1 from app_sec_objects where obj_code = 'clients' and application_id is null)");
     grantOperators("clients", 'E', 0);
-    EXPECT_EQ(failure(op.get(), edit).first, "42501");
+    const auto f = failure(op.get(), edit);
+    EXPECT_EQ(f.first, "42501");
+    EXPECT_EQ(f.second, "Недостаточно прав: clients (E)");
+    EXPECT_EQ(refusalsLogged("Недостаточно прав: clients (E)"), "1");
     // ...while the administrator keeps it.
     PGconnPtr admin = loginAs(kAdmin, kAdminPassword);
     ASSERT_TRUE(admin);
@@ -268,4 +324,26 @@ TEST_F(StaffRights, ANewAccountsBalanceComesOnlyFromTheJournal)
     EXPECT_EQ(failure(op.get(), "select bvx_acc.create_wire_account(" + client + ", 'RUB', 15, null, null)").first,
               "BX010");
     EXPECT_EQ(scalar(su.get(), accounts), count);
+}
+
+// A direct write of the global parameters is let through after the right of the session's
+// program: a right the operators hold in the administration program only is no right in psql.
+TEST_F(StaffRights, GlobalParametersFollowTheRightOfTheSessionsProgram)
+{
+    const std::string app = scalar(su.get(), "select application_id from applications where name = 'Brovix3.Admin'");
+    exec(su.get(), "insert into app_sec (application_id, personal_group_id, obj_id, verb, permission) "
+                   "select " + app + ", g.personal_group_id, o.obj_id, 'E', 1 from personal_groups g, app_sec_objects o "
+                   "where g.name = 'Операторы' and o.obj_code = 'global_params' and o.application_id is null");
+    const std::string edit = "update global_params set value = value where param_code = 'log_level'";
+    const auto f = failure(op.get(), edit);
+    EXPECT_EQ(f.first, "42501");
+    EXPECT_EQ(f.second, "Недостаточно прав: global_params (E)");
+    EXPECT_EQ(refusalsLogged("Недостаточно прав: global_params (E)"), "1");
+    // Registered as the administration program, the session holds the right; adding is still not his.
+    exec(op.get(), "call reg_session_info('', " + app + ", '')");
+    exec(op.get(), edit);
+    EXPECT_EQ(failure(op.get(), "insert into global_params (param_code, value, begin_date) "
+                                "values ('log_level', '5', '2099-01-01')").first,
+              "42501");
+    EXPECT_EQ(refusalsLogged("Недостаточно прав: global_params (C)"), "1");
 }

@@ -42,9 +42,13 @@ protected:
                        "(45005, '2026-12-20 14:00', 51, 'L', '74957770000', 4503, 4502), "
                        "(45006, '2026-12-20 15:00', 51, 'L', '74991110000', 4501, 4501) on conflict do nothing");
         exec(su.get(), "update billing_calls set need_rebill = 0");
-        // Tariff rows are written by their routines only; these tests set rows up by hand inside
-        // their own rolled-back transaction.
-        exec(su.get(), "grant insert, update, delete on tariff_plans, tariff_tables, tariff_tables_phone_codes, billing_calls to \"" + role + "\"");
+        // Tariff rows and calls are written by their routines only, a login's own statement is
+        // refused: these tests set rows up by hand as the fixture's owner, inside the operator's
+        // own rolled-back transaction.
+        exec(su.get(), "create or replace function zt_as_owner(a_sql text) returns void language plpgsql "
+                       "security definer set search_path = brovix, oracle, pg_catalog, pg_temp as $$ begin execute a_sql; end $$");
+        exec(su.get(), "revoke all on function zt_as_owner(text) from public");
+        exec(su.get(), "grant execute on function zt_as_owner(text) to \"" + role + "\"");
     }
 
     void SetUp() override
@@ -58,6 +62,9 @@ protected:
         if (op)
             exec(op.get(), "rollback");
     }
+
+    // A set-up statement in the operator's transaction, as the owner.
+    void asOwner(const std::string &sql) { exec(op.get(), "select zt_as_owner(" + lit(op.get(), sql) + ")"); }
 
     // Ids of the marked calls among the test's own.
     std::set<std::string> marked()
@@ -119,9 +126,9 @@ TEST_F(ZonesDb, LinkChangesMarkTheCallsOfTheirPeriodOnly)
 TEST_F(ZonesDb, MovingACodeClosesItsLinkMovesTariffRowsAndMarksTheCallsFromTheDate)
 {
     // The demo plan narrows its "Мобильные" table to 7916; a plan row of the target zone, same days.
-    exec(op.get(), "insert into tariff_plans (tariff_plan_id, name, currency, service_class) values (45901, 'Зоны-тест', 'RUB', 'T')");
-    exec(op.get(), "insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id) values (45901, 45901, 4504), (45902, 45901, 4502)");
-    exec(op.get(), "insert into tariff_tables_phone_codes (tariff_table_id, phone_code_id) values (45901, 4505)");
+    asOwner("insert into tariff_plans (tariff_plan_id, name, currency, service_class) values (45901, 'Зоны-тест', 'RUB', 'T')");
+    asOwner("insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id) values (45901, 45901, 4504), (45902, 45901, 4502)");
+    asOwner("insert into tariff_tables_phone_codes (tariff_table_id, phone_code_id) values (45901, 4505)");
     exec(op.get(), "call move_phone_code_to_zone(4505, 4504, 4502, '2026-12-10 15:30', true, null)");
     PGresultPtr r = exec(op.get(), "select zone_id, to_char(begin_dt, 'YYYY-MM-DD'), to_char(end_dt, 'YYYY-MM-DD') "
                                    "from zones_phone_codes where phone_code_id = 4505 order by begin_dt");
@@ -214,10 +221,10 @@ TEST_F(ZonesDb, ZonesInTariffRowsAreNotDeletedAndOthersGoWithTheirSubtree)
                         "Закройте зону датой окончания действия.");
     exec(op.get(), "rollback; begin");
     // Eleven plans: ten named, then "...".
-    exec(op.get(), "insert into tariff_plans (tariff_plan_id, name, currency, service_class) "
-                   "select 45920 + i, 'План ' || lpad(i::text, 2, '0'), 'RUB', 'T' from generate_series(1, 11) i");
-    exec(op.get(), "insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id) "
-                   "select 45920 + i, 45920 + i, 4503 from generate_series(1, 11) i");
+    asOwner("insert into tariff_plans (tariff_plan_id, name, currency, service_class) "
+            "select 45920 + i, 'План ' || lpad(i::text, 2, '0'), 'RUB', 'T' from generate_series(1, 11) i");
+    asOwner("insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id) "
+            "select 45920 + i, 45920 + i, 4503 from generate_series(1, 11) i");
     f = failure(op.get(), "call delete_zone(4501)");
     EXPECT_EQ(f.second, "Зона используется в тарифных планах: План 01, План 02, План 03, План 04, План 05, План 06, "
                         "План 07, План 08, План 09, План 10, .... Закройте зону датой окончания действия.");
@@ -236,7 +243,7 @@ TEST_F(ZonesDb, CodesAreCountedAndDeletedWithTheirWholeSubtree)
     exec(op.get(), "insert into phone_codes (phone_code_id, par_phone_code_id, phone_code, phone_code_name) "
                    "values (45940, 4503, '1', 'Центр-1'), (45941, 45940, '2', 'Центр-12')");
     EXPECT_EQ(scalar(op.get(), "select full_phone_code from phone_codes where phone_code_id = 45941"), "7495712");
-    exec(op.get(), "update billing_calls set need_rebill = 0");
+    asOwner("update billing_calls set need_rebill = 0");
     EXPECT_EQ(scalar(op.get(), "select bvx_zpc.code_subtree_count(array[4502]::bigint[])"), "4");
     exec(op.get(), "call delete_phone_code(4502)");
     EXPECT_EQ(scalar(op.get(), "select count(*) from phone_codes where phone_code_id in (4502, 4503, 45940, 45941)"), "0");
