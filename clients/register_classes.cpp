@@ -6,6 +6,7 @@
 #include "requests/requests_screens.h"
 #include "tasks/calendar_screens.h"
 #include "tasks/task_screens.h"
+#include "voip/actual_wires_screens.h"
 #include "voip/cgp_screens.h"
 #include "voip/trunk_screens.h"
 #include "voip/web_login_screens.h"
@@ -126,6 +127,7 @@ void RegisterClientsClasses()
     RegisterVoipClasses();
     RegisterCgpClasses();
     RegisterWebLoginClasses();
+    RegisterActualWiresClasses();
     RegisterInterceptionClasses();
     RegisterGroupOpsClasses();
     // The client list archives a client with its dependants and restores archived clients.
