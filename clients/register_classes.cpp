@@ -8,6 +8,7 @@
 #include "tasks/task_screens.h"
 #include "voip/actual_wires_screens.h"
 #include "voip/cgp_screens.h"
+#include "voip/subscriber_screens.h"
 #include "voip/trunk_screens.h"
 #include "voip/web_login_screens.h"
 
@@ -128,6 +129,7 @@ void RegisterClientsClasses()
     RegisterCgpClasses();
     RegisterWebLoginClasses();
     RegisterActualWiresClasses();
+    RegisterSubscriberClasses();
     RegisterInterceptionClasses();
     RegisterGroupOpsClasses();
     // The client list archives a client with its dependants and restores archived clients.
