@@ -231,8 +231,9 @@ TEST_F(MainWindowMenus, TheCustomersVoipWindowsAreOfferedInItsInstallation)
     SetFeature("CLIENT_NAME", "ZENTARIS");
     Update();
     EXPECT_TRUE(window->smiZentarisServices->menuAction()->isVisible());
-    for (const char *name : {"acZntrsClients", "acZntrsTrunks", "acZntrsCGPAccounts", "acZntrsCGPTrunks", "acZntrsAutoregInProcess",
-                             "acZntrsLoginQurantine", "acZntrsActualWires", "acZntrsServiceWires", "acZntrsServiceNames"}) {
+    for (const char *name : {"acZntrsClients", "acZntrsTrunks", "acZntrsCGPAccounts", "acZntrsCGPTrunks",
+                             "acZntrsAutoregInProcess", "acZntrsLoginQurantine", "acZntrsActualWires", "acZntrsServiceWires",
+                             "acZntrsServiceNames"}) {
         ASSERT_TRUE(A(name)) << name;
         EXPECT_TRUE(A(name)->isVisible()) << name;
         EXPECT_TRUE(A(name)->isEnabled()) << name;
