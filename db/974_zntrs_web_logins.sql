@@ -104,6 +104,8 @@ create table if not exists zntrs_subscribers (
   is_abonent              smallint not null default 1 check (is_abonent in (0, 1)),
   is_activated            smallint not null default 0 check (is_activated in (0, 1)),
   payment_scheme_id       bigint not null default 1,
+  next_payment_scheme_id  bigint,
+  next_payment_scheme_dt  timestamp(0),
   last_activity_dt        timestamp(0),
   can_be_deleted_dt       timestamp(0),
   locked_from_dt          timestamp(0),
@@ -157,14 +159,15 @@ $$;
 create or replace function zntrs_clients_rows(a_show_deleted smallint)
 returns table (client_id bigint, contract_id bigint, service_group_id bigint, client_name varchar, contract_name varchar,
                service_group_name varchar, is_abonent smallint, is_activated smallint, payment_scheme_id bigint,
-               login varchar, sip_id varchar, account_id bigint, balance numeric, last_activity_dt timestamp,
+               next_payment_scheme_id bigint, next_payment_scheme_dt timestamp, login varchar, sip_id varchar,
+               account_id bigint, balance numeric, last_activity_dt timestamp,
                can_be_deleted_dt timestamp, locked_from_dt timestamp, nt_will_be_deleted_chk smallint,
                nt_will_be_deleted_dt timestamp, nt_has_been_deleted_chk smallint, nt_has_been_deleted_dt timestamp,
                delete_dt timestamp)
 language sql stable
 as $$
   select c.client_id, cc.contract_id, sg.service_group_id, c.name, cc.ident, sg.name, coalesce(s.is_abonent, 0)::smallint,
-         coalesce(s.is_activated, 0)::smallint, s.payment_scheme_id,
+         coalesce(s.is_activated, 0)::smallint, s.payment_scheme_id, s.next_payment_scheme_id, s.next_payment_scheme_dt,
          (select u.login from www_users u where u.service_group_id = sg.service_group_id order by u.www_user_id limit 1),
          (select w.name from client_wires w where w.service_group_id = sg.service_group_id and w.wire_type = 'B'
            order by w.begin_dt, w.wire_id limit 1),
@@ -251,6 +254,42 @@ begin
      and not exists (select 1 from zntrs_deleted_clients d where d.client_id = a_client_id);
   if not found then
     perform raise_application_error(-20993, 'Клиент не является неактивированным абонентом');
+  end if;
+end
+$$;
+
+-- A planned switch of the payment scheme (1 prepaid, 2 postpaid) from a date, and its cancellation.
+create or replace procedure zntrs_clnt_wzrd.switch_client_pmnt_schm(a_client_id bigint, a_payment_scheme_id bigint,
+                                                                   a_date timestamp)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('zntrs_clients', 'E');
+  if a_payment_scheme_id not in (1, 2) or a_date is null then
+    perform raise_application_error(-20994, 'Укажите схему оплаты и дату смены');
+  end if;
+  update zntrs_subscribers set next_payment_scheme_id = a_payment_scheme_id, next_payment_scheme_dt = a_date
+   where client_id = a_client_id and is_abonent = 1 and payment_scheme_id is distinct from a_payment_scheme_id
+     and not exists (select 1 from zntrs_deleted_clients d where d.client_id = a_client_id);
+  if not found then
+    perform raise_application_error(-20995, 'Схему оплаты этого клиента сменить нельзя');
+  end if;
+end
+$$;
+
+create or replace procedure zntrs_clnt_wzrd.cancel_switch_pmnt_schm(a_client_id bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('zntrs_clients', 'E');
+  update zntrs_subscribers set next_payment_scheme_id = null, next_payment_scheme_dt = null
+   where client_id = a_client_id and next_payment_scheme_id is not null;
+  if not found then
+    perform raise_application_error(-20996, 'Смена схемы оплаты не запланирована');
   end if;
 end
 $$;

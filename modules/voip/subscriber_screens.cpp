@@ -11,6 +11,8 @@
 #include "ui/class_registry.h"
 #include "ui/data_form.h"
 #include "ui/data_module.h"
+#include "ui/input_value.h"
+#include "ui/ui_texts.h"
 #include "ui/message_dialog.h"
 
 #include <QAction>
@@ -100,6 +102,8 @@ TframeZntrsClients::TframeZntrsClients(QObject *AOwner) : TswDataFrame(AOwner)
     tbData->addSeparator();
     acActivateAbonent = tbData->addAction(QStringLiteral("Активировать"), this,
                                           [this] { GuardedCall([this] { acActivateAbonentExecute(); }); });
+    acSwitchPaymentType = tbData->addAction(QStringLiteral("Сменить схему оплаты..."), this,
+                                            [this] { GuardedCall([this] { acSwitchPaymentTypeExecute(); }); });
     acRestoreClient = tbData->addAction(QStringLiteral("Восстановить клиента"), this,
                                         [this] { GuardedCall([this] { acRestoreClientExecute(); }); });
     acWBD = tbData->addAction(QStringLiteral("Отослать предупреждения"), this, [this] { GuardedCall([this] { acWBDExecute(); }); });
@@ -281,6 +285,8 @@ void TframeZntrsClients::UpdateActions()
     acActivateAbonent->setVisible(mode == smNotActivated);
     acActivateAbonent->setEnabled(r && r->IsAbonent && !r->IsActivated);
     acGoToSG->setEnabled(r);
+    acSwitchPaymentType->setVisible(mode != smToWarn && mode != smToDelete);
+    acSwitchPaymentType->setEnabled(r && r->IsAbonent && !r->DeleteDt.isValid());
     for (QAction *a : {acMarkForWBD, acCancelMarkWBD, acMarkForDel, acCancelMarkForDel}) {
         bool any = false;
         for (const TSubscriberRow *s : Selected())
@@ -356,6 +362,53 @@ void TframeZntrsClients::acGoToClientExecute()
 {
     if (const TSubscriberRow *r = Current())
         GoToServiceGroup(r->ServiceGroupId);
+}
+
+std::function<bool(QWidget *, const QString &, QDate &)> &TframeZntrsClients::AskSwitchDate()
+{
+    static std::function<bool(QWidget *, const QString &, QDate &)> ask = [](QWidget *Owner, const QString &Prompt,
+                                                                             QDate &Date) {
+        TfrmInputValue dlg(Owner);
+        dlg.SetInputType(itDate);
+        dlg.SetPromptType(ptQuestion);
+        dlg.SetVisiblePanels(TVisiblePanels(vpPrompt) | vpMain);
+        dlg.SetPrompt(Prompt);
+        TDateTime d = QDateTimeToDateTime(Date.startOfDay());
+        if (!dlg.ExecuteDate(d, QStringLiteral("Смена типа оплаты клиента")) || d == 0)
+            return false;
+        Date = DateTimeToQDateTime(d).date();
+        return true;
+    };
+    return ask;
+}
+
+void TframeZntrsClients::acSwitchPaymentTypeExecute()
+{
+    const TSubscriberRow *r = Current();
+    if (!r || !r->IsAbonent || r->DeleteDt.isValid())
+        return;
+    const qint64 id = r->ClientId;
+    // A planned switch is offered for cancellation instead.
+    if (r->NextPaymentSchemeId != 0) {
+        const QString text = r->NextPaymentSchemeDt.toString(QStringLiteral("dd.MM.yyyy"))
+                             + QStringLiteral(" уже запланирована смена схемы оплаты на \"")
+                             + PaymentSchemeName(r->NextPaymentSchemeId)
+                             + QStringLiteral("\"\r\nХотите отменить смену схемы оплаты?");
+        if (!Confirm(this, text))
+            return;
+        TSubscriberRoutines::CancelSwitchPaymentScheme(DB(), id);
+        Reload();
+        return;
+    }
+    const qint64 target = SwitchTarget(r->PaymentSchemeId);
+    const QString prompt = QStringLiteral("Текущий тип оплаты клиента: \"") + PaymentSchemeName(r->PaymentSchemeId)
+                           + QStringLiteral("\"\r\nУкажите дату для смены типа оплаты на \"")
+                           + PaymentSchemeName(target) + u'"';
+    QDate date = ProposedSwitchDate(r->IsActivated, QDate::currentDate());
+    if (!AskSwitchDate()(this, prompt, date) || !date.isValid() || !ConfirmAbsolutely(this))
+        return;
+    TSubscriberRoutines::SwitchPaymentScheme(DB(), id, target, date);
+    Reload();
 }
 
 void TframeZntrsClients::acWiresExecute()

@@ -6,6 +6,8 @@
 #include "voip/data/subscriber_routines.h"
 #include "ui/data_frame.h"
 
+#include <functional>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -35,6 +37,9 @@ public:
     void acActivateAbonentExecute();
     void acRestoreClientExecute();
     void acGoToClientExecute();
+    void acSwitchPaymentTypeExecute();
+    // The date of a switch, asked with the prompt; tests replace it. False on Cancel.
+    static std::function<bool(QWidget *, const QString &Prompt, QDate &Date)> &AskSwitchDate();
     // The resources page of the selected subscribers: shown, or closed when shown.
     void acWiresExecute();
 
@@ -44,7 +49,7 @@ public:
     QDateEdit *edOnDate = nullptr;
     QCheckBox *chkIgnoreLimit = nullptr;
     QAction *acRefresh = nullptr, *acActivateAbonent = nullptr, *acRestoreClient = nullptr, *acWBD = nullptr,
-            *acDel = nullptr, *acWires = nullptr, *acGoToSG = nullptr, *acMarkForWBD = nullptr, *acCancelMarkWBD = nullptr,
+            *acDel = nullptr, *acWires = nullptr, *acSwitchPaymentType = nullptr, *acGoToSG = nullptr, *acMarkForWBD = nullptr, *acCancelMarkWBD = nullptr,
             *acMarkForDel = nullptr, *acCancelMarkForDel = nullptr;
     QAction *acOnDateShown = nullptr, *acLabelShown = nullptr, *acLimitShown = nullptr;
     QTreeWidget *tvList = nullptr;

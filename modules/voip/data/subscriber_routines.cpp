@@ -97,7 +97,8 @@ QList<TSubscriberRow> TSubscriberRoutines::Rows(TbuDBConnection *DB, const TSubs
         QString sql = QStringLiteral(
             "select client_id, contract_id, service_group_id, account_id, client_name, contract_name, service_group_name, "
             "login, sip_id, balance::text, is_abonent, is_activated, nt_will_be_deleted_chk, nt_has_been_deleted_chk, "
-            "payment_scheme_id, to_char(last_activity_dt, 'YYYY-MM-DD HH24:MI:SS'), "
+            "payment_scheme_id, next_payment_scheme_id, to_char(next_payment_scheme_dt, 'YYYY-MM-DD HH24:MI:SS'), "
+            "to_char(last_activity_dt, 'YYYY-MM-DD HH24:MI:SS'), "
             "to_char(locked_from_dt, 'YYYY-MM-DD HH24:MI:SS'), to_char(nt_will_be_deleted_dt, 'YYYY-MM-DD HH24:MI:SS'), "
             "to_char(nt_has_been_deleted_dt, 'YYYY-MM-DD HH24:MI:SS'), to_char(delete_dt, 'YYYY-MM-DD HH24:MI:SS') "
             "from zntrs_clients_rows(%1::smallint)")
@@ -125,11 +126,13 @@ QList<TSubscriberRow> TSubscriberRoutines::Rows(TbuDBConnection *DB, const TSubs
             w.WbdChk = i(12) != 0;
             w.HbdChk = i(13) != 0;
             w.PaymentSchemeId = i(14);
-            w.LastActivityDt = d(15);
-            w.LockedFromDt = d(16);
-            w.WbdDt = d(17);
-            w.HbdDt = d(18);
-            w.DeleteDt = d(19);
+            w.NextPaymentSchemeId = i(15);
+            w.NextPaymentSchemeDt = d(16);
+            w.LastActivityDt = d(17);
+            w.LockedFromDt = d(18);
+            w.WbdDt = d(19);
+            w.HbdDt = d(20);
+            w.DeleteDt = d(21);
             list.append(w);
         }
         return list;
@@ -156,4 +159,31 @@ void TSubscriberRoutines::NotifyAndDelete(TbuDBConnection *DB, const QList<qint6
 void TSubscriberRoutines::Activate(TbuDBConnection *DB, qint64 ClientId)
 {
     Run(DB, QStringLiteral("call zntrs_activate_client(cast(:1 as bigint))"), QVariantList{ClientId});
+}
+
+void TSubscriberRoutines::SwitchPaymentScheme(TbuDBConnection *DB, qint64 ClientId, qint64 SchemeId, const QDate &Date)
+{
+    Run(DB, QStringLiteral("call zntrs_clnt_wzrd.switch_client_pmnt_schm(cast(:1 as bigint), cast(:2 as bigint), "
+                           "cast(:3 as timestamp))"),
+        QVariantList{ClientId, SchemeId, Date.toString(Qt::ISODate)});
+}
+
+void TSubscriberRoutines::CancelSwitchPaymentScheme(TbuDBConnection *DB, qint64 ClientId)
+{
+    Run(DB, QStringLiteral("call zntrs_clnt_wzrd.cancel_switch_pmnt_schm(cast(:1 as bigint))"), QVariantList{ClientId});
+}
+
+QString PaymentSchemeName(qint64 SchemeId)
+{
+    return SchemeId == 1 ? QStringLiteral("Предоплата") : SchemeId == 2 ? QStringLiteral("Постоплата") : QString();
+}
+
+qint64 SwitchTarget(qint64 SchemeId)
+{
+    return SchemeId == 2 ? 1 : 2;
+}
+
+QDate ProposedSwitchDate(bool IsActivated, const QDate &Today)
+{
+    return IsActivated ? QDate(Today.year(), Today.month(), 1).addMonths(1) : Today;
 }

@@ -32,7 +32,8 @@ struct TSubscriberRow
     qint64 ClientId = 0, ContractId = 0, ServiceGroupId = 0, AccountId = 0;
     QString ClientName, ContractName, ServiceGroupName, Login, SipId, Balance; // the balance as exact text
     bool IsAbonent = false, IsActivated = false, WbdChk = false, HbdChk = false;
-    qint64 PaymentSchemeId = 0;
+    qint64 PaymentSchemeId = 0, NextPaymentSchemeId = 0;
+    QDateTime NextPaymentSchemeDt;
     QDateTime LastActivityDt, LockedFromDt, WbdDt, HbdDt, DeleteDt;
 };
 
@@ -45,7 +46,16 @@ public:
     static void Warn(TbuDBConnection *DB, const QList<qint64> &ClientIds);
     static void NotifyAndDelete(TbuDBConnection *DB, const QList<qint64> &ClientIds);
     static void Activate(TbuDBConnection *DB, qint64 ClientId);
+    static void SwitchPaymentScheme(TbuDBConnection *DB, qint64 ClientId, qint64 SchemeId, const QDate &Date);
+    static void CancelSwitchPaymentScheme(TbuDBConnection *DB, qint64 ClientId);
 };
+
+// "Предоплата" for 1, "Постоплата" for 2, empty for any other.
+QString PaymentSchemeName(qint64 SchemeId);
+// The scheme a switch goes to: 1 from 2, 2 from any other.
+qint64 SwitchTarget(qint64 SchemeId);
+// The date a switch proposes: the first of next month for an activated subscriber, else today.
+QDate ProposedSwitchDate(bool IsActivated, const QDate &Today);
 
 // Whether a row qualifies for a marking action.
 bool QualifiesForMark(const TSubscriberRow &Row, const QString &Action);

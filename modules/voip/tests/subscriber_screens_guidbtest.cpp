@@ -35,6 +35,12 @@ std::string Q(const std::string &sql)
     return bvxtest::scalar(c.get(), sql);
 }
 
+void Sql(const std::string &sql)
+{
+    auto c = bvxtest::connectTestDb();
+    bvxtest::exec(c.get(), sql);
+}
+
 class SubscribersUi : public ::testing::Test
 {
 protected:
@@ -49,6 +55,7 @@ protected:
     }
     void TearDown() override
     {
+        TframeZntrsClients::AskSwitchDate() = oldAsk;
         objtest::StopDM();
         SetMessageBoxHandler(oldHandler);
     }
@@ -66,8 +73,16 @@ protected:
                 return Tree->topLevelItem(i);
         return nullptr;
     }
+    QString Boxes() const
+    {
+        QStringList l;
+        for (const TMessageBoxRequest &r : bvxtest::Boxes::seen)
+            l << r.Text;
+        return l.join(QStringLiteral(" | "));
+    }
     QTemporaryDir home;
     TMessageBoxHandler oldHandler;
+    std::function<bool(QWidget *, const QString &, QDate &)> oldAsk = TframeZntrsClients::AskSwitchDate();
 };
 
 const QString kPetrov = QStringLiteral("Петров Пётр Петрович");
@@ -178,6 +193,57 @@ TEST_F(SubscribersUi, TheResourcesPageShowsTheSelectedSubscribers)
     // Choosing the shown page again closes it.
     f.acWires->trigger();
     EXPECT_FALSE(f.FWiresFrame->isVisibleTo(&f));
+}
+
+TEST_F(SubscribersUi, ThePaymentSchemeSwitchProposesItsTargetAndDateOrCancelsAPlannedOne)
+{
+    Sql("update zntrs_subscribers set is_activated = 0, payment_scheme_id = 7, next_payment_scheme_id = null, "
+        "next_payment_scheme_dt = null where client_id = 97402");
+    TframeZntrsClients f(nullptr);
+    f.cmbViewMode->setCurrentIndex(f.cmbViewMode->findText(QStringLiteral("Все абоненты")));
+    auto pick = [&] {
+        f.tvList->clearSelection();
+        Row(f.tvList, kKuznetsov)->setSelected(true);
+        f.UpdateActions();
+    };
+    ASSERT_TRUE(Row(f.tvList, kKuznetsov));
+    pick();
+    ASSERT_TRUE(f.acSwitchPaymentType->isEnabled());
+    QString prompt;
+    QDate proposed;
+    bool answer = true;
+    TframeZntrsClients::AskSwitchDate() = [&](QWidget *, const QString &Prompt, QDate &Date) {
+        prompt = Prompt;
+        proposed = Date;
+        return answer;
+    };
+    // Another scheme than 1 or 2 goes to postpaid; not activated, the switch is proposed for today.
+    f.acSwitchPaymentType->trigger();
+    EXPECT_EQ(prompt, QStringLiteral("Текущий тип оплаты клиента: \"\"\r\nУкажите дату для смены типа оплаты на \"Постоплата\""));
+    EXPECT_EQ(proposed, QDate::currentDate());
+    EXPECT_TRUE(Boxes().contains(QStringLiteral("АБСОЛЮТНО")));
+    EXPECT_EQ(Q("select next_payment_scheme_id || ' ' || to_char(next_payment_scheme_dt, 'YYYY-MM-DD') from zntrs_subscribers "
+                "where client_id = 97402"),
+              "2 " + QDate::currentDate().toString(Qt::ISODate).toStdString());
+    // Planned: the cancellation is offered instead of a new switch.
+    pick();
+    prompt.clear();
+    bvxtest::Boxes::seen.clear();
+    f.acSwitchPaymentType->trigger();
+    EXPECT_TRUE(prompt.isEmpty());
+    ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
+    EXPECT_TRUE(bvxtest::Boxes::seen.first().Text.contains(QStringLiteral("уже запланирована смена схемы оплаты на \"Постоплата\"")));
+    EXPECT_EQ(Q("select count(*) from zntrs_subscribers where next_payment_scheme_id is null and client_id = 97402"), "1");
+    // Activated and postpaid: to prepaid from the first of next month; a cancelled date writes nothing.
+    Sql("update zntrs_subscribers set is_activated = 1, payment_scheme_id = 2 where client_id = 97402");
+    f.Reload();
+    pick();
+    answer = false;
+    f.acSwitchPaymentType->trigger();
+    EXPECT_TRUE(prompt.endsWith(QStringLiteral("на \"Предоплата\"")));
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(proposed, QDate(today.year(), today.month(), 1).addMonths(1));
+    EXPECT_EQ(Q("select count(*) from zntrs_subscribers where next_payment_scheme_id is null and client_id = 97402"), "1");
 }
 
 } // namespace
