@@ -38,6 +38,9 @@ bool Prepare(QString &Host)
         Exec(c.get(), "set role brovix_owner");
         Exec(c.get(), "insert into currencies (currency, name) values ('RUB', 'Рубль') on conflict do nothing");
         Exec(c.get(), "insert into account_cats (account_cat, name) values ('D', 'Дебетовый') on conflict do nothing");
+        // The row triggers (history, change stamps) are not what is measured.
+        for (const char *t : {"clients", "client_contracts", "service_groups", "accounts", "zntrs_subscribers"})
+            Exec(c.get(), std::string("alter table ") + t + " disable trigger user");
         Exec(c.get(), "insert into clients (client_id, name) select 940000000 + g, 'Абонент ' || g "
                       "from generate_series(1, 100000) g");
         Exec(c.get(), "insert into client_contracts (contract_id, client_id, ident) select 940000000 + g, 940000000 + g, "
@@ -48,6 +51,8 @@ bool Prepare(QString &Host)
                       "select 940000000 + g, 1, 1, 1 + g % 2 from generate_series(1, 100000) g");
         Exec(c.get(), "insert into accounts (account_id, client_id, account_cat, name, currency) "
                       "select 940000000 + g, 940000000 + g, 'D', 'Л/с ' || g, 'RUB' from generate_series(1, 100000) g");
+        for (const char *t : {"clients", "client_contracts", "service_groups", "accounts", "zntrs_subscribers"})
+            Exec(c.get(), std::string("alter table ") + t + " enable trigger user");
         Exec(c.get(), "alter table joper disable trigger user");
         Exec(c.get(), "insert into joper (account_id, oper_type, oper_dt, amount, qty_sum) "
                       "select 940000000 + g, 'C', timestamp '2026-11-01', case when g % 10 = 0 then -500 else 100 end, "
