@@ -1,5 +1,7 @@
 #include "bills/doc_entries_frame.h"
 
+#include "clientcard/select_services.h"
+
 #include "session/permissions.h"
 #include "session/session.h"
 #include "ui/class_registry.h"
@@ -510,7 +512,7 @@ TframeDocEntryTypes::TframeDocEntryTypes(QWidget *AParent)
                             QStringLiteral("Не объединять"), QStringLiteral("Отд. счетом"), QStringLiteral("Длит./объем"),
                             QStringLiteral("Назв. статьи"), QStringLiteral("Код экспорта"),
                             QStringLiteral("Название из справочника"), QStringLiteral("Группа счетов")});
-    const int widths[] = {260, 70, 80, 90, 75, 130, 85, 90, 200, 150};
+    const int widths[] = {260, 70, 95, 115, 100, 190, 100, 110, 200, 150};
     for (int i = 0; i < 10; ++i)
         FTree->setColumnWidth(i, widths[i]);
     FTree->headerItem()->setToolTip(1, QStringLiteral("Единица измерения для статьи счета"));
@@ -858,6 +860,14 @@ TframeDocEntries::TframeDocEntries(QObject *AOwner)
     split->setSizes({230, 300});
     v->addWidget(split);
     frameDocEntryTypes1->OnSave = [this] { Saved(); };
+    // The source of a transfer: a contract that has entry groups.
+    ChooseSourceContract = [this](qint64) -> qint64 {
+        TfrmSelectSrvGroupSP dlg(this);
+        dlg.Mode = smContract;
+        dlg.setWindowTitle(QStringLiteral("Выбор договора"));
+        dlg.frameSelectServiceSP1->SetClientSelectMode(csmDocEntryGroups);
+        return dlg.ShowModal() == mrOk ? dlg.ContractID : 0;
+    };
     connect(vstTree, &QTreeWidget::currentItemChanged, this, [this] {
         if (FInRefresh)
             return;
@@ -883,6 +893,7 @@ void TframeDocEntries::ReloadLevels()
     try {
         FGroups = TDocEntries::Groups(Db());
         FDocTypes = TDocEntries::DocTypes(Db());
+        FCanTransfer = TDocEntries::CanTransfer(Db());
         const TDocEntries::TLevelNode root = TDocEntries::LevelTree(Db(), ids, _ShowAll);
         vstTree->clear();
         QTreeWidgetItem *focus = nullptr;
@@ -962,8 +973,11 @@ void TframeDocEntries::UpdateCurrentGroup()
     f->LevelIds = ids;
     f->DOC_TYPE_NAME = doc ? doc->text(0) : QString();
     f->ENTRY_GROUP_NAME = FDocEntryGroupID > 0 && level ? level->text(0) : QString();
-    f->CanNew = !_ShowAll && FDocTypeID > 0 && ids.Valid;
+    f->CanNew = FDocTypeID > 0 && ids.Valid;
     f->Refresh();
+    acTransferFrom->setEnabled(FCanTransfer && level && level->data(0, kKindRole).toInt() == TDocEntries::lvContract
+                               && ids.Valid && !TDocEntries::LevelHasEntries(FGroups, ids)
+                               && Right("doc_entry_groups", avNew));
 }
 
 void TframeDocEntries::Saved()
@@ -1023,7 +1037,7 @@ void TframeDocEntries::TransferFrom()
     QTreeWidgetItem *it = vstTree->currentItem();
     const TDocEntries::TLevelIds ids = FocusedIds();
     if (!it || it->data(0, kKindRole).toInt() != TDocEntries::lvContract || TDocEntries::LevelHasEntries(FGroups, ids)
-        || !TDocEntries::CanTransfer(Db()) || !ChooseSourceContract)
+        || !FCanTransfer || !ChooseSourceContract)
         return;
     const qint64 source = ChooseSourceContract(ids.ClientId);
     if (source <= 0)

@@ -184,7 +184,7 @@ private:
     QList<TDocEntries::TGroup> FGroups;
     QList<TDocEntries::TDocType> FDocTypes;
     qint64 FDocEntryGroupID = 0, FDocTypeID = 0;
-    bool FInRefresh = false;
+    bool FInRefresh = false, FCanTransfer = false;
 };
 
 // Opens the workspace modally for a level (0 for none), or every level with entries.

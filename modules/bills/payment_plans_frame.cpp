@@ -463,7 +463,7 @@ TframePaymentPlans2::TframePaymentPlans2(QObject *AOwner)
     Grid->setHeaderLabels({QStringLiteral("Привязка"), QStringLiteral("Группа счетов"), QStringLiteral("Тип документа"),
                            QStringLiteral("Валюта"), QStringLiteral("Период"), QStringLiteral("Отсрочка оплаты"),
                            QStringLiteral("Оператор"), QStringLiteral("Расчёт НДС"), QStringLiteral("Примечание")});
-    const int widths[] = {260, 150, 120, 70, 80, 110, 90, 90, 220};
+    const int widths[] = {240, 150, 110, 65, 75, 240, 80, 95, 220};
     for (int i = 0; i < 9; ++i)
         Grid->setColumnWidth(i, widths[i]);
     v->addWidget(Grid);

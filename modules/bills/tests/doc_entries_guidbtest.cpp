@@ -128,8 +128,8 @@ TEST_F(DocEntriesScreens, AdministratorGivesAClientItsOwnTwoLines)
     EXPECT_TRUE(f->vstDocs->currentItem()->font(0).bold()); // the document type has entries now
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 
-    Sql("call bvx_make_bill.make_bill(null, (select contract_id from client_contracts where export_code = 'CNT-2001'), null, 201, "
-        "timestamp '2026-12-01', timestamp '2026-12-31', timestamp '2026-12-31', null)");
+    Sql("call bvx_make_bill.make_bill(null, " + Q("select contract_id from client_contracts where export_code = 'CNT-2001'")
+        + ", null, 201, timestamp '2026-12-01', timestamp '2026-12-31', timestamp '2026-12-31', null)");
     EXPECT_EQ(Q("select string_agg(distinct e.name, ' | ' order by e.name) from doc_entries e join bills b on b.bill_id = e.bill_id "
                 "where b.client_id = " + client + " and b.begin_date = '2026-12-01' and b.doc_type_id = 201"),
               "Абонентская плата по договору | Связь по договору");
@@ -145,6 +145,28 @@ TEST_F(DocEntriesScreens, AdministratorGivesAClientItsOwnTwoLines)
     EXPECT_EQ(Q("select count(*) from doc_entry_groups where client_id = " + client + " and contract_id is null"), "0");
     EXPECT_EQ(f->DocEntryGroupID(), 0);
     EXPECT_FALSE(f->vstDocs->currentItem()->font(0).bold());
+}
+
+TEST_F(DocEntriesScreens, EntriesOfAnotherContractAreTransferredToOneWithout)
+{
+    const std::string source = Q("select contract_id from client_contracts where export_code = 'CNT-2001'");
+    const std::string fee = Q("select bill_entry_type_id from bill_entry_types where name = 'Абонентская плата'");
+    Sql("insert into doc_entry_groups (doc_type_id, client_id, contract_id) select 201, client_id, contract_id "
+        "from client_contracts where contract_id = " + source + ";"
+        "insert into doc_entry_types (doc_entry_group_id, entry_type_id, entry_type_name, sort_order) "
+        "select doc_entry_group_id, " + fee + ", 'Абонентская плата по договору', 1 from doc_entry_groups where contract_id = " + source + ";"
+        "insert into doc_entry_type_details (doc_entry_group_id, entry_type_id, service_type_id) "
+        "select doc_entry_group_id, " + fee + ", 201 from doc_entry_groups where contract_id = " + source);
+    TframeDocEntries *f = OpenEntries("CNT-2002");
+    ASSERT_TRUE(f->FocusDocType(201));
+    ASSERT_TRUE(f->acTransferFrom->isEnabled());
+    f->ChooseSourceContract = [&](qint64) { return std::stoll(source); };
+    f->TransferFrom();
+    ASSERT_TRUE(f->FocusDocType(201));
+    ASSERT_EQ(f->frameDocEntryTypes1->Tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(f->frameDocEntryTypes1->Tree()->topLevelItem(0)->text(0), QStringLiteral("Абонентская плата по договору"));
+    EXPECT_TRUE(f->vstTree->currentItem()->font(0).bold());
+    EXPECT_FALSE(f->acTransferFrom->isEnabled()); // it has entries now
 }
 
 TEST_F(DocEntriesScreens, DocEntriesShot)
