@@ -1,5 +1,6 @@
 #include "bills/payment_plans_frame.h"
 
+#include "parameters/classifiers.h"
 #include "session/permissions.h"
 #include "session/session.h"
 #include "ui/class_registry.h"
@@ -263,7 +264,21 @@ TfrmPaymentPlan::TfrmPaymentPlan(const TPaymentPlans::TPlan &APlan, const QList<
     cbxBindToPayment = Combo(extra, TPaymentPlans::Choices(Db(), TPaymentPlans::lBindToPayments),
                              p.BindToPayment >= 0 ? QString::number(p.BindToPayment) : QString());
     ef->addRow(QStringLiteral("Связать выставленный документ с платежом:"), cbxBindToPayment);
+    chkCheckContractClassifier = new QCheckBox(QStringLiteral("Разрешить привязку к классификатору договоров"), extra);
+    chkCheckContractClassifier->setChecked(p.CheckContractClassifier);
+    ef->addRow(chkCheckContractClassifier);
     Pages->addTab(extra, QStringLiteral("Дополнительные"));
+    // The classifier page, when classifiers can be offered.
+    FClassifierPage = new QWidget(Pages);
+    try {
+        FClassifiers = TClassifierLinksEditor::CreateFrameForPaymentPlan(this, FClassifierPage, FIsNew ? 0 : p.Id);
+        if (!TClassifierLinksEditor::Init(FClassifiers.get()))
+            FClassifiers.reset();
+    } catch (const std::exception &) {
+        FClassifiers.reset();
+    }
+    chkCheckContractClassifier->setVisible(FClassifiers != nullptr);
+    connect(chkCheckContractClassifier, &QCheckBox::toggled, this, [this] { ApplyClassifierPage(); });
 
     if (Right("payment_plan_currs", avView)) {
         auto *rates = new QWidget(Pages);
@@ -305,9 +320,22 @@ TfrmPaymentPlan::TfrmPaymentPlan(const TPaymentPlans::TPlan &APlan, const QList<
     connect(cbNoRegAccount, &QCheckBox::toggled, this, [this](bool On) { cbAutoPay->setEnabled(!On); });
     connect(cbCurrency, &QComboBox::currentIndexChanged, this, [this] { FillRates(); });
     cbAutoPay->setEnabled(!p.NoRegAccount);
+    ApplyClassifierPage();
     DocTypeChanged();
     cbBillGroup->setFocus();
     resize(720, 560);
+}
+
+TfrmPaymentPlan::~TfrmPaymentPlan() = default;
+
+void TfrmPaymentPlan::ApplyClassifierPage()
+{
+    const bool shown = FClassifiers && chkCheckContractClassifier->isChecked();
+    const int at = Pages->indexOf(FClassifierPage);
+    if (shown && at < 0)
+        Pages->addTab(FClassifierPage, QStringLiteral("Классификатор"));
+    else if (!shown && at >= 0)
+        Pages->removeTab(at);
 }
 
 void TfrmPaymentPlan::DocTypeChanged()
@@ -413,6 +441,8 @@ void TfrmPaymentPlan::accept()
     p.GroupBePeriod = chk_group_be_period->isChecked();
     p.GroupSg = chkGroupSG->isChecked();
     p.BindToPayment = Code(cbxBindToPayment).isEmpty() ? -1 : IdOf(cbxBindToPayment);
+    p.CheckContractClassifier = !chkCheckContractClassifier->isHidden() ? chkCheckContractClassifier->isChecked()
+                                                                        : p.CheckContractClassifier;
     if (cbRateDateType) {
         p.RateDateType = Code(cbRateDateType);
         p.StopOnCurrNotFound = Code(cbCurrNotFound);
@@ -421,7 +451,12 @@ void TfrmPaymentPlan::accept()
         p.Id = 0; // a copy is a new plan
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        FSavedId = TPaymentPlans::Save(Db(), p, FRates, nullptr);
+        // The classifier links go with the plan in its one unit, not committed on their own.
+        const bool links = FClassifiers && chkCheckContractClassifier->isChecked();
+        FSavedId = TPaymentPlans::Save(Db(), p, FRates, nullptr, [&](qint64 Id) {
+            if (links)
+                FClassifiers->Save(Id, false);
+        });
     } catch (const std::exception &e) {
         QApplication::restoreOverrideCursor();
         FRefusal = ErrorText(e);

@@ -11,6 +11,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -23,6 +25,7 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QTreeWidget;
+class TClassifierLinksEditor;
 
 class TfrmPaymentCurrs : public QDialog
 {
@@ -77,6 +80,8 @@ public:
     QPlainTextEdit *mmRemark = nullptr;
     QTreeWidget *RateGrid = nullptr;
     QAction *acNewRate = nullptr, *acEditRate = nullptr, *acDeleteRate = nullptr;
+    QCheckBox *chkCheckContractClassifier = nullptr;
+    ~TfrmPaymentPlan() override;
 
 private:
     void DocTypeChanged();
@@ -85,6 +90,9 @@ private:
     TPaymentPlans::TPlan FPlan;
     QList<TPaymentPlans::TRate> FRates;
     QList<TPaymentPlans::TChoice> FDocTypes, FCurrencies;
+    std::unique_ptr<TClassifierLinksEditor> FClassifiers;
+    QWidget *FClassifierPage = nullptr;
+    void ApplyClassifierPage();
     bool FIsNew = false;
     qint64 FSavedId = 0;
     QString FRefusal;
