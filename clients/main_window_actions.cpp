@@ -500,6 +500,16 @@ void TfrmMain::BuildMenus()
     const QString docs = QStringLiteral("Docs");
     menu = Menu(nullptr, "tbsiDocuments", QStringLiteral("&Документы"));
     // The payment plans of the default level or of all links; the entries of every level.
+    SetPaymentPlansGoTo([w = QPointer<TfrmMain>(this)](int Level, const TPaymentPlans::TLink &L) {
+        if (!w)
+            return;
+        if (Level == 1)
+            w->GoToClientGroup(L.ClientGroupId);
+        else if (Level == 2)
+            w->GoToContract(L.ContractId, true);
+        else if (Level == 3)
+            w->GoToServiceGroup(L.ContractId, L.ServiceGroupId);
+    });
     Own(dummy, "acAllPaymentPlans", QStringLiteral("Все условия оплаты..."), docs, {},
         [this] { ShowPaymentPlans(this, 0, 0, 0, true); });
     EnabledRight("payment_plans");

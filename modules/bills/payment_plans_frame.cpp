@@ -69,6 +69,12 @@ QString Code(const QComboBox *C) { return C->currentData().toString(); }
 qint64 IdOf(const QComboBox *C) { return C->currentData().toString().toLongLong(); }
 QString Decimal(const QString &T) { return T.trimmed().replace(QLatin1Char(','), QLatin1Char('.')); }
 
+std::function<void(int, const TPaymentPlans::TLink &)> &GoToHook()
+{
+    static std::function<void(int, const TPaymentPlans::TLink &)> hook;
+    return hook;
+}
+
 QPointer<TswDataForm> &OpenWindow()
 {
     static QPointer<TswDataForm> window;
@@ -476,6 +482,7 @@ TframePaymentPlans2::TframePaymentPlans2(QObject *AOwner)
     : TswDataFrame(AOwner)
 {
     setObjectName(QStringLiteral("framePaymentPlans2"));
+    OnGoTo = GoToHook();
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(2, 2, 2, 2);
     auto *bar = new QToolBar(this);
@@ -686,6 +693,8 @@ void ShowPaymentPlans(QWidget *AOwner, qint64 AClientGroupId, qint64 AContractId
                                 }};
     window = ShowFramerAppWindow(AOwner, cls);
 }
+
+void SetPaymentPlansGoTo(std::function<void(int, const TPaymentPlans::TLink &)> AGoTo) { GoToHook() = std::move(AGoTo); }
 
 void RegisterPaymentPlansClasses()
 {

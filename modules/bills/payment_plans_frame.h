@@ -138,6 +138,9 @@ private:
     QList<TPaymentPlans::TPlan> FPlans;
 };
 
+// The program's go-to for "Перейти к" (level 1 client group, 2 contract, 3 service group); new
+// lists take it.
+void SetPaymentPlansGoTo(std::function<void(int, const TPaymentPlans::TLink &)> AGoTo);
 // Shows the payment plans of a link (0 for none) in their own window, reusing an open one.
 void ShowPaymentPlans(QWidget *AOwner, qint64 AClientGroupId, qint64 AContractId, qint64 AServiceGroupId, bool ASwitchToAll);
 void RegisterPaymentPlansClasses();

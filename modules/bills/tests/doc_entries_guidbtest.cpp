@@ -241,6 +241,17 @@ TEST_F(DocEntriesScreens, PaymentPlansOfAllLinksAndDuplicates)
     ASSERT_GE(plans->Grid->topLevelItemCount(), 2); // bands by link type
     EXPECT_EQ(plans->Grid->topLevelItem(0)->text(0), QStringLiteral("По умолчанию"));
     bvxtest::SaveShot(plans.get(), QStringLiteral("payment_plans"));
+    // "Перейти к" names the focused plan's link and hands it to the program.
+    int wentTo = -1;
+    plans->OnGoTo = [&](int Level, const TPaymentPlans::TLink &L) { wentTo = L.ContractId > 0 ? Level : -2; };
+    EXPECT_FALSE(plans->acGoTo->isEnabled()); // a default plan is focused
+    QTreeWidgetItem *contractBand = plans->Grid->topLevelItem(plans->Grid->topLevelItemCount() - 1);
+    ASSERT_GT(contractBand->childCount(), 0);
+    plans->Grid->setCurrentItem(contractBand->child(0));
+    EXPECT_EQ(plans->acGoTo->text(), QStringLiteral("Перейти к договору"));
+    plans->acGoTo->trigger();
+    EXPECT_EQ(wentTo, 2);
+    plans->Grid->setCurrentItem(plans->Grid->topLevelItem(0)->child(0));
 
     // A copy of the focused plan with the same key: the database refuses it, the dialog stays.
     const std::string before = Q("select count(*) from payment_plans");
