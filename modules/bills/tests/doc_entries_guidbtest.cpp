@@ -225,7 +225,7 @@ TEST_F(DocEntriesScreens, EntryEditorRulesAndShot)
     bvxtest::SaveShot(&dlg, QStringLiteral("doc_entry_editor"));
 }
 
-TEST_F(DocEntriesScreens, PaymentPlansOfAllLinksAndDuplicates)
+TEST_F(DocEntriesScreens, PaymentPlansAllLinksDuplicatesAndShot)
 {
     plans = std::make_unique<TframePaymentPlans2>();
     plans->_SwitchToAll = true;
