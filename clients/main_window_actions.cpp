@@ -4,6 +4,8 @@
 #include "accounts/account_promises.h"
 #include "billing/protocols.h"
 #include "billpacks/bill_pack_dialogs.h"
+#include "bills/doc_entries_frame.h"
+#include "bills/payment_plans_frame.h"
 #include "billpacks/doc_templates_window.h"
 #include "billpacks/signers_window.h"
 #include "reports/report_module.h"
@@ -498,19 +500,25 @@ void TfrmMain::BuildMenus()
     // ---- Документы ----
     const QString docs = QStringLiteral("Docs");
     menu = Menu(nullptr, "tbsiDocuments", QStringLiteral("&Документы"));
-    // The payment plans open for ids and the entry groups of all owners by a switch of their
-    // frame: both come with their entry points.
-    Own(dummy, "acAllPaymentPlans", QStringLiteral("Все условия оплаты..."), docs, {}, [] {}).Available = [] {
-        return false;
-    };
+    // The payment plans of the default level or of all links; the entries of every level.
+    SetPaymentPlansGoTo([w = QPointer<TfrmMain>(this)](int Level, const TPaymentPlans::TLink &L) {
+        if (!w)
+            return;
+        if (Level == 1)
+            w->GoToClientGroup(L.ClientGroupId);
+        else if (Level == 2)
+            w->GoToContract(L.ContractId, true);
+        else if (Level == 3)
+            w->GoToServiceGroup(L.ContractId, L.ServiceGroupId);
+    });
+    Own(dummy, "acAllPaymentPlans", QStringLiteral("Все условия оплаты..."), docs, {},
+        [this] { ShowPaymentPlans(this, 0, 0, 0, true); });
     EnabledRight("payment_plans");
-    Own(dummy, "acDefPaymentPlans", QStringLiteral("Условия оплаты по умолчанию..."), docs, {}, [] {}).Available = [] {
-        return false;
-    };
+    Own(dummy, "acDefPaymentPlans", QStringLiteral("Условия оплаты по умолчанию..."), docs, {},
+        [this] { ShowPaymentPlans(this, 0, 0, 0, false); });
     EnabledRight("payment_plans");
-    Own(dummy, "acAllEntryGroups", QStringLiteral("Все статьи документов..."), docs, {}, [] {}).Available = [] {
-        return false;
-    };
+    Own(dummy, "acAllEntryGroups", QStringLiteral("Все статьи документов..."), docs, {},
+        [this] { ShowDocEntries(this, 0, 0, 0, 0, true); });
     EnabledRight("doc_entry_groups");
     Open("acDefEntryGroups", QStringLiteral("Статьи документов по умолчанию..."), docs, TMenuOpen::Modal,
          "TframeDocEntries", dtDefault);

@@ -1,5 +1,8 @@
 // The documents tab and the making dialog (see the header).
 #include "bills/bills_frame.h"
+#include "bills/doc_entries_frame.h"
+#include "bills/payment_plans_frame.h"
+#include "clientcard/contracts_list_routines.h"
 
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
@@ -506,4 +509,12 @@ void TframeBills::acDeleteExecute()
 void RegisterBillsClasses()
 {
     TbvxClassRegistry::Register<TframeBills>(QStringLiteral("TframeBills"));
+    RegisterDocEntriesClasses();
+    RegisterPaymentPlansClasses();
+    TContractRoutines::ShowEntryGroupsHook = [](QWidget *Owner, qint64 Cg, qint64 Client, qint64 Contract, qint64 Sg) {
+        ShowDocEntries(Owner, Cg, Client, Contract, Sg, false);
+    };
+    TContractRoutines::ShowPayPlansHook = [](QWidget *Owner, qint64 Cg, qint64, qint64 Contract, qint64 Sg) {
+        ShowPaymentPlans(Owner, Cg, Contract, Sg, false);
+    };
 }

@@ -93,6 +93,14 @@ void TframeClientList::SetupCommands(QToolBar *Toolbar)
     acPaymentPlans->setToolTip(QStringLiteral("Условия оплаты для группы клиентов"));
     Make(acDocEntries, "acDocEntries", QStringLiteral("&Статьи документов для группы"));
     acDocEntries->setToolTip(QStringLiteral("Статьи документов для группы клиентов"));
+    acPaymentPlans->OnExecute = [this](TbvxAction *) {
+        if (TContractRoutines::ShowPayPlansHook && SelectedGroupID() > 0)
+            TContractRoutines::ShowPayPlansHook(this, SelectedGroupID(), 0, 0, 0);
+    };
+    acDocEntries->OnExecute = [this](TbvxAction *) {
+        if (TContractRoutines::ShowEntryGroupsHook && SelectedGroupID() > 0)
+            TContractRoutines::ShowEntryGroupsHook(this, SelectedGroupID(), 0, 0, 0);
+    };
 
     acNewClient->OnExecute = [this](TbvxAction *) { acNewClientExecute(); };
     acNewClientByWizard->OnExecute = [this](TbvxAction *) { acNewClientByWizardExecute(); };
@@ -168,12 +176,13 @@ void TframeClientList::EditActionsUpdate()
     acNewGroup->setEnabled(VerbRight("client_groups", "create"));
     acEditGroup->setEnabled(group && VerbRight("client_groups", "edit"));
     acDelGroup->setEnabled(group && VerbRight("client_groups", "delete"));
-    // The payment plans and document entries of a group open windows of their own areas,
-    // told the group: they show once those windows are there.
-    acPaymentPlans->setVisible(false);
-    acPaymentPlans->setEnabled(false);
-    acDocEntries->setVisible(false);
-    acDocEntries->setEnabled(false);
+    // The payment plans and document entries of the chosen group: windows of the documents
+    // module, shown when it is plugged in.
+    const qint64 chosenGroup = SelectedGroupID();
+    acPaymentPlans->setVisible(bool(TContractRoutines::ShowPayPlansHook));
+    acPaymentPlans->setEnabled(acPaymentPlans->isVisible() && chosenGroup > 0 && VerbRight("payment_plans", "view"));
+    acDocEntries->setVisible(bool(TContractRoutines::ShowEntryGroupsHook));
+    acDocEntries->setEnabled(acDocEntries->isVisible() && chosenGroup > 0 && VerbRight("doc_entry_groups", "view"));
 }
 
 TbuRecord TframeClientList::CurrentRow() const

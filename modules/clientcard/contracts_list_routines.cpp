@@ -256,18 +256,28 @@ bool TContractRoutines::Delete(TbuDataContainer *Container, const TRecordList &L
     return true;
 }
 
+TContractRoutines::TLevelWindowHook TContractRoutines::ShowPayPlansHook, TContractRoutines::ShowEntryGroupsHook;
+
 bool TContractRoutines::AllowPayPlans(TbuRecord Current)
 {
-    // The payment plans window comes with the accounts screens; not offered before.
-    Q_UNUSED(Current);
-    return false;
+    return Current && ShowPayPlansHook && Can(QStringLiteral("payment_plans"), avView);
 }
 
 bool TContractRoutines::AllowEntryGroups(TbuRecord Current)
 {
-    // The document entries frame comes with the documents screens; not offered before.
-    Q_UNUSED(Current);
-    return false;
+    return Current && ShowEntryGroupsHook && Can(QStringLiteral("doc_entry_groups"), avView);
+}
+
+void TContractRoutines::PayPlans(TbuDataContainer *Container, TbuRecord Current, QWidget *Owner)
+{
+    if (AllowPayPlans(Current))
+        ShowPayPlansHook(Owner, 0, 0, Id(Container, Current, "contract_id"), 0);
+}
+
+void TContractRoutines::EntryGroups(TbuDataContainer *Container, TbuRecord Current, QWidget *Owner)
+{
+    if (AllowEntryGroups(Current))
+        ShowEntryGroupsHook(Owner, 0, Id(Container, Current, "client_id"), Id(Container, Current, "contract_id"), 0);
 }
 
 bool TContractRoutines::AllowCloseOpen(const TRecordList &List)

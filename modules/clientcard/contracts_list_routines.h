@@ -46,8 +46,15 @@ public:
     // them only after the commit.
     static bool Delete(TbuDataContainer *Container, const TRecordList &List, TbuDataContainer *ServiceGroups,
                        QWidget *Owner = nullptr);
+    // The payment plans and document entries of a level (client group, client, contract,
+    // service group; 0 for none): windows of the documents module, which plugs them in.
+    using TLevelWindowHook = std::function<void(QWidget *Owner, qint64 ClientGroupId, qint64 ClientId, qint64 ContractId,
+                                                qint64 ServiceGroupId)>;
+    static TLevelWindowHook ShowPayPlansHook, ShowEntryGroupsHook;
     static bool AllowPayPlans(TbuRecord Current);
     static bool AllowEntryGroups(TbuRecord Current);
+    static void PayPlans(TbuDataContainer *Container, TbuRecord Current, QWidget *Owner = nullptr);
+    static void EntryGroups(TbuDataContainer *Container, TbuRecord Current, QWidget *Owner = nullptr);
     static bool AllowCloseOpen(const TRecordList &List);
     static bool CloseOpen(TbuDataContainer *Container, const TRecordList &List, TDateTime Date, TDateTime ByDate,
                           bool CanChangeRecordList, TCloseResAction Action, QWidget *Owner = nullptr);

@@ -79,9 +79,11 @@ void TframeContracts1::BuildActions()
          [this] { acNewAdditionalContractExecute(); },
          [this] { return TContractRoutines::AllowNewSubContr(Container(), Current()); });
     make(acArcContract, "acArcContract", u"Архивировать"_qs, [] {}, never);
-    make(acContrPayPlans, "acContrPayPlans", u"Условия оплаты"_qs, [] {},
+    make(acContrPayPlans, "acContrPayPlans", u"Условия оплаты"_qs,
+         [this] { TContractRoutines::PayPlans(Container(), Current(), this); },
          [this] { return TContractRoutines::AllowPayPlans(Current()); });
-    make(acEntryGroups, "acEntryGroups", u"Статьи документов"_qs, [] {},
+    make(acEntryGroups, "acEntryGroups", u"Статьи документов"_qs,
+         [this] { TContractRoutines::EntryGroups(Container(), Current(), this); },
          [this] { return TContractRoutines::AllowEntryGroups(Current()); });
     make(acCloseRes, "acCloseRes", u"Закрыть/Открыть..."_qs, [this] { acCloseResExecute(); },
          [this] { return TContractRoutines::AllowCloseOpen(FSelRecList); });

@@ -311,14 +311,18 @@ QList<TPaymentPlans::TChoice> TPaymentPlans::Choices(TbuDBConnection *ADB, TList
     });
 }
 
-qint64 TPaymentPlans::Save(TbuDBConnection *ADB, const TPlan &APlan, const QList<TRate> &ARates, const QList<qint64> *AClassifiers)
+qint64 TPaymentPlans::Save(TbuDBConnection *ADB, const TPlan &APlan, const QList<TRate> &ARates, const QList<qint64> *AClassifiers,
+                          const std::function<void(qint64)> &AAlsoInUnit)
 {
     const QString plan = PlanJson(APlan), rates = RatesJson(ARates);
     return InUnit(ADB, [&] {
-        return ADB
-            ->Select(QStringLiteral("select bvx_payment_plan.save_plan(cast(:1 as jsonb), cast(:2 as jsonb), cast(:3 as bigint[]))"),
-                     QVariantList{plan, rates, AClassifiers ? QVariant(IdArray(*AClassifiers)) : QVariant()})
-            .toLongLong();
+        const qint64 id =
+            ADB->Select(QStringLiteral("select bvx_payment_plan.save_plan(cast(:1 as jsonb), cast(:2 as jsonb), cast(:3 as bigint[]))"),
+                        QVariantList{plan, rates, AClassifiers ? QVariant(IdArray(*AClassifiers)) : QVariant()})
+                .toLongLong();
+        if (AAlsoInUnit)
+            AAlsoInUnit(id);
+        return id;
     });
 }
 

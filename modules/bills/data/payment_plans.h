@@ -11,6 +11,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 class TbuDBConnection;
 
 class TPaymentPlans
@@ -92,7 +94,10 @@ public:
 
     // Writes the plan and exactly these rates (and, unless null, these classifier links) in one
     // unit of work; a duplicate key is refused with the database's message. Returns the id.
-    static qint64 Save(TbuDBConnection *ADB, const TPlan &APlan, const QList<TRate> &ARates, const QList<qint64> *AClassifiers);
+    // AAlsoInUnit (given the plan's id) writes what an editor keeps of its own, such as the
+    // classifier page's links, in the same unit.
+    static qint64 Save(TbuDBConnection *ADB, const TPlan &APlan, const QList<TRate> &ARates, const QList<qint64> *AClassifiers,
+                       const std::function<void(qint64)> &AAlsoInUnit = {});
     static void Delete(TbuDBConnection *ADB, qint64 AId);
 
     // The refusal of a rate row, empty when it may be posted.

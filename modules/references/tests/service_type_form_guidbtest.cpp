@@ -306,6 +306,8 @@ struct ServiceTypeEntries : ServiceTypeForm
         ServiceTypeForm::SetUpTestSuite();
         bvxtest::exec(bvxtest::connectTestDb().get(), (R"(
 insert into doc_types (doc_type_id, name) values (201, 'Счёт'), (202, 'Акт');
+-- Templates are kept for the document types default payment plans issue.
+insert into payment_plans (doc_type_id) values (201), (202);
 insert into bill_entry_types (bill_entry_type_id, name, value_name, export_code)
   values (301, 'Связь', 'мин', 'SV'), (302, 'Интернет', 'Мб', 'INET');
 -- Entry type 302 is already in the bill's default templates.

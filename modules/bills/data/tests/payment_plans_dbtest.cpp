@@ -99,6 +99,11 @@ TEST_F(PaymentPlans, PlanWithRatesAndClassifiersIsOneUnit)
     other.BillGroupId = 2;
     ExpectRefused([&] { TPaymentPlans::Save(s.DB(), other, {Rate("USD", "0")}, nullptr); }, QStringLiteral("Укажите курс валюты"));
     EXPECT_EQ(Count(), before);
+    // So does a failure of what the editor writes beside it (its classifier page).
+    ExpectRefused([&] {
+        TPaymentPlans::Save(s.DB(), other, {}, nullptr, [](qint64) { throw EbvxException(QStringLiteral("классификатор")); });
+    }, QStringLiteral("классификатор"));
+    EXPECT_EQ(Count(), before);
 }
 
 TEST_F(PaymentPlans, DatabaseRefusesASecondPlanOfTheSameKey)

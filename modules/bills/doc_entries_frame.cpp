@@ -1,0 +1,1072 @@
+#include "bills/doc_entries_frame.h"
+
+#include "clientcard/select_services.h"
+
+#include "session/permissions.h"
+#include "session/session.h"
+#include "ui/class_registry.h"
+#include "ui/data_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabBar>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+constexpr int kKindRole = Qt::UserRole + 1;
+constexpr int kIdRole = Qt::UserRole + 2;
+constexpr int kIdsRole = Qt::UserRole + 3; // "cg,client,contract,sg,valid"
+enum { tpEntryType = 1, tpDetails = 2 };
+
+TbuDBConnection *Db() { return CurrentDBConnection(); }
+
+QString ErrorText(const std::exception &E)
+{
+    QString s = QString::fromUtf8(E.what()).section(QLatin1Char('\n'), 0, 0).trimmed();
+    for (const QString &p : {QStringLiteral("ERROR:"), QStringLiteral("ОШИБКА:")})
+        if (const int i = s.indexOf(p); i >= 0)
+            s = s.mid(i + p.size()).trimmed();
+    return s;
+}
+
+bool Right(const char *AObject, TAllowVerb AVerb)
+{
+    try {
+        return TbvxPermissions::Allow(QString::fromLatin1(AObject), AVerb, QString(), true);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+QDialogButtonBox *Buttons(QDialog *D)
+{
+    auto *b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, D);
+    QObject::connect(b, &QDialogButtonBox::accepted, D, &QDialog::accept);
+    QObject::connect(b, &QDialogButtonBox::rejected, D, &QDialog::reject);
+    return b;
+}
+
+QString YesNo(bool B) { return B ? QStringLiteral("Да") : QStringLiteral("Нет"); }
+
+QString IdsText(const TDocEntries::TLevelIds &I)
+{
+    return QStringLiteral("%1,%2,%3,%4,%5").arg(I.ClientGroupId).arg(I.ClientId).arg(I.ContractId).arg(I.ServiceGroupId).arg(I.Valid ? 1 : 0);
+}
+
+TDocEntries::TLevelIds IdsOf(const QString &T)
+{
+    const QStringList p = T.split(QLatin1Char(','));
+    TDocEntries::TLevelIds i;
+    if (p.size() == 5) {
+        i.ClientGroupId = p[0].toLongLong();
+        i.ClientId = p[1].toLongLong();
+        i.ContractId = p[2].toLongLong();
+        i.ServiceGroupId = p[3].toLongLong();
+        i.Valid = p[4] == QLatin1String("1");
+    }
+    return i;
+}
+
+QTreeWidgetItem *AddLevel(QTreeWidgetItem *AParent, QTreeWidget *ATree, const TDocEntries::TLevelNode &N, QTreeWidgetItem *&AFocus)
+{
+    auto *it = AParent ? new QTreeWidgetItem(AParent) : new QTreeWidgetItem(ATree);
+    it->setText(0, N.Caption);
+    it->setData(0, kKindRole, int(N.Kind));
+    it->setData(0, kIdsRole, IdsText(N.Ids));
+    if (N.Focus)
+        AFocus = it;
+    for (const TDocEntries::TLevelNode &c : N.Children)
+        AddLevel(it, ATree, c, AFocus);
+    return it;
+}
+
+} // namespace
+
+// ---- hooks --------------------------------------------------------------------------------
+
+int TDocEntryHooks::Ask(QWidget *AParent, const QString &AText, const QString &ACaption) const
+{
+    if (Question)
+        return Question(AText);
+    return QMessageBox::question(AParent, ACaption, AText, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                 QMessageBox::No);
+}
+
+void TDocEntryHooks::Tell(QWidget *AParent, const QString &AText) const
+{
+    if (Message)
+        Message(AText);
+    else
+        QMessageBox::information(AParent, QStringLiteral("Статьи документов"), AText);
+}
+
+int TDocEntryHooks::Exec(QDialog *ADialog) const
+{
+    if (OnDialog) {
+        OnDialog(ADialog);
+        return ADialog->result();
+    }
+    return ADialog->exec();
+}
+
+// ---- TfrmDocEntry -------------------------------------------------------------------------
+
+TfrmDocEntry::TfrmDocEntry(const TDocEntries::TEntry &AEntry, const QList<TDocEntries::TEntryType> &ATypes,
+                           const QList<qint64> &AUsedTypes, const QList<TDocEntries::TChoice> &ABillGroups,
+                           const QString &AGlobalTemplate, bool AIsNew, QWidget *AParent)
+    : QDialog(AParent), FEntry(AEntry), FTypes(ATypes), FUsed(AUsedTypes), FRules{AGlobalTemplate}, FIsNew(AIsNew)
+{
+    setObjectName(QStringLiteral("frmDocEntry"));
+    setWindowTitle(QStringLiteral("Статья счета"));
+    auto *v = new QVBoxLayout(this);
+    auto *names = new QFormLayout;
+    cbEntryType = new QComboBox(this);
+    cbEntryType->setObjectName(QStringLiteral("cbEntryType"));
+    cbEntryType->setToolTip(QStringLiteral("Поменять тип статьи"));
+    for (const TDocEntries::TEntryType &t : OfferedTypes())
+        cbEntryType->addItem(t.Name, t.Id);
+    edEntryTypeName = new QPlainTextEdit(this);
+    edEntryTypeName->setReadOnly(true);
+    edEntryTypeName->setMaximumHeight(44);
+    names->addRow(QStringLiteral("Тип статьи:"), cbEntryType);
+    names->addRow(QStringLiteral("Название статьи из справочника:"), edEntryTypeName);
+    cbUseBillEntryName = new QCheckBox(QStringLiteral("Использовать свое название в качестве названия статьи счета"), this);
+    names->addRow(cbUseBillEntryName);
+    edName = new QPlainTextEdit(this);
+    edName->setMaximumHeight(44);
+    names->addRow(QStringLiteral("Свое название статьи:"), edName);
+    cbUseTemplate = new QCheckBox(this);
+    names->addRow(cbUseTemplate);
+    lblBeTemplate = new QLabel(QStringLiteral("Шаблон:"), this);
+    edBeTemplate = new QPlainTextEdit(this);
+    edBeTemplate->setMaximumHeight(44);
+    names->addRow(lblBeTemplate, edBeTemplate);
+    v->addLayout(names);
+
+    auto *opts = new QFormLayout;
+    cbPrepaid = new QCheckBox(QStringLiteral("Учитывать сумму предоплаты"), this);
+    opts->addRow(cbPrepaid);
+    edDocNo = new QSpinBox(this);
+    edDocNo->setRange(0, 999);
+    edDocNo->setSpecialValueText(QStringLiteral(" "));
+    edDocNo->setToolTip(QStringLiteral("Статьи счета с одинаковым индексом объединяются в одном счете"));
+    opts->addRow(QStringLiteral("Выставлять отдельным счетом:"), edDocNo);
+    v->addLayout(opts);
+    auto *sep = new QGroupBox(QStringLiteral("Не объединять:"), this);
+    auto *sv = new QVBoxLayout(sep);
+    cbSeparate = new QCheckBox(QStringLiteral("Не объединять статьи счета этого типа"), sep);
+    cbUseTp = new QCheckBox(QStringLiteral("Не объединять статьи при изменении ТП"), sep);
+    cbUseTt = new QCheckBox(QStringLiteral("Не объединять статьи при переключении тарифов в ТП"), sep);
+    cbJoinDocEntries = new QCheckBox(QStringLiteral("Не объединять статьи разных групп услуг"), sep);
+    cbCheckOperPeriod = new QCheckBox(QStringLiteral("Не объединять статьи с разным периодом действия начисления"), sep);
+    cbUseTariff = new QCheckBox(QStringLiteral("Не объединять статьи с разными тарифами"), sep);
+    for (QCheckBox *c : {cbSeparate, cbUseTp, cbUseTt, cbJoinDocEntries, cbCheckOperPeriod, cbUseTariff})
+        sv->addWidget(c);
+    v->addWidget(sep);
+    auto *join = new QGroupBox(QStringLiteral("Объединять:"), this);
+    auto *jv = new QVBoxLayout(join);
+    cbGroupWithSamePrice = new QCheckBox(QStringLiteral("Объединять статьи с одинаковой стоимостью"), join);
+    cbgroup_diff_month = new QCheckBox(QStringLiteral("Объединять статьи счета в разных месяцах (не смотреть на месяц)"), join);
+    jv->addWidget(cbGroupWithSamePrice);
+    jv->addWidget(cbgroup_diff_month);
+    v->addWidget(join);
+    auto *bg = new QFormLayout;
+    cmbBillGroup = new QComboBox(this);
+    cmbBillGroup->setMaxVisibleItems(16);
+    cmbBillGroup->addItem(QString(), qint64(0));
+    for (const TDocEntries::TChoice &c : ABillGroups)
+        cmbBillGroup->addItem(c.Name, c.Id);
+    bg->addRow(QStringLiteral("Группа счетов:"), cmbBillGroup);
+    v->addLayout(bg);
+    v->addWidget(Buttons(this));
+
+    // Load: the reference name for an empty own name; a template only with the own name.
+    if (FEntry.OwnName.isEmpty())
+        FEntry.OwnName = FEntry.RefName;
+    if (!FEntry.UseBillEntryName)
+        FEntry.BeTemplate.clear();
+    FWasOwn = !FIsNew && !FEntry.BeTemplate.isEmpty();
+    cbEntryType->setCurrentIndex(cbEntryType->findData(FEntry.EntryTypeId));
+    cbEntryType->setEnabled(true);
+    edEntryTypeName->setPlainText(FEntry.RefName);
+    edName->setPlainText(FEntry.OwnName);
+    cbUseBillEntryName->setChecked(FEntry.UseBillEntryName);
+    edBeTemplate->setPlainText(FWasOwn ? FEntry.BeTemplate : QString());
+    cbPrepaid->setChecked(FEntry.PrepaidUsage);
+    edDocNo->setValue(int(FEntry.DocNo));
+    cbSeparate->setChecked(FEntry.UseSeparate);
+    cbUseTp->setChecked(FEntry.UseTp);
+    cbUseTt->setChecked(FEntry.UseTt);
+    cbJoinDocEntries->setChecked(FEntry.UseSeparateSGroup);
+    cbCheckOperPeriod->setChecked(FEntry.CheckOperPeriod);
+    cbUseTariff->setChecked(FEntry.UseTariff);
+    cbGroupWithSamePrice->setChecked(FEntry.GroupWithSamePrice);
+    cbgroup_diff_month->setChecked(FEntry.GroupDiffMonth);
+    cmbBillGroup->setCurrentIndex(std::max(0, cmbBillGroup->findData(FEntry.BillGroupId)));
+    if (FRules.HasGlobal()) {
+        cbUseTemplate->setText(QStringLiteral("Использовать шаблон по умолчанию ") + FRules.Global + QStringLiteral(" или свой"));
+        cbUseTemplate->setToolTip(QStringLiteral("Возможность НЕ использовать какой-либо шаблон появится в последующих версиях.\n "
+                                                 "Для отказа от шаблона очистите в bxAdmin в \"Глобальные параметры\"\n тип "
+                                                 "\"Шаблон названия статьи документа\""));
+    } else {
+        cbUseTemplate->setText(QStringLiteral("Использовать свой шаблон"));
+    }
+    cbUseTemplate->setChecked(FRules.HasGlobal() || FWasOwn);
+    ApplyOwnName();
+    FLoading = false;
+
+    connect(cbEntryType, &QComboBox::activated, this, [this] { ChooseType(cbEntryType->currentData().toLongLong()); });
+    connect(cbUseBillEntryName, &QCheckBox::toggled, this, [this] {
+        FWasOwn = false;
+        ApplyOwnName();
+    });
+    connect(cbUseTemplate, &QCheckBox::toggled, this, [this] { ApplyTemplate(); });
+    connect(edBeTemplate, &QPlainTextEdit::textChanged, this, [this] {
+        if (FLoading)
+            return;
+        const QString t = edBeTemplate->toPlainText();
+        if (FRules.HasGlobal() && t != FRules.Global && !t.trimmed().isEmpty()) {
+            FUpdated = true;
+            FWasOwn = false;
+        }
+    });
+}
+
+QList<TDocEntries::TEntryType> TfrmDocEntry::OfferedTypes() const
+{
+    QList<TDocEntries::TEntryType> out;
+    for (const TDocEntries::TEntryType &t : FTypes)
+        if (t.Id == FEntry.EntryTypeId || !FUsed.contains(t.Id))
+            out << t;
+    return out;
+}
+
+bool TfrmDocEntry::ChooseType(qint64 AId)
+{
+    for (const TDocEntries::TEntryType &t : OfferedTypes())
+        if (t.Id == AId) {
+            FEntry.EntryTypeId = t.Id;
+            FEntry.RefName = t.Name;
+            FEntry.ValueName = t.ValueName;
+            FEntry.ExportCode = t.ExportCode;
+            edEntryTypeName->setPlainText(t.Name);
+            edName->setPlainText(t.Name);
+            cbEntryType->setCurrentIndex(cbEntryType->findData(t.Id));
+            return true;
+        }
+    return false;
+}
+
+void TfrmDocEntry::ApplyOwnName()
+{
+    const bool own = cbUseBillEntryName->isChecked();
+    edName->setEnabled(!own);
+    if (!own) {
+        const QSignalBlocker b(cbUseTemplate);
+        cbUseTemplate->setChecked(false);
+        cbUseTemplate->setEnabled(false);
+        edBeTemplate->clear();
+        lblBeTemplate->setToolTip(QString());
+    } else if (FRules.HasGlobal()) {
+        const QSignalBlocker b(cbUseTemplate);
+        cbUseTemplate->setChecked(true);
+        cbUseTemplate->setEnabled(false);
+        lblBeTemplate->setToolTip(cbUseTemplate->toolTip());
+    } else {
+        const QSignalBlocker b(cbUseTemplate);
+        cbUseTemplate->setEnabled(true);
+        lblBeTemplate->setToolTip(QString());
+        cbUseTemplate->setChecked(!edBeTemplate->toPlainText().isEmpty() || cbUseTemplate->isChecked());
+    }
+    ApplyTemplate();
+}
+
+void TfrmDocEntry::ApplyTemplate()
+{
+    const bool on = cbUseTemplate->isChecked();
+    edBeTemplate->setEnabled(on);
+    lblBeTemplate->setEnabled(on);
+    if (!on) {
+        edBeTemplate->clear();
+        FUpdated = false;
+    } else if (FRules.HasGlobal() && edBeTemplate->toPlainText().isEmpty()) {
+        const bool was = FLoading;
+        FLoading = true;
+        edBeTemplate->setPlainText(FRules.Global);
+        FLoading = was;
+    }
+}
+
+void TfrmDocEntry::accept()
+{
+    const QString text = edBeTemplate->toPlainText();
+    FRefusal = FRules.Refusal(cbUseTemplate->isChecked(), text, QStringLiteral("Шаблон"));
+    if (!FRefusal.isEmpty()) {
+        if (isVisible())
+            QMessageBox::warning(this, windowTitle(), FRefusal);
+        return;
+    }
+    if (FEntry.EntryTypeId <= 0) {
+        FRefusal = QStringLiteral("Выберите тип статьи");
+        return;
+    }
+    FEntry.UseBillEntryName = cbUseBillEntryName->isChecked();
+    FEntry.BeTemplate = cbUseTemplate->isChecked() ? FRules.Stored(text, FUpdated, FWasOwn) : QString();
+    FEntry.OwnName = TDocEntryTemplateRules::OwnName(edName->toPlainText().trimmed(), FEntry.RefName);
+    FEntry.PrepaidUsage = cbPrepaid->isChecked();
+    FEntry.DocNo = edDocNo->value();
+    FEntry.UseSeparate = cbSeparate->isChecked();
+    FEntry.UseTp = cbUseTp->isChecked();
+    FEntry.UseTt = cbUseTt->isChecked();
+    FEntry.UseSeparateSGroup = cbJoinDocEntries->isChecked();
+    FEntry.CheckOperPeriod = cbCheckOperPeriod->isChecked();
+    FEntry.UseTariff = cbUseTariff->isChecked();
+    FEntry.GroupWithSamePrice = cbGroupWithSamePrice->isChecked();
+    FEntry.GroupDiffMonth = cbgroup_diff_month->isChecked();
+    FEntry.BillGroupId = cmbBillGroup->currentData().toLongLong();
+    FEntry.BillGroupName = FEntry.BillGroupId > 0 ? cmbBillGroup->currentText() : QString();
+    QDialog::accept();
+}
+
+// ---- TfrmDocEntryDetail -------------------------------------------------------------------
+
+TfrmDocEntryDetail::TfrmDocEntryDetail(int AValue, QWidget *AParent)
+    : QDialog(AParent)
+{
+    setWindowTitle(QStringLiteral("Параметры типа услуги для шаблона статьи документа"));
+    auto *f = new QFormLayout(this);
+    cbUseValueSum = new QComboBox(this);
+    cbUseValueSum->addItems(TDocEntries::ValueSumNames());
+    cbUseValueSum->setCurrentIndex(std::clamp(AValue, 0, 6));
+    f->addRow(QStringLiteral("Суммировать значения длительности или объема:"), cbUseValueSum);
+    f->addRow(Buttons(this));
+}
+
+int TfrmDocEntryDetail::Value() const { return cbUseValueSum->currentIndex(); }
+
+// ---- TfrmDocEntryDetails ------------------------------------------------------------------
+
+TfrmDocEntryDetails::TfrmDocEntryDetails(const QList<TDocEntries::TServiceType> &ATypes, qint64 AEntryTypeId, TState AState,
+                                         const QList<TDocEntries::TChoice> &AOtherEntries, QWidget *AParent)
+    : QDialog(AParent), FTypes(ATypes), FEntryTypeId(AEntryTypeId), FState(AState)
+{
+    auto *v = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    tbTabs = new QTabBar(this);
+    tbTabs->addTab(QStringLiteral("Включить"));
+    tbTabs->addTab(QStringLiteral(" Исключить "));
+    tbTabs->addTab(QStringLiteral("Перенести"));
+    tbTabs->setTabToolTip(0, QStringLiteral("Включить услугу в статью"));
+    tbTabs->setTabToolTip(1, QStringLiteral("Исключить услугу из документа"));
+    tbTabs->setTabToolTip(2, QStringLiteral("Перенести в другую статью"));
+    tbTabs->setTabEnabled(2, !AOtherEntries.isEmpty());
+    tbTabs->setVisible(AState != fsNew);
+    cbEntryTypes = new QComboBox(this);
+    for (const TDocEntries::TChoice &c : AOtherEntries)
+        cbEntryTypes->addItem(c.Name, c.Id);
+    cbEntryTypes->setEnabled(AOtherEntries.size() > 1);
+    cbEntryTypes->setVisible(false);
+    bar->addWidget(tbTabs);
+    bar->addWidget(cbEntryTypes);
+    bar->addStretch();
+    v->addLayout(bar);
+    Grid = new QTreeWidget(this);
+    Grid->setRootIsDecorated(false);
+    Grid->setHeaderLabels({QStringLiteral("Тип услуги"), QStringLiteral("Класс услуг"), QStringLiteral("Тип учета")});
+    Grid->setColumnWidth(0, 280);
+    v->addWidget(Grid);
+    v->addWidget(Buttons(this));
+    resize(620, 420);
+    connect(tbTabs, &QTabBar::currentChanged, this, [this](int I) { SetState(TState(I)); });
+    connect(Grid, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *It) {
+        const qint64 id = It->data(0, kIdRole).toLongLong();
+        FChecked.removeAll(id);
+        if (It->checkState(0) == Qt::Checked)
+            FChecked << id;
+    });
+    Fill();
+}
+
+void TfrmDocEntryDetails::SetState(TState AState)
+{
+    if (FState == fsNew && AState == fsInclude)
+        return;
+    FState = AState;
+    FChecked.clear();
+    cbEntryTypes->setVisible(FState == fsMove && cbEntryTypes->count() > 0);
+    {
+        const QSignalBlocker b(tbTabs);
+        if (FState != fsNew)
+            tbTabs->setCurrentIndex(int(FState));
+    }
+    Fill();
+}
+
+void TfrmDocEntryDetails::Fill()
+{
+    const QSignalBlocker b(Grid);
+    Grid->clear();
+    for (const TDocEntries::TServiceType &t : FTypes) {
+        const bool shown = (FState == fsInclude || FState == fsNew) ? t.EntryTypeId == 0 : t.EntryTypeId == FEntryTypeId;
+        if (!shown)
+            continue;
+        auto *it = new QTreeWidgetItem(Grid, {t.Name, t.ServiceClass, t.AccountingType});
+        it->setData(0, kIdRole, t.Id);
+        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+        it->setCheckState(0, FChecked.contains(t.Id) ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TfrmDocEntryDetails::Check(qint64 AServiceTypeId, bool AOn)
+{
+    for (int i = 0; i < Grid->topLevelItemCount(); ++i)
+        if (Grid->topLevelItem(i)->data(0, kIdRole).toLongLong() == AServiceTypeId)
+            Grid->topLevelItem(i)->setCheckState(0, AOn ? Qt::Checked : Qt::Unchecked);
+}
+
+QList<qint64> TfrmDocEntryDetails::Checked() const { return FChecked; }
+
+QList<qint64> TfrmDocEntryDetails::Shown() const
+{
+    QList<qint64> out;
+    for (int i = 0; i < Grid->topLevelItemCount(); ++i)
+        out << Grid->topLevelItem(i)->data(0, kIdRole).toLongLong();
+    return out;
+}
+
+qint64 TfrmDocEntryDetails::MoveTo() const { return cbEntryTypes->count() ? cbEntryTypes->currentData().toLongLong() : 0; }
+
+// ---- TframeDocEntryTypes ------------------------------------------------------------------
+
+TframeDocEntryTypes::TframeDocEntryTypes(QWidget *AParent)
+    : QWidget(AParent)
+{
+    setObjectName(QStringLiteral("frameDocEntryTypes1"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QToolBar(this);
+    auto make = [&](QAction *&A, const char *Name, const QString &Text, const QString &Hint, void (TframeDocEntryTypes::*Do)()) {
+        A = new QAction(Text, this);
+        A->setObjectName(QString::fromLatin1(Name));
+        A->setToolTip(Hint);
+        connect(A, &QAction::triggered, this, [this, Do] { (this->*Do)(); });
+        bar->addAction(A);
+    };
+    make(acNew, "acNew", QStringLiteral("Добавить статью"), QStringLiteral("Добавить статью в документ"), &TframeDocEntryTypes::AddEntry);
+    make(acEdit, "acEdit", QStringLiteral("Изменить"), QStringLiteral("Редактировать текущую запись"), &TframeDocEntryTypes::EditCurrent);
+    make(acDelete, "acDelete", QStringLiteral("Удалить"), QStringLiteral("Удалить из документа текущую запись"),
+         &TframeDocEntryTypes::DeleteCurrent);
+    make(ActSelectServ, "ActSelectServ", QStringLiteral("Услуги"),
+         QStringLiteral("Добавить услугу к статье, убрать из статьи, перенести в другую статью"), &TframeDocEntryTypes::SelectServices);
+    ActSelectServ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    bar->addSeparator();
+    acUp = new QAction(QStringLiteral("Выше"), this);
+    acUp->setToolTip(QStringLiteral("Переместить вверх"));
+    acUp->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
+    connect(acUp, &QAction::triggered, this, [this] { Move(true); });
+    acDown = new QAction(QStringLiteral("Ниже"), this);
+    acDown->setToolTip(QStringLiteral("Переместить вниз"));
+    acDown->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
+    connect(acDown, &QAction::triggered, this, [this] { Move(false); });
+    bar->addAction(acUp);
+    bar->addAction(acDown);
+    acExpanded = new QAction(QStringLiteral("Развернуть"), this);
+    acExpanded->setCheckable(true);
+    acExpanded->setChecked(true);
+    acExpanded->setToolTip(QStringLiteral("Свернуть дерево"));
+    connect(acExpanded, &QAction::toggled, this, [this](bool On) {
+        On ? FTree->expandAll() : FTree->collapseAll();
+        acExpanded->setToolTip(On ? QStringLiteral("Свернуть дерево") : QStringLiteral("Развернуть дерево"));
+    });
+    bar->addAction(acExpanded);
+    bar->addSeparator();
+    FindEdit = new QLineEdit(bar);
+    FindEdit->setToolTip(QStringLiteral("Строка поиска"));
+    FindEdit->setMaximumWidth(180);
+    bar->addWidget(FindEdit);
+    make(acFind, "acFind", QStringLiteral("Поиск"), QString(), &TframeDocEntryTypes::Find);
+    connect(FindEdit, &QLineEdit::returnPressed, this, &TframeDocEntryTypes::Find);
+    v->addWidget(bar);
+
+    FTree = new QTreeWidget(this);
+    FTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FTree->setHeaderLabels({QStringLiteral("Статьи документа / Типы услуг"), QStringLiteral("Ед. изм."), QStringLiteral("Предоплата"),
+                            QStringLiteral("Не объединять"), QStringLiteral("Отд. счетом"), QStringLiteral("Длит./объем"),
+                            QStringLiteral("Назв. статьи"), QStringLiteral("Код экспорта"),
+                            QStringLiteral("Название из справочника"), QStringLiteral("Группа счетов")});
+    const int widths[] = {260, 70, 95, 115, 100, 190, 100, 110, 200, 150};
+    for (int i = 0; i < 10; ++i)
+        FTree->setColumnWidth(i, widths[i]);
+    FTree->headerItem()->setToolTip(1, QStringLiteral("Единица измерения для статьи счета"));
+    FTree->headerItem()->setToolTip(4, QStringLiteral("Выставлять отдельным счетом "));
+    v->addWidget(FTree);
+    connect(FTree, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
+    connect(FTree, &QTreeWidget::itemDoubleClicked, this, [this] { EditCurrent(); });
+    UpdateActions();
+}
+
+bool TframeDocEntryTypes::Guard(const std::function<void()> &AWork)
+{
+    try {
+        AWork();
+        return true;
+    } catch (const std::exception &e) {
+        Hooks.Tell(this, ErrorText(e));
+        Refresh();
+        return false;
+    }
+}
+
+void TframeDocEntryTypes::Refresh()
+{
+    FEntries = TDocEntries::Entries(Db(), DOC_ENTRY_GROUP_ID);
+    FDetails = TDocEntries::Details(Db(), DOC_ENTRY_GROUP_ID);
+    const QSignalBlocker b(FTree);
+    FTree->clear();
+    for (const TDocEntries::TEntry &e : FEntries) {
+        auto *it = new QTreeWidgetItem(FTree, {e.Name(), e.ValueName.isEmpty() ? QStringLiteral(" ") : e.ValueName,
+                                               YesNo(e.PrepaidUsage), YesNo(e.UseSeparate),
+                                               e.DocNo > 0 ? QString::number(e.DocNo) : QStringLiteral(" "), QString(),
+                                               YesNo(e.UseBillEntryName), e.ExportCode,
+                                               e.OwnName.isEmpty() ? QString() : e.RefName, e.BillGroupName});
+        it->setData(0, kKindRole, tpEntryType);
+        it->setData(0, kIdRole, e.EntryTypeId);
+        QFont f = it->font(0);
+        f.setBold(true);
+        f.setItalic(e.UseBillEntryName);
+        it->setFont(0, f);
+        for (const TDocEntries::TDetail &d : FDetails) {
+            if (d.EntryTypeId != e.EntryTypeId)
+                continue;
+            auto *c = new QTreeWidgetItem(it, {d.ServiceType});
+            c->setText(5, TDocEntries::ValueSumNames().value(d.UseValueSum));
+            c->setData(0, kKindRole, tpDetails);
+            c->setData(0, kIdRole, d.ServiceTypeId);
+        }
+    }
+    acExpanded->isChecked() ? FTree->expandAll() : FTree->collapseAll();
+    if (FTree->topLevelItemCount())
+        FTree->setCurrentItem(FTree->topLevelItem(0));
+    UpdateActions();
+}
+
+bool TframeDocEntryTypes::Focus(qint64 AEntryTypeId, qint64 AServiceTypeId)
+{
+    for (int i = 0; i < FTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *e = FTree->topLevelItem(i);
+        if (e->data(0, kIdRole).toLongLong() != AEntryTypeId)
+            continue;
+        QTreeWidgetItem *target = e;
+        for (int j = 0; AServiceTypeId > 0 && j < e->childCount(); ++j)
+            if (e->child(j)->data(0, kIdRole).toLongLong() == AServiceTypeId)
+                target = e->child(j);
+        FTree->setCurrentItem(target);
+        FTree->scrollToItem(target);
+        return true;
+    }
+    return false;
+}
+
+void TframeDocEntryTypes::UpdateActions()
+{
+    QTreeWidgetItem *it = FTree->currentItem();
+    const bool entry = it && it->data(0, kKindRole).toInt() == tpEntryType;
+    const int idx = entry ? FTree->indexOfTopLevelItem(it) : -1;
+    const bool edit = Right("doc_entry_types", avEdit);
+    acNew->setEnabled(CanNew && DOC_TYPE_ID > 0 && Right("doc_entry_types", avNew));
+    acEdit->setEnabled(it && edit);
+    acDelete->setEnabled(it && Right("doc_entry_types", avDelete));
+    ActSelectServ->setEnabled(it && edit);
+    acUp->setEnabled(entry && idx > 0 && edit);
+    acDown->setEnabled(entry && idx >= 0 && idx < FTree->topLevelItemCount() - 1 && edit);
+}
+
+void TframeDocEntryTypes::AddEntry()
+{
+    if (DOC_TYPE_ID <= 0) {
+        Hooks.Tell(this, QStringLiteral("Нельзя добавить запись с пустым doc_entry_group_id !"));
+        return;
+    }
+    TDocEntries::TEntry e;
+    QList<qint64> used;
+    for (const TDocEntries::TEntry &x : FEntries)
+        used << x.EntryTypeId;
+    const QList<TDocEntries::TEntryType> types = TDocEntries::EntryTypes(Db());
+    TfrmDocEntry dlg(e, types, used, TDocEntries::BillGroups(Db()), TDocEntries::GlobalTemplate(Db()), true, this);
+    dlg.setWindowTitle(QStringLiteral("Новая статья"));
+    if (dlg.OfferedTypes().isEmpty())
+        return;
+    dlg.ChooseType(dlg.OfferedTypes().first().Id);
+    if (Hooks.Exec(&dlg) != QDialog::Accepted)
+        return;
+    TDocEntries::TEntry entry = dlg.Entry();
+    entry.SortOrder = FEntries.isEmpty() ? 1 : FEntries.last().SortOrder + 1;
+    // The service types first: an entry is never written without them, nor its group.
+    TfrmDocEntryDetails services(TDocEntries::ServiceTypes(Db(), DOC_ENTRY_GROUP_ID), entry.EntryTypeId, TfrmDocEntryDetails::fsNew,
+                                 {}, this);
+    services.setWindowTitle(QStringLiteral("Услуги по статье \"%1\"").arg(entry.Name()));
+    if (Hooks.Exec(&services) != QDialog::Accepted)
+        return;
+    if (services.Checked().isEmpty()) {
+        Hooks.Tell(this, QStringLiteral("В статье нет услуг: статья не добавлена"));
+        return;
+    }
+    const bool wasEmpty = DOC_ENTRY_GROUP_ID == 0;
+    if (Guard([&] {
+            DOC_ENTRY_GROUP_ID = TDocEntries::SaveEntry(Db(), DOC_ENTRY_GROUP_ID, DOC_TYPE_ID, LevelIds, entry, 0, services.Checked());
+        })) {
+        if (wasEmpty && OnSave)
+            OnSave();
+        Refresh();
+        Focus(entry.EntryTypeId);
+    }
+}
+
+void TframeDocEntryTypes::EditCurrent()
+{
+    const QList<QTreeWidgetItem *> sel = FTree->selectedItems();
+    QTreeWidgetItem *it = FTree->currentItem();
+    if (!it)
+        return;
+    if (it->data(0, kKindRole).toInt() == tpDetails) {
+        // One value for every selected service type.
+        QList<QPair<qint64, qint64>> pairs;
+        int value = 0;
+        for (QTreeWidgetItem *s : sel.isEmpty() ? QList<QTreeWidgetItem *>{it} : sel)
+            if (s->data(0, kKindRole).toInt() == tpDetails)
+                pairs << qMakePair(s->parent()->data(0, kIdRole).toLongLong(), s->data(0, kIdRole).toLongLong());
+        for (const TDocEntries::TDetail &d : FDetails)
+            if (d.ServiceTypeId == it->data(0, kIdRole).toLongLong())
+                value = d.UseValueSum;
+        TfrmDocEntryDetail dlg(value, this);
+        if (Hooks.Exec(&dlg) != QDialog::Accepted)
+            return;
+        const qint64 entry = it->parent()->data(0, kIdRole).toLongLong(), service = it->data(0, kIdRole).toLongLong();
+        if (Guard([&] { TDocEntries::SetValueSum(Db(), DOC_ENTRY_GROUP_ID, pairs, dlg.Value()); })) {
+            Refresh();
+            Focus(entry, service);
+        }
+        return;
+    }
+    const qint64 id = it->data(0, kIdRole).toLongLong();
+    TDocEntries::TEntry e;
+    QList<qint64> used;
+    for (const TDocEntries::TEntry &x : FEntries) {
+        used << x.EntryTypeId;
+        if (x.EntryTypeId == id)
+            e = x;
+    }
+    TfrmDocEntry dlg(e, TDocEntries::EntryTypes(Db()), used, TDocEntries::BillGroups(Db()), TDocEntries::GlobalTemplate(Db()), false, this);
+    dlg.setWindowTitle(QStringLiteral("Статья \"%1\"").arg(e.Name()));
+    if (Hooks.Exec(&dlg) != QDialog::Accepted)
+        return;
+    const TDocEntries::TEntry edited = dlg.Entry();
+    if (Guard([&] { TDocEntries::SaveEntry(Db(), DOC_ENTRY_GROUP_ID, DOC_TYPE_ID, LevelIds, edited, id, {}); })) {
+        Refresh();
+        Focus(edited.EntryTypeId);
+    }
+}
+
+void TframeDocEntryTypes::DeleteCurrent()
+{
+    QTreeWidgetItem *it = FTree->currentItem();
+    if (!it)
+        return;
+    int result = 0;
+    if (it->data(0, kKindRole).toInt() == tpDetails) {
+        if (Hooks.Ask(this, QStringLiteral("Удалить услугу \"%1\" из документа?").arg(it->text(0))) != QMessageBox::Yes)
+            return;
+        const qint64 entry = it->parent()->data(0, kIdRole).toLongLong();
+        if (!Guard([&] { result = TDocEntries::DeleteDetail(Db(), DOC_ENTRY_GROUP_ID, entry, it->data(0, kIdRole).toLongLong()); }))
+            return;
+    } else {
+        const QString name = it->text(0);
+        if (it->childCount() == 0) {
+            if (Hooks.Ask(this, QStringLiteral("Удалить статью \"%1\" из документа?").arg(name)) != QMessageBox::Yes)
+                return;
+        } else {
+            const int a = Hooks.Ask(this, QStringLiteral("В статье есть услуги! Удалить статью \"%1\" вместе с содержащимися в ней "
+                                                         "услугами?")
+                                              .arg(name));
+            if (a == QMessageBox::No)
+                Hooks.Tell(this, QStringLiteral("Услуги можно предварительно перенести в другую статью"));
+            if (a != QMessageBox::Yes)
+                return;
+        }
+        if (!Guard([&] { result = TDocEntries::DeleteEntry(Db(), DOC_ENTRY_GROUP_ID, it->data(0, kIdRole).toLongLong()); }))
+            return;
+    }
+    if (result == 2) {
+        DOC_ENTRY_GROUP_ID = 0;
+        if (OnSave)
+            OnSave();
+    }
+    Refresh();
+}
+
+void TframeDocEntryTypes::SelectServices()
+{
+    QTreeWidgetItem *it = FTree->currentItem();
+    if (!it)
+        return;
+    if (it->parent())
+        it = it->parent();
+    const qint64 entry = it->data(0, kIdRole).toLongLong();
+    QList<TDocEntries::TChoice> others;
+    for (const TDocEntries::TEntry &e : FEntries)
+        if (e.EntryTypeId != entry)
+            others << TDocEntries::TChoice{e.EntryTypeId, e.Name()};
+    TfrmDocEntryDetails dlg(TDocEntries::ServiceTypes(Db(), DOC_ENTRY_GROUP_ID), entry, TfrmDocEntryDetails::fsInclude, others, this);
+    dlg.setWindowTitle(QStringLiteral("Услуги по статье \"%1\"").arg(it->text(0)));
+    if (Hooks.Exec(&dlg) != QDialog::Accepted || dlg.Checked().isEmpty())
+        return;
+    const TfrmDocEntryDetails::TState st = dlg.State();
+    if ((st == TfrmDocEntryDetails::fsExclude || st == TfrmDocEntryDetails::fsMove) && dlg.Checked().size() == dlg.Shown().size()
+        && Hooks.Ask(this, QStringLiteral("Пустая статья будет удалена! Удалить статью?"), QStringLiteral("В статье нет услуг"))
+               != QMessageBox::Yes)
+        return;
+    const TDocEntries::TServicesMode mode = st == TfrmDocEntryDetails::fsExclude ? TDocEntries::smExclude
+                                            : st == TfrmDocEntryDetails::fsMove  ? TDocEntries::smMove
+                                                                                 : TDocEntries::smInclude;
+    int result = 0;
+    if (!Guard([&] { result = TDocEntries::SetServices(Db(), DOC_ENTRY_GROUP_ID, entry, mode, dlg.Checked(), dlg.MoveTo()); }))
+        return;
+    if (result == 2) {
+        DOC_ENTRY_GROUP_ID = 0;
+        if (OnSave)
+            OnSave();
+    }
+    Refresh();
+    if (mode == TDocEntries::smMove && result == 1)
+        Focus(dlg.MoveTo(), dlg.Checked().first());
+    else
+        Focus(entry);
+}
+
+void TframeDocEntryTypes::Move(bool AUp)
+{
+    QTreeWidgetItem *it = FTree->currentItem();
+    if (!it || it->parent())
+        return;
+    const int i = FTree->indexOfTopLevelItem(it), j = AUp ? i - 1 : i + 1;
+    if (j < 0 || j >= FEntries.size())
+        return;
+    const TDocEntries::TEntry &a = FEntries[std::min(i, j)], &b = FEntries[std::max(i, j)];
+    const qint64 moved = it->data(0, kIdRole).toLongLong();
+    if (TDocEntries::SwapAllowed(a.SortOrder, b.SortOrder))
+        Guard([&] { TDocEntries::SetOrders(Db(), DOC_ENTRY_GROUP_ID, {{a.EntryTypeId, b.SortOrder}, {b.EntryTypeId, a.SortOrder}}); });
+    else
+        Guard([&] { TDocEntries::SetOrders(Db(), DOC_ENTRY_GROUP_ID, TDocEntries::Renumbering(FEntries)); });
+    Refresh();
+    Focus(moved);
+}
+
+void TframeDocEntryTypes::Find()
+{
+    const QString text = FindEdit->text().trimmed().toLower();
+    if (text.isEmpty())
+        return;
+    QList<QTreeWidgetItem *> order;
+    for (QTreeWidgetItemIterator i(FTree); *i; ++i)
+        order << *i;
+    int start = order.indexOf(FTree->currentItem()) + 1;
+    bool wrapped = start <= 0 || start >= order.size();
+    if (wrapped)
+        start = 0;
+    for (;;) {
+        for (int k = start; k < order.size(); ++k)
+            if (order[k]->text(0).toLower().contains(text)) {
+                FTree->clearSelection();
+                FTree->setCurrentItem(order[k]);
+                FTree->scrollToItem(order[k], QAbstractItemView::PositionAtCenter);
+                return;
+            }
+        if (wrapped) {
+            Hooks.Tell(this, QStringLiteral("Ничего не найдено!"));
+            return;
+        }
+        if (Hooks.Ask(this, QStringLiteral("Ничего не найдено! Повторить с начала?"), QStringLiteral("Поиск")) != QMessageBox::Yes
+            && Hooks.Question)
+            return;
+        if (!Hooks.Question
+            && QMessageBox::warning(this, QStringLiteral("Поиск"), QStringLiteral("Ничего не найдено! Повторить с начала?"),
+                                    QMessageBox::Ok | QMessageBox::Cancel)
+                   != QMessageBox::Ok)
+            return;
+        start = 0;
+        wrapped = true;
+    }
+}
+
+// ---- TframeDocEntries ---------------------------------------------------------------------
+
+TframeDocEntries::TframeDocEntries(QObject *AOwner)
+    : TswDataFrame(AOwner)
+{
+    setObjectName(QStringLiteral("frameDocEntries"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(2, 2, 2, 2);
+    auto *split = new QSplitter(Qt::Vertical, this);
+    auto *top = new QSplitter(Qt::Horizontal, split);
+    auto *left = new QWidget(top);
+    auto *lv = new QVBoxLayout(left);
+    lv->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QToolBar(left);
+    edFilter = new QLineEdit(bar);
+    edFilter->setPlaceholderText(QStringLiteral("Клиент, договор..."));
+    bar->addWidget(edFilter);
+    acFilter = bar->addAction(QStringLiteral("Фильтровать"));
+    acFilter->setToolTip(QStringLiteral("Фильтровать по клиентам"));
+    connect(acFilter, &QAction::triggered, this, &TframeDocEntries::ApplyFilter);
+    connect(edFilter, &QLineEdit::returnPressed, this, &TframeDocEntries::ApplyFilter);
+    bar->addSeparator();
+    acTransferFrom = bar->addAction(QStringLiteral("Перенести статьи"));
+    acTransferFrom->setToolTip(QStringLiteral("Перенести статьи от другого договора"));
+    connect(acTransferFrom, &QAction::triggered, this, &TframeDocEntries::TransferFrom);
+    lv->addWidget(bar);
+    vstTree = new QTreeWidget(left);
+    vstTree->setHeaderHidden(true);
+    vstTree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    vstTree->addAction(acTransferFrom);
+    lv->addWidget(vstTree);
+    vstDocs = new QTreeWidget(top);
+    vstDocs->setRootIsDecorated(false);
+    vstDocs->setHeaderLabels({QStringLiteral("Документы")});
+    vstDocs->setMinimumWidth(200);
+    top->addWidget(left);
+    top->addWidget(vstDocs);
+    top->setSizes({520, 240});
+    frameDocEntryTypes1 = new TframeDocEntryTypes(split);
+    split->addWidget(top);
+    split->addWidget(frameDocEntryTypes1);
+    split->setSizes({230, 300});
+    v->addWidget(split);
+    frameDocEntryTypes1->OnSave = [this] { Saved(); };
+    // The source of a transfer: a contract that has entry groups.
+    ChooseSourceContract = [this](qint64) -> qint64 {
+        TfrmSelectSrvGroupSP dlg(this);
+        dlg.Mode = smContract;
+        dlg.setWindowTitle(QStringLiteral("Выбор договора"));
+        dlg.frameSelectServiceSP1->SetClientSelectMode(csmDocEntryGroups);
+        return dlg.ShowModal() == mrOk ? dlg.ContractID : 0;
+    };
+    connect(vstTree, &QTreeWidget::currentItemChanged, this, [this] {
+        if (FInRefresh)
+            return;
+        MarkDocTypes();
+        UpdateCurrentGroup();
+    });
+    connect(vstDocs, &QTreeWidget::currentItemChanged, this, [this] {
+        if (!FInRefresh)
+            UpdateCurrentGroup();
+    });
+}
+
+void TframeDocEntries::DoLoadData()
+{
+    TswDataFrame::DoLoadData();
+    ReloadLevels();
+}
+
+void TframeDocEntries::ReloadLevels()
+{
+    FInRefresh = true;
+    TDocEntries::TLevelIds ids{_ClientGroupID, _ClientID, _ContractID, _ServiceGroupID, true};
+    try {
+        FGroups = TDocEntries::Groups(Db());
+        FDocTypes = TDocEntries::DocTypes(Db());
+        FCanTransfer = TDocEntries::CanTransfer(Db());
+        const TDocEntries::TLevelNode root = TDocEntries::LevelTree(Db(), ids, _ShowAll);
+        vstTree->clear();
+        QTreeWidgetItem *focus = nullptr;
+        AddLevel(nullptr, vstTree, root, focus);
+        vstTree->expandAll();
+        MarkLevels(vstTree->invisibleRootItem());
+        vstTree->setCurrentItem(focus ? focus : vstTree->topLevelItem(0));
+        vstDocs->clear();
+        for (const TDocEntries::TDocType &d : FDocTypes) {
+            auto *it = new QTreeWidgetItem(vstDocs, {d.Name});
+            it->setData(0, kIdRole, d.Id);
+        }
+    } catch (const std::exception &e) {
+        FInRefresh = false;
+        frameDocEntryTypes1->Hooks.Tell(this, ErrorText(e));
+        return;
+    }
+    FInRefresh = false;
+    MarkDocTypes();
+    // The first document type that has entries at the level, else the first.
+    QTreeWidgetItem *doc = nullptr;
+    for (int i = 0; i < vstDocs->topLevelItemCount() && !doc; ++i)
+        if (vstDocs->topLevelItem(i)->font(0).bold())
+            doc = vstDocs->topLevelItem(i);
+    if (!doc && vstDocs->topLevelItemCount())
+        doc = vstDocs->topLevelItem(0);
+    {
+        const QSignalBlocker b(vstDocs);
+        vstDocs->setCurrentItem(doc);
+    }
+    UpdateCurrentGroup();
+}
+
+void TframeDocEntries::MarkLevels(QTreeWidgetItem *AItem)
+{
+    for (int i = 0; i < AItem->childCount(); ++i) {
+        QTreeWidgetItem *c = AItem->child(i);
+        QFont f = c->font(0);
+        f.setBold(TDocEntries::LevelHasEntries(FGroups, IdsOf(c->data(0, kIdsRole).toString())));
+        c->setFont(0, f);
+        MarkLevels(c);
+    }
+}
+
+void TframeDocEntries::MarkDocTypes()
+{
+    const TDocEntries::TLevelIds ids = FocusedIds();
+    for (int i = 0; i < vstDocs->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *it = vstDocs->topLevelItem(i);
+        QFont f = it->font(0);
+        f.setBold(TDocEntries::FindGroup(FGroups, it->data(0, kIdRole).toLongLong(), ids) > 0);
+        it->setFont(0, f);
+    }
+}
+
+TDocEntries::TLevelIds TframeDocEntries::FocusedIds() const
+{
+    QTreeWidgetItem *it = vstTree->currentItem();
+    return it ? IdsOf(it->data(0, kIdsRole).toString()) : TDocEntries::TLevelIds{};
+}
+
+void TframeDocEntries::UpdateCurrentGroup()
+{
+    QTreeWidgetItem *level = vstTree->currentItem(), *doc = vstDocs->currentItem();
+    const TDocEntries::TLevelIds ids = FocusedIds();
+    FDocTypeID = doc ? doc->data(0, kIdRole).toLongLong() : 0;
+    FDocEntryGroupID = FDocTypeID > 0 ? TDocEntries::FindGroup(FGroups, FDocTypeID, ids) : 0;
+    if (ids.Valid && level) {
+        _ClientGroupID = ids.ClientGroupId;
+        _ClientID = ids.ClientId;
+        _ContractID = ids.ContractId;
+        _ServiceGroupID = ids.ServiceGroupId;
+    }
+    TframeDocEntryTypes *f = frameDocEntryTypes1;
+    f->DOC_ENTRY_GROUP_ID = FDocEntryGroupID;
+    f->DOC_TYPE_ID = ids.Valid && level ? FDocTypeID : 0;
+    f->LevelIds = ids;
+    f->DOC_TYPE_NAME = doc ? doc->text(0) : QString();
+    f->ENTRY_GROUP_NAME = FDocEntryGroupID > 0 && level ? level->text(0) : QString();
+    f->CanNew = FDocTypeID > 0 && ids.Valid;
+    f->Refresh();
+    acTransferFrom->setEnabled(FCanTransfer && level && level->data(0, kKindRole).toInt() == TDocEntries::lvContract
+                               && ids.Valid && !TDocEntries::LevelHasEntries(FGroups, ids)
+                               && Right("doc_entry_groups", avNew));
+}
+
+void TframeDocEntries::Saved()
+{
+    // The group was made or went: the marks follow the database.
+    FGroups = TDocEntries::Groups(Db());
+    FDocEntryGroupID = frameDocEntryTypes1->DOC_ENTRY_GROUP_ID;
+    MarkLevels(vstTree->invisibleRootItem());
+    MarkDocTypes();
+}
+
+bool TframeDocEntries::FocusLevel(TDocEntries::TLevel AKind, qint64 AId)
+{
+    for (QTreeWidgetItemIterator i(vstTree); *i; ++i) {
+        const TDocEntries::TLevelIds ids = IdsOf((*i)->data(0, kIdsRole).toString());
+        const qint64 id = AKind == TDocEntries::lvClientGroup ? ids.ClientGroupId
+                          : AKind == TDocEntries::lvClient    ? ids.ClientId
+                          : AKind == TDocEntries::lvContract  ? ids.ContractId
+                                                              : ids.ServiceGroupId;
+        if ((*i)->data(0, kKindRole).toInt() == int(AKind) && (AKind == TDocEntries::lvDefault || id == AId)) {
+            vstTree->setCurrentItem(*i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TframeDocEntries::FocusDocType(qint64 AId)
+{
+    for (int i = 0; i < vstDocs->topLevelItemCount(); ++i)
+        if (vstDocs->topLevelItem(i)->data(0, kIdRole).toLongLong() == AId) {
+            vstDocs->setCurrentItem(vstDocs->topLevelItem(i));
+            return true;
+        }
+    return false;
+}
+
+void TframeDocEntries::ApplyFilter()
+{
+    const QString text = edFilter->text().trimmed().toUpper();
+    std::function<bool(QTreeWidgetItem *, bool)> walk = [&](QTreeWidgetItem *It, bool Keep) -> bool {
+        const int kind = It->data(0, kKindRole).toInt();
+        const bool hides = kind == TDocEntries::lvDefault || kind == TDocEntries::lvClientGroup || kind == TDocEntries::lvClient;
+        const bool hit = Keep || text.isEmpty() || It->text(0).toUpper().contains(text);
+        bool below = false;
+        for (int i = 0; i < It->childCount(); ++i)
+            below = walk(It->child(i), hit) || below;
+        It->setHidden(hides && !hit && !below);
+        return hit || below;
+    };
+    for (int i = 0; i < vstTree->topLevelItemCount(); ++i)
+        walk(vstTree->topLevelItem(i), false);
+}
+
+void TframeDocEntries::TransferFrom()
+{
+    QTreeWidgetItem *it = vstTree->currentItem();
+    const TDocEntries::TLevelIds ids = FocusedIds();
+    if (!it || it->data(0, kKindRole).toInt() != TDocEntries::lvContract || TDocEntries::LevelHasEntries(FGroups, ids)
+        || !FCanTransfer || !ChooseSourceContract)
+        return;
+    const qint64 source = ChooseSourceContract(ids.ClientId);
+    if (source <= 0)
+        return;
+    try {
+        TDocEntries::Transfer(Db(), source, ids.ClientId, ids.ContractId);
+    } catch (const std::exception &e) {
+        frameDocEntryTypes1->Hooks.Tell(this, ErrorText(e));
+        return;
+    }
+    ReloadLevels();
+}
+
+void ShowDocEntries(QWidget *AOwner, qint64 AClientGroupId, qint64 AClientId, qint64 AContractId, qint64 AServiceGroupId,
+                    bool AShowAll)
+{
+    const TswDataFrameClass cls{&TframeDocEntries::staticMetaObject, [=](QObject *AOwnerObj) -> TswDataFrame * {
+                                    auto *f = new TframeDocEntries(AOwnerObj);
+                                    f->_ClientGroupID = AClientGroupId;
+                                    f->_ClientID = AClientId;
+                                    f->_ContractID = AContractId;
+                                    f->_ServiceGroupID = AServiceGroupId;
+                                    f->_ShowAll = AShowAll;
+                                    return f;
+                                }};
+    ShowFramerModal(AOwner, cls, dtDefault);
+}
+
+void RegisterDocEntriesClasses()
+{
+    TbvxClassRegistry::Register<TframeDocEntries>(QStringLiteral("TframeDocEntries"));
+}
