@@ -25,21 +25,35 @@ create table if not exists files (
 alter table files alter column rawdata set storage external;
 
 -- Who made and who last changed a file row, from the session's staff; the size follows the bytes.
+-- NEW is changed only where it differs: a row changed here is copied whole, the file's bytes
+-- included, so the module's routines write the stamps themselves and the row passes as it came.
 create or replace function bvx_files_stamp()
 returns trigger
 language plpgsql
 as $$
+declare
+  v_now timestamp(0) := localtimestamp(0);
+  v_me bigint := bvx_current_personal_id();
+  v_create timestamp(0) := v_now;
+  v_owner bigint := v_me;
 begin
-  if tg_op = 'INSERT' then
-    new.create_dt := localtimestamp(0);
-    new.owner := bvx_current_personal_id();
-  else
-    new.create_dt := old.create_dt;
-    new.owner := old.owner;
+  if tg_op = 'UPDATE' then
+    v_create := old.create_dt;
+    v_owner := old.owner;
   end if;
-  new.changed := localtimestamp(0);
-  new.changer := bvx_current_personal_id();
-  if new.rawdata is not null then
+  if new.create_dt is distinct from v_create then
+    new.create_dt := v_create;
+  end if;
+  if new.owner is distinct from v_owner then
+    new.owner := v_owner;
+  end if;
+  if new.changed is distinct from v_now then
+    new.changed := v_now;
+  end if;
+  if new.changer is distinct from v_me then
+    new.changer := v_me;
+  end if;
+  if new.rawdata is not null and new.file_size is distinct from octet_length(new.rawdata) then
     new.file_size := octet_length(new.rawdata);
   end if;
   return new;
@@ -788,6 +802,8 @@ returns bigint
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
+-- A custom plan would hold the file's bytes as a constant, copied with the plan.
+set plan_cache_mode = force_generic_plan
 as $$
 declare
   v_id bigint;
@@ -799,8 +815,10 @@ begin
   if coalesce(a_file_name, '') = '' then
     perform raise_application_error(-20619, 'Не выбран файл');
   end if;
-  insert into files (file_name, file_date, remark, rawdata)
-  values (a_file_name, coalesce(a_file_date, localtimestamp(0)), nullif(a_remark, ''), coalesce(a_data, ''::bytea))
+  insert into files (file_name, file_date, remark, rawdata, file_size, create_dt, owner, changed, changer)
+  values (a_file_name, coalesce(a_file_date, localtimestamp(0)), nullif(a_remark, ''), coalesce(a_data, ''::bytea),
+          coalesce(octet_length(a_data), 0), localtimestamp(0), bvx_current_personal_id(), localtimestamp(0),
+          bvx_current_personal_id())
   returning file_id into v_id;
   insert into iz36_cmplnt_files (cmplnt_id, file_id) values (a_cmplnt_id, v_id);
   return v_id;
@@ -813,6 +831,7 @@ create or replace procedure iz36_cmplnts_api.update_file(a_cmplnt_id bigint, a_f
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
+set plan_cache_mode = force_generic_plan
 as $$
 begin
   perform bvx_rights.check('iz36_cmplnt_files', 'E');
@@ -821,7 +840,8 @@ begin
   end if;
   update files set file_name = coalesce(nullif(a_file_name, ''), file_name), remark = nullif(a_remark, ''),
                    file_date = case when a_data is null then file_date else coalesce(a_file_date, localtimestamp(0)) end,
-                   rawdata = coalesce(a_data, rawdata)
+                   rawdata = coalesce(a_data, rawdata), file_size = coalesce(octet_length(a_data), file_size),
+                   changed = localtimestamp(0), changer = bvx_current_personal_id()
    where file_id = a_file_id;
 end
 $$;

@@ -471,7 +471,7 @@ void TframeCmplnts::Reload()
         auto *item = new QTreeWidgetItem(QStringList{
             QString::number(r.Id), RequestListTime(r.CreateDt), RequestListTime(r.ChangeDt), r.TypeName, r.StateName, r.WebStateName,
             r.ClientName, r.Subject, r.Personal, RequestListTime(r.PlanDt), RequestListTime(r.ClosedDt), QString::number(r.OpenedDays),
-            r.OpenedTime, QString::number(r.RelsCount)});
+            FormatRequestDuration(r.OpenedSecs), QString::number(r.RelsCount)});
         item->setData(0, Qt::UserRole, r.Id);
         item->setData(0, Qt::UserRole + 1, r.ClientId);
         item->setTextAlignment(12, Qt::AlignRight | Qt::AlignVCenter);

@@ -1272,6 +1272,8 @@ std::unique_ptr<TOciCursor> TOciService::Select(const QString &sql, const TOciPa
     for (;;) {
         try {
             auto c = selectOnce(plan, sql, params, fetchRows);
+            if (!c)
+                continue; // its first batch came in binary for columns that need text: run again
             m_textParams.clear();
             return c;
         } catch (const EOciError &e) {
@@ -1315,8 +1317,20 @@ std::unique_ptr<TOciCursor> TOciService::selectOnce(const TOciPlan &plan, const 
     // Row locks live only as long as their transaction, and so does such a cursor.
     text.sql = "DECLARE " + name + (plan.locking ? " NO SCROLL CURSOR FOR " : " NO SCROLL CURSOR WITH HOLD FOR ") + text.sql;
     bind(declare, text, params, true);
+    // A select run before outside a transaction, whose result held bytea and came whole in
+    // binary, has its first batch in binary as well: a stored file travels as its bytes, not as
+    // hex text of twice its size. Only such a select that begins its own transaction: should its
+    // columns have changed meanwhile, it is undone whole and runs again with a text first batch.
+    QByteArray shape;
+    if (begun) {
+        shape = plan.steps[0].text.sql;
+        for (const Oid t : declare.types)
+            shape += '\0' + QByteArray::number(t);
+    }
+    const bool binaryFirst = begun && m_binaryFirst.contains(shape);
     cmds.push_back(std::move(declare));
     cmds.push_back(simple("FETCH " + QByteArray::number(fetchRows) + " FROM " + name));
+    cmds.back().resultFormat = binaryFirst ? 1 : 0;
     // Whether the transaction begun here has written anything, for a commit that need not be
     // waited for.
     if (begun)
@@ -1357,6 +1371,21 @@ std::unique_ptr<TOciCursor> TOciService::selectOnce(const TOciPlan &plan, const 
         const Oid base = m_domainBase.value(c.TypeOid, 0);
         return OciTypeHasBinary(c.Type) && c.TypeOid != 1184 && base != 1184;
     });
+    if (binaryFirst && !cur->m_binary) {
+        PQclear(r);
+        m_binaryFirst.remove(shape);
+        undoStatement(true);
+        return nullptr;
+    }
+    const bool bytes = std::any_of(cur->m_columns.begin(), cur->m_columns.end(),
+                                   [](const TOciColumn &c) { return c.Type == TOciType::Bytes; });
+    if (begun && cur->m_binary && bytes) {
+        if (!binaryFirst && m_binaryFirst.size() >= kBinaryFirstTexts)
+            m_binaryFirst.clear();
+        m_binaryFirst.insert(shape);
+    } else if (binaryFirst) {
+        m_binaryFirst.remove(shape);
+    }
     cur->takeBatch(r);
     // A read that began the transaction ends it now rather than with its last row: the held
     // cursor keeps its rows past the commit, and an idle session holds back no vacuum and no lock.

@@ -9,10 +9,14 @@
 //
 // TOciCursor is an open select: rows come in batches of the fetch count through a WITH HOLD
 // cursor, so that other statements, commits included, may run while it is open. A select runs
-// once, whatever it calls: its later batches come from the same cursor. A cursor begun outside a
-// transaction opens a read-only one that the layer ends itself when its last cursor is done. While the caller reads a batch, the next one is already asked for, so that
-// the server works meanwhile; its answer is taken by the next call on the connection. A select
-// FOR UPDATE holds its locks: its cursor lives only until the transaction ends.
+// once, whatever it calls: its later batches come from the same cursor. Batches after the first
+// come in binary when every column has a binary form; so does the first batch of a select
+// outside a transaction whose result held bytea the last time it ran (should its columns have
+// changed to ones that need text since, that run is undone whole and made again in text). A
+// cursor begun outside a transaction opens a read-only one that the layer ends itself when its
+// last cursor is done. While the caller reads a batch, the next one is already asked for, so
+// that the server works meanwhile; its answer is taken by the next call on the connection. A
+// select FOR UPDATE holds its locks: its cursor lives only until the transaction ends.
 //
 // Threads: a service and its cursors are used by one thread at a time. Break() and
 // ForceBreak() may be called from any other thread; they never touch the PGconn (a PGcancel
@@ -347,6 +351,10 @@ private:
     std::shared_ptr<TOciService> m_autonomous; // replaced under m_breakMutex; breaks hold a copy
     // Text parameters that the server could not type as unknown (step << 32 | index).
     QSet<quint64> m_textParams;
+    // Selects (text and parameter types) whose first batch is asked for in binary, and how many
+    // are kept at most.
+    QSet<QByteArray> m_binaryFirst;
+    static constexpr int kBinaryFirstTexts = 256;
     int m_step = 0;
     bool m_committedInRun = false;
     TOciCursor *m_pending = nullptr;

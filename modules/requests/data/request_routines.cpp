@@ -14,8 +14,11 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -42,6 +45,53 @@ auto Unit(TbuDBConnection *DB, F &&Change) -> decltype(Change())
             DB->Rollback();
         throw;
     }
+}
+
+// A read of many rows in a transaction of its own (joining the caller's when one is open). A
+// cursor read to its end before the commit leaves the server nothing to keep; a read that
+// began its own transaction would end it after the first batch, and the server would first copy
+// the rest of the result aside.
+template <typename F>
+void ReadUnit(TbuDBConnection *DB, F &&Read)
+{
+    if (DB->InTransaction()) {
+        Read();
+        return;
+    }
+    DB->StartTransaction();
+    try {
+        // Outside a transaction a savepoint begins one.
+        DB->Execute(u"savepoint bvx_read"_qs, QVariantList{}, {});
+        Read();
+        DB->Commit();
+    } catch (...) {
+        DB->Rollback();
+        throw;
+    }
+}
+
+// The requests list's order, the newest request first. The table's order is mostly the order
+// the rows were made in, so a list read from it is often just reversed.
+void NewestFirst(QList<TRequestListRow> &Rows)
+{
+    const auto newer = [](const TRequestListRow &A, const TRequestListRow &B) { return A.Id > B.Id; };
+    if (std::is_sorted(Rows.cbegin(), Rows.cend(), newer))
+        return;
+    if (std::is_sorted(Rows.crbegin(), Rows.crend(), newer)) {
+        std::reverse(Rows.begin(), Rows.end());
+        return;
+    }
+    // The rows move once, in the order of their sorted ids.
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(size_t(Rows.size()));
+    for (qsizetype i = 0; i < Rows.size(); ++i)
+        order.emplace_back(Rows[i].Id, i);
+    std::sort(order.begin(), order.end(), [](const auto &A, const auto &B) { return A.first > B.first; });
+    QList<TRequestListRow> sorted;
+    sorted.reserve(Rows.size());
+    for (const auto &[id, i] : order)
+        sorted.append(std::move(Rows[i]));
+    Rows = std::move(sorted);
 }
 
 QString IdArray(const QList<qint64> &Ids)
@@ -161,10 +211,12 @@ qint64 TRequestRoutines::AttachFile(TbuDBConnection *DB, qint64 Id, const QStrin
         buffer->setData(Content);
         buffer->open(QIODevice::ReadOnly);
         b.Add(ftuBLOB, u"data"_qs, btIn)->SetAsStream(std::move(buffer));
-        auto rows = DB->Select(u"select iz36_cmplnts_api.attach_file(:id, :name, cast(nullif(:dt, '') as timestamp), "
-                               ":remark, :data)"_qs,
-                               {}, &b);
-        return rows->GetAsInteger(0);
+        b.Add(ftuInt64, u"file_id"_qs, btOut);
+        // A call, not a cursor: the file's bytes are not held a second time by a cursor's plan.
+        DB->Execute(u"begin :file_id := iz36_cmplnts_api.attach_file(:id, :name, cast(nullif(:dt, '') as timestamp), "
+                    ":remark, :data); end;"_qs,
+                    {}, &b);
+        return b.GetByName(u"file_id"_qs)->AsVariant().toLongLong();
     });
 }
 
@@ -356,9 +408,7 @@ QList<TRequestListRow> TRequestRoutines::List(TbuDBConnection *DB, const TReques
                  "where r.cmplnt_id = t.cmplnt_id and r.cmplnt_remark_id = :num))"_qs;
     }
 
-    // One read unit: the references and the rows come from one snapshot, and the cursor is
-    // read to its end inside it, so that the server need not keep a copy of the result.
-    Unit(DB, [&] {
+    ReadUnit(DB, [&] {
         struct TState
         {
             QString Name;
@@ -385,24 +435,27 @@ QList<TRequestListRow> TRequestRoutines::List(TbuDBConnection *DB, const TReques
             TbuBindVariables none;
             return DB->Select(u"select localtimestamp(0)"_qs, {}, &none)->GetAsDateTime(0);
         }();
+        // A null id reads as 0, the row's "none". The rows come unsorted: ordered here, the server
+        // streams them without sorting them first.
         const QString sql =
-            u"select t.cmplnt_id, coalesce(t.par_cmplnt_id, 0), t.cmplnt_state_id, coalesce(t.public_cmplnt_state_id, 0), "
-            "t.cmplnt_type_id, coalesce(t.client_id, 0), coalesce(t.personal_id, 0), t.create_dt, t.change_dt, t.plan_dt, "
-            "t.closed_dt, c.name, t.subject, t.rels_cnt "
+            u"select t.cmplnt_id, t.par_cmplnt_id, t.cmplnt_state_id, t.public_cmplnt_state_id, t.cmplnt_type_id, "
+            "t.client_id, t.personal_id, t.create_dt, t.change_dt, t.plan_dt, t.closed_dt, c.name, t.subject, t.rels_cnt "
             "from iz36_cmplnts t left join clients c on c.client_id = t.client_id "_qs
-            + (where.isEmpty() ? QString() : u"where "_qs + where.join(u" and "_qs)) + u" order by t.cmplnt_id desc"_qs;
+            + (where.isEmpty() ? QString() : u"where "_qs + where.join(u" and "_qs));
         auto rows = DB->Select(sql, {}, &b);
         out.reserve(rows->RowCount());
-        auto dt = [&rows](int I) { return rows->IsNull(I) ? 0.0 : rows->GetAsDateTime(I); };
+        // A null time reads as 0, the row's "none".
+        auto dt = [&rows](int I) { return rows->GetAsDateTime(I); };
         for (; !rows->Eof(); rows->Next()) {
             TRequestListRow r;
             r.Id = rows->GetAsInteger(0);
             r.ParentId = rows->GetAsInteger(1);
             r.StateId = rows->GetAsInteger(2);
-            const TState &state = states[r.StateId];
-            r.StateName = state.Name;
-            r.StateColor = state.Color;
-            r.StateBkColor = state.BkColor;
+            if (const auto state = states.constFind(r.StateId); state != states.cend()) {
+                r.StateName = state->Name;
+                r.StateColor = state->Color;
+                r.StateBkColor = state->BkColor;
+            }
             if (const qint64 web = rows->GetAsInteger(3))
                 r.WebStateName = states.value(web).Name;
             r.TypeName = types.value(rows->GetAsInteger(4));
@@ -417,11 +470,12 @@ QList<TRequestListRow> TRequestRoutines::List(TbuDBConnection *DB, const TReques
             r.Subject = rows->GetAsString(12);
             const qint64 secs = std::max<qint64>(0, std::llround(((r.ClosedDt != 0 ? r.ClosedDt : now) - r.CreateDt) * 86400.0));
             r.OpenedDays = int(secs / 86400);
-            r.OpenedTime = FormatRequestDuration(secs);
+            r.OpenedSecs = secs;
             r.RelsCount = int(rows->GetAsInteger(13));
             out.append(std::move(r));
         }
     });
+    NewestFirst(out);
     return out;
 }
 
@@ -726,17 +780,21 @@ QString RequestListTime(double Dt)
 
 QString FormatRequestDuration(qint64 Secs)
 {
-    const qint64 h = Secs / 3600, m = Secs % 3600 / 60, sec = Secs % 60;
-    QString out = QString::number(h);
-    if (out.size() < 2)
-        out.prepend(QLatin1Char('0'));
-    out += QLatin1Char(':');
-    out += QLatin1Char(char('0' + m / 10));
-    out += QLatin1Char(char('0' + m % 10));
-    out += QLatin1Char(':');
-    out += QLatin1Char(char('0' + sec / 10));
-    out += QLatin1Char(char('0' + sec % 10));
-    return out;
+    // Written into one buffer: the list formats one such text for each of its rows.
+    const qint64 m = Secs % 3600 / 60, sec = Secs % 60;
+    char16_t buf[32];
+    char16_t *const end = buf + 32;
+    char16_t *p = end;
+    for (const qint64 d : {sec % 10, sec / 10, qint64(-1), m % 10, m / 10, qint64(-1)})
+        *--p = d < 0 ? u':' : char16_t(u'0' + d);
+    qint64 h = Secs / 3600;
+    do {
+        *--p = char16_t(u'0' + h % 10);
+        h /= 10;
+    } while (h > 0);
+    if (end - p < 8)
+        *--p = u'0';
+    return QString(reinterpret_cast<const QChar *>(p), end - p);
 }
 
 QString QuoteRequestRemark(const QString &Message)

@@ -42,9 +42,14 @@ struct TRequestListRow
 {
     qint64 Id = 0, ParentId = 0, StateId = 0, ClientId = 0;
     double CreateDt = 0, ChangeDt = 0, PlanDt = 0, ClosedDt = 0;
-    QString TypeName, StateName, WebStateName, ClientName, Subject, Personal, OpenedTime;
+    QString TypeName, StateName, WebStateName, ClientName, Subject, Personal;
+    // How long it is or was open, in seconds (shown by FormatRequestDuration) and whole days.
+    qint64 OpenedSecs = 0;
     int StateColor = -1, StateBkColor = -1, OpenedDays = 0, RelsCount = 0;
 };
+// Its members all move by a plain copy of their bytes: a growing list of many rows is
+// reallocated in place instead of being moved row by row.
+Q_DECLARE_TYPEINFO(TRequestListRow, Q_RELOCATABLE_TYPE);
 
 // Codes of the list's filters beside a record id: no condition, not assigned, assigned and the
 // logged-in staff member.

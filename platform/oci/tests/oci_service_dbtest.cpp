@@ -551,6 +551,71 @@ TEST_F(Oci, LargeObjectsRoundTrip)
               TOciErrorKind::Layer);
 }
 
+// A select of bytea that ran before outside a transaction has its first batch in binary (the
+// bytes, not their hex text); in a transaction, or without bytea, the first batch stays text.
+// Should its columns change to ones that need text, that run is undone whole and made again.
+TEST_F(Oci, ARepeatedSelectOfBytesTakesItsFirstBatchInBinary)
+{
+    exec(admin.get(), "drop table if exists oci_files; create table oci_files (id int, b bytea, n int);"
+                      "insert into oci_files values (1, '\\x00ff0a', 7), (2, '\\x', 8);"
+                      "drop table if exists oci_reads; create table oci_reads (n int);"
+                      "create or replace function oci_read(n int) returns int language plpgsql as $$ "
+                      "begin insert into oci_reads values (n); return n; end $$");
+    const QString sql = QStringLiteral("select b, n, oci_read(id) from oci_files order by id");
+    auto read = [&](const char *what, bool firstBinary) {
+        SCOPED_TRACE(what);
+        auto c = s->Select(sql, nullptr, 1);
+        ASSERT_EQ(c->RowCount(), 1);
+        EXPECT_EQ(c->Cell(0, 0).binary, firstBinary);
+        EXPECT_EQ(c->AsBytes(0, 0), QByteArray("\x00\xff\n", 3));
+        EXPECT_EQ(c->AsString(1, 0), QStringLiteral("7"));
+        ASSERT_EQ(c->Fetch(), 1);
+        EXPECT_TRUE(c->Cell(0, 0).binary);
+        EXPECT_FALSE(c->IsNull(0, 0)); // an empty BLOB is no null, in binary as in text
+        EXPECT_EQ(c->AsBytes(0, 0).size(), 0);
+        EXPECT_EQ(c->Fetch(), 0);
+    };
+    read("the first time", false);
+    read("again", true);
+    read("and again", true);
+    // In a transaction the first batch stays text.
+    s->Execute(QStringLiteral("insert into oci_t values (1, 'open')"));
+    read("in a transaction", false);
+    s->Commit();
+    // A select without bytea keeps its text first batch, however often it runs.
+    for (int i = 0; i < 2; ++i) {
+        auto c = s->Select(QStringLiteral("select n from oci_files order by id"), nullptr, 1);
+        EXPECT_FALSE(c->Cell(0, 0).binary);
+    }
+    // Other parameter types make another select.
+    TOciParams p;
+    p.Add(QStringLiteral("id"), TOciValue::FromInt32(1));
+    for (bool binary : {false, true}) {
+        auto c = s->Select(QStringLiteral("select b from oci_files where id = :id"), &p);
+        EXPECT_EQ(c->Cell(0, 0).binary, binary);
+    }
+    TOciParams text;
+    text.Add(QStringLiteral("id"), TOciValue::FromText(QStringLiteral("1")));
+    EXPECT_FALSE(s->Select(QStringLiteral("select b from oci_files where id = :id"), &text)->Cell(0, 0).binary);
+
+    // The column n now has no binary form the layer reads: the run that asked for binary is
+    // undone, its write with it, and the select runs again with its first batch in text.
+    exec(admin.get(), "truncate oci_reads; alter table oci_files alter column n type interval using n * interval '1 day'");
+    {
+        auto c = s->Select(sql, nullptr, 1);
+        EXPECT_FALSE(c->Cell(0, 0).binary);
+        EXPECT_EQ(c->AsBytes(0, 0), QByteArray("\x00\xff\n", 3));
+        EXPECT_EQ(c->AsString(1, 0), QStringLiteral("7 days"));
+        ASSERT_EQ(c->Fetch(), 1);
+        EXPECT_EQ(c->AsString(1, 0), QStringLiteral("8 days"));
+        EXPECT_EQ(c->Fetch(), 0);
+    }
+    EXPECT_FALSE(s->InTransaction());
+    EXPECT_EQ(scalar(admin.get(), "select string_agg(n::text, ',' order by n) from oci_reads"), "1,2");
+    // Forgotten: the next run asks for text again.
+    EXPECT_FALSE(s->Select(sql, nullptr, 1)->Cell(0, 0).binary);
+}
+
 TEST_F(Oci, ServerErrorsMapToOracleCodes)
 {
     // Application error with its own text.

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QHash>
 
 #include <algorithm>
 #include <functional>
@@ -228,12 +229,31 @@ TEST_F(RequestRoutines, FilesAreStoredByteForByteAndGoWithTheirLastLink)
     const qint64 file = TRequestRoutines::AttachFile(db.get(), id, u"script.sh"_qs, QDateTime(QDate(2026, 5, 1), QTime(9, 0)),
                                                      u"вложение"_qs, content);
     EXPECT_EQ(TRequestRoutines::FileContent(db.get(), file), content);
+    EXPECT_EQ(TRequestRoutines::FileContent(db.get(), file), content) << "read again (its bytes in binary)";
     const QList<TRequestFile> files = TRequestRoutines::Files(db.get(), id);
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(files[0].FileSize, content.size());
     EXPECT_EQ(files[0].FileName, u"script.sh"_qs);
     EXPECT_EQ(files[0].FileDate, QDateTime(QDate(2026, 5, 1), QTime(9, 0)));
     EXPECT_EQ(Q("select owner from files where file_id = " + std::to_string(file)), std::to_string(me));
+    // New bytes: their size and the changer follow.
+    TRequestRoutines::UpdateFile(db.get(), id, file, u"script.sh"_qs, {}, u"вложение"_qs, QByteArray("abc"));
+    EXPECT_EQ(TRequestRoutines::FileContent(db.get(), file), QByteArray("abc"));
+    const std::string row = "from files where file_id = " + std::to_string(file);
+    EXPECT_EQ(Q("select file_size || '/' || changer || '/' || owner " + row),
+              "3/" + std::to_string(me) + "/" + std::to_string(me));
+    // The stamps hold against a write that bypasses the routines.
+    const std::string before = Q("select create_dt " + row);
+    Q("update files set owner = 0, create_dt = '2000-01-01', file_size = 99, changer = 0 where file_id = "
+      + std::to_string(file) + " returning 1");
+    EXPECT_EQ(Q("select file_size || '/' || owner || '/' || (changer is distinct from 0) " + row),
+              "3/" + std::to_string(me) + "/true");
+    EXPECT_EQ(Q("select create_dt " + row), before);
+    EXPECT_EQ(Q("with f as (insert into files (file_name, rawdata, file_size, owner, create_dt) "
+                "values ('x.bin', '\\x0102', 99, 0, '2000-01-01') returning *) "
+                "select file_size || '/' || (owner is distinct from 0) || '/' || (create_dt = localtimestamp(0)) from f"),
+              "2/true/true");
+    Q("delete from files where file_name = 'x.bin' returning 1");
 
     TRequestRoutines::DetachFile(db.get(), id, file);
     EXPECT_EQ(Q("select count(*) from files where file_id = " + std::to_string(file)), "0");
@@ -324,6 +344,40 @@ TEST_F(RequestRoutines, TheListFiltersByKindClientStateAndNumber)
     EXPECT_FALSE(captions.contains(u"Договор:"_qs));
     EXPECT_FALSE(captions.contains(u"Запланировано:"_qs));
     EXPECT_EQ(captions.first(), u"Номер:"_qs);
+}
+
+// The list is newest first, whatever order the table hands its rows in (a changed row moves to
+// the table's end), and an empty id, client or executor reads as 0.
+TEST_F(RequestRoutines, TheListIsNewestFirstWhateverTheTablesOrder)
+{
+    auto make = [&](const QVariantMap &Extra, const std::optional<qint64> &Parent = std::nullopt) {
+        QVariantMap f{{u"cmplnt_type_id"_qs, 6011}, {u"cmplnt_state_id"_qs, 6021}, {u"cmplnt_method_id"_qs, 6001}};
+        for (auto it = Extra.cbegin(); it != Extra.cend(); ++it)
+            f.insert(it.key(), it.value());
+        return TRequestRoutines::Save(db.get(), 0, f, std::nullopt, Parent);
+    };
+    const qint64 first = make({{u"client_id"_qs, client}, {u"subject"_qs, u"Первая"_qs}});
+    const qint64 second = make({});
+    const qint64 third = make({{u"personal_id"_qs, me}}, first);
+    for (const qint64 id : {first, third})
+        TRequestRoutines::Save(db.get(), id, {{u"subject"_qs, u"Изменена"_qs}});
+    const QList<TRequestListRow> rows = TRequestRoutines::List(db.get(), TRequestFilter());
+    ASSERT_GE(rows.size(), 3);
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        ASSERT_GT(rows[i - 1].Id, rows[i].Id) << "row " << i;
+    QHash<qint64, TRequestListRow> byId;
+    for (const TRequestListRow &r : rows)
+        byId.insert(r.Id, r);
+    EXPECT_EQ(byId[first].ClientId, client);
+    EXPECT_EQ(byId[first].ClientName.toStdString(), Q("select name from clients where client_id = " + std::to_string(client)));
+    EXPECT_EQ(byId[first].Subject, u"Изменена"_qs);
+    EXPECT_EQ(byId[second].ClientId, 0);
+    EXPECT_EQ(byId[second].ClientName, QString());
+    EXPECT_EQ(byId[second].ParentId, 0);
+    EXPECT_EQ(byId[second].Personal, QString());
+    EXPECT_EQ(byId[third].ParentId, first);
+    EXPECT_EQ(byId[third].Personal, u"Заявкин"_qs);
+    EXPECT_EQ(byId[third].StateName.toStdString(), Q("select name from iz36_cmplnt_states where cmplnt_state_id = 6021"));
 }
 
 TEST_F(RequestRoutines, TheListFiltersByEveryFieldWithItsSpecialCodes)

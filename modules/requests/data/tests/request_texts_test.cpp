@@ -42,6 +42,8 @@ TEST(RequestTexts, DurationsAreHoursMinutesAndSeconds)
 {
     EXPECT_EQ(FormatRequestDuration(0), u"00:00:00"_qs);
     EXPECT_EQ(FormatRequestDuration(3661), u"01:01:01"_qs);
+    EXPECT_EQ(FormatRequestDuration(10 * 3600 - 1), u"09:59:59"_qs);
+    EXPECT_EQ(FormatRequestDuration(10 * 3600), u"10:00:00"_qs);
     EXPECT_EQ(FormatRequestDuration(100 * 3600 + 59), u"100:00:59"_qs);
 }
 
