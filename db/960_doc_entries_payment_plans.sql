@@ -55,7 +55,7 @@ grant usage on schema bvx_doc_entries to brovix_staff;
 -- ids must describe one level of one client.
 create or replace function bvx_doc_entries.level_group(
   a_doc_type_id bigint, a_client_group_id bigint, a_client_id bigint, a_contract_id bigint,
-  a_service_group_id bigint, a_create integer default 0)
+  a_service_group_id bigint, a_create bigint default 0)
 returns bigint
 language plpgsql
 security definer
@@ -304,7 +304,7 @@ $$;
 
 -- How the durations or volumes of service types are summed, for all the given pairs at once.
 create or replace function bvx_doc_entries.set_value_sum(
-  a_group_id bigint, a_entry_type_ids bigint[], a_service_type_ids bigint[], a_value integer)
+  a_group_id bigint, a_entry_type_ids bigint[], a_service_type_ids bigint[], a_value bigint)
 returns integer
 language plpgsql
 security definer
@@ -490,12 +490,12 @@ create trigger payment_plan_currs_stamp before insert or update on payment_plan_
 create schema if not exists str authorization brovix_owner;
 grant usage on schema str to brovix_staff;
 -- A text cut to a_len characters, the cut marked by "...".
-create or replace function str.ellipsis(a_text varchar, a_len integer)
+create or replace function str.ellipsis(a_text varchar, a_len bigint)
 returns varchar
 language sql immutable
 as $$
   select case when a_text is null or length(a_text) <= a_len then a_text
-              else left(a_text, greatest(a_len - 3, 0)) || '...' end
+              else left(a_text, greatest(a_len - 3, 0)::integer) || '...' end
 $$;
 
 -- The links of the existing plans with their counts.

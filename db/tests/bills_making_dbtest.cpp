@@ -39,8 +39,8 @@ insert into doc_types (doc_type_id, name, nds_usage, nds_rate, remake_keeps_numb
 insert into numerators (numerator_id, obj_type, doc_type_id, prefix, last_value) values
   (9501, 2, 9501, 'С-', 0), (9502, 2, 9502, 'А-', 0);
 insert into bill_entry_types (bill_entry_type_id, name) values (9501, 'Связь'), (9502, 'Связь склада');
-insert into doc_entry_groups (doc_entry_group_id, doc_type_id, service_group_id) values
-  (9501, 9501, null), (9502, 9502, null), (9503, 9502, 9502);
+insert into doc_entry_groups (doc_entry_group_id, doc_type_id, client_id, contract_id, service_group_id) values
+  (9501, 9501, null, null, null), (9502, 9502, null, null, null), (9503, 9502, 9501, 9501, 9502);
 insert into doc_entry_types (doc_entry_group_id, entry_type_id, sort_order) values
   (9501, 9501, 1), (9502, 9501, 1), (9503, 9502, 1);
 insert into doc_entry_type_details (doc_entry_group_id, entry_type_id, service_type_id) values
