@@ -37,7 +37,6 @@ const Goal kGoals[] = {
     {"usage-record file load against COPY", "BM_UsageFileLoad", "BM_UsageFileCopy", 2.0},
     {"cash desk accounts tab, 10M rows", "BM_PosAccountsTab_500AccountsOver10MRows", "BM_PosAccountsTab_WithoutBalanceFunctions",
      1.5},
-    {"VoIP debtors' list, 100,000 subscribers", "BM_ZntrsSubscribers_Mode7_100k", "BM_ZntrsSubscribers_Mode2_100k", 3.0},
     {"cash desk tab vs sums by hand", "BM_PosAccountsTab_500AccountsOver10MRows", "BM_PosAccountsTab_GroupedSumsByHand", 1.5},
     {"payments tab, 20,000 payments", "BM_PaymentsTab_20000Payments", "BM_PaymentsTab_PlainSelect", 1.5},
     {"claims for 10,000 debtors", "BM_Claims_10000Clients", "BM_Claims_SetBasedInsert", 2.0},

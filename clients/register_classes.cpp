@@ -7,9 +7,7 @@
 #include "requests/requests_screens.h"
 #include "tasks/calendar_screens.h"
 #include "tasks/task_screens.h"
-#include "voip/actual_wires_screens.h"
 #include "voip/cgp_screens.h"
-#include "voip/subscriber_screens.h"
 #include "voip/trunk_screens.h"
 #include "voip/web_login_screens.h"
 
@@ -129,8 +127,6 @@ void RegisterClientsClasses()
     RegisterVoipClasses();
     RegisterCgpClasses();
     RegisterWebLoginClasses();
-    RegisterActualWiresClasses();
-    RegisterSubscriberClasses();
     RegisterInterceptionClasses();
     RegisterGroupOpsClasses();
     RegisterLimitClasses();
