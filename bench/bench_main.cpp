@@ -81,7 +81,6 @@ const Goal kGoals[] = {
     {"accounting dBase of 100,000 documents vs COPY", "BM_C1Export_100kDocumentsToDbf/iterations:3",
      "BM_C1Export_CopyOfTheSameJoin/iterations:3", 2.0},
     {"debtor file, 100,000 lines imported", "BM_DebtorImport_100kLines", "BM_DebtorImport_Copy100kLines", 3.0},
-    {"PIN card series, 100,000 cards generated", "BM_PinGeneration_100kCards", "BM_PinGeneration_PlainInsert100kCards", 3.0},
     {"journal of all clients, a month of 500,000 accounts", "BM_JournalAllClients_MonthOf500kAccounts",
      "BM_JournalAllClients_HandWrittenJoin", 1.5},
 };

@@ -311,8 +311,8 @@ bool CopyAndEdit(QWidget *AOwner, TbuDBConnection *ADB, qint64 InLimitSetID, qin
 {
     OutLimitSetId = 0;
     try {
-        if (!ADB->InTransaction())
-            ADB->StartTransaction();
+        RollbackQuietly(ADB);
+        ADB->StartTransaction();
         OutLimitSetId = TLimitSetRoutines::CopyLimitSet(ADB, InLimitSetID, AFixup);
         if (EditLimitSet(AOwner, ADB, OutLimitSetId))
             return true;
