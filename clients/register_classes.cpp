@@ -7,9 +7,6 @@
 #include "requests/requests_screens.h"
 #include "tasks/calendar_screens.h"
 #include "tasks/task_screens.h"
-#include "voip/cgp_screens.h"
-#include "voip/trunk_screens.h"
-#include "voip/web_login_screens.h"
 
 #include "clientcard/client_card.h"
 #include "clientcard/client_groups_tree.h"
@@ -124,9 +121,6 @@ void RegisterClientsClasses()
     RegisterCloseOpenClasses();
     RegisterRequestsClasses();
     RegisterTaskClasses();
-    RegisterVoipClasses();
-    RegisterCgpClasses();
-    RegisterWebLoginClasses();
     RegisterInterceptionClasses();
     RegisterGroupOpsClasses();
     RegisterLimitClasses();
