@@ -2,7 +2,6 @@
 #include "prepaid/pin_group_oper.h"
 #include "interception/sorm_screens.h"
 #include "groupops/group_operations.h"
-#include "groupops/limit_sets.h"
 #include "client_export_filter.h"
 #include "requests/requests_screens.h"
 #include "tasks/calendar_screens.h"
@@ -123,7 +122,6 @@ void RegisterClientsClasses()
     RegisterTaskClasses();
     RegisterInterceptionClasses();
     RegisterGroupOpsClasses();
-    RegisterLimitClasses();
     // The client list archives a client with its dependants and restores archived clients.
     TframeClientList::OnArchiveClient = [](QWidget *Owner, qint64 ClientID, const QString &Remark) {
         return ArchiveRecords(Owner, QStringLiteral("clients"), {groupops::KeyOf(QStringLiteral("client_id"), ClientID)},
