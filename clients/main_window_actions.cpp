@@ -31,6 +31,7 @@
 #include "shell/container_viewer.h"
 #include "contracts/contracts_list.h"
 #include "contracts/contracts_workspace.h"
+#include "wizard/orvtl_wizard.h"
 #include "shell/frame_host.h"
 #include "resources/ignored_wires_form.h"
 #include "resources/ip_pool_names.h"
@@ -510,6 +511,15 @@ void TfrmMain::BuildMenus()
         else if (Level == 3)
             w->GoToServiceGroup(L.ContractId, L.ServiceGroupId);
     });
+    // The Orvantel wizard ends on the switch-on group or the contract it made.
+    TfrmClientWizardOrvtl::GoTo() = [w = QPointer<TfrmMain>(this)](qint64 ContractId, qint64 SgId) {
+        if (!w)
+            return;
+        if (SgId > 0)
+            w->GoToServiceGroup(ContractId, SgId);
+        else
+            w->GoToContract(ContractId, false);
+    };
     Own(dummy, "acAllPaymentPlans", QStringLiteral("Все условия оплаты..."), docs, {},
         [this] { ShowPaymentPlans(this, 0, 0, 0, true); });
     EnabledRight("payment_plans");

@@ -149,6 +149,8 @@ public:
     void acNewClientExecute();
     // The creation wizard; a client it created is put into the list and focused.
     void acNewClientByWizardExecute();
+    // Puts a client a wizard created (id 0: none) into the list and focuses it.
+    void PutNewClient(qint64 AClientId);
     // The wizard's run for a new client; tests replace it to drive the wizard (default: modal).
     // Returns the new client's id, 0 when none was created.
     std::function<qint64(QWidget *Owner)> ClientWizardShow;
@@ -237,3 +239,9 @@ void RegisterClientSearchClasses();
 // ClientWizardShow goes first.
 using TNewClientWizardFunc = qint64 (*)(QWidget *AOwner);
 extern TNewClientWizardFunc NewClientWizard;
+// The installations' own wizards, set at their registration: whether one is offered, its run
+// for a new client and its run for the current one.
+using TEditClientWizardFunc = void (*)(QWidget *AOwner, qint64 AClientId);
+extern TNewClientWizardFunc NewClientWizardOrvtl;
+extern TEditClientWizardFunc EditClientWizardOrvtl;
+extern bool (*OrvtlWizardEnabled)();

@@ -29,6 +29,9 @@
 #include <QToolButton>
 
 TNewClientWizardFunc NewClientWizard = nullptr;
+TNewClientWizardFunc NewClientWizardOrvtl = nullptr;
+TEditClientWizardFunc EditClientWizardOrvtl = nullptr;
+bool (*OrvtlWizardEnabled)() = nullptr;
 
 namespace {
 
@@ -104,6 +107,17 @@ void TframeClientList::SetupCommands(QToolBar *Toolbar)
 
     acNewClient->OnExecute = [this](TbvxAction *) { acNewClientExecute(); };
     acNewClientByWizard->OnExecute = [this](TbvxAction *) { acNewClientByWizardExecute(); };
+    acNewClientByWizardOrvtl->OnExecute = [this](TbvxAction *) {
+        if (NewClientWizardOrvtl)
+            PutNewClient(NewClientWizardOrvtl(this));
+    };
+    acEditClientByWizardOrvtl->OnExecute = [this](TbvxAction *) {
+        TbuRecord row = CurrentRow();
+        if (row && EditClientWizardOrvtl) {
+            EditClientWizardOrvtl(this, FflClientID->AsInt64(row));
+            RefreshList();
+        }
+    };
     acEditClient->OnExecute = [this](TbvxAction *) { acEditClientExecute(); };
     acViewClient->OnExecute = [this](TbvxAction *) { acViewClientExecute(); };
     acDelClient->OnExecute = [this](TbvxAction *) { acDelClientExecute(); };
@@ -154,9 +168,14 @@ void TframeClientList::EditActionsUpdate()
     const bool wizard = TbvxFeatures::IsFeatureEnabled(u"CREATE_CLIENT_WIZARD"_qs);
     acNewClientByWizard->setVisible(wizard);
     acNewClientByWizard->setEnabled(wizard && canNew);
-    // The installations' own wizards are not built: they stay hidden.
-    for (TbvxAction *a : {acNewClientByWizardOrvtl, acNewClientByWizardKlmor, acNewClientByWizardKlmor2,
-                          acEditClientByWizardOrvtl, acEditClientByWizardKlmor}) {
+    // The installations' own wizards are offered where the installation has them.
+    const bool orvtl = OrvtlWizardEnabled && OrvtlWizardEnabled();
+    acNewClientByWizardOrvtl->setVisible(orvtl);
+    acNewClientByWizardOrvtl->setEnabled(orvtl);
+    acEditClientByWizardOrvtl->setVisible(orvtl);
+    acEditClientByWizardOrvtl->setEnabled(orvtl && current && canEdit);
+    // The Kelmor wizards are not built: they stay hidden.
+    for (TbvxAction *a : {acNewClientByWizardKlmor, acNewClientByWizardKlmor2, acEditClientByWizardKlmor}) {
         a->setVisible(false);
         a->setEnabled(false);
     }
@@ -233,7 +252,13 @@ void TframeClientList::acNewClientByWizardExecute()
         id = ClientWizardShow(this);
     else if (NewClientWizard)
         id = NewClientWizard(this);
-    if (id <= 0)
+    PutNewClient(id);
+}
+
+void TframeClientList::PutNewClient(qint64 id)
+{
+    TbuDataContainer *clients = ListContainer("clients");
+    if (id <= 0 || !clients)
         return;
     TbuRecord rec = nullptr;
     if (!clients->SQLFindRecord(QVariant::fromValue<qlonglong>(id), rec, true) || !rec)

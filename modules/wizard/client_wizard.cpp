@@ -985,6 +985,14 @@ void TfrmClientCreateWizard::SaveNewClient()
         ~TFree() { C->DestroyRecord(R); }
     } freeTyped{FContainer.get(), typed};
     FWrappers->SaveValues(FRecord, true);
+    // OK on steps 2 to 4 may come with a name left empty: asked for before anything is written.
+    for (const auto &[edit, field] : {std::pair<QLineEdit *, const char *>{edName, "name"}, {edCode, "code"}})
+        if (edit->text().trimmed().isEmpty()) {
+            GoTo(tsMainData);
+            edit->setFocus();
+            throw EbvxException(QStringLiteral("Укажите \"%1\"")
+                                    .arg(FContainer->FieldByName(QString::fromLatin1(field))->Caption()));
+        }
     FContainer->CopyRecordFrom(typed, FRecord, true);
     TbuRecord posted = nullptr;
     conn->StartTransaction();

@@ -4,6 +4,7 @@
 // the package and its resources with their tariff options. Each step writes in one transaction
 // and commits once; a failure rolls the step back and leaves the wizard on it.
 #include "wizard/client_wizard.h"
+#include "wizard/orvtl_wizard.h"
 
 #include "clientcard/client_list_frame.h"
 #include "contracts/contracts_child.h"
@@ -379,17 +380,23 @@ void TfrmClientCreateWizard::CreateServiceGroupsAndResources()
 {
     TbuDBConnection *conn = Db()->DBConnection();
     QList<qint64> groups, taken;
+    // A tab left without a package makes nothing; the user is told which, not left to guess.
+    QStringList skipped;
     conn->StartTransaction();
     try {
         for (int i = 0; i < pcTariffs->count(); ++i) {
             auto *page = pcTariffs->widget(i)->findChild<TframeSimpleSrvGroupParams *>();
             if (!page || !pcTariffs->isTabVisible(i))
                 continue;
-            if (page->TariffPackageId() <= 0 && !IsParentServiceGroup())
+            if (page->TariffPackageId() <= 0 && !IsParentServiceGroup()) {
+                skipped << pcTariffs->tabText(i);
                 continue;
+            }
             const TMainContract *item = FindMainContract(pcTariffs->widget(i)->property("tag").toLongLong());
-            if (!item)
+            if (!item) {
+                skipped << pcTariffs->tabText(i);
                 continue;
+            }
             const qint64 g = IsParentServiceGroup()
                                  ? FParentServiceGroupId
                                  : CreateServiceGroup(conn, page->SrvGroupName(), page->ServiceClass(), item->ContractId,
@@ -410,6 +417,8 @@ void TfrmClientCreateWizard::CreateServiceGroupsAndResources()
     }
     FCreatedServiceGroups = groups;
     FResult.Include(otServiceGroup);
+    if (!skipped.isEmpty())
+        MsgInfo(this, QStringLiteral("Группы услуг не созданы (не выбран тарифный пакет):\n") + skipped.join(u'\n'));
 }
 
 qint64 TfrmClientCreateWizard::CreateServiceGroup(TbuDBConnection *Conn, const QString &Name, QChar ServiceClass,
@@ -477,6 +486,7 @@ bool ShowClientCreateWizard(QWidget *AOwner, TbuDataContainer *AParentContainer,
 void RegisterClientWizardClasses()
 {
     TbvxClassRegistry::Register<TfrmClientCreateWizard>();
+    RegisterOrvtlWizardClasses();
     // The workspace's panes start the wizard for their current client, contract or group.
     ClientWizardOnParent = &ShowClientCreateWizard;
     // The client list starts it for a new client.

@@ -155,6 +155,30 @@ TEST_F(ClientListCommands, ANewClientFromTheCardBecomesTheCurrentRow)
     EXPECT_EQ(published.last(), std::stoll(id)) << "the new client is published";
 }
 
+// The installation's own wizard: offered only where it says so; the client it made is focused.
+bool gOrvtlOffered = false;
+qint64 gOrvtlMade = 0;
+TEST_F(ClientListCommands, AnInstallationsWizardIsOfferedWhereItIsEnabledAndItsClientFocused)
+{
+    OrvtlWizardEnabled = [] { return gOrvtlOffered; };
+    NewClientWizardOrvtl = [](QWidget *) { return gOrvtlMade; };
+    gOrvtlMade = std::stoll(Q("select min(client_id) from clients"));
+    Search(QStringLiteral("c"), QStringLiteral("Ромашка"));
+    for (bool offered : {false, true}) {
+        gOrvtlOffered = offered;
+        frame->EditActionsUpdate();
+        EXPECT_EQ(frame->acNewClientByWizardOrvtl->isVisible(), offered);
+        EXPECT_EQ(frame->acEditClientByWizardOrvtl->isVisible(), offered);
+    }
+    EXPECT_FALSE(frame->acNewClientByWizardKlmor->isVisible());
+    frame->acNewClientByWizardOrvtl->Execute();
+    TbuRecord row = frame->CurrentRow();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(F("client_id")->AsInt64(row), gOrvtlMade);
+    OrvtlWizardEnabled = nullptr;
+    NewClientWizardOrvtl = nullptr;
+}
+
 TEST_F(ClientListCommands, DeletingAClientRemovesEveryRowOfIt)
 {
     // A client with an object row: its contract, found by the contract search.

@@ -205,10 +205,19 @@ TEST_F(ClientWizardUi, OkOnTheNamesStepCreatesTheClientAloneAndCancelWritesNothi
     EXPECT_EQ(Q("select count(*) from clients"), before) << "a cancelled run writes nothing";
     EXPECT_TRUE(wizard->Result().IsEmpty());
 
+    // OK with the names left empty asks for them and writes nothing.
     wizard = std::make_unique<TfrmClientCreateWizard>();
     wizard->show();
     Choose(wizard->cbClientFormGroup, QStringLiteral("Юридические лица"));
     wizard->btnForward->click();
+    wizard->btnOk->click();
+    ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
+    EXPECT_TRUE(bvxtest::Boxes::seen.last().Text.startsWith(QStringLiteral("Укажите \"")))
+        << bvxtest::Boxes::seen.last().Text.toStdString();
+    EXPECT_NE(wizard->ModalResult(), mrOk);
+    EXPECT_EQ(wizard->Step(), 2);
+    EXPECT_EQ(Q("select count(*) from clients"), before);
+    bvxtest::Boxes::seen.clear();
     Type(wizard->edName, QStringLiteral("ООО «Быстрое»"));
     EXPECT_EQ(wizard->edCode->text(), QStringLiteral("ООО «Быстрое»"));
     // Back to the group: the forms follow it.

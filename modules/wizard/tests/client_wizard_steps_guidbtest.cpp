@@ -515,6 +515,26 @@ TEST_F(ClientWizardSteps, SubAgreementsHangUnderTheLastDistinctContractAndNoChoi
     EXPECT_EQ(Q("select count(*) from client_contracts where client_id = 5"), contracts);
 }
 
+TEST_F(ClientWizardSteps, ATabLeftWithoutAPackageIsNamedToTheUser)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    Make(Db("clients"), Parent("clients", 5));
+    Box(wizard->MainContractBoxes(), QStringLiteral("Договор (Телефония)"))->click();
+    Box(wizard->MainContractBoxes(), QStringLiteral("Договор (Интернет)"))->click();
+    wizard->btnForward->click();
+    ASSERT_EQ(wizard->Step(), 7) << LastBox().toStdString();
+    const std::string phoneContract = std::to_string(wizard->MainContracts().at(0).ContractId);
+    const std::string netContract = std::to_string(wizard->MainContracts().at(1).ContractId);
+    packages = {4201};
+    wizard->ServicePages().at(0)->btnTariffPackage->click();
+    bvxtest::Boxes::seen.clear();
+    wizard->btnForward->click();
+    EXPECT_EQ(wizard->ModalResult(), mrOk);
+    EXPECT_EQ(LastBox(), QStringLiteral("Группы услуг не созданы (не выбран тарифный пакет):\nДоговор Интернет"));
+    EXPECT_EQ(Q("select count(*) from service_groups where contract_id = " + phoneContract), "1");
+    EXPECT_EQ(Q("select count(*) from service_groups where contract_id = " + netContract), "0");
+}
+
 TEST_F(ClientWizardSteps, TheResourcePagesFollowClassSourceAndChain)
 {
     bvxtest::SinkGuard sink(IDOK);

@@ -1,0 +1,12 @@
+-- The client creation wizard is offered in the demo; the Orvantel wizard's switch-on services
+-- are there for an installation whose operator code is set to ORVANTEL.
+insert into client_side_features (name, version, value, remark)
+values ('CREATE_CLIENT_WIZARD', 1, '1', 'Мастер создания клиента')
+on conflict (name) do update set value = excluded.value;
+
+insert into service_classes (service_class, name) values ('A', 'Подключение') on conflict do nothing;
+insert into service_activity_types (service_activity_type_id, name) values (919, 'Подключение')
+on conflict do nothing;
+insert into service_types (service_type_id, name, accounting_type, service_class, service_activity_type_id) values
+  (9191, 'Включение телефона', 'C', 'A', 919), (9192, 'Включение Интернета', 'C', 'A', 919)
+on conflict do nothing;
