@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -269,6 +270,33 @@ TEST_F(OrvtlWizard, ClientsTheWizardDoesNotTakeAreRefused)
     Sql("update client_side_features set value = 'OTHER' where name = 'CLIENT_NAME'");
     TbvxFeatures::Reset();
     EXPECT_FALSE(TfrmClientWizardOrvtl::IsEnabled());
+}
+
+TEST_F(OrvtlWizard, CreateClientGoesToTheContractMadeEvenWhenCancelled)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    QList<std::pair<qint64, qint64>> wentTo;
+    auto oldGoTo = TfrmClientWizardOrvtl::GoTo();
+    TfrmClientWizardOrvtl::GoTo() = [&](qint64 C, qint64 G) { wentTo << std::pair{C, G}; };
+    // The modal run: the client saved, a contract made on page 5, then Cancel on page 6.
+    QTimer::singleShot(0, [this] {
+        auto *d = qobject_cast<TfrmClientWizardOrvtl *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        w.reset(d);
+        FillPassport();
+        for (int i = 0; i < 5; ++i)
+            Next();
+        EXPECT_EQ(d->Page(), 6) << LastBox().toStdString();
+        d->btnCancel->click();
+        w.release();
+    });
+    const qint64 id = TfrmClientWizardOrvtl::CreateClient(nullptr);
+    TfrmClientWizardOrvtl::GoTo() = oldGoTo;
+    ASSERT_GT(id, 0);
+    const qint64 contract = std::stoll(Q("select max(contract_id) from client_contracts where client_id = " + std::to_string(id)));
+    ASSERT_EQ(wentTo.size(), 1);
+    EXPECT_EQ(wentTo[0], (std::pair<qint64, qint64>{contract, 0})) << "no group: the contract";
+    EXPECT_EQ(Q("select count(*) from service_groups where contract_id = " + std::to_string(contract)), "0");
 }
 
 TEST_F(OrvtlWizard, OrvtlWizardShot)
