@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -61,7 +62,8 @@ protected:
             "delete from bill_states where bill_state_type_id = (select bill_state_type_id from bill_state_types "
             "where code = 'SENT'); delete from client_docs where report_id in (9598, 9599); "
             "delete from reports where report_id in (9598, 9599); delete from report_params; "
-            "delete from global_params where param_code = 'ask_print_parameters'; "
+            "delete from global_params where param_code in ('ask_print_parameters', 'ask_print_copies'); "
+            "delete from bill_file_types where ext = 'fp3'; "
             "update bills set bill_number = replace(bill_number, '\"', '') where bill_id in (6, 105)");
         dm = std::make_unique<OperatorDM>();
         DM = dm.get();
@@ -170,6 +172,21 @@ TEST_F(BillPacks, APackPrintsTheOtherDocumentsAndReportsTheFailingOneWithoutItsP
 TEST_F(BillPacks, CopiesPerTemplateOrDocumentTypeRepeatAndLeaveOutDocuments)
 {
     const QList<qint64> ids = NovemberIds().mid(0, 4);
+    // Not asked while the global parameter is off: one copy of each.
+    TBillsPrinter off;
+    off.ShowProgress = false;
+    int asked = 0;
+    off.AskCopies = [&](QWidget *, const QList<TBillPackRow> &, int &, QHash<qint64, int> &Copies) {
+        ++asked;
+        Copies = {{9501, 3}};
+        return true;
+    };
+    ASSERT_TRUE(off.PrintBills(nullptr, ids));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(off.Pack().Count(), 4);
+
+    Sql("insert into global_params (param_code, value) values ('ask_print_copies', '1')");
+    TbvxGlobalParams::Reset();
     const struct
     {
         int Mode;
@@ -423,6 +440,31 @@ TEST_F(BillPacks, ExportStoresEachDocumentsFileOnceAndLogsTheFailureInThePrivate
     EXPECT_EQ(Q("select count(*) from bill_files"), "2");
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_FALSE(QFile::exists(e.LogPath()));
+}
+
+TEST_F(BillPacks, APdfAndAPreparedFileTypeGiveTwoFilesPerDocumentAndThePreparedOneReadsBack)
+{
+    const qint64 fp3 = std::stoll(Q("insert into bill_file_types (code, ext, description) values "
+                                    "('FP3', 'fp3', 'Подготовленный отчёт') returning bill_file_type_id"));
+    TBillsExporter e;
+    e.ShowProgress = false;
+    e.ShowSummary = [](QWidget *, const QString &) {};
+    ASSERT_TRUE(e.ExportBills(nullptr, {105, 102}));
+    EXPECT_EQ(e.TotalProcessCount(), 2);
+    EXPECT_EQ(e.ExportFilesCount(), 4);
+    EXPECT_EQ(Q("select string_agg(name, ',' order by bill_id, name) from bill_files"),
+              "bill_102.fp3,bill_102.pdf,bill_105.fp3,bill_105.pdf");
+    // The stored prepared pages are the document's own, read back without its template.
+    QBuffer buf;
+    buf.setData(TBillPackData::StoredFile(dm->DBConnection(), 105, fp3));
+    ASSERT_TRUE(buf.open(QIODevice::ReadOnly));
+    TrPreparedPages pages;
+    pages.LoadFromStream(buf);
+    ASSERT_EQ(pages.Count(), 1);
+    const QString text = pages.Page(0).Texts().join(u' ');
+    EXPECT_TRUE(text.contains(QString::fromStdString(Q("select bill_number from bills where bill_id = 105"))))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QString::fromStdString(Q("select bill_number from bills where bill_id = 102"))));
 }
 
 TEST_F(BillPacks, MailingQueuesOnlyExportedDocumentsAndTheTestAddressTakesEveryMail)
