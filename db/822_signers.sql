@@ -57,10 +57,14 @@ select null, 'Подписи документов', 'signs', 'CBED', 'Докум
 create schema if not exists bvx_signers authorization brovix_owner;
 grant usage on schema bvx_signers to brovix_staff;
 
--- A signing document, new (a_id 0 or null) or changed; its id.
+-- A signing document, new (a_id 0 or null) or changed; its id. A contract must be the chosen
+-- client's and requisites the chosen company's.
+drop function if exists bvx_signers.save_sign_doc(bigint, bigint, bigint, bigint, bigint, bigint, varchar, bigint,
+  bigint);
 create or replace function bvx_signers.save_sign_doc(a_id bigint, a_client_group_id bigint, a_client_id bigint,
-  a_doc_type_id bigint, a_bill_group_id bigint, a_force_skip bigint, a_remark varchar, a_position bigint,
-  a_is_active bigint)
+  a_contract_id bigint, a_oper_code varchar, a_doc_type_id bigint, a_bill_group_id bigint, a_doc_no bigint,
+  a_force_skip bigint, a_use_classifier bigint, a_remark varchar, a_position bigint, a_is_active bigint,
+  a_company_id bigint, a_company_info_id bigint)
 returns bigint
 language plpgsql
 security definer
@@ -68,20 +72,36 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   v_id bigint := nullif(a_id, 0);
+  v_client bigint := nullif(a_client_id, 0);
+  v_contract bigint := nullif(a_contract_id, 0);
+  v_company bigint := nullif(a_company_id, 0);
+  v_info bigint := nullif(a_company_info_id, 0);
 begin
   perform bvx_rights.check('signs', case when v_id is null then 'C' else 'E' end);
+  if v_contract is not null and not exists (select 1 from client_contracts
+                                             where contract_id = v_contract and client_id = v_client) then
+    perform raise_application_error(-20826, 'Договор не принадлежит выбранному клиенту');
+  end if;
+  if v_info is not null and v_company is not null
+     and not exists (select 1 from company_info where company_info_id = v_info and company_id = v_company) then
+    perform raise_application_error(-20827, 'Реквизиты не принадлежат выбранной компании');
+  end if;
   if v_id is null then
-    insert into sign_docs (client_group_id, client_id, doc_type_id, bill_group_id, force_skip_choice_sign, remark,
-                           position, is_active)
-    values (nullif(a_client_group_id, 0), nullif(a_client_id, 0), nullif(a_doc_type_id, 0), nullif(a_bill_group_id, 0),
-            coalesce(a_force_skip, 0), a_remark, a_position, coalesce(a_is_active, 1))
+    insert into sign_docs (client_group_id, client_id, contract_id, oper_code, doc_type_id, bill_group_id, doc_no,
+                           force_skip_choice_sign, use_classifier, remark, position, is_active, company_id,
+                           company_info_id)
+    values (nullif(a_client_group_id, 0), v_client, v_contract, nullif(a_oper_code, ''), nullif(a_doc_type_id, 0),
+            nullif(a_bill_group_id, 0), a_doc_no, coalesce(a_force_skip, 0), coalesce(a_use_classifier, 0), a_remark,
+            a_position, coalesce(a_is_active, 1), v_company, v_info)
     returning sign_doc_id into v_id;
   else
     update sign_docs
-       set client_group_id = nullif(a_client_group_id, 0), client_id = nullif(a_client_id, 0),
-           doc_type_id = nullif(a_doc_type_id, 0), bill_group_id = nullif(a_bill_group_id, 0),
-           force_skip_choice_sign = coalesce(a_force_skip, 0), remark = a_remark, position = a_position,
-           is_active = coalesce(a_is_active, 1)
+       set client_group_id = nullif(a_client_group_id, 0), client_id = v_client, contract_id = v_contract,
+           oper_code = nullif(a_oper_code, ''), doc_type_id = nullif(a_doc_type_id, 0),
+           bill_group_id = nullif(a_bill_group_id, 0), doc_no = a_doc_no,
+           force_skip_choice_sign = coalesce(a_force_skip, 0), use_classifier = coalesce(a_use_classifier, 0),
+           remark = a_remark, position = a_position, is_active = coalesce(a_is_active, 1), company_id = v_company,
+           company_info_id = v_info
      where sign_doc_id = v_id;
     if not found then
       perform raise_application_error(-20825, format('Подписываемый документ %s не найден', v_id));
@@ -91,7 +111,6 @@ begin
 end
 $$;
 
--- A copy of a signing document with its signers, as one unit; the copy's id.
 create or replace function bvx_signers.copy_sign_doc(a_id bigint)
 returns bigint
 language plpgsql

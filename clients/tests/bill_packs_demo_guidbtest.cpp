@@ -6,6 +6,7 @@
 
 #include "billpacks/bill_pack_dialogs.h"
 #include "billpacks/bill_packs.h"
+#include "billpacks/mail_params_dialogs.h"
 #include "reports/report_module.h"
 #include "report/report_decimal.h"
 
@@ -14,6 +15,7 @@
 #include "session/features.h"
 #include "session/global_params.h"
 #include "ui/message_dialog.h"
+#include "report/report_render.h"
 
 #include "mail_sink.h"
 #include "message_boxes.h"
@@ -25,14 +27,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTimeEdit>
 #include <QStringDecoder>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -61,7 +67,9 @@ protected:
             "delete from bill_states where bill_state_type_id = (select bill_state_type_id from bill_state_types "
             "where code = 'SENT'); delete from client_docs where report_id in (9598, 9599); "
             "delete from reports where report_id in (9598, 9599); delete from report_params; "
-            "delete from global_params where param_code = 'ask_print_parameters'; "
+            "delete from global_params where param_code in ('ask_print_parameters', 'ask_print_copies'); "
+            "delete from bill_file_types where ext = 'fp3'; "
+            "delete from global_params where param_code like 'bill%send_mail%' or param_code = 'reply_to_email'; "
             "update bills set bill_number = replace(bill_number, '\"', '') where bill_id in (6, 105)");
         dm = std::make_unique<OperatorDM>();
         DM = dm.get();
@@ -170,6 +178,21 @@ TEST_F(BillPacks, APackPrintsTheOtherDocumentsAndReportsTheFailingOneWithoutItsP
 TEST_F(BillPacks, CopiesPerTemplateOrDocumentTypeRepeatAndLeaveOutDocuments)
 {
     const QList<qint64> ids = NovemberIds().mid(0, 4);
+    // Not asked while the global parameter is off: one copy of each.
+    TBillsPrinter off;
+    off.ShowProgress = false;
+    int asked = 0;
+    off.AskCopies = [&](QWidget *, const QList<TBillPackRow> &, int &, QHash<qint64, int> &Copies) {
+        ++asked;
+        Copies = {{9501, 3}};
+        return true;
+    };
+    ASSERT_TRUE(off.PrintBills(nullptr, ids));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(off.Pack().Count(), 4);
+
+    Sql("insert into global_params (param_code, value) values ('ask_print_copies', '1')");
+    TbvxGlobalParams::Reset();
     const struct
     {
         int Mode;
@@ -425,6 +448,31 @@ TEST_F(BillPacks, ExportStoresEachDocumentsFileOnceAndLogsTheFailureInThePrivate
     EXPECT_FALSE(QFile::exists(e.LogPath()));
 }
 
+TEST_F(BillPacks, APdfAndAPreparedFileTypeGiveTwoFilesPerDocumentAndThePreparedOneReadsBack)
+{
+    const qint64 fp3 = std::stoll(Q("insert into bill_file_types (code, ext, description) values "
+                                    "('FP3', 'fp3', 'Подготовленный отчёт') returning bill_file_type_id"));
+    TBillsExporter e;
+    e.ShowProgress = false;
+    e.ShowSummary = [](QWidget *, const QString &) {};
+    ASSERT_TRUE(e.ExportBills(nullptr, {105, 102}));
+    EXPECT_EQ(e.TotalProcessCount(), 2);
+    EXPECT_EQ(e.ExportFilesCount(), 4);
+    EXPECT_EQ(Q("select string_agg(name, ',' order by bill_id, name) from bill_files"),
+              "bill_102.fp3,bill_102.pdf,bill_105.fp3,bill_105.pdf");
+    // The stored prepared pages are the document's own, read back without its template.
+    QBuffer buf;
+    buf.setData(TBillPackData::StoredFile(dm->DBConnection(), 105, fp3));
+    ASSERT_TRUE(buf.open(QIODevice::ReadOnly));
+    TrPreparedPages pages;
+    pages.LoadFromStream(buf);
+    ASSERT_EQ(pages.Count(), 1);
+    const QString text = pages.Page(0).Texts().join(u' ');
+    EXPECT_TRUE(text.contains(QString::fromStdString(Q("select bill_number from bills where bill_id = 105"))))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QString::fromStdString(Q("select bill_number from bills where bill_id = 102"))));
+}
+
 TEST_F(BillPacks, MailingQueuesOnlyExportedDocumentsAndTheTestAddressTakesEveryMail)
 {
     BreakOneDocument();
@@ -540,4 +588,138 @@ TEST_F(BillPacks, AGroupsMonthIsPrintedExportedAndMailedOneMailPerClientShot)
     rcpts.removeDuplicates();
     EXPECT_EQ(rcpts.size(), 10);
     EXPECT_EQ(Q("select count(*) from mail_queue where process_state = 'sent'"), "10");
+}
+
+TEST_F(BillPacks, TheDirectMailingDialogSelectsTheStoredFormatInAnyWritingAndFallsBackToPdf)
+{
+    const struct
+    {
+        const char *Stored;
+        const char *Shown;
+    } cases[] = {{"pdf", "Файл PDF"},      {".PDF", "Файл PDF"},  {"файл pdf", "Файл PDF"},
+                 {"xlsx", "Книга Excel (XLSX)"}, {".CSV", "Файл CSV"}, {"zzz", "Файл PDF"}};
+    for (const auto &c : cases) {
+        Sql("delete from global_params where param_code = 'bill_send_mail_format'; "
+            "insert into global_params (param_code, value) values ('bill_send_mail_format', '" + std::string(c.Stored) + "')");
+        TfrmSendBillParams dlg;
+        dlg.show();
+        EXPECT_EQ(dlg.cmbExport->currentText().toStdString(), c.Shown) << c.Stored;
+        ASSERT_NE(dlg.GetExportFilter(), nullptr);
+        EXPECT_EQ(dlg.GetExportFilter()->Description.toStdString(), c.Shown);
+    }
+}
+
+TEST_F(BillPacks, TheDirectMailingDialogShowsTheParametersNamesValuesAndTheUsersOwnAddressShot)
+{
+    Sql("update parameter_types set remark = 'Тема письма; макросы %client%' where param_code = 'bill_send_mail_header'");
+    Sql("insert into global_params (param_code, value) values "
+        "('bill_send_mail_text', 'Счета во вложении.%n%С уважением, Демо-Телеком'), "
+        "('bills_send_mail_separate_packs', '1'), ('bills_send_mail_separate_files', '1'), "
+        "('reply_to_email', 'billing@demo-telecom.example')");
+    {
+        TfrmSendBillParams dlg;
+        dlg.show();
+        QApplication::processEvents();
+        // A type with a remark names the row and hints the remark; one without hints its name.
+        EXPECT_EQ(dlg.lblHeader->text(), QStringLiteral("Заголовок для e-mail:"));
+        EXPECT_EQ(dlg.lblHeader->toolTip(), QStringLiteral("Тема письма; макросы %client%"));
+        EXPECT_EQ(dlg.lblReply->toolTip(), QStringLiteral("E-Mail обратного адреса"));
+        EXPECT_EQ(dlg.chkSeparatePacks->text(), QStringLiteral("Разбивать по комплектам"));
+        EXPECT_EQ(dlg.edFileName->text(), QStringLiteral("bills"));
+        EXPECT_EQ(dlg.edHeader->text(), QStringLiteral("Рассылка счетов"));
+        EXPECT_EQ(dlg.edText->toPlainText(), QStringLiteral("Счета во вложении.\nС уважением, Демо-Телеком"));
+        EXPECT_EQ(dlg.edReply->text(), QStringLiteral("billing@demo-telecom.example"));
+        EXPECT_TRUE(dlg.edCopy->text().isEmpty());
+        // Both splits stored: the later row only; ticking the other clears it.
+        EXPECT_FALSE(dlg.chkSeparatePacks->isChecked());
+        EXPECT_TRUE(dlg.chkSeparateFiles->isChecked());
+        dlg.chkSeparatePacks->setChecked(true);
+        EXPECT_FALSE(dlg.chkSeparateFiles->isChecked());
+        EXPECT_FALSE(dlg.edTestEMail->isEnabled());
+        bvxtest::SaveShot(&dlg, QStringLiteral("billpacks_send_bill_params"));
+    }
+    // The user's own address as reply and copy, when the operator wants it so.
+    const QString own = QStringLiteral("operator@demo-telecom.example");
+    CurrentConnection()->UserInfo()->Mail = own;
+    Sql("insert into global_params (param_code, value) values ('bill_send_mail_reply_user_mail', '1')");
+    TfrmSendBillParams dlg;
+    dlg.show();
+    EXPECT_EQ(dlg.edReply->text(), own);
+    EXPECT_EQ(dlg.edCopy->text(), own);
+}
+
+TEST_F(BillPacks, TheDirectMailingDialogsTestAddressDefaultsToTheReplyAndIsKeptWhenCleared)
+{
+    Sql("insert into global_params (param_code, value) values ('reply_to_email', 'billing@demo-telecom.example')");
+    {
+        TfrmSendBillParams dlg;
+        dlg.show();
+        dlg.chkTestSending->click();
+        EXPECT_TRUE(dlg.edTestEMail->isEnabled());
+        EXPECT_EQ(dlg.edTestEMail->text(), QStringLiteral("billing@demo-telecom.example"));
+        // A blank test address keeps the dialog open.
+        dlg.edTestEMail->setText(QStringLiteral("  "));
+        dlg.accept();
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_TRUE(BoxTexts().contains(QStringLiteral("Укажите тестовый e-mail")));
+        dlg.edTestEMail->setText(QStringLiteral("tester@demo.example"));
+        dlg.chkTestSending->click();
+        EXPECT_TRUE(dlg.edTestEMail->text().isEmpty());
+        EXPECT_TRUE(dlg.TestEmail().isEmpty());
+        dlg.chkTestSending->click();
+        EXPECT_EQ(dlg.edTestEMail->text(), QStringLiteral("tester@demo.example"));
+        dlg.edTestEMail->setText(QStringLiteral(" second@demo.example "));
+        dlg.accept();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(dlg.TestEmail(), QStringLiteral("second@demo.example"));
+    }
+    TfrmSendBillParams again;
+    again.show();
+    again.chkTestSending->click();
+    EXPECT_EQ(again.edTestEMail->text(), QStringLiteral("second@demo.example"));
+}
+
+TEST_F(BillPacks, TheListingMailDialogWantsAnExplicitAddressAndRemembersTheLastChoiceShot)
+{
+    TfrmEmailParams::ResetRemembered();
+    const auto oldNow = TfrmEmailParams::ServerNow();
+    TfrmEmailParams::ServerNow() = [] { return QDateTime(QDate(2026, 12, 28), QTime(9, 41, 17)); };
+    {
+        TfrmEmailParams dlg;
+        dlg._Period = QStringLiteral("WW");
+        dlg.show();
+        EXPECT_EQ(dlg.cbPeriod->currentText(), QStringLiteral("Еженедельно"));
+        EXPECT_EQ(dlg.edDate->date(), QDate(2026, 12, 28));
+        EXPECT_TRUE(dlg.rbFromGroups->isChecked());
+        EXPECT_FALSE(dlg.edEmail->isEnabled());
+        bvxtest::SaveShot(&dlg, QStringLiteral("billpacks_email_params"));
+        // Explicit without an address: refused.
+        dlg.rbExplicit->setChecked(true);
+        EXPECT_TRUE(dlg.edEmail->isEnabled());
+        dlg.accept();
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_TRUE(BoxTexts().contains(QStringLiteral("Укажите адрес E-mail")));
+        dlg.edEmail->setText(QStringLiteral(" list@demo.example "));
+        dlg.accept();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(dlg._Period, QStringLiteral("WW"));
+        EXPECT_EQ(dlg._Email, QStringLiteral("list@demo.example"));
+        EXPECT_EQ(dlg._StartTime, QDateTime(QDate(2026, 12, 28), QTime(9, 41)));
+    }
+    {
+        // Nothing given: the last period, address and choice; from the groups an empty address is fine.
+        TfrmEmailParams dlg;
+        dlg.show();
+        EXPECT_EQ(dlg.cbPeriod->currentText(), QStringLiteral("Еженедельно"));
+        EXPECT_EQ(dlg.edEmail->text(), QStringLiteral("list@demo.example"));
+        EXPECT_TRUE(dlg.rbExplicit->isChecked());
+        dlg.rbFromGroups->setChecked(true);
+        dlg.edEmail->clear();
+        dlg.cbPeriod->setCurrentIndex(dlg.cbPeriod->findText(QStringLiteral("Разовая")));
+        dlg.accept();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_TRUE(dlg._Email.isEmpty());
+        EXPECT_TRUE(dlg._Period.isEmpty());
+    }
+    TfrmEmailParams::ServerNow() = oldNow;
 }

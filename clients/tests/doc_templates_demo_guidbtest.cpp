@@ -4,6 +4,8 @@
 #include "data_module.h"
 
 #include "billpacks/doc_templates_window.h"
+#include "clientcard/client_templates.h"
+#include "parameters/entity_params.h"
 
 #include "base/global_config.h"
 #include "session/features.h"
@@ -41,7 +43,7 @@ protected:
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         su = bvxtest::connectTestDb();
-        Sql("delete from doc_templates where doc_template_id <> 9501; delete from doc_template_groups where "
+        Sql("delete from doc_templates where doc_template_id <> 9501; delete from doc_templ_params; update doc_templates set report_id = null where doc_template_id = 9501; delete from doc_template_groups where "
             "doc_template_group_id not in (9501, 9502)");
         dm = std::make_unique<OperatorDM>();
         DM = dm.get();
@@ -217,4 +219,50 @@ TEST_F(DocTemplates, TheEditorSavesItsTextAndPutsCodesAtTheSelection)
     };
     w.btnEditDoc->click();
     EXPECT_EQ(Q("select coalesce(body, 'null') from doc_templates where doc_template_id = 9501"), "");
+}
+
+TEST_F(DocTemplates, ATemplateLinksToAReportTemplateAndKeepsItsAdditionalParameters)
+{
+    const std::string report = Q("select min(report_id) from reports");
+    const std::string reportName = Q("select name from reports where report_id = " + report);
+    const auto oldSelect = SelectReportTemplate();
+    SelectReportTemplate() = [&](QWidget *, qint64 &Id, QString &Name) {
+        Id = std::stoll(report);
+        Name = QString::fromStdString(reportName);
+        return true;
+    };
+    TfrmDocTemplates w;
+    w.show();
+    w.tvGroups->setCurrentItem(Group(w, QStringLiteral("Счета")));
+    ASSERT_EQ(w.vstTemplates->rowCount(), 1);
+    w.vstTemplates->setCurrentCell(0, 0);
+    ASSERT_TRUE(w.btnParams->isEnabled());
+    // The parameters action opens on its page; a value is stored with the template's link.
+    w.ShowTemplate = [&](TfrmDocTemplate &D) {
+        EXPECT_TRUE(D.HasParamsPage());
+        EXPECT_EQ(D.pcMain->currentWidget(), D.tsParams);
+        D.btnLink->click();
+        EXPECT_EQ(D.edReport->text().toStdString(), reportName);
+        EXPECT_TRUE(D.EntityParams()->SetParamValue(QStringLiteral("TPL_SIGN_CITY"), QStringLiteral("Москва")));
+        D.accept();
+        return D.result() == QDialog::Accepted;
+    };
+    w.btnParams->click();
+    EXPECT_EQ(Q("select report_id from doc_templates where doc_template_id = 9501"), report);
+    EXPECT_EQ(Q("select string_agg(param_code || '=' || value, ',') from doc_templ_params where doc_template_id = 9501"),
+              "TPL_SIGN_CITY=Москва");
+
+    // Unlinking clears the link and keeps the stored value.
+    w.vstTemplates->setCurrentCell(0, 0);
+    w.ShowTemplate = [&](TfrmDocTemplate &D) {
+        EXPECT_EQ(D.pcMain->currentIndex(), 0);
+        EXPECT_EQ(D.edReport->text().toStdString(), reportName);
+        D.btnUnlink->click();
+        EXPECT_TRUE(D.edReport->text().isEmpty());
+        return true;
+    };
+    w.btnEdit->click();
+    EXPECT_EQ(Q("select coalesce(report_id::text, 'none') from doc_templates where doc_template_id = 9501"), "none");
+    EXPECT_EQ(Q("select count(*) from doc_templ_params where doc_template_id = 9501"), "1");
+    SelectReportTemplate() = oldSelect;
 }

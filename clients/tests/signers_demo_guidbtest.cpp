@@ -4,6 +4,7 @@
 #include "data_module.h"
 
 #include "billpacks/signers_window.h"
+#include "parameters/classifiers.h"
 
 #include "base/global_config.h"
 #include "session/features.h"
@@ -25,7 +26,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTemporaryDir>
 
 namespace {
@@ -195,4 +198,59 @@ TEST_F(Signers, KnownPostsAreTheDistinctValuesSortedAtMostTwentyThree)
     EXPECT_EQ(posts.first(), QStringLiteral("Генеральный директор"));
     EXPECT_EQ(posts[2], QStringLiteral("Пост 01"));
     EXPECT_EQ(posts.last(), QStringLiteral("Пост 21"));
+}
+
+TEST_F(Signers, ASigningDocumentKeepsItsClientContractOperatorRequisitesAndClassifiersShot)
+{
+    const std::string client = Q("select client_id from client_contracts where contract_id = 2");
+    const std::string clientCode = Q("select code from clients where client_id = " + client);
+    const QString contractName = QString::fromStdString(Q("select bvx_fmt.contract_name(2)"));
+    {
+        TfrmSignDocs w;
+        ASSERT_EQ(w.vstDocs->rowCount(), 1);
+        w.ShowDocEditor = [&](TfrmSignDoc &D) {
+            EXPECT_FALSE(D.cbContract->isEnabled()) << "no contracts without a client";
+            D.ChooseClientOf = [&](QWidget *, qint64 &Id, QString &Name) {
+                Id = std::stoll(client);
+                Name = QString::fromStdString(clientCode);
+                return true;
+            };
+            D.btnClient->click();
+            EXPECT_EQ(D.edClient->text().toStdString(), clientCode);
+            const int c = D.cbContract->findText(contractName);
+            EXPECT_GT(c, 0) << "the client's contracts are offered";
+            D.cbContract->setCurrentIndex(c);
+            D.cbOper->setCurrentIndex(1);
+            D.edDocNo->setValue(7);
+            // Requisites follow the company.
+            D.cbCompany->setCurrentIndex(D.cbCompany->findData(QStringLiteral("201")));
+            EXPECT_EQ(D.cbCompanyInfo->count(), 2);
+            D.cbCompanyInfo->setCurrentIndex(D.cbCompanyInfo->findData(QStringLiteral("201")));
+            // The classifier page appears with the box, and its checks are stored with the document.
+            EXPECT_TRUE(D.chkUseClassifier->isVisibleTo(&D));
+            EXPECT_FALSE(D.ClassifierPageShown());
+            D.chkUseClassifier->setChecked(true);
+            EXPECT_TRUE(D.pcMain->isTabVisible(D.pcMain->indexOf(D.tsClassifier)));
+            D.Classifier()->Frame()->CheckClassifier(39022);
+            D.show();
+            QApplication::processEvents();
+            bvxtest::SaveShot(&D, QStringLiteral("billpacks_sign_doc"));
+            return true;
+        };
+        w.vstDocs->setCurrentCell(0, 0);
+        w.btnEditDoc->click();
+        EXPECT_TRUE(bvxtest::Boxes::seen.empty()) << bvxtest::Boxes::seen.front().Text.toStdString();
+    }
+    EXPECT_EQ(Q("select client_id || ':' || contract_id || ':' || (oper_code is not null) || ':' || doc_no || ':' || "
+                "company_id || ':' || company_info_id || ':' || use_classifier from sign_docs where sign_doc_id = 9801"),
+              client + ":2:true:7:201:201:1");
+    EXPECT_EQ(Q("select string_agg(classifier_id::text, ',') from sign_doc_classifiers where sign_doc_id = 9801"), "39022");
+
+    // Another client's contract is refused by the server, and nothing changes.
+    TSignDoc d = TSignersData::SignDocs(dm->DBConnection()).value(0);
+    ASSERT_EQ(d.ContractId, 2);
+    d.ContractId = std::stoll(Q("select min(contract_id) from client_contracts where client_id <> " + client));
+    d.Remark = QStringLiteral("чужой договор");
+    EXPECT_THROW(TSignersData::SaveSignDoc(dm->DBConnection(), d), Exception);
+    EXPECT_EQ(Q("select contract_id || ':' || remark from sign_docs where sign_doc_id = 9801"), "2:Счета всех клиентов");
 }

@@ -22,3 +22,14 @@ select null, g.personal_group_id, o.obj_id, v.verb, 1
   cross join (values ('B'), ('C'), ('E'), ('D')) v(verb)
  where o.obj_code = 'doc_templates' and o.application_id is null
 on conflict do nothing;
+
+-- An additional parameter of the templates: its own category type, so it shows only there.
+insert into category_types (category_type, name) values ('T', 'Параметры шаблонов документов') on conflict do nothing;
+insert into category_type_tables (category_type, table_name) values ('T', 'doc_templ_params') on conflict do nothing;
+insert into parameter_categories (category_type, name, code)
+select 'T', 'Шаблон документа', 'DEMO_TPL'
+ where not exists (select 1 from parameter_categories where code = 'DEMO_TPL');
+insert into parameter_types (param_code, param_category_id, name, value_type, position)
+select 'TPL_SIGN_CITY', c.param_category_id, 'Город подписания', 'C', 1
+  from parameter_categories c where c.code = 'DEMO_TPL'
+on conflict do nothing;

@@ -10,6 +10,7 @@
 #include "session/session.h"
 #include "ui/progress_form.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QDesktopServices>
 #include <QDir>
@@ -265,9 +266,9 @@ bool TBillsPrinter::PrintBills(QWidget *AOwner, const QList<qint64> &ABillIds, i
 
 bool TBillsPrinter::AskParams()
 {
-    if (!AskCopies)
-        return true;
-    if (!DB)
+    // The copies are asked only where the operator wants them asked; otherwise one of each.
+    if (!AskCopies || !DB
+        || TbvxGlobalParams::GetString(QStringLiteral("ask_print_copies"), QStringLiteral("0")) != u"1")
         return true;
     const QList<TBillPackRow> rows = TBillPackData::FillReportTmp(DB, FAllBills);
     return AskCopies(FOwner, rows, CopiesMode, Copies);
@@ -335,9 +336,11 @@ bool TBillsExporter::ExportBills(QWidget *AOwner, const QList<qint64> &ABillIds,
     if (!DB)
         DB = CurrentDBConnection();
     m_types = TBillPackData::FileTypes(DB);
-    // Every type must have its filter before any document is touched.
+    // Every type must have its filter before any document is touched; "fp3" is the engine's
+    // own prepared format and needs none.
     for (const TBillFileType &t : m_types)
-        CreateExportFilterByExt(t.Ext);
+        if (t.Ext != u"fp3")
+            CreateExportFilterByExt(t.Ext);
     try {
         if (!ProcessBills(AOwner, Caption(), ABillIds, AByCount))
             return false;
@@ -394,6 +397,14 @@ void TBillsExporter::BillPrepared(TBillStage &AData)
     const qint64 billId = AData.Row->BillId;
     QList<TBillPackData::TFile> files;
     for (const TBillFileType &t : m_types) {
+        const QString name = QStringLiteral("bill_%1.%2").arg(billId).arg(t.Ext);
+        if (t.Ext == u"fp3") {
+            QBuffer buf;
+            buf.open(QIODevice::WriteOnly);
+            AData.Pages->SaveToStream(buf);
+            files << TBillPackData::TFile{t.Id, name, AData.PagesCount, buf.data()};
+            continue;
+        }
         const TrExportFilter &filter = CreateExportFilterByExt(t.Ext);
         // The filter writes a file: a private scratch file, never a shared temporary folder.
         QTemporaryFile tmp(PrivateFolder() + QStringLiteral("/export_XXXXXX") + filter.Extension);
@@ -406,8 +417,7 @@ void TBillsExporter::BillPrepared(TBillStage &AData)
         QFile f(tmp.fileName());
         if (!f.open(QIODevice::ReadOnly))
             throw EbvxException(QStringLiteral("Фильтр экспорта не записал файл"));
-        files << TBillPackData::TFile{t.Id, QStringLiteral("bill_%1.%2").arg(billId).arg(t.Ext), AData.PagesCount,
-                                      f.readAll()};
+        files << TBillPackData::TFile{t.Id, name, AData.PagesCount, f.readAll()};
     }
     // All files of the document in one unit: a failure stores none of them.
     if (!files.isEmpty())

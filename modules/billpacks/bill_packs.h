@@ -101,7 +101,8 @@ public:
     // 0..10; absent means 1, 0 leaves the document out.
     QHash<qint64, int> Copies;
     int CopiesMode = 0;
-    // Asks the copies; tests answer themselves. False cancels.
+    // Asks the copies when the global parameter "ask_print_copies" is "1"; tests answer
+    // themselves. False cancels.
     std::function<bool(QWidget *Owner, const QList<TBillPackRow> &Rows, int &Mode, QHash<qint64, int> &Copies)>
         AskCopies;
 

@@ -1,5 +1,9 @@
 #include "billpacks/doc_templates_window.h"
 
+#include "clientcard/client_templates.h"
+#include "containers/container_database.h"
+#include "parameters/entity_params.h"
+
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
 #include "session/session.h"
@@ -17,6 +21,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -45,40 +52,89 @@ TfrmDocTemplate::TfrmDocTemplate(const TDocTemplate &ATemplate, const QList<TDoc
 {
     setWindowTitle(QStringLiteral("Свойства шаблона"));
     auto *lay = new QVBoxLayout(this);
-    auto *form = new QFormLayout;
-    cbGroup = new QComboBox(this);
+    pcMain = new QTabWidget(this);
+    auto *tsMain = new QWidget(pcMain);
+    pcMain->addTab(tsMain, QStringLiteral("Основные"));
+    tsParams = new QWidget(pcMain);
+    pcMain->addTab(tsParams, QStringLiteral("Доп. параметры"));
+    auto *form = new QFormLayout(tsMain);
+    cbGroup = new QComboBox(tsMain);
     cbGroup->addItem(QStringLiteral("( нет )"), qint64(0));
     for (const auto &g : AGroups)
         cbGroup->addItem(g.Name, g.Id);
     cbGroup->setCurrentIndex(std::max(0, cbGroup->findData(ATemplate.GroupId)));
     form->addRow(QStringLiteral("Группа:"), cbGroup);
-    edName = new QLineEdit(ATemplate.Name, this);
+    edName = new QLineEdit(ATemplate.Name, tsMain);
     edName->setMaxLength(64);
     form->addRow(QStringLiteral("Название шаблона:*"), edName);
-    edExt = new QLineEdit(ATemplate.Ext, this);
+    edExt = new QLineEdit(ATemplate.Ext, tsMain);
     edExt->setMaxLength(16);
     form->addRow(QStringLiteral("Расширение файла:"), edExt);
     auto *report = new QHBoxLayout;
-    edReport = new QLineEdit(ATemplate.ReportName, this);
+    edReport = new QLineEdit(ATemplate.ReportName, tsMain);
     edReport->setReadOnly(true);
-    btnUnlink = new QPushButton(QStringLiteral("Удалить связь"), this);
+    btnLink = new QPushButton(QStringLiteral("Связать..."), tsMain);
+    btnLink->setToolTip(QStringLiteral("Связать с шаблоном FastReport"));
+    btnUnlink = new QPushButton(QStringLiteral("Удалить связь"), tsMain);
     report->addWidget(edReport, 1);
+    report->addWidget(btnLink);
     report->addWidget(btnUnlink);
     form->addRow(QStringLiteral("Шаблон FastReport:"), report);
-    edRemark = new QLineEdit(ATemplate.Remark, this);
+    edRemark = new QLineEdit(ATemplate.Remark, tsMain);
     edRemark->setMaxLength(256);
     form->addRow(QStringLiteral("Примечание:"), edRemark);
-    lay->addLayout(form);
+    lay->addWidget(pcMain);
     auto *b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
     lay->addWidget(b);
-    connect(btnUnlink, &QPushButton::clicked, this, [this] {
-        FTemplate.ReportId = 0;
-        FTemplate.ReportName.clear();
-        edReport->clear();
-    });
-    resize(460, sizeHint().height());
+    connect(btnLink, &QPushButton::clicked, this, &TfrmDocTemplate::acLink);
+    connect(btnUnlink, &QPushButton::clicked, this, &TfrmDocTemplate::acUnlink);
+    // Insert links and Delete unlinks while the report field has the focus.
+    auto *ins = new QShortcut(QKeySequence(Qt::Key_Insert), edReport, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(ins, &QShortcut::activated, this, &TfrmDocTemplate::acLink);
+    auto *del = new QShortcut(QKeySequence(Qt::Key_Delete), edReport, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(del, &QShortcut::activated, this, &TfrmDocTemplate::acUnlink);
+
+    TbuDatabase *database = CurrentDatabase();
+    TbuDataContainer *entity = database ? database->FindContainer(QStringLiteral("doc_templates")) : nullptr;
+    FEntityParams = entity ? TEntityParamsEditor::CreateOnTabSheet(this, tsParams, entity) : nullptr;
+    if (FEntityParams)
+        TEntityParamsEditor::Load(FEntityParams, ATemplate.Id);
+    pcMain->setTabVisible(pcMain->indexOf(tsParams), FEntityParams != nullptr);
+    pcMain->tabBar()->setVisible(FEntityParams != nullptr);
+    resize(520, sizeHint().height());
+}
+
+TfrmDocTemplate::~TfrmDocTemplate() = default;
+
+void TfrmDocTemplate::ShowParamsPage()
+{
+    if (FEntityParams)
+        pcMain->setCurrentWidget(tsParams);
+}
+
+void TfrmDocTemplate::acLink()
+{
+    qint64 id = FTemplate.ReportId;
+    QString name = FTemplate.ReportName;
+    if (!SelectReportTemplate() || !SelectReportTemplate()(this, id, name))
+        return;
+    FTemplate.ReportId = id;
+    FTemplate.ReportName = name;
+    edReport->setText(name);
+}
+
+void TfrmDocTemplate::acUnlink()
+{
+    FTemplate.ReportId = 0;
+    FTemplate.ReportName.clear();
+    edReport->clear();
+}
+
+void TfrmDocTemplate::SaveParams(qint64 AId)
+{
+    TEntityParamsEditor::Save(FEntityParams, AId, false);
 }
 
 TDocTemplate TfrmDocTemplate::Template() const
@@ -98,6 +154,16 @@ void TfrmDocTemplate::done(int R)
     if (R == QDialog::Accepted && edName->text().trimmed().isEmpty()) {
         MsgError(this, QStringLiteral("Укажите название шаблона"));
         return;
+    }
+    if (R == QDialog::Accepted) {
+        // A required parameter without a value stops the post before anything is written.
+        try {
+            TEntityParamsEditor::Check(FEntityParams);
+        } catch (const Exception &e) {
+            ShowParamsPage();
+            MsgError(this, e.Message());
+            return;
+        }
     }
     QDialog::done(R);
 }
@@ -181,7 +247,9 @@ TfrmDocTemplates::TfrmDocTemplates(QWidget *AParent) : QDialog(AParent)
     btnLoad->setToolTip(QStringLiteral("Загрузить тело шаблона из файла"));
     btnSave = new QPushButton(QStringLiteral("Сохранить в файл"), right);
     btnSave->setToolTip(QStringLiteral("Сохранить тело шаблона в файл"));
-    for (QPushButton *b : {btnNew, btnEdit, btnDelete, btnEditDoc, btnLoad, btnSave})
+    btnParams = new QPushButton(QStringLiteral("Значения доп. параметров"), right);
+    btnParams->setToolTip(QStringLiteral("Редактировать значения дополнительных параметров шаблона"));
+    for (QPushButton *b : {btnNew, btnEdit, btnDelete, btnEditDoc, btnParams, btnLoad, btnSave})
         bar->addWidget(b);
     bar->addStretch();
     rightLay->addLayout(bar);
@@ -224,6 +292,7 @@ TfrmDocTemplates::TfrmDocTemplates(QWidget *AParent) : QDialog(AParent)
     on(btnEditDoc, &TfrmDocTemplates::acEditDoc);
     on(btnLoad, &TfrmDocTemplates::acLoadFromFile);
     on(btnSave, &TfrmDocTemplates::acSaveToFile);
+    on(btnParams, &TfrmDocTemplates::acEditDocTemplParams);
     connect(tvGroups, &QTreeWidget::currentItemChanged, this, [this] { Guarded(this, [this] { ShowTemplates(); }); });
     connect(vstTemplates, &QTableWidget::currentCellChanged, this, [this] { UpdateActions(); });
     resize(900, 500);
@@ -310,7 +379,7 @@ void TfrmDocTemplates::UpdateActions()
     const bool group = CurrentGroupID() > 0, tmpl = Current() != nullptr;
     btnEditGroup->setEnabled(group);
     btnDeleteGroup->setEnabled(group);
-    for (QPushButton *b : {btnEdit, btnDelete, btnEditDoc, btnLoad, btnSave})
+    for (QPushButton *b : {btnEdit, btnDelete, btnEditDoc, btnParams, btnLoad, btnSave})
         b->setEnabled(tmpl);
 }
 
@@ -355,7 +424,8 @@ void TfrmDocTemplates::acNew()
     if (!ShowTemplate(dlg))
         return;
     const TDocTemplate saved = dlg.Template();
-    Reload(saved.GroupId, TDocTemplatesData::SaveTemplate(CurrentDBConnection(), saved));
+    Reload(saved.GroupId,
+           TDocTemplatesData::SaveTemplate(CurrentDBConnection(), saved, [&](qint64 Id) { dlg.SaveParams(Id); }));
 }
 
 void TfrmDocTemplates::acEdit()
@@ -367,7 +437,22 @@ void TfrmDocTemplates::acEdit()
     if (!ShowTemplate(dlg))
         return;
     const TDocTemplate saved = dlg.Template();
-    Reload(saved.GroupId, TDocTemplatesData::SaveTemplate(CurrentDBConnection(), saved));
+    Reload(saved.GroupId,
+           TDocTemplatesData::SaveTemplate(CurrentDBConnection(), saved, [&](qint64 Id) { dlg.SaveParams(Id); }));
+}
+
+void TfrmDocTemplates::acEditDocTemplParams()
+{
+    const TDocTemplate *t = Current();
+    if (!t)
+        return;
+    TfrmDocTemplate dlg(*t, FGroups, this);
+    dlg.ShowParamsPage();
+    if (!ShowTemplate(dlg))
+        return;
+    const TDocTemplate saved = dlg.Template();
+    Reload(saved.GroupId,
+           TDocTemplatesData::SaveTemplate(CurrentDBConnection(), saved, [&](qint64 Id) { dlg.SaveParams(Id); }));
 }
 
 void TfrmDocTemplates::acDelete()

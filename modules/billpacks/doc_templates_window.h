@@ -16,21 +16,36 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 class QTreeWidget;
+class QTabWidget;
+class TEntityParamsEditor;
 
+// "Свойства шаблона": the template's fields, its link to a report template, and on a second page
+// the values of its additional parameters (the page is absent where none are defined).
 class TfrmDocTemplate : public QDialog
 {
     Q_OBJECT
 public:
     TfrmDocTemplate(const TDocTemplate &ATemplate, const QList<TDocTemplateGroup> &AGroups, QWidget *AParent = nullptr);
+    ~TfrmDocTemplate() override;
     TDocTemplate Template() const;
     void done(int R) override;
+    void ShowParamsPage();
+    bool HasParamsPage() const { return FEntityParams != nullptr; }
+    TEntityParamsEditor *EntityParams() const { return FEntityParams; }
+    // The additional parameters of the template AId, inside its unit of work.
+    void SaveParams(qint64 AId);
+    void acLink();
+    void acUnlink();
 
+    QTabWidget *pcMain = nullptr;
+    QWidget *tsParams = nullptr;
     QComboBox *cbGroup = nullptr;
     QLineEdit *edName = nullptr, *edExt = nullptr, *edRemark = nullptr, *edReport = nullptr;
-    QPushButton *btnUnlink = nullptr;
+    QPushButton *btnLink = nullptr, *btnUnlink = nullptr;
 
 private:
     TDocTemplate FTemplate;
+    TEntityParamsEditor *FEntityParams = nullptr;
 };
 
 // The body editor: "Сохранить" stores the text, "Вставить параметр..." puts a code at the
@@ -68,6 +83,7 @@ public:
     void acEditDoc();
     void acLoadFromFile();
     void acSaveToFile();
+    void acEditDocTemplParams();
 
     // Seams for tests: the name of a group, the dialogs, the file names (empty: cancelled).
     std::function<bool(QString &Name)> AskGroupName;
@@ -80,7 +96,7 @@ public:
     QTableWidget *vstTemplates = nullptr;
     QPushButton *btnNewGroup = nullptr, *btnEditGroup = nullptr, *btnDeleteGroup = nullptr;
     QPushButton *btnNew = nullptr, *btnEdit = nullptr, *btnDelete = nullptr, *btnEditDoc = nullptr,
-                *btnLoad = nullptr, *btnSave = nullptr;
+                *btnLoad = nullptr, *btnSave = nullptr, *btnParams = nullptr;
 
 private:
     void ShowTemplates(qint64 ASelect = 0);

@@ -1,5 +1,8 @@
 #include "billpacks/signers_window.h"
 
+#include "clientcard/all_clients.h"
+#include "parameters/classifiers.h"
+
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
 #include "session/session.h"
@@ -16,7 +19,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -77,40 +82,184 @@ template <typename F> void Guarded(QWidget *W, F &&Work)
 TfrmSignDoc::TfrmSignDoc(const TSignDoc &ADoc, QWidget *AParent) : QDialog(AParent), FDoc(ADoc)
 {
     setWindowTitle(QStringLiteral("Подписываемый документ"));
+    ChooseClientOf = [](QWidget *Owner, qint64 &Id, QString &Name) { return ChooseClient(Owner, Id, Name, 0, false); };
     auto *lay = new QVBoxLayout(this);
-    auto *form = new QFormLayout;
+    pcMain = new QTabWidget(this);
+    auto *tsMain = new QWidget(pcMain);
+    pcMain->addTab(tsMain, QStringLiteral("Основные"));
+    tsClassifier = new QWidget(pcMain);
+    new QVBoxLayout(tsClassifier);
+    pcMain->addTab(tsClassifier, QStringLiteral("Классификатор"));
+    auto *form = new QFormLayout(tsMain);
     TbuDBConnection *db = CurrentDBConnection();
-    cbDocType = new QComboBox(this);
-    FillChoices(cbDocType, TSignersData::DocTypes(db), true, ADoc.DocTypeId ? QString::number(ADoc.DocTypeId) : QString());
-    form->addRow(QStringLiteral("Тип документа:"), cbDocType);
-    cbClientGroup = new QComboBox(this);
-    FillChoices(cbClientGroup, TSignersData::ClientGroups(db), true,
-                ADoc.ClientGroupId ? QString::number(ADoc.ClientGroupId) : QString());
+    const auto id = [](qint64 V) { return V ? QString::number(V) : QString(); };
+
+    cbClientGroup = new QComboBox(tsMain);
+    FillChoices(cbClientGroup, TSignersData::ClientGroups(db), true, id(ADoc.ClientGroupId));
     form->addRow(QStringLiteral("Группа клиентов:"), cbClientGroup);
-    edRemark = new QLineEdit(ADoc.Remark, this);
+    auto *client = new QHBoxLayout;
+    edClient = new QLineEdit(tsMain);
+    edClient->setReadOnly(true);
+    btnClient = new QToolButton(tsMain);
+    btnClient->setText(QStringLiteral("..."));
+    btnClient->setToolTip(QStringLiteral("Выбрать клиента"));
+    btnClearClient = new QToolButton(tsMain);
+    btnClearClient->setText(QStringLiteral("×"));
+    btnClearClient->setToolTip(QStringLiteral("Все клиенты"));
+    client->addWidget(edClient, 1);
+    client->addWidget(btnClient);
+    client->addWidget(btnClearClient);
+    form->addRow(QStringLiteral("Клиент:"), client);
+    cbContract = new QComboBox(tsMain);
+    form->addRow(QStringLiteral("Договор:"), cbContract);
+    cbOper = new QComboBox(tsMain);
+    FillChoices(cbOper, TSignersData::Operators(db), true, ADoc.OperCode);
+    form->addRow(QStringLiteral("Оператор:"), cbOper);
+    cbDocType = new QComboBox(tsMain);
+    FillChoices(cbDocType, TSignersData::DocTypes(db), true, id(ADoc.DocTypeId));
+    form->addRow(QStringLiteral("Тип документа:"), cbDocType);
+    cbBillGroup = new QComboBox(tsMain);
+    FillChoices(cbBillGroup, TSignersData::BillGroups(db), true, id(ADoc.BillGroupId));
+    form->addRow(QStringLiteral("Группа счетов:"), cbBillGroup);
+    edDocNo = new QSpinBox(tsMain);
+    edDocNo->setRange(0, 999999);
+    edDocNo->setSpecialValueText(QStringLiteral(" "));
+    edDocNo->setValue(int(ADoc.DocNo));
+    form->addRow(QStringLiteral("Индекс группировки:"), edDocNo);
+    cbCompany = new QComboBox(tsMain);
+    cbCompany->addItem(QStringLiteral("( нет )"), QString());
+    for (const auto &c : TSignersData::Companies(db))
+        cbCompany->addItem(c.Name, c.Code);
+    cbCompany->setCurrentIndex(std::max(0, cbCompany->findData(id(ADoc.CompanyId))));
+    form->addRow(QStringLiteral("Компания:"), cbCompany);
+    FInfos = TSignersData::CompanyInfos(db);
+    cbCompanyInfo = new QComboBox(tsMain);
+    form->addRow(QStringLiteral("Реквизиты:"), cbCompanyInfo);
+    chkForceSkip = new QCheckBox(QStringLiteral("Принудительно пропускать выбор подписи перед печатью"), tsMain);
+    chkForceSkip->setChecked(ADoc.ForceSkip);
+    form->addRow(chkForceSkip);
+    chkUseClassifier = new QCheckBox(QStringLiteral("Использовать классификатор"), tsMain);
+    chkUseClassifier->setToolTip(QStringLiteral("Использовать классификатор (ГУ, Договор, Клиент)"));
+    chkUseClassifier->setChecked(ADoc.UseClassifier);
+    form->addRow(chkUseClassifier);
+    edRemark = new QLineEdit(ADoc.Remark, tsMain);
     form->addRow(QStringLiteral("Примечание:"), edRemark);
-    edPosition = new QSpinBox(this);
+    chkActive = new QCheckBox(QStringLiteral("Активен"), tsMain);
+    chkActive->setChecked(ADoc.Active);
+    form->addRow(chkActive);
+    edPosition = new QSpinBox(tsMain);
     edPosition->setRange(0, 9999);
     edPosition->setValue(ADoc.Position);
     form->addRow(QStringLiteral("Порядок:"), edPosition);
-    chkForceSkip = new QCheckBox(QStringLiteral("Принудительно пропускать выбор подписи перед печатью"), this);
-    chkForceSkip->setChecked(ADoc.ForceSkip);
-    form->addRow(chkForceSkip);
-    chkActive = new QCheckBox(QStringLiteral("Активен"), this);
-    chkActive->setChecked(ADoc.Active);
-    form->addRow(chkActive);
-    lay->addLayout(form);
+    lay->addWidget(pcMain);
     lay->addWidget(OkCancel(this));
+
+    FClientId = ADoc.ClientId;
+    edClient->setText(ADoc.ClientId ? ADoc.Client : QStringLiteral("( все )"));
+    RefreshContracts(ADoc.ContractId);
+    RefreshCompanyInfos(ADoc.CompanyInfoId);
+    // A user bound to one set of requisites may not choose another.
+    if (TBrovixConnection *c = CurrentConnection(); c && c->UserInfo() && c->UserInfo()->CompanyInfoId > 0)
+        cbCompanyInfo->setEnabled(false);
+
+    // The classifiers are offered only where the classifier reference has some for this kind.
+    FClassifier = TClassifierLinksEditor::CreateFrameForSignDoc(this, tsClassifier, ADoc.Id);
+    const bool classifiers = TClassifierLinksEditor::Init(FClassifier.get());
+    chkUseClassifier->setVisible(classifiers);
+    ShowClassifierPage();
+
+    connect(btnClient, &QToolButton::clicked, this, [this] {
+        qint64 cid = FClientId;
+        QString name;
+        if (ChooseClientOf && ChooseClientOf(this, cid, name))
+            SetClient(cid, name);
+    });
+    connect(btnClearClient, &QToolButton::clicked, this, [this] { SetClient(0, QString()); });
+    connect(cbCompany, &QComboBox::currentIndexChanged, this, [this] { RefreshCompanyInfos(0); });
+    connect(chkUseClassifier, &QCheckBox::toggled, this, [this] { ShowClassifierPage(); });
+    resize(520, sizeHint().height());
+}
+
+TfrmSignDoc::~TfrmSignDoc() = default;
+
+void TfrmSignDoc::SetClient(qint64 AId, const QString &AName)
+{
+    FClientId = AId;
+    edClient->setText(AId ? AName : QStringLiteral("( все )"));
+    RefreshContracts(0);
+}
+
+void TfrmSignDoc::RefreshContracts(qint64 ASelect)
+{
+    cbContract->clear();
+    cbContract->addItem(QStringLiteral("( все )"), QString());
+    if (FClientId)
+        for (const auto &c : TSignersData::Contracts(CurrentDBConnection(), FClientId))
+            cbContract->addItem(c.Name, c.Code);
+    cbContract->setCurrentIndex(std::max(0, cbContract->findData(ASelect ? QString::number(ASelect) : QString())));
+    cbContract->setEnabled(FClientId != 0);
+}
+
+void TfrmSignDoc::RefreshCompanyInfos(qint64 ASelect)
+{
+    // Only the requisites of the chosen company; without a company, any.
+    const QString company = cbCompany->currentData().toString();
+    const QString keep = ASelect ? QString::number(ASelect) : cbCompanyInfo->currentData().toString();
+    cbCompanyInfo->clear();
+    cbCompanyInfo->addItem(QStringLiteral("( нет )"), QString());
+    for (const auto &i : FInfos)
+        if (company.isEmpty() || i.Extra == company)
+            cbCompanyInfo->addItem(i.Name, i.Code);
+    cbCompanyInfo->setCurrentIndex(std::max(0, cbCompanyInfo->findData(keep)));
+}
+
+void TfrmSignDoc::ShowClassifierPage()
+{
+    pcMain->setTabVisible(pcMain->indexOf(tsClassifier), ClassifierPageShown());
+}
+
+bool TfrmSignDoc::ClassifierPageShown() const
+{
+    return TClassifierLinksEditor::IsInitialized(FClassifier.get()) && chkUseClassifier->isVisibleTo(this)
+           && chkUseClassifier->isChecked();
+}
+
+void TfrmSignDoc::done(int R)
+{
+    if (R == QDialog::Accepted && ClassifierPageShown()) {
+        try {
+            TClassifierLinksEditor::Check(FClassifier.get());
+        } catch (const Exception &e) {
+            pcMain->setCurrentWidget(tsClassifier);
+            MsgError(this, e.Message());
+            return;
+        }
+    }
+    QDialog::done(R);
+}
+
+void TfrmSignDoc::SaveClassifiers(qint64 AId)
+{
+    if (ClassifierPageShown())
+        TClassifierLinksEditor::Save(FClassifier.get(), AId, false);
 }
 
 TSignDoc TfrmSignDoc::Doc() const
 {
     TSignDoc d = FDoc;
-    d.DocTypeId = cbDocType->currentData().toString().toLongLong();
     d.ClientGroupId = cbClientGroup->currentData().toString().toLongLong();
+    d.ClientId = FClientId;
+    d.ContractId = FClientId ? cbContract->currentData().toString().toLongLong() : 0;
+    d.OperCode = cbOper->currentData().toString();
+    d.DocTypeId = cbDocType->currentData().toString().toLongLong();
+    d.BillGroupId = cbBillGroup->currentData().toString().toLongLong();
+    d.DocNo = edDocNo->value();
+    d.CompanyId = cbCompany->currentData().toString().toLongLong();
+    d.CompanyInfoId = cbCompanyInfo->currentData().toString().toLongLong();
     d.Remark = edRemark->text();
     d.Position = edPosition->value();
     d.ForceSkip = chkForceSkip->isChecked();
+    d.UseClassifier = chkUseClassifier->isVisibleTo(this) && chkUseClassifier->isChecked();
     d.Active = chkActive->isChecked();
     return d;
 }
@@ -326,7 +475,7 @@ void TfrmSignDocs::acNewDoc()
 {
     TfrmSignDoc dlg(TSignDoc{}, this);
     if (ShowDocEditor(dlg))
-        Reload(TSignersData::SaveSignDoc(CurrentDBConnection(), dlg.Doc()));
+        Reload(TSignersData::SaveSignDoc(CurrentDBConnection(), dlg.Doc(), [&](qint64 Id) { dlg.SaveClassifiers(Id); }));
 }
 
 void TfrmSignDocs::acCopyDoc()
@@ -342,7 +491,7 @@ void TfrmSignDocs::acEditDoc()
         return;
     TfrmSignDoc dlg(FDocs[r], this);
     if (ShowDocEditor(dlg))
-        Reload(TSignersData::SaveSignDoc(CurrentDBConnection(), dlg.Doc()));
+        Reload(TSignersData::SaveSignDoc(CurrentDBConnection(), dlg.Doc(), [&](qint64 Id) { dlg.SaveClassifiers(Id); }));
 }
 
 void TfrmSignDocs::acDeleteDoc()

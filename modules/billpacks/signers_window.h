@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -16,21 +17,46 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
+class QTabWidget;
+class QToolButton;
+class TClassifierLinksEditor;
 
+// "Подписываемый документ": for which documents the signatures apply (empty choices are "all"),
+// and on the page "Классификатор" the classifiers it checks when it uses them.
 class TfrmSignDoc : public QDialog
 {
     Q_OBJECT
 public:
     explicit TfrmSignDoc(const TSignDoc &ADoc, QWidget *AParent = nullptr);
+    ~TfrmSignDoc() override;
     TSignDoc Doc() const;
+    // The checked classifiers of the document AId, inside its unit of work.
+    void SaveClassifiers(qint64 AId);
+    void done(int R) override;
+    bool ClassifierPageShown() const;
+    TClassifierLinksEditor *Classifier() const { return FClassifier.get(); }
 
-    QComboBox *cbDocType = nullptr, *cbClientGroup = nullptr;
-    QLineEdit *edRemark = nullptr;
-    QSpinBox *edPosition = nullptr;
-    QCheckBox *chkActive = nullptr, *chkForceSkip = nullptr;
+    // Chooses a client (ChooseClient unless replaced): false when cancelled.
+    std::function<bool(QWidget *, qint64 &, QString &)> ChooseClientOf;
+
+    QTabWidget *pcMain = nullptr;
+    QWidget *tsClassifier = nullptr;
+    QComboBox *cbDocType = nullptr, *cbClientGroup = nullptr, *cbContract = nullptr, *cbOper = nullptr,
+              *cbBillGroup = nullptr, *cbCompany = nullptr, *cbCompanyInfo = nullptr;
+    QLineEdit *edClient = nullptr, *edRemark = nullptr;
+    QToolButton *btnClient = nullptr, *btnClearClient = nullptr;
+    QSpinBox *edPosition = nullptr, *edDocNo = nullptr;
+    QCheckBox *chkActive = nullptr, *chkForceSkip = nullptr, *chkUseClassifier = nullptr;
 
 private:
+    void SetClient(qint64 AId, const QString &AName);
+    void RefreshContracts(qint64 ASelect);
+    void RefreshCompanyInfos(qint64 ASelect);
+    void ShowClassifierPage();
     TSignDoc FDoc;
+    qint64 FClientId = 0;
+    QList<TSignersData::TChoice> FInfos;
+    std::unique_ptr<TClassifierLinksEditor> FClassifier;
 };
 
 class TfrmSigner : public QDialog

@@ -139,8 +139,13 @@ QDataStream &operator>>(QDataStream &S, TrPreparedPage &P)
     qint32 n = 0;
     S >> P.Width >> P.Height >> n;
     P.Objects.clear();
-    P.Objects.reserve(n);
-    for (qint32 i = 0; i < n; ++i) {
+    // A count read from a stored file is not trusted for the allocation.
+    if (n < 0) {
+        S.setStatus(QDataStream::ReadCorruptData);
+        return S;
+    }
+    P.Objects.reserve(std::min(n, qint32(4096)));
+    for (qint32 i = 0; i < n && S.status() == QDataStream::Ok; ++i) {
         TrPreparedObject o;
         qint32 kind = 0, align = 0;
         S >> kind >> o.Name >> o.Rect >> o.Text >> o.FontFamily >> o.FontSize >> o.Bold >> align >> o.Frame >> o.LineWidth >> o.Picture;
@@ -209,6 +214,47 @@ void TrPreparedPages::Clear()
     m_offsets.clear();
     m_spill.reset();
     m_cachedIndex = -1;
+}
+
+namespace {
+const QByteArray kPreparedMagic("BVXFP3\n", 7);
+constexpr qint32 kPreparedVersion = 1;
+} // namespace
+
+void TrPreparedPages::SaveToStream(QIODevice &ADevice) const
+{
+    if (ADevice.write(kPreparedMagic) != kPreparedMagic.size())
+        throw EbvxException(QStringLiteral("Не удалось записать подготовленный отчёт: %1").arg(ADevice.errorString()));
+    QDataStream out(&ADevice);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kPreparedVersion << qint32(Count());
+    for (int i = 0; i < Count(); ++i)
+        out << Page(i);
+    if (out.status() != QDataStream::Ok)
+        throw EbvxException(QStringLiteral("Не удалось записать подготовленный отчёт: %1").arg(ADevice.errorString()));
+}
+
+void TrPreparedPages::LoadFromStream(QIODevice &ADevice)
+{
+    Clear();
+    const auto bad = [] { return EbvxException(QStringLiteral("Файл не является подготовленным отчётом")); };
+    if (ADevice.read(kPreparedMagic.size()) != kPreparedMagic)
+        throw bad();
+    QDataStream in(&ADevice);
+    in.setVersion(QDataStream::Qt_6_0);
+    qint32 version = 0, count = 0;
+    in >> version >> count;
+    if (in.status() != QDataStream::Ok || version != kPreparedVersion || count < 0)
+        throw bad();
+    for (qint32 i = 0; i < count; ++i) {
+        TrPreparedPage page;
+        in >> page;
+        if (in.status() != QDataStream::Ok) {
+            Clear();
+            throw bad();
+        }
+        Append(std::move(page));
+    }
 }
 
 int TrPreparedPages::Find(const QString &Text, int From) const

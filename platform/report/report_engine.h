@@ -68,6 +68,8 @@ struct TrPreparedPage
 // The pages of a run or a pack. Past MemoryPages pages the rest go to a temporary file of the
 // user's and are read back one at a time, so that large packs do not hold every page in memory.
 // A reference from Page stays valid until the next call of Page.
+class QIODevice;
+
 class TrPreparedPages
 {
 public:
@@ -82,6 +84,12 @@ public:
     // The first page (0-based) holding Text at or after From, -1 when none.
     int Find(const QString &Text, int From = 0) const;
     int PagesOnDisk() const { return int(m_offsets.size()); }
+
+    // The engine's own prepared format (files ".fp3"): the pages as they are, read back without
+    // the template or its data. Load replaces the pages; a device that does not hold that
+    // format, or breaks off, raises and leaves the pages empty.
+    void SaveToStream(QIODevice &ADevice) const;
+    void LoadFromStream(QIODevice &ADevice);
 
 private:
     QList<TrPreparedPage> m_pages;

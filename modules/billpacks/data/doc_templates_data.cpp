@@ -77,12 +77,15 @@ void TDocTemplatesData::DeleteGroup(TbuDBConnection *ADB, qint64 AId)
     });
 }
 
-qint64 TDocTemplatesData::SaveTemplate(TbuDBConnection *ADB, const TDocTemplate &T)
+qint64 TDocTemplatesData::SaveTemplate(TbuDBConnection *ADB, const TDocTemplate &T, const std::function<void(qint64)> &AWithin)
 {
     return InUnit(ADB, [&] {
-        return ADB->Select(QStringLiteral("select bvx_doc_templates.save_template(:1, :2, :3, :4, :5, :6)"),
-                           QVariantList{Id(T.Id), Id(T.GroupId), T.Name, T.Ext, T.Remark, Id(T.ReportId)})
-            .toLongLong();
+        const qint64 id = ADB->Select(QStringLiteral("select bvx_doc_templates.save_template(:1, :2, :3, :4, :5, :6)"),
+                                      QVariantList{Id(T.Id), Id(T.GroupId), T.Name, T.Ext, T.Remark, Id(T.ReportId)})
+                              .toLongLong();
+        if (AWithin)
+            AWithin(id);
+        return id;
     });
 }
 

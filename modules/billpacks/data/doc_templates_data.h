@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class TbuDBConnection;
 
 struct TDocTemplateGroup
@@ -27,7 +29,8 @@ QList<TDocTemplateGroup> Groups(TbuDBConnection *ADB);
 QList<TDocTemplate> Templates(TbuDBConnection *ADB, qint64 AGroupId);
 qint64 SaveGroup(TbuDBConnection *ADB, const TDocTemplateGroup &AGroup);
 void DeleteGroup(TbuDBConnection *ADB, qint64 AId);
-qint64 SaveTemplate(TbuDBConnection *ADB, const TDocTemplate &ATemplate);
+// AWithin runs inside the template's unit with its id (its additional parameters).
+qint64 SaveTemplate(TbuDBConnection *ADB, const TDocTemplate &ATemplate, const std::function<void(qint64)> &AWithin = {});
 void DeleteTemplate(TbuDBConnection *ADB, qint64 AId);
 // The body as UTF-8 bytes; storing refuses bytes that are not UTF-8 text.
 QByteArray Body(TbuDBConnection *ADB, qint64 AId);

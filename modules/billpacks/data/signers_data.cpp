@@ -70,11 +70,15 @@ QList<TSignDoc> TSignersData::SignDocs(TbuDBConnection *ADB)
                        "       coalesce(d.doc_type_id, 0), coalesce(d.bill_group_id, 0), "
                        "       coalesce(g.name, '( все )'), coalesce(c.code, '( все )'), coalesce(t.name, '( все )'), "
                        "       coalesce(bg.name, '( все )'), coalesce(d.remark, ''), coalesce(d.position, 0), "
-                       "       d.force_skip_choice_sign, d.is_active "
+                       "       d.force_skip_choice_sign, d.is_active, coalesce(d.contract_id, 0), "
+                       "       coalesce(bvx_fmt.contract_name(d.contract_id), '( все )'), coalesce(d.oper_code, ''), "
+                       "       coalesce(o.name, '( все )'), coalesce(d.doc_no, 0), coalesce(d.company_id, 0), "
+                       "       coalesce(d.company_info_id, 0), d.use_classifier "
                        "  from sign_docs d left join client_groups g on g.client_group_id = d.client_group_id "
                        "  left join clients c on c.client_id = d.client_id "
                        "  left join doc_types t on t.doc_type_id = d.doc_type_id "
                        "  left join bill_groups bg on bg.bill_group_id = d.bill_group_id "
+                       "  left join operators o on o.oper_code = d.oper_code "
                        " order by d.position nulls last, d.sign_doc_id"),
         TbuDBQueryOptions(), QVariantList{});
     for (; !r->Eof(); r->Next()) {
@@ -92,6 +96,14 @@ QList<TSignDoc> TSignersData::SignDocs(TbuDBConnection *ADB)
         d.Position = int(r->GetAsInteger(10));
         d.ForceSkip = r->GetAsInteger(11) != 0;
         d.Active = r->GetAsInteger(12) != 0;
+        d.ContractId = r->GetAsInteger(13);
+        d.Contract = r->GetAsWString(14);
+        d.OperCode = r->GetAsWString(15);
+        d.Oper = r->GetAsWString(16);
+        d.DocNo = r->GetAsInteger(17);
+        d.CompanyId = r->GetAsInteger(18);
+        d.CompanyInfoId = r->GetAsInteger(19);
+        d.UseClassifier = r->GetAsInteger(20) != 0;
         out << d;
     }
     return out;
@@ -134,14 +146,21 @@ QList<TSigner> TSignersData::Signers(TbuDBConnection *ADB, qint64 ASignDocId)
     return out;
 }
 
-qint64 TSignersData::SaveSignDoc(TbuDBConnection *ADB, const TSignDoc &D)
+qint64 TSignersData::SaveSignDoc(TbuDBConnection *ADB, const TSignDoc &D, const std::function<void(qint64)> &AWithin)
 {
     return InUnit(ADB, [&] {
-        return ADB->Select(QStringLiteral("select bvx_signers.save_sign_doc(:1, :2, :3, :4, :5, :6, :7, :8, :9)"),
-                           QVariantList{Id(D.Id), Id(D.ClientGroupId), Id(D.ClientId), Id(D.DocTypeId), Id(D.BillGroupId),
-                                        qint64(D.ForceSkip ? 1 : 0), Text(D.Remark), qint64(D.Position),
-                                        qint64(D.Active ? 1 : 0)})
-            .toLongLong();
+        const qint64 id =
+            ADB->Select(QStringLiteral("select bvx_signers.save_sign_doc(:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, "
+                                       ":12, :13, :14, :15)"),
+                        QVariantList{Id(D.Id), Id(D.ClientGroupId), Id(D.ClientId), Id(D.ContractId), Text(D.OperCode),
+                                     Id(D.DocTypeId), Id(D.BillGroupId),
+                                     D.DocNo ? QVariant(D.DocNo) : QVariant(QMetaType::fromType<qint64>()),
+                                     qint64(D.ForceSkip ? 1 : 0), qint64(D.UseClassifier ? 1 : 0), Text(D.Remark),
+                                     qint64(D.Position), qint64(D.Active ? 1 : 0), Id(D.CompanyId), Id(D.CompanyInfoId)})
+                .toLongLong();
+        if (AWithin)
+            AWithin(id);
+        return id;
     });
 }
 
@@ -205,6 +224,39 @@ QList<TSignersData::TChoice> TSignersData::DocTypes(TbuDBConnection *ADB)
 QList<TSignersData::TChoice> TSignersData::ClientGroups(TbuDBConnection *ADB)
 {
     return Choices(ADB, QStringLiteral("select client_group_id::text, name from client_groups order by name"));
+}
+
+QList<TSignersData::TChoice> TSignersData::Contracts(TbuDBConnection *ADB, qint64 AClientId)
+{
+    QList<TChoice> out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select contract_id::text, coalesce(bvx_fmt.contract_name(contract_id), contract_id::text) "
+                       "  from client_contracts where client_id = :1 order by 2, 1"),
+        TbuDBQueryOptions(), QVariantList{AClientId});
+    for (; !r->Eof(); r->Next())
+        out << TChoice{r->GetAsWString(0), r->GetAsWString(1), QString()};
+    return out;
+}
+
+QList<TSignersData::TChoice> TSignersData::Operators(TbuDBConnection *ADB)
+{
+    return Choices(ADB, QStringLiteral("select oper_code, name from operators order by name, oper_code"));
+}
+
+QList<TSignersData::TChoice> TSignersData::BillGroups(TbuDBConnection *ADB)
+{
+    return Choices(ADB, QStringLiteral("select bill_group_id::text, name from bill_groups order by name"));
+}
+
+QList<TSignersData::TChoice> TSignersData::Companies(TbuDBConnection *ADB)
+{
+    return Choices(ADB, QStringLiteral("select company_id::text, name from companies order by name"));
+}
+
+QList<TSignersData::TChoice> TSignersData::CompanyInfos(TbuDBConnection *ADB)
+{
+    return Choices(ADB, QStringLiteral("select company_info_id::text, code, coalesce(company_id::text, '') "
+                                       "  from company_info order by code"));
 }
 
 QStringList TSignersData::KnownValues(TbuDBConnection *ADB, bool AGrounds)

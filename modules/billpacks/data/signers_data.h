@@ -5,14 +5,18 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class TbuDBConnection;
 
 struct TSignDoc
 {
-    qint64 Id = 0, ClientGroupId = 0, ClientId = 0, DocTypeId = 0, BillGroupId = 0;
-    QString ClientGroup, Client, DocType, BillGroup, Remark;
+    qint64 Id = 0, ClientGroupId = 0, ClientId = 0, ContractId = 0, DocTypeId = 0, BillGroupId = 0, DocNo = 0,
+           CompanyId = 0, CompanyInfoId = 0;
+    QString OperCode;
+    QString ClientGroup, Client, Contract, Oper, DocType, BillGroup, Remark;
     int Position = 0;
-    bool ForceSkip = false, Active = true;
+    bool ForceSkip = false, Active = true, UseClassifier = false;
 };
 
 struct TSigner
@@ -35,8 +39,9 @@ struct TChoice
 
 QList<TSignDoc> SignDocs(TbuDBConnection *ADB);
 QList<TSigner> Signers(TbuDBConnection *ADB, qint64 ASignDocId);
-// Each a unit of work; the ids of what was written.
-qint64 SaveSignDoc(TbuDBConnection *ADB, const TSignDoc &ADoc);
+// Each a unit of work; the ids of what was written. AWithin runs inside the signing document's
+// unit with its id (its classifiers).
+qint64 SaveSignDoc(TbuDBConnection *ADB, const TSignDoc &ADoc, const std::function<void(qint64)> &AWithin = {});
 qint64 CopySignDoc(TbuDBConnection *ADB, qint64 AId);
 void DeleteSignDoc(TbuDBConnection *ADB, qint64 AId);
 qint64 SaveSigner(TbuDBConnection *ADB, const TSigner &ASigner);
@@ -50,6 +55,13 @@ QList<TChoice> SignCodes(TbuDBConnection *ADB);
 QList<TChoice> Staff(TbuDBConnection *ADB);
 QList<TChoice> DocTypes(TbuDBConnection *ADB);
 QList<TChoice> ClientGroups(TbuDBConnection *ADB);
+// The contracts of a client, operators, bill groups, companies; requisites with their company
+// id as Extra.
+QList<TChoice> Contracts(TbuDBConnection *ADB, qint64 AClientId);
+QList<TChoice> Operators(TbuDBConnection *ADB);
+QList<TChoice> BillGroups(TbuDBConnection *ADB);
+QList<TChoice> Companies(TbuDBConnection *ADB);
+QList<TChoice> CompanyInfos(TbuDBConnection *ADB);
 QStringList KnownValues(TbuDBConnection *ADB, bool AGrounds);
 
 } // namespace TSignersData

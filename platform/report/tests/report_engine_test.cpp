@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 namespace {
 
 TrTemplate Bills()
@@ -219,6 +221,51 @@ TEST(ReportPrepare, LargePacksSpillPagesToDiskAndReadThemBack)
     ASSERT_TRUE(e.Prepare(pack, true));
     EXPECT_EQ(pack.Page(n - 100).Texts().value(0), "Счёт -1");
     EXPECT_THROW(pack.Page(n), EListError);
+}
+
+TEST(ReportPrepare, ThePreparedFormatKeepsThePagesAndRefusesOtherBytes)
+{
+    TrEngine e(Bills());
+    e.AddDataSet(BillRows());
+    e.AddDataSet(LineRows());
+    TrPreparedPages pages;
+    ASSERT_TRUE(e.Prepare(pages));
+    TrPreparedPage pic;
+    pic.Width = 100;
+    TrPreparedObject o;
+    o.Kind = TrObjectKind::Picture;
+    o.Picture = QByteArray("\x89PNG\0\x01", 7);
+    o.Rect = QRectF(1.5, 2, 3, 4);
+    pic.Objects << o;
+    pages.Append(pic);
+
+    QBuffer buf;
+    buf.open(QIODevice::ReadWrite);
+    pages.SaveToStream(buf);
+    buf.seek(0);
+    TrPreparedPages back;
+    back.LoadFromStream(buf);
+    ASSERT_EQ(back.Count(), pages.Count());
+    for (int i = 0; i < pages.Count(); ++i)
+        EXPECT_EQ(back.Page(i).Texts(), pages.Page(i).Texts()) << i;
+    const TrPreparedObject &b = back.Page(back.Count() - 1).Objects.value(0);
+    EXPECT_EQ(b.Kind, TrObjectKind::Picture);
+    EXPECT_EQ(b.Picture, o.Picture);
+    EXPECT_EQ(b.Rect, o.Rect);
+    EXPECT_EQ(back.Page(back.Count() - 1).Width, 100);
+
+    // Other bytes, a cut-off file and a corrupt object count are refused and leave no pages.
+    const QByteArray whole = buf.data();
+    QByteArray corrupt = whole.left(7 + 8 + 16);
+    corrupt.append(QByteArray("\xff\xff\xff\xf0", 4));
+    for (const QByteArray &bytes : {QByteArray("%PDF-1.4"), QByteArray(), whole.left(whole.size() - 3), corrupt}) {
+        QBuffer in;
+        in.setData(bytes);
+        in.open(QIODevice::ReadOnly);
+        TrPreparedPages p = pages;
+        EXPECT_THROW(p.LoadFromStream(in), EbvxException) << bytes.size();
+        EXPECT_EQ(p.Count(), 0);
+    }
 }
 
 TEST(ReportPrepare, QueriesTakeTypedParametersFromVariablesAndMasterRows)

@@ -1,0 +1,87 @@
+#pragma once
+// The dialogs of mailing from the program: the parameters of mailing payment documents at once
+// (file name, packs or files, format, addresses, header and text, test address) and the
+// period, start and address of a mailed listing.
+
+#include <QDateTime>
+#include <QDialog>
+
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+class QTimeEdit;
+struct TrExportFilter;
+
+// "Параметры рассылки счетов" of the direct mailing. Each row's label and value come from its
+// global parameter (the parameter type's name and remark, the value or its default).
+class TfrmSendBillParams : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmSendBillParams(QWidget *AParent = nullptr);
+    // The filter of the chosen format, nullptr when none is chosen.
+    const TrExportFilter *GetExportFilter() const;
+    // The test address when testing, else empty.
+    QString TestEmail() const;
+    void done(int R) override;
+
+    QLabel *lblFileName = nullptr, *lblFormat = nullptr, *lblReply = nullptr, *lblCopy = nullptr,
+           *lblHeader = nullptr, *lblText = nullptr;
+    QLineEdit *edFileName = nullptr, *edReply = nullptr, *edCopy = nullptr, *edHeader = nullptr,
+              *edTestEMail = nullptr;
+    QCheckBox *chkSeparatePacks = nullptr, *chkSeparateFiles = nullptr, *chkTestSending = nullptr;
+    QComboBox *cmbExport = nullptr;
+    QPlainTextEdit *edText = nullptr;
+
+protected:
+    void showEvent(QShowEvent *E) override;
+
+private:
+    void LoadValues();
+    void TestSendingClicked(bool AByUser);
+    // Setting "edTestEMail" of the dialog's section; the reply address is its default and is
+    // not stored.
+    QString StoredTestEmail() const;
+    void StoreTestEmail(const QString &AEmail) const;
+    bool FLoaded = false;
+};
+
+// "Параметры рассылки" of a listing: how often, from when, and to which address. The last
+// period, address and choice are remembered for the life of the program.
+class TfrmEmailParams : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmEmailParams(QWidget *AParent = nullptr);
+    void done(int R) override;
+
+    // In and out: the period's code ("" once, "DD", "WW", "MM"), the address, the start (null
+    // when the period has none).
+    QString _Period, _Email;
+    QDateTime _StartTime;
+
+    QComboBox *cbPeriod = nullptr;
+    QLabel *lblStart = nullptr;
+    QDateEdit *edDate = nullptr;
+    QTimeEdit *edTime = nullptr;
+    QRadioButton *rbFromGroups = nullptr, *rbExplicit = nullptr;
+    QLineEdit *edEmail = nullptr;
+    // The clock of the start (the database server's); tests set it.
+    static std::function<QDateTime()> &ServerNow();
+    // Forgets what was remembered (tests).
+    static void ResetRemembered();
+
+protected:
+    void showEvent(QShowEvent *E) override;
+
+private:
+    void PeriodChanged();
+    void AddressKindChanged();
+};
