@@ -63,6 +63,12 @@ bool Right(const char *AObject, TAllowVerb AVerb)
     }
 }
 
+bool DebugInfoShown()
+{
+    TBrovixConnection *c = CurrentConnection();
+    return c && c->DebugLevel() > 0;
+}
+
 QDialogButtonBox *Buttons(QDialog *D)
 {
     auto *b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, D);
@@ -203,6 +209,13 @@ TfrmDocEntry::TfrmDocEntry(const TDocEntries::TEntry &AEntry, const QList<TDocEn
         cmbBillGroup->addItem(c.Name, c.Id);
     bg->addRow(QStringLiteral("Группа счетов:"), cmbBillGroup);
     v->addLayout(bg);
+    // With the program's debug level above 0: the entry's key.
+    if (DebugInfoShown()) {
+        auto *info = new QLineEdit(QStringLiteral("entry_type_id=%1").arg(AEntry.EntryTypeId), this);
+        info->setObjectName(QStringLiteral("edSimpleInfo"));
+        info->setReadOnly(true);
+        v->addWidget(info);
+    }
     v->addWidget(Buttons(this));
 
     // Load: the reference name for an empty own name; a template only with the own name.

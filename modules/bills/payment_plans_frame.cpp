@@ -326,6 +326,13 @@ TfrmPaymentPlan::TfrmPaymentPlan(const TPaymentPlans::TPlan &APlan, const QList<
     b->button(QDialogButtonBox::Ok)->setEnabled(Right("payment_plans", FIsNew ? avNew : avEdit));
     connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // With the program's debug level above 0: the plans' container.
+    if (TBrovixConnection *c = CurrentConnection(); c && c->DebugLevel() > 0) {
+        auto *info = new QLineEdit(QStringLiteral("payment_plans"), this);
+        info->setObjectName(QStringLiteral("edSimpleInfo"));
+        info->setReadOnly(true);
+        v->addWidget(info);
+    }
     v->addWidget(b);
     connect(cbDocType, &QComboBox::currentIndexChanged, this, [this] { DocTypeChanged(); });
     connect(cbNoRegAccount, &QCheckBox::toggled, this, [this](bool On) { cbAutoPay->setEnabled(!On); });
