@@ -197,8 +197,11 @@ $$;
 -- the contract, else those of the client) from the group's charges of the period that no
 -- document bills yet and whose service type an entry of the group's entry group covers. The
 -- service groups and their charges are locked, so that two runs side by side bill nothing twice.
--- VAT is included in the charges or added on top as the document type says, rounded per line to
--- the type's round_len. The ids made come back in a_new_bill_ids (comma list) and are listed in
+-- The payment plan of the group's level (bvx_payment_plan.plan_for) gives the document's currency,
+-- into which charges of other currencies are converted at the plan's rates, and the VAT: included
+-- in the charges or added on top, per line or from the document's total; without a plan the
+-- document type says how VAT goes and the charges keep their currency. Amounts are rounded per
+-- line to the type's round_len. The ids made come back in a_new_bill_ids (comma list) and are listed in
 -- bills_tmp_r; a_numerate 1 numbers them at once.
 create procedure bvx_make_bill.make_bill(
   a_client_id bigint, a_contract_id bigint, a_service_group_id bigint, a_doc_type_id bigint,
@@ -219,6 +222,17 @@ declare
   v_total numeric;
   v_nds numeric;
   v_currency varchar;
+  -- The plan's fields the making uses (payment_plans comes later in the schema's build).
+  v_plan_id bigint;
+  v_plan_currency varchar;
+  v_plan_nds_usage smallint;
+  v_plan_nds_on_total smallint;
+  v_plan_rate_date char(1);
+  v_plan_stop char(1);
+  v_nds_usage smallint;
+  v_nds_on_total boolean;
+  v_missing record;
+  v_rate_date timestamp;
 begin
   perform bvx_rights.check('bills', 'C');
   a_new_bill_ids := null;
@@ -244,7 +258,7 @@ begin
   call brovix.bvx_create_temp_tables();
   create temp table if not exists bvx_bill_charges (
     soper_id bigint, entry_type_id bigint, entry_name varchar, sort_order bigint, value_name varchar,
-    amount numeric, currency varchar) on commit drop;
+    amount numeric, currency varchar, oper_dt timestamp) on commit drop;
   for g in
     select sg.service_group_id, sg.contract_id, cc.client_id, sg.account_id, sg.service_class
       from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id
@@ -261,7 +275,7 @@ begin
     -- The charges of the period not billed yet, each under the entry type covering its service type.
     insert into bvx_bill_charges
     select o.soper_id, t.entry_type_id, coalesce(nullif(t.entry_type_name, ''), et.name), t.sort_order,
-           coalesce(et.value_name, vt.short_name), o.amount, s.currency
+           coalesce(et.value_name, vt.short_name), o.amount, s.currency, o.oper_dt
       from services s
       join soper o on o.service_id = s.service_id
       join doc_entry_type_details d on d.doc_entry_group_id = v_group and d.service_type_id = s.service_type_id
@@ -274,31 +288,66 @@ begin
        and (v_types is null or s.service_type_id = any (v_types));
     perform 1 from soper o where o.soper_id in (select soper_id from bvx_bill_charges) for update;
     continue when not found;
-    select min(currency) into v_currency from bvx_bill_charges;
+    -- No plan leaves every field null.
+    select p.payment_plan_id, p.currency, p.nds_usage, p.nds_on_total, p.rate_date_type, p.stop_on_curr_notfound
+      into v_plan_id, v_plan_currency, v_plan_nds_usage, v_plan_nds_on_total, v_plan_rate_date, v_plan_stop
+      from payment_plans p
+     where p.payment_plan_id = bvx_payment_plan.plan_for(a_doc_type_id, g.service_group_id, a_bill_group_id);
+    v_nds_usage := coalesce(v_plan_nds_usage, dt.nds_usage);
+    v_nds_on_total := coalesce(v_plan_nds_on_total, 0) = 1;
+    if v_plan_currency is not null then
+      -- Charges of another currency at the plan's rate of the day its rate date type names.
+      v_currency := v_plan_currency;
+      update bvx_bill_charges c
+         set amount = c.amount * bvx_payment_plan.rate_of(v_plan_id, c.currency, v_currency,
+                        case v_plan_rate_date when 'B' then coalesce(a_bill_date, localtimestamp(0))
+                                                   when 'E' then a_end_date else c.oper_dt end),
+             currency = v_currency
+       where c.currency is distinct from v_currency and c.currency is not null;
+      select c.* into v_missing from bvx_bill_charges c where c.amount is null limit 1;
+      if found then
+        if v_plan_stop = '1' then
+          call bvx_make_bill.log(null, '1', format('Группа услуг %s: не найден курс валюты, документ не выставлен',
+                                                   g.service_group_id));
+          continue;
+        end if;
+        perform raise_application_error(-20108, 'Не найден курс валюты для условий оплаты');
+      end if;
+    else
+      select min(currency) into v_currency from bvx_bill_charges;
+    end if;
     insert into bills (client_id, contract_id, service_group_id, service_group_ids, doc_type_id, begin_date,
                        end_date, bill_date, bill_base, bill_group_id, oper_code, currency, account_id, nds_usage,
                        payment_plan_id)
     values (g.client_id, g.contract_id, g.service_group_id, g.service_group_id::text, a_doc_type_id, a_begin_date,
             a_end_date, coalesce(a_bill_date, localtimestamp(0)),
             format('%s за период с %s по %s', dt.name, to_char(a_begin_date, 'DD.MM.YYYY'), to_char(a_end_date, 'DD.MM.YYYY')),
-            a_bill_group_id, nullif(a_oper_code, 'all'), v_currency, g.account_id, dt.nds_usage,
-            bvx_payment_plan.plan_for(a_doc_type_id, g.service_group_id, a_bill_group_id))
+            a_bill_group_id, nullif(a_oper_code, 'all'), v_currency, g.account_id, v_nds_usage,
+            v_plan_id)
     returning bill_id into v_bill;
     -- One line per entry type: the charges summed exactly, then rounded once.
     with lines as (
       select c.entry_type_id, min(c.entry_name) entry_name, min(c.sort_order) sort_order, min(c.value_name) value_name,
              count(*) value_sum, round(sum(c.amount), dt.round_len::int) base
         from bvx_bill_charges c group by c.entry_type_id),
-    priced as (
-      select l.*, case when dt.nds_usage = 1 then l.base
-                       else l.base + round(l.base * dt.nds_rate / 100, dt.round_len::int) end total,
-                  case when dt.nds_usage = 1 then round(l.base * dt.nds_rate / (100 + dt.nds_rate), dt.round_len::int)
-                       else round(l.base * dt.nds_rate / 100, dt.round_len::int) end nds
+    line_nds as (
+      select l.*, case when v_nds_usage = 1 then round(l.base * dt.nds_rate / (100 + dt.nds_rate), dt.round_len::int)
+                       else round(l.base * dt.nds_rate / 100, dt.round_len::int) end line_nds,
+             row_number() over (order by abs(l.base) desc, l.entry_type_id) rn
         from lines l),
+    -- VAT of the document's total: the rounding difference goes to its largest line.
+    doc_nds as (
+      select case when v_nds_usage = 1 then round(sum(base) * dt.nds_rate / (100 + dt.nds_rate), dt.round_len::int)
+                  else round(sum(base) * dt.nds_rate / 100, dt.round_len::int) end - sum(line_nds) diff
+        from line_nds),
+    priced as (
+      select n.*, n.line_nds + case when v_nds_on_total and n.rn = 1 then d.diff else 0 end nds
+        from line_nds n cross join doc_nds d),
     made as (
       insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, name, bill_id, entry_type_id,
                                sort_order, value_name, value_sum, nds_sum)
-      select g.service_group_id, a_doc_type_id, a_end_date, p.total, p.entry_name, v_bill, p.entry_type_id,
+      select g.service_group_id, a_doc_type_id, a_end_date, case when v_nds_usage = 1 then p.base else p.base + p.nds end,
+             p.entry_name, v_bill, p.entry_type_id,
              p.sort_order, p.value_name, p.value_sum, p.nds
         from priced p
       returning doc_entry_id, entry_type_id)

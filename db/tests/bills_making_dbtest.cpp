@@ -129,6 +129,55 @@ TEST_F(BillsMaking, VatIsIncludedOrAddedAsTheDocumentTypeSays)
               "9501:180.12:30.02:0:Связь 9502:8.41:1.40:0:Связь склада");
 }
 
+// The contract's payment plan: documents in roubles, charges in dollars at the quoted rate raised
+// by the plan's percent (kept at its "not below" value) and in euros at its fixed rate; VAT on top
+// of the document's total, whose rounding difference goes to the largest line; a currency
+// without a rate stops the run unless the plan says to skip that document.
+TEST_F(BillsMaking, ThePlanOfTheLevelGivesCurrencyRatesAndVat)
+{
+    exec(c.get(), R"(
+begin;
+delete from soper where service_id = 9512;
+insert into services (service_id, service_group_id, service_type_id, begin_dt, currency) values
+  (9513, 9501, 9501, '2026-01-01', 'USD'), (9514, 9501, 9501, '2026-01-01', 'EUR'), (9515, 9501, 9502, '2026-01-01', 'RUB');
+insert into doc_entry_types (doc_entry_group_id, entry_type_id, sort_order) values (9501, 9502, 2);
+insert into doc_entry_type_details (doc_entry_group_id, entry_type_id, service_type_id) values (9501, 9502, 9502);
+insert into currency_rates (currency_from, currency_to, rate_date, rate) values ('USD', 'RUB', '2026-03-01', 90);
+insert into payment_plans (name, doc_type_id, contract_id, currency, period, nds_usage, nds_on_total, rate_date_type)
+  values ('План договора', 9501, 9501, 'RUB', 'MM', 0, 1, 'O');
+insert into payment_plan_currs (payment_plan_id, currency, begin_date, rate, percent, rate_or_high)
+  select payment_plan_id, v.cur, '2026-01-01', v.rate, v.pct, v.low
+    from payment_plans cross join (values ('USD', -1::numeric, 10::numeric, 95::numeric), ('EUR', 100, 0, null)) v(cur, rate, pct, low)
+   where contract_id = 9501;
+insert into soper (service_id, oper_dt, oper_kind, amount) values
+  (9513, '2026-03-05', 'T', 2), (9514, '2026-03-06', 'T', 1.0003), (9515, '2026-03-07', 'T', 0.03);
+)");
+    Make(9501);
+    // Office: 150.10 RUB + 2 USD at 90 * 1.1 = 99 (not below 95) + 1.0003 EUR at 100 = 448.13,
+    // and 0.03 of mail. Per line the VAT would be 89.63 and 0.01; of the total 448.16 it is
+    // 89.63, so the larger line carries 89.62.
+    EXPECT_EQ(Q("select string_agg(e.name || ':' || e.amount || ':' || e.nds_sum, ' ' order by e.sort_order) "
+                "from doc_entries e join bills b on b.bill_id = e.bill_id where b.service_group_id = 9501"),
+              "Связь:537.75:89.62 Связь склада:0.04:0.01");
+    EXPECT_EQ(Q("select b.currency || ':' || b.total_sum || ':' || b.nds_sum || ':' || b.nds_usage || ':' "
+                "|| (b.payment_plan_id = p.payment_plan_id) from bills b, payment_plans p "
+                "where b.service_group_id = 9501 and p.contract_id = 9501"),
+              "RUB:537.79:89.63:0:true");
+
+    // A dollar charge of a day without a quoted rate: the run stops, or the plan skips the group.
+    exec(c.get(), "delete from currency_rates where currency_from = 'USD'; "
+                  "insert into soper (service_id, oper_dt, oper_kind, amount) values "
+                  "(9513, '2026-04-05', 'T', 2), (9521, '2026-04-06', 'T', 1)");
+    EXPECT_NE(failureOf("savepoint s; call bvx_make_bill.make_bill(9501, null, null, 9501, '2026-03-01', '2026-04-30', "
+                        "'2026-05-01', null)"),
+              "");
+    exec(c.get(), "rollback to savepoint s; update payment_plans set stop_on_curr_notfound = '1' where contract_id = 9501");
+    Make(9501, "2026-04-30");
+    EXPECT_EQ(Q("select string_agg(service_group_id::text, ' ') from bills where client_id = 9501 and end_date = '2026-04-30'"),
+              "9502");
+    exec(c.get(), "rollback");
+}
+
 TEST_F(BillsMaking, ACalculationRolledBackLeavesNoRowAndTakesNoNumber)
 {
     exec(c.get(), "begin");

@@ -1,9 +1,14 @@
 #include "bills/doc_entries_frame.h"
 
 #include "clientcard/select_services.h"
+#include "parameters/change_info.h"
 
+#include "base/global_config.h"
+#include "ground/exceptions.h"
 #include "session/permissions.h"
 #include "session/session.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
 #include "ui/class_registry.h"
 #include "ui/data_form.h"
 
@@ -16,6 +21,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -27,6 +33,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -54,6 +61,12 @@ bool Right(const char *AObject, TAllowVerb AVerb)
     } catch (const std::exception &) {
         return false;
     }
+}
+
+bool DebugInfoShown()
+{
+    TBrovixConnection *c = CurrentConnection();
+    return c && c->DebugLevel() > 0;
 }
 
 QDialogButtonBox *Buttons(QDialog *D)
@@ -196,6 +209,13 @@ TfrmDocEntry::TfrmDocEntry(const TDocEntries::TEntry &AEntry, const QList<TDocEn
         cmbBillGroup->addItem(c.Name, c.Id);
     bg->addRow(QStringLiteral("Группа счетов:"), cmbBillGroup);
     v->addLayout(bg);
+    // With the program's debug level above 0: the entry's key.
+    if (DebugInfoShown()) {
+        auto *info = new QLineEdit(QStringLiteral("entry_type_id=%1").arg(AEntry.EntryTypeId), this);
+        info->setObjectName(QStringLiteral("edSimpleInfo"));
+        info->setReadOnly(true);
+        v->addWidget(info);
+    }
     v->addWidget(Buttons(this));
 
     // Load: the reference name for an empty own name; a template only with the own name.
@@ -377,19 +397,40 @@ TfrmDocEntryDetails::TfrmDocEntryDetails(const QList<TDocEntries::TServiceType> 
     tbTabs->setTabToolTip(0, QStringLiteral("Включить услугу в статью"));
     tbTabs->setTabToolTip(1, QStringLiteral("Исключить услугу из документа"));
     tbTabs->setTabToolTip(2, QStringLiteral("Перенести в другую статью"));
-    tbTabs->setTabEnabled(2, !AOtherEntries.isEmpty());
     tbTabs->setVisible(AState != fsNew);
     cbEntryTypes = new QComboBox(this);
     for (const TDocEntries::TChoice &c : AOtherEntries)
         cbEntryTypes->addItem(c.Name, c.Id);
     cbEntryTypes->setEnabled(AOtherEntries.size() > 1);
     cbEntryTypes->setVisible(false);
+    auto *tools = new QToolBar(this);
+    auto tool = [&](QAction *&A, const char *Name, const QString &Text, const QKeySequence &Key) {
+        A = tools->addAction(Text);
+        A->setObjectName(QString::fromLatin1(Name));
+        A->setShortcut(Key);
+    };
+    tool(acSave, "acSave", QStringLiteral("Сохранить"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    tool(acCancel, "acCancel", QStringLiteral("Отменить"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    tools->addSeparator();
+    tool(acCheck, "acCheck", QStringLiteral("Выбор"), QKeySequence());
+    tool(acUncheck, "acUncheck", QStringLiteral("Сброс"), QKeySequence());
+    connect(acSave, &QAction::triggered, this, &QDialog::accept);
+    connect(acCancel, &QAction::triggered, this, [this] {
+        FChecked.clear();
+        Fill();
+        UpdateEdit();
+    });
+    connect(acCheck, &QAction::triggered, this, [this] { SetMarks(true); });
+    connect(acUncheck, &QAction::triggered, this, [this] { SetMarks(false); });
+    bar->addWidget(tools);
     bar->addWidget(tbTabs);
     bar->addWidget(cbEntryTypes);
     bar->addStretch();
     v->addLayout(bar);
     Grid = new QTreeWidget(this);
     Grid->setRootIsDecorated(false);
+    Grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Grid->installEventFilter(this);
     Grid->setHeaderLabels({QStringLiteral("Тип услуги"), QStringLiteral("Класс услуг"), QStringLiteral("Тип учета")});
     Grid->setColumnWidth(0, 280);
     v->addWidget(Grid);
@@ -401,8 +442,63 @@ TfrmDocEntryDetails::TfrmDocEntryDetails(const QList<TDocEntries::TServiceType> 
         FChecked.removeAll(id);
         if (It->checkState(0) == Qt::Checked)
             FChecked << id;
+        UpdateEdit();
     });
     Fill();
+    UpdateEdit();
+}
+
+void TfrmDocEntryDetails::UpdateEdit()
+{
+    const bool edit = IsEdit();
+    acSave->setEnabled(edit);
+    acCancel->setEnabled(edit);
+    // Disabling the current tab would make the bar step to another mode: the mode stays.
+    const QSignalBlocker b(tbTabs);
+    const int current = tbTabs->currentIndex();
+    for (int i = 0; i < tbTabs->count(); ++i)
+        tbTabs->setTabEnabled(i, !edit && (i != int(fsMove) || cbEntryTypes->count() > 0));
+    tbTabs->setCurrentIndex(current);
+}
+
+void TfrmDocEntryDetails::SetMarks(bool AOn)
+{
+    QList<QTreeWidgetItem *> rows = Grid->selectedItems();
+    if (rows.isEmpty() && Grid->currentItem())
+        rows << Grid->currentItem();
+    if (rows.isEmpty())
+        for (int i = 0; i < Grid->topLevelItemCount(); ++i)
+            rows << Grid->topLevelItem(i);
+    for (QTreeWidgetItem *it : rows)
+        if (!it->isHidden())
+            it->setCheckState(0, AOn ? Qt::Checked : Qt::Unchecked);
+}
+
+void TfrmDocEntryDetails::reject()
+{
+    if (IsEdit()) {
+        Hooks.Tell(this, QStringLiteral("Сохраните изменения!"));
+        return;
+    }
+    QDialog::reject();
+}
+
+bool TfrmDocEntryDetails::eventFilter(QObject *AObject, QEvent *AEvent)
+{
+    // Enter marks or unmarks the current row and steps to the next one.
+    if (AObject == Grid && AEvent->type() == QEvent::KeyPress) {
+        const auto *k = static_cast<QKeyEvent *>(AEvent);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
+            if (QTreeWidgetItem *it = Grid->currentItem()) {
+                it->setCheckState(0, it->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+                const int i = Grid->indexOfTopLevelItem(it);
+                if (i + 1 < Grid->topLevelItemCount())
+                    Grid->setCurrentItem(Grid->topLevelItem(i + 1), 0, QItemSelectionModel::ClearAndSelect);
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(AObject, AEvent);
 }
 
 void TfrmDocEntryDetails::SetState(TState AState)
@@ -418,6 +514,7 @@ void TfrmDocEntryDetails::SetState(TState AState)
             tbTabs->setCurrentIndex(int(FState));
     }
     Fill();
+    UpdateEdit();
 }
 
 void TfrmDocEntryDetails::Fill()
@@ -488,6 +585,15 @@ TframeDocEntryTypes::TframeDocEntryTypes(QWidget *AParent)
     connect(acDown, &QAction::triggered, this, [this] { Move(false); });
     bar->addAction(acUp);
     bar->addAction(acDown);
+    // The ordering state: up and down as often as needed, renumbered 1..n when switched off.
+    acOrder = new QAction(QStringLiteral("Порядок"), this);
+    acOrder->setObjectName(QStringLiteral("acOrder"));
+    acOrder->setToolTip(QStringLiteral("Порядок статей в документе"));
+    acOrder->setCheckable(true);
+    acOrder->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    acOrder->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(acOrder);
+    connect(acOrder, &QAction::triggered, this, [this](bool On) { SetOrdering(On); });
     acExpanded = new QAction(QStringLiteral("Развернуть"), this);
     acExpanded->setCheckable(true);
     acExpanded->setChecked(true);
@@ -503,6 +609,8 @@ TframeDocEntryTypes::TframeDocEntryTypes(QWidget *AParent)
     FindEdit->setMaximumWidth(180);
     bar->addWidget(FindEdit);
     make(acFind, "acFind", QStringLiteral("Поиск"), QString(), &TframeDocEntryTypes::Find);
+    bar->addSeparator();
+    make(acChangeInfo, "acChangeInfo", QStringLiteral("История изменений"), QString(), &TframeDocEntryTypes::ShowChangeInfo);
     connect(FindEdit, &QLineEdit::returnPressed, this, &TframeDocEntryTypes::Find);
     v->addWidget(bar);
 
@@ -595,8 +703,89 @@ void TframeDocEntryTypes::UpdateActions()
     acEdit->setEnabled(it && edit);
     acDelete->setEnabled(it && Right("doc_entry_types", avDelete));
     ActSelectServ->setEnabled(it && edit);
+    acOrder->setEnabled(FIsEdit || (entry && edit));
+    acChangeInfo->setEnabled(entry && edit && FTree->selectedItems().size() <= 1);
     acUp->setEnabled(entry && idx > 0 && edit);
     acDown->setEnabled(entry && idx >= 0 && idx < FTree->topLevelItemCount() - 1 && edit);
+}
+
+QString TframeDocEntryTypes::ChangeInfoHeader() const
+{
+    QString h = QStringLiteral("Документ: ") + DOC_TYPE_NAME + QLatin1Char('\n') + QStringLiteral("Группа") + QStringLiteral(": ")
+                + ENTRY_GROUP_NAME;
+    QTreeWidgetItem *it = FTree->currentItem();
+    if (it && !it->parent())
+        h += QLatin1Char('\n') + QStringLiteral("Статья") + QStringLiteral(": ") + it->text(0);
+    return h.trimmed();
+}
+
+void TframeDocEntryTypes::ShowChangeInfo()
+{
+    QTreeWidgetItem *it = FTree->currentItem();
+    if (!it || it->parent() || DOC_ENTRY_GROUP_ID <= 0)
+        return;
+    TbuDatabase *db = CurrentDatabase();
+    TbuDataContainer *c = db ? db->FindContainer(QStringLiteral("doc_entry_types")) : nullptr;
+    if (!c)
+        return;
+    TbuRecord rec = nullptr;
+    if (!Guard([&] {
+            c->SQLCheckUp(true, true, QStringLiteral("doc_entry_group_id = %1").arg(DOC_ENTRY_GROUP_ID));
+            c->Locate(c->FieldByName(u"entry_type_id"), QVariant(it->data(0, kIdRole).toLongLong()), rec);
+        })
+        || !rec)
+        return;
+    QDialog dlg(this);
+    dlg.setObjectName(QStringLiteral("frmDocEntryChangeInfo"));
+    dlg.setWindowTitle(QStringLiteral("История изменений"));
+    auto *v = new QVBoxLayout(&dlg);
+    auto *host = new QWidget(&dlg);
+    v->addWidget(host, 1);
+    auto *close = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
+    QObject::connect(close, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    v->addWidget(close);
+    TframeChangeInfo *frame = CreateChangeInfoFrame(&dlg, host, c, rec, {}, QString(), true);
+    if (!frame)
+        return;
+    frame->SetHeader(ChangeInfoHeader());
+    dlg.resize(760, 460);
+    Hooks.Exec(&dlg);
+    frame->Close();
+    frame->Done();
+}
+
+void TframeDocEntryTypes::SetOrdering(bool AOn)
+{
+    if (AOn == FIsEdit)
+        return;
+    if (!AOn) {
+        const qint64 focused = FTree->currentItem() ? FTree->currentItem()->data(0, kIdRole).toLongLong() : 0;
+        const QList<QPair<qint64, qint64>> orders = TDocEntries::Renumbering(FEntries);
+        if (!orders.isEmpty() && !Guard([&] { TDocEntries::SetOrders(Db(), DOC_ENTRY_GROUP_ID, orders); })) {
+            const QSignalBlocker b(acOrder);
+            acOrder->setChecked(true);
+            return;
+        }
+        Refresh();
+        Focus(focused);
+    }
+    FIsEdit = AOn;
+    {
+        const QSignalBlocker b(acOrder);
+        acOrder->setChecked(AOn);
+    }
+    UpdateActions();
+    if (OnIsEdit)
+        OnIsEdit();
+}
+
+void TframeDocEntryTypes::FocusAfterDelete(qint64 AEntryTypeId, qint64 AServiceTypeId, const QPair<qint64, qint64> &APrev,
+                                           const QPair<qint64, qint64> &ANext)
+{
+    if ((APrev.first > 0 && Focus(APrev.first, APrev.second)) || (ANext.first > 0 && Focus(ANext.first, ANext.second)))
+        return;
+    if (AServiceTypeId > 0)
+        Focus(AEntryTypeId);
 }
 
 void TframeDocEntryTypes::AddEntry()
@@ -623,6 +812,7 @@ void TframeDocEntryTypes::AddEntry()
     TfrmDocEntryDetails services(TDocEntries::ServiceTypes(Db(), DOC_ENTRY_GROUP_ID), entry.EntryTypeId, TfrmDocEntryDetails::fsNew,
                                  {}, this);
     services.setWindowTitle(QStringLiteral("Услуги по статье \"%1\"").arg(entry.Name()));
+    services.Hooks = Hooks;
     if (Hooks.Exec(&services) != QDialog::Accepted)
         return;
     if (services.Checked().isEmpty()) {
@@ -636,7 +826,12 @@ void TframeDocEntryTypes::AddEntry()
         if (wasEmpty && OnSave)
             OnSave();
         Refresh();
+        // The last service type of the new entry, its entry opened.
         Focus(entry.EntryTypeId);
+        if (QTreeWidgetItem *e = FTree->currentItem(); e && e->childCount()) {
+            e->setExpanded(true);
+            FTree->setCurrentItem(e->child(e->childCount() - 1));
+        }
     }
 }
 
@@ -690,6 +885,23 @@ void TframeDocEntryTypes::DeleteCurrent()
     QTreeWidgetItem *it = FTree->currentItem();
     if (!it)
         return;
+    // Where the focus goes afterwards: a sibling, else the entry of a service.
+    auto key = [](QTreeWidgetItem *X) -> QPair<qint64, qint64> {
+        if (!X)
+            return {0, 0};
+        if (X->parent())
+            return {X->parent()->data(0, kIdRole).toLongLong(), X->data(0, kIdRole).toLongLong()};
+        return {X->data(0, kIdRole).toLongLong(), 0};
+    };
+    QTreeWidgetItem *parent = it->parent();
+    const int at = parent ? parent->indexOfChild(it) : FTree->indexOfTopLevelItem(it);
+    auto sibling = [&](int I) { return parent ? parent->child(I) : FTree->topLevelItem(I); };
+    const QPair<qint64, qint64> prev = key(at > 0 ? sibling(at - 1) : nullptr), next = key(sibling(at + 1));
+    const QPair<qint64, qint64> self = key(it);
+    QTreeWidgetItem *top = parent ? parent : it;
+    const int topAt = FTree->indexOfTopLevelItem(top);
+    const QPair<qint64, qint64> entryPrev = key(topAt > 0 ? FTree->topLevelItem(topAt - 1) : nullptr),
+                                entryNext = key(FTree->topLevelItem(topAt + 1));
     int result = 0;
     if (it->data(0, kKindRole).toInt() == tpDetails) {
         if (Hooks.Ask(this, QStringLiteral("Удалить услугу \"%1\" из документа?").arg(it->text(0))) != QMessageBox::Yes)
@@ -720,6 +932,10 @@ void TframeDocEntryTypes::DeleteCurrent()
             OnSave();
     }
     Refresh();
+    if (result == 1 && self.second > 0)
+        FocusAfterDelete(0, 0, entryPrev, entryNext); // the service's entry went with it
+    else
+        FocusAfterDelete(self.first, self.second, prev, next);
 }
 
 void TframeDocEntryTypes::SelectServices()
@@ -736,6 +952,7 @@ void TframeDocEntryTypes::SelectServices()
             others << TDocEntries::TChoice{e.EntryTypeId, e.Name()};
     TfrmDocEntryDetails dlg(TDocEntries::ServiceTypes(Db(), DOC_ENTRY_GROUP_ID), entry, TfrmDocEntryDetails::fsInclude, others, this);
     dlg.setWindowTitle(QStringLiteral("Услуги по статье \"%1\"").arg(it->text(0)));
+    dlg.Hooks = Hooks;
     if (Hooks.Exec(&dlg) != QDialog::Accepted || dlg.Checked().isEmpty())
         return;
     const TfrmDocEntryDetails::TState st = dlg.State();
@@ -803,13 +1020,11 @@ void TframeDocEntryTypes::Find()
             Hooks.Tell(this, QStringLiteral("Ничего не найдено!"));
             return;
         }
-        if (Hooks.Ask(this, QStringLiteral("Ничего не найдено! Повторить с начала?"), QStringLiteral("Поиск")) != QMessageBox::Yes
-            && Hooks.Question)
-            return;
-        if (!Hooks.Question
-            && QMessageBox::warning(this, QStringLiteral("Поиск"), QStringLiteral("Ничего не найдено! Повторить с начала?"),
-                                    QMessageBox::Ok | QMessageBox::Cancel)
-                   != QMessageBox::Ok)
+        // One question only: a warning with OK and Cancel (a test answers it through its hook).
+        const QString again = QStringLiteral("Ничего не найдено! Повторить с начала?");
+        const int a = Hooks.Question ? Hooks.Question(again)
+                                     : QMessageBox::warning(this, QStringLiteral("Поиск"), again, QMessageBox::Ok | QMessageBox::Cancel);
+        if (a != QMessageBox::Ok && a != QMessageBox::Yes)
             return;
         start = 0;
         wrapped = true;
@@ -824,7 +1039,8 @@ TframeDocEntries::TframeDocEntries(QObject *AOwner)
     setObjectName(QStringLiteral("frameDocEntries"));
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(2, 2, 2, 2);
-    auto *split = new QSplitter(Qt::Vertical, this);
+    auto *split = SplitterTopBottom = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("SplitterTopBottom"));
     auto *top = new QSplitter(Qt::Horizontal, split);
     auto *left = new QWidget(top);
     auto *lv = new QVBoxLayout(left);
@@ -860,6 +1076,12 @@ TframeDocEntries::TframeDocEntries(QObject *AOwner)
     split->setSizes({230, 300});
     v->addWidget(split);
     frameDocEntryTypes1->OnSave = [this] { Saved(); };
+    // While the entries are being ordered, the level and the document stay as they are.
+    frameDocEntryTypes1->OnIsEdit = [this] {
+        const bool edit = frameDocEntryTypes1->IsEdit();
+        vstTree->setEnabled(!edit);
+        vstDocs->setEnabled(!edit);
+    };
     // The source of a transfer: a contract that has entry groups.
     ChooseSourceContract = [this](qint64) -> qint64 {
         TfrmSelectSrvGroupSP dlg(this);
@@ -883,7 +1105,35 @@ TframeDocEntries::TframeDocEntries(QObject *AOwner)
 void TframeDocEntries::DoLoadData()
 {
     TswDataFrame::DoLoadData();
+    if (!FInitialized) {
+        // The upper panel keeps the height the user gave it.
+        const QList<int> sizes = SplitterTopBottom->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        int h = GlobalReadInteger(SectionName(), QStringLiteral("pnlTop.height"), sizes.value(0));
+        h = std::max(h, 200);
+        if (total > 0 && h >= total - 20)
+            h = total / 2;
+        SplitterTopBottom->setSizes({h, std::max(total - h, 200)});
+        FInitialized = true;
+    }
     ReloadLevels();
+}
+
+void TframeDocEntries::DoCheckData()
+{
+    if (frameDocEntryTypes1->IsEdit()) {
+        frameDocEntryTypes1->Hooks.Tell(this, QStringLiteral("Сохраните изменения!"));
+        throw EAbort(QStringLiteral("Сохраните изменения!"));
+    }
+    TswDataFrame::DoCheckData();
+}
+
+void TframeDocEntries::DoDone()
+{
+    if (FInitialized)
+        if (TGlobalConfig *config = GlobalConfig())
+            config->WriteInteger(SectionName(), QStringLiteral("pnlTop.height"), SplitterTopBottom->sizes().value(0));
+    TswDataFrame::DoDone();
 }
 
 void TframeDocEntries::ReloadLevels()

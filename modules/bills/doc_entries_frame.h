@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QSpinBox;
+class QSplitter;
 class QTabBar;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -95,12 +96,23 @@ public:
     // The rows shown in the current mode.
     QList<qint64> Shown() const;
     qint64 MoveTo() const;
+    // "Выбор"/"Сброс": the selected rows, else the focused one, else every shown row.
+    void SetMarks(bool AOn);
+    // Unsaved marks: the modes are locked and the window does not close but by saving.
+    bool IsEdit() const { return !FChecked.isEmpty(); }
+    void reject() override;
     QTreeWidget *Grid = nullptr;
     QTabBar *tbTabs = nullptr;
     QComboBox *cbEntryTypes = nullptr;
+    QAction *acSave = nullptr, *acCancel = nullptr, *acCheck = nullptr, *acUncheck = nullptr;
+    TDocEntryHooks Hooks;
+
+protected:
+    bool eventFilter(QObject *AObject, QEvent *AEvent) override;
 
 private:
     void Fill();
+    void UpdateEdit();
     QList<TDocEntries::TServiceType> FTypes;
     qint64 FEntryTypeId = 0;
     TState FState = fsInclude;
@@ -122,6 +134,10 @@ public:
     TDocEntryHooks Hooks;
     // After a change that may have made or removed the group: the owner reloads its groups.
     std::function<void()> OnSave;
+    // The ordering state ("Порядок") began or ended.
+    std::function<void()> OnIsEdit;
+    bool IsEdit() const { return FIsEdit; }
+    void SetOrdering(bool AOn);
 
     void Refresh();
     QTreeWidget *Tree() const { return FTree; }
@@ -129,7 +145,7 @@ public:
     bool Focus(qint64 AEntryTypeId, qint64 AServiceTypeId = 0);
 
     QAction *ActSelectServ = nullptr, *acNew = nullptr, *acEdit = nullptr, *acDelete = nullptr, *acUp = nullptr,
-            *acDown = nullptr, *acExpanded = nullptr, *acFind = nullptr;
+            *acDown = nullptr, *acExpanded = nullptr, *acFind = nullptr, *acOrder = nullptr, *acChangeInfo = nullptr;
     QLineEdit *FindEdit = nullptr;
 
     void AddEntry();
@@ -138,11 +154,18 @@ public:
     void SelectServices();
     void Move(bool AUp);
     void Find();
+    // The change history of the focused entry, modal.
+    void ShowChangeInfo();
+    QString ChangeInfoHeader() const;
 
 private:
     void UpdateActions();
     bool Guard(const std::function<void()> &AWork);
+    // The node to focus after a deletion: the previous sibling, else the next, else the parent.
+    void FocusAfterDelete(qint64 AEntryTypeId, qint64 AServiceTypeId, const QPair<qint64, qint64> &APrev,
+                          const QPair<qint64, qint64> &ANext);
     QTreeWidget *FTree = nullptr;
+    bool FIsEdit = false;
     QList<TDocEntries::TEntry> FEntries;
     QList<TDocEntries::TDetail> FDetails;
 };
@@ -173,6 +196,9 @@ public:
 protected:
     void DoLoadData() override;
     void DoRefresh() override { ReloadLevels(); }
+    // The window does not close while the entry list is in its ordering state.
+    void DoCheckData() override;
+    void DoDone() override;
 
 private:
     void ReloadLevels();
@@ -184,7 +210,8 @@ private:
     QList<TDocEntries::TGroup> FGroups;
     QList<TDocEntries::TDocType> FDocTypes;
     qint64 FDocEntryGroupID = 0, FDocTypeID = 0;
-    bool FInRefresh = false, FCanTransfer = false;
+    bool FInRefresh = false, FCanTransfer = false, FInitialized = false;
+    QSplitter *SplitterTopBottom = nullptr;
 };
 
 // Opens the workspace modally for a level (0 for none), or every level with entries.

@@ -1,10 +1,15 @@
 #include "bills/payment_plans_frame.h"
 
+#include "parameters/change_info.h"
 #include "parameters/classifiers.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
 #include "session/permissions.h"
 #include "session/session.h"
 #include "ui/class_registry.h"
 #include "ui/data_form.h"
+#include "ui/form_layout.h"
+#include "base/global_config.h"
 
 #include <QAction>
 #include <QApplication>
@@ -321,6 +326,13 @@ TfrmPaymentPlan::TfrmPaymentPlan(const TPaymentPlans::TPlan &APlan, const QList<
     b->button(QDialogButtonBox::Ok)->setEnabled(Right("payment_plans", FIsNew ? avNew : avEdit));
     connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // With the program's debug level above 0: the plans' container.
+    if (TBrovixConnection *c = CurrentConnection(); c && c->DebugLevel() > 0) {
+        auto *info = new QLineEdit(QStringLiteral("payment_plans"), this);
+        info->setObjectName(QStringLiteral("edSimpleInfo"));
+        info->setReadOnly(true);
+        v->addWidget(info);
+    }
     v->addWidget(b);
     connect(cbDocType, &QComboBox::currentIndexChanged, this, [this] { DocTypeChanged(); });
     connect(cbNoRegAccount, &QCheckBox::toggled, this, [this](bool On) { cbAutoPay->setEnabled(!On); });
@@ -328,11 +340,39 @@ TfrmPaymentPlan::TfrmPaymentPlan(const TPaymentPlans::TPlan &APlan, const QList<
     cbAutoPay->setEnabled(!p.NoRegAccount);
     ApplyClassifierPage();
     DocTypeChanged();
+    // The change history of a saved plan.
+    if (!FIsNew && p.Id > 0)
+        if (TbuDatabase *db = CurrentDatabase())
+            if (TbuDataContainer *c = db->FindContainer(QStringLiteral("payment_plans"))) {
+                TbuRecord rec = nullptr;
+                try {
+                    c->SQLCheckUp(true, true, QStringLiteral("payment_plan_id = %1").arg(p.Id));
+                    c->Locate(c->FieldByName(u"payment_plan_id"), QVariant(p.Id), rec);
+                } catch (const std::exception &) {
+                    rec = nullptr;
+                }
+                if (rec)
+                    FHistory = CreateChangeInfoFrame(this, Pages, c, rec, {}, QString(), true);
+            }
+    // With "save_pages" on, an edited plan opens on the page last used.
+    if (!FIsNew && GlobalReadBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), false))
+        LoadPageIndex(objectName(), Pages, 0);
     cbBillGroup->setFocus();
     resize(720, 560);
 }
 
 TfrmPaymentPlan::~TfrmPaymentPlan() = default;
+
+void TfrmPaymentPlan::done(int AResult)
+{
+    if (FHistory) {
+        FHistory->Close();
+        FHistory->Done();
+    }
+    if (GlobalReadBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), false))
+        SavePageIndex(objectName(), Pages, 0);
+    QDialog::done(AResult);
+}
 
 void TfrmPaymentPlan::ApplyClassifierPage()
 {

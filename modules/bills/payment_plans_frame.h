@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
+class TframeChangeInfo;
 class QSpinBox;
 class QTabWidget;
 class QTreeWidget;
@@ -58,6 +59,7 @@ public:
     qint64 SavedId() const { return FSavedId; }
     QString Refusal() const { return FRefusal; }
     void accept() override;
+    void done(int AResult) override;
     // The rate list's operations (the editor of a row through the hooks).
     void NewRate();
     void EditRate();
@@ -81,6 +83,7 @@ public:
     QTreeWidget *RateGrid = nullptr;
     QAction *acNewRate = nullptr, *acEditRate = nullptr, *acDeleteRate = nullptr;
     QCheckBox *chkCheckContractClassifier = nullptr;
+    TframeChangeInfo *HistoryFrame() const { return FHistory; }
     ~TfrmPaymentPlan() override;
 
 private:
@@ -92,6 +95,7 @@ private:
     QList<TPaymentPlans::TChoice> FDocTypes, FCurrencies;
     std::unique_ptr<TClassifierLinksEditor> FClassifiers;
     QWidget *FClassifierPage = nullptr;
+    TframeChangeInfo *FHistory = nullptr;
     void ApplyClassifierPage();
     bool FIsNew = false;
     qint64 FSavedId = 0;

@@ -53,6 +53,28 @@ TframeClientGroups2::TframeClientGroups2(QObject *AOwner) : TswDataFrameWrapper(
         A->setEnabled(FMode == fmDefault && DataLoaded() && CurrentRecord() && CanNew()
                       && IsActionAllowedForSelection(acNew));
     };
+    // The payment plans and the document entries of the current group, from the bills module.
+    auto levelWindow = [this](TbvxAction *&A, const char *Name, const QString &Text, const char *Object,
+                              TContractRoutines::TLevelWindowHook *Hook) {
+        A = new TbvxAction(QString::fromLatin1(Name), Text, this);
+        A->setVisible(false);
+        A->OnExecute = [this, Hook](TbvxAction *) {
+            if (*Hook && CurrentGroupId() > 0)
+                (*Hook)(this, CurrentGroupId(), 0, 0, 0);
+        };
+        A->OnUpdate = [this, Object, Hook](TbvxAction *Act) {
+            bool allowed = false;
+            try {
+                allowed = TbvxPermissions::Allow(QString::fromLatin1(Object), avView, QString(), true);
+            } catch (const std::exception &) {
+            }
+            Act->setEnabled(FMode == fmDefault && DataLoaded() && CurrentGroupId() > 0 && bool(*Hook) && allowed);
+        };
+    };
+    levelWindow(acPaymentPlans, "acPaymentPlans", QStringLiteral("&Условия оплаты"), "payment_plans",
+                &TContractRoutines::ShowPayPlansHook);
+    levelWindow(acDocEntries, "acDocEntries", QStringLiteral("&Статьи документов"), "doc_entry_groups",
+                &TContractRoutines::ShowEntryGroupsHook);
     acSelect->OnExecute = [this](TbvxAction *) {
         if (FMode == fmPopup) {
             if (DataLoaded() && OnPopupSelect)
@@ -159,6 +181,16 @@ void TframeClientGroups2::DoInit()
         if (pmData)
             pmData->addAction(acNewAsChild);
         addAction(acNewAsChild);
+        for (TbvxAction *a : {acPaymentPlans, acDocEntries}) {
+            if (a == acPaymentPlans ? !TContractRoutines::ShowPayPlansHook : !TContractRoutines::ShowEntryGroupsHook)
+                continue;
+            a->setVisible(true);
+            if (pmData) {
+                if (a == acPaymentPlans)
+                    pmData->addSeparator();
+                pmData->addAction(a);
+            }
+        }
         break;
     case fmSelectParentGroup:
         SetReadOnly(true);

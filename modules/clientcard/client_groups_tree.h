@@ -75,7 +75,7 @@ public:
     // Fired by the select action in the pop-up mode: the choice is confirmed.
     std::function<void()> OnPopupSelect;
 
-    TbvxAction *acNewAsChild = nullptr;
+    TbvxAction *acNewAsChild = nullptr, *acPaymentPlans = nullptr, *acDocEntries = nullptr;
     void acNewExecute(qint64 AParentId);
     void acEditExecute();
     void acDeleteExecute();

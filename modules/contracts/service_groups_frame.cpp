@@ -9,6 +9,7 @@
 #include "packages/srv_template_services.h"
 
 #include "contracts/lock_dialog.h"
+#include "clientcard/contracts_list_routines.h"
 #include "base/global_config.h"
 #include "containers/container_database.h"
 #include "session/features.h"
@@ -52,8 +53,13 @@ TframeSrvGroups::TframeSrvGroups(QObject *AOwner) : TframeContractsChild(AOwner)
         return !SelectedRecordList().isEmpty() && CanDo(u"locked_services"_qs, avNew)
                && CanDo(u"locked_client_wires"_qs, avNew) && IsClassAvailable("TfrmLockService");
     });
-    acGroupPayPlans = MakeAction("acGroupPayPlans", u"Условия оплаты"_qs, [] {}, [this] {
-        return Current() && CanDo(u"payment_plans"_qs, avView) && IsClassAvailable("TframePayPlans");
+    acGroupPayPlans = MakeAction("acGroupPayPlans", u"Условия оплаты"_qs, [this] {
+        if (!Current() || !TContractRoutines::ShowPayPlansHook)
+            return;
+        TbuField *contract = Container()->FindField(u"contract_id"_qs);
+        TContractRoutines::ShowPayPlansHook(this, 0, 0, contract ? contract->AsInt64(Current()) : 0, FflId->AsInt64(Current()));
+    }, [this] {
+        return Current() && CanDo(u"payment_plans"_qs, avView) && bool(TContractRoutines::ShowPayPlansHook);
     });
     acGroupPayPlans->setToolTip(u"Условия оплаты для группы услуг"_qs);
     acCopyServices = MakeAction("acCopyServices", u"Копировать"_qs, [this] { acCopyServicesExecute(); },

@@ -7,6 +7,11 @@
 
 #include "bills/doc_entries_frame.h"
 #include "bills/payment_plans_frame.h"
+#include "ground/exceptions.h"
+#include "base/global_config.h"
+#include "containers/data_container.h"
+#include "parameters/change_info.h"
+#include "ui/period_selector.h"
 
 #include "private_home.h"
 #include "shots.h"
@@ -19,9 +24,12 @@
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
+#include <QSet>
 
 namespace {
 
@@ -128,11 +136,39 @@ TEST_F(DocEntriesScreens, AdministratorGivesAClientItsOwnTwoLines)
     EXPECT_TRUE(f->vstDocs->currentItem()->font(0).bold()); // the document type has entries now
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 
-    Sql("call bvx_make_bill.make_bill(null, " + Q("select contract_id from client_contracts where export_code = 'CNT-2001'")
+    // And a payment plan of the client's contract, VAT included, made in the plans window.
+    const std::string contract = Q("select contract_id from client_contracts where export_code = 'CNT-2001'");
+    plans = std::make_unique<TframePaymentPlans2>();
+    plans->_ContractID = std::stoll(contract);
+    plans->Hooks.Message = [this](const QString &m) { messages << m; };
+    plans->Init();
+    plans->Open();
+    plans->Hooks.OnDialog = [&](QDialog *d) {
+        if (auto *p = qobject_cast<TfrmPaymentPlan *>(d)) {
+            p->cbDocType->setCurrentIndex(p->cbDocType->findData(QStringLiteral("201")));
+            p->cbBillGroup->setCurrentIndex(p->cbBillGroup->findData(QStringLiteral("1")));
+            p->cbCurrency->setCurrentIndex(p->cbCurrency->findData(QStringLiteral("RUB")));
+            p->cbPeriod->setCurrentIndex(p->cbPeriod->findData(QStringLiteral("MM")));
+            p->rbNdsUsage1->setChecked(true);
+            p->accept();
+        }
+    };
+    plans->NewPlan(false);
+    const std::string plan = Q("select payment_plan_id from payment_plans where contract_id = " + contract);
+    ASSERT_NE(plan, "");
+
+    Sql("call bvx_make_bill.make_bill(null, " + contract
         + ", null, 201, timestamp '2026-12-01', timestamp '2026-12-31', timestamp '2026-12-31', null)");
     EXPECT_EQ(Q("select string_agg(distinct e.name, ' | ' order by e.name) from doc_entries e join bills b on b.bill_id = e.bill_id "
                 "where b.client_id = " + client + " and b.begin_date = '2026-12-01' and b.doc_type_id = 201"),
               "Абонентская плата по договору | Связь по договору");
+    // The bills are of the contract's plan, VAT included in the charges.
+    EXPECT_EQ(Q("select string_agg(distinct payment_plan_id || ':' || nds_usage, ' ') from bills "
+                "where client_id = " + client + " and begin_date = '2026-12-01' and doc_type_id = 201"),
+              plan + ":1");
+    Sql("do $$ declare b bigint; begin for b in select bill_id from bills where client_id = " + client
+        + " and begin_date = '2026-12-01' and doc_type_id = 201 loop call bvx_make_bill.delete_bill(b); end loop; end $$; "
+          "delete from payment_plans where payment_plan_id = " + plan);
 
     // Moving the second line up swaps the orders; deleting both lines removes the group.
     list->Focus(list->Entries()[1].EntryTypeId);
@@ -225,6 +261,125 @@ TEST_F(DocEntriesScreens, EntryEditorRulesAndShot)
     bvxtest::SaveShot(&dlg, QStringLiteral("doc_entry_editor"));
 }
 
+QSet<qint64> Marks(const TfrmDocEntryDetails &D)
+{
+    const QList<qint64> c = D.Checked();
+    return QSet<qint64>(c.begin(), c.end());
+}
+
+// The service choice: "Выбор"/"Сброс" on the selected rows (else the focused one), Enter marks
+// and steps down, the modes are locked while marks are unsaved, and the window refuses to close
+// then; a group with one entry offers no move.
+TEST_F(DocEntriesScreens, ServiceChoiceMarksRowsAndKeepsUnsavedMarksAndShot)
+{
+    const QList<TDocEntries::TServiceType> types{{11, 0, QStringLiteral("Абонентская плата"), QStringLiteral("Телефония"), QStringLiteral("Периодическая")},
+                                                 {12, 0, QStringLiteral("Междугородная связь"), QStringLiteral("Телефония"), QStringLiteral("Повременная")},
+                                                 {13, 0, QStringLiteral("Местная связь"), QStringLiteral("Телефония"), QStringLiteral("Повременная")},
+                                                 {14, 5, QStringLiteral("Интернет"), QStringLiteral("Данные"), QStringLiteral("По объёму")}};
+    TfrmDocEntryDetails dlg(types, 5, TfrmDocEntryDetails::fsInclude, {});
+    dlg.Hooks.Message = [this](const QString &m) { messages << m; };
+    dlg.setWindowTitle(QStringLiteral("Услуги по статье \"Связь\""));
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.Shown(), (QList<qint64>{11, 12, 13}));
+    EXPECT_FALSE(dlg.tbTabs->isTabEnabled(2)); // no other entry to move to
+    EXPECT_FALSE(dlg.acSave->isEnabled());
+
+    dlg.Grid->selectAll();
+    dlg.acCheck->trigger();
+    EXPECT_EQ(Marks(dlg), (QSet<qint64>{11, 12, 13}));
+    EXPECT_FALSE(dlg.tbTabs->isTabEnabled(1));
+    EXPECT_TRUE(dlg.acSave->isEnabled());
+    dlg.Grid->clearSelection();
+    dlg.Grid->setCurrentItem(dlg.Grid->topLevelItem(1));
+    dlg.acUncheck->trigger();
+    EXPECT_EQ(Marks(dlg), (QSet<qint64>{11, 13}));
+    // Enter on the second row marks it again and makes the third current.
+    QTest::keyClick(dlg.Grid, Qt::Key_Return);
+    EXPECT_EQ(dlg.Checked().size(), 3);
+    EXPECT_EQ(dlg.Grid->currentItem(), dlg.Grid->topLevelItem(2));
+    QTest::keyClick(dlg.Grid, Qt::Key_Return);
+    EXPECT_EQ(Marks(dlg), (QSet<qint64>{11, 12}));
+    bvxtest::SaveShot(&dlg, QStringLiteral("doc_entry_services"));
+
+    // Unsaved marks: closing is refused; "Отменить" drops them and the window may close.
+    dlg.reject();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Сохраните изменения!")});
+    EXPECT_TRUE(dlg.isVisible());
+    dlg.acCancel->trigger();
+    EXPECT_TRUE(dlg.Checked().isEmpty());
+    EXPECT_TRUE(dlg.tbTabs->isTabEnabled(1));
+    dlg.reject();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+}
+
+// The ordering state: the level and the document are locked, the window does not close, and
+// switching it off numbers the entries 1..n; a deleted line hands the focus to its neighbour.
+TEST_F(DocEntriesScreens, OrderingStateLocksTheLevelAndRenumbersWhenSwitchedOff)
+{
+    const std::string group = Q("select g.doc_entry_group_id from doc_entry_groups g join clients c on c.client_id = g.client_id "
+                                "where c.code = 'Школа № 1287' and g.contract_id is null and g.doc_type_id = 201");
+    Sql("update doc_entry_types set sort_order = 0 where doc_entry_group_id = " + group);
+    TframeDocEntries *f = OpenEntries("CNT-2006");
+    ASSERT_TRUE(f->FocusLevel(TDocEntries::lvClient, std::stoll(Q("select client_id from client_contracts where export_code = 'CNT-2006'"))));
+    ASSERT_TRUE(f->FocusDocType(201));
+    TframeDocEntryTypes *list = f->frameDocEntryTypes1;
+    ASSERT_EQ(list->Tree()->topLevelItemCount(), 2);
+    list->Tree()->setCurrentItem(list->Tree()->topLevelItem(0));
+    ASSERT_TRUE(list->acOrder->isEnabled());
+    list->acOrder->trigger();
+    EXPECT_TRUE(list->IsEdit());
+    EXPECT_FALSE(f->vstTree->isEnabled());
+    EXPECT_FALSE(f->vstDocs->isEnabled());
+    EXPECT_THROW(f->Check(nullptr, mrCancel), EAbort);
+    EXPECT_EQ(messages.value(0), QStringLiteral("Сохраните изменения!"));
+    list->acOrder->trigger();
+    EXPECT_FALSE(list->IsEdit());
+    EXPECT_TRUE(f->vstTree->isEnabled());
+    EXPECT_NO_THROW(f->Check(nullptr, mrCancel));
+    EXPECT_EQ(Q("select string_agg(sort_order::text, ',' order by sort_order) from doc_entry_types where doc_entry_group_id = " + group),
+              "1,2");
+
+    // The renumbering is in the focused entry's change history, under the document and the level.
+    list->Tree()->setCurrentItem(list->Tree()->topLevelItem(1));
+    ASSERT_TRUE(list->acChangeInfo->isEnabled());
+    QString header, history;
+    list->Hooks.OnDialog = [&](QDialog *d) {
+        auto *h = d->findChild<TframeChangeInfo *>();
+        ASSERT_NE(h, nullptr);
+        header = h->Header();
+        h->Period()->SetPeriod(TDateTime(0), TDateTime(0));
+        h->Open();
+        h->Refresh();
+        TbuDataContainer *c = h->Container();
+        for (TbuRecord r : *c->Records())
+            history += c->FieldByName(u"pre_value_out")->AsString(r) + QStringLiteral("->") + c->FieldByName(u"new_value")->AsString(r) + u' ';
+        d->show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(d, QStringLiteral("doc_entry_history"));
+    };
+    list->ShowChangeInfo();
+    EXPECT_EQ(header, QStringLiteral("Документ: %1\nГруппа: %2\nСтатья: %3")
+                          .arg(f->vstDocs->currentItem()->text(0), f->vstTree->currentItem()->text(0),
+                               list->Tree()->topLevelItem(1)->text(0)));
+    EXPECT_TRUE(history.contains(QStringLiteral("0->2"))) << history.toStdString();
+    list->Hooks.OnDialog = nullptr;
+
+    // A service deleted from the middle of its entry: the focus goes to the service above it.
+    QTreeWidgetItem *entry = list->Tree()->topLevelItem(1);
+    ASSERT_GE(entry->childCount(), 2);
+    const QString above = entry->child(0)->text(0);
+    const std::string entryType = entry->data(0, Qt::UserRole + 2).toString().toStdString();
+    const std::string service = entry->child(1)->data(0, Qt::UserRole + 2).toString().toStdString();
+    list->Tree()->setCurrentItem(entry->child(1));
+    list->DeleteCurrent();
+    ASSERT_NE(list->Tree()->currentItem(), nullptr);
+    EXPECT_EQ(list->Tree()->currentItem()->text(0), above);
+    Sql("insert into doc_entry_type_details (doc_entry_group_id, entry_type_id, service_type_id) values (" + group + ", "
+        + entryType + ", " + service + ")");
+}
+
 TEST_F(DocEntriesScreens, PaymentPlansAllLinksDuplicatesAndShot)
 {
     plans = std::make_unique<TframePaymentPlans2>();
@@ -295,6 +450,26 @@ TEST_F(DocEntriesScreens, PaymentPlansAllLinksDuplicatesAndShot)
                 "where cc.export_code = 'CNT-2003'"),
               "1");
     EXPECT_TRUE(plans->cmbPPG->currentText().endsWith(QStringLiteral(" (1)")));
+
+    // With "save_pages" on, an edited plan opens again on the page it was left on; a saved plan
+    // has its change history page.
+    ASSERT_NE(GlobalConfig(), nullptr);
+    GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), true);
+    QList<int> pages;
+    plans->Hooks.OnDialog = [&](QDialog *d) {
+        if (auto *p = qobject_cast<TfrmPaymentPlan *>(d)) {
+            EXPECT_NE(p->HistoryFrame(), nullptr);
+            EXPECT_EQ(p->Pages->tabText(p->Pages->count() - 1), QStringLiteral("Протокол"));
+            pages << p->Pages->currentIndex();
+            p->Pages->setCurrentIndex(1);
+            p->reject();
+        }
+    };
+    ASSERT_GT(plans->CurrentId(), 0);
+    plans->EditPlan();
+    plans->EditPlan();
+    GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), false);
+    EXPECT_EQ(pages, (QList<int>{0, 1}));
 }
 
 } // namespace

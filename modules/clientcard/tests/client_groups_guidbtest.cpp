@@ -241,6 +241,38 @@ TEST_F(ClientGroups, DeletingAParentIsRefusedAndKeepsItsChildren)
     EXPECT_NE(Group(9302), nullptr);
 }
 
+// The payment plans and the document entries of the current group open from the tree when the
+// bills module has plugged its windows in; without them the actions stay hidden.
+TEST_F(ClientGroups, PlansAndEntriesOfTheCurrentGroupOpenFromTheTree)
+{
+    const auto oldPlans = TContractRoutines::ShowPayPlansHook, oldEntries = TContractRoutines::ShowEntryGroupsHook;
+    QStringList opened;
+    TContractRoutines::ShowPayPlansHook = [&](QWidget *, qint64 Cg, qint64 Client, qint64 Contract, qint64 Sg) {
+        opened << QStringLiteral("plans %1 %2 %3 %4").arg(Cg).arg(Client).arg(Contract).arg(Sg);
+    };
+    TContractRoutines::ShowEntryGroupsHook = [&](QWidget *, qint64 Cg, qint64 Client, qint64 Contract, qint64 Sg) {
+        opened << QStringLiteral("entries %1 %2 %3 %4").arg(Cg).arg(Client).arg(Contract).arg(Sg);
+    };
+    OpenFrame();
+    frame->SetCurrentGroupId(9302);
+    for (TbvxAction *a : {frame->acPaymentPlans, frame->acDocEntries}) {
+        EXPECT_TRUE(a->isVisible());
+        a->Update();
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+        a->Execute();
+    }
+    EXPECT_EQ(opened, (QStringList{u"plans 9302 0 0 0"_qs, u"entries 9302 0 0 0"_qs}));
+    frame->Done();
+    frame.reset();
+    TContractRoutines::ShowPayPlansHook = nullptr;
+    TContractRoutines::ShowEntryGroupsHook = nullptr;
+    OpenFrame();
+    EXPECT_FALSE(frame->acPaymentPlans->isVisible());
+    EXPECT_FALSE(frame->acDocEntries->isVisible());
+    TContractRoutines::ShowPayPlansHook = oldPlans;
+    TContractRoutines::ShowEntryGroupsHook = oldEntries;
+}
+
 TEST_F(ClientGroups, DeletingChecksTheClientsOfTheGroup)
 {
     OpenFrame();

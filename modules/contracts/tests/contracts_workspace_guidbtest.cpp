@@ -8,6 +8,7 @@
 #include "resources/pin_card_info.h"
 #include "contracts/service_groups_frame.h"
 #include "contracts/services_frame.h"
+#include "clientcard/contracts_list_routines.h"
 
 #include "base/db_connection.h"
 #include "base/global_config.h"
@@ -343,6 +344,27 @@ TEST_F(ContractsWorkspace, ActionsFollowTheRightsAndTheSelection)
         // The resources pane runs its own delete.
         EXPECT_TRUE(wires->acDelete->isEnabled());
     }
+}
+
+// "Условия оплаты" of a service group opens the plans of the group and its contract when the bills
+// module has plugged its window in, and is off without it.
+TEST_F(ContractsWorkspace, PaymentPlansOfTheCurrentServiceGroupOpenWhenPluggedIn)
+{
+    const auto old = TContractRoutines::ShowPayPlansHook;
+    QStringList opened;
+    TContractRoutines::ShowPayPlansHook = [&](QWidget *, qint64 Cg, qint64 Client, qint64 Contract, qint64 Sg) {
+        opened << QStringLiteral("%1 %2 %3 %4").arg(Cg).arg(Client).arg(Contract).arg(Sg);
+    };
+    ShowContracts({9201});
+    Select(groups, {9201});
+    groups->UpdateActions();
+    EXPECT_TRUE(groups->acGroupPayPlans->isEnabled());
+    groups->acGroupPayPlans->Execute();
+    EXPECT_EQ(opened, QStringList{u"0 0 9201 9201"_qs});
+    TContractRoutines::ShowPayPlansHook = nullptr;
+    groups->UpdateActions();
+    EXPECT_FALSE(groups->acGroupPayPlans->isEnabled());
+    TContractRoutines::ShowPayPlansHook = old;
 }
 
 // The face of each pane's create button runs the pane's create action; the arrow keeps the menu.
