@@ -832,7 +832,9 @@ QWidget *TframeCalls::ViewRecord(bool AModal)
     grid->resizeColumnsToContents();
     grid->horizontalHeader()->setStretchLastSection(true);
     l->addWidget(grid);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, d);
+    auto *buttons = new QDialogButtonBox(d);
+    QPushButton *close = buttons->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("btnClose"));
     connect(buttons, &QDialogButtonBox::rejected, d, &QDialog::reject);
     l->addWidget(buttons);
     d->resize(460, 420);

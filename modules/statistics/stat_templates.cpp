@@ -123,6 +123,10 @@ TfrmSearchTemplates::TfrmSearchTemplates(const QString &AFrameId, const std::fun
     btnClose->setObjectName(QStringLiteral("btnClose"));
     buttons->addWidget(btnApply);
     buttons->addWidget(btnClose);
+    // Enter applies; the delete is never the default.
+    for (QPushButton *b : {btnDelete, btnRefresh, btnClose})
+        b->setAutoDefault(false);
+    btnApply->setDefault(true);
     lv->addLayout(buttons);
     connect(btnApply, &QPushButton::clicked, this, [this] { ApplyCurrent(); });
     connect(vstTemplates, &QTableWidget::cellDoubleClicked, this, [this] { ApplyCurrent(); });
