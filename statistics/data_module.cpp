@@ -2,6 +2,9 @@
 
 #include "main_window.h"
 
+#include "statistics/data/output_format.h"
+
+#include "reports/report_module.h"
 #include "shell/splash.h"
 #include "ui/class_registry.h"
 
@@ -11,8 +14,19 @@ QString TDM::GetRegistryKey() { return QStringLiteral("\\Software\\Korvald\\Brov
 
 QString TDM::GetAppName() { return QStringLiteral("Brovix3.Trafora"); }
 
+qint64 TDM::GetVolumeCoeff()
+{
+    // A coefficient that cannot be read is not worth a refused start: the usual one serves.
+    try {
+        return DBConnection() ? ReadVolumeCoeff(DBConnection()) : 1024;
+    } catch (const std::exception &) {
+        return 1024;
+    }
+}
+
 void RegisterStatisticsClasses()
 {
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
     TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));
+    TbvxClassRegistry::Register<TDR>(QStringLiteral("TDR"));
 }

@@ -12,6 +12,8 @@ public:
     QString GetRegistryKey() override;
     QString GetAppName() override;
     bool SupportsURLCommands() override { return false; }
+    // Bytes per kilobyte of the volumes shown (1024 when the database says nothing usable).
+    qint64 GetVolumeCoeff();
 };
 
 // The classes the start-up creates by name: the main window and the splash with the login.

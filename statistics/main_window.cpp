@@ -1,6 +1,7 @@
 // The main window of bxTrafora (see the header).
 #include "main_window.h"
 
+#include "data_module.h"
 #include "settings_dialogs.h"
 
 #include "statistics/calls_page.h"
@@ -14,14 +15,43 @@
 #include "ui/program_launcher.h"
 #include "ui/status_bar.h"
 
+#include "references/reference_browser.h"
+#include "reports/report_module.h"
+#include "shell/about.h"
+#include "shell/container_viewer.h"
+#include "shell/splash_form.h"
+#include "ui/application.h"
+#include "zones/auto_rebill.h"
+#include "zones/zpc_man.h"
+
+#include "containers/container_database.h"
+#include "session/app_info.h"
+#include "session/permissions.h"
+#include "session/session.h"
+#include "ui/tray_window.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QSystemTrayIcon>
 #include <QToolBar>
+#include <QUrl>
+
+namespace {
+
+const QString kMinimizeToTray = QStringLiteral("acMinimizeToTray");
+
+// The support tracker's host, as the suite's other programs keep it.
+QString SupportSite() { return GlobalReadString(QStringLiteral("server"), QStringLiteral("bug_report_site"), QString()); }
+
+} // namespace
 
 TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
 {
@@ -30,15 +60,30 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     resize(1280, 760);
     SetCloseByEscape(false);
 
+    const auto action = [this](QAction *&A, const char *AName, const QString &ACaption) {
+        A = new QAction(ACaption, this);
+        A->setObjectName(QLatin1String(AName));
+        addAction(A);
+    };
+    action(acReconnect, "acReconnect", QStringLiteral("&Переподключение..."));
+    connect(acReconnect, &QAction::triggered, this, Guarded([this](bool) { Reconnect(); }));
+    action(acChangePassword, "acChangePassword", QStringLiteral("&Смена пароля..."));
+    connect(acChangePassword, &QAction::triggered, this, Guarded([](bool) {
+                if (DM)
+                    DM->ChangePassword();
+            }));
+    action(acExit, "acExit", QStringLiteral("&Выход"));
+    acExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    connect(acExit, &QAction::triggered, this, &QWidget::close);
     QMenu *file = menuBar()->addMenu(QStringLiteral("&Файл"));
+    file->addAction(acReconnect);
+    file->addAction(acChangePassword);
+    file->addSeparator();
     tbiRun = file->addMenu(QStringLiteral("Запуск"));
     tbiRun->setObjectName(QStringLiteral("tbiRun"));
     BuildProgramsMenu(tbiRun);
     file->addSeparator();
-    QAction *exit = file->addAction(QStringLiteral("&Выход"));
-    exit->setObjectName(QStringLiteral("acExit"));
-    exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
-    connect(exit, &QAction::triggered, this, &QWidget::close);
+    file->addAction(acExit);
 
     auto *group = new QActionGroup(this);
     group->setExclusive(true);
@@ -121,6 +166,85 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     view->insertSeparator(tbxDurationOutputFormat->menuAction());
     view->addSeparator();
     view->addAction(acRefresh);
+    action(acRefreshAll, "acRefreshAll", QStringLiteral("О&бновить справочники..."));
+    acRefreshAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
+    connect(acRefreshAll, &QAction::triggered, this, Guarded([this](bool) {
+                // The dictionaries are read again when next used; the page now.
+                if (DM && DM->Database())
+                    DM->Database()->InvalidateContainers();
+                if (acRefresh->isEnabled())
+                    acRefresh->trigger();
+            }));
+    view->addAction(acRefreshAll);
+    view->addSeparator();
+    mnThemes = view->addMenu(QStringLiteral("О&формление"));
+    mnThemes->setObjectName(QStringLiteral("mnThemes"));
+    connect(mnThemes, &QMenu::aboutToShow, this, Guarded([this] {
+                mnThemes->clear();
+                const QString current = QApplication::style() ? QApplication::style()->name() : QString();
+                for (const QString &key : QStyleFactory::keys()) {
+                    QAction *item = mnThemes->addAction(key);
+                    item->setCheckable(true);
+                    item->setChecked(key.compare(current, Qt::CaseInsensitive) == 0);
+                    connect(item, &QAction::triggered, this, Guarded([key](bool) { QApplication::setStyle(key); }));
+                }
+            }));
+    action(acMinimizeToTray, "acMinimizeToTray", QStringLiteral("&Сворачивать в системный лоток"));
+    acMinimizeToTray->setCheckable(true);
+    view->addAction(acMinimizeToTray);
+
+    QMenu *refs = menuBar()->addMenu(QStringLiteral("&Справочники"));
+    action(acReferences, "acReferences", QStringLiteral("&Справочники..."));
+    acReferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F10));
+    connect(acReferences, &QAction::triggered, this,
+            Guarded([this](bool) { ShowReferences(this, [](TbuDataContainer *, bool &) {}); }));
+    refs->addAction(acReferences);
+    refs->addSeparator();
+    action(acPhoneCodes, "acPhoneCodes", QStringLiteral("Коды направлений..."));
+    connect(acPhoneCodes, &QAction::triggered, this, Guarded([this](bool) { ShowZPCMan(this, mmPhoneCodes); }));
+    refs->addAction(acPhoneCodes);
+    action(acTariffZones, "acTariffZones", QStringLiteral("Тарифные зоны..."));
+    connect(acTariffZones, &QAction::triggered, this, Guarded([this](bool) { ShowZPCMan(this, mmZones); }));
+    refs->addAction(acTariffZones);
+
+    // The report module fills it with the program's reports while the window lives.
+    smiReports = menuBar()->addMenu(QStringLiteral("Отчеты"));
+    smiReports->setObjectName(QStringLiteral("smiReports"));
+    if (TDR *dr = TDR::Instance())
+        dr->SetReportsMainMenu(smiReports);
+    smiReports->menuAction()->setVisible(TDR::Instance() != nullptr);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&?"));
+    action(acAskSupport, "acAskSupport", QStringLiteral("Задать вопрос службе ТП..."));
+    connect(acAskSupport, &QAction::triggered, this, Guarded([](bool) {
+                const QString url = SupportPageURL(SupportSite());
+                if (!url.isEmpty())
+                    QDesktopServices::openUrl(QUrl(url));
+            }));
+    help->addAction(acAskSupport);
+    help->addSeparator();
+    action(acHelp, "acHelp", QStringLiteral("&Справка по программе...\tF1"));
+    acHelp->setProperty("HelpContext", 1000);
+    connect(acHelp, &QAction::triggered, this, Guarded([](bool) {
+                if (DM && !DM->HelpFile().isEmpty())
+                    QDesktopServices::openUrl(QUrl::fromLocalFile(DM->HelpFile()));
+            }));
+    help->addAction(acHelp);
+    action(acAbout, "acAbout", QStringLiteral("&О программе"));
+    connect(acAbout, &QAction::triggered, this, Guarded([this](bool) {
+                TbuDBConnection *db = DM ? DM->DBConnection() : nullptr;
+                TBrovixConnection *session = DM ? DM->Connection() : nullptr;
+                ShowAbout(this, QStringLiteral("Пользователь: %1").arg(db ? db->User() : QString()),
+                          QStringLiteral("Сервер: %1").arg(db ? db->Database() : QString()),
+                          QStringLiteral("Версия БД: %1").arg(session && session->Connected() ? session->GetDBVersion() : QString()),
+                          QStringLiteral("Ревизии (App / DB): %1").arg(ApplicationInfo().GetOptimalDBVersion(session)));
+            }));
+    help->addAction(acAbout);
+    help->addSeparator();
+    action(miShowDatabase, "miShowDatabase", QStringLiteral("Datasets..."));
+    miShowDatabase->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12));
+    connect(miShowDatabase, &QAction::triggered, this, Guarded([this](bool) { ShowViewDatabase(this); }));
+    help->addAction(miShowDatabase);
 
     auto *tb = addToolBar(QStringLiteral("Страницы"));
     tb->setObjectName(QStringLiteral("tbPages"));
@@ -142,12 +266,118 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     for (int i = 0; i < 4; ++i)
         if (tbxStatusBar && tbxStatusBar->Panel(i))
             tbxStatusBar->Panel(i)->SetCaption(QString());
+    // The tray only where the desktop has one; without it minimising stays a plain minimise.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        TrayIcon = new QSystemTrayIcon(QApplication::windowIcon().isNull() ? MainIcon() : QApplication::windowIcon(), this);
+        TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+        TrayIcon->setToolTip(windowTitle());
+        connect(TrayIcon, &QSystemTrayIcon::activated, this,
+                Guarded([this](QSystemTrayIcon::ActivationReason) { bvxwin::RestoreFromTray(this, TrayIcon); }));
+    }
+    acMinimizeToTray->setChecked(GlobalReadBoolean(SectionName(), kMinimizeToTray, false));
+    if (DM)
+        DM->OnReconnect = [this](TbvxDataModule *) { DataModuleReconnected(); };
+    if (auto *dm = qobject_cast<TDM *>(DM.data()))
+        SetVolumeCoeff(dm->GetVolumeCoeff());
     LoadDurationFormats();
     SetVolumeFormat(GlobalReadInteger(SectionName(), QStringLiteral("vol_output_format"), 0));
-    ShowPage(0);
+    ApplyPageRights();
+    UpdateActions();
+    // The actions that depend on the page shown follow it.
+    connect(pcMain, &QStackedWidget::currentChanged, this, [this](int) { UpdateActions(); });
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    if (DM)
+        DM->OnReconnect = nullptr;
+    if (TDR *dr = TDR::Instance())
+        dr->SetReportsMainMenu(nullptr);
+    if (TGlobalConfig *cfg = GlobalConfig())
+        cfg->WriteBoolean(SectionName(), kMinimizeToTray, acMinimizeToTray->isChecked(), false);
+}
+
+QString TfrmMain::SupportPageURL(const QString &ASite)
+{
+    if (ASite.isEmpty())
+        return QString();
+    TBrovixConnection *session = DM ? DM->Connection() : nullptr;
+    return ProblemReportURL(ASite, QStringLiteral("bxTrafora"), ApplicationInfo().FormatVersionM(),
+                            ApplicationInfo().GetOptimalDBVersion(session));
+}
+
+void TfrmMain::UpdateActions()
+{
+    acChangePassword->setEnabled(DM && DM->CanChangePassword());
+    acHelp->setVisible(DM && !DM->HelpFile().isEmpty() && QFileInfo::exists(DM->HelpFile()));
+    acAskSupport->setVisible(!SupportSite().isEmpty());
+    acReferences->setEnabled(TbvxPermissions::Allow(QStringLiteral("references"), avView, QString(), true));
+    acPhoneCodes->setEnabled(TbvxPermissions::Allow(QStringLiteral("phone_codes"), avView, QString(), true));
+    acTariffZones->setEnabled(TbvxPermissions::Allow(QStringLiteral("zones"), avView, QString(), true));
+    acRefresh->setEnabled(CurrentPage() != nullptr);
+    acRefreshAll->setEnabled(acRefresh->isEnabled());
+}
+
+void TfrmMain::ApplyPageRights()
+{
+    // The flow records need the right "netflow" (given unless refused); their summaries a view
+    // right on stat_nf itself (refused unless given).
+    const bool records = TbvxPermissions::Allow(QStringLiteral("netflow"), avView, QString(), true);
+    const bool summaries = TbvxPermissions::Allow(QStringLiteral("stat_nf"), avView, QString(), false);
+    for (QAction *a : {acNetFlowRecords, acRadSessions}) {
+        a->setVisible(records);
+        a->setEnabled(records);
+    }
+    acNetFlow->setVisible(summaries);
+    acNetFlow->setEnabled(summaries);
+    ShowPage(0);
+    update();
+}
+
+QWidget *TfrmMain::CurrentPage() const { return pcMain ? pcMain->currentWidget() : nullptr; }
+
+void TfrmMain::CloseAllPages()
+{
+    if (FStats)
+        FStats->SaveState();
+    if (FNetFlow)
+        FNetFlow->SaveState();
+    for (QWidget *w : std::initializer_list<QWidget *>{FPages[0], FPages[1], FStats, FNetFlow, FNetFlowRecords, FRadSessions})
+        if (w) {
+            pcMain->removeWidget(w);
+            delete w;
+        }
+    FPages[0] = FPages[1] = nullptr;
+    FActive = nullptr;
+    FStats = nullptr;
+    FNetFlow = nullptr;
+    FNetFlowRecords = nullptr;
+    FRadSessions = nullptr;
+}
+
+void TfrmMain::DataModuleReconnected()
+{
+    TBrovixConnection *session = DM ? DM->Connection() : nullptr;
+    if (session && (session->ConnectResult() == crDataBaseChanged || session->ConnectResult() == crUserChanged))
+        CloseAllPages();
+}
+
+void TfrmMain::Reconnect()
+{
+    if (!DM)
+        return;
+    DM->Reconnect(this);
+    TBrovixConnection *session = DM->Connection();
+    if (session && (session->ConnectResult() == crDataBaseChanged || session->ConnectResult() == crUserChanged))
+        ApplyPageRights();
+    UpdateActions();
+}
+
+void TfrmMain::changeEvent(QEvent *AEvent)
+{
+    TswDataFormStatus::changeEvent(AEvent);
+    bvxwin::HideToTrayWhenMinimized(this, AEvent, TrayIcon, acMinimizeToTray);
+}
 
 TframeCalls *TfrmMain::Page(int AIndex) const { return AIndex >= 0 && AIndex < 2 ? FPages[AIndex] : nullptr; }
 
@@ -280,27 +510,38 @@ TframeRADSessions *TfrmMain::ShowRadSessionsPage()
 
 void TfrmMain::closeEvent(QCloseEvent *AEvent)
 {
-    if (FStats)
-        FStats->SaveState();
-    if (FNetFlow)
-        FNetFlow->SaveState();
-    // Marked records wait for their jobs: the user may start them now.
+    bool canClose = true;
+    // Marked records wait for their jobs: the user may start them now. A job put in the queue is
+    // watched in its monitor window, and the program stays open meanwhile.
+    const auto offer = [&](TframeCalls *APage, const QString &AQuestion, const QString &AJob, TRebillObj AObj) {
+        if (MsgConfirm(this, AQuestion, MB_OKCANCEL) != IDOK)
+            return;
+        const int mode = TbvxDMHelper::StartJobDialog(this, AJob, QString(), false, 0, QString());
+        if (mode == 0) {
+            ShowAutoRebillStat(CurrentDBConnection(), 0, AObj, AJob, this);
+            canClose = false;
+        }
+        if (mode >= 0)
+            AObj == TRebillObj::Unknowns ? APage->ClearUnknownMarks() : APage->ClearRebillMarks();
+    };
     for (TframeCalls *p : FPages) {
         if (!p)
             continue;
         const bool internet = p->ServiceClass() == u"I";
-        if (p->MarkedUnknowns()
-            && MsgConfirm(this, QStringLiteral("Запустить обработку неизвестных по отмеченным записям?"), MB_OKCANCEL) == IDOK) {
-            if (TbvxDMHelper::StartJobDialog(this, internet ? QStringLiteral("IUNKNOWN") : QStringLiteral("UNKNOWN"),
-                                             QString(), false, 0, QString()) >= 0)
-                p->ClearMarks();
-        }
-        if (p->MarkedRebill()
-            && MsgConfirm(this, QStringLiteral("Запустить повторную тарификацию по отмеченным записям?"), MB_OKCANCEL) == IDOK) {
-            if (TbvxDMHelper::StartJobDialog(this, internet ? QStringLiteral("IREBILL") : QStringLiteral("REBILL"),
-                                             QString(), false, 0, QString()) >= 0)
-                p->ClearMarks();
-        }
+        if (p->MarkedUnknowns())
+            offer(p, QStringLiteral("Запустить обработку неизвестных по отмеченным записям?"),
+                  internet ? QStringLiteral("IUNKNOWN") : QStringLiteral("UNKNOWN"), TRebillObj::Unknowns);
+        if (p->MarkedRebill())
+            offer(p, QStringLiteral("Запустить повторную тарификацию по отмеченным записям?"),
+                  internet ? QStringLiteral("IREBILL") : QStringLiteral("REBILL"), TRebillObj::Traffic);
     }
+    if (!canClose) {
+        AEvent->ignore();
+        return;
+    }
+    if (FStats)
+        FStats->SaveState();
+    if (FNetFlow)
+        FNetFlow->SaveState();
     TswDataFormStatus::closeEvent(AEvent);
 }

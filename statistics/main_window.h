@@ -1,13 +1,15 @@
 #pragma once
 // The main window of bxTrafora: the statistics pages chosen from a large-icon toolbar ("Звонки",
-// "Трафик"), each created on its first visit; the file menu with the run-program submenu, the
-// view menu with refresh. On closing it offers to start the server jobs for the records that
-// the user marked on the pages.
+// "Трафик", ...), each created on its first visit; the file menu (reconnection, password, the
+// run-program submenu), the view menu (settings, display formats, refresh, theme, tray), the
+// references, the report menu and help. On closing it offers to start the server jobs for the
+// records that the user marked on the pages, and stays open while a queued job is watched.
 
 #include "ui/data_form.h"
 
 class QAction;
 class QMenu;
+class QSystemTrayIcon;
 class QStackedWidget;
 class TframeCalls;
 class TframeNetFlowRecords;
@@ -45,6 +47,22 @@ public:
     bool ShowTimeFormats();
     int VolumeFormat() const { return FVolumeFormat; }
 
+    // The NetFlow actions follow their view rights; then the calls page is opened.
+    void ApplyPageRights();
+    // Every page closed and freed; they are made again when next shown.
+    void CloseAllPages();
+    // After a connect: another database or user closes the pages.
+    void DataModuleReconnected();
+    void Reconnect();
+    // The support page of the problem reports, with the program and its versions.
+    static QString SupportPageURL(const QString &ASite);
+
+    QAction *acReconnect = nullptr, *acChangePassword = nullptr, *acExit = nullptr, *acRefreshAll = nullptr,
+            *acMinimizeToTray = nullptr, *acReferences = nullptr, *acPhoneCodes = nullptr, *acTariffZones = nullptr,
+            *acHelp = nullptr, *acAskSupport = nullptr, *acAbout = nullptr, *miShowDatabase = nullptr;
+    QMenu *smiReports = nullptr, *mnThemes = nullptr;
+    QSystemTrayIcon *TrayIcon = nullptr;
+
     QAction *acCalls = nullptr, *acTraffic = nullptr, *acRefresh = nullptr, *acStats = nullptr, *acNetFlow = nullptr;
     QAction *acNetFlowRecords = nullptr, *acRadSessions = nullptr;
     QMenu *tbxDurationOutputFormat = nullptr, *tbxVolumeOutputFormat = nullptr;
@@ -53,6 +71,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *AEvent) override;
+    void changeEvent(QEvent *AEvent) override;
 
 private:
     TframeCalls *FPages[2] = {nullptr, nullptr};
@@ -62,6 +81,8 @@ private:
     TframeNetFlowRecords *FNetFlowRecords = nullptr;
     TframeRADSessions *FRadSessions = nullptr;
     void ApplyFormats();
+    void UpdateActions();
+    QWidget *CurrentPage() const;
     int FDurationFormat = 1, FVolumeFormat = 0;
     QString FDurFormat[4];
 };

@@ -6,7 +6,14 @@
 #include "stat_cube.h"
 
 #include "statistics/data/stat_totals.h"
+#include "grouped_page.h"
+#include "statistics/data/grouped_stats.h"
 #include "tariffs/tariff_calc_window.h"
+#include "zones/zpc_man.h"
+
+#include "parameters/entity_selector_frame.h"
+#include "base/phisical_fields.h"
+#include "ui/data_form.h"
 
 #include "base/db_connection.h"
 #include "base/message_sink.h"
@@ -17,6 +24,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QStyle>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -157,7 +166,7 @@ TframeCalls::~TframeCalls() = default;
 
 QString TframeCalls::FrameId() const
 {
-    return FServiceClass == u"I" ? QStringLiteral("TframeTraffic") : QStringLiteral("TframeCalls1");
+    return FServiceClass == u"I" ? QStringLiteral("Trafora.Traffic") : QStringLiteral("Trafora.Calls");
 }
 
 QWidget *TframeCalls::BuildSearchPanel()
@@ -256,6 +265,35 @@ QWidget *TframeCalls::BuildSearchPanel()
     lstCallTypes->setMaximumHeight(90);
     lv->addWidget(lstCallTypes);
 
+    // The destination codes and the services: a selector each, with its clear button.
+    const auto selector = [&](const QString &ACaption, QPushButton *&AButton, const char *AName, QToolButton *&AClear,
+                              const char *AClearName, const QString &AClearHint) {
+        caption(ACaption);
+        auto *row = new QHBoxLayout;
+        AButton = new QPushButton(QStringLiteral("( все )"), panel);
+        AButton->setObjectName(QLatin1String(AName));
+        AClear = new QToolButton(panel);
+        AClear->setObjectName(QLatin1String(AClearName));
+        AClear->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
+        AClear->setToolTip(AClearHint);
+        row->addWidget(AButton, 1);
+        row->addWidget(AClear);
+        lv->addLayout(row);
+    };
+    selector(QStringLiteral("Коды направлений:"), btnPhoneCodes, "btnPhoneCodes", btnClearPhoneCodes, "btnClearPhoneCodes",
+             QStringLiteral("Очистить список кодов направлений"));
+    selector(QStringLiteral("Клиенты / Услуги:"), btnServices, "btnServices", btnClearServices, "btnClearServices",
+             QStringLiteral("Очистить список услуг"));
+    connect(btnPhoneCodes, &QPushButton::clicked, this, [this] { PickPhoneCodes(); });
+    connect(btnServices, &QPushButton::clicked, this, [this] { PickServices(); });
+    connect(btnClearPhoneCodes, &QToolButton::clicked, this, [this] { SetPhoneCodeIds({}); });
+    connect(btnClearServices, &QToolButton::clicked, this, [this] { SetServiceIds({}); });
+    // The codes were chosen under the call types: another choice of types drops them.
+    connect(lstCallTypes, &QListWidget::itemChanged, this, [this] {
+        if (!FPhoneCodeIds.isEmpty())
+            SetPhoneCodeIds({});
+    });
+
     caption(QStringLiteral("Искать звонки:"));
     chkSearchInTariff = new QCheckBox(QStringLiteral("среди протарифицированных"), panel);
     chkSearchInTariff->setObjectName(QStringLiteral("chkSearchInTariff"));
@@ -353,11 +391,27 @@ QWidget *TframeCalls::BuildTable()
     acMarkUnknowns->setToolTip(QStringLiteral("Отметить выделенные записи для обработки в неизвестных"));
     acTariffCalc = pmData->addAction(QStringLiteral("Тарифный калькулятор..."));
     acTariffCalc->setObjectName(QStringLiteral("acTariffCalc"));
+    acTariffCalc->setShortcut(QKeySequence(Qt::Key_F9));
+    acFindPhoneCode = pmData->addAction(QStringLiteral("Поиск телефонного кода"));
+    acFindPhoneCode->setObjectName(QStringLiteral("acFindPhoneCode"));
+    acFindPhoneCode->setShortcut(QKeySequence(Qt::Key_F10));
+    acView = pmData->addAction(QStringLiteral("Просмотр записи"));
+    acView->setObjectName(QStringLiteral("acView"));
+    for (QAction *a : {acTariffCalc, acFindPhoneCode})
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(acTariffCalc);
+    addAction(acFindPhoneCode);
+    connect(acFindPhoneCode, &QAction::triggered, this, [this] { FindPhoneCode(); });
+    connect(acView, &QAction::triggered, this, [this] { ViewRecord(); });
+    connect(vstData, &QAbstractItemView::doubleClicked, this, [this] { ViewRecord(); });
     pmData->addSeparator();
     mnTemplates = pmData->addMenu(QStringLiteral("Шаблоны поиска"));
     mnTemplates->setObjectName(QStringLiteral("tbsiSearchTemplates"));
     acAddTemplate = new QAction(QStringLiteral("Сохранить"), this);
     acAddTemplate->setObjectName(QStringLiteral("acAddTemplate"));
+    acViewTemplates = new QAction(QStringLiteral("Все шаблоны"), this);
+    acViewTemplates->setObjectName(QStringLiteral("tbiViewTemplates"));
+    connect(acViewTemplates, &QAction::triggered, this, [this] { ShowTemplates(); });
     connect(vstData, &QWidget::customContextMenuRequested, this, [this](const QPoint &P) {
         RefreshTemplatesMenu();
         pmData->popup(vstData->viewport()->mapToGlobal(P));
@@ -427,6 +481,8 @@ TCallSearchParams TframeCalls::ControlsToParams()
     p.Phones = TCallSearch::SplitMasks(edPhones->text());
     p.NotPhones = chkNotPhones->isChecked();
     p.Wires = TCallSearch::SplitMasks(edLines->text());
+    p.PhoneCodeIds = FPhoneCodeIds;
+    p.ServiceIds = FServiceIds;
     p.UseBillingCalls = chkSearchInTariff->isChecked();
     p.UseTransitCalls = chkSearchInTransit->isChecked();
     p.UseUnknownCalls = chkSearchInUnknowns->isChecked();
@@ -632,33 +688,203 @@ QWidget *TframeCalls::OpenInCalculator()
     return calc;
 }
 
+std::function<bool(TfrmCodeSelector &)> &CallsCodePickHook()
+{
+    static std::function<bool(TfrmCodeSelector &)> hook;
+    return hook;
+}
+
+void TframeCalls::UpdateSelectorCaptions()
+{
+    const auto caption = [](QPushButton *AButton, qint64 N, const QString &AOne) {
+        const QString text = N == 0   ? QStringLiteral("( все )")
+                             : N == 1 && !AOne.isEmpty()
+                                 ? AOne
+                                 : QStringLiteral("( %1 запис%2 )").arg(N).arg(Plural(N, QStringLiteral("ь"), QStringLiteral("и"), QStringLiteral("ей")));
+        AButton->setText(text);
+        AButton->setToolTip(text);
+        AButton->setStyleSheet(N == 1 && !AOne.isEmpty() ? QStringLiteral("text-align: left; padding-left: 4px") : QString());
+    };
+    QString code;
+    if (FPhoneCodeIds.size() == 1)
+        if (TbuDBConnection *db = CurrentDBConnection())
+            try {
+                code = TCallSearch::PhoneCodeName(db, FPhoneCodeIds.first());
+            } catch (const std::exception &) {
+                // A code that cannot be read is counted instead of named.
+            }
+    caption(btnPhoneCodes, FPhoneCodeIds.size(), code);
+    caption(btnServices, FServiceIds.size(), QString());
+}
+
+void TframeCalls::SetPhoneCodeIds(const QList<qint64> &AIds)
+{
+    FPhoneCodeIds = AIds;
+    UpdateSelectorCaptions();
+}
+
+void TframeCalls::SetServiceIds(const QList<qint64> &AIds)
+{
+    FServiceIds = AIds;
+    UpdateSelectorCaptions();
+}
+
+bool TframeCalls::PickPhoneCodes()
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        return false;
+    try {
+        TfrmCodeSelector d(db, this);
+        d.SetServiceClass(FServiceClass);
+        d.SetCallTypeIds(Checked(lstCallTypes));
+        d.SetAddCanChangeCallType(true);
+        d.SetAutoCheckChildren(true);
+        d.SetPhoneCodeIds(FPhoneCodeIds);
+        if (!FPhoneCodeIds.isEmpty())
+            d.SearchCodes(false, true, true);
+        const bool ok = CallsCodePickHook() ? CallsCodePickHook()(d) : d.exec() == QDialog::Accepted;
+        if (!ok)
+            return false;
+        SetPhoneCodeIds(d.SelectedIds());
+        return true;
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+        return false;
+    }
+}
+
+bool TframeCalls::PickServices()
+{
+    std::vector<qint64> checked(FServiceIds.begin(), FServiceIds.end());
+    TSelectClientEntityCallBackExtraData pick;
+    pick.ClientEntity = TSelectClientEntity::sceServices;
+    pick.ServiceClass = FServiceClass.at(0);
+    pick.CheckedIDs = &checked;
+    pick.DateFrom = QDateTimeToDateTime(QDateTime(edFrom->date(), QTime(0, 0)));
+    pick.DateTo = QDateTimeToDateTime(QDateTime(edTo->date(), QTime(23, 59, 59)));
+    bool picked = false;
+    try {
+        // Services of the rated kind, and of the chosen call types when only some are chosen.
+        const QStringList types = Checked(lstCallTypes);
+        pick.AndWhere = TGroupedStats::ServicePickerCondition(
+            atTariffPlan, types.size() == lstCallTypes->count() ? QStringList() : types);
+        if (StatsEntityPickHook())
+            picked = StatsEntityPickHook()(this, pick);
+        else
+            picked = ShowFramerModal(this, TswDataFrameClass::Of<TframeSelectClientEntity>(), dtDialog, {}, {},
+                                     &TframeSelectClientEntity::SelectClientEntityCallBack, &pick)
+                     == mrOk;
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+        return false;
+    }
+    if (!picked)
+        return false;
+    SetServiceIds(QList<qint64>(checked.begin(), checked.end()));
+    return true;
+}
+
+QWidget *TframeCalls::FindPhoneCode()
+{
+    const QModelIndex cur = vstData->currentIndex();
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db || !cur.isValid() || size_t(cur.row()) >= FResult.Rows.size())
+        return nullptr;
+    const QString number = FResult.Rows[size_t(cur.row())][ccPhone].toString().trimmed();
+    if (number.isEmpty())
+        return nullptr;
+    auto *d = new TfrmCodeSelector(db, this);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->SetReadOnly(true);
+    d->SetServiceClass(FServiceClass);
+    // The code that serves the number, under its ancestors, current.
+    d->SetFindPhoneCode(number);
+    d->Search();
+    d->show();
+    return d;
+}
+
+QWidget *TframeCalls::ViewRecord(bool AModal)
+{
+    const QModelIndex cur = vstData->currentIndex();
+    if (!cur.isValid() || size_t(cur.row()) >= FResult.Rows.size())
+        return nullptr;
+    auto *d = new QDialog(this);
+    d->setObjectName(QStringLiteral("frmViewRecord"));
+    d->setWindowTitle(QStringLiteral("Просмотр записи"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    auto *l = new QVBoxLayout(d);
+    auto *grid = new QTableWidget(d);
+    grid->setObjectName(QStringLiteral("vstRecord"));
+    grid->setColumnCount(2);
+    grid->setHorizontalHeaderLabels({QStringLiteral("Поле"), QStringLiteral("Значение")});
+    grid->verticalHeader()->hide();
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The fields as the grid shows them: captions and the values in the chosen formats.
+    const int row = cur.row();
+    for (int c = 0; c < FModel->columnCount(QModelIndex()); ++c) {
+        const int r = grid->rowCount();
+        grid->insertRow(r);
+        grid->setItem(r, 0, new QTableWidgetItem(FModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()));
+        grid->setItem(r, 1, new QTableWidgetItem(FModel->index(row, c).data().toString()));
+    }
+    grid->resizeColumnsToContents();
+    grid->horizontalHeader()->setStretchLastSection(true);
+    l->addWidget(grid);
+    auto *buttons = new QDialogButtonBox(d);
+    QPushButton *close = buttons->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("btnClose"));
+    connect(buttons, &QDialogButtonBox::rejected, d, &QDialog::reject);
+    l->addWidget(buttons);
+    d->resize(460, 420);
+    if (AModal) {
+        d->exec();
+        return nullptr;
+    }
+    d->show();
+    return d;
+}
+
 // Templates.
 
 QString TframeCalls::GetSearchParams()
 {
     QString out;
     const auto line = [&](const QString &N, const QString &V) { out += TSearchTemplates::Line(N, V); };
+    const auto ids = [](const QList<qint64> &AIds) {
+        QStringList t;
+        for (qint64 id : AIds)
+            t << QString::number(id);
+        return t.join(u',');
+    };
+    // The period is always one of the user's own dates.
+    line(QStringLiteral("Period.Type"), QStringLiteral("-13"));
     line(QStringLiteral("Period.From"), edFrom->date().toString(QStringLiteral("dd.MM.yyyy")));
     line(QStringLiteral("Period.To"), edTo->date().toString(QStringLiteral("dd.MM.yyyy")));
-    line(QStringLiteral("TimeOfDay"), chkTimeOfDay->isChecked()
-                                          ? edTimeOfDayFrom->time().toString(QStringLiteral("HH:mm:ss")) + u'-'
-                                                + edTimeOfDayTo->time().toString(QStringLiteral("HH:mm:ss"))
-                                          : QString());
-    line(QStringLiteral("CallLength"), QStringLiteral("%1-%2").arg(edCallLengthFrom->value()).arg(edCallLengthTo->value()));
-    line(QStringLiteral("Client"), edClient->text().trimmed());
+    if (chkTimeOfDay->isChecked()) {
+        line(QStringLiteral("TimeOfDay.From"), edTimeOfDayFrom->time().toString(QStringLiteral("HH:mm:ss")));
+        line(QStringLiteral("TimeOfDay.To"), edTimeOfDayTo->time().toString(QStringLiteral("HH:mm:ss")));
+    }
+    if (edCallLengthFrom->value() > 0)
+        line(QStringLiteral("CallLength.From"), QString::number(edCallLengthFrom->value()));
+    if (edCallLengthTo->value() > 0)
+        line(QStringLiteral("CallLength.To"), QString::number(edCallLengthTo->value()));
     line(QStringLiteral("Sources"), Checked(lstSources).join(u','));
     line(QStringLiteral("CallTypes"), Checked(lstCallTypes).join(u','));
+    line(QStringLiteral("PhoneCodes"), ids(FPhoneCodeIds));
+    line(QStringLiteral("Services"), ids(FServiceIds));
     line(QStringLiteral("Phones"), edPhones->text().trimmed());
-    line(QStringLiteral("NotPhones"), chkNotPhones->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     line(QStringLiteral("Lines"), edLines->text().trimmed());
-    QString in;
+    line(QStringLiteral("Client"), edClient->text().trimmed());
     if (chkSearchInTariff->isChecked())
-        in += u'B';
+        line(QStringLiteral("UseBillingCalls"), QStringLiteral("1"));
     if (chkSearchInTransit->isChecked())
-        in += u'T';
+        line(QStringLiteral("UseTransitCalls"), QStringLiteral("1"));
     if (chkSearchInUnknowns->isChecked())
-        in += u'U';
-    line(QStringLiteral("SearchIn"), in);
+        line(QStringLiteral("UseUnknownCalls"), QStringLiteral("1"));
+    if (chkNotPhones->isChecked())
+        line(QStringLiteral("NotPhones"), QStringLiteral("1"));
     line(QStringLiteral("TotalsGroup"), cbTotalsGroup->currentData().toString());
     return out;
 }
@@ -675,6 +901,10 @@ QString TframeCalls::GetSearchDescription()
         lines << QStringLiteral("   %1 источник%2").arg(s).arg(Plural(s, QString(), QStringLiteral("а"), QStringLiteral("ов")));
     if (t > 0)
         lines << QStringLiteral("   %1 тип%2 направлений").arg(t).arg(Plural(t, QString(), QStringLiteral("а"), QStringLiteral("ов")));
+    if (const qint64 n = FPhoneCodeIds.size(); n > 0)
+        lines << QStringLiteral("   %1 код%2 направлений").arg(n).arg(Plural(n, QString(), QStringLiteral("а"), QStringLiteral("ов")));
+    if (const qint64 n = FServiceIds.size(); n > 0)
+        lines << QStringLiteral("   %1 услуг%2").arg(n).arg(Plural(n, QStringLiteral("а"), QStringLiteral("и"), QString()));
     if (!edPhones->text().trimmed().isEmpty())
         lines << (chkNotPhones->isChecked() ? QStringLiteral("Кроме номеров: ") : QStringLiteral("Номера: "))
                      + edPhones->text().trimmed();
@@ -684,22 +914,22 @@ QString TframeCalls::GetSearchDescription()
 void TframeCalls::ApplySearchParams(const QString &AParams)
 {
     const auto v = [&](const char *N) { return TSearchTemplates::Value(AParams, QLatin1String(N)); };
-    const QDate from = QDate::fromString(v("Period.From"), QStringLiteral("dd.MM.yyyy"));
-    const QDate to = QDate::fromString(v("Period.To"), QStringLiteral("dd.MM.yyyy"));
-    if (from.isValid())
-        edFrom->setDate(from);
-    if (to.isValid())
-        edTo->setDate(to);
-    const QStringList tod = v("TimeOfDay").split(u'-');
-    chkTimeOfDay->setChecked(tod.size() == 2);
-    if (tod.size() == 2) {
-        edTimeOfDayFrom->setTime(QTime::fromString(tod[0], QStringLiteral("HH:mm:ss")));
-        edTimeOfDayTo->setTime(QTime::fromString(tod[1], QStringLiteral("HH:mm:ss")));
+    // Only the user's own dates are kept here; another period choice leaves the editors alone.
+    if (v("Period.Type").toInt() == -13) {
+        const QDate from = QDate::fromString(v("Period.From"), QStringLiteral("dd.MM.yyyy"));
+        const QDate to = QDate::fromString(v("Period.To"), QStringLiteral("dd.MM.yyyy"));
+        if (from.isValid())
+            edFrom->setDate(from);
+        if (to.isValid())
+            edTo->setDate(to);
     }
-    const QStringList len = v("CallLength").split(u'-');
-    edCallLengthFrom->setValue(len.size() == 2 ? len[0].toInt() : 0);
-    edCallLengthTo->setValue(len.size() == 2 ? len[1].toInt() : 0);
-    edClient->setText(v("Client"));
+    const QTime todFrom = QTime::fromString(v("TimeOfDay.From"), QStringLiteral("HH:mm:ss"));
+    const QTime todTo = QTime::fromString(v("TimeOfDay.To"), QStringLiteral("HH:mm:ss"));
+    chkTimeOfDay->setChecked(todFrom.isValid() || todTo.isValid());
+    edTimeOfDayFrom->setTime(todFrom.isValid() ? todFrom : QTime(0, 0));
+    edTimeOfDayTo->setTime(todTo.isValid() ? todTo : QTime(23, 59, 59));
+    edCallLengthFrom->setValue(v("CallLength.From").toInt());
+    edCallLengthTo->setValue(v("CallLength.To").toInt());
     const auto items = [](const QString &AText) {
         QStringList out;
         for (QString s : AText.split(u',')) {
@@ -711,17 +941,39 @@ void TframeCalls::ApplySearchParams(const QString &AParams)
         }
         return out;
     };
-    SetChecked(lstSources, items(v("Sources")));
-    SetChecked(lstCallTypes, items(v("CallTypes")));
+    const auto ids = [&](const QString &AText) {
+        QList<qint64> out;
+        for (const QString &t : items(AText)) {
+            bool ok = false;
+            const qint64 id = t.toLongLong(&ok);
+            if (!ok)
+                throw std::runtime_error(QStringLiteral("«%1» не является числом").arg(t).toStdString());
+            out << id;
+        }
+        return out;
+    };
+    const auto check = [&](QListWidget *AList, const QStringList &AIds, const QString &AMessage) {
+        for (const QString &id : AIds) {
+            bool found = false;
+            for (int i = 0; i < AList->count() && !found; ++i)
+                found = AList->item(i)->data(Qt::UserRole).toString() == id;
+            if (!found)
+                throw std::runtime_error(AMessage.arg(id).toStdString());
+        }
+        SetChecked(AList, AIds);
+    };
+    check(lstSources, items(v("Sources")), QStringLiteral("Источник с кодом %1 не найден."));
+    check(lstCallTypes, items(v("CallTypes")), QStringLiteral("Тип направления с кодом %1 не найден."));
+    // After the call types: their change drops the codes.
+    SetPhoneCodeIds(ids(v("PhoneCodes")));
+    SetServiceIds(ids(v("Services")));
     edPhones->setText(v("Phones"));
-    chkNotPhones->setChecked(v("NotPhones") == u"1");
     edLines->setText(v("Lines"));
-    const QString in = v("SearchIn");
-    if (!in.isEmpty()) {
-        chkSearchInTariff->setChecked(in.contains(u'B'));
-        chkSearchInTransit->setChecked(in.contains(u'T'));
-        chkSearchInUnknowns->setChecked(in.contains(u'U'));
-    }
+    edClient->setText(v("Client"));
+    chkNotPhones->setChecked(!v("NotPhones").isEmpty());
+    chkSearchInTariff->setChecked(v("UseBillingCalls") == u"1");
+    chkSearchInTransit->setChecked(v("UseTransitCalls") == u"1");
+    chkSearchInUnknowns->setChecked(v("UseUnknownCalls") == u"1");
     if (!v("TotalsGroup").isEmpty())
         SetTotalsGroup(v("TotalsGroup"));
 }
@@ -742,7 +994,10 @@ qint64 TframeCalls::SaveTemplate(const QString &AName)
             if (!ok)
                 return 0;
         }
-        return TSearchTemplates::Save(db, FrameId(), name, GetSearchDescription(), GetSearchParams());
+        const qint64 id = TSearchTemplates::Save(db, FrameId(), name, GetSearchDescription().trimmed(), GetSearchParams());
+        if (FTemplates)
+            FTemplates->Refresh();
+        return id;
     } catch (const std::exception &e) {
         MsgError(this, ErrorText(e));
         return 0;
@@ -771,8 +1026,27 @@ bool TframeCalls::ApplyTemplate(qint64 ATemplateId)
 
 void TframeCalls::RefreshTemplatesMenu()
 {
-    FillStatTemplatesMenu(mnTemplates, acAddTemplate, FrameId(), [this](qint64 Id) {
+    FillStatTemplatesMenu(
+        mnTemplates, acAddTemplate, FrameId(),
+        [this](qint64 Id) {
+            if (ApplyTemplate(Id))
+                Search();
+        },
+        acViewTemplates);
+}
+
+TfrmSearchTemplates *TframeCalls::ShowTemplates()
+{
+    const auto apply = [this](qint64 Id) {
         if (ApplyTemplate(Id))
             Search();
-    });
+    };
+    if (!FTemplates)
+        FTemplates = new TfrmSearchTemplates(FrameId(), apply, this);
+    else
+        FTemplates->SetPage(FrameId(), apply);
+    FTemplates->show();
+    FTemplates->raise();
+    FTemplates->activateWindow();
+    return FTemplates;
 }

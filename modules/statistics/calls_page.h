@@ -12,7 +12,10 @@
 #include "statistics/data/search_templates.h"
 #include "statistics/data/stat_table.h"
 
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 class QAction;
 class QCheckBox;
@@ -21,14 +24,21 @@ class QDateEdit;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class QPushButton;
+class QToolButton;
 class QSpinBox;
 class QTabWidget;
 class QTableView;
 class QTableWidget;
 class QTimeEdit;
+class TfrmCodeSelector;
+class TfrmSearchTemplates;
 class TframeCube;
 class TframeGraph;
 class TStatTableModel;
+
+// Stands in for the modal run of the destination-code selector when set (true: OK).
+std::function<bool(TfrmCodeSelector &)> &CallsCodePickHook();
 
 class TframeCalls : public QWidget
 {
@@ -55,6 +65,8 @@ public:
     // Applies a template found by its id; false when it is gone.
     bool ApplyTemplate(qint64 ATemplateId);
     void RefreshTemplatesMenu();
+    // The window of all the page's templates (one per page, brought to the front when open).
+    TfrmSearchTemplates *ShowTemplates();
 
     // Selected records, as the grid's rows.
     QList<int> SelectedRows() const;
@@ -66,6 +78,20 @@ public:
     bool MarkedRebill() const { return FMarkedRebill; }
     bool MarkedUnknowns() const { return FMarkedUnknowns; }
     void ClearMarks() { FMarkedRebill = FMarkedUnknowns = false; }
+    void ClearRebillMarks() { FMarkedRebill = false; }
+    void ClearUnknownMarks() { FMarkedUnknowns = false; }
+    // The destination codes and the services of the search, chosen in their selectors; a change of
+    // the call types drops the codes (they were chosen under them).
+    bool PickPhoneCodes();
+    bool PickServices();
+    void SetPhoneCodeIds(const QList<qint64> &AIds);
+    void SetServiceIds(const QList<qint64> &AIds);
+    const QList<qint64> &PhoneCodeIds() const { return FPhoneCodeIds; }
+    const QList<qint64> &ServiceIds() const { return FServiceIds; }
+    // The code serving the current record's number in the destination-codes manager.
+    QWidget *FindPhoneCode();
+    // The current record field by field.
+    QWidget *ViewRecord(bool AModal = true);
     // Opens the current record in the tariff calculator.
     QWidget *OpenInCalculator();
 
@@ -89,6 +115,8 @@ public:
     QListWidget *lstSources = nullptr, *lstCallTypes = nullptr;
     QCheckBox *chkSearchInTariff = nullptr, *chkSearchInTransit = nullptr, *chkSearchInUnknowns = nullptr;
     QCheckBox *chkAppendResult = nullptr;
+    QPushButton *btnPhoneCodes = nullptr, *btnServices = nullptr;
+    QToolButton *btnClearPhoneCodes = nullptr, *btnClearServices = nullptr;
     QTabWidget *tcMain = nullptr;
     QTableView *vstData = nullptr;
     QTableWidget *vstTotals = nullptr;
@@ -96,7 +124,8 @@ public:
     TframeGraph *frameGraph = nullptr;
     TframeCube *frameCube = nullptr;
     QAction *acRefresh = nullptr, *acSum = nullptr, *acSumSelOnly = nullptr, *acMarkTraffic = nullptr,
-            *acMarkUnknowns = nullptr, *acTariffCalc = nullptr, *acAddTemplate = nullptr;
+            *acMarkUnknowns = nullptr, *acTariffCalc = nullptr, *acAddTemplate = nullptr,
+            *acFindPhoneCode = nullptr, *acView = nullptr, *acViewTemplates = nullptr;
     QMenu *pmData = nullptr, *mnTemplates = nullptr;
 
 private:
@@ -108,6 +137,9 @@ private:
     TStatTable FResult;
     TStatTableModel *FModel = nullptr;
     QString FClientName;
+    QList<qint64> FPhoneCodeIds, FServiceIds;
+    QPointer<TfrmSearchTemplates> FTemplates;
+    void UpdateSelectorCaptions();
     bool FMarkedRebill = false, FMarkedUnknowns = false;
     TDurationOutputFormat FDuration = dofMinutes;
     TVolumeOutputFormat FVolume = vofKb;

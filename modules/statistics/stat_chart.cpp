@@ -10,7 +10,14 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include "base/global_config.h"
 #include <QDate>
 #include <QHBoxLayout>
 #include <QHorizontalBarSeries>
@@ -37,7 +44,7 @@ TframeGraph::TframeGraph(QWidget *AParent) : QWidget(AParent)
         c->setMinimumWidth(130);
         top->addWidget(c);
         connect(c, &QComboBox::currentIndexChanged, this, [this] {
-            if (!FFilling)
+            if (!FFilling && AutoRepaint())
                 Rebuild();
         });
         return c;
@@ -49,7 +56,35 @@ TframeGraph::TframeGraph(QWidget *AParent) : QWidget(AParent)
     cbKind->addItems({QStringLiteral("Столбцы"), QStringLiteral("Горизонтальные столбцы"), QStringLiteral("Линии"),
                       QStringLiteral("Области"), QStringLiteral("Круговая")});
     FFilling = false;
+    // The kind changes the picture only: it is drawn at once.
+    connect(cbKind, &QComboBox::currentIndexChanged, this, [this] {
+        if (!FFilling && !AutoRepaint())
+            Rebuild();
+    });
     top->addStretch(1);
+    const auto tool = [&](const QString &ACaption, const char *AName, const QString &AHint, bool ACheckable) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(QLatin1String(AName));
+        b->setText(ACaption);
+        b->setToolTip(AHint);
+        b->setCheckable(ACheckable);
+        top->addWidget(b);
+        return b;
+    };
+    btnMarks = tool(QStringLiteral("Метки"), "btnMarks", QStringLiteral("Показывать/не показывать метки"), true);
+    btnMarks->setChecked(GlobalReadInteger(ConfigSection(), QStringLiteral("showmarks"), 1) != 0);
+    btnLegend = tool(QStringLiteral("Легенда"), "btnLegend", QStringLiteral("Показывать/не показывать легенду"), true);
+    btnLegend->setChecked(GlobalReadInteger(ConfigSection(), QStringLiteral("showlegend"), 0) != 0);
+    btnSetup = tool(QStringLiteral("Настройка"), "btnSetup", QStringLiteral("Настройки графиков"), false);
+    btnRefresh = tool(QStringLiteral("Обновить"), "btnRefresh", QStringLiteral("Обновить график"), false);
+    connect(btnMarks, &QToolButton::toggled, this, [this](bool On) {
+        if (TGlobalConfig *cfg = GlobalConfig())
+            cfg->WriteInteger(ConfigSection(), QStringLiteral("showmarks"), On ? 1 : 0, 1);
+        Rebuild();
+    });
+    connect(btnLegend, &QToolButton::toggled, this, [this] { Rebuild(); });
+    connect(btnSetup, &QToolButton::clicked, this, [this] { ShowSetup(); });
+    connect(btnRefresh, &QToolButton::clicked, this, [this] { Rebuild(); });
     lv->addLayout(top);
     FView = new QChartView(this);
     FView->setObjectName(QStringLiteral("chartView"));
@@ -111,7 +146,69 @@ void TframeGraph::showEvent(QShowEvent *AEvent)
         });
 }
 
-QList<TChartPoint> TframeGraph::Points(const TStatTable &ATable, const QString &AField, const QString &AMeasure)
+TfrmGraphSetup::TfrmGraphSetup(QWidget *AParent) : QDialog(AParent)
+{
+    setObjectName(QStringLiteral("frmGraphSetup"));
+    setWindowTitle(QStringLiteral("Настройки графиков"));
+    auto *lv = new QVBoxLayout(this);
+    chkView3D = new QCheckBox(QStringLiteral("Трехмерный вид"), this);
+    chkView3D->setObjectName(QStringLiteral("chkView3D"));
+    lv->addWidget(chkView3D);
+    lv->addWidget(new QLabel(QStringLiteral("Максимальное число значений на графике при группировке:"), this));
+    edMaxPoints = new QLineEdit(this);
+    edMaxPoints->setObjectName(QStringLiteral("edMaxPoints"));
+    lv->addWidget(edMaxPoints);
+    chkRotateLabels = new QCheckBox(QStringLiteral("Поворачивать нижние подписи на 90°"), this);
+    chkRotateLabels->setObjectName(QStringLiteral("chkRotateLabels"));
+    lv->addWidget(chkRotateLabels);
+    chkAutoRepaint = new QCheckBox(QStringLiteral("Авт. перерисовывать при смене полей"), this);
+    chkAutoRepaint->setObjectName(QStringLiteral("chkAutoRepaint"));
+    lv->addWidget(chkAutoRepaint);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    lv->addWidget(buttons);
+    const QString section = TframeGraph::ConfigSection();
+    chkView3D->setChecked(GlobalReadInteger(section, QStringLiteral("view3d"), 1) != 0);
+    edMaxPoints->setText(QString::number(GlobalReadInteger(section, QStringLiteral("maxpointcount"), 20)));
+    chkRotateLabels->setChecked(GlobalReadInteger(section, QStringLiteral("rotatebotmaxislabels"), 1) != 0);
+    chkAutoRepaint->setChecked(GlobalReadInteger(section, QStringLiteral("auto_repaint"), 1) != 0);
+}
+
+void TfrmGraphSetup::accept()
+{
+    if (TGlobalConfig *cfg = GlobalConfig()) {
+        const QString section = TframeGraph::ConfigSection();
+        bool ok = false;
+        const int n = edMaxPoints->text().trimmed().toInt(&ok);
+        // A text that is no number is the usual twenty; fewer than one group draws nothing useful.
+        cfg->WriteInteger(section, QStringLiteral("maxpointcount"), ok && n > 0 ? n : 20);
+        cfg->WriteInteger(section, QStringLiteral("view3d"), chkView3D->isChecked() ? 1 : 0);
+        cfg->WriteInteger(section, QStringLiteral("rotatebotmaxislabels"), chkRotateLabels->isChecked() ? 1 : 0);
+        cfg->WriteInteger(section, QStringLiteral("auto_repaint"), chkAutoRepaint->isChecked() ? 1 : 0);
+    }
+    QDialog::accept();
+}
+
+int TframeGraph::MaxPoints() const
+{
+    const int n = GlobalReadInteger(ConfigSection(), QStringLiteral("maxpointcount"), kMaxGroups);
+    return n > 0 ? n : kMaxGroups;
+}
+
+bool TframeGraph::AutoRepaint() const { return GlobalReadInteger(ConfigSection(), QStringLiteral("auto_repaint"), 1) != 0; }
+
+bool TframeGraph::ShowSetup()
+{
+    TfrmGraphSetup d(this);
+    if (d.exec() != QDialog::Accepted)
+        return false;
+    Rebuild();
+    return true;
+}
+
+QList<TChartPoint> TframeGraph::Points(const TStatTable &ATable, const QString &AField, const QString &AMeasure,
+                                       int AMaxGroups)
 {
     QList<TChartPoint> out;
     const int field = ATable.ColumnIndex(AField);
@@ -156,7 +253,7 @@ QList<TChartPoint> TframeGraph::Points(const TStatTable &ATable, const QString &
     double rest = 0;
     bool hasRest = false;
     for (size_t i = 0; i < order.size(); ++i) {
-        if (int(i) < kMaxGroups) {
+        if (int(i) < AMaxGroups) {
             out << TChartPoint{groups[order[i].second].Caption, order[i].first};
         } else {
             rest += order[i].first;
@@ -172,10 +269,12 @@ void TframeGraph::Rebuild()
 {
     FStale = false;
     OfferFields();
-    FPoints = FTable ? Points(*FTable, cbField->currentData().toString(), cbMeasure->currentData().toString())
+    FPoints = FTable ? Points(*FTable, cbField->currentData().toString(), cbMeasure->currentData().toString(), MaxPoints())
                      : QList<TChartPoint>();
     auto *chart = new QChart;
-    chart->legend()->setVisible(false);
+    chart->legend()->setVisible(btnLegend->isChecked());
+    const bool marks = btnMarks->isChecked();
+    const bool rotate = GlobalReadInteger(ConfigSection(), QStringLiteral("rotatebotmaxislabels"), 1) != 0;
     chart->setTitle(cbMeasure->currentText() + QStringLiteral(" по полю «") + cbField->currentText() + u'»');
     const int kind = cbKind->currentIndex();
     QStringList captions;
@@ -188,7 +287,7 @@ void TframeGraph::Rebuild()
         auto *s = new QPieSeries;
         for (const TChartPoint &p : FPoints)
             s->append(p.Caption, p.Value);
-        s->setLabelsVisible(FPoints.size() <= 12);
+        s->setLabelsVisible(marks);
         chart->addSeries(s);
         chart->legend()->setVisible(true);
         chart->legend()->setAlignment(Qt::AlignRight);
@@ -199,9 +298,12 @@ void TframeGraph::Rebuild()
         QAbstractBarSeries *s = kind == gkBar ? static_cast<QAbstractBarSeries *>(new QBarSeries)
                                               : static_cast<QAbstractBarSeries *>(new QHorizontalBarSeries);
         s->append(set);
+        s->setLabelsVisible(marks);
         chart->addSeries(s);
         auto *cat = new QBarCategoryAxis;
         cat->append(captions);
+        if (kind == gkBar && rotate)
+            cat->setLabelsAngle(-90);
         auto *val = new QValueAxis;
         val->setRange(0, top > 0 ? top * 1.1 : 1);
         chart->addAxis(cat, kind == gkBar ? Qt::AlignBottom : Qt::AlignLeft);
@@ -212,12 +314,20 @@ void TframeGraph::Rebuild()
         auto *line = new QLineSeries;
         for (int i = 0; i < FPoints.size(); ++i)
             line->append(i, FPoints[i].Value);
+        line->setPointLabelsVisible(marks);
+        line->setPointLabelsFormat(QStringLiteral("@yPoint"));
         QAbstractSeries *s = line;
-        if (kind == gkArea)
-            s = new QAreaSeries(line);
+        if (kind == gkArea) {
+            auto *area = new QAreaSeries(line);
+            area->setPointLabelsVisible(marks);
+            area->setPointLabelsFormat(QStringLiteral("@yPoint"));
+            s = area;
+        }
         chart->addSeries(s);
         auto *cat = new QBarCategoryAxis;
         cat->append(captions);
+        if (rotate)
+            cat->setLabelsAngle(-90);
         auto *val = new QValueAxis;
         val->setRange(0, top > 0 ? top * 1.1 : 1);
         chart->addAxis(cat, Qt::AlignBottom);

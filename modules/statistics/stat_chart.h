@@ -7,15 +7,30 @@
 
 #include "statistics/data/stat_table.h"
 
+#include <QDialog>
 #include <QWidget>
 
 class QChartView;
+class QCheckBox;
 class QComboBox;
+class QLineEdit;
+class QToolButton;
 
 struct TChartPoint
 {
     QString Caption;
     double Value = 0; // for drawing only; the exact totals are the totals grid's
+};
+
+// "Настройки графиков": the settings of the charts, written on OK only.
+class TfrmGraphSetup : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmGraphSetup(QWidget *AParent = nullptr);
+    void accept() override;
+    QCheckBox *chkView3D = nullptr, *chkRotateLabels = nullptr, *chkAutoRepaint = nullptr;
+    QLineEdit *edMaxPoints = nullptr;
 };
 
 class TframeGraph : public QWidget
@@ -26,15 +41,26 @@ public:
 
     enum TKind { gkBar, gkHorizontalBar, gkLine, gkArea, gkPie };
     static constexpr int kMaxGroups = 20;
+    // The settings section of the charts.
+    static QString ConfigSection() { return QStringLiteral("gra_default"); }
+    // Settings: most groups drawn ("maxpointcount"), rotated bottom labels, rebuild on a change of
+    // the lists ("auto_repaint"); the three-dimensional view ("view3d") is kept for the other
+    // programs of the suite: these charts are flat.
+    int MaxPoints() const;
+    bool AutoRepaint() const;
+    // The settings dialog; true when closed with OK (then the chart is built again).
+    bool ShowSetup();
 
     void SetTable(const TStatTable *ATable);
     // Marks the chart stale; it is rebuilt when next shown.
     void Invalidate();
     void Rebuild();
     // The points of a field and measure (empty measure: the count of records).
-    static QList<TChartPoint> Points(const TStatTable &ATable, const QString &AField, const QString &AMeasure);
+    static QList<TChartPoint> Points(const TStatTable &ATable, const QString &AField, const QString &AMeasure,
+                                     int AMaxGroups = kMaxGroups);
 
     QComboBox *cbField = nullptr, *cbMeasure = nullptr, *cbKind = nullptr;
+    QToolButton *btnMarks = nullptr, *btnLegend = nullptr, *btnSetup = nullptr, *btnRefresh = nullptr;
     QChartView *View() const { return FView; }
     const QList<TChartPoint> &Shown() const { return FPoints; }
 

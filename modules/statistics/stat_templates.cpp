@@ -8,8 +8,15 @@
 #include "session/session.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -22,9 +29,14 @@ QString ErrorText(const std::exception &e)
 
 } // namespace
 
-void FillStatTemplatesMenu(QMenu *AMenu, QAction *AAdd, const QString &AFrameId, const std::function<void(qint64)> &APick)
+void FillStatTemplatesMenu(QMenu *AMenu, QAction *AAdd, const QString &AFrameId, const std::function<void(qint64)> &APick,
+                           QAction *AAll)
 {
     AMenu->clear();
+    if (AAll) {
+        AMenu->addAction(AAll);
+        AMenu->addSeparator();
+    }
     AMenu->addAction(AAdd);
     TbuDBConnection *db = CurrentDBConnection();
     if (!db)
@@ -73,4 +85,133 @@ QString StatTemplateParams(QWidget *AParent, qint64 ATemplateId)
         MsgError(AParent, ErrorText(e));
         return QString();
     }
+}
+
+TfrmSearchTemplates::TfrmSearchTemplates(const QString &AFrameId, const std::function<void(qint64)> &AApply, QWidget *AParent)
+    : QDialog(AParent)
+{
+    setObjectName(QStringLiteral("frmSearchTemplates"));
+    setWindowTitle(QStringLiteral("Шаблоны поиска"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *lv = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    btnDelete = new QPushButton(QStringLiteral("Удалить"), this);
+    btnDelete->setObjectName(QStringLiteral("btnDelete"));
+    btnRefresh = new QPushButton(QStringLiteral("Обновить"), this);
+    btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
+    bar->addWidget(btnDelete);
+    bar->addWidget(btnRefresh);
+    bar->addStretch(1);
+    lv->addLayout(bar);
+    vstTemplates = new QTableWidget(this);
+    vstTemplates->setObjectName(QStringLiteral("vstTemplates"));
+    vstTemplates->setColumnCount(4);
+    vstTemplates->setHorizontalHeaderLabels(
+        {QStringLiteral("Название"), QStringLiteral("Описание"), QStringLiteral("Изменён"), QStringLiteral("Автор")});
+    vstTemplates->verticalHeader()->hide();
+    vstTemplates->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vstTemplates->setSelectionMode(QAbstractItemView::SingleSelection);
+    vstTemplates->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    vstTemplates->setWordWrap(true);
+    vstTemplates->horizontalHeader()->setStretchLastSection(true);
+    lv->addWidget(vstTemplates, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    btnApply = new QPushButton(QStringLiteral("Применить"), this);
+    btnApply->setObjectName(QStringLiteral("btnApply"));
+    btnClose = new QPushButton(QStringLiteral("Закрыть"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    buttons->addWidget(btnApply);
+    buttons->addWidget(btnClose);
+    // Enter applies; the delete is never the default.
+    for (QPushButton *b : {btnDelete, btnRefresh, btnClose})
+        b->setAutoDefault(false);
+    btnApply->setDefault(true);
+    lv->addLayout(buttons);
+    connect(btnApply, &QPushButton::clicked, this, [this] { ApplyCurrent(); });
+    connect(vstTemplates, &QTableWidget::cellDoubleClicked, this, [this] { ApplyCurrent(); });
+    connect(btnDelete, &QPushButton::clicked, this, [this] { DeleteCurrent(); });
+    connect(btnRefresh, &QPushButton::clicked, this, [this] { Refresh(); });
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
+    connect(vstTemplates, &QTableWidget::currentCellChanged, this, [this] {
+        btnApply->setEnabled(CurrentId() > 0);
+        btnDelete->setEnabled(CurrentId() > 0);
+    });
+    resize(620, 360);
+    SetPage(AFrameId, AApply);
+}
+
+void TfrmSearchTemplates::SetPage(const QString &AFrameId, const std::function<void(qint64)> &AApply)
+{
+    FFrameId = AFrameId;
+    FApply = AApply;
+    Refresh();
+}
+
+void TfrmSearchTemplates::Refresh()
+{
+    const qint64 keep = CurrentId();
+    vstTemplates->setRowCount(0);
+    TbuDBConnection *db = CurrentDBConnection();
+    QList<TSearchTemplate> list;
+    if (db)
+        try {
+            list = TSearchTemplates::List(db, FFrameId);
+        } catch (const std::exception &e) {
+            MsgError(this, ErrorText(e));
+        }
+    // By name, as the user looks for one.
+    std::stable_sort(list.begin(), list.end(), [](const TSearchTemplate &A, const TSearchTemplate &B) {
+        return QString::localeAwareCompare(A.Name, B.Name) < 0;
+    });
+    for (const TSearchTemplate &t : list) {
+        const int r = vstTemplates->rowCount();
+        vstTemplates->insertRow(r);
+        auto *name = new QTableWidgetItem(t.Name);
+        name->setData(Qt::UserRole, t.Id);
+        vstTemplates->setItem(r, 0, name);
+        vstTemplates->setItem(r, 1, new QTableWidgetItem(t.Remark));
+        vstTemplates->setItem(r, 2, new QTableWidgetItem(t.Changed.toString(QStringLiteral("dd.MM.yyyy HH:mm"))));
+        vstTemplates->setItem(r, 3, new QTableWidgetItem(t.Owner));
+        if (t.Id == keep)
+            vstTemplates->setCurrentCell(r, 0);
+    }
+    vstTemplates->resizeColumnsToContents();
+    vstTemplates->resizeRowsToContents();
+    if (vstTemplates->currentRow() < 0 && vstTemplates->rowCount() > 0)
+        vstTemplates->setCurrentCell(0, 0);
+    btnApply->setEnabled(CurrentId() > 0);
+    btnDelete->setEnabled(CurrentId() > 0);
+}
+
+qint64 TfrmSearchTemplates::CurrentId() const
+{
+    const int r = vstTemplates ? vstTemplates->currentRow() : -1;
+    return r >= 0 && vstTemplates->item(r, 0) ? vstTemplates->item(r, 0)->data(Qt::UserRole).toLongLong() : 0;
+}
+
+void TfrmSearchTemplates::ApplyCurrent()
+{
+    if (const qint64 id = CurrentId(); id > 0 && FApply)
+        FApply(id);
+}
+
+bool TfrmSearchTemplates::DeleteCurrent()
+{
+    const qint64 id = CurrentId();
+    TbuDBConnection *db = CurrentDBConnection();
+    if (id <= 0 || !db)
+        return false;
+    const QString name = vstTemplates->item(vstTemplates->currentRow(), 0)->text();
+    if (MsgConfirm(this, QStringLiteral("Шаблон ") + name + QStringLiteral(" будет удалён.\r\nПродолжить?"), MB_YESNO)
+        != IDYES)
+        return false;
+    try {
+        TSearchTemplates::Delete(db, id);
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+        return false;
+    }
+    Refresh();
+    return true;
 }

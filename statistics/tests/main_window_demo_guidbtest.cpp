@@ -6,13 +6,21 @@
 #include "settings_dialogs.h"
 
 #include "statistics/calls_page.h"
+#include "statistics/grouped_page.h"
+#include "zones/zpc_man.h"
+#include "parameters/entity_selector_frame.h"
 #include "statistics/stat_chart.h"
 #include "statistics/stat_cube.h"
+#include "statistics/stat_templates.h"
 
 #include "base/global_config.h"
 #include "session/features.h"
 #include "session/global_params.h"
+#include "session/permissions.h"
+#include "ui/job_start.h"
+#include "zones/auto_rebill.h"
 #include "session/session.h"
+#include "statistics/data/search_templates.h"
 #include "treegrid/virtual_string_tree.h"
 #include "ui/message_dialog.h"
 
@@ -36,10 +44,44 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QCloseEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QPushButton>
+#include <QStackedWidget>
 
 namespace {
 
 using bvxtest::scalar;
+
+// Answers the job start dialog once it is shown.
+void AnswerJobDialog(const std::function<void(TfrmJobStart &)> &AAnswer)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, AAnswer] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<TfrmJobStart *>(w); f && f->isVisible() && f->IsModal()) {
+                poll->stop();
+                poll->deleteLater();
+                AAnswer(*f);
+                return;
+            }
+    });
+    poll->start(10);
+}
+
+QStringList MenuTexts(QMenu *AMenu)
+{
+    QStringList r;
+    for (QAction *a : AMenu->actions())
+        if (!a->isSeparator())
+            r << a->text();
+    return r;
+}
 
 using OperatorDM = bvxtest::TOperatorDM<TDM>;
 
@@ -159,7 +201,7 @@ TEST_F(TraforaMainWindow, TheOperatorSearchesAClientsCallsTotalsThemByZoneAndMar
     ASSERT_GT(id, 0);
     EXPECT_EQ(page->SaveTemplate(QStringLiteral("Звонки клиента")), id);
     EXPECT_EQ(scalar(c.get(), "select owner || '|' || frame_id from search_templates where template_id = " + std::to_string(id)),
-              "ivanov|TframeCalls1");
+              "ivanov|Trafora.Calls");
 
     // Two calls marked for re-rating; marked again, nothing more is written.
     page->SelectRows({0, 1});
@@ -177,6 +219,294 @@ TEST_F(TraforaMainWindow, TheOperatorSearchesAClientsCallsTotalsThemByZoneAndMar
         ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
         EXPECT_EQ(bvxtest::Boxes::seen[0].Text, QStringLiteral("Запустить повторную тарификацию по отмеченным записям?"));
     }
+}
+
+TEST_F(TraforaMainWindow, AQueuedJobIsWatchedAndKeepsTheWindowOpenACancelledOneKeepsTheMarks)
+{
+    SearchClient();
+    page->SelectRows({0, 1});
+    ASSERT_EQ(page->MarkSelectedForRebill(), 2);
+    // The job dialog cancelled: the marks stay and the window closes.
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        AnswerJobDialog([](TfrmJobStart &f) { f.btnCancel->click(); });
+        QCloseEvent e;
+        QApplication::sendEvent(window.get(), &e);
+        EXPECT_TRUE(e.isAccepted());
+        EXPECT_TRUE(page->MarkedRebill());
+    }
+    // Queued: its monitor opens, the marks are cleared and the window stays.
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        AnswerJobDialog([](TfrmJobStart &f) {
+            f.rbShedule->click();
+            f.btnOk->click();
+        });
+        QCloseEvent e;
+        QApplication::sendEvent(window.get(), &e);
+        EXPECT_FALSE(e.isAccepted());
+        EXPECT_FALSE(page->MarkedRebill());
+        EXPECT_EQ(bvxtest::Boxes::seen.size(), 1u);
+        EXPECT_TRUE(window->isVisible());
+    }
+    TframeAutoRebillStat *monitor = window->findChild<TframeAutoRebillStat *>();
+    if (!monitor)
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if ((monitor = qobject_cast<TframeAutoRebillStat *>(w)) || (monitor = w->findChild<TframeAutoRebillStat *>()))
+                break;
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(scalar(c.get(), "select state from jt_status where jt_code = 'REBILL'"), "scheduled");
+    // Nothing marked any more: closing asks nothing.
+    bvxtest::SinkGuard sink(IDOK);
+    QCloseEvent e;
+    QApplication::sendEvent(window.get(), &e);
+    EXPECT_TRUE(e.isAccepted());
+    EXPECT_TRUE(bvxtest::Boxes::seen.empty());
+}
+
+TEST_F(TraforaMainWindow, TheMenusAreThereAndTheNetFlowPagesFollowTheirRights)
+{
+    QStringList tops;
+    for (QAction *a : window->menuBar()->actions())
+        tops << a->text();
+    EXPECT_EQ(tops, (QStringList{QStringLiteral("&Файл"), QStringLiteral("&Вид"), QStringLiteral("&Справочники"),
+                                 QStringLiteral("Отчеты"), QStringLiteral("&?")}));
+    const auto menu = [&](const QString &ATitle) -> QMenu * {
+        for (QAction *a : window->menuBar()->actions())
+            if (a->text() == ATitle)
+                return a->menu();
+        return nullptr;
+    };
+    ASSERT_NE(menu(QStringLiteral("&Файл")), nullptr);
+    EXPECT_EQ(MenuTexts(menu(QStringLiteral("&Файл"))),
+              (QStringList{QStringLiteral("&Переподключение..."), QStringLiteral("&Смена пароля..."), QStringLiteral("Запуск"),
+                           QStringLiteral("&Выход")}));
+    EXPECT_EQ(MenuTexts(menu(QStringLiteral("&Справочники"))),
+              (QStringList{QStringLiteral("&Справочники..."), QStringLiteral("Коды направлений..."),
+                           QStringLiteral("Тарифные зоны...")}));
+    EXPECT_TRUE(MenuTexts(menu(QStringLiteral("&?"))).contains(QStringLiteral("&О программе")));
+    EXPECT_TRUE(MenuTexts(menu(QStringLiteral("&Вид"))).contains(QStringLiteral("&Сворачивать в системный лоток")));
+    EXPECT_TRUE(window->acPhoneCodes->isEnabled());
+    EXPECT_TRUE(window->acTariffZones->isEnabled());
+    EXPECT_TRUE(window->acRefreshAll->isEnabled());
+
+    // The demo staff may see both NetFlow pages.
+    EXPECT_TRUE(window->acNetFlowRecords->isVisible());
+    EXPECT_TRUE(window->acNetFlow->isVisible());
+    // "netflow" refused; no rule on stat_nf at all: both hidden, and the calls page is shown.
+    bvxtest::exec(c.get(),
+                  "delete from app_sec s using app_sec_objects o where o.obj_id = s.obj_id and o.obj_code = 'stat_nf';"
+                  "insert into app_sec (application_id, personal_group_id, obj_id, verb, permission)"
+                  " select null, null, obj_id, 'B', 0 from app_sec_objects where obj_code = 'netflow' and application_id is null");
+    TbvxPermissions::Reset();
+    window->ShowStatsPage();
+    window->ApplyPageRights();
+    EXPECT_FALSE(window->acNetFlowRecords->isVisible());
+    EXPECT_FALSE(window->acNetFlowRecords->isEnabled());
+    EXPECT_FALSE(window->acNetFlow->isVisible());
+    EXPECT_EQ(window->pcMain->currentWidget(), window->Page(0));
+
+    // The pages closed (as after a reconnect as another user) are made anew when shown again.
+    window->CloseAllPages();
+    EXPECT_EQ(window->Page(0), nullptr);
+    EXPECT_EQ(window->pcMain->count(), 0);
+    TframeCalls *after = window->ShowPage(0);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(window->ShowPage(0), after);
+}
+
+TEST_F(TraforaMainWindow, DestinationCodesAndServicesNarrowTheSearchAndGoIntoTheTemplate)
+{
+    SearchClient();
+    ASSERT_FALSE(page->Result().Rows.empty());
+    const std::string client = " from billing_calls c join services s on s.service_id = c.service_id"
+                               " join service_groups g on g.service_group_id = s.service_group_id"
+                               " join client_contracts cc on cc.contract_id = g.contract_id"
+                               " join clients cl on cl.client_id = cc.client_id where cl.code = '"
+                               + clientCode.toStdString() + "' and c.call_dt >= '" + from.toString(Qt::ISODate).toStdString()
+                               + "' and c.call_dt < date '" + to.toString(Qt::ISODate).toStdString() + "' + 1";
+    const qint64 code = std::stoll(scalar(c.get(), "select c.phone_code_id" + client + " and c.phone_code_id is not null"
+                                                   " group by 1 order by count(*) desc limit 1"));
+    const qint64 service = std::stoll(scalar(c.get(), "select c.service_id" + client + " group by 1 order by count(*) desc limit 1"));
+    const qint64 byCode = std::stoll(scalar(c.get(), "select count(*)" + client + " and c.phone_code_id = " + std::to_string(code)));
+    const qint64 byService = std::stoll(scalar(c.get(), "select count(*)" + client + " and c.service_id = " + std::to_string(service)));
+    const QString codeName = QString::fromStdString(
+        scalar(c.get(), "select phone_code_name from phone_codes where phone_code_id = " + std::to_string(code)));
+
+    // A code chosen in the selector: named on its button, and the search keeps to it.
+    CallsCodePickHook() = [code](TfrmCodeSelector &d) {
+        d.SetPhoneCodeIds({code});
+        return true;
+    };
+    ASSERT_TRUE(page->PickPhoneCodes());
+    CallsCodePickHook() = nullptr;
+    EXPECT_EQ(page->btnPhoneCodes->text(), codeName);
+    ASSERT_TRUE(page->Search());
+    EXPECT_EQ(qint64(page->Result().Rows.size()), byCode);
+    // The codes were chosen under the call types: another choice of types drops them.
+    ASSERT_GT(page->lstCallTypes->count(), 0);
+    page->lstCallTypes->item(0)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(page->PhoneCodeIds().isEmpty());
+    EXPECT_EQ(page->btnPhoneCodes->text(), QStringLiteral("( все )"));
+    page->lstCallTypes->item(0)->setCheckState(Qt::Unchecked);
+
+    // Services: the selector offers the rated ones; two chosen are counted on the button.
+    QString condition;
+    StatsEntityPickHook() = [&](QWidget *, TSelectClientEntityCallBackExtraData &P) {
+        condition = P.AndWhere;
+        *P.CheckedIDs = {service};
+        return true;
+    };
+    ASSERT_TRUE(page->PickServices());
+    StatsEntityPickHook() = nullptr;
+    EXPECT_EQ(condition, QStringLiteral("st.accounting_type = 'T'"));
+    EXPECT_EQ(page->btnServices->text(), QStringLiteral("( 1 запись )"));
+    ASSERT_TRUE(page->Search());
+    EXPECT_EQ(qint64(page->Result().Rows.size()), byService);
+    for (const QVariantList &r : page->Result().Rows)
+        EXPECT_EQ(r[ccService].toLongLong(), service);
+
+    // Both go into the template and its description, and come back from it.
+    page->SetPhoneCodeIds({code});
+    EXPECT_TRUE(page->GetSearchDescription().contains(QStringLiteral("   1 код направлений")));
+    EXPECT_TRUE(page->GetSearchDescription().contains(QStringLiteral("   1 услуга")));
+    const QString params = page->GetSearchParams();
+    EXPECT_EQ(TSearchTemplates::Value(params, QStringLiteral("PhoneCodes")), QString::number(code));
+    EXPECT_EQ(TSearchTemplates::Value(params, QStringLiteral("Services")), QString::number(service));
+    EXPECT_EQ(TSearchTemplates::Value(params, QStringLiteral("UseBillingCalls")), QStringLiteral("1"));
+    EXPECT_EQ(TSearchTemplates::Value(params, QStringLiteral("Period.Type")), QStringLiteral("-13"));
+    page->SetPhoneCodeIds({});
+    page->SetServiceIds({});
+    page->ApplySearchParams(params);
+    EXPECT_EQ(page->PhoneCodeIds(), QList<qint64>{code});
+    EXPECT_EQ(page->ServiceIds(), QList<qint64>{service});
+    // A source the page does not offer is said so, and the template is not applied.
+    const qint64 id = page->SaveTemplate(QStringLiteral("Коды и услуги"));
+    ASSERT_GT(id, 0);
+    const QByteArray stored = TSearchTemplates::ToStored(QStringLiteral("Sources=987654\r\n"));
+    bvxtest::exec(c.get(), "update search_templates set rawdata = decode('" + stored.toHex().toStdString()
+                               + "', 'hex') where template_id = " + std::to_string(id));
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        EXPECT_FALSE(page->ApplyTemplate(id));
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1u);
+        EXPECT_EQ(bvxtest::Boxes::seen[0].Text, QStringLiteral("Источник с кодом 987654 не найден."));
+    }
+}
+
+TEST_F(TraforaMainWindow, ARecordIsViewedFieldByFieldAndItsCodeFoundInTheManager)
+{
+    SearchClient();
+    ASSERT_FALSE(page->Result().Rows.empty());
+    page->vstData->setCurrentIndex(page->vstData->model()->index(0, 0));
+    QWidget *w = page->ViewRecord(false);
+    ASSERT_NE(w, nullptr);
+    auto *grid = w->findChild<QTableWidget *>(QStringLiteral("vstRecord"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->rowCount(), page->vstData->model()->columnCount());
+    // Shown as the grid shows it: the duration in the chosen format.
+    EXPECT_EQ(grid->item(ccValue, 1)->text(), page->vstData->model()->index(0, ccValue).data().toString());
+    EXPECT_EQ(grid->item(ccPhone, 1)->text(), page->Result().Rows[0][ccPhone].toString());
+    bvxtest::SaveShot(w, QStringLiteral("trafora_record_view"));
+    delete w;
+    auto *d = qobject_cast<TfrmCodeSelector *>(page->FindPhoneCode());
+    ASSERT_NE(d, nullptr);
+    QApplication::processEvents();
+    // The code whose full digits begin the number.
+    ASSERT_GT(d->CurrentCodeId(), 0);
+    EXPECT_EQ(scalar(c.get(), "select position(full_phone_code in '" + page->Result().Rows[0][ccPhone].toString().toStdString()
+                                  + "') from phone_codes where phone_code_id = " + std::to_string(d->CurrentCodeId())),
+              "1");
+    delete d;
+}
+
+TEST_F(TraforaMainWindow, TheChartSettingsBoundTheGroupsAndAutoRepaintOffWaitsForRefresh)
+{
+    SearchClient();
+    TframeGraph *g = page->frameGraph;
+    page->tcMain->setCurrentWidget(g);
+    QApplication::processEvents();
+    g->cbField->setCurrentIndex(g->cbField->findData(QStringLiteral("call_id")));
+    QApplication::processEvents();
+    ASSERT_GE(g->Shown().size(), 2);
+    TGlobalConfig *cfg = GlobalConfig();
+    const QString section = TframeGraph::ConfigSection();
+    {
+        TfrmGraphSetup d(g);
+        EXPECT_EQ(d.edMaxPoints->text(), QStringLiteral("20"));
+        d.edMaxPoints->setText(QStringLiteral("1"));
+        d.chkAutoRepaint->setChecked(false);
+        d.reject();
+        EXPECT_FALSE(cfg->ValueExists(section, QStringLiteral("maxpointcount")));
+    }
+    {
+        TfrmGraphSetup d(g);
+        d.edMaxPoints->setText(QStringLiteral("1"));
+        d.chkAutoRepaint->setChecked(false);
+        d.accept();
+    }
+    g->Rebuild();
+    // The largest group and the rest summed.
+    ASSERT_EQ(g->Shown().size(), 2);
+    EXPECT_EQ(g->Shown().back().Caption, QStringLiteral("Прочие"));
+    const QList<TChartPoint> before = g->Shown();
+    g->cbField->setCurrentIndex(g->cbField->findData(QStringLiteral("zone")));
+    QApplication::processEvents();
+    EXPECT_EQ(g->Shown().size(), before.size());
+    EXPECT_EQ(g->Shown().front().Caption, before.front().Caption);
+    g->btnRefresh->click();
+    EXPECT_NE(g->Shown().front().Caption, before.front().Caption);
+    {
+        TfrmGraphSetup d(g);
+        d.edMaxPoints->setText(QStringLiteral("много"));
+        d.accept();
+        EXPECT_EQ(cfg->ReadInteger(section, QStringLiteral("maxpointcount"), 0), 20);
+    }
+}
+
+TEST_F(TraforaMainWindow, TheTemplatesWindowListsThePagesTemplatesByNameAppliesAndDeletes)
+{
+    page->edPhones->setText(QStringLiteral("7495*"));
+    const qint64 b = page->SaveTemplate(QStringLiteral("Б: номера"));
+    page->edPhones->setText(QStringLiteral("7916*"));
+    const qint64 a = page->SaveTemplate(QStringLiteral("А: мобильные"));
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    // Another page's template is not offered here.
+    TframeCalls *traffic = window->ShowPage(1);
+    ASSERT_GT(traffic->SaveTemplate(QStringLiteral("Трафик")), 0);
+    window->ShowPage(0);
+    TfrmSearchTemplates *w = page->ShowTemplates();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->vstTemplates->rowCount(), 2);
+    EXPECT_EQ(w->vstTemplates->item(0, 0)->text(), QStringLiteral("А: мобильные"));
+    EXPECT_EQ(w->vstTemplates->item(1, 0)->text(), QStringLiteral("Б: номера"));
+    EXPECT_EQ(page->ShowTemplates(), w);
+    // Applied from the window, which stays open.
+    page->edPhones->clear();
+    w->vstTemplates->setCurrentCell(1, 0);
+    w->btnApply->click();
+    EXPECT_EQ(page->edPhones->text(), QStringLiteral("7495*"));
+    EXPECT_TRUE(w->isVisible());
+    bvxtest::SaveShot(w, QStringLiteral("trafora_search_templates"));
+    // Deleted after the question; "No" keeps it.
+    {
+        bvxtest::SinkGuard sink(IDNO);
+        EXPECT_FALSE(w->DeleteCurrent());
+        EXPECT_EQ(w->vstTemplates->rowCount(), 2);
+    }
+    {
+        bvxtest::SinkGuard sink(IDYES);
+        EXPECT_TRUE(w->DeleteCurrent());
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1u);
+        EXPECT_EQ(bvxtest::Boxes::seen[0].Text, QStringLiteral("Шаблон Б: номера будет удалён.\r\nПродолжить?"));
+    }
+    EXPECT_EQ(w->vstTemplates->rowCount(), 1);
+    EXPECT_EQ(scalar(c.get(), "select count(*) from search_templates where template_id = " + std::to_string(b)), "0");
+    // The page's menu offers the window first.
+    page->RefreshTemplatesMenu();
+    ASSERT_FALSE(page->mnTemplates->actions().isEmpty());
+    EXPECT_EQ(page->mnTemplates->actions().first(), page->acViewTemplates);
 }
 
 TEST_F(TraforaMainWindow, ATemplateRestoresThePanelAndAGoneOneIsSaidSo)

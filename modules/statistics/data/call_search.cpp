@@ -363,3 +363,11 @@ QList<TCallSearch::TChoice> TCallSearch::CallTypes(TbuDBConnection *ADB, const Q
         out << TChoice{r->GetAsString(0).trimmed(), r->GetAsString(1)};
     return out;
 }
+
+QString TCallSearch::PhoneCodeName(TbuDBConnection *ADB, qint64 APhoneCodeId)
+{
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select phone_code_name from phone_codes where phone_code_id = :1"), TbuDBQueryOptions(),
+        QVariantList{APhoneCodeId});
+    return r->Eof() ? QString() : r->GetAsString(0);
+}

@@ -78,6 +78,8 @@ public:
     };
     static QList<TChoice> Sources(TbuDBConnection *ADB, const QString &AServiceClass);
     static QList<TChoice> CallTypes(TbuDBConnection *ADB, const QString &AServiceClass);
+    // The name of a destination code; empty when there is none with the id.
+    static QString PhoneCodeName(TbuDBConnection *ADB, qint64 APhoneCodeId);
 
     // Sends rated calls (by call_dt and id) to the next REBILL and unknown records to the next
     // UNKNOWN run of their class, as one unit of work; a record already marked stays marked once.

@@ -1,6 +1,10 @@
 // Durations and volumes as shown (see the header).
 #include "statistics/data/output_format.h"
 
+#include "base/db_connection.h"
+
+#include <memory>
+
 namespace {
 
 // The whole part of a decimal text, and whether it is negative; false for no number.
@@ -73,6 +77,42 @@ QString FormatDuration(const QString &ASeconds, TDurationOutputFormat AFormat, c
     return neg ? u'-' + out : out;
 }
 
+namespace {
+qint64 GVolumeCoeff = 1024;
+} // namespace
+
+qint64 VolumeCoeff() { return GVolumeCoeff; }
+
+// The cube of a coefficient, times 100 for the fraction, stays within 64 bits up to 100000.
+void SetVolumeCoeff(qint64 ACoeff) { GVolumeCoeff = ACoeff < 1 || ACoeff > 100000 ? 1024 : ACoeff; }
+
+qint64 VolumeCoeffOf(bool AHasM, const QString &ACoeff, const QString &AParam)
+{
+    qint64 v = 0;
+    if (AHasM) {
+        // The whole part, cut toward zero; no number counts as 0.
+        QString t = ACoeff.trimmed();
+        if (const int dot = t.indexOf(u'.'); dot >= 0)
+            t.truncate(dot);
+        v = t.toLongLong();
+    } else {
+        v = AParam.trimmed().toLongLong();
+    }
+    return v < 1 ? 1024 : v;
+}
+
+qint64 ReadVolumeCoeff(TbuDBConnection *ADB)
+{
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select case when exists (select 1 from value_types where value_type = 'M') then 1 else 0 end,"
+                       " (select cast(base_conv_coeff as text) from value_types where value_type = 'M'),"
+                       " get_global_param('use_bytes_in_kbytes')"),
+        TbuDBQueryOptions(), QVariantList());
+    if (r->Eof())
+        return 1024;
+    return VolumeCoeffOf(r->GetAsInteger(0) == 1, r->GetAsString(1), r->GetAsString(2));
+}
+
 QString FormatVolume(const QString &ABytes, TVolumeOutputFormat AFormat)
 {
     qint64 b = 0, frac = 0;
@@ -82,9 +122,9 @@ QString FormatVolume(const QString &ABytes, TVolumeOutputFormat AFormat)
     QString out;
     switch (AFormat) {
     case vofBt: return ABytes;
-    case vofKb: out = Div(b, 1024); break;
-    case vofMb: out = Div(b, 1024 * 1024); break;
-    case vofGb: out = Div(b, 1024 * 1024 * 1024); break;
+    case vofKb: out = Div(b, GVolumeCoeff); break;
+    case vofMb: out = Div(b, GVolumeCoeff * GVolumeCoeff); break;
+    case vofGb: out = Div(b, GVolumeCoeff * GVolumeCoeff * GVolumeCoeff); break;
     }
     return neg ? u'-' + out : out;
 }

@@ -15,4 +15,17 @@ QString DefaultDurationText(TDurationOutputFormat AFormat);
 // one) places the units: HH hours, MM minutes, SS seconds; the largest unit in it takes the whole
 // rest, the others two digits; other characters stand as they are.
 QString FormatDuration(const QString &ASeconds, TDurationOutputFormat AFormat, const QString &AText = QString());
+// Kilobytes, megabytes and gigabytes are powers of the program's bytes per kilobyte.
 QString FormatVolume(const QString &ABytes, TVolumeOutputFormat AFormat);
+
+// The bytes per kilobyte the volumes are shown with (1024 until set; a value below 1 sets 1024).
+qint64 VolumeCoeff();
+void SetVolumeCoeff(qint64 ACoeff);
+
+class TbuDBConnection;
+// Bytes per kilobyte of the database: the whole part of the conversion coefficient of the value
+// type "M", else the global parameter "use_bytes_in_kbytes" (0 when it is no whole number); 0
+// and below give 1024.
+qint64 ReadVolumeCoeff(TbuDBConnection *ADB);
+// The same rule over the values read: whether "M" exists, its coefficient and the parameter, as texts.
+qint64 VolumeCoeffOf(bool AHasM, const QString &ACoeff, const QString &AParam);

@@ -5,6 +5,7 @@
 #include "modules_session.h"
 
 #include "statistics/data/call_search.h"
+#include "statistics/data/output_format.h"
 #include "statistics/data/search_templates.h"
 
 #include "base/db_records.h"
@@ -216,4 +217,37 @@ TEST_F(CallSearch, TemplatesAreSavedWholeAndOverwrittenByName)
     TSearchTemplates::Delete(op.get(), own);
     TSearchTemplates::Delete(s.DB(), id);
     EXPECT_TRUE(TSearchTemplates::List(s.DB(), "calls_test").isEmpty());
+}
+
+TEST_F(CallSearch, BytesPerKilobyteComeFromTheValueTypeOfMegabytesElseTheParameter)
+{
+    struct Case
+    {
+        const char *name, *setup;
+        qint64 expected;
+    };
+    const char *param = "insert into global_params (param_code, value) values ('use_bytes_in_kbytes', '1000');";
+    const Case cases[] = {
+        {"the whole part of M", "1000.9", 1000},
+        {"a fraction cut to 0", "0.5", 1024},
+        {"cut toward zero", "-0.5", 1024},
+        {"M without a coefficient", "null", 1024},
+        {"no M: the parameter", nullptr, 1000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        s.DB()->StartTransaction();
+        s.DB()->Execute(QStringLiteral("delete from global_params where param_code = 'use_bytes_in_kbytes'"), QVariantList{},
+                        TbuDBQueryOptions());
+        s.DB()->Execute(QString::fromLatin1(param), QVariantList{}, TbuDBQueryOptions());
+        if (c.setup)
+            s.DB()->Execute(QStringLiteral("insert into value_types (value_type, name, base_conv_coeff) values ('M', 'Мегабайт', %1)"
+                                           " on conflict (value_type) do update set base_conv_coeff = excluded.base_conv_coeff")
+                                .arg(QLatin1String(c.setup)),
+                            QVariantList{}, TbuDBQueryOptions());
+        else
+            EXPECT_EQ(Q(QStringLiteral("select count(*) from value_types where value_type = 'M'")), QStringLiteral("0"));
+        EXPECT_EQ(ReadVolumeCoeff(s.DB()), c.expected);
+        s.DB()->Rollback();
+    }
 }

@@ -181,3 +181,26 @@ TEST(OutputFormat, DurationsAndVolumesAreShownExactlyInEachFormat)
     EXPECT_EQ(FormatVolume(QStringLiteral("3221225472"), vofGb), QStringLiteral("3.00"));
     EXPECT_EQ(FormatVolume(QStringLiteral("777"), vofBt), QStringLiteral("777"));
 }
+
+TEST(VolumeCoeff, TheCoefficientOfMElseTheParameterElse1024AndTheUnitsFollowIt)
+{
+    struct Case
+    {
+        bool hasM;
+        const char *coeff, *param;
+        qint64 expected;
+    };
+    const Case cases[] = {{true, "1000.9", "2000", 1000}, {true, "0.5", "2000", 1024}, {true, "-0.5", "2000", 1024},
+                          {true, "", "2000", 1024},       {false, "", "1000", 1000},     {false, "", "1k", 1024},
+                          {false, "", "", 1024},          {false, "", "-5", 1024}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.coeff) + "/" + c.param);
+        EXPECT_EQ(VolumeCoeffOf(c.hasM, QString::fromLatin1(c.coeff), QString::fromLatin1(c.param)), c.expected);
+    }
+    SetVolumeCoeff(1000);
+    EXPECT_EQ(FormatVolume(QStringLiteral("1500"), vofKb), QStringLiteral("1.50"));
+    EXPECT_EQ(FormatVolume(QStringLiteral("2500000"), vofMb), QStringLiteral("2.50"));
+    SetVolumeCoeff(0);
+    EXPECT_EQ(VolumeCoeff(), 1024);
+    EXPECT_EQ(FormatVolume(QStringLiteral("1536"), vofKb), QStringLiteral("1.50"));
+}
