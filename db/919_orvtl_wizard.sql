@@ -28,11 +28,6 @@ select v.code, c.param_category_id, v.name, 'C', v.position
   join parameter_categories c on c.code = 'CLIENT_REQUISITES'
 on conflict (param_code) do nothing;
 
--- The state a client the wizard may take is in: current (ACTIVE) or potential (POTENTIAL).
-insert into client_state_types (client_state_id, name, code, is_enable)
-select coalesce((select max(client_state_id) from client_state_types), 0) + 1, 'Потенциальный', 'POTENTIAL', 1
- where not exists (select 1 from client_state_types where code = 'POTENTIAL');
-
 -- The contracts of a client as the wizard offers them: number and type, the oldest first.
 create or replace view select_client_contract as
 select cc.contract_id, cc.client_id,

@@ -10,3 +10,9 @@ on conflict do nothing;
 insert into service_types (service_type_id, name, accounting_type, service_class, service_activity_type_id) values
   (9191, 'Включение телефона', 'C', 'A', 919), (9192, 'Включение Интернета', 'C', 'A', 919)
 on conflict do nothing;
+
+-- The potential state the Orvantel wizard offers beside the current one. Installations add it to their
+-- own states; the schema keeps none, so a single-state installation's card still picks its state itself.
+insert into client_state_types (client_state_id, name, code, is_enable)
+select coalesce((select max(client_state_id) from client_state_types), 0) + 1, 'Потенциальный', 'POTENTIAL', 1
+ where not exists (select 1 from client_state_types where code = 'POTENTIAL');

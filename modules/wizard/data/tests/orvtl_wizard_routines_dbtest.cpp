@@ -49,7 +49,7 @@ TEST_F(OrvtlWizardRoutines, AClientIsSavedThenUpdatedWithHisParametersAndGroups)
     EXPECT_EQ(TOrvtlWizardRoutines::BankParamCode(u"KORVALD"_qs), u"BANK"_qs);
     TOrvtlClient p = Person(u"ACTIVE"_qs);
     ASSERT_GT(p.StateId, 0);
-    ASSERT_GT(TOrvtlWizardRoutines::StateByCode(c, u"POTENTIAL"_qs), 0) << "the schema brings the potential state";
+    ASSERT_GT(TOrvtlWizardRoutines::StateByCode(c, u"POTENTIAL"_qs), 0) << "the demo brings the potential state";
     c->StartTransaction();
     TOrvtlWizardRoutines::SaveClient(c, p, u"f_bank"_qs);
     ASSERT_GT(p.ClientId, 0);
