@@ -16,3 +16,11 @@ on conflict do nothing;
 insert into client_state_types (client_state_id, name, code, is_enable)
 select coalesce((select max(client_state_id) from client_state_types), 0) + 1, 'Потенциальный', 'POTENTIAL', 1
  where not exists (select 1 from client_state_types where code = 'POTENTIAL');
+
+-- The switch-on services are priced by a one-off charge plan: the sum is the service's quantity.
+insert into charge_plan_groups (charge_plan_group_id, name, currency, service_class, accounting_type, period, calc_day)
+values (9191, 'Разовое включение', 'RUB', 'A', 'C', 'ANY', 0)
+on conflict do nothing;
+insert into charge_plans (charge_plan_id, charge_plan_group_id, begin_dt, qty_sum, currency, note) values
+  (9191, 9191, '2026-01-01', 1.00, 'RUB', 'Сумма включения за единицу')
+on conflict do nothing;
