@@ -3,6 +3,10 @@
 
 #include "packages/discount_func_params.h"
 
+#include "clientcard/data/client_lookups.h"
+#include "tariffs/data/plan_link_routines.h"
+#include "tariffs/plan_links.h"
+
 #include "session/features.h"
 #include "session/session.h"
 #include "ui/class_registry.h"
@@ -198,6 +202,9 @@ TframeChargePlans::TframeChargePlans(QObject *AOwner) : TswDataFrame(AOwner)
     edit->setObjectName(QStringLiteral("acEditPlan"));
     QAction *del = bar->addAction(QStringLiteral("Удалить план"));
     del->setObjectName(QStringLiteral("acDelPlan"));
+    bar->addSeparator();
+    acShowLinkedServicesInfo = bar->addAction(QStringLiteral("Показать связанные услуги"));
+    acShowLinkedServicesInfo->setObjectName(QStringLiteral("acShowLinkedServicesInfo"));
     FCommonOnly = new QCheckBox(QStringLiteral("Общие планы"), filters);
     FCommonOnly->setObjectName(QStringLiteral("acShowCommon"));
     FCommonOnly->setToolTip(QStringLiteral("Показывать только общие планы платежей"));
@@ -237,6 +244,7 @@ TframeChargePlans::TframeChargePlans(QObject *AOwner) : TswDataFrame(AOwner)
     connect(copy, &QAction::triggered, this, [this] { CopyPlan(); });
     connect(edit, &QAction::triggered, this, [this] { EditPlan(); });
     connect(del, &QAction::triggered, this, [this] { DeletePlan(); });
+    connect(acShowLinkedServicesInfo, &QAction::triggered, this, [this] { ShowLinkedServices(); });
     connect(FTree, &QTreeWidget::itemDoubleClicked, this, [this] { EditPlan(); });
     const auto update = [this, newGroup, newPlan, copy, edit, del] {
         const TNodeKind k = CurrentKind();
@@ -246,6 +254,10 @@ TframeChargePlans::TframeChargePlans(QObject *AOwner) : TswDataFrame(AOwner)
         copy->setEnabled(k == nkPlan);
         edit->setEnabled(k == nkGroup || k == nkPlan);
         del->setEnabled(k == nkGroup || k == nkPlan);
+        acShowLinkedServicesInfo->setEnabled(k == nkGroup || k == nkPlan);
+        if (FLinkedServicesForm && (k == nkGroup || k == nkPlan))
+            if (auto *f = qobject_cast<TfrmLinkedServices *>(FLinkedServicesForm.data()))
+                f->Reload();
     };
     connect(FTree, &QTreeWidget::currentItemChanged, this, update);
     update();
@@ -420,6 +432,8 @@ void TframeChargePlans::Rebuild()
         if (FCommonOnly->isChecked() && !g.IsCommon() && g.Id != _ChargeGroupID)
             continue;
         if (!cls.isEmpty() && !g.ServiceClass.isNull() && QString(g.ServiceClass) != cls)
+            continue;
+        if (_Is_Auto != -1 && TClientLookups::UsingPaymentScheme() && int(g.IsAuto) != _Is_Auto)
             continue;
         if (FHideObsolete->isChecked() && g.IsObsolete)
             continue;
@@ -602,6 +616,33 @@ void TframeChargePlans::DeletePlan()
         if (!Question)
             QMessageBox::warning(this, QStringLiteral("Удаление"), FLastMessage);
     }
+}
+
+QDialog *TframeChargePlans::ShowLinkedServices()
+{
+    if (CurrentKind() != nkGroup && CurrentKind() != nkPlan)
+        return nullptr;
+    if (FLinkedServicesForm) {
+        FLinkedServicesForm->raise();
+        FLinkedServicesForm->activateWindow();
+        return FLinkedServicesForm;
+    }
+    // The window asks for the node focused at each reload.
+    auto *f = new TfrmLinkedServices(this, QStringLiteral("Связанные услуги"),
+                                     [this](const QDate &From, const QDate &To, bool ActiveOnly) {
+                                         const TNodeKind k = CurrentKind();
+                                         if ((k != nkGroup && k != nkPlan) || !Db())
+                                             return QList<TLinkedService>{};
+                                         return TPlanLinkRoutines::LinkedServices(
+                                             Db(), QStringLiteral("CHARGE_PLANS"), GetChargeGroupID(),
+                                             k == nkPlan ? GetChargeID() : 0, false, From, To, ActiveOnly);
+                                     });
+    f->setAttribute(Qt::WA_DeleteOnClose);
+    f->setModal(false);
+    FLinkedServicesForm = f;
+    f->show();
+    f->Reload();
+    return f;
 }
 
 // ---- TfrmChargePlanGroup -------------------------------------------------------------------

@@ -11,9 +11,11 @@
 #include "ui/data_frame.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -42,9 +44,11 @@ public:
     QTreeWidget *Tree() const { return FTree; }
     QComboBox *ServiceClassCombo() const { return FClass; }
 
-    // Set by choosers before the first load.
+    // Set by choosers before the first load. _Is_Auto: -1 any charge method, else only groups
+    // with it, while the payment scheme is in use.
     QChar _ServiceClass, _AccountingType;
     qint64 _ChargeGroupID = 0, _SubTableID = 0;
+    int _Is_Auto = -1;
 
     qint64 GetChargeGroupID() const;
     qint64 GetChargeID() const;
@@ -66,6 +70,10 @@ public:
     QString LastMessage() const { return FLastMessage; }
     QCheckBox *CommonOnlyBox() const { return FCommonOnly; }
     QCheckBox *HideObsoleteBox() const { return FHideObsolete; }
+    // The non-modal window of the services that use the focused group or plan; it follows the
+    // focus while it is open.
+    QDialog *ShowLinkedServices();
+    QAction *acShowLinkedServicesInfo = nullptr;
 
 protected:
     void DoInit() override;
@@ -81,6 +89,7 @@ private:
     QList<TChargeGroup> FGroups;
     QList<TChargePlan> FPlans;
     QString FLastMessage;
+    QPointer<QDialog> FLinkedServicesForm;
     const TChargeGroup *GroupOf(qint64 Id) const;
     const TChargePlan *PlanOf(qint64 Id) const;
     TNodeKind CurrentKind() const;

@@ -4,13 +4,16 @@
 // mode); bands kept contiguous and saved; deletes that ask again when services use the plan;
 // and the quick plan of a service group, which leaves nothing when cancelled.
 #include "packages/charge_plans.h"
+#include "tariffs/plan_links.h"
 
 #include "client_search_fixture.h"
 
 #include "shots.h"
 
 #include "session/features.h"
+#include "session/global_params.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -119,6 +123,53 @@ TEST_F(ChargePlanScreens, ChargePlansShot)
     EXPECT_EQ(fee->child(2)->text(0), QStringLiteral("с 01.01.2025 по 30.06.2025"));
     frame.Focus(TframeChargePlans::nkPlan, 4451);
     bvxtest::SaveShot(&frame, QStringLiteral("clients_charge_plans"));
+}
+
+TEST_F(ChargePlanScreens, LinkedServicesFollowTheFocusAndTheChargeMethodFiltersWithThePaymentScheme)
+{
+    // One Internet access service on the Internet group; the dedicated address group by job.
+    bvxtest::exec(db.get(), "update services set table_id = 4452 where service_id = (select min(service_id) "
+                            "from services where service_type_id = 203); "
+                            "update charge_plan_groups set is_auto = 1 where charge_plan_group_id = 4453");
+    TframeChargePlans frame;
+    frame._Is_Auto = 0;
+    OpenOn(frame, QStringLiteral("I"));
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4453)) << "the charge method counts only with the scheme";
+
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkPlan, 4452));
+    EXPECT_TRUE(frame.acShowLinkedServicesInfo->isEnabled());
+    QPointer<QDialog> window = frame.ShowLinkedServices();
+    ASSERT_TRUE(window);
+    auto *grid = static_cast<TfrmLinkedServices *>(window.data())->Grid();
+    EXPECT_EQ(grid->topLevelItemCount(), 1) << "the service on the plan's group";
+    EXPECT_EQ(frame.ShowLinkedServices(), window.data()) << "one window, brought to the front";
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4453));
+    EXPECT_EQ(grid->topLevelItemCount(), 0) << "the window follows the focus";
+    window->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(window) << "closed, the frame forgets it";
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4452));
+    window = frame.ShowLinkedServices();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(static_cast<TfrmLinkedServices *>(window.data())->Grid()->topLevelItemCount(), 1);
+    window->close();
+
+    bvxtest::exec(db.get(), "delete from global_params where param_code = 'g_use_payment_scheme'; "
+                            "insert into parameter_types (param_code, param_category_id, name) select "
+                            "'g_use_payment_scheme', param_category_id, 'x' from parameter_categories where code = 'SYSTEM' "
+                            "on conflict do nothing; "
+                            "insert into global_params (param_code, value) values ('g_use_payment_scheme', '1')");
+    TbvxGlobalParams::Reset();
+    frame.Rebuild();
+    EXPECT_FALSE(frame.Focus(TframeChargePlans::nkGroup, 4453)) << "a group charged by job is hidden";
+    EXPECT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4452));
+    frame._Is_Auto = -1;
+    frame.Rebuild();
+    EXPECT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4453)) << "-1: any charge method";
+    bvxtest::exec(db.get(), "update global_params set value = '0' where param_code = 'g_use_payment_scheme'; "
+                            "update charge_plan_groups set is_auto = 0 where charge_plan_group_id = 4453; "
+                            "update services set table_id = null where table_id = 4452");
+    TbvxGlobalParams::Reset();
 }
 
 TEST_F(ChargePlanScreens, GroupCardShot)
