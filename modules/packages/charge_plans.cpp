@@ -3,6 +3,7 @@
 
 #include "packages/discount_func_params.h"
 
+#include "base/global_config.h"
 #include "clientcard/data/client_lookups.h"
 #include "tariffs/data/plan_link_routines.h"
 #include "tariffs/plan_links.h"
@@ -44,6 +45,7 @@ constexpr int kIdRole = Qt::UserRole + 1;
 constexpr int kKindRole = Qt::UserRole + 2;
 const QColor kTypeBand(255, 255, 225); // clInfoBk
 const QColor kGroupBand(238, 255, 238);
+const QColor kCategoryBand(239, 255, 239);
 
 QString ErrorText(const std::exception &E)
 {
@@ -205,6 +207,11 @@ TframeChargePlans::TframeChargePlans(QObject *AOwner) : TswDataFrame(AOwner)
     bar->addSeparator();
     acShowLinkedServicesInfo = bar->addAction(QStringLiteral("Показать связанные услуги"));
     acShowLinkedServicesInfo->setObjectName(QStringLiteral("acShowLinkedServicesInfo"));
+    acByPlanCategories = new QAction(QStringLiteral("По категориям"), this);
+    acByPlanCategories->setObjectName(QStringLiteral("acByPlanCategories"));
+    acByPlanCategories->setToolTip(QStringLiteral("Группировать по категориям"));
+    acByPlanCategories->setCheckable(true);
+    filters->addAction(acByPlanCategories);
     FCommonOnly = new QCheckBox(QStringLiteral("Общие планы"), filters);
     FCommonOnly->setObjectName(QStringLiteral("acShowCommon"));
     FCommonOnly->setToolTip(QStringLiteral("Показывать только общие планы платежей"));
@@ -238,7 +245,20 @@ TframeChargePlans::TframeChargePlans(QObject *AOwner) : TswDataFrame(AOwner)
 
     connect(FClass, &QComboBox::currentIndexChanged, this, [this] { Rebuild(); });
     connect(FCommonOnly, &QCheckBox::toggled, this, [this] { Rebuild(); });
-    connect(FHideObsolete, &QCheckBox::toggled, this, [this] { Rebuild(); });
+    // The view switches are kept in the settings under the frame's name.
+    const auto remember = [this](const QString &Key, bool On) {
+        if (FInitialized)
+            if (TGlobalConfig *c = GlobalConfig())
+                c->WriteBoolean(objectName(), Key, On);
+    };
+    connect(FHideObsolete, &QCheckBox::toggled, this, [this, remember](bool On) {
+        remember(QStringLiteral("acHideObsolete"), On);
+        Rebuild();
+    });
+    connect(acByPlanCategories, &QAction::toggled, this, [this, remember](bool On) {
+        remember(QStringLiteral("acByPlanCategories"), On);
+        Rebuild();
+    });
     connect(newGroup, &QAction::triggered, this, [this] { NewGroup(); });
     connect(newPlan, &QAction::triggered, this, [this] { NewPlan(); });
     connect(copy, &QAction::triggered, this, [this] { CopyPlan(); });
@@ -284,6 +304,12 @@ void TframeChargePlans::DoInit()
 void TframeChargePlans::DoLoadData()
 {
     TswDataFrame::DoLoadData();
+    if (!FInitialized) {
+        const QSignalBlocker b1(acByPlanCategories), b2(FHideObsolete);
+        acByPlanCategories->setChecked(GlobalReadBoolean(objectName(), QStringLiteral("acByPlanCategories"), false));
+        FHideObsolete->setChecked(GlobalReadBoolean(objectName(), QStringLiteral("acHideObsolete"), false));
+        FInitialized = true;
+    }
     Rebuild();
     if (_SubTableID > 0)
         Focus(nkPlan, _SubTableID);
@@ -402,6 +428,8 @@ void TframeChargePlans::Rebuild()
         FAccTypes = TChargePlanRoutines::AccountingTypes(db);
         FGroups = TChargePlanRoutines::Groups(db);
         FPlans = TChargePlanRoutines::Plans(db);
+        if (acByPlanCategories->isChecked())
+            FCategories = TChargePlanRoutines::Categories(db);
     } catch (const std::exception &e) {
         Report(ErrorText(e));
         return;
@@ -424,10 +452,34 @@ void TframeChargePlans::Rebuild()
             item->setBackground(c, kTypeBand);
         types.insert(t.Type, item);
     }
+    // In the category view a group goes under its category among those of its type and the
+    // common ones, else under the type's "Без категории"; a category without groups is not shown.
+    QHash<QString, QTreeWidgetItem *> categories;
+    const auto categoryNode = [&](QTreeWidgetItem *Type, const TChargeGroup &G) {
+        qint64 id = 0;
+        QString name = QStringLiteral("Без категории");
+        for (const TChargeCategory &c : FCategories)
+            if (c.Id == G.PlanCategoryId && (c.AccountingType.isNull() || c.AccountingType == G.AccountingType)) {
+                id = c.Id;
+                name = c.Name;
+            }
+        const QString key = QString(G.AccountingType) + QLatin1Char('/') + QString::number(id);
+        if (QTreeWidgetItem *i = categories.value(key))
+            return i;
+        auto *i = new QTreeWidgetItem(Type, {name, Type->text(0)});
+        i->setData(0, kKindRole, nkCategory);
+        i->setData(0, kIdRole, id);
+        for (int c = 0; c < FTree->columnCount(); ++c)
+            i->setBackground(c, kCategoryBand);
+        categories.insert(key, i);
+        return i;
+    };
     QHash<qint64, QTreeWidgetItem *> groups;
     for (const TChargeGroup &g : FGroups) {
         QTreeWidgetItem *parent = types.value(g.AccountingType);
         if (!parent)
+            continue;
+        if (_PlanCategoryId > 0 && g.PlanCategoryId != 0 && g.PlanCategoryId != _PlanCategoryId)
             continue;
         if (FCommonOnly->isChecked() && !g.IsCommon() && g.Id != _ChargeGroupID)
             continue;
@@ -437,6 +489,8 @@ void TframeChargePlans::Rebuild()
             continue;
         if (FHideObsolete->isChecked() && g.IsObsolete)
             continue;
+        if (acByPlanCategories->isChecked())
+            parent = categoryNode(parent, g);
         auto *item = new TPlanItem(parent, {g.Name, QString(), g.Currency, PeriodName(g.Period), ChargeMethodName(g.IsAuto),
                                             QString(), g.IsObsolete ? QStringLiteral("Да") : QString()});
         item->setData(0, kKindRole, nkGroup);
@@ -508,8 +562,13 @@ void TframeChargePlans::NewGroup(const TChargeDialogHook &AOnCard)
             g.Period = t.DefPeriod.isEmpty() ? QStringLiteral("ANY") : t.DefPeriod;
         }
     if (CurrentKind() == nkGroup || CurrentKind() == nkPlan)
-        if (const TChargeGroup *cur = GroupOf(GetChargeGroupID()))
+        if (const TChargeGroup *cur = GroupOf(GetChargeGroupID())) {
             g.Currency = cur->Currency;
+            if (acByPlanCategories->isChecked() && CurrentKind() == nkGroup)
+                g.PlanCategoryId = cur->PlanCategoryId;
+        }
+    if (CurrentKind() == nkCategory)
+        g.PlanCategoryId = CurrentId();
     TfrmChargePlanGroup card(this, g, false);
     if (AOnCard)
         AOnCard(&card);
@@ -664,6 +723,16 @@ TfrmChargePlanGroup::TfrmChargePlanGroup(QWidget *AParent, const TChargeGroup &A
     bold.setBold(true);
     lbAccType->setFont(bold);
     f->addRow(QStringLiteral("Тип расчета:"), lbAccType);
+    // The categories of the group's accounting type and the common ones.
+    cbPlanCategory = new QComboBox(main);
+    cbPlanCategory->setObjectName(QStringLiteral("cbPlanCategory"));
+    cbPlanCategory->addItem(QString(), qint64(0));
+    if (TbuDBConnection *db = Db())
+        for (const TChargeCategory &c : TChargePlanRoutines::Categories(db))
+            if (c.AccountingType.isNull() || c.AccountingType == t)
+                cbPlanCategory->addItem(c.Name, c.Id);
+    cbPlanCategory->setCurrentIndex(std::max(0, cbPlanCategory->findData(FGroup.PlanCategoryId)));
+    f->addRow(QStringLiteral("Категория планов:"), cbPlanCategory);
     edName = new QLineEdit(FGroup.Name, main);
     edName->setObjectName(QStringLiteral("edName"));
     f->addRow(QStringLiteral("Название"), edName);
@@ -905,6 +974,7 @@ void TfrmChargePlanGroup::accept()
                 g.WireTypeList += vstTypes->item(i)->data(Qt::UserRole).toString();
     g.LockSrvWireForPrev = chbLockSrvWireForPrev->isChecked();
     g.IsObsolete = cbObsolete->isChecked();
+    g.PlanCategoryId = cbPlanCategory->currentData().toLongLong();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         g.Id = TChargePlanRoutines::SaveGroup(Db(), g);

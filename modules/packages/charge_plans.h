@@ -37,7 +37,7 @@ class TframeChargePlans : public TswDataFrame
 {
     Q_OBJECT
 public:
-    enum TNodeKind { nkAccType = 1, nkGroup = 2, nkPlan = 3 };
+    enum TNodeKind { nkAccType = 1, nkGroup = 2, nkPlan = 3, nkCategory = 5 };
     explicit TframeChargePlans(QObject *AOwner = nullptr);
 
     QString GetCaption() override { return QStringLiteral("Планы платежей"); }
@@ -49,6 +49,7 @@ public:
     QChar _ServiceClass, _AccountingType;
     qint64 _ChargeGroupID = 0, _SubTableID = 0;
     int _Is_Auto = -1;
+    qint64 _PlanCategoryId = 0; // above 0: only this category and the groups without one
 
     qint64 GetChargeGroupID() const;
     qint64 GetChargeID() const;
@@ -74,6 +75,8 @@ public:
     // focus while it is open.
     QDialog *ShowLinkedServices();
     QAction *acShowLinkedServicesInfo = nullptr;
+    // Categories between the accounting types and the groups; remembered in the settings.
+    QAction *acByPlanCategories = nullptr;
 
 protected:
     void DoInit() override;
@@ -88,8 +91,10 @@ private:
     QList<TChargeAccType> FAccTypes;
     QList<TChargeGroup> FGroups;
     QList<TChargePlan> FPlans;
+    QList<TChargeCategory> FCategories;
     QString FLastMessage;
     QPointer<QDialog> FLinkedServicesForm;
+    bool FInitialized = false;
     const TChargeGroup *GroupOf(qint64 Id) const;
     const TChargePlan *PlanOf(qint64 Id) const;
     TNodeKind CurrentKind() const;
@@ -109,7 +114,7 @@ public:
     const TChargeGroup &Group() const { return FGroup; }
     QLineEdit *edName = nullptr;
     QComboBox *cbCurr = nullptr, *cbPeriod = nullptr, *cmbChargeType = nullptr, *cmbAutoDateCalcType = nullptr,
-              *cbStatType = nullptr, *cbServiceClass = nullptr;
+              *cbStatType = nullptr, *cbServiceClass = nullptr, *cbPlanCategory = nullptr;
     QRadioButton *rbIsNotAuto = nullptr, *rbIsAuto = nullptr, *rbWholeGroup = nullptr, *rbOnePlan = nullptr;
     QSpinBox *edCalcDay = nullptr;
     QCheckBox *cbUslAbon = nullptr, *cbUseWires = nullptr, *chbLockSrvWireForPrev = nullptr, *cbObsolete = nullptr;

@@ -304,6 +304,23 @@ QList<TChargeChoice> TChargePlanRoutines::ServiceClasses(TbuDBConnection *DB)
     return Choices(DB, QStringLiteral("select service_class, name from service_classes order by name"));
 }
 
+QList<TChargeCategory> TChargePlanRoutines::Categories(TbuDBConnection *DB)
+{
+    // A category whose accounting type is unknown passes, as a common one does.
+    QList<TChargeCategory> out;
+    auto r = DB->Select(QStringLiteral("select pc.plan_category_id, pc.name, coalesce(pc.accounting_type, '') "
+                                       "from plan_categories pc "
+                                       "left join accounting_types a on a.accounting_type = pc.accounting_type "
+                                       "where a.accounting_type is null or upper(a.table_name) = 'CHARGE_PLANS' "
+                                       "order by pc.name, pc.plan_category_id"),
+                        TbuDBQueryOptions(), QVariantList{});
+    for (; !r->Eof(); r->Next()) {
+        const QString t = r->GetAsString(2);
+        out.append({r->GetAsInteger(0), r->GetAsString(1), t.isEmpty() ? QChar() : t.at(0)});
+    }
+    return out;
+}
+
 QList<TChargeChoice> TChargePlanRoutines::StatTypes(TbuDBConnection *DB)
 {
     return Choices(DB, QStringLiteral("select distinct stat_type, name from stat_types order by name"));

@@ -79,6 +79,14 @@ struct TChargeChoice
     QString Code, Name;
 };
 
+// A plan category of the charge plans; a common one (of every accounting type) has none.
+struct TChargeCategory
+{
+    qint64 Id = 0;
+    QString Name;
+    QChar AccountingType;
+};
+
 class TChargePlanRoutines
 {
 public:
@@ -91,6 +99,8 @@ public:
     // Code/name lists for the cards.
     static QList<TChargeChoice> Currencies(TbuDBConnection *DB);
     static QList<TChargeChoice> ServiceClasses(TbuDBConnection *DB);
+    // Categories of the charge plans' accounting types and the common ones, by name.
+    static QList<TChargeCategory> Categories(TbuDBConnection *DB);
     static QList<TChargeChoice> StatTypes(TbuDBConnection *DB);
     static QList<TChargeChoice> ValueTypes(TbuDBConnection *DB);
     static QList<TChargeChoice> WireTypes(TbuDBConnection *DB, const QString &AllowedCodes);

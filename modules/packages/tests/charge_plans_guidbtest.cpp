@@ -172,6 +172,52 @@ TEST_F(ChargePlanScreens, LinkedServicesFollowTheFocusAndTheChargeMethodFiltersW
     TbvxGlobalParams::Reset();
 }
 
+TEST_F(ChargePlanScreens, CategoryViewPutsGroupsUnderTheirCategoriesAndIsRemembered)
+{
+    // The Internet access group in a category of its type; an empty category and a common one.
+    bvxtest::exec(db.get(), "insert into plan_categories (plan_category_id, accounting_type, name) values "
+                            "(6781, 'C', 'Безлимитные'), (6782, 'C', 'Пустая'), (6783, null, 'Общая') "
+                            "on conflict do nothing; "
+                            "update charge_plan_groups set plan_category_id = 6781 where charge_plan_group_id = 4452; "
+                            "update charge_plan_groups set plan_category_id = 6783 where charge_plan_group_id = 4453");
+    TframeChargePlans frame;
+    OpenOn(frame, QStringLiteral("I"));
+    frame.acByPlanCategories->trigger();
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4452));
+    QTreeWidgetItem *category = frame.Tree()->currentItem()->parent();
+    EXPECT_EQ(category->text(0), QStringLiteral("Безлимитные"));
+    EXPECT_EQ(category->text(1), category->parent()->text(0)) << "the category shows its accounting type";
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4453));
+    EXPECT_EQ(frame.Tree()->currentItem()->parent()->text(0), QStringLiteral("Общая")) << "a common category";
+    EXPECT_FALSE(frame.Focus(TframeChargePlans::nkCategory, 6782)) << "a category without groups is hidden";
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkPlan, 4452));
+    EXPECT_EQ(frame.GetChargeGroupID(), 4452);
+
+    // A group made on a category node is of its type and category.
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkCategory, 6781));
+    qint64 newCategory = -1;
+    QChar newType;
+    frame.NewGroup(Later([&](QDialog *D) {
+        newCategory = static_cast<TfrmChargePlanGroup *>(D)->Group().PlanCategoryId;
+        newType = static_cast<TfrmChargePlanGroup *>(D)->Group().AccountingType;
+        EXPECT_EQ(static_cast<TfrmChargePlanGroup *>(D)->cbPlanCategory->currentText(), QStringLiteral("Безлимитные"));
+        EXPECT_GE(static_cast<TfrmChargePlanGroup *>(D)->cbPlanCategory->findText(QStringLiteral("Общая")), 0);
+        D->reject();
+    }));
+    EXPECT_EQ(newCategory, 6781);
+    EXPECT_EQ(newType, QChar(u'C'));
+    bvxtest::SaveShot(&frame, QStringLiteral("clients_charge_plans_by_category"));
+
+    TframeChargePlans again;
+    OpenOn(again, QStringLiteral("I"));
+    EXPECT_TRUE(again.acByPlanCategories->isChecked()) << "the view by categories is remembered";
+    again.acByPlanCategories->trigger();
+    EXPECT_TRUE(again.Focus(TframeChargePlans::nkGroup, 4452));
+    EXPECT_EQ(again.GetAccountingType(), QChar(u'C'));
+    EXPECT_TRUE(again.Tree()->currentItem()->parent()->parent() == nullptr) << "back under the accounting type";
+    bvxtest::exec(db.get(), "update charge_plan_groups set plan_category_id = null where charge_plan_group_id in (4452, 4453)");
+}
+
 TEST_F(ChargePlanScreens, GroupCardShot)
 {
     TframeChargePlans frame;
