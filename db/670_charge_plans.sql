@@ -562,13 +562,13 @@ begin
   -- plan no longer includes any, so that those records get their full price back.
   perform bvx_periodic.apply_prepaid(array_agg(k.g), array_agg(m))
      from (select s.service_group_id as g
-             from services s
+             from (select distinct cp.charge_plan_group_id
+                     from prepaid_service_types t join charge_plans cp on cp.charge_plan_id = t.charge_plan_id) pg
+             join services s on s.table_id = pg.charge_plan_group_id
              join service_types st on st.service_type_id = s.service_type_id
              join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'CHARGE_PLANS'
-             join charge_plans cp on cp.charge_plan_group_id = s.table_id
             where (a_service_group_id is null or s.service_group_id = a_service_group_id)
               and (a_service_id is null or s.service_id = a_service_id)
-              and exists (select 1 from prepaid_service_types t where t.charge_plan_id = cp.charge_plan_id)
            union
            select ts.service_group_id
              from billing_calls c

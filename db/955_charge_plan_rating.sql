@@ -24,6 +24,10 @@ as $$
    limit 1
 $$;
 
+-- The services of a plan group: the few groups with included traffic, statistics or bands find
+-- their services without reading all of them.
+create index if not exists services_table_ix on services (table_id);
+
 -- The rated records keep the price the rating gave (full_cost) and the part of their value that
 -- a plan's included traffic covered (prepaid_value); cost is what remains to pay.
 create index if not exists billing_calls_prepaid_ix on billing_calls (service_id, call_dt) where prepaid_value <> 0;
@@ -187,10 +191,10 @@ begin
       from (select s.service_id, s.service_group_id, coalesce(s.qty, 1) * s.price_cft as k, s.begin_dt, s.end_dt,
                    g.accounting_type,
                    bvx_periodic.plan_of(s.service_id, greatest(m, date_trunc('day', s.begin_dt))) as plan_id
-              from services s
+              from charge_plan_groups g
+              join services s on s.table_id = g.charge_plan_group_id
               join service_types st on st.service_type_id = s.service_type_id
               join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'CHARGE_PLANS'
-              join charge_plan_groups g on g.charge_plan_group_id = s.table_id
              where s.begin_dt < m_next and (s.end_dt is null or s.end_dt >= m)
                and (a_service_group_id is null or s.service_group_id = a_service_group_id)
                and (a_service_id is null or s.service_id = a_service_id)
