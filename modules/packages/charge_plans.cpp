@@ -161,8 +161,12 @@ public:
     bool operator<(const QTreeWidgetItem &Other) const override
     {
         const auto *o = dynamic_cast<const TPlanItem *>(&Other);
-        if (!o || data(0, kKindRole).toInt() != TframeChargePlans::nkPlan)
-            return QTreeWidgetItem::operator<(Other);
+        if (!o || data(0, kKindRole).toInt() != TframeChargePlans::nkPlan) {
+            // Types, categories and groups stay by name, whichever way the plans are sorted.
+            const bool desc = treeWidget() && treeWidget()->header()->sortIndicatorOrder() == Qt::DescendingOrder;
+            const int c = QString::localeAwareCompare(text(0), Other.text(0));
+            return desc ? c > 0 : c < 0;
+        }
         const int col = treeWidget() ? treeWidget()->sortColumn() : 0;
         int c = 0;
         if (col == 0)
@@ -233,7 +237,7 @@ TframeChargePlans::TframeChargePlans(QObject *AOwner) : TswDataFrame(AOwner)
     FTree->setColumnWidth(2, 60);
     FTree->setColumnWidth(3, 190);
     FTree->setColumnWidth(4, 170);
-    FTree->setColumnWidth(5, 100);
+    FTree->setColumnWidth(5, 115);
     FTree->setColumnWidth(6, 30);
     FTree->setSortingEnabled(true);
     FTree->sortByColumn(0, Qt::DescendingOrder);
@@ -283,6 +287,14 @@ TframeChargePlans::TframeChargePlans(QObject *AOwner) : TswDataFrame(AOwner)
     update();
 }
 
+TframeChargePlans::~TframeChargePlans()
+{
+    if (FInitialized)
+        if (TGlobalConfig *c = GlobalConfig())
+            c->WriteString(objectName(), FTree->objectName(),
+                           QString::fromLatin1(FTree->header()->saveState().toBase64()));
+}
+
 void TframeChargePlans::DoInit()
 {
     TswDataFrame::DoInit();
@@ -308,6 +320,11 @@ void TframeChargePlans::DoLoadData()
         const QSignalBlocker b1(acByPlanCategories), b2(FHideObsolete);
         acByPlanCategories->setChecked(GlobalReadBoolean(objectName(), QStringLiteral("acByPlanCategories"), false));
         FHideObsolete->setChecked(GlobalReadBoolean(objectName(), QStringLiteral("acHideObsolete"), false));
+        if (TGlobalConfig *c = GlobalConfig()) {
+            const QString layout = c->ReadString(objectName(), FTree->objectName(), QString());
+            if (!layout.isEmpty())
+                FTree->header()->restoreState(QByteArray::fromBase64(layout.toLatin1()));
+        }
         FInitialized = true;
     }
     Rebuild();
@@ -444,7 +461,7 @@ void TframeChargePlans::Rebuild()
             continue;
         if (!t.ServiceClass.isNull() && !cls.isEmpty() && QString(t.ServiceClass) != cls)
             continue;
-        auto *item = new QTreeWidgetItem(FTree, {t.Name});
+        auto *item = new TPlanItem(FTree, {t.Name});
         item->setData(0, kKindRole, nkAccType);
         item->setData(0, kIdRole, QString(t.Type));
         item->setFirstColumnSpanned(true);
@@ -455,7 +472,7 @@ void TframeChargePlans::Rebuild()
     // In the category view a group goes under its category among those of its type and the
     // common ones, else under the type's "Без категории"; a category without groups is not shown.
     QHash<QString, QTreeWidgetItem *> categories;
-    const auto categoryNode = [&](QTreeWidgetItem *Type, const TChargeGroup &G) {
+    const auto categoryNode = [&](QTreeWidgetItem *Type, const TChargeGroup &G) -> QTreeWidgetItem * {
         qint64 id = 0;
         QString name = QStringLiteral("Без категории");
         for (const TChargeCategory &c : FCategories)
@@ -466,7 +483,9 @@ void TframeChargePlans::Rebuild()
         const QString key = QString(G.AccountingType) + QLatin1Char('/') + QString::number(id);
         if (QTreeWidgetItem *i = categories.value(key))
             return i;
-        auto *i = new QTreeWidgetItem(Type, {name, Type->text(0)});
+        // The category's accounting type is the node above it: the name spans the columns.
+        auto *i = new TPlanItem(Type, {name, Type->text(0)});
+        i->setFirstColumnSpanned(true);
         i->setData(0, kKindRole, nkCategory);
         i->setData(0, kIdRole, id);
         for (int c = 0; c < FTree->columnCount(); ++c)

@@ -39,6 +39,8 @@ class TframeChargePlans : public TswDataFrame
 public:
     enum TNodeKind { nkAccType = 1, nkGroup = 2, nkPlan = 3, nkCategory = 5 };
     explicit TframeChargePlans(QObject *AOwner = nullptr);
+    // Keeps the tree's column widths and order for the next frame (once it has been shown).
+    ~TframeChargePlans() override;
 
     QString GetCaption() override { return QStringLiteral("Планы платежей"); }
     QTreeWidget *Tree() const { return FTree; }

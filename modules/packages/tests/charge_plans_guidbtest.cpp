@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -180,7 +181,9 @@ TEST_F(ChargePlanScreens, CategoryViewPutsGroupsUnderTheirCategoriesAndIsRemembe
                             "on conflict do nothing; "
                             "update charge_plan_groups set plan_category_id = 6781 where charge_plan_group_id = 4452; "
                             "update charge_plan_groups set plan_category_id = 6783 where charge_plan_group_id = 4453");
+    // A frame name of its own keeps the remembered view away from the other tests' frames.
     TframeChargePlans frame;
+    frame.setObjectName(QStringLiteral("frameChargePlansByCategory"));
     OpenOn(frame, QStringLiteral("I"));
     frame.acByPlanCategories->trigger();
     ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4452));
@@ -209,6 +212,7 @@ TEST_F(ChargePlanScreens, CategoryViewPutsGroupsUnderTheirCategoriesAndIsRemembe
     bvxtest::SaveShot(&frame, QStringLiteral("clients_charge_plans_by_category"));
 
     TframeChargePlans again;
+    again.setObjectName(QStringLiteral("frameChargePlansByCategory"));
     OpenOn(again, QStringLiteral("I"));
     EXPECT_TRUE(again.acByPlanCategories->isChecked()) << "the view by categories is remembered";
     again.acByPlanCategories->trigger();
@@ -216,6 +220,24 @@ TEST_F(ChargePlanScreens, CategoryViewPutsGroupsUnderTheirCategoriesAndIsRemembe
     EXPECT_EQ(again.GetAccountingType(), QChar(u'C'));
     EXPECT_TRUE(again.Tree()->currentItem()->parent()->parent() == nullptr) << "back under the accounting type";
     bvxtest::exec(db.get(), "update charge_plan_groups set plan_category_id = null where charge_plan_group_id in (4452, 4453)");
+}
+
+TEST_F(ChargePlanScreens, ColumnLayoutIsKeptForTheNextFrame)
+{
+    {
+        TframeChargePlans frame;
+        frame.setObjectName(QStringLiteral("frameChargePlansLayout"));
+        OpenOn(frame, QStringLiteral("T"));
+        frame.Tree()->setColumnWidth(3, 123);
+        frame.Tree()->header()->moveSection(2, 4);
+    }
+    TframeChargePlans again;
+    again.setObjectName(QStringLiteral("frameChargePlansLayout"));
+    OpenOn(again, QStringLiteral("T"));
+    EXPECT_EQ(again.Tree()->columnWidth(3), 123);
+    EXPECT_EQ(again.Tree()->header()->visualIndex(2), 4) << "the order of the columns too";
+    again.Tree()->header()->moveSection(4, 2);
+    again.Tree()->setColumnWidth(3, 190);
 }
 
 TEST_F(ChargePlanScreens, GroupCardShot)
