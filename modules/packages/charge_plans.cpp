@@ -2,6 +2,7 @@
 #include "packages/charge_plans.h"
 
 #include "packages/discount_func_params.h"
+#include "packages/data/discount_minpay_routines.h"
 
 #include "base/global_config.h"
 #include "clientcard/data/client_lookups.h"
@@ -752,6 +753,34 @@ TfrmChargePlanGroup::TfrmChargePlanGroup(QWidget *AParent, const TChargeGroup &A
                 cbPlanCategory->addItem(c.Name, c.Id);
     cbPlanCategory->setCurrentIndex(std::max(0, cbPlanCategory->findData(FGroup.PlanCategoryId)));
     f->addRow(QStringLiteral("Категория планов:"), cbPlanCategory);
+    // The company and, among its branches (or those of no company), the branch or requisites.
+    cbCompany = new QComboBox(main);
+    cbCompany->setObjectName(QStringLiteral("cbCompany"));
+    cbCompany->addItem(QString(), qint64(0));
+    cbCompanyInfo = new QComboBox(main);
+    cbCompanyInfo->setObjectName(QStringLiteral("cbCompanyInfo"));
+    QList<TCompanyBranch> branches;
+    if (TbuDBConnection *db = Db()) {
+        for (const TPlanChoice &c : TDiscountMinPayRoutines::Companies(db))
+            cbCompany->addItem(c.Name, c.Code.toLongLong());
+        branches = TDiscountMinPayRoutines::CompanyBranches(db);
+    }
+    cbCompany->setCurrentIndex(std::max(0, cbCompany->findData(FGroup.CompanyId)));
+    const auto fillBranches = [this, branches] {
+        const qint64 company = cbCompany->currentData().toLongLong();
+        const qint64 keep = cbCompanyInfo->count() > 0 ? cbCompanyInfo->currentData().toLongLong() : FGroup.CompanyInfoId;
+        const QSignalBlocker block(cbCompanyInfo);
+        cbCompanyInfo->clear();
+        cbCompanyInfo->addItem(QString(), qint64(0));
+        for (const TCompanyBranch &b : branches)
+            if (b.CompanyId == 0 || company == 0 || b.CompanyId == company)
+                cbCompanyInfo->addItem(b.Code, b.Id);
+        cbCompanyInfo->setCurrentIndex(std::max(0, cbCompanyInfo->findData(keep)));
+    };
+    fillBranches();
+    connect(cbCompany, &QComboBox::currentIndexChanged, this, fillBranches);
+    f->addRow(QStringLiteral("Компания:"), cbCompany);
+    f->addRow(QStringLiteral("Филиал/реквизиты:"), cbCompanyInfo);
     edName = new QLineEdit(FGroup.Name, main);
     edName->setObjectName(QStringLiteral("edName"));
     f->addRow(QStringLiteral("Название"), edName);
@@ -855,17 +884,48 @@ TfrmChargePlanGroup::TfrmChargePlanGroup(QWidget *AParent, const TChargeGroup &A
     auto *wires = new QWidget(Pages);
     auto *wv = new QVBoxLayout(wires);
     wv->addWidget(new QLabel(QStringLiteral("Типы ресурсов для учета в оплате:"), wires));
+    auto *modeRow = new QHBoxLayout;
+    modeRow->addWidget(new QLabel(QStringLiteral("Способ учёта:"), wires));
+    cbxWireSubTypeList = new QComboBox(wires);
+    cbxWireSubTypeList->setObjectName(QStringLiteral("cbxWireSubTypeList"));
+    cbxWireSubTypeList->addItems({QStringLiteral("Без учета подтипов"), QStringLiteral("Не имеющие подтипов"),
+                                  QStringLiteral("По подтипам")});
+    modeRow->addWidget(cbxWireSubTypeList, 1);
+    wv->addLayout(modeRow);
     vstTypes = new QListWidget(wires);
     vstTypes->setObjectName(QStringLiteral("vstTypes"));
     wv->addWidget(vstTypes);
+    vstSubTypes = new QTreeWidget(wires);
+    vstSubTypes->setObjectName(QStringLiteral("vstSubTypes"));
+    vstSubTypes->setHeaderLabels({QStringLiteral("Подтип"), QStringLiteral("Тип")});
+    vstSubTypes->setRootIsDecorated(false);
+    vstSubTypes->setColumnWidth(0, 240);
+    wv->addWidget(vstSubTypes);
     const bool canWires = t == u'O' || t == u'P';
-    if (canWires && Db())
-        for (const TChargeChoice &c : TChargePlanRoutines::WireTypes(
-                 Db(), TChargePlanRoutines::ClassWireTypes(Db(), FGroup.ServiceClass))) {
+    const QStringList chosenSubtypes = FGroup.WireSubtypeList.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (canWires && Db()) {
+        const QString allowed = TChargePlanRoutines::ClassWireTypes(Db(), FGroup.ServiceClass);
+        for (const TChargeChoice &c : TChargePlanRoutines::WireTypes(Db(), allowed)) {
             auto *i = new QListWidgetItem(c.Name, vstTypes);
             i->setData(Qt::UserRole, c.Code);
             i->setCheckState(FGroup.UseWires && FGroup.WireTypeList.contains(c.Code) ? Qt::Checked : Qt::Unchecked);
         }
+        for (const QStringList &st : TChargePlanRoutines::WireSubtypes(Db(), allowed)) {
+            auto *i = new QTreeWidgetItem(vstSubTypes, {st.at(1), st.at(2)});
+            i->setData(0, Qt::UserRole, st.at(0));
+            i->setData(1, Qt::UserRole, st.at(3));
+            i->setCheckState(0, chosenSubtypes.contains(st.at(0)) ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    // null: subtypes ignored; "-1": only resources without one; else the ids of the chosen ones.
+    cbxWireSubTypeList->setCurrentIndex(FGroup.WireSubtypeList.isEmpty() ? 0
+                                        : FGroup.WireSubtypeList == QLatin1String("-1") ? 1 : 2);
+    const auto showMode = [this] {
+        vstTypes->setVisible(cbxWireSubTypeList->currentIndex() < 2);
+        vstSubTypes->setVisible(cbxWireSubTypeList->currentIndex() == 2);
+    };
+    showMode();
+    connect(cbxWireSubTypeList, &QComboBox::currentIndexChanged, this, showMode);
     Pages->addTab(wires, QStringLiteral("Типы ресурсов для учета"));
     Pages->setTabVisible(1, canWires);
     if (!canWires) {
@@ -873,7 +933,9 @@ TfrmChargePlanGroup::TfrmChargePlanGroup(QWidget *AParent, const TChargeGroup &A
         cbUseWires->setEnabled(false);
     }
     vstTypes->setEnabled(cbUseWires->isChecked());
+    vstSubTypes->setEnabled(cbUseWires->isChecked());
     connect(cbUseWires, &QCheckBox::toggled, vstTypes, &QWidget::setEnabled);
+    connect(cbUseWires, &QCheckBox::toggled, vstSubTypes, &QWidget::setEnabled);
 
     FError = MakeError(this);
     v->addWidget(FError);
@@ -987,13 +1049,31 @@ void TfrmChargePlanGroup::accept()
                              : TChargeGroup::kNoValue;
     g.UseWires = cbUseWires->isEnabled() && cbUseWires->isChecked();
     g.WireTypeList.clear();
-    if (g.UseWires)
+    g.WireSubtypeList.clear();
+    const int subMode = cbxWireSubTypeList->currentIndex();
+    if (g.UseWires && subMode < 2)
         for (int i = 0; i < vstTypes->count(); ++i)
             if (vstTypes->item(i)->checkState() == Qt::Checked)
                 g.WireTypeList += vstTypes->item(i)->data(Qt::UserRole).toString();
+    if (subMode == 1)
+        g.WireSubtypeList = QStringLiteral("-1");
+    if (g.UseWires && subMode == 2) {
+        // The types counted are those of the chosen subtypes.
+        QStringList ids;
+        for (int i = 0; i < vstSubTypes->topLevelItemCount(); ++i)
+            if (QTreeWidgetItem *it = vstSubTypes->topLevelItem(i); it->checkState(0) == Qt::Checked) {
+                ids << it->data(0, Qt::UserRole).toString();
+                const QString code = it->data(1, Qt::UserRole).toString();
+                if (!code.isEmpty() && !g.WireTypeList.contains(code))
+                    g.WireTypeList += code;
+            }
+        g.WireSubtypeList = ids.join(QLatin1Char(','));
+    }
     g.LockSrvWireForPrev = chbLockSrvWireForPrev->isChecked();
     g.IsObsolete = cbObsolete->isChecked();
     g.PlanCategoryId = cbPlanCategory->currentData().toLongLong();
+    g.CompanyId = cbCompany->currentData().toLongLong();
+    g.CompanyInfoId = cbCompanyInfo->currentData().toLongLong();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         g.Id = TChargePlanRoutines::SaveGroup(Db(), g);

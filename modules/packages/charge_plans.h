@@ -116,11 +116,14 @@ public:
     const TChargeGroup &Group() const { return FGroup; }
     QLineEdit *edName = nullptr;
     QComboBox *cbCurr = nullptr, *cbPeriod = nullptr, *cmbChargeType = nullptr, *cmbAutoDateCalcType = nullptr,
-              *cbStatType = nullptr, *cbServiceClass = nullptr, *cbPlanCategory = nullptr;
+              *cbStatType = nullptr, *cbServiceClass = nullptr, *cbPlanCategory = nullptr,
+              *cbCompany = nullptr, *cbCompanyInfo = nullptr;
     QRadioButton *rbIsNotAuto = nullptr, *rbIsAuto = nullptr, *rbWholeGroup = nullptr, *rbOnePlan = nullptr;
     QSpinBox *edCalcDay = nullptr;
     QCheckBox *cbUslAbon = nullptr, *cbUseWires = nullptr, *chbLockSrvWireForPrev = nullptr, *cbObsolete = nullptr;
     QListWidget *vstTypes = nullptr;
+    QComboBox *cbxWireSubTypeList = nullptr;
+    QTreeWidget *vstSubTypes = nullptr;
     QTabWidget *Pages = nullptr;
     QLabel *lbPrivateGroup = nullptr;
     QLabel *ErrorLabel() const { return FError; }

@@ -338,6 +338,19 @@ QList<TChargeChoice> TChargePlanRoutines::WireTypes(TbuDBConnection *DB, const Q
                    {Text(AllowedCodes)});
 }
 
+QList<QStringList> TChargePlanRoutines::WireSubtypes(TbuDBConnection *DB, const QString &AllowedCodes)
+{
+    QList<QStringList> out;
+    auto r = DB->Select(QStringLiteral("select s.wire_subtype_id::text, s.name, coalesce(t.name, ''), coalesce(s.wire_type, '') "
+                                       "from wire_subtypes s left join wire_types t on t.wire_type = s.wire_type "
+                                       "where :1::varchar is null or strpos(:1::varchar, s.wire_type) > 0 "
+                                       "order by t.name, s.name, s.wire_subtype_id"),
+                        TbuDBQueryOptions(), QVariantList{Text(AllowedCodes)});
+    for (; !r->Eof(); r->Next())
+        out.append({r->GetAsString(0), r->GetAsString(1), r->GetAsString(2), r->GetAsString(3)});
+    return out;
+}
+
 QList<TChargeChoice> TChargePlanRoutines::ServiceTypesOf(TbuDBConnection *DB, QChar ServiceClass, QChar AccountingType)
 {
     return Choices(DB, QStringLiteral("select service_type_id::text, name from service_types "

@@ -104,6 +104,8 @@ public:
     static QList<TChargeChoice> StatTypes(TbuDBConnection *DB);
     static QList<TChargeChoice> ValueTypes(TbuDBConnection *DB);
     static QList<TChargeChoice> WireTypes(TbuDBConnection *DB, const QString &AllowedCodes);
+    // Resource subtypes of the allowed types (all when none): id, name, type name, type code.
+    static QList<QStringList> WireSubtypes(TbuDBConnection *DB, const QString &AllowedCodes);
     // Service types (id as code) of a class and accounting type; all when empty.
     static QList<TChargeChoice> ServiceTypesOf(TbuDBConnection *DB, QChar ServiceClass, QChar AccountingType);
     // Value-calculation methods by statistics of the class (or without class).

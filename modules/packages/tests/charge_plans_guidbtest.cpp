@@ -240,6 +240,50 @@ TEST_F(ChargePlanScreens, ColumnLayoutIsKeptForTheNextFrame)
     again.Tree()->setColumnWidth(3, 190);
 }
 
+TEST_F(ChargePlanScreens, GroupCountsResourcesByTypeOrBySubtype)
+{
+    // A class of its own keeps the type and group out of the other tests' trees.
+    bvxtest::exec(db.get(), "insert into service_classes (service_class, name) values ('Z', 'Линии (тест)') "
+                            "on conflict do nothing; "
+                            "insert into accounting_types (accounting_type, name, table_name, def_period, service_class) "
+                            "values ('O', 'По ресурсам', 'CHARGE_PLANS', 'MM', 'Z') on conflict (accounting_type) do update "
+                            "set table_name = 'CHARGE_PLANS', service_class = 'Z'; "
+                            "insert into wire_subtypes (wire_subtype_id, wire_type, name) values "
+                            "(6791, 'P', 'Аналоговая линия'), (6792, 'P', 'Цифровая линия') on conflict do nothing; "
+                            "insert into charge_plan_groups (charge_plan_group_id, name, currency, accounting_type, period, "
+                            "use_wires, wire_type_list, wire_subtype_list, service_class) values "
+                            "(6795, 'Линии', 'RUB', 'O', 'MM', 1, 'P', '6791', 'Z') on conflict do nothing");
+    TframeChargePlans frame;
+    OpenOn(frame, QStringLiteral("Z"));
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 6795));
+    const auto subtype = [](TfrmChargePlanGroup *C, const char *Id) {
+        for (int i = 0; i < C->vstSubTypes->topLevelItemCount(); ++i)
+            if (C->vstSubTypes->topLevelItem(i)->data(0, Qt::UserRole).toString() == QLatin1String(Id))
+                return C->vstSubTypes->topLevelItem(i);
+        return static_cast<QTreeWidgetItem *>(nullptr);
+    };
+    frame.EditPlan(Later([&](QDialog *D) {
+        auto *card = static_cast<TfrmChargePlanGroup *>(D);
+        EXPECT_EQ(card->cbxWireSubTypeList->currentIndex(), 2) << "by subtypes";
+        EXPECT_TRUE(card->vstTypes->isHidden());
+        ASSERT_TRUE(subtype(card, "6791") && subtype(card, "6792"));
+        EXPECT_EQ(subtype(card, "6791")->checkState(0), Qt::Checked);
+        subtype(card, "6792")->setCheckState(0, Qt::Checked);
+        card->accept();
+    }));
+    EXPECT_EQ(q("select wire_type_list || '|' || wire_subtype_list from charge_plan_groups where charge_plan_group_id = 6795"),
+              "P|6791,6792");
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 6795));
+    frame.EditPlan(Later([](QDialog *D) {
+        auto *card = static_cast<TfrmChargePlanGroup *>(D);
+        card->cbxWireSubTypeList->setCurrentIndex(1);
+        EXPECT_TRUE(card->vstSubTypes->isHidden());
+        card->accept();
+    }));
+    EXPECT_EQ(q("select wire_type_list || '|' || wire_subtype_list from charge_plan_groups where charge_plan_group_id = 6795"),
+              "P|-1") << "only resources without a subtype";
+}
+
 TEST_F(ChargePlanScreens, GroupCardShot)
 {
     TframeChargePlans frame;
@@ -258,13 +302,20 @@ TEST_F(ChargePlanScreens, GroupCardShot)
         EXPECT_FALSE(card->Pages->isTabVisible(1)) << "resources are counted only for O and P";
         EXPECT_EQ(card->lbPrivateGroup->text(), QStringLiteral("(нет)"));
         card->edName->setText(QStringLiteral("Полоса для дома"));
-        card->resize(560, 620);
+        // The company's branches only, once a company is chosen.
+        const int branches = card->cbCompanyInfo->count();
+        card->cbCompany->setCurrentIndex(card->cbCompany->findData(qint64(201)));
+        EXPECT_LE(card->cbCompanyInfo->count(), branches);
+        EXPECT_GT(card->cbCompanyInfo->count(), 1);
+        card->cbCompanyInfo->setCurrentIndex(card->cbCompanyInfo->findData(qint64(201)));
+        card->resize(560, 680);
         bvxtest::SaveShot(card, QStringLiteral("clients_charge_plan_group"));
         card->accept();
     }));
-    EXPECT_EQ(q("select concat_ws('|', accounting_type, period, is_auto, calc_day, stat_type, currency) "
-                "from charge_plan_groups where name = 'Полоса для дома'"),
-              "S|MM|0|31|t|RUB");
+    EXPECT_EQ(q("select concat_ws('|', accounting_type, period, is_auto, calc_day, stat_type, currency, company_id, "
+                "(select i.company_id from company_info i where i.company_info_id = g.company_info_id)) "
+                "from charge_plan_groups g where name = 'Полоса для дома'"),
+              "S|MM|0|31|t|RUB|201|201");
     EXPECT_EQ(frame.Tree()->currentItem()->text(0), QStringLiteral("Полоса для дома")) << "the new group focused";
 
     // Switching the method back and forth gives each its own day and charge type.
