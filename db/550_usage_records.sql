@@ -107,7 +107,11 @@ alter table billing_calls
   add column if not exists tariff_plan_id  bigint,
   add column if not exists tariff_table_id bigint,
   add column if not exists rated_value     numeric,
-  add column if not exists rated_dt        timestamp(0);
+  add column if not exists rated_dt        timestamp(0),
+  -- The rating's price, and the part of the value that a charge plan's included traffic covers:
+  -- cost is what remains of the price (bvx_periodic.apply_prepaid).
+  add column if not exists full_cost       numeric,
+  add column if not exists prepaid_value   numeric not null default 0;
 create index if not exists billing_calls_srv_dt_ix on billing_calls (service_id, call_dt);
 create index if not exists billing_calls_phone_dt_ix on billing_calls ((phone collate "C"), call_dt);
 create index if not exists billing_calls_zone_dt_ix on billing_calls (zone_id, call_dt);
@@ -212,6 +216,7 @@ create unlogged table if not exists billing_rate_work (
   rated_value     numeric,
   cost            numeric,
   reason          varchar(256),
+  full_cost       numeric,
   primary key (batch_id, rec_id)
 );
 create sequence if not exists billing_rate_batch_seq;
@@ -412,10 +417,10 @@ begin
   call bvx_billing.ensure_months('unknown_calls', v_lo, v_hi);
   insert into brovix.billing_calls (call_dt, service_id, wire_id, wire, call_type, phone, phone_code_id, zone_id, value, cost,
                                     currency, service_class, source_id, file_id, line_no, tariff_plan_id,
-                                    tariff_table_id, rated_value, rated_dt)
+                                    tariff_table_id, rated_value, rated_dt, full_cost)
   select w.call_dt, w.service_id, w.wire_id, w.wire, w.call_type, w.phone, w.phone_code_id, w.zone_id, w.value, w.cost,
          w.currency, w.service_class, w.source_id, w.file_id, w.line_no, w.rated_plan_id, w.tariff_table_id,
-         w.rated_value, localtimestamp(0)
+         w.rated_value, localtimestamp(0), w.cost
     from brovix.billing_rate_work w
    where w.batch_id = a_batch_id and w.cost is not null;
   insert into brovix.unknown_calls (call_dt, file_id, line_no, source_id, service_class, wire, phone, value,
@@ -425,6 +430,7 @@ begin
     from brovix.billing_rate_work w
    where w.batch_id = a_batch_id and w.cost is null;
   call bvx_billing.add_stat(a_batch_id, 1);
+  perform bvx_periodic.apply_prepaid_batch(a_batch_id);
   select array_agg(x.file_id), array_agg(x.st), array_agg(x.n) into f, t, q
     from (select w.file_id, case when w.cost is null then 'unknown' else 'rated' end as st, count(*) as n
             from brovix.billing_rate_work w where w.batch_id = a_batch_id and w.file_id is not null

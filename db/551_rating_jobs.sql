@@ -158,10 +158,10 @@ declare
 begin
   insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,
                                         call_dt, value, call_type, wire_id, service_id, currency, rated_plan_id,
-                                        tariff_table_id, zone_id, phone_code_id, rated_value, cost)
+                                        tariff_table_id, zone_id, phone_code_id, rated_value, cost, full_cost)
   select v_old, c.call_id, c.file_id, c.line_no, c.source_id, c.service_class, c.wire, c.phone, c.call_dt,
          c.value, c.call_type, c.wire_id, c.service_id, c.currency, c.tariff_plan_id, c.tariff_table_id, c.zone_id,
-         c.phone_code_id, c.rated_value, c.cost
+         c.phone_code_id, c.rated_value, c.cost, coalesce(c.full_cost, c.cost)
     from brovix.billing_calls c
    where c.service_class = a_class and c.source_id is not null
      and (a_file_ids is null or c.file_id = any (a_file_ids))
@@ -184,14 +184,14 @@ begin
   update brovix.billing_calls c set need_rebill = 0
     from brovix.billing_rate_work o
    where o.batch_id = v_old and c.call_id = o.rec_id and c.call_dt = o.call_dt and c.need_rebill = 1;
-  -- The unchanged calls are done.
+  -- The unchanged calls are done: the rating's price is compared, not what included traffic left of it.
   delete from brovix.billing_rate_work o using brovix.billing_rate_work n
    where o.batch_id = v_old and n.batch_id = v_new and n.rec_id = o.rec_id and n.cost is not null
      and (n.wire_id, n.service_id, n.currency, n.rated_plan_id, n.tariff_table_id, n.zone_id, n.phone_code_id, n.rated_value,
           n.cost)
          is not distinct from
          (o.wire_id, o.service_id, o.currency, o.rated_plan_id, o.tariff_table_id, o.zone_id, o.phone_code_id, o.rated_value,
-          o.cost);
+          o.full_cost);
   delete from brovix.billing_rate_work n
    where n.batch_id = v_new
      and not exists (select 1 from brovix.billing_rate_work o where o.batch_id = v_old and o.rec_id = n.rec_id);
@@ -200,7 +200,8 @@ begin
   update brovix.billing_calls c
      set wire_id = n.wire_id, service_id = n.service_id, currency = n.currency, tariff_plan_id = n.rated_plan_id,
          tariff_table_id = n.tariff_table_id, zone_id = n.zone_id, phone_code_id = n.phone_code_id,
-         rated_value = n.rated_value, cost = n.cost, rated_dt = localtimestamp(0)
+         rated_value = n.rated_value, cost = n.cost, full_cost = n.cost, prepaid_value = 0,
+         rated_dt = localtimestamp(0)
     from brovix.billing_rate_work n
    where n.batch_id = v_new and n.cost is not null and c.call_id = n.rec_id and c.call_dt = n.call_dt;
   -- Calls without a price now leave the rated ones.
@@ -213,6 +214,9 @@ begin
   select n.call_dt, n.file_id, n.line_no, n.source_id, n.service_class, n.wire, n.phone, n.value, n.call_type,
          n.service_id, n.reason
     from brovix.billing_rate_work n where n.batch_id = v_new and n.cost is null;
+  -- The included traffic is shared out again where calls changed, came or went.
+  perform bvx_periodic.apply_prepaid_batch(v_old);
+  perform bvx_periodic.apply_prepaid_batch(v_new);
   select array_agg(x.file_id), array_agg(x.n) into f, q
     from (select n.file_id, count(*) as n from brovix.billing_rate_work n
            where n.batch_id = v_new and n.cost is null and n.file_id is not null group by 1) x;
@@ -259,6 +263,8 @@ begin
   select v_batch, g.call_id, g.file_id, g.service_id, g.wire_id, g.call_dt, g.value, g.cost from gone g;
   get diagnostics v_n = row_count;
   call bvx_billing.add_stat(v_batch, -1);
+  -- What the deleted calls used of included traffic goes to the calls after them.
+  perform bvx_periodic.apply_prepaid_batch(v_batch);
   delete from brovix.jt_del_calls j using brovix.billing_rate_work w
    where w.batch_id = v_batch and j.call_id = w.rec_id and j.call_dt = w.call_dt;
   delete from brovix.jt_rebill_calls j using brovix.billing_rate_work w

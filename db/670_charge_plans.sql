@@ -506,7 +506,8 @@ $$;
 -- (the plan the service names, else the group's latest begun plan for its number of resources),
 -- times the service's quantity and price coefficient, as a share of the days the service is in
 -- force and not locked, or whole when the plan charges no part. Conditional and bandwidth plans
--- are priced by their statistics, not here. Returns the charges made.
+-- are priced by their statistics once the month is over (create_stat_charges). Returns the
+-- charges made.
 create or replace function bvx_periodic.create_month_charges(a_month timestamp, a_service_group_id bigint,
                                                              a_service_id bigint)
 returns bigint
@@ -556,6 +557,26 @@ begin
   -- A run in another session may have made the month's charge meanwhile.
   on conflict (service_id, date_from) where oper_kind = 'P' do nothing;
   get diagnostics v_n = row_count;
+  v_n := v_n + bvx_periodic.create_stat_charges(a_month, a_service_group_id, a_service_id);
+  -- The traffic the plans include is shared out again over the month's records: also where a
+  -- plan no longer includes any, so that those records get their full price back.
+  perform bvx_periodic.apply_prepaid(array_agg(k.g), array_agg(m))
+     from (select s.service_group_id as g
+             from (select distinct cp.charge_plan_group_id
+                     from prepaid_service_types t join charge_plans cp on cp.charge_plan_id = t.charge_plan_id) pg
+             join services s on s.table_id = pg.charge_plan_group_id
+             join service_types st on st.service_type_id = s.service_type_id
+             join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'CHARGE_PLANS'
+            where (a_service_group_id is null or s.service_group_id = a_service_group_id)
+              and (a_service_id is null or s.service_id = a_service_id)
+           union
+           select ts.service_group_id
+             from billing_calls c
+             join services ts on ts.service_id = c.service_id
+            where c.prepaid_value <> 0 and c.call_dt >= m and c.call_dt < m + interval '1 month'
+              and (a_service_group_id is null or ts.service_group_id = a_service_group_id)
+              and (a_service_id is null
+                   or ts.service_group_id = (select x.service_group_id from services x where x.service_id = a_service_id))) k;
   return v_n;
 end
 $$;

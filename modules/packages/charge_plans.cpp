@@ -2,6 +2,12 @@
 #include "packages/charge_plans.h"
 
 #include "packages/discount_func_params.h"
+#include "packages/data/discount_minpay_routines.h"
+
+#include "base/global_config.h"
+#include "clientcard/data/client_lookups.h"
+#include "tariffs/data/plan_link_routines.h"
+#include "tariffs/plan_links.h"
 
 #include "session/features.h"
 #include "session/session.h"
@@ -40,6 +46,7 @@ constexpr int kIdRole = Qt::UserRole + 1;
 constexpr int kKindRole = Qt::UserRole + 2;
 const QColor kTypeBand(255, 255, 225); // clInfoBk
 const QColor kGroupBand(238, 255, 238);
+const QColor kCategoryBand(239, 255, 239);
 
 QString ErrorText(const std::exception &E)
 {
@@ -155,8 +162,12 @@ public:
     bool operator<(const QTreeWidgetItem &Other) const override
     {
         const auto *o = dynamic_cast<const TPlanItem *>(&Other);
-        if (!o || data(0, kKindRole).toInt() != TframeChargePlans::nkPlan)
-            return QTreeWidgetItem::operator<(Other);
+        if (!o || data(0, kKindRole).toInt() != TframeChargePlans::nkPlan) {
+            // Types, categories and groups stay by name, whichever way the plans are sorted.
+            const bool desc = treeWidget() && treeWidget()->header()->sortIndicatorOrder() == Qt::DescendingOrder;
+            const int c = QString::localeAwareCompare(text(0), Other.text(0));
+            return desc ? c > 0 : c < 0;
+        }
         const int col = treeWidget() ? treeWidget()->sortColumn() : 0;
         int c = 0;
         if (col == 0)
@@ -198,6 +209,14 @@ TframeChargePlans::TframeChargePlans(QObject *AOwner) : TswDataFrame(AOwner)
     edit->setObjectName(QStringLiteral("acEditPlan"));
     QAction *del = bar->addAction(QStringLiteral("Удалить план"));
     del->setObjectName(QStringLiteral("acDelPlan"));
+    bar->addSeparator();
+    acShowLinkedServicesInfo = bar->addAction(QStringLiteral("Показать связанные услуги"));
+    acShowLinkedServicesInfo->setObjectName(QStringLiteral("acShowLinkedServicesInfo"));
+    acByPlanCategories = new QAction(QStringLiteral("По категориям"), this);
+    acByPlanCategories->setObjectName(QStringLiteral("acByPlanCategories"));
+    acByPlanCategories->setToolTip(QStringLiteral("Группировать по категориям"));
+    acByPlanCategories->setCheckable(true);
+    filters->addAction(acByPlanCategories);
     FCommonOnly = new QCheckBox(QStringLiteral("Общие планы"), filters);
     FCommonOnly->setObjectName(QStringLiteral("acShowCommon"));
     FCommonOnly->setToolTip(QStringLiteral("Показывать только общие планы платежей"));
@@ -219,7 +238,7 @@ TframeChargePlans::TframeChargePlans(QObject *AOwner) : TswDataFrame(AOwner)
     FTree->setColumnWidth(2, 60);
     FTree->setColumnWidth(3, 190);
     FTree->setColumnWidth(4, 170);
-    FTree->setColumnWidth(5, 100);
+    FTree->setColumnWidth(5, 115);
     FTree->setColumnWidth(6, 30);
     FTree->setSortingEnabled(true);
     FTree->sortByColumn(0, Qt::DescendingOrder);
@@ -231,12 +250,26 @@ TframeChargePlans::TframeChargePlans(QObject *AOwner) : TswDataFrame(AOwner)
 
     connect(FClass, &QComboBox::currentIndexChanged, this, [this] { Rebuild(); });
     connect(FCommonOnly, &QCheckBox::toggled, this, [this] { Rebuild(); });
-    connect(FHideObsolete, &QCheckBox::toggled, this, [this] { Rebuild(); });
+    // The view switches are kept in the settings under the frame's name.
+    const auto remember = [this](const QString &Key, bool On) {
+        if (FInitialized)
+            if (TGlobalConfig *c = GlobalConfig())
+                c->WriteBoolean(objectName(), Key, On);
+    };
+    connect(FHideObsolete, &QCheckBox::toggled, this, [this, remember](bool On) {
+        remember(QStringLiteral("acHideObsolete"), On);
+        Rebuild();
+    });
+    connect(acByPlanCategories, &QAction::toggled, this, [this, remember](bool On) {
+        remember(QStringLiteral("acByPlanCategories"), On);
+        Rebuild();
+    });
     connect(newGroup, &QAction::triggered, this, [this] { NewGroup(); });
     connect(newPlan, &QAction::triggered, this, [this] { NewPlan(); });
     connect(copy, &QAction::triggered, this, [this] { CopyPlan(); });
     connect(edit, &QAction::triggered, this, [this] { EditPlan(); });
     connect(del, &QAction::triggered, this, [this] { DeletePlan(); });
+    connect(acShowLinkedServicesInfo, &QAction::triggered, this, [this] { ShowLinkedServices(); });
     connect(FTree, &QTreeWidget::itemDoubleClicked, this, [this] { EditPlan(); });
     const auto update = [this, newGroup, newPlan, copy, edit, del] {
         const TNodeKind k = CurrentKind();
@@ -246,9 +279,21 @@ TframeChargePlans::TframeChargePlans(QObject *AOwner) : TswDataFrame(AOwner)
         copy->setEnabled(k == nkPlan);
         edit->setEnabled(k == nkGroup || k == nkPlan);
         del->setEnabled(k == nkGroup || k == nkPlan);
+        acShowLinkedServicesInfo->setEnabled(k == nkGroup || k == nkPlan);
+        if (FLinkedServicesForm && (k == nkGroup || k == nkPlan))
+            if (auto *f = qobject_cast<TfrmLinkedServices *>(FLinkedServicesForm.data()))
+                f->Reload();
     };
     connect(FTree, &QTreeWidget::currentItemChanged, this, update);
     update();
+}
+
+TframeChargePlans::~TframeChargePlans()
+{
+    if (FInitialized)
+        if (TGlobalConfig *c = GlobalConfig())
+            c->WriteString(objectName(), FTree->objectName(),
+                           QString::fromLatin1(FTree->header()->saveState().toBase64()));
 }
 
 void TframeChargePlans::DoInit()
@@ -272,6 +317,17 @@ void TframeChargePlans::DoInit()
 void TframeChargePlans::DoLoadData()
 {
     TswDataFrame::DoLoadData();
+    if (!FInitialized) {
+        const QSignalBlocker b1(acByPlanCategories), b2(FHideObsolete);
+        acByPlanCategories->setChecked(GlobalReadBoolean(objectName(), QStringLiteral("acByPlanCategories"), false));
+        FHideObsolete->setChecked(GlobalReadBoolean(objectName(), QStringLiteral("acHideObsolete"), false));
+        if (TGlobalConfig *c = GlobalConfig()) {
+            const QString layout = c->ReadString(objectName(), FTree->objectName(), QString());
+            if (!layout.isEmpty())
+                FTree->header()->restoreState(QByteArray::fromBase64(layout.toLatin1()));
+        }
+        FInitialized = true;
+    }
     Rebuild();
     if (_SubTableID > 0)
         Focus(nkPlan, _SubTableID);
@@ -390,6 +446,8 @@ void TframeChargePlans::Rebuild()
         FAccTypes = TChargePlanRoutines::AccountingTypes(db);
         FGroups = TChargePlanRoutines::Groups(db);
         FPlans = TChargePlanRoutines::Plans(db);
+        if (acByPlanCategories->isChecked())
+            FCategories = TChargePlanRoutines::Categories(db);
     } catch (const std::exception &e) {
         Report(ErrorText(e));
         return;
@@ -404,7 +462,7 @@ void TframeChargePlans::Rebuild()
             continue;
         if (!t.ServiceClass.isNull() && !cls.isEmpty() && QString(t.ServiceClass) != cls)
             continue;
-        auto *item = new QTreeWidgetItem(FTree, {t.Name});
+        auto *item = new TPlanItem(FTree, {t.Name});
         item->setData(0, kKindRole, nkAccType);
         item->setData(0, kIdRole, QString(t.Type));
         item->setFirstColumnSpanned(true);
@@ -412,17 +470,47 @@ void TframeChargePlans::Rebuild()
             item->setBackground(c, kTypeBand);
         types.insert(t.Type, item);
     }
+    // In the category view a group goes under its category among those of its type and the
+    // common ones, else under the type's "Без категории"; a category without groups is not shown.
+    QHash<QString, QTreeWidgetItem *> categories;
+    const auto categoryNode = [&](QTreeWidgetItem *Type, const TChargeGroup &G) -> QTreeWidgetItem * {
+        qint64 id = 0;
+        QString name = QStringLiteral("Без категории");
+        for (const TChargeCategory &c : FCategories)
+            if (c.Id == G.PlanCategoryId && (c.AccountingType.isNull() || c.AccountingType == G.AccountingType)) {
+                id = c.Id;
+                name = c.Name;
+            }
+        const QString key = QString(G.AccountingType) + QLatin1Char('/') + QString::number(id);
+        if (QTreeWidgetItem *i = categories.value(key))
+            return i;
+        // The category's accounting type is the node above it: the name spans the columns.
+        auto *i = new TPlanItem(Type, {name, Type->text(0)});
+        i->setFirstColumnSpanned(true);
+        i->setData(0, kKindRole, nkCategory);
+        i->setData(0, kIdRole, id);
+        for (int c = 0; c < FTree->columnCount(); ++c)
+            i->setBackground(c, kCategoryBand);
+        categories.insert(key, i);
+        return i;
+    };
     QHash<qint64, QTreeWidgetItem *> groups;
     for (const TChargeGroup &g : FGroups) {
         QTreeWidgetItem *parent = types.value(g.AccountingType);
         if (!parent)
             continue;
+        if (_PlanCategoryId > 0 && g.PlanCategoryId != 0 && g.PlanCategoryId != _PlanCategoryId)
+            continue;
         if (FCommonOnly->isChecked() && !g.IsCommon() && g.Id != _ChargeGroupID)
             continue;
         if (!cls.isEmpty() && !g.ServiceClass.isNull() && QString(g.ServiceClass) != cls)
             continue;
+        if (_Is_Auto != -1 && TClientLookups::UsingPaymentScheme() && int(g.IsAuto) != _Is_Auto)
+            continue;
         if (FHideObsolete->isChecked() && g.IsObsolete)
             continue;
+        if (acByPlanCategories->isChecked())
+            parent = categoryNode(parent, g);
         auto *item = new TPlanItem(parent, {g.Name, QString(), g.Currency, PeriodName(g.Period), ChargeMethodName(g.IsAuto),
                                             QString(), g.IsObsolete ? QStringLiteral("Да") : QString()});
         item->setData(0, kKindRole, nkGroup);
@@ -494,8 +582,13 @@ void TframeChargePlans::NewGroup(const TChargeDialogHook &AOnCard)
             g.Period = t.DefPeriod.isEmpty() ? QStringLiteral("ANY") : t.DefPeriod;
         }
     if (CurrentKind() == nkGroup || CurrentKind() == nkPlan)
-        if (const TChargeGroup *cur = GroupOf(GetChargeGroupID()))
+        if (const TChargeGroup *cur = GroupOf(GetChargeGroupID())) {
             g.Currency = cur->Currency;
+            if (acByPlanCategories->isChecked() && CurrentKind() == nkGroup)
+                g.PlanCategoryId = cur->PlanCategoryId;
+        }
+    if (CurrentKind() == nkCategory)
+        g.PlanCategoryId = CurrentId();
     TfrmChargePlanGroup card(this, g, false);
     if (AOnCard)
         AOnCard(&card);
@@ -604,6 +697,33 @@ void TframeChargePlans::DeletePlan()
     }
 }
 
+QDialog *TframeChargePlans::ShowLinkedServices()
+{
+    if (CurrentKind() != nkGroup && CurrentKind() != nkPlan)
+        return nullptr;
+    if (FLinkedServicesForm) {
+        FLinkedServicesForm->raise();
+        FLinkedServicesForm->activateWindow();
+        return FLinkedServicesForm;
+    }
+    // The window asks for the node focused at each reload.
+    auto *f = new TfrmLinkedServices(this, QStringLiteral("Связанные услуги"),
+                                     [this](const QDate &From, const QDate &To, bool ActiveOnly) {
+                                         const TNodeKind k = CurrentKind();
+                                         if ((k != nkGroup && k != nkPlan) || !Db())
+                                             return QList<TLinkedService>{};
+                                         return TPlanLinkRoutines::LinkedServices(
+                                             Db(), QStringLiteral("CHARGE_PLANS"), GetChargeGroupID(),
+                                             k == nkPlan ? GetChargeID() : 0, false, From, To, ActiveOnly);
+                                     });
+    f->setAttribute(Qt::WA_DeleteOnClose);
+    f->setModal(false);
+    FLinkedServicesForm = f;
+    f->show();
+    f->Reload();
+    return f;
+}
+
 // ---- TfrmChargePlanGroup -------------------------------------------------------------------
 
 TfrmChargePlanGroup::TfrmChargePlanGroup(QWidget *AParent, const TChargeGroup &AGroup, bool AHasPlans)
@@ -623,6 +743,44 @@ TfrmChargePlanGroup::TfrmChargePlanGroup(QWidget *AParent, const TChargeGroup &A
     bold.setBold(true);
     lbAccType->setFont(bold);
     f->addRow(QStringLiteral("Тип расчета:"), lbAccType);
+    // The categories of the group's accounting type and the common ones.
+    cbPlanCategory = new QComboBox(main);
+    cbPlanCategory->setObjectName(QStringLiteral("cbPlanCategory"));
+    cbPlanCategory->addItem(QString(), qint64(0));
+    if (TbuDBConnection *db = Db())
+        for (const TChargeCategory &c : TChargePlanRoutines::Categories(db))
+            if (c.AccountingType.isNull() || c.AccountingType == t)
+                cbPlanCategory->addItem(c.Name, c.Id);
+    cbPlanCategory->setCurrentIndex(std::max(0, cbPlanCategory->findData(FGroup.PlanCategoryId)));
+    f->addRow(QStringLiteral("Категория планов:"), cbPlanCategory);
+    // The company and, among its branches (or those of no company), the branch or requisites.
+    cbCompany = new QComboBox(main);
+    cbCompany->setObjectName(QStringLiteral("cbCompany"));
+    cbCompany->addItem(QString(), qint64(0));
+    cbCompanyInfo = new QComboBox(main);
+    cbCompanyInfo->setObjectName(QStringLiteral("cbCompanyInfo"));
+    QList<TCompanyBranch> branches;
+    if (TbuDBConnection *db = Db()) {
+        for (const TPlanChoice &c : TDiscountMinPayRoutines::Companies(db))
+            cbCompany->addItem(c.Name, c.Code.toLongLong());
+        branches = TDiscountMinPayRoutines::CompanyBranches(db);
+    }
+    cbCompany->setCurrentIndex(std::max(0, cbCompany->findData(FGroup.CompanyId)));
+    const auto fillBranches = [this, branches] {
+        const qint64 company = cbCompany->currentData().toLongLong();
+        const qint64 keep = cbCompanyInfo->count() > 0 ? cbCompanyInfo->currentData().toLongLong() : FGroup.CompanyInfoId;
+        const QSignalBlocker block(cbCompanyInfo);
+        cbCompanyInfo->clear();
+        cbCompanyInfo->addItem(QString(), qint64(0));
+        for (const TCompanyBranch &b : branches)
+            if (b.CompanyId == 0 || company == 0 || b.CompanyId == company)
+                cbCompanyInfo->addItem(b.Code, b.Id);
+        cbCompanyInfo->setCurrentIndex(std::max(0, cbCompanyInfo->findData(keep)));
+    };
+    fillBranches();
+    connect(cbCompany, &QComboBox::currentIndexChanged, this, fillBranches);
+    f->addRow(QStringLiteral("Компания:"), cbCompany);
+    f->addRow(QStringLiteral("Филиал/реквизиты:"), cbCompanyInfo);
     edName = new QLineEdit(FGroup.Name, main);
     edName->setObjectName(QStringLiteral("edName"));
     f->addRow(QStringLiteral("Название"), edName);
@@ -726,17 +884,48 @@ TfrmChargePlanGroup::TfrmChargePlanGroup(QWidget *AParent, const TChargeGroup &A
     auto *wires = new QWidget(Pages);
     auto *wv = new QVBoxLayout(wires);
     wv->addWidget(new QLabel(QStringLiteral("Типы ресурсов для учета в оплате:"), wires));
+    auto *modeRow = new QHBoxLayout;
+    modeRow->addWidget(new QLabel(QStringLiteral("Способ учёта:"), wires));
+    cbxWireSubTypeList = new QComboBox(wires);
+    cbxWireSubTypeList->setObjectName(QStringLiteral("cbxWireSubTypeList"));
+    cbxWireSubTypeList->addItems({QStringLiteral("Без учета подтипов"), QStringLiteral("Не имеющие подтипов"),
+                                  QStringLiteral("По подтипам")});
+    modeRow->addWidget(cbxWireSubTypeList, 1);
+    wv->addLayout(modeRow);
     vstTypes = new QListWidget(wires);
     vstTypes->setObjectName(QStringLiteral("vstTypes"));
     wv->addWidget(vstTypes);
+    vstSubTypes = new QTreeWidget(wires);
+    vstSubTypes->setObjectName(QStringLiteral("vstSubTypes"));
+    vstSubTypes->setHeaderLabels({QStringLiteral("Подтип"), QStringLiteral("Тип")});
+    vstSubTypes->setRootIsDecorated(false);
+    vstSubTypes->setColumnWidth(0, 240);
+    wv->addWidget(vstSubTypes);
     const bool canWires = t == u'O' || t == u'P';
-    if (canWires && Db())
-        for (const TChargeChoice &c : TChargePlanRoutines::WireTypes(
-                 Db(), TChargePlanRoutines::ClassWireTypes(Db(), FGroup.ServiceClass))) {
+    const QStringList chosenSubtypes = FGroup.WireSubtypeList.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (canWires && Db()) {
+        const QString allowed = TChargePlanRoutines::ClassWireTypes(Db(), FGroup.ServiceClass);
+        for (const TChargeChoice &c : TChargePlanRoutines::WireTypes(Db(), allowed)) {
             auto *i = new QListWidgetItem(c.Name, vstTypes);
             i->setData(Qt::UserRole, c.Code);
             i->setCheckState(FGroup.UseWires && FGroup.WireTypeList.contains(c.Code) ? Qt::Checked : Qt::Unchecked);
         }
+        for (const QStringList &st : TChargePlanRoutines::WireSubtypes(Db(), allowed)) {
+            auto *i = new QTreeWidgetItem(vstSubTypes, {st.at(1), st.at(2)});
+            i->setData(0, Qt::UserRole, st.at(0));
+            i->setData(1, Qt::UserRole, st.at(3));
+            i->setCheckState(0, chosenSubtypes.contains(st.at(0)) ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    // null: subtypes ignored; "-1": only resources without one; else the ids of the chosen ones.
+    cbxWireSubTypeList->setCurrentIndex(FGroup.WireSubtypeList.isEmpty() ? 0
+                                        : FGroup.WireSubtypeList == QLatin1String("-1") ? 1 : 2);
+    const auto showMode = [this] {
+        vstTypes->setVisible(cbxWireSubTypeList->currentIndex() < 2);
+        vstSubTypes->setVisible(cbxWireSubTypeList->currentIndex() == 2);
+    };
+    showMode();
+    connect(cbxWireSubTypeList, &QComboBox::currentIndexChanged, this, showMode);
     Pages->addTab(wires, QStringLiteral("Типы ресурсов для учета"));
     Pages->setTabVisible(1, canWires);
     if (!canWires) {
@@ -744,7 +933,9 @@ TfrmChargePlanGroup::TfrmChargePlanGroup(QWidget *AParent, const TChargeGroup &A
         cbUseWires->setEnabled(false);
     }
     vstTypes->setEnabled(cbUseWires->isChecked());
+    vstSubTypes->setEnabled(cbUseWires->isChecked());
     connect(cbUseWires, &QCheckBox::toggled, vstTypes, &QWidget::setEnabled);
+    connect(cbUseWires, &QCheckBox::toggled, vstSubTypes, &QWidget::setEnabled);
 
     FError = MakeError(this);
     v->addWidget(FError);
@@ -858,12 +1049,31 @@ void TfrmChargePlanGroup::accept()
                              : TChargeGroup::kNoValue;
     g.UseWires = cbUseWires->isEnabled() && cbUseWires->isChecked();
     g.WireTypeList.clear();
-    if (g.UseWires)
+    g.WireSubtypeList.clear();
+    const int subMode = cbxWireSubTypeList->currentIndex();
+    if (g.UseWires && subMode < 2)
         for (int i = 0; i < vstTypes->count(); ++i)
             if (vstTypes->item(i)->checkState() == Qt::Checked)
                 g.WireTypeList += vstTypes->item(i)->data(Qt::UserRole).toString();
+    if (subMode == 1)
+        g.WireSubtypeList = QStringLiteral("-1");
+    if (g.UseWires && subMode == 2) {
+        // The types counted are those of the chosen subtypes.
+        QStringList ids;
+        for (int i = 0; i < vstSubTypes->topLevelItemCount(); ++i)
+            if (QTreeWidgetItem *it = vstSubTypes->topLevelItem(i); it->checkState(0) == Qt::Checked) {
+                ids << it->data(0, Qt::UserRole).toString();
+                const QString code = it->data(1, Qt::UserRole).toString();
+                if (!code.isEmpty() && !g.WireTypeList.contains(code))
+                    g.WireTypeList += code;
+            }
+        g.WireSubtypeList = ids.join(QLatin1Char(','));
+    }
     g.LockSrvWireForPrev = chbLockSrvWireForPrev->isChecked();
     g.IsObsolete = cbObsolete->isChecked();
+    g.PlanCategoryId = cbPlanCategory->currentData().toLongLong();
+    g.CompanyId = cbCompany->currentData().toLongLong();
+    g.CompanyInfoId = cbCompanyInfo->currentData().toLongLong();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         g.Id = TChargePlanRoutines::SaveGroup(Db(), g);

@@ -11,9 +11,11 @@
 #include "ui/data_frame.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -35,16 +37,21 @@ class TframeChargePlans : public TswDataFrame
 {
     Q_OBJECT
 public:
-    enum TNodeKind { nkAccType = 1, nkGroup = 2, nkPlan = 3 };
+    enum TNodeKind { nkAccType = 1, nkGroup = 2, nkPlan = 3, nkCategory = 5 };
     explicit TframeChargePlans(QObject *AOwner = nullptr);
+    // Keeps the tree's column widths and order for the next frame (once it has been shown).
+    ~TframeChargePlans() override;
 
     QString GetCaption() override { return QStringLiteral("Планы платежей"); }
     QTreeWidget *Tree() const { return FTree; }
     QComboBox *ServiceClassCombo() const { return FClass; }
 
-    // Set by choosers before the first load.
+    // Set by choosers before the first load. _Is_Auto: -1 any charge method, else only groups
+    // with it, while the payment scheme is in use.
     QChar _ServiceClass, _AccountingType;
     qint64 _ChargeGroupID = 0, _SubTableID = 0;
+    int _Is_Auto = -1;
+    qint64 _PlanCategoryId = 0; // above 0: only this category and the groups without one
 
     qint64 GetChargeGroupID() const;
     qint64 GetChargeID() const;
@@ -66,6 +73,12 @@ public:
     QString LastMessage() const { return FLastMessage; }
     QCheckBox *CommonOnlyBox() const { return FCommonOnly; }
     QCheckBox *HideObsoleteBox() const { return FHideObsolete; }
+    // The non-modal window of the services that use the focused group or plan; it follows the
+    // focus while it is open.
+    QDialog *ShowLinkedServices();
+    QAction *acShowLinkedServicesInfo = nullptr;
+    // Categories between the accounting types and the groups; remembered in the settings.
+    QAction *acByPlanCategories = nullptr;
 
 protected:
     void DoInit() override;
@@ -80,7 +93,10 @@ private:
     QList<TChargeAccType> FAccTypes;
     QList<TChargeGroup> FGroups;
     QList<TChargePlan> FPlans;
+    QList<TChargeCategory> FCategories;
     QString FLastMessage;
+    QPointer<QDialog> FLinkedServicesForm;
+    bool FInitialized = false;
     const TChargeGroup *GroupOf(qint64 Id) const;
     const TChargePlan *PlanOf(qint64 Id) const;
     TNodeKind CurrentKind() const;
@@ -100,11 +116,14 @@ public:
     const TChargeGroup &Group() const { return FGroup; }
     QLineEdit *edName = nullptr;
     QComboBox *cbCurr = nullptr, *cbPeriod = nullptr, *cmbChargeType = nullptr, *cmbAutoDateCalcType = nullptr,
-              *cbStatType = nullptr, *cbServiceClass = nullptr;
+              *cbStatType = nullptr, *cbServiceClass = nullptr, *cbPlanCategory = nullptr,
+              *cbCompany = nullptr, *cbCompanyInfo = nullptr;
     QRadioButton *rbIsNotAuto = nullptr, *rbIsAuto = nullptr, *rbWholeGroup = nullptr, *rbOnePlan = nullptr;
     QSpinBox *edCalcDay = nullptr;
     QCheckBox *cbUslAbon = nullptr, *cbUseWires = nullptr, *chbLockSrvWireForPrev = nullptr, *cbObsolete = nullptr;
     QListWidget *vstTypes = nullptr;
+    QComboBox *cbxWireSubTypeList = nullptr;
+    QTreeWidget *vstSubTypes = nullptr;
     QTabWidget *Pages = nullptr;
     QLabel *lbPrivateGroup = nullptr;
     QLabel *ErrorLabel() const { return FError; }

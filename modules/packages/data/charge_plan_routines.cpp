@@ -304,6 +304,23 @@ QList<TChargeChoice> TChargePlanRoutines::ServiceClasses(TbuDBConnection *DB)
     return Choices(DB, QStringLiteral("select service_class, name from service_classes order by name"));
 }
 
+QList<TChargeCategory> TChargePlanRoutines::Categories(TbuDBConnection *DB)
+{
+    // A category whose accounting type is unknown passes, as a common one does.
+    QList<TChargeCategory> out;
+    auto r = DB->Select(QStringLiteral("select pc.plan_category_id, pc.name, coalesce(pc.accounting_type, '') "
+                                       "from plan_categories pc "
+                                       "left join accounting_types a on a.accounting_type = pc.accounting_type "
+                                       "where a.accounting_type is null or upper(a.table_name) = 'CHARGE_PLANS' "
+                                       "order by pc.name, pc.plan_category_id"),
+                        TbuDBQueryOptions(), QVariantList{});
+    for (; !r->Eof(); r->Next()) {
+        const QString t = r->GetAsString(2);
+        out.append({r->GetAsInteger(0), r->GetAsString(1), t.isEmpty() ? QChar() : t.at(0)});
+    }
+    return out;
+}
+
 QList<TChargeChoice> TChargePlanRoutines::StatTypes(TbuDBConnection *DB)
 {
     return Choices(DB, QStringLiteral("select distinct stat_type, name from stat_types order by name"));
@@ -319,6 +336,19 @@ QList<TChargeChoice> TChargePlanRoutines::WireTypes(TbuDBConnection *DB, const Q
     return Choices(DB, QStringLiteral("select wire_type, name from wire_types "
                                       "where :1::varchar is null or strpos(:1::varchar, wire_type) > 0 order by name"),
                    {Text(AllowedCodes)});
+}
+
+QList<QStringList> TChargePlanRoutines::WireSubtypes(TbuDBConnection *DB, const QString &AllowedCodes)
+{
+    QList<QStringList> out;
+    auto r = DB->Select(QStringLiteral("select s.wire_subtype_id::text, s.name, coalesce(t.name, ''), coalesce(s.wire_type, '') "
+                                       "from wire_subtypes s left join wire_types t on t.wire_type = s.wire_type "
+                                       "where :1::varchar is null or strpos(:1::varchar, s.wire_type) > 0 "
+                                       "order by t.name, s.name, s.wire_subtype_id"),
+                        TbuDBQueryOptions(), QVariantList{Text(AllowedCodes)});
+    for (; !r->Eof(); r->Next())
+        out.append({r->GetAsString(0), r->GetAsString(1), r->GetAsString(2), r->GetAsString(3)});
+    return out;
 }
 
 QList<TChargeChoice> TChargePlanRoutines::ServiceTypesOf(TbuDBConnection *DB, QChar ServiceClass, QChar AccountingType)

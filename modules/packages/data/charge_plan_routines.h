@@ -79,6 +79,14 @@ struct TChargeChoice
     QString Code, Name;
 };
 
+// A plan category of the charge plans; a common one (of every accounting type) has none.
+struct TChargeCategory
+{
+    qint64 Id = 0;
+    QString Name;
+    QChar AccountingType;
+};
+
 class TChargePlanRoutines
 {
 public:
@@ -91,9 +99,13 @@ public:
     // Code/name lists for the cards.
     static QList<TChargeChoice> Currencies(TbuDBConnection *DB);
     static QList<TChargeChoice> ServiceClasses(TbuDBConnection *DB);
+    // Categories of the charge plans' accounting types and the common ones, by name.
+    static QList<TChargeCategory> Categories(TbuDBConnection *DB);
     static QList<TChargeChoice> StatTypes(TbuDBConnection *DB);
     static QList<TChargeChoice> ValueTypes(TbuDBConnection *DB);
     static QList<TChargeChoice> WireTypes(TbuDBConnection *DB, const QString &AllowedCodes);
+    // Resource subtypes of the allowed types (all when none): id, name, type name, type code.
+    static QList<QStringList> WireSubtypes(TbuDBConnection *DB, const QString &AllowedCodes);
     // Service types (id as code) of a class and accounting type; all when empty.
     static QList<TChargeChoice> ServiceTypesOf(TbuDBConnection *DB, QChar ServiceClass, QChar AccountingType);
     // Value-calculation methods by statistics of the class (or without class).

@@ -4,21 +4,26 @@
 // mode); bands kept contiguous and saved; deletes that ask again when services use the plan;
 // and the quick plan of a service group, which leaves nothing when cancelled.
 #include "packages/charge_plans.h"
+#include "tariffs/plan_links.h"
 
 #include "client_search_fixture.h"
 
 #include "shots.h"
 
 #include "session/features.h"
+#include "session/global_params.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -121,6 +126,164 @@ TEST_F(ChargePlanScreens, ChargePlansShot)
     bvxtest::SaveShot(&frame, QStringLiteral("clients_charge_plans"));
 }
 
+TEST_F(ChargePlanScreens, LinkedServicesFollowTheFocusAndTheChargeMethodFiltersWithThePaymentScheme)
+{
+    // One Internet access service on the Internet group; the dedicated address group by job.
+    bvxtest::exec(db.get(), "update services set table_id = 4452 where service_id = (select min(service_id) "
+                            "from services where service_type_id = 203); "
+                            "update charge_plan_groups set is_auto = 1 where charge_plan_group_id = 4453");
+    TframeChargePlans frame;
+    frame._Is_Auto = 0;
+    OpenOn(frame, QStringLiteral("I"));
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4453)) << "the charge method counts only with the scheme";
+
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkPlan, 4452));
+    EXPECT_TRUE(frame.acShowLinkedServicesInfo->isEnabled());
+    QPointer<QDialog> window = frame.ShowLinkedServices();
+    ASSERT_TRUE(window);
+    auto *grid = static_cast<TfrmLinkedServices *>(window.data())->Grid();
+    EXPECT_EQ(grid->topLevelItemCount(), 1) << "the service on the plan's group";
+    EXPECT_EQ(frame.ShowLinkedServices(), window.data()) << "one window, brought to the front";
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4453));
+    EXPECT_EQ(grid->topLevelItemCount(), 0) << "the window follows the focus";
+    window->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(window) << "closed, the frame forgets it";
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4452));
+    window = frame.ShowLinkedServices();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(static_cast<TfrmLinkedServices *>(window.data())->Grid()->topLevelItemCount(), 1);
+    window->close();
+
+    bvxtest::exec(db.get(), "delete from global_params where param_code = 'g_use_payment_scheme'; "
+                            "insert into parameter_types (param_code, param_category_id, name) select "
+                            "'g_use_payment_scheme', param_category_id, 'x' from parameter_categories where code = 'SYSTEM' "
+                            "on conflict do nothing; "
+                            "insert into global_params (param_code, value) values ('g_use_payment_scheme', '1')");
+    TbvxGlobalParams::Reset();
+    frame.Rebuild();
+    EXPECT_FALSE(frame.Focus(TframeChargePlans::nkGroup, 4453)) << "a group charged by job is hidden";
+    EXPECT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4452));
+    frame._Is_Auto = -1;
+    frame.Rebuild();
+    EXPECT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4453)) << "-1: any charge method";
+    bvxtest::exec(db.get(), "update global_params set value = '0' where param_code = 'g_use_payment_scheme'; "
+                            "update charge_plan_groups set is_auto = 0 where charge_plan_group_id = 4453; "
+                            "update services set table_id = null where table_id = 4452");
+    TbvxGlobalParams::Reset();
+}
+
+TEST_F(ChargePlanScreens, CategoryViewPutsGroupsUnderTheirCategoriesAndIsRemembered)
+{
+    // The Internet access group in a category of its type; an empty category and a common one.
+    bvxtest::exec(db.get(), "insert into plan_categories (plan_category_id, accounting_type, name) values "
+                            "(6781, 'C', 'Безлимитные'), (6782, 'C', 'Пустая'), (6783, null, 'Общая') "
+                            "on conflict do nothing; "
+                            "update charge_plan_groups set plan_category_id = 6781 where charge_plan_group_id = 4452; "
+                            "update charge_plan_groups set plan_category_id = 6783 where charge_plan_group_id = 4453");
+    // A frame name of its own keeps the remembered view away from the other tests' frames.
+    TframeChargePlans frame;
+    frame.setObjectName(QStringLiteral("frameChargePlansByCategory"));
+    OpenOn(frame, QStringLiteral("I"));
+    frame.acByPlanCategories->trigger();
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4452));
+    QTreeWidgetItem *category = frame.Tree()->currentItem()->parent();
+    EXPECT_EQ(category->text(0), QStringLiteral("Безлимитные"));
+    EXPECT_EQ(category->text(1), category->parent()->text(0)) << "the category shows its accounting type";
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4453));
+    EXPECT_EQ(frame.Tree()->currentItem()->parent()->text(0), QStringLiteral("Общая")) << "a common category";
+    EXPECT_FALSE(frame.Focus(TframeChargePlans::nkCategory, 6782)) << "a category without groups is hidden";
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkPlan, 4452));
+    EXPECT_EQ(frame.GetChargeGroupID(), 4452);
+
+    // A group made on a category node is of its type and category.
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkCategory, 6781));
+    qint64 newCategory = -1;
+    QChar newType;
+    frame.NewGroup(Later([&](QDialog *D) {
+        newCategory = static_cast<TfrmChargePlanGroup *>(D)->Group().PlanCategoryId;
+        newType = static_cast<TfrmChargePlanGroup *>(D)->Group().AccountingType;
+        EXPECT_EQ(static_cast<TfrmChargePlanGroup *>(D)->cbPlanCategory->currentText(), QStringLiteral("Безлимитные"));
+        EXPECT_GE(static_cast<TfrmChargePlanGroup *>(D)->cbPlanCategory->findText(QStringLiteral("Общая")), 0);
+        D->reject();
+    }));
+    EXPECT_EQ(newCategory, 6781);
+    EXPECT_EQ(newType, QChar(u'C'));
+    bvxtest::SaveShot(&frame, QStringLiteral("clients_charge_plans_by_category"));
+
+    TframeChargePlans again;
+    again.setObjectName(QStringLiteral("frameChargePlansByCategory"));
+    OpenOn(again, QStringLiteral("I"));
+    EXPECT_TRUE(again.acByPlanCategories->isChecked()) << "the view by categories is remembered";
+    again.acByPlanCategories->trigger();
+    EXPECT_TRUE(again.Focus(TframeChargePlans::nkGroup, 4452));
+    EXPECT_EQ(again.GetAccountingType(), QChar(u'C'));
+    EXPECT_TRUE(again.Tree()->currentItem()->parent()->parent() == nullptr) << "back under the accounting type";
+    bvxtest::exec(db.get(), "update charge_plan_groups set plan_category_id = null where charge_plan_group_id in (4452, 4453)");
+}
+
+TEST_F(ChargePlanScreens, ColumnLayoutIsKeptForTheNextFrame)
+{
+    {
+        TframeChargePlans frame;
+        frame.setObjectName(QStringLiteral("frameChargePlansLayout"));
+        OpenOn(frame, QStringLiteral("T"));
+        frame.Tree()->setColumnWidth(3, 123);
+        frame.Tree()->header()->moveSection(2, 4);
+    }
+    TframeChargePlans again;
+    again.setObjectName(QStringLiteral("frameChargePlansLayout"));
+    OpenOn(again, QStringLiteral("T"));
+    EXPECT_EQ(again.Tree()->columnWidth(3), 123);
+    EXPECT_EQ(again.Tree()->header()->visualIndex(2), 4) << "the order of the columns too";
+    again.Tree()->header()->moveSection(4, 2);
+    again.Tree()->setColumnWidth(3, 190);
+}
+
+TEST_F(ChargePlanScreens, GroupCountsResourcesByTypeOrBySubtype)
+{
+    // A class of its own keeps the type and group out of the other tests' trees.
+    bvxtest::exec(db.get(), "insert into service_classes (service_class, name) values ('Z', 'Линии (тест)') "
+                            "on conflict do nothing; "
+                            "insert into accounting_types (accounting_type, name, table_name, def_period, service_class) "
+                            "values ('O', 'По ресурсам', 'CHARGE_PLANS', 'MM', 'Z') on conflict (accounting_type) do update "
+                            "set table_name = 'CHARGE_PLANS', service_class = 'Z'; "
+                            "insert into wire_subtypes (wire_subtype_id, wire_type, name) values "
+                            "(6791, 'P', 'Аналоговая линия'), (6792, 'P', 'Цифровая линия') on conflict do nothing; "
+                            "insert into charge_plan_groups (charge_plan_group_id, name, currency, accounting_type, period, "
+                            "use_wires, wire_type_list, wire_subtype_list, service_class) values "
+                            "(6795, 'Линии', 'RUB', 'O', 'MM', 1, 'P', '6791', 'Z') on conflict do nothing");
+    TframeChargePlans frame;
+    OpenOn(frame, QStringLiteral("Z"));
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 6795));
+    const auto subtype = [](TfrmChargePlanGroup *C, const char *Id) {
+        for (int i = 0; i < C->vstSubTypes->topLevelItemCount(); ++i)
+            if (C->vstSubTypes->topLevelItem(i)->data(0, Qt::UserRole).toString() == QLatin1String(Id))
+                return C->vstSubTypes->topLevelItem(i);
+        return static_cast<QTreeWidgetItem *>(nullptr);
+    };
+    frame.EditPlan(Later([&](QDialog *D) {
+        auto *card = static_cast<TfrmChargePlanGroup *>(D);
+        EXPECT_EQ(card->cbxWireSubTypeList->currentIndex(), 2) << "by subtypes";
+        EXPECT_TRUE(card->vstTypes->isHidden());
+        ASSERT_TRUE(subtype(card, "6791") && subtype(card, "6792"));
+        EXPECT_EQ(subtype(card, "6791")->checkState(0), Qt::Checked);
+        subtype(card, "6792")->setCheckState(0, Qt::Checked);
+        card->accept();
+    }));
+    EXPECT_EQ(q("select wire_type_list || '|' || wire_subtype_list from charge_plan_groups where charge_plan_group_id = 6795"),
+              "P|6791,6792");
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 6795));
+    frame.EditPlan(Later([](QDialog *D) {
+        auto *card = static_cast<TfrmChargePlanGroup *>(D);
+        card->cbxWireSubTypeList->setCurrentIndex(1);
+        EXPECT_TRUE(card->vstSubTypes->isHidden());
+        card->accept();
+    }));
+    EXPECT_EQ(q("select wire_type_list || '|' || wire_subtype_list from charge_plan_groups where charge_plan_group_id = 6795"),
+              "P|-1") << "only resources without a subtype";
+}
+
 TEST_F(ChargePlanScreens, GroupCardShot)
 {
     TframeChargePlans frame;
@@ -139,13 +302,20 @@ TEST_F(ChargePlanScreens, GroupCardShot)
         EXPECT_FALSE(card->Pages->isTabVisible(1)) << "resources are counted only for O and P";
         EXPECT_EQ(card->lbPrivateGroup->text(), QStringLiteral("(нет)"));
         card->edName->setText(QStringLiteral("Полоса для дома"));
-        card->resize(560, 620);
+        // The company's branches only, once a company is chosen.
+        const int branches = card->cbCompanyInfo->count();
+        card->cbCompany->setCurrentIndex(card->cbCompany->findData(qint64(201)));
+        EXPECT_LE(card->cbCompanyInfo->count(), branches);
+        EXPECT_GT(card->cbCompanyInfo->count(), 1);
+        card->cbCompanyInfo->setCurrentIndex(card->cbCompanyInfo->findData(qint64(201)));
+        card->resize(560, 680);
         bvxtest::SaveShot(card, QStringLiteral("clients_charge_plan_group"));
         card->accept();
     }));
-    EXPECT_EQ(q("select concat_ws('|', accounting_type, period, is_auto, calc_day, stat_type, currency) "
-                "from charge_plan_groups where name = 'Полоса для дома'"),
-              "S|MM|0|31|t|RUB");
+    EXPECT_EQ(q("select concat_ws('|', accounting_type, period, is_auto, calc_day, stat_type, currency, company_id, "
+                "(select i.company_id from company_info i where i.company_info_id = g.company_info_id)) "
+                "from charge_plan_groups g where name = 'Полоса для дома'"),
+              "S|MM|0|31|t|RUB|201|201");
     EXPECT_EQ(frame.Tree()->currentItem()->text(0), QStringLiteral("Полоса для дома")) << "the new group focused";
 
     // Switching the method back and forth gives each its own day and charge type.
