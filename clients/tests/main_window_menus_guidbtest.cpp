@@ -226,6 +226,23 @@ TEST_F(MainWindowMenus, SubmenusFollowTheirSwitches)
     EXPECT_FALSE(window->smiZentarisServices->menuAction()->isVisible());
 }
 
+TEST_F(MainWindowMenus, TheCustomersVoipWindowsAreOfferedInItsInstallation)
+{
+    SetFeature("CLIENT_NAME", "ZENTARIS");
+    Update();
+    EXPECT_TRUE(window->smiZentarisServices->menuAction()->isVisible());
+    for (const char *name : {"acZntrsClients", "acZntrsTrunks", "acZntrsCGPAccounts", "acZntrsCGPTrunks",
+                             "acZntrsAutoregInProcess", "acZntrsLoginQurantine", "acZntrsActualWires", "acZntrsServiceWires",
+                             "acZntrsServiceNames"}) {
+        ASSERT_TRUE(A(name)) << name;
+        EXPECT_TRUE(A(name)->isVisible()) << name;
+        EXPECT_TRUE(A(name)->isEnabled()) << name;
+    }
+    Sql("update client_side_features set value = null where name = 'CLIENT_NAME'");
+    Update();
+    EXPECT_FALSE(window->smiZentarisServices->menuAction()->isVisible());
+}
+
 TEST_F(MainWindowMenus, KeysOpenTheirWindows)
 {
     SetFeature("KLADR_IMPORT", "1");

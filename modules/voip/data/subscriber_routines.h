@@ -1,0 +1,61 @@
+#pragma once
+// The VoIP operator's subscribers through their life cycle: the rows of a view mode and the
+// steps on one subscriber or on a set of them, each set handed over as one bound array and
+// written as one unit.
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class TbuDBConnection;
+
+// The view modes by the number the combo holds.
+enum TSubscriberMode {
+    smAll = 1, smAbonents = 2, smToWarn = 3, smToDelete = 4, smQuarantine = 5, smDeleted = 6, smDebtors = 7,
+    smNotActivated = 8, smLocked = 9
+};
+
+struct TSubscriberQuery
+{
+    QString Where; // empty: every row
+    QVariantList Binds;
+    bool ShowDeleted = false; // the rows of deleted clients are asked for (modes 5 and 6)
+};
+
+// The condition of a mode; mode 7 binds the date (today when invalid) and the limit switch.
+TSubscriberQuery SubscriberQuery(int Mode, const QDate &OnDate, bool IgnoreLimit);
+
+struct TSubscriberRow
+{
+    qint64 ClientId = 0, ContractId = 0, ServiceGroupId = 0, AccountId = 0;
+    QString ClientName, ContractName, ServiceGroupName, Login, SipId, Balance; // the balance as exact text
+    bool IsAbonent = false, IsActivated = false, WbdChk = false, HbdChk = false;
+    qint64 PaymentSchemeId = 0, NextPaymentSchemeId = 0;
+    QDateTime NextPaymentSchemeDt;
+    QDateTime LastActivityDt, LockedFromDt, WbdDt, HbdDt, DeleteDt;
+};
+
+class TSubscriberRoutines
+{
+public:
+    static QList<TSubscriberRow> Rows(TbuDBConnection *DB, const TSubscriberQuery &Query);
+    // "mark_wbd", "unmark_wbd", "mark_hbd" or "unmark_hbd".
+    static void Mark(TbuDBConnection *DB, const QList<qint64> &ClientIds, const QString &Action);
+    static void Warn(TbuDBConnection *DB, const QList<qint64> &ClientIds);
+    static void NotifyAndDelete(TbuDBConnection *DB, const QList<qint64> &ClientIds);
+    static void Activate(TbuDBConnection *DB, qint64 ClientId);
+    static void SwitchPaymentScheme(TbuDBConnection *DB, qint64 ClientId, qint64 SchemeId, const QDate &Date);
+    static void CancelSwitchPaymentScheme(TbuDBConnection *DB, qint64 ClientId);
+};
+
+// "Предоплата" for 1, "Постоплата" for 2, empty for any other.
+QString PaymentSchemeName(qint64 SchemeId);
+// The scheme a switch goes to: 1 from 2, 2 from any other.
+qint64 SwitchTarget(qint64 SchemeId);
+// The date a switch proposes: the first of next month for an activated subscriber, else today.
+QDate ProposedSwitchDate(bool IsActivated, const QDate &Today);
+
+// Whether a row qualifies for a marking action.
+bool QualifiesForMark(const TSubscriberRow &Row, const QString &Action);
