@@ -75,17 +75,19 @@ $$;
 
 -- The stored name of card number n: the prefix, the number padded to the digit count and the
 -- suffix (the format lays them out for showing); the bare number for an empty format.
-create or replace function bvx_pincards.card_name(a_n bigint, a_digits integer, a_prefix varchar, a_suffix varchar)
+drop function if exists bvx_pincards.card_name(bigint, integer, varchar, varchar);
+create or replace function bvx_pincards.card_name(a_n bigint, a_digits bigint, a_prefix varchar, a_suffix varchar)
 returns varchar
 language sql immutable
 as $$
   select case when a_digits is null then a_n::text
-              else coalesce(a_prefix, '') || lpad(a_n::text, a_digits, '0') || coalesce(a_suffix, '') end
+              else coalesce(a_prefix, '') || lpad(a_n::text, a_digits::integer, '0') || coalesce(a_suffix, '') end
 $$;
 
 -- A PIN of a_len decimal digits from pgcrypto's random bytes; bytes of 250 and above are
 -- dropped so that every digit is equally likely.
-create or replace function bvx_pincards.random_pin(a_len integer)
+drop function if exists bvx_pincards.random_pin(integer);
+create or replace function bvx_pincards.random_pin(a_len bigint)
 returns varchar
 language plpgsql volatile
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -97,7 +99,7 @@ declare
   b integer;
 begin
   while length(v_pin) < a_len loop
-    v_bytes := gen_random_bytes(a_len + 4);
+    v_bytes := gen_random_bytes((a_len + 4)::integer);
     for i in 0 .. length(v_bytes) - 1 loop
       b := get_byte(v_bytes, i);
       if b < 250 and length(v_pin) < a_len then
@@ -108,7 +110,7 @@ begin
   return v_pin;
 end
 $$;
-revoke execute on function bvx_pincards.random_pin(integer) from public;
+revoke execute on function bvx_pincards.random_pin(bigint) from public;
 
 -- Checks a request as the job will make it; raises with the first fault.
 create or replace function bvx_pincards.check_request(r jt_gen_pincodes)
@@ -170,8 +172,8 @@ $$;
 create or replace function bvx_pincards.queue_generation(
   a_service_group_id bigint, a_source_id bigint, a_wire_type varchar, a_state_id varchar,
   a_begin_dt timestamp, a_end_dt timestamp, a_qty_sum numeric, a_currency varchar, a_start_number bigint,
-  a_qty bigint, a_pincode_len integer, a_sessions integer, a_prefix varchar, a_suffix varchar, a_note varchar,
-  a_nominal_name varchar, a_card_number_fmt varchar, a_expired_period varchar, a_expired_qty integer,
+  a_qty bigint, a_pincode_len bigint, a_sessions bigint, a_prefix varchar, a_suffix varchar, a_note varchar,
+  a_nominal_name varchar, a_card_number_fmt varchar, a_expired_period varchar, a_expired_qty bigint,
   a_account_id bigint, a_wire_operator_id bigint, a_company_id bigint)
 returns bigint
 language plpgsql

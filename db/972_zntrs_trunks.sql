@@ -2,9 +2,8 @@
 -- of operators pointing to its client and service group; a trunk is a resource of type 'T' in
 -- that group, with its settings as parameters of the category "ZNTRS_TR" and an ordered codec
 -- list. Written only by the routines of the schema zntrs_clnt_wzrd, each without a commit of its
--- own: the wizard and the trunk card run them in one transaction.
-
-insert into wire_types (wire_type, name) values ('T', 'Транк') on conflict do nothing;
+-- own: the wizard and the trunk card run them in one transaction. The installation's data define
+-- the wire type 'T' itself (the demo does).
 
 create sequence if not exists codecs_seq;
 create table if not exists codecs (
@@ -36,10 +35,11 @@ create table if not exists zntrs_trunks_outbox (
 );
 
 -- The trunk settings and the global parameters of the trunks.
-insert into category_types (category_type, name) values ('P', 'Параметры объектов') on conflict do nothing;
-insert into category_type_tables (category_type, table_name) values ('P', 'client_wire_params') on conflict do nothing;
+-- A category type of the resources' table alone, so that these settings show on resources only.
+insert into category_types (category_type, name) values ('W', 'Параметры ресурсов') on conflict do nothing;
+insert into category_type_tables (category_type, table_name) values ('W', 'client_wire_params') on conflict do nothing;
 insert into parameter_categories (category_type, name, code)
-select 'P', 'Параметры транков', 'ZNTRS_TR' where not exists (select 1 from parameter_categories where code = 'ZNTRS_TR');
+select 'W', 'Параметры транков', 'ZNTRS_TR' where not exists (select 1 from parameter_categories where code = 'ZNTRS_TR');
 insert into parameter_types (param_code, param_category_id, name, value_type, position, remark)
 select v.code, c.param_category_id, v.name, v.value_type, v.position, v.remark
   from (values
@@ -125,8 +125,12 @@ begin
   insert into client_contracts (client_id, ident, begin_dt)
   values (a_client_id, coalesce(v_code, a_client_id::text), v_dt)
   returning contract_id into v_contract;
-  insert into service_groups (contract_id, name, begin_dt)
-  values (v_contract, btrim(a_name), v_dt)
+  -- The trunks' group is of the class of the trunks' source (telephony when none is set).
+  insert into service_groups (contract_id, name, begin_dt, service_class)
+  values (v_contract, btrim(a_name), v_dt,
+          coalesce((select s.service_class from sources s
+                     where s.source_id = nullif(bvx_wire_global_param('49.BVX_TR_SOURCE'), '')::bigint),
+                   (select c.service_class from service_classes c where c.service_class = 'T')))
   returning service_group_id into v_sg;
   insert into operators (oper_code, name, client_id, service_group_id)
   values (coalesce(v_code, 'OP' || a_client_id), btrim(a_name), a_client_id, v_sg);

@@ -2,9 +2,8 @@
 -- The database never reaches the server itself: a sync adapter writes what the server holds into
 -- the zntrs_cgp_remote_* tables (passwords as MD5 digests only) and stamps zntrs_cgp_sync; the
 -- fetch procedures copy that into the compared snapshot. The comparison rows carry, instead of
--- any password, whether the two sides' passwords differ.
-
-insert into wire_types (wire_type, name) values ('B', 'SIP ID'), ('S', 'Remote SIP') on conflict do nothing;
+-- any password, whether the two sides' passwords differ. The SIP accounts are resources of the type
+-- 'B' and the remote SIP registrations of the type 'S'; the installation's data define both.
 
 create table if not exists zntrs_cgp_sync (
   kind      varchar(16) primary key check (kind in ('ACCOUNTS', 'TRUNKS')),
@@ -48,7 +47,7 @@ alter table zntrs_cgp_trunks_data add column if not exists fetched_dt timestamp(
 
 -- The settings of a SIP account and of a remote-SIP registration.
 insert into parameter_categories (category_type, name, code)
-select 'P', 'Параметры SIP ID', 'ZNTRS_SIP' where not exists (select 1 from parameter_categories where code = 'ZNTRS_SIP');
+select 'W', 'Параметры SIP ID', 'ZNTRS_SIP' where not exists (select 1 from parameter_categories where code = 'ZNTRS_SIP');
 insert into parameter_types (param_code, param_category_id, name, value_type, position)
 select v.code, c.param_category_id, v.name, v.value_type, v.position
   from (values
@@ -109,8 +108,9 @@ $$;
 -- One row per account of either side: paired by SIP ID, else by the server's alias equal to the
 -- web login (two different SIP IDs then). System accounts made in the period, free or rejected
 -- ones left out on request.
-create or replace function zntrs_cmpr_wide_rows(a_begin_dt timestamp, a_end_dt timestamp, a_skip_free smallint,
-                                                a_skip_rejected smallint)
+drop function if exists zntrs_cmpr_wide_rows(timestamp, timestamp, smallint, smallint);
+create or replace function zntrs_cmpr_wide_rows(a_begin_dt timestamp, a_end_dt timestamp, a_skip_free bigint,
+                                                a_skip_rejected bigint)
 returns table (sip varchar, rnk bigint, cgp_sip_id varchar, cgp_create_dt timestamp, cgp_status varchar, cgp_mail varchar,
                cgp_voicemail_cmd varchar, cgp_voicemail_mode varchar, cgp_voicemail_timeout varchar,
                cgp_voicemail_dest varchar, cgp_prefered_ani varchar, cgp_alias varchar, cgp_phone varchar, cgp_rsip varchar,

@@ -156,7 +156,8 @@ $$;
 
 -- One row per service group of a contract of a client; deleted clients only when asked for, so
 -- that no session-wide switch decides what other windows see.
-create or replace function zntrs_clients_rows(a_show_deleted smallint)
+drop function if exists zntrs_clients_rows(smallint);
+create or replace function zntrs_clients_rows(a_show_deleted bigint)
 returns table (client_id bigint, contract_id bigint, service_group_id bigint, client_name varchar, contract_name varchar,
                service_group_name varchar, is_abonent smallint, is_activated smallint, payment_scheme_id bigint,
                next_payment_scheme_id bigint, next_payment_scheme_dt timestamp, login varchar, sip_id varchar,

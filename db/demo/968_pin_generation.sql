@@ -9,7 +9,7 @@ on conflict do nothing;
 update sources set protocol = 'P' where source_id = 968 and protocol is null;
 insert into wire_type_states (state_id, name, code, is_enable, is_charge, is_init, wire_types)
 values ('F', 'Ожидает первого использования', 'FIRST_USE', 1, 0, 1, 'K'),
-       ('B', 'Заблокирована до продажи', 'BLOCKED', 0, 0, 1, 'K')
+       ('L', 'Заблокирована до продажи', 'BLOCKED', 0, 0, 1, 'K')
 on conflict do nothing;
 insert into wire_nominals (name, wire_type, expired_period, expired_qty, qty_units, currency, pin_length, card_number_fmt)
 values ('Карта 300 руб.', 'K', 'MM', 3, 300, 'RUB', 10, '##-####-##'),

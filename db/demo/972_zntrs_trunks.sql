@@ -1,5 +1,6 @@
 -- The demo VoIP operator: codecs, the group of partner operators, one operator with a trunk and
 -- its settings, and the trunk rights of the demo staff.
+insert into wire_types (wire_type, name) values ('T', 'Транк') on conflict do nothing;
 insert into codecs (codec_id, name, code, priority, uses_compression, rfc_id) values
   (97201, 'G.711 A-law', 'PCMA', 1, 0, 3551),
   (97202, 'G.711 u-law', 'PCMU', 2, 0, 3551),
@@ -16,8 +17,8 @@ insert into clients (client_id, code, name, begin_dt, client_group_id)
 values (97201, 'SIPNET', 'ООО "СипНет"', '2026-01-01', 97201) on conflict do nothing;
 insert into client_contracts (contract_id, client_id, ident, begin_dt)
 values (97201, 97201, 'SIPNET', '2026-01-01') on conflict do nothing;
-insert into service_groups (service_group_id, contract_id, name, begin_dt)
-values (97201, 97201, 'Транки СипНет', '2026-01-01') on conflict do nothing;
+insert into service_groups (service_group_id, contract_id, name, begin_dt, service_class)
+values (97201, 97201, 'Транки СипНет', '2026-01-01', 'T') on conflict do nothing;
 insert into operators (oper_code, name, client_id, service_group_id)
 values ('SIPNET', 'СипНет', 97201, 97201) on conflict do nothing;
 insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, begin_dt)

@@ -2,11 +2,13 @@
 -- CommuniGate Pro server: one account alike, one with another mail, one the system marks free,
 -- one only on the server; the main demo trunk with another host and a server trunk the system
 -- lacks.
+insert into wire_types (wire_type, name) values ('B', 'SIP ID'), ('S', 'Remote SIP') on conflict do nothing;
 insert into clients (client_id, code, name, begin_dt) values (97301, 'VOIP-1', 'Петров Пётр Петрович', '2026-11-01')
 on conflict do nothing;
 insert into client_contracts (contract_id, client_id, ident, begin_dt) values (97301, 97301, 'V-97301', '2026-11-01')
 on conflict do nothing;
-insert into service_groups (service_group_id, contract_id, name, begin_dt) values (97301, 97301, 'Телефония', '2026-11-01')
+insert into service_groups (service_group_id, contract_id, name, begin_dt, service_class)
+values (97301, 97301, 'Телефония', '2026-11-01', 'T')
 on conflict do nothing;
 insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, begin_dt) values
   (97301, 97301, '74957000001', 201, 'B', 'A', '2026-11-01'),

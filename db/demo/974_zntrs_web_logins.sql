@@ -31,13 +31,15 @@ on conflict do nothing;
 -- deleted one; the life-cycle rights of the demo staff.
 insert into client_contracts (contract_id, client_id, ident, begin_dt) values (97401, 97401, 'V-97401', '2026-06-01')
 on conflict do nothing;
-insert into service_groups (service_group_id, contract_id, name, begin_dt) values (97401, 97401, 'Телефония', '2026-06-01')
+insert into service_groups (service_group_id, contract_id, name, begin_dt, service_class)
+values (97401, 97401, 'Телефония', '2026-06-01', 'T')
 on conflict do nothing;
 insert into clients (client_id, code, name, begin_dt) values (97402, 'VOIP-3', 'Кузнецов Кузьма', '2026-12-01')
 on conflict do nothing;
 insert into client_contracts (contract_id, client_id, ident, begin_dt) values (97402, 97402, 'V-97402', '2026-12-01')
 on conflict do nothing;
-insert into service_groups (service_group_id, contract_id, name, begin_dt) values (97402, 97402, 'Телефония', '2026-12-01')
+insert into service_groups (service_group_id, contract_id, name, begin_dt, service_class)
+values (97402, 97402, 'Телефония', '2026-12-01', 'T')
 on conflict do nothing;
 insert into zntrs_subscribers (client_id, is_abonent, is_activated, payment_scheme_id, last_activity_dt, can_be_deleted_dt)
 values (97301, 1, 1, 1, '2026-06-01', '2026-09-01'), (97401, 1, 1, 2, '2026-05-01', '2026-08-01'),

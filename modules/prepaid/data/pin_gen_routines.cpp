@@ -166,9 +166,9 @@ qint64 TPinGenRoutines::Queue(TbuDBConnection *ADB, const TPinGenRequest &R, qin
     const QString sql = QStringLiteral(
         "select bvx_pincards.queue_generation(cast(:1 as bigint), cast(:2 as bigint), cast(:3 as varchar),"
         " cast(:4 as varchar), cast(:5 as timestamp), cast(:6 as timestamp), cast(:7 as numeric), cast(:8 as varchar),"
-        " cast(:9 as bigint), cast(:10 as bigint), cast(:11 as integer), cast(:12 as integer), cast(:13 as varchar),"
+        " cast(:9 as bigint), cast(:10 as bigint), cast(:11 as bigint), cast(:12 as bigint), cast(:13 as varchar),"
         " cast(:14 as varchar), cast(:15 as varchar), cast(:16 as varchar), cast(:17 as varchar), cast(:18 as varchar),"
-        " cast(:19 as integer), cast(:20 as bigint), cast(:21 as bigint), cast(:22 as bigint))");
+        " cast(:19 as bigint), cast(:20 as bigint), cast(:21 as bigint), cast(:22 as bigint))");
     const QVariantList params{R.ServiceGroupId,
                               R.SourceId ? QVariant(R.SourceId) : QVariant(),
                               Text(R.WireType),

@@ -145,8 +145,8 @@ QList<TCgpAccountView> TCgpRoutines::Accounts(TbuDBConnection *DB, const TCgpAcc
                 "sip_voicemail_cmd, sip_voicemail_mode, sip_voicemail_timeout, sip_voicemail_dest, sip_prefered_ani, "
                 "is_free, is_rejected, phone_wire_id, phone_name, rsip, rsip_name, rsip_login, rsip_domain, rsip_period, "
                 "pass_differs, rsip_pass_differs "
-                "from zntrs_cmpr_wide_rows(cast(:1 as timestamp), cast(:2 as timestamp), cast(:3 as smallint), "
-                "cast(:4 as smallint)) order by rnk"),
+                "from zntrs_cmpr_wide_rows(cast(:1 as timestamp), cast(:2 as timestamp), cast(:3 as bigint), "
+                "cast(:4 as bigint)) order by rnk"),
             {},
             QVariantList{DtOrNull(Filter.From), DtOrNull(Filter.To), Filter.ShowFree ? 0 : 1, Filter.ShowRejected ? 0 : 1});
         for (; !r->Eof(); r->Next()) {

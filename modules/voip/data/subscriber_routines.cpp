@@ -101,7 +101,7 @@ QList<TSubscriberRow> TSubscriberRoutines::Rows(TbuDBConnection *DB, const TSubs
             "to_char(last_activity_dt, 'YYYY-MM-DD HH24:MI:SS'), "
             "to_char(locked_from_dt, 'YYYY-MM-DD HH24:MI:SS'), to_char(nt_will_be_deleted_dt, 'YYYY-MM-DD HH24:MI:SS'), "
             "to_char(nt_has_been_deleted_dt, 'YYYY-MM-DD HH24:MI:SS'), to_char(delete_dt, 'YYYY-MM-DD HH24:MI:SS') "
-            "from zntrs_clients_rows(%1::smallint)")
+            "from zntrs_clients_rows(%1::bigint)")
                           .arg(Query.ShowDeleted ? 1 : 0);
         if (!Query.Where.isEmpty())
             sql += QStringLiteral(" where ") + Query.Where;
