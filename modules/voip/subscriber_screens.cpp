@@ -6,6 +6,7 @@
 
 #include "shell/main_form_requests.h"
 
+#include "session/permissions.h"
 #include "session/session.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
@@ -17,6 +18,12 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -26,6 +33,7 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -102,15 +110,21 @@ TframeZntrsClients::TframeZntrsClients(QObject *AOwner) : TswDataFrame(AOwner)
     tbData->addSeparator();
     acActivateAbonent = tbData->addAction(QStringLiteral("Активировать"), this,
                                           [this] { GuardedCall([this] { acActivateAbonentExecute(); }); });
-    acSwitchPaymentType = tbData->addAction(QStringLiteral("Сменить схему оплаты..."), this,
-                                            [this] { GuardedCall([this] { acSwitchPaymentTypeExecute(); }); });
     acRestoreClient = tbData->addAction(QStringLiteral("Восстановить клиента"), this,
                                         [this] { GuardedCall([this] { acRestoreClientExecute(); }); });
+    acSwitchPaymentType = tbData->addAction(QStringLiteral("Сменить схему оплаты..."), this,
+                                            [this] { GuardedCall([this] { acSwitchPaymentTypeExecute(); }); });
+    acAddPhone = tbData->addAction(QStringLiteral("Добавить городской/8800 номер..."), this,
+                                   [this] { GuardedCall([this] { acAddPhoneExecute(); }); });
     acWBD = tbData->addAction(QStringLiteral("Отослать предупреждения"), this, [this] { GuardedCall([this] { acWBDExecute(); }); });
     acDel = tbData->addAction(QStringLiteral("Уведомить и удалить"), this, [this] { GuardedCall([this] { acDelExecute(); }); });
     tbData->addSeparator();
+    acServices = tbData->addAction(QStringLiteral("Услуги"), this, [this] { GuardedCall([this] { acServicesExecute(); }); });
     acWires = tbData->addAction(QStringLiteral("Ресурсы"), this, [this] { GuardedCall([this] { acWiresExecute(); }); });
-    acWires->setCheckable(true);
+    acCloseBottomPanel = new QAction(QStringLiteral("Закрыть"), this);
+    connect(acCloseBottomPanel, &QAction::triggered, this, [this] { GuardedCall([this] { SetBottomPanel(-1); }); });
+    for (QAction *a : {acServices, acWires, acCloseBottomPanel})
+        a->setCheckable(true);
     layout->addWidget(tbData);
 
     SplitterBottom = new QSplitter(Qt::Vertical, this);
@@ -128,6 +142,37 @@ TframeZntrsClients::TframeZntrsClients(QObject *AOwner) : TswDataFrame(AOwner)
     tvList->header()->setDefaultSectionSize(110);
     tvList->header()->resizeSection(0, 190);
     tvList->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The bottom panel: a tab per page and "Закрыть" on the right; closed until a page is chosen.
+    BottomPanel = new QWidget(SplitterBottom);
+    auto *bottom = new QVBoxLayout(BottomPanel);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(0);
+    auto *tabs = new QHBoxLayout;
+    tabBottom = new QTabBar(BottomPanel);
+    tabBottom->addTab(QStringLiteral("Услуги"));
+    tabBottom->addTab(QStringLiteral("Ресурсы"));
+    tabBottom->setDrawBase(false);
+    tabs->addWidget(tabBottom);
+    tabs->addStretch(1);
+    auto *close = new QToolButton(BottomPanel);
+    close->setDefaultAction(acCloseBottomPanel);
+    close->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tabs->addWidget(close);
+    bottom->addLayout(tabs);
+    pgBottom = new QStackedWidget(BottomPanel);
+    pgBottom->addWidget(new QWidget(pgBottom));
+    pgBottom->addWidget(new QWidget(pgBottom));
+    bottom->addWidget(pgBottom, 1);
+    for (int i = 0; i < 2; ++i) {
+        auto *l = new QVBoxLayout(pgBottom->widget(i));
+        l->setContentsMargins(0, 0, 0, 0);
+    }
+    connect(tabBottom, &QTabBar::tabBarClicked, this, [this](int Index) {
+        if (Index >= 0)
+            GuardedCall([this, Index] { SetBottomPanel(Index); });
+    });
+    BottomPanel->hide();
+    SplitterBottom->setCollapsible(0, false);
     layout->addWidget(SplitterBottom);
 
     acGoToSG = new QAction(QStringLiteral("Перейти к клиенту..."), this);
@@ -143,18 +188,20 @@ TframeZntrsClients::TframeZntrsClients(QObject *AOwner) : TswDataFrame(AOwner)
     acCancelMarkWBD = mark("Снять отметку для предупреждения", "unmark_wbd");
     acMarkForDel = mark("Отметить для удаления", "mark_hbd");
     acCancelMarkForDel = mark("Снять отметку для удаления", "unmark_hbd");
+    acForceDeleteClient = new QAction(QStringLiteral("Удалить окончательно"), this);
+    connect(acForceDeleteClient, &QAction::triggered, this, [this] { GuardedCall([this] { acForceDeleteClientExecute(); }); });
     auto *menu = new QMenu(this);
     menu->addAction(acRefresh);
     menu->addSeparator();
     menu->addAction(acGoToSG);
     menu->addSeparator();
-    menu->addActions({acMarkForWBD, acCancelMarkWBD, acMarkForDel, acCancelMarkForDel});
+    menu->addActions({acMarkForWBD, acCancelMarkWBD, acMarkForDel, acCancelMarkForDel, acForceDeleteClient});
     connect(tvList, &QWidget::customContextMenuRequested, this,
             [this, menu](const QPoint &P) { menu->popup(tvList->viewport()->mapToGlobal(P)); });
     connect(tvList, &QTreeWidget::itemSelectionChanged, this, [this] {
         UpdateActions();
-        if (FWiresFrame && FWiresShown)
-            GuardedCall([this] { ShowWiresOfSelection(); });
+        if (FBottomPanelIndex >= 0)
+            GuardedCall([this] { ShowPageOfSelection(); });
     });
     connect(tvList, &QTreeWidget::itemChanged, this, [this] { UpdateActions(); });
     connect(tvList, &QTreeWidget::itemDoubleClicked, this, [this] {
@@ -200,6 +247,13 @@ void TframeZntrsClients::DoLoadState()
                                           cmbViewMode->count() - 1));
     edOnDate->setDate(s.value(sec + QStringLiteral("edOnDate"), QDate::currentDate()).toDate());
     chkIgnoreLimit->setChecked(s.value(sec + QStringLiteral("chkIgnoreLimit"), 0).toInt() != 0);
+    SetBottomPanel(-1);
+    const int page = s.value(sec + QStringLiteral("BottomPanelIndex"), -1).toInt();
+    if (page == 0 || page == 1)
+        SetBottomPanel(page);
+    const int height = s.value(sec + QStringLiteral("SplitterBottom"), -1).toInt();
+    if (height > 0)
+        SplitterBottom->setSizes({std::max(1, SplitterBottom->height() - height), height});
 }
 
 void TframeZntrsClients::DoSaveState()
@@ -215,6 +269,12 @@ void TframeZntrsClients::DoSaveState()
         s.setValue(sec + QStringLiteral("chkIgnoreLimit"), 1);
     else
         s.remove(sec + QStringLiteral("chkIgnoreLimit"));
+    if (FBottomPanelIndex < 0)
+        s.remove(sec + QStringLiteral("BottomPanelIndex"));
+    else
+        s.setValue(sec + QStringLiteral("BottomPanelIndex"), FBottomPanelIndex);
+    s.setValue(sec + QStringLiteral("SplitterBottom"),
+               BottomPanel->isVisible() ? SplitterBottom->sizes().value(1) : BottomPanel->height());
     TswDataFrame::DoSaveState();
 }
 
@@ -226,6 +286,16 @@ void TframeZntrsClients::Reload()
     acLimitShown->setVisible(mode == smDebtors);
     FChecks = mode == smToWarn || mode == smToDelete;
     FRows = TSubscriberRoutines::Rows(DB(), SubscriberQuery(mode, edOnDate->date(), chkIgnoreLimit->isChecked()));
+    FillRows();
+    if (!FRows.isEmpty())
+        tvList->setCurrentItem(tvList->topLevelItem(0));
+    UpdateActions();
+    if (FBottomPanelIndex >= 0)
+        ShowPageOfSelection();
+}
+
+void TframeZntrsClients::FillRows()
+{
     const QSignalBlocker quiet(tvList);
     tvList->clear();
     for (const TSubscriberRow &r : FRows) {
@@ -239,11 +309,6 @@ void TframeZntrsClients::Reload()
         if (FChecks)
             item->setCheckState(0, Qt::Unchecked);
     }
-    if (!FRows.isEmpty())
-        tvList->setCurrentItem(tvList->topLevelItem(0));
-    UpdateActions();
-    if (FWiresFrame && FWiresShown)
-        ShowWiresOfSelection();
 }
 
 QList<const TSubscriberRow *> TframeZntrsClients::Selected() const
@@ -287,6 +352,12 @@ void TframeZntrsClients::UpdateActions()
     acGoToSG->setEnabled(r);
     acSwitchPaymentType->setVisible(mode != smToWarn && mode != smToDelete);
     acSwitchPaymentType->setEnabled(r && r->IsAbonent && !r->DeleteDt.isValid());
+    acAddPhone->setVisible(mode != smToWarn && mode != smToDelete);
+    acAddPhone->setEnabled(r && r->IsAbonent && !r->DeleteDt.isValid());
+    acForceDeleteClient->setVisible(mode == smQuarantine || mode == smDeleted);
+    // Deleting for good is a right of its own; the database checks it again.
+    acForceDeleteClient->setEnabled(r && r->DeleteDt.isValid()
+                                    && TbvxPermissions::Allow(QStringLiteral("zntrs_clients"), avDelete, QString(), false));
     for (QAction *a : {acMarkForWBD, acCancelMarkWBD, acMarkForDel, acCancelMarkForDel}) {
         bool any = false;
         for (const TSubscriberRow *s : Selected())
@@ -413,30 +484,207 @@ void TframeZntrsClients::acSwitchPaymentTypeExecute()
 
 void TframeZntrsClients::acWiresExecute()
 {
-    if (FWiresFrame && FWiresShown) {
-        FWiresFrame->hide();
-        FWiresShown = false;
-        acWires->setChecked(false);
-        return;
-    }
-    if (!FWiresFrame) {
-        FWiresFrame = new TframeZntrsActualWires(SplitterBottom);
-        FWiresFrame->cmbViewMode->setCurrentIndex(0);
-        SplitterBottom->setSizes({300, 177});
-    }
-    FWiresFrame->show();
-    FWiresShown = true;
-    acWires->setChecked(true);
-    ShowWiresOfSelection();
+    SetBottomPanel(1);
 }
 
-void TframeZntrsClients::ShowWiresOfSelection()
+void TframeZntrsClients::acServicesExecute()
+{
+    SetBottomPanel(0);
+}
+
+void TframeZntrsClients::SetBottomPanel(int ATag)
+{
+    if (ATag == FBottomPanelIndex && ATag >= 0)
+        ATag = -1;
+    if (ATag == FBottomPanelIndex) {
+        acCloseBottomPanel->setChecked(ATag < 0);
+        return;
+    }
+    FBottomPanelIndex = ATag;
+    acServices->setChecked(ATag == 0);
+    acWires->setChecked(ATag == 1);
+    acCloseBottomPanel->setChecked(ATag < 0);
+    if (ATag < 0) {
+        BottomPanel->hide();
+        return;
+    }
+    if (ATag == 0 && !FServicesFrame) {
+        FServicesFrame = new TframeZntrsClientServices(pgBottom->widget(0));
+        pgBottom->widget(0)->layout()->addWidget(FServicesFrame);
+    }
+    if (ATag == 1 && !FWiresFrame) {
+        FWiresFrame = new TframeZntrsActualWires(pgBottom->widget(1));
+        FWiresFrame->cmbViewMode->setCurrentIndex(0);
+        pgBottom->widget(1)->layout()->addWidget(FWiresFrame);
+    }
+    {
+        const QSignalBlocker quiet(tabBottom);
+        tabBottom->setCurrentIndex(ATag);
+    }
+    pgBottom->setCurrentIndex(ATag);
+    if (!BottomPanel->isVisibleTo(this)) {
+        BottomPanel->show();
+        const int total = std::max(SplitterBottom->height(), 480);
+        SplitterBottom->setSizes({total - 177, 177});
+    }
+    ShowPageOfSelection();
+}
+
+QList<qint64> TframeZntrsClients::SelectedGroups() const
 {
     QList<qint64> groups;
     for (const TSubscriberRow *s : Selected())
         if (!groups.contains(s->ServiceGroupId))
             groups << s->ServiceGroupId;
-    FWiresFrame->SetServiceGroupIds(groups);
+    return groups;
+}
+
+void TframeZntrsClients::ShowPageOfSelection()
+{
+    if (FBottomPanelIndex == 0 && FServicesFrame)
+        FServicesFrame->SetServiceGroupIds(SelectedGroups());
+    else if (FBottomPanelIndex == 1 && FWiresFrame)
+        FWiresFrame->SetServiceGroupIds(SelectedGroups());
+}
+
+std::function<qint64(QWidget *, const QList<TAvailWire> &)> &TframeZntrsClients::ChooseWire()
+{
+    static std::function<qint64(QWidget *, const QList<TAvailWire> &)> choose = [](QWidget *Owner,
+                                                                                   const QList<TAvailWire> &Wires) {
+        QDialog dlg(Owner);
+        dlg.setWindowTitle(QStringLiteral("Номера, доступные для подключения"));
+        auto *l = new QVBoxLayout(&dlg);
+        auto *list = new QTreeWidget(&dlg);
+        list->setRootIsDecorated(false);
+        list->setHeaderLabels({QStringLiteral("Ресурс"), QStringLiteral("Тип ресурса"), QStringLiteral("Подтип ресурса"),
+                               QStringLiteral("Период с"), QStringLiteral("Период по")});
+        for (const TAvailWire &w : Wires) {
+            auto *it = new QTreeWidgetItem(list, {w.WireName, w.WireTypeName, w.WireSubtypeName,
+                                                  w.BeginDt.toString(QStringLiteral("dd.MM.yyyy")),
+                                                  w.EndDt.toString(QStringLiteral("dd.MM.yyyy"))});
+            it->setData(0, Qt::UserRole, w.WireId);
+        }
+        for (int i = 0; i < list->columnCount(); ++i)
+            list->resizeColumnToContents(i);
+        l->addWidget(list);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Выбрать"));
+        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+        QObject::connect(list, &QTreeWidget::itemDoubleClicked, &dlg, &QDialog::accept);
+        l->addWidget(buttons);
+        dlg.resize(560, 320);
+        if (dlg.exec() != QDialog::Accepted || !list->currentItem())
+            return qint64(0);
+        return list->currentItem()->data(0, Qt::UserRole).toLongLong();
+    };
+    return choose;
+}
+
+void TframeZntrsClients::acAddPhoneExecute()
+{
+    const TSubscriberRow *r = Current();
+    if (!r || !r->IsAbonent || r->DeleteDt.isValid())
+        return;
+    const qint64 group = r->ServiceGroupId;
+    const QList<TAvailWire> wires = TSubscriberRoutines::AvailWires(DB());
+    const qint64 chosen = ChooseWire()(this, wires);
+    QString name;
+    for (const TAvailWire &w : wires)
+        if (w.WireId == chosen)
+            name = w.WireName;
+    if (chosen == 0 || name.isEmpty())
+        return;
+    const int answer = ConfirmationDlg(this, QStringLiteral("Начислить плату за подключение?"),
+                                       {bvx_mbYes, bvx_mbNo, bvx_mbCancel});
+    if (answer != mrYes && answer != mrNo)
+        return;
+    TSubscriberRoutines::AddClientWire(DB(), group, chosen, answer == mrNo);
+    if (FBottomPanelIndex != 1)
+        SetBottomPanel(1);
+    FWiresFrame->cmbViewMode->setCurrentIndex(0);
+    ShowPageOfSelection();
+    for (int i = 0; i < FWiresFrame->tvList->topLevelItemCount(); ++i)
+        if (FWiresFrame->tvList->topLevelItem(i)->text(1) == name)
+            FWiresFrame->tvList->setCurrentItem(FWiresFrame->tvList->topLevelItem(i));
+}
+
+void TframeZntrsClients::acForceDeleteClientExecute()
+{
+    const TSubscriberRow *r = Current();
+    if (!r || !r->DeleteDt.isValid()
+        || !Confirm(this, QStringLiteral("Вы действительно хотите удалить клиента окончательно?\r\n"
+                                         "Это действие нельзя будет отменить")))
+        return;
+    const qint64 id = r->ClientId;
+    TSubscriberRoutines::DeleteClient(DB(), id, true);
+    // The client's rows leave the list without a reselect.
+    for (int i = FRows.size() - 1; i >= 0; --i)
+        if (FRows.at(i).ClientId == id)
+            FRows.removeAt(i);
+    FillRows();
+    if (!FRows.isEmpty())
+        tvList->setCurrentItem(tvList->topLevelItem(0));
+    UpdateActions();
+    if (FBottomPanelIndex >= 0)
+        ShowPageOfSelection();
+}
+
+// ---- the services page ----
+
+TframeZntrsClientServices::TframeZntrsClientServices(QObject *AOwner) : TswDataFrame(AOwner)
+{
+    setObjectName(QStringLiteral("frameZntrsClientServices"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    tbData = new QToolBar(this);
+    tbData->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    acRefresh = tbData->addAction(QStringLiteral("Обновить"), this, [this] { GuardedCall([this] { Reload(); }); });
+    layout->addWidget(tbData);
+    tvList = new QTreeWidget(this);
+    tvList->setObjectName(QStringLiteral("tvList"));
+    tvList->setRootIsDecorated(false);
+    tvList->setAlternatingRowColors(true);
+    tvList->setHeaderLabels({QStringLiteral("Клиент"), QStringLiteral("Услуга"), QStringLiteral("Период с"),
+                             QStringLiteral("Период по"), QStringLiteral("Примечание"), QStringLiteral("Баланс"),
+                             QStringLiteral("Валюта"), QStringLiteral("План"), QStringLiteral("Дата блокировки")});
+    tvList->header()->setDefaultSectionSize(100);
+    tvList->header()->resizeSection(0, 180);
+    tvList->header()->resizeSection(1, 250);
+    layout->addWidget(tvList);
+}
+
+QString TframeZntrsClientServices::GetCaption()
+{
+    return QStringLiteral("Услуги клиентов");
+}
+
+void TframeZntrsClientServices::DoRefresh()
+{
+    Reload();
+    TswDataFrame::DoRefresh();
+}
+
+void TframeZntrsClientServices::SetServiceGroupIds(const QList<qint64> &AServiceGroupIds)
+{
+    FFilterBySG = true;
+    FServiceGroupIds = AServiceGroupIds;
+    Reload();
+}
+
+void TframeZntrsClientServices::Reload()
+{
+    FRows = TSubscriberRoutines::Services(DB(), FFilterBySG, FServiceGroupIds);
+    const auto day = [](const QDateTime &D) { return D.isValid() ? D.toString(QStringLiteral("dd.MM.yyyy")) : QString(); };
+    const QSignalBlocker quiet(tvList);
+    tvList->clear();
+    for (const TClientService &v : FRows) {
+        auto *it = new QTreeWidgetItem(tvList, {v.ClientName, v.ServiceTypeName, day(v.BeginDt), day(v.EndDt), v.Remark,
+                                                v.Balance, v.Currency, v.TariffPlanName, day(v.LockedFromDt)});
+        it->setTextAlignment(5, Qt::AlignRight | Qt::AlignVCenter);
+    }
 }
 
 void RegisterSubscriberClasses()

@@ -173,6 +173,91 @@ void TSubscriberRoutines::CancelSwitchPaymentScheme(TbuDBConnection *DB, qint64 
     Run(DB, QStringLiteral("call zntrs_clnt_wzrd.cancel_switch_pmnt_schm(cast(:1 as bigint))"), QVariantList{ClientId});
 }
 
+QList<TAvailWire> TSubscriberRoutines::AvailWires(TbuDBConnection *DB)
+{
+    return Read(DB, [&] {
+        QList<TAvailWire> list;
+        const QString sql = QStringLiteral(
+            "select wire_id, wire_name, wire_type_name, wire_subtype_code, wire_subtype_name, "
+            "to_char(begin_dt, 'YYYY-MM-DD HH24:MI:SS'), to_char(end_dt, 'YYYY-MM-DD HH24:MI:SS') "
+            "from zntrs_avail_wires order by wire_subtype_name, wire_name, wire_id");
+        for (auto r = DB->Select(sql, {}, {}); !r->Eof(); r->Next()) {
+            auto s = [&](int C) { return r->IsNull(C) ? QString() : r->GetAsWString(C); };
+            TAvailWire w;
+            w.WireId = r->GetAsInteger(0);
+            w.WireName = s(1);
+            w.WireTypeName = s(2);
+            w.WireSubtypeCode = s(3);
+            w.WireSubtypeName = s(4);
+            w.BeginDt = QDateTime::fromString(s(5), kDt);
+            w.EndDt = QDateTime::fromString(s(6), kDt);
+            list.append(w);
+        }
+        return list;
+    });
+}
+
+void TSubscriberRoutines::AddClientWire(TbuDBConnection *DB, qint64 ServiceGroupId, qint64 WireId, bool SkipCharge)
+{
+    Run(DB, QStringLiteral("call zntrs_add_client_wire(cast(:1 as bigint), cast(:2 as bigint), cast(:3 as bigint))"),
+        QVariantList{ServiceGroupId, WireId, qint64(SkipCharge ? 1 : 0)});
+}
+
+void TSubscriberRoutines::DeleteClient(TbuDBConnection *DB, qint64 ClientId, bool Force)
+{
+    Run(DB, QStringLiteral("call zntrs_delete_client(cast(:1 as bigint), cast(:2 as bigint))"),
+        QVariantList{ClientId, qint64(Force ? 1 : 0)});
+}
+
+QList<TClientService> TSubscriberRoutines::Services(TbuDBConnection *DB, bool Filter, const QList<qint64> &ServiceGroupIds)
+{
+    if (Filter && ServiceGroupIds.isEmpty())
+        return {};
+    return Read(DB, [&] {
+        QList<TClientService> list;
+        QString sql = QStringLiteral(
+            "select client_id, contract_id, service_group_id, service_id, service_type_id, client_name, contract_name, "
+            "service_group_name, service_type_name, remark, qty_sum::text, currency, qty::text, price_cft::text, "
+            "tariff_plan_name, to_char(begin_dt, 'YYYY-MM-DD HH24:MI:SS'), to_char(end_dt, 'YYYY-MM-DD HH24:MI:SS'), "
+            "to_char(locked_from_dt, 'YYYY-MM-DD HH24:MI:SS'), wires_count, is_active "
+            "from zntrs_client_services where begin_dt <= localtimestamp(0) "
+            "and (end_dt is null or end_dt > localtimestamp(0))");
+        QVariantList binds;
+        if (Filter) {
+            sql += QStringLiteral(" and service_group_id = any(cast(:1 as bigint[]))");
+            binds << IdArray(ServiceGroupIds);
+        }
+        sql += QStringLiteral(" order by client_name, client_id, service_group_id, service_type_name, service_id");
+        for (auto r = DB->Select(sql, {}, binds); !r->Eof(); r->Next()) {
+            auto s = [&](int C) { return r->IsNull(C) ? QString() : r->GetAsWString(C); };
+            auto i = [&](int C) { return r->IsNull(C) ? qint64(0) : r->GetAsInteger(C); };
+            TClientService v;
+            v.ClientId = i(0);
+            v.ContractId = i(1);
+            v.ServiceGroupId = i(2);
+            v.ServiceId = i(3);
+            v.ServiceTypeId = i(4);
+            v.ClientName = s(5);
+            v.ContractName = s(6);
+            v.ServiceGroupName = s(7);
+            v.ServiceTypeName = s(8);
+            v.Remark = s(9);
+            v.Balance = s(10);
+            v.Currency = s(11);
+            v.Qty = s(12);
+            v.PriceCft = s(13);
+            v.TariffPlanName = s(14);
+            v.BeginDt = QDateTime::fromString(s(15), kDt);
+            v.EndDt = QDateTime::fromString(s(16), kDt);
+            v.LockedFromDt = QDateTime::fromString(s(17), kDt);
+            v.WiresCount = i(18);
+            v.IsActive = i(19) != 0;
+            list.append(v);
+        }
+        return list;
+    });
+}
+
 QString PaymentSchemeName(qint64 SchemeId)
 {
     return SchemeId == 1 ? QStringLiteral("Предоплата") : SchemeId == 2 ? QStringLiteral("Постоплата") : QString();

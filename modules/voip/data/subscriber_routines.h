@@ -37,6 +37,25 @@ struct TSubscriberRow
     QDateTime LastActivityDt, LockedFromDt, WbdDt, HbdDt, DeleteDt;
 };
 
+// A city or 8800 number free to be given to a subscriber.
+struct TAvailWire
+{
+    qint64 WireId = 0;
+    QString WireName, WireTypeName, WireSubtypeCode, WireSubtypeName;
+    QDateTime BeginDt, EndDt; // EndDt invalid: open
+};
+
+// A service of a subscriber's service group.
+struct TClientService
+{
+    qint64 ClientId = 0, ContractId = 0, ServiceGroupId = 0, ServiceId = 0, ServiceTypeId = 0;
+    QString ClientName, ContractName, ServiceGroupName, ServiceTypeName, Remark, Balance, Currency, Qty, PriceCft,
+        TariffPlanName;
+    QDateTime BeginDt, EndDt, LockedFromDt; // EndDt invalid: open
+    qint64 WiresCount = 0;
+    bool IsActive = false;
+};
+
 class TSubscriberRoutines
 {
 public:
@@ -48,6 +67,13 @@ public:
     static void Activate(TbuDBConnection *DB, qint64 ClientId);
     static void SwitchPaymentScheme(TbuDBConnection *DB, qint64 ClientId, qint64 SchemeId, const QDate &Date);
     static void CancelSwitchPaymentScheme(TbuDBConnection *DB, qint64 ClientId);
+    static QList<TAvailWire> AvailWires(TbuDBConnection *DB);
+    // The number goes to the group from now on; without SkipCharge the connection charge is taken.
+    static void AddClientWire(TbuDBConnection *DB, qint64 ServiceGroupId, qint64 WireId, bool SkipCharge);
+    // A deleted client for good: its logins freed, no restoring any more.
+    static void DeleteClient(TbuDBConnection *DB, qint64 ClientId, bool Force);
+    // The services in force now of the groups (all groups when Filter is false; none for an empty list).
+    static QList<TClientService> Services(TbuDBConnection *DB, bool Filter, const QList<qint64> &ServiceGroupIds);
 };
 
 // "Предоплата" for 1, "Постоплата" for 2, empty for any other.

@@ -5,8 +5,10 @@
 
 #include "voip/actual_wires_screens.h"
 #include "voip/subscriber_screens.h"
+#include "voip/data/web_login_routines.h"
 
 #include "base/message_sink.h"
+#include "session/permissions.h"
 #include "session/session.h"
 #include "shell/frame_host.h"
 #include "ui/data_form.h"
@@ -24,7 +26,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -56,6 +60,8 @@ protected:
     void TearDown() override
     {
         TframeZntrsClients::AskSwitchDate() = oldAsk;
+        TframeZntrsClients::ChooseWire() = oldChoose;
+        TbvxPermissions::Reset();
         objtest::StopDM();
         SetMessageBoxHandler(oldHandler);
     }
@@ -83,6 +89,7 @@ protected:
     QTemporaryDir home;
     TMessageBoxHandler oldHandler;
     std::function<bool(QWidget *, const QString &, QDate &)> oldAsk = TframeZntrsClients::AskSwitchDate();
+    std::function<qint64(QWidget *, const QList<TAvailWire> &)> oldChoose = TframeZntrsClients::ChooseWire();
 };
 
 const QString kPetrov = QStringLiteral("Петров Пётр Петрович");
@@ -244,6 +251,156 @@ TEST_F(SubscribersUi, ThePaymentSchemeSwitchProposesItsTargetAndDateOrCancelsAPl
     const QDate today = QDate::currentDate();
     EXPECT_EQ(proposed, QDate(today.year(), today.month(), 1).addMonths(1));
     EXPECT_EQ(Q("select count(*) from zntrs_subscribers where next_payment_scheme_id is null and client_id = 97402"), "1");
+}
+
+// "Удалить окончательно" belongs to the deleted clients' modes and to its right: Cancel does nothing,
+// OK frees the logins at once, takes the row out of the list without a reselect and ends restoring.
+TEST_F(SubscribersUi, TheFinalDeletionTakesADeletedClientForGoodOnlyWithItsRight)
+{
+    TframeZntrsClients f(nullptr);
+    f.cmbViewMode->setCurrentIndex(f.cmbViewMode->findText(QStringLiteral("Все абоненты")));
+    EXPECT_FALSE(f.acForceDeleteClient->isVisible());
+    f.cmbViewMode->setCurrentIndex(f.cmbViewMode->findText(QStringLiteral("Удалённые клиенты (в карантине)")));
+    ASSERT_EQ(Names(f.tvList), QStringList{kSidorov});
+    f.tvList->setCurrentItem(Row(f.tvList, kSidorov));
+    EXPECT_TRUE(f.acForceDeleteClient->isVisible());
+    EXPECT_FALSE(f.acForceDeleteClient->isEnabled()) << "no right to delete for good";
+    Sql("insert into app_sec (application_id, personal_group_id, obj_id, verb, permission) select null, null, obj_id, 'D', 1 "
+        "from app_sec_objects where application_id is null and obj_code = 'zntrs_clients'");
+    TbvxPermissions::Reset();
+    f.UpdateActions();
+    ASSERT_TRUE(f.acForceDeleteClient->isEnabled());
+
+    bvxtest::Boxes::answer = IDCANCEL;
+    f.acForceDeleteClient->trigger();
+    EXPECT_EQ(Boxes(), QStringLiteral("Вы действительно хотите удалить клиента окончательно?\r\nЭто действие нельзя будет отменить"));
+    EXPECT_EQ(Q("select count(*) from zntrs_login_quarantine where client_id = 97401"), "1");
+    bvxtest::Boxes::answer = IDOK;
+    // A row the database would still show: gone from the list all the same, since nothing reselects.
+    f.acForceDeleteClient->trigger();
+    EXPECT_TRUE(Names(f.tvList).isEmpty());
+    EXPECT_EQ(Q("select count(*) from www_users where client_id = 97401"), "0");
+    EXPECT_EQ(Q("select count(*) from zntrs_deleted_clients where client_id = 97401 and final_dt is not null"), "1");
+    EXPECT_EQ(Q("select count(*) from clients where client_id = 97401"), "1") << "the client and its history stay";
+    EXPECT_ANY_THROW(TWebLoginRoutines::RestoreClient(CurrentDBConnection(), 97401));
+    EXPECT_ANY_THROW(TSubscriberRoutines::DeleteClient(CurrentDBConnection(), 97401, true)) << "deleted twice";
+}
+
+// A free city or 8800 number goes to the subscriber's group: Cancel adds nothing, No adds it
+// without the connection charge, Yes takes the charge; the resources page then shows it.
+TEST_F(SubscribersUi, ANumberIsAddedWithOrWithoutItsConnectionChargeShot)
+{
+    // The chooser lists the free numbers; closed with Cancel it chooses nothing.
+    int listed = -1;
+    QTimer::singleShot(0, [&] {
+        if (auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            if (auto *list = dlg->findChild<QTreeWidget *>())
+                listed = list->topLevelItemCount();
+            bvxtest::SaveShot(dlg, QStringLiteral("zntrs_avail_wires"));
+            dlg->reject();
+        }
+    });
+    EXPECT_EQ(TframeZntrsClients::ChooseWire()(nullptr, TSubscriberRoutines::AvailWires(CurrentDBConnection())), 0);
+    EXPECT_EQ(listed, 2);
+    Sql("insert into global_params (param_code, value) values ('49.ZNTRS_ADD_WIRE_CHARGE', '150.50')");
+    Sql("insert into accounts (client_id, account_cat, name, currency) values (97301, 'W', 'ЛС 97301', 'RUB')");
+    TframeZntrsClients f(nullptr);
+    f.cmbViewMode->setCurrentIndex(f.cmbViewMode->findText(QStringLiteral("Все абоненты")));
+    ASSERT_TRUE(Row(f.tvList, kPetrov));
+    f.tvList->clearSelection();
+    Row(f.tvList, kPetrov)->setSelected(true);
+    f.UpdateActions();
+    ASSERT_TRUE(f.acAddPhone->isVisible());
+    ASSERT_TRUE(f.acAddPhone->isEnabled());
+    QStringList offered;
+    qint64 pick = 97501;
+    TframeZntrsClients::ChooseWire() = [&](QWidget *, const QList<TAvailWire> &Wires) {
+        offered.clear();
+        for (const TAvailWire &w : Wires)
+            offered << w.WireName;
+        return pick;
+    };
+    const std::string charges = "select coalesce(string_agg(j.qty_sum::text, ','), '') from joper j "
+                                "join accounts a on a.account_id = j.account_id where a.client_id = 97301";
+    bvxtest::Boxes::answer = IDCANCEL;
+    f.acAddPhone->trigger();
+    // Free numbers only: the one in quarantine and the one in use are not offered.
+    EXPECT_EQ(offered, (QStringList{u"74957000200"_qs, u"88007000301"_qs}));
+    EXPECT_EQ(Boxes(), QStringLiteral("Начислить плату за подключение?"));
+    EXPECT_EQ(Q("select count(*) from client_wires where wire_id = 97501 and service_group_id is null"), "1");
+
+    bvxtest::Boxes::answer = IDNO;
+    f.acAddPhone->trigger();
+    EXPECT_EQ(Q("select service_group_id from client_wires where wire_id = 97501"), "97301");
+    EXPECT_EQ(Q(charges), "");
+    ASSERT_TRUE(f.FWiresFrame);
+    EXPECT_EQ(f.BottomPanelIndex(), 1);
+    ASSERT_TRUE(f.FWiresFrame->tvList->currentItem());
+    EXPECT_EQ(f.FWiresFrame->tvList->currentItem()->text(1), u"74957000200"_qs);
+
+    pick = 97503;
+    bvxtest::Boxes::answer = IDYES;
+    f.acAddPhone->trigger();
+    EXPECT_EQ(offered, QStringList{u"88007000301"_qs});
+    EXPECT_EQ(Q("select service_group_id from client_wires where wire_id = 97503"), "97301");
+    EXPECT_EQ(Q(charges), "-150.50");
+    EXPECT_EQ(f.BottomPanelIndex(), 1) << "the shown resources page stays";
+    // A number taken meanwhile is refused and nothing is charged.
+    EXPECT_ANY_THROW(TSubscriberRoutines::AddClientWire(CurrentDBConnection(), 97402, 97503, false));
+    EXPECT_EQ(Q(charges), "-150.50");
+}
+
+// The bottom panel: a page per tab, the page shown closes on a second choice, "Закрыть" closes
+// it; the services page lists the services of the selected groups and nothing without a selection.
+TEST_F(SubscribersUi, TheServicesPageFollowsTheSelectionAndThePanelKeepsItsStateShot)
+{
+    Sql("insert into services (service_group_id, service_type_id, currency, begin_dt) values "
+        "(97301, 202, 'RUB', '2026-11-01'), (97402, 201, 'RUB', '2026-12-01'), (97402, 202, 'RUB', '2020-01-01')");
+    Sql("update services set end_dt = '2021-01-01' where service_group_id = 97402 and service_type_id = 202");
+    TframeZntrsClients f(nullptr);
+    f.Open();
+    f.cmbViewMode->setCurrentIndex(f.cmbViewMode->findText(QStringLiteral("Все абоненты")));
+    EXPECT_EQ(f.BottomPanelIndex(), -1);
+    f.tvList->clearSelection();
+    Row(f.tvList, kPetrov)->setSelected(true);
+    Row(f.tvList, kKuznetsov)->setSelected(true);
+    f.acServices->trigger();
+    ASSERT_TRUE(f.FServicesFrame);
+    EXPECT_EQ(f.BottomPanelIndex(), 0);
+    QStringList services;
+    for (const TClientService &v : f.FServicesFrame->Rows())
+        services << QString::number(v.ServiceGroupId) + u':' + v.ServiceTypeName;
+    EXPECT_EQ(services, (QStringList{u"97402:Абонентская плата за телефон"_qs, u"97301:Местная связь"_qs}));
+    f.resize(1000, 520);
+    f.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&f, QStringLiteral("zntrs_client_services"));
+    f.hide();
+    f.tvList->clearSelection();
+    EXPECT_TRUE(f.FServicesFrame->Rows().isEmpty()) << "no selection, no services";
+    f.acWires->trigger();
+    EXPECT_EQ(f.BottomPanelIndex(), 1);
+    EXPECT_TRUE(f.acWires->isChecked());
+    EXPECT_FALSE(f.acServices->isChecked());
+    f.acServices->trigger();
+    f.acServices->trigger();
+    EXPECT_EQ(f.BottomPanelIndex(), -1) << "the page shown closes";
+    EXPECT_FALSE(f.BottomPanel->isVisibleTo(&f));
+    f.acCloseBottomPanel->trigger();
+    EXPECT_EQ(f.BottomPanelIndex(), -1);
+    f.acServices->trigger();
+    f.Close();
+
+    TframeZntrsClients again(nullptr);
+    again.Open();
+    EXPECT_EQ(again.BottomPanelIndex(), 0);
+    EXPECT_TRUE(again.BottomPanel->isVisibleTo(&again));
+    again.acCloseBottomPanel->trigger();
+    again.Close();
+    TframeZntrsClients closed(nullptr);
+    closed.Open();
+    EXPECT_EQ(closed.BottomPanelIndex(), -1);
+    closed.Close();
 }
 
 } // namespace
