@@ -11,6 +11,16 @@
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QPixmap>
+#include <QLabel>
+#include <QImageReader>
+#include <QHBoxLayout>
+#include <QFrame>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QFile>
+#include <QBuffer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -62,6 +72,47 @@ TfrmCompanyInfo::TfrmCompanyInfo(TbuDBConnection *ADB, const TCompanyInfo &AInfo
     form->addRow(QStringLiteral("П&римечание:"), edRemark);
     form->addRow(QStringLiteral("Компания:"), cbCompany);
     form->addRow(QString(), chkDefault);
+    lblSeal = new QLabel(QStringLiteral("Печать:"), this);
+    imgSeal = new QLabel(this);
+    imgSeal->setObjectName(QStringLiteral("imgSeal"));
+    imgSeal->setFixedSize(160, 160);
+    imgSeal->setFrameShape(QFrame::StyledPanel);
+    imgSeal->setAlignment(Qt::AlignCenter);
+    btnLoadSeal = new QPushButton(QStringLiteral("Загрузить"), this);
+    btnLoadSeal->setObjectName(QStringLiteral("btnLoadSeal"));
+    btnLoadSeal->setToolTip(QStringLiteral("Загрузить печать из файла"));
+    btnClearSeal = new QPushButton(QStringLiteral("Очистить"), this);
+    btnClearSeal->setObjectName(QStringLiteral("btnClearSeal"));
+    btnClearSeal->setToolTip(QStringLiteral("Удалить печать"));
+    auto *sealButtons = new QVBoxLayout;
+    sealButtons->addWidget(btnLoadSeal);
+    sealButtons->addWidget(btnClearSeal);
+    sealButtons->addStretch(1);
+    auto *sealRow = new QHBoxLayout;
+    sealRow->addWidget(imgSeal, 0, Qt::AlignTop);
+    sealRow->addLayout(sealButtons);
+    sealRow->addStretch(1);
+    form->addRow(lblSeal, sealRow);
+    // A new branch has no row to keep a seal yet.
+    const bool stored = AInfo.Id > 0;
+    lblSeal->setEnabled(stored);
+    btnLoadSeal->setEnabled(stored);
+    if (stored)
+        FSeal = TCompanyInfos::Seal(FDB, AInfo.Id);
+    ShowSeal();
+    connect(btnLoadSeal, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Печать"), QString(),
+            QStringLiteral("Image files (*.bmp; *.jpg; *.jpeg; *.png) (*.bmp *.jpg *.jpeg *.png)"));
+        if (!path.isEmpty())
+            LoadSealFile(path);
+    });
+    connect(btnClearSeal, &QPushButton::clicked, this, [this] {
+        if (MsgConfirm(this, QStringLiteral("Вы действительно хотите удалить %1?").arg(QStringLiteral("печать")),
+                       MB_OKCANCEL | MB_ICONQUESTION)
+            == IDOK)
+            ClearSeal();
+    });
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -82,7 +133,57 @@ TCompanyInfo TfrmCompanyInfo::Result() const
     r.Remark = edRemark->text().trimmed();
     r.IsDefault = chkDefault->isChecked();
     r.CompanyId = cbCompany->currentData().toLongLong();
+    r.Seal = FSeal;
+    r.SealChanged = FSealChanged;
     return r;
+}
+
+void TfrmCompanyInfo::ShowSeal()
+{
+    QPixmap picture;
+    if (!FSeal.isEmpty())
+        picture.loadFromData(FSeal);
+    imgSeal->setPixmap(picture.isNull() ? QPixmap()
+                                        : picture.scaled(imgSeal->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    btnClearSeal->setEnabled(btnLoadSeal->isEnabled() && !FSeal.isEmpty());
+}
+
+bool TfrmCompanyInfo::LoadSealFile(const QString &APath)
+{
+    // A refused file leaves the seal as it was.
+    if (QFileInfo(APath).size() > 1048576) {
+        MsgWarning(this, QStringLiteral("Размер файла не должен превышать 1 Мб"));
+        return false;
+    }
+    QFile file(APath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        MsgWarning(this, QStringLiteral("Недопустимый формат файла"));
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid()) {
+        MsgWarning(this, QStringLiteral("Недопустимый формат файла"));
+        return false;
+    }
+    if (size.width() > 1000 || size.height() > 1000) {
+        MsgWarning(this, QStringLiteral("Размеры изображения не должны превышать 1000 точек"));
+        return false;
+    }
+    FSeal = data;
+    FSealChanged = true;
+    ShowSeal();
+    return true;
+}
+
+void TfrmCompanyInfo::ClearSeal()
+{
+    FSeal.clear();
+    FSealChanged = true;
+    ShowSeal();
 }
 
 void TfrmCompanyInfo::done(int AResult)

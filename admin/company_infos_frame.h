@@ -4,12 +4,15 @@
 
 #include "data/company_infos.h"
 
+#include <QByteArray>
 #include <QDialog>
 #include <QPointer>
 
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QLabel;
+class QPushButton;
 class QLineEdit;
 class QTreeWidget;
 class TbuDBConnection;
@@ -27,14 +30,24 @@ public:
               *edExportCode = nullptr, *edRemark = nullptr;
     QComboBox *cbCeo = nullptr, *cbAccountant = nullptr, *cbCompany = nullptr;
     QCheckBox *chkDefault = nullptr;
+    // The seal: loaded from a picture file (at most 1 Mb and 1000 points a side) or cleared; stored
+    // with the branch on OK. A new branch gets its seal once it is saved.
+    QLabel *lblSeal = nullptr, *imgSeal = nullptr;
+    QPushButton *btnLoadSeal = nullptr, *btnClearSeal = nullptr;
+    bool LoadSealFile(const QString &APath);
+    void ClearSeal();
+    const QByteArray &SealData() const { return FSeal; }
 
 protected:
     void done(int AResult) override;
 
 private:
+    void ShowSeal();
     TbuDBConnection *FDB;
     TCompanyInfo FInfo;
     bool FBecameDefault = false;
+    QByteArray FSeal;
+    bool FSealChanged = false;
 };
 
 class TframeCompanyInfos : public QDialog

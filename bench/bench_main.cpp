@@ -37,6 +37,7 @@ const Goal kGoals[] = {
     {"usage-record file load against COPY", "BM_UsageFileLoad", "BM_UsageFileCopy", 2.0},
     {"cash desk accounts tab, 10M rows", "BM_PosAccountsTab_500AccountsOver10MRows", "BM_PosAccountsTab_WithoutBalanceFunctions",
      1.5},
+    {"VoIP debtors' list, 100,000 subscribers", "BM_ZntrsSubscribers_Mode7_100k", "BM_ZntrsSubscribers_Mode2_100k", 3.0},
     {"cash desk tab vs sums by hand", "BM_PosAccountsTab_500AccountsOver10MRows", "BM_PosAccountsTab_GroupedSumsByHand", 1.5},
     {"payments tab, 20,000 payments", "BM_PaymentsTab_20000Payments", "BM_PaymentsTab_PlainSelect", 1.5},
     {"claims for 10,000 debtors", "BM_Claims_10000Clients", "BM_Claims_SetBasedInsert", 2.0},
@@ -81,6 +82,7 @@ const Goal kGoals[] = {
     {"accounting dBase of 100,000 documents vs COPY", "BM_C1Export_100kDocumentsToDbf/iterations:3",
      "BM_C1Export_CopyOfTheSameJoin/iterations:3", 2.0},
     {"debtor file, 100,000 lines imported", "BM_DebtorImport_100kLines", "BM_DebtorImport_Copy100kLines", 3.0},
+    {"PIN card series, 100,000 cards generated", "BM_PinGeneration_100kCards", "BM_PinGeneration_PlainInsert100kCards", 3.0},
     {"journal of all clients, a month of 500,000 accounts", "BM_JournalAllClients_MonthOf500kAccounts",
      "BM_JournalAllClients_HandWrittenJoin", 1.5},
 };

@@ -9,6 +9,7 @@
 #include "dbtools/events_frame.h"
 #include "dbtools/lg_tables.h"
 #include "dbtools/segment_usage.h"
+#include "groupops/limit_sets.h"
 #include "settings_dialog.h"
 
 #include "base/message_sink.h"
@@ -65,6 +66,16 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     acProtocols->setObjectName(QStringLiteral("acProtocols"));
     acProtocols->setEnabled(TbvxPermissions::Allow(QStringLiteral("protocols"), avView, QString(), true));
     connect(acProtocols, &QAction::triggered, this, [this] { ShowProtocols(this, CurrentDBConnection()); });
+    acLimits = refs->addAction(QStringLiteral("&Наборы ограничений..."));
+    acLimits->setObjectName(QStringLiteral("acLimits"));
+    acLimits->setEnabled(TbvxPermissions::Allow(QStringLiteral("limit_sets"), avView, QString(), true));
+    connect(acLimits, &QAction::triggered, this, [this] {
+        try {
+            ShowLimits(this);
+        } catch (const std::exception &e) {
+            MsgError(this, QString::fromLocal8Bit(e.what()));
+        }
+    });
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("&Инструменты"));
     acBrokenCDRs = tools->addAction(QStringLiteral("Некорректные CDR..."));

@@ -32,7 +32,7 @@ public:
     TframeUnknowns *frameUnknowns = nullptr;
     TframeEvents *frameEvents = nullptr;
     QAction *acStart = nullptr, *acUnknowns = nullptr, *acRefresh = nullptr, *acBrokenCDRs = nullptr,
-            *acProtocols = nullptr, *acExit = nullptr, *acEvents = nullptr, *acSetup = nullptr,
+            *acProtocols = nullptr, *acLimits = nullptr, *acExit = nullptr, *acEvents = nullptr, *acSetup = nullptr,
             *acLgTables = nullptr, *acLgHistory = nullptr, *acDBALocks = nullptr, *acDBASessions = nullptr,
             *acSegmentUsage = nullptr;
     QMenu *tbiRun = nullptr;

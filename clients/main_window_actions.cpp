@@ -35,6 +35,7 @@
 #include "shell/frame_host.h"
 #include "resources/ignored_wires_form.h"
 #include "resources/ip_pool_names.h"
+#include "voip/service_names.h"
 #include "clientcard/notes_frame.h"
 #include "references/reference_browser.h"
 #include "zones/zpc_man.h"
@@ -585,7 +586,6 @@ void TfrmMain::BuildMenus()
         {"acZntrsCGPAccounts", "Сравнение данных CGP и Brovix...", "TframeZntrsCGPAccounts", false},
         {"acZntrsCGPTrunks", "Сравнение транков...", "TframeZntrsCGPTrunks", false},
         {"acZntrsTrunks", "Таблица транков...", "TframeZntrsTrunks", false},
-        // The service names are restricted by a global parameter: it comes with its entry point.
         {"acZntrsServiceNames", "Список служебных имён...", "", false},
         {"acZntrsServiceWires", "Список служебных ресурсов...", "TframeZntrsServiceWires", true},
         {"acZntrsAccQtyLmt", "Кредитный лимит по умолчанию...", "", false},
@@ -594,6 +594,9 @@ void TfrmMain::BuildMenus()
         const QString caption = QString::fromUtf8(z.Caption);
         if (qstrcmp(z.Name, "acZntrsAccQtyLmt") == 0)
             Own(dummy, z.Name, QString::fromLatin1(z.Name), zntrs, {}, [this] { ShowZntrsAccQtyLmt(this); });
+        else if (qstrcmp(z.Name, "acZntrsServiceNames") == 0)
+            Own(dummy, z.Name, QString::fromLatin1(z.Name), zntrs, {},
+                [this] { GuardedCall([this] { ShowZntrsServiceNames(this); }); });
         else if (*z.Frame)
             Open(z.Name, QString::fromLatin1(z.Name), zntrs, TMenuOpen::Window, z.Frame, dtStatus);
         else

@@ -2,10 +2,16 @@
 #include "prepaid/pin_group_oper.h"
 #include "interception/sorm_screens.h"
 #include "groupops/group_operations.h"
+#include "groupops/limit_sets.h"
 #include "client_export_filter.h"
 #include "requests/requests_screens.h"
 #include "tasks/calendar_screens.h"
 #include "tasks/task_screens.h"
+#include "voip/actual_wires_screens.h"
+#include "voip/cgp_screens.h"
+#include "voip/subscriber_screens.h"
+#include "voip/trunk_screens.h"
+#include "voip/web_login_screens.h"
 
 #include "clientcard/client_card.h"
 #include "clientcard/client_groups_tree.h"
@@ -120,8 +126,14 @@ void RegisterClientsClasses()
     RegisterCloseOpenClasses();
     RegisterRequestsClasses();
     RegisterTaskClasses();
+    RegisterVoipClasses();
+    RegisterCgpClasses();
+    RegisterWebLoginClasses();
+    RegisterActualWiresClasses();
+    RegisterSubscriberClasses();
     RegisterInterceptionClasses();
     RegisterGroupOpsClasses();
+    RegisterLimitClasses();
     // The client list archives a client with its dependants and restores archived clients.
     TframeClientList::OnArchiveClient = [](QWidget *Owner, qint64 ClientID, const QString &Remark) {
         return ArchiveRecords(Owner, QStringLiteral("clients"), {groupops::KeyOf(QStringLiteral("client_id"), ClientID)},

@@ -20,7 +20,7 @@ endfunction()
 # BROVIX_MODULES: the modules, lowest first; each may link only those before it. A module's
 # metadata document, modules/<name>/<name>.xml, is merged in this order too
 # (BROVIX_MODULE_METADATA, cmake/BrovixMetadata.cmake).
-set(BROVIX_MODULES shell reports references zones notifications clientcard tariffs packages accounts contracts resources wizard bills requests payments billing statistics cashdesk prepaid tasks interception dbtools billpacks imports addressdirs docoutput groupops)
+set(BROVIX_MODULES shell reports references zones notifications clientcard tariffs packages accounts contracts resources wizard bills requests payments billing statistics cashdesk prepaid voip tasks interception dbtools billpacks imports addressdirs docoutput groupops)
 #
 # bvx_add_module(<name> [NEEDS <modules>...])
 #   modules/<name>/ becomes two static libraries:

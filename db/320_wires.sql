@@ -279,7 +279,16 @@ $$;
 -- together, so the database checks again at the commit, one session at a time per name (the
 -- second waits for the first and then sees its rows). Resources of one client may share a name
 -- (the move of resources reckons with such a group), and a free resource belongs to no client.
--- Raises -20330.
+-- Raises -20330. A generation run that checked its whole series in this transaction
+-- (wire_gen_checked, written by the owner's generation only) is not checked again row by row.
+create table if not exists wire_gen_checked (
+  gen_id bigint primary key,
+  xact   xid8 not null
+);
+-- Read by the commit's check in the staff's session; written by the generation only.
+revoke insert, update, delete, truncate on wire_gen_checked from brovix_staff;
+grant select on wire_gen_checked to brovix_staff;
+
 create or replace function bvx_client_wires_name_check()
 returns trigger
 language plpgsql
@@ -288,6 +297,10 @@ declare
   w       record;
   v_other bigint;
 begin
+  if new.gen_log_id is not null
+     and exists (select 1 from wire_gen_checked g where g.gen_id = new.gen_log_id and g.xact = pg_current_xact_id()) then
+    return null;
+  end if;
   select cw.wire_id, cw.name, cw.wire_type, cw.source_id, cw.begin_dt, cw.end_dt, cc.client_id
     into w
     from client_wires cw

@@ -80,8 +80,24 @@ qint64 TCompanyInfos::Save(TbuDBConnection *ADB, const TCompanyInfo &AInfo)
                                         "values (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11)"),
                          row, TbuDBQueryOptions());
         }
+        // The seal goes with the branch: a picture loaded in a cancelled card is never stored.
+        if (AInfo.SealChanged)
+            ADB->Execute(QStringLiteral("update company_info set seal = decode(:1, 'hex') where company_info_id = :2"),
+                         QVariantList{AInfo.Seal.isEmpty() ? QVariant() : QVariant(QString::fromLatin1(AInfo.Seal.toHex())),
+                                      id},
+                         TbuDBQueryOptions());
     });
     return id;
+}
+
+QByteArray TCompanyInfos::Seal(TbuDBConnection *ADB, qint64 AId)
+{
+    if (AId <= 0)
+        return {};
+    const QVariant v = ADB->Select(
+        QStringLiteral("select encode(seal, 'hex') from company_info where company_info_id = cast(:1 as bigint)"),
+        QVariantList{AId});
+    return v.isNull() ? QByteArray() : QByteArray::fromHex(v.toString().toLatin1());
 }
 
 void TCompanyInfos::Delete(TbuDBConnection *ADB, qint64 AId)

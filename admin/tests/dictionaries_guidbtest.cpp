@@ -5,6 +5,10 @@
 // card's custom parameters.
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include <QImage>
+
 #include "data_module.h"
 #include "global_params.h"
 #include "company_infos_frame.h"
@@ -391,6 +395,97 @@ TEST_F(AdminDictionaries, OneDefaultBranchAndTheBoundUserNeitherCreatesNorDelete
         EXPECT_TRUE(bound.acEdit->isEnabled());
     }
     exec(su.get(), "update personal set company_info_id = null where personal_id = " + ceo);
+}
+
+TEST_F(AdminDictionaries, TheSealIsCheckedAndStoredWithTheBranchOnOkOnly)
+{
+    TbuDBConnection *db = DM->DBConnection();
+    const std::string def = Q("select company_info_id from company_info where is_default = 1");
+    ASSERT_FALSE(def.empty());
+    TCompanyInfo info;
+    for (const TCompanyInfo &i : TCompanyInfos::All(db))
+        if (i.Id == std::stoll(def))
+            info = i;
+    ASSERT_EQ(info.Id, std::stoll(def));
+    // The card's required fields filled, so that OK saves.
+    const qint64 petrov = std::stoll(Q("select personal_id from personal where upper(user_login) = 'PETROV'"));
+    if (!info.CeoId)
+        info.CeoId = petrov;
+    if (!info.AccountantId)
+        info.AccountantId = petrov;
+    if (info.Name.isEmpty())
+        info.Name = info.Code;
+    QTemporaryDir dir;
+    const auto picture = [&](const char *AName, int AWidth, int AHeight) {
+        QImage img(AWidth, AHeight, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        const QString path = dir.filePath(QString::fromLatin1(AName));
+        EXPECT_TRUE(img.save(path, "PNG"));
+        return path;
+    };
+    const std::string seal = "select coalesce(length(seal)::text, 'none') from company_info where company_info_id = " + def;
+    exec(su.get(), "update company_info set seal = null where company_info_id = " + def);
+    SinkGuard sink(IDOK);
+    // What is refused leaves the seal as it was; 1000 points a side is accepted.
+    const QString big = dir.filePath(QStringLiteral("big.png"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1048577, 'x'));
+    }
+    const QString text = dir.filePath(QStringLiteral("seal.txt"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    struct Case {
+        QString path;
+        const char16_t *message;
+    };
+    const Case refused[] = {{big, u"Размер файла не должен превышать 1 Мб"},
+                            {text, u"Недопустимый формат файла"},
+                            {picture("wide.png", 1001, 10), u"Размеры изображения не должны превышать 1000 точек"}};
+    {
+        TfrmCompanyInfo card(db, info, nullptr);
+        EXPECT_TRUE(card.btnLoadSeal->isEnabled());
+        EXPECT_FALSE(card.btnClearSeal->isEnabled());
+        for (const Case &c : refused) {
+            Boxes::seen.clear();
+            EXPECT_FALSE(card.LoadSealFile(c.path));
+            ASSERT_EQ(Boxes::seen.size(), 1);
+            EXPECT_EQ(Boxes::seen[0].Text, QString::fromUtf16(c.message));
+            EXPECT_TRUE(card.SealData().isEmpty());
+        }
+        // Loaded but cancelled: nothing is stored.
+        EXPECT_TRUE(card.LoadSealFile(picture("square.png", 1000, 1000)));
+        EXPECT_TRUE(card.btnClearSeal->isEnabled());
+        card.reject();
+    }
+    EXPECT_EQ(Q(seal), "none");
+    {
+        TfrmCompanyInfo card(db, info, nullptr);
+        ASSERT_TRUE(card.LoadSealFile(picture("square.png", 1000, 1000)));
+        card.accept();
+        EXPECT_EQ(card.result(), QDialog::Accepted) << (Boxes::seen.isEmpty() ? std::string()
+                                                                               : Boxes::seen.last().Text.toStdString());
+    }
+    EXPECT_NE(Q(seal), "none");
+    {
+        // The stored seal shows again; clearing it takes effect with OK.
+        TfrmCompanyInfo card(db, info, nullptr);
+        EXPECT_FALSE(card.SealData().isEmpty());
+        EXPECT_TRUE(card.btnClearSeal->isEnabled());
+        card.btnClearSeal->click();
+        EXPECT_TRUE(card.SealData().isEmpty());
+        EXPECT_NE(Q(seal), "none");
+        card.accept();
+    }
+    EXPECT_EQ(Q(seal), "none");
+    // A new branch has no seal controls yet.
+    TfrmCompanyInfo fresh(db, TCompanyInfo(), nullptr);
+    EXPECT_FALSE(fresh.btnLoadSeal->isEnabled());
+    EXPECT_FALSE(fresh.btnClearSeal->isEnabled());
 }
 
 TEST_F(AdminDictionaries, GroupCardGivesItsMembersLoginsTheCheckedRolesShot)

@@ -6,6 +6,7 @@
 #include "script_functions.h"
 
 #include "clientcard/client_list_frame.h"
+#include "groupops/limit_sets.h"
 #include "client_search_fixture.h"
 #include "references/reference_browser.h"
 
@@ -26,6 +27,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QTest>
+#include <QTreeWidget>
 #include <QTimer>
 
 namespace {
@@ -179,6 +181,8 @@ TEST_F(MainWindowMenus, FeaturesParametersAndRightsDecideWhatShowsAndWhatIsEnabl
         {"all client groups shown with the right", {}, {}, {}, "acAllClientGroups", true, true},
         {"all client groups hidden without it", {}, {}, {{"client_groups", 'B'}}, "acAllClientGroups", false, false},
         {"references disabled without the right", {}, {}, {{"references", 'B'}}, "acReferences", true, false},
+        {"limit sets with their container", {}, {}, {}, "acLimits", true, true},
+        {"limit sets disabled without the right on the limits", {}, {}, {{"limits", 'B'}}, "acLimits", true, false},
     };
     for (const TRuleCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -224,6 +228,46 @@ TEST_F(MainWindowMenus, SubmenusFollowTheirSwitches)
     EXPECT_TRUE(window->tbsiRADIUS->menuAction()->isVisible());
     // The customer's menu belongs to the customer's installation only.
     EXPECT_FALSE(window->smiZentarisServices->menuAction()->isVisible());
+}
+
+TEST_F(MainWindowMenus, TheCustomersVoipWindowsAreOfferedInItsInstallation)
+{
+    SetFeature("CLIENT_NAME", "ZENTARIS");
+    Update();
+    EXPECT_TRUE(window->smiZentarisServices->menuAction()->isVisible());
+    for (const char *name : {"acZntrsClients", "acZntrsTrunks", "acZntrsCGPAccounts", "acZntrsCGPTrunks",
+                             "acZntrsAutoregInProcess", "acZntrsLoginQurantine", "acZntrsActualWires", "acZntrsServiceWires",
+                             "acZntrsServiceNames"}) {
+        ASSERT_TRUE(A(name)) << name;
+        EXPECT_TRUE(A(name)->isVisible()) << name;
+        EXPECT_TRUE(A(name)->isEnabled()) << name;
+    }
+    Sql("update client_side_features set value = null where name = 'CLIENT_NAME'");
+    Update();
+    EXPECT_FALSE(window->smiZentarisServices->menuAction()->isVisible());
+}
+
+// "Лимиты..." opens the limit sets of the database in a window of their own.
+TEST_F(MainWindowMenus, TheLimitSetsOpenFromTheResourcesMenu)
+{
+    Update();
+    ASSERT_TRUE(A("acLimits")->isVisible());
+    ASSERT_TRUE(A("acLimits")->isEnabled());
+    A("acLimits")->trigger();
+    QApplication::processEvents();
+    TframeLimits *limits = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *f = w->findChild<TframeLimits *>(); f && w->isVisible())
+            limits = f;
+    ASSERT_NE(limits, nullptr) << "no window of the limit sets";
+    ASSERT_GT(limits->vstData->topLevelItemCount(), 0);
+    const std::string published = bvxtest::scalar(db.get(), "select name from limit_sets where row_status = 'PUB' "
+                                                            "order by limit_set_id limit 1");
+    QStringList names;
+    for (int i = 0; i < limits->vstData->topLevelItemCount(); ++i)
+        names << limits->vstData->topLevelItem(i)->text(0);
+    EXPECT_TRUE(names.contains(QString::fromStdString(published))) << names.join(u'|').toStdString();
+    limits->window()->close();
 }
 
 TEST_F(MainWindowMenus, KeysOpenTheirWindows)

@@ -1,5 +1,9 @@
 #include "containers/search_masks.h"
 
+#include <QRegularExpression>
+#include <QVariant>
+
+#include "base/bind_variables.h"
 #include "base/str_utils.h"
 #include "base/text_buffer.h"
 #include "base/text_collation.h"
@@ -212,4 +216,102 @@ void ExpandNumberMask(const QString &Mask, int FromValue, int ToValue, bool Zero
             number = number.rightJustified(width, u'0');
         Lines.append(prefix + number + suffix);
     }
+}
+
+namespace {
+
+// A field of the code, never of the user: a name or a dotted name.
+void CheckFieldName(const QString &AFieldName)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*(\\.[A-Za-z_][A-Za-z0-9_$]*)?$"));
+    if (!re.match(AFieldName).hasMatch())
+        throw Exception(QStringLiteral("Недопустимое имя поля условия: %1").arg(AFieldName));
+}
+
+QString TextArrayLiteral(const QStringList &AItems)
+{
+    QStringList out;
+    for (QString s : AItems) {
+        s.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+        out << u'"' + s + u'"';
+    }
+    return u'{' + out.join(u',') + u'}';
+}
+
+// A bind name of the field not taken yet in Binds.
+QString FreeBindName(const QString &AFieldName, const QString &ASuffix, const TbuBindVariables *Binds)
+{
+    QString base = AFieldName.toLower();
+    base.replace(u'.', u'_').replace(u'$', u'_');
+    base += u'_' + ASuffix;
+    QString name = base;
+    for (int n = 2; Binds->IndexOf(name) >= 0; ++n)
+        name = base + QString::number(n);
+    return name;
+}
+
+// The mask without its escapes, and whether it holds a wildcard ("*" or "?" not after "\").
+bool Unescape(const QString &AMask, QString &APlain)
+{
+    bool wild = false;
+    APlain.clear();
+    for (qsizetype i = 0; i < AMask.size(); ++i) {
+        const QChar c = AMask.at(i);
+        if (c == u'\\' && i + 1 < AMask.size())
+            APlain += AMask.at(++i);
+        else {
+            wild = wild || c == u'*' || c == u'?';
+            APlain += c;
+        }
+    }
+    return wild;
+}
+
+} // namespace
+
+QString MakeCharsInCondition(const QString &Chars, const QString &FieldName, TbuBindVariables *Binds)
+{
+    if (Chars.isEmpty())
+        return QString();
+    CheckFieldName(FieldName);
+    QStringList items;
+    for (const QChar c : Chars)
+        items << QString(c);
+    const QString name = FreeBindName(FieldName, QStringLiteral("chars"), Binds);
+    Binds->Add(name, QVariant(TextArrayLiteral(items)));
+    return QStringLiteral("%1 = any(cast(:%2 as varchar[]))").arg(FieldName, name);
+}
+
+QString MakeMasksOrCondition(const QString &Masks, const QString &FieldName, TbuBindVariables *Binds)
+{
+    QStringList equal, like;
+    for (const QString &part : Masks.split(u',')) {
+        const QString m = part.trimmed();
+        if (m.isEmpty())
+            continue;
+        QString plain;
+        if (!Unescape(m, plain)) {
+            equal << plain;
+            continue;
+        }
+        // A mask of "*" only matches every value: the list then restricts nothing.
+        if (QString(m).remove(u'*').isEmpty())
+            return QString();
+        like << MaskToLikePattern(m, u'\\', u'\\');
+    }
+    if (equal.isEmpty() && like.isEmpty())
+        return QString();
+    CheckFieldName(FieldName);
+    QStringList parts;
+    if (!equal.isEmpty()) {
+        const QString name = FreeBindName(FieldName, QStringLiteral("eq"), Binds);
+        Binds->Add(name, QVariant(TextArrayLiteral(equal)));
+        parts << QStringLiteral("%1 = any(cast(:%2 as varchar[]))").arg(FieldName, name);
+    }
+    if (!like.isEmpty()) {
+        const QString name = FreeBindName(FieldName, QStringLiteral("like"), Binds);
+        Binds->Add(name, QVariant(TextArrayLiteral(like)));
+        parts << QStringLiteral("%1 like any(cast(:%2 as varchar[]))").arg(FieldName, name);
+    }
+    return u'(' + parts.join(QStringLiteral(" or ")) + u')';
 }

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+class TbuBindVariables;
+
 // The right-hand side of a condition (" LIKE ..." or " = ..."), or empty when the mask restricts
 // nothing. The caller writes the field before it, upper-cased when CaseInsensitive. Raises
 // Exception when no escape character can be found for the mask.
@@ -36,6 +38,16 @@ QString MakeSearchLikePattern(const QString &Text);
 QString FormatLikeEscape(const QString &Field, const QString &Pattern, const QString &Escape);
 // FormatLikeEscape with "chr(1)" as the escape.
 QString MakeLikeChr1Condition(const QString &Field, const QString &Pattern);
+
+// Conditions of the job filters on usage-record columns, every value bound (never written into
+// the SQL): the condition text names binds that are added to Binds as text arrays.
+// FieldName in the characters of Chars: "FieldName = any(cast(:b as varchar[]))"; empty when
+// Chars is empty.
+QString MakeCharsInCondition(const QString &Chars, const QString &FieldName, TbuBindVariables *Binds);
+// The comma-separated masks (trimmed, empty ones skipped) joined by "or", in parentheses: masks
+// without wildcards by "=", the others by LIKE (escape "\"). Empty when no mask is given, and
+// when a mask matches everything (a lone "*"): then the list restricts nothing.
+QString MakeMasksOrCondition(const QString &Masks, const QString &FieldName, TbuBindVariables *Binds);
 
 // Adds to Lines one line per number from FromValue to ToValue: the mask with its single run of
 // Placeholder characters replaced by the number (zero-padded to the run's width when ZeroPad).

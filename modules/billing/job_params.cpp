@@ -1,5 +1,6 @@
 // The parameter dialogs of the billing jobs (see the header).
 #include "billing/job_params.h"
+#include "billing/job_options.h"
 
 #include "base/global_config.h"
 #include "base/message_sink.h"
@@ -1013,8 +1014,28 @@ void TfrmIRebillParams::Unqueue()
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+QHash<QString, std::function<TfrmJobParamsBase *(QWidget *, TbuDBConnection *)>> &RegisteredJobDialogs()
+{
+    static QHash<QString, std::function<TfrmJobParamsBase *(QWidget *, TbuDBConnection *)>> m;
+    return m;
+}
+} // namespace
+
+void RegisterJobParamsDialog(const QString &ACode,
+                             const std::function<TfrmJobParamsBase *(QWidget *, TbuDBConnection *)> &AMake)
+{
+    RegisteredJobDialogs().insert(ACode, AMake);
+}
+
 TfrmJobParamsBase *CreateJobParamsDialog(QWidget *Parent, TbuDBConnection *ADB, const QString &ACode)
 {
+    if (const auto it = RegisteredJobDialogs().constFind(ACode); it != RegisteredJobDialogs().constEnd())
+        return it.value()(Parent, ADB);
+    if (ACode == u"SET_CLIENT_STATUS")
+        return new TfrmJTClientStatusOptions(Parent, ADB);
+    if (ACode == u"TRANSFER_WIRE")
+        return new TfrmJTTransferWireOptions(Parent, ADB);
     if (ACode == u"BILL")
         return new TfrmSelectClientService(Parent, ADB);
     if (ACode == u"RPERIODIC_WIRES")

@@ -190,3 +190,6 @@ extern std::function<bool(QWidget *Owner, const QString &ACaption, const QList<Q
 
 // The parameter dialog of the job code, or null for a job without one.
 TfrmJobParamsBase *CreateJobParamsDialog(QWidget *Parent, TbuDBConnection *ADB, const QString &ACode);
+// The dialog of a job that a module above this one makes; the program registers it at start.
+void RegisterJobParamsDialog(const QString &ACode,
+                             const std::function<TfrmJobParamsBase *(QWidget *, TbuDBConnection *)> &AMake);

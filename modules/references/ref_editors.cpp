@@ -1,4 +1,5 @@
 #include "references/ref_editors.h"
+#include "references/wire_state_editor.h"
 
 #include "parameters/change_info.h"
 #include "ui/card_save.h"
@@ -310,4 +311,5 @@ void RegisterReferenceEditorClasses()
     TbvxClassRegistry::Register<TfrmBillEntryType>();
     TbvxClassRegistry::Register<TfrmDocTypes>();
     RegisterBuildingEditor();
+    RegisterWireStateEditor();
 }

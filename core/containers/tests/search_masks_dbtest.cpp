@@ -3,6 +3,7 @@
 
 #include "base/bind_variables.h"
 #include "containers/search_masks.h"
+#include "ground/exceptions.h"
 #include "testdb.h"
 
 #include <QStringList>
@@ -206,4 +207,53 @@ TEST_F(SearchMasksDb, OneBoundPatternOverSeveralColumns)
                                        MakeSearchLikePattern(QStringLiteral("50%"))),
                      &negated),
               others);
+}
+
+TEST_F(SearchMasksDb, CharacterAndMaskListsAreBoundAndALoneStarMeansEveryRow)
+{
+    // The conditions and the rows they find; every user text is a bound value.
+    struct Case {
+        const char16_t *masks;
+        Ids expected;
+    } cases[] = {
+        {u"100, 1000", {12, 13}},
+        {u"10*, ab", {11, 12, 13, 17}},
+        {u"50%", {}},                     // no wildcard: the literal text, which no row is
+        {u"Скидка 50%", {3}},
+        {u"Скидка 50?*", {3, 4}},
+        {u"user_name", {5}},              // "_" is literal
+        {u"a\\*b, O'Brien", {7, 8}},
+        {u"x' or '1'='1", {}},
+        {u" , ,", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}},
+        {u"100, *", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.masks).toStdString());
+        TbuBindVariables binds;
+        const QString cond = MakeMasksOrCondition(QString::fromUtf16(c.masks), QStringLiteral("p.name"), &binds);
+        EXPECT_FALSE(cond.contains(u'\''));
+        EXPECT_EQ(Select(QString(cond).replace(QStringLiteral("p.name"), QStringLiteral("name")), &binds), c.expected);
+    }
+    TbuBindVariables binds;
+    EXPECT_EQ(MakeMasksOrCondition(QStringLiteral("123, 45*"), QStringLiteral("bc.phone"), &binds),
+              QStringLiteral("(bc.phone = any(cast(:bc_phone_eq as varchar[])) or bc.phone like any(cast(:bc_phone_like as "
+                             "varchar[])))"));
+    EXPECT_EQ(binds.Values(QStringLiteral("bc_phone_like"))->AsString(), QStringLiteral("{\"45%\"}"));
+
+    // Characters: one value each, a quote among them as data.
+    TbuBindVariables chars;
+    const QString in = MakeCharsInCondition(QStringLiteral("TI"), QStringLiteral("bc.call_type"), &chars);
+    EXPECT_EQ(in, QStringLiteral("bc.call_type = any(cast(:bc_call_type_chars as varchar[]))"));
+    EXPECT_EQ(chars.Values(QStringLiteral("bc_call_type_chars"))->AsString(), QStringLiteral("{\"T\",\"I\"}"));
+    EXPECT_TRUE(MakeCharsInCondition(QString(), QStringLiteral("bc.call_type"), &chars).isEmpty());
+    exec(conn.get(), "create temp table codes (c char(1)); insert into codes values ('T'), ('I'), ('P'), ('''')");
+    TbuBindVariables q;
+    const QString quote = MakeCharsInCondition(QStringLiteral("'I"), QStringLiteral("c"), &q);
+    const PositionalQuery pq = ToPositional(QStringLiteral("select count(*) from codes where ") + quote, &q);
+    const char *v = pq.values[0].c_str();
+    PGresultPtr r(PQexecParams(conn.get(), pq.sql.c_str(), 1, nullptr, &v, nullptr, nullptr, 0));
+    ASSERT_EQ(PQresultStatus(r.get()), PGRES_TUPLES_OK) << PQerrorMessage(conn.get());
+    EXPECT_STREQ(PQgetvalue(r.get(), 0, 0), "2");
+    // A field name is the code's: anything else is refused before any SQL is made.
+    EXPECT_THROW(MakeMasksOrCondition(QStringLiteral("1"), QStringLiteral("x; drop table codes"), &q), Exception);
 }

@@ -515,8 +515,8 @@ TEST_F(NotificationPagesTest, TheGroupListsAddOnlyFreeGroupsAndEditOneRowAtATime
                                    "notifications_client_groups where notification_id = " + std::to_string(nid);
     EXPECT_EQ(Q(subscribed), "201,203");
 
-    // Editing moves the current subscription to another group: offered are the free groups and
-    // the current one, never another subscribed one.
+    // Editing moves the current subscription to another group: offered are the free groups (the
+    // demo's private clients and partner operators) and the current one, never another subscribed one.
     for (int k = 0; k < subscribers.lvGroups->topLevelItemCount(); ++k)
         if (subscribers.lvGroups->topLevelItem(k)->data(0, Qt::UserRole).toLongLong() == 203)
             subscribers.lvGroups->setCurrentItem(subscribers.lvGroups->topLevelItem(k));
@@ -531,7 +531,7 @@ TEST_F(NotificationPagesTest, TheGroupListsAddOnlyFreeGroupsAndEditOneRowAtATime
     };
     subscribers.EditCurrent();
     std::sort(free.begin(), free.end());
-    EXPECT_EQ(free, (QList<qint64>{202, 203}));
+    EXPECT_EQ(free, (QList<qint64>{202, 203, 97201}));
     EXPECT_EQ(Q(subscribed), "201,202");
     EXPECT_EQ(subscribers.lvGroups->currentItem()->data(0, Qt::UserRole).toLongLong(), 202);
     // A group subscribed meanwhile refuses the move and leaves the rows as they were.

@@ -18,6 +18,7 @@
 #include "references/ref_editors.h"
 #include "references/reference_forms.h"
 #include "references/reference_frame.h"
+#include "references/wire_state_editor.h"
 
 #include "base/global_config.h"
 #include "containers/calc_fields.h"
@@ -53,6 +54,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -1433,6 +1435,91 @@ insert into tariff_package_groups (tariff_package_group_id, name) values (605, '
         QApplication::processEvents();
         bvxtest::SaveShot(f, QStringLiteral("ref_editor_tariff_package_group"));
     });
+}
+
+
+// ---- resource states ----
+
+TEST_F(TRefEditorForms, WireStateKeepsItsTypesInNameOrderAndRefusesAnEmptyChoice)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "insert into wire_types (wire_type, name) values ('1', 'Тлф (тест)'), ('2', 'IP (тест)'), ('3', 'Логин (тест)')"
+                  " on conflict do nothing;"
+                  "insert into wire_type_states (state_id, name, wire_types) values ('Y', 'Резерв', '12')"
+                  " on conflict do nothing;");
+    TframeReference *frame = Frame("wire_type_states");
+    const auto tick = [](TfrmWireState *f, const QString &AName) {
+        for (int i = 0; i < f->lstWireTypes->count(); ++i)
+            if (f->lstWireTypes->item(i)->text() == AName)
+                f->lstWireTypes->item(i)->setCheckState(Qt::Checked);
+    };
+    // A new state takes its code; the types ticked in another order are stored in name order.
+    ASSERT_TRUE(WithEditor<TfrmWireState>(
+        [&] { frame->acNewExecute(frame->acNew); },
+        std::vector<std::function<void(TfrmWireState *)>>{
+            [&](TfrmWireState *f) {
+                EXPECT_TRUE(f->edStateId->isVisible());
+                EXPECT_TRUE(f->rbAllTypes->isChecked());
+                EXPECT_FALSE(f->lstWireTypes->isEnabled());
+                f->edStateId->setText(QStringLiteral("Z"));
+                f->edName->setText(QStringLiteral("Ожидает оплаты"));
+                f->chbIsEnable->setChecked(false);
+                f->rbSomeTypes->setChecked(true);
+                EXPECT_TRUE(f->lstWireTypes->isEnabled());
+                // None ticked: refused, the dialog stays.
+                bvxtest::Boxes::seen.clear();
+                f->btnOk->click();
+            },
+            [&](TfrmWireState *f) {
+                ASSERT_TRUE(f->isVisible());
+                ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
+                EXPECT_TRUE(bvxtest::Boxes::seen.last().Text.contains(QStringLiteral("Укажите типы ресурсов")));
+                tick(f, QStringLiteral("Тлф (тест)"));
+                tick(f, QStringLiteral("IP (тест)"));
+                f->btnOk->click();
+            }}));
+    EXPECT_EQ(Committed("select name || '/' || wire_types || '/' || is_enable from wire_type_states where state_id = 'Z'"),
+              "Ожидает оплаты/21/0");
+
+    // A state of two types opens with them ticked; Cancel after changes keeps the row; "all types" and OK
+    // stores none.
+    TbuDataContainer *c = frame->Container();
+    c->SQLCheckUp(true, true);
+    frame->SetCurrentRecord(Find(c, "state_id", QStringLiteral("Y")));
+    ASSERT_TRUE(WithEditor<TfrmWireState>([&] { frame->acEditExecute(); }, [&](TfrmWireState *f) {
+        EXPECT_FALSE(f->edStateId->isVisible());
+        EXPECT_TRUE(f->rbSomeTypes->isChecked());
+        EXPECT_EQ(f->CheckedTypes(), QStringLiteral("21"));
+        tick(f, QStringLiteral("Логин (тест)"));
+        f->rbAllTypes->setChecked(true);
+        f->btnCancel->click();
+    }));
+    EXPECT_EQ(Committed("select wire_types from wire_type_states where state_id = 'Y'"), "12");
+    frame->SetCurrentRecord(Find(c, "state_id", QStringLiteral("Y")));
+    ASSERT_TRUE(WithEditor<TfrmWireState>([&] { frame->acEditExecute(); }, [&](TfrmWireState *f) {
+        f->rbAllTypes->setChecked(true);
+        // The marks stay, only the list is switched off.
+        EXPECT_EQ(f->CheckedTypes(), QStringLiteral("21"));
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select coalesce(wire_types, 'all') from wire_type_states where state_id = 'Y'"), "all");
+}
+
+TEST_F(TRefEditorForms, WireStateShot)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "insert into wire_types (wire_type, name) values ('1', 'Тлф (тест)'), ('2', 'IP (тест)'), ('3', 'Логин (тест)')"
+                  " on conflict do nothing;"
+                  "insert into wire_type_states (state_id, name, wire_types) values ('W', 'Временно заблокирован', '31')"
+                  " on conflict do nothing;");
+    TframeReference *frame = Frame("wire_type_states");
+    TbuDataContainer *c = frame->Container();
+    frame->SetCurrentRecord(Find(c, "state_id", QStringLiteral("W")));
+    ASSERT_TRUE(WithEditor<TfrmWireState>([&] { frame->acEditExecute(); }, [&](TfrmWireState *f) {
+        QApplication::processEvents();
+        bvxtest::SaveShot(f, QStringLiteral("ref_editor_wire_state"));
+    }));
 }
 
 } // namespace

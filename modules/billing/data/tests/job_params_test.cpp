@@ -2,6 +2,7 @@
 // question about a period of a month or longer.
 #include <gtest/gtest.h>
 
+#include "billing/data/job_option_routines.h"
 #include "billing/data/job_param_routines.h"
 
 TEST(JobParamTexts, MasksBecomeLikePatternsWithTheirLiteralsEscaped)
@@ -43,4 +44,24 @@ TEST(JobParamTexts, APeriodOfTheDaysOfItsFirstMonthIsAMonth)
     const QDateTime jan1(QDate(2024, 1, 1), QTime(0, 0));
     EXPECT_FALSE(PeriodLongerThanMonth(jan1, QDateTime(QDate(2024, 1, 31), QTime(0, 0))));
     EXPECT_TRUE(PeriodLongerThanMonth(jan1, QDateTime(QDate(2024, 2, 1), QTime(0, 0))));
+}
+
+TEST(JobParamTexts, TheClientStatusPeriodIsTheThreeFullMonthsBeforeTheWorkDatesMonth)
+{
+    struct Case {
+        QDate work, from, on;
+    };
+    const Case cases[] = {
+        {QDate(2026, 3, 1), QDate(2025, 12, 1), QDate(2026, 2, 28)},
+        {QDate(2026, 3, 31), QDate(2025, 12, 1), QDate(2026, 2, 28)},
+        {QDate(2024, 3, 15), QDate(2023, 12, 1), QDate(2024, 2, 29)},
+        {QDate(2026, 1, 1), QDate(2025, 10, 1), QDate(2025, 12, 31)},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.work.toString(Qt::ISODate).toStdString());
+        QDate from, on;
+        DefaultClientStatusPeriod(k.work, from, on);
+        EXPECT_EQ(from, k.from);
+        EXPECT_EQ(on, k.on);
+    }
 }

@@ -1,0 +1,7 @@
+-- The final deletion of deleted subscribers is left to the demo administrators.
+insert into app_sec (application_id, personal_group_id, obj_id, verb, permission)
+select null, g.personal_group_id, o.obj_id, 'D', 1
+  from app_sec_objects o
+  join personal_groups g on g.name = 'Администраторы'
+ where o.application_id is null and o.obj_code = 'zntrs_clients'
+on conflict do nothing;

@@ -1,0 +1,57 @@
+#pragma once
+// The VoIP operator's actual resources by view mode, limited to service groups or not, with the
+// resources just made, and the service numbers with the caller-number confirmation account.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class TbuDBConnection;
+
+// The modes of the actual resources, by the number the combo holds.
+enum TActualWiresMode {
+    awmToDisable = 1, awmCanDisable = 2, awmCity = 3, awm8800 = 4, awmCityAnd8800 = 5, awmAll = 6, awmQuarantine = 7,
+    awmFree = 8
+};
+
+// The select's condition: the text over binds :1, :2 (arrays of ids) and their values.
+struct TActualWiresCondition
+{
+    QString Where; // empty: every row
+    QVariantList Binds;
+    bool Nothing = false; // a group filter without groups: no select at all
+};
+
+// (mode and groups) or the new resources; a filter with no groups selects nothing.
+TActualWiresCondition ActualWiresCondition(int Mode, const std::optional<QList<qint64>> &GroupIds,
+                                           const QList<qint64> &NewWireIds);
+
+struct TActualWire
+{
+    qint64 ClientId = 0, ContractId = 0, ServiceGroupId = 0, WireId = 0;
+    QString ClientName, ContractName, ServiceGroupName, WireName, WireType, WireTypeName, SubtypeCode, SubtypeName,
+        StatusName, Currency, AccountBalance; // the balance as the database's exact text
+    QDateTime BeginDt, EndDt;
+    bool CanDisable = false, ToDisable = false, InQuarantine = false, IsAvailable = false;
+};
+
+struct TServiceWire
+{
+    qint64 WireId = 0;
+    QString SgName, Name, WireType, WtName, WsName;
+    bool IsDefAni = false;
+    QDateTime BeginDt, EndDt;
+};
+
+class TActualWiresRoutines
+{
+public:
+    static QList<TActualWire> Wires(TbuDBConnection *DB, const TActualWiresCondition &Condition);
+    static void Disable(TbuDBConnection *DB, qint64 WireId);
+    // Free resources only; one ever used is refused with its name and nothing goes.
+    static void DeleteFree(TbuDBConnection *DB, const QList<qint64> &WireIds);
+    static QList<TServiceWire> ServiceWires(TbuDBConnection *DB, bool ActiveOnly);
+};

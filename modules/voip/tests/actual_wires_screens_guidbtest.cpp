@@ -1,0 +1,207 @@
+// Staff list the VoIP operator's resources by state, disable a number in use, delete free ones
+// (never a used one), see the page of chosen subscribers, and move the caller-number
+// confirmation to another SIP account among the service numbers; shots.
+#include "client_objects_dm.h"
+
+#include "voip/actual_wires_screens.h"
+
+#include "base/message_sink.h"
+#include "session/session.h"
+#include "shell/frame_host.h"
+#include "ui/data_form.h"
+#include "ui/framer_dialog.h"
+#include "ui/message_dialog.h"
+
+#include "message_boxes.h"
+#include "private_home.h"
+#include "shots.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+namespace {
+
+std::string Q(const std::string &sql)
+{
+    auto c = bvxtest::connectTestDb();
+    return bvxtest::scalar(c.get(), sql);
+}
+
+void Sql(const std::string &sql)
+{
+    auto c = bvxtest::connectTestDb();
+    bvxtest::exec(c.get(), sql);
+}
+
+class ActualWiresUi : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
+        bvxtest::Boxes::seen.clear();
+        bvxtest::Boxes::answer = IDOK;
+        objtest::StartDM();
+    }
+    void TearDown() override
+    {
+        objtest::StopDM();
+        SetMessageBoxHandler(oldHandler);
+    }
+    QString Boxes() const
+    {
+        QStringList l;
+        for (const TMessageBoxRequest &r : bvxtest::Boxes::seen)
+            l << r.Text;
+        return l.join(QStringLiteral(" | "));
+    }
+    static QStringList Names(QTreeWidget *Tree, int Column)
+    {
+        QStringList l;
+        for (int i = 0; i < Tree->topLevelItemCount(); ++i)
+            l << Tree->topLevelItem(i)->text(Column);
+        return l;
+    }
+    static void Select(QTreeWidget *Tree, int Column, const QStringList &Names)
+    {
+        Tree->clearSelection();
+        for (int i = 0; i < Tree->topLevelItemCount(); ++i)
+            if (Names.contains(Tree->topLevelItem(i)->text(Column)))
+                Tree->topLevelItem(i)->setSelected(true);
+    }
+    QTemporaryDir home;
+    TMessageBoxHandler oldHandler;
+};
+
+TEST_F(ActualWiresUi, TheModesDisableAndDeleteFreeResourcesShot)
+{
+    const TShowFramerResult shown = ShowFramer(nullptr, TswDataFrameClass::Of<TframeZntrsActualWires>(), dtStatus, doAppWindow);
+    ASSERT_TRUE(shown.Form);
+    shown.Form->resize(900, 320);
+    QApplication::processEvents();
+    auto *f = shown.Form->findChild<TframeZntrsActualWires *>();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->ViewMode(), int(awmAll));
+    auto mode = [&](const char *Text) { f->cmbViewMode->setCurrentIndex(f->cmbViewMode->findText(QString::fromUtf8(Text))); };
+    mode("Свободные ресурсы");
+    EXPECT_TRUE(Names(f->tvList, 1).contains(QStringLiteral("74957000200")));
+    EXPECT_TRUE(Names(f->tvList, 1).contains(QStringLiteral("88007000301")));
+    EXPECT_FALSE(Names(f->tvList, 1).contains(QStringLiteral("88007000300")));
+    EXPECT_TRUE(f->acDelete->isVisible());
+    mode("Ресурсы в карантине");
+    EXPECT_EQ(Names(f->tvList, 1), QStringList{QStringLiteral("88007000300")});
+    EXPECT_FALSE(f->acDelete->isVisible());
+    mode("К отключению");
+    ASSERT_EQ(Names(f->tvList, 1), QStringList{QStringLiteral("74957000100")});
+    bvxtest::SaveShot(shown.Form, QStringLiteral("zntrs_actual_wires"));
+
+    // A city number in use: asked absolutely, then ended and unmarked.
+    Select(f->tvList, 1, {QStringLiteral("74957000100")});
+    ASSERT_TRUE(f->acDisable->isEnabled());
+    f->acDisable->trigger();
+    EXPECT_TRUE(Boxes().contains(QStringLiteral("АБСОЛЮТНО"))) << Boxes().toStdString();
+    EXPECT_EQ(Q("select count(*) from client_wires where end_dt is not null and wire_id = 97304"), "1");
+    EXPECT_EQ(f->tvList->topLevelItemCount(), 0);
+
+    // Free resources: disabling is not theirs; two go at once after "( 2 записи )".
+    mode("Свободные ресурсы");
+    Select(f->tvList, 1, {QStringLiteral("74957000200")});
+    EXPECT_FALSE(f->acDisable->isEnabled());
+    Select(f->tvList, 1, {QStringLiteral("74957000200"), QStringLiteral("88007000301")});
+    EXPECT_FALSE(f->acDisable->isEnabled());
+    bvxtest::Boxes::seen.clear();
+    f->acDelete->trigger();
+    EXPECT_TRUE(Boxes().contains(QStringLiteral("( 2 записи )"))) << Boxes().toStdString();
+    EXPECT_EQ(Q("select count(*) from client_wires where wire_id in (97501, 97503)"), "0");
+    // One that carried calls is refused, and nothing of the selection goes.
+    Sql("insert into client_wires (wire_id, name, source_id, wire_type, state_id) values (97590, '74957000590', 201, 'P', 'A'),"
+        " (97591, '74957000591', 201, 'P', 'A')");
+    Sql("insert into billing_stat (service_id, call_dt, wire_id) select min(service_id), localtimestamp(0), 97590 from services");
+    f->Reload();
+    Select(f->tvList, 1, {QStringLiteral("74957000590"), QStringLiteral("74957000591")});
+    bvxtest::Boxes::seen.clear();
+    f->acDelete->trigger();
+    EXPECT_TRUE(Boxes().contains(QStringLiteral("используется"))) << Boxes().toStdString();
+    EXPECT_EQ(Q("select count(*) from client_wires where wire_id in (97590, 97591)"), "2");
+
+    // Resources just made: in "all" only they show, selected.
+    mode("Все ресурсы");
+    f->SetNewWireIds({97591});
+    f->Reload();
+    EXPECT_EQ(Names(f->tvList, 1), QStringList{QStringLiteral("74957000591")});
+    EXPECT_TRUE(f->tvList->topLevelItem(0)->isSelected());
+    f->Reload();
+    EXPECT_GT(f->tvList->topLevelItemCount(), 1) << "the new ones are forgotten after one refresh";
+    delete shown.Form.data();
+}
+
+TEST_F(ActualWiresUi, AsThePageOfSubscribersItListsTheirGroupsOnly)
+{
+    TframeZntrsActualWires page(nullptr);
+    page.SetServiceGroupIds({});
+    EXPECT_EQ(page.tvList->topLevelItemCount(), 0);
+    page.SetServiceGroupIds({97301});
+    const QStringList names = Names(page.tvList, 1);
+    EXPECT_TRUE(names.contains(QStringLiteral("74957000001")));
+    EXPECT_FALSE(names.contains(QStringLiteral("74957000200")));
+    page.cmbViewMode->setCurrentIndex(page.cmbViewMode->findText(QStringLiteral("Свободные ресурсы")));
+    EXPECT_FALSE(page.acDelete->isVisible());
+    page.SetServiceGroupIds({97301, 97201});
+    page.cmbViewMode->setCurrentIndex(0);
+    EXPECT_TRUE(Names(page.tvList, 1).contains(QStringLiteral("74957009999")));
+}
+
+TEST_F(ActualWiresUi, TheConfirmationAccountMovesToAnotherSipIdShot)
+{
+    const TShowFramerResult shown = ShowFramer(nullptr, TswDataFrameClass::Of<TframeZntrsServiceWires>(), dtStatus, doAppWindow);
+    ASSERT_TRUE(shown.Form);
+    shown.Form->resize(700, 240);
+    QApplication::processEvents();
+    auto *f = shown.Form->findChild<TframeZntrsServiceWires *>();
+    ASSERT_TRUE(f);
+    // The service client's numbers and the current account, wherever it belongs; ended ones hidden.
+    QStringList names = Names(f->tvList, 1);
+    EXPECT_TRUE(names.contains(QStringLiteral("74957009999")));
+    EXPECT_TRUE(names.contains(QStringLiteral("74957000001")));
+    EXPECT_FALSE(names.contains(QStringLiteral("74957009998")));
+    f->acOnlyActive->setChecked(false);
+    EXPECT_TRUE(Names(f->tvList, 1).contains(QStringLiteral("74957009998")));
+    auto row = [&](const char *Name) {
+        for (int i = 0; i < f->tvList->topLevelItemCount(); ++i)
+            if (f->tvList->topLevelItem(i)->text(1) == QLatin1String(Name))
+                return i;
+        return -1;
+    };
+    const QColor orange(255, 127, 0);
+    EXPECT_EQ(f->tvList->topLevelItem(row("74957000001"))->background(1).color(), orange);
+    f->tvList->setCurrentItem(f->tvList->topLevelItem(row("74957009999")));
+    bvxtest::SaveShot(shown.Form, QStringLiteral("zntrs_service_wires"));
+    // Not for a phone number; ticked on the current account.
+    f->tvList->setCurrentItem(f->tvList->topLevelItem(row("74957009998")));
+    EXPECT_FALSE(f->acIsDefForAni->isEnabled());
+    f->tvList->setCurrentItem(f->tvList->topLevelItem(row("74957000001")));
+    EXPECT_TRUE(f->acIsDefForAni->isChecked());
+    f->tvList->setCurrentItem(f->tvList->topLevelItem(row("74957009999")));
+    ASSERT_TRUE(f->acIsDefForAni->isEnabled());
+    EXPECT_FALSE(f->acIsDefForAni->isChecked());
+    // Cancel writes nothing; OK moves the account.
+    bvxtest::Boxes::answer = IDCANCEL;
+    f->acIsDefForAni->trigger();
+    EXPECT_EQ(Q("select get_global_param('49.SIP_FOR_ANI')"), "74957000001");
+    bvxtest::Boxes::answer = IDOK;
+    f->acIsDefForAni->trigger();
+    EXPECT_TRUE(Boxes().contains(QStringLiteral("SIP ID 74957009999 будет использоваться"))) << Boxes().toStdString();
+    EXPECT_EQ(Q("select get_global_param('49.SIP_FOR_ANI')"), "74957009999");
+    EXPECT_EQ(f->tvList->topLevelItem(row("74957009999"))->background(1).color(), orange);
+    delete shown.Form.data();
+}
+
+} // namespace
