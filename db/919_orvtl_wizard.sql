@@ -28,9 +28,10 @@ select v.code, c.param_category_id, v.name, 'C', v.position
   join parameter_categories c on c.code = 'CLIENT_REQUISITES'
 on conflict (param_code) do nothing;
 
--- The state a client the wizard may take is in: current (ACTIVE) or potential (POTENTIAL).
+-- The state a client the wizard may take is in: current (ACTIVE) or potential (POTENTIAL). Its id
+-- stays clear of the low ids an installation numbers its own states with.
 insert into client_state_types (client_state_id, name, code, is_enable)
-select coalesce((select max(client_state_id) from client_state_types), 0) + 1, 'Потенциальный', 'POTENTIAL', 1
+select greatest(coalesce((select max(client_state_id) from client_state_types), 0) + 1, 9190), 'Потенциальный', 'POTENTIAL', 1
  where not exists (select 1 from client_state_types where code = 'POTENTIAL');
 
 -- The contracts of a client as the wizard offers them: number and type, the oldest first.
