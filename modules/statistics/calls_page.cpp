@@ -303,7 +303,9 @@ QWidget *TframeCalls::BuildSearchPanel()
     chkSearchInTransit->setToolTip(QStringLiteral("Отображать транзитные, т.е. обработанные, но не протарифицированные звонки"));
     chkSearchInUnknowns = new QCheckBox(QStringLiteral("в неизвестных"), panel);
     chkSearchInUnknowns->setObjectName(QStringLiteral("chkSearchInUnknowns"));
-    for (QCheckBox *c : {chkSearchInTariff, chkSearchInTransit, chkSearchInUnknowns})
+    cbxGroupResult = new QCheckBox(QStringLiteral("Группировать результат"), panel);
+    cbxGroupResult->setObjectName(QStringLiteral("cbxGroupResult"));
+    for (QCheckBox *c : {chkSearchInTariff, chkSearchInTransit, chkSearchInUnknowns, cbxGroupResult})
         lv->addWidget(c);
     lv->addStretch(1);
 
@@ -313,6 +315,12 @@ QWidget *TframeCalls::BuildSearchPanel()
     auto *btnRefresh = new QPushButton(QStringLiteral("Обновить"), panel);
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
     bottom->addWidget(chkAppendResult, 1);
+    // Groups are not added to another result.
+    connect(cbxGroupResult, &QCheckBox::toggled, chkAppendResult, [this](bool On) {
+        if (On)
+            chkAppendResult->setChecked(false);
+        chkAppendResult->setEnabled(!On);
+    });
     bottom->addWidget(btnRefresh);
     lv->addLayout(bottom);
     acRefresh = new QAction(QStringLiteral("Обновить"), this);
@@ -486,6 +494,7 @@ TCallSearchParams TframeCalls::ControlsToParams()
     p.UseBillingCalls = chkSearchInTariff->isChecked();
     p.UseTransitCalls = chkSearchInTransit->isChecked();
     p.UseUnknownCalls = chkSearchInUnknowns->isChecked();
+    p.GroupResult = cbxGroupResult->isChecked();
     return p;
 }
 
@@ -508,9 +517,20 @@ bool TframeCalls::Search()
         }
         TStatTable next = FResult;
         TCallSearch::Load(db, p, next, chkAppendResult->isChecked());
+        // The plain list keeps its own column layout; the grouped one shows what it was grouped by.
+        if (!FGroupedShown)
+            FPlainLayout = vstData->horizontalHeader()->saveState();
         FModel->Begin();
         FResult = std::move(next);
         FModel->End();
+        FGroupedShown = p.GroupResult;
+        if (p.GroupResult) {
+            const QList<int> shown = TCallSearch::GroupedColumns(p);
+            for (int c = 0; c < FResult.Columns.size(); ++c)
+                vstData->setColumnHidden(c, !shown.contains(c));
+        } else if (!FPlainLayout.isEmpty()) {
+            vstData->horizontalHeader()->restoreState(FPlainLayout);
+        }
     } catch (const std::exception &e) {
         // A search writes nothing: the old result stays as it was.
         MsgError(this, ErrorText(e));
@@ -575,7 +595,15 @@ void TframeCalls::UpdateTotals()
     if (!all)
         for (int r : SelectedRows())
             rows.push_back(r);
-    std::vector<TStatGroupTotal> groups = StatGroupTotals(FResult, {group}, {ccValue, ccCost}, rows, all);
+    // A grouped row stands for its calls.
+    const bool grouped = IsGrouped();
+    QList<int> sums{ccValue, ccCost};
+    if (grouped)
+        sums << ccCallsCount;
+    std::vector<TStatGroupTotal> groups = StatGroupTotals(FResult, {group}, sums, rows, all);
+    if (grouped)
+        for (TStatGroupTotal &g : groups)
+            g.Count = g.Sums[2].ToString().toLongLong();
     TStatGroupTotal total;
     total.Caption = QStringLiteral("Итого");
     total.Sums = {TExactSum(), TExactSum()};
@@ -626,6 +654,10 @@ QString TframeCalls::ShownValue(const QString &AValue) const
 
 qint64 TframeCalls::MarkSelectedForRebill()
 {
+    if (IsGrouped()) {
+        MsgWarning(this, QStringLiteral("В сгруппированном результате нет отдельных звонков"));
+        return -1;
+    }
     QList<QPair<QDateTime, qint64>> calls;
     for (int r : SelectedRows()) {
         const QVariantList &row = FResult.Rows[size_t(r)];
@@ -649,6 +681,10 @@ qint64 TframeCalls::MarkSelectedForRebill()
 
 qint64 TframeCalls::MarkSelectedUnknowns()
 {
+    if (IsGrouped()) {
+        MsgWarning(this, QStringLiteral("В сгруппированном результате нет отдельных звонков"));
+        return -1;
+    }
     QList<qint64> ids;
     for (int r : SelectedRows()) {
         const QVariantList &row = FResult.Rows[size_t(r)];
@@ -672,7 +708,7 @@ qint64 TframeCalls::MarkSelectedUnknowns()
 QWidget *TframeCalls::OpenInCalculator()
 {
     const QModelIndex cur = vstData->currentIndex();
-    if (!cur.isValid() || size_t(cur.row()) >= FResult.Rows.size())
+    if (!cur.isValid() || size_t(cur.row()) >= FResult.Rows.size() || IsGrouped())
         return nullptr;
     const QVariantList &row = FResult.Rows[size_t(cur.row())];
     auto *calc = new TfrmTariffCalc(nullptr);
@@ -883,6 +919,8 @@ QString TframeCalls::GetSearchParams()
         line(QStringLiteral("UseTransitCalls"), QStringLiteral("1"));
     if (chkSearchInUnknowns->isChecked())
         line(QStringLiteral("UseUnknownCalls"), QStringLiteral("1"));
+    if (cbxGroupResult->isChecked())
+        line(QStringLiteral("Group"), QStringLiteral("1"));
     if (chkNotPhones->isChecked())
         line(QStringLiteral("NotPhones"), QStringLiteral("1"));
     line(QStringLiteral("TotalsGroup"), cbTotalsGroup->currentData().toString());
@@ -908,6 +946,8 @@ QString TframeCalls::GetSearchDescription()
     if (!edPhones->text().trimmed().isEmpty())
         lines << (chkNotPhones->isChecked() ? QStringLiteral("Кроме номеров: ") : QStringLiteral("Номера: "))
                      + edPhones->text().trimmed();
+    if (cbxGroupResult->isChecked())
+        lines << QStringLiteral("Группировать");
     return lines.join(QStringLiteral("\r\n"));
 }
 
@@ -971,6 +1011,7 @@ void TframeCalls::ApplySearchParams(const QString &AParams)
     edLines->setText(v("Lines"));
     edClient->setText(v("Client"));
     chkNotPhones->setChecked(!v("NotPhones").isEmpty());
+    cbxGroupResult->setChecked(!v("Group").isEmpty());
     chkSearchInTariff->setChecked(v("UseBillingCalls") == u"1");
     chkSearchInTransit->setChecked(v("UseTransitCalls") == u"1");
     chkSearchInUnknowns->setChecked(v("UseUnknownCalls") == u"1");

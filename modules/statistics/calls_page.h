@@ -74,6 +74,8 @@ public:
     // Marks the selected records; the number newly marked.
     qint64 MarkSelectedForRebill();
     qint64 MarkSelectedUnknowns();
+    // The result holds groups of calls rather than calls.
+    bool IsGrouped() const { return FResult.Columns.size() > ccCallsCount; }
     bool HasMarks() const { return FMarkedRebill || FMarkedUnknowns; }
     bool MarkedRebill() const { return FMarkedRebill; }
     bool MarkedUnknowns() const { return FMarkedUnknowns; }
@@ -114,7 +116,7 @@ public:
     QCheckBox *chkNotPhones = nullptr;
     QListWidget *lstSources = nullptr, *lstCallTypes = nullptr;
     QCheckBox *chkSearchInTariff = nullptr, *chkSearchInTransit = nullptr, *chkSearchInUnknowns = nullptr;
-    QCheckBox *chkAppendResult = nullptr;
+    QCheckBox *chkAppendResult = nullptr, *cbxGroupResult = nullptr;
     QPushButton *btnPhoneCodes = nullptr, *btnServices = nullptr;
     QToolButton *btnClearPhoneCodes = nullptr, *btnClearServices = nullptr;
     QTabWidget *tcMain = nullptr;
@@ -141,6 +143,8 @@ private:
     QPointer<TfrmSearchTemplates> FTemplates;
     void UpdateSelectorCaptions();
     bool FMarkedRebill = false, FMarkedUnknowns = false;
+    bool FGroupedShown = false;
+    QByteArray FPlainLayout; // the plain list's columns while a grouped result is shown
     TDurationOutputFormat FDuration = dofMinutes;
     TVolumeOutputFormat FVolume = vofKb;
     QString FDurationText;

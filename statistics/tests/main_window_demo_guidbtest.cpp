@@ -509,6 +509,60 @@ TEST_F(TraforaMainWindow, TheTemplatesWindowListsThePagesTemplatesByNameAppliesA
     EXPECT_EQ(page->mnTemplates->actions().first(), page->acViewTemplates);
 }
 
+TEST_F(TraforaMainWindow, AGroupedResultCountsTheCallsAndThePlainListComesBackAsItWas)
+{
+    // Grouped by number too: the number column shows.
+    page->edPhones->setText(QStringLiteral("*"));
+    SearchClient();
+    const qint64 plainRows = qint64(page->Result().Rows.size());
+    ASSERT_GE(plainRows, 2);
+    // The plain list's own layout: the resource column hidden by the user.
+    page->vstData->setColumnHidden(ccWire, true);
+    page->chkAppendResult->setChecked(true);
+    page->cbxGroupResult->setChecked(true);
+    EXPECT_FALSE(page->chkAppendResult->isEnabled());
+    EXPECT_FALSE(page->chkAppendResult->isChecked());
+    ASSERT_TRUE(page->Search());
+    ASSERT_TRUE(page->IsGrouped());
+    qint64 calls = 0;
+    for (const QVariantList &r : page->Result().Rows) {
+        EXPECT_EQ(r[ccClient].toString(), clientName);
+        EXPECT_GE(r[ccCallsCount].toLongLong(), 1);
+        calls += r[ccCallsCount].toLongLong();
+    }
+    EXPECT_EQ(calls, plainRows);
+    EXPECT_EQ(page->vstTotals->item(page->vstTotals->rowCount() - 1, 1)->text().toLongLong(), plainRows);
+    EXPECT_TRUE(page->vstData->isColumnHidden(ccCallDt));
+    EXPECT_FALSE(page->vstData->isColumnHidden(ccPhone));
+    EXPECT_FALSE(page->vstData->isColumnHidden(ccCallsCount));
+    QApplication::processEvents();
+    bvxtest::SaveShot(page, QStringLiteral("trafora_call_list_grouped"));
+    {
+        // A group is no call: nothing is marked.
+        bvxtest::SinkGuard sink(IDOK);
+        page->SelectRows({0});
+        EXPECT_EQ(page->MarkSelectedForRebill(), -1);
+        EXPECT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_FALSE(page->HasMarks());
+    }
+    // Kept in a template and brought back.
+    const qint64 id = page->SaveTemplate(QStringLiteral("Сгруппированные звонки"));
+    ASSERT_GT(id, 0);
+    EXPECT_NE(page->GetSearchDescription().indexOf(QStringLiteral("Группировать")), -1);
+    page->cbxGroupResult->setChecked(false);
+    EXPECT_TRUE(page->chkAppendResult->isEnabled());
+    ASSERT_TRUE(page->ApplyTemplate(id));
+    EXPECT_TRUE(page->cbxGroupResult->isChecked());
+
+    page->cbxGroupResult->setChecked(false);
+    ASSERT_TRUE(page->Search());
+    EXPECT_FALSE(page->IsGrouped());
+    EXPECT_EQ(qint64(page->Result().Rows.size()), plainRows);
+    EXPECT_TRUE(page->vstData->isColumnHidden(ccWire));
+    EXPECT_FALSE(page->vstData->isColumnHidden(ccCallDt));
+    bvxtest::exec(c.get(), "delete from search_templates where template_id = " + std::to_string(id));
+}
+
 TEST_F(TraforaMainWindow, ATemplateRestoresThePanelAndAGoneOneIsSaidSo)
 {
     page->edFrom->setDate(QDate(2026, 10, 1));

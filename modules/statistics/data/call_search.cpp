@@ -104,9 +104,9 @@ QStringList Conditions(const TCallSearchParams &P, Binder &B, bool AHasCodes)
 
 } // namespace
 
-QList<TStatColumn> TCallSearch::Columns()
+QList<TStatColumn> TCallSearch::Columns(bool AGrouped)
 {
-    return {{QStringLiteral("kind"), QStringLiteral("Вид"), TStatKind::Text},
+    QList<TStatColumn> cols{{QStringLiteral("kind"), QStringLiteral("Вид"), TStatKind::Text},
             {QStringLiteral("call_dt"), QStringLiteral("Дата и время"), TStatKind::DateTime},
             {QStringLiteral("call_id"), QStringLiteral("Номер записи"), TStatKind::Integer},
             {QStringLiteral("source"), QStringLiteral("Источник"), TStatKind::Text},
@@ -121,6 +121,26 @@ QList<TStatColumn> TCallSearch::Columns()
             {QStringLiteral("client"), QStringLiteral("Клиент"), TStatKind::Text},
             {QStringLiteral("service_id"), QStringLiteral("Услуга"), TStatKind::Integer},
             {QStringLiteral("reason"), QStringLiteral("Причина"), TStatKind::Text}};
+    if (AGrouped)
+        cols << TStatColumn{QStringLiteral("calls_count"), QStringLiteral("Кол-во звонков"), TStatKind::Integer};
+    return cols;
+}
+
+QList<int> TCallSearch::GroupedColumns(const TCallSearchParams &AParams)
+{
+    QList<int> out{ccKind};
+    if (!AParams.SourceIds.isEmpty())
+        out << ccSource;
+    if (!AParams.Phones.isEmpty())
+        out << ccPhone;
+    // Codes chosen under the call types already say the type.
+    if (!AParams.CallTypes.isEmpty() && AParams.PhoneCodeIds.isEmpty())
+        out << ccCallType;
+    out << ccValue << ccCost << ccCurrency << ccClient << ccService;
+    if (AParams.UseUnknownCalls)
+        out << ccReason;
+    out << ccCallsCount;
+    return out;
 }
 
 QStringList TCallSearch::SplitMasks(const QString &AText)
@@ -183,6 +203,26 @@ TCallQuery TCallSearch::BuildQuery(const TCallSearchParams &AParams)
     TCallQuery q;
     q.Sql = parts.join(QStringLiteral(" union all "));
     q.Binds = b.Binds;
+    if (AParams.GroupResult) {
+        // The searched values stay apart in the group key (never joined into one text).
+        QStringList keys{QStringLiteral("kind"), QStringLiteral("client"), QStringLiteral("service_id"),
+                         QStringLiteral("currency"), QStringLiteral("reason")};
+        const QList<int> g = GroupedColumns(AParams);
+        const auto col = [&g, &keys](int AColumn, const char *AName, const char *AType) {
+            if (!g.contains(AColumn))
+                return QStringLiteral("cast(null as %1)").arg(QLatin1String(AType));
+            keys << QLatin1String(AName);
+            return QLatin1String(AName) + QString();
+        };
+        const QString src = col(ccSource, "source_id", "bigint");
+        const QString phone = col(ccPhone, "phone", "text");
+        const QString ct = col(ccCallType, "call_type", "text");
+        q.Sql = QStringLiteral("select kind, cast(null as text), cast(null as bigint), %1, cast(null as text), %2, %3,"
+                               " cast(sum(cast(value as numeric)) as text), cast(sum(cast(cost as numeric)) as text),"
+                               " currency, cast(null as bigint), cast(null as bigint), client, service_id, reason,"
+                               " count(*) from (%4) q group by %5 order by %5")
+                    .arg(src, phone, ct, q.Sql, keys.join(QStringLiteral(", ")));
+    }
     return q;
 }
 
@@ -211,14 +251,14 @@ qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams,
 {
     const TCallQuery q = BuildQuery(AParams);
     std::unique_ptr<TbuDBRecords> r = ADB->Select(q.Sql, TbuDBQueryOptions(), q.Binds);
-    const QList<TStatColumn> cols = Columns();
+    const QList<TStatColumn> cols = Columns(AParams.GroupResult);
     static const int kIdColumns[] = {ccSource, ccZone, ccPhoneCode, ccClient};
     std::vector<QVariantList> rows;
     QSet<qint64> ids[4];
     for (; !r->Eof(); r->Next()) {
         QVariantList row;
-        row.reserve(ccCount);
-        for (int i = 0; i < ccCount; ++i) {
+        row.reserve(cols.size());
+        for (int i = 0; i < cols.size(); ++i) {
             if (r->IsNull(i))
                 row << QVariant();
             else if (cols[i].Kind == TStatKind::Integer || i == ccSource || i == ccZone || i == ccPhoneCode || i == ccClient)
@@ -249,16 +289,17 @@ qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams,
                 v = it == names[k].constEnd() ? QVariant() : QVariant(*it);
             }
         }
-    // In time order, then by record.
-    std::sort(rows.begin(), rows.end(), [](const QVariantList &A, const QVariantList &B) {
-        const int c = QString::compare(A[ccCallDt].toString(), B[ccCallDt].toString());
-        return c != 0 ? c < 0 : A[ccCallId].toLongLong() < B[ccCallId].toLongLong();
-    });
+    // In time order, then by record; a grouped result comes in the order of its keys.
+    if (!AParams.GroupResult)
+        std::sort(rows.begin(), rows.end(), [](const QVariantList &A, const QVariantList &B) {
+            const int c = QString::compare(A[ccCallDt].toString(), B[ccCallDt].toString());
+            return c != 0 ? c < 0 : A[ccCallId].toLongLong() < B[ccCallId].toLongLong();
+        });
 
     TStatTable fresh;
     fresh.Columns = cols;
     QSet<QString> have;
-    if (AAppend && ATable.Columns.size() == fresh.Columns.size()) {
+    if (AAppend && !AParams.GroupResult && ATable.Columns.size() == fresh.Columns.size()) {
         fresh.Rows = std::move(ATable.Rows);
         for (const QVariantList &row : fresh.Rows)
             have.insert(Key(row));

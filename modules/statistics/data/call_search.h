@@ -31,6 +31,9 @@ struct TCallSearchParams
     QStringList Phones, Wires;                   // masks; "*" and "?" are wildcards
     bool NotPhones = false;                      // exclude the numbers instead of requiring them
     bool UseBillingCalls = true, UseTransitCalls = false, UseUnknownCalls = false;
+    // One row per kind, service, currency and reason, and per source, number and call type when
+    // those are searched, with the number of calls; durations and costs summed.
+    bool GroupResult = false;
 
     void Clear() { *this = TCallSearchParams(); }
 };
@@ -48,10 +51,13 @@ public:
     TCallSearch() = delete;
 
     // The columns of a result, in the order the query selects them.
-    static QList<TStatColumn> Columns();
+    // A grouped result has one more column, ccCallsCount.
+    static QList<TStatColumn> Columns(bool AGrouped = false);
+    // The columns a grouped search of the parameters fills (the others stay empty).
+    static QList<int> GroupedColumns(const TCallSearchParams &AParams);
     // The query of the parameters; none of the three tables chosen means the rated calls.
     static TCallQuery BuildQuery(const TCallSearchParams &AParams);
-    // Loads the records into ATable (appended when AAppend, a record already there by its kind,
+    // Loads the records into ATable (appended when AAppend and the search is not grouped, a record already there by its kind,
     // call_dt and id is not added twice); the number added. Room grows with what comes.
     static qint64 Load(TbuDBConnection *ADB, const TCallSearchParams &AParams, TStatTable &ATable,
                        bool AAppend = false);
@@ -91,5 +97,6 @@ public:
 // Column positions of a call search result.
 enum TCallColumn {
     ccKind, ccCallDt, ccCallId, ccSource, ccWire, ccPhone, ccCallType, ccValue, ccCost, ccCurrency,
-    ccZone, ccPhoneCode, ccClient, ccService, ccReason, ccCount
+    ccZone, ccPhoneCode, ccClient, ccService, ccReason, ccCount,
+    ccCallsCount = ccCount // grouped results only
 };

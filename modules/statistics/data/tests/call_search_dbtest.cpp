@@ -251,3 +251,40 @@ TEST_F(CallSearch, BytesPerKilobyteComeFromTheValueTypeOfMegabytesElseTheParamet
         s.DB()->Rollback();
     }
 }
+
+TEST_F(CallSearch, AGroupedSearchCountsTheCallsOfEachServiceAndSearchedValue)
+{
+    TCallSearchParams p = April();
+    p.GroupResult = true;
+    TStatTable t;
+    // Appending does not mix groups into a plain list.
+    TCallSearch::Load(s.DB(), April(), t);
+    TCallSearch::Load(s.DB(), p, t, true);
+    ASSERT_EQ(t.Columns.size(), ccCallsCount + 1);
+    EXPECT_EQ(t.Columns[ccCallsCount].Name, QStringLiteral("calls_count"));
+    const auto rows = [&t] {
+        QStringList out;
+        for (const QVariantList &r : t.Rows)
+            out << QStringList{r[ccKind].toString(), r[ccService].toString(), r[ccPhone].toString(),
+                               r[ccValue].toString(), r[ccCost].toString(), r[ccCallsCount].toString()}
+                       .join(u'|');
+        return out;
+    };
+    EXPECT_EQ(rows(), (QStringList{"B|51||125|2.40|2", "B|52||125|2.25|1"}));
+    // The source searched is a column of the group, with its name; the call's own fields stay empty.
+    EXPECT_EQ(t.Rows[0][ccSource].toString(), Q("select coalesce(source, name) from sources where source_id = 201"));
+    EXPECT_FALSE(t.Rows[0][ccCallDt].isValid());
+    EXPECT_FALSE(t.Rows[0][ccCallId].isValid());
+
+    // Numbers searched split the groups by number (kept whole, never joined with other keys);
+    // unknown records group by their reason.
+    p.Phones = {"7495*", "7916*"};
+    p.UseUnknownCalls = true;
+    TCallSearch::Load(s.DB(), p, t);
+    QStringList want{"B|51|74951234567|95|1.50|1", "B|51|79161112233|30|0.90|1", "U||74951234567|40||1"};
+    EXPECT_EQ(rows(), want);
+    EXPECT_EQ(t.Rows[2][ccReason].toString(), QStringLiteral("Нет услуги"));
+    EXPECT_TRUE(TCallSearch::GroupedColumns(p).contains(ccReason));
+    EXPECT_FALSE(TCallSearch::GroupedColumns(p).contains(ccCallDt));
+    EXPECT_FALSE(s.DB()->InWriteTransaction());
+}
