@@ -5,10 +5,13 @@
 
 #include "ui/data_form.h"
 
+#include <QPointer>
+
 class QAction;
 class QLabel;
 class QMenu;
 class QStackedWidget;
+class QSystemTrayIcon;
 class TframeStartBilling2;
 class TframeUnknowns;
 class TframeEvents;
@@ -36,7 +39,26 @@ public:
             *acLgTables = nullptr, *acLgHistory = nullptr, *acDBALocks = nullptr, *acDBASessions = nullptr,
             *acSegmentUsage = nullptr;
     QMenu *tbiRun = nullptr;
+    // The session, view, references, resources and help items.
+    QAction *acReconnect = nullptr, *acChangePassword = nullptr, *acRefreshAll = nullptr, *acMinimizeToTray = nullptr,
+            *acReferences = nullptr, *acAllWires = nullptr, *acIgnoredWires = nullptr, *acSupport = nullptr,
+            *acAbout = nullptr, *acDatasets = nullptr;
+    QSystemTrayIcon *TrayIcon = nullptr;
+    // The four lines of the about box: user, server, database version, revisions.
+    QStringList AboutLines() const;
+    // Reconnects; another database reads the current page again, the features are applied again.
+    void Reconnect();
+
+protected:
+    void changeEvent(QEvent *Event) override;
 
 private:
+    void BuildSessionMenu(QMenu *AMenu);
+    void BuildViewMenu(QMenu *AMenu);
+    void BuildReferencesMenu(QMenu *AMenu);
+    void BuildResourcesMenu(QMenu *AMenu);
+    void BuildHelpMenu(QMenu *AMenu);
+    void SaveMenuState();
     QList<QWidget *> FShown;
+    QPointer<QWidget> FAllWires;
 };

@@ -5,7 +5,9 @@
 #include "base/global_config.h"
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
+#include "session/global_params.h"
 #include "session/permissions.h"
+#include "ui/data_module.h"
 
 #include <QAction>
 #include <QApplication>
@@ -362,11 +364,46 @@ void TframeUnknowns::UpdateActions()
     acDeleteDel->setEnabled(any && TbvxPermissions::Allow(QStringLiteral("unknown_calls"), avDelete, QString(), true));
 }
 
+bool TframeUnknowns::LockProcessing()
+{
+    FProcessLockHandle.clear();
+    if (!TbvxGlobalParams::GetBoolean(QStringLiteral("j_process_unknown_use_lock_table"), false) || !DM)
+        return true;
+    const QString name = FFilter.ServiceClass == u"I" ? QStringLiteral("J_PROCESS_IUNKNOWN")
+                                                      : QStringLiteral("J_PROCESS_UNKNOWN");
+    if (DM->DbmsLockRequest(FProcessLockHandle, name, ProcessLockWait))
+        return true;
+    MsgError(QApplication::focusWidget() ? QApplication::focusWidget() : this,
+             QStringLiteral("В текущий момент выполняется обработка, либо другой пользователь отмечает записи.\r\n"
+                            "Повторите попытку позже"));
+    return false;
+}
+
+void TframeUnknowns::UnlockProcessing()
+{
+    if (DM && !FProcessLockHandle.isEmpty())
+        DM->DbmsLockRelease(FProcessLockHandle);
+    FProcessLockHandle.clear();
+}
+
 bool TframeUnknowns::RunOnSelection(TUnknownOp AOp, const QString &ACallType)
 {
     const QList<TUnknownGroup> groups = SelectedGroups();
     if (groups.isEmpty() || !FDB)
         return false;
+    // Where the installation asks for it, no UNKNOWN run works while the groups change.
+    try {
+        if (!LockProcessing())
+            return false;
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+        return false;
+    }
+    struct Unlock
+    {
+        TframeUnknowns *F;
+        ~Unlock() { F->UnlockProcessing(); }
+    } unlock{this};
     // The whole selection is one unit: a group that changed undoes the others too.
     bool ok = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
