@@ -49,8 +49,12 @@ public:
     // Reconnects; another database reads the current page again, the features are applied again.
     void Reconnect();
 
+    // The status bar's work date: red when the user set one; a click asks for it.
+    void UpdateWorkDate();
+
 protected:
     void changeEvent(QEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void BuildSessionMenu(QMenu *AMenu);
@@ -59,6 +63,7 @@ private:
     void BuildResourcesMenu(QMenu *AMenu);
     void BuildHelpMenu(QMenu *AMenu);
     void SaveMenuState();
+    void StartWorkDatePanel();
     QList<QWidget *> FShown;
     QPointer<QWidget> FAllWires;
 };

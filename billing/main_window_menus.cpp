@@ -18,12 +18,16 @@
 #include "session/permissions.h"
 #include "session/session.h"
 #include "ui/data_module.h"
+#include "ui/status_bar.h"
 #include "ui/tray_window.h"
+#include "base/phisical_fields.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QLocale>
+#include <QTimer>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
@@ -197,4 +201,51 @@ void TfrmMain::SaveMenuState()
 {
     if (TGlobalConfig *cfg = GlobalConfig(); cfg && acMinimizeToTray)
         cfg->WriteBoolean(objectName(), kMinimizeToTray, acMinimizeToTray->isChecked());
+}
+
+void TfrmMain::StartWorkDatePanel()
+{
+    TbvxStatusPanel *panel = tbxStatusBar ? tbxStatusBar->Panel(3) : nullptr;
+    if (!panel)
+        return;
+    panel->SetHint(QStringLiteral("Рабочая дата"));
+    panel->installEventFilter(this);
+    auto *timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &TfrmMain::UpdateWorkDate);
+    timer->start(1000);
+    UpdateWorkDate();
+}
+
+void TfrmMain::UpdateWorkDate()
+{
+    TbvxStatusPanel *panel = tbxStatusBar ? tbxStatusBar->Panel(3) : nullptr;
+    if (!panel || !DM)
+        return;
+    // A date the user set is red, with its time when it has one.
+    const QDateTime value = DateTimeToQDateTime(DM->WorkDateTime());
+    QString format = QStringLiteral("dd.MM.yyyy (dddd)");
+    QColor color = palette().color(QPalette::WindowText);
+    if (DM->IsCustomWorkDate()) {
+        color = Qt::red;
+        if (value.time() != QTime(0, 0))
+            format = QStringLiteral("dd.MM.yyyy hh:mm:ss (dddd)");
+    }
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::WindowText, color);
+    panel->setPalette(pal);
+    panel->SetCaption(QLocale(QLocale::Russian, QLocale::Russia).toString(value, format));
+}
+
+bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::MouseButtonRelease && tbxStatusBar && Watched == tbxStatusBar->Panel(3) && DM) {
+        try {
+            if (DM->InputWorkDate())
+                UpdateWorkDate();
+        } catch (const std::exception &e) {
+            MsgError(this, QString::fromLocal8Bit(e.what()));
+        }
+        return true;
+    }
+    return TswDataFormStatus::eventFilter(Watched, Event);
 }

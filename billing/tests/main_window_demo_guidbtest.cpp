@@ -24,6 +24,8 @@
 #include "shots.h"
 #include "test_connection.h"
 #include "testdb.h"
+#include "base/phisical_fields.h"
+#include "ui/status_bar.h"
 
 #include <gtest/gtest.h>
 
@@ -291,7 +293,7 @@ TEST_F(BillingMainWindow, WhileAnotherSessionHoldsTheProcessingLockNoGroupIsMark
     bvxtest::exec(c.get(), "insert into global_params (param_code, value) values ('j_process_unknown_use_lock_table', '1')");
     TbvxGlobalParams::Reset();
     const std::string lock = "do $$ declare h varchar; r int; begin call dbms_lock.allocate_unique('J_PROCESS_UNKNOWN', h); "
-                             "r := dbms_lock.%s; if r <> 0 then raise exception 'lock %%', r; end if; end $$";
+                             "r := dbms_lock.%s; if r <> 0 then raise exception 'lock %', r; end if; end $$";
     const auto onLock = [&](const std::string &ACall) {
         std::string sql = lock;
         sql.replace(sql.find("%s"), 2, ACall);
@@ -362,6 +364,12 @@ TEST_F(BillingMainWindow, TheMenusCarryTheProgramsItemsInOrderAndTheAboutBoxItsF
     EXPECT_TRUE(about.at(1).startsWith(QStringLiteral("Сервер: ")));
     EXPECT_TRUE(about.at(2).startsWith(QStringLiteral("Версия БД: ")));
     EXPECT_TRUE(about.at(3).startsWith(QStringLiteral("Ревизии (App / DB): ")));
+
+    // The work date in the status bar, the day's name with it.
+    window->UpdateWorkDate();
+    ASSERT_TRUE(window->tbxStatusBar->Panel(3));
+    EXPECT_TRUE(window->tbxStatusBar->Panel(3)->text().startsWith(
+        DateTimeToQDateTime(DM->WorkDateTime()).toString(QStringLiteral("dd.MM.yyyy (")))) << window->tbxStatusBar->Panel(3)->text().toStdString();
 
     // Refreshing the references reads the page again with them.
     window->acRefreshAll->trigger();

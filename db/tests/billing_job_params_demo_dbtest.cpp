@@ -416,3 +416,27 @@ TEST_F(JobParams, TheJobProcessingIsSwitchedByTheOwnerOnlyAndHoldsTheJobsItFound
     exec(op.get(), "call start_job('BILL', false, 0, null, false, 0)");
     exec(op.get(), "call start_job('RPERIODIC_WIRES', false, 0, null, false, 0)");
 }
+
+TEST_F(JobParams, WhereTheInstallationAsksTheUnknownRunWaitsForTheProcessingLock)
+{
+    exec(su.get(), "insert into global_params (param_code, value) values ('j_process_unknown_use_lock_table', '1')");
+    const std::string hold = "do $$ declare h varchar; begin call dbms_lock.allocate_unique('J_PROCESS_UNKNOWN', h); "
+                             "if dbms_lock.%s <> 0 then raise exception 'lock'; end if; end $$";
+    const auto onLock = [&](const std::string &ACall) {
+        std::string sql = hold;
+        sql.replace(sql.find("%s"), 2, ACall);
+        exec(su.get(), sql);
+    };
+    onLock("request(h, 6, 0)");
+    // Held by another session: the run waits (cut short here).
+    exec(op.get(), "set statement_timeout = '1500ms'");
+    EXPECT_EQ(failure(op.get(), "call start_job('UNKNOWN', true, 0, null, true, 0)").first, "57014");
+    exec(op.get(), "reset statement_timeout");
+    onLock("release(h)");
+    exec(op.get(), "call start_job('UNKNOWN', true, 0, null, true, 0)");
+    EXPECT_EQ(scalar(su.get(), "select state from jt_status where jt_code = 'UNKNOWN' and company_id = 0"), "done");
+    // The run gave the lock back.
+    onLock("request(h, 6, 0)");
+    onLock("release(h)");
+    exec(su.get(), "delete from global_params where param_code = 'j_process_unknown_use_lock_table'");
+}
