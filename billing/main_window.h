@@ -7,7 +7,11 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class QAction;
+class QDialog;
+struct TSrvGroupChoice;
 class QLabel;
 class QMenu;
 class QStackedWidget;
@@ -44,6 +48,12 @@ public:
             *acReferences = nullptr, *acAllWires = nullptr, *acIgnoredWires = nullptr, *acSupport = nullptr,
             *acAbout = nullptr, *acDatasets = nullptr;
     QSystemTrayIcon *TrayIcon = nullptr;
+    QAction *acCreateWires = nullptr;
+    // "Создать ресурсы...": a service group chosen (offered again next time), then the resource card.
+    void CreateWires();
+    std::function<bool(const TSrvGroupChoice &AChoice, qint64 &AServiceGroupId)> AskServiceGroup;
+    std::function<int(QDialog *Card)> ExecCard;
+    qint64 FLastSrvGroupID = 0;
     // The four lines of the about box: user, server, database version, revisions.
     QStringList AboutLines() const;
     // Reconnects; another database reads the current page again, the features are applied again.

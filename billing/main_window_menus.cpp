@@ -1,11 +1,14 @@
 // The session, view, references, resources and help items of bxBilling's main window.
 #include "main_window.h"
+#include "data_module.h"
 
 #include "billing/job_console.h"
 #include "billing/unknowns.h"
 #include "dbtools/events_frame.h"
 #include "references/reference_browser.h"
+#include "clientcard/ref_editors_choosers.h"
 #include "resources/ignored_wires_form.h"
+#include "resources/wire_card.h"
 #include "resources/wire_search.h"
 #include "resources/wires_list.h"
 #include "shell/about.h"
@@ -105,6 +108,14 @@ void TfrmMain::BuildReferencesMenu(QMenu *AMenu)
 
 void TfrmMain::BuildResourcesMenu(QMenu *AMenu)
 {
+    AskServiceGroup = [this](const TSrvGroupChoice &AChoice, qint64 &AId) {
+        return SelectServiceGroup(this, CurrentDBConnection(), AChoice, AId);
+    };
+    ExecCard = [](QDialog *D) { return D->exec(); };
+    acCreateWires = AMenu->addAction(QStringLiteral("&Создать ресурсы..."));
+    acCreateWires->setObjectName(QStringLiteral("acCreateWires"));
+    acCreateWires->setEnabled(ViewAllowed(QStringLiteral("client_wires")));
+    connect(acCreateWires, &QAction::triggered, this, Guarded(this, [this] { CreateWires(); }));
     acAllWires = AMenu->addAction(QStringLiteral("&Все ресурсы..."));
     acAllWires->setObjectName(QStringLiteral("acAllWires"));
     acAllWires->setEnabled(ViewAllowed(QStringLiteral("all_wires")));
@@ -205,7 +216,31 @@ void TfrmMain::SaveMenuState()
 
 void TfrmMain::StartWorkDatePanel()
 {
-    TbvxStatusPanel *panel = tbxStatusBar ? tbxStatusBar->Panel(3) : nullptr;
+    if (!tbxStatusBar)
+        return;
+    // Five panels: the running query, the server, the staff member, the work date, the rest.
+    if (!tbxStatusBar->Panel(0)) {
+        const struct
+        {
+            int Width;
+            Qt::Alignment Align;
+            QColor Color;
+        } panels[] = {{200, Qt::AlignLeft, QColor()},
+                      {100, Qt::AlignHCenter, QColor(0x80, 0, 0)},
+                      {300, Qt::AlignLeft, QColor(0, 0, 0x80)},
+                      {200, Qt::AlignHCenter, QColor()},
+                      {50, Qt::AlignLeft, QColor()}};
+        for (const auto &p : panels) {
+            TbvxStatusPanel *panel = tbxStatusBar->AddPanel(p.Width);
+            panel->setAlignment(p.Align | Qt::AlignVCenter);
+            if (p.Color.isValid()) {
+                QPalette pal = panel->palette();
+                pal.setColor(QPalette::WindowText, p.Color);
+                panel->setPalette(pal);
+            }
+        }
+    }
+    TbvxStatusPanel *panel = tbxStatusBar->Panel(3);
     if (!panel)
         return;
     panel->SetHint(QStringLiteral("Рабочая дата"));
@@ -248,4 +283,30 @@ bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
         return true;
     }
     return TswDataFormStatus::eventFilter(Watched, Event);
+}
+
+void TfrmMain::CreateWires()
+{
+    // From the unrated records the groups of their class are offered, and the resources chosen
+    // there become the names of the new ones.
+    const bool fromUnknowns = nbPages->currentWidget() == frameUnknowns;
+    const QString pageClass = fromUnknowns ? frameUnknowns->Filter().ServiceClass.trimmed() : QString();
+    TSrvGroupChoice choice;
+    choice.ServiceClasses = pageClass.isEmpty() ? QStringLiteral("TI") : pageClass;
+    choice.SelectedId = FLastSrvGroupID;
+    qint64 group = 0;
+    if (!AskServiceGroup(choice, group) || group <= 0)
+        return;
+    FLastSrvGroupID = group;
+    TfrmClientWire card(this);
+    TClientWireRow preset;
+    preset.ServiceGroupId = group;
+    card._ServiceClass = pageClass;
+    if (fromUnknowns)
+        card._WireNames = frameUnknowns->GetSelectedWiresList();
+    card.OnCheckClosedResources = [](QWidget *Owner) {
+        return !BillingDM() || BillingDM()->CheckClosedResources(Owner, {TDM::rtWire});
+    };
+    card.SetupInsert(CurrentDBConnection(), preset);
+    ExecCard(&card);
 }

@@ -24,6 +24,8 @@
 #include "shots.h"
 #include "test_connection.h"
 #include "testdb.h"
+#include "clientcard/ref_editors_choosers.h"
+#include "resources/wire_card.h"
 #include "base/phisical_fields.h"
 #include "ui/status_bar.h"
 
@@ -305,7 +307,7 @@ TEST_F(BillingMainWindow, WhileAnotherSessionHoldsTheProcessingLockNoGroupIsMark
                            "'Ресурс не найден у источника')");
     window->ShowPage(window->acUnknowns);
     TframeUnknowns *unknowns = window->frameUnknowns;
-    unknowns->ProcessLockWait = 0;
+    unknowns->ProcessLockWait = 1;
     unknowns->edDateFrom->setDate(QDate(2026, 10, 1));
     unknowns->Refresh();
     ASSERT_TRUE(unknowns->SetReason(QStringLiteral("Ресурс не найден у источника")));
@@ -336,6 +338,48 @@ TEST_F(BillingMainWindow, WhileAnotherSessionHoldsTheProcessingLockNoGroupIsMark
     TbvxGlobalParams::Reset();
 }
 
+TEST_F(BillingMainWindow, ResourcesAreCreatedInTheChosenGroupWithTheNamesOfTheUnratedGroupsChosen)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    bvxtest::exec(c.get(), "insert into unknown_calls (call_dt, source_id, service_class, wire, phone, value, reason) "
+                           "values ('2026-10-16 10:00', 201, 'T', '4950000888', '74950000000', 10, "
+                           "'Ресурс не найден у источника')");
+    window->ShowPage(window->acUnknowns);
+    TframeUnknowns *unknowns = window->frameUnknowns;
+    unknowns->edDateFrom->setDate(QDate(2026, 10, 1));
+    unknowns->Refresh();
+    ASSERT_TRUE(unknowns->SetReason(QStringLiteral("Ресурс не найден у источника")));
+    ASSERT_TRUE(unknowns->SelectGroup(QStringLiteral("4950000888")));
+    QStringList classes, names;
+    qint64 offered = -1;
+    window->AskServiceGroup = [&](const TSrvGroupChoice &C, qint64 &Id) {
+        classes << C.ServiceClasses;
+        offered = C.SelectedId;
+        Id = 2;
+        return true;
+    };
+    window->ExecCard = [&](QDialog *D) {
+        auto *card = dynamic_cast<TfrmClientWire *>(D);
+        EXPECT_TRUE(card);
+        if (card)
+            names = card->_WireNames;
+        return int(QDialog::Rejected);
+    };
+    window->acCreateWires->trigger();
+    EXPECT_EQ(classes, QStringList{QStringLiteral("T")});
+    EXPECT_EQ(names, QStringList{QStringLiteral("4950000888")});
+    EXPECT_EQ(offered, 0);
+    // Left without saving: no resource; from the console both classes and the last group are offered.
+    EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires where name = '4950000888'"), "0");
+    window->ShowPage(window->acStart);
+    names.clear();
+    window->acCreateWires->trigger();
+    EXPECT_EQ(classes.last(), QStringLiteral("TI"));
+    EXPECT_EQ(offered, 2);
+    EXPECT_TRUE(names.isEmpty());
+    bvxtest::exec(c.get(), "delete from unknown_calls where wire = '4950000888'");
+}
+
 TEST_F(BillingMainWindow, TheMenusCarryTheProgramsItemsInOrderAndTheAboutBoxItsFourLines)
 {
     const auto items = [this](const QString &AMenu) {
@@ -351,7 +395,7 @@ TEST_F(BillingMainWindow, TheMenusCarryTheProgramsItemsInOrderAndTheAboutBoxItsF
               QStringLiteral("&Настройки...|-|&Обновить|О&бновить справочники|-|Сворачивать в системный лоток"));
     EXPECT_TRUE(items(QStringLiteral("&Справочники")).startsWith(QStringLiteral("Справочники...|-|&Протоколы...")));
     EXPECT_TRUE(items(QStringLiteral("&Инструменты"))
-                    .startsWith(QStringLiteral("Некорректные CDR...|-|&Все ресурсы...|Игнорируемые ресурсы...|-|")));
+                    .startsWith(QStringLiteral("Некорректные CDR...|-|&Создать ресурсы...|&Все ресурсы...|Игнорируемые ресурсы...|-|")));
     EXPECT_EQ(items(QStringLiteral("&Статистика")),
               QStringLiteral("Использование памяти таблицами|Сессии на сервере|Блокировки на сервере"));
     // The support page only where the installation names its site; the datasets only when debugging.

@@ -10,6 +10,8 @@
 #include "ui/data_module.h"
 
 #include <QAction>
+
+#include <algorithm>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -371,7 +373,8 @@ bool TframeUnknowns::LockProcessing()
         return true;
     const QString name = FFilter.ServiceClass == u"I" ? QStringLiteral("J_PROCESS_IUNKNOWN")
                                                       : QStringLiteral("J_PROCESS_UNKNOWN");
-    if (DM->DbmsLockRequest(FProcessLockHandle, name, ProcessLockWait))
+    // A wait of 0 would be taken for no limit.
+    if (DM->DbmsLockRequest(FProcessLockHandle, name, std::max(1, ProcessLockWait)))
         return true;
     MsgError(QApplication::focusWidget() ? QApplication::focusWidget() : this,
              QStringLiteral("В текущий момент выполняется обработка, либо другой пользователь отмечает записи.\r\n"
