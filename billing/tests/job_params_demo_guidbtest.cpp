@@ -106,6 +106,8 @@ protected:
         oldEntities = PickClientEntities;
         PickClientEntities = [this](QWidget *, TSelectClientEntityCallBackExtraData &D) {
             entityKinds << int(D.ClientEntity);
+            entityAndWhere = D.AndWhere;
+            entityIn = QList<qint64>(D.CheckedIDs->begin(), D.CheckedIDs->end());
             D.CheckedIDs->clear();
             for (const QString &id : picked)
                 D.CheckedIDs->push_back(id.toLongLong());
@@ -158,6 +160,8 @@ protected:
     decltype(PickJobParamItems) oldPick;
     decltype(PickClientEntities) oldEntities;
     QList<int> entityKinds;
+    QString entityAndWhere;
+    QList<qint64> entityIn;
 };
 
 } // namespace
@@ -536,6 +540,26 @@ TEST_F(JobParamsWindow, TheJobProcessingSwitchIsTheSchemaOwnersAndRefusedToOther
     EXPECT_TRUE(bvxtest::Boxes::seen.last().Text.contains(QStringLiteral("Обработку заданий включает и выключает только владелец схемы")))
         << bvxtest::Boxes::seen.last().Text.toStdString();
     EXPECT_EQ(scalar(c.get(), "select is_on from bvx_jobs.processing"), "t");
+}
+
+TEST_F(JobParamsWindow, TheBillsGroupsAreChosenInTheEntitySelectorWithoutTheSkippedOnes)
+{
+    std::unique_ptr<TfrmJobParamsBase> base(CreateJobParamsDialog(window.get(), dm->DBConnection(), QStringLiteral("BILL")));
+    auto *d = dynamic_cast<TfrmSelectClientService *>(base.get());
+    ASSERT_TRUE(d);
+    d->show();
+    QApplication::processEvents();
+    ASSERT_GE(d->lstGroups->count(), 2);
+    const qint64 first = d->lstGroups->item(0)->data(Qt::UserRole).toLongLong(),
+                 second = d->lstGroups->item(1)->data(Qt::UserRole).toLongLong();
+    d->lstGroups->item(1)->setCheckState(Qt::Checked);
+    picked = {QString::number(first)};
+    d->btnSelectGroups->click();
+    EXPECT_EQ(entityKinds, QList<int>{int(TSelectClientEntity::sceServiceGroups)});
+    EXPECT_EQ(entityIn, QList<qint64>{second});
+    EXPECT_TRUE(entityAndWhere.contains(QStringLiteral("'SKIP_BILL_GEN'"))) << entityAndWhere.toStdString();
+    EXPECT_EQ(d->lstGroups->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(d->lstGroups->item(1)->checkState(), Qt::Unchecked);
 }
 
 TEST_F(JobParamsWindow, JobParamsDialogsShot)

@@ -326,7 +326,9 @@ TEST_F(BillingMainWindow, WhileAnotherSessionHoldsTheProcessingLockNoGroupIsMark
     ASSERT_TRUE(unknowns->SelectGroup(QStringLiteral("4950000777")));
     unknowns->acProcess->trigger();
     EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty()) << bvxtest::Boxes::seen.value(0).Text.toStdString();
+    // Committed: another session sees the marks, and the console holds no transaction.
     EXPECT_NE(scalar(c.get(), marked), "0");
+    EXPECT_FALSE(dm->DBConnection()->InTransaction());
     EXPECT_TRUE(unknowns->FProcessLockHandle.isEmpty());
     onLock("request(h, 6, 0)");
     onLock("release(h)");

@@ -35,6 +35,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <tuple>
 
 namespace {
@@ -418,7 +419,13 @@ TfrmSelectClientService::TfrmSelectClientService(QWidget *Parent, TbuDBConnectio
     edGroupFilter = new QLineEdit(FBody);
     edGroupFilter->setObjectName(QStringLiteral("edGroupFilter"));
     edGroupFilter->setPlaceholderText(QStringLiteral("Поиск по клиенту или группе"));
-    left->addWidget(edGroupFilter);
+    btnSelectGroups = new QPushButton(QStringLiteral("Выбрать..."), FBody);
+    btnSelectGroups->setObjectName(QStringLiteral("btnSelectGroups"));
+    btnSelectGroups->setToolTip(QStringLiteral("Выбрать группы услуг по клиентам, договорам и их параметрам"));
+    auto *find = new QHBoxLayout;
+    find->addWidget(edGroupFilter, 1);
+    find->addWidget(btnSelectGroups);
+    left->addLayout(find);
     lstGroups = new QListWidget(FBody);
     lstGroups->setObjectName(QStringLiteral("lstGroups"));
     for (const auto &[id, name] : BillingReference(ADB, QStringLiteral("service_groups_to_bill"))) {
@@ -426,6 +433,26 @@ TfrmSelectClientService::TfrmSelectClientService(QWidget *Parent, TbuDBConnectio
         it->setData(Qt::UserRole, id.toLongLong());
         it->setCheckState(Qt::Unchecked);
     }
+    // The suite's entity selector over the groups that may be billed; its ticks become the list's.
+    connect(btnSelectGroups, &QPushButton::clicked, this, [this] {
+        std::vector<qint64> checked;
+        for (int i = 0; i < lstGroups->count(); ++i)
+            if (lstGroups->item(i)->checkState() == Qt::Checked)
+                checked.push_back(lstGroups->item(i)->data(Qt::UserRole).toLongLong());
+        TSelectClientEntityCallBackExtraData pick;
+        pick.ClientEntity = TSelectClientEntity::sceServiceGroups;
+        pick.ShowPeriod = true;
+        pick.CheckType = scectCheckBox;
+        pick.AndWhere = SkipBillGenCondition();
+        pick.CheckedIDs = &checked;
+        if (!PickClientEntities(this, pick))
+            return;
+        for (int i = 0; i < lstGroups->count(); ++i) {
+            const qint64 id = lstGroups->item(i)->data(Qt::UserRole).toLongLong();
+            lstGroups->item(i)->setCheckState(std::find(checked.begin(), checked.end(), id) != checked.end() ? Qt::Checked
+                                                                                                          : Qt::Unchecked);
+        }
+    });
     connect(edGroupFilter, &QLineEdit::textChanged, this, [this](const QString &T) {
         for (int i = 0; i < lstGroups->count(); ++i)
             lstGroups->item(i)->setHidden(!lstGroups->item(i)->text().contains(T, Qt::CaseInsensitive));

@@ -68,6 +68,7 @@ public:
     QDateEdit *edFrom = nullptr, *edTo = nullptr, *edCreate = nullptr;
     QListWidget *vstDocs = nullptr, *lstGroups = nullptr;
     QLineEdit *edGroupFilter = nullptr;
+    QPushButton *btnSelectGroups = nullptr;
     QComboBox *cbOperator = nullptr, *cbBillGroup = nullptr;
     QCheckBox *chbNumerate = nullptr;
     // The service types to bill, where the installation uses them.

@@ -373,8 +373,14 @@ bool TframeUnknowns::LockProcessing()
         return true;
     const QString name = FFilter.ServiceClass == u"I" ? QStringLiteral("J_PROCESS_IUNKNOWN")
                                                       : QStringLiteral("J_PROCESS_UNKNOWN");
-    // A wait of 0 would be taken for no limit.
-    if (DM->DbmsLockRequest(FProcessLockHandle, name, std::max(1, ProcessLockWait)))
+    // The lock is the session's: the call's own transaction ends here, so that the group work
+    // after it is a unit of its own. A wait of 0 would be taken for no limit.
+    TbuDBConnection *db = DM->DBConnection();
+    const bool was = db && db->InTransaction();
+    const bool got = DM->DbmsLockRequest(FProcessLockHandle, name, std::max(1, ProcessLockWait));
+    if (db && !was && db->InTransaction())
+        db->Commit();
+    if (got)
         return true;
     MsgError(QApplication::focusWidget() ? QApplication::focusWidget() : this,
              QStringLiteral("В текущий момент выполняется обработка, либо другой пользователь отмечает записи.\r\n"
@@ -384,8 +390,17 @@ bool TframeUnknowns::LockProcessing()
 
 void TframeUnknowns::UnlockProcessing()
 {
-    if (DM && !FProcessLockHandle.isEmpty())
-        DM->DbmsLockRelease(FProcessLockHandle);
+    if (DM && !FProcessLockHandle.isEmpty()) {
+        TbuDBConnection *db = DM->DBConnection();
+        const bool was = db && db->InTransaction();
+        try {
+            DM->DbmsLockRelease(FProcessLockHandle);
+            if (db && !was && db->InTransaction())
+                db->Commit();
+        } catch (const std::exception &) {
+            // The session's end gives the lock back all the same.
+        }
+    }
     FProcessLockHandle.clear();
 }
 

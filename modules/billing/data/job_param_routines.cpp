@@ -214,6 +214,13 @@ void BeginSelectionCheck(TbuDBConnection *ADB)
     ADB->Execute(QStringLiteral("call brovix.bvx_create_temp_tables()"), QVariantList{}, TbuDBQueryOptions());
 }
 
+QString SkipBillGenCondition()
+{
+    return QStringLiteral("coalesce(get_client_param(c.client_id, 'CLIENT_SKIP_BILL_GEN', 0), '0') <> '1'"
+                          " and coalesce(get_contract_param(cc.contract_id, 'CONTRACT_SKIP_BILL_GEN', 0), '0') <> '1'"
+                          " and coalesce(get_sgroup_param(sg.service_group_id, 'SKIP_BILL_GEN', 0), '0') <> '1'");
+}
+
 qint64 QueueBills(TbuDBConnection *ADB, const TMakeBillsParams &P)
 {
     return InUnit(ADB,

@@ -78,6 +78,9 @@ struct TMakeBillsParams
     qint64 BillGroupId = 0, CompanyId = 0;
 };
 qint64 QueueBills(TbuDBConnection *ADB, const TMakeBillsParams &P);
+// The entity selector's condition that leaves out the clients, contracts and service groups
+// marked to be skipped by the bill making (aliases c, cc, sg of the selector).
+QString SkipBillGenCondition();
 
 // Recount: the resources of the names, else the service groups, else everything.
 qint64 QueueRecount(TbuDBConnection *ADB, const QDateTime &AFrom, const QDateTime &ATo, const QString &AOperType,
