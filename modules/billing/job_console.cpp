@@ -141,11 +141,12 @@ TframeStartBilling2::TframeStartBilling2(QWidget *Parent) : QWidget(Parent)
     tbMain->addAction(acJobInfoRefresh);
     tbMain->addSeparator();
     tbMain->addAction(acJobTableClear);
-    tbMain->addSeparator();
-    tbMain->addSeparator();
-    // The server's job processing, switched by the schema's owner only.
+    // The server's job processing, switched by the schema's owner only; its separators go with it.
     acJobQueueProcesses = action("acJobQueueProcesses", QStringLiteral("Обработка заданий включена"), QString());
     acJobQueueProcesses->setVisible(false);
+    FSwitchSeparators = {tbMain->addSeparator(), tbMain->addSeparator()};
+    for (QAction *a : FSwitchSeparators)
+        a->setVisible(false);
     tbMain->addAction(acJobQueueProcesses);
     connect(acJobQueueProcesses, &QAction::triggered, this, &TframeStartBilling2::SwitchJobProcessing);
     l->addWidget(tbMain);
@@ -301,6 +302,8 @@ void TframeStartBilling2::RefreshSwitch()
         }
     }
     acJobQueueProcesses->setVisible(!FSwitchHidden);
+    for (QAction *a : FSwitchSeparators)
+        a->setVisible(!FSwitchHidden);
 }
 
 void TframeStartBilling2::SwitchJobProcessing()

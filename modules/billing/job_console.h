@@ -99,5 +99,6 @@ private:
     bool FFirstRefresh = true;
     // Once hidden (not the owner, or the switch cannot be read) the switch stays hidden.
     bool FSwitchHidden = false;
+    QList<QAction *> FSwitchSeparators;
     void RefreshSwitch();
 };
