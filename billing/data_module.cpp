@@ -4,14 +4,108 @@
 
 #include "billing/job_params.h"
 #include "prepaid/pin_card_gen.h"
+#include "clientcard/data/closed_resources.h"
+#include "zones/auto_rebill.h"
+
+#include "base/phisical_fields.h"
+#include "base/wait_cursor.h"
+#include "containers/container_database.h"
+#include "session/features.h"
 #include "shell/splash.h"
 #include "ui/class_registry.h"
 
-TDM::TDM(QObject *Parent) : TbvxDataModule(Parent) {}
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdlib>
+
+namespace {
+QPointer<TDM> TheDM;
+} // namespace
+
+TDM *BillingDM() { return TheDM.data(); }
+
+TDM::TDM(QObject *Parent) : TbvxDataModule(Parent)
+{
+    TheDM = this;
+    // The closed-resources check of the resource windows reaches the re-rating start through this.
+    ClosedResourcesRebill() = [dm = QPointer<TDM>(this)](QObject *AOwner, TClosedRebillEntity AEntity,
+                                                         TClosedRebillObject AObject, bool AAsk,
+                                                         const QString &AMessage) {
+        if (!dm)
+            return true;
+        const TRebillEntity entity = AEntity == TClosedRebillEntity::Service     ? TRebillEntity::Service
+                                   : AEntity == TClosedRebillEntity::Wire        ? TRebillEntity::Wire
+                                   : AEntity == TClosedRebillEntity::ServiceGroup ? TRebillEntity::ServiceGroup
+                                                                                 : TRebillEntity::Any;
+        const TRebillObj object = AObject == TClosedRebillObject::Traffic    ? TRebillObj::Traffic
+                                : AObject == TClosedRebillObject::Unknowns ? TRebillObj::Unknowns
+                                                                           : TRebillObj::Any;
+        return ::StartAutoRebill(nullptr, qobject_cast<QWidget *>(AOwner), entity, 0, object, AAsk, QDate(), AMessage)
+            != TRebillResult::Cancel;
+    };
+}
+
+TDM::~TDM() { ClosedResourcesRebill() = nullptr; }
 
 QString TDM::GetRegistryKey() { return QStringLiteral("\\Software\\Korvald\\Brovix3\\Billing"); }
 
 QString TDM::GetAppName() { return QStringLiteral("Brovix3.Billing"); }
+
+void TDM::LoadDictionary()
+{
+    TbvxDataModule::LoadDictionary();
+    SetCustomDurationOutput(true);
+}
+
+bool TDM::UsingVOper() const { return TbvxSecure::UsingVirtualOper(); }
+
+int TDM::VOperCID() const { return TbvxSecure::GetCompanyID(); }
+
+bool TDM::CheckQueue(const QString &AJobCode, const QString &AJobName, qint64 ACompanyId, QWidget *AOwner)
+{
+    return CheckJobQueue(AOwner, DBConnection(), AJobCode, AJobName, ACompanyId);
+}
+
+bool TDM::CheckClosedResources(QObject *AOwner, const QSet<TResourceType> &AResourceTypes)
+{
+    return ::CheckClosedResources(AOwner, {AResourceTypes.contains(rtService), AResourceTypes.contains(rtWire),
+                                           AResourceTypes.contains(rtSrvGroup)});
+}
+
+QString TDM::DurationText(qint64 Seconds)
+{
+    // The sign stays in front also when the leading part is 0 (-59 is -0:59).
+    const QString sign = Seconds < 0 ? QStringLiteral("-") : QString();
+    const qint64 v = std::llabs(Seconds);
+    if (v <= 3600)
+        return sign + QStringLiteral("%1:%2").arg(v / 60).arg(v % 60, 2, 10, QLatin1Char('0'));
+    return sign + QStringLiteral("%1:%2:%3")
+                      .arg(v / 3600)
+                      .arg(v % 3600 / 60, 2, 10, QLatin1Char('0'))
+                      .arg(v % 60, 2, 10, QLatin1Char('0'));
+}
+
+void TDM::SetCustomDurationOutput(bool Custom)
+{
+    TWaitCursorGuard wait;
+    FCustomDurationOutput = Custom;
+    TbuDatabase *db = Database();
+    for (int i = 0; db && i < db->Count(); ++i) {
+        TbuFieldList *fields = db->Items(i)->Fields();
+        for (int j = 0; j < fields->Count(); ++j) {
+            TbuField *f = fields->Items(j);
+            if (f->SubType().compare(QLatin1String("duration"), Qt::CaseInsensitive) != 0)
+                continue;
+            if (Custom)
+                f->SetOnGetDisplayText([](TbuField *AField, TbuRecord ARecord, QString &Value, const QString &) {
+                    Value = AField->IsNull(ARecord) ? QString() : DurationText(AField->GetAsInteger(ARecord));
+                });
+            else
+                f->SetOnGetDisplayText({});
+        }
+    }
+}
 
 void RegisterBillingClasses()
 {

@@ -37,17 +37,10 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     SetCloseByEscape(false);
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("&Файл"));
+    BuildSessionMenu(file);
     tbiRun = file->addMenu(QStringLiteral("Запуск"));
     tbiRun->setObjectName(QStringLiteral("TBXSubmenuItem4"));
     BuildProgramsMenu(tbiRun);
-    file->addSeparator();
-    acSetup = file->addAction(QStringLiteral("&Настройки..."));
-    acSetup->setObjectName(QStringLiteral("acSetup"));
-    connect(acSetup, &QAction::triggered, this, [this] {
-        TfrmSetup d(this);
-        d.Load();
-        d.exec();
-    });
     file->addSeparator();
     acExit = file->addAction(QStringLiteral("&Выход"));
     acExit->setObjectName(QStringLiteral("acExit"));
@@ -55,13 +48,23 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     connect(acExit, &QAction::triggered, this, &QWidget::close);
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("&Вид"));
+    acSetup = view->addAction(QStringLiteral("&Настройки..."));
+    acSetup->setObjectName(QStringLiteral("acSetup"));
+    connect(acSetup, &QAction::triggered, this, [this] {
+        TfrmSetup d(this);
+        d.Load();
+        d.exec();
+    });
+    view->addSeparator();
     acRefresh = view->addAction(QStringLiteral("&Обновить"));
     acRefresh->setObjectName(QStringLiteral("acRefresh"));
     acRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     acRefresh->setToolTip(QStringLiteral("Обновить информацию"));
     connect(acRefresh, &QAction::triggered, this, &TfrmMain::RefreshCurrent);
+    BuildViewMenu(view);
 
     QMenu *refs = menuBar()->addMenu(QStringLiteral("&Справочники"));
+    BuildReferencesMenu(refs);
     acProtocols = refs->addAction(QStringLiteral("&Протоколы..."));
     acProtocols->setObjectName(QStringLiteral("acProtocols"));
     acProtocols->setEnabled(TbvxPermissions::Allow(QStringLiteral("protocols"), avView, QString(), true));
@@ -84,6 +87,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     acBrokenCDRs->setEnabled(TbvxPermissions::Allow(QStringLiteral("broken_calls"), avView, QString(), true));
     connect(acBrokenCDRs, &QAction::triggered, this, [this] { ShowBrokenCDRs(this, CurrentDBConnection()); });
     tools->addSeparator();
+    BuildResourcesMenu(tools);
     acLgTables = tools->addAction(QStringLiteral("Протоколируемые объекты..."));
     acLgTables->setObjectName(QStringLiteral("acLgTables"));
     connect(acLgTables, &QAction::triggered, this, [this] {
@@ -104,13 +108,8 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
             MsgError(this, QString::fromLocal8Bit(e.what()));
         }
     });
-    acDBALocks = tools->addAction(QStringLiteral("Блокировки на сервере..."));
-    acDBALocks->setObjectName(QStringLiteral("acDBALocks"));
-    connect(acDBALocks, &QAction::triggered, this, [this] { ShowDBALocks(this, CurrentDBConnection()); });
-    acDBASessions = tools->addAction(QStringLiteral("Активные сессии и статистика SQL..."));
-    acDBASessions->setObjectName(QStringLiteral("acDBASessions"));
-    connect(acDBASessions, &QAction::triggered, this, [this] { ShowDBASessions(this, CurrentDBConnection()); });
-    acSegmentUsage = tools->addAction(QStringLiteral("Статистика по использованию памяти таблицами..."));
+    QMenu *stats = menuBar()->addMenu(QStringLiteral("&Статистика"));
+    acSegmentUsage = stats->addAction(QStringLiteral("Использование памяти таблицами"));
     acSegmentUsage->setObjectName(QStringLiteral("acSegmentUsage"));
     connect(acSegmentUsage, &QAction::triggered, this,
             [this] { TframeSegmentUsage::Show(this, CurrentDBConnection()); });
@@ -119,14 +118,16 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     } catch (const std::exception &) {
         acSegmentUsage->setVisible(false);
     }
+    acDBASessions = stats->addAction(QStringLiteral("Сессии на сервере"));
+    acDBASessions->setObjectName(QStringLiteral("acDBASessions"));
+    acDBASessions->setEnabled(TbvxPermissions::Allow(QStringLiteral("dba_sessions"), avView, QString(), true));
+    connect(acDBASessions, &QAction::triggered, this, [this] { ShowDBASessions(this, CurrentDBConnection()); });
+    acDBALocks = stats->addAction(QStringLiteral("Блокировки на сервере"));
+    acDBALocks->setObjectName(QStringLiteral("acDBALocks"));
+    acDBALocks->setEnabled(TbvxPermissions::Allow(QStringLiteral("dba_locks"), avView, QString(), true));
+    connect(acDBALocks, &QAction::triggered, this, [this] { ShowDBALocks(this, CurrentDBConnection()); });
 
-    QMenu *help = menuBar()->addMenu(QStringLiteral("&?"));
-    QAction *about = help->addAction(QStringLiteral("&О программе"));
-    connect(about, &QAction::triggered, this, [this] {
-        TbuDBConnection *db = CurrentDBConnection();
-        ShowAbout(this, QStringLiteral("Пользователь: %1").arg(db ? db->User() : QString()),
-                  QStringLiteral("Сервер: %1").arg(db ? db->Database() : QString()), QString(), QString());
-    });
+    BuildHelpMenu(menuBar()->addMenu(QStringLiteral("&?")));
 
     // The pages: one action each, checked while its page is shown.
     auto *pages = new QToolBar(this);
@@ -174,12 +175,13 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     for (int i = 0; i < 4; ++i)
         if (tbxStatusBar && tbxStatusBar->Panel(i))
             tbxStatusBar->Panel(i)->SetCaption(QString());
+    StartWorkDatePanel();
     ApplyFeatureSwitches();
     acStart->setChecked(true);
     ShowPage(acStart);
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() { SaveMenuState(); }
 
 void TfrmMain::ApplyFeatureSwitches()
 {

@@ -5,10 +5,17 @@
 
 #include "ui/data_form.h"
 
+#include <QPointer>
+
+#include <functional>
+
 class QAction;
+class QDialog;
+struct TSrvGroupChoice;
 class QLabel;
 class QMenu;
 class QStackedWidget;
+class QSystemTrayIcon;
 class TframeStartBilling2;
 class TframeUnknowns;
 class TframeEvents;
@@ -36,7 +43,37 @@ public:
             *acLgTables = nullptr, *acLgHistory = nullptr, *acDBALocks = nullptr, *acDBASessions = nullptr,
             *acSegmentUsage = nullptr;
     QMenu *tbiRun = nullptr;
+    // The session, view, references, resources and help items.
+    QAction *acReconnect = nullptr, *acChangePassword = nullptr, *acRefreshAll = nullptr, *acMinimizeToTray = nullptr,
+            *acReferences = nullptr, *acAllWires = nullptr, *acIgnoredWires = nullptr, *acSupport = nullptr,
+            *acAbout = nullptr, *acDatasets = nullptr;
+    QSystemTrayIcon *TrayIcon = nullptr;
+    QAction *acCreateWires = nullptr;
+    // "Создать ресурсы...": a service group chosen (offered again next time), then the resource card.
+    void CreateWires();
+    std::function<bool(const TSrvGroupChoice &AChoice, qint64 &AServiceGroupId)> AskServiceGroup;
+    std::function<int(QDialog *Card)> ExecCard;
+    qint64 FLastSrvGroupID = 0;
+    // The four lines of the about box: user, server, database version, revisions.
+    QStringList AboutLines() const;
+    // Reconnects; another database reads the current page again, the features are applied again.
+    void Reconnect();
+
+    // The status bar's work date: red when the user set one; a click asks for it.
+    void UpdateWorkDate();
+
+protected:
+    void changeEvent(QEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    void BuildSessionMenu(QMenu *AMenu);
+    void BuildViewMenu(QMenu *AMenu);
+    void BuildReferencesMenu(QMenu *AMenu);
+    void BuildResourcesMenu(QMenu *AMenu);
+    void BuildHelpMenu(QMenu *AMenu);
+    void SaveMenuState();
+    void StartWorkDatePanel();
     QList<QWidget *> FShown;
+    QPointer<QWidget> FAllWires;
 };

@@ -321,6 +321,19 @@ alter table jt_rebill_calls add column if not exists queue_id bigint;
 alter table jt_del_calls add column if not exists queue_id bigint;
 create sequence if not exists jt_calls_queue_seq;
 
+-- What a source may tell of a call beside its number: the incoming and the outgoing line of the
+-- switch, the hardware address and the call's flags. The archive keeps the same columns.
+alter table billing_calls
+  add column if not exists ext_in  varchar(64),
+  add column if not exists ext_out varchar(64),
+  add column if not exists hwa     varchar(64),
+  add column if not exists flags   varchar(32);
+alter table billing_calls_arc
+  add column if not exists ext_in  varchar(64),
+  add column if not exists ext_out varchar(64),
+  add column if not exists hwa     varchar(64),
+  add column if not exists flags   varchar(32);
+
 -- Re-rating and deletion of rated records chosen by a filter. The conditions are fixed texts
 -- joined for the parts of the filter that are given; every value is bound. A part not given
 -- (null or an empty array) does not restrict; the period's end null has no bound.
@@ -329,15 +342,21 @@ create sequence if not exists jt_calls_queue_seq;
 --   a_call_types: call type codes; a_source_ids: the records' sources; a_phones: LIKE
 --   patterns of the number (backslash escapes); a_wire_patterns: LIKE patterns of the resource
 --   name, a_wire_sources: the resources' sources (both restrict the resources); a_service_ids,
---   a_phone_code_ids: ids.
+--   a_phone_code_ids: ids; a_ext_in, a_ext_out, a_hwa, a_flags: LIKE patterns of the lines, the
+--   hardware address and the flags.
 -- The records of the class go into the job's queue once (a record queued already stays as it
 -- is). The number queued, and the id of this selection's rows.
+drop function if exists bvx_billing.select_calls(varchar, bigint, timestamp, timestamp, bigint, bigint, numeric,
+                                                 numeric, varchar[], bigint[], varchar[], varchar[], bigint[], bigint[],
+                                                 bigint[]);
 create or replace function bvx_billing.select_calls(a_jt_code varchar, a_company_id bigint, a_d1 timestamp,
                                                     a_d2 timestamp, a_tod1 bigint, a_tod2 bigint, a_len1 numeric,
                                                     a_len2 numeric, a_call_types varchar[], a_source_ids bigint[],
                                                     a_phones varchar[], a_wire_patterns varchar[],
                                                     a_wire_sources bigint[], a_service_ids bigint[],
-                                                    a_phone_code_ids bigint[], out queued bigint,
+                                                    a_phone_code_ids bigint[], a_ext_in varchar[] default null,
+                                                    a_ext_out varchar[] default null, a_hwa varchar[] default null,
+                                                    a_flags varchar[] default null, out queued bigint,
                                                     out queue_id bigint)
 language plpgsql
 security definer
@@ -398,12 +417,62 @@ begin
   if cardinality(a_phone_code_ids) > 0 then
     v_where := v_where || ' and c.phone_code_id = any ($13)';
   end if;
+  if cardinality(a_ext_in) > 0 then
+    v_where := v_where || ' and c.ext_in like any ($16)';
+  end if;
+  if cardinality(a_ext_out) > 0 then
+    v_where := v_where || ' and c.ext_out like any ($17)';
+  end if;
+  if cardinality(a_hwa) > 0 then
+    v_where := v_where || ' and c.hwa like any ($18)';
+  end if;
+  if cardinality(a_flags) > 0 then
+    v_where := v_where || ' and c.flags like any ($19)';
+  end if;
   queue_id := nextval('jt_calls_queue_seq');
   execute format('insert into %I (company_id, call_id, call_dt, queue_id) select $14, c.call_id, c.call_dt, $15'
                  ' from billing_calls c where %s on conflict do nothing', v_table, v_where)
     using v_class, a_d1, a_d2, a_tod1, a_tod2, a_len1, a_len2, a_call_types, a_source_ids, a_phones, v_wires,
-          a_service_ids, a_phone_code_ids, greatest(coalesce(a_company_id, 0), 0), queue_id;
+          a_service_ids, a_phone_code_ids, greatest(coalesce(a_company_id, 0), 0), queue_id, a_ext_in, a_ext_out,
+          a_hwa, a_flags;
   get diagnostics queued = row_count;
+end
+$$;
+
+-- The check before records are rated again or deleted: the services of this selection's rows,
+-- each with the months of its records (documents bill whole months), are listed in the session's services_temp with cause 0,
+-- and bvx_service.check_services marks with cause 3 those whose operations of that period a
+-- document bills already. Only this selection's rows count: what other selections or earlier
+-- checks left in services_temp is not taken. The number of services so marked.
+create or replace function bvx_billing.check_selection_services(a_jt_code varchar, a_queue_id bigint)
+returns bigint
+language plpgsql
+as $$
+declare
+  v_n bigint;
+begin
+  call brovix.bvx_create_temp_tables();
+  delete from services_temp where coalesce(cause, 0) = 0;
+  if a_jt_code in ('REBILL', 'IREBILL') then
+    insert into services_temp (service_id, begin_dt, end_dt, cause)
+    select c.service_id, date_trunc('month', min(c.call_dt)),
+           date_trunc('month', max(c.call_dt)) + interval '1 month' - interval '1 second', 0
+      from jt_rebill_calls j join billing_calls c on c.call_id = j.call_id and c.call_dt = j.call_dt
+     where j.queue_id = a_queue_id
+     group by c.service_id;
+  elsif a_jt_code in ('DEL_CALLS', 'DEL_I_CALLS') then
+    insert into services_temp (service_id, begin_dt, end_dt, cause)
+    select c.service_id, date_trunc('month', min(c.call_dt)),
+           date_trunc('month', max(c.call_dt)) + interval '1 month' - interval '1 second', 0
+      from jt_del_calls j join billing_calls c on c.call_id = j.call_id and c.call_dt = j.call_dt
+     where j.queue_id = a_queue_id
+     group by c.service_id;
+  else
+    perform raise_application_error(-20705, 'Задание ' || coalesce(a_jt_code, '') || ' не выбирает записи');
+  end if;
+  call bvx_service.check_services(1, null);
+  select count(distinct service_id) into v_n from services_temp where cause = 3;
+  return v_n;
 end
 $$;
 

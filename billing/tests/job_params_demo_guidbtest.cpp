@@ -9,6 +9,8 @@
 #include "billing/job_console.h"
 #include "billing/job_params.h"
 
+#include "base/db_connection.h"
+#include "parameters/entity_selector_frame.h"
 #include "base/global_config.h"
 #include "session/features.h"
 #include "session/global_params.h"
@@ -32,6 +34,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -70,6 +73,7 @@ protected:
             TbvxDMHelper::StartOracleJob(Row.Code, 0, 0, true, qint32(Row.CompanyId), QString());
             return true;
         };
+        consoleOpen = console->OpenJobParams;
         // The dialog as the console makes it, shown, filled by the test and confirmed.
         console->OpenJobParams = [this](QWidget *Owner, const TJobRow &Row, bool &AutoStart,
                                         std::function<void()> &Unqueue) {
@@ -98,12 +102,25 @@ protected:
                 *Filter = pickedFilter;
             return true;
         };
+        // The entity selector answers with the same choice.
+        oldEntities = PickClientEntities;
+        PickClientEntities = [this](QWidget *, TSelectClientEntityCallBackExtraData &D) {
+            entityKinds << int(D.ClientEntity);
+            entityAndWhere = D.AndWhere;
+            entityIn = QList<qint64>(D.CheckedIDs->begin(), D.CheckedIDs->end());
+            D.CheckedIDs->clear();
+            for (const QString &id : picked)
+                D.CheckedIDs->push_back(id.toLongLong());
+            D.Filter = pickedFilter;
+            return true;
+        };
         window->show();
         QApplication::processEvents();
     }
     void TearDown() override
     {
         PickJobParamItems = oldPick;
+        PickClientEntities = oldEntities;
         window.reset();
         if (dm) {
             if (dm->DBConnection() && dm->DBConnection()->InTransaction())
@@ -137,9 +154,14 @@ protected:
     std::unique_ptr<TfrmMain> window;
     TframeStartBilling2 *console = nullptr;
     std::function<void(TfrmJobParamsBase *)> fill;
+    decltype(TframeStartBilling2::OpenJobParams) consoleOpen;
     QStringList starts, picked;
     QString pickedFilter;
     decltype(PickJobParamItems) oldPick;
+    decltype(PickClientEntities) oldEntities;
+    QList<int> entityKinds;
+    QString entityAndWhere;
+    QList<qint64> entityIn;
 };
 
 } // namespace
@@ -209,6 +231,8 @@ TEST_F(JobParamsWindow, TheOperatorQueuesBillsARecountAndAWeeksReratingAndEachJo
     };
     Start(QStringLiteral("RPERIODIC_WIRES"));
     EXPECT_EQ(starts.last(), QStringLiteral("RPERIODIC_WIRES"));
+    // The service groups were chosen in the suite's entity selector.
+    EXPECT_EQ(entityKinds, QList<int>{int(TSelectClientEntity::sceServiceGroups)});
     EXPECT_EQ(scalar(c.get(), "select count(*) from jt_rperiodic_wires"), "0");
     EXPECT_EQ(scalar(c.get(), charges), before == "0" ? scalar(c.get(), charges) : before);
     EXPECT_EQ(scalar(c.get(), "select count(*) from (select o.service_id from soper o join services s on s.service_id = o.service_id "
@@ -362,11 +386,180 @@ TEST_F(JobParamsWindow, TheCallFilterCollectsItsValuesAndChecksThem)
         EXPECT_EQ(error, k.error);
     }
 
+    // The lines, hardware address and flags are collected trimmed; they are no filter by services
+    // or resources. Reset empties them.
+    f.edExtIn->setText(QStringLiteral(" in* "));
+    f.edExtOut->setText(QStringLiteral("out1"));
+    f.edHWA->setText(QStringLiteral("00:1?"));
+    f.edFlags->setText(QStringLiteral("F1, F2"));
+    f.edLines->clear();
+    f.ControlsToParams(p);
+    EXPECT_EQ(QStringList({p.ExtIn, p.ExtOut, p.HWA, p.Flags}),
+              QStringList({QStringLiteral("in*"), QStringLiteral("out1"), QStringLiteral("00:1?"), QStringLiteral("F1, F2")}));
+    EXPECT_FALSE(p.HasServiceOrWireFilter());
+    f.ResetControls();
+    f.ControlsToParams(p);
+    EXPECT_TRUE(p.ExtIn.isEmpty() && p.ExtOut.isEmpty() && p.HWA.isEmpty() && p.Flags.isEmpty());
+
     // Esc in a mask edit empties it.
-    f.edPhones->setText(QStringLiteral("7495*"));
-    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(f.edPhones, &esc);
-    EXPECT_TRUE(f.edPhones->text().isEmpty());
+    for (QLineEdit *e : {f.edPhones, f.edHWA}) {
+        e->setText(QStringLiteral("7495*"));
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(e, &esc);
+        EXPECT_TRUE(e->text().isEmpty());
+    }
+}
+
+TEST_F(JobParamsWindow, ADeclinedTariffCheckLeavesNothingQueuedAndOffersNoStart)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    // The week's calls of the resource belong to a service whose October is billed already.
+    const std::string service = scalar(c.get(), "select min(c.service_id) from billing_calls c join client_wires w "
+                                                "on w.wire_id = c.wire_id where w.name = '4957003002' "
+                                                "and c.call_dt between '2026-10-01' and '2026-10-07 23:59:59'");
+    ASSERT_FALSE(service.empty());
+    exec("insert into soper (service_id, oper_dt, oper_kind, date_from, amount, bill_entry_id) values (" + service
+         + ", '2026-10-05', 'X', '2026-10-05', 1, (select min(doc_entry_id) from doc_entries))");
+    exec("insert into client_side_features (name, value) values ('CHECK_TARIFF_INFO_BF_REBILL', '1') "
+         "on conflict (name) do update set value = '1'");
+    TbvxFeatures::Reset();
+    fill = [](TfrmJobParamsBase *D) {
+        TframeCallListParams *f = dynamic_cast<TfrmRebillParams *>(D)->FframeCallListParams;
+        f->cbAllDates->setChecked(false);
+        f->edDtFr->setDateTime(QDateTime(QDate(2026, 10, 1), QTime(0, 0)));
+        f->edDtTo->setDateTime(QDateTime(QDate(2026, 10, 7), QTime(23, 59, 59)));
+        f->edLines->setText(QStringLiteral("4957003002"));
+    };
+    console->AskAndStart = [this](QWidget *, const TJobRow &Row, bool) {
+        starts << Row.Code;
+        return false;
+    };
+    const auto oldConfirm = ConfirmBilledServices;
+    QStringList marked;
+    bool answer = false;
+    ConfirmBilledServices = [&](QWidget *, TbuDBConnection *ADB) {
+        // Shown inside the selection's unit of work, with the billed service marked.
+        EXPECT_TRUE(ADB->InTransaction());
+        std::unique_ptr<TbuDBRecords> r = ADB->Select(QStringLiteral("select distinct service_id from services_temp "
+                                                                     "where cause = 3"),
+                                                      TbuDBQueryOptions(), QVariantList{});
+        for (; !r->Eof(); r->Next())
+            marked << r->GetAsString(0);
+        return answer;
+    };
+    Start(QStringLiteral("REBILL"));
+    EXPECT_EQ(marked, QStringList{QString::fromStdString(service)});
+    EXPECT_TRUE(starts.isEmpty());
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_rebill_calls"), "0");
+    // Kept: queued, and the start is offered.
+    answer = true;
+    Start(QStringLiteral("REBILL"));
+    EXPECT_EQ(starts, QStringList{QStringLiteral("REBILL")});
+    EXPECT_NE(scalar(c.get(), "select count(*) from jt_rebill_calls"), "0");
+    ConfirmBilledServices = oldConfirm;
+    exec("update client_side_features set value = '0' where name = 'CHECK_TARIFF_INFO_BF_REBILL'");
+    exec("delete from soper where oper_kind = 'X' and oper_dt = '2026-10-05'");
+    TbvxFeatures::Reset();
+}
+
+TEST_F(JobParamsWindow, ADeletionByFilesQueuesTheFilesRecordsAndADeclinedStartTakesThemOut)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    const std::string file = scalar(c.get(), "select min(file_id) from billing_calls where service_class = 'T' "
+                                             "and file_id is not null");
+    ASSERT_FALSE(file.empty());
+    const std::string records = "select count(*) from billing_calls where service_class = 'T' and file_id = " + file;
+    console->OpenJobParams = consoleOpen;
+    int mode = 1;
+    console->AskDelCallsMode = [&](QWidget *) { return mode; };
+    QString caption;
+    std::string queued;
+    console->ExecParams = [&](QDialog *D) {
+        auto *d = dynamic_cast<TfrmDelCallsByFiles *>(D);
+        EXPECT_TRUE(d);
+        if (!d)
+            return int(QDialog::Rejected);
+        d->show();
+        QApplication::processEvents();
+        EXPECT_FALSE(d->cbStartJob->isVisible());
+        caption = d->windowTitle();
+        for (int i = 0; i < d->lstFiles->count(); ++i)
+            if (d->lstFiles->item(i)->data(Qt::UserRole).toString().toStdString() == file)
+                d->lstFiles->item(i)->setCheckState(Qt::Checked);
+        d->accept();
+        return d->result();
+    };
+    console->AskAndStart = [&](QWidget *, const TJobRow &Row, bool) {
+        starts << Row.Code;
+        queued = scalar(c.get(), "select count(*) from jt_del_calls");
+        return false;
+    };
+    Start(QStringLiteral("DEL_CALLS"));
+    EXPECT_EQ(caption, QStringLiteral("Файлы источников"));
+    EXPECT_EQ(starts, QStringList{QStringLiteral("DEL_CALLS")});
+    EXPECT_EQ(queued, scalar(c.get(), records));
+    EXPECT_NE(queued, "0");
+    // The start declined: the file's records leave the queue; the choice is kept for the next time.
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_del_calls"), "0");
+    EXPECT_EQ(console->FFiles, QList<qint64>{QString::fromStdString(file).toLongLong()});
+    EXPECT_TRUE(console->FFilesBeginDt.isValid());
+    // The mode dialog cancelled: nothing is opened and no start is offered.
+    mode = -1;
+    Start(QStringLiteral("DEL_CALLS"));
+    EXPECT_EQ(starts.size(), 1);
+
+    // The mode dialog keeps its choice.
+    {
+        TfrmJTDelCallsOptions d;
+        d.rbFiles->setChecked(true);
+    }
+    TfrmJTDelCallsOptions again;
+    EXPECT_EQ(again.Mode(), TfrmJTDelCallsOptions::dcmByFiles);
+    again.rbCalls->setChecked(true);
+}
+
+TEST_F(JobParamsWindow, TheJobProcessingSwitchIsTheSchemaOwnersAndRefusedToOthers)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    // Not the owner: hidden, and it stays hidden.
+    EXPECT_FALSE(console->acJobQueueProcesses->isVisible());
+    console->IsSchemaOwner = [] { return true; };
+    console->Refresh();
+    EXPECT_FALSE(console->acJobQueueProcesses->isVisible());
+
+    TframeStartBilling2 owner;
+    owner.IsSchemaOwner = [] { return true; };
+    owner.Setup(dm->DBConnection());
+    EXPECT_TRUE(owner.acJobQueueProcesses->isVisible());
+    const qint64 n = scalar(c.get(), "select bvx_jobs.processing_count()") == "0" ? 0 : 1;
+    EXPECT_EQ(owner.acJobQueueProcesses->text(),
+              n > 0 ? QStringLiteral("Обработка заданий включена") : QStringLiteral("Включить обработку заданий"));
+    // The demo operator is no owner for the server: refused, and nothing changes.
+    owner.acJobQueueProcesses->trigger();
+    ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
+    EXPECT_TRUE(bvxtest::Boxes::seen.last().Text.contains(QStringLiteral("Обработку заданий включает и выключает только владелец схемы")))
+        << bvxtest::Boxes::seen.last().Text.toStdString();
+    EXPECT_EQ(scalar(c.get(), "select is_on from bvx_jobs.processing"), "t");
+}
+
+TEST_F(JobParamsWindow, TheBillsGroupsAreChosenInTheEntitySelectorWithoutTheSkippedOnes)
+{
+    std::unique_ptr<TfrmJobParamsBase> base(CreateJobParamsDialog(window.get(), dm->DBConnection(), QStringLiteral("BILL")));
+    auto *d = dynamic_cast<TfrmSelectClientService *>(base.get());
+    ASSERT_TRUE(d);
+    d->show();
+    QApplication::processEvents();
+    ASSERT_GE(d->lstGroups->count(), 2);
+    const qint64 first = d->lstGroups->item(0)->data(Qt::UserRole).toLongLong(),
+                 second = d->lstGroups->item(1)->data(Qt::UserRole).toLongLong();
+    d->lstGroups->item(1)->setCheckState(Qt::Checked);
+    picked = {QString::number(first)};
+    d->btnSelectGroups->click();
+    EXPECT_EQ(entityKinds, QList<int>{int(TSelectClientEntity::sceServiceGroups)});
+    EXPECT_EQ(entityIn, QList<qint64>{second});
+    EXPECT_TRUE(entityAndWhere.contains(QStringLiteral("'SKIP_BILL_GEN'"))) << entityAndWhere.toStdString();
+    EXPECT_EQ(d->lstGroups->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(d->lstGroups->item(1)->checkState(), Qt::Unchecked);
 }
 
 TEST_F(JobParamsWindow, JobParamsDialogsShot)
@@ -391,6 +584,7 @@ TEST_F(JobParamsWindow, JobParamsDialogsShot)
         }
         if (auto *r = dynamic_cast<TfrmRebillParams *>(d.get())) {
             r->FframeCallListParams->edLines->setText(QStringLiteral("4957003002, 4957003003"));
+            r->FframeCallListParams->edExtIn->setText(QStringLiteral("trunk1*"));
             r->FframeCallListParams->FCallTypes = {QStringLiteral("L")};
             r->FframeCallListParams->RefreshLabels();
         }
@@ -398,6 +592,19 @@ TEST_F(JobParamsWindow, JobParamsDialogsShot)
         QApplication::processEvents();
         bvxtest::SaveShot(d.get(), QString::fromLatin1(s.name));
         d->hide();
+    }
+    {
+        TfrmJTDelCallsOptions o(window.get());
+        o.show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(&o, QStringLiteral("billing_params_delete_mode"));
+        TfrmDelCallsByFiles files(window.get(), db);
+        files._JobName = QStringLiteral("DEL_CALLS");
+        files.show();
+        QApplication::processEvents();
+        if (files.lstFiles->count() > 0)
+            files.lstFiles->item(0)->setCheckState(Qt::Checked);
+        bvxtest::SaveShot(&files, QStringLiteral("billing_params_delete_files"));
     }
     TframeCallListParams f(nullptr, db);
     f.resize(560, f.sizeHint().height());

@@ -24,6 +24,10 @@
 #include "shots.h"
 #include "test_connection.h"
 #include "testdb.h"
+#include "clientcard/ref_editors_choosers.h"
+#include "resources/wire_card.h"
+#include "base/phisical_fields.h"
+#include "ui/status_bar.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +37,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -281,6 +287,147 @@ TEST_F(BillingMainWindow, ACorrectedBrokenRecordGoesBackToLoading)
     EXPECT_EQ(broken->lbCount->text(), QStringLiteral("Записей: %1").arg(before - 1));
     EXPECT_EQ(states(), "6/6/0/0/0/0");
     broken->close();
+}
+
+TEST_F(BillingMainWindow, WhileAnotherSessionHoldsTheProcessingLockNoGroupIsMarked)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    bvxtest::exec(c.get(), "insert into global_params (param_code, value) values ('j_process_unknown_use_lock_table', '1')");
+    TbvxGlobalParams::Reset();
+    const std::string lock = "do $$ declare h varchar; r int; begin call dbms_lock.allocate_unique('J_PROCESS_UNKNOWN', h); "
+                             "r := dbms_lock.%s; if r <> 0 then raise exception 'lock %', r; end if; end $$";
+    const auto onLock = [&](const std::string &ACall) {
+        std::string sql = lock;
+        sql.replace(sql.find("%s"), 2, ACall);
+        bvxtest::exec(c.get(), sql);
+    };
+    // A group of its own, away from the other tests' records.
+    bvxtest::exec(c.get(), "insert into unknown_calls (call_dt, source_id, service_class, wire, phone, value, reason) "
+                           "values ('2026-10-15 10:00', 201, 'T', '4950000777', '74950000000', 10, "
+                           "'Ресурс не найден у источника')");
+    window->ShowPage(window->acUnknowns);
+    TframeUnknowns *unknowns = window->frameUnknowns;
+    unknowns->ProcessLockWait = 1;
+    unknowns->edDateFrom->setDate(QDate(2026, 10, 1));
+    unknowns->Refresh();
+    ASSERT_TRUE(unknowns->SetReason(QStringLiteral("Ресурс не найден у источника")));
+    ASSERT_TRUE(unknowns->SelectGroup(QStringLiteral("4950000777")));
+    const std::string marked = "select count(*) from unknown_calls where wire = '4950000777' and is_marked = 1";
+    onLock("request(h, 6, 0)");
+    unknowns->acProcess->trigger();
+    ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
+    EXPECT_EQ(bvxtest::Boxes::seen.last().Text,
+              QStringLiteral("В текущий момент выполняется обработка, либо другой пользователь отмечает записи.\r\n"
+                             "Повторите попытку позже"));
+    EXPECT_EQ(scalar(c.get(), marked), "0");
+    // Given back: the group is marked, and the console gives the lock back in its turn.
+    onLock("release(h)");
+    bvxtest::Boxes::seen.clear();
+    ASSERT_TRUE(unknowns->SelectGroup(QStringLiteral("4950000777")));
+    unknowns->acProcess->trigger();
+    EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty()) << bvxtest::Boxes::seen.value(0).Text.toStdString();
+    // Committed: another session sees the marks, and the console holds no transaction.
+    EXPECT_NE(scalar(c.get(), marked), "0");
+    EXPECT_FALSE(dm->DBConnection()->InTransaction());
+    EXPECT_TRUE(unknowns->FProcessLockHandle.isEmpty());
+    onLock("request(h, 6, 0)");
+    onLock("release(h)");
+    ASSERT_TRUE(unknowns->SelectGroup(QStringLiteral("4950000777")));
+    unknowns->acCancelProcess->trigger();
+    EXPECT_EQ(scalar(c.get(), marked), "0");
+    bvxtest::exec(c.get(), "delete from global_params where param_code = 'j_process_unknown_use_lock_table'");
+    bvxtest::exec(c.get(), "delete from unknown_calls where wire = '4950000777'");
+    TbvxGlobalParams::Reset();
+}
+
+TEST_F(BillingMainWindow, ResourcesAreCreatedInTheChosenGroupWithTheNamesOfTheUnratedGroupsChosen)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    bvxtest::exec(c.get(), "insert into unknown_calls (call_dt, source_id, service_class, wire, phone, value, reason) "
+                           "values ('2026-10-16 10:00', 201, 'T', '4950000888', '74950000000', 10, "
+                           "'Ресурс не найден у источника')");
+    window->ShowPage(window->acUnknowns);
+    TframeUnknowns *unknowns = window->frameUnknowns;
+    unknowns->edDateFrom->setDate(QDate(2026, 10, 1));
+    unknowns->Refresh();
+    ASSERT_TRUE(unknowns->SetReason(QStringLiteral("Ресурс не найден у источника")));
+    ASSERT_TRUE(unknowns->SelectGroup(QStringLiteral("4950000888")));
+    QStringList classes, names;
+    qint64 offered = -1;
+    window->AskServiceGroup = [&](const TSrvGroupChoice &C, qint64 &Id) {
+        classes << C.ServiceClasses;
+        offered = C.SelectedId;
+        Id = 2;
+        return true;
+    };
+    window->ExecCard = [&](QDialog *D) {
+        auto *card = dynamic_cast<TfrmClientWire *>(D);
+        EXPECT_TRUE(card);
+        if (card)
+            names = card->_WireNames;
+        return int(QDialog::Rejected);
+    };
+    window->acCreateWires->trigger();
+    EXPECT_EQ(classes, QStringList{QStringLiteral("T")});
+    EXPECT_EQ(names, QStringList{QStringLiteral("4950000888")});
+    EXPECT_EQ(offered, 0);
+    // Left without saving: no resource; from the console both classes and the last group are offered.
+    EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires where name = '4950000888'"), "0");
+    window->ShowPage(window->acStart);
+    names.clear();
+    window->acCreateWires->trigger();
+    EXPECT_EQ(classes.last(), QStringLiteral("TI"));
+    EXPECT_EQ(offered, 2);
+    EXPECT_TRUE(names.isEmpty());
+    bvxtest::exec(c.get(), "delete from unknown_calls where wire = '4950000888'");
+}
+
+TEST_F(BillingMainWindow, TheMenusCarryTheProgramsItemsInOrderAndTheAboutBoxItsFourLines)
+{
+    const auto items = [this](const QString &AMenu) {
+        QStringList out;
+        for (QAction *m : window->menuBar()->actions())
+            if (m->text() == AMenu && m->menu())
+                for (QAction *a : m->menu()->actions())
+                    out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return out.join(u'|');
+    };
+    EXPECT_EQ(items(QStringLiteral("&Файл")), QStringLiteral("Переподключение...|&Смена пароля...|-|Запуск|-|&Выход"));
+    EXPECT_EQ(items(QStringLiteral("&Вид")),
+              QStringLiteral("&Настройки...|-|&Обновить|О&бновить справочники|-|Сворачивать в системный лоток"));
+    EXPECT_TRUE(items(QStringLiteral("&Справочники")).startsWith(QStringLiteral("Справочники...|-|&Протоколы...")));
+    EXPECT_TRUE(items(QStringLiteral("&Инструменты"))
+                    .startsWith(QStringLiteral("Некорректные CDR...|-|&Создать ресурсы...|&Все ресурсы...|Игнорируемые ресурсы...|-|")));
+    EXPECT_EQ(items(QStringLiteral("&Статистика")),
+              QStringLiteral("Использование памяти таблицами|Сессии на сервере|Блокировки на сервере"));
+    // The support page only where the installation names its site; the datasets only when debugging.
+    EXPECT_FALSE(window->acSupport->isVisible());
+    EXPECT_EQ(window->acDatasets->isVisible(), DM->DebugEnabled());
+
+    const QStringList about = window->AboutLines();
+    ASSERT_EQ(about.size(), 4);
+    EXPECT_EQ(about.at(0), QStringLiteral("Пользователь: ") + dm->DBConnection()->User());
+    EXPECT_TRUE(about.at(1).startsWith(QStringLiteral("Сервер: ")));
+    EXPECT_TRUE(about.at(2).startsWith(QStringLiteral("Версия БД: ")));
+    EXPECT_TRUE(about.at(3).startsWith(QStringLiteral("Ревизии (App / DB): ")));
+
+    // The work date in the status bar, the day's name with it.
+    window->UpdateWorkDate();
+    ASSERT_TRUE(window->tbxStatusBar->Panel(3));
+    EXPECT_TRUE(window->tbxStatusBar->Panel(3)->text().startsWith(
+        DateTimeToQDateTime(DM->WorkDateTime()).toString(QStringLiteral("dd.MM.yyyy (")))) << window->tbxStatusBar->Panel(3)->text().toStdString();
+
+    // Refreshing the references reads the page again with them.
+    window->acRefreshAll->trigger();
+    EXPECT_TRUE(window->frameStartBilling->JobItem(QStringLiteral("BILLING")));
+    // The tray switch is kept for the next session.
+    window->acMinimizeToTray->setChecked(true);
+    window.reset();
+    frmMain = nullptr;
+    window = std::make_unique<TfrmMain>();
+    frmMain = window.get();
+    EXPECT_TRUE(window->acMinimizeToTray->isChecked());
+    window->acMinimizeToTray->setChecked(false);
 }
 
 TEST_F(BillingMainWindow, BillingMainWindowShot)

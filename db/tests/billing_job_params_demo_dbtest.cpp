@@ -37,6 +37,11 @@ struct JobParams : ::testing::Test {
                        "('2024-02-29 23:59:59', 52, 'T', 201, " + w1 + ", 'a', 'x_5', 10, 'L', 1),"
                        "('2024-03-05 10:00:00', 51, 'T', 201, " + w1 + ", 'a', 'p6', 10, 'L', 1),"
                        "('2024-02-15 10:00:00', 51, 'I', 201, " + w1 + ", 'a', 'i7', 1000, 'L', 1)");
+        // What the switch told of two of them: lines, hardware address and flags.
+        exec(su.get(), "update billing_calls set ext_in = 'in1', ext_out = 'out1', hwa = '00:1A', flags = 'F1' "
+                       "where phone = 'p2' and call_dt < '2024-04-01'");
+        exec(su.get(), "update billing_calls set ext_in = 'in2', ext_out = 'out2', hwa = '00:1B', flags = 'F2' "
+                       "where phone = 'p3' and call_dt < '2024-04-01'");
     }
     void TearDown() override
     {
@@ -91,6 +96,10 @@ TEST_F(JobParams, EachPartOfTheFilterRestrictsTheRecordsOfTheJobsClass)
         {"resource sources", "DEL_CALLS", feb + "null, null, null, null, null, null, null, null, '{1}', null, null", ""},
         {"services", "REBILL", feb + "null, null, null, null, null, null, null, null, null, '{52}', null", "x%4,x_5"},
         {"destination codes", "REBILL", feb + "null, null, null, null, null, null, null, null, null, null, '{1}'", ""},
+        {"incoming lines", "REBILL", feb + kNone + ", '{in%}'", "p2,p3"},
+        {"outgoing lines", "REBILL", feb + kNone + ", null, '{out2}'", "p3"},
+        {"hardware addresses", "REBILL", feb + kNone + ", null, null, '{00:1A}'", "p2"},
+        {"flags, with the other three", "REBILL", feb + kNone + ", '{in%}', '{out%}', '{00:%}', '{F2}'", "p3"},
         {"the internet class", "IREBILL", feb + kNone, "i7"},
         {"internet deletion by resource", "DEL_I_CALLS",
          feb + "null, null, null, null, null, null, null, '{4957%}', '{201}', null, null", "i7"},
@@ -139,6 +148,44 @@ TEST_F(JobParams, TheSameSelectionQueuesEachRecordOnceAcrossSessions)
     // The job rates them and empties its queue of them.
     exec(su.get(), "call bvx_jobs.run('REBILL', 0, null, false)");
     EXPECT_EQ(queued("jt_rebill_calls"), "");
+}
+
+TEST_F(JobParams, TheCheckBeforeReratingMarksTheServicesOfTheSelectionWhoseMonthsAreBilled)
+{
+    // Service 52 has a billed operation in February, service 51 only an unbilled one.
+    exec(su.get(), "insert into soper (service_id, oper_dt, oper_kind, date_from, amount, bill_entry_id) values "
+                   "(52, '2024-02-03', 'X', '2024-02-03', 1, (select min(doc_entry_id) from doc_entries)),"
+                   "(51, '2024-02-03', 'X', '2024-02-03', 1, null)");
+    const std::string check = "select bvx_billing.check_selection_services('%s', %s)";
+    const auto run = [&](const std::string &job, const std::string &queue) {
+        std::string sql = check;
+        sql.replace(sql.find("%s"), 2, job);
+        sql.replace(sql.find("%s"), 2, queue);
+        return scalar(op.get(), sql);
+    };
+    const auto marked = [&] {
+        return scalar(op.get(), "select coalesce(string_agg(distinct service_id::text, ','), '') from services_temp "
+                                "where cause = 3");
+    };
+    // A selection of service 51 alone: nothing billed.
+    const std::string s51 = scalar(op.get(), "select queue_id from bvx_billing.select_calls('REBILL', 0, '2024-02-01', "
+                                             "'2024-02-10 23:59:59', " + kNone + ")");
+    EXPECT_EQ(run("REBILL", s51), "0");
+    // One with calls of service 52 in February: it is marked, and only it.
+    const std::string s52 = scalar(op.get(), "select queue_id from bvx_billing.select_calls('REBILL', 0, '2024-02-11', "
+                                             "'2024-02-29 23:59:59', " + kNone + ")");
+    EXPECT_EQ(run("REBILL", s52), "1");
+    EXPECT_EQ(marked(), "52");
+    // The first selection's check again: the second's rows and marks are not taken.
+    EXPECT_EQ(run("REBILL", s51), "0");
+    EXPECT_EQ(marked(), "");
+    // A deletion's check reads its own queue.
+    const std::string d = scalar(op.get(), "select queue_id from bvx_billing.select_calls('DEL_CALLS', 0, '2024-02-20', "
+                                           "'2024-02-29 23:59:59', " + kNone + ")");
+    EXPECT_EQ(run("DEL_CALLS", d), "1");
+    EXPECT_EQ(failure(op.get(), "select bvx_billing.check_selection_services('BILL', 1)").second,
+              "Задание BILL не выбирает записи");
+    exec(su.get(), "delete from soper where oper_kind = 'X' and oper_dt = '2024-02-03'");
 }
 
 TEST_F(JobParams, AWrongSelectionIsRefusedAndQueuesNothing)
@@ -306,4 +353,90 @@ TEST_F(JobParams, TheQueuesOfBillsRecountAndArchivingAreViewedAndClearedByTheirC
     EXPECT_EQ(scalar(su.get(), "select string_agg(company_id::text, ',') from jt_rperiodic_wires"), "0");
     EXPECT_EQ(scalar(op.get(), "select bvx_jobs.clear_queue('ARC_CALL', 201)"), "1");
     EXPECT_EQ(scalar(su.get(), "select count(*) from jt_arc_calls"), "0");
+}
+
+TEST_F(JobParams, ADeletionByFilesQueuesTheRatedRecordsOfTheFilesOnceAndItsRowsOnlyLeaveAgain)
+{
+    const std::string file = scalar(su.get(), "insert into file_sources (source_id, file_name, file_hash) "
+                                              "values (201, 'del.cdr', md5(random()::text)) returning file_id");
+    exec(su.get(), "update billing_calls set file_id = " + file + " where phone in ('p1', 'p2', 'i7') "
+                   "and call_dt < '2024-04-01'");
+    const auto byFiles = [&](const std::string &job, const std::string &ids) {
+        return "select queued, queue_id from bvx_billing.select_calls_by_files('" + job + "', 0, '{" + ids + "}')";
+    };
+    EXPECT_EQ(scalar(op.get(), "select count(*) from bvx_billing.loaded_files('T', null, null) where file_id = " + file),
+              "1");
+    EXPECT_EQ(scalar(op.get(), "select count(*) from bvx_billing.loaded_files('T', localtimestamp + interval '1 day', "
+                               "null) where file_id = " + file),
+              "0");
+    // A selection by calls first; the file adds its other record, and again nothing.
+    exec(op.get(), select("DEL_CALLS", "'2024-02-01', '2024-02-01 23:59:59', " + kNone));
+    const std::string first = scalar(op.get(), "select queue_id from (" + byFiles("DEL_CALLS", file) + ") x");
+    EXPECT_EQ(queued("jt_del_calls"), "p1,p2");
+    EXPECT_EQ(scalar(op.get(), "select queued from (" + byFiles("DEL_CALLS", file) + ") x"), "0");
+    // The internet records of the file go to their own job only.
+    EXPECT_EQ(scalar(op.get(), "select queued from (" + byFiles("DEL_I_CALLS", file) + ") x"), "1");
+    EXPECT_EQ(queued("jt_del_calls"), "p1,p2,i7");
+    // Declined: the file's rows of the first choice leave, the selection by calls stays.
+    EXPECT_EQ(scalar(op.get(), "select bvx_billing.unqueue_calls('DEL_CALLS', " + first + ")"), "1");
+    EXPECT_EQ(queued("jt_del_calls"), "p1,i7");
+    EXPECT_EQ(failure(op.get(), byFiles("REBILL", file)).second, "Задание REBILL не удаляет файлы");
+    StaffLogin stranger = createStaffLogin("files_stranger", "Stranger-2026", "Посторонний");
+    PGconnPtr s = loginAs(stranger.role, "Stranger-2026");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(failure(s.get(), byFiles("DEL_CALLS", file)).second, "Недостаточно прав: billing_calls (D)");
+    exec(su.get(), "delete from jt_del_calls where call_dt < '2024-04-01'");
+    exec(su.get(), "update billing_calls set file_id = null where file_id = " + file);
+    exec(su.get(), "delete from file_sources where file_id = " + file);
+}
+
+TEST_F(JobParams, TheJobProcessingIsSwitchedByTheOwnerOnlyAndHoldsTheJobsItFoundRunning)
+{
+    const std::string enabled = "select coalesce(string_agg(s.jt_code || ':' || j.jobenabled, ',' order by s.jt_code), '') "
+                                "from jt_status s join pgagent.pga_job j on j.jobid = s.pga_jobid "
+                                "where s.jt_code in ('BILL', 'RPERIODIC_WIRES') and s.company_id = 0";
+    exec(op.get(), "call start_job('BILL', true, 60, null, false, 0)");
+    EXPECT_EQ(scalar(su.get(), enabled), "BILL:true");
+    EXPECT_NE(scalar(op.get(), "select bvx_jobs.processing_count()"), "0");
+    EXPECT_EQ(failure(op.get(), "call bvx_jobs.set_processing(false)").second,
+              "Обработку заданий включает и выключает только владелец схемы");
+    const std::string logged = "select count(*) from event_log where event_code = 'JOB_PROCESSING'";
+    const std::string before = scalar(su.get(), logged);
+    exec(su.get(), "call bvx_jobs.set_processing(false)");
+    EXPECT_EQ(scalar(su.get(), enabled), "BILL:false");
+    EXPECT_EQ(scalar(op.get(), "select bvx_jobs.processing_count()"), "0");
+    // A job started meanwhile waits too; one run at once in the session is no queue and runs.
+    exec(op.get(), "call start_job('RPERIODIC_WIRES', true, 60, null, false, 0)");
+    EXPECT_EQ(scalar(su.get(), enabled), "BILL:false,RPERIODIC_WIRES:false");
+    exec(op.get(), "call start_job('ARC_CALL', true, 0, null, true, 0)");
+    EXPECT_EQ(scalar(su.get(), "select state from jt_status where jt_code = 'ARC_CALL' and company_id = 0"), "done");
+    exec(su.get(), "call bvx_jobs.set_processing(true)");
+    EXPECT_EQ(scalar(su.get(), enabled), "BILL:true,RPERIODIC_WIRES:true");
+    EXPECT_EQ(std::stoll(scalar(su.get(), logged)) - std::stoll(before), 2);
+    exec(op.get(), "call start_job('BILL', false, 0, null, false, 0)");
+    exec(op.get(), "call start_job('RPERIODIC_WIRES', false, 0, null, false, 0)");
+}
+
+TEST_F(JobParams, WhereTheInstallationAsksTheUnknownRunWaitsForTheProcessingLock)
+{
+    exec(su.get(), "insert into global_params (param_code, value) values ('j_process_unknown_use_lock_table', '1')");
+    const std::string hold = "do $$ declare h varchar; begin call dbms_lock.allocate_unique('J_PROCESS_UNKNOWN', h); "
+                             "if dbms_lock.%s <> 0 then raise exception 'lock'; end if; end $$";
+    const auto onLock = [&](const std::string &ACall) {
+        std::string sql = hold;
+        sql.replace(sql.find("%s"), 2, ACall);
+        exec(su.get(), sql);
+    };
+    onLock("request(h, 6, 0)");
+    // Held by another session: the run waits (cut short here).
+    exec(op.get(), "set statement_timeout = '1500ms'");
+    EXPECT_EQ(failure(op.get(), "call start_job('UNKNOWN', true, 0, null, true, 0)").first, "57014");
+    exec(op.get(), "reset statement_timeout");
+    onLock("release(h)");
+    exec(op.get(), "call start_job('UNKNOWN', true, 0, null, true, 0)");
+    EXPECT_EQ(scalar(su.get(), "select state from jt_status where jt_code = 'UNKNOWN' and company_id = 0"), "done");
+    // The run gave the lock back.
+    onLock("request(h, 6, 0)");
+    onLock("release(h)");
+    exec(su.get(), "delete from global_params where param_code = 'j_process_unknown_use_lock_table'");
 }

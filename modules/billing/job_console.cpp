@@ -8,6 +8,7 @@
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
 #include "session/permissions.h"
+#include "session/session.h"
 #include "ui/job_start.h"
 
 #include <QAction>
@@ -140,6 +141,14 @@ TframeStartBilling2::TframeStartBilling2(QWidget *Parent) : QWidget(Parent)
     tbMain->addAction(acJobInfoRefresh);
     tbMain->addSeparator();
     tbMain->addAction(acJobTableClear);
+    // The server's job processing, switched by the schema's owner only; its separators go with it.
+    acJobQueueProcesses = action("acJobQueueProcesses", QStringLiteral("Обработка заданий включена"), QString());
+    acJobQueueProcesses->setVisible(false);
+    FSwitchSeparators = {tbMain->addSeparator(), tbMain->addSeparator()};
+    for (QAction *a : FSwitchSeparators)
+        a->setVisible(false);
+    tbMain->addAction(acJobQueueProcesses);
+    connect(acJobQueueProcesses, &QAction::triggered, this, &TframeStartBilling2::SwitchJobProcessing);
     l->addWidget(tbMain);
 
     auto *tbFilter = new QToolBar(this);
@@ -216,21 +225,97 @@ TframeStartBilling2::TframeStartBilling2(QWidget *Parent) : QWidget(Parent)
             >= 0;
     };
     OpenJobParams = [this](QWidget *Owner, const TJobRow &Row, bool &AutoStart, std::function<void()> &Unqueue) {
-        std::shared_ptr<TfrmJobParamsBase> d(CreateJobParamsDialog(Owner, FDB, Row.Code));
+        std::shared_ptr<TfrmJobParamsBase> d;
+        TfrmDelCallsByFiles *byFiles = nullptr;
+        if (Row.Code == u"DEL_CALLS" || Row.Code == u"DEL_I_CALLS") {
+            const int mode = AskDelCallsMode(Owner);
+            if (mode < 0)
+                return 0;
+            if (mode == TfrmJTDelCallsOptions::dcmByFiles) {
+                byFiles = new TfrmDelCallsByFiles(Owner, FDB);
+                byFiles->ServiceClass = Row.Code == u"DEL_CALLS" ? QStringLiteral("T") : QStringLiteral("I");
+                byFiles->Files = FFiles;
+                byFiles->FilesBeginDt = FFilesBeginDt;
+                byFiles->FilesEndDt = FFilesEndDt;
+                d.reset(byFiles);
+            }
+        }
+        if (!d)
+            d.reset(CreateJobParamsDialog(Owner, FDB, Row.Code));
         if (!d)
             return -1;
         d->_JobName = Row.Code;
         d->_JobTitle = Row.Name;
         d->CompanyId = Row.CompanyId;
         d->_StartJob = false;
-        if (d->exec() != QDialog::Accepted)
+        if (ExecParams(d.get()) != QDialog::Accepted)
             return 0;
+        if (byFiles) {
+            FFiles = byFiles->Files;
+            FFilesBeginDt = byFiles->FilesBeginDt;
+            FFilesEndDt = byFiles->FilesEndDt;
+        }
         AutoStart = d->_StartJob;
         Unqueue = [d] { d->Unqueue(); };
         return 1;
     };
+    ExecParams = [](QDialog *D) { return D->exec(); };
+    AskDelCallsMode = [](QWidget *Owner) {
+        TfrmJTDelCallsOptions d(Owner);
+        return d.exec() == QDialog::Accepted ? int(d.Mode()) : -1;
+    };
+    IsSchemaOwner = [] { return CurrentConnection() && CurrentConnection()->IsSuperUser(); };
     ShowDialog = [](QDialog *D) { D->exec(); };
+    const auto readDt = [](const char *AKey) {
+        const QString v = GlobalReadString(kSection, QString::fromLatin1(AKey), QString());
+        return QDateTime::fromString(v, Qt::ISODate);
+    };
+    FFilesBeginDt = readDt("files_begin_dt");
+    FFilesEndDt = readDt("files_end_dt");
     UpdateActions();
+}
+
+TframeStartBilling2::~TframeStartBilling2()
+{
+    if (TGlobalConfig *c = GlobalConfig()) {
+        c->WriteString(kSection, QStringLiteral("files_begin_dt"), FFilesBeginDt.toString(Qt::ISODate));
+        c->WriteString(kSection, QStringLiteral("files_end_dt"), FFilesEndDt.toString(Qt::ISODate));
+    }
+}
+
+void TframeStartBilling2::RefreshSwitch()
+{
+    if (!FSwitchHidden && (!IsSchemaOwner || !IsSchemaOwner()))
+        FSwitchHidden = true;
+    if (!FSwitchHidden) {
+        try {
+            const qint64 n = JobProcessingCount(FDB);
+            acJobQueueProcesses->setData(n);
+            acJobQueueProcesses->setToolTip(QStringLiteral("Заданий обработки, включённых на сервере: %1").arg(n));
+            acJobQueueProcesses->setText(n > 0 ? QStringLiteral("Обработка заданий включена")
+                                               : QStringLiteral("Включить обработку заданий"));
+            acJobQueueProcesses->setIcon(QApplication::style()->standardIcon(n > 0 ? QStyle::SP_MediaPause
+                                                                                   : QStyle::SP_MediaPlay));
+        } catch (const std::exception &) {
+            // No right to read it: the switch is not offered.
+            FSwitchHidden = true;
+        }
+    }
+    acJobQueueProcesses->setVisible(!FSwitchHidden);
+    for (QAction *a : FSwitchSeparators)
+        a->setVisible(!FSwitchHidden);
+}
+
+void TframeStartBilling2::SwitchJobProcessing()
+{
+    if (FSwitchHidden || !FDB)
+        return;
+    try {
+        SetJobProcessing(FDB, acJobQueueProcesses->data().toLongLong() <= 0);
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+    }
+    Refresh();
 }
 
 void TframeStartBilling2::Setup(TbuDBConnection *ADB)
@@ -247,6 +332,7 @@ void TframeStartBilling2::Refresh()
     const TJobRow *cur = CurrentJob();
     const QString code = cur ? cur->Code : QString();
     const qint64 company = cur ? cur->CompanyId : 0;
+    RefreshSwitch();
     // The first read after loading never asks for the queue sizes.
     FRows = LoadJobs(FDB, !FFirstRefresh && cbCheckJobCount->isChecked());
     FFirstRefresh = false;

@@ -6,6 +6,7 @@
 
 #include "billing/data/console_routines.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QWidget>
 
@@ -35,6 +36,7 @@ class TframeStartBilling2 : public QWidget
     Q_OBJECT
 public:
     explicit TframeStartBilling2(QWidget *Parent = nullptr);
+    ~TframeStartBilling2() override;
     void Setup(TbuDBConnection *ADB);
     // Reads every job again; the focused one stays focused.
     void Refresh();
@@ -62,10 +64,24 @@ public:
         OpenJobParams;
     // Shows the queue or the state window; modal by default.
     std::function<void(QDialog *Dialog)> ShowDialog;
+    // Shows a job's parameter dialog (modal by default); its result.
+    std::function<int(QDialog *Dialog)> ExecParams;
+    // How a deletion job is fed: -1 cancelled, 0 by calls, 1 by files; the mode dialog by default.
+    std::function<int(QWidget *Owner)> AskDelCallsMode;
+    // The connected user is the schema's owner, who alone sees the job-processing switch.
+    std::function<bool()> IsSchemaOwner;
+
+    // The files of the last deletion by files and their period, kept for the next one (the period
+    // also between sessions).
+    QList<qint64> FFiles;
+    QDateTime FFilesBeginDt, FFilesEndDt;
+    // Switches the job processing over (the schema's owner); reads the switch again.
+    void SwitchJobProcessing();
 
     QToolBar *tbMain = nullptr;
     QAction *acJobStart = nullptr, *acJobStop = nullptr, *acJobTableClear = nullptr, *acJobTableView = nullptr,
-            *acJobInfo = nullptr, *acJobInfoRefresh = nullptr, *acRefresh = nullptr, *acJobBreak = nullptr;
+            *acJobInfo = nullptr, *acJobInfoRefresh = nullptr, *acRefresh = nullptr, *acJobBreak = nullptr,
+            *acJobQueueProcesses = nullptr;
     QComboBox *cbJtType = nullptr, *cbJtState = nullptr;
     QCheckBox *cbCheckJobCount = nullptr;
     QTreeWidget *tvJobs = nullptr;
@@ -81,4 +97,8 @@ private:
     TbuDBConnection *FDB = nullptr;
     QList<TJobRow> FRows;
     bool FFirstRefresh = true;
+    // Once hidden (not the owner, or the switch cannot be read) the switch stays hidden.
+    bool FSwitchHidden = false;
+    QList<QAction *> FSwitchSeparators;
+    void RefreshSwitch();
 };

@@ -1,10 +1,16 @@
 // The parameter dialogs of the billing jobs (see the header).
 #include "billing/job_params.h"
 #include "billing/job_options.h"
+#include "billing/data/console_routines.h"
 
+#include "contracts/marked_services.h"
+
+#include "base/db_connection.h"
 #include "base/global_config.h"
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
+#include "parameters/entity_selector_frame.h"
+#include "ui/data_form.h"
 #include "session/features.h"
 #include "session/global_params.h"
 
@@ -24,10 +30,14 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QShowEvent>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -285,6 +295,41 @@ std::function<bool(QWidget *, const QString &, const QList<QPair<QString, QStrin
     PickJobParamItems =
     PickInDialog;
 
+std::function<bool(QWidget *, TSelectClientEntityCallBackExtraData &)> PickClientEntities =
+    [](QWidget *Owner, TSelectClientEntityCallBackExtraData &AData) {
+        return ShowFramerModal(Owner, TswDataFrameClass::Of<TframeSelectClientEntity>(), dtDialog, {}, {},
+                               &TframeSelectClientEntity::SelectClientEntityCallBack, &AData)
+            == mrOk;
+    };
+
+namespace {
+// The entity selector over the ids of AIds (in and out) and the filter text AFilter (in and out).
+bool PickEntities(QWidget *Owner, TSelectClientEntity AKind, const QString &AServiceClass, QChar AAccountingType,
+                  bool APeriod, QList<qint64> &AIds, QString &AFilter)
+{
+    std::vector<qint64> checked(AIds.begin(), AIds.end());
+    TSelectClientEntityCallBackExtraData pick;
+    pick.ClientEntity = AKind;
+    if (!AServiceClass.isEmpty())
+        pick.ServiceClass = AServiceClass.at(0);
+    pick.AccountingType = AAccountingType;
+    pick.ShowPeriod = APeriod;
+    pick.CheckType = scectCheckBox;
+    pick.CheckedIDs = &checked;
+    pick.Filter = AFilter;
+    if (!PickClientEntities(Owner, pick))
+        return false;
+    AIds = QList<qint64>(checked.begin(), checked.end());
+    AFilter = pick.Filter;
+    return true;
+}
+} // namespace
+
+std::function<bool(QWidget *, TbuDBConnection *)> ConfirmBilledServices = [](QWidget *Owner, TbuDBConnection *ADB) {
+    return ShowServicesTemp(Owner, ADB, stvmCheckTariffingInfo, false, sttimWithBillEntryRefs, sttimodRebill,
+                            gtsTelephony);
+};
+
 // ---------------------------------------------------------------------------------------------
 
 TfrmJobParamsBase::TfrmJobParamsBase(QWidget *Parent, TbuDBConnection *ADB) : QDialog(Parent), FDB(ADB)
@@ -315,17 +360,19 @@ void TfrmJobParamsBase::showEvent(QShowEvent *Event)
     QDialog::showEvent(Event);
 }
 
-bool TfrmJobParamsBase::CheckQueue()
+bool CheckJobQueue(QWidget *Owner, TbuDBConnection *ADB, const QString &ACode, const QString &AName, qint64 ACompanyId)
 {
-    if (JobQueueCount(FDB, _JobName, CompanyId) <= 0)
+    if (JobQueueCount(ADB, ACode, ACompanyId) <= 0)
         return true;
-    return MsgConfirm(this,
+    return MsgWarning(Owner,
                       QStringLiteral("В очереди для \"%1\" (%2) существуют незавершенные задания. Продолжить добавление новых "
                                      "заданий?")
-                          .arg(_JobTitle, _JobName),
+                          .arg(AName, ACode),
                       MB_OKCANCEL | MB_ICONWARNING)
         == IDOK;
 }
+
+bool TfrmJobParamsBase::CheckQueue() { return CheckJobQueue(this, FDB, _JobName, _JobTitle, CompanyId); }
 
 void TfrmJobParamsBase::accept()
 {
@@ -341,6 +388,10 @@ void TfrmJobParamsBase::accept()
         return;
     } catch (const std::exception &e) {
         MsgError(this, ErrorText(e));
+        return;
+    }
+    if (n == kCheckDeclined) {
+        reject();
         return;
     }
     if (n < 0)
@@ -369,7 +420,13 @@ TfrmSelectClientService::TfrmSelectClientService(QWidget *Parent, TbuDBConnectio
     edGroupFilter = new QLineEdit(FBody);
     edGroupFilter->setObjectName(QStringLiteral("edGroupFilter"));
     edGroupFilter->setPlaceholderText(QStringLiteral("Поиск по клиенту или группе"));
-    left->addWidget(edGroupFilter);
+    btnSelectGroups = new QPushButton(QStringLiteral("Выбрать..."), FBody);
+    btnSelectGroups->setObjectName(QStringLiteral("btnSelectGroups"));
+    btnSelectGroups->setToolTip(QStringLiteral("Выбрать группы услуг по клиентам, договорам и их параметрам"));
+    auto *find = new QHBoxLayout;
+    find->addWidget(edGroupFilter, 1);
+    find->addWidget(btnSelectGroups);
+    left->addLayout(find);
     lstGroups = new QListWidget(FBody);
     lstGroups->setObjectName(QStringLiteral("lstGroups"));
     for (const auto &[id, name] : BillingReference(ADB, QStringLiteral("service_groups_to_bill"))) {
@@ -377,6 +434,26 @@ TfrmSelectClientService::TfrmSelectClientService(QWidget *Parent, TbuDBConnectio
         it->setData(Qt::UserRole, id.toLongLong());
         it->setCheckState(Qt::Unchecked);
     }
+    // The suite's entity selector over the groups that may be billed; its ticks become the list's.
+    connect(btnSelectGroups, &QPushButton::clicked, this, [this] {
+        std::vector<qint64> checked;
+        for (int i = 0; i < lstGroups->count(); ++i)
+            if (lstGroups->item(i)->checkState() == Qt::Checked)
+                checked.push_back(lstGroups->item(i)->data(Qt::UserRole).toLongLong());
+        TSelectClientEntityCallBackExtraData pick;
+        pick.ClientEntity = TSelectClientEntity::sceServiceGroups;
+        pick.ShowPeriod = true;
+        pick.CheckType = scectCheckBox;
+        pick.AndWhere = SkipBillGenCondition();
+        pick.CheckedIDs = &checked;
+        if (!PickClientEntities(this, pick))
+            return;
+        for (int i = 0; i < lstGroups->count(); ++i) {
+            const qint64 id = lstGroups->item(i)->data(Qt::UserRole).toLongLong();
+            lstGroups->item(i)->setCheckState(std::find(checked.begin(), checked.end(), id) != checked.end() ? Qt::Checked
+                                                                                                          : Qt::Unchecked);
+        }
+    });
     connect(edGroupFilter, &QLineEdit::textChanged, this, [this](const QString &T) {
         for (int i = 0; i < lstGroups->count(); ++i)
             lstGroups->item(i)->setHidden(!lstGroups->item(i)->text().contains(T, Qt::CaseInsensitive));
@@ -574,12 +651,12 @@ TfrmRPeriodicWires::TfrmRPeriodicWires(QWidget *Parent, TbuDBConnection *ADB) : 
     form->addRow(QStringLiteral("Ресурсы"), edWires);
     // Typed resources take precedence over the chosen groups.
     connect(edWires, &QLineEdit::textChanged, this, [this](const QString &T) { lbServices->setEnabled(T.isEmpty()); });
+    FFilter = GlobalReadString(objectName(), QStringLiteral("filter"), QString());
     connect(lbServices, &QPushButton::clicked, this, [this] {
-        QStringList ids = ToTexts(SrvGroupsIDs);
-        if (PickJobParamItems(this, QStringLiteral("Группы услуг"), BillingReference(FDB, QStringLiteral("service_groups")),
-                              ids, nullptr)) {
-            SrvGroupsIDs = ToIds(ids);
+        if (PickEntities(this, TSelectClientEntity::sceServiceGroups, QString(), QChar(), false, SrvGroupsIDs, FFilter)) {
             UpdateServicesLabel();
+            if (TGlobalConfig *cfg = GlobalConfig())
+                cfg->WriteString(objectName(), QStringLiteral("filter"), FFilter);
         }
     });
     UpdateServicesLabel();
@@ -707,6 +784,13 @@ TframeCallListParams::TframeCallListParams(QWidget *Parent, TbuDBConnection *ADB
     form->addRow(QStringLiteral("Набранные номера:"), row);
     edLines = MaskEdit(this, "edLines", QStringLiteral("Линии"), &row);
     form->addRow(QStringLiteral("Ресурсы клиентов:"), row);
+    // The lines, hardware address and flags as the source told them; the prompt is the label.
+    for (auto [edit, name, caption] : {std::tuple{&edExtIn, "edExtIn", "Вх. CDR-линии:"},
+                                       std::tuple{&edExtOut, "edExtOut", "Исх. CDR-линии:"},
+                                       std::tuple{&edHWA, "edHWA", "HWA:"}, std::tuple{&edFlags, "edFlags", "Флаги:"}}) {
+        *edit = MaskEdit(this, name, QString::fromUtf8(caption), &row);
+        form->addRow(QString::fromUtf8(caption), row);
+    }
 
     const auto pick = [this](const QString &ACaption, const QString &AWhat, auto &AList, QString *AFilter = nullptr) {
         QStringList ids;
@@ -726,8 +810,10 @@ TframeCallListParams::TframeCallListParams(QWidget *Parent, TbuDBConnection *ADB
     connect(lbSources, &QPushButton::clicked, this, [=, this] { pick(QStringLiteral("Источники"), QStringLiteral("sources"), FSources); });
     connect(lbCallTypes, &QPushButton::clicked, this,
             [=, this] { pick(QStringLiteral("Тип звонков"), QStringLiteral("call_types"), FCallTypes); });
-    connect(lbServices, &QPushButton::clicked, this,
-            [=, this] { pick(QStringLiteral("Услуги"), QStringLiteral("services"), FServices, &FFilter); });
+    connect(lbServices, &QPushButton::clicked, this, [this] {
+        if (PickEntities(this, TSelectClientEntity::sceServices, FServiceClass, u'T', true, FServices, FFilter))
+            RefreshLabels();
+    });
     connect(lbPhoneCode, &QPushButton::clicked, this,
             [=, this] { pick(QStringLiteral("Коды направлений"), QStringLiteral("phone_codes"), FPhoneCodes); });
     RefreshLabels();
@@ -828,6 +914,10 @@ void TframeCallListParams::ControlsToParams(TCallsListParams &Params) const
     Params.SourceIds = FSources;
     Params.Phones = edPhones->text().trimmed();
     Params.Lines = edLines->text().trimmed();
+    Params.ExtIn = edExtIn->text().trimmed();
+    Params.ExtOut = edExtOut->text().trimmed();
+    Params.HWA = edHWA->text().trimmed();
+    Params.Flags = edFlags->text().trimmed();
     Params.ServicesIDs = FServices;
     Params.PhoneCodesIDs = FPhoneCodes;
 }
@@ -841,6 +931,8 @@ void TframeCallListParams::ResetControls()
     edCallLength2->clear();
     edPhones->clear();
     edLines->clear();
+    for (QLineEdit *e : {edExtIn, edExtOut, edHWA, edFlags})
+        e->clear();
     FCallTypes.clear();
     FSources.clear();
     FServices.clear();
@@ -888,7 +980,32 @@ qint64 TfrmRebillParams::Queue()
                              MB_OKCANCEL | MB_ICONQUESTION)
                       != IDOK)
         return -1;
-    return QueueCallSelection(FDB, _JobName, CompanyId, p, &QueueId);
+    if (!TbvxFeatures::IsFeatureEnabled(QStringLiteral("CHECK_TARIFF_INFO_BF_REBILL")))
+        return QueueCallSelection(FDB, _JobName, CompanyId, p, &QueueId);
+    // The selection and its check are one unit of work: a declined check leaves nothing queued.
+    const bool own = !FDB->InTransaction();
+    if (own)
+        FDB->StartTransaction();
+    try {
+        BeginSelectionCheck(FDB);
+        const qint64 n = QueueCallSelection(FDB, _JobName, CompanyId, p, &QueueId);
+        const bool keep = n <= 0 || CheckSelectionServices(FDB, _JobName, QueueId) <= 0
+                       || ConfirmBilledServices(this, FDB);
+        if (!keep) {
+            if (own)
+                FDB->Rollback();
+            QueueId = 0;
+            return kCheckDeclined;
+        }
+        if (own)
+            FDB->Commit();
+        return n;
+    } catch (...) {
+        if (own && FDB->InTransaction())
+            FDB->Rollback();
+        QueueId = 0;
+        throw;
+    }
 }
 
 void TfrmRebillParams::Unqueue()
@@ -957,12 +1074,13 @@ TfrmIRebillParams::TfrmIRebillParams(QWidget *Parent, TbuDBConnection *ADB) : Tf
             RefreshLabels();
         }
     });
+    FFilter = GlobalReadString(objectName(), QStringLiteral("filter"), QString());
     connect(lbServices, &QPushButton::clicked, this, [this] {
-        QStringList ids = ToTexts(FParams.Services);
-        if (PickJobParamItems(this, QStringLiteral("Услуги"),
-                              BillingReference(FDB, QStringLiteral("services"), QStringLiteral("I")), ids, nullptr)) {
-            FParams.Services = ToIds(ids);
+        if (PickEntities(this, TSelectClientEntity::sceServices, QStringLiteral("I"), u'T', false, FParams.Services,
+                         FFilter)) {
             RefreshLabels();
+            if (TGlobalConfig *cfg = GlobalConfig())
+                cfg->WriteString(objectName(), QStringLiteral("filter"), FFilter);
         }
     });
     // The period stays as it was.
@@ -1027,6 +1145,134 @@ void RegisterJobParamsDialog(const QString &ACode,
 {
     RegisteredJobDialogs().insert(ACode, AMake);
 }
+
+TfrmJTDelCallsOptions::TfrmJTDelCallsOptions(QWidget *Parent) : QDialog(Parent)
+{
+    setObjectName(QStringLiteral("frmJTDelCallsOptions"));
+    setWindowTitle(QStringLiteral("Параметры вызова задания"));
+    auto *l = new QVBoxLayout(this);
+    auto *box = new QGroupBox(QStringLiteral("Вызывать по:"), this);
+    box->setObjectName(QStringLiteral("rgJTDelCallsMode"));
+    box->setToolTip(QStringLiteral("вызывать задание по отдельным звонкам, или по всему файлу источника"));
+    auto *v = new QVBoxLayout(box);
+    rbCalls = new QRadioButton(QStringLiteral("Звонкам"), box);
+    rbFiles = new QRadioButton(QStringLiteral("Файлам"), box);
+    v->addWidget(rbCalls);
+    v->addWidget(rbFiles);
+    l->addWidget(box);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    l->addWidget(buttons);
+    const int mode = GlobalReadInteger(objectName(), QStringLiteral("rgJTDelCallsMode"), 0);
+    (mode == dcmByFiles ? rbFiles : rbCalls)->setChecked(true);
+    resize(300, sizeHint().height());
+}
+
+TfrmJTDelCallsOptions::~TfrmJTDelCallsOptions()
+{
+    if (TGlobalConfig *cfg = GlobalConfig())
+        cfg->WriteInteger(objectName(), QStringLiteral("rgJTDelCallsMode"), Mode());
+}
+
+TfrmJTDelCallsOptions::TJtDelCallsMode TfrmJTDelCallsOptions::Mode() const
+{
+    return rbFiles->isChecked() ? dcmByFiles : dcmByCalls;
+}
+
+TfrmDelCallsByFiles::TfrmDelCallsByFiles(QWidget *Parent, TbuDBConnection *ADB) : TfrmJobParamsBase(Parent, ADB)
+{
+    setObjectName(QStringLiteral("frmDelCallsByFiles"));
+    setWindowTitle(QStringLiteral("Файлы источников"));
+    FHasStartJob = false;
+    auto *l = new QVBoxLayout(FBody);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *period = new QHBoxLayout;
+    period->addWidget(new QLabel(QStringLiteral("Загружены с"), FBody));
+    const QDate today = QDate::currentDate();
+    edFrom = DateTimeEditor(FBody, "edFrom", QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0)));
+    period->addWidget(edFrom);
+    period->addWidget(new QLabel(QStringLiteral("по"), FBody));
+    edTo = DateTimeEditor(FBody, "edTo", QDateTime(today, QTime(23, 59, 59)));
+    period->addWidget(edTo);
+    cbNoEnd = new QCheckBox(QStringLiteral("без конца"), FBody);
+    cbNoEnd->setObjectName(QStringLiteral("cbNoEnd"));
+    connect(cbNoEnd, &QCheckBox::toggled, edTo, [this](bool On) { edTo->setEnabled(!On); });
+    period->addWidget(cbNoEnd);
+    btnRefresh = new QPushButton(QStringLiteral("Обновить"), FBody);
+    btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
+    connect(btnRefresh, &QPushButton::clicked, this, &TfrmDelCallsByFiles::RefreshFiles);
+    period->addWidget(btnRefresh);
+    period->addStretch(1);
+    l->addLayout(period);
+    lstFiles = new QListWidget(FBody);
+    lstFiles->setObjectName(QStringLiteral("lstFiles"));
+    l->addWidget(lstFiles, 1);
+    resize(640, 420);
+}
+
+void TfrmDelCallsByFiles::showEvent(QShowEvent *Event)
+{
+    if (!Event->spontaneous()) {
+        if (FilesBeginDt.isValid())
+            edFrom->setDateTime(FilesBeginDt);
+        cbNoEnd->setChecked(FilesBeginDt.isValid() && !FilesEndDt.isValid());
+        if (FilesEndDt.isValid())
+            edTo->setDateTime(FilesEndDt);
+        RefreshFiles();
+    }
+    TfrmJobParamsBase::showEvent(Event);
+}
+
+void TfrmDelCallsByFiles::RefreshFiles()
+{
+    // The ticks survive a new read of the list.
+    QList<qint64> ticked = Files;
+    for (int i = 0; i < lstFiles->count(); ++i) {
+        const qint64 id = lstFiles->item(i)->data(Qt::UserRole).toLongLong();
+        ticked.removeAll(id);
+        if (lstFiles->item(i)->checkState() == Qt::Checked)
+            ticked << id;
+    }
+    lstFiles->clear();
+    try {
+        for (const TLoadedFile &f : LoadedFiles(FDB, ServiceClass, edFrom->dateTime(),
+                                                cbNoEnd->isChecked() ? QDateTime() : edTo->dateTime())) {
+            auto *it = new QListWidgetItem(QStringLiteral("%1    %2    %3    записей: %4")
+                                               .arg(f.LoadedDt, f.Source, f.Name)
+                                               .arg(f.RatedRec),
+                                           lstFiles);
+            it->setData(Qt::UserRole, f.Id);
+            it->setCheckState(ticked.contains(f.Id) ? Qt::Checked : Qt::Unchecked);
+        }
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+    }
+}
+
+qint64 TfrmDelCallsByFiles::Queue()
+{
+    QList<qint64> ids;
+    for (int i = 0; i < lstFiles->count(); ++i)
+        if (lstFiles->item(i)->checkState() == Qt::Checked)
+            ids << lstFiles->item(i)->data(Qt::UserRole).toLongLong();
+    if (ids.isEmpty())
+        throw TInputError(QStringLiteral("Выберите файлы"));
+    const qint64 n = QueueFilesForDeletion(FDB, _JobName, CompanyId, ids, &QueueId);
+    Files = ids;
+    FilesBeginDt = edFrom->dateTime();
+    FilesEndDt = cbNoEnd->isChecked() ? QDateTime() : edTo->dateTime();
+    return n;
+}
+
+void TfrmDelCallsByFiles::Unqueue()
+{
+    if (QueueId > 0)
+        UnqueueSelection(FDB, _JobName, QueueId);
+}
+
+// ---------------------------------------------------------------------------------------------
 
 TfrmJobParamsBase *CreateJobParamsDialog(QWidget *Parent, TbuDBConnection *ADB, const QString &ACode)
 {

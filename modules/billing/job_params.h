@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QRadioButton;
 class QSpinBox;
 class QTimeEdit;
 class QToolButton;
@@ -45,8 +46,11 @@ public:
     virtual void Unqueue() {}
 
 protected:
-    // Queues the work; the number of rows queued. Raises on bad input.
+    // Queues the work; the number of rows queued, -1 when the user declined a question (the dialog
+    // stays open), kCheckDeclined when he declined the check of what was queued (nothing stays
+    // queued and the dialog ends with Cancel). Raises on bad input.
     virtual qint64 Queue() = 0;
+    static constexpr qint64 kCheckDeclined = -2;
     // Asks before adding to a queue that still holds work; false when the user declined.
     bool CheckQueue();
     void showEvent(QShowEvent *Event) override;
@@ -64,6 +68,7 @@ public:
     QDateEdit *edFrom = nullptr, *edTo = nullptr, *edCreate = nullptr;
     QListWidget *vstDocs = nullptr, *lstGroups = nullptr;
     QLineEdit *edGroupFilter = nullptr;
+    QPushButton *btnSelectGroups = nullptr;
     QComboBox *cbOperator = nullptr, *cbBillGroup = nullptr;
     QCheckBox *chbNumerate = nullptr;
     // The service types to bill, where the installation uses them.
@@ -95,6 +100,7 @@ public:
     QPushButton *lbServices = nullptr;
     QLineEdit *edWires = nullptr;
     QList<qint64> SrvGroupsIDs;
+    QString FFilter; // the entity selector's filter text, kept between sessions
     void UpdateServicesLabel();
 
 protected:
@@ -131,7 +137,8 @@ public:
     QTimeEdit *edTimeOfDay1 = nullptr, *edTimeOfDay2 = nullptr;
     QLineEdit *edCallLength1 = nullptr, *edCallLength2 = nullptr;
     QPushButton *lbSources = nullptr, *lbCallTypes = nullptr, *lbServices = nullptr, *lbPhoneCode = nullptr;
-    QLineEdit *edPhones = nullptr, *edLines = nullptr;
+    QLineEdit *edPhones = nullptr, *edLines = nullptr, *edExtIn = nullptr, *edExtOut = nullptr, *edHWA = nullptr,
+              *edFlags = nullptr;
     QStringList FCallTypes;
     QList<qint64> FSources, FServices, FPhoneCodes;
     void RefreshLabels();
@@ -175,6 +182,7 @@ public:
     QLineEdit *edIntfs = nullptr, *edCallTypes = nullptr;
     QPushButton *btClear = nullptr;
     TIStatListParams FParams;
+    QString FFilter; // the entity selector's filter text, kept between sessions
     void RefreshLabels();
     void Unqueue() override;
 
@@ -182,11 +190,60 @@ protected:
     qint64 Queue() override;
 };
 
+// How a deletion job is fed: "Параметры вызова задания", by calls or by whole files. The choice
+// is kept for the next time whatever the result.
+class TfrmJTDelCallsOptions : public QDialog
+{
+    Q_OBJECT
+public:
+    enum TJtDelCallsMode { dcmByCalls = 0, dcmByFiles = 1 };
+    explicit TfrmJTDelCallsOptions(QWidget *Parent = nullptr);
+    ~TfrmJTDelCallsOptions() override;
+    TJtDelCallsMode Mode() const;
+    QRadioButton *rbCalls = nullptr, *rbFiles = nullptr;
+};
+
+// The loaded files whose rated records a deletion job takes: the files of the class loaded in a
+// period, ticked; OK queues every rated record of the ticked files once.
+class TfrmDelCallsByFiles : public TfrmJobParamsBase
+{
+    Q_OBJECT
+public:
+    TfrmDelCallsByFiles(QWidget *Parent, TbuDBConnection *ADB);
+    QString ServiceClass = QStringLiteral("T");
+    // In: the files and the period chosen last; out after OK: those of this choice.
+    QList<qint64> Files;
+    QDateTime FilesBeginDt, FilesEndDt;
+    QDateTimeEdit *edFrom = nullptr, *edTo = nullptr;
+    QCheckBox *cbNoEnd = nullptr;
+    QListWidget *lstFiles = nullptr;
+    QPushButton *btnRefresh = nullptr;
+    void RefreshFiles();
+    void Unqueue() override;
+
+protected:
+    qint64 Queue() override;
+    void showEvent(QShowEvent *Event) override;
+};
+
+struct TSelectClientEntityCallBackExtraData;
+// The client-entity selector of the suite shown modally over the exchange record (its checked ids
+// and filter text in and out); true on OK. Replaceable by tests.
+extern std::function<bool(QWidget *Owner, TSelectClientEntityCallBackExtraData &AData)> PickClientEntities;
+
 // Picks ids from id and name pairs in a checkable list; false on Cancel. Replaceable by tests.
 // AFilter, when given, is the filter text shown at first and, on OK, the one the user left.
 extern std::function<bool(QWidget *Owner, const QString &ACaption, const QList<QPair<QString, QString>> &AItems,
                           QStringList &AChecked, QString *AFilter)>
     PickJobParamItems;
+
+// True when the job's queue holds no unfinished work of the company, or the user goes on after
+// the question "В очереди для ... существуют незавершенные задания".
+bool CheckJobQueue(QWidget *Owner, TbuDBConnection *ADB, const QString &ACode, const QString &AName, qint64 ACompanyId);
+
+// The services of a selection whose months are billed already, listed in services_temp, shown for
+// the user's decision (the marked-services list); true to keep the selection. Replaceable by tests.
+extern std::function<bool(QWidget *Owner, TbuDBConnection *ADB)> ConfirmBilledServices;
 
 // The parameter dialog of the job code, or null for a job without one.
 TfrmJobParamsBase *CreateJobParamsDialog(QWidget *Parent, TbuDBConnection *ADB, const QString &ACode);

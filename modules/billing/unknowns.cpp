@@ -5,9 +5,13 @@
 #include "base/global_config.h"
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
+#include "session/global_params.h"
 #include "session/permissions.h"
+#include "ui/data_module.h"
 
 #include <QAction>
+
+#include <algorithm>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -362,11 +366,62 @@ void TframeUnknowns::UpdateActions()
     acDeleteDel->setEnabled(any && TbvxPermissions::Allow(QStringLiteral("unknown_calls"), avDelete, QString(), true));
 }
 
+bool TframeUnknowns::LockProcessing()
+{
+    FProcessLockHandle.clear();
+    if (!TbvxGlobalParams::GetBoolean(QStringLiteral("j_process_unknown_use_lock_table"), false) || !DM)
+        return true;
+    const QString name = FFilter.ServiceClass == u"I" ? QStringLiteral("J_PROCESS_IUNKNOWN")
+                                                      : QStringLiteral("J_PROCESS_UNKNOWN");
+    // The lock is the session's: the call's own transaction ends here, so that the group work
+    // after it is a unit of its own. A wait of 0 would be taken for no limit.
+    TbuDBConnection *db = DM->DBConnection();
+    const bool was = db && db->InTransaction();
+    const bool got = DM->DbmsLockRequest(FProcessLockHandle, name, std::max(1, ProcessLockWait));
+    if (db && !was && db->InTransaction())
+        db->Commit();
+    if (got)
+        return true;
+    MsgError(QApplication::focusWidget() ? QApplication::focusWidget() : this,
+             QStringLiteral("В текущий момент выполняется обработка, либо другой пользователь отмечает записи.\r\n"
+                            "Повторите попытку позже"));
+    return false;
+}
+
+void TframeUnknowns::UnlockProcessing()
+{
+    if (DM && !FProcessLockHandle.isEmpty()) {
+        TbuDBConnection *db = DM->DBConnection();
+        const bool was = db && db->InTransaction();
+        try {
+            DM->DbmsLockRelease(FProcessLockHandle);
+            if (db && !was && db->InTransaction())
+                db->Commit();
+        } catch (const std::exception &) {
+            // The session's end gives the lock back all the same.
+        }
+    }
+    FProcessLockHandle.clear();
+}
+
 bool TframeUnknowns::RunOnSelection(TUnknownOp AOp, const QString &ACallType)
 {
     const QList<TUnknownGroup> groups = SelectedGroups();
     if (groups.isEmpty() || !FDB)
         return false;
+    // Where the installation asks for it, no UNKNOWN run works while the groups change.
+    try {
+        if (!LockProcessing())
+            return false;
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+        return false;
+    }
+    struct Unlock
+    {
+        TframeUnknowns *F;
+        ~Unlock() { F->UnlockProcessing(); }
+    } unlock{this};
     // The whole selection is one unit: a group that changed undoes the others too.
     bool ok = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -63,6 +63,12 @@ public:
 
     // Asks for the call type of a change; the default shows the dialog modally.
     std::function<bool(TfrmUnknownsGroupChange *)> AskGroupChange;
+    // The processing lock of the class, where the installation uses it; false (said) when another
+    // session holds it beyond the wait.
+    bool LockProcessing();
+    void UnlockProcessing();
+    int ProcessLockWait = 5; // seconds
+    QString FProcessLockHandle;
     std::function<void(QDialog *)> ShowDialog;
 
     QComboBox *cbUnknTypes = nullptr, *cbMode = nullptr, *cbServiceClass = nullptr, *cbSource = nullptr;

@@ -163,3 +163,65 @@ void SendJobBreak(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId)
     ADB->Execute(QStringLiteral("select dbms_alert.signal(:1, :2)"),
                  QVariantList{QStringLiteral("break_") + ACode, message}, qoAutoCommit);
 }
+
+QList<TLoadedFile> LoadedFiles(TbuDBConnection *ADB, const QString &AServiceClass, const QDateTime &AFrom,
+                               const QDateTime &ATo)
+{
+    const auto ts = [](const QDateTime &D) {
+        return D.isValid() ? QVariant(D.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : QVariant();
+    };
+    QList<TLoadedFile> out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select f.file_id, f.file_name, f.source_name, to_char(f.loaded_dt, 'DD.MM.YYYY HH24:MI:SS'),"
+                       " f.total_rec, f.rated_rec"
+                       "  from bvx_billing.loaded_files(cast(:1 as varchar), cast(:2 as timestamp), cast(:3 as timestamp)) f"),
+        TbuDBQueryOptions(), QVariantList{AServiceClass, ts(AFrom), ts(ATo)});
+    for (; !r->Eof(); r->Next())
+        out << TLoadedFile{r->GetAsInteger(0), r->GetAsString(1), r->GetAsString(2),
+                           r->GetAsString(3), r->GetAsInteger(4), r->GetAsInteger(5)};
+    return out;
+}
+
+qint64 QueueFilesForDeletion(TbuDBConnection *ADB, const QString &AJob, qint64 ACompanyId, const QList<qint64> &AFileIds,
+                             qint64 *AQueueId)
+{
+    QStringList ids;
+    for (qint64 id : AFileIds)
+        ids << QString::number(id);
+    const bool own = !ADB->InTransaction();
+    if (own)
+        ADB->StartTransaction();
+    try {
+        qint64 n = 0, queue = 0;
+        {
+            std::unique_ptr<TbuDBRecords> r = ADB->Select(
+                QStringLiteral("select queued, queue_id from bvx_billing.select_calls_by_files(cast(:1 as varchar),"
+                               " cast(:2 as bigint), cast(:3 as bigint[]))"),
+                TbuDBQueryOptions(), QVariantList{AJob, ACompanyId, u'{' + ids.join(u',') + u'}'});
+            if (!r->Eof()) {
+                n = r->GetAsInteger(0);
+                queue = r->GetAsInteger(1);
+            }
+        }
+        if (own)
+            ADB->Commit();
+        if (AQueueId)
+            *AQueueId = queue;
+        return n;
+    } catch (...) {
+        if (own && ADB->InTransaction())
+            ADB->Rollback();
+        throw;
+    }
+}
+
+qint64 JobProcessingCount(TbuDBConnection *ADB)
+{
+    return ADB->Select(QStringLiteral("select bvx_jobs.processing_count()"), QVariantList{}).toLongLong();
+}
+
+void SetJobProcessing(TbuDBConnection *ADB, bool AOn)
+{
+    ADB->Execute(QStringLiteral("call bvx_jobs.set_processing(cast(:1 as boolean))"),
+                 QVariantList{AOn ? QStringLiteral("true") : QStringLiteral("false")}, qoAutoCommit);
+}

@@ -3,6 +3,7 @@
 // state), their queues read, counted and cleared by the job's code and company through the
 // database's routines, and the texts of the durations and the states.
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -48,3 +49,23 @@ QList<TJobQueueRow> ViewJobQueue(TbuDBConnection *ADB, const QString &ACode, qin
 void SendJobBreak(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId);
 // Clears the queue in a unit of work of its own; the number of rows cleared.
 qint64 ClearJobQueue(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId);
+
+// A loaded file of usage records, as the deletion by files offers it.
+struct TLoadedFile
+{
+    qint64 Id = 0;
+    QString Name, Source, LoadedDt; // "dd.mm.yyyy hh:nn:ss"
+    qint64 TotalRec = 0, RatedRec = 0;
+};
+// The loaded files of the class loaded in the period (an invalid end: no bound), newest first.
+QList<TLoadedFile> LoadedFiles(TbuDBConnection *ADB, const QString &AServiceClass, const QDateTime &AFrom,
+                               const QDateTime &ATo);
+// The rated records of the files queued for DEL_CALLS or DEL_I_CALLS, in a unit of work of its
+// own; the number queued, and in AQueueId the id that takes exactly them out again.
+qint64 QueueFilesForDeletion(TbuDBConnection *ADB, const QString &AJob, qint64 ACompanyId, const QList<qint64> &AFileIds,
+                             qint64 *AQueueId);
+
+// The enabled agent jobs of the catalogue; 0 while the job processing is off.
+qint64 JobProcessingCount(TbuDBConnection *ADB);
+// Switches the job processing on or off (the schema's owner only), committed and logged.
+void SetJobProcessing(TbuDBConnection *ADB, bool AOn);

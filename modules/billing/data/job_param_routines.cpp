@@ -91,7 +91,8 @@ const QString kSelectCalls = QStringLiteral(
     "select queued, queue_id from bvx_billing.select_calls(cast(:1 as varchar), cast(:2 as bigint), cast(:3 as timestamp),"
     " cast(:4 as timestamp), cast(:5 as bigint), cast(:6 as bigint), cast(:7 as numeric), cast(:8 as numeric),"
     " cast(:9 as varchar[]), cast(:10 as bigint[]), cast(:11 as varchar[]), cast(:12 as varchar[]),"
-    " cast(:13 as bigint[]), cast(:14 as bigint[]), cast(:15 as bigint[]))");
+    " cast(:13 as bigint[]), cast(:14 as bigint[]), cast(:15 as bigint[]), cast(:16 as varchar[]),"
+    " cast(:17 as varchar[]), cast(:18 as varchar[]), cast(:19 as varchar[]))");
 
 QStringList Likes(const QString &AText, QString (*AConvert)(const QString &))
 {
@@ -177,7 +178,9 @@ qint64 QueueCallSelection(TbuDBConnection *ADB, const QString &AJob, qint64 ACom
                    anyLength ? QVariant() : QVariant(P.CallLength1), anyLength ? QVariant() : QVariant(P.CallLength2),
                    TextArray(P.CallTypes), IdArray(P.SourceIds), TextArray(Likes(P.Phones, CallMaskToLike)),
                    TextArray(Likes(P.Lines, CallMaskToLike)), QStringLiteral("{}"), IdArray(P.ServicesIDs),
-                   IdArray(P.PhoneCodesIDs)},
+                   IdArray(P.PhoneCodesIDs), TextArray(Likes(P.ExtIn, CallMaskToLike)),
+                   TextArray(Likes(P.ExtOut, CallMaskToLike)), TextArray(Likes(P.HWA, CallMaskToLike)),
+                   TextArray(Likes(P.Flags, CallMaskToLike))},
                   AQueueId);
 }
 
@@ -188,6 +191,7 @@ qint64 QueueInternetSelection(TbuDBConnection *ADB, const QString &AJob, qint64 
                   {AJob, ACompanyId, Ts(P.Date1), Ts(P.Date2), QVariant(), QVariant(), QVariant(), QVariant(),
                    TextArray(P.CallTypes), QStringLiteral("{}"), QStringLiteral("{}"),
                    TextArray(Likes(P.Intfs, InternetMaskToLike)), IdArray(P.Sources), IdArray(P.Services),
+                   QStringLiteral("{}"), QStringLiteral("{}"), QStringLiteral("{}"), QStringLiteral("{}"),
                    QStringLiteral("{}")},
                   AQueueId);
 }
@@ -196,6 +200,25 @@ qint64 UnqueueSelection(TbuDBConnection *ADB, const QString &AJob, qint64 AQueue
 {
     return InUnit(ADB, QStringLiteral("select bvx_billing.unqueue_calls(cast(:1 as varchar), cast(:2 as bigint))"),
                   {AJob, AQueueId});
+}
+
+qint64 CheckSelectionServices(TbuDBConnection *ADB, const QString &AJob, qint64 AQueueId)
+{
+    return ADB->Select(QStringLiteral("select bvx_billing.check_selection_services(cast(:1 as varchar), cast(:2 as bigint))"),
+                       QVariantList{AJob, AQueueId})
+        .toLongLong();
+}
+
+void BeginSelectionCheck(TbuDBConnection *ADB)
+{
+    ADB->Execute(QStringLiteral("call brovix.bvx_create_temp_tables()"), QVariantList{}, TbuDBQueryOptions());
+}
+
+QString SkipBillGenCondition()
+{
+    return QStringLiteral("coalesce(get_client_param(c.client_id, 'CLIENT_SKIP_BILL_GEN', 0), '0') <> '1'"
+                          " and coalesce(get_contract_param(cc.contract_id, 'CONTRACT_SKIP_BILL_GEN', 0), '0') <> '1'"
+                          " and coalesce(get_sgroup_param(sg.service_group_id, 'SKIP_BILL_GEN', 0), '0') <> '1'");
 }
 
 qint64 QueueBills(TbuDBConnection *ADB, const TMakeBillsParams &P)

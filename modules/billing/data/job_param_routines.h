@@ -30,6 +30,7 @@ struct TCallsListParams
     QStringList CallTypes;                   // call type codes
     QList<qint64> SourceIds;
     QString Phones, Lines;                   // comma-separated masks
+    QString ExtIn, ExtOut, HWA, Flags;       // comma-separated masks of the lines, hardware address, flags
     QList<qint64> ServicesIDs, PhoneCodesIDs;
     // A filter by services or resources, without which a selection asks first.
     bool HasServiceOrWireFilter() const;
@@ -59,6 +60,13 @@ qint64 QueueInternetSelection(TbuDBConnection *ADB, const QString &AJob, qint64 
                               qint64 *AQueueId = nullptr);
 // Takes the rows of a selection out of the job's queue again; the number taken out.
 qint64 UnqueueSelection(TbuDBConnection *ADB, const QString &AJob, qint64 AQueueId);
+// Lists the services of a selection's rows in the session's services_temp and marks those whose
+// operations of the records' months are billed already; the number marked. In the caller's
+// transaction: the selection and its check stand or fall together.
+qint64 CheckSelectionServices(TbuDBConnection *ADB, const QString &AJob, qint64 AQueueId);
+// Begins the unit of work of a selection and its check on the server (a select alone would end
+// its own), with the session's work tables made.
+void BeginSelectionCheck(TbuDBConnection *ADB);
 
 struct TMakeBillsParams
 {
@@ -70,6 +78,9 @@ struct TMakeBillsParams
     qint64 BillGroupId = 0, CompanyId = 0;
 };
 qint64 QueueBills(TbuDBConnection *ADB, const TMakeBillsParams &P);
+// The entity selector's condition that leaves out the clients, contracts and service groups
+// marked to be skipped by the bill making (aliases c, cc, sg of the selector).
+QString SkipBillGenCondition();
 
 // Recount: the resources of the names, else the service groups, else everything.
 qint64 QueueRecount(TbuDBConnection *ADB, const QDateTime &AFrom, const QDateTime &ATo, const QString &AOperType,
