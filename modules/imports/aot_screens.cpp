@@ -277,6 +277,7 @@ TframeAOTTables::TframeAOTTables(QObject *AOwner) : TswDataFrame(AOwner)
     tvResults = new QTableWidget(split);
     tvResults->setObjectName(QStringLiteral("tvResults"));
     tvResults->verticalHeader()->hide();
+    tvResults->verticalHeader()->setDefaultSectionSize(22);
     tvResults->setAlternatingRowColors(true);
     split->addWidget(tvTables);
     split->addWidget(tvResults);
@@ -590,6 +591,12 @@ void TfrmImportAOT::done(int R)
         });
         if (!ok)
             return;
+        if (chkGoToFile->isChecked()) {
+            QPointer<TswDataForm> form = ShowFramerAppWindow(parentWidget(), TswDataFrameClass::Of<TframeImportAOTFiles>());
+            if (form)
+                if (auto *frame = form->findChild<TframeImportAOTFiles *>())
+                    GuardedCall([&] { frame->GoToAOTFile(FFileId); });
+        }
     }
     QDialog::done(R);
 }

@@ -306,6 +306,7 @@ TframeImportLCRFiles::TframeImportLCRFiles(QObject *AOwner) : TswDataFrame(AOwne
     tvFiles->header()->resizeSection(0, 170);
     tvFiles->header()->resizeSection(1, 120);
     tvFiles->header()->resizeSection(2, 200);
+    tvFiles->header()->resizeSection(6, 170);
     tvFiles->setContextMenuPolicy(Qt::ActionsContextMenu);
     tvFiles->addActions({acDelete, acProcess, acProcessIntoOneLCR, acCancelProcess, acClearLinks, acDeleteFileOnly,
                          acGoToLCRTableID});
@@ -323,6 +324,9 @@ TframeImportLCRFiles::TframeImportLCRFiles(QObject *AOwner) : TswDataFrame(AOwne
     for (int i = 2; i <= 9; ++i)
         heads << QStringLiteral("Стоимость %1").arg(i) << QStringLiteral("Оператор %1").arg(i);
     tvLines->setHeaderLabels(heads);
+    tvLines->header()->setDefaultSectionSize(130);
+    for (int c = 3; c < 7; ++c)
+        tvLines->header()->resizeSection(c, 250);
     tvLines->header()->resizeSection(0, 170);
     ll->addWidget(tvLines, 1);
     split->addWidget(tvFiles);

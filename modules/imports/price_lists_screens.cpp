@@ -1151,8 +1151,10 @@ void TframeLCRTableLines::Reload()
         FModel->Matrix().Load(DB(), FLCRTableID, FParentLCRTableID, FLCRChildRule, FOnDate, FPhoneCodeGroupID, FZoneGroupID);
     });
     RestoreWidths(tvLines, FWidths);
-    // The owner columns only when a line has an owner.
+    // The owner columns only when a line has an owner; every other column shows.
     const bool owners = FModel->Matrix().HasOwners();
+    for (int c = 0; c < FModel->columnCount(); ++c)
+        tvLines->setColumnHidden(c, false);
     tvLines->setColumnHidden(0, !owners);
     tvLines->setColumnHidden(FModel->columnCount() - 1, !owners);
 }

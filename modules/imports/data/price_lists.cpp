@@ -99,15 +99,28 @@ void ReplaceParams(QList<TListParam> &AParams, const QString &ACode, const QStri
 
 QString MaskToUser(const QString &AMask)
 {
-    QString r = AMask;
-    r.replace(u'%', u'*').replace(u'_', u'?');
+    // "%" and "_" are the wildcards; "\%" and "\_" the characters themselves.
+    QString r;
+    for (qsizetype i = 0; i < AMask.size(); ++i) {
+        const QChar c = AMask.at(i);
+        if (c == u'\\' && i + 1 < AMask.size()) {
+            r += AMask.at(++i);
+            continue;
+        }
+        r += c == u'%' ? QChar(u'*') : c == u'_' ? QChar(u'?') : c;
+    }
     return r;
 }
 
 QString MaskFromUser(const QString &AText)
 {
-    QString r = AText.trimmed();
-    r.replace(u'*', u'%').replace(u'?', u'_');
+    // A typed "%" or "_" stays that character; "*" and "?" are the wildcards.
+    QString r;
+    for (const QChar c : AText.trimmed()) {
+        if (c == u'%' || c == u'_' || c == u'\\')
+            r += u'\\';
+        r += c == u'*' ? QChar(u'%') : c == u'?' ? QChar(u'_') : c;
+    }
     return r;
 }
 
@@ -440,8 +453,8 @@ void TLCRMatrix::Load(TbuDBConnection *ADB, qint64 ATableId, qint64 AParentId, T
     if (ATableId <= 0)
         return;
     const QVariantList counts =
-        ADB->Select(QStringLiteral("select count(l.lcr_table_id), count(distinct l.owner_oper_code), "
-                                   "count(distinct l.full_phone_code), count(distinct l.choice) filter (where l.choice > 0) "
+        // Choices run 1..n in a line, so the highest is their number; one pass, no distinct counts.
+        ADB->Select(QStringLiteral("select count(*), count(l.owner_oper_code), coalesce(max(l.choice), 0) "
                                    "from lcr_table_lines l where l.lcr_table_id = :1"),
                     QVariantList{ATableId})
             .toList();
@@ -457,9 +470,9 @@ void TLCRMatrix::Load(TbuDBConnection *ADB, qint64 ATableId, qint64 AParentId, T
     FTableId = ATableId;
     FOnDate = AOnDate;
     FOwnerCount = counts.value(1).toInt();
-    FChoiceCount = counts.value(3).toInt();
-    FRows.reserve(size_t(counts.value(2).toLongLong()) * size_t(std::max(1, FOwnerCount)));
+    FChoiceCount = counts.value(2).toInt();
     FLines.reserve(size_t(counts.value(0).toLongLong()));
+    FRows.reserve(size_t(counts.value(0).toLongLong()) / size_t(std::max(1, FChoiceCount)) + 1);
 
     QHash<QString, int> operIndex;
     // The lines in the order of the table's key, each row's together by choice; the rows are

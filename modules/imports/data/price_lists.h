@@ -35,7 +35,8 @@ QList<TListParam> DedupParams(QList<TListParam> AParams);
 QStringList ParamValues(const QList<TListParam> &AParams, const QString &ACode);
 // All rows of the code replaced by one per value.
 void ReplaceParams(QList<TListParam> &AParams, const QString &ACode, const QStringList &AValues);
-// A stored mask ("%", "_") as the user types it ("*", "?") and back.
+// A stored mask ("%", "_") as the user types it ("*", "?") and back; a typed "%" or "_" is
+// stored escaped, so that it matches only itself.
 QString MaskToUser(const QString &AMask);
 QString MaskFromUser(const QString &AText);
 

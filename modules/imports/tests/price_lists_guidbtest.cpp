@@ -226,7 +226,14 @@ TEST_F(PriceListsUi, TwoImportedPriceFilesMakeAListAndARoutingTableWithTheirMatr
     // The common LCR: no owner columns.
     EXPECT_TRUE(lm->isColumnHidden(0));
     EXPECT_TRUE(lm->isColumnHidden(lm->model()->columnCount() - 1));
+    EXPECT_FALSE(lm->isColumnHidden(p1));
+    // Names and zones in the Rostelecom scheme.
+    const int scheme = tables.frLines->cmbZoneGroup->findText(QStringLiteral("Ростелеком (GUI)"));
+    ASSERT_GE(scheme, 0);
+    tables.frLines->cmbZoneGroup->setCurrentIndex(scheme);
+    QApplication::processEvents();
     const int r49 = Row(lm, 1, QStringLiteral("49"));
+    EXPECT_EQ(lm->model()->index(r49, 3).data().toString(), QStringLiteral("Германия"));
     EXPECT_EQ(lm->model()->index(r49, p1).data().toString(), QStringLiteral("2.9500"));
     EXPECT_EQ(lm->model()->index(r49, o1).data().toString(), QStringLiteral("MGTT"));
     lm->setColumnWidth(1, 70);
@@ -247,6 +254,7 @@ TEST_F(PriceListsUi, TwoImportedPriceFilesMakeAListAndARoutingTableWithTheirMatr
     ASSERT_NE(tables.tvTables->currentItem()->parent(), nullptr);
     const int c49 = Row(lm, 1, QStringLiteral("49"));
     ASSERT_GE(c49, 0);
+    EXPECT_FALSE(lm->isColumnHidden(Column(lm, QStringLiteral("Цена 1"))));
     const QModelIndex cheaper = lm->model()->index(c49, Column(lm, QStringLiteral("Цена 1")));
     EXPECT_EQ(cheaper.data().toString(), QStringLiteral("2.5000"));
     EXPECT_EQ(cheaper.data(Qt::BackgroundRole).value<QColor>(), QColor(0, 128, 0));

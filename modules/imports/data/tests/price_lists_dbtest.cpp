@@ -145,6 +145,9 @@ TEST_F(PriceLists, SideAByGridAndMasksAndParametersKeptOnce)
                 "where opc_price_list_id = " + std::to_string(l.Id)),
               "a_full_phone_code=4% a_phone_code_group_id=92201 b_oper_code=MGRT b_oper_code=MGTT");
     EXPECT_EQ(MaskToUser(QStringLiteral("4%_")), QStringLiteral("4*?"));
+    // A typed percent sign is the character, not a wildcard, both ways.
+    EXPECT_EQ(MaskFromUser(QStringLiteral("4%*")), QStringLiteral("4\\%%"));
+    EXPECT_EQ(MaskToUser(MaskFromUser(QStringLiteral("4%*_?"))), QStringLiteral("4%*_?"));
     L::Build(db.get(), l.Id);
     EXPECT_EQ(Lines(l.Id), "4:MGRT=7.2500/2 4:MGTT=7.1000/2");
 
