@@ -2,6 +2,7 @@
 #include "imports/price_lists_screens.h"
 
 #include "base/db_connection.h"
+#include "base/global_config.h"
 #include "session/session.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
@@ -25,7 +26,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableView>
@@ -46,11 +46,21 @@ const QString kDt = QStringLiteral("dd.MM.yyyy HH:mm");
 // The last currency of a dialog, kept between runs.
 QString LastCurrency(const QString &ASection)
 {
-    return QSettings(QStringLiteral("Korvald"), QStringLiteral("Brovix3")).value(ASection + QStringLiteral("/currency")).toString();
+    return GlobalReadString(ASection, QStringLiteral("currency"), QString());
 }
 void SetLastCurrency(const QString &ASection, const QString &ACurrency)
 {
-    QSettings(QStringLiteral("Korvald"), QStringLiteral("Brovix3")).setValue(ASection + QStringLiteral("/currency"), ACurrency);
+    if (TGlobalConfig *c = GlobalConfig())
+        c->WriteString(ASection, QStringLiteral("currency"), ACurrency);
+}
+
+// The chosen grid and scheme of a matrix, kept in its frame's section.
+const QString kGridKey = QStringLiteral("phone_code_gorup_id");
+const QString kSchemeKey = QStringLiteral("zone_group_id");
+void KeepChoice(const QString &ASection, const QString &AKey, qint64 AId)
+{
+    if (TGlobalConfig *c = GlobalConfig())
+        c->WriteInteger(ASection, AKey, int(AId));
 }
 
 void FillRefs(QComboBox *ABox, const QList<TNamedRef> &ARefs, bool AById)
@@ -670,6 +680,7 @@ void TframeOPCPriceListLines::FillSchemes()
 void TframeOPCPriceListLines::ChoosePhoneCodeGroup(qint64 AId)
 {
     FPhoneCodeGroupID = AId;
+    KeepChoice(SectionName(), kGridKey, AId);
     {
         const QSignalBlocker block(cmbPhoneCodeGroup);
         cmbPhoneCodeGroup->setCurrentIndex(std::max(0, cmbPhoneCodeGroup->findData(AId)));
@@ -687,6 +698,7 @@ void TframeOPCPriceListLines::ChoosePhoneCodeGroup(qint64 AId)
 void TframeOPCPriceListLines::ChooseZoneGroup(qint64 AId)
 {
     FZoneGroupID = AId;
+    KeepChoice(SectionName(), kSchemeKey, AId);
     {
         const QSignalBlocker block(cmbZoneGroup);
         cmbZoneGroup->setCurrentIndex(std::max(0, cmbZoneGroup->findData(AId)));
@@ -699,6 +711,11 @@ void TframeOPCPriceListLines::ChooseZoneGroup(qint64 AId)
 
 void TframeOPCPriceListLines::Reload()
 {
+    if (!FStateLoaded) {
+        FStateLoaded = true;
+        FZoneGroupID = GlobalReadInteger(SectionName(), kSchemeKey, 0);
+        ChoosePhoneCodeGroup(GlobalReadInteger(SectionName(), kGridKey, 0));
+    }
     KeepWidths(tvLines, 3, FWidths);
     FModel->Reset([this] { FModel->Matrix().Load(DB(), FOPCPriceListID, FPhoneCodeGroupID, FZoneGroupID, FOnDate); });
     RestoreWidths(tvLines, FWidths);
@@ -1110,6 +1127,7 @@ void TframeLCRTableLines::FillSchemes()
 void TframeLCRTableLines::ChoosePhoneCodeGroup(qint64 AId)
 {
     FPhoneCodeGroupID = AId;
+    KeepChoice(SectionName(), kGridKey, AId);
     {
         const QSignalBlocker block(cmbPhoneCodeGroup);
         cmbPhoneCodeGroup->setCurrentIndex(std::max(0, cmbPhoneCodeGroup->findData(AId)));
@@ -1126,6 +1144,7 @@ void TframeLCRTableLines::ChoosePhoneCodeGroup(qint64 AId)
 void TframeLCRTableLines::ChooseZoneGroup(qint64 AId)
 {
     FZoneGroupID = AId;
+    KeepChoice(SectionName(), kSchemeKey, AId);
     {
         const QSignalBlocker block(cmbZoneGroup);
         cmbZoneGroup->setCurrentIndex(std::max(0, cmbZoneGroup->findData(AId)));
@@ -1146,6 +1165,11 @@ void TframeLCRTableLines::SetTable(qint64 AId, qint64 AParentId, TLCRChildRule A
 
 void TframeLCRTableLines::Reload()
 {
+    if (!FStateLoaded) {
+        FStateLoaded = true;
+        FZoneGroupID = GlobalReadInteger(SectionName(), kSchemeKey, 0);
+        ChoosePhoneCodeGroup(GlobalReadInteger(SectionName(), kGridKey, 0));
+    }
     KeepWidths(tvLines, TLCRMatrixModel::kFixed, FWidths);
     FModel->Reset([this] {
         FModel->Matrix().Load(DB(), FLCRTableID, FParentLCRTableID, FLCRChildRule, FOnDate, FPhoneCodeGroupID, FZoneGroupID);

@@ -146,6 +146,7 @@ private:
     QList<TNamedRef> FZoneGroups;
     TPriceListMatrixModel *FModel = nullptr;
     QHash<int, int> FWidths;
+    bool FStateLoaded = false;
 };
 
 class TframeOPCPriceList : public TswDataFrame
@@ -229,6 +230,7 @@ private:
     QList<TNamedRef> FZoneGroups;
     TLCRMatrixModel *FModel = nullptr;
     QHash<int, int> FWidths;
+    bool FStateLoaded = false;
 };
 
 class TframeLCRTables : public TswDataFrame

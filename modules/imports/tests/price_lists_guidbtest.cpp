@@ -195,6 +195,13 @@ TEST_F(PriceListsUi, TwoImportedPriceFilesMakeAListAndARoutingTableWithTheirMatr
     EXPECT_EQ(pm->model()->index(Row(pm, 0, QStringLiteral("4916")), 2).data().toString(), QStringLiteral("Германия моб."));
     pm->setColumnWidth(1, 150);
     bvxtest::SaveShot(&lists, QStringLiteral("imports_opc_price_list"));
+    {
+        // The chosen scheme is kept for the next window.
+        TframeOPCPriceList again;
+        again.edFrom->setDate(QDate(2026, 12, 1));
+        again.Reload();
+        EXPECT_EQ(again.frLines->cmbZoneGroup->currentText(), QStringLiteral("Ростелеком (GUI)"));
+    }
 
     // A routing table from that list, two choices, built on OK.
     TframeLCRTables tables;
