@@ -647,7 +647,6 @@ TframeImportAOTFiles::TframeImportAOTFiles(QObject *AOwner) : TswDataFrame(AOwne
     tvFiles->header()->resizeSection(2, 200);
     tvLines = new QTreeWidget(split);
     tvLines->setObjectName(QStringLiteral("tvLines"));
-    tvLines->setRootIsDecorated(false);
     tvLines->setHeaderLabels({QStringLiteral("~"), QStringLiteral("Название"), QStringLiteral("Основной код направления"),
                               QStringLiteral("Дочерние коды направлений"), QStringLiteral("Стоимость"),
                               QStringLiteral("Объём, мин.")});
@@ -743,17 +742,28 @@ void TframeImportAOTFiles::ReloadLines()
     const auto *f = tvFiles->selectedItems().size() <= 1 ? Current() : nullptr;
     if (!f)
         return;
+    // Grouped by state: a group row shows the state's text, a line its message or that text.
+    QMap<QString, QTreeWidgetItem *> groups;
     for (const auto &l : TAOTFiles::Lines(DB(), f->Id)) {
-        auto *item = new QTreeWidgetItem(tvLines);
-        item->setText(0, !l.ProcessMsg.isEmpty() ? l.ProcessMsg : l.State == u'E' ? QStringLiteral("Ошибка")
-                                                              : l.State == u' '   ? QStringLiteral(" ")
-                                                                                  : QStringLiteral("Обработаны"));
+        const QString state = l.State == u'E'   ? QStringLiteral("Ошибка")
+                              : l.State == u' ' ? QStringLiteral(" ")
+                              : l.State == u'-' ? QStringLiteral("Пропущены при обработке")
+                              : l.State == u'.' ? QStringLiteral("Помечены как неотносящиеся к обработке")
+                                                : QStringLiteral("Обработаны");
+        QTreeWidgetItem *&group = groups[state];
+        if (!group) {
+            group = new QTreeWidgetItem(tvLines);
+            group->setText(0, state);
+        }
+        auto *item = new QTreeWidgetItem(group);
+        item->setText(0, !l.ProcessMsg.isEmpty() ? l.ProcessMsg : state);
         item->setText(1, l.AreaName);
         item->setText(2, l.Codes);
         item->setText(3, l.ChildCodes);
         item->setText(4, l.Price);
         item->setText(5, l.Duration);
     }
+    tvLines->expandAll();
 }
 
 void TframeImportAOTFiles::Process()

@@ -316,7 +316,6 @@ TframeImportLCRFiles::TframeImportLCRFiles(QObject *AOwner) : TswDataFrame(AOwne
     ll->addWidget(new QLabel(QStringLiteral(" Строки файла"), pnlLines));
     tvLines = new QTreeWidget(pnlLines);
     tvLines->setObjectName(QStringLiteral("tvLines"));
-    tvLines->setRootIsDecorated(false);
     tvLines->setAlternatingRowColors(true);
     QStringList heads{QStringLiteral("~"), QStringLiteral("Код направления"), QStringLiteral("Направление"),
                       QStringLiteral("Стоимость оператора (индивидуального)"), QStringLiteral("Оператор (индивидуальный)"),
@@ -480,10 +479,19 @@ void TframeImportLCRFiles::ReloadLines()
     const auto *f = one ? Current() : nullptr;
     if (!f)
         return;
+    // Grouped by state: a group row shows the state's text, a line its message or that text.
+    QMap<QString, QTreeWidgetItem *> groups;
     for (const auto &l : TLCRFiles::Lines(DB(), f->Id)) {
-        auto *item = new QTreeWidgetItem(tvLines);
+        const QString state = TLCRFiles::LineStateText(l.State);
+        QTreeWidgetItem *&group = groups[state];
+        if (!group) {
+            group = new QTreeWidgetItem(tvLines);
+            group->setText(0, state);
+            group->setExpanded(true);
+        }
+        auto *item = new QTreeWidgetItem(group);
         item->setData(0, Qt::UserRole, l.Id);
-        item->setText(0, l.ProcessMsg.isEmpty() ? TLCRFiles::LineStateText(l.State) : l.ProcessMsg);
+        item->setText(0, l.ProcessMsg.isEmpty() ? state : l.ProcessMsg);
         if (l.State == u'E')
             item->setForeground(0, Qt::red);
         item->setText(1, l.Code);
@@ -493,6 +501,7 @@ void TframeImportLCRFiles::ReloadLines()
             item->setText(4 + 2 * i, l.O[i]);
         }
     }
+    tvLines->expandAll();
 }
 
 void TframeImportLCRFiles::Import()

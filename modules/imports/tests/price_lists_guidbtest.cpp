@@ -316,8 +316,10 @@ TEST_F(PriceListsUi, ARoutingFileImportedAndProcessedIntoItsTableShot)
     EXPECT_EQ(files.Current()->ChoiceCnt, 3);
     EXPECT_TRUE(files.acGoToLCRTableID->isEnabled());
     EXPECT_FALSE(files.acProcess->isEnabled());
-    EXPECT_EQ(files.tvLines->topLevelItemCount(), 4);
+    // One group of the processed lines.
+    ASSERT_EQ(files.tvLines->topLevelItemCount(), 1);
     EXPECT_EQ(files.tvLines->topLevelItem(0)->text(0), QStringLiteral("Обработаны"));
+    EXPECT_EQ(files.tvLines->topLevelItem(0)->childCount(), 4);
     bvxtest::SaveShot(&files, QStringLiteral("imports_lcr_files"));
     EXPECT_EQ(Q("select count(*) from lcr_table_lines where lcr_table_id = " + std::to_string(files.Current()->LcrTableId)), "8");
 }
