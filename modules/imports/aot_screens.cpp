@@ -708,6 +708,7 @@ void TframeImportAOTFiles::Reload()
                                     QString::number(f.Cnt), f.ErrCnt > 0 ? QString::number(f.ErrCnt) : QString()};
             for (int c = 0; c < texts.size(); ++c)
                 item->setText(c, texts[c]);
+            item->setIcon(0, ImportStateIcon(f.State));
             if (f.ErrCnt > 0)
                 item->setForeground(7, Qt::red);
         }
@@ -754,9 +755,11 @@ void TframeImportAOTFiles::ReloadLines()
         if (!group) {
             group = new QTreeWidgetItem(tvLines);
             group->setText(0, state);
+            group->setIcon(0, ImportStateIcon(l.State));
         }
         auto *item = new QTreeWidgetItem(group);
         item->setText(0, !l.ProcessMsg.isEmpty() ? l.ProcessMsg : state);
+        item->setIcon(0, ImportStateIcon(l.State));
         item->setText(1, l.AreaName);
         item->setText(2, l.Codes);
         item->setText(3, l.ChildCodes);

@@ -273,6 +273,9 @@ TframeImportLCRFiles::TframeImportLCRFiles(QObject *AOwner) : TswDataFrame(AOwne
     acShowLines->setToolTip(QStringLiteral("Показать/скрыть строки файла"));
     acShowLines->setCheckable(true);
     acShowLines->setChecked(true);
+    acHideSuccess = tbData->addAction(QStringLiteral("Скрыть успешные"));
+    acHideSuccess->setToolTip(QStringLiteral("Показывать только строки с ошибками и необработанные"));
+    acHideSuccess->setCheckable(true);
     acGoToLCRTableID = new QAction(QStringLiteral("Перейти к LCR таблице"), this);
     connect(acGoToLCRTableID, &QAction::triggered, this, [this] { GuardedCall([this] { GoToLCRTable(); }); });
     acRefresh = tbData->addAction(QStringLiteral("Обновить"), this, [this] { GuardedCall([this] { Reload(); }); });
@@ -342,6 +345,7 @@ TframeImportLCRFiles::TframeImportLCRFiles(QObject *AOwner) : TswDataFrame(AOwne
         UpdateActions();
         GuardedCall([this] { ReloadLines(); });
     });
+    connect(acHideSuccess, &QAction::toggled, this, [this] { GuardedCall([this] { ReloadLines(); }); });
     connect(acShowLines, &QAction::toggled, this, [this](bool On) {
         pnlLines->setVisible(On);
         GuardedCall([this] { ReloadLines(); });
@@ -432,6 +436,7 @@ void TframeImportLCRFiles::Reload()
                                     N(f.ErrCnt)};
             for (int c = 0; c < texts.size(); ++c)
                 item->setText(c, texts[c]);
+            item->setIcon(0, ImportStateIcon(f.State));
             if (f.ErrCnt > 0) {
                 item->setForeground(9, Qt::red);
                 item->setFont(9, bold);
@@ -481,17 +486,22 @@ void TframeImportLCRFiles::ReloadLines()
         return;
     // Grouped by state: a group row shows the state's text, a line its message or that text.
     QMap<QString, QTreeWidgetItem *> groups;
+    const bool hideSuccess = acHideSuccess->isChecked();
     for (const auto &l : TLCRFiles::Lines(DB(), f->Id)) {
+        if (hideSuccess && l.State != u' ' && l.State != u'E')
+            continue;
         const QString state = TLCRFiles::LineStateText(l.State);
         QTreeWidgetItem *&group = groups[state];
         if (!group) {
             group = new QTreeWidgetItem(tvLines);
             group->setText(0, state);
+            group->setIcon(0, ImportStateIcon(l.State));
             group->setExpanded(true);
         }
         auto *item = new QTreeWidgetItem(group);
         item->setData(0, Qt::UserRole, l.Id);
         item->setText(0, l.ProcessMsg.isEmpty() ? state : l.ProcessMsg);
+        item->setIcon(0, ImportStateIcon(l.State));
         if (l.State == u'E')
             item->setForeground(0, Qt::red);
         item->setText(1, l.Code);

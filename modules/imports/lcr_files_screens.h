@@ -69,7 +69,7 @@ public:
     QToolBar *tbData = nullptr;
     QAction *acNew = nullptr, *acProcess = nullptr, *acProcessIntoOneLCR = nullptr, *acCancelProcess = nullptr,
             *acDelete = nullptr, *acClearLinks = nullptr, *acDeleteFileOnly = nullptr, *acGoToLCRTableID = nullptr,
-            *acRefresh = nullptr, *acShowLines = nullptr;
+            *acRefresh = nullptr, *acShowLines = nullptr, *acHideSuccess = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
     QTreeWidget *tvFiles = nullptr, *tvLines = nullptr;
     QWidget *pnlLines = nullptr;

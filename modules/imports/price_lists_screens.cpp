@@ -11,6 +11,8 @@
 #include "ui/select_lines.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QStyle>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -18,6 +20,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -1451,6 +1454,21 @@ void ShowLCRTable(QWidget *AOwner, qint64 AId)
         frame->Reload();
         frame->GoTo(AId);
     }
+}
+
+QIcon ImportStateIcon(QChar AState)
+{
+    const QStyle::StandardPixmap pm = AState == u'X' || AState == u'P' ? QStyle::SP_DialogApplyButton
+                                      : AState == u'E' ? QStyle::SP_MessageBoxCritical
+                                      : AState == u'-' ? QStyle::SP_ArrowForward
+                                      : AState == u'.' ? QStyle::SP_DialogDiscardButton
+                                                       : QStyle::SP_FileIcon;
+    // Kept once per picture: the lists share one icon each instead of a copy per row.
+    static QHash<int, QIcon> cache;
+    auto it = cache.find(int(pm));
+    if (it == cache.end())
+        it = cache.insert(int(pm), QApplication::style()->standardIcon(pm));
+    return *it;
 }
 
 void RegisterPriceListClasses()

@@ -10,6 +10,7 @@
 
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <QIcon>
 
 class QAction;
 class QCheckBox;
@@ -274,4 +275,7 @@ void ShowLCRTable(QWidget *AOwner, qint64 AId);
 // The selectors of the parameter rows; the tests put answers in their place.
 using TSelectParamsHook = std::function<bool(QWidget *AOwner, const QString &AParamCode, QStringList &AValues)>;
 TSelectParamsHook &SelectParamsHook();
+// The picture of a file's or a line's state (' ' not processed, 'X' processed, 'E' errors,
+// 'P' a processed line, '-' skipped, '.' not for processing), shown beside the state's text.
+QIcon ImportStateIcon(QChar AState);
 void RegisterPriceListClasses();
