@@ -49,3 +49,19 @@ select t.import_template_id, v.f, v.p, 1, v.ff, null
     on true
  where t.table_name = 'lcr_file_lines' and t.template_name = 'LCR (CSV)'
 on conflict do nothing;
+
+-- The AOT files: a template that reads aot_targets_2026-12.csv (UTF-8, ";", a header line) as
+-- clients' targets in roubles.
+insert into import_templates (table_name, template_name, options)
+values ('aot_file_lines', 'AOT (CSV)',
+        'format=1' || chr(7) || 'charset=2' || chr(7) || 'separator=0' || chr(7) || 'header=1' || chr(7) ||
+        'skip_first=1' || chr(7) || 'currency=RUB' || chr(7) || 'aot_code=C' || chr(7))
+on conflict do nothing;
+insert into import_template_fields (import_template_id, field_name, position, is_checked, file_field, format)
+select t.import_template_id, v.f, v.p, 1, v.ff, null
+  from import_templates t
+  join (values ('area_name', 1, 'Направление'), ('codes', 2, 'Коды'), ('price', 3, 'Цена'),
+               ('duration', 4, 'Объём, мин')) v(f, p, ff)
+    on true
+ where t.table_name = 'aot_file_lines' and t.template_name = 'AOT (CSV)'
+on conflict do nothing;

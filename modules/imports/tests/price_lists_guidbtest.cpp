@@ -306,6 +306,7 @@ TEST_F(PriceListsUi, ARoutingFileImportedAndProcessedIntoItsTableShot)
     files.Reload();
     ASSERT_TRUE(files.GoToLCRFile(fileId));
     EXPECT_TRUE(files.acProcess->isEnabled());
+    EXPECT_EQ(files.tvFiles->currentItem()->icon(0).cacheKey(), ImportStateIcon(u' ').cacheKey());
     EXPECT_FALSE(files.acProcessIntoOneLCR->isEnabled());
     EXPECT_FALSE(files.acGoToLCRTableID->isEnabled());
     files.Process();
@@ -320,7 +321,22 @@ TEST_F(PriceListsUi, ARoutingFileImportedAndProcessedIntoItsTableShot)
     ASSERT_EQ(files.tvLines->topLevelItemCount(), 1);
     EXPECT_EQ(files.tvLines->topLevelItem(0)->text(0), QStringLiteral("Обработаны"));
     EXPECT_EQ(files.tvLines->topLevelItem(0)->childCount(), 4);
+    // The state pictures: a processed file and its lines show the processed one, not the
+    // unprocessed one they had before.
+    const auto Key = [](const QIcon &I) { return I.cacheKey(); };
+    EXPECT_FALSE(files.tvFiles->currentItem()->icon(0).isNull());
+    EXPECT_EQ(Key(files.tvFiles->currentItem()->icon(0)), Key(ImportStateIcon(u'X')));
+    EXPECT_NE(Key(files.tvFiles->currentItem()->icon(0)), Key(ImportStateIcon(u' ')));
+    EXPECT_EQ(Key(files.tvLines->topLevelItem(0)->child(0)->icon(0)), Key(ImportStateIcon(u'P')));
+    EXPECT_NE(Key(ImportStateIcon(u'E')), Key(ImportStateIcon(u'P')));
     bvxtest::SaveShot(&files, QStringLiteral("imports_lcr_files"));
+    // Every line went through: hiding the successful ones leaves nothing, and showing them again
+    // brings the group back.
+    files.acHideSuccess->setChecked(true);
+    EXPECT_EQ(files.tvLines->topLevelItemCount(), 0);
+    files.acHideSuccess->setChecked(false);
+    ASSERT_EQ(files.tvLines->topLevelItemCount(), 1);
+    EXPECT_EQ(files.tvLines->topLevelItem(0)->childCount(), 4);
     EXPECT_EQ(Q("select count(*) from lcr_table_lines where lcr_table_id = " + std::to_string(files.Current()->LcrTableId)), "8");
 }
 
@@ -381,3 +397,39 @@ TEST_F(PriceListsUi, TargetsAnalysedAgainstTheDemoRoutingTableShot)
 }
 
 } // namespace
+
+TEST_F(PriceListsUi, TheDemoTargetsFileImportedByItsTemplateAndProcessed)
+{
+    ImportFileChooser() = [](QWidget *, const QString &) { return Demo("aot_targets_2026-12.csv"); };
+    qint64 fileId = 0;
+    {
+        TfrmImportAOT d;
+        d.show();
+        // The demo template brings its currency and its kind of analysis.
+        EXPECT_EQ(d.cmbTemplate->currentText(), QStringLiteral("AOT (CSV)"));
+        EXPECT_EQ(d.cmbCurrencies->currentData().toString(), QStringLiteral("RUB"));
+        EXPECT_EQ(d.cmbAOTCodes->currentData().toString(), QStringLiteral("C"));
+        d.btnSelectFile->click();
+        QApplication::processEvents();
+        ASSERT_EQ(d.tvPreview->topLevelItemCount(), 3);
+        EXPECT_EQ(d.tvPreview->topLevelItem(1)->text(1), QStringLiteral("4915,4916"));
+        EXPECT_EQ(d.tvPreview->topLevelItem(1)->text(3), QStringLiteral("7.5000"));
+        d.chkGoToFile->setChecked(false);
+        d.done(QDialog::Accepted);
+        fileId = d.FileId();
+    }
+    ASSERT_GT(fileId, 0);
+    TframeImportAOTFiles files;
+    files.show();
+    ASSERT_TRUE(files.GoToAOTFile(fileId));
+    const auto Key = [](const QIcon &I) { return I.cacheKey(); };
+    EXPECT_EQ(Key(files.tvFiles->currentItem()->icon(0)), Key(ImportStateIcon(u' ')));
+    files.Process();
+    QApplication::processEvents();
+    ASSERT_NE(files.Current(), nullptr);
+    EXPECT_EQ(files.Current()->State, u'X');
+    EXPECT_EQ(Key(files.tvFiles->currentItem()->icon(0)), Key(ImportStateIcon(u'X')));
+    // Four codes of three lines, prices kept exact.
+    const std::string table = Q("select aot_table_id from aot_files where aot_file_id = " + std::to_string(fileId));
+    EXPECT_EQ(Q("select count(*) || ' ' || sum(tariff) from aot_table_lines where aot_table_id = " + table), "4 20.5000");
+}
