@@ -63,6 +63,9 @@
 #include "imports/code_imports_screens.h"
 #include "imports/ipc_imports_screens.h"
 #include "imports/price_imports_screens.h"
+#include "imports/price_lists_screens.h"
+#include "imports/lcr_files_screens.h"
+#include "imports/aot_screens.h"
 #include "parameters/register_parameters.h"
 #include "ui/class_registry.h"
 #include "addressdirs/kladr_screens.h"
@@ -145,6 +148,9 @@ void RegisterClientsClasses()
     RegisterCodeImportClasses();
     RegisterIpcImportClasses();
     RegisterPriceImportClasses();
+    RegisterPriceListClasses();
+    RegisterLCRFileClasses();
+    RegisterAOTClasses();
     TframeClientExportHistory::FilterFormatter() = &FormatClientExportFilter;
     RegisterCalendarClasses();
     // The contracts panes open the resources' dialogs through these.

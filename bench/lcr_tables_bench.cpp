@@ -1,0 +1,161 @@
+// Routing tables on a generated database (bvx_lcr_bench, made from BROVIX_BENCH_DB): a price
+// list of 50,000 codes × 20 operators (1,000,000 lines), and a table of 5 owners × 50,000 codes ×
+// 9 choices (2,250,000 lines).
+//  * Building a routing table of 9 choices from the list (bvx_lcr.build_lcr) against the bare
+//    INSERT ... SELECT of the same choices by a window function, each in a transaction that is
+//    rolled back (goal: 2 times).
+//  * The matrix of the 2,250,000-line table loaded as the window loads it (its rows with names,
+//    every line into its row) against the bare select of the lines read through the same cursor
+//    (goal: 2 times).
+#include <benchmark/benchmark.h>
+
+#include "bench_libpq.h"
+#include "bench_target.h"
+
+#include "imports/data/price_lists.h"
+
+#include "base/db_records.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+using namespace bvxbench;
+
+const char *kBenchDb = "bvx_lcr_bench";
+
+const char *kGenerate = R"(
+insert into operators (oper_code, name) select 'B' || lpad(o::text, 2, '0'), 'Оператор ' || o from generate_series(1, 20) o
+on conflict do nothing;
+insert into opc_price_list (opc_price_list_id, name, currency, process_dt) values (990001, 'Бенч LCR', 'RUB', localtimestamp(0));
+insert into opc_price_list_lines (opc_price_list_id, full_phone_code, oper_code, price, flag)
+select 990001, (7000000 + g)::text, 'B' || lpad(o::text, 2, '0'), ((g * 7 + o * 13) % 1000) / 100.0 + 0.0001 * o, '0'
+  from generate_series(1, 50000) g cross join generate_series(1, 20) o;
+insert into lcr_tables (lcr_table_id, name, currency, opc_price_list_id, choice_cnt) values
+  (990001, 'Бенч: построение', 'RUB', 990001, 9), (990002, 'Бенч: матрица', 'RUB', 990001, 9);
+insert into lcr_table_lines (lcr_table_id, owner_oper_code, full_phone_code, choice, oper_code, price)
+select 990002, 'B' || lpad(w::text, 2, '0'), (7000000 + g)::text, c, 'B' || lpad((10 + (g + c) % 10)::text, 2, '0'),
+       ((g * 7 + c * 13) % 1000) / 100.0
+  from generate_series(1, 5) w cross join generate_series(1, 50000) g cross join generate_series(1, 9) c;
+analyze opc_price_list_lines;
+analyze lcr_table_lines;
+)";
+
+const char *kBareBuild =
+    "delete from lcr_table_lines where lcr_table_id = 990001;"
+    "insert into lcr_table_lines (lcr_table_id, owner_oper_code, full_phone_code, choice, oper_code, price) "
+    "select 990001, null, full_phone_code, rn, oper_code, price from (select full_phone_code, oper_code, price, "
+    "row_number() over (partition by full_phone_code order by price, oper_code) rn from opc_price_list_lines "
+    "where opc_price_list_id = 990001) r where rn <= 9";
+
+bool Prepare(QString &Host)
+{
+    static int state = 0;
+    QString db;
+    if (!Target(Host, db))
+        return false;
+    if (state)
+        return state > 0;
+    state = -1;
+    PGPtr c = BenchDatabase(Host, db, kBenchDb);
+    if (Scalar(c.get(), "select count(*) from lcr_tables where lcr_table_id = 990002") != "1") {
+        std::fprintf(stderr, "lcr_tables_bench: generating 1,000,000 price lines and 2,250,000 routing lines...\n");
+        Exec(c.get(), "begin");
+        Exec(c.get(), kGenerate);
+        Exec(c.get(), "commit");
+    }
+    state = 1;
+    return true;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(PGconn *C, const std::string &Sql)
+{
+    const auto t0 = Clock::now();
+    Exec(C, Sql);
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void Report(benchmark::State &State, const char *Name, double Ours, double Bare, long N, double Goal)
+{
+    const double ratio = Bare > 0 ? Ours / Bare : 0;
+    State.counters["ours_ms"] = 1000 * Ours / double(N);
+    State.counters["bare_ms"] = 1000 * Bare / double(N);
+    State.counters["ratio"] = ratio;
+    State.counters["goal"] = Goal;
+    std::fprintf(stderr, "%s: %.2f ms against %.2f ms, ratio %.2f (goal %.1f)%s\n", Name, 1000 * Ours / double(N),
+                 1000 * Bare / double(N), ratio, Goal, ratio <= Goal ? "" : " -- over the goal");
+}
+
+void BM_LCR_Build50kCodes20Operators(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set: no cluster to measure against");
+        return;
+    }
+    PGPtr c = Connect(host, kBenchDb);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    const auto run = [&](const std::string &Sql) {
+        Exec(c.get(), "begin");
+        const double s = Seconds(c.get(), Sql);
+        Exec(c.get(), "rollback");
+        return s;
+    };
+    double ours = 0, bare = 0;
+    long n = 0;
+    for (auto _ : State) {
+        ours += run("call bvx_lcr.build_lcr(990001)");
+        bare += run(kBareBuild);
+        ++n;
+    }
+    Report(State, "building a routing table of 50,000 codes x 20 operators", ours, bare, n, 2.0);
+}
+BENCHMARK(BM_LCR_Build50kCodes20Operators)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LCR_Matrix2250kLines(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set: no cluster to measure against");
+        return;
+    }
+    App();
+    TbvxOraConnection c;
+    c.SetDatabase(host + QLatin1Char('/') + QString::fromLatin1(kBenchDb));
+    c.SetLoginPrompt(lmNone);
+    c.SetParamValue(QStringLiteral("fetchrows"), QStringLiteral("1000"));
+    c.Connect();
+    double ours = 0, bare = 0;
+    long n = 0, lines = 0;
+    for (auto _ : State) {
+        auto t0 = Clock::now();
+        TLCRMatrix m;
+        m.Load(&c, 990002, 0, TLCRChildRule::crNone, QDate(2026, 12, 15), 0, 0);
+        benchmark::DoNotOptimize(m.Line(m.RowCount() - 1, 9));
+        ours += std::chrono::duration<double>(Clock::now() - t0).count();
+        t0 = Clock::now();
+        // The bare select, each column read as the matrix reads it.
+        auto r = c.Select(QStringLiteral("select owner_oper_code, full_phone_code, choice, oper_code, round(price, 4), "
+                                         "round(parent_price, 4) from lcr_table_lines where lcr_table_id = :1"),
+                          {}, QVariantList{qint64(990002)});
+        lines = 0;
+        qint64 sum = 0;
+        for (; !r->Eof(); r->Next()) {
+            const QString o = r->GetAsString(0), code = r->GetAsString(1), oper = r->GetAsString(3);
+            sum += r->GetAsInteger(2) + (r->IsNull(4) ? 0 : r->GetAsCurrency(4).Value) + (r->IsNull(5) ? 0 : 1) + o.size()
+                   + code.size() + oper.size();
+            ++lines;
+        }
+        benchmark::DoNotOptimize(sum);
+        bare += std::chrono::duration<double>(Clock::now() - t0).count();
+        ++n;
+    }
+    State.counters["lines"] = double(lines);
+    Report(State, "the matrix of 2,250,000 routing lines", ours, bare, n, 2.0);
+}
+BENCHMARK(BM_LCR_Matrix2250kLines)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
