@@ -324,8 +324,10 @@ $$;
 
 -- Saves a list's definition with its parameters (a json array of {param_code, param_value};
 -- repeats are stored once) in the caller's piece of work; returns the list's id.
+-- The flags are bigint: the client binds its integers as 64-bit.
+drop function if exists bvx_opc.save_price_list(bigint, date, varchar, varchar, varchar, integer, jsonb);
 create or replace function bvx_opc.save_price_list(a_id bigint, a_price_list_dt date, a_name varchar, a_remark varchar,
-                                                   a_currency varchar, a_is_private integer, a_params jsonb)
+                                                   a_currency varchar, a_is_private bigint, a_params jsonb)
 returns bigint
 language plpgsql
 security definer
@@ -372,10 +374,12 @@ $$;
 -- ---------------------------------------------------------------------------------------------
 -- LCR tables.
 
+drop function if exists bvx_lcr.save_lcr_table(bigint, bigint, varchar, date, varchar, varchar, varchar, varchar,
+                                               bigint, integer, integer, jsonb);
 create or replace function bvx_lcr.save_lcr_table(a_id bigint, a_parent_id bigint, a_child_rule varchar,
                                                   a_lcr_table_dt date, a_name varchar, a_remark varchar,
                                                   a_currency varchar, a_oper_code varchar, a_opc_price_list_id bigint,
-                                                  a_choice_cnt integer, a_is_private integer, a_params jsonb)
+                                                  a_choice_cnt bigint, a_is_private bigint, a_params jsonb)
 returns bigint
 language plpgsql
 security definer
@@ -608,8 +612,8 @@ revoke execute on all functions in schema bvx_lcr from public;
 revoke execute on all procedures in schema bvx_lcr from public;
 grant execute on function bvx_opc.code_prefixes(varchar), bvx_opc.find_phone_code_name(varchar, bigint, timestamp),
   bvx_opc.find_zone_name(varchar, bigint, timestamp), bvx_opc.mask_matches(varchar, varchar[]),
-  bvx_opc.save_price_list(bigint, date, varchar, varchar, varchar, integer, jsonb),
-  bvx_lcr.save_lcr_table(bigint, bigint, varchar, date, varchar, varchar, varchar, varchar, bigint, integer, integer, jsonb)
+  bvx_opc.save_price_list(bigint, date, varchar, varchar, varchar, bigint, jsonb),
+  bvx_lcr.save_lcr_table(bigint, bigint, varchar, date, varchar, varchar, varchar, varchar, bigint, bigint, bigint, jsonb)
   to brovix_staff;
 grant execute on procedure bvx_opc.process_price_list(bigint), bvx_opc.delete_price_list(bigint),
   bvx_lcr.process_lcr(bigint), bvx_lcr.delete_lcr(bigint) to brovix_staff;

@@ -206,7 +206,8 @@ $$;
 
 -- The files listed in lcr_files_tmp into one new table: at least two, none loaded yet, no two
 -- of the same operator (two without one count as the same).
-create or replace procedure bvx_import_lcr.process_files(a_mode integer)
+drop procedure if exists bvx_import_lcr.process_files(integer);
+create or replace procedure bvx_import_lcr.process_files(a_mode bigint)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -311,6 +312,6 @@ $$;
 revoke execute on all functions in schema bvx_import_lcr from public;
 revoke execute on all procedures in schema bvx_import_lcr from public;
 grant execute on function bvx_import_lcr.import_file(varchar, varchar, varchar, jsonb) to brovix_staff;
-grant execute on procedure bvx_import_lcr.process_file(bigint), bvx_import_lcr.process_files(integer),
+grant execute on procedure bvx_import_lcr.process_file(bigint), bvx_import_lcr.process_files(bigint),
   bvx_import_lcr.cancel_process_file(bigint), bvx_import_lcr.cancel_process_and_delete_file(bigint),
   bvx_import_lcr.clear_file_links(bigint), bvx_import_lcr.clear_links_and_delete_file(bigint) to brovix_staff;
