@@ -123,15 +123,15 @@ void BM_TrafficCallList_PlainPeriodSelect(benchmark::State &State)
     for (auto _ : State) {
         std::unique_ptr<TbuDBRecords> r = c->Select(
             QStringLiteral("select to_char(call_dt, 'YYYY-MM-DD HH24:MI:SS'), call_id, source_id, wire, phone, call_type,"
-                           " cast(value as text), cast(cost as text), currency, zone_id, phone_code_id, service_id"
-                           " from billing_calls where call_dt >= cast(:1 as timestamp) and call_dt < cast(:2 as timestamp)"),
+                           " cast(value as text), cast(cost as text), currency, zone_id, phone_code_id, service_id,"
+                           " ext_in, ext_out, hwa, flags from billing_calls where call_dt >= cast(:1 as timestamp) and call_dt < cast(:2 as timestamp)"),
             TbuDBQueryOptions(), QVariantList{QStringLiteral("2026-02-10 00:00:00"), QStringLiteral("2026-02-11 00:00:00")});
         std::vector<QVariantList> out;
         rows = 0;
         for (; !r->Eof(); r->Next()) {
             QVariantList row;
-            row.reserve(12);
-            for (int i = 0; i < 12; ++i)
+            row.reserve(16);
+            for (int i = 0; i < 16; ++i)
                 row << (r->IsNull(i) ? QVariant() : QVariant(r->GetAsString(i)));
             out.push_back(std::move(row));
             ++rows;

@@ -14,6 +14,7 @@
 #include "parameters/entity_selector_frame.h"
 #include "base/phisical_fields.h"
 #include "ui/data_form.h"
+#include "ui/select_lines.h"
 
 #include "base/db_connection.h"
 #include "base/message_sink.h"
@@ -32,6 +33,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -80,6 +82,37 @@ void SetChecked(QListWidget *AList, const QStringList &AIds)
         AList->item(i)->setCheckState(AIds.contains(AList->item(i)->data(Qt::UserRole).toString()) ? Qt::Checked
                                                                                                     : Qt::Unchecked);
 }
+
+// Enter in a mask field clicks its list button, Escape clears the field; both keys are taken.
+class TMaskEditKeys : public QObject
+{
+public:
+    TMaskEditKeys(QLineEdit *AEdit, QToolButton *AButton) : QObject(AEdit), FEdit(AEdit), FButton(AButton)
+    {
+        AEdit->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *E) override
+    {
+        if (E->type() != QEvent::KeyPress && E->type() != QEvent::ShortcutOverride)
+            return false;
+        const int key = static_cast<QKeyEvent *>(E)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape)
+            return false;
+        // Taken before a dialog's or window's shortcut sees it.
+        E->accept();
+        if (E->type() == QEvent::KeyPress) {
+            if (key == Qt::Key_Escape)
+                FEdit->clear();
+            else
+                FButton->click();
+        }
+        return true;
+    }
+
+private:
+    QLineEdit *FEdit;
+    QToolButton *FButton;
+};
 
 } // namespace
 
@@ -234,25 +267,42 @@ QWidget *TframeCalls::BuildSearchPanel()
     edClient->setObjectName(QStringLiteral("edClient"));
     edClient->setPlaceholderText(QStringLiteral("код или название"));
     form->addRow(QStringLiteral("Клиент:"), edClient);
-    edPhones = new QLineEdit(panel);
-    edPhones->setObjectName(QStringLiteral("edPhones"));
-    edPhones->setPlaceholderText(QStringLiteral("7495*, 7916???????"));
+    // The six mask fields: a list button beside each edits the text one item per line; Enter in
+    // the field opens it too, Escape clears the field.
+    const auto maskEdit = [&](QLineEdit *&AEdit, const char *AName, QToolButton *&AButton, const char *AButtonName,
+                              const QString &ALabel) {
+        AEdit = new QLineEdit(panel);
+        AEdit->setObjectName(QLatin1String(AName));
+        AButton = new QToolButton(panel);
+        AButton->setObjectName(QLatin1String(AButtonName));
+        AButton->setText(QStringLiteral("..."));
+        QLineEdit *e = AEdit;
+        connect(AButton, &QToolButton::clicked, this, [this, e, ALabel] { EditTextAsLines(this, ALabel, e); });
+        new TMaskEditKeys(AEdit, AButton);
+        auto *row = new QHBoxLayout;
+        row->addWidget(AEdit, 1);
+        row->addWidget(AButton);
+        return row;
+    };
     chkNotPhones = new QCheckBox(QStringLiteral("Исключить"), panel);
     chkNotPhones->setObjectName(QStringLiteral("chkNotPhones"));
     chkNotPhones->setToolTip(QStringLiteral("Исключить указанные номера"));
-    auto *phones = new QHBoxLayout;
-    phones->addWidget(edPhones, 1);
-    phones->addWidget(chkNotPhones);
-    form->addRow(QStringLiteral("Набранные номера:"), phones);
-    edLines = new QLineEdit(panel);
-    edLines->setObjectName(QStringLiteral("edLines"));
-    form->addRow(QStringLiteral("Ресурсы клиентов:"), edLines);
+    form->addRow(QString(), chkNotPhones);
+    form->addRow(QStringLiteral("Набранные номера:"),
+                 maskEdit(edPhones, "edPhones", btnPhones, "btnPhones", QStringLiteral("Набранные номера:")));
+    edPhones->setPlaceholderText(QStringLiteral("7495*, 7916???????"));
+    form->addRow(QStringLiteral("Ресурсы клиентов:"),
+                 maskEdit(edLines, "edLines", btnLines, "btnLines", QStringLiteral("Ресурсы клиентов:")));
+    for (auto [edit, name, button, buttonName, label] :
+         {std::tuple{&edExtIn, "edExtIn", &btnExtIn, "btnExtIn", "Вх. CDR-линии:"},
+          std::tuple{&edExtOut, "edExtOut", &btnExtOut, "btnExtOut", "Исх. CDR-линии:"},
+          std::tuple{&edHWA, "edHWA", &btnHWA, "btnHWA", "HWA:"},
+          std::tuple{&edFlags, "edFlags", &btnFlags, "btnFlags", "Флаги:"}})
+        form->addRow(QString::fromUtf8(label), maskEdit(*edit, name, *button, buttonName, QString::fromUtf8(label)));
     lv->addLayout(form);
-    // Enter in a field searches; Escape clears it.
-    for (QLineEdit *e : {edClient, edPhones, edLines}) {
-        e->setClearButtonEnabled(true);
-        connect(e, &QLineEdit::returnPressed, this, [this] { Search(); });
-    }
+    // Enter in the client field searches.
+    edClient->setClearButtonEnabled(true);
+    connect(edClient, &QLineEdit::returnPressed, this, [this] { Search(); });
 
     caption(QStringLiteral("Источники:"));
     lstSources = new QListWidget(panel);
@@ -489,6 +539,10 @@ TCallSearchParams TframeCalls::ControlsToParams()
     p.Phones = TCallSearch::SplitMasks(edPhones->text());
     p.NotPhones = chkNotPhones->isChecked();
     p.Wires = TCallSearch::SplitMasks(edLines->text());
+    p.ExtIn = TCallSearch::SplitMasks(edExtIn->text());
+    p.ExtOut = TCallSearch::SplitMasks(edExtOut->text());
+    p.HWA = TCallSearch::SplitMasks(edHWA->text());
+    p.Flags = TCallSearch::SplitMasks(edFlags->text());
     p.PhoneCodeIds = FPhoneCodeIds;
     p.ServiceIds = FServiceIds;
     p.UseBillingCalls = chkSearchInTariff->isChecked();
@@ -720,6 +774,9 @@ QWidget *TframeCalls::OpenInCalculator()
     calc->WireInEdit()->setText(row[ccWire].toString());
     calc->PhoneEdit()->setText(row[ccPhone].toString());
     calc->ValueEdit()->setText(row[ccValue].toString());
+    // What the source told of the call beside its number rates it as it was rated.
+    calc->HwaEdit()->setText(row[ccHwa].toString());
+    calc->FlagsEdit()->setText(row[ccFlags].toString());
     calc->show();
     return calc;
 }
@@ -827,7 +884,11 @@ QWidget *TframeCalls::FindPhoneCode()
     TbuDBConnection *db = CurrentDBConnection();
     if (!db || !cur.isValid() || size_t(cur.row()) >= FResult.Rows.size())
         return nullptr;
-    const QString number = FResult.Rows[size_t(cur.row())][ccPhone].toString().trimmed();
+    // On a line's column the line is looked up, else the dialled number.
+    const QVariantList &rec = FResult.Rows[size_t(cur.row())];
+    QString number = (cur.column() == ccExtIn || cur.column() == ccExtOut) ? rec[cur.column()].toString().trimmed() : QString();
+    if (number.isEmpty())
+        number = rec[ccPhone].toString().trimmed();
     if (number.isEmpty())
         return nullptr;
     auto *d = new TfrmCodeSelector(db, this);
@@ -912,6 +973,10 @@ QString TframeCalls::GetSearchParams()
     line(QStringLiteral("Services"), ids(FServiceIds));
     line(QStringLiteral("Phones"), edPhones->text().trimmed());
     line(QStringLiteral("Lines"), edLines->text().trimmed());
+    line(QStringLiteral("ExtIn"), edExtIn->text().trimmed());
+    line(QStringLiteral("ExtOut"), edExtOut->text().trimmed());
+    line(QStringLiteral("HWA"), edHWA->text().trimmed());
+    line(QStringLiteral("Flags"), edFlags->text().trimmed());
     line(QStringLiteral("Client"), edClient->text().trimmed());
     if (chkSearchInTariff->isChecked())
         line(QStringLiteral("UseBillingCalls"), QStringLiteral("1"));
@@ -943,9 +1008,14 @@ QString TframeCalls::GetSearchDescription()
         lines << QStringLiteral("   %1 код%2 направлений").arg(n).arg(Plural(n, QString(), QStringLiteral("а"), QStringLiteral("ов")));
     if (const qint64 n = FServiceIds.size(); n > 0)
         lines << QStringLiteral("   %1 услуг%2").arg(n).arg(Plural(n, QStringLiteral("а"), QStringLiteral("и"), QString()));
-    if (!edPhones->text().trimmed().isEmpty())
-        lines << (chkNotPhones->isChecked() ? QStringLiteral("Кроме номеров: ") : QStringLiteral("Номера: "))
-                     + edPhones->text().trimmed();
+    // Each mask field given, its text cut to 40 characters.
+    for (auto [label, edit] : {std::pair{chkNotPhones->isChecked() ? "Исключить номера" : "Набранные номера", edPhones},
+                               std::pair{"Ресурсы", edLines}, std::pair{"Вх. CDR", edExtIn},
+                               std::pair{"Исх. CDR", edExtOut}, std::pair{"HWA", edHWA}, std::pair{"Флаги", edFlags}}) {
+        const QString t = edit->text().trimmed();
+        if (!t.isEmpty())
+            lines << QString::fromUtf8(label) + QStringLiteral(": ") + (t.size() > 40 ? t.left(40) + QStringLiteral("...") : t);
+    }
     if (cbxGroupResult->isChecked())
         lines << QStringLiteral("Группировать");
     return lines.join(QStringLiteral("\r\n"));
@@ -1009,6 +1079,10 @@ void TframeCalls::ApplySearchParams(const QString &AParams)
     SetServiceIds(ids(v("Services")));
     edPhones->setText(v("Phones"));
     edLines->setText(v("Lines"));
+    edExtIn->setText(v("ExtIn"));
+    edExtOut->setText(v("ExtOut"));
+    edHWA->setText(v("HWA"));
+    edFlags->setText(v("Flags"));
     edClient->setText(v("Client"));
     chkNotPhones->setChecked(!v("NotPhones").isEmpty());
     cbxGroupResult->setChecked(!v("Group").isEmpty());

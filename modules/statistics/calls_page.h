@@ -1,7 +1,8 @@
 #pragma once
 // A statistics page of bxTrafora over the call search: "Звонки" (telephony) and "Трафик"
 // (internet records). On the left the search panel (period, time of day, duration, client,
-// sources, call types, numbers, resources, which records to search, "Не очищать результат");
+// sources, call types, numbers, resources, the source's lines, hardware address and flags, which
+// records to search, "Не очищать результат");
 // on the right the sheets "Таблица" (the records with the totals per group under them, over all
 // records or the selected ones), "График" and "Fast Cube". The records' popup menu marks them
 // for re-rating or for the processing of unknown records, opens one in the tariff calculator and
@@ -112,7 +113,11 @@ public:
     QCheckBox *chkTimeOfDay = nullptr;
     QTimeEdit *edTimeOfDayFrom = nullptr, *edTimeOfDayTo = nullptr;
     QSpinBox *edCallLengthFrom = nullptr, *edCallLengthTo = nullptr;
-    QLineEdit *edClient = nullptr, *edPhones = nullptr, *edLines = nullptr;
+    QLineEdit *edClient = nullptr, *edPhones = nullptr, *edLines = nullptr, *edExtIn = nullptr, *edExtOut = nullptr,
+              *edHWA = nullptr, *edFlags = nullptr;
+    // The list buttons of the six mask fields, in the fields' order.
+    QToolButton *btnPhones = nullptr, *btnLines = nullptr, *btnExtIn = nullptr, *btnExtOut = nullptr, *btnHWA = nullptr,
+                *btnFlags = nullptr;
     QCheckBox *chkNotPhones = nullptr;
     QListWidget *lstSources = nullptr, *lstCallTypes = nullptr;
     QCheckBox *chkSearchInTariff = nullptr, *chkSearchInTransit = nullptr, *chkSearchInUnknowns = nullptr;

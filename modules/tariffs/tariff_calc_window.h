@@ -36,6 +36,8 @@ public:
     QLineEdit *WireOutEdit() const { return FWireOut; }
     QLineEdit *PhoneEdit() const { return FPhone; }
     QLineEdit *ValueEdit() const { return FValue; }
+    QLineEdit *HwaEdit() const { return FHwa; }
+    QLineEdit *FlagsEdit() const { return FFlags; }
     QCheckBox *DetailsBox() const { return FDetails; }
     QTabWidget *Pages() const { return FPages; }
     QTextBrowser *ResultView() const { return FResult; }

@@ -23,6 +23,7 @@
 #include "statistics/data/search_templates.h"
 #include "treegrid/virtual_string_tree.h"
 #include "ui/message_dialog.h"
+#include "ui/select_lines.h"
 
 #include "message_boxes.h"
 #include "operator_dm.h"
@@ -46,6 +47,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
@@ -392,6 +396,89 @@ TEST_F(TraforaMainWindow, DestinationCodesAndServicesNarrowTheSearchAndGoIntoThe
         ASSERT_EQ(bvxtest::Boxes::seen.size(), 1u);
         EXPECT_EQ(bvxtest::Boxes::seen[0].Text, QStringLiteral("Источник с кодом 987654 не найден."));
     }
+}
+
+TEST_F(TraforaMainWindow, TheLinesHardwareAddressAndFlagsNarrowTheSearchAndGoIntoTheTemplate)
+{
+    SearchClient();
+    ASSERT_FALSE(page->Result().Rows.empty());
+    const std::string client = " from billing_calls c join services s on s.service_id = c.service_id"
+                               " join service_groups g on g.service_group_id = s.service_group_id"
+                               " join client_contracts cc on cc.contract_id = g.contract_id"
+                               " join clients cl on cl.client_id = cc.client_id where cl.code = '"
+                               + clientCode.toStdString() + "' and c.call_dt >= '" + from.toString(Qt::ISODate).toStdString()
+                               + "' and c.call_dt < date '" + to.toString(Qt::ISODate).toStdString() + "' + 1";
+    // The demo file's calls came in on two trunks and left by two; the long ones are flagged.
+    const std::string line = scalar(c.get(), "select c.ext_in" + client + " and c.ext_in is not null group by 1 order by count(*) desc limit 1");
+    ASSERT_FALSE(line.empty());
+    const qint64 byLine = std::stoll(scalar(c.get(), "select count(*)" + client + " and c.ext_in = '" + line + "'"));
+    const qint64 byFlagAndOut = std::stoll(scalar(c.get(), "select count(*)" + client + " and c.flags like 'L%' and c.ext_out like 'TG-%'"));
+    ASSERT_LT(byLine, qint64(page->Result().Rows.size()));
+
+    page->edExtIn->setText(QString::fromStdString(line));
+    ASSERT_TRUE(page->Search());
+    EXPECT_EQ(qint64(page->Result().Rows.size()), byLine);
+    for (const QVariantList &r : page->Result().Rows)
+        EXPECT_EQ(r[ccExtIn].toString().toStdString(), line);
+    page->edExtIn->clear();
+    page->edExtOut->setText(QStringLiteral("TG-*"));
+    page->edFlags->setText(QStringLiteral("L*"));
+    ASSERT_TRUE(page->Search());
+    EXPECT_EQ(qint64(page->Result().Rows.size()), byFlagAndOut);
+    // No call of the demo telephony has a hardware address.
+    page->edHWA->setText(QStringLiteral("*"));
+    ASSERT_TRUE(page->Search());
+    EXPECT_TRUE(page->Result().Rows.empty());
+
+    // The four texts go into the template and its description (long texts cut to 40 characters).
+    page->edExtIn->setText(QStringLiteral("TG-IN-1"));
+    page->edHWA->setText(QStringLiteral("00:1A:*"));
+    const QString longPhones = QStringLiteral("74951234567, 74959876543, 79161112233, 7");
+    page->edPhones->setText(longPhones + QStringLiteral("9"));
+    const QString d = page->GetSearchDescription();
+    for (const QString &want : {QStringLiteral("Вх. CDR: TG-IN-1"), QStringLiteral("Исх. CDR: TG-*"),
+                                QStringLiteral("HWA: 00:1A:*"), QStringLiteral("Флаги: L*"),
+                                QStringLiteral("Набранные номера: ") + longPhones + QStringLiteral("...")})
+        EXPECT_TRUE(d.split(QStringLiteral("\r\n")).contains(want)) << want.toStdString() << "\n" << d.toStdString();
+    const QString params = page->GetSearchParams();
+    for (QLineEdit *e : {page->edExtIn, page->edExtOut, page->edHWA, page->edFlags, page->edPhones})
+        e->clear();
+    page->ApplySearchParams(params);
+    EXPECT_EQ(page->edExtIn->text(), QStringLiteral("TG-IN-1"));
+    EXPECT_EQ(page->edExtOut->text(), QStringLiteral("TG-*"));
+    EXPECT_EQ(page->edHWA->text(), QStringLiteral("00:1A:*"));
+    EXPECT_EQ(page->edFlags->text(), QStringLiteral("L*"));
+    EXPECT_EQ(TSearchTemplates::Value(params, QStringLiteral("HWA")), QStringLiteral("00:1A:*"));
+
+    // Escape clears a field; Enter opens its list of lines, whose items come back joined.
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(page->edHWA, &esc);
+    EXPECT_TRUE(page->edHWA->text().isEmpty());
+    QString prompt;
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &prompt] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<TfrmSelectLines *>(w); f && f->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                prompt = f->lbCaption->text();
+                f->mmLines->setPlainText(QStringLiteral("L\n  \nR*\n"));
+                f->btnOK->click();
+                return;
+            }
+    });
+    poll->start(10);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(page->edFlags, &enter);
+    EXPECT_EQ(prompt, QStringLiteral("Флаги:"));
+    EXPECT_EQ(page->edFlags->text(), QStringLiteral("L,R*"));
+    page->edHWA->clear();
+    page->edPhones->clear();
+    page->edExtOut->clear();
+    page->edFlags->clear();
+    ASSERT_TRUE(page->Search());
+    QApplication::processEvents();
+    bvxtest::SaveShot(page, QStringLiteral("trafora_call_list_lines"));
 }
 
 TEST_F(TraforaMainWindow, ARecordIsViewedFieldByFieldAndItsCodeFoundInTheManager)

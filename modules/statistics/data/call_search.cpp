@@ -44,8 +44,9 @@ public:
     QVariantList Binds;
 };
 
-// The conditions common to the three tables; AHasZone: the table has phone codes and zones.
-QStringList Conditions(const TCallSearchParams &P, Binder &B, bool AHasCodes)
+// The conditions common to the three tables; AHasCodes: the table has phone codes and zones;
+// AHasLines: it has the lines, hardware address and flags of the source.
+QStringList Conditions(const TCallSearchParams &P, Binder &B, bool AHasCodes, bool AHasLines)
 {
     QStringList w;
     w << QStringLiteral("c.service_class = %1").arg(B.Add(P.ServiceClass));
@@ -89,6 +90,23 @@ QStringList Conditions(const TCallSearchParams &P, Binder &B, bool AHasCodes)
             pats << TCallSearch::LikePattern(m);
         w << QStringLiteral("c.wire like any (cast(%1 as text[]))").arg(B.Add(TextArray(pats)));
     }
+    const auto masks = [&](const QStringList &AMasks, const char *AColumn) {
+        if (AMasks.isEmpty())
+            return;
+        QStringList pats;
+        for (const QString &m : AMasks)
+            pats << TCallSearch::LikePattern(m);
+        w << QStringLiteral("c.%1 like any (cast(%2 as text[]))").arg(QLatin1String(AColumn), B.Add(TextArray(pats)));
+    };
+    if (AHasLines) {
+        masks(P.ExtIn, "ext_in");
+        masks(P.ExtOut, "ext_out");
+        masks(P.HWA, "hwa");
+        masks(P.Flags, "flags");
+    } else if (!P.ExtIn.isEmpty() || !P.ExtOut.isEmpty() || !P.HWA.isEmpty() || !P.Flags.isEmpty()) {
+        // The table has no such columns: none of its records has the line, address or flags asked.
+        w << QStringLiteral("false");
+    }
     if (AHasCodes && !P.PhoneCodeIds.isEmpty())
         w << QStringLiteral("c.phone_code_id = any (cast(%1 as bigint[]))").arg(B.Add(Array(P.PhoneCodeIds)));
     if (!P.ServiceIds.isEmpty())
@@ -120,7 +138,11 @@ QList<TStatColumn> TCallSearch::Columns(bool AGrouped)
             {QStringLiteral("phone_code"), QStringLiteral("Код направления"), TStatKind::Text},
             {QStringLiteral("client"), QStringLiteral("Клиент"), TStatKind::Text},
             {QStringLiteral("service_id"), QStringLiteral("Услуга"), TStatKind::Integer},
-            {QStringLiteral("reason"), QStringLiteral("Причина"), TStatKind::Text}};
+            {QStringLiteral("reason"), QStringLiteral("Причина"), TStatKind::Text},
+            {QStringLiteral("ext_in"), QStringLiteral("Вх. CDR-линия"), TStatKind::Text},
+            {QStringLiteral("ext_out"), QStringLiteral("Исх. CDR-линия"), TStatKind::Text},
+            {QStringLiteral("hwa"), QStringLiteral("HWA"), TStatKind::Text},
+            {QStringLiteral("flags"), QStringLiteral("Флаги"), TStatKind::Text}};
     if (AGrouped)
         cols << TStatColumn{QStringLiteral("calls_count"), QStringLiteral("Кол-во звонков"), TStatKind::Integer};
     return cols;
@@ -139,6 +161,10 @@ QList<int> TCallSearch::GroupedColumns(const TCallSearchParams &AParams)
     out << ccValue << ccCost << ccCurrency << ccClient << ccService;
     if (AParams.UseUnknownCalls)
         out << ccReason;
+    if (!AParams.HWA.isEmpty())
+        out << ccHwa;
+    if (!AParams.Flags.isEmpty())
+        out << ccFlags;
     out << ccCallsCount;
     return out;
 }
@@ -184,22 +210,23 @@ TCallQuery TCallSearch::BuildQuery(const TCallSearchParams &AParams)
                      "select 'B' as kind, to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS') as call_dt, c.call_id,"
                      " c.source_id, c.wire, c.phone, c.call_type, cast(c.value as text) as value,"
                      " cast(c.cost as text) as cost, c.currency, c.zone_id, c.phone_code_id, c.service_id as client,"
-                     " c.service_id, cast(null as text) as reason from billing_calls c where ")
-                 + Conditions(AParams, b, true).join(QStringLiteral(" and "));
+                     " c.service_id, cast(null as text) as reason, c.ext_in, c.ext_out, c.hwa, c.flags"
+                     " from billing_calls c where ")
+                 + Conditions(AParams, b, true, true).join(QStringLiteral(" and "));
     if (AParams.UseTransitCalls)
         parts << QStringLiteral(
                      "select 'T', to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS'), c.staged_id, c.source_id, c.wire,"
                      " c.phone, c.call_type, cast(c.value as text), null, null, cast(null as bigint), cast(null as bigint),"
-                     " cast(null as bigint), cast(null as bigint), null from staged_calls c where ")
-                 + Conditions(AParams, b, false).join(QStringLiteral(" and "))
+                     " cast(null as bigint), cast(null as bigint), null, null, null, null, null from staged_calls c where ")
+                 + Conditions(AParams, b, false, false).join(QStringLiteral(" and "))
                  // Staged records have no service yet: the client and service filters leave them out.
                  + ((AParams.ServiceIds.isEmpty() && AParams.ClientId <= 0) ? QString() : QStringLiteral(" and false"));
     if (AParams.UseUnknownCalls)
         parts << QStringLiteral(
                      "select 'U', to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS'), c.unknown_id, c.source_id, c.wire,"
                      " c.phone, c.call_type, cast(c.value as text), null, null, cast(null as bigint), cast(null as bigint),"
-                     " c.service_id, c.service_id, c.reason from unknown_calls c where ")
-                 + Conditions(AParams, b, false).join(QStringLiteral(" and "));
+                     " c.service_id, c.service_id, c.reason, null, null, null, null from unknown_calls c where ")
+                 + Conditions(AParams, b, false, false).join(QStringLiteral(" and "));
     TCallQuery q;
     q.Sql = parts.join(QStringLiteral(" union all "));
     q.Binds = b.Binds;
@@ -217,11 +244,14 @@ TCallQuery TCallSearch::BuildQuery(const TCallSearchParams &AParams)
         const QString src = col(ccSource, "source_id", "bigint");
         const QString phone = col(ccPhone, "phone", "text");
         const QString ct = col(ccCallType, "call_type", "text");
+        const QString hwa = col(ccHwa, "hwa", "text");
+        const QString flags = col(ccFlags, "flags", "text");
         q.Sql = QStringLiteral("select kind, cast(null as text), cast(null as bigint), %1, cast(null as text), %2, %3,"
                                " cast(sum(cast(value as numeric)) as text), cast(sum(cast(cost as numeric)) as text),"
                                " currency, cast(null as bigint), cast(null as bigint), client, service_id, reason,"
-                               " count(*) from (%4) q group by %5 order by %5")
-                    .arg(src, phone, ct, q.Sql, keys.join(QStringLiteral(", ")));
+                               " cast(null as text), cast(null as text), %4, %5,"
+                               " count(*) from (%6) q group by %7 order by %7")
+                    .arg(src, phone, ct, hwa, flags, q.Sql, keys.join(QStringLiteral(", ")));
     }
     return q;
 }

@@ -29,10 +29,14 @@ struct TCallSearchParams
     QList<qint64> PhoneCodeIds, ServiceIds;
     qint64 ClientId = 0;                         // the services of this client (0: any)
     QStringList Phones, Wires;                   // masks; "*" and "?" are wildcards
+    // Masks of what the source told of a rated call: the switch's incoming and outgoing line, the
+    // hardware address and the flags. Waiting and unknown records carry none of them, so a mask
+    // given leaves those out.
+    QStringList ExtIn, ExtOut, HWA, Flags;
     bool NotPhones = false;                      // exclude the numbers instead of requiring them
     bool UseBillingCalls = true, UseTransitCalls = false, UseUnknownCalls = false;
-    // One row per kind, service, currency and reason, and per source, number and call type when
-    // those are searched, with the number of calls; durations and costs summed.
+    // One row per kind, service, currency and reason, and per source, number, call type, hardware
+    // address and flags when those are searched, with the number of calls; durations and costs summed.
     bool GroupResult = false;
 
     void Clear() { *this = TCallSearchParams(); }
@@ -97,6 +101,6 @@ public:
 // Column positions of a call search result.
 enum TCallColumn {
     ccKind, ccCallDt, ccCallId, ccSource, ccWire, ccPhone, ccCallType, ccValue, ccCost, ccCurrency,
-    ccZone, ccPhoneCode, ccClient, ccService, ccReason, ccCount,
+    ccZone, ccPhoneCode, ccClient, ccService, ccReason, ccExtIn, ccExtOut, ccHwa, ccFlags, ccCount,
     ccCallsCount = ccCount // grouped results only
 };

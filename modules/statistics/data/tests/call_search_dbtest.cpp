@@ -37,6 +37,12 @@ protected:
                         " (964004, '2027-04-20 23:30:00', 52, '4957003002', 'L', null, 125, 2.25, 'RUB', 'T', 201),"
                         " (964005, '2027-05-01 00:00:00', 51, '4957003001', 'L', '74951234567', 40, 0.40, 'RUB', 'T', 201)"),
                     QVariantList{}, TbuDBQueryOptions());
+        // What the switch told of two of them: lines, hardware address and flags.
+        db->Execute(QStringLiteral(
+                        "update billing_calls set ext_in = v.i, ext_out = v.o, hwa = v.h, flags = v.f"
+                        " from (values (964002, 'TG12', 'outX1', '00:1A:01', 'A'), (964003, 'TG2', 'out_1', '00:1B:02', '0F'))"
+                        " as v(id, i, o, h, f) where call_id = v.id"),
+                    QVariantList{}, TbuDBQueryOptions());
         db->Execute(QStringLiteral(
                         "insert into unknown_calls (unknown_id, call_dt, source_id, service_class, wire, phone, value,"
                         " call_type, reason) values (964101, '2027-04-05 10:00:00', 201, 'T', '4959999999',"
@@ -127,6 +133,17 @@ TEST_F(CallSearch, EachFilterNarrowsTheRecordsAsAsked)
          {"B964002", "U964101"}},
         {"no table chosen means the rated", [](TCallSearchParams &p) { p.UseBillingCalls = false; },
          {"B964002", "B964003", "B964004"}},
+        {"incoming line masks", [](TCallSearchParams &p) { p.ExtIn = {"TG1*", "TG9"}; }, {"B964002"}},
+        {"an outgoing line's LIKE characters are plain", [](TCallSearchParams &p) { p.ExtOut = {"out_1"}; }, {"B964003"}},
+        {"hardware address masks", [](TCallSearchParams &p) { p.HWA = {"00:1a:*", "00:1A:*"}; }, {"B964002"}},
+        {"flags masks", [](TCallSearchParams &p) { p.Flags = {"?F"}; }, {"B964003"}},
+        {"masks together narrow to both", [](TCallSearchParams &p) { p.ExtIn = {"TG*"}; p.Flags = {"A"}; }, {"B964002"}},
+        // Waiting and unknown records carry no lines: a line asked for leaves them out.
+        {"a line mask leaves out the records without lines",
+         [](TCallSearchParams &p) { p.UseTransitCalls = p.UseUnknownCalls = true; p.ExtIn = {"*"}; },
+         {"B964002", "B964003"}},
+        {"without a line mask the unknown are there",
+         [](TCallSearchParams &p) { p.UseUnknownCalls = true; }, {"B964002", "U964101", "B964003", "B964004"}},
     };
     for (const Case &c : cases) {
         TCallSearchParams p = April();
@@ -286,5 +303,23 @@ TEST_F(CallSearch, AGroupedSearchCountsTheCallsOfEachServiceAndSearchedValue)
     EXPECT_EQ(t.Rows[2][ccReason].toString(), QStringLiteral("Нет услуги"));
     EXPECT_TRUE(TCallSearch::GroupedColumns(p).contains(ccReason));
     EXPECT_FALSE(TCallSearch::GroupedColumns(p).contains(ccCallDt));
+
+    // A hardware address or flags searched are keys of their own; the lines are not.
+    p.Phones.clear();
+    p.UseUnknownCalls = false;
+    p.HWA = {"*"};
+    p.ExtIn = {"TG*"};
+    TCallSearch::Load(s.DB(), p, t);
+    QStringList hwa;
+    for (const QVariantList &r : t.Rows)
+        hwa << r[ccHwa].toString() + u'|' + r[ccCallsCount].toString() + u'|' + r[ccExtIn].toString();
+    EXPECT_EQ(hwa, (QStringList{"00:1A:01|1|", "00:1B:02|1|"}));
+    EXPECT_TRUE(TCallSearch::GroupedColumns(p).contains(ccHwa));
+    EXPECT_FALSE(TCallSearch::GroupedColumns(p).contains(ccExtIn));
+    p.HWA.clear();
+    p.Flags = {"*"};
+    TCallSearch::Load(s.DB(), p, t);
+    ASSERT_EQ(t.Rows.size(), 2u);
+    EXPECT_EQ(t.Rows[0][ccFlags].toString() + t.Rows[1][ccFlags].toString(), QStringLiteral("0FA"));
     EXPECT_FALSE(s.DB()->InWriteTransaction());
 }
