@@ -2,7 +2,7 @@
 -- came in on and the one it left by, and a flag on the long ones, so that the call list's line and
 -- flag filters find something.
 update billing_calls c
-   set ext_in = case when c.wire like '%1' then 'TG-IN-1' else 'TG-IN-2' end,
+   set ext_in = 'TG-IN-' || (1 + coalesce(c.line_no, 0) % 2),
        ext_out = case when c.phone like '7916%' then 'TG-MOB' else 'TG-CITY' end,
        flags = case when c.value > 60 then 'L' end
   from file_sources f
