@@ -7,6 +7,10 @@
 //  * The matrix of the 2,250,000-line table loaded as the window loads it (its rows with names,
 //    every line into its row) against the bare select of the lines read through the same cursor
 //    (goal: 2 times).
+//  * An analysis of 50,000 target codes against that table (bvx_lcr.process_aot: the cheapest
+//    and dearest route of each code by its longest prefix) against the bare update of the same
+//    routes joined by the exact code, each in a transaction that is rolled back (goal: 2 times).
+// Each side's best of three runs is compared.
 #include <benchmark/benchmark.h>
 
 #include "bench_libpq.h"
@@ -16,8 +20,11 @@
 
 #include "base/db_records.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -42,6 +49,23 @@ analyze opc_price_list_lines;
 analyze lcr_table_lines;
 )";
 
+// The targets: every code of the routing table, with a price and a volume.
+const char *kGenerateAot = R"(
+insert into aot_tables (aot_table_id, aot_code, name, currency, lcr_table_id) values (990001, 'C', 'Бенч AOT', 'RUB', 990002);
+insert into aot_table_lines (aot_table_id, full_phone_code, tariff, duration)
+select 990001, (7000000 + g)::text, ((g * 11) % 1000) / 100.0, g % 500 from generate_series(1, 50000) g;
+analyze aot_table_lines;
+)";
+
+const char *kBareAot =
+    "update aot_table_lines l set oper1 = r.oper1, rate1 = r.rate1, oper2 = r.oper2, rate2 = r.rate2 "
+    "from (select distinct on (g.full_phone_code) g.full_phone_code, g.oper1, g.rate1, g.oper2, g.rate2 "
+    "from (select full_phone_code, owner_oper_code, (array_agg(oper_code order by price, choice))[1] oper1, "
+    "min(price) rate1, (array_agg(oper_code order by price desc, choice))[1] oper2, max(price) rate2 "
+    "from lcr_table_lines where lcr_table_id = 990002 and choice > 0 and price is not null "
+    "group by full_phone_code, owner_oper_code) g order by g.full_phone_code, g.owner_oper_code nulls first) r "
+    "where l.aot_table_id = 990001 and l.full_phone_code = r.full_phone_code";
+
 const char *kBareBuild =
     "delete from lcr_table_lines where lcr_table_id = 990001;"
     "insert into lcr_table_lines (lcr_table_id, owner_oper_code, full_phone_code, choice, oper_code, price) "
@@ -65,6 +89,12 @@ bool Prepare(QString &Host)
         Exec(c.get(), kGenerate);
         Exec(c.get(), "commit");
     }
+    if (Scalar(c.get(), "select count(*) from aot_tables where aot_table_id = 990001") != "1") {
+        std::fprintf(stderr, "lcr_tables_bench: generating 50,000 target codes...\n");
+        Exec(c.get(), "begin");
+        Exec(c.get(), kGenerateAot);
+        Exec(c.get(), "commit");
+    }
     state = 1;
     return true;
 }
@@ -78,15 +108,23 @@ double Seconds(PGconn *C, const std::string &Sql)
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-void Report(benchmark::State &State, const char *Name, double Ours, double Bare, long N, double Goal)
+// The best run of each side against the other's best: a run slowed by the rest of the machine
+// (the build, other tests) says nothing of either. The means are shown beside them.
+void Report(benchmark::State &State, const char *Name, const std::vector<double> &Ours, const std::vector<double> &Bare,
+            double Goal)
 {
-    const double ratio = Bare > 0 ? Ours / Bare : 0;
-    State.counters["ours_ms"] = 1000 * Ours / double(N);
-    State.counters["bare_ms"] = 1000 * Bare / double(N);
+    if (Ours.empty() || Bare.empty())
+        return;
+    const double ours = *std::min_element(Ours.begin(), Ours.end()), bare = *std::min_element(Bare.begin(), Bare.end());
+    const auto Mean = [](const std::vector<double> &V) { return std::accumulate(V.begin(), V.end(), 0.0) / double(V.size()); };
+    const double ratio = bare > 0 ? ours / bare : 0;
+    State.counters["ours_ms"] = 1000 * ours;
+    State.counters["bare_ms"] = 1000 * bare;
     State.counters["ratio"] = ratio;
     State.counters["goal"] = Goal;
-    std::fprintf(stderr, "%s: %.2f ms against %.2f ms, ratio %.2f (goal %.1f)%s\n", Name, 1000 * Ours / double(N),
-                 1000 * Bare / double(N), ratio, Goal, ratio <= Goal ? "" : " -- over the goal");
+    std::fprintf(stderr, "%s: best %.2f ms against %.2f ms, ratio %.2f (goal %.1f)%s; means %.2f and %.2f ms\n", Name,
+                 1000 * ours, 1000 * bare, ratio, Goal, ratio <= Goal ? "" : " -- over the goal", 1000 * Mean(Ours),
+                 1000 * Mean(Bare));
 }
 
 void BM_LCR_Build50kCodes20Operators(benchmark::State &State)
@@ -104,14 +142,12 @@ void BM_LCR_Build50kCodes20Operators(benchmark::State &State)
         Exec(c.get(), "rollback");
         return s;
     };
-    double ours = 0, bare = 0;
-    long n = 0;
+    std::vector<double> ours, bare;
     for (auto _ : State) {
-        ours += run("call bvx_lcr.build_lcr(990001)");
-        bare += run(kBareBuild);
-        ++n;
+        ours.push_back(run("call bvx_lcr.build_lcr(990001)"));
+        bare.push_back(run(kBareBuild));
     }
-    Report(State, "building a routing table of 50,000 codes x 20 operators", ours, bare, n, 2.0);
+    Report(State, "building a routing table of 50,000 codes x 20 operators", ours, bare, 2.0);
 }
 BENCHMARK(BM_LCR_Build50kCodes20Operators)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -128,14 +164,14 @@ void BM_LCR_Matrix2250kLines(benchmark::State &State)
     c.SetLoginPrompt(lmNone);
     c.SetParamValue(QStringLiteral("fetchrows"), QStringLiteral("1000"));
     c.Connect();
-    double ours = 0, bare = 0;
-    long n = 0, lines = 0;
+    std::vector<double> ours, bare;
+    long lines = 0;
     for (auto _ : State) {
         auto t0 = Clock::now();
         TLCRMatrix m;
         m.Load(&c, 990002, 0, TLCRChildRule::crNone, QDate(2026, 12, 15), 0, 0);
         benchmark::DoNotOptimize(m.Line(m.RowCount() - 1, 9));
-        ours += std::chrono::duration<double>(Clock::now() - t0).count();
+        ours.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
         t0 = Clock::now();
         // The bare select, each column read as the matrix reads it.
         auto r = c.Select(QStringLiteral("select owner_oper_code, full_phone_code, choice, oper_code, round(price, 4), "
@@ -150,12 +186,41 @@ void BM_LCR_Matrix2250kLines(benchmark::State &State)
             ++lines;
         }
         benchmark::DoNotOptimize(sum);
-        bare += std::chrono::duration<double>(Clock::now() - t0).count();
-        ++n;
+        bare.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
     }
     State.counters["lines"] = double(lines);
-    Report(State, "the matrix of 2,250,000 routing lines", ours, bare, n, 2.0);
+    Report(State, "the matrix of 2,250,000 routing lines", ours, bare, 2.0);
 }
-BENCHMARK(BM_LCR_Matrix2250kLines)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LCR_Matrix2250kLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LCR_Analysis50kTargets(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set: no cluster to measure against");
+        return;
+    }
+    PGPtr c = Connect(host, kBenchDb);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    const auto run = [&](const std::string &Sql) {
+        Exec(c.get(), "begin");
+        const double s = Seconds(c.get(), Sql);
+        Exec(c.get(), "rollback");
+        return s;
+    };
+    std::vector<double> ours, bare;
+    for (auto _ : State) {
+        ours.push_back(run("call bvx_lcr.process_aot(990001)"));
+        bare.push_back(run(kBareAot));
+    }
+    // Every target found its routes.
+    Exec(c.get(), "begin");
+    Exec(c.get(), "call bvx_lcr.process_aot(990001)");
+    const std::string routed = Scalar(c.get(), "select count(*) from aot_table_lines where aot_table_id = 990001 and oper1 is not null");
+    Exec(c.get(), "rollback");
+    State.counters["routed"] = std::stod(routed);
+    Report(State, "an analysis of 50,000 targets against 2,250,000 routing lines", ours, bare, 2.0);
+}
+BENCHMARK(BM_LCR_Analysis50kTargets)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

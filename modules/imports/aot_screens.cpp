@@ -44,24 +44,6 @@ TbuDBConnection *DB()
 
 const QString kDt = QStringLiteral("dd.MM.yyyy HH:mm");
 
-QToolBar *PeriodBar(QWidget *AParent, const QString &ACaption, QDateEdit *&AFrom, QDateEdit *&ATo)
-{
-    auto *tb = new QToolBar(AParent);
-    tb->setObjectName(QStringLiteral("tbPeriod"));
-    tb->addWidget(new QLabel(ACaption, tb));
-    tb->addSeparator();
-    AFrom = new QDateEdit(QDate::currentDate().addMonths(-3), tb);
-    AFrom->setObjectName(QStringLiteral("edFrom"));
-    ATo = new QDateEdit(QDate::currentDate().addMonths(1), tb);
-    ATo->setObjectName(QStringLiteral("edTo"));
-    for (auto *e : {AFrom, ATo}) {
-        e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        tb->addWidget(e);
-    }
-    return tb;
-}
-
 // The LCR tables in select mode, read-only; true and the id on OK.
 bool SelectLCRTable(QWidget *AOwner, qint64 &AId)
 {
@@ -260,7 +242,7 @@ TframeAOTTables::TframeAOTTables(QObject *AOwner) : TswDataFrame(AOwner)
     acShowLines->setChecked(true);
     acRefresh = tbData->addAction(QStringLiteral("Обновить"), this, [this] { GuardedCall([this] { Reload(); }); });
     layout->addWidget(tbData);
-    layout->addWidget(PeriodBar(this, QStringLiteral("Даты "), edFrom, edTo));
+    layout->addWidget(ListPeriodBar(this, QStringLiteral("Даты "), true, FPeriod, [this] { Reload(); }));
     auto *split = new QSplitter(Qt::Vertical, this);
     tvTables = new QTreeWidget(split);
     tvTables->setObjectName(QStringLiteral("tvTables"));
@@ -283,8 +265,6 @@ TframeAOTTables::TframeAOTTables(QObject *AOwner) : TswDataFrame(AOwner)
     split->addWidget(tvResults);
     split->setStretchFactor(1, 2);
     layout->addWidget(split, 1);
-    for (auto *e : {edFrom, edTo})
-        connect(e, &QDateEdit::dateChanged, this, [this] { GuardedCall([this] { Reload(); }); });
     connect(tvTables, &QTreeWidget::currentItemChanged, this, [this] {
         UpdateActions();
         GuardedCall([this] { ReloadResults(); });
@@ -309,8 +289,15 @@ QString TframeAOTTables::GetCaption()
 
 void TframeAOTTables::DoLoadData()
 {
+    LoadListPeriod(this, FPeriod);
     Reload();
     TswDataFrame::DoLoadData();
+}
+
+void TframeAOTTables::DoSaveState()
+{
+    SaveListPeriod(this, FPeriod);
+    TswDataFrame::DoSaveState();
 }
 
 void TframeAOTTables::DoRefresh()
@@ -354,7 +341,9 @@ void TframeAOTTables::Reload()
     {
         const QSignalBlocker block(tvTables);
         tvTables->clear();
-        FTables = TAOTTables::Tables(DB(), edFrom->date(), edTo->date());
+        QDate from, to;
+        ListPeriodDates(FPeriod, from, to);
+        FTables = TAOTTables::Tables(DB(), from, to);
         for (const auto &t : FTables) {
             auto *item = new QTreeWidgetItem(tvTables);
             item->setData(0, Qt::UserRole, t.Id);
@@ -634,7 +623,7 @@ TframeImportAOTFiles::TframeImportAOTFiles(QObject *AOwner) : TswDataFrame(AOwne
     tb->addWidget(moreButton);
     acRefresh = tb->addAction(QStringLiteral("Обновить"), this, [this] { GuardedCall([this] { Reload(); }); });
     layout->addWidget(tb);
-    layout->addWidget(PeriodBar(this, QStringLiteral("Даты файлов "), edFrom, edTo));
+    layout->addWidget(ListPeriodBar(this, QStringLiteral("Даты файлов "), false, FPeriod, [this] { Reload(); }));
     auto *split = new QSplitter(Qt::Vertical, this);
     tvFiles = new QTreeWidget(split);
     tvFiles->setObjectName(QStringLiteral("tvFiles"));
@@ -654,8 +643,6 @@ TframeImportAOTFiles::TframeImportAOTFiles(QObject *AOwner) : TswDataFrame(AOwne
     split->addWidget(tvFiles);
     split->addWidget(tvLines);
     layout->addWidget(split, 1);
-    for (auto *e : {edFrom, edTo})
-        connect(e, &QDateEdit::dateChanged, this, [this] { GuardedCall([this] { Reload(); }); });
     connect(tvFiles, &QTreeWidget::itemSelectionChanged, this, [this] { GuardedCall([this] { ReloadLines(); }); });
     connect(tvFiles, &QTreeWidget::currentItemChanged, this, [this] { GuardedCall([this] { ReloadLines(); }); });
 }
@@ -667,8 +654,15 @@ QString TframeImportAOTFiles::GetCaption()
 
 void TframeImportAOTFiles::DoLoadData()
 {
+    LoadListPeriod(this, FPeriod);
     Reload();
     TswDataFrame::DoLoadData();
+}
+
+void TframeImportAOTFiles::DoSaveState()
+{
+    SaveListPeriod(this, FPeriod);
+    TswDataFrame::DoSaveState();
 }
 
 void TframeImportAOTFiles::DoRefresh()
@@ -694,7 +688,9 @@ void TframeImportAOTFiles::Reload()
     {
         const QSignalBlocker block(tvFiles);
         tvFiles->clear();
-        FFiles = TAOTFiles::Files(DB(), edFrom->date(), edTo->date());
+        QDate from, to;
+        ListPeriodDates(FPeriod, from, to);
+        FFiles = TAOTFiles::Files(DB(), from, to);
         const qint64 keep = FKeepId;
         if (keep > 0 && std::none_of(FFiles.cbegin(), FFiles.cend(), [keep](const auto &f) { return f.Id == keep; }))
             FFiles << TAOTFiles::Files(DB(), {}, {}, keep);

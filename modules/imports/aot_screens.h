@@ -14,6 +14,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class TswTBPeriod;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -62,16 +63,19 @@ public:
     QToolBar *tbData = nullptr;
     QAction *acNew = nullptr, *acEdit = nullptr, *acDelete = nullptr, *acProcess = nullptr, *acRefresh = nullptr,
             *acShowLines = nullptr;
-    QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    // The list's period, kept between sessions.
+    TswTBPeriod *Period() const { return FPeriod; }
     QTreeWidget *tvTables = nullptr;
     QTableWidget *tvResults = nullptr;
 
 protected:
     void DoLoadData() override;
     void DoRefresh() override;
+    void DoSaveState() override;
     QString GetCaption() override;
 
 private:
+    TswTBPeriod *FPeriod = nullptr;
     void ReloadResults();
     void UpdateActions();
     QList<TAOTTables::TTable> FTables;
@@ -114,15 +118,18 @@ public:
     void FileOperation(const QString &AOperation);
 
     QAction *acNew = nullptr, *acProcess = nullptr, *acRefresh = nullptr;
-    QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    // The list's period, kept between sessions.
+    TswTBPeriod *Period() const { return FPeriod; }
     QTreeWidget *tvFiles = nullptr, *tvLines = nullptr;
 
 protected:
     void DoLoadData() override;
     void DoRefresh() override;
+    void DoSaveState() override;
     QString GetCaption() override;
 
 private:
+    TswTBPeriod *FPeriod = nullptr;
     void ReloadLines();
     QList<TAOTFiles::TFile> FFiles;
     qint64 FKeepId = 0;

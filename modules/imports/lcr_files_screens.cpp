@@ -281,19 +281,7 @@ TframeImportLCRFiles::TframeImportLCRFiles(QObject *AOwner) : TswDataFrame(AOwne
     acRefresh = tbData->addAction(QStringLiteral("Обновить"), this, [this] { GuardedCall([this] { Reload(); }); });
     layout->addWidget(tbData);
 
-    auto *tbPeriod = new QToolBar(this);
-    tbPeriod->setObjectName(QStringLiteral("tbPeriod"));
-    tbPeriod->addWidget(new QLabel(QStringLiteral("Даты файлов "), tbPeriod));
-    edFrom = new QDateEdit(QDate::currentDate().addMonths(-1), tbPeriod);
-    edFrom->setObjectName(QStringLiteral("edFrom"));
-    edTo = new QDateEdit(QDate::currentDate(), tbPeriod);
-    edTo->setObjectName(QStringLiteral("edTo"));
-    for (auto *e : {edFrom, edTo}) {
-        e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        tbPeriod->addWidget(e);
-    }
-    layout->addWidget(tbPeriod);
+    layout->addWidget(ListPeriodBar(this, QStringLiteral("Даты файлов "), false, FPeriod, [this] { Reload(); }));
 
     auto *split = new QSplitter(Qt::Vertical, this);
     tvFiles = new QTreeWidget(split);
@@ -335,8 +323,6 @@ TframeImportLCRFiles::TframeImportLCRFiles(QObject *AOwner) : TswDataFrame(AOwne
     split->addWidget(pnlLines);
     layout->addWidget(split, 1);
 
-    for (auto *e : {edFrom, edTo})
-        connect(e, &QDateEdit::dateChanged, this, [this] { GuardedCall([this] { Reload(); }); });
     connect(tvFiles, &QTreeWidget::itemSelectionChanged, this, [this] {
         UpdateActions();
         GuardedCall([this] { ReloadLines(); });
@@ -360,8 +346,15 @@ QString TframeImportLCRFiles::GetCaption()
 
 void TframeImportLCRFiles::DoLoadData()
 {
+    LoadListPeriod(this, FPeriod);
     Reload();
     TswDataFrame::DoLoadData();
+}
+
+void TframeImportLCRFiles::DoSaveState()
+{
+    SaveListPeriod(this, FPeriod);
+    TswDataFrame::DoSaveState();
 }
 
 void TframeImportLCRFiles::DoRefresh()
@@ -409,7 +402,9 @@ void TframeImportLCRFiles::Reload()
     {
         const QSignalBlocker block(tvFiles);
         tvFiles->clear();
-        FFiles = TLCRFiles::Files(DB(), edFrom->date(), edTo->date());
+        QDate from, to;
+        ListPeriodDates(FPeriod, from, to);
+        FFiles = TLCRFiles::Files(DB(), from, to);
         // A file gone to by id stays listed whatever its date.
         const qint64 keep = FKeepId;
         if (keep > 0 && std::none_of(FFiles.cbegin(), FFiles.cend(), [keep](const auto &f) { return f.Id == keep; }))

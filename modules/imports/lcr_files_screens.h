@@ -14,6 +14,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class TswTBPeriod;
 class QLineEdit;
 class QPushButton;
 class QToolBar;
@@ -70,16 +71,19 @@ public:
     QAction *acNew = nullptr, *acProcess = nullptr, *acProcessIntoOneLCR = nullptr, *acCancelProcess = nullptr,
             *acDelete = nullptr, *acClearLinks = nullptr, *acDeleteFileOnly = nullptr, *acGoToLCRTableID = nullptr,
             *acRefresh = nullptr, *acShowLines = nullptr, *acHideSuccess = nullptr;
-    QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    // The list's period, kept between sessions.
+    TswTBPeriod *Period() const { return FPeriod; }
     QTreeWidget *tvFiles = nullptr, *tvLines = nullptr;
     QWidget *pnlLines = nullptr;
 
 protected:
     void DoLoadData() override;
     void DoRefresh() override;
+    void DoSaveState() override;
     QString GetCaption() override;
 
 private:
+    TswTBPeriod *FPeriod = nullptr;
     bool SelectId(qint64 AId);
     QList<TLCRFiles::TFile> FFiles;
     qint64 FKeepId = 0;

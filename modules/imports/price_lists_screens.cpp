@@ -8,6 +8,7 @@
 #include "ui/class_registry.h"
 #include "ui/data_form.h"
 #include "ui/message_dialog.h"
+#include "ui/period_selector.h"
 #include "ui/select_lines.h"
 
 #include <QAction>
@@ -36,6 +37,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -215,23 +218,6 @@ QString StartCurrency(const QString &ASection, const QString &AGiven)
     return last.isEmpty() ? HomeCurrency(DB()) : last;
 }
 
-QToolBar *PeriodBar(QWidget *AParent, QDateEdit *&AFrom, QDateEdit *&ATo)
-{
-    auto *tb = new QToolBar(AParent);
-    tb->setObjectName(QStringLiteral("tbPeriod"));
-    tb->addWidget(new QLabel(QStringLiteral("Даты "), tb));
-    tb->addSeparator();
-    AFrom = new QDateEdit(QDate::currentDate().addMonths(-3), tb);
-    AFrom->setObjectName(QStringLiteral("edFrom"));
-    ATo = new QDateEdit(QDate::currentDate().addMonths(1), tb);
-    ATo->setObjectName(QStringLiteral("edTo"));
-    for (auto *e : {AFrom, ATo}) {
-        e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        tb->addWidget(e);
-    }
-    return tb;
-}
 
 QColor ColorOf(TLCRMatrix::TColor AColor)
 {
@@ -752,7 +738,7 @@ TframeOPCPriceList::TframeOPCPriceList(QObject *AOwner) : TswDataFrame(AOwner)
     acShowLines->setChecked(true);
     acRefresh = tbData->addAction(QStringLiteral("Обновить"), this, [this] { GuardedCall([this] { Reload(); }); });
     layout->addWidget(tbData);
-    auto *tbPeriod = PeriodBar(this, edFrom, edTo);
+    auto *tbPeriod = ListPeriodBar(this, QStringLiteral("Даты "), true, FPeriod, [this] { Reload(); });
     acShowPrivate = tbPeriod->addAction(QStringLiteral("Показать скрытые"));
     acShowPrivate->setToolTip(QStringLiteral("Показать прайс-листы, созданные автоматически для таблиц LCR"));
     acShowPrivate->setCheckable(true);
@@ -781,8 +767,6 @@ TframeOPCPriceList::TframeOPCPriceList(QObject *AOwner) : TswDataFrame(AOwner)
     split->setStretchFactor(1, 2);
     layout->addWidget(split, 1);
 
-    for (auto *e : {edFrom, edTo})
-        connect(e, &QDateEdit::dateChanged, this, [this] { GuardedCall([this] { Reload(); }); });
     connect(acShowPrivate, &QAction::toggled, this, [this] { GuardedCall([this] { Reload(); }); });
     connect(tvLists, &QTreeWidget::currentItemChanged, this, [this] {
         UpdateActions();
@@ -800,8 +784,15 @@ QString TframeOPCPriceList::GetCaption()
 
 void TframeOPCPriceList::DoLoadData()
 {
+    LoadListPeriod(this, FPeriod);
     Reload();
     TswDataFrame::DoLoadData();
+}
+
+void TframeOPCPriceList::DoSaveState()
+{
+    SaveListPeriod(this, FPeriod);
+    TswDataFrame::DoSaveState();
 }
 
 void TframeOPCPriceList::DoRefresh()
@@ -845,7 +836,9 @@ void TframeOPCPriceList::Reload()
     {
         const QSignalBlocker block(tvLists);
         tvLists->clear();
-        FLists = TOPCPriceLists::Lists(DB(), edFrom->date(), edTo->date(), acShowPrivate->isChecked());
+        QDate from, to;
+        ListPeriodDates(FPeriod, from, to);
+        FLists = TOPCPriceLists::Lists(DB(), from, to, acShowPrivate->isChecked());
         for (const auto &l : FLists) {
             auto *item = new QTreeWidgetItem(tvLists);
             item->setData(0, Qt::UserRole, l.Id);
@@ -1225,7 +1218,7 @@ TframeLCRTables::TframeLCRTables(QObject *AOwner) : TswDataFrame(AOwner)
     acShowLines->setChecked(true);
     acRefresh = tbData->addAction(QStringLiteral("Обновить"), this, [this] { GuardedCall([this] { Reload(); }); });
     layout->addWidget(tbData);
-    layout->addWidget(PeriodBar(this, edFrom, edTo));
+    layout->addWidget(ListPeriodBar(this, QStringLiteral("Даты "), true, FPeriod, [this] { Reload(); }));
 
     auto *split = new QSplitter(Qt::Vertical, this);
     tvTables = new QTreeWidget(split);
@@ -1249,8 +1242,6 @@ TframeLCRTables::TframeLCRTables(QObject *AOwner) : TswDataFrame(AOwner)
     split->setStretchFactor(1, 2);
     layout->addWidget(split, 1);
 
-    for (auto *e : {edFrom, edTo})
-        connect(e, &QDateEdit::dateChanged, this, [this] { GuardedCall([this] { Reload(); }); });
     connect(tvTables, &QTreeWidget::currentItemChanged, this, [this] {
         UpdateActions();
         GuardedCall([this] { ReloadLines(); });
@@ -1271,8 +1262,15 @@ QString TframeLCRTables::GetCaption()
 
 void TframeLCRTables::DoLoadData()
 {
+    LoadListPeriod(this, FPeriod);
     Reload();
     TswDataFrame::DoLoadData();
+}
+
+void TframeLCRTables::DoSaveState()
+{
+    SaveListPeriod(this, FPeriod);
+    TswDataFrame::DoSaveState();
 }
 
 void TframeLCRTables::DoRefresh()
@@ -1311,7 +1309,9 @@ void TframeLCRTables::Reload()
     {
         const QSignalBlocker block(tvTables);
         tvTables->clear();
-        FTables = TLCRTables::Tables(DB(), edFrom->date(), edTo->date(), false);
+        QDate from, to;
+        ListPeriodDates(FPeriod, from, to);
+        FTables = TLCRTables::Tables(DB(), from, to, false);
         QHash<qint64, QTreeWidgetItem *> items;
         QHash<qint64, qint64> parents;
         for (const auto &t : FTables) {
@@ -1454,6 +1454,44 @@ void ShowLCRTable(QWidget *AOwner, qint64 AId)
         frame->Reload();
         frame->GoTo(AId);
     }
+}
+
+QToolBar *ListPeriodBar(QWidget *AParent, const QString &ACaption, bool ASeparator, TswTBPeriod *&APeriod,
+                        const std::function<void()> &AReload)
+{
+    auto *tb = new QToolBar(AParent);
+    tb->setObjectName(QStringLiteral("tbPeriod"));
+    tb->addWidget(new QLabel(ACaption, tb));
+    if (ASeparator)
+        tb->addSeparator();
+    APeriod = new TswTBPeriod(tb);
+    APeriod->OnChange = [AReload](TswTBPeriod *) { GuardedCall(AReload); };
+    return tb;
+}
+
+void LoadListPeriod(TswDataFrame *AFrame, TswTBPeriod *APeriod)
+{
+    // The list is loaded after this, once.
+    auto change = std::exchange(APeriod->OnChange, nullptr);
+    try {
+        APeriod->LoadState(AFrame->SectionName(), QStringLiteral("period"));
+    } catch (...) {
+        APeriod->OnChange = std::move(change);
+        throw;
+    }
+    APeriod->OnChange = std::move(change);
+}
+
+void SaveListPeriod(TswDataFrame *AFrame, TswTBPeriod *APeriod)
+{
+    APeriod->SaveState(AFrame->SectionName(), QStringLiteral("period"));
+}
+
+void ListPeriodDates(TswTBPeriod *APeriod, QDate &AFrom, QDate &ATo)
+{
+    const TDateTime from = APeriod->DateFrom(), to = APeriod->DateTo();
+    AFrom = from == 0 ? QDate() : DateTimeToQDateTime(from).date();
+    ATo = to == 0 ? QDate() : DateTimeToQDateTime(to).date();
 }
 
 QIcon ImportStateIcon(QChar AState)

@@ -12,6 +12,8 @@
 #include <QDialog>
 #include <QIcon>
 
+#include <functional>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -24,6 +26,7 @@ class QSpinBox;
 class QTableView;
 class QToolBar;
 class QTreeWidget;
+class TswTBPeriod;
 
 // One parameter row of a definition dialog: caption, the blue select label, the clear button.
 struct TKnownParam
@@ -167,7 +170,8 @@ public:
     QToolBar *tbData = nullptr;
     QAction *acNew = nullptr, *acNewAsCopy = nullptr, *acEdit = nullptr, *acDelete = nullptr, *acProcess = nullptr,
             *acShowPrivate = nullptr, *acRefresh = nullptr, *acShowLines = nullptr;
-    QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    // The list's period, kept between sessions.
+    TswTBPeriod *Period() const { return FPeriod; }
     QTreeWidget *tvLists = nullptr;
     TframeOPCPriceListLines *frLines = nullptr;
     QWidget *pnlLines = nullptr;
@@ -175,9 +179,11 @@ public:
 protected:
     void DoLoadData() override;
     void DoRefresh() override;
+    void DoSaveState() override;
     QString GetCaption() override;
 
 private:
+    TswTBPeriod *FPeriod = nullptr;
     void ReloadLines();
     void UpdateActions();
     QList<TOPCPriceLists::TPriceList> FLists;
@@ -252,7 +258,8 @@ public:
     QAction *acNew = nullptr, *acNewAsCopy = nullptr, *acNewChildForChoices = nullptr, *acNewChildForCheck = nullptr,
             *acEdit = nullptr, *acDelete = nullptr, *acProcess = nullptr, *acGoToPriceList = nullptr,
             *acRefresh = nullptr, *acShowLines = nullptr;
-    QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    // The list's period, kept between sessions.
+    TswTBPeriod *Period() const { return FPeriod; }
     QTreeWidget *tvTables = nullptr;
     TframeLCRTableLines *frLines = nullptr;
     QWidget *pnlLines = nullptr;
@@ -260,9 +267,11 @@ public:
 protected:
     void DoLoadData() override;
     void DoRefresh() override;
+    void DoSaveState() override;
     QString GetCaption() override;
 
 private:
+    TswTBPeriod *FPeriod = nullptr;
     void ReloadLines();
     void UpdateActions();
     QList<TLCRTables::TTable> FTables;
@@ -278,4 +287,13 @@ TSelectParamsHook &SelectParamsHook();
 // The picture of a file's or a line's state (' ' not processed, 'X' processed, 'E' errors,
 // 'P' a processed line, '-' skipped, '.' not for processing), shown beside the state's text.
 QIcon ImportStateIcon(QChar AState);
+// The period toolbar of a list window: its caption, a separator when asked, and the period
+// selector, whose change reloads the list.
+QToolBar *ListPeriodBar(QWidget *AParent, const QString &ACaption, bool ASeparator, TswTBPeriod *&APeriod,
+                        const std::function<void()> &AReload);
+// The period kept in a list frame's settings under "period"; reading it reloads nothing.
+void LoadListPeriod(TswDataFrame *AFrame, TswTBPeriod *APeriod);
+void SaveListPeriod(TswDataFrame *AFrame, TswTBPeriod *APeriod);
+// The period's ends as dates, a null date for an open end.
+void ListPeriodDates(TswTBPeriod *APeriod, QDate &AFrom, QDate &ATo);
 void RegisterPriceListClasses();

@@ -452,12 +452,6 @@ void TLCRMatrix::Load(TbuDBConnection *ADB, qint64 ATableId, qint64 AParentId, T
     FParentChoiceCnt = 0;
     if (ATableId <= 0)
         return;
-    const QVariantList counts =
-        // Choices run 1..n in a line, so the highest is their number; one pass, no distinct counts.
-        ADB->Select(QStringLiteral("select count(*), count(l.owner_oper_code), coalesce(max(l.choice), 0) "
-                                   "from lcr_table_lines l where l.lcr_table_id = :1"),
-                    QVariantList{ATableId})
-            .toList();
     FParentId = AParentId;
     FRule = ARule;
     if (NewChoicesChild())
@@ -465,15 +459,7 @@ void TLCRMatrix::Load(TbuDBConnection *ADB, qint64 ATableId, qint64 AParentId, T
                                                       "where t.lcr_table_id = :1), 0)"),
                                        QVariantList{AParentId})
                                .toInt();
-    if (counts.value(0).toLongLong() == 0)
-        return;
-    FTableId = ATableId;
     FOnDate = AOnDate;
-    FOwnerCount = counts.value(1).toInt();
-    FChoiceCount = counts.value(2).toInt();
-    FLines.reserve(size_t(counts.value(0).toLongLong()));
-    FRows.reserve(size_t(counts.value(0).toLongLong()) / size_t(std::max(1, FChoiceCount)) + 1);
-
     QHash<QString, int> operIndex;
     // The lines in the order of the table's key, each row's together by choice; the rows are
     // made from them, and the names come after only when a grid or scheme is chosen.
@@ -481,8 +467,13 @@ void TLCRMatrix::Load(TbuDBConnection *ADB, qint64 ATableId, qint64 AParentId, T
                                         "round(parent_price, 4) from lcr_table_lines where lcr_table_id = :1 "
                                         "order by owner_oper_code, full_phone_code, choice"),
                          {}, QVariantList{ATableId});
+    // Counted while read: a separate count would scan the lines once more. Choices run 1..n in
+    // a line, so the highest is their number.
+    int owners = 0, choices = 0;
     for (; !r->Eof(); r->Next()) {
         const QString o = r->GetAsString(0), c = r->GetAsString(1);
+        if (!o.isNull())
+            ++owners;
         if (FRows.empty() || FRows.back().Owner != o || FRows.back().Code != c) {
             TRow row;
             row.Owner = o;
@@ -492,6 +483,7 @@ void TLCRMatrix::Load(TbuDBConnection *ADB, qint64 ATableId, qint64 AParentId, T
         }
         TLine l;
         l.Choice = int(r->GetAsInteger(2));
+        choices = std::max(choices, l.Choice);
         if (!r->IsNull(3)) {
             const QString oper = r->GetAsString(3);
             auto it = operIndex.constFind(oper);
@@ -510,6 +502,14 @@ void TLCRMatrix::Load(TbuDBConnection *ADB, qint64 ATableId, qint64 AParentId, T
         FLines.push_back(l);
         ++FRows.back().Count;
     }
+    if (FLines.empty())
+        return;
+    // Grown while read: back to the size of what was read.
+    FLines.shrink_to_fit();
+    FRows.shrink_to_fit();
+    FTableId = ATableId;
+    FOwnerCount = owners;
+    FChoiceCount = choices;
     if (APhoneCodeGroupId > 0 || AZoneGroupId > 0)
         AddRowsFrom(ADB, APhoneCodeGroupId, AZoneGroupId, true);
 }

@@ -17,6 +17,7 @@
 #include "session/global_params.h"
 #include "session/permissions.h"
 #include "ui/message_dialog.h"
+#include "ui/period_selector.h"
 
 #include "message_boxes.h"
 #include "next_modal.h"
@@ -50,6 +51,23 @@ void Sql(const std::string &Sql)
 {
     auto c = bvxtest::connectTestDb();
     bvxtest::exec(c.get(), Sql);
+}
+
+// A period of the user's own; a null date is an open end.
+void SetDates(TswTBPeriod *APeriod, const QDate &AFrom, const QDate &ATo)
+{
+    const auto At = [](const QDate &D) { return D.isValid() ? QVariant(QDateTime(D, QTime(0, 0))) : QVariant(); };
+    APeriod->SetPeriod(At(AFrom), At(ATo));
+}
+
+// Every text of a list, for what it shows.
+QString Shown(QTreeWidget *ATree)
+{
+    QStringList r;
+    for (QTreeWidgetItemIterator it(ATree); *it; ++it)
+        for (int c = 0; c < ATree->columnCount(); ++c)
+            r << (*it)->text(c);
+    return r.join(u'|');
 }
 
 QString Demo(const char *AFile)
@@ -135,6 +153,46 @@ protected:
         return -1;
     }
 
+    // A list window of two sessions and a third: the period chosen in one is the period of the
+    // next, and the list is read with it (a March row shown, a May row not).
+    template <class F>
+    void KeepsItsPeriod(QTreeWidget *F::*ATree, const char *AWindow)
+    {
+        SCOPED_TRACE(AWindow);
+        {
+            F f;
+            f.Init();
+            f.Open();
+            SetDates(f.Period(), QDate(2026, 3, 1), QDate(2026, 3, 31));
+            EXPECT_TRUE(Shown(f.*ATree).contains(u"Мартовский"));
+            EXPECT_FALSE(Shown(f.*ATree).contains(u"Майский"));
+            f.Close();
+        }
+        {
+            F f;
+            f.Init();
+            f.Open();
+            EXPECT_EQ(f.Period()->ChoiceCode(), PeriodCodeCustom);
+            EXPECT_EQ(f.Period()->dtFrom()->date(), QDate(2026, 3, 1));
+            EXPECT_EQ(f.Period()->dtTo()->date(), QDate(2026, 3, 31));
+            const QString shown = Shown(f.*ATree);
+            EXPECT_TRUE(shown.contains(u"Мартовский"));
+            EXPECT_FALSE(shown.contains(u"Майский"));
+            // An open end: everything from May on.
+            SetDates(f.Period(), QDate(2026, 5, 1), QDate());
+            EXPECT_TRUE(Shown(f.*ATree).contains(u"Майский"));
+            EXPECT_FALSE(Shown(f.*ATree).contains(u"Мартовский"));
+            f.Period()->SetPeriod(pdLastYear);
+            f.Close();
+        }
+        F f;
+        f.Init();
+        f.Open();
+        EXPECT_EQ(f.Period()->ChoiceCode(), int(pdLastYear));
+        EXPECT_FALSE(Shown(f.*ATree).contains(u"Мартовский"));
+        f.Close();
+    }
+
     QTemporaryDir home;
     std::unique_ptr<bvxtest::TOperatorDM<TDM>> dm;
     TMessageBoxHandler oldHandler;
@@ -156,8 +214,7 @@ TEST_F(PriceListsUi, TwoImportedPriceFilesMakeAListAndARoutingTableWithTheirMatr
     };
     TframeOPCPriceList lists;
     lists.resize(1000, 640);
-    lists.edFrom->setDate(QDate(2026, 12, 1));
-    lists.edTo->setDate(QDate(2027, 1, 31));
+    SetDates(lists.Period(), QDate(2026, 12, 1), QDate(2027, 1, 31));
     lists.show();
     bvxtest::OnNextModal<TfrmOPCPriceList>(true, [](TfrmOPCPriceList *d) {
         EXPECT_TRUE(d->chkProcess->isChecked());
@@ -198,7 +255,7 @@ TEST_F(PriceListsUi, TwoImportedPriceFilesMakeAListAndARoutingTableWithTheirMatr
     {
         // The chosen scheme is kept for the next window.
         TframeOPCPriceList again;
-        again.edFrom->setDate(QDate(2026, 12, 1));
+        SetDates(again.Period(), QDate(2026, 12, 1), QDate());
         again.Reload();
         EXPECT_EQ(again.frLines->cmbZoneGroup->currentText(), QStringLiteral("Ростелеком (GUI)"));
     }
@@ -206,8 +263,7 @@ TEST_F(PriceListsUi, TwoImportedPriceFilesMakeAListAndARoutingTableWithTheirMatr
     // A routing table from that list, two choices, built on OK.
     TframeLCRTables tables;
     tables.resize(1100, 640);
-    tables.edFrom->setDate(QDate(2026, 12, 1));
-    tables.edTo->setDate(QDate(2027, 1, 31));
+    SetDates(tables.Period(), QDate(2026, 12, 1), QDate(2027, 1, 31));
     tables.show();
     bvxtest::OnNextModal<TfrmLCRTable>(true, [listId](TfrmLCRTable *d) {
         d->edName->setText(QStringLiteral("LCR Европа"));
@@ -275,6 +331,25 @@ TEST_F(PriceListsUi, TwoImportedPriceFilesMakeAListAndARoutingTableWithTheirMatr
     lists.GoTo(listId);
     EXPECT_ANY_THROW(lists.Delete());
     EXPECT_EQ(Q("select count(*) from opc_price_list where opc_price_list_id = " + std::to_string(listId)), "1");
+}
+
+TEST_F(PriceListsUi, EveryListWindowKeepsItsPeriodBetweenSessions)
+{
+    Sql("insert into opc_price_list (price_list_dt, name, currency) values "
+        "('2026-03-10', 'Мартовский прайс', 'RUB'), ('2026-05-10', 'Майский прайс', 'RUB');"
+        "insert into lcr_tables (lcr_table_dt, name, currency) values "
+        "('2026-03-10', 'Мартовский LCR', 'RUB'), ('2026-05-10', 'Майский LCR', 'RUB');"
+        "insert into aot_tables (aot_table_dt, aot_code, name, currency) values "
+        "('2026-03-10', 'C', 'Мартовский AOT', 'RUB'), ('2026-05-10', 'C', 'Майский AOT', 'RUB');"
+        "insert into lcr_files (create_dt, file_name, currency) values "
+        "('2026-03-31 23:10', 'Мартовский.csv', 'RUB'), ('2026-05-01 00:10', 'Майский.csv', 'RUB');"
+        "insert into aot_files (create_dt, file_name, currency, aot_code) values "
+        "('2026-03-31 23:10', 'Мартовский.csv', 'RUB', 'C'), ('2026-05-01 00:10', 'Майский.csv', 'RUB', 'C')");
+    KeepsItsPeriod(&TframeOPCPriceList::tvLists, "price lists");
+    KeepsItsPeriod(&TframeLCRTables::tvTables, "LCR tables");
+    KeepsItsPeriod(&TframeAOTTables::tvTables, "AOT tables");
+    KeepsItsPeriod(&TframeImportLCRFiles::tvFiles, "LCR files");
+    KeepsItsPeriod(&TframeImportAOTFiles::tvFiles, "AOT files");
 }
 
 TEST_F(PriceListsUi, ARoutingFileImportedAndProcessedIntoItsTableShot)
@@ -347,7 +422,7 @@ TEST_F(PriceListsUi, TargetsAnalysedAgainstTheDemoRoutingTableShot)
     TLCRTables::Build(CurrentDBConnection(), 9221);
     TframeAOTTables tables;
     tables.resize(1000, 600);
-    tables.edFrom->setDate(QDate(2026, 12, 1));
+    SetDates(tables.Period(), QDate(2026, 12, 1), QDate());
     tables.show();
     // Cancel writes nothing.
     const std::string before = Q("select count(*) from aot_tables");
