@@ -31,6 +31,7 @@
 #include "shell/container_viewer.h"
 #include "contracts/contracts_list.h"
 #include "contracts/contracts_workspace.h"
+#include "wizard/klmor_wizard.h"
 #include "wizard/orvtl_wizard.h"
 #include "shell/frame_host.h"
 #include "resources/ignored_wires_form.h"
@@ -519,6 +520,11 @@ void TfrmMain::BuildMenus()
         if (SgId > 0)
             w->GoToServiceGroup(ContractId, SgId);
         else
+            w->GoToContract(ContractId, false);
+    };
+    // The Kelmor wizards make no service group: they end on the contract.
+    TfrmClientWizardKlmorBase::GoTo() = [w = QPointer<TfrmMain>(this)](qint64 ContractId) {
+        if (w)
             w->GoToContract(ContractId, false);
     };
     Own(dummy, "acAllPaymentPlans", QStringLiteral("Все условия оплаты..."), docs, {},

@@ -35,25 +35,12 @@ select v.code, c.param_category_id, v.name, 'C', v.position
 on conflict (param_code) do nothing;
 
 -- The client himself as his contact person, the words of his name as surname, first name and
--- patronymic (the rest of a longer name stays with the patronymic).
+-- patronymic: the same as the Orvantel wizard makes, so its procedure does it.
 create or replace procedure klmor_wzrd.after_create_client(a_client_id bigint)
 language plpgsql
 as $$
-declare
-  l_name  varchar;
-  l_words varchar[];
 begin
-  select c.name into l_name from clients c where c.client_id = a_client_id;
-  if not found then
-    raise exception 'Клиент % не найден', a_client_id;
-  end if;
-  l_words := regexp_split_to_array(btrim(coalesce(l_name, '')), '\s+');
-  if coalesce(l_words[1], '') = '' then
-    raise exception 'У клиента % нет имени', a_client_id;
-  end if;
-  insert into contact_persons (person_id, client_id, last_name, first_name, sec_name, position)
-  values (nextval('contact_persons_seq'), a_client_id, l_words[1], l_words[2],
-          nullif(array_to_string(l_words[3:], ' '), ''), 'Клиент');
+  call orvtl_wzrd.create_common_contact_person(a_client_id);
 end;
 $$;
 

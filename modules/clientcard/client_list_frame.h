@@ -245,3 +245,10 @@ using TEditClientWizardFunc = void (*)(QWidget *AOwner, qint64 AClientId);
 extern TNewClientWizardFunc NewClientWizardOrvtl;
 extern TEditClientWizardFunc EditClientWizardOrvtl;
 extern bool (*OrvtlWizardEnabled)();
+// The Kelmor installation's wizards: a private person and a legal entity; the edit opens the one
+// of the client's kind.
+extern TNewClientWizardFunc NewClientWizardKlmor;
+extern TNewClientWizardFunc NewClientWizardKlmor2;
+extern TEditClientWizardFunc EditClientWizardKlmor;
+extern bool (*KlmorWizardEnabled)();
+extern bool (*Klmor2WizardEnabled)();

@@ -32,6 +32,11 @@ TNewClientWizardFunc NewClientWizard = nullptr;
 TNewClientWizardFunc NewClientWizardOrvtl = nullptr;
 TEditClientWizardFunc EditClientWizardOrvtl = nullptr;
 bool (*OrvtlWizardEnabled)() = nullptr;
+TNewClientWizardFunc NewClientWizardKlmor = nullptr;
+TNewClientWizardFunc NewClientWizardKlmor2 = nullptr;
+TEditClientWizardFunc EditClientWizardKlmor = nullptr;
+bool (*KlmorWizardEnabled)() = nullptr;
+bool (*Klmor2WizardEnabled)() = nullptr;
 
 namespace {
 
@@ -118,6 +123,21 @@ void TframeClientList::SetupCommands(QToolBar *Toolbar)
             RefreshList();
         }
     };
+    acNewClientByWizardKlmor->OnExecute = [this](TbvxAction *) {
+        if (NewClientWizardKlmor)
+            PutNewClient(NewClientWizardKlmor(this));
+    };
+    acNewClientByWizardKlmor2->OnExecute = [this](TbvxAction *) {
+        if (NewClientWizardKlmor2)
+            PutNewClient(NewClientWizardKlmor2(this));
+    };
+    acEditClientByWizardKlmor->OnExecute = [this](TbvxAction *) {
+        TbuRecord row = CurrentRow();
+        if (row && EditClientWizardKlmor) {
+            EditClientWizardKlmor(this, FflClientID->AsInt64(row));
+            RefreshList();
+        }
+    };
     acEditClient->OnExecute = [this](TbvxAction *) { acEditClientExecute(); };
     acViewClient->OnExecute = [this](TbvxAction *) { acViewClientExecute(); };
     acDelClient->OnExecute = [this](TbvxAction *) { acDelClientExecute(); };
@@ -174,11 +194,14 @@ void TframeClientList::EditActionsUpdate()
     acNewClientByWizardOrvtl->setEnabled(orvtl);
     acEditClientByWizardOrvtl->setVisible(orvtl);
     acEditClientByWizardOrvtl->setEnabled(orvtl && current && canEdit);
-    // The Kelmor wizards are not built: they stay hidden.
-    for (TbvxAction *a : {acNewClientByWizardKlmor, acNewClientByWizardKlmor2, acEditClientByWizardKlmor}) {
-        a->setVisible(false);
-        a->setEnabled(false);
-    }
+    const bool klmor = KlmorWizardEnabled && KlmorWizardEnabled();
+    const bool klmor2 = Klmor2WizardEnabled && Klmor2WizardEnabled();
+    acNewClientByWizardKlmor->setVisible(klmor);
+    acNewClientByWizardKlmor->setEnabled(klmor);
+    acNewClientByWizardKlmor2->setVisible(klmor2);
+    acNewClientByWizardKlmor2->setEnabled(klmor2);
+    acEditClientByWizardKlmor->setVisible(klmor || klmor2);
+    acEditClientByWizardKlmor->setEnabled((klmor || klmor2) && current && canEdit);
     acRestoreClient->setVisible(bool(OnRestoreClients));
     acRestoreClient->setEnabled(bool(OnRestoreClients));
     if (!canEdit && canView) {

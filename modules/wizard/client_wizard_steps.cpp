@@ -4,6 +4,7 @@
 // the package and its resources with their tariff options. Each step writes in one transaction
 // and commits once; a failure rolls the step back and leaves the wizard on it.
 #include "wizard/client_wizard.h"
+#include "wizard/klmor_wizard.h"
 #include "wizard/orvtl_wizard.h"
 
 #include "clientcard/client_list_frame.h"
@@ -487,6 +488,7 @@ void RegisterClientWizardClasses()
 {
     TbvxClassRegistry::Register<TfrmClientCreateWizard>();
     RegisterOrvtlWizardClasses();
+    RegisterKlmorWizardClasses();
     // The workspace's panes start the wizard for their current client, contract or group.
     ClientWizardOnParent = &ShowClientCreateWizard;
     // The client list starts it for a new client.

@@ -193,7 +193,7 @@ bool TKlmorWizardRoutines::LoadClient(TbuDBConnection *C, qint64 AClientId, TKlm
 {
     std::unique_ptr<TbuDBRecords> r = C->Select(
         u"select name, code, legal_address_str, postal_address_str, known_building_id, state_id, company_info_id,"
-        u" begin_dt, client_group_id, manager_id from clients where client_id = :1"_qs,
+        u" begin_dt, client_group_id, manager_id, coalesce(physical, 0) from clients where client_id = :1"_qs,
         TbuDBQueryOptions(), QVariantList{AClientId});
     if (r->Eof())
         return false;
@@ -209,6 +209,7 @@ bool TKlmorWizardRoutines::LoadClient(TbuDBConnection *C, qint64 AClientId, TKlm
     A.BeginDt = r->GetAsVariant(7);
     A.ClientGroupId = id(8);
     A.ManagerId = id(9);
+    A.Physical = r->GetAsVariant(10).toInt() == 1;
     std::unique_ptr<TbuDBRecords> p = C->Select(u"select param_code, value from client_params where client_id = :1"_qs,
                                                 TbuDBQueryOptions(), QVariantList{AClientId});
     for (; !p->Eof(); p->Next()) {
@@ -302,6 +303,13 @@ QList<TWizardChoice> TKlmorWizardRoutines::TariffPackages(TbuDBConnection *C, co
                 QVariantList{AGroupName});
 }
 
+QList<TWizardChoice> TKlmorWizardRoutines::TariffPackagesOfGroup(TbuDBConnection *C, qint64 AGroupId)
+{
+    return Rows(C, u"select tariff_package_id, name from tariff_packages where tariff_package_group_id = cast(:1 as bigint)"
+                   u" order by name"_qs,
+                QVariantList{AGroupId});
+}
+
 QList<TWizardChoice> TKlmorWizardRoutines::TariffPackageGroups(TbuDBConnection *C)
 {
     return Rows(C, u"select tariff_package_group_id, name from tariff_package_groups order by tariff_package_group_id"_qs);
@@ -369,7 +377,7 @@ bool TKlmorWizardRoutines::LoadLegalClient(TbuDBConnection *C, qint64 AClientId,
 {
     std::unique_ptr<TbuDBRecords> r = C->Select(
         u"select client_form_id, name, code, legal_address_str, postal_address_str, known_building_id, state_id,"
-        u" company_info_id, begin_dt, client_group_id, manager_id from clients where client_id = :1"_qs,
+        u" company_info_id, begin_dt, client_group_id, manager_id, coalesce(physical, 0) from clients where client_id = :1"_qs,
         TbuDBQueryOptions(), QVariantList{AClientId});
     if (r->Eof())
         return false;
@@ -386,6 +394,7 @@ bool TKlmorWizardRoutines::LoadLegalClient(TbuDBConnection *C, qint64 AClientId,
     A.BeginDt = r->GetAsVariant(8);
     A.ClientGroupId = id(9);
     A.ManagerId = id(10);
+    A.Physical = r->GetAsVariant(11).toInt() == 1;
     std::unique_ptr<TbuDBRecords> k = C->Select(
         u"select person_id, concat_ws(' ', nullif(last_name, ''), nullif(first_name, ''), nullif(sec_name, '')),"
         u" coalesce(position, '') from contact_persons where client_id = :1 order by person_id limit 1"_qs,
@@ -446,13 +455,13 @@ void TKlmorWizardRoutines::SaveLegalClient(TbuDBConnection *C, TKlmorLegalClient
         A.ContactId = C->GetNextSequence(u"contact_persons_seq"_qs);
     else if (A.ContactId <= 0)
         A.ContactId = 0;
+    // An existing contact keeps the date he became one: a later save is not a new beginning.
     if (A.ContactId > 0) {
         const QStringList parts = TKlmorNames::SplitContact(fio);
         C->Execute(u"insert into contact_persons (person_id, client_id, last_name, first_name, sec_name, position, begin_dt)"
                    u" values (:1, :2, :3, :4, :5, :6, coalesce(cast(:7 as timestamp), localtimestamp(0)::date))"
                    u" on conflict (person_id) do update set last_name = excluded.last_name,"
-                   u" first_name = excluded.first_name, sec_name = excluded.sec_name, position = excluded.position,"
-                   u" begin_dt = excluded.begin_dt"_qs,
+                   u" first_name = excluded.first_name, sec_name = excluded.sec_name, position = excluded.position"_qs,
                    QVariantList{A.ContactId, A.ClientId, parts[0], Text(parts[1]), Text(parts[2]), Text(A.PersonStuff),
                                 A.BeginDt},
                    {});

@@ -33,6 +33,7 @@ struct TKlmorClient
     qint64 ClientGroupId = 0;
     QVariant BeginDt;
     QList<qint64> ExtGroups;
+    bool Physical = true; // as loaded
 };
 
 // What page 1 of the legal-entity wizard holds; the main contact is the client's contact person
@@ -53,6 +54,7 @@ struct TKlmorLegalClient
     qint64 ClientGroupId = 0;
     QVariant BeginDt;
     QList<qint64> ExtGroups;
+    bool Physical = false; // as loaded
 };
 
 // The name of a private person in three parts.
@@ -104,6 +106,8 @@ public:
     // The packages of the group of that name.
     static QList<TWizardChoice> TariffPackages(TbuDBConnection *C, const QString &AGroupName);
     static QList<TWizardChoice> TariffPackageGroups(TbuDBConnection *C);
+    // The packages of a group by its id.
+    static QList<TWizardChoice> TariffPackagesOfGroup(TbuDBConnection *C, qint64 AGroupId);
     // Free resources of a type, those reserved for the client included (AClientId 0: none).
     static QList<TWizardChoice> FreeWires(TbuDBConnection *C, const QString &AWireType, qint64 AClientId);
     // The staff position "Инженер"; -1 when there is none.

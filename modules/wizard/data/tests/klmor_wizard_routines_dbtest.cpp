@@ -268,6 +268,7 @@ TEST_F(KlmorWizardRoutines, AnOrganisationKeepsItsRequisitesAndOneMainContact)
     TKlmorWizardRoutines::SaveLegalClient(c, o);
     ASSERT_GT(o.ContactId, 0);
     o.PersonFio = QStringLiteral("Петров Иван");
+    o.BeginDt = QDate(2027, 1, 15); // a later save keeps the date he became the contact
     TKlmorWizardRoutines::SaveLegalClient(c, o);
     EXPECT_EQ(Q(u"select last_name || '|' || coalesce(first_name, '') || '|' || coalesce(sec_name, '-') || '|' || position"
                 u" || '|' || to_char(begin_dt, 'YYYY-MM-DD') from contact_persons where client_id = :1"_qs, id),
