@@ -58,7 +58,7 @@ protected:
     {
         F.Init();
         F.Open();
-        F.ServiceClassCombo()->setCurrentIndex(F.ServiceClassCombo()->findData(Class));
+        F.SelectServiceClass(Class.at(0));
         F.resize(1000, 460);
         F.show();
         QApplication::processEvents();
@@ -110,7 +110,7 @@ TEST_F(ChargePlanScreens, ChargePlansShot)
     ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4453));
     EXPECT_THROW(frame.GetSubTableID(group), std::runtime_error) << "Отсутствует план в группе!";
 
-    frame.ServiceClassCombo()->setCurrentIndex(frame.ServiceClassCombo()->findData(QStringLiteral("T")));
+    ASSERT_TRUE(frame.SelectServiceClass(u'T'));
     ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4451));
     QTreeWidgetItem *fee = frame.Tree()->currentItem();
     frame.Tree()->sortByColumn(1, Qt::AscendingOrder);
