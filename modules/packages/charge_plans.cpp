@@ -2078,6 +2078,8 @@ void RegisterChargePlanClasses()
 {
     TbvxClassRegistry::Register<TframeChargePlans>(QStringLiteral("TframeChargePlans"));
     TbvxClassRegistry::Register<TfrmFastChargePlan>(QStringLiteral("TfrmFastChargePlan"));
+    // The menu's "Методы расчета значений..." opens it modally.
+    TbvxClassRegistry::Register<TfrmDiscountMethods>(QStringLiteral("TfrmDiscountMethods"));
 }
 
 #include "moc_charge_plans.cpp"
