@@ -2,9 +2,13 @@
 #include "packages/charge_plans.h"
 
 #include "packages/discount_func_params.h"
+#include "packages/discount_methods.h"
 #include "packages/data/discount_minpay_routines.h"
 
 #include "base/global_config.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "parameters/change_info.h"
 #include "clientcard/data/client_lookups.h"
 #include "tariffs/data/plan_link_routines.h"
 #include "tariffs/plan_links.h"
@@ -13,6 +17,7 @@
 #include "session/session.h"
 #include "ui/class_registry.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -27,12 +32,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -153,6 +160,32 @@ void ShowError(QLabel *L, const QString &Text)
     L->setVisible(!Text.isEmpty());
 }
 
+// The page "Протокол" of a saved group or plan: its logged changes and who made and changed it.
+TframeChangeInfo *AddHistoryPage(QObject *Owner, QTabWidget *Pages, const QString &Container, const QString &KeyField,
+                                 qint64 Id)
+{
+    TbuDatabase *db = Id > 0 ? CurrentDatabase() : nullptr;
+    TbuDataContainer *c = db ? db->FindContainer(Container) : nullptr;
+    if (!c)
+        return nullptr;
+    TbuRecord rec = nullptr;
+    try {
+        c->SQLCheckUp(true, true, QStringLiteral("%1 = %2").arg(KeyField).arg(Id));
+        c->Locate(c->FieldByName(KeyField), QVariant(Id), rec);
+    } catch (const std::exception &) {
+        rec = nullptr;
+    }
+    return rec ? CreateChangeInfoFrame(Owner, Pages, c, rec, {}, QString(), true) : nullptr;
+}
+
+void CloseHistory(TframeChangeInfo *F)
+{
+    if (F) {
+        F->Close();
+        F->Done();
+    }
+}
+
 // Plan nodes sort by their values: the start by day, the sum as a number; ties by resources.
 class TPlanItem : public QTreeWidgetItem
 {
@@ -192,10 +225,14 @@ TframeChargePlans::TframeChargePlans(QObject *AOwner) : TswDataFrame(AOwner)
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(2, 2, 2, 2);
     auto *filters = new QToolBar(this);
-    filters->addWidget(new QLabel(QStringLiteral("Класс услуг: "), filters));
-    FClass = new QComboBox(filters);
-    FClass->setObjectName(QStringLiteral("smiServiceClass"));
-    filters->addWidget(FClass);
+    FClassMenu = new QMenu(this);
+    FClassMenu->setObjectName(QStringLiteral("pmServiceClasses"));
+    smiServiceClass = new QToolButton(filters);
+    smiServiceClass->setObjectName(QStringLiteral("smiServiceClass"));
+    smiServiceClass->setPopupMode(QToolButton::InstantPopup);
+    smiServiceClass->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    smiServiceClass->setMenu(FClassMenu);
+    filters->addWidget(smiServiceClass);
     filters->addSeparator();
     v->addWidget(filters);
     auto *bar = new QToolBar(this);
@@ -248,7 +285,6 @@ TframeChargePlans::TframeChargePlans(QObject *AOwner) : TswDataFrame(AOwner)
     v->addWidget(FRemark);
     resize(980, 520);
 
-    connect(FClass, &QComboBox::currentIndexChanged, this, [this] { Rebuild(); });
     connect(FCommonOnly, &QCheckBox::toggled, this, [this] { Rebuild(); });
     // The view switches are kept in the settings under the frame's name.
     const auto remember = [this](const QString &Key, bool On) {
@@ -296,22 +332,81 @@ TframeChargePlans::~TframeChargePlans()
                            QString::fromLatin1(FTree->header()->saveState().toBase64()));
 }
 
+namespace {
+QString &LastServiceClass()
+{
+    static QString last; // the class chosen last in any instance, while the program runs
+    return last;
+}
+} // namespace
+
 void TframeChargePlans::DoInit()
 {
     TswDataFrame::DoInit();
-    static QString lastClass; // the class chosen last in any instance, while the program runs
-    const QSignalBlocker block(FClass);
-    FClass->clear();
+    FillServiceClassMenu();
+}
+
+void TframeChargePlans::FillServiceClassMenu()
+{
+    FClassMenu->clear();
+    delete FClassGroup;
+    FClassGroup = new QActionGroup(this);
+    FClassGroup->setExclusive(true);
     if (TbuDBConnection *db = Db())
-        for (const TChargeChoice &c : TChargePlanRoutines::ServiceClasses(db))
-            FClass->addItem(c.Name, c.Code);
-    QString want = !_ServiceClass.isNull() ? QString(_ServiceClass) : lastClass;
-    int i = want.isEmpty() ? -1 : FClass->findData(want);
-    if (i < 0)
-        i = FClass->findData(QStringLiteral("T"));
-    FClass->setCurrentIndex(i >= 0 ? i : 0);
-    FClass->setEnabled(_ServiceClass.isNull());
-    connect(FClass, &QComboBox::currentIndexChanged, this, [this] { lastClass = FClass->currentData().toString(); });
+        for (const TDiscChoice &c : TDiscountMethodRoutines::ServiceClassesUsing(db, QStringLiteral("CHARGE_PLANS"))) {
+            QAction *a = FClassMenu->addAction(c.Name);
+            a->setCheckable(true);
+            a->setData(c.Code);
+            FClassGroup->addAction(a);
+            connect(a, &QAction::triggered, this, [this, a] { SelectClassItem(a, true); });
+        }
+    const QList<QAction *> items = FClassMenu->actions();
+    const auto find = [&items](const QString &Code) -> QAction * {
+        for (QAction *a : items)
+            if (!Code.isEmpty() && a->data().toString() == Code)
+                return a;
+        return nullptr;
+    };
+    QAction *chosen = !_ServiceClass.isNull() ? find(QString(_ServiceClass)) : find(LastServiceClass());
+    if (!chosen && _ServiceClass.isNull())
+        chosen = find(QStringLiteral("T"));
+    if (!chosen && _ServiceClass.isNull() && !items.isEmpty())
+        chosen = items.first();
+    smiServiceClass->setEnabled(_ServiceClass.isNull());
+    if (chosen) {
+        SelectClassItem(chosen, false);
+    } else {
+        // A chooser's class that uses no charge plans still limits the groups to it.
+        FCurrentSrvClass = _ServiceClass;
+        smiServiceClass->setText(QStringLiteral("Класс услуг"));
+    }
+}
+
+void TframeChargePlans::SelectClassItem(QAction *Item, bool ARebuild)
+{
+    smiServiceClass->setText(Item->text());
+    Item->setChecked(true);
+    const QString c = Item->data().toString();
+    FCurrentSrvClass = c.isEmpty() ? QChar() : c.at(0);
+    if (_ServiceClass.isNull())
+        LastServiceClass() = c;
+    if (ARebuild)
+        Rebuild();
+}
+
+QList<QAction *> TframeChargePlans::ServiceClassItems() const
+{
+    return FClassMenu->actions();
+}
+
+bool TframeChargePlans::SelectServiceClass(QChar AClass)
+{
+    for (QAction *a : FClassMenu->actions())
+        if (a->data().toString() == QString(AClass) && a->isEnabled() && smiServiceClass->isEnabled()) {
+            a->trigger();
+            return true;
+        }
+    return false;
 }
 
 void TframeChargePlans::DoLoadData()
@@ -452,7 +547,7 @@ void TframeChargePlans::Rebuild()
         Report(ErrorText(e));
         return;
     }
-    const QString cls = FClass->currentData().toString();
+    const QString cls = FCurrentSrvClass.isNull() ? QString() : QString(FCurrentSrvClass);
     const bool bandwidth = TbvxFeatures::IsFeatureEnabled(QStringLiteral("BANDWIDTH"));
     QHash<QChar, QTreeWidgetItem *> types;
     for (const TChargeAccType &t : FAccTypes) {
@@ -572,8 +667,7 @@ void TframeChargePlans::NewGroup(const TChargeDialogHook &AOnCard)
     g.AccountingType = BranchAccountingType();
     if (g.AccountingType.isNull())
         return;
-    const QString cls = FClass->currentData().toString();
-    g.ServiceClass = cls.isEmpty() ? QChar() : cls.at(0);
+    g.ServiceClass = FCurrentSrvClass;
     for (const TChargeAccType &t : FAccTypes)
         if (t.Type == g.AccountingType) {
             g.AccTypeName = t.Name;
@@ -797,8 +891,13 @@ TfrmChargePlanGroup::TfrmChargePlanGroup(QWidget *AParent, const TChargeGroup &A
     if (TbuDBConnection *db = Db()) {
         for (const TChargeChoice &c : TChargePlanRoutines::Currencies(db))
             cbCurr->addItem(c.Code, c.Code);
-        for (const TChargeChoice &c : TChargePlanRoutines::ServiceClasses(db))
+        // The classes that use charge plans, and the group's own one whatever it is.
+        for (const TDiscChoice &c : TDiscountMethodRoutines::ServiceClassesUsing(db, QStringLiteral("CHARGE_PLANS")))
             cbServiceClass->addItem(c.Name, c.Code);
+        if (!FGroup.ServiceClass.isNull() && cbServiceClass->findData(QString(FGroup.ServiceClass)) < 0)
+            for (const TChargeChoice &c : TChargePlanRoutines::ServiceClasses(db))
+                if (c.Code == QString(FGroup.ServiceClass))
+                    cbServiceClass->addItem(c.Name, c.Code);
         for (const TChargeChoice &c : TChargePlanRoutines::StatTypes(db))
             cbStatType->addItem(c.Name, c.Code);
     }
@@ -943,6 +1042,8 @@ TfrmChargePlanGroup::TfrmChargePlanGroup(QWidget *AParent, const TChargeGroup &A
     connect(buttons, &QDialogButtonBox::accepted, this, &TfrmChargePlanGroup::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     v->addWidget(buttons);
+    FHistory = AddHistoryPage(this, Pages, QStringLiteral("charge_plan_groups"), QStringLiteral("charge_plan_group_id"),
+                              FGroup.Id);
 
     // Period: a type without default period has none; bandwidth is monthly.
     if (t == u'S' || FGroup.Period == QStringLiteral("ANY")) {
@@ -1031,6 +1132,13 @@ void TfrmChargePlanGroup::UpdateChargeMethodControls()
     if (jobOnly && cmbAutoDateCalcType->currentIndex() < 0)
         cmbAutoDateCalcType->setCurrentIndex(0);
     FUpdating = false;
+}
+
+void TfrmChargePlanGroup::done(int R)
+{
+    CloseHistory(FHistory);
+    FHistory = nullptr;
+    QDialog::done(R);
 }
 
 void TfrmChargePlanGroup::accept()
@@ -1298,12 +1406,20 @@ TfrmChargePlan::TfrmChargePlan(QWidget *AParent, const TChargePlan &APlan, bool 
     auto *mf = new QFormLayout(methodPage);
     cbDiscountMethod = new QComboBox(methodPage);
     cbDiscountMethod->setObjectName(QStringLiteral("cbDiscountMethod"));
-    cbDiscountMethod->addItem(QString(), QString());
-    if (db && FIsAbon)
-        for (const TChargeChoice &c : TChargePlanRoutines::StatMethods(db, FGroup.ServiceClass))
-            cbDiscountMethod->addItem(c.Name, c.Code);
+    FillMethods();
     SetCombo(cbDiscountMethod, FPlan.DiscountMethodId > 0 ? QString::number(FPlan.DiscountMethodId) : QString());
     mf->addRow(QStringLiteral("Метод округления:"), cbDiscountMethod);
+    auto *methodButtons = new QHBoxLayout;
+    btnNewMethod = new QPushButton(QStringLiteral("Создать новый метод"), methodPage);
+    btnNewMethod->setObjectName(QStringLiteral("btnNewMethod"));
+    btnSelectMethod = new QPushButton(QStringLiteral("Выбрать метод"), methodPage);
+    btnSelectMethod->setObjectName(QStringLiteral("btnSelectMethod"));
+    methodButtons->addWidget(btnNewMethod);
+    methodButtons->addWidget(btnSelectMethod);
+    methodButtons->addStretch(1);
+    mf->addRow(methodButtons);
+    connect(btnNewMethod, &QPushButton::clicked, this, [this] { NewMethod(); });
+    connect(btnSelectMethod, &QPushButton::clicked, this, [this] { SelectMethod(); });
     frameChargeFuncParams1 = new TframeDiscountFuncParams(methodPage);
     mf->addRow(QStringLiteral("Параметры:"), frameChargeFuncParams1);
     Pages->addTab(methodPage, QStringLiteral("Метод расчета значений"));
@@ -1350,6 +1466,8 @@ TfrmChargePlan::TfrmChargePlan(QWidget *AParent, const TChargePlan &APlan, bool 
     connect(buttons, &QDialogButtonBox::accepted, this, &TfrmChargePlan::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     v->addWidget(buttons);
+    if (!FIsNew)
+        FHistory = AddHistoryPage(this, Pages, QStringLiteral("charge_plans"), QStringLiteral("charge_plan_id"), FPlan.Id);
     FillPrepaid();
     FillBands();
     edBegin->setFocus();
@@ -1369,10 +1487,67 @@ void TfrmChargePlan::ApplyWiresFrom()
     static_cast<QIntValidator *>(const_cast<QValidator *>(edWiresTill->validator()))->setBottom(from);
 }
 
+void TfrmChargePlan::FillMethods()
+{
+    // Methods by statistics of the plan's class or of none; a user function's method in blue.
+    const QString keep = cbDiscountMethod->currentData().toString();
+    const QSignalBlocker block(cbDiscountMethod);
+    cbDiscountMethod->clear();
+    cbDiscountMethod->addItem(QString(), QString());
+    if (TbuDBConnection *db = Db(); db && FIsAbon)
+        for (const TDiscMethod &m : TDiscountMethodRoutines::Methods(db)) {
+            if (m.Type != u'S' || (!FGroup.ServiceClass.isNull() && !m.ServiceClass.isNull() && m.ServiceClass != FGroup.ServiceClass))
+                continue;
+            cbDiscountMethod->addItem(m.UFuncName.isEmpty() ? m.Name : m.Name + QStringLiteral("(") + m.UFuncName + QStringLiteral(")"),
+                                      QString::number(m.Id));
+            if (!m.UFuncName.isEmpty())
+                cbDiscountMethod->setItemData(cbDiscountMethod->count() - 1, QColor(Qt::blue), Qt::ForegroundRole);
+        }
+    SetCombo(cbDiscountMethod, keep);
+}
+
+void TfrmChargePlan::RunMethodsWindow(bool ANew)
+{
+    TfrmDiscountMethods w(this);
+    w.SetSelectMode(true);
+    if (OnMethodsWindow)
+        OnMethodsWindow(&w);
+    bool agreed = false;
+    if (ANew) {
+        agreed = w.NewDiscMethod();
+    } else {
+        QChar cls = u'T';
+        const qint64 id = cbDiscountMethod->currentData().toLongLong();
+        if (TbuDBConnection *db = Db())
+            for (const TDiscMethod &m : TDiscountMethodRoutines::Methods(db))
+                if (m.Id == id && !m.ServiceClass.isNull())
+                    cls = m.ServiceClass;
+        agreed = w.EditDiscMethods(id, cls);
+    }
+    const int result = agreed ? w.exec() : QDialog::Rejected;
+    FillMethods();
+    if (result == QDialog::Accepted && w.CurrID.Id > 0)
+        SetCombo(cbDiscountMethod, QString::number(w.CurrID.Id));
+    ApplyMethod();
+}
+
+void TfrmChargePlan::NewMethod()
+{
+    RunMethodsWindow(true);
+}
+
+void TfrmChargePlan::SelectMethod()
+{
+    RunMethodsWindow(false);
+}
+
 void TfrmChargePlan::ApplyMethod()
 {
     const qint64 m = cbDiscountMethod->currentData().toLongLong();
     TbuDBConnection *db = Db();
+    // Choosing among the methods starts from the chosen one, unless it is a user function's.
+    if (btnSelectMethod)
+        btnSelectMethod->setEnabled(m > 0 && db && TChargePlanRoutines::MethodFunction(db, m).isEmpty());
     if (m <= 0 || !db) {
         frameChargeFuncParams1->InitParams({});
         frameChargeFuncParams1->hide();
@@ -1538,6 +1713,13 @@ void TfrmChargePlan::DeleteBand()
     FillBands();
     if (!FBands.isEmpty())
         BandList->setCurrentItem(BandList->topLevelItem(std::min(i, int(FBands.size()) - 1)));
+}
+
+void TfrmChargePlan::done(int R)
+{
+    CloseHistory(FHistory);
+    FHistory = nullptr;
+    QDialog::done(R);
 }
 
 void TfrmChargePlan::accept()
@@ -1896,6 +2078,8 @@ void RegisterChargePlanClasses()
 {
     TbvxClassRegistry::Register<TframeChargePlans>(QStringLiteral("TframeChargePlans"));
     TbvxClassRegistry::Register<TfrmFastChargePlan>(QStringLiteral("TfrmFastChargePlan"));
+    // The menu's "Методы расчета значений..." opens it modally.
+    TbvxClassRegistry::Register<TfrmDiscountMethods>(QStringLiteral("TfrmDiscountMethods"));
 }
 
 #include "moc_charge_plans.cpp"

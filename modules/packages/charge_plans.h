@@ -16,18 +16,24 @@
 #include <functional>
 
 class QAction;
+class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
+class QMenu;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TframeChangeInfo;
 class TframeDiscountFuncParams;
+class TfrmDiscountMethods;
 
 // The question boxes of these screens; answers QMessageBox::Yes, No or Cancel.
 using TChargeQuestion = std::function<int(const QString &Text)>;
@@ -44,7 +50,12 @@ public:
 
     QString GetCaption() override { return QStringLiteral("Планы платежей"); }
     QTreeWidget *Tree() const { return FTree; }
-    QComboBox *ServiceClassCombo() const { return FClass; }
+    // The service-class submenu: one radio item per class that uses charge plans.
+    QToolButton *smiServiceClass = nullptr;
+    QList<QAction *> ServiceClassItems() const;
+    QChar CurrentServiceClass() const { return FCurrentSrvClass; }
+    // Chooses the class's item as a click would; false when it is not offered or is fixed.
+    bool SelectServiceClass(QChar AClass);
 
     // Set by choosers before the first load. _Is_Auto: -1 any charge method, else only groups
     // with it, while the payment scheme is in use.
@@ -86,7 +97,11 @@ protected:
     void DoRefresh() override { Rebuild(); }
 
 private:
-    QComboBox *FClass = nullptr;
+    QMenu *FClassMenu = nullptr;
+    QActionGroup *FClassGroup = nullptr;
+    QChar FCurrentSrvClass;
+    void FillServiceClassMenu();
+    void SelectClassItem(QAction *Item, bool ARebuild);
     QCheckBox *FCommonOnly = nullptr, *FHideObsolete = nullptr;
     QTreeWidget *FTree = nullptr;
     QLabel *FRemark = nullptr;
@@ -127,10 +142,14 @@ public:
     QTabWidget *Pages = nullptr;
     QLabel *lbPrivateGroup = nullptr;
     QLabel *ErrorLabel() const { return FError; }
+    // The page "Протокол" of a saved group; nullptr for a new one.
+    TframeChangeInfo *HistoryFrame() const { return FHistory; }
     void accept() override;
+    void done(int R) override;
 
 private:
     TChargeGroup FGroup;
+    TframeChangeInfo *FHistory = nullptr;
     QLabel *FError = nullptr;
     // Remembered per charge method (0 at billing, 1 by job): charge type and day.
     qint64 FSavedChargeType[2] = {1, 1}, FSavedDay[2] = {1, 1};
@@ -173,10 +192,22 @@ public:
     void DeleteBand();
     void SetBase(const QString &Base);
     TChargeQuestion Question;
+    // The methods window of "Создать новый метод" and "Выбрать метод", given before it is
+    // prepared (tests drive it).
+    std::function<void(TfrmDiscountMethods *)> OnMethodsWindow;
+    QPushButton *btnNewMethod = nullptr, *btnSelectMethod = nullptr;
+    void NewMethod();
+    void SelectMethod();
+    // The page "Протокол" of a saved plan; nullptr for a new one.
+    TframeChangeInfo *HistoryFrame() const { return FHistory; }
     void accept() override;
+    void done(int R) override;
 
 private:
     TChargePlan FPlan;
+    TframeChangeInfo *FHistory = nullptr;
+    void FillMethods();
+    void RunMethodsWindow(bool ANew);
     bool FIsNew;
     QList<TChargeGroup> FGroups;
     TChargeGroup FGroup;

@@ -58,7 +58,7 @@ protected:
     {
         F.Init();
         F.Open();
-        F.ServiceClassCombo()->setCurrentIndex(F.ServiceClassCombo()->findData(Class));
+        F.SelectServiceClass(Class.at(0));
         F.resize(1000, 460);
         F.show();
         QApplication::processEvents();
@@ -110,7 +110,7 @@ TEST_F(ChargePlanScreens, ChargePlansShot)
     ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4453));
     EXPECT_THROW(frame.GetSubTableID(group), std::runtime_error) << "Отсутствует план в группе!";
 
-    frame.ServiceClassCombo()->setCurrentIndex(frame.ServiceClassCombo()->findData(QStringLiteral("T")));
+    ASSERT_TRUE(frame.SelectServiceClass(u'T'));
     ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4451));
     QTreeWidgetItem *fee = frame.Tree()->currentItem();
     frame.Tree()->sortByColumn(1, Qt::AscendingOrder);
@@ -522,6 +522,55 @@ TEST_F(ChargePlanScreens, QuickPlanShot)
                 "to_char(p.begin_dt, 'YYYY-MM-DD')) from charge_plan_groups g join charge_plans p "
                 "on p.charge_plan_group_id = g.charge_plan_group_id where g.charge_plan_group_id = " + std::to_string(dlg._GroupID)),
               "Индивидуальная плата|" + std::to_string(sg) + "|MM|RUB|275.25|по договору|2026-12-01");
+}
+
+} // namespace
+
+namespace {
+
+// The walk of a user: a plan of the Internet fee with 10 GB included made in its card, a service
+// put on its group, and the periodic recalculation of the month run twice: the plan's sum is
+// charged once. (The bands of a bandwidth plan are walked in BandwidthBandsShot and priced in
+// ChargePlanRating.BandwidthPlanChargesTheBandsAboveTheBaseAndNeverAMissingBand.)
+TEST_F(ChargePlanScreens, PlanMadeInTheCardIsChargedOnceByThePeriodicRun)
+{
+    TframeChargePlans frame;
+    OpenOn(frame, QStringLiteral("I"));
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4452));
+    frame.NewPlan(Later([](QDialog *D) {
+        auto *card = static_cast<TfrmChargePlan *>(D);
+        card->edBegin->setDate(QDate(2027, 3, 1));
+        card->edQty->setText(QStringLiteral("777,35"));
+        card->cbViewTraffic->setChecked(true);
+        card->cbPrepaidMode->setCurrentIndex(card->cbPrepaidMode->findData(QStringLiteral("E")));
+        card->NewPrepaid(Later([](QDialog *P) {
+            auto *row = static_cast<TfrmPrepaidServTypes *>(P);
+            row->cbServiceClass->setCurrentIndex(row->cbServiceClass->findData(QStringLiteral("I")));
+            row->cbServiceType->setCurrentIndex(row->cbServiceType->findData(qint64(6701)));
+            row->edPrepaidValue->setText(QStringLiteral("10485760"));
+            row->cbValueType->setCurrentIndex(row->cbValueType->findData(QStringLiteral("K")));
+            row->accept();
+        }));
+        card->accept();
+        EXPECT_FALSE(card->isVisible()) << card->ErrorLabel()->text().toStdString();
+    }));
+    const std::string plan = q("select charge_plan_id from charge_plans where charge_plan_group_id = 4452 "
+                               "and begin_dt = '2027-03-01'");
+    ASSERT_FALSE(plan.empty());
+    EXPECT_EQ(q("select prepaid_value || value_type from prepaid_service_types where charge_plan_id = " + plan), "10485760K");
+
+    const std::string service = q("select min(service_id) from services where service_type_id = 203 and end_dt is null");
+    ASSERT_FALSE(service.empty());
+    bvxtest::exec(db.get(), "update services set table_id = 4452, subtable_id = null where service_id = " + service);
+    const std::string job = "insert into jt_rperiodic_services (date_from, date_to, service_group_id, oper_type) "
+                            "select '2027-03-01', '2027-03-31', service_group_id, 'C' from services where service_id = "
+                            + service + "; call bvx_periodic.recalc_services(0, null)";
+    bvxtest::exec(db.get(), job);
+    bvxtest::exec(db.get(), job);
+    EXPECT_EQ(q("select string_agg(amount::text, ',') from soper where service_id = " + service
+                + " and oper_kind = 'P' and date_from = '2027-03-01'"),
+              "777.35");
+    bvxtest::exec(db.get(), "update services set table_id = null where service_id = " + service);
 }
 
 } // namespace

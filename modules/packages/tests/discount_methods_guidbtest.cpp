@@ -1,0 +1,400 @@
+// The value-calculation methods window over the demo database: the tree by type with the bounds
+// of the operators, the class submenu of the classes that use tariff plans, creating, choosing
+// and deleting methods; the method buttons of a conditional charge plan's card; the change
+// history pages of the charge plan cards and the class submenu of the charge plans frame.
+#include "packages/charge_plans.h"
+#include "packages/discount_methods.h"
+
+#include "client_search_fixture.h"
+
+#include "shots.h"
+
+#include "base/global_config.h"
+#include "parameters/change_info.h"
+#include "ui/period_selector.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+class DiscountMethodScreens : public bvxtest::DemoDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        db = bvxtest::connectTestDb();
+        // Methods by statistics of the telephony and of every class, one with a user function;
+        // a conditional charge group of the telephony with one plan on the first method.
+        bvxtest::exec(db.get(),
+                      "delete from charge_service_types where charge_plan_id between 93300 and 93399;"
+                      "delete from charge_plans where charge_plan_group_id between 93300 and 93399;"
+                      "delete from charge_plan_groups where charge_plan_group_id between 93300 and 93399;"
+                      "delete from discount_methods where discount_method_id between 93300 and 93399 "
+                      "or name like 'Новый %';"
+                      "insert into value_types (value_type, name, short_name) values ('9', 'Минуты', 'мин') "
+                      "on conflict do nothing;"
+                      "update value_types set service_class = 'T' where value_type = '9';"
+                      "insert into discount_methods (discount_method_id, name, discount_type, service_class, value_type) "
+                      "values (93301, 'Скидка за минуты', 'S', 'T', '9'), (93302, 'Внешний расчёт', 'S', null, null), "
+                      "(93303, 'Скидка со стоимости минут', 'Q', 'T', '9');"
+                      "update discount_methods set ufunc_name = 'calc_fee' where discount_method_id = 93302;"
+                      "insert into discount_details (discount_detail_id, discount_method_id, discount_func, value_from, "
+                      "value_to, b_value, priority, is_vf_neq, is_vt_neq) values "
+                      "(93311, 93301, 'P', 60, -1, 10, 2, '0', '0'), (93312, 93301, 'F', 0, 60, 100, 1, '0', '1');"
+                      "insert into stat_types (stat_type, name, accounting_types) values ('9', 'Минуты за месяц', 'C') "
+                      "on conflict do nothing;"
+                      "insert into charge_plan_groups (charge_plan_group_id, name, currency, service_class, accounting_type, "
+                      "period, stat_type) values (93301, 'Условная абонплата', 'RUB', 'T', 'C', 'MM', '9');"
+                      "insert into charge_plans (charge_plan_id, charge_plan_group_id, begin_dt, qty_sum, currency, "
+                      "discount_method_id, group_func) values (93301, 93301, '2026-01-01', 100, 'RUB', 93301, 'S');"
+                      "insert into charge_service_types (charge_plan_id, service_type_id) values (93301, 202);");
+    }
+    void TearDown() override
+    {
+        db.reset();
+        DemoDatabaseTest::TearDown();
+    }
+    std::string q(const std::string &Sql) { return bvxtest::scalar(db.get(), Sql); }
+    static QTreeWidgetItem *Find(QTreeWidget *T, const QString &Text)
+    {
+        for (QTreeWidgetItemIterator it(T); *it; ++it)
+            if ((*it)->text(0) == Text)
+                return *it;
+        return nullptr;
+    }
+    // The frame's rows for all time: field caption = new value.
+    static QStringList HistoryRows(TframeChangeInfo *Frame)
+    {
+        Frame->Period()->SetPeriod(TDateTime(0), TDateTime(0));
+        Frame->Open();
+        Frame->Refresh();
+        TbuDataContainer *h = Frame->Container();
+        QStringList out;
+        for (TbuRecord r : *h->Records())
+            out << h->FieldByName(u"field_name_out")->AsString(r) + u'=' + h->FieldByName(u"new_value_out")->AsString(r);
+        return out;
+    }
+    static QStringList ClassItems(const QList<QAction *> &Items)
+    {
+        QStringList out;
+        for (QAction *a : Items)
+            out << a->data().toString();
+        return out;
+    }
+    bvxtest::PGconnPtr db;
+};
+
+TEST_F(DiscountMethodScreens, MethodsWindowShowsTheClassesMethodsByTypeWithTheirBoundsShot)
+{
+    TfrmDiscountMethods w;
+    w.Question = [](const QString &) { return int(QMessageBox::Yes); };
+    w.FillServiceClassMenu(u'T');
+    EXPECT_EQ(ClassItems(w.ClassMenu->actions()).join(u','), QStringLiteral("I,T"))
+        << "only the classes that use tariff plans";
+    EXPECT_EQ(w.smiServiceClass->text(), QStringLiteral("Телефония"));
+    QTreeWidgetItem *byStat = Find(w.Tree(), QStringLiteral("По статистике"));
+    ASSERT_TRUE(byStat);
+    EXPECT_EQ(byStat->parent(), nullptr);
+    QTreeWidgetItem *minutes = Find(w.Tree(), QStringLiteral("Скидка за минуты"));
+    ASSERT_TRUE(minutes);
+    EXPECT_EQ(minutes->parent(), byStat);
+    ASSERT_EQ(minutes->childCount(), 2);
+    // Operators by priority; the bounds read as "from <= x < to".
+    EXPECT_EQ(minutes->child(0)->text(1), QStringLiteral("0 <="));
+    EXPECT_EQ(minutes->child(0)->text(2), QStringLiteral("< 60"));
+    EXPECT_EQ(minutes->child(1)->text(1), QStringLiteral("60 <="));
+    EXPECT_EQ(minutes->child(1)->text(2), QStringLiteral("<= -1"));
+    QTreeWidgetItem *ufunc = Find(w.Tree(), QStringLiteral("Внешний расчёт"));
+    ASSERT_TRUE(ufunc);
+    EXPECT_EQ(ufunc->text(1), QStringLiteral("calc_fee"));
+    EXPECT_EQ(ufunc->foreground(0).color(), QColor(Qt::blue)) << "a user function's method in blue";
+    EXPECT_FALSE(w.pnlButtons->isVisibleTo(&w)) << "no choice buttons outside select mode";
+
+    // Another class hides the telephony's methods; those without class stay.
+    for (QAction *a : w.ClassMenu->actions())
+        if (a->data().toString() == QStringLiteral("I"))
+            a->trigger();
+    EXPECT_EQ(w.smiServiceClass->text(), QStringLiteral("Интернет"));
+    EXPECT_FALSE(Find(w.Tree(), QStringLiteral("Скидка за минуты")));
+    EXPECT_TRUE(Find(w.Tree(), QStringLiteral("Внешний расчёт")));
+    // A class no longer offered chooses none: only the methods without class are listed.
+    w.FillServiceClassMenu(u'C');
+    EXPECT_EQ(w.CurrentServiceClass(), QChar(u'I')) << "the shown class stays";
+    GlobalConfig()->WriteString(QStringLiteral("ServiceClass"), QStringLiteral("frmDiscountMethods"), QStringLiteral("C"));
+    {
+        TfrmDiscountMethods stale;
+        EXPECT_EQ(stale.CurrentServiceClass(), QChar()) << "a saved class that is not offered";
+        EXPECT_FALSE(Find(stale.Tree(), QStringLiteral("Скидка за минуты")));
+        EXPECT_TRUE(Find(stale.Tree(), QStringLiteral("Внешний расчёт")));
+    }
+
+    w.FillServiceClassMenu(u'T');
+    ASSERT_TRUE(w.Focus(TfrmDiscountMethods::nkMethod, 93301));
+    w.resize(860, 420);
+    w.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&w, QStringLiteral("clients_discount_methods"));
+
+    // The only method of a type gone, the focus moves to the type.
+    ASSERT_TRUE(w.Focus(TfrmDiscountMethods::nkMethod, 93303));
+    w.DeleteNode();
+    EXPECT_EQ(q("select count(*) from discount_methods where discount_method_id = 93303"), "0");
+    ASSERT_TRUE(w.Tree()->currentItem());
+    EXPECT_EQ(w.Tree()->currentItem()->text(0), QStringLiteral("По стоимости"));
+    // A method a plan uses: the database refuses and the node stays.
+    ASSERT_TRUE(w.Focus(TfrmDiscountMethods::nkMethod, 93301));
+    w.DeleteNode();
+    EXPECT_FALSE(w.LastMessage().isEmpty());
+    EXPECT_EQ(q("select count(*) from discount_methods where discount_method_id = 93301"), "1");
+    EXPECT_TRUE(w.Focus(TfrmDiscountMethods::nkMethod, 93301));
+    // An operator goes alone.
+    ASSERT_TRUE(w.Focus(TfrmDiscountMethods::nkDetail, 93311));
+    w.DeleteNode();
+    EXPECT_EQ(q("select string_agg(discount_detail_id::text, ',') from discount_details where discount_method_id = 93301"),
+              "93312");
+    EXPECT_EQ(w.Tree()->currentItem()->data(0, Qt::DisplayRole).toString(), QStringLiteral("Фиксированное значение"))
+        << "its previous sibling";
+}
+
+TEST_F(DiscountMethodScreens, CardsWriteMethodsAndOperatorsAndStayOpenOnARefusal)
+{
+    TfrmDiscountMethods w;
+    w.FillServiceClassMenu(u'I');
+    ASSERT_TRUE(w.Focus(TfrmDiscountMethods::nkMethod, 93302));
+    // A new method of the telephony from the Internet view: the class menu follows it.
+    w.OnCard = [](QDialog *D) {
+        QTimer::singleShot(0, D, [D] {
+            auto *card = qobject_cast<TfrmDiscountMethod *>(D);
+            ASSERT_TRUE(card);
+            EXPECT_TRUE(card->cbTypeName->isEnabled());
+            EXPECT_EQ(card->cbTypeName->currentData().toString(), QStringLiteral("S")) << "the focused node's type";
+            card->accept();
+            EXPECT_TRUE(card->isVisible()) << "no name: refused, the card stays";
+            EXPECT_FALSE(card->ErrorLabel()->text().isEmpty());
+            card->edName->setText(QStringLiteral("Новый по минутам"));
+            // The class narrows the units to its own and those without class; Delete clears it.
+            card->cbServiceClassName->setCurrentIndex(card->cbServiceClassName->findData(QStringLiteral("I")));
+            EXPECT_LT(card->cbValueTypes->findData(QStringLiteral("9")), 0);
+            QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+            QApplication::sendEvent(card->cbServiceClassName, &del);
+            EXPECT_GE(card->cbValueTypes->findData(QStringLiteral("9")), 0) << "all units again";
+            card->cbServiceClassName->setCurrentIndex(card->cbServiceClassName->findData(QStringLiteral("T")));
+            card->cbValueTypes->setCurrentIndex(card->cbValueTypes->findData(QStringLiteral("9")));
+            card->accept();
+        });
+    };
+    ASSERT_TRUE(w.CreateMethod());
+    const std::string id = q("select discount_method_id from discount_methods where name = 'Новый по минутам'");
+    EXPECT_EQ(q("select discount_type || service_class || value_type from discount_methods where discount_method_id = " + id),
+              "ST9");
+    EXPECT_EQ(w.CurrentServiceClass(), QChar(u'T'));
+    EXPECT_EQ(w.smiServiceClass->text(), QStringLiteral("Телефония"));
+    ASSERT_TRUE(w.Tree()->currentItem());
+    EXPECT_EQ(w.Tree()->currentItem()->text(0), QStringLiteral("Новый по минутам"));
+
+    // An operator with an exclusive lower bound, a decimal comma and the method's unit shown.
+    w.OnCard = [](QDialog *D) {
+        QTimer::singleShot(0, D, [D] {
+            auto *card = qobject_cast<TfrmDiscountDetail *>(D);
+            ASSERT_TRUE(card);
+            EXPECT_EQ(card->edValueType->text(), QStringLiteral("мин"));
+            EXPECT_EQ(card->edValueType1->text(), QStringLiteral("мин"));
+            EXPECT_FALSE(card->cbDetailMethod->isEnabled());
+            card->cbDiscountFunction->setCurrentIndex(card->cbDiscountFunction->findData(QStringLiteral("K")));
+            card->edValueFrom->setText(QStringLiteral("0,5"));
+            card->cbVFNeq->setCurrentIndex(card->cbVFNeq->findText(QStringLiteral("<")));
+            card->accept();
+            EXPECT_TRUE(card->isVisible()) << "no upper bound: refused";
+            card->edValueTo->setText(QStringLiteral("1000"));
+            card->edBValue->setText(QStringLiteral("0,125"));
+            card->accept();
+        });
+    };
+    w.CreateDetail();
+    EXPECT_EQ(q("select value_from || '|' || value_to || '|' || b_value || '|' || is_vf_neq || is_vt_neq from discount_details "
+                "where discount_method_id = " + id),
+              "0.5|1000|0.125|10");
+    ASSERT_TRUE(w.Tree()->currentItem());
+    EXPECT_EQ(w.Tree()->currentItem()->text(1), QStringLiteral("0.5 <"));
+    EXPECT_EQ(w.Tree()->currentItem()->text(2), QStringLiteral("<= 1000"));
+
+    // Editing the operator keeps it one row.
+    w.OnCard = [](QDialog *D) {
+        QTimer::singleShot(0, D, [D] {
+            auto *card = qobject_cast<TfrmDiscountDetail *>(D);
+            ASSERT_TRUE(card);
+            EXPECT_EQ(card->cbVFNeq->currentText(), QStringLiteral("<"));
+            card->cbVTNeq->setCurrentIndex(card->cbVTNeq->findText(QStringLiteral("<")));
+            card->accept();
+        });
+    };
+    w.EditNode();
+    EXPECT_EQ(q("select count(*) || '|' || min(is_vt_neq) from discount_details where discount_method_id = " + id), "1|1");
+}
+
+TEST_F(DiscountMethodScreens, PlanCardCreatesAndChoosesItsMethodThroughTheMethodsWindow)
+{
+    TChargeGroup g;
+    for (const TChargeGroup &x : TChargePlanRoutines::Groups(CurrentDBConnection()))
+        if (x.Id == 93301)
+            g = x;
+    ASSERT_EQ(g.Id, 93301);
+    TChargePlan p;
+    for (const TChargePlan &x : TChargePlanRoutines::Plans(CurrentDBConnection()))
+        if (x.Id == 93301)
+            p = x;
+    ASSERT_EQ(p.Id, 93301);
+    TfrmChargePlan card(nullptr, p, false, {g}, false);
+    EXPECT_EQ(card.cbDiscountMethod->currentData().toString(), QStringLiteral("93301"));
+    EXPECT_TRUE(card.btnSelectMethod->isEnabled());
+    EXPECT_LT(card.cbDiscountMethod->findData(QStringLiteral("93303")), 0) << "only methods by statistics";
+    EXPECT_LT(card.cbDiscountMethod->findData(QStringLiteral("1")), 0);
+    const int ufunc = card.cbDiscountMethod->findData(QStringLiteral("93302"));
+    ASSERT_GE(ufunc, 0);
+    EXPECT_EQ(card.cbDiscountMethod->itemText(ufunc), QStringLiteral("Внешний расчёт(calc_fee)"));
+
+    // "Выбрать метод": the window opens on the plan's method among those by statistics; choosing
+    // an operator returns its method.
+    card.OnMethodsWindow = [](TfrmDiscountMethods *W) {
+        QTimer::singleShot(0, W, [W] {
+            EXPECT_TRUE(W->pnlButtons->isVisible());
+            EXPECT_FALSE(W->StatusBar->isVisible());
+            ASSERT_TRUE(W->Tree()->currentItem());
+            EXPECT_EQ(W->Tree()->currentItem()->text(1), QStringLiteral("0 <=")) << "the method's first operator";
+            EXPECT_FALSE(Find(W->Tree(), QStringLiteral("По стоимости"))) << "only the type by statistics";
+            EXPECT_TRUE(W->acSelect->isEnabled());
+            ASSERT_TRUE(W->Focus(TfrmDiscountMethods::nkDetail, 93311));
+            W->Choose();
+        });
+    };
+    card.SelectMethod();
+    EXPECT_EQ(card.cbDiscountMethod->currentData().toString(), QStringLiteral("93301"));
+
+    // "Создать новый метод": the method card opens at once with the type fixed; the new method
+    // is chosen in the window and lands in the plan's combo with its operators shown.
+    card.OnMethodsWindow = [](TfrmDiscountMethods *W) {
+        W->OnCard = [W](QDialog *D) {
+            QTimer::singleShot(0, D, [D, W] {
+                auto *m = qobject_cast<TfrmDiscountMethod *>(D);
+                ASSERT_TRUE(m);
+                EXPECT_FALSE(m->cbTypeName->isEnabled()) << "a plan's method is by statistics";
+                EXPECT_EQ(m->cbServiceClassName->currentData().toString(), QStringLiteral("T"));
+                m->edName->setText(QStringLiteral("Новый для плана"));
+                m->accept();
+                QTimer::singleShot(0, W, [W] { W->Choose(); });
+            });
+        };
+    };
+    card.NewMethod();
+    const QString made = QString::fromStdString(q("select discount_method_id from discount_methods where name = 'Новый для плана'"));
+    EXPECT_EQ(card.cbDiscountMethod->currentData().toString(), made);
+
+    // A user function's method cannot be chosen from: its parameters are typed instead.
+    card.cbDiscountMethod->setCurrentIndex(card.cbDiscountMethod->findData(QStringLiteral("93302")));
+    EXPECT_FALSE(card.btnSelectMethod->isEnabled());
+    card.cbDiscountMethod->setCurrentIndex(card.cbDiscountMethod->findData(QStringLiteral("93301")));
+    card.Pages->setCurrentIndex(1);
+    card.resize(620, 520);
+    card.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&card, QStringLiteral("clients_charge_plan_method"));
+    card.reject();
+}
+
+TEST_F(DiscountMethodScreens, ChargePlanCardsShowTheirChangeHistoryShot)
+{
+    // Two changes of the plan and one of its group, written as the routines would.
+    bvxtest::exec(db.get(), "update charge_plans set qty_sum = 120, note = 'с 2026 года' where charge_plan_id = 93301;"
+                            "update charge_plan_groups set name = 'Условная абонплата (мин)' where charge_plan_group_id = 93301");
+    TChargeGroup g;
+    for (const TChargeGroup &x : TChargePlanRoutines::Groups(CurrentDBConnection()))
+        if (x.Id == 93301)
+            g = x;
+    TChargePlan p;
+    for (const TChargePlan &x : TChargePlanRoutines::Plans(CurrentDBConnection()))
+        if (x.Id == 93301)
+            p = x;
+    ASSERT_EQ(p.Id, 93301);
+    {
+        TfrmChargePlan card(nullptr, p, false, {g}, false);
+        ASSERT_TRUE(card.HistoryFrame());
+        const int tab = card.Pages->count() - 1;
+        EXPECT_EQ(card.Pages->tabText(tab), QStringLiteral("Протокол"));
+        const QStringList rows = HistoryRows(card.HistoryFrame());
+        EXPECT_TRUE(rows.contains(QStringLiteral("Сумма=120"))) << rows.join(u' ').toStdString();
+        EXPECT_TRUE(rows.contains(QStringLiteral("Примечание=с 2026 года"))) << rows.join(u' ').toStdString();
+        card.Pages->setCurrentIndex(tab);
+        card.resize(720, 460);
+        card.show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(&card, QStringLiteral("clients_charge_plan_history"));
+        card.reject();
+    }
+    {
+        TfrmChargePlanGroup card(nullptr, g, true);
+        ASSERT_TRUE(card.HistoryFrame());
+        const QStringList rows = HistoryRows(card.HistoryFrame());
+        const bool renamed = rows.contains(QStringLiteral("Название группы=Условная абонплата (мин)"));
+        EXPECT_TRUE(renamed) << rows.join(u' ').toStdString();
+        card.reject();
+    }
+    // A new plan has no history yet.
+    TChargePlan fresh;
+    fresh.GroupId = 93301;
+    TfrmChargePlan card(nullptr, fresh, true, {g}, false);
+    EXPECT_FALSE(card.HistoryFrame());
+    card.reject();
+}
+
+TEST_F(DiscountMethodScreens, ChargePlansFrameOffersTheClassesThatUseChargePlansAsRadioItems)
+{
+    bvxtest::exec(db.get(), "insert into service_classes (service_class, name) values ('Y', 'Без планов платежей') "
+                            "on conflict do nothing");
+    TframeChargePlans frame;
+    frame.Init();
+    frame.Open();
+    EXPECT_EQ(ClassItems(frame.ServiceClassItems()).join(u','), QStringLiteral("I,T"));
+    for (QAction *a : frame.ServiceClassItems())
+        EXPECT_TRUE(a->isCheckable());
+    ASSERT_TRUE(frame.SelectServiceClass(u'T'));
+    EXPECT_EQ(frame.smiServiceClass->text(), QStringLiteral("Телефония"));
+    EXPECT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 93301));
+    ASSERT_TRUE(frame.SelectServiceClass(u'I'));
+    int checked = 0;
+    for (QAction *a : frame.ServiceClassItems())
+        checked += a->isChecked() ? 1 : 0;
+    EXPECT_EQ(checked, 1) << "one radio item";
+    EXPECT_FALSE(frame.Focus(TframeChargePlans::nkGroup, 93301)) << "a group of another class is hidden";
+    EXPECT_FALSE(frame.SelectServiceClass(u'Y')) << "a class without charge plans is not offered";
+    {
+        TframeChargePlans next;
+        next.Init();
+        next.Open();
+        EXPECT_EQ(next.CurrentServiceClass(), QChar(u'I')) << "the class chosen last, while the program runs";
+    }
+    // A chooser's class: shown and fixed.
+    TframeChargePlans chooser;
+    chooser._ServiceClass = u'T';
+    chooser.Init();
+    chooser.Open();
+    EXPECT_EQ(chooser.smiServiceClass->text(), QStringLiteral("Телефония"));
+    EXPECT_FALSE(chooser.smiServiceClass->isEnabled());
+    EXPECT_TRUE(chooser.Focus(TframeChargePlans::nkGroup, 93301));
+}
+
+} // namespace
