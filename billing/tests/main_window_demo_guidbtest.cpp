@@ -119,6 +119,28 @@ protected:
             }
         return nullptr;
     }
+    // A November document of a document type of its own for a demo service, billing one charge;
+    // then a charge of its period that no document bills. The document's id.
+    std::string MakeCorrectableBill(std::string &AService)
+    {
+        AService = scalar(c.get(), "select service_id from services where service_group_id is not null "
+                                   "order by service_id limit 1");
+        const std::string sgroup = scalar(c.get(), "select service_group_id from services where service_id = " + AService);
+        bvxtest::exec(c.get(), "insert into doc_types (doc_type_id, name) values (93490, 'Счет коррекции');"
+                               "insert into bill_entry_types (bill_entry_type_id, name) values (93490, 'Услуги');"
+                               "insert into doc_entry_groups (doc_entry_group_id, doc_type_id) values (93490, 93490);"
+                               "insert into doc_entry_types (doc_entry_group_id, entry_type_id, sort_order) values (93490, 93490, 1);"
+                               "insert into doc_entry_type_details (doc_entry_group_id, entry_type_id, service_type_id) "
+                               "select 93490, 93490, service_type_id from services where service_id = " + AService + ";"
+                               "insert into soper (service_id, oper_dt, oper_kind, amount) values (" + AService +
+                               ", '2026-11-07', 'T', 10)");
+        bvxtest::exec(c.get(), "call bvx_make_bill.make_bill(null, null, " + sgroup +
+                               ", 93490, '2026-11-01', '2026-11-30', '2026-12-01', null)");
+        const std::string bill = scalar(c.get(), "select bill_id from bills where doc_type_id = 93490");
+        bvxtest::exec(c.get(), "insert into soper (service_id, oper_dt, oper_kind, amount) values (" + AService +
+                               ", '2026-11-20', 'T', 1.23)");
+        return bill;
+    }
     void Start(const QString &ACode)
     {
         TframeStartBilling2 *f = window->frameStartBilling;
@@ -524,14 +546,9 @@ TEST_F(BillingMainWindow, TheCorrectionsAskRunAndShowTheirProtocol)
     // Committed: another session sees November's charges made by the plans.
     EXPECT_FALSE(dm->DBConnection()->InTransaction());
 
-    // A charge no document bills inside a document's period: the bill correction re-issues it.
-    const std::string bill = scalar(c.get(),
-        "select b.bill_id from bills b where b.storno_bill_id is null and b.is_manual = 0 and b.payed_sum = 0 "
-        "and b.service_group_id is not null and bvx_bill_locked_reason(b.bill_id) is null "
-        "and exists (select 1 from soper o where o.bill_id = b.bill_id) order by b.bill_id limit 1");
-    bvxtest::exec(c.get(), "insert into soper (service_id, oper_dt, oper_kind, amount) select o.service_id, b.begin_date, "
-                           "'T', 1.23 from bills b join soper o on o.bill_id = b.bill_id where b.bill_id = " + bill +
-                           " limit 1");
+    // A document with a charge of its period that no document bills: the bill correction re-issues it.
+    std::string service;
+    const std::string bill = MakeCorrectableBill(service);
     {
         bvxtest::SinkGuard sink(IDCANCEL);
         window->acDoBillCorrection->trigger();
@@ -541,14 +558,24 @@ TEST_F(BillingMainWindow, TheCorrectionsAskRunAndShowTheirProtocol)
         EXPECT_EQ(shows, 1);
     }
     EXPECT_EQ(scalar(c.get(), "select count(*) from bills where storno_bill_id = " + bill), "0");
+    const std::string storned = scalar(c.get(), "select count(*) from bills where storno_bill_id is not null");
     {
         bvxtest::SinkGuard sink(IDOK);
         window->acDoBillCorrection->trigger();
         ASSERT_EQ(shows, 2) << bvxtest::Boxes::seen.value(1).Text.toStdString();
         EXPECT_TRUE(text().contains(QStringLiteral("Коррекция счетов завершена"))) << text().toStdString();
     }
-    EXPECT_EQ(scalar(c.get(), "select count(*) from bills where storno_bill_id = " + bill), "1");
-    EXPECT_EQ(scalar(c.get(), "select count(*) from soper where amount = 1.23 and oper_kind = 'T' and bill_id is null"), "0");
+    // The charge is billed by a document of this run: this one re-issued, or another document
+    // of the group and period re-issued before it that took the charge.
+    const std::string billedBy = scalar(c.get(), "select coalesce(bill_id::text, '') from soper where service_id = "
+                                                     + service + " and oper_dt = '2026-11-20'");
+    ASSERT_FALSE(billedBy.empty()) << text().toStdString();
+    bool logged = false;
+    for (const TBillEdit::TLogRow &r : shown)
+        logged = logged || std::to_string(r.BillId) == billedBy;
+    EXPECT_TRUE(logged) << text().toStdString();
+    EXPECT_GT(std::stoi(scalar(c.get(), "select count(*) from bills where storno_bill_id is not null")), std::stoi(storned));
+    EXPECT_TRUE(text().contains(QStringLiteral("0|Коррекция документа"))) << text().toStdString();
 }
 
 // The pages and items that follow the features and parameters of the installation.
@@ -601,4 +628,22 @@ TEST_F(BillingMainWindow, BillingMainWindowShot)
     QApplication::processEvents();
     bvxtest::SaveShot(broken, QStringLiteral("billing_broken_cdrs"));
     broken->close();
+
+    // The protocol of a correction: November's periodic charges, then the documents.
+    QString shot;
+    window->ShowBillLog = [&](const QList<TBillEdit::TLogRow> &ALog) {
+        TfrmCreationProtocol d(TBillEdit::CreationProtocolHTML(ALog, false, &TfrmCreationProtocol::LevelImage),
+                               window.get());
+        d.show();
+        QApplication::processEvents();
+        if (!shot.isEmpty())
+            bvxtest::SaveShot(&d, shot);
+    };
+    bvxtest::SinkGuard sink(IDOK);
+    shot = QStringLiteral("billing_periodic_correction_protocol");
+    EXPECT_TRUE(window->DoPeriodicCorrection(QDate(2026, 11, 1)));
+    std::string service;
+    MakeCorrectableBill(service);
+    shot = QStringLiteral("billing_bill_correction_protocol");
+    EXPECT_TRUE(window->DoBillCorrection());
 }
