@@ -4,6 +4,7 @@
 
 #include "billing/job_params.h"
 #include "prepaid/pin_card_gen.h"
+#include "reports/report_module.h"
 #include "clientcard/data/closed_resources.h"
 #include "zones/auto_rebill.h"
 
@@ -111,6 +112,8 @@ void RegisterBillingClasses()
 {
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
     TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));
+    // The report module fills the main window's reports menu.
+    TbvxClassRegistry::Register<TDR>(QStringLiteral("TDR"));
     // The console's dialog of the PIN card job lives in the prepaid module above it.
     RegisterJobParamsDialog(QStringLiteral("GEN_PINCODES"),
                             [](QWidget *Parent, TbuDBConnection *ADB) { return new TframePINCardGen(Parent, ADB); });

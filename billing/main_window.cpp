@@ -10,6 +10,12 @@
 #include "dbtools/lg_tables.h"
 #include "dbtools/segment_usage.h"
 #include "groupops/limit_sets.h"
+#include "reports/report_module.h"
+#include "resources/ip_pool_names.h"
+#include "billpacks/doc_templates_window.h"
+#include "statistics/flow_pages.h"
+#include "billing/data/correction_routines.h"
+#include "session/global_params.h"
 #include "settings_dialog.h"
 
 #include "base/message_sink.h"
@@ -69,6 +75,27 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     acProtocols->setObjectName(QStringLiteral("acProtocols"));
     acProtocols->setEnabled(TbvxPermissions::Allow(QStringLiteral("protocols"), avView, QString(), true));
     connect(acProtocols, &QAction::triggered, this, [this] { ShowProtocols(this, CurrentDBConnection()); });
+    acIPPoolNames = refs->addAction(QStringLiteral("Пулы IP-адресов..."));
+    acIPPoolNames->setObjectName(QStringLiteral("acIPPoolNames"));
+    connect(acIPPoolNames, &QAction::triggered, this, [this] {
+        try {
+            ShowIPPoolNames(this, CurrentDBConnection());
+        } catch (const std::exception &e) {
+            MsgError(this, QString::fromLocal8Bit(e.what()));
+        }
+    });
+    refs->addSeparator();
+    acDocTemplates = refs->addAction(QStringLiteral("Шаблоны документов..."));
+    acDocTemplates->setObjectName(QStringLiteral("acDocTemplates"));
+    acDocTemplates->setEnabled(TbvxPermissions::Allow(QStringLiteral("doc_templates"), avView, QString(), true));
+    connect(acDocTemplates, &QAction::triggered, this, [this] {
+        try {
+            TfrmDocTemplates d(this);
+            d.exec();
+        } catch (const std::exception &e) {
+            MsgError(this, QString::fromLocal8Bit(e.what()));
+        }
+    });
     acLimits = refs->addAction(QStringLiteral("&Наборы ограничений..."));
     acLimits->setObjectName(QStringLiteral("acLimits"));
     acLimits->setEnabled(TbvxPermissions::Allow(QStringLiteral("limit_sets"), avView, QString(), true));
@@ -88,6 +115,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     connect(acBrokenCDRs, &QAction::triggered, this, [this] { ShowBrokenCDRs(this, CurrentDBConnection()); });
     tools->addSeparator();
     BuildResourcesMenu(tools);
+    BuildCorrectionsMenu(tools);
     acLgTables = tools->addAction(QStringLiteral("Протоколируемые объекты..."));
     acLgTables->setObjectName(QStringLiteral("acLgTables"));
     connect(acLgTables, &QAction::triggered, this, [this] {
@@ -127,6 +155,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     acDBALocks->setEnabled(TbvxPermissions::Allow(QStringLiteral("dba_locks"), avView, QString(), true));
     connect(acDBALocks, &QAction::triggered, this, [this] { ShowDBALocks(this, CurrentDBConnection()); });
 
+    BuildReportsMenu();
     BuildHelpMenu(menuBar()->addMenu(QStringLiteral("&?")));
 
     // The pages: one action each, checked while its page is shown.
@@ -144,7 +173,11 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     acEvents = pages->addAction(QStringLiteral("События"));
     acEvents->setObjectName(QStringLiteral("acEvents"));
     acEvents->setToolTip(QStringLiteral("Журнал событий в системе"));
-    for (QAction *a : {acStart, acUnknowns, acEvents}) {
+    acRADSessions = pages->addAction(QStringLiteral("RADIUS"));
+    acRADSessions->setObjectName(QStringLiteral("acRADSessions"));
+    acRADSessions->setToolTip(QStringLiteral("Сессии RADIUS сервера"));
+    acRADSessions->setEnabled(TbvxPermissions::Allow(QStringLiteral("rad_sessions"), avView, QString(), true));
+    for (QAction *a : {acStart, acUnknowns, acEvents, acRADSessions}) {
         a->setCheckable(true);
         group->addAction(a);
         connect(a, &QAction::triggered, this, [this, a] { ShowPage(a); });
@@ -169,6 +202,8 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     nbPages->addWidget(frameUnknowns);
     frameEvents = new TframeEvents(nbPages);
     nbPages->addWidget(frameEvents);
+    frameRADSessions = new TframeRADSessions(nbPages);
+    nbPages->addWidget(frameRADSessions);
     l->addWidget(nbPages, 1);
     setCentralWidget(central);
 
@@ -181,20 +216,37 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     ShowPage(acStart);
 }
 
-TfrmMain::~TfrmMain() { SaveMenuState(); }
+TfrmMain::~TfrmMain()
+{
+    if (TDR *dr = TDR::Instance())
+        dr->SetReportsMainMenu(nullptr);
+    SaveMenuState();
+}
 
 void TfrmMain::ApplyFeatureSwitches()
 {
-    acUnknowns->setVisible(TbvxFeatures::IsFeatureEnabled(QStringLiteral("INTERNET"))
-                           || TbvxFeatures::IsFeatureEnabled(QStringLiteral("TELE")));
+    const auto on = [](const char *AFeature) { return TbvxFeatures::IsFeatureEnabled(QString::fromLatin1(AFeature)); };
+    acUnknowns->setVisible(on("INTERNET") || on("TELE"));
+    acRADSessions->setVisible(on("RADIUS_SERVER"));
+    acIPPoolNames->setVisible(on("RADIUS_SERVER") && on("IP_POOL_NAMES"));
+    acIPPoolNames->setEnabled(TbvxPermissions::Allow(QStringLiteral("ip_pool_names"), avView, QString(), true));
+    acDocTemplates->setVisible(TbvxGlobalParams::GetBoolean(QStringLiteral("Tex_templates"), false));
+    // The months are offered from the start of the billing period on.
+    smiPeriodicCorrection->menuAction()->setVisible(on("ABON"));
+    smiPeriodicCorrection->setEnabled(
+        ParseBeginBillDate(TbvxGlobalParams::GetValue(QStringLiteral("begin_bill_date"))).isValid());
 }
 
 void TfrmMain::ShowPage(QAction *APage)
 {
-    QWidget *frame = APage == acUnknowns ? static_cast<QWidget *>(frameUnknowns)
-                   : APage == acEvents   ? static_cast<QWidget *>(frameEvents)
-                                         : static_cast<QWidget *>(frameStartBilling);
-    QAction *action = frame == frameUnknowns ? acUnknowns : frame == frameEvents ? acEvents : acStart;
+    QWidget *frame = APage == acUnknowns      ? static_cast<QWidget *>(frameUnknowns)
+                   : APage == acEvents        ? static_cast<QWidget *>(frameEvents)
+                   : APage == acRADSessions   ? static_cast<QWidget *>(frameRADSessions)
+                                              : static_cast<QWidget *>(frameStartBilling);
+    QAction *action = frame == frameUnknowns      ? acUnknowns
+                    : frame == frameEvents        ? acEvents
+                    : frame == frameRADSessions   ? acRADSessions
+                                                  : acStart;
     action->setChecked(true);
     try {
         // A page is read when first shown; later it keeps its state until refreshed.
@@ -203,6 +255,8 @@ void TfrmMain::ShowPage(QAction *APage)
                 frameStartBilling->Setup(CurrentDBConnection());
             else if (frame == frameEvents)
                 frameEvents->Setup(CurrentDBConnection());
+            else if (frame == frameRADSessions)
+                frameRADSessions->LoadData();
             else
                 frameUnknowns->Setup(CurrentDBConnection());
             FShown << frame;
@@ -221,6 +275,8 @@ void TfrmMain::RefreshCurrent()
             frameUnknowns->Refresh();
         else if (nbPages->currentWidget() == frameEvents)
             frameEvents->Refresh();
+        else if (nbPages->currentWidget() == frameRADSessions)
+            frameRADSessions->Refresh();
         else
             frameStartBilling->Refresh();
     } catch (const std::exception &e) {

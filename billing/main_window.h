@@ -5,6 +5,9 @@
 
 #include "ui/data_form.h"
 
+#include "bills/data/bill_edit.h"
+
+#include <QDate>
 #include <QPointer>
 
 #include <functional>
@@ -19,6 +22,7 @@ class QSystemTrayIcon;
 class TframeStartBilling2;
 class TframeUnknowns;
 class TframeEvents;
+class TframeRADSessions;
 
 class TfrmMain : public TswDataFormStatus
 {
@@ -59,6 +63,23 @@ public:
     // Reconnects; another database reads the current page again, the features are applied again.
     void Reconnect();
 
+    // The page of the RADIUS server's sessions (feature "RADIUS_SERVER").
+    QAction *acRADSessions = nullptr;
+    TframeRADSessions *frameRADSessions = nullptr;
+    // References of other parts: IP pools, document templates.
+    QAction *acIPPoolNames = nullptr, *acDocTemplates = nullptr;
+    // The corrections of documents and of a month's periodic charges, each showing the
+    // protocol of its run.
+    QMenu *smiPeriodicCorrection = nullptr;
+    QAction *acDoBillCorrection = nullptr;
+    void FillPeriodicCorrectionMenu();
+    bool DoBillCorrection();
+    bool DoPeriodicCorrection(const QDate &AMonth);
+    std::function<void(const QList<TBillEdit::TLogRow> &ALog)> ShowBillLog;
+    // The look of the program, the help and the report module's menu.
+    QMenu *smiThemes = nullptr, *smiReports = nullptr;
+    QAction *acHelp = nullptr;
+
     // The status bar's work date: red when the user set one; a click asks for it.
     void UpdateWorkDate();
 
@@ -71,6 +92,8 @@ private:
     void BuildViewMenu(QMenu *AMenu);
     void BuildReferencesMenu(QMenu *AMenu);
     void BuildResourcesMenu(QMenu *AMenu);
+    void BuildCorrectionsMenu(QMenu *AMenu);
+    void BuildReportsMenu();
     void BuildHelpMenu(QMenu *AMenu);
     void SaveMenuState();
     void StartWorkDatePanel();

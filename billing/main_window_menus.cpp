@@ -2,7 +2,11 @@
 #include "main_window.h"
 #include "data_module.h"
 
+#include "billing/data/correction_routines.h"
 #include "billing/job_console.h"
+#include "bills/bill_dialogs.h"
+#include "reports/report_module.h"
+#include "statistics/flow_pages.h"
 #include "billing/unknowns.h"
 #include "dbtools/events_frame.h"
 #include "references/reference_browser.h"
@@ -15,9 +19,11 @@
 #include "shell/container_viewer.h"
 
 #include "base/global_config.h"
+#include "base/wait_cursor.h"
 #include "base/message_sink.h"
 #include "containers/container_database.h"
 #include "session/app_info.h"
+#include "session/global_params.h"
 #include "session/permissions.h"
 #include "session/session.h"
 #include "ui/data_module.h"
@@ -29,9 +35,13 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFileInfo>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QLocale>
 #include <QTimer>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QUrl>
@@ -84,6 +94,19 @@ void TfrmMain::BuildViewMenu(QMenu *AMenu)
                     RefreshCurrent();
             }));
     AMenu->addSeparator();
+    // The look of the program: the styles Qt offers here, the current one checked.
+    smiThemes = AMenu->addMenu(QStringLiteral("О&формление"));
+    smiThemes->setObjectName(QStringLiteral("smiThemes"));
+    connect(smiThemes, &QMenu::aboutToShow, this, [this] {
+        smiThemes->clear();
+        const QString current = QApplication::style() ? QApplication::style()->name() : QString();
+        for (const QString &key : QStyleFactory::keys()) {
+            QAction *item = smiThemes->addAction(key);
+            item->setCheckable(true);
+            item->setChecked(key.compare(current, Qt::CaseInsensitive) == 0);
+            connect(item, &QAction::triggered, this, [key] { QApplication::setStyle(key); });
+        }
+    });
     acMinimizeToTray = AMenu->addAction(QStringLiteral("Сворачивать в системный лоток"));
     acMinimizeToTray->setObjectName(kMinimizeToTray);
     acMinimizeToTray->setCheckable(true);
@@ -143,6 +166,80 @@ void TfrmMain::BuildResourcesMenu(QMenu *AMenu)
     AMenu->addSeparator();
 }
 
+void TfrmMain::BuildCorrectionsMenu(QMenu *AMenu)
+{
+    ShowBillLog = [this](const QList<TBillEdit::TLogRow> &ALog) { ShowCreationProtocol(this, ALog, false); };
+    smiPeriodicCorrection = AMenu->addMenu(QStringLiteral("Запустить коррекцию абон.платы"));
+    smiPeriodicCorrection->setObjectName(QStringLiteral("smiPeriodicCorrection"));
+    smiPeriodicCorrection->menuAction()->setToolTip(QStringLiteral("Запустить коррекцию абонентской платы"));
+    connect(smiPeriodicCorrection, &QMenu::aboutToShow, this, &TfrmMain::FillPeriodicCorrectionMenu);
+    acDoBillCorrection = AMenu->addAction(QStringLiteral("Запустить коррекцию счетов..."));
+    acDoBillCorrection->setObjectName(QStringLiteral("acDoBillCorrection"));
+    connect(acDoBillCorrection, &QAction::triggered, this, [this] { DoBillCorrection(); });
+    AMenu->addSeparator();
+}
+
+void TfrmMain::FillPeriodicCorrectionMenu()
+{
+    // Filled anew each time: the start of the billing period may have moved meanwhile.
+    smiPeriodicCorrection->clear();
+    TbvxGlobalParams::Reset();
+    for (const TCorrectionMonth &m :
+         PeriodicCorrectionMonths(ParseBeginBillDate(TbvxGlobalParams::GetValue(QStringLiteral("begin_bill_date"))))) {
+        if (m.SeparatorBefore)
+            smiPeriodicCorrection->addSeparator();
+        QAction *item = smiPeriodicCorrection->addAction(m.Name);
+        item->setData(m.First);
+        connect(item, &QAction::triggered, this, [this, month = m.First] { DoPeriodicCorrection(month); });
+    }
+}
+
+bool TfrmMain::DoBillCorrection()
+{
+    if (MsgConfirm(this, QStringLiteral("Вы АБСОЛЮТНО уверены?"), MB_OKCANCEL) != IDOK)
+        return false;
+    QList<TBillEdit::TLogRow> log;
+    try {
+        TWaitCursorGuard wait;
+        log = RunBillCorrection(CurrentDBConnection());
+    } catch (const std::exception &e) {
+        MsgError(this, QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    ShowBillLog(log);
+    return true;
+}
+
+bool TfrmMain::DoPeriodicCorrection(const QDate &AMonth)
+{
+    if (MsgConfirm(this,
+                   QStringLiteral("Будет пересчитана абонентская плата за %1. Продолжить?")
+                       .arg(CorrectionMonthName(AMonth.month())),
+                   MB_OKCANCEL)
+        != IDOK)
+        return false;
+    QList<TBillEdit::TLogRow> log;
+    try {
+        TWaitCursorGuard wait;
+        log = RunPeriodicCorrection(CurrentDBConnection(), AMonth);
+    } catch (const std::exception &e) {
+        MsgError(this, QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    ShowBillLog(log);
+    return true;
+}
+
+void TfrmMain::BuildReportsMenu()
+{
+    // The report module fills it with the program's reports while the window lives.
+    smiReports = menuBar()->addMenu(QStringLiteral("Отчеты"));
+    smiReports->setObjectName(QStringLiteral("smiReports"));
+    if (TDR *dr = TDR::Instance())
+        dr->SetReportsMainMenu(smiReports);
+    smiReports->menuAction()->setVisible(TDR::Instance() != nullptr);
+}
+
 void TfrmMain::BuildHelpMenu(QMenu *AMenu)
 {
     acSupport = AMenu->addAction(QStringLiteral("Задать вопрос службе ТП..."));
@@ -157,6 +254,14 @@ void TfrmMain::BuildHelpMenu(QMenu *AMenu)
                                                         ApplicationInfo().GetOptimalDBVersion(DM ? DM->Connection() : nullptr))));
     });
     AMenu->addSeparator();
+    acHelp = AMenu->addAction(QStringLiteral("&Справка по программе...\tF1"));
+    acHelp->setObjectName(QStringLiteral("acHelp"));
+    acHelp->setProperty("HelpContext", 1000);
+    acHelp->setVisible(DM && !DM->HelpFile().isEmpty() && QFileInfo::exists(DM->HelpFile()));
+    connect(acHelp, &QAction::triggered, this, [] {
+        if (DM && !DM->HelpFile().isEmpty())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(DM->HelpFile()));
+    });
     acAbout = AMenu->addAction(QStringLiteral("&О программе"));
     acAbout->setObjectName(QStringLiteral("acAbout"));
     connect(acAbout, &QAction::triggered, this, [this] {
@@ -192,9 +297,10 @@ void TfrmMain::Reconnect()
     if (session->ConnectResult() == crDataBaseChanged) {
         // Another database: every page is read again when shown, the current one now.
         FShown.clear();
-        QAction *current = nbPages->currentWidget() == frameUnknowns ? acUnknowns
-                         : nbPages->currentWidget() == frameEvents   ? acEvents
-                                                                     : acStart;
+        QAction *current = nbPages->currentWidget() == frameUnknowns      ? acUnknowns
+                         : nbPages->currentWidget() == frameEvents        ? acEvents
+                         : nbPages->currentWidget() == frameRADSessions   ? acRADSessions
+                                                                          : acStart;
         ShowPage(current);
     }
     if (session->ConnectResult() == crDataBaseChanged || session->ConnectResult() == crUserChanged)

@@ -10,12 +10,15 @@
 #include "billing/broken_cdrs.h"
 #include "billing/job_console.h"
 #include "billing/unknowns.h"
+#include "bills/bill_dialogs.h"
+#include "statistics/flow_pages.h"
 
 #include "base/global_config.h"
 #include "session/features.h"
 #include "session/global_params.h"
 #include "session/session.h"
 #include "ui/job_start.h"
+#include "ui/field_editors.h"
 #include "ui/message_dialog.h"
 
 #include "message_boxes.h"
@@ -35,6 +38,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QDateEdit>
 #include <QLabel>
 #include <QMenu>
@@ -115,6 +119,28 @@ protected:
             }
         return nullptr;
     }
+    // A November document of a document type of its own for a demo service, billing one charge;
+    // then a charge of its period that no document bills. The document's id.
+    std::string MakeCorrectableBill(std::string &AService)
+    {
+        AService = scalar(c.get(), "select service_id from services where service_group_id is not null "
+                                   "order by service_id limit 1");
+        const std::string sgroup = scalar(c.get(), "select service_group_id from services where service_id = " + AService);
+        bvxtest::exec(c.get(), "insert into doc_types (doc_type_id, name) values (93490, 'Счет коррекции');"
+                               "insert into bill_entry_types (bill_entry_type_id, name) values (93490, 'Услуги');"
+                               "insert into doc_entry_groups (doc_entry_group_id, doc_type_id) values (93490, 93490);"
+                               "insert into doc_entry_types (doc_entry_group_id, entry_type_id, sort_order) values (93490, 93490, 1);"
+                               "insert into doc_entry_type_details (doc_entry_group_id, entry_type_id, service_type_id) "
+                               "select 93490, 93490, service_type_id from services where service_id = " + AService + ";"
+                               "insert into soper (service_id, oper_dt, oper_kind, amount) values (" + AService +
+                               ", '2026-11-07', 'T', 10)");
+        bvxtest::exec(c.get(), "call bvx_make_bill.make_bill(null, null, " + sgroup +
+                               ", 93490, '2026-11-01', '2026-11-30', '2026-12-01', null)");
+        const std::string bill = scalar(c.get(), "select bill_id from bills where doc_type_id = 93490");
+        bvxtest::exec(c.get(), "insert into soper (service_id, oper_dt, oper_kind, amount) values (" + AService +
+                               ", '2026-11-20', 'T', 1.23)");
+        return bill;
+    }
     void Start(const QString &ACode)
     {
         TframeStartBilling2 *f = window->frameStartBilling;
@@ -189,11 +215,40 @@ TEST_F(BillingMainWindow, TheOperatorRatesTheFileAndWorksTheUnratedRecords)
     EXPECT_EQ(scalar(c.get(), "select count(*) from unknown_calls where wire = '4959999999' and is_marked = 1"), "0");
     EXPECT_EQ(Group(QStringLiteral("4959999999"))->Count, 3);
 
-    // The resource is added (as the clients program does), the group marked and UNKNOWN run.
-    bvxtest::exec(c.get(), "insert into client_wires (service_group_id, account_id, name, source_id, wire_type, begin_dt, "
-                           "state_id, remark) select service_group_id, account_id, '4959999999', source_id, wire_type, "
-                           "begin_dt, state_id, 'Добавлен для неизвестных' from client_wires where name = '4957003002' "
-                           "order by begin_dt limit 1");
+    // The missing resource is made from the group with the resource card the clients program
+    // uses: in the service group of a known resource of the source, named after the group.
+    const std::string known = "from client_wires where name = '4957003002' order by begin_dt limit 1";
+    const qint64 group = std::stoll(scalar(c.get(), "select service_group_id " + known));
+    const qint64 source = std::stoll(scalar(c.get(), "select source_id " + known));
+    const QString type = QString::fromStdString(scalar(c.get(), "select wire_type " + known));
+    const QDate begin = QDate::fromString(QString::fromStdString(scalar(c.get(), "select to_char(begin_dt, 'YYYY-MM-DD') " + known)),
+                                          Qt::ISODate);
+    window->AskServiceGroup = [&](const TSrvGroupChoice &, qint64 &AId) {
+        AId = group;
+        return true;
+    };
+    bool saved = false;
+    QStringList names;
+    window->ExecCard = [&](QDialog *D) {
+        auto *card = dynamic_cast<TfrmClientWire *>(D);
+        if (!card)
+            return int(QDialog::Rejected);
+        names = card->_WireNames;
+        card->cbSource->setCurrentIndex(card->cbSource->findData(QVariant(source)));
+        card->cbWireType->setCurrentIndex(card->cbWireType->findData(type));
+        card->edBegin->SetValue(begin);
+        card->rbAccNone->setChecked(true);
+        saved = card->Save();
+        return saved ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+    ASSERT_TRUE(unknowns->SelectGroup(QStringLiteral("4959999999")));
+    bvxtest::Boxes::seen.clear();
+    window->acCreateWires->trigger();
+    ASSERT_TRUE(saved) << bvxtest::Boxes::seen.value(0).Text.toStdString();
+    EXPECT_EQ(names, QStringList{QStringLiteral("4959999999")});
+    EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires where name = '4959999999' and service_group_id = "
+                                  + std::to_string(group)),
+              "1");
     ASSERT_TRUE(unknowns->SelectGroup(QStringLiteral("4959999999")));
     bvxtest::Boxes::seen.clear();
     unknowns->acProcess->trigger();
@@ -394,10 +449,18 @@ TEST_F(BillingMainWindow, TheMenusCarryTheProgramsItemsInOrderAndTheAboutBoxItsF
     };
     EXPECT_EQ(items(QStringLiteral("&Файл")), QStringLiteral("Переподключение...|&Смена пароля...|-|Запуск|-|&Выход"));
     EXPECT_EQ(items(QStringLiteral("&Вид")),
-              QStringLiteral("&Настройки...|-|&Обновить|О&бновить справочники|-|Сворачивать в системный лоток"));
+              QStringLiteral("&Настройки...|-|&Обновить|О&бновить справочники|-|О&формление|Сворачивать в системный лоток"));
     EXPECT_TRUE(items(QStringLiteral("&Справочники")).startsWith(QStringLiteral("Справочники...|-|&Протоколы...")));
     EXPECT_TRUE(items(QStringLiteral("&Инструменты"))
-                    .startsWith(QStringLiteral("Некорректные CDR...|-|&Создать ресурсы...|&Все ресурсы...|Игнорируемые ресурсы...|-|")));
+                    .startsWith(QStringLiteral("Некорректные CDR...|-|&Создать ресурсы...|&Все ресурсы...|Игнорируемые ресурсы...|-|"
+                                               "Запустить коррекцию абон.платы|Запустить коррекцию счетов...|-|")));
+    EXPECT_EQ(items(QStringLiteral("&?")),
+              QStringLiteral("Задать вопрос службе ТП...|-|&Справка по программе...\tF1|&О программе|-|Datasets..."));
+    // The report module's menu stands before the help.
+    QStringList bar;
+    for (QAction *m : window->menuBar()->actions())
+        bar << m->text();
+    EXPECT_EQ(bar.join(u'|'), QStringLiteral("&Файл|&Вид|&Справочники|&Инструменты|&Статистика|Отчеты|&?"));
     EXPECT_EQ(items(QStringLiteral("&Статистика")),
               QStringLiteral("Использование памяти таблицами|Сессии на сервере|Блокировки на сервере"));
     // The support page only where the installation names its site; the datasets only when debugging.
@@ -430,6 +493,114 @@ TEST_F(BillingMainWindow, TheMenusCarryTheProgramsItemsInOrderAndTheAboutBoxItsF
     window->acMinimizeToTray->setChecked(false);
 }
 
+// The corrections from the tools menu: the months from the start of the billing period, the
+// question, the run and its protocol; a declined question runs nothing.
+TEST_F(BillingMainWindow, TheCorrectionsAskRunAndShowTheirProtocol)
+{
+    QList<TBillEdit::TLogRow> shown;
+    int shows = 0;
+    window->ShowBillLog = [&](const QList<TBillEdit::TLogRow> &ALog) {
+        shown = ALog;
+        ++shows;
+    };
+    const auto text = [&] {
+        QStringList out;
+        for (const TBillEdit::TLogRow &r : shown)
+            out << QString(r.Level) + u'|' + r.Description;
+        return out.join(u'\n');
+    };
+    // Without a start of the billing period the submenu is disabled and opens empty.
+    bvxtest::exec(c.get(), "delete from global_params where param_code = 'begin_bill_date'");
+    TbvxGlobalParams::Reset();
+    window->ApplyFeatureSwitches();
+    EXPECT_FALSE(window->smiPeriodicCorrection->isEnabled());
+    window->FillPeriodicCorrectionMenu();
+    EXPECT_TRUE(window->smiPeriodicCorrection->actions().isEmpty());
+
+    bvxtest::exec(c.get(), "insert into global_params (param_code, value) values ('begin_bill_date', '05.11.2026')");
+    TbvxGlobalParams::Reset();
+    window->ApplyFeatureSwitches();
+    EXPECT_TRUE(window->smiPeriodicCorrection->isEnabled());
+    window->FillPeriodicCorrectionMenu();
+    QStringList months;
+    for (QAction *a : window->smiPeriodicCorrection->actions())
+        months << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(months.join(u'|'), QStringLiteral("Ноябрь|Октябрь|Сентябрь|Август|Июль|Июнь"));
+
+    QAction *november = window->smiPeriodicCorrection->actions().value(0);
+    ASSERT_TRUE(november);
+    {
+        bvxtest::SinkGuard sink(IDCANCEL);
+        november->trigger();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.at(0).Text, QStringLiteral("Будет пересчитана абонентская плата за Ноябрь. Продолжить?"));
+        EXPECT_EQ(shows, 0);
+    }
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        november->trigger();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1) << bvxtest::Boxes::seen.value(1).Text.toStdString();
+        ASSERT_EQ(shows, 1);
+        EXPECT_TRUE(text().contains(QStringLiteral("Абонентская плата за 11.2026 пересчитана"))) << text().toStdString();
+    }
+    // Committed: another session sees November's charges made by the plans.
+    EXPECT_FALSE(dm->DBConnection()->InTransaction());
+
+    // A document with a charge of its period that no document bills: the bill correction re-issues it.
+    std::string service;
+    const std::string bill = MakeCorrectableBill(service);
+    {
+        bvxtest::SinkGuard sink(IDCANCEL);
+        window->acDoBillCorrection->trigger();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.at(0).Text, QStringLiteral("Вы АБСОЛЮТНО уверены?"));
+        EXPECT_EQ(bvxtest::Boxes::seen.at(0).Caption, QStringLiteral("Подтверждение"));
+        EXPECT_EQ(shows, 1);
+    }
+    EXPECT_EQ(scalar(c.get(), "select count(*) from bills where storno_bill_id = " + bill), "0");
+    const std::string storned = scalar(c.get(), "select count(*) from bills where storno_bill_id is not null");
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        window->acDoBillCorrection->trigger();
+        ASSERT_EQ(shows, 2) << bvxtest::Boxes::seen.value(1).Text.toStdString();
+        EXPECT_TRUE(text().contains(QStringLiteral("Коррекция счетов завершена"))) << text().toStdString();
+    }
+    // The charge is billed by a document of this run: this one re-issued, or another document
+    // of the group and period re-issued before it that took the charge.
+    const std::string billedBy = scalar(c.get(), "select coalesce(bill_id::text, '') from soper where service_id = "
+                                                     + service + " and oper_dt = '2026-11-20'");
+    ASSERT_FALSE(billedBy.empty()) << text().toStdString();
+    bool logged = false;
+    for (const TBillEdit::TLogRow &r : shown)
+        logged = logged || std::to_string(r.BillId) == billedBy;
+    EXPECT_TRUE(logged) << text().toStdString();
+    EXPECT_GT(std::stoi(scalar(c.get(), "select count(*) from bills where storno_bill_id is not null")), std::stoi(storned));
+    EXPECT_TRUE(text().contains(QStringLiteral("0|Коррекция документа"))) << text().toStdString();
+}
+
+// The pages and items that follow the features and parameters of the installation.
+TEST_F(BillingMainWindow, TheRadiusPageIPPoolsAndTemplatesFollowTheFeaturesAndTheTexTemplatesParameter)
+{
+    const bool radius = TbvxFeatures::IsFeatureEnabled(QStringLiteral("RADIUS_SERVER"));
+    EXPECT_EQ(window->acRADSessions->isVisible(), radius);
+    EXPECT_EQ(window->acIPPoolNames->isVisible(),
+              radius && TbvxFeatures::IsFeatureEnabled(QStringLiteral("IP_POOL_NAMES")));
+    EXPECT_EQ(window->acDocTemplates->isVisible(), TbvxGlobalParams::GetBoolean(QStringLiteral("Tex_templates"), false));
+    EXPECT_EQ(window->smiPeriodicCorrection->menuAction()->isVisible(), TbvxFeatures::IsFeatureEnabled(QStringLiteral("ABON")));
+    window->ShowPage(window->acRADSessions);
+    EXPECT_EQ(window->nbPages->currentWidget(), window->frameRADSessions);
+    EXPECT_EQ(window->lbPageCaption->text(), QStringLiteral("RADIUS"));
+    EXPECT_TRUE(window->acRADSessions->isChecked());
+    window->RefreshCurrent();
+    // The theme chooser lists the styles, the current one checked.
+    emit window->smiThemes->aboutToShow();
+    int checked = 0;
+    for (QAction *a : window->smiThemes->actions())
+        checked += a->isChecked() ? 1 : 0;
+    EXPECT_FALSE(window->smiThemes->actions().isEmpty());
+    EXPECT_EQ(checked, 1);
+}
+
 TEST_F(BillingMainWindow, BillingMainWindowShot)
 {
     Start(QStringLiteral("BILLING"));
@@ -457,4 +628,22 @@ TEST_F(BillingMainWindow, BillingMainWindowShot)
     QApplication::processEvents();
     bvxtest::SaveShot(broken, QStringLiteral("billing_broken_cdrs"));
     broken->close();
+
+    // The protocol of a correction: November's periodic charges, then the documents.
+    QString shot;
+    window->ShowBillLog = [&](const QList<TBillEdit::TLogRow> &ALog) {
+        TfrmCreationProtocol d(TBillEdit::CreationProtocolHTML(ALog, false, &TfrmCreationProtocol::LevelImage),
+                               window.get());
+        d.show();
+        QApplication::processEvents();
+        if (!shot.isEmpty())
+            bvxtest::SaveShot(&d, shot);
+    };
+    bvxtest::SinkGuard sink(IDOK);
+    shot = QStringLiteral("billing_periodic_correction_protocol");
+    EXPECT_TRUE(window->DoPeriodicCorrection(QDate(2026, 11, 1)));
+    std::string service;
+    MakeCorrectableBill(service);
+    shot = QStringLiteral("billing_bill_correction_protocol");
+    EXPECT_TRUE(window->DoBillCorrection());
 }
