@@ -3,7 +3,8 @@
 #include "rights_frame.h"
 #include "global_params.h"
 #include "setup_dialog.h"
-#include "company_infos_frame.h"
+#include "dbtools/company_infos_frame.h"
+#include "session/address_session.h"
 #include "lang_strings_frame.h"
 #include "list_types_frame.h"
 #include "server_pages.h"
@@ -742,4 +743,6 @@ void TfrmMain::EditGroup(bool ANew)
 void RegisterAdminClasses()
 {
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
+    // The branches' addresses are shown and edited through the session's address services.
+    InstallSessionAddressServices();
 }

@@ -11,6 +11,7 @@
 #include "base/phisical_fields.h"
 #include "base/wait_cursor.h"
 #include "containers/container_database.h"
+#include "session/address_session.h"
 #include "session/features.h"
 #include "shell/splash.h"
 #include "ui/class_registry.h"
@@ -117,4 +118,6 @@ void RegisterBillingClasses()
     // The console's dialog of the PIN card job lives in the prepaid module above it.
     RegisterJobParamsDialog(QStringLiteral("GEN_PINCODES"),
                             [](QWidget *Parent, TbuDBConnection *ADB) { return new TframePINCardGen(Parent, ADB); });
+    // The branches' addresses are shown and edited through the session's address services.
+    InstallSessionAddressServices();
 }

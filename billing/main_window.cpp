@@ -5,6 +5,7 @@
 #include "billing/job_console.h"
 #include "billing/protocols.h"
 #include "billing/unknowns.h"
+#include "dbtools/company_infos_frame.h"
 #include "dbtools/dba_locks.h"
 #include "dbtools/events_frame.h"
 #include "dbtools/lg_tables.h"
@@ -23,6 +24,7 @@
 #include "session/permissions.h"
 #include "session/session.h"
 #include "shell/about.h"
+#include "ui/application.h"
 #include "ui/data_module.h"
 #include "ui/program_launcher.h"
 #include "ui/status_bar.h"
@@ -96,6 +98,11 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
             MsgError(this, QString::fromLocal8Bit(e.what()));
         }
     });
+    acCompanyInfo = refs->addAction(QStringLiteral("&Информация о компании..."));
+    acCompanyInfo->setObjectName(QStringLiteral("acCompanyInfo"));
+    acCompanyInfo->setEnabled(TbvxPermissions::Allow(QStringLiteral("company_info"), avView, QString(), true));
+    connect(acCompanyInfo, &QAction::triggered, this,
+            Guarded([this](bool) { TframeCompanyInfos::ShowCompanyInfos(CurrentDBConnection(), this); }));
     acLimits = refs->addAction(QStringLiteral("&Наборы ограничений..."));
     acLimits->setObjectName(QStringLiteral("acLimits"));
     acLimits->setEnabled(TbvxPermissions::Allow(QStringLiteral("limit_sets"), avView, QString(), true));

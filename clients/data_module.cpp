@@ -15,6 +15,7 @@
 #include "base/global_config.h"
 #include "base/phisical_fields.h"
 #include "base/wait_cursor.h"
+#include "base/xml_document.h"
 #include "containers/container_database.h"
 #include "containers/lookup_fields.h"
 #include "session/features.h"
@@ -116,6 +117,13 @@ void TDM::LoadDictionary()
     TbvxDataModule::LoadDictionary();
     DBDefinition = Bindings();
     SetCustomDurationOutput(true);
+    // bxClients edits the resource states of the references but neither adds nor deletes them.
+    if (TbuDataContainer *states = Database()->FindContainer(QStringLiteral("wire_type_states")))
+        if (TbuXMLNode *node = states->DOMNode())
+            if (TbuXMLNode *ref = node->FindElement("view:reference-form", false)) {
+                ref->SetAttr("insert", "0");
+                ref->SetAttr("delete", "0");
+            }
     // The tariff tables arrive with the tariff screens; their quantity shows "-" for no tariff.
     if (TbuDataContainer *tt = Database()->FindContainer(QStringLiteral("tariff_tables"))) {
         TbuField *qty = tt->FindField(u"qty_units");

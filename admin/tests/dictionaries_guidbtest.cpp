@@ -11,7 +11,7 @@
 
 #include "data_module.h"
 #include "global_params.h"
-#include "company_infos_frame.h"
+#include "dbtools/company_infos_frame.h"
 #include "lang_strings_frame.h"
 #include "main_window.h"
 #include "staff_card.h"
@@ -323,8 +323,13 @@ TEST_F(AdminDictionaries, OneDefaultBranchAndTheBoundUserNeitherCreatesNorDelete
     exec(su.get(), "delete from company_info where code like 'adm_br%'");
     const std::string def = Q("select company_info_id from company_info where is_default = 1");
     ASSERT_FALSE(def.empty()) << "the demo has a default branch";
-    // The database itself refuses a second default branch.
-    EXPECT_NE(failure(su.get(), "insert into company_info (code, name, is_default) values ('adm_br0', 'x', 1)").second, "");
+    const std::string company = Q("select company_id from company_info where company_info_id = " + def);
+    ASSERT_FALSE(company.empty());
+    // The database itself refuses a second default branch of the company.
+    EXPECT_NE(failure(su.get(), "insert into company_info (code, name, is_default, company_id) values ('adm_br0', 'x', 1, "
+                                    + company + ")")
+                  .second,
+              "");
 
     const std::string ceo = Q("select personal_id from personal where upper(user_login) = 'PETROV'");
     TCompanyInfo b;
@@ -332,6 +337,7 @@ TEST_F(AdminDictionaries, OneDefaultBranchAndTheBoundUserNeitherCreatesNorDelete
     b.Name = u"Филиал «Восток»"_qs;
     b.CeoId = b.AccountantId = std::stoll(ceo);
     b.IsDefault = true;
+    b.CompanyId = std::stoll(company);
     QPointer<TframeCompanyInfos> list = TframeCompanyInfos::ShowCompanyInfos(db, nullptr);
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->CanNew());

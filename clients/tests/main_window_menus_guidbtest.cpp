@@ -270,6 +270,31 @@ TEST_F(MainWindowMenus, TheLimitSetsOpenFromTheResourcesMenu)
     limits->window()->close();
 }
 
+// The resource states are edited here, never added or deleted.
+TEST_F(MainWindowMenus, TheResourceStatesAreOnlyEditedInTheReferences)
+{
+    window->activateWindow();
+    QApplication::processEvents();
+    QTest::keyClick(window.get(), Qt::Key_F10, Qt::ControlModifier);
+    QApplication::processEvents();
+    TfrmReferences *refs = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *r = qobject_cast<TfrmReferences *>(w); r && r->isVisible())
+            refs = r;
+    ASSERT_NE(refs, nullptr);
+    TframeReferences *list = refs->frameReferences;
+    TbuRecord row = nullptr;
+    for (TbuRecord r : *list->Records())
+        if (TbuDataContainer *c = list->RowContainer(r); c && c->Name() == QLatin1String("wire_type_states"))
+            row = r;
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(list->RowValue(row, "can_insert").toBool());
+    EXPECT_TRUE(list->RowValue(row, "can_update").toBool());
+    EXPECT_FALSE(list->RowValue(row, "can_delete").toBool());
+    refs->close();
+    QApplication::processEvents();
+}
+
 TEST_F(MainWindowMenus, KeysOpenTheirWindows)
 {
     SetFeature("KLADR_IMPORT", "1");
