@@ -1,14 +1,18 @@
 // Planning background tasks: update_task over 10,000 tasks of three schedule rows each (daily
 // on working days, monthly, weekly with a stop day), against the same loop of bare updates that
 // take the earliest start; and the due-task count of the worker's ping over 100,000 tasks with
-// its partial index, against the bare count. Both sides run on the server in one block each.
+// its partial index, against the bare count. Both sides run on the server in one block each. The
+// machine is shared: each figure is the median of several alternating repetitions.
 #include <benchmark/benchmark.h>
 
 #include "bench_libpq.h"
 #include "bench_target.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -22,14 +26,36 @@ double Seconds(PGconn *C, const std::string &Sql)
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-void Report(benchmark::State &State, const char *Name, double Goal, double Ours, double Bare)
+double Median(std::vector<double> V)
 {
-    const double ratio = Bare > 0 ? Ours / Bare : 0;
+    std::sort(V.begin(), V.end());
+    return V.empty() ? 0 : V.size() % 2 ? V[V.size() / 2] : (V[V.size() / 2 - 1] + V[V.size() / 2]) / 2;
+}
+
+// Runs both sides one after the other Times times; the medians of each side and of the ratios.
+void Alternate(int Times, const std::function<double()> &Ours, const std::function<double()> &Bare, double &OursMedian,
+               double &BareMedian, double &RatioMedian)
+{
+    std::vector<double> ours, bare, ratios;
+    for (int i = 0; i < Times; ++i) {
+        ours.push_back(Ours());
+        bare.push_back(Bare());
+        ratios.push_back(bare.back() > 0 ? ours.back() / bare.back() : 0);
+    }
+    OursMedian = Median(ours);
+    BareMedian = Median(bare);
+    RatioMedian = Median(ratios);
+}
+
+void Report(benchmark::State &State, const char *Name, double Goal, double Ours, double Bare, double Ratio)
+{
+    const double ratio = Ratio;
     State.counters["ours_ms"] = 1000 * Ours;
     State.counters["bare_ms"] = 1000 * Bare;
     State.counters["ratio"] = ratio;
     State.counters["goal"] = Goal;
-    std::fprintf(stderr, "%s: %.1f ms against %.1f ms, ratio %.2f (goal %.1f)%s\n", Name, 1000 * Ours, 1000 * Bare, ratio,
+    std::fprintf(stderr, "%s: median %.1f ms against %.1f ms, median ratio %.2f (goal %.1f)%s\n", Name, 1000 * Ours,
+                 1000 * Bare, ratio,
                  Goal, ratio <= Goal ? "" : " -- over the goal");
 }
 
@@ -65,15 +91,22 @@ void BM_TasksUpdateTask(benchmark::State &state)
                   "as v(stop, period, grp)");
     Exec(c.get(), "analyze win_srv_queue; analyze win_srv_queue_schedule");
     for (auto _ : state) {
-        const double ours = Seconds(c.get(), "do $$ declare r record; begin for r in select win_srv_queue_id from win_srv_queue "
-                                             "loop call bvx_win_srv_queue.update_task(r.win_srv_queue_id); end loop; end $$");
-        const double bare = Seconds(c.get(),
-                                    "do $$ declare r record; begin for r in select win_srv_queue_id from win_srv_queue loop "
-                                    "update win_srv_queue set process_state = 'waiting', queue_dt = "
-                                    "(select min(s.start_dt) from win_srv_queue_schedule s "
-                                    "where s.win_srv_queue_id = r.win_srv_queue_id) "
-                                    "where win_srv_queue_id = r.win_srv_queue_id; end loop; end $$");
-        Report(state, "update_task, 10,000 tasks x 3 schedule rows", 2.0, ours, bare);
+        double ours = 0, bare = 0, ratio = 0;
+        Alternate(
+            7,
+            [&] {
+                return Seconds(c.get(), "do $$ declare r record; begin for r in select win_srv_queue_id from win_srv_queue "
+                                        "loop call bvx_win_srv_queue.update_task(r.win_srv_queue_id); end loop; end $$");
+            },
+            [&] {
+                return Seconds(c.get(), "do $$ declare r record; begin for r in select win_srv_queue_id from win_srv_queue loop "
+                                        "update win_srv_queue set process_state = 'waiting', queue_dt = "
+                                        "(select min(s.start_dt) from win_srv_queue_schedule s "
+                                        "where s.win_srv_queue_id = r.win_srv_queue_id) "
+                                        "where win_srv_queue_id = r.win_srv_queue_id; end loop; end $$");
+            },
+            ours, bare, ratio);
+        Report(state, "update_task, 10,000 tasks x 3 schedule rows", 2.0, ours, bare, ratio);
     }
     Exec(c.get(), "delete from win_srv_queue");
 }
@@ -85,17 +118,25 @@ void BM_TasksDueSelect(benchmark::State &state)
         return;
     Exec(c.get(), "analyze win_srv_queue");
     for (auto _ : state) {
-        const double ours = Seconds(c.get(), "do $$ declare r record; begin for i in 1..500 loop "
-                                             "r := bvx_win_srv_queue.ping(); end loop; end $$");
-        const double bare = Seconds(c.get(), "do $$ declare n bigint; begin for i in 1..500 loop "
-                                             "select count(*) into n from win_srv_queue where process_state = 'waiting' "
-                                             "and is_enabled = 1 and queue_dt <= localtimestamp(0); end loop; end $$");
-        Report(state, "due tasks of the ping, 100,000 tasks", 2.0, ours, bare);
+        double ours = 0, bare = 0, ratio = 0;
+        Alternate(
+            5,
+            [&] {
+                return Seconds(c.get(), "do $$ declare r record; begin for i in 1..500 loop "
+                                        "r := bvx_win_srv_queue.ping(); end loop; end $$");
+            },
+            [&] {
+                return Seconds(c.get(), "do $$ declare n bigint; begin for i in 1..500 loop "
+                                        "select count(*) into n from win_srv_queue where process_state = 'waiting' "
+                                        "and is_enabled = 1 and queue_dt <= localtimestamp(0); end loop; end $$");
+            },
+            ours, bare, ratio);
+        Report(state, "due tasks of the ping, 100,000 tasks", 2.0, ours, bare, ratio);
     }
     Exec(c.get(), "delete from win_srv_queue");
 }
 
 BENCHMARK(BM_TasksUpdateTask)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_TasksDueSelect)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TasksDueSelect)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -187,9 +187,11 @@ grant select on win_srv_queue_view to brovix_staff;
 -- The first run of one schedule row after a_after: the occurrences are the start plus whole
 -- periods (one only without a period); with a day group an occurrence moves on to the first
 -- day of the group before the next occurrence, and is dropped when there is none. Runs start
--- at the start's time of day, before the day after the stop date.
+-- at the start's time of day, before the day after the stop date. A caller that has the
+-- group's weekdays at hand passes them in a_weekdays.
 create function bvx_win_srv_queue.next_run_by_step(a_start timestamp, a_stop timestamp, a_step interval,
-                                                   a_group bigint, a_after timestamp)
+                                                   a_group bigint, a_after timestamp,
+                                                   a_weekdays bigint default null)
 returns timestamp
 language plpgsql
 stable
@@ -202,7 +204,7 @@ declare
   v_day   pg_catalog.date;
   v_end   timestamp := case when a_stop is not null then a_stop::pg_catalog.date + 1 end;
   v_tries integer := 0;
-  v_weekdays bigint;
+  v_weekdays bigint := a_weekdays;
   v_sdays    pg_catalog.date[];
   v_sgroups  bigint[];
   v_pos      integer;
@@ -224,12 +226,9 @@ begin
     end loop;
     return case when (a_after is null or v_at > a_after) and (v_end is null or v_at < v_end) then v_at end;
   end if;
-  -- The group's weekdays and the special days from the first candidate on, read once: the walk
-  -- below then asks no query per day (day_in_group's rule, on these values).
-  select (select g.weekdays from brovix.day_groups g where g.day_group_id = a_group),
-         coalesce(array_agg(s.day_date), '{}'), coalesce(array_agg(s.day_group_id), '{}')
-    into v_weekdays, v_sdays, v_sgroups
-    from brovix.special_days s where s.day_date >= (a_start + coalesce(v_step * v_k, interval '0'))::pg_catalog.date;
+  if v_weekdays is null then
+    select g.weekdays into v_weekdays from brovix.day_groups g where g.day_group_id = a_group;
+  end if;
   loop
     if v_step is null and v_k > 0 then
       return null;
@@ -239,7 +238,16 @@ begin
       return null;
     end if;
     v_next := case when v_step is not null then a_start + v_step * (v_k + 1) end;
-    if a_group is not null then
+    -- An occurrence whose every candidate lies before the next one, and so not after a_after,
+    -- is passed over without looking at its days.
+    if v_next is null or a_after is null or v_next > a_after then
+      if v_sdays is null then
+        -- The special days from the first day looked at on, read once: the walk below then
+        -- asks no query per day (day_in_group's rule, on these values).
+        select coalesce(array_agg(s.day_date), '{}'), coalesce(array_agg(s.day_group_id), '{}')
+          into v_sdays, v_sgroups
+          from brovix.special_days s where s.day_date >= v_at::pg_catalog.date;
+      end if;
       v_day := v_at::pg_catalog.date;
       loop
         v_pos := array_position(v_sdays, v_day);
@@ -256,12 +264,10 @@ begin
         if v_end is not null and v_at >= v_end then
           return null;
         end if;
+        if a_after is null or v_at > a_after then
+          return v_at;
+        end if;
       end if;
-    else
-      v_day := v_at::pg_catalog.date;
-    end if;
-    if v_day is not null and (a_after is null or v_at > a_after) then
-      return v_at;
     end if;
     v_k := v_k + 1;
     v_tries := v_tries + 1;
@@ -299,11 +305,15 @@ declare
   v_dt      timestamp;
   v_new     varchar(16);
 begin
-  -- The task and its next run in one statement.
+  -- The task and its next run in one statement; the period's step and the group's weekdays are
+  -- looked up by key for each row.
   select q.is_enabled, q.process_state, q.queue_dt, q.process_dt, q.audsid,
-         (select min(bvx_win_srv_queue.next_run_by_step(s.start_dt, s.stop_dt, pr.step, s.day_group_id, q.process_dt))
+         (select min(bvx_win_srv_queue.next_run_by_step(
+                       s.start_dt, s.stop_dt, (select pr.step from win_srv_queue_periods pr where pr.period = s.period),
+                       s.day_group_id, q.process_dt,
+                       case when s.day_group_id is not null then
+                         (select g.weekdays from day_groups g where g.day_group_id = s.day_group_id) end))
             from win_srv_queue_schedule s
-            left join win_srv_queue_periods pr on pr.period = s.period
            where s.win_srv_queue_id = q.win_srv_queue_id and q.is_enabled = 1)
     into v_enabled, v_state, v_old_dt, v_last, v_sid, v_dt
     from win_srv_queue q where q.win_srv_queue_id = a_id;

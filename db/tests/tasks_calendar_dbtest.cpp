@@ -98,6 +98,8 @@ TEST_F(TasksCalendar, NextRunFollowsThePeriodTheStopDayAndTheDayGroup)
         // Working days: the holiday and the weekend are passed over, a working Saturday is not.
         {"2026-12-31 09:00", "null", "'DD'", "91", "'2026-12-31 09:00'", "2027-01-04 09:00:00"},
         {"2027-01-08 09:00", "null", "'DD'", "91", "'2027-01-08 09:00'", "2027-01-09 09:00:00"},
+        // Years on, the yearly run falls on that working Saturday.
+        {"2022-01-09 09:00", "null", "'YYYY'", "91", "'2027-01-08 12:00'", "2027-01-09 09:00:00"},
         // A monthly run moves on to the first working day of its month...
         {"2027-01-01 07:00", "null", "'MM'", "91", "null", "2027-01-04 07:00:00"},
         // ... and a daily one on a day outside the group is dropped, not moved (the working
@@ -106,11 +108,25 @@ TEST_F(TasksCalendar, NextRunFollowsThePeriodTheStopDayAndTheDayGroup)
         // A group that no day belongs to plans nothing.
         {"2027-01-02 07:00", "null", "'W'", "93", "null", ""},
     };
-    for (const Case &c : cases)
+    int task = 9800;
+    for (const Case &c : cases) {
         EXPECT_EQ(q(std::string("select bvx_win_srv_queue.next_run('") + c.start + "', " + c.stop + ", " + c.period
                     + ", " + c.group + ", " + c.after + ")"),
                   c.expected)
             << c.start << " " << c.period << " group " << c.group << " after " << c.after;
+        // Planning a task of that one row, last run at a_after, gives the same run.
+        const std::string id = std::to_string(++task);
+        exec(su.get(), "insert into win_srv_queue (win_srv_queue_id, name, queue_type, process_state, process_dt) values ("
+                           + id + ", 'План', 'single_report', 'done', " + c.after + ")");
+        exec(su.get(), std::string("insert into win_srv_queue_schedule (win_srv_queue_id, start_dt, stop_dt, period, "
+                                   "day_group_id) values (") + id + ", '" + c.start + "', " + c.stop + ", " + c.period
+                           + ", " + c.group + ")");
+        exec(su.get(), "call bvx_win_srv_queue.update_task(" + id + ")");
+        EXPECT_EQ(q("select coalesce(to_char(queue_dt, 'YYYY-MM-DD HH24:MI:SS'), '') from win_srv_queue "
+                    "where win_srv_queue_id = " + id),
+                  c.expected)
+            << "planned: " << c.start << " " << c.period << " group " << c.group << " after " << c.after;
+    }
 }
 
 TEST_F(TasksCalendar, TheCardsSaveWritesTheTaskScheduleAndParametersAndPlansIt)

@@ -260,6 +260,57 @@ TEST_F(UsageRecords, RebillRepricesOnceAndNeverAtZero)
     exec(db.get(), "update tariff_tables set start_dt = '2026-01-01' where tariff_table_id = 4701");
 }
 
+// A day that becomes special, or ordinary again, marks the rated calls of that day whose zone has
+// rows of the day's group; the re-rating job then prices them by those rows, or by the weekday again.
+TEST_F(UsageRecords, ADayThatBecomesSpecialHasItsAffectedCallsRatedAgain)
+{
+    const std::string file = load(db.get(), "201", "special-day.cdr",
+                                  {"h", "4957003002;79161000008;2027-04-14 10:00:00;60;L",
+                                   "4957003002;74951000008;2027-04-14 10:05:00;60;L",
+                                   "4957003002;79161000008;2027-04-15 10:00:00;60;L"});
+    ASSERT_EQ(states(db.get(), file), "3/0/3/0/0/0");
+    const std::string calls = "select string_agg(concat_ws(':', line_no, cost, tariff_table_id, need_rebill), ' ' "
+                              "order by line_no) from billing_calls where file_id = " + file;
+    const std::string priced = scalar(db.get(), calls);
+    // Mobile calls on the group's days cost 1.00 a minute; the holidays of the demo have no rows.
+    exec(db.get(), "insert into day_groups (day_group_id, name, weekdays) values (5592, 'Праздник (тест)', 0)");
+    exec(db.get(), "insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, "
+                   "time_start, time_end, qty_units, is_active) values (5592, 4701, 4302, 5592, '2026-01-01', "
+                   "'0000', '2400', 1.00, 1)");
+    EXPECT_EQ(scalar(db.get(), calls), priced) << "a row of a group no day has yet prices nothing";
+
+    struct Step {
+        const char *what, *change, *marked, *after;
+    } steps[] = {
+        {"the day becomes special", "call bvx_calendar.set_special_day('2027-04-14', 5592, 'Праздник')", "1:1 2:0 3:0",
+         "1:1.00:5592 2:1.50:4701 3:3.20:4702"},
+        {"a new name changes no price", "call bvx_calendar.set_special_day('2027-04-14', 5592, 'Другое имя')",
+         "1:0 2:0 3:0", "1:1.00:5592 2:1.50:4701 3:3.20:4702"},
+        {"a holiday of a group without rows", "call bvx_calendar.set_special_day('2027-04-15', 6901, 'Выходной')",
+         "1:0 2:0 3:0", "1:1.00:5592 2:1.50:4701 3:3.20:4702"},
+        {"the day is ordinary again", "call bvx_calendar.set_special_day('2027-04-14', 0, null)", "1:1 2:0 3:0",
+         "1:3.20:4702 2:1.50:4701 3:3.20:4702"},
+        {"a direct write of the table marks as well",
+         "update special_days set day_group_id = 5592 where day_date = '2027-04-15'", "1:0 2:0 3:1",
+         "1:3.20:4702 2:1.50:4701 3:1.00:5592"},
+    };
+    const std::string marks = "select string_agg(concat_ws(':', line_no - 1, need_rebill), ' ' order by line_no) "
+                              "from billing_calls where file_id = " + file;
+    const std::string prices = "select string_agg(concat_ws(':', line_no - 1, cost, tariff_table_id), ' ' "
+                               "order by line_no) from billing_calls where file_id = " + file;
+    for (const Step &s : steps) {
+        exec(db.get(), s.change);
+        EXPECT_EQ(scalar(db.get(), marks), s.marked) << s.what;
+        exec(db.get(), "call bvx_jobs.run('REBILL', 0, null, false)");
+        EXPECT_EQ(scalar(db.get(), prices), s.after) << s.what;
+        EXPECT_EQ(states(db.get(), file), "3/0/3/0/0/0") << s.what;
+    }
+    exec(db.get(), "delete from special_days where day_date in ('2027-04-14', '2027-04-15')");
+    exec(db.get(), "call bvx_jobs.run('REBILL', 0, null, false)");
+    exec(db.get(), "delete from tariff_tables where tariff_table_id = 5592");
+    exec(db.get(), "delete from day_groups where day_group_id = 5592");
+}
+
 TEST_F(UsageRecords, DeleteCallsTakesTheirStatistics)
 {
     const std::string file = load(db.get(), "201", "delete.cdr",
