@@ -477,6 +477,8 @@ TEST_F(TraforaMainWindow, TheLinesHardwareAddressAndFlagsNarrowTheSearchAndGoInt
     page->edExtOut->clear();
     page->edFlags->clear();
     ASSERT_TRUE(page->Search());
+    ASSERT_FALSE(page->Result().Rows.empty());
+    page->vstData->scrollTo(page->vstData->model()->index(0, ccFlags));
     QApplication::processEvents();
     bvxtest::SaveShot(page, QStringLiteral("trafora_call_list_lines"));
 }

@@ -152,11 +152,15 @@ TEST(CallSearchQuery, EveryValueIsABindAndNoTableMeansTheRatedCalls)
     p.PeriodTo = QDateTime(QDate(2026, 10, 2), QTime(0, 0));
     p.CallTypes = {"L", "M"};
     p.Phones = {"7495'; drop table x; --"};
+    p.HWA = {"00:1A'); drop table y; --"};
+    p.Flags = {"F\\'"};
     const TCallQuery q = TCallSearch::BuildQuery(p);
     EXPECT_TRUE(q.Sql.contains(QStringLiteral("from billing_calls")));
     EXPECT_FALSE(q.Sql.contains(QStringLiteral("unknown_calls")));
     EXPECT_FALSE(q.Sql.contains(QStringLiteral("drop table")));
     EXPECT_TRUE(q.Binds.contains(QVariant(QStringLiteral("{\"L\",\"M\"}"))));
+    // The masks of the address and flags go as arrays of patterns, the pattern's own escapes kept.
+    EXPECT_TRUE(q.Binds.contains(QVariant(QStringLiteral("{\"F\\\\\\\\'\"}"))));
 }
 
 TEST(OutputFormat, DurationsAndVolumesAreShownExactlyInEachFormat)
