@@ -207,14 +207,19 @@ begin
    order by g.full_phone_code, g.owner_oper_code nulls first;
   create index on aot_r (full_phone_code);
   analyze aot_r;
+  -- A code's longest prefix is the code itself when the table has it: one join for those, the
+  -- prefix search for the rest only (no prefix at all clears the routes of an earlier run).
   update aot_table_lines l
      set oper1 = r.oper1, rate1 = r.rate1, oper2 = r.oper2, rate2 = r.rate2
-    from (select l2.full_phone_code code,
-                 (select x from aot_r x where x.full_phone_code = any (bvx_opc.code_prefixes(l2.full_phone_code))
-                   order by length(x.full_phone_code) desc limit 1) x
-            from aot_table_lines l2 where l2.aot_table_id = a_aot_table_id) m
-    cross join lateral (select (m.x).oper1, (m.x).rate1, (m.x).oper2, (m.x).rate2) r
-   where l.aot_table_id = a_aot_table_id and l.full_phone_code = m.code;
+    from aot_r r
+   where l.aot_table_id = a_aot_table_id and r.full_phone_code = l.full_phone_code;
+  update aot_table_lines l
+     set oper1 = x.oper1, rate1 = x.rate1, oper2 = x.oper2, rate2 = x.rate2
+    from aot_table_lines l2
+    left join lateral (select r.* from aot_r r where r.full_phone_code = any (bvx_opc.code_prefixes(l2.full_phone_code))
+                        order by length(r.full_phone_code) desc limit 1) x on true
+   where l.aot_table_id = a_aot_table_id and l2.aot_table_id = a_aot_table_id and l2.full_phone_code = l.full_phone_code
+     and not exists (select 1 from aot_r e where e.full_phone_code = l2.full_phone_code);
   insert into aot_table_lines (aot_table_id, full_phone_code, is_added_when_processed, oper1, rate1, oper2, rate2)
   select a_aot_table_id, r.full_phone_code, 1, r.oper1, r.rate1, r.oper2, r.rate2
     from aot_r r

@@ -38,6 +38,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -830,6 +831,17 @@ bool TframeOPCPriceList::GoTo(qint64 AId)
     return false;
 }
 
+bool TframeOPCPriceList::GoToKept(qint64 AId)
+{
+    if (AId <= 0)
+        return false;
+    if (!GoTo(AId)) {
+        FKeepId = AId;
+        Reload();
+    }
+    return GoTo(AId);
+}
+
 void TframeOPCPriceList::Reload()
 {
     const qint64 current = Current() ? Current()->Id : 0;
@@ -839,6 +851,9 @@ void TframeOPCPriceList::Reload()
         QDate from, to;
         ListPeriodDates(FPeriod, from, to);
         FLists = TOPCPriceLists::Lists(DB(), from, to, acShowPrivate->isChecked());
+        const qint64 keep = FKeepId;
+        if (keep > 0 && std::none_of(FLists.cbegin(), FLists.cend(), [keep](const auto &l) { return l.Id == keep; }))
+            FLists << TOPCPriceLists::Lists(DB(), {}, {}, true, keep);
         for (const auto &l : FLists) {
             auto *item = new QTreeWidgetItem(tvLists);
             item->setData(0, Qt::UserRole, l.Id);
@@ -969,10 +984,8 @@ void ShowOPCPriceList(QWidget *AOwner, qint64 AId)
     QPointer<TswDataForm> form = ShowFramerAppWindow(AOwner, TswDataFrameClass::Of<TframeOPCPriceList>());
     if (!form)
         return;
-    if (auto *frame = form->findChild<TframeOPCPriceList *>()) {
-        frame->Reload();
-        frame->GoTo(AId);
-    }
+    if (auto *frame = form->findChild<TframeOPCPriceList *>())
+        frame->GoToKept(AId);
 }
 
 // ================================================================ LCR matrix
@@ -1303,6 +1316,17 @@ bool TframeLCRTables::GoTo(qint64 AId)
     return false;
 }
 
+bool TframeLCRTables::GoToKept(qint64 AId)
+{
+    if (AId <= 0)
+        return false;
+    if (!GoTo(AId)) {
+        FKeepId = AId;
+        Reload();
+    }
+    return GoTo(AId);
+}
+
 void TframeLCRTables::Reload()
 {
     const qint64 current = Current() ? Current()->Id : 0;
@@ -1312,6 +1336,9 @@ void TframeLCRTables::Reload()
         QDate from, to;
         ListPeriodDates(FPeriod, from, to);
         FTables = TLCRTables::Tables(DB(), from, to, false);
+        const qint64 keep = FKeepId;
+        if (keep > 0 && std::none_of(FTables.cbegin(), FTables.cend(), [keep](const auto &t) { return t.Id == keep; }))
+            FTables << TLCRTables::Tables(DB(), {}, {}, true, keep);
         QHash<qint64, QTreeWidgetItem *> items;
         QHash<qint64, qint64> parents;
         for (const auto &t : FTables) {
@@ -1450,10 +1477,8 @@ void ShowLCRTable(QWidget *AOwner, qint64 AId)
     QPointer<TswDataForm> form = ShowFramerAppWindow(AOwner, TswDataFrameClass::Of<TframeLCRTables>());
     if (!form)
         return;
-    if (auto *frame = form->findChild<TframeLCRTables *>()) {
-        frame->Reload();
-        frame->GoTo(AId);
-    }
+    if (auto *frame = form->findChild<TframeLCRTables *>())
+        frame->GoToKept(AId);
 }
 
 QToolBar *ListPeriodBar(QWidget *AParent, const QString &ACaption, bool ASeparator, TswTBPeriod *&APeriod,

@@ -160,6 +160,8 @@ public:
     explicit TframeOPCPriceList(QObject *AOwner = nullptr);
     void Reload();
     bool GoTo(qint64 AId);
+    // Positions on the item, keeping it listed when the period leaves it out.
+    bool GoToKept(qint64 AId);
     const TOPCPriceLists::TPriceList *Current() const;
     void New(bool AAsCopy);
     void Edit();
@@ -184,6 +186,7 @@ protected:
 
 private:
     TswTBPeriod *FPeriod = nullptr;
+    qint64 FKeepId = 0;
     void ReloadLines();
     void UpdateActions();
     QList<TOPCPriceLists::TPriceList> FLists;
@@ -247,6 +250,8 @@ public:
     explicit TframeLCRTables(QObject *AOwner = nullptr);
     void Reload();
     bool GoTo(qint64 AId);
+    // Positions on the item, keeping it listed when the period leaves it out.
+    bool GoToKept(qint64 AId);
     const TLCRTables::TTable *Current() const;
     void New(bool AAsCopy, TLCRChildRule AChildRule = TLCRChildRule::crNone);
     void Edit();
@@ -272,6 +277,7 @@ protected:
 
 private:
     TswTBPeriod *FPeriod = nullptr;
+    qint64 FKeepId = 0;
     void ReloadLines();
     void UpdateActions();
     QList<TLCRTables::TTable> FTables;

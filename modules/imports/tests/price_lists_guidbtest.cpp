@@ -352,6 +352,29 @@ TEST_F(PriceListsUi, EveryListWindowKeepsItsPeriodBetweenSessions)
     KeepsItsPeriod(&TframeImportAOTFiles::tvFiles, "AOT files");
 }
 
+TEST_F(PriceListsUi, AListOrTableGoneToOutsideThePeriodIsShownThere)
+{
+    const qint64 list = std::stoll(Q("insert into opc_price_list (price_list_dt, name, currency) values "
+                                     "('2026-06-10', 'Июньский прайс', 'RUB') returning opc_price_list_id"));
+    const qint64 table = std::stoll(Q("insert into lcr_tables (lcr_table_dt, name, currency) values "
+                                      "('2026-06-10', 'Июньский LCR', 'RUB') returning lcr_table_id"));
+    TframeOPCPriceList lists;
+    SetDates(lists.Period(), QDate(2026, 3, 1), QDate(2026, 3, 31));
+    EXPECT_FALSE(lists.GoTo(list));
+    ASSERT_TRUE(lists.GoToKept(list));
+    EXPECT_EQ(lists.Current()->Id, list);
+    // Kept through a reload; the period itself stays.
+    lists.Reload();
+    ASSERT_NE(lists.Current(), nullptr);
+    EXPECT_EQ(lists.Current()->Id, list);
+    EXPECT_EQ(lists.Period()->dtFrom()->date(), QDate(2026, 3, 1));
+    TframeLCRTables tables;
+    SetDates(tables.Period(), QDate(2026, 3, 1), QDate(2026, 3, 31));
+    ASSERT_TRUE(tables.GoToKept(table));
+    EXPECT_EQ(tables.Current()->Id, table);
+    EXPECT_FALSE(tables.GoToKept(table + 1000000));
+}
+
 TEST_F(PriceListsUi, ARoutingFileImportedAndProcessedIntoItsTableShot)
 {
     ImportFileChooser() = [](QWidget *, const QString &) { return Demo("lcr_routes_2026-12.csv"); };

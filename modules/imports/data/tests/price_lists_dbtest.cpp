@@ -378,6 +378,15 @@ TEST_F(PriceLists, AnAnalysisPricesTargetsAgainstTheRoutingTableExactly)
     EXPECT_EQ(by[QStringLiteral("81")].Oper1, QString());
     EXPECT_TRUE(by[QStringLiteral("33")].IsAdded);
     EXPECT_FALSE(by[QStringLiteral("390")].IsAdded);
+    // A second run clears a route that nothing in the table backs any more.
+    exec(c.get(), "update aot_table_lines set oper1 = 'MGRT', rate1 = 1 where full_phone_code = '81' and aot_table_id = "
+                      + std::to_string(t.Id));
+    A::Process(db.get(), t.Id);
+    EXPECT_EQ(Q("select coalesce(oper1, '-') || coalesce(rate1::text, '-') from aot_table_lines where full_phone_code = '81' "
+                "and aot_table_id = " + std::to_string(t.Id)),
+              "--");
+    EXPECT_EQ(Q("select oper1 from aot_table_lines where full_phone_code = '390' and aot_table_id = " + std::to_string(t.Id)),
+              by[QStringLiteral("390")].Oper1.toStdString());
     // A price changed in the results follows in the income.
     A::UpdateLine(db.get(), t.Id, QStringLiteral("4916"), QStringLiteral("7.2"), QStringLiteral("100"));
     for (const auto &l : A::Lines(db.get(), t.Id, true)) {
