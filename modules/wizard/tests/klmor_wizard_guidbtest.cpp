@@ -11,6 +11,7 @@
 #include "containers/container_database.h"
 #include "reports/report_module.h"
 #include "addresses/address.h"
+#include "session/address_session.h"
 #include "session/features.h"
 #include "session/session.h"
 #include "ui/field_marks.h"
@@ -73,6 +74,7 @@ protected:
         Sql("update client_side_features set value = 'KELMOR' where name = 'CLIENT_NAME'");
         objtest::StartDM();
         TbvxFeatures::Reset();
+        addresses = std::make_unique<TbvxAddressServicesScope>(sessionAddresses.Services());
         gSeams = TSeams();
         old.editor = TfrmClientWizardKlmorBase::AddressEditor();
         old.picker = TfrmClientWizardKlmorBase::FreeResourcePicker();
@@ -105,6 +107,7 @@ protected:
         TfrmClientWizardKlmorBase::FreeResourcePicker() = old.picker;
         TfrmClientWizardKlmorBase::StartFormPrinter() = old.printer;
         TfrmClientWizardKlmorBase::GoTo() = old.goTo;
+        addresses.reset();
         objtest::StopDM();
     }
     template <class W> void Show(W *w)
@@ -182,6 +185,8 @@ protected:
     static std::string Id(qint64 V) { return std::to_string(V); }
 
     QTemporaryDir home;
+    TbvxSessionAddressServices sessionAddresses;
+    std::unique_ptr<TbvxAddressServicesScope> addresses;
     struct
     {
         std::function<bool(QWidget *, QString &)> editor;
@@ -248,19 +253,16 @@ TEST_F(KlmorWizard, APrivatePersonThroughAllPagesGetsAContractTwoServicesAndHisS
         ChooseData(w->cmbReports, form);
         w->btnIsPreview->setChecked(true);
 
-        // Page 6 refuses to finish with nothing chosen, then with a package but no number.
+        // Page 6 refuses to finish with nothing chosen (the messages: the next test).
         w->btnOk->click();
-        EXPECT_EQ(LastBox(), QStringLiteral("Укажите тарифный план и ресурс"));
         EXPECT_TRUE(w->isVisible());
         ChooseText(w->cmbTTP, QStringLiteral("Домашний телефон"));
-        w->btnOk->click();
-        EXPECT_EQ(LastBox(), QStringLiteral("Укажите \"Выделенный телефонный номер\""));
         w->btnTWire->click();
         w->btnIWire->click();
         EXPECT_EQ(gSeams.Asked, (QStringList{u"T/H"_qs, u"I/B"_qs}));
         EXPECT_EQ(w->edTWire->text(), u"4957009201"_qs);
         w->btnOk->click();
-        EXPECT_EQ(LastBox(), QStringLiteral("Укажите \"Тарифный план\"")) << "a login without its package";
+        EXPECT_TRUE(w->isVisible()) << "a login without its package";
         EXPECT_EQ(Q("select count(*) from service_groups where contract_id = " + Id(w->ContractId())), "0")
             << "a refused finish makes no service";
         ChooseText(w->cmbITP, QStringLiteral("Домашний Интернет 100"));
@@ -446,9 +448,17 @@ TEST_F(KlmorWizard, AnInternetServiceAloneAndAFailingSecondServiceThatTakesTheFi
     const qint64 login = std::stoll(Q("select min(wire_id) from client_wires where wire_type = 'B' and service_group_id is null"
                                       " and reserved_client_id is null and end_dt is null"));
     gSeams.Answers = {free, login};
+    // What page 6 asks for before it finishes, one thing at a time.
+    w->btnOk->click();
+    EXPECT_EQ(LastBox(), QStringLiteral("Укажите тарифный план и ресурс"));
+    ChooseText(w->cmbTTP, QStringLiteral("Домашний телефон"));
+    w->btnOk->click();
+    EXPECT_EQ(LastBox(), QStringLiteral("Укажите \"Выделенный телефонный номер\""));
     w->btnTWire->click();
     w->btnIWire->click();
-    ChooseText(w->cmbTTP, QStringLiteral("Домашний телефон"));
+    w->btnOk->click();
+    EXPECT_EQ(LastBox(), QStringLiteral("Укажите \"Тарифный план\"")) << "a login without its package";
+    EXPECT_TRUE(w->isVisible());
     ChooseText(w->cmbITP, QStringLiteral("Домашний Интернет 50"));
     Sql("update client_wires set reserved_client_id = (select min(client_id) from clients) where wire_id = " + Id(login));
     w->btnOk->click();
@@ -592,6 +602,7 @@ TEST_F(KlmorWizard, ClientsTheWizardsDoNotTakeAndTheListsActions)
     }
 
     // Offered on the Kelmor and Korvald installations only; the edit names what may not be edited.
+    RegisterKlmorWizardClasses();
     EXPECT_TRUE(TfrmClientWizardKlmor::IsEnabled());
     EXPECT_TRUE(TfrmClientWizardKlmor2::IsEnabled());
     ASSERT_NE(KlmorWizardEnabled, nullptr);
