@@ -58,7 +58,7 @@ protected:
     {
         F.Init();
         F.Open();
-        F.SelectServiceClass(Class.at(0));
+        EXPECT_TRUE(F.SelectServiceClass(Class.at(0))) << "a class that uses charge plans";
         F.resize(1000, 460);
         F.show();
         QApplication::processEvents();
@@ -244,6 +244,8 @@ TEST_F(ChargePlanScreens, GroupCountsResourcesByTypeOrBySubtype)
 {
     // A class of its own keeps the type and group out of the other tests' trees.
     bvxtest::exec(db.get(), "insert into service_classes (service_class, name) values ('Z', 'Линии (тест)') "
+                            "on conflict do nothing; "
+                            "insert into service_classes_usage (service_class, table_name) values ('Z', 'CHARGE_PLANS') "
                             "on conflict do nothing; "
                             "insert into accounting_types (accounting_type, name, table_name, def_period, service_class) "
                             "values ('O', 'По ресурсам', 'CHARGE_PLANS', 'MM', 'Z') on conflict (accounting_type) do update "
