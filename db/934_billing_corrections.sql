@@ -54,9 +54,22 @@ as $$
                     and o.oper_dt >= b.begin_date and o.oper_dt < b.end_date::date + 1)
 $$;
 
+-- Whether every line of a document is made of charges, so that billing its charges again gives
+-- its lines back: a line entered by hand or a document loaded from elsewhere has none.
+create or replace function bvx_make_bill.lines_backed(a_bill_id bigint)
+returns boolean
+language sql stable
+as $$
+  select exists (select 1 from doc_entries e where e.bill_id = a_bill_id)
+     and not exists (select 1 from doc_entries e
+                      where e.bill_id = a_bill_id
+                        and not exists (select 1 from soper o where o.bill_entry_id = e.doc_entry_id))
+$$;
+
 -- Corrects every document (of the periods from the global parameter "begin_bill_date" on, all
 -- when it is empty) that disagrees with its charges: a storno cancels it and its charges are
--- billed again into a new document. Paid or cancelled documents are only reported.
+-- billed again into a new document. Paid or cancelled documents, and those with lines that no
+-- charge makes (a re-issue would lose them), are only reported.
 create or replace procedure do_bill_correction()
 language plpgsql
 security definer
@@ -93,7 +106,9 @@ begin
       v_cause := bvx_make_bill.correction_cause(v_bill);
       continue when v_cause is null;
       select coalesce(bill_number, '#' || bill_id) into v_name from bills where bill_id = v_bill;
-      v_locked := bvx_bill_locked_reason(v_bill);
+      v_locked := coalesce(bvx_bill_locked_reason(v_bill),
+                           case when not bvx_make_bill.lines_backed(v_bill)
+                                then 'строки документа не связаны с начислениями' end);
       if v_locked is not null then
         call bvx_make_bill.log(v_bill, '1', format('Документ %s не скорректирован (%s): %s', v_name, v_cause, v_locked));
         v_skipped := v_skipped + 1;
@@ -117,8 +132,8 @@ grant execute on procedure do_bill_correction() to brovix_staff;
 -- Recalculates the periodic charges of the month of a_month for every service charged by monthly
 -- plans. A charge no document bills is made again; a billed one is made again too when its
 -- document may still be corrected: an unchanged amount keeps its line, a changed one corrects
--- the document (storno and a new document). Charges of paid or cancelled documents stay and are
--- reported.
+-- the document (storno and a new document). Charges of paid or cancelled documents, or of
+-- documents with lines no charge makes, stay and are reported.
 create or replace procedure do_periodic_correction(a_month timestamp)
 language plpgsql
 security definer
@@ -146,7 +161,8 @@ begin
   delete from bvx_periodic_corr;
   insert into bvx_periodic_corr
   select o.soper_id, o.service_id, o.amount, o.bill_id, o.bill_entry_id,
-         o.bill_id is not null and bvx_bill_locked_reason(o.bill_id) is not null, false
+         o.bill_id is not null
+           and (bvx_bill_locked_reason(o.bill_id) is not null or not bvx_make_bill.lines_backed(o.bill_id)), false
     from soper o
     join services sv on sv.service_id = o.service_id
     join service_types st on st.service_type_id = sv.service_type_id
@@ -184,7 +200,7 @@ begin
     join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'CHARGE_PLANS'
    where o.oper_kind = 'P' and o.date_from = m;
   if v_kept > 0 then
-    call bvx_make_bill.log(null, '1', format('Начисления оплаченных или сторнированных документов не пересчитаны: %s',
+    call bvx_make_bill.log(null, '1', format('Начисления оплаченных, сторнированных или введенных вручную документов не пересчитаны: %s',
                                              v_kept));
   end if;
   call bvx_make_bill.log(null, '0',

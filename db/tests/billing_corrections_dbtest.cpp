@@ -112,7 +112,7 @@ TEST_F(BillingCorrections, APaidDocumentKeepsItsChargesAndIsReported)
     exec(c.get(), "call do_periodic_correction('2026-03-01')");
     EXPECT_EQ(Storned("2026-03-01"), "0");
     EXPECT_EQ(Q("select amount from soper where service_id = 93401 and date_from = '2026-03-01'"), "300.00");
-    EXPECT_NE(Log().find("1|Начисления оплаченных или сторнированных документов не пересчитаны: 1"), std::string::npos)
+    EXPECT_NE(Log().find("1|Начисления оплаченных, сторнированных или введенных вручную документов не пересчитаны: 1"), std::string::npos)
         << Log();
     // The service of a month without a document gets the new price.
     exec(c.get(), "call do_periodic_correction('2026-04-01')");
@@ -139,6 +139,26 @@ TEST_F(BillingCorrections, ABillCorrectionRebillsTheDocumentsWithUnbilledCharges
     EXPECT_EQ(log.find("Коррекция документа"), std::string::npos) << log;
     EXPECT_NE(log.find("скорректировано документов 0, пропущено 1"), std::string::npos) << log;
     EXPECT_EQ(Storned("2026-03-01"), "1");
+}
+
+// A line no charge makes (entered by hand) would be lost by a re-issue: the document is reported
+// by both corrections and keeps its lines and charges.
+TEST_F(BillingCorrections, ADocumentWithALineOfItsOwnIsNotReissued)
+{
+    exec(c.get(), "insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, name, bill_id, value_sum, "
+                  "is_manual) select service_group_id, doc_type_id, begin_date, 50, 'Установка', bill_id, 1, 1 "
+                  "from bills where client_id = 93401 and begin_date = '2026-03-01'");
+    exec(c.get(), "insert into soper (service_id, oper_dt, oper_kind, amount) values (93402, '2026-03-20', 'T', 12.34)");
+    exec(c.get(), "call do_bill_correction()");
+    EXPECT_EQ(Storned("2026-03-01"), "0");
+    EXPECT_NE(Log().find("строки документа не связаны с начислениями"), std::string::npos) << Log();
+    exec(c.get(), "update charge_plans set qty_sum = 500 where charge_plan_id = 93401");
+    exec(c.get(), "call do_periodic_correction('2026-03-01')");
+    EXPECT_EQ(Storned("2026-03-01"), "0");
+    EXPECT_EQ(Q("select amount from soper where service_id = 93401 and date_from = '2026-03-01'"), "300.00");
+    EXPECT_EQ(Q("select count(*) from doc_entries e join bills b on b.bill_id = e.bill_id "
+                "where b.client_id = 93401 and b.begin_date = '2026-03-01'"),
+              "2");
 }
 
 TEST_F(BillingCorrections, DocumentsBeforeTheBillingPeriodAreLeftAlone)
