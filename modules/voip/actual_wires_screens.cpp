@@ -2,6 +2,7 @@
 #include "voip/actual_wires_screens.h"
 
 #include "shell/main_form_requests.h"
+#include "resources/wire_card.h"
 
 #include "base/in_words.h"
 #include "session/global_params.h"
@@ -68,6 +69,7 @@ TframeZntrsActualWires::TframeZntrsActualWires(QObject *AOwner) : TswDataFrame(A
     cmbViewMode->setMinimumWidth(145);
     tbData->addWidget(cmbViewMode);
     acRefresh = tbData->addAction(QStringLiteral("Обновить"), this, [this] { GuardedCall([this] { Reload(); }); });
+    acNew = tbData->addAction(QStringLiteral("Создать"), this, [this] { GuardedCall([this] { acNewExecute(); }); });
     acDelete = tbData->addAction(QStringLiteral("Удалить"), this, [this] { GuardedCall([this] { acDeleteExecute(); }); });
     tbData->addSeparator();
     acDisable = tbData->addAction(QStringLiteral("Отключить"), this, [this] { GuardedCall([this] { acDisableExecute(); }); });
@@ -102,6 +104,27 @@ TframeZntrsActualWires::TframeZntrsActualWires(QObject *AOwner) : TswDataFrame(A
     });
     connect(cmbViewMode, &QComboBox::currentIndexChanged, this, [this] { GuardedCall([this] { Reload(); }); });
     UpdateActions();
+}
+
+std::function<QList<qint64>(QWidget *)> &TframeZntrsActualWires::NewWiresCard()
+{
+    static std::function<QList<qint64>(QWidget *)> card = [](QWidget *Owner) {
+        TfrmClientWire dlg(Owner);
+        dlg.SetupInsert(DB(), TClientWireRow());
+        return dlg.exec() == QDialog::Accepted ? dlg.NewWireIds : QList<qint64>();
+    };
+    return card;
+}
+
+void TframeZntrsActualWires::acNewExecute()
+{
+    if (FFilterBySG)
+        return;
+    const QList<qint64> ids = NewWiresCard()(this);
+    if (ids.isEmpty())
+        return;
+    SetNewWireIds(ids);
+    Reload();
 }
 
 QString TframeZntrsActualWires::GetCaption()
@@ -181,6 +204,7 @@ void TframeZntrsActualWires::UpdateActions()
     const auto sel = Selected();
     // Deleting is offered only in the own window's list of free resources.
     acDelete->setVisible(!FFilterBySG && ViewMode() == awmFree);
+    acNew->setVisible(!FFilterBySG && ViewMode() == awmFree);
     acDelete->setEnabled(!sel.isEmpty());
     acDisable->setEnabled(sel.size() == 1 && sel.first()->CanDisable);
     acGoToWire->setEnabled(sel.size() == 1);

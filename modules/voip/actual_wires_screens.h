@@ -6,6 +6,8 @@
 #include "voip/data/actual_wires_routines.h"
 #include "ui/data_frame.h"
 
+#include <functional>
+
 class QAction;
 class QComboBox;
 class QToolBar;
@@ -25,13 +27,18 @@ public:
     void Reload();
     QList<const TActualWire *> Selected() const;
     void UpdateActions();
+    // New free resources through the resource card; they are shown and selected afterwards.
+    void acNewExecute();
+    // The resource card for new free resources; returns the ids it made (none on Cancel). Tests
+    // replace it.
+    static std::function<QList<qint64>(QWidget *)> &NewWiresCard();
     void acDeleteExecute();
     void acDisableExecute();
     void acGoToWireExecute();
 
     QToolBar *tbData = nullptr;
     QComboBox *cmbViewMode = nullptr;
-    QAction *acDelete = nullptr, *acRefresh = nullptr, *acDisable = nullptr, *acGoToWire = nullptr;
+    QAction *acNew = nullptr, *acDelete = nullptr, *acRefresh = nullptr, *acDisable = nullptr, *acGoToWire = nullptr;
     QTreeWidget *tvList = nullptr;
 
 protected:

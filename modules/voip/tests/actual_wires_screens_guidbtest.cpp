@@ -140,6 +140,30 @@ TEST_F(ActualWiresUi, TheModesDisableAndDeleteFreeResourcesShot)
     EXPECT_TRUE(f->tvList->topLevelItem(0)->isSelected());
     f->Reload();
     EXPECT_GT(f->tvList->topLevelItemCount(), 1) << "the new ones are forgotten after one refresh";
+
+    // "Создать" belongs to the free resources: the card's new resources show selected; Cancel changes nothing.
+    EXPECT_FALSE(f->acNew->isVisible());
+    mode("Свободные ресурсы");
+    ASSERT_TRUE(f->acNew->isVisible());
+    const auto oldCard = TframeZntrsActualWires::NewWiresCard();
+    bool made = false;
+    TframeZntrsActualWires::NewWiresCard() = [&](QWidget *) {
+        if (!made)
+            return QList<qint64>();
+        Sql("insert into client_wires (wire_id, name, source_id, wire_type, state_id) values (97592, '74957000592', 201, 'P', 'A')");
+        return QList<qint64>{97592};
+    };
+    f->acNew->trigger();
+    EXPECT_FALSE(Names(f->tvList, 1).contains(QStringLiteral("74957000592")));
+    made = true;
+    f->acNew->trigger();
+    TframeZntrsActualWires::NewWiresCard() = oldCard;
+    QStringList selected;
+    for (int i = 0; i < f->tvList->topLevelItemCount(); ++i)
+        if (f->tvList->topLevelItem(i)->isSelected())
+            selected << f->tvList->topLevelItem(i)->text(1);
+    EXPECT_EQ(selected, QStringList{QStringLiteral("74957000592")});
+    EXPECT_TRUE(Names(f->tvList, 1).contains(QStringLiteral("74957000591"))) << "the free ones stay listed";
     delete shown.Form.data();
 }
 
@@ -154,6 +178,7 @@ TEST_F(ActualWiresUi, AsThePageOfSubscribersItListsTheirGroupsOnly)
     EXPECT_FALSE(names.contains(QStringLiteral("74957000200")));
     page.cmbViewMode->setCurrentIndex(page.cmbViewMode->findText(QStringLiteral("Свободные ресурсы")));
     EXPECT_FALSE(page.acDelete->isVisible());
+    EXPECT_FALSE(page.acNew->isVisible()) << "no new resources on the page";
     page.SetServiceGroupIds({97301, 97201});
     page.cmbViewMode->setCurrentIndex(0);
     EXPECT_TRUE(Names(page.tvList, 1).contains(QStringLiteral("74957009999")));
