@@ -5,6 +5,11 @@
 #include "resources/wire_card.h"
 
 #include "base/in_words.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "parameters/custom_params.h"
+#include "parameters/extra_columns.h"
+#include "ui/actions.h"
 #include "session/global_params.h"
 #include "session/session.h"
 #include "ui/application.h"
@@ -47,6 +52,61 @@ void GoToWire(qint64 Id)
 
 } // namespace
 
+// ================================================================ extra columns
+
+TZntrsExtraColumns::TZntrsExtraColumns() = default;
+
+TZntrsExtraColumns::~TZntrsExtraColumns()
+{
+    Helper.reset();
+    Container.reset();
+}
+
+void TZntrsExtraColumns::Create(QObject *AOwner, QAction *AAction, std::function<void()> ARefresh,
+                                std::function<int()> ARowCount)
+{
+    Helper.reset();
+    Container.reset();
+    TbuDatabase *base = ParamsDatabase();
+    TbuDataContainer *wires = base ? base->FindContainer(QStringLiteral("client_wires")) : nullptr;
+    if (!wires)
+        return;
+    Container = wires->CreateClone(QString(), QStringLiteral("_zntrs"), {}, QString());
+    Helper = std::make_unique<TChildFieldsHelper>(AOwner, Container.get(), AAction);
+    Helper->OnRefresh = [ARefresh](TChildFieldsHelper *) { ARefresh(); };
+    Helper->RowCount = ARowCount;
+    // The choice dialog refreshes a list with rows; an empty one shows its new columns here.
+    if (auto *a = qobject_cast<TbvxAction *>(AAction)) {
+        const TbvxAction::TActionEvent choose = a->OnExecute;
+        a->OnExecute = [choose, ARefresh, ARowCount](TbvxAction *Sender) {
+            choose(Sender);
+            if (ARowCount() == 0)
+                ARefresh();
+        };
+    }
+}
+
+QList<TVoipExtraColumn> TZntrsExtraColumns::Items() const
+{
+    QList<TVoipExtraColumn> list;
+    if (Helper)
+        for (const TChildFieldSelectItem &i : Helper->SelectItems(QStringLiteral("wire_id")))
+            list << TVoipExtraColumn{i.Expression, i.Binds};
+    return list;
+}
+
+void TZntrsExtraColumns::SetHeaders(QTreeWidget *ATree, int ABaseCount) const
+{
+    const QList<TChildFieldSelectItem> items =
+        Helper ? Helper->SelectItems(QStringLiteral("wire_id")) : QList<TChildFieldSelectItem>();
+    ATree->setColumnCount(ABaseCount + int(items.size()));
+    QTreeWidgetItem *h = ATree->headerItem();
+    for (int c = 0; c < items.size(); ++c) {
+        h->setText(ABaseCount + c, items.at(c).Field->Caption());
+        h->setToolTip(ABaseCount + c, items.at(c).Field->Hint());
+    }
+}
+
 // ================================================================ actual resources
 
 TframeZntrsActualWires::TframeZntrsActualWires(QObject *AOwner) : TswDataFrame(AOwner)
@@ -75,6 +135,12 @@ TframeZntrsActualWires::TframeZntrsActualWires(QObject *AOwner) : TswDataFrame(A
     acDisable = tbData->addAction(QStringLiteral("Отключить"), this, [this] { GuardedCall([this] { acDisableExecute(); }); });
     acGoToWire = new QAction(QStringLiteral("Перейти к ресурсу..."), this);
     connect(acGoToWire, &QAction::triggered, this, [this] { GuardedCall([this] { acGoToWireExecute(); }); });
+    tbData->addSeparator();
+    // Its caption and handler come with the extra columns (DoInit).
+    acAddColumns = new TbvxAction(QStringLiteral("acAddColumns"), QStringLiteral("Дополнительные столбцы..."), this);
+    acAddColumns->setVisible(false);
+    acAddColumns->setEnabled(false);
+    tbData->addAction(acAddColumns);
     layout->addWidget(tbData);
     tvList = new QTreeWidget(this);
     tvList->setObjectName(QStringLiteral("tvList"));
@@ -144,8 +210,16 @@ int TframeZntrsActualWires::ViewMode() const
     return cmbViewMode->currentIndex() < 0 ? cmbViewMode->currentIndex() : cmbViewMode->currentData().toInt();
 }
 
+void TframeZntrsActualWires::DoInit()
+{
+    FChildFields.Create(this, acAddColumns, [this] { Reload(); }, [this] { return int(FRows.size()); });
+    TswDataFrame::DoInit();
+}
+
 void TframeZntrsActualWires::DoLoadData()
 {
+    if (FChildFields.Helper)
+        FChildFields.Helper->LoadState(SectionName());
     Reload();
     TswDataFrame::DoLoadData();
 }
@@ -168,6 +242,8 @@ void TframeZntrsActualWires::DoSaveState()
 {
     QSettings s;
     s.setValue(SectionName() + QStringLiteral("/cmbViewMode"), cmbViewMode->currentIndex());
+    if (FChildFields.Helper)
+        FChildFields.Helper->SaveState(SectionName());
     TswDataFrame::DoSaveState();
 }
 
@@ -175,13 +251,16 @@ void TframeZntrsActualWires::Reload()
 {
     const auto condition = ActualWiresCondition(
         ViewMode(), FFilterBySG ? std::optional<QList<qint64>>(FServiceGroupIds) : std::nullopt, FNewWireIds);
-    FRows = TActualWiresRoutines::Wires(DB(), condition);
+    FRows = TActualWiresRoutines::Wires(DB(), condition, FChildFields.Items());
     tvList->clear();
+    constexpr int kBaseColumns = 13;
+    FChildFields.SetHeaders(tvList, kBaseColumns);
     for (const TActualWire &w : FRows) {
         auto *item = new QTreeWidgetItem(
-            tvList, {w.ClientName, w.WireName, w.WireTypeName, w.SubtypeName, w.StatusName, Shown(w.BeginDt), Shown(w.EndDt),
-                     w.AccountBalance, w.Currency, Yes(w.CanDisable), Yes(w.ToDisable), Yes(w.InQuarantine),
-                     Yes(w.IsAvailable)});
+            tvList, QStringList{w.ClientName, w.WireName, w.WireTypeName, w.SubtypeName, w.StatusName, Shown(w.BeginDt),
+                                Shown(w.EndDt), w.AccountBalance, w.Currency, Yes(w.CanDisable), Yes(w.ToDisable),
+                                Yes(w.InQuarantine), Yes(w.IsAvailable)}
+                        + w.Extra);
         item->setTextAlignment(7, Qt::AlignRight | Qt::AlignVCenter);
         if (FNewWireIds.contains(w.WireId))
             item->setSelected(true);

@@ -7,11 +7,30 @@
 #include "ui/data_frame.h"
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QComboBox;
 class QToolBar;
 class QTreeWidget;
+class TbuDataContainer;
+class TChildFieldsHelper;
+
+// The extra columns of a VoIP resources list: a clone of the program's resources container
+// holds their fields (nil when the program has none), the helper makes them on AAction.
+struct TZntrsExtraColumns
+{
+    std::unique_ptr<TbuDataContainer> Container;
+    std::unique_ptr<TChildFieldsHelper> Helper;
+
+    TZntrsExtraColumns();
+    ~TZntrsExtraColumns(); // the helper's fields live in the container: the helper goes first
+    void Create(QObject *AOwner, QAction *AAction, std::function<void()> ARefresh, std::function<int()> ARowCount);
+    // The chosen columns over the list's key column, parameters first.
+    QList<TVoipExtraColumn> Items() const;
+    // Shows the chosen columns after the list's first ABaseCount ones.
+    void SetHeaders(QTreeWidget *ATree, int ABaseCount) const;
+};
 
 class TframeZntrsActualWires : public TswDataFrame
 {
@@ -38,16 +57,20 @@ public:
 
     QToolBar *tbData = nullptr;
     QComboBox *cmbViewMode = nullptr;
-    QAction *acNew = nullptr, *acDelete = nullptr, *acRefresh = nullptr, *acDisable = nullptr, *acGoToWire = nullptr;
+    QAction *acNew = nullptr, *acDelete = nullptr, *acRefresh = nullptr, *acDisable = nullptr, *acGoToWire = nullptr,
+            *acAddColumns = nullptr;
     QTreeWidget *tvList = nullptr;
+    TChildFieldsHelper *ChildFields() const { return FChildFields.Helper.get(); }
 
 protected:
+    void DoInit() override;
     void DoRefresh() override;
     void DoLoadData() override;
     void DoLoadState() override;
     void DoSaveState() override;
 
 private:
+    TZntrsExtraColumns FChildFields;
     bool FFilterBySG = false;
     QList<qint64> FServiceGroupIds, FNewWireIds;
     QList<TActualWire> FRows;
