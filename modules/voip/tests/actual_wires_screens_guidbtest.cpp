@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 namespace {
@@ -290,6 +291,8 @@ TEST_F(ActualWiresUi, AChosenExtraColumnShowsItsValuesAndTheChoiceSurvivesReopen
     // The columns stay with another view mode.
     f->cmbViewMode->setCurrentIndex(f->cmbViewMode->findText(QStringLiteral("К отключению")));
     EXPECT_EQ(value(f, "74957000100"), QStringLiteral("pbx.petrov.example"));
+    f->tvList->horizontalScrollBar()->setValue(f->tvList->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
     bvxtest::SaveShot(shown.Form, QStringLiteral("zntrs_actual_wires_extra_columns"));
     delete shown.Form.data();
 

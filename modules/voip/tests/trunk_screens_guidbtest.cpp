@@ -34,6 +34,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 namespace {
@@ -455,6 +456,8 @@ TEST_F(TrunksUi, TheTrunkSettingsAreAlwaysExtraColumnsAndAChosenOneSurvivesReope
     const int bare = RowOf(tv, 1, QStringLiteral("Ростелеком"));
     ASSERT_GE(bare, 0);
     EXPECT_EQ(cell(bare, QStringLiteral("Host")), QString());
+    tv->horizontalScrollBar()->setValue(tv->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
     bvxtest::SaveShot(shown.Form, QStringLiteral("zntrs_trunks_extra_columns"));
 
     // A parameter of another category is added; the trunk settings cannot be taken away.
