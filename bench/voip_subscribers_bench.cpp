@@ -81,7 +81,8 @@ void List(benchmark::State &State, bool Debtors)
     PGPtr c = Connect(host, kBenchDb);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
     const std::string sql =
-        std::string("select count(*), sum(length(client_name)) from zntrs_clients_rows(0::bigint) where is_abonent = 1")
+        // Every column, as the list reads them.
+        std::string("select count(*), sum(length(r::text)) from zntrs_clients_rows(0::bigint) r where is_abonent = 1")
         + (Debtors ? " and zntrs_client_is_debtor(client_id, localtimestamp(0)::timestamp, 0) = 1" : "");
     std::string rows;
     for (auto _ : State)

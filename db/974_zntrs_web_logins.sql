@@ -133,8 +133,42 @@ insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select null, 'Жизненный цикл абонентов', 'zntrs_clients', 'E', 'Клиенты'
  where not exists (select 1 from app_sec_objects where application_id is null and obj_code = 'zntrs_clients');
 
+alter table zntrs_subscribers add column if not exists min_allowed_payment_sum numeric;
+alter table zntrs_subscribers add column if not exists max_allowed_payment_sum numeric;
+
+-- A notice is mailed to the subscriber's e-mail by j_process_cmplnts_ntfctn; a notice that cannot
+-- be mailed keeps the reason and is not tried again.
+alter table zntrs_client_notices add column if not exists mail_queue_id bigint references mail_queue on delete set null;
+alter table zntrs_client_notices add column if not exists error_msg varchar(512);
+create index if not exists zntrs_client_notices_waiting_ix on zntrs_client_notices (notice_id)
+  where sent_dt is null and error_msg is null;
+
+insert into parameter_types (param_code, param_category_id, name, value_type, def_value, position, remark)
+select '49.ZNTRS_DELETE_AFTER_WARN_DAYS', c.param_category_id, 'Дней от предупреждения до удаления абонента', 'I', '30',
+       56, 'Дата «К удалению» в списке абонентов'
+  from parameter_categories c where c.code = 'SYSTEM'
+on conflict (param_code) do nothing;
+
+-- The credit limit of an account's scheme in force on the date: the account's own row, whose empty
+-- value stands for the default, else the default row; none is 0.
+create or replace function zntrs_account_qty_limit(a_account_id bigint, a_payment_scheme_id bigint, a_on_date timestamp)
+returns numeric
+language sql stable
+as $$
+  select coalesce(
+    (select l.qty_lmt from zntrs_acc_qty_lmt l
+      where l.account_id = a_account_id and l.payment_scheme_id = coalesce(a_payment_scheme_id, 1)
+        and l.on_date <= coalesce(a_on_date, localtimestamp(0))
+      order by l.on_date desc limit 1),
+    (select l.qty_lmt from zntrs_acc_qty_lmt l
+      where l.account_id is null and l.payment_scheme_id = coalesce(a_payment_scheme_id, 1)
+        and l.on_date <= coalesce(a_on_date, localtimestamp(0))
+      order by l.on_date desc limit 1),
+    0)
+$$;
+
 -- A debtor on the date: an account whose balance then lies below zero, or below the negative credit
--- limit of its scheme in force on that date (an account's own row before the default).
+-- limit of its scheme in force on that date.
 create or replace function zntrs_client_is_debtor(a_client_id bigint, a_on_date timestamp, a_ignore_limit bigint)
 returns smallint
 language sql stable
@@ -146,43 +180,8 @@ as $$
      where a.client_id = a_client_id
        and get_account_balance(a.account_id, coalesce(a_on_date, localtimestamp(0)))
            < case when coalesce(a_ignore_limit, 0) = 1 then 0
-                  else -coalesce((select l.qty_lmt from zntrs_acc_qty_lmt l
-                                   where l.payment_scheme_id = coalesce(s.payment_scheme_id, 1)
-                                     and (l.account_id = a.account_id or l.account_id is null)
-                                     and l.on_date <= coalesce(a_on_date, localtimestamp(0))
-                                   order by l.account_id nulls last, l.on_date desc limit 1), 0) end)
+                  else -zntrs_account_qty_limit(a.account_id, s.payment_scheme_id, a_on_date) end)
   then 1 else 0 end::smallint
-$$;
-
--- One row per service group of a contract of a client; deleted clients only when asked for, so
--- that no session-wide switch decides what other windows see.
-drop function if exists zntrs_clients_rows(smallint);
-create or replace function zntrs_clients_rows(a_show_deleted bigint)
-returns table (client_id bigint, contract_id bigint, service_group_id bigint, client_name varchar, contract_name varchar,
-               service_group_name varchar, is_abonent smallint, is_activated smallint, payment_scheme_id bigint,
-               next_payment_scheme_id bigint, next_payment_scheme_dt timestamp, login varchar, sip_id varchar,
-               account_id bigint, balance numeric, last_activity_dt timestamp,
-               can_be_deleted_dt timestamp, locked_from_dt timestamp, nt_will_be_deleted_chk smallint,
-               nt_will_be_deleted_dt timestamp, nt_has_been_deleted_chk smallint, nt_has_been_deleted_dt timestamp,
-               delete_dt timestamp)
-language sql stable
-as $$
-  select c.client_id, cc.contract_id, sg.service_group_id, c.name, cc.ident, sg.name, coalesce(s.is_abonent, 0)::smallint,
-         coalesce(s.is_activated, 0)::smallint, s.payment_scheme_id, s.next_payment_scheme_id, s.next_payment_scheme_dt,
-         (select u.login from www_users u where u.service_group_id = sg.service_group_id order by u.www_user_id limit 1),
-         (select w.name from client_wires w where w.service_group_id = sg.service_group_id and w.wire_type = 'B'
-           order by w.begin_dt, w.wire_id limit 1),
-         a.account_id, a.balance, s.last_activity_dt, s.can_be_deleted_dt, s.locked_from_dt,
-         coalesce(s.nt_will_be_deleted_chk, 0)::smallint, s.nt_will_be_deleted_dt,
-         coalesce(s.nt_has_been_deleted_chk, 0)::smallint, s.nt_has_been_deleted_dt, d.delete_dt
-    from clients c
-    join client_contracts cc on cc.client_id = c.client_id
-    join service_groups sg on sg.contract_id = cc.contract_id
-    left join zntrs_subscribers s on s.client_id = c.client_id
-    left join zntrs_deleted_clients d on d.client_id = c.client_id
-    left join lateral (select x.account_id, x.balance from accounts x where x.client_id = c.client_id
-                        order by x.account_id limit 1) a on true
-   where coalesce(a_show_deleted, 0) = 1 or d.client_id is null
 $$;
 
 -- The four marks, for a set of clients in one unit; only subscribers whose step is not done yet.
@@ -240,6 +239,46 @@ begin
   noticed as (insert into zntrs_client_notices (client_id, kind) select g.client_id, 'HBD' from gone g returning client_id)
   insert into zntrs_deleted_clients (client_id, delete_dt, quarantine_till)
   select n.client_id, localtimestamp(0), localtimestamp(0) + make_interval(days => v_days::int) from noticed n;
+end
+$$;
+
+-- Mails the notices that wait: one mail per notice to the subscriber's e-mail, handed to the mail
+-- queue in the caller's unit, so that a step and its notices are done together. A subscriber
+-- without an e-mail keeps the notice with the reason instead.
+create or replace procedure j_process_cmplnts_ntfctn()
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  n record;
+  v_mail varchar;
+  v_login varchar;
+  v_id bigint;
+  v_days int := coalesce(nullif(btrim(bvx_wire_global_param('49.ZNTRS_DELETE_AFTER_WARN_DAYS')), '')::int, 30);
+begin
+  perform bvx_rights.check('zntrs_clients', 'E');
+  for n in select x.notice_id, x.client_id, x.kind, x.create_dt from zntrs_client_notices x
+            where x.sent_dt is null and x.error_msg is null order by x.notice_id for update skip locked loop
+    select u.mail, u.login into v_mail, v_login from www_users u
+     where u.client_id = n.client_id and nullif(btrim(u.mail), '') is not null
+     order by u.www_user_id limit 1;
+    if v_mail is null then
+      update zntrs_client_notices set error_msg = 'Нет адреса e-mail абонента' where notice_id = n.notice_id;
+      continue;
+    end if;
+    call bvx_mail_queue.begin_mail(v_id, row(null, v_mail, null,
+      case n.kind when 'WBD' then 'Предупреждение об удалении учётной записи' else 'Учётная запись удалена' end,
+      case n.kind
+        when 'WBD' then 'Уважаемый абонент! Ваша учётная запись ' || v_login || ' давно не используется и будет удалена '
+                        || to_char(n.create_dt + make_interval(days => v_days), 'DD.MM.YYYY')
+                        || ', если до этой даты вы не воспользуетесь услугами.'
+        else 'Уважаемый абонент! Ваша учётная запись ' || v_login || ' удалена, так как долго не использовалась.'
+      end, 0)::bvx_mail_queue.r_mail_data);
+    call bvx_mail_queue.end_mail(v_id, row(0, null, 0, 'zntrs_client_notices ' || n.notice_id)::bvx_mail_queue.r_mail_queue_params);
+    update zntrs_client_notices set sent_dt = localtimestamp(0), mail_queue_id = v_id where notice_id = n.notice_id;
+    v_mail := null;
+  end loop;
 end
 $$;
 

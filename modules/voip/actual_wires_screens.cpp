@@ -2,8 +2,14 @@
 #include "voip/actual_wires_screens.h"
 
 #include "shell/main_form_requests.h"
+#include "resources/wire_card.h"
 
 #include "base/in_words.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "parameters/custom_params.h"
+#include "parameters/extra_columns.h"
+#include "ui/actions.h"
 #include "session/global_params.h"
 #include "session/session.h"
 #include "ui/application.h"
@@ -46,6 +52,61 @@ void GoToWire(qint64 Id)
 
 } // namespace
 
+// ================================================================ extra columns
+
+TZntrsExtraColumns::TZntrsExtraColumns() = default;
+
+TZntrsExtraColumns::~TZntrsExtraColumns()
+{
+    Helper.reset();
+    Container.reset();
+}
+
+void TZntrsExtraColumns::Create(QObject *AOwner, QAction *AAction, std::function<void()> ARefresh,
+                                std::function<int()> ARowCount)
+{
+    Helper.reset();
+    Container.reset();
+    TbuDatabase *base = ParamsDatabase();
+    TbuDataContainer *wires = base ? base->FindContainer(QStringLiteral("client_wires")) : nullptr;
+    if (!wires)
+        return;
+    Container = wires->CreateClone(QString(), QStringLiteral("_zntrs"), {}, QString());
+    Helper = std::make_unique<TChildFieldsHelper>(AOwner, Container.get(), AAction);
+    Helper->OnRefresh = [ARefresh](TChildFieldsHelper *) { ARefresh(); };
+    Helper->RowCount = ARowCount;
+    // The choice dialog refreshes a list with rows; an empty one shows its new columns here.
+    if (auto *a = qobject_cast<TbvxAction *>(AAction)) {
+        const TbvxAction::TActionEvent choose = a->OnExecute;
+        a->OnExecute = [choose, ARefresh, ARowCount](TbvxAction *Sender) {
+            choose(Sender);
+            if (ARowCount() == 0)
+                ARefresh();
+        };
+    }
+}
+
+QList<TVoipExtraColumn> TZntrsExtraColumns::Items() const
+{
+    QList<TVoipExtraColumn> list;
+    if (Helper)
+        for (const TChildFieldSelectItem &i : Helper->SelectItems(QStringLiteral("wire_id")))
+            list << TVoipExtraColumn{i.Expression, i.Binds};
+    return list;
+}
+
+void TZntrsExtraColumns::SetHeaders(QTreeWidget *ATree, int ABaseCount) const
+{
+    const QList<TChildFieldSelectItem> items =
+        Helper ? Helper->SelectItems(QStringLiteral("wire_id")) : QList<TChildFieldSelectItem>();
+    ATree->setColumnCount(ABaseCount + int(items.size()));
+    QTreeWidgetItem *h = ATree->headerItem();
+    for (int c = 0; c < items.size(); ++c) {
+        h->setText(ABaseCount + c, items.at(c).Field->Caption());
+        h->setToolTip(ABaseCount + c, items.at(c).Field->Hint());
+    }
+}
+
 // ================================================================ actual resources
 
 TframeZntrsActualWires::TframeZntrsActualWires(QObject *AOwner) : TswDataFrame(AOwner)
@@ -68,11 +129,18 @@ TframeZntrsActualWires::TframeZntrsActualWires(QObject *AOwner) : TswDataFrame(A
     cmbViewMode->setMinimumWidth(145);
     tbData->addWidget(cmbViewMode);
     acRefresh = tbData->addAction(QStringLiteral("Обновить"), this, [this] { GuardedCall([this] { Reload(); }); });
+    acNew = tbData->addAction(QStringLiteral("Создать"), this, [this] { GuardedCall([this] { acNewExecute(); }); });
     acDelete = tbData->addAction(QStringLiteral("Удалить"), this, [this] { GuardedCall([this] { acDeleteExecute(); }); });
     tbData->addSeparator();
     acDisable = tbData->addAction(QStringLiteral("Отключить"), this, [this] { GuardedCall([this] { acDisableExecute(); }); });
     acGoToWire = new QAction(QStringLiteral("Перейти к ресурсу..."), this);
     connect(acGoToWire, &QAction::triggered, this, [this] { GuardedCall([this] { acGoToWireExecute(); }); });
+    tbData->addSeparator();
+    // Its caption and handler come with the extra columns (DoInit).
+    acAddColumns = new TbvxAction(QStringLiteral("acAddColumns"), QStringLiteral("Дополнительные столбцы..."), this);
+    acAddColumns->setVisible(false);
+    acAddColumns->setEnabled(false);
+    tbData->addAction(acAddColumns);
     layout->addWidget(tbData);
     tvList = new QTreeWidget(this);
     tvList->setObjectName(QStringLiteral("tvList"));
@@ -104,6 +172,27 @@ TframeZntrsActualWires::TframeZntrsActualWires(QObject *AOwner) : TswDataFrame(A
     UpdateActions();
 }
 
+std::function<QList<qint64>(QWidget *)> &TframeZntrsActualWires::NewWiresCard()
+{
+    static std::function<QList<qint64>(QWidget *)> card = [](QWidget *Owner) {
+        TfrmClientWire dlg(Owner);
+        dlg.SetupInsert(DB(), TClientWireRow());
+        return dlg.exec() == QDialog::Accepted ? dlg.NewWireIds : QList<qint64>();
+    };
+    return card;
+}
+
+void TframeZntrsActualWires::acNewExecute()
+{
+    if (FFilterBySG)
+        return;
+    const QList<qint64> ids = NewWiresCard()(this);
+    if (ids.isEmpty())
+        return;
+    SetNewWireIds(ids);
+    Reload();
+}
+
 QString TframeZntrsActualWires::GetCaption()
 {
     return QStringLiteral("Актуальные ресурсы");
@@ -121,8 +210,16 @@ int TframeZntrsActualWires::ViewMode() const
     return cmbViewMode->currentIndex() < 0 ? cmbViewMode->currentIndex() : cmbViewMode->currentData().toInt();
 }
 
+void TframeZntrsActualWires::DoInit()
+{
+    FChildFields.Create(this, acAddColumns, [this] { Reload(); }, [this] { return int(FRows.size()); });
+    TswDataFrame::DoInit();
+}
+
 void TframeZntrsActualWires::DoLoadData()
 {
+    if (FChildFields.Helper)
+        FChildFields.Helper->LoadState(SectionName());
     Reload();
     TswDataFrame::DoLoadData();
 }
@@ -145,6 +242,8 @@ void TframeZntrsActualWires::DoSaveState()
 {
     QSettings s;
     s.setValue(SectionName() + QStringLiteral("/cmbViewMode"), cmbViewMode->currentIndex());
+    if (FChildFields.Helper)
+        FChildFields.Helper->SaveState(SectionName());
     TswDataFrame::DoSaveState();
 }
 
@@ -152,13 +251,16 @@ void TframeZntrsActualWires::Reload()
 {
     const auto condition = ActualWiresCondition(
         ViewMode(), FFilterBySG ? std::optional<QList<qint64>>(FServiceGroupIds) : std::nullopt, FNewWireIds);
-    FRows = TActualWiresRoutines::Wires(DB(), condition);
+    FRows = TActualWiresRoutines::Wires(DB(), condition, FChildFields.Items());
     tvList->clear();
+    constexpr int kBaseColumns = 13;
+    FChildFields.SetHeaders(tvList, kBaseColumns);
     for (const TActualWire &w : FRows) {
         auto *item = new QTreeWidgetItem(
-            tvList, {w.ClientName, w.WireName, w.WireTypeName, w.SubtypeName, w.StatusName, Shown(w.BeginDt), Shown(w.EndDt),
-                     w.AccountBalance, w.Currency, Yes(w.CanDisable), Yes(w.ToDisable), Yes(w.InQuarantine),
-                     Yes(w.IsAvailable)});
+            tvList, QStringList{w.ClientName, w.WireName, w.WireTypeName, w.SubtypeName, w.StatusName, Shown(w.BeginDt),
+                                Shown(w.EndDt), w.AccountBalance, w.Currency, Yes(w.CanDisable), Yes(w.ToDisable),
+                                Yes(w.InQuarantine), Yes(w.IsAvailable)}
+                        + w.Extra);
         item->setTextAlignment(7, Qt::AlignRight | Qt::AlignVCenter);
         if (FNewWireIds.contains(w.WireId))
             item->setSelected(true);
@@ -181,6 +283,7 @@ void TframeZntrsActualWires::UpdateActions()
     const auto sel = Selected();
     // Deleting is offered only in the own window's list of free resources.
     acDelete->setVisible(!FFilterBySG && ViewMode() == awmFree);
+    acNew->setVisible(!FFilterBySG && ViewMode() == awmFree);
     acDelete->setEnabled(!sel.isEmpty());
     acDisable->setEnabled(sel.size() == 1 && sel.first()->CanDisable);
     acGoToWire->setEnabled(sel.size() == 1);

@@ -43,14 +43,32 @@ TbuDBConnection *DB()
     return CurrentDBConnection();
 }
 
-QString Shown(const QDateTime &D)
+int ColumnOf(const QString &Field)
 {
-    return D.isValid() ? D.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) : QString();
+    const auto &columns = SubscriberColumns();
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i).Field == Field)
+            return i;
+    return 0;
 }
 
-QString Yes(bool V)
+// The "off" columns start hidden; the header's menu adds or removes any column.
+void AddableColumns(QTreeWidget *List, const std::function<bool(int)> &Off)
 {
-    return V ? QStringLiteral("Да") : QString();
+    QHeaderView *h = List->header();
+    for (int i = 0; i < List->columnCount(); ++i)
+        h->setSectionHidden(i, Off(i));
+    h->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(h, &QWidget::customContextMenuRequested, List, [List, h](const QPoint &P) {
+        QMenu menu(List);
+        for (int i = 0; i < List->columnCount(); ++i) {
+            QAction *a = menu.addAction(List->headerItem()->text(i));
+            a->setCheckable(true);
+            a->setChecked(!h->isSectionHidden(i));
+            QObject::connect(a, &QAction::toggled, List, [h, i](bool On) { h->setSectionHidden(i, !On); });
+        }
+        menu.exec(h->mapToGlobal(P));
+    });
 }
 
 bool Confirm(QObject *Owner, const QString &Text)
@@ -134,13 +152,15 @@ TframeZntrsClients::TframeZntrsClients(QObject *AOwner) : TswDataFrame(AOwner)
     tvList->setRootIsDecorated(false);
     tvList->setAlternatingRowColors(true);
     tvList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    tvList->setHeaderLabels({QStringLiteral("Клиент"), QStringLiteral("Договор"), QStringLiteral("ГУ"), QStringLiteral("Актив."),
-                             QStringLiteral("Login"), QStringLiteral("SIP ID"), QStringLiteral("Баланс"),
-                             QStringLiteral("Дата активности"), QStringLiteral("Предупреждение"),
-                             QStringLiteral("Дата предупреждения"), QStringLiteral("Уведомление"),
-                             QStringLiteral("Дата уведомления"), QStringLiteral("Дата удаления")});
+    {
+        QStringList captions;
+        for (const TSubscriberColumn &c : SubscriberColumns())
+            captions << c.Caption;
+        tvList->setHeaderLabels(captions);
+    }
     tvList->header()->setDefaultSectionSize(110);
-    tvList->header()->resizeSection(0, 190);
+    AddableColumns(tvList, [](int I) { return SubscriberColumns().at(I).Off; });
+    tvList->header()->resizeSection(ColumnOf(u"client_name"_qs), 190);
     tvList->setContextMenuPolicy(Qt::CustomContextMenu);
     // The bottom panel: a tab per page and "Закрыть" on the right; closed until a page is chosen.
     BottomPanel = new QWidget(SplitterBottom);
@@ -212,6 +232,11 @@ TframeZntrsClients::TframeZntrsClients(QObject *AOwner) : TswDataFrame(AOwner)
     connect(edOnDate, &QDateEdit::dateChanged, this, [this] { GuardedCall([this] { Reload(); }); });
     connect(chkIgnoreLimit, &QCheckBox::clicked, this, [this] { GuardedCall([this] { Reload(); }); });
     UpdateActions();
+}
+
+int TframeZntrsClients::NameColumn()
+{
+    return ColumnOf(u"client_name"_qs);
 }
 
 QString TframeZntrsClients::GetCaption()
@@ -299,15 +324,16 @@ void TframeZntrsClients::FillRows()
     const QSignalBlocker quiet(tvList);
     tvList->clear();
     for (const TSubscriberRow &r : FRows) {
-        auto *item = new QTreeWidgetItem(tvList, {r.ClientName, r.ContractName, r.ServiceGroupName,
-                                                  r.IsAbonent ? (r.IsActivated ? QStringLiteral("Да") : QStringLiteral("Нет"))
-                                                              : QString(),
-                                                  r.Login, r.SipId, r.Balance, Shown(r.LastActivityDt), Yes(r.WbdChk),
-                                                  Shown(r.WbdDt), Yes(r.HbdChk), Shown(r.HbdDt), Shown(r.DeleteDt)});
-        item->setTextAlignment(6, Qt::AlignRight | Qt::AlignVCenter);
+        QStringList cells;
+        for (const TSubscriberColumn &c : SubscriberColumns())
+            cells << SubscriberCellText(c, r.Values.value(c.Field));
+        auto *item = new QTreeWidgetItem(tvList, cells);
+        for (int i = 0; i < SubscriberColumns().size(); ++i)
+            if (SubscriberColumns().at(i).Kind == 'm')
+                item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
         // Tick marks only in the modes that act on them, cleared at every refresh.
         if (FChecks)
-            item->setCheckState(0, Qt::Unchecked);
+            item->setCheckState(NameColumn(), Qt::Unchecked);
     }
 }
 
@@ -326,7 +352,7 @@ QList<const TSubscriberRow *> TframeZntrsClients::Ticked() const
     if (!FChecks)
         return list;
     for (int i = 0; i < tvList->topLevelItemCount() && i < FRows.size(); ++i)
-        if (tvList->topLevelItem(i)->checkState(0) == Qt::Checked)
+        if (tvList->topLevelItem(i)->checkState(NameColumn()) == Qt::Checked)
             list << &FRows.at(i);
     return list;
 }
@@ -647,12 +673,16 @@ TframeZntrsClientServices::TframeZntrsClientServices(QObject *AOwner) : TswDataF
     tvList->setObjectName(QStringLiteral("tvList"));
     tvList->setRootIsDecorated(false);
     tvList->setAlternatingRowColors(true);
-    tvList->setHeaderLabels({QStringLiteral("Клиент"), QStringLiteral("Услуга"), QStringLiteral("Период с"),
-                             QStringLiteral("Период по"), QStringLiteral("Примечание"), QStringLiteral("Баланс"),
-                             QStringLiteral("Валюта"), QStringLiteral("План"), QStringLiteral("Дата блокировки")});
+    tvList->setHeaderLabels({QStringLiteral("Клиент"), QStringLiteral("Договор"), QStringLiteral("Группа услуг"),
+                             QStringLiteral("Услуга"), QStringLiteral("Период с"), QStringLiteral("Период по"),
+                             QStringLiteral("Примечание"), QStringLiteral("Баланс"), QStringLiteral("Валюта"),
+                             QStringLiteral("Множитель к тар. плану"), QStringLiteral("Коэффициент к стоимости"),
+                             QStringLiteral("План"), QStringLiteral("Дата блокировки"), QStringLiteral("Ресурсов"),
+                             QStringLiteral("Стоимость"), QStringLiteral("Сумма")});
     tvList->header()->setDefaultSectionSize(100);
+    AddableColumns(tvList, [](int I) { return I == 1 || I == 2 || I == 9 || I == 10 || I >= 13; });
     tvList->header()->resizeSection(0, 180);
-    tvList->header()->resizeSection(1, 250);
+    tvList->header()->resizeSection(3, 250);
     layout->addWidget(tvList);
 }
 
@@ -681,9 +711,21 @@ void TframeZntrsClientServices::Reload()
     const QSignalBlocker quiet(tvList);
     tvList->clear();
     for (const TClientService &v : FRows) {
-        auto *it = new QTreeWidgetItem(tvList, {v.ClientName, v.ServiceTypeName, day(v.BeginDt), day(v.EndDt), v.Remark,
-                                                v.Balance, v.Currency, v.TariffPlanName, day(v.LockedFromDt)});
-        it->setTextAlignment(5, Qt::AlignRight | Qt::AlignVCenter);
+        // Zero multipliers and sums are shown empty.
+        const auto nonZero = [](const QString &V, int Min, int Max) {
+            const QString t = FormatDecimal(V, Min, Max);
+            for (QChar c : t)
+                if (c >= u'1' && c <= u'9')
+                    return t;
+            return QString();
+        };
+        auto *it = new QTreeWidgetItem(tvList, {v.ClientName, v.ContractName, v.ServiceGroupName, v.ServiceTypeName,
+                                                day(v.BeginDt), day(v.EndDt), v.Remark, FormatDecimal(v.Balance, 2, 4),
+                                                v.Currency, nonZero(v.Qty, 0, 4), nonZero(v.PriceCft, 0, 4),
+                                                v.TariffPlanName, day(v.LockedFromDt), QString::number(v.WiresCount),
+                                                FormatDecimal(v.SCost, 2, 4), nonZero(v.WCost, 2, 4)});
+        for (int c : {7, 9, 10, 13, 14, 15})
+            it->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     }
 }
 

@@ -52,6 +52,8 @@ public:
     explicit TframeZntrsClients(QObject *AOwner = nullptr);
     QString GetCaption() override;
     int ViewMode() const;
+    // The column of the client's name, which carries the tick marks.
+    static int NameColumn();
     void Reload();
     QList<const TSubscriberRow *> Selected() const;
     QList<const TSubscriberRow *> Ticked() const;

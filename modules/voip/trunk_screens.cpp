@@ -4,6 +4,8 @@
 #include "clientcard/all_clients.h"
 
 #include "base/db_connection.h"
+#include "parameters/extra_columns.h"
+#include "ui/actions.h"
 #include "ground/exceptions.h"
 #include "session/session.h"
 #include "ui/application.h"
@@ -608,6 +610,12 @@ TframeZntrsTrunks::TframeZntrsTrunks(QObject *AOwner) : TswDataFrame(AOwner)
     acDelete = tbData->addAction(QStringLiteral("Удалить"), this, [this] { GuardedCall([this] { acDeleteExecute(); }); });
     acRefresh = tbData->addAction(QStringLiteral("Обновить"), this, [this] { GuardedCall([this] { Reload(); }); });
     tbData->addSeparator();
+    // Its caption and handler come with the extra columns (DoInit).
+    acAddColumns = new TbvxAction(QStringLiteral("acAddColumns"), QStringLiteral("Дополнительные столбцы..."), this);
+    acAddColumns->setVisible(false);
+    acAddColumns->setEnabled(false);
+    tbData->addAction(acAddColumns);
+    tbData->addSeparator();
     acUpdateAccSetsOnCGP = tbData->addAction(QStringLiteral("UpdateAccountSettings -> CGP"), this,
                                              [this] { GuardedCall([this] { acUpdateAccSetsOnCGPExecute(); }); });
     layout->addWidget(tbData);
@@ -642,8 +650,19 @@ QString TframeZntrsTrunks::GetCaption()
     return QStringLiteral("Транки");
 }
 
+void TframeZntrsTrunks::DoInit()
+{
+    FChildFields.Create(this, acAddColumns, [this] { Reload(); }, [this] { return int(FRows.size()); });
+    TswDataFrame::DoInit();
+}
+
 void TframeZntrsTrunks::DoLoadData()
 {
+    // The trunk settings are always among the columns.
+    if (FChildFields.Helper) {
+        FChildFields.Helper->LoadState(SectionName());
+        FChildFields.Helper->ForceSelectChoices(QStringLiteral("ZNTRS_TR"));
+    }
     Reload();
     TswDataFrame::DoLoadData();
 }
@@ -666,6 +685,8 @@ void TframeZntrsTrunks::DoSaveState()
 {
     QSettings s;
     s.setValue(SectionName() + QStringLiteral("/acActiveOnly"), acActiveOnly->isChecked() ? 1 : 0);
+    if (FChildFields.Helper)
+        FChildFields.Helper->SaveState(SectionName());
     TswDataFrame::DoSaveState();
 }
 
@@ -674,13 +695,17 @@ void TframeZntrsTrunks::Reload()
     const TTrunkRow *cur = Current();
     const qint64 wire = cur ? cur->WireId : 0;
     const QString oper = cur ? cur->OperCode : QString();
-    FRows = TTrunkRoutines::Trunks(DB(), acActiveOnly->isChecked());
+    FRows = TTrunkRoutines::Trunks(DB(), acActiveOnly->isChecked(), FChildFields.Items());
     tvList->clear();
+    constexpr int kBaseColumns = 5;
+    FChildFields.SetHeaders(tvList, kBaseColumns);
     int select = FRows.isEmpty() ? -1 : 0;
     for (int i = 0; i < FRows.size(); ++i) {
         const TTrunkRow &r = FRows.at(i);
-        auto *item = new QTreeWidgetItem(tvList, {r.ClientCode.isEmpty() ? r.OperCode : r.ClientCode, r.ClientName.isEmpty() ? r.OperName : r.ClientName, r.WireName,
-                                                  Shown(r.BeginDt), Shown(r.EndDt)});
+        auto *item = new QTreeWidgetItem(tvList, QStringList{r.ClientCode.isEmpty() ? r.OperCode : r.ClientCode,
+                                                             r.ClientName.isEmpty() ? r.OperName : r.ClientName, r.WireName,
+                                                             Shown(r.BeginDt), Shown(r.EndDt)}
+                                                     + r.Extra);
         if (!r.IsActive)
             for (int c = 0; c < tvList->columnCount(); ++c)
                 item->setForeground(c, Qt::gray);

@@ -4,6 +4,7 @@
 // TframeZntrsWireCodecs) and the wizard that makes an operator and a trunk (TfrmZntrsTrunkWzrd).
 // The card and the wizard each save in one unit: all of it or, with the message, nothing.
 
+#include "voip/actual_wires_screens.h"
 #include "voip/data/trunk_routines.h"
 #include "ui/data_frame.h"
 
@@ -152,16 +153,19 @@ public:
 
     QToolBar *tbData = nullptr;
     QAction *acActiveOnly = nullptr, *acNew = nullptr, *acEdit = nullptr, *acDelete = nullptr, *acRefresh = nullptr,
-            *acUpdateAccSetsOnCGP = nullptr;
+            *acUpdateAccSetsOnCGP = nullptr, *acAddColumns = nullptr;
     QTreeWidget *tvList = nullptr;
+    TChildFieldsHelper *ChildFields() const { return FChildFields.Helper.get(); }
 
 protected:
+    void DoInit() override;
     void DoRefresh() override;
     void DoLoadData() override;
     void DoLoadState() override;
     void DoSaveState() override;
 
 private:
+    TZntrsExtraColumns FChildFields;
     QList<TTrunkRow> FRows;
 };
 

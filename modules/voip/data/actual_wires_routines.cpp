@@ -2,6 +2,7 @@
 #include "voip/data/actual_wires_routines.h"
 
 #include "base/db_connection.h"
+#include "base/bind_variables.h"
 #include "base/db_records.h"
 
 namespace {
@@ -88,7 +89,8 @@ TActualWiresCondition ActualWiresCondition(int Mode, const std::optional<QList<q
     return c;
 }
 
-QList<TActualWire> TActualWiresRoutines::Wires(TbuDBConnection *DB, const TActualWiresCondition &Condition)
+QList<TActualWire> TActualWiresRoutines::Wires(TbuDBConnection *DB, const TActualWiresCondition &Condition,
+                                               const QList<TVoipExtraColumn> &Extra)
 {
     if (Condition.Nothing)
         return {};
@@ -98,14 +100,24 @@ QList<TActualWire> TActualWiresRoutines::Wires(TbuDBConnection *DB, const TActua
             "select client_id, contract_id, service_group_id, wire_id, client_name, contract_name, service_group_name, "
             "wire_name, wire_type, wire_type_name, wire_subtype_code, wire_subtype_name, status_name, currency, "
             "account_balance::text, to_char(begin_dt, 'YYYY-MM-DD HH24:MI:SS'), to_char(end_dt, 'YYYY-MM-DD HH24:MI:SS'), "
-            "can_disable, to_disable, in_quarantine, is_available from zntrs_actual_wires_view");
+            "can_disable, to_disable, in_quarantine, is_available");
+        // The condition's binds by position, then the extra columns' by name.
+        TbuBindVariables binds(Condition.Where, Condition.Binds);
+        for (const TVoipExtraColumn &c : Extra) {
+            sql += QStringLiteral(", ") + c.Expression;
+            for (const auto &b : c.Binds)
+                binds.Add(b.first, b.second);
+        }
+        sql += QStringLiteral(" from zntrs_actual_wires_view");
         if (!Condition.Where.isEmpty())
             sql += QStringLiteral(" where ") + Condition.Where;
         sql += QStringLiteral(" order by wire_name, wire_id");
-        for (auto r = DB->Select(sql, {}, Condition.Binds); !r->Eof(); r->Next()) {
+        for (auto r = DB->Select(sql, TbuDBQueryOptions(), &binds); !r->Eof(); r->Next()) {
             auto s = [&](int C) { return r->IsNull(C) ? QString() : r->GetAsWString(C); };
             auto i = [&](int C) { return r->IsNull(C) ? qint64(0) : r->GetAsInteger(C); };
             TActualWire w;
+            for (int c = 0; c < Extra.size(); ++c)
+                w.Extra << s(21 + c);
             w.ClientId = i(0);
             w.ContractId = i(1);
             w.ServiceGroupId = i(2);

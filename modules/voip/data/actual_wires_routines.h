@@ -4,12 +4,22 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
+
+#include <QPair>
 
 #include <optional>
 
 class TbuDBConnection;
+
+// An extra column of a list: an item of its select with binds by name (never text in it).
+struct TVoipExtraColumn
+{
+    QString Expression;
+    QList<QPair<QString, QVariant>> Binds;
+};
 
 // The modes of the actual resources, by the number the combo holds.
 enum TActualWiresMode {
@@ -36,6 +46,7 @@ struct TActualWire
         StatusName, Currency, AccountBalance; // the balance as the database's exact text
     QDateTime BeginDt, EndDt;
     bool CanDisable = false, ToDisable = false, InQuarantine = false, IsAvailable = false;
+    QStringList Extra; // the extra columns' values, in their order
 };
 
 struct TServiceWire
@@ -49,7 +60,9 @@ struct TServiceWire
 class TActualWiresRoutines
 {
 public:
-    static QList<TActualWire> Wires(TbuDBConnection *DB, const TActualWiresCondition &Condition);
+    // The extra columns' items stand over the view's "wire_id".
+    static QList<TActualWire> Wires(TbuDBConnection *DB, const TActualWiresCondition &Condition,
+                                    const QList<TVoipExtraColumn> &Extra = {});
     static void Disable(TbuDBConnection *DB, qint64 WireId);
     // Free resources only; one ever used is refused with its name and nothing goes.
     static void DeleteFree(TbuDBConnection *DB, const QList<qint64> &WireIds);

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -35,7 +36,25 @@ struct TSubscriberRow
     qint64 PaymentSchemeId = 0, NextPaymentSchemeId = 0;
     QDateTime NextPaymentSchemeDt;
     QDateTime LastActivityDt, LockedFromDt, WbdDt, HbdDt, DeleteDt;
+    // Every shown column by its field name, as the database gives it (numbers as exact text, dates
+    // "yyyy-MM-dd HH:mm:ss", flags "0"/"1"); empty for null.
+    QHash<QString, QString> Values;
 };
+
+// A shown column of the subscriber list; Kind: 's' text, 'y' flag shown as ",Да", 'a' flag shown as
+// "Нет,Да", 'm' money "#0.00", 't' date and time, 'd' date. Off: shown only when the user adds it.
+struct TSubscriberColumn
+{
+    QString Field, Caption;
+    char Kind = 's';
+    bool Off = false;
+};
+const QList<TSubscriberColumn> &SubscriberColumns();
+// Exact decimal text with MinDecimals to MaxDecimals digits after the point ("#0.00" is 2, 2;
+// "0.00##" is 2, 4); empty for empty.
+QString FormatDecimal(const QString &Exact, int MinDecimals, int MaxDecimals);
+// The cell text of a column's value.
+QString SubscriberCellText(const TSubscriberColumn &Column, const QString &Value);
 
 // A city or 8800 number free to be given to a subscriber.
 struct TAvailWire
@@ -51,6 +70,9 @@ struct TClientService
     qint64 ClientId = 0, ContractId = 0, ServiceGroupId = 0, ServiceId = 0, ServiceTypeId = 0;
     QString ClientName, ContractName, ServiceGroupName, ServiceTypeName, Remark, Balance, Currency, Qty, PriceCft,
         TariffPlanName;
+    // The monthly price of the service and that price times the group's resources, exact; empty
+    // when the service has no price.
+    QString SCost, WCost;
     QDateTime BeginDt, EndDt, LockedFromDt; // EndDt invalid: open
     qint64 WiresCount = 0;
     bool IsActive = false;
@@ -62,6 +84,7 @@ public:
     static QList<TSubscriberRow> Rows(TbuDBConnection *DB, const TSubscriberQuery &Query);
     // "mark_wbd", "unmark_wbd", "mark_hbd" or "unmark_hbd".
     static void Mark(TbuDBConnection *DB, const QList<qint64> &ClientIds, const QString &Action);
+    // The warning, and the deletion with its notice, each with the mailing of its notices in one unit.
     static void Warn(TbuDBConnection *DB, const QList<qint64> &ClientIds);
     static void NotifyAndDelete(TbuDBConnection *DB, const QList<qint64> &ClientIds);
     static void Activate(TbuDBConnection *DB, qint64 ClientId);

@@ -149,16 +149,27 @@ void SaveParams(TbuDBConnection *DB, qint64 WireId, const QList<TTrunkParam> &Pa
 
 } // namespace
 
-QList<TTrunkRow> TTrunkRoutines::Trunks(TbuDBConnection *DB, bool ActiveOnly)
+QList<TTrunkRow> TTrunkRoutines::Trunks(TbuDBConnection *DB, bool ActiveOnly, const QList<TVoipExtraColumn> &Extra)
 {
     return Read(DB, [&] {
         QList<TTrunkRow> list;
-        for (auto r = DB->Select(QStringLiteral("select ") + TrunkColumns()
-                                     + (ActiveOnly ? QStringLiteral(" where is_active = 1") : QString())
-                                     + QStringLiteral(" order by client_name nulls last, oper_code, wire_name"),
-                                 {}, QVariantList{});
-             !r->Eof(); r->Next())
-            list.append(TrunkOf(*r));
+        TbuBindVariables binds;
+        QString items;
+        for (const TVoipExtraColumn &c : Extra) {
+            items += QStringLiteral(", ") + c.Expression;
+            for (const auto &b : c.Binds)
+                binds.Add(b.first, b.second);
+        }
+        QString sql = QStringLiteral("select ") + TrunkColumns();
+        sql.insert(sql.indexOf(QStringLiteral(" from zntrs_trunks")), items);
+        sql += (ActiveOnly ? QStringLiteral(" where is_active = 1") : QString())
+               + QStringLiteral(" order by client_name nulls last, oper_code, wire_name");
+        for (auto r = DB->Select(sql, TbuDBQueryOptions(), &binds); !r->Eof(); r->Next()) {
+            TTrunkRow t = TrunkOf(*r);
+            for (int c = 0; c < Extra.size(); ++c)
+                t.Extra << Text(*r, 13 + c);
+            list.append(t);
+        }
         return list;
     });
 }

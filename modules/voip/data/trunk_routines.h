@@ -4,6 +4,8 @@
 // operator and trunk, the trunk card's save, delete or close, and the push to the equipment.
 // Every change is one unit: it commits when it began the transaction and rolls back on failure.
 
+#include "voip/data/actual_wires_routines.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -22,6 +24,7 @@ struct TTrunkRow
     QString WireName;
     QDateTime BeginDt, EndDt;
     bool CanDelete = false, IsActive = false;
+    QStringList Extra; // the extra columns' values, in their order
 };
 
 struct TCodec
@@ -65,7 +68,8 @@ class TTrunkRoutines
 {
 public:
     // ActiveOnly: operators without a trunk and trunks valid now.
-    static QList<TTrunkRow> Trunks(TbuDBConnection *DB, bool ActiveOnly);
+    // The extra columns' items stand over the list's "wire_id".
+    static QList<TTrunkRow> Trunks(TbuDBConnection *DB, bool ActiveOnly, const QList<TVoipExtraColumn> &Extra = {});
     static std::optional<TTrunkRow> Trunk(TbuDBConnection *DB, qint64 WireId);
     static QList<TCodec> Codecs(TbuDBConnection *DB);
     // The codec ids of a resource, most preferred first.

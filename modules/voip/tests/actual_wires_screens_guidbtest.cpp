@@ -5,6 +5,10 @@
 
 #include "voip/actual_wires_screens.h"
 
+#include "parameters/extra_columns.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
 #include "base/message_sink.h"
 #include "session/session.h"
 #include "shell/frame_host.h"
@@ -23,6 +27,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 namespace {
@@ -37,6 +42,26 @@ void Sql(const std::string &sql)
 {
     auto c = bvxtest::connectTestDb();
     bvxtest::exec(c.get(), sql);
+}
+
+// The column name the extra-column choices give a parameter code.
+QString ParamChoice(TChildFieldsHelper *H, const QString &Code)
+{
+    TbuDataContainer *C = H ? H->CustomParamsChoices() : nullptr;
+    if (!C)
+        return QString();
+    for (TbuRecord R : *C->Records())
+        if (C->FieldByName(u"param_code"_qs)->AsString(R) == Code)
+            return C->FieldByName(u"child_field_name"_qs)->AsString(R);
+    return QString();
+}
+
+QStringList Headers(QTreeWidget *Tree, int From)
+{
+    QStringList l;
+    for (int c = From; c < Tree->columnCount(); ++c)
+        l << Tree->headerItem()->text(c);
+    return l;
 }
 
 class ActualWiresUi : public ::testing::Test
@@ -140,6 +165,30 @@ TEST_F(ActualWiresUi, TheModesDisableAndDeleteFreeResourcesShot)
     EXPECT_TRUE(f->tvList->topLevelItem(0)->isSelected());
     f->Reload();
     EXPECT_GT(f->tvList->topLevelItemCount(), 1) << "the new ones are forgotten after one refresh";
+
+    // "Создать" belongs to the free resources: the card's new resources show selected; Cancel changes nothing.
+    EXPECT_FALSE(f->acNew->isVisible());
+    mode("Свободные ресурсы");
+    ASSERT_TRUE(f->acNew->isVisible());
+    const auto oldCard = TframeZntrsActualWires::NewWiresCard();
+    bool made = false;
+    TframeZntrsActualWires::NewWiresCard() = [&](QWidget *) {
+        if (!made)
+            return QList<qint64>();
+        Sql("insert into client_wires (wire_id, name, source_id, wire_type, state_id) values (97592, '74957000592', 201, 'P', 'A')");
+        return QList<qint64>{97592};
+    };
+    f->acNew->trigger();
+    EXPECT_FALSE(Names(f->tvList, 1).contains(QStringLiteral("74957000592")));
+    made = true;
+    f->acNew->trigger();
+    TframeZntrsActualWires::NewWiresCard() = oldCard;
+    QStringList selected;
+    for (int i = 0; i < f->tvList->topLevelItemCount(); ++i)
+        if (f->tvList->topLevelItem(i)->isSelected())
+            selected << f->tvList->topLevelItem(i)->text(1);
+    EXPECT_EQ(selected, QStringList{QStringLiteral("74957000592")});
+    EXPECT_TRUE(Names(f->tvList, 1).contains(QStringLiteral("74957000591"))) << "the free ones stay listed";
     delete shown.Form.data();
 }
 
@@ -154,6 +203,7 @@ TEST_F(ActualWiresUi, AsThePageOfSubscribersItListsTheirGroupsOnly)
     EXPECT_FALSE(names.contains(QStringLiteral("74957000200")));
     page.cmbViewMode->setCurrentIndex(page.cmbViewMode->findText(QStringLiteral("Свободные ресурсы")));
     EXPECT_FALSE(page.acDelete->isVisible());
+    EXPECT_FALSE(page.acNew->isVisible()) << "no new resources on the page";
     page.SetServiceGroupIds({97301, 97201});
     page.cmbViewMode->setCurrentIndex(0);
     EXPECT_TRUE(Names(page.tvList, 1).contains(QStringLiteral("74957009999")));
@@ -201,6 +251,66 @@ TEST_F(ActualWiresUi, TheConfirmationAccountMovesToAnotherSipIdShot)
     EXPECT_TRUE(Boxes().contains(QStringLiteral("SIP ID 74957009999 будет использоваться"))) << Boxes().toStdString();
     EXPECT_EQ(Q("select get_global_param('49.SIP_FOR_ANI')"), "74957009999");
     EXPECT_EQ(f->tvList->topLevelItem(row("74957009999"))->background(1).color(), orange);
+    delete shown.Form.data();
+}
+
+TEST_F(ActualWiresUi, AChosenExtraColumnShowsItsValuesAndTheChoiceSurvivesReopeningShot)
+{
+    Sql("insert into client_wire_params (wire_id, param_code, begin_date, value) "
+        "select wire_id, 'TR_HOST', date'2026-01-01', 'pbx.petrov.example' from client_wires where name = '74957000100' "
+        "and not exists (select 1 from client_wire_params p where p.wire_id = client_wires.wire_id "
+        "and p.param_code = 'TR_HOST')");
+    auto open = [] {
+        const TShowFramerResult shown =
+            ShowFramer(nullptr, TswDataFrameClass::Of<TframeZntrsActualWires>(), dtStatus, doAppWindow);
+        if (shown.Form)
+            shown.Form->resize(1100, 320);
+        QApplication::processEvents();
+        return shown;
+    };
+    TShowFramerResult shown = open();
+    ASSERT_TRUE(shown.Form);
+    auto *f = shown.Form->findChild<TframeZntrsActualWires *>();
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->ChildFields());
+    EXPECT_TRUE(f->acAddColumns->isVisible());
+    EXPECT_EQ(f->acAddColumns->text(), QStringLiteral("Дополнительные столбцы..."));
+    EXPECT_TRUE(Headers(f->tvList, 13).isEmpty()) << "no extra column before a choice";
+    const QString host = ParamChoice(f->ChildFields(), QStringLiteral("TR_HOST"));
+    ASSERT_FALSE(host.isEmpty());
+    f->ChildFields()->ApplyChoices(host, QString(), true, false);
+    auto value = [&](TframeZntrsActualWires *F, const char *Wire) {
+        for (int i = 0; i < F->tvList->topLevelItemCount(); ++i)
+            if (F->tvList->topLevelItem(i)->text(1) == QString::fromUtf8(Wire))
+                return F->tvList->topLevelItem(i)->text(13);
+        return QStringLiteral("<no row>");
+    };
+    EXPECT_EQ(Headers(f->tvList, 13), QStringList{QStringLiteral("Host")});
+    EXPECT_EQ(value(f, "74957000100"), QStringLiteral("pbx.petrov.example"));
+    EXPECT_EQ(value(f, "74957000200"), QString());
+    // The columns stay with another view mode.
+    f->cmbViewMode->setCurrentIndex(f->cmbViewMode->findText(QStringLiteral("К отключению")));
+    EXPECT_EQ(value(f, "74957000100"), QStringLiteral("pbx.petrov.example"));
+    f->tvList->horizontalScrollBar()->setValue(f->tvList->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    bvxtest::SaveShot(shown.Form, QStringLiteral("zntrs_actual_wires_extra_columns"));
+    delete shown.Form.data();
+
+    // Opened again: the same column with its values.
+    shown = open();
+    ASSERT_TRUE(shown.Form);
+    f = shown.Form->findChild<TframeZntrsActualWires *>();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(Headers(f->tvList, 13), QStringList{QStringLiteral("Host")});
+    EXPECT_EQ(value(f, "74957000100"), QStringLiteral("pbx.petrov.example"));
+    // Taken away, it is gone after the next opening too.
+    f->ChildFields()->ApplyChoices(QString(), QString(), true, false);
+    EXPECT_TRUE(Headers(f->tvList, 13).isEmpty());
+    delete shown.Form.data();
+    shown = open();
+    ASSERT_TRUE(shown.Form);
+    f = shown.Form->findChild<TframeZntrsActualWires *>();
+    EXPECT_TRUE(Headers(f->tvList, 13).isEmpty());
     delete shown.Form.data();
 }
 

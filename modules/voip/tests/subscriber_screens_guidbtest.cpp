@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -69,13 +70,13 @@ protected:
     {
         QStringList l;
         for (int i = 0; i < Tree->topLevelItemCount(); ++i)
-            l << Tree->topLevelItem(i)->text(0);
+            l << Tree->topLevelItem(i)->text(TframeZntrsClients::NameColumn());
         return l;
     }
     static QTreeWidgetItem *Row(QTreeWidget *Tree, const QString &Name)
     {
         for (int i = 0; i < Tree->topLevelItemCount(); ++i)
-            if (Tree->topLevelItem(i)->text(0) == Name)
+            if (Tree->topLevelItem(i)->text(TframeZntrsClients::NameColumn()) == Name)
                 return Tree->topLevelItem(i);
         return nullptr;
     }
@@ -139,7 +140,7 @@ TEST_F(SubscribersUi, TheLifeCycleStepsActOnTheirRowsShot)
     EXPECT_FALSE(f->acWBD->isEnabled());
     f->tvList->clearSelection();
     Row(f->tvList, kSidorov)->setSelected(true);
-    Row(f->tvList, kPetrov)->setCheckState(0, Qt::Checked);
+    Row(f->tvList, kPetrov)->setCheckState(TframeZntrsClients::NameColumn(), Qt::Checked);
     ASSERT_TRUE(f->acWBD->isEnabled());
     QApplication::processEvents();
     bvxtest::SaveShot(shown.Form, QStringLiteral("zntrs_clients"));
@@ -147,7 +148,29 @@ TEST_F(SubscribersUi, TheLifeCycleStepsActOnTheirRowsShot)
     EXPECT_EQ(Q("select count(*) from zntrs_subscribers where nt_will_be_deleted_dt is not null and client_id = 97301"), "1");
     EXPECT_EQ(Q("select count(*) from zntrs_subscribers where nt_will_be_deleted_dt is not null and client_id = 97401"), "0");
     EXPECT_EQ(Q("select string_agg(kind, ',') from zntrs_client_notices where client_id = 97301"), "WBD");
-    EXPECT_EQ(Row(f->tvList, kPetrov)->checkState(0), Qt::Unchecked) << "ticks clear at the refresh";
+    // The warning is mailed with the step: queued for the sender to the subscriber's e-mail.
+    EXPECT_EQ(Q("select count(*) from zntrs_client_notices n join mail_queue m on m.mail_queue_id = n.mail_queue_id "
+                "where n.client_id = 97301 and n.sent_dt is not null and m.process_state = 'queued' "
+                "and m.mail_list = 'petrov@example.com' and m.subject = 'Предупреждение об удалении учётной записи'"),
+              "1");
+    {
+        // The warning's dates in the grid: the deletion falls 30 days after it.
+        QTreeWidgetItem *petrov = Row(f->tvList, kPetrov);
+        const auto col = [](const char *Field) {
+            for (int i = 0; i < SubscriberColumns().size(); ++i)
+                if (SubscriberColumns().at(i).Field == QLatin1String(Field))
+                    return i;
+            return -1;
+        };
+        const QDate today = QDate::currentDate();
+        EXPECT_EQ(petrov->text(col("nt_will_be_deleted_dt")).left(10), today.toString(u"dd.MM.yyyy"_qs));
+        EXPECT_EQ(petrov->text(col("marked_for_delete_dt")).left(10), today.addDays(30).toString(u"dd.MM.yyyy"_qs));
+        EXPECT_EQ(petrov->text(col("payment_scheme_name")), u"Предоплата"_qs);
+        EXPECT_EQ(petrov->text(col("mail")), u"petrov@example.com"_qs);
+        EXPECT_TRUE(f->tvList->header()->isSectionHidden(col("is_service_client"))) << "an \"off\" column";
+        EXPECT_FALSE(f->tvList->header()->isSectionHidden(col("login")));
+    }
+    EXPECT_EQ(Row(f->tvList, kPetrov)->checkState(TframeZntrsClients::NameColumn()), Qt::Unchecked) << "ticks clear at the refresh";
 
     // Marking two selected rows: only the one that qualifies, both writes in one call.
     f->tvList->clearSelection();
@@ -166,7 +189,7 @@ TEST_F(SubscribersUi, TheLifeCycleStepsActOnTheirRowsShot)
     // Notify and delete the ticked: the client leaves the live modes, its login goes to quarantine.
     mode("Абоненты к удалению");
     EXPECT_TRUE(f->acDel->isVisible());
-    Row(f->tvList, kPetrov)->setCheckState(0, Qt::Checked);
+    Row(f->tvList, kPetrov)->setCheckState(TframeZntrsClients::NameColumn(), Qt::Checked);
     bvxtest::Boxes::seen.clear();
     f->acDel->trigger();
     ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
@@ -174,6 +197,9 @@ TEST_F(SubscribersUi, TheLifeCycleStepsActOnTheirRowsShot)
     EXPECT_EQ(Q("select count(*) from zntrs_deleted_clients where client_id = 97301"), "1");
     EXPECT_FALSE(Names(f->tvList).contains(kPetrov));
     EXPECT_EQ(Q("select count(*) from zntrs_login_quarantine where client_id = 97301"), "3");
+    EXPECT_EQ(Q("select count(*) from zntrs_client_notices n join mail_queue m on m.mail_queue_id = n.mail_queue_id "
+                "where n.client_id = 97301 and n.kind = 'HBD' and m.subject = 'Учётная запись удалена'"),
+              "1");
     mode("Удалённые клиенты (в карантине)");
     EXPECT_EQ(Names(f->tvList), QStringList{kPetrov});
     delete shown.Form.data();
@@ -370,7 +396,14 @@ TEST_F(SubscribersUi, TheServicesPageFollowsTheSelectionAndThePanelKeepsItsState
     QStringList services;
     for (const TClientService &v : f.FServicesFrame->Rows())
         services << QString::number(v.ServiceGroupId) + u':' + v.ServiceTypeName;
-    EXPECT_EQ(services, (QStringList{u"97402:Абонентская плата за телефон"_qs, u"97301:Местная связь"_qs}));
+    EXPECT_EQ(services, (QStringList{u"97402:Абонентская плата за телефон"_qs, u"97301:Абонентская плата за телефон"_qs,
+                                     u"97301:Местная связь"_qs}));
+    // The monthly fee by its charge plan, and that fee times the group's resources, exact.
+    const TClientService &fee = f.FServicesFrame->Rows().at(1);
+    EXPECT_EQ(fee.SCost, u"350.00"_qs);
+    ASSERT_GT(fee.WiresCount, 1);
+    EXPECT_EQ(fee.WCost, QStringLiteral("%1.00").arg(350 * fee.WiresCount));
+    EXPECT_TRUE(f.FServicesFrame->Rows().at(2).SCost.isEmpty()) << "no charge plan, no price";
     f.resize(1000, 520);
     f.show();
     QApplication::processEvents();

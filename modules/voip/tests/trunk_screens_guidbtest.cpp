@@ -5,6 +5,10 @@
 
 #include "voip/trunk_screens.h"
 
+#include "parameters/extra_columns.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
 #include "base/message_sink.h"
 #include "session/session.h"
 #include "shell/frame_host.h"
@@ -30,6 +34,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 namespace {
@@ -44,6 +49,26 @@ void Sql(const std::string &sql)
 {
     auto c = bvxtest::connectTestDb();
     bvxtest::exec(c.get(), sql);
+}
+
+// The column name the extra-column choices give a parameter code.
+QString ParamChoice(TChildFieldsHelper *H, const QString &Code)
+{
+    TbuDataContainer *C = H ? H->CustomParamsChoices() : nullptr;
+    if (!C)
+        return QString();
+    for (TbuRecord R : *C->Records())
+        if (C->FieldByName(u"param_code"_qs)->AsString(R) == Code)
+            return C->FieldByName(u"child_field_name"_qs)->AsString(R);
+    return QString();
+}
+
+QStringList Headers(QTreeWidget *Tree, int From)
+{
+    QStringList l;
+    for (int c = From; c < Tree->columnCount(); ++c)
+        l << Tree->headerItem()->text(c);
+    return l;
 }
 
 class TrunksUi : public ::testing::Test
@@ -395,6 +420,62 @@ TEST_F(TrunksUi, TheListDeletesAnUnusedTrunkAndClosesOneWithCallsShot)
     EXPECT_FALSE(second->acActiveOnly->isChecked());
     EXPECT_GE(RowOf(second->tvList, 2, QStringLiteral("TR_SIPNET_OLD")), 0);
     delete again.Form.data();
+}
+
+TEST_F(TrunksUi, TheTrunkSettingsAreAlwaysExtraColumnsAndAChosenOneSurvivesReopeningShot)
+{
+    auto open = [] {
+        const TShowFramerResult shown = ShowFramer(nullptr, TswDataFrameClass::Of<TframeZntrsTrunks>(), dtStatus, doAppWindow);
+        if (shown.Form)
+            shown.Form->resize(1200, 360);
+        QApplication::processEvents();
+        return shown;
+    };
+    const QStringList settings = {QStringLiteral("Display Name"), QStringLiteral("Register Every"), QStringLiteral("Account"),
+                                  QStringLiteral("Host"),         QStringLiteral("Auth Name"),      QStringLiteral("Password")};
+    TShowFramerResult shown = open();
+    ASSERT_TRUE(shown.Form);
+    auto *frame = shown.Form->findChild<TframeZntrsTrunks *>();
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(frame->ChildFields());
+    EXPECT_TRUE(frame->acAddColumns->isVisible());
+    QTreeWidget *tv = frame->tvList;
+    EXPECT_EQ(Headers(tv, 5), settings);
+    const int main = RowOf(tv, 2, QStringLiteral("TR_SIPNET_MAIN"));
+    ASSERT_GE(main, 0);
+    auto cell = [&](int Row, const QString &Caption) {
+        const int c = int(Headers(frame->tvList, 0).indexOf(Caption));
+        return c < 0 ? QStringLiteral("<no column>") : frame->tvList->topLevelItem(Row)->text(c);
+    };
+    EXPECT_EQ(cell(main, QStringLiteral("Host")), QStringLiteral("sip.sipnet.example"));
+    EXPECT_EQ(cell(main, QStringLiteral("Register Every")), QStringLiteral("600"));
+    // The trunk password never reaches the list as its value.
+    EXPECT_NE(cell(main, QStringLiteral("Password")), QStringLiteral("Tr-Demo-1"));
+    EXPECT_FALSE(cell(main, QStringLiteral("Password")).contains(QStringLiteral("Tr-Demo")));
+    // An operator without a trunk has its row with empty settings.
+    const int bare = RowOf(tv, 1, QStringLiteral("Ростелеком"));
+    ASSERT_GE(bare, 0);
+    EXPECT_EQ(cell(bare, QStringLiteral("Host")), QString());
+    tv->horizontalScrollBar()->setValue(tv->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    bvxtest::SaveShot(shown.Form, QStringLiteral("zntrs_trunks_extra_columns"));
+
+    // A parameter of another category is added; the trunk settings cannot be taken away.
+    const QString vm = ParamChoice(frame->ChildFields(), QStringLiteral("SIP_VM_CMD"));
+    ASSERT_FALSE(vm.isEmpty());
+    frame->ChildFields()->ApplyChoices(vm, QString(), true, false);
+    const QString vmCaption = QString::fromStdString(Q("select name from parameter_types where param_code = 'SIP_VM_CMD'"));
+    EXPECT_EQ(Headers(tv, 5), QStringList{vmCaption});
+    delete shown.Form.data();
+
+    shown = open();
+    ASSERT_TRUE(shown.Form);
+    frame = shown.Form->findChild<TframeZntrsTrunks *>();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(Headers(frame->tvList, 5), settings + QStringList{vmCaption});
+    EXPECT_EQ(cell(RowOf(frame->tvList, 2, QStringLiteral("TR_SIPNET_MAIN")), QStringLiteral("Host")),
+              QStringLiteral("sip.sipnet.example"));
+    delete shown.Form.data();
 }
 
 } // namespace

@@ -77,4 +77,80 @@ TEST_F(SubscriberRoutines, OnlyTheRightDeletesADeletedClientForGood)
     EXPECT_EQ(Q("select count(*) from zntrs_deleted_clients where client_id = 97401 and final_dt is not null"), "1");
 }
 
+// A subscriber without an e-mail is deleted all the same; its notice keeps the reason, which the
+// list shows as the error of the deletion, and is not mailed or tried again.
+TEST_F(SubscriberRoutines, ANoticeWithoutAnEmailKeepsItsReasonAndTheDeletionStands)
+{
+    auto byOp = As(op);
+    const std::string mails = "select count(*) from mail_queue";
+    const std::string before = Q(mails);
+    TSubscriberRoutines::NotifyAndDelete(byOp.get(), {97402});
+    EXPECT_FALSE(byOp->InTransaction());
+    EXPECT_EQ(Q("select count(*) from zntrs_deleted_clients where client_id = 97402"), "1");
+    EXPECT_EQ(Q("select error_msg || ' ' || (sent_dt is null)::text from zntrs_client_notices where client_id = 97402"),
+              "Нет адреса e-mail абонента true");
+    EXPECT_EQ(Q(mails), before);
+    TSubscriberQuery all = SubscriberQuery(smDeleted, QDate(), false);
+    QString error;
+    for (const TSubscriberRow &r : TSubscriberRoutines::Rows(byOp.get(), all))
+        if (r.ClientId == 97402)
+            error = r.Values.value(u"delete_error"_qs);
+    EXPECT_EQ(error, u"Нет адреса e-mail абонента"_qs);
+    // The next run leaves it alone.
+    auto c = bvxtest::connectTestDb();
+    bvxtest::exec(c.get(), "set role " + op);
+    bvxtest::exec(c.get(), "call j_process_cmplnts_ntfctn()");
+    EXPECT_EQ(Q(mails), before);
+}
+
+// The credit limit of the list and of the debtors' mode: the account's own row, whose empty value
+// stands for the default, else the default of the scheme in force on the date.
+TEST_F(SubscriberRoutines, TheCreditLimitTakesTheAccountsRowOrTheDefault)
+{
+    auto c = bvxtest::connectTestDb();
+    bvxtest::exec(c.get(), "insert into accounts (account_id, client_id, account_cat, name, currency) "
+                           "values (97991, 97402, 'W', 'ЛС 97402', 'RUB')");
+    bvxtest::exec(c.get(), "delete from zntrs_acc_qty_lmt");
+    bvxtest::exec(c.get(), "insert into zntrs_acc_qty_lmt (payment_scheme_id, account_id, on_date, qty_lmt) values "
+                           "(1, null, '2026-01-01', 200), (1, null, '2099-01-01', 900), (2, null, '2026-01-01', 300)");
+    const std::string limit = "select zntrs_account_qty_limit(97991, 1, localtimestamp(0))::text";
+    EXPECT_EQ(Q(limit), "200") << "the default in force, not the later one";
+    bvxtest::exec(c.get(), "insert into zntrs_acc_qty_lmt (payment_scheme_id, account_id, on_date, qty_lmt) "
+                           "values (1, 97991, '2026-02-01', null)");
+    EXPECT_EQ(Q(limit), "200") << "an empty account value is the default";
+    bvxtest::exec(c.get(), "insert into zntrs_acc_qty_lmt (payment_scheme_id, account_id, on_date, qty_lmt) "
+                           "values (1, 97991, '2026-03-01', 50)");
+    EXPECT_EQ(Q(limit), "50");
+    // Owing 100: a debtor beyond the limit of 50, not one within the default of 200.
+    bvxtest::exec(c.get(), "set role brovix_owner");
+    bvxtest::exec(c.get(), "insert into joper (account_id, oper_type, oper_dt, qty_sum) values (97991, 'O', '2026-11-01', -100)");
+    bvxtest::exec(c.get(), "reset role");
+    EXPECT_EQ(Q("select zntrs_client_is_debtor(97402, localtimestamp(0), 0)::text"), "1");
+    bvxtest::exec(c.get(), "delete from zntrs_acc_qty_lmt where account_id = 97991 and qty_lmt = 50");
+    EXPECT_EQ(Q("select zntrs_client_is_debtor(97402, localtimestamp(0), 0)::text"), "0");
+    EXPECT_EQ(Q("select zntrs_client_is_debtor(97402, localtimestamp(0), 1)::text"), "1") << "without the limit";
+    auto byOp = As(op);
+    QString shown;
+    for (const TSubscriberRow &r : TSubscriberRoutines::Rows(byOp.get(), SubscriberQuery(smAll, QDate(), false)))
+        if (r.ClientId == 97402)
+            for (const TSubscriberColumn &col : SubscriberColumns())
+                if (col.Field == u"qty_limit"_qs)
+                    shown = SubscriberCellText(col, r.Values.value(col.Field));
+    EXPECT_EQ(shown, u"200.00"_qs);
+}
+
+TEST(SubscriberCells, DecimalsAreRoundedOnTheExactText)
+{
+    const struct
+    {
+        const char *In;
+        int Min, Max;
+        const char *Out;
+    } cases[] = {{"1750", 2, 2, "1750.00"}, {"0.005", 2, 2, "0.01"}, {"-0.004", 2, 2, "0.00"}, {"-12.345", 2, 2, "-12.35"},
+                 {"350.1250", 2, 4, "350.125"}, {"2.000049", 2, 4, "2.00"}, {"9.99995", 2, 4, "10.00"}, {"", 2, 2, ""},
+                 {"1.5", 0, 4, "1.5"}, {"3.0000", 0, 4, "3"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatDecimal(QString::fromLatin1(c.In), c.Min, c.Max), QString::fromLatin1(c.Out)) << c.In;
+}
+
 } // namespace
