@@ -38,7 +38,7 @@ TEST_F(ReportStore, DemoCatalogueOfTheClientsProgram)
     QStringList names;
     for (const TReportRow &r : reports)
         names << r.Name;
-    EXPECT_EQ(names, QStringList({"Карточка клиента", "Акт оказанных услуг", "Счёт на оплату"}));
+    EXPECT_EQ(names, QStringList({"Карточка клиента", "Акт оказанных услуг", "Бланк подключения", "Счёт на оплату"}));
     EXPECT_EQ(reports[0].RawHash.size(), 32);
     EXPECT_EQ(reports[0].StateName, "Утверждён");
     QStringList linked;
@@ -54,6 +54,11 @@ TEST_F(ReportStore, DemoCatalogueOfTheClientsProgram)
 TEST_F(ReportStore, DemoTemplatesPrepareFromTheirQueries)
 {
     const qint64 client = DemoClient();
+    // The client's own documents carry money; the wizards' start form lists a new contract only.
+    QStringList money;
+    for (const TReportLink &l : TReportStore::Links(app))
+        if (l.ObjCode == "clients")
+            money << l.ReportName;
     for (const TReportRow &r : TReportStore::Reports(app)) {
         TrEngine e(TrTemplate::FromXml(TReportStore::TemplateBytes(r.ReportID)));
         e.SetVariable("ClientID", client);
@@ -62,7 +67,8 @@ TEST_F(ReportStore, DemoTemplatesPrepareFromTheirQueries)
         ASSERT_TRUE(e.Prepare(pages)) << r.Name.toStdString();
         ASSERT_GE(pages.Count(), 1);
         const QStringList texts = pages.Page(0).Texts();
-        EXPECT_FALSE(texts.filter("руб.").isEmpty() && texts.filter("Итого").isEmpty()) << r.Name.toStdString();
+        if (money.contains(r.Name))
+            EXPECT_FALSE(texts.filter("руб.").isEmpty() && texts.filter("Итого").isEmpty()) << r.Name.toStdString();
     }
     // The card's total is the exact sum of the client's bills.
     const QString expected = CurrentDBConnection()
