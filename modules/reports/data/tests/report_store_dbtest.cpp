@@ -67,8 +67,9 @@ TEST_F(ReportStore, DemoTemplatesPrepareFromTheirQueries)
         ASSERT_TRUE(e.Prepare(pages)) << r.Name.toStdString();
         ASSERT_GE(pages.Count(), 1);
         const QStringList texts = pages.Page(0).Texts();
-        if (money.contains(r.Name))
+        if (money.contains(r.Name)) {
             EXPECT_FALSE(texts.filter("руб.").isEmpty() && texts.filter("Итого").isEmpty()) << r.Name.toStdString();
+        }
     }
     // The card's total is the exact sum of the client's bills.
     const QString expected = CurrentDBConnection()
