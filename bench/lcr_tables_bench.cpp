@@ -127,6 +127,15 @@ void Report(benchmark::State &State, const char *Name, const std::vector<double>
                  1000 * Mean(Bare));
 }
 
+// One statement timed in a transaction that is rolled back, so every run starts from the same data.
+double SecondsRolledBack(PGconn *C, const std::string &Sql)
+{
+    Exec(C, "begin");
+    const double s = Seconds(C, Sql);
+    Exec(C, "rollback");
+    return s;
+}
+
 void BM_LCR_Build50kCodes20Operators(benchmark::State &State)
 {
     QString host;
@@ -136,12 +145,7 @@ void BM_LCR_Build50kCodes20Operators(benchmark::State &State)
     }
     PGPtr c = Connect(host, kBenchDb);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
-    const auto run = [&](const std::string &Sql) {
-        Exec(c.get(), "begin");
-        const double s = Seconds(c.get(), Sql);
-        Exec(c.get(), "rollback");
-        return s;
-    };
+    const auto run = [&](const std::string &Sql) { return SecondsRolledBack(c.get(), Sql); };
     std::vector<double> ours, bare;
     for (auto _ : State) {
         ours.push_back(run("call bvx_lcr.build_lcr(990001)"));
@@ -202,12 +206,7 @@ void BM_LCR_Analysis50kTargets(benchmark::State &State)
     }
     PGPtr c = Connect(host, kBenchDb);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
-    const auto run = [&](const std::string &Sql) {
-        Exec(c.get(), "begin");
-        const double s = Seconds(c.get(), Sql);
-        Exec(c.get(), "rollback");
-        return s;
-    };
+    const auto run = [&](const std::string &Sql) { return SecondsRolledBack(c.get(), Sql); };
     std::vector<double> ours, bare;
     for (auto _ : State) {
         ours.push_back(run("call bvx_lcr.process_aot(990001)"));
