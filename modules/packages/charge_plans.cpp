@@ -385,6 +385,8 @@ void TframeChargePlans::FillServiceClassMenu()
 void TframeChargePlans::SelectClassItem(QAction *Item, bool ARebuild)
 {
     smiServiceClass->setText(Item->text());
+    // The toolbar keeps the width the button had when it was added; the caption needs its own.
+    smiServiceClass->setMinimumWidth(smiServiceClass->sizeHint().width());
     Item->setChecked(true);
     const QString c = Item->data().toString();
     FCurrentSrvClass = c.isEmpty() ? QChar() : c.at(0);

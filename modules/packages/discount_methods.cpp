@@ -148,7 +148,7 @@ TfrmDiscountMethods::TfrmDiscountMethods(QWidget *AParent) : QDialog(AParent)
     FTree->setHeaderLabels({QStringLiteral("Название/Функция"), QStringLiteral("Значение от"), QStringLiteral("Значение до"),
                             QStringLiteral("Аргумент функции (B)"), QStringLiteral("Приоритет"), QStringLiteral("Примечание"),
                             QStringLiteral("Формула")});
-    const int widths[] = {200, 80, 80, 80, 80, 100, 150};
+    const int widths[] = {240, 85, 85, 140, 75, 110, 120};
     for (int c = 0; c < 7; ++c)
         FTree->setColumnWidth(c, widths[c]);
     FTree->setContextMenuPolicy(Qt::CustomContextMenu);
