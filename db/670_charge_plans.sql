@@ -523,14 +523,19 @@ begin
   select x.service_id, m, 'P', m, m_end,
          round(x.price * case when x.partly = 1 then x.days else v_all end / v_all, 2)
     from (select s.service_id, p.qty_sum * coalesce(s.qty, 1) * s.price_cft price, p.can_charge_partly partly,
-                 (select count(*)
-                    from generate_series(greatest(m, date_trunc('day', s.begin_dt)),
-                                         least(m_end, coalesce(date_trunc('day', s.end_dt), m_end)),
-                                         interval '1 day') d
-                   where not exists (select 1 from locked_services l
-                                      where l.service_id = s.service_id and l.begin_dt <= d
-                                        and (l.end_dt is null
-                                             or l.end_dt >= d + interval '1 day' - interval '1 second'))) days
+                 -- Days in force; only a service with locks has its days looked at one by one.
+                 case when not exists (select 1 from locked_services l where l.service_id = s.service_id)
+                      then greatest(0, extract(day from least(m_end, coalesce(date_trunc('day', s.end_dt), m_end))
+                                                        - greatest(m, date_trunc('day', s.begin_dt)))::bigint + 1)
+                      else (select count(*)
+                              from generate_series(greatest(m, date_trunc('day', s.begin_dt)),
+                                                   least(m_end, coalesce(date_trunc('day', s.end_dt), m_end)),
+                                                   interval '1 day') d
+                             where not exists (select 1 from locked_services l
+                                                where l.service_id = s.service_id and l.begin_dt <= d
+                                                  and (l.end_dt is null
+                                                       or l.end_dt >= d + interval '1 day' - interval '1 second')))
+                 end days
             from services s
             join service_types st on st.service_type_id = s.service_type_id
             join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'CHARGE_PLANS'
@@ -552,7 +557,9 @@ begin
              and (a_service_group_id is null or s.service_group_id = a_service_group_id)
              and (a_service_id is null or s.service_id = a_service_id)
              and g.period = 'MM' and g.stat_type is null and g.accounting_type is distinct from 'S'
-             and p.qty_sum is not null) x
+             and p.qty_sum is not null
+          -- Not flattened: a filter on the days pushed into the scan would count them again.
+          offset 0) x
    where x.days > 0
   -- A run in another session may have made the month's charge meanwhile.
   on conflict (service_id, date_from) where oper_kind = 'P' do nothing;
