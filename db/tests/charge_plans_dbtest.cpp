@@ -305,3 +305,40 @@ TEST_F(ChargePlans, MonthlyChargeComesFromThePlanInForceOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ChargePlans, MonthlyChargeCountsTheDaysTheServiceIsInForceAndNotLocked)
+{
+    // Service 67001 in November on the plan of 450.30 for 30 days; the day a service begins or
+    // ends counts whole, a lock takes the days it covers whole.
+    const struct {
+        const char *what, *begin, *end, *lockFrom, *lockTill, *amount;
+    } cases[] = {
+        {"the whole month", "2026-01-01", nullptr, nullptr, nullptr, "450.30"},
+        {"ends in the afternoon of the 20th", "2026-01-01", "2026-11-20 15:30", nullptr, nullptr, "300.20"},
+        {"begins late on the last day", "2026-11-30 23:00", nullptr, nullptr, nullptr, "15.01"},
+        {"ended before the month", "2026-01-01", "2026-10-31 12:00", nullptr, nullptr, "-"},
+        {"locked five days", "2026-01-01", nullptr, "2026-11-05", "2026-11-09 23:59:59", "375.25"},
+        {"locked from before the month", "2026-01-01", nullptr, "2026-10-15", "2026-11-10 23:59:59", "300.20"},
+        {"locked part of a day only", "2026-01-01", nullptr, "2026-11-05 10:00", "2026-11-05 18:00", "450.30"},
+        {"locked the whole time in force", "2026-11-11", "2026-11-20", "2026-11-01", nullptr, "-"},
+    };
+    const auto lit = [](const char *V) { return V ? "'" + std::string(V) + "'" : std::string("null"); };
+    for (const auto &c : cases) {
+        exec(db.get(), "delete from soper where service_id = 67001; delete from locked_services where service_id = 67001; "
+                       "update services set begin_dt = " + lit(c.begin) + ", end_dt = " + lit(c.end)
+                           + " where service_id = 67001");
+        if (c.lockFrom)
+            exec(db.get(), "insert into locked_services (service_id, begin_dt, end_dt) values (67001, " + lit(c.lockFrom)
+                               + ", " + lit(c.lockTill) + ")");
+        exec(db.get(), "insert into jt_rperiodic_services (date_from, date_to, service_id, oper_type) values "
+                       "('2026-11-01', '2026-11-30', 67001, 'C'); call bvx_periodic.recalc_services(0, null)");
+        EXPECT_EQ(q("select coalesce(string_agg(amount::text, ','), '-') from soper where service_id = 67001 "
+                    "and oper_kind = 'P' and date_from = '2026-11-01'"),
+                  c.amount)
+            << c.what;
+    }
+}
+
+} // namespace

@@ -14,8 +14,10 @@
 #include "tariffs/plan_links.h"
 
 #include "session/features.h"
+#include "session/permissions.h"
 #include "session/session.h"
 #include "ui/class_registry.h"
+#include "ui/form_layout.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -158,6 +160,22 @@ void ShowError(QLabel *L, const QString &Text)
 {
     L->setText(Text);
     L->setVisible(!Text.isEmpty());
+}
+
+// The resource range of plans, unless the database's charge plans lack it (or a site hides it).
+bool PlansHaveWires()
+{
+    TbuDatabase *db = CurrentDatabase();
+    TbuDataContainer *c = db ? db->FindContainer(QStringLiteral("charge_plans")) : nullptr;
+    if (!c)
+        return true;
+    c->SQLCheckIgnoredFields();
+    for (const char *name : {"wires_from", "wires_till"}) {
+        TbuField *f = c->FindField(QString::fromLatin1(name));
+        if (!f || f->IsIgnored())
+            return false;
+    }
+    return true;
 }
 
 // The page "Протокол" of a saved group or plan: its logged changes and who made and changed it.
@@ -306,15 +324,24 @@ TframeChargePlans::TframeChargePlans(QObject *AOwner) : TswDataFrame(AOwner)
     connect(edit, &QAction::triggered, this, [this] { EditPlan(); });
     connect(del, &QAction::triggered, this, [this] { DeletePlan(); });
     connect(acShowLinkedServicesInfo, &QAction::triggered, this, [this] { ShowLinkedServices(); });
-    connect(FTree, &QTreeWidget::itemDoubleClicked, this, [this] { EditPlan(); });
+    connect(FTree, &QTreeWidget::itemDoubleClicked, this, [this, edit] {
+        if (edit->isEnabled())
+            EditPlan();
+    });
     const auto update = [this, newGroup, newPlan, copy, edit, del] {
         const TNodeKind k = CurrentKind();
         const bool any = FTree->currentItem() != nullptr;
-        newGroup->setEnabled(any);
-        newPlan->setEnabled(k == nkGroup || k == nkPlan);
-        copy->setEnabled(k == nkPlan);
-        edit->setEnabled(k == nkGroup || k == nkPlan);
-        del->setEnabled(k == nkGroup || k == nkPlan);
+        // A group's verb for a group node, a plan's for a plan node.
+        const auto may = [k](TAllowVerb V) {
+            return (k == nkGroup && TbvxPermissions::Allow(QStringLiteral("charge_plan_groups"), V, QString(), true))
+                   || (k == nkPlan && TbvxPermissions::Allow(QStringLiteral("charge_plans"), V, QString(), true));
+        };
+        newGroup->setEnabled(any && TbvxPermissions::Allow(QStringLiteral("charge_plan_groups"), avNew, QString(), true));
+        newPlan->setEnabled((k == nkGroup || k == nkPlan)
+                            && TbvxPermissions::Allow(QStringLiteral("charge_plans"), avNew, QString(), true));
+        copy->setEnabled(newPlan->isEnabled() && k == nkPlan);
+        edit->setEnabled(may(avEdit));
+        del->setEnabled(may(avDelete));
         acShowLinkedServicesInfo->setEnabled(k == nkGroup || k == nkPlan);
         if (FLinkedServicesForm && (k == nkGroup || k == nkPlan))
             if (auto *f = qobject_cast<TfrmLinkedServices *>(FLinkedServicesForm.data()))
@@ -423,6 +450,7 @@ void TframeChargePlans::DoLoadData()
             if (!layout.isEmpty())
                 FTree->header()->restoreState(QByteArray::fromBase64(layout.toLatin1()));
         }
+        FTree->setColumnHidden(5, !PlansHaveWires());
         FInitialized = true;
     }
     Rebuild();
@@ -707,6 +735,7 @@ void TframeChargePlans::OpenPlanCard(TChargePlan &Plan, bool IsNew, bool CanChan
                 && g.StatType.isNull() == own->StatType.isNull() && g.AccountingType == own->AccountingType))
             choice << g;
     TfrmChargePlan card(this, Plan, IsNew, choice, CanChangeGroup);
+    card.Preload(FCurrentSrvClass, BranchAccountingType());
     card.Question = Question;
     if (AOnCard)
         AOnCard(&card);
@@ -830,6 +859,7 @@ TfrmChargePlanGroup::TfrmChargePlanGroup(QWidget *AParent, const TChargeGroup &A
     const QChar t = FGroup.AccountingType;
     auto *v = new QVBoxLayout(this);
     Pages = new QTabWidget(this);
+    Pages->setObjectName(QStringLiteral("PageControl1"));
     v->addWidget(Pages);
     auto *main = new QWidget(Pages);
     auto *f = new QFormLayout(main);
@@ -1092,6 +1122,9 @@ TfrmChargePlanGroup::TfrmChargePlanGroup(QWidget *AParent, const TChargeGroup &A
         if (!FUpdating)
             FSavedDay[FGroup.IsAuto ? 1 : 0] = D;
     });
+    // With "save_pages" on, a stored group opens on the page it was left on.
+    if (FGroup.Id > 0 && GlobalReadBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), false))
+        LoadPageIndex(objectName(), Pages, 0);
     edName->setFocus();
 }
 
@@ -1140,6 +1173,8 @@ void TfrmChargePlanGroup::done(int R)
 {
     CloseHistory(FHistory);
     FHistory = nullptr;
+    if (GlobalReadBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), false))
+        SavePageIndex(objectName(), Pages, 0);
     QDialog::done(R);
 }
 
@@ -1221,6 +1256,7 @@ TfrmChargePlan::TfrmChargePlan(QWidget *AParent, const TChargePlan &APlan, bool 
 
     auto *v = new QVBoxLayout(this);
     Pages = new QTabWidget(this);
+    Pages->setObjectName(QStringLiteral("PageControl1"));
     v->addWidget(Pages);
     auto *main = new QWidget(Pages);
     auto *f = new QFormLayout(main);
@@ -1291,6 +1327,8 @@ TfrmChargePlan::TfrmChargePlan(QWidget *AParent, const TChargePlan &APlan, bool 
     wiresRow->addWidget(new QLabel(QStringLiteral("до"), main));
     wiresRow->addWidget(edWiresTill);
     f->addRow(QStringLiteral("Число ресурсов:"), wiresRow);
+    if (!PlansHaveWires())
+        f->setRowVisible(wiresRow, false);
     connect(edWiresFrom, &QLineEdit::editingFinished, this, [this] { ApplyWiresFrom(); });
     connect(edWiresTill, &QLineEdit::editingFinished, this, [this] {
         if (edWiresTill->text().isEmpty())
@@ -1458,6 +1496,7 @@ TfrmChargePlan::TfrmChargePlan(QWidget *AParent, const TChargePlan &APlan, bool 
     if (frameChargeFuncParams1->UsesParams())
         frameChargeFuncParams1->SetStringParams(FPlan.DiscountMethodParams);
     connect(cbDiscountMethod, &QComboBox::currentIndexChanged, this, [this] { ApplyMethod(); });
+    connect(cbGroupName, &QComboBox::currentIndexChanged, this, [this] { ApplyGroup(); });
     Pages->setTabVisible(2, FIsAbon);
     UpdateGroupFunc();
     UpdatePrepaidControls();
@@ -1465,6 +1504,8 @@ TfrmChargePlan::TfrmChargePlan(QWidget *AParent, const TChargePlan &APlan, bool 
     FError = MakeError(this);
     v->addWidget(FError);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setEnabled(
+        TbvxPermissions::Allow(QStringLiteral("charge_plans"), avEdit, QString(), true));
     connect(buttons, &QDialogButtonBox::accepted, this, &TfrmChargePlan::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     v->addWidget(buttons);
@@ -1472,6 +1513,8 @@ TfrmChargePlan::TfrmChargePlan(QWidget *AParent, const TChargePlan &APlan, bool 
         FHistory = AddHistoryPage(this, Pages, QStringLiteral("charge_plans"), QStringLiteral("charge_plan_id"), FPlan.Id);
     FillPrepaid();
     FillBands();
+    if (!FIsNew && GlobalReadBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), false))
+        LoadPageIndex(objectName(), Pages, 0);
     edBegin->setFocus();
 }
 
@@ -1493,12 +1536,13 @@ void TfrmChargePlan::FillMethods()
 {
     // Methods by statistics of the plan's class or of none; a user function's method in blue.
     const QString keep = cbDiscountMethod->currentData().toString();
+    const QChar cls = MethodClass();
     const QSignalBlocker block(cbDiscountMethod);
     cbDiscountMethod->clear();
     cbDiscountMethod->addItem(QString(), QString());
     if (TbuDBConnection *db = Db(); db && FIsAbon)
         for (const TDiscMethod &m : TDiscountMethodRoutines::Methods(db)) {
-            if (m.Type != u'S' || (!FGroup.ServiceClass.isNull() && !m.ServiceClass.isNull() && m.ServiceClass != FGroup.ServiceClass))
+            if (m.Type != u'S' || (!cls.isNull() && !m.ServiceClass.isNull() && m.ServiceClass != cls))
                 continue;
             cbDiscountMethod->addItem(m.UFuncName.isEmpty() ? m.Name : m.Name + QStringLiteral("(") + m.UFuncName + QStringLiteral(")"),
                                       QString::number(m.Id));
@@ -1506,6 +1550,37 @@ void TfrmChargePlan::FillMethods()
                 cbDiscountMethod->setItemData(cbDiscountMethod->count() - 1, QColor(Qt::blue), Qt::ForegroundRole);
         }
     SetCombo(cbDiscountMethod, keep);
+}
+
+QChar TfrmChargePlan::MethodClass() const
+{
+    return FGroup.ServiceClass.isNull() ? FCurrentSrvClass : FGroup.ServiceClass;
+}
+
+void TfrmChargePlan::Preload(QChar ASrvClass, QChar AAccType)
+{
+    FCurrentSrvClass = ASrvClass;
+    FCurrentAccType = AAccType;
+    RefilterMethods();
+}
+
+void TfrmChargePlan::RefilterMethods()
+{
+    // A method the new choice still offers keeps its parameters.
+    const QString before = cbDiscountMethod->currentData().toString();
+    FillMethods();
+    if (cbDiscountMethod->currentData().toString() != before)
+        ApplyMethod();
+}
+
+void TfrmChargePlan::ApplyGroup()
+{
+    const qint64 id = cbGroupName->currentData().toLongLong();
+    for (const TChargeGroup &g : FGroups)
+        if (g.Id == id)
+            FGroup = g;
+    lbCurrency->setText(FGroup.Currency);
+    RefilterMethods();
 }
 
 void TfrmChargePlan::RunMethodsWindow(bool ANew)
@@ -1721,6 +1796,8 @@ void TfrmChargePlan::done(int R)
 {
     CloseHistory(FHistory);
     FHistory = nullptr;
+    if (GlobalReadBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), false))
+        SavePageIndex(objectName(), Pages, 0);
     QDialog::done(R);
 }
 

@@ -167,6 +167,9 @@ public:
                    bool ACanChangeGroup);
 
     const TChargePlan &Plan() const { return FPlan; }
+    // The frame's service class and accounting type: methods of the class are offered when the
+    // plan's group has none.
+    void Preload(QChar ASrvClass, QChar AAccType);
     QComboBox *cbGroupName = nullptr, *cbPrepaidMode = nullptr, *cmb_bw_value_type_name = nullptr,
               *cbDiscountMethod = nullptr, *cbGroupFunc = nullptr;
     QDateEdit *edBegin = nullptr, *edEnd = nullptr;
@@ -207,6 +210,11 @@ private:
     TChargePlan FPlan;
     TframeChangeInfo *FHistory = nullptr;
     void FillMethods();
+    void RefilterMethods();
+    QChar MethodClass() const;
+    // The group chosen in the combo: its currency and the methods of its class.
+    void ApplyGroup();
+    QChar FCurrentSrvClass, FCurrentAccType;
     void RunMethodsWindow(bool ANew);
     bool FIsNew;
     QList<TChargeGroup> FGroups;

@@ -11,6 +11,7 @@
 #include "shots.h"
 
 #include "session/features.h"
+#include "session/permissions.h"
 #include "session/global_params.h"
 
 #include <QAction>
@@ -18,6 +19,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,6 +87,7 @@ TEST_F(ChargePlanScreens, ChargePlansShot)
         << "a group under its accounting type";
     EXPECT_EQ(frame.GetAccountingType(), QChar(u'S'));
     EXPECT_EQ(frame.GetServiceClass(), QChar(u'I'));
+    EXPECT_FALSE(frame.Tree()->isColumnHidden(5)) << "plans keep their resource range";
     EXPECT_FALSE(frame.Focus(TframeChargePlans::nkGroup, 4451)) << "a group of another class is hidden";
     bvxtest::exec(db.get(), "update client_side_features set value = '0' where name = 'BANDWIDTH'");
     TbvxFeatures::Reset();
@@ -461,6 +465,62 @@ TEST_F(ChargePlanScreens, BandwidthBandsShot)
                 "from bw_tariff_tables b join charge_plans p on p.charge_plan_id = b.charge_plan_id "
                 "where p.charge_plan_group_id = 6701 and p.begin_dt = '2027-01-01'"),
               "20-100=12.50 100--1=9.75");
+}
+
+TEST_F(ChargePlanScreens, ResourceRangeIsLeftOutWhereTheSiteHidesIt)
+{
+    // A database whose plans have no resource range: the field is left out as the schema check
+    // leaves out a column the table lacks.
+    TbuDataContainer *plans = CurrentDatabase()->FindContainer(QStringLiteral("charge_plans"));
+    ASSERT_TRUE(plans);
+    plans->SQLCheckIgnoredFields();
+    TbuField *from = plans->FindField(QStringLiteral("wires_from"));
+    ASSERT_TRUE(from);
+    from->SetOptions(from->Options() | ffuIgnored);
+    TframeChargePlans frame;
+    OpenOn(frame, QStringLiteral("I"));
+    EXPECT_TRUE(frame.Tree()->isColumnHidden(5));
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkPlan, 4452));
+    bool rangeShown = true;
+    frame.EditPlan(Later([&rangeShown](QDialog *D) {
+        auto *card = static_cast<TfrmChargePlan *>(D);
+        rangeShown = card->edWiresFrom->isVisible() || card->edWiresTill->isVisible();
+        card->reject();
+    }));
+    EXPECT_FALSE(rangeShown);
+    from->SetOptions(from->Options() & ~TbuFieldOptions(ffuIgnored));
+}
+
+TEST_F(ChargePlanScreens, ActionsAndTheCardsOkFollowTheRightsOnGroupsAndPlans)
+{
+    // Plans may not be touched, groups may.
+    auto &check = TbvxPermissions::ObjectFeatureCheck();
+    const auto kept = check;
+    check = [](const QString &Object) { return Object != QStringLiteral("charge_plans"); };
+    TframeChargePlans frame;
+    OpenOn(frame, QStringLiteral("I"));
+    const auto enabled = [&frame] {
+        QStringList on;
+        for (const char *name : {"acNewGroup", "acNewPlan", "acCopyPlan", "acEditPlan", "acDelPlan"})
+            if (QAction *a = frame.findChild<QAction *>(QString::fromLatin1(name)); a && a->isEnabled())
+                on << QString::fromLatin1(name);
+        return on.join(u',');
+    };
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4452));
+    EXPECT_EQ(enabled(), QStringLiteral("acNewGroup,acEditPlan,acDelPlan"));
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkPlan, 4452));
+    EXPECT_EQ(enabled(), QStringLiteral("acNewGroup"));
+    bool okEnabled = true;
+    frame.EditPlan(Later([&okEnabled](QDialog *D) {
+        auto *box = D->findChild<QDialogButtonBox *>();
+        okEnabled = box && box->button(QDialogButtonBox::Ok)->isEnabled();
+        D->reject();
+    }));
+    EXPECT_FALSE(okEnabled) << "a plan that may not be edited is only shown";
+    check = kept;
+    frame.Rebuild();
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkPlan, 4452));
+    EXPECT_EQ(enabled(), QStringLiteral("acNewGroup,acNewPlan,acCopyPlan,acEditPlan,acDelPlan"));
 }
 
 TEST_F(ChargePlanScreens, DeletingAskedOnceOrTwiceWhenServicesUseThePlan)

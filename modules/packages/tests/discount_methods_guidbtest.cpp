@@ -3,6 +3,7 @@
 // and deleting methods; the method buttons of a conditional charge plan's card; the change
 // history pages of the charge plan cards and the class submenu of the charge plans frame.
 #include "packages/charge_plans.h"
+#include "packages/discount_func_params.h"
 #include "packages/discount_methods.h"
 
 #include "client_search_fixture.h"
@@ -26,6 +27,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <memory>
 
 namespace {
 
@@ -314,6 +317,108 @@ TEST_F(DiscountMethodScreens, PlanCardCreatesAndChoosesItsMethodThroughTheMethod
     QApplication::processEvents();
     bvxtest::SaveShot(&card, QStringLiteral("clients_charge_plan_method"));
     card.reject();
+}
+
+TEST_F(DiscountMethodScreens, PlanCardOffersTheMethodsOfTheGroupItMovesTo)
+{
+    // A conditional group of the Internet, compatible with the telephony's, and a method of its own.
+    bvxtest::exec(db.get(), "insert into discount_methods (discount_method_id, name, discount_type, service_class) "
+                            "values (93304, 'Скидка за гигабайты', 'S', 'I');"
+                            "insert into charge_plan_groups (charge_plan_group_id, name, currency, service_class, "
+                            "accounting_type, period, stat_type) values (93302, 'Условная за трафик', 'RUB', 'I', 'C', "
+                            "'MM', '9'), (93303, 'Условная без класса', 'RUB', null, 'C', 'MM', '9')");
+    QList<TChargeGroup> groups;
+    TChargePlan p;
+    for (const TChargeGroup &x : TChargePlanRoutines::Groups(CurrentDBConnection()))
+        if (x.Id >= 93301 && x.Id <= 93303)
+            groups << x;
+    for (const TChargePlan &x : TChargePlanRoutines::Plans(CurrentDBConnection()))
+        if (x.Id == 93301)
+            p = x;
+    ASSERT_EQ(groups.size(), 3);
+    p.Id = 0; // a copy, which may move
+    TfrmChargePlan card(nullptr, p, true, groups, true);
+    card.Preload(u'T', u'C');
+    const auto offered = [&card] {
+        QStringList ids;
+        for (int i = 1; i < card.cbDiscountMethod->count(); ++i)
+            ids << card.cbDiscountMethod->itemData(i).toString();
+        ids.sort();
+        return ids.join(u',');
+    };
+    const auto moveTo = [&card](qint64 Group) {
+        card.cbGroupName->setCurrentIndex(card.cbGroupName->findData(Group));
+    };
+    EXPECT_EQ(offered(), QStringLiteral("8101,93301,93302"));
+    EXPECT_EQ(card.cbDiscountMethod->currentData().toString(), QStringLiteral("93301"));
+    EXPECT_FALSE(card.frameChargeFuncParams1->isHidden());
+
+    // Moved to the Internet's group: its methods and those of no class; the telephony's method
+    // is no longer chosen and its operators go.
+    moveTo(93302);
+    EXPECT_EQ(offered(), QStringLiteral("8101,93302,93304"));
+    EXPECT_TRUE(card.cbDiscountMethod->currentData().toString().isEmpty());
+    EXPECT_TRUE(card.frameChargeFuncParams1->isHidden()) << "no method, no operators";
+    // A method of every class stays chosen through a move.
+    card.cbDiscountMethod->setCurrentIndex(card.cbDiscountMethod->findData(QStringLiteral("8101")));
+    moveTo(93301);
+    EXPECT_EQ(card.cbDiscountMethod->currentData().toString(), QStringLiteral("8101"));
+    // A group without class offers the methods of the frame's class.
+    moveTo(93303);
+    EXPECT_EQ(offered(), QStringLiteral("8101,93301,93302"));
+    card.Preload(u'I', u'C');
+    EXPECT_EQ(offered(), QStringLiteral("8101,93302,93304"));
+    card.reject();
+}
+
+TEST_F(DiscountMethodScreens, CardsOpenOnTheirLastPageOnlyWithSavePagesAndForStoredRecords)
+{
+    TChargeGroup g;
+    for (const TChargeGroup &x : TChargePlanRoutines::Groups(CurrentDBConnection()))
+        if (x.Id == 93301)
+            g = x;
+    TChargePlan p;
+    for (const TChargePlan &x : TChargePlanRoutines::Plans(CurrentDBConnection()))
+        if (x.Id == 93301)
+            p = x;
+    ASSERT_EQ(p.Id, 93301);
+    TChargePlan fresh;
+    fresh.GroupId = 93301;
+    // Each card is left on a page, then opened again: on that page only with the setting on and
+    // for a stored record.
+    struct Case {
+        const char *what;
+        bool savePages;
+        bool isPlan;
+        bool isNew;
+        int leftOn;
+        int expected;
+    } cases[] = {
+        {"plan, setting on", true, true, false, 2, 2},
+        {"plan, setting off", false, true, false, 2, 0},
+        {"new plan, setting on", true, true, true, 1, 0},
+        {"group, setting on", true, false, false, 2, 2},
+        {"group, setting off", false, false, false, 2, 0},
+    };
+    for (const Case &c : cases) {
+        GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), c.savePages);
+        const auto open = [&]() -> std::unique_ptr<QDialog> {
+            if (c.isPlan)
+                return std::make_unique<TfrmChargePlan>(nullptr, c.isNew ? fresh : p, c.isNew, QList<TChargeGroup>{g}, false);
+            return std::make_unique<TfrmChargePlanGroup>(nullptr, g, true);
+        };
+        const auto pages = [](QDialog *D) { return D->findChild<QTabWidget *>(QStringLiteral("PageControl1")); };
+        {
+            std::unique_ptr<QDialog> d = open();
+            ASSERT_TRUE(pages(d.get())) << c.what;
+            pages(d.get())->setCurrentIndex(c.leftOn);
+            d->reject();
+        }
+        std::unique_ptr<QDialog> d = open();
+        EXPECT_EQ(pages(d.get())->currentIndex(), c.expected) << c.what;
+        d->reject();
+    }
+    GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), false);
 }
 
 TEST_F(DiscountMethodScreens, ChargePlanCardsShowTheirChangeHistoryShot)
