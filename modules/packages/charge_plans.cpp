@@ -1878,14 +1878,20 @@ TfrmPrepaidServTypes::TfrmPrepaidServTypes(QWidget *AParent, const TPrepaidRow &
     if (TbuDBConnection *db = Db()) {
         for (const TChargeChoice &c : TChargePlanRoutines::ServiceClasses(db))
             cbServiceClass->addItem(c.Name, c.Code);
-        for (const TChargeChoice &c : TChargePlanRoutines::ValueTypes(db))
-            cbValueType->addItem(c.Name, c.Code);
-        if (ARow.ServiceTypeId > 0)
+        if (ARow.ServiceTypeId > 0) {
             SetCombo(cbServiceClass, TChargePlanRoutines::ServiceTypeClass(db, ARow.ServiceTypeId));
+        } else if (TGlobalConfig *cfg = GlobalConfig()) {
+            // A new row starts on the class chosen last.
+            const int i = cfg->ReadInteger(QStringLiteral("frPrepaidServTypes"), QStringLiteral("cbServiceClass"), 0);
+            cbServiceClass->setCurrentIndex(i >= 0 && i < cbServiceClass->count() ? i : 0);
+        }
     }
-    SetCombo(cbValueType, ARow.ValueType.isNull() ? QString() : QString(ARow.ValueType));
     FillTypes(ARow.ServiceTypeId);
-    connect(cbServiceClass, &QComboBox::currentIndexChanged, this, [this] { FillTypes(0); });
+    FillValueTypes(ARow.ValueType.isNull() ? QString() : QString(ARow.ValueType));
+    connect(cbServiceClass, &QComboBox::currentIndexChanged, this, [this] {
+        FillTypes(0);
+        FillValueTypes(cbValueType->currentData().toString());
+    });
     f->addRow(QStringLiteral("Класс услуги"), cbServiceClass);
     f->addRow(QStringLiteral("Тип услуги"), cbServiceType);
     f->addRow(QStringLiteral("Предоплаченный трафик"), edPrepaidValue);
@@ -1907,6 +1913,23 @@ void TfrmPrepaidServTypes::FillTypes(qint64 Keep)
             cbServiceType->addItem(c.Name, c.Code.toLongLong());
     if (Keep > 0)
         SetCombo(cbServiceType, Keep);
+}
+
+void TfrmPrepaidServTypes::FillValueTypes(const QString &Keep)
+{
+    const QSignalBlocker block(cbValueType);
+    cbValueType->clear();
+    if (TbuDBConnection *db = Db())
+        for (const TChargeChoice &c : TChargePlanRoutines::ValueTypesOf(db, ComboLetter(cbServiceClass)))
+            cbValueType->addItem(c.Name, c.Code);
+    SetCombo(cbValueType, Keep);
+}
+
+TfrmPrepaidServTypes::~TfrmPrepaidServTypes()
+{
+    if (TGlobalConfig *cfg = GlobalConfig())
+        cfg->WriteInteger(QStringLiteral("frPrepaidServTypes"), QStringLiteral("cbServiceClass"),
+                          std::max(0, cbServiceClass->currentIndex()));
 }
 
 TPrepaidRow TfrmPrepaidServTypes::Row() const

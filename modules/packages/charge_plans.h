@@ -237,6 +237,8 @@ class TfrmPrepaidServTypes : public QDialog
     Q_OBJECT
 public:
     TfrmPrepaidServTypes(QWidget *AParent, const TPrepaidRow &ARow);
+    // Keeps the class chosen for the next new row.
+    ~TfrmPrepaidServTypes() override;
     TPrepaidRow Row() const;
     QComboBox *cbServiceClass = nullptr, *cbServiceType = nullptr, *cbValueType = nullptr;
     QLineEdit *edPrepaidValue = nullptr;
@@ -246,6 +248,7 @@ public:
 private:
     QLabel *FError = nullptr;
     void FillTypes(qint64 Keep);
+    void FillValueTypes(const QString &Keep);
 };
 
 // A band of bandwidth: the lower bound, unit and currency shown, the upper bound and tariff typed.

@@ -331,6 +331,15 @@ QList<TChargeChoice> TChargePlanRoutines::ValueTypes(TbuDBConnection *DB)
     return Choices(DB, QStringLiteral("select value_type, name from value_types order by name"));
 }
 
+QList<TChargeChoice> TChargePlanRoutines::ValueTypesOf(TbuDBConnection *DB, QChar ServiceClass)
+{
+    return Choices(DB,
+                   QStringLiteral("select value_type, name from value_types "
+                                  "where :1::varchar is null or service_class is null or service_class = :1::varchar "
+                                  "order by name"),
+                   {Letter(ServiceClass)});
+}
+
 QList<TChargeChoice> TChargePlanRoutines::WireTypes(TbuDBConnection *DB, const QString &AllowedCodes)
 {
     return Choices(DB, QStringLiteral("select wire_type, name from wire_types "

@@ -103,6 +103,8 @@ public:
     static QList<TChargeCategory> Categories(TbuDBConnection *DB);
     static QList<TChargeChoice> StatTypes(TbuDBConnection *DB);
     static QList<TChargeChoice> ValueTypes(TbuDBConnection *DB);
+    // Value types of a service class and those of no class; all when the class is empty.
+    static QList<TChargeChoice> ValueTypesOf(TbuDBConnection *DB, QChar ServiceClass);
     static QList<TChargeChoice> WireTypes(TbuDBConnection *DB, const QString &AllowedCodes);
     // Resource subtypes of the allowed types (all when none): id, name, type name, type code.
     static QList<QStringList> WireSubtypes(TbuDBConnection *DB, const QString &AllowedCodes);

@@ -405,6 +405,42 @@ TEST_F(ChargePlanScreens, PlanCardWithPrepaidTrafficShot)
               "3|3");
 }
 
+TEST_F(ChargePlanScreens, PrepaidRowStartsOnTheLastClassAndOffersThatClassesUnits)
+{
+    // Minutes belong to the telephony; the units of no class serve every class.
+    bvxtest::exec(db.get(), "insert into value_types (value_type, name) values ('8', 'Минуты телефонии') "
+                            "on conflict do nothing; update value_types set service_class = 'T' where value_type = '8'");
+    const auto units = [](TfrmPrepaidServTypes &D) {
+        QStringList u;
+        for (int i = 0; i < D.cbValueType->count(); ++i)
+            u << D.cbValueType->itemData(i).toString();
+        return u;
+    };
+    {
+        TfrmPrepaidServTypes first(nullptr, TPrepaidRow{});
+        first.cbServiceClass->setCurrentIndex(first.cbServiceClass->findData(QStringLiteral("I")));
+        EXPECT_FALSE(units(first).contains(QStringLiteral("8"))) << "no telephony units for the Internet";
+        EXPECT_TRUE(units(first).contains(QStringLiteral("K")));
+        first.cbValueType->setCurrentIndex(first.cbValueType->findData(QStringLiteral("K")));
+        first.cbServiceClass->setCurrentIndex(first.cbServiceClass->findData(QStringLiteral("T")));
+        EXPECT_TRUE(units(first).contains(QStringLiteral("8")));
+        EXPECT_EQ(first.cbValueType->currentData().toString(), QStringLiteral("K")) << "a unit still offered stays";
+        first.cbServiceClass->setCurrentIndex(first.cbServiceClass->findData(QStringLiteral("I")));
+        first.reject();
+    }
+    TfrmPrepaidServTypes next(nullptr, TPrepaidRow{});
+    EXPECT_EQ(next.cbServiceClass->currentData().toString(), QStringLiteral("I")) << "the class chosen last";
+    EXPECT_EQ(next.cbServiceType->findData(qint64(6701)) >= 0, true) << "the class's traffic types";
+    // A stored row opens on its service type's class whatever was chosen last.
+    TPrepaidRow row;
+    row.ServiceTypeId = 202;
+    row.ValueType = u'D';
+    TfrmPrepaidServTypes stored(nullptr, row);
+    EXPECT_EQ(stored.cbServiceClass->currentData().toString(), QStringLiteral("T"));
+    EXPECT_EQ(stored.cbServiceType->currentData().toLongLong(), 202);
+    EXPECT_EQ(stored.cbValueType->currentData().toString(), QStringLiteral("D"));
+}
+
 TEST_F(ChargePlanScreens, BandwidthBandsShot)
 {
     TframeChargePlans frame;
