@@ -13,7 +13,9 @@
 #include "tariffs/data/plan_link_routines.h"
 #include "tariffs/plan_links.h"
 
+#include "clientcard/ref_editors_choosers.h"
 #include "session/features.h"
+#include "session/global_params.h"
 #include "session/permissions.h"
 #include "session/session.h"
 #include "ui/class_registry.h"
@@ -947,7 +949,9 @@ TfrmChargePlanGroup::TfrmChargePlanGroup(QWidget *AParent, const TChargeGroup &A
     ch->addWidget(rbWholeGroup);
     ch->addWidget(rbOnePlan);
     (FGroup.IsSubtable ? rbOnePlan : rbWholeGroup)->setChecked(true);
+    choose->setObjectName(QStringLiteral("rgServiceChoose"));
     f->addRow(choose);
+    choose->setVisible(!TbvxGlobalParams::GetBoolean(QStringLiteral("hid.charge_plan_groups.is_subtable"), false));
 
     auto *method = new QGroupBox(QStringLiteral("Способ начисления:"), main);
     auto *mf = new QFormLayout(method);
@@ -994,19 +998,41 @@ TfrmChargePlanGroup::TfrmChargePlanGroup(QWidget *AParent, const TChargeGroup &A
     f->addRow(QStringLiteral("Класс услуг:"), cbServiceClass);
     SetCombo(cbServiceClass, FGroup.ServiceClass.isNull() ? QString() : QString(FGroup.ServiceClass));
     auto *privRow = new QHBoxLayout;
-    lbPrivateGroup = new QLabel(Db() ? TChargePlanRoutines::PrivateGroupText(Db(), FGroup.PrivateSgId) : QString(), main);
-    lbPrivateGroup->setObjectName(QStringLiteral("lbPrivateGroup"));
+    lbPrivateGroup = new QLabel(main);
+    lbPrivateGroup->setObjectName(QStringLiteral("lbxDepSrvGroup"));
+    lbPrivateGroup->setFrameShape(QFrame::StyledPanel);
     privRow->addWidget(lbPrivateGroup, 1);
-    auto *makeCommon = new QPushButton(QStringLiteral("Сделать план общим"), main);
-    makeCommon->setObjectName(QStringLiteral("btMakeCommon"));
-    makeCommon->setEnabled(FGroup.PrivateSgId > 0);
-    connect(makeCommon, &QPushButton::clicked, this, [this, makeCommon] {
-        FGroup.PrivateSgId = 0;
-        lbPrivateGroup->setText(QStringLiteral("(нет)"));
-        makeCommon->setEnabled(false);
+    auto *privButtons = new QVBoxLayout;
+    btSelectDepSrvGroup = new QPushButton(QStringLiteral("..."), main);
+    btSelectDepSrvGroup->setObjectName(QStringLiteral("btSelectDepSrvGroup"));
+    btSelectDepSrvGroup->setToolTip(QStringLiteral("Выбрать индивидуальную группу услуг"));
+    btDeleteDepSrvGroup = new QPushButton(QStringLiteral("×"), main);
+    btDeleteDepSrvGroup->setObjectName(QStringLiteral("btDeleteDepSrvGroup"));
+    btDeleteDepSrvGroup->setToolTip(QStringLiteral("Сделать план общим"));
+    privButtons->addWidget(btSelectDepSrvGroup);
+    privButtons->addWidget(btDeleteDepSrvGroup);
+    privRow->addLayout(privButtons);
+    ChooseServiceGroup = [this](qint64 &Id) {
+        TSrvGroupChoice choice;
+        choice.SelectedId = FGroup.PrivateSgId;
+        return Db() && SelectServiceGroup(this, Db(), choice, Id);
+    };
+    connect(btSelectDepSrvGroup, &QPushButton::clicked, this, [this] {
+        qint64 id = 0;
+        if (ChooseServiceGroup && ChooseServiceGroup(id) && id > 0) {
+            FGroup.PrivateSgId = id;
+            ShowPrivateServiceGroup();
+        }
     });
-    privRow->addWidget(makeCommon);
-    f->addRow(QStringLiteral("Индивидуальная группа услуг:"), privRow);
+    connect(btDeleteDepSrvGroup, &QPushButton::clicked, this, [this] {
+        FGroup.PrivateSgId = 0;
+        ShowPrivateServiceGroup();
+    });
+    ShowPrivateServiceGroup();
+    f->addRow(QStringLiteral("Индивидуальный план\nдля группы услуг:"), privRow);
+    // Sites that keep no individual plans see the panel only on a group that has one.
+    f->setRowVisible(privRow, FGroup.PrivateSgId > 0
+                                  || !TbvxGlobalParams::GetBoolean(QStringLiteral("hid.charge_plan_groups.private_sg_id"), false));
     cbObsolete = new QCheckBox(QStringLiteral("Устаревшая"), main);
     cbObsolete->setChecked(FGroup.IsObsolete);
     f->addRow(cbObsolete);
@@ -1126,6 +1152,12 @@ TfrmChargePlanGroup::TfrmChargePlanGroup(QWidget *AParent, const TChargeGroup &A
     if (FGroup.Id > 0 && GlobalReadBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), false))
         LoadPageIndex(objectName(), Pages, 0);
     edName->setFocus();
+}
+
+void TfrmChargePlanGroup::ShowPrivateServiceGroup()
+{
+    lbPrivateGroup->setText(Db() ? TChargePlanRoutines::PrivateGroupText(Db(), FGroup.PrivateSgId) : QStringLiteral("(нет)"));
+    btDeleteDepSrvGroup->setEnabled(FGroup.PrivateSgId > 0);
 }
 
 void TfrmChargePlanGroup::SwitchMethod(bool ByJob)

@@ -141,6 +141,9 @@ public:
     QTreeWidget *vstSubTypes = nullptr;
     QTabWidget *Pages = nullptr;
     QLabel *lbPrivateGroup = nullptr;
+    QPushButton *btSelectDepSrvGroup = nullptr, *btDeleteDepSrvGroup = nullptr;
+    // The chooser of the individual service group (tests give their own); true with a group.
+    std::function<bool(qint64 &)> ChooseServiceGroup;
     QLabel *ErrorLabel() const { return FError; }
     // The page "Протокол" of a saved group; nullptr for a new one.
     TframeChangeInfo *HistoryFrame() const { return FHistory; }
@@ -156,6 +159,7 @@ private:
     bool FUpdating = false;
     void UpdateChargeMethodControls();
     void SwitchMethod(bool ByJob);
+    void ShowPrivateServiceGroup();
 };
 
 class TfrmChargePlan : public QDialog

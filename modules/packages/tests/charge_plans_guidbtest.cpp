@@ -354,6 +354,59 @@ TEST_F(ChargePlanScreens, GroupCardShot)
     EXPECT_EQ(shown, QStringLiteral("! Группа #987654 не найдена"));
 }
 
+TEST_F(ChargePlanScreens, GroupCardMakesTheGroupIndividualOrCommonAndHidesWhatTheSiteHides)
+{
+    TframeChargePlans frame;
+    OpenOn(frame, QStringLiteral("I"));
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4452));
+    QString chosen, cleared;
+    frame.EditPlan(Later([&](QDialog *D) {
+        auto *card = static_cast<TfrmChargePlanGroup *>(D);
+        EXPECT_FALSE(card->btDeleteDepSrvGroup->isEnabled()) << "a common group";
+        card->ChooseServiceGroup = [](qint64 &Id) {
+            Id = 1;
+            return true;
+        };
+        card->btSelectDepSrvGroup->click();
+        chosen = card->lbPrivateGroup->text();
+        EXPECT_TRUE(card->btDeleteDepSrvGroup->isEnabled());
+        card->accept();
+    }));
+    EXPECT_TRUE(chosen.startsWith(QStringLiteral("• ")) && chosen.endsWith(QStringLiteral("    • Телефония Ромашка")))
+        << chosen.toStdString();
+    EXPECT_EQ(q("select private_sg_id from charge_plan_groups where charge_plan_group_id = 4452"), "1");
+
+    // A site without individual plans or plan choice: the panel stays only on an individual group.
+    bvxtest::exec(db.get(), "insert into parameter_types (param_code, param_category_id, name) select p.code, "
+                            "c.param_category_id, 'x' from parameter_categories c, (values "
+                            "('hid.charge_plan_groups.private_sg_id'), ('hid.charge_plan_groups.is_subtable')) p(code) "
+                            "where c.code = 'SYSTEM' on conflict do nothing; "
+                            "delete from global_params where param_code like 'hid.charge_plan_groups.%'; "
+                            "insert into global_params (param_code, value) values "
+                            "('hid.charge_plan_groups.private_sg_id', '1'), ('hid.charge_plan_groups.is_subtable', '1')");
+    TbvxGlobalParams::Reset();
+    frame.CommonOnlyBox()->setChecked(false);
+    for (const qint64 group : {qint64(4452), qint64(4453)}) {
+        ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, group));
+        frame.EditPlan(Later([&, group](QDialog *D) {
+            auto *card = static_cast<TfrmChargePlanGroup *>(D);
+            EXPECT_EQ(card->lbPrivateGroup->isVisibleTo(card), group == 4452) << group;
+            EXPECT_FALSE(card->findChild<QWidget *>(QStringLiteral("rgServiceChoose"))->isVisibleTo(card));
+            if (group == 4452) {
+                card->btDeleteDepSrvGroup->click();
+                cleared = card->lbPrivateGroup->text();
+                card->accept();
+            } else {
+                card->reject();
+            }
+        }));
+    }
+    EXPECT_EQ(cleared, QStringLiteral("(нет)"));
+    EXPECT_EQ(q("select coalesce(private_sg_id::text, '-') from charge_plan_groups where charge_plan_group_id = 4452"), "-");
+    bvxtest::exec(db.get(), "delete from global_params where param_code like 'hid.charge_plan_groups.%'");
+    TbvxGlobalParams::Reset();
+}
+
 TEST_F(ChargePlanScreens, PlanCardWithPrepaidTrafficShot)
 {
     TframeChargePlans frame;
