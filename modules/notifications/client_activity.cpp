@@ -2,6 +2,7 @@
 #include "notifications/client_activity.h"
 
 #include "base/db_connection.h"
+#include "base/global_config.h"
 #include "base/message_sink.h"
 #include "session/permissions.h"
 #include "session/session.h"
@@ -30,6 +31,7 @@
 namespace {
 
 const QString kObject = u"client_activity"_qs;
+const QString kSection = u"TframeClientActivity"_qs;
 
 QToolButton *DefaultToggle(QWidget *AParent, const QString &AName)
 {
@@ -277,6 +279,7 @@ TframeClientActivity::TframeClientActivity(QWidget *AParent) : QWidget(AParent)
     connect(acGetTrafficAmmount, &QAction::triggered, this, &TframeClientActivity::RecalcTraffic);
     connect(cbUnits, &QComboBox::activated, this, [this](int I) {
         FUnitByClass[FServiceClass] = I;
+        SaveState();
         RecalcTraffic();
     });
     FillUnits();
@@ -296,7 +299,15 @@ void TframeClientActivity::FillUnits()
     const QSignalBlocker block(cbUnits);
     cbUnits->clear();
     cbUnits->addItems(TActivityAlerts::Units(FServiceClass));
-    cbUnits->setCurrentIndex(qBound(0, FUnitByClass.value(FServiceClass, 0), cbUnits->count() - 1));
+    // The user's settings keep the unit per service class; without a store, this frame does.
+    const int unit = GlobalReadInteger(kSection, u"cbUnits"_qs + FServiceClass, FUnitByClass.value(FServiceClass, 0));
+    cbUnits->setCurrentIndex(qBound(0, unit, cbUnits->count() - 1));
+}
+
+void TframeClientActivity::SaveState()
+{
+    if (TGlobalConfig *cfg = GlobalConfig())
+        cfg->WriteInteger(kSection, u"cbUnits"_qs + FServiceClass, cbUnits->currentIndex());
 }
 
 const TActivitySetting *TframeClientActivity::Current() const

@@ -72,6 +72,8 @@ public:
     void acIsEnabledExecute();
     void acResetActivitySentFlagExecute();
     void UpdateActions();
+    // Writes the chosen unit of the current service class to the user's settings.
+    void SaveState();
 
     QTableWidget *Grid = nullptr;
     QAction *acNew = nullptr, *acEdit = nullptr, *acDelete = nullptr, *acIsEnabled = nullptr,
