@@ -598,13 +598,14 @@ void TfrmServiceGroup::CreatePages()
                                                                   FServiceGroupID, noSrvGroup, QString(CurrentClass()), true);
     });
     // The group's atypical-activity alerts: where the schema has them, the installation uses them
-    // and the user may see them. The alerts are written and committed on their own.
+    // and the user may see them. Their writes wait for the card's OK like the other pages'.
     show(tsClientActivity, !FIsNew && TActivityAlerts::Available(Conn()) && TbvxFeatures::IsFeatureEnabled(u"ALARM"_qs)
                                && TbvxPermissions::Allow(u"client_activity"_qs, avView, QString(), false));
     OnFirstVisit(PageControl, tsClientActivity, [this] {
         FframeClientActivity = new TframeClientActivity(tsClientActivity);
         tsClientActivity->layout()->addWidget(FframeClientActivity);
         FframeClientActivity->ParentId = FServiceGroupID;
+        FframeClientActivity->FInHostTransaction = true;
         FframeClientActivity->SetServiceClass(QString(CurrentClass()));
         FframeClientActivity->Refresh();
     });

@@ -43,6 +43,35 @@ QToolButton *DefaultToggle(QWidget *AParent, const QString &AName)
     return b;
 }
 
+void RunActivityWork(bool AInHost, const std::function<void(TbuDBConnection *)> &AWork)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (AInHost) {
+        // One step of the host card's work: a failure takes back only this step.
+        if (!db->InTransaction())
+            db->StartTransaction();
+        db->Execute(u"savepoint bvx_client_activity"_qs, {}, static_cast<TbuBindVariables *>(nullptr));
+        try {
+            AWork(db);
+        } catch (...) {
+            db->Execute(u"rollback to savepoint bvx_client_activity"_qs, {}, static_cast<TbuBindVariables *>(nullptr));
+            throw;
+        }
+        db->Execute(u"release savepoint bvx_client_activity"_qs, {}, static_cast<TbuBindVariables *>(nullptr));
+        return;
+    }
+    if (!db->InTransaction())
+        db->StartTransaction();
+    try {
+        AWork(db);
+        db->Commit();
+    } catch (...) {
+        if (db->InTransaction())
+            db->Rollback();
+        throw;
+    }
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ dialog
@@ -203,14 +232,14 @@ bool TfrmClientActivity::SaveData()
     s.DayGroupId = cmbDayGroup->currentData().toLongLong();
     s.Addresses = memAddresses->toPlainText();
     s.MsgTemplate = memMsgTemplate->toPlainText();
-    TbuDBConnection *c = CurrentDBConnection();
+    const QString threshold = prc.isEmpty() ? u"0"_qs : prc;
+    auto work = [&](TbuDBConnection *C) { TActivityAlerts::Save(C, s, decrease, threshold); };
     try {
-        c->StartTransaction();
-        TActivityAlerts::Save(c, s, decrease, prc.isEmpty() ? u"0"_qs : prc);
-        c->Commit();
+        if (RunWork)
+            RunWork(work);
+        else
+            RunActivityWork(false, work);
     } catch (const std::exception &e) {
-        if (c->InTransaction())
-            c->Rollback();
         ErrorDlg(this, QString::fromUtf8(e.what()), {bvx_mbOK});
         return false;
     }
@@ -304,6 +333,11 @@ void TframeClientActivity::FillUnits()
     cbUnits->setCurrentIndex(qBound(0, unit, cbUnits->count() - 1));
 }
 
+void TframeClientActivity::RunWork(const std::function<void(TbuDBConnection *)> &AWork)
+{
+    RunActivityWork(FInHostTransaction, AWork);
+}
+
 void TframeClientActivity::SaveState()
 {
     if (TGlobalConfig *cfg = GlobalConfig())
@@ -376,6 +410,7 @@ void TframeClientActivity::RunDialog(const TActivitySetting &ASetting)
 {
     TbuDBConnection *c = CurrentDBConnection();
     TfrmClientActivity d(this, ASetting, TActivityAlerts::Texts(c), TActivityAlerts::DayGroups(c));
+    d.RunWork = [this](const std::function<void(TbuDBConnection *)> &AWork) { RunWork(AWork); };
     const bool ok = ShowDialog ? ShowDialog(&d) : d.exec() == QDialog::Accepted;
     if (ok) {
         const qint64 id = d.Setting().Id;
@@ -408,15 +443,8 @@ void TframeClientActivity::acDeleteExecute()
                               {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
     const int row = Grid->currentRow();
-    TbuDBConnection *c = CurrentDBConnection();
-    c->StartTransaction();
-    try {
-        TActivityAlerts::Delete(c, s->Id);
-        c->Commit();
-    } catch (...) {
-        c->Rollback();
-        throw;
-    }
+    const qint64 id = s->Id;
+    RunWork([id](TbuDBConnection *C) { TActivityAlerts::Delete(C, id); });
     Refresh();
     Grid->setCurrentCell(qMin(row, Grid->rowCount() - 1), 0);
 }
@@ -426,13 +454,11 @@ void TframeClientActivity::acIsEnabledExecute()
     const TActivitySetting *s = Current();
     if (!s)
         return;
-    TbuDBConnection *c = CurrentDBConnection();
-    c->StartTransaction();
+    const qint64 id = s->Id;
+    const bool enable = !s->Enabled;
     try {
-        TActivityAlerts::SetEnabled(c, s->Id, !s->Enabled);
-        c->Commit();
+        RunWork([id, enable](TbuDBConnection *C) { TActivityAlerts::SetEnabled(C, id, enable); });
     } catch (const std::exception &e) {
-        c->Rollback();
         // The switch's failure is said, and the mark follows the stored value again.
         ErrorDlg(this, QString::fromUtf8(e.what()), {bvx_mbOK});
     }
@@ -444,14 +470,7 @@ void TframeClientActivity::acResetActivitySentFlagExecute()
     const TActivitySetting *s = Current();
     if (!s)
         return;
-    TbuDBConnection *c = CurrentDBConnection();
-    c->StartTransaction();
-    try {
-        TActivityAlerts::ResetSent(c, s->Id);
-        c->Commit();
-    } catch (...) {
-        c->Rollback();
-        throw;
-    }
+    const qint64 id = s->Id;
+    RunWork([id](TbuDBConnection *C) { TActivityAlerts::ResetSent(C, id); });
     Refresh();
 }

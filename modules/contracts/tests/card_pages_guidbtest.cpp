@@ -23,6 +23,7 @@
 #include "session/permissions.h"
 #include "ui/base_forms.h"
 #include "ui/grid_frames.h"
+#include "ui/message_dialog.h"
 #include "ui/period_selector.h"
 #include "session/session.h"
 
@@ -585,8 +586,7 @@ TEST_F(CardPeoplePages, TheTemplatesAndNotificationsPagesWorkInTheCardsTransacti
 // The alerts page of a group: offered only with the installation's switch on, its frame made
 // on the first visit for the group and its class; the unit chosen stays in the user's settings
 // for the next session.
-// Disabled: the page stays hidden under the test user even with the switch and the right on; to be found.
-TEST_F(CardPeoplePages, DISABLED_TheActivityAlertsPageFollowsTheSwitchAndKeepsTheUnitForTheNextSession)
+TEST_F(CardPeoplePages, TheActivityAlertsPageFollowsTheSwitchAndKeepsTheUnitForTheNextSession)
 {
     const qint64 id = std::stoll(Q("select min(g.service_group_id) from service_groups g where g.service_class = 'I' "
                                    "and exists (select 1 from services s where s.service_group_id = g.service_group_id)"));
@@ -596,9 +596,11 @@ TEST_F(CardPeoplePages, DISABLED_TheActivityAlertsPageFollowsTheSwitchAndKeepsTh
         "'Рост трафика %GROUP%: %PRC%%')");
     const std::string was = Q("select value from client_side_features where name = 'ALARM'");
     ASSERT_EQ(was, "1") << "the demo installation uses the alerts";
-    // The page wants the right to see the alerts.
+    // The page wants the right to see the alerts. The rights are read before the one given here:
+    // a reload after it would drop it.
     auto allowView = [] {
         TbvxPermissions::Reset();
+        TbvxPermissions::Allow(u"client_activity"_qs, avView, QString(), false);
         CurrentDatabase()->FindContainer(u"user_permissions"_qs)->AddRecord({u"client_activity"_qs, u"B"_qs, true});
     };
     allowView();
@@ -647,6 +649,77 @@ TEST_F(CardPeoplePages, DISABLED_TheActivityAlertsPageFollowsTheSwitchAndKeepsTh
         card.Cancel();
     }
     Sql("delete from client_activity where service_group_id = " + std::to_string(id));
+}
+
+// The alerts page writes in the card's unit of work: nothing is seen outside before OK, OK keeps
+// every step, Cancel takes all back, and a refused step takes back only itself.
+TEST_F(CardPeoplePages, TheActivityAlertsPageWritesInTheCardsUnitOfWork)
+{
+    const qint64 id = std::stoll(Q("select min(g.service_group_id) from service_groups g where g.service_class = 'I' "
+                                   "and exists (select 1 from services s where s.service_group_id = g.service_group_id)"));
+    const std::string sg = std::to_string(id);
+    Sql("update client_side_features set value = '1' where name = 'ALARM'");
+    TbvxFeatures::Reset();
+    TbvxPermissions::Reset();
+    TbvxPermissions::Allow(u"client_activity"_qs, avView, QString(), false);
+    for (const char *verb : {"B", "C", "E", "D"})
+        CurrentDatabase()->FindContainer(u"user_permissions"_qs)->AddRecord({u"client_activity"_qs, QString::fromLatin1(verb), true});
+    QStringList errors;
+    const TMessageBoxHandler was = SetMessageBoxHandler([&](TMessageBoxRequest &R) {
+        errors << R.Text;
+        return int(mrOk);
+    });
+    struct Restore
+    {
+        TMessageBoxHandler H;
+        ~Restore() { SetMessageBoxHandler(H); }
+    } restore{was};
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        Sql("delete from client_activity where service_group_id = " + sg);
+        Sql("insert into client_activity (service_group_id, days, day_group_id, prc_inc, prc_dec, addresses, msg_template) "
+            "values (" + sg + ", 7, (select min(day_group_id) from day_groups), 25, 0, 'noc@example.org', 'Рост %PRC%%')");
+        SrvGroupCard card(id);
+        card.card->PageControl->setCurrentWidget(card.card->tsClientActivity);
+        QApplication::processEvents();
+        TframeClientActivity *f = card.card->FframeClientActivity;
+        ASSERT_TRUE(f);
+        ASSERT_EQ(f->Settings().size(), 1);
+        f->Grid->setCurrentCell(0, 0);
+        f->acIsEnabledExecute();
+        // A new setting, then one the database refuses (both thresholds zero).
+        QString prc = u"40"_qs;
+        bool saved = false;
+        f->ShowDialog = [&](TfrmClientActivity *d) {
+            d->show();
+            d->cmbTrafficExpenseMode->setCurrentIndex(0);
+            d->edPrcInc->setText(prc);
+            d->memAddresses->setPlainText(u"ops@example.org"_qs);
+            d->memMsgTemplate->setPlainText(u"Своё %PRC%"_qs);
+            saved = d->SaveData();
+            d->hide();
+            return saved;
+        };
+        f->acNewExecute();
+        EXPECT_TRUE(saved) << errors.join(u"; "_qs).toStdString();
+        errors.clear();
+        prc = u"0"_qs;
+        f->acNewExecute();
+        EXPECT_FALSE(saved) << "refused";
+        EXPECT_EQ(errors.size(), 1);
+        ASSERT_EQ(f->Settings().size(), 2) << "the page sees its own writes";
+        EXPECT_FALSE(f->Settings()[0].Enabled);
+        const std::string rows = "select string_agg(is_enabled || ' ' || trim_scale(prc_inc)::text, ', ' order by client_activity_id) "
+                                 "from client_activity where service_group_id = " + sg;
+        EXPECT_EQ(Q(rows), "1 25") << "nothing outside the card before its OK";
+        if (ok)
+            card.Save();
+        else
+            card.Cancel();
+        EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+        EXPECT_EQ(Q(rows), ok ? "0 25, 1 40" : "1 25");
+    }
+    Sql("delete from client_activity where service_group_id = " + sg);
 }
 
 class WebUserEditorPages : public CardPeoplePages
