@@ -41,9 +41,9 @@ $$;
 revoke execute on procedure bvx_notifications.check_last_notify_results(bigint[]) from public;
 grant execute on procedure bvx_notifications.check_last_notify_results(bigint[]) to brovix_staff;
 
--- Stops waiting for the sendings of the notifications still "Process": what is still queued is
--- withdrawn, their history rows and the notifications end as "Error" with the reason, so that
--- the next sending may start.
+-- Stops waiting for the sendings of the notifications still "Process": what the SMS queue still
+-- holds is withdrawn, the waiting history rows end as "Error" with the reason, and the
+-- notifications go back to "Created" so that the next sending may start.
 create or replace procedure bvx_notifications.stop_track_notifications(a_ids bigint[])
 language plpgsql
 security definer
@@ -60,7 +60,7 @@ begin
      set notification_state = 'Error', notify_result = 1, notify_error = c_reason
    where h.notification_id = any (a_ids) and h.notification_state = 'Process';
   update notifications n
-     set notification_state = 'Error'
+     set notification_state = 'Created'
    where n.notification_id = any (a_ids) and n.notification_state = 'Process';
 end
 $$;

@@ -25,6 +25,7 @@
 #include "ui/common_types.h"
 #include "ui/data_module.h"
 #include "ui/field_conditions.h"
+#include "ui/input_value.h"
 #include "ui/message_dialog.h"
 #include "ui/record_viewer.h"
 #include "session/session.h"
@@ -225,6 +226,21 @@ void TframeNotifications::DoInit()
            TbuRecord r = CurrentRecord();
            return rowAndR() && Container()->FieldByName(u"notification_state"_qs)->AsString(r) == u"Sent";
        });
+    auto tracked = [this, rowAndR] {
+        TbuRecord r = CurrentRecord();
+        if (!rowAndR())
+            return false;
+        const QString state = Container()->FieldByName(u"notification_state"_qs)->AsString(r);
+        return state == u"Process"_qs || state == u"Error"_qs;
+    };
+    op(acCheckLastResult, "acCheckLastResult", u"Проверить состояние последней отправки"_qs,
+       u"проверить состояние последней отправки оповещения (если оно еще в процессе)"_qs, false,
+       [this] { acTrackExecute(false); }, tracked);
+    op(acStopTrackNotification, "acStopTrackNotification", u"Остановить отслеживание процесса оповещения"_qs,
+       u"остановить отслеживание процесса оповещения (устанавливается состояние \"Создано\")"_qs, false,
+       [this] { acTrackExecute(true); }, tracked);
+    op(acClearHistory, "acClearHistory", u"Очистить историю оповещений"_qs, u"Очистить историю оповещений до заданной даты"_qs,
+       false, [this] { acClearHistoryExecute(); }, [this] { return ChangesAllowed(); });
     acOptions = new TbvxAction(u"acOptions"_qs, u"Настройки"_qs, this);
     acOptions->setToolTip(u"Настройки отправки оповещений"_qs);
     acOptions->OnExecute = [this](TbvxAction *) { GuardedCall([this] { ShowNotificationOptions(qobject_cast<QWidget *>(parent())); }); };
@@ -861,6 +877,56 @@ void TframeNotifications::acResetNotificationSentFlagExecute()
         return;
     const QList<qint64> ids = Ids(rows);
     RunStatements([&](TbuDBConnection *Db) { TNotificationRoutines::ResetSentFlag(Db, ids); });
+}
+
+void TframeNotifications::acTrackExecute(bool AStop)
+{
+    const std::vector<TbuRecord> rows = Chosen();
+    if (rows.empty())
+        return;
+    if (AStop && ConfirmationDlg(this, u"Изменить выбранные записи?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
+        return;
+    const QList<qint64> ids = Ids(rows);
+    RunStatements([&](TbuDBConnection *Db) {
+        if (AStop)
+            TNotificationGroupRoutines::StopTracking(Db, ids);
+        else
+            TNotificationGroupRoutines::CheckLastResults(Db, ids);
+    });
+}
+
+void TframeNotifications::acClearHistoryExecute()
+{
+    QString prompt = u"Укажите дату, до которой очистить всю историю по оповещениям (с учетом текущих фильтров)"_qs;
+    if (ParentId > 0)
+        prompt += u" клиента"_qs;
+    QDateTime before;
+    if (AskHistoryDate) {
+        if (!AskHistoryDate(prompt, before))
+            return;
+    } else {
+        TfrmInputValue d(qobject_cast<QWidget *>(parent()));
+        d.SetInputType(itDate);
+        d.SetPrompt(prompt);
+        d.SetPromptType(ptQuestion);
+        d.SetVisiblePanels(TVisiblePanels(vpPrompt) | vpMain | vpCheck);
+        d.PrepareControls(u"Очистка истории оповещений"_qs);
+        d.CheckBox->setText(u"Сегодня"_qs);
+        d.SetDate(DM ? DM->WorkDate() : QDateTimeToDateTime(QDateTime(QDate::currentDate(), QTime())));
+        if (d.exec() != QDialog::Accepted)
+            return;
+        before = d.CheckBox->isChecked() ? QDateTime::currentDateTime() : DateTimeToQDateTime(d.Date());
+    }
+    // Under a filter only the notifications it keeps (those the list holds); without one, all.
+    const bool all = BuildFilterCondition().trimmed().isEmpty();
+    QList<qint64> ids;
+    if (!all) {
+        TbuDataContainer *c = Container();
+        TbuField *id = c->FieldByName(u"notification_id"_qs);
+        for (int i = 0; i < c->Records()->RecordCount(); ++i)
+            ids << id->AsInt64(c->Records()->At(i));
+    }
+    RunStatements([&](TbuDBConnection *Db) { LastClearedHistoryRows = TNotificationGroupRoutines::ClearHistory(Db, before, all, ids); });
 }
 
 void TframeNotifications::acCopyScheduleExecute()

@@ -11,6 +11,8 @@
 
 #include "ui/grid_frames.h"
 
+#include <QDateTime>
+
 #include <functional>
 
 class QComboBox;
@@ -78,6 +80,15 @@ public:
     // AField: is_enabled, is_enabled_for_cl_notify or is_detailed; the action's mark is toggled.
     void acSwitchFlagExecute(TbvxAction *Action, const char *AField);
     void acResetNotificationSentFlagExecute();
+    // The last sending of the chosen notifications checked against the queue, or (AStop) its
+    // tracking stopped.
+    void acTrackExecute(bool AStop);
+    // The sending history before a date, of the notifications the list's filters keep (all of
+    // them without a filter); protected rows stay.
+    void acClearHistoryExecute();
+    qint64 LastClearedHistoryRows = 0;
+    // The date question of the history clearing, replaced by tests; false on Cancel.
+    std::function<bool(const QString &APrompt, QDateTime &ABefore)> AskHistoryDate;
     // The schedule of the current notification for the other selected ones.
     void acCopyScheduleExecute();
     // The card in group mode over the chosen rows; each notification is changed whole or not at
@@ -94,7 +105,8 @@ public:
               *cbSendByBalance = nullptr, *cmbClientType = nullptr;
     TbvxAction *acGoToNotification = nullptr, *acSendNotifications = nullptr, *acIsChecked = nullptr,
                *acResetIsChecked = nullptr, *acIsEnabled = nullptr, *acIsEnabledForClNotify = nullptr,
-               *acIsDetailed = nullptr, *acResetNotificationSentFlag = nullptr, *acCopySchedule = nullptr;
+               *acIsDetailed = nullptr, *acResetNotificationSentFlag = nullptr, *acCopySchedule = nullptr,
+               *acCheckLastResult = nullptr, *acStopTrackNotification = nullptr, *acClearHistory = nullptr;
     QToolBar *tbxOperations = nullptr;
     TbvxAction *acOptions = nullptr, *acMonitor = nullptr, *acClientGroups = nullptr;
     // The traffic figures of a service group (its list only).

@@ -110,7 +110,8 @@ public:
     static void Transfer(TbuDBConnection *C, const QList<qint64> &AIds, int AObject, qint64 ATargetId);
     // The last sending of each notification still "Process" takes the queue's outcome.
     static void CheckLastResults(TbuDBConnection *C, const QList<qint64> &AIds);
-    // The sendings still "Process" end as errors; what the SMS queue still holds is withdrawn.
+    // The sendings still "Process" end as errors and their notifications are "Created" again;
+    // what the SMS queue still holds is withdrawn.
     static void StopTracking(TbuDBConnection *C, const QList<qint64> &AIds);
     // Deletes the history before ABefore of the notifications given (all with AAll); protected
     // rows stay. The number of rows deleted.

@@ -579,6 +579,69 @@ TEST_F(TframeNotificationsTest, ManualSendingQueuesTheMarkedMessagesAndNeverCall
     delete f;
 }
 
+// The tracking actions over the list's chosen rows: the check takes the queue's outcome without
+// asking, stopping asks and puts the notification back to "Created"; clearing the history of a
+// contract's list asks for the date and clears only the notifications that list holds.
+TEST_F(TframeNotificationsTest, TheTrackingActionsAndTheHistoryClearingWorkOnTheListsRows)
+{
+    const qint64 contract = Contract("CNT-2005");
+    const std::string where = "contract_id = " + std::to_string(contract);
+    const std::string id = Q("select min(notification_id) from notifications where " + where);
+    Sql("update notifications set addresses = 'ops@example.org', notification_call_type = 'Mail' where notification_id = " + id);
+    Sql("select bvx_notifications.queue_notification(" + id + ")");
+    Sql("update mail_queue set process_state = 'sent' where mail_queue_id = "
+        "(select max(mail_queue_id) from notification_outbox where notification_id = " + id + ")");
+    TframeNotifications *f = TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr, contract, noContract);
+    f->Refresh();
+    auto focus = [&] {
+        TbuDataContainer *c = f->Container();
+        for (int i = 0; i < c->Records()->RecordCount(); ++i)
+            if (c->FieldByName(u"notification_id"_qs)->AsInt64(c->Records()->At(i)) == std::stoll(id))
+                f->SetCurrentRecord(c->Records()->At(i));
+    };
+    focus();
+    f->acTrackExecute(false);
+    EXPECT_TRUE(boxes->seen.isEmpty()) << "the check asks nothing";
+    EXPECT_EQ(Q("select notification_state || ' ' || (sent is not null) from notifications where notification_id = " + id), "Sent true");
+
+    Sql("select bvx_notifications.queue_notification(" + id + ")");
+    f->Refresh();
+    focus();
+    boxes->answer = mrCancel;
+    f->acTrackExecute(true);
+    ASSERT_EQ(boxes->seen.size(), 1);
+    EXPECT_EQ(boxes->seen[0].Text, u"Изменить выбранные записи?"_qs);
+    EXPECT_EQ(Q("select notification_state from notifications where notification_id = " + id), "Process") << "Cancel changes nothing";
+    boxes->seen.clear();
+    boxes->answer = mrOk;
+    f->acTrackExecute(true);
+    boxes->seen.clear();
+    EXPECT_EQ(Q("select notification_state from notifications where notification_id = " + id), "Created");
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+
+    const std::string othersBefore = Q("select count(*) from notifications_history h join notifications n using (notification_id) "
+                                       "where not n." + where);
+    ASSERT_NE(Q("select count(*) from notifications_history where notification_id = " + id), "0");
+    QString asked;
+    f->AskHistoryDate = [&](const QString &Prompt, QDateTime &Before) {
+        asked = Prompt;
+        Before = QDateTime::currentDateTime().addDays(1);
+        return true;
+    };
+    f->acClearHistoryExecute();
+    EXPECT_TRUE(asked.endsWith(u"(с учетом текущих фильтров) клиента"_qs)) << asked.toStdString();
+    EXPECT_EQ(Q("select count(*) from notifications_history h join notifications n using (notification_id) where n." + where), "0");
+    EXPECT_EQ(Q("select count(*) from notifications_history h join notifications n using (notification_id) where not n." + where),
+              othersBefore) << "the other notifications keep their history";
+    EXPECT_GE(f->LastClearedHistoryRows, 2);
+    // Cancel of the date clears nothing.
+    f->AskHistoryDate = [](const QString &, QDateTime &) { return false; };
+    f->LastClearedHistoryRows = -1;
+    f->acClearHistoryExecute();
+    EXPECT_EQ(f->LastClearedHistoryRows, -1);
+    delete f;
+}
+
 TEST_F(TframeNotificationsTest, ListShot)
 {
     host->resize(900, 360);

@@ -151,8 +151,9 @@ TEST_F(NotificationGroups, AManualHistoryRowIsMarkedAndProtectedRowsStayWithTheR
 }
 
 // Tracking of the last sendings: the check takes the queue's outcome (a mail's from the mail
-// queue) for the notifications given only and leaves a waiting one alone; stopping ends the
-// waiting one as an error and withdraws it from the SMS queue.
+// queue) for the notifications given only and leaves a waiting one alone; stopping puts the
+// waiting notification back to "Created", ends its sending as an error and withdraws it from
+// the SMS queue.
 TEST_F(NotificationGroups, TheCheckTakesTheQueuesOutcomeAndStoppingEndsTheWaitingOnes)
 {
     const qint64 sent = NewNotification(), waiting = NewNotification(), refused = NewNotification(),
@@ -181,7 +182,7 @@ TEST_F(NotificationGroups, TheCheckTakesTheQueuesOutcomeAndStoppingEndsTheWaitin
     EXPECT_EQ(state(other), u"Process|Process|"_qs) << "not asked for";
 
     TNotificationGroupRoutines::StopTracking(c, {waiting, sent});
-    EXPECT_EQ(state(waiting), u"Error|Error|Отслеживание отправки остановлено"_qs);
+    EXPECT_EQ(state(waiting), u"Created|Error|Отслеживание отправки остановлено"_qs);
     EXPECT_EQ(state(sent), u"Sent|Sent|"_qs) << "a finished sending stays";
     EXPECT_EQ(Q(u"select process_state from notification_outbox where notification_id = :1"_qs, {waiting}), u"error"_qs);
     EXPECT_NO_THROW(TNotificationGroupRoutines::CheckLastResults(c, {}));
