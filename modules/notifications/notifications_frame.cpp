@@ -36,6 +36,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -241,6 +242,12 @@ void TframeNotifications::DoInit()
        [this] { acTrackExecute(true); }, tracked);
     op(acClearHistory, "acClearHistory", u"Очистить историю оповещений"_qs, u"Очистить историю оповещений до заданной даты"_qs,
        false, [this] { acClearHistoryExecute(); }, [this] { return ChangesAllowed(); });
+    op(acTransferNotifications, "acTransferNotifications", u"Перенести оповещения"_qs,
+       u"Перенести выбранные оповещения на другой объект (того же типа)"_qs, false, [this] { acTransferExecute(); },
+       [rowAndR] { return rowAndR() && bool(TransferTargetPicker()); });
+    acTransferNotifications->setShortcut(QKeySequence(u"Ctrl+T"_qs));
+    if (pmData)
+        pmData->addAction(acTransferNotifications);
     acOptions = new TbvxAction(u"acOptions"_qs, u"Настройки"_qs, this);
     acOptions->setToolTip(u"Настройки отправки оповещений"_qs);
     acOptions->OnExecute = [this](TbvxAction *) { GuardedCall([this] { ShowNotificationOptions(qobject_cast<QWidget *>(parent())); }); };
@@ -927,6 +934,44 @@ void TframeNotifications::acClearHistoryExecute()
             ids << id->AsInt64(c->Records()->At(i));
     }
     RunStatements([&](TbuDBConnection *Db) { LastClearedHistoryRows = TNotificationGroupRoutines::ClearHistory(Db, before, all, ids); });
+}
+
+TframeNotifications::TTransferTargetPicker &TframeNotifications::TransferTargetPicker()
+{
+    static TTransferTargetPicker picker;
+    return picker;
+}
+
+void TframeNotifications::acTransferExecute()
+{
+    const std::vector<TbuRecord> rows = Chosen();
+    if (rows.empty() || !TransferTargetPicker())
+        return;
+    TbuField *object = Container()->FieldByName(u"notification_object"_qs);
+    const int kind = int(object->AsInt64(rows.front()));
+    QList<qint64> targets = FNotifClientsList;
+    if (!TransferTargetPicker()(qobject_cast<QWidget *>(parent()), kind, targets))
+        return;
+    FNotifClientsList = targets;
+    if (targets.isEmpty())
+        return;
+    // One target: the notifications are not spread over several objects.
+    if (targets.size() > 1) {
+        WarningDlg(this, u"Оповещения переносятся на один объект. Отметьте только один."_qs, {bvx_mbOK});
+        return;
+    }
+    std::vector<TbuRecord> same;
+    for (TbuRecord r : rows)
+        if (int(object->AsInt64(r)) == kind)
+            same.push_back(r);
+    const QList<qint64> ids = Ids(same);
+    RunStatements([&](TbuDBConnection *Db) { TNotificationGroupRoutines::Transfer(Db, ids, kind, targets.front()); });
+    if (same.size() < rows.size())
+        InformationDlg(this,
+                       u"Перенесено %1 из %2. Оповещения другого вида объекта не переносятся: %3."_qs.arg(same.size())
+                           .arg(rows.size())
+                           .arg(rows.size() - same.size()),
+                       {bvx_mbOK});
 }
 
 void TframeNotifications::acCopyScheduleExecute()

@@ -87,6 +87,15 @@ public:
     // them without a filter); protected rows stay.
     void acClearHistoryExecute();
     qint64 LastClearedHistoryRows = 0;
+    // Moves the chosen notifications of the first one's object kind to one object of that kind;
+    // rows of another kind stay and are named.
+    void acTransferExecute();
+    // The picker of the transfer's target, given by the program that has the clients' tree: the
+    // object kind (0 to 3) and the ids checked before in, the checked ids out; false on Cancel.
+    using TTransferTargetPicker = std::function<bool(QWidget *AParent, int AObject, QList<qint64> &AIds)>;
+    static TTransferTargetPicker &TransferTargetPicker();
+    // The target chosen last, checked again at the next choice.
+    QList<qint64> FNotifClientsList;
     // The date question of the history clearing, replaced by tests; false on Cancel.
     std::function<bool(const QString &APrompt, QDateTime &ABefore)> AskHistoryDate;
     // The schedule of the current notification for the other selected ones.
@@ -106,7 +115,8 @@ public:
     TbvxAction *acGoToNotification = nullptr, *acSendNotifications = nullptr, *acIsChecked = nullptr,
                *acResetIsChecked = nullptr, *acIsEnabled = nullptr, *acIsEnabledForClNotify = nullptr,
                *acIsDetailed = nullptr, *acResetNotificationSentFlag = nullptr, *acCopySchedule = nullptr,
-               *acCheckLastResult = nullptr, *acStopTrackNotification = nullptr, *acClearHistory = nullptr;
+               *acCheckLastResult = nullptr, *acStopTrackNotification = nullptr, *acClearHistory = nullptr,
+               *acTransferNotifications = nullptr;
     QToolBar *tbxOperations = nullptr;
     TbvxAction *acOptions = nullptr, *acMonitor = nullptr, *acClientGroups = nullptr;
     // The traffic figures of a service group (its list only).
