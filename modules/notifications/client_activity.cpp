@@ -378,6 +378,10 @@ void TframeClientActivity::Refresh()
         if (s.Id == keep)
             current = i;
     }
+    // The headers are read whole; long addresses and templates are cut instead.
+    Grid->resizeColumnsToContents();
+    for (int col = 0; col < Grid->columnCount() - 1; ++col)
+        Grid->setColumnWidth(col, qMin(Grid->columnWidth(col), 220));
     Grid->setCurrentCell(current, 0);
     RecalcTraffic();
     UpdateActions();
