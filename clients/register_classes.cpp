@@ -29,6 +29,7 @@
 #include "main_window.h"
 #include "clientcard/notes_frame.h"
 #include "ui/cities_streets_select.h"
+#include "clientcard/select_services.h"
 #include "notifications/notifications_frame.h"
 #include "tariffs/client_calls.h"
 #include "tariffs/plan_group_stat.h"
@@ -106,6 +107,7 @@ void RegisterClientsClasses()
     TbvxClassRegistry::Register<TDR>(QStringLiteral("TDR"));
     RegisterClientSearchClasses();
     RegisterClientObjectsClasses();
+    RegisterNotificationTransferPicker();
     // The client tab of the payment documents.
     RegisterBillsClasses();
     RegisterReferenceClasses();

@@ -233,3 +233,7 @@ protected:
 private:
     bool FShown = false;
 };
+
+// Gives the notifications list its transfer target picker: this tree over the object kind of
+// the notifications, several ids may be checked.
+void RegisterNotificationTransferPicker();

@@ -2,6 +2,7 @@
 #include "contracts/srv_group_card.h"
 #include "contracts/address_card_fields.h"
 #include "clientcard/client_templates.h"
+#include "notifications/client_activity.h"
 #include "notifications/notifications_frame.h"
 #include "tariffs/plan_group_stat.h"
 #include "packages/srv_group_packages.h"
@@ -29,6 +30,7 @@
 #include "parameters/change_info.h"
 #include "parameters/classifiers.h"
 #include "parameters/entity_params.h"
+#include "session/features.h"
 #include "session/global_params.h"
 #include "session/permissions.h"
 #include "session/work_date.h"
@@ -500,6 +502,7 @@ void TfrmServiceGroup::BuildPages()
     page(tsCustParamsHistory, "tsCustParamsHistory", u"Протокол доп. параметров"_qs);
     page(tsTemplates, "tsTemplates", u"Шаблоны"_qs);
     page(tsNotifications, "tsNotifications", u"Оповещения"_qs);
+    page(tsClientActivity, "tsClientActivity", u"Анализ нетипичной активности"_qs);
     page(tsContactPersons, "tsContactPersons", u"Контактные лица"_qs);
     {
         auto *lbl = new QLabel(u"Контактные лица, привязанные к группе услуг договора клиента:"_qs, tsContactPersons);
@@ -593,6 +596,18 @@ void TfrmServiceGroup::CreatePages()
     OnFirstVisit(PageControl, tsNotifications, [this] {
         FframeNotifications = TframeNotifications::CreateParented(this, tsNotifications, FContainer, FRecord,
                                                                   FServiceGroupID, noSrvGroup, QString(CurrentClass()), true);
+    });
+    // The group's atypical-activity alerts: where the schema has them, the installation uses them
+    // and the user may see them. Their writes wait for the card's OK like the other pages'.
+    show(tsClientActivity, !FIsNew && TActivityAlerts::Available(Conn()) && TbvxFeatures::IsFeatureEnabled(u"ALARM"_qs)
+                               && TbvxPermissions::Allow(u"client_activity"_qs, avView, QString(), false));
+    OnFirstVisit(PageControl, tsClientActivity, [this] {
+        FframeClientActivity = new TframeClientActivity(tsClientActivity);
+        tsClientActivity->layout()->addWidget(FframeClientActivity);
+        FframeClientActivity->ParentId = FServiceGroupID;
+        FframeClientActivity->FInHostTransaction = true;
+        FframeClientActivity->SetServiceClass(QString(CurrentClass()));
+        FframeClientActivity->Refresh();
     });
     // The group's tariffing conditions, written with the group.
     show(tbTariffConditions, TbvxGlobalParams::GetBoolean(u"show_tariff_conditions_in_sg"_qs, false));
@@ -705,6 +720,8 @@ void TfrmServiceGroup::cbSrvClassChange()
     TEntityParamsEditor::FilterByServiceClass(FEntityParams, CurrentClass());
     if (FframeNotifications)
         FframeNotifications->SetServiceClass(QString(CurrentClass()));
+    if (FframeClientActivity)
+        FframeClientActivity->SetServiceClass(QString(CurrentClass()));
     RefilterLookups();
     const bool zoneRequired = (FZoneGroupsForPhons && !TClientLookups::UsingNullZoneGroups())
                               || FContainer->FieldByName(u"$is_sg_zg_required"_qs)->AsBool(FRecord);

@@ -28,6 +28,7 @@ class TClassifierLinksEditor;
 class TComboBoxWrapper;
 class TEntityParamsEditor;
 class TframeChangeInfo;
+class TframeClientActivity;
 class TframeClientPersons;
 class TframeWWWUsers;
 class TframeClientTemplates;
@@ -91,6 +92,9 @@ public:
     TframeClientTemplates *frameClientTemplates = nullptr;
     // Made on the first visit of its page.
     TframeNotifications *FframeNotifications = nullptr;
+    // The group's atypical-activity alerts, made on the first visit of their page.
+    QWidget *tsClientActivity = nullptr;
+    TframeClientActivity *FframeClientActivity = nullptr;
     TframeServiceTariffMethods *FServiceTariffMethods = nullptr;
     TframeTariffPlanGroupStat *FframeStats = nullptr;
     TClassifierLinksEditor *Classifier() const { return FClassifier.get(); }

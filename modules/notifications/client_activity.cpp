@@ -2,6 +2,7 @@
 #include "notifications/client_activity.h"
 
 #include "base/db_connection.h"
+#include "base/global_config.h"
 #include "base/message_sink.h"
 #include "session/permissions.h"
 #include "session/session.h"
@@ -30,6 +31,7 @@
 namespace {
 
 const QString kObject = u"client_activity"_qs;
+const QString kSection = u"TframeClientActivity"_qs;
 
 QToolButton *DefaultToggle(QWidget *AParent, const QString &AName)
 {
@@ -39,6 +41,35 @@ QToolButton *DefaultToggle(QWidget *AParent, const QString &AName)
     b->setText(u"…"_qs);
     b->setToolTip(u"По умолчанию"_qs);
     return b;
+}
+
+void RunActivityWork(bool AInHost, const std::function<void(TbuDBConnection *)> &AWork)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (AInHost) {
+        // One step of the host card's work: a failure takes back only this step.
+        if (!db->InTransaction())
+            db->StartTransaction();
+        db->Execute(u"savepoint bvx_client_activity"_qs, {}, static_cast<TbuBindVariables *>(nullptr));
+        try {
+            AWork(db);
+        } catch (...) {
+            db->Execute(u"rollback to savepoint bvx_client_activity"_qs, {}, static_cast<TbuBindVariables *>(nullptr));
+            throw;
+        }
+        db->Execute(u"release savepoint bvx_client_activity"_qs, {}, static_cast<TbuBindVariables *>(nullptr));
+        return;
+    }
+    if (!db->InTransaction())
+        db->StartTransaction();
+    try {
+        AWork(db);
+        db->Commit();
+    } catch (...) {
+        if (db->InTransaction())
+            db->Rollback();
+        throw;
+    }
 }
 
 } // namespace
@@ -201,14 +232,14 @@ bool TfrmClientActivity::SaveData()
     s.DayGroupId = cmbDayGroup->currentData().toLongLong();
     s.Addresses = memAddresses->toPlainText();
     s.MsgTemplate = memMsgTemplate->toPlainText();
-    TbuDBConnection *c = CurrentDBConnection();
+    const QString threshold = prc.isEmpty() ? u"0"_qs : prc;
+    auto work = [&](TbuDBConnection *C) { TActivityAlerts::Save(C, s, decrease, threshold); };
     try {
-        c->StartTransaction();
-        TActivityAlerts::Save(c, s, decrease, prc.isEmpty() ? u"0"_qs : prc);
-        c->Commit();
+        if (RunWork)
+            RunWork(work);
+        else
+            RunActivityWork(false, work);
     } catch (const std::exception &e) {
-        if (c->InTransaction())
-            c->Rollback();
         ErrorDlg(this, QString::fromUtf8(e.what()), {bvx_mbOK});
         return false;
     }
@@ -277,6 +308,7 @@ TframeClientActivity::TframeClientActivity(QWidget *AParent) : QWidget(AParent)
     connect(acGetTrafficAmmount, &QAction::triggered, this, &TframeClientActivity::RecalcTraffic);
     connect(cbUnits, &QComboBox::activated, this, [this](int I) {
         FUnitByClass[FServiceClass] = I;
+        SaveState();
         RecalcTraffic();
     });
     FillUnits();
@@ -296,7 +328,20 @@ void TframeClientActivity::FillUnits()
     const QSignalBlocker block(cbUnits);
     cbUnits->clear();
     cbUnits->addItems(TActivityAlerts::Units(FServiceClass));
-    cbUnits->setCurrentIndex(qBound(0, FUnitByClass.value(FServiceClass, 0), cbUnits->count() - 1));
+    // The user's settings keep the unit per service class; without a store, this frame does.
+    const int unit = GlobalReadInteger(kSection, u"cbUnits"_qs + FServiceClass, FUnitByClass.value(FServiceClass, 0));
+    cbUnits->setCurrentIndex(qBound(0, unit, cbUnits->count() - 1));
+}
+
+void TframeClientActivity::RunWork(const std::function<void(TbuDBConnection *)> &AWork)
+{
+    RunActivityWork(FInHostTransaction, AWork);
+}
+
+void TframeClientActivity::SaveState()
+{
+    if (TGlobalConfig *cfg = GlobalConfig())
+        cfg->WriteInteger(kSection, u"cbUnits"_qs + FServiceClass, cbUnits->currentIndex());
 }
 
 const TActivitySetting *TframeClientActivity::Current() const
@@ -333,6 +378,10 @@ void TframeClientActivity::Refresh()
         if (s.Id == keep)
             current = i;
     }
+    // The headers are read whole; long addresses and templates are cut instead.
+    Grid->resizeColumnsToContents();
+    for (int col = 0; col < Grid->columnCount() - 1; ++col)
+        Grid->setColumnWidth(col, qMin(Grid->columnWidth(col), 220));
     Grid->setCurrentCell(current, 0);
     RecalcTraffic();
     UpdateActions();
@@ -365,6 +414,7 @@ void TframeClientActivity::RunDialog(const TActivitySetting &ASetting)
 {
     TbuDBConnection *c = CurrentDBConnection();
     TfrmClientActivity d(this, ASetting, TActivityAlerts::Texts(c), TActivityAlerts::DayGroups(c));
+    d.RunWork = [this](const std::function<void(TbuDBConnection *)> &AWork) { RunWork(AWork); };
     const bool ok = ShowDialog ? ShowDialog(&d) : d.exec() == QDialog::Accepted;
     if (ok) {
         const qint64 id = d.Setting().Id;
@@ -397,15 +447,8 @@ void TframeClientActivity::acDeleteExecute()
                               {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
     const int row = Grid->currentRow();
-    TbuDBConnection *c = CurrentDBConnection();
-    c->StartTransaction();
-    try {
-        TActivityAlerts::Delete(c, s->Id);
-        c->Commit();
-    } catch (...) {
-        c->Rollback();
-        throw;
-    }
+    const qint64 id = s->Id;
+    RunWork([id](TbuDBConnection *C) { TActivityAlerts::Delete(C, id); });
     Refresh();
     Grid->setCurrentCell(qMin(row, Grid->rowCount() - 1), 0);
 }
@@ -415,13 +458,11 @@ void TframeClientActivity::acIsEnabledExecute()
     const TActivitySetting *s = Current();
     if (!s)
         return;
-    TbuDBConnection *c = CurrentDBConnection();
-    c->StartTransaction();
+    const qint64 id = s->Id;
+    const bool enable = !s->Enabled;
     try {
-        TActivityAlerts::SetEnabled(c, s->Id, !s->Enabled);
-        c->Commit();
+        RunWork([id, enable](TbuDBConnection *C) { TActivityAlerts::SetEnabled(C, id, enable); });
     } catch (const std::exception &e) {
-        c->Rollback();
         // The switch's failure is said, and the mark follows the stored value again.
         ErrorDlg(this, QString::fromUtf8(e.what()), {bvx_mbOK});
     }
@@ -433,14 +474,7 @@ void TframeClientActivity::acResetActivitySentFlagExecute()
     const TActivitySetting *s = Current();
     if (!s)
         return;
-    TbuDBConnection *c = CurrentDBConnection();
-    c->StartTransaction();
-    try {
-        TActivityAlerts::ResetSent(c, s->Id);
-        c->Commit();
-    } catch (...) {
-        c->Rollback();
-        throw;
-    }
+    const qint64 id = s->Id;
+    RunWork([id](TbuDBConnection *C) { TActivityAlerts::ResetSent(C, id); });
     Refresh();
 }

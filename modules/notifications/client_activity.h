@@ -11,6 +11,7 @@
 #include <functional>
 
 class QAction;
+class TbuDBConnection;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -31,6 +32,9 @@ public:
     // Stores the values through the database; false (with the error shown) keeps the dialog open.
     bool SaveData();
     const TActivitySetting &Setting() const { return FSetting; }
+    // Runs a write of the dialog; the frame gives its own (the host card's unit of work or a
+    // commit of its own). Unset: a transaction committed at once.
+    std::function<void(const std::function<void(TbuDBConnection *)> &)> RunWork;
     QString DefaultTemplate() const;
 
     QSpinBox *edDays = nullptr;
@@ -72,6 +76,14 @@ public:
     void acIsEnabledExecute();
     void acResetActivitySentFlagExecute();
     void UpdateActions();
+    // Writes the chosen unit of the current service class to the user's settings.
+    void SaveState();
+    // A write of the frame: on a card's page one savepoint in the card's transaction (the card's
+    // OK commits it, its Cancel takes it back); alone, committed at once.
+    void RunWork(const std::function<void(TbuDBConnection *)> &AWork);
+
+    // Set by a host card whose OK or Cancel ends the frame's writes.
+    bool FInHostTransaction = false;
 
     QTableWidget *Grid = nullptr;
     QAction *acNew = nullptr, *acEdit = nullptr, *acDelete = nullptr, *acIsEnabled = nullptr,

@@ -25,6 +25,7 @@
 #include "ui/common_types.h"
 #include "ui/data_module.h"
 #include "ui/field_conditions.h"
+#include "ui/input_value.h"
 #include "ui/message_dialog.h"
 #include "ui/record_viewer.h"
 #include "session/session.h"
@@ -35,6 +36,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -225,6 +227,27 @@ void TframeNotifications::DoInit()
            TbuRecord r = CurrentRecord();
            return rowAndR() && Container()->FieldByName(u"notification_state"_qs)->AsString(r) == u"Sent";
        });
+    auto tracked = [this, rowAndR] {
+        TbuRecord r = CurrentRecord();
+        if (!rowAndR())
+            return false;
+        const QString state = Container()->FieldByName(u"notification_state"_qs)->AsString(r);
+        return state == u"Process"_qs || state == u"Error"_qs;
+    };
+    op(acCheckLastResult, "acCheckLastResult", u"Проверить состояние последней отправки"_qs,
+       u"проверить состояние последней отправки оповещения (если оно еще в процессе)"_qs, false,
+       [this] { acTrackExecute(false); }, tracked);
+    op(acStopTrackNotification, "acStopTrackNotification", u"Остановить отслеживание процесса оповещения"_qs,
+       u"остановить отслеживание процесса оповещения (устанавливается состояние \"Создано\")"_qs, false,
+       [this] { acTrackExecute(true); }, tracked);
+    op(acClearHistory, "acClearHistory", u"Очистить историю оповещений"_qs, u"Очистить историю оповещений до заданной даты"_qs,
+       false, [this] { acClearHistoryExecute(); }, [this] { return ChangesAllowed(); });
+    op(acTransferNotifications, "acTransferNotifications", u"Перенести оповещения"_qs,
+       u"Перенести выбранные оповещения на другой объект (того же типа)"_qs, false, [this] { acTransferExecute(); },
+       [rowAndR] { return rowAndR() && bool(TransferTargetPicker()); });
+    acTransferNotifications->setShortcut(QKeySequence(u"Ctrl+T"_qs));
+    if (pmData)
+        pmData->addAction(acTransferNotifications);
     acOptions = new TbvxAction(u"acOptions"_qs, u"Настройки"_qs, this);
     acOptions->setToolTip(u"Настройки отправки оповещений"_qs);
     acOptions->OnExecute = [this](TbvxAction *) { GuardedCall([this] { ShowNotificationOptions(qobject_cast<QWidget *>(parent())); }); };
@@ -861,6 +884,94 @@ void TframeNotifications::acResetNotificationSentFlagExecute()
         return;
     const QList<qint64> ids = Ids(rows);
     RunStatements([&](TbuDBConnection *Db) { TNotificationRoutines::ResetSentFlag(Db, ids); });
+}
+
+void TframeNotifications::acTrackExecute(bool AStop)
+{
+    const std::vector<TbuRecord> rows = Chosen();
+    if (rows.empty())
+        return;
+    if (AStop && ConfirmationDlg(this, u"Изменить выбранные записи?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
+        return;
+    const QList<qint64> ids = Ids(rows);
+    RunStatements([&](TbuDBConnection *Db) {
+        if (AStop)
+            TNotificationGroupRoutines::StopTracking(Db, ids);
+        else
+            TNotificationGroupRoutines::CheckLastResults(Db, ids);
+    });
+}
+
+void TframeNotifications::acClearHistoryExecute()
+{
+    QString prompt = u"Укажите дату, до которой очистить всю историю по оповещениям (с учетом текущих фильтров)"_qs;
+    if (ParentId > 0)
+        prompt += u" клиента"_qs;
+    QDateTime before;
+    if (AskHistoryDate) {
+        if (!AskHistoryDate(prompt, before))
+            return;
+    } else {
+        TfrmInputValue d(qobject_cast<QWidget *>(parent()));
+        d.SetInputType(itDate);
+        d.SetPrompt(prompt);
+        d.SetPromptType(ptQuestion);
+        d.SetVisiblePanels(TVisiblePanels(vpPrompt) | vpMain | vpCheck);
+        d.PrepareControls(u"Очистка истории оповещений"_qs);
+        d.CheckBox->setText(u"Сегодня"_qs);
+        d.SetDate(DM ? DM->WorkDate() : QDateTimeToDateTime(QDateTime(QDate::currentDate(), QTime())));
+        if (d.exec() != QDialog::Accepted)
+            return;
+        before = d.CheckBox->isChecked() ? QDateTime::currentDateTime() : DateTimeToQDateTime(d.Date());
+    }
+    // Under a filter only the notifications it keeps (those the list holds); without one, all.
+    const bool all = BuildFilterCondition().trimmed().isEmpty();
+    QList<qint64> ids;
+    if (!all) {
+        TbuDataContainer *c = Container();
+        TbuField *id = c->FieldByName(u"notification_id"_qs);
+        for (int i = 0; i < c->Records()->RecordCount(); ++i)
+            ids << id->AsInt64(c->Records()->At(i));
+    }
+    RunStatements([&](TbuDBConnection *Db) { LastClearedHistoryRows = TNotificationGroupRoutines::ClearHistory(Db, before, all, ids); });
+}
+
+TframeNotifications::TTransferTargetPicker &TframeNotifications::TransferTargetPicker()
+{
+    static TTransferTargetPicker picker;
+    return picker;
+}
+
+void TframeNotifications::acTransferExecute()
+{
+    const std::vector<TbuRecord> rows = Chosen();
+    if (rows.empty() || !TransferTargetPicker())
+        return;
+    TbuField *object = Container()->FieldByName(u"notification_object"_qs);
+    const int kind = int(object->AsInt64(rows.front()));
+    QList<qint64> targets = FNotifClientsList;
+    if (!TransferTargetPicker()(qobject_cast<QWidget *>(parent()), kind, targets))
+        return;
+    FNotifClientsList = targets;
+    if (targets.isEmpty())
+        return;
+    // One target: the notifications are not spread over several objects.
+    if (targets.size() > 1) {
+        WarningDlg(this, u"Оповещения переносятся на один объект. Отметьте только один."_qs, {bvx_mbOK});
+        return;
+    }
+    std::vector<TbuRecord> same;
+    for (TbuRecord r : rows)
+        if (int(object->AsInt64(r)) == kind)
+            same.push_back(r);
+    const QList<qint64> ids = Ids(same);
+    RunStatements([&](TbuDBConnection *Db) { TNotificationGroupRoutines::Transfer(Db, ids, kind, targets.front()); });
+    if (same.size() < rows.size())
+        InformationDlg(this,
+                       u"Перенесено %1 из %2. Оповещения другого вида объекта не переносятся: %3."_qs.arg(same.size())
+                           .arg(rows.size())
+                           .arg(rows.size() - same.size()),
+                       {bvx_mbOK});
 }
 
 void TframeNotifications::acCopyScheduleExecute()

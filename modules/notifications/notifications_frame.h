@@ -11,6 +11,8 @@
 
 #include "ui/grid_frames.h"
 
+#include <QDateTime>
+
 #include <functional>
 
 class QComboBox;
@@ -78,6 +80,24 @@ public:
     // AField: is_enabled, is_enabled_for_cl_notify or is_detailed; the action's mark is toggled.
     void acSwitchFlagExecute(TbvxAction *Action, const char *AField);
     void acResetNotificationSentFlagExecute();
+    // The last sending of the chosen notifications checked against the queue, or (AStop) its
+    // tracking stopped.
+    void acTrackExecute(bool AStop);
+    // The sending history before a date, of the notifications the list's filters keep (all of
+    // them without a filter); protected rows stay.
+    void acClearHistoryExecute();
+    qint64 LastClearedHistoryRows = 0;
+    // Moves the chosen notifications of the first one's object kind to one object of that kind;
+    // rows of another kind stay and are named.
+    void acTransferExecute();
+    // The picker of the transfer's target, given by the program that has the clients' tree: the
+    // object kind (0 to 3) and the ids checked before in, the checked ids out; false on Cancel.
+    using TTransferTargetPicker = std::function<bool(QWidget *AParent, int AObject, QList<qint64> &AIds)>;
+    static TTransferTargetPicker &TransferTargetPicker();
+    // The target chosen last, checked again at the next choice.
+    QList<qint64> FNotifClientsList;
+    // The date question of the history clearing, replaced by tests; false on Cancel.
+    std::function<bool(const QString &APrompt, QDateTime &ABefore)> AskHistoryDate;
     // The schedule of the current notification for the other selected ones.
     void acCopyScheduleExecute();
     // The card in group mode over the chosen rows; each notification is changed whole or not at
@@ -94,7 +114,9 @@ public:
               *cbSendByBalance = nullptr, *cmbClientType = nullptr;
     TbvxAction *acGoToNotification = nullptr, *acSendNotifications = nullptr, *acIsChecked = nullptr,
                *acResetIsChecked = nullptr, *acIsEnabled = nullptr, *acIsEnabledForClNotify = nullptr,
-               *acIsDetailed = nullptr, *acResetNotificationSentFlag = nullptr, *acCopySchedule = nullptr;
+               *acIsDetailed = nullptr, *acResetNotificationSentFlag = nullptr, *acCopySchedule = nullptr,
+               *acCheckLastResult = nullptr, *acStopTrackNotification = nullptr, *acClearHistory = nullptr,
+               *acTransferNotifications = nullptr;
     QToolBar *tbxOperations = nullptr;
     TbvxAction *acOptions = nullptr, *acMonitor = nullptr, *acClientGroups = nullptr;
     // The traffic figures of a service group (its list only).

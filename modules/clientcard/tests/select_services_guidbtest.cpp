@@ -4,6 +4,7 @@
 // switch, and the two pickers built on it.
 #include "client_objects_dm.h"
 #include "clientcard/select_services.h"
+#include "notifications/notifications_frame.h"
 
 #include "base/phisical_fields.h"
 #include "containers/data_container.h"
@@ -416,6 +417,40 @@ TEST_F(SelectServicesTree, ThePickerPrechecksAndReturnsTheCheckedIds)
     EXPECT_EQ(Sorted(ids), Sorted(QList<qint64>{1} + Ids("select service_group_id from service_groups sg join "
                                                           "client_contracts cc on cc.contract_id = sg.contract_id "
                                                           "where cc.client_id = 2")));
+}
+
+// The notifications list's transfer picker: the tree of the notifications' object kind in
+// notification mode, the last choice checked again, the checked ids back on OK.
+TEST_F(SelectServicesTree, TheNotificationTransferPickerShowsTheTreeOfTheNotificationsKind)
+{
+    auto was = TframeNotifications::TransferTargetPicker();
+    RegisterNotificationTransferPicker();
+    ASSERT_TRUE(TframeNotifications::TransferTargetPicker());
+    const struct
+    {
+        int Object;
+        TClientSelectObject Kind;
+    } cases[] = {{0, smSrvGroup}, {1, smContract}, {2, smClient}, {3, smAllAccount}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Object);
+        QList<qint64> ids{1};
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<TfrmSelectServices *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(d);
+            EXPECT_EQ(d->windowTitle(), u"Выбор клиентов"_qs);
+            EXPECT_EQ(d->_Mode, k.Kind);
+            EXPECT_EQ(d->frameSelectServiceSP1->ClientSelectMode(), csmNotifications);
+            QList<qint64> shown;
+            d->frameSelectServiceSP1->SaveCheckedIDs(&shown, k.Kind);
+            EXPECT_EQ(shown, QList<qint64>{1}) << "the last choice checked again";
+            d->btOK->click();
+        });
+        EXPECT_TRUE(TframeNotifications::TransferTargetPicker()(nullptr, k.Object, ids));
+        EXPECT_EQ(ids, QList<qint64>{1});
+    }
+    QList<qint64> none;
+    EXPECT_FALSE(TframeNotifications::TransferTargetPicker()(nullptr, 4, none)) << "no such kind";
+    TframeNotifications::TransferTargetPicker() = was;
 }
 
 TEST_F(SelectServicesTree, TheGroupPickerNeedsAClientOnTheFocusedPath)

@@ -5,6 +5,7 @@
 // table of cases drives the tests.
 #include "client_objects_dm.h"
 #include "clientcard/client_templates.h"
+#include "notifications/client_activity.h"
 #include "notifications/notifications_frame.h"
 #include "clientcard/contact_person.h"
 #include "clientcard/contract_card.h"
@@ -18,9 +19,11 @@
 #include "parameters/change_info.h"
 #include "parameters/classifiers.h"
 #include "parameters/entity_params.h"
+#include "session/features.h"
 #include "session/permissions.h"
 #include "ui/base_forms.h"
 #include "ui/grid_frames.h"
+#include "ui/message_dialog.h"
 #include "ui/period_selector.h"
 #include "session/session.h"
 
@@ -33,6 +36,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -576,6 +581,145 @@ TEST_F(CardPeoplePages, TheTemplatesAndNotificationsPagesWorkInTheCardsTransacti
         EXPECT_TRUE(notifications->FInHostTransaction);
         card->Cancel();
     }
+}
+
+// The alerts page of a group: offered only with the installation's switch on, its frame made
+// on the first visit for the group and its class; the unit chosen stays in the user's settings
+// for the next session.
+TEST_F(CardPeoplePages, TheActivityAlertsPageFollowsTheSwitchAndKeepsTheUnitForTheNextSession)
+{
+    const qint64 id = std::stoll(Q("select min(g.service_group_id) from service_groups g where g.service_class = 'I' "
+                                   "and exists (select 1 from services s where s.service_group_id = g.service_group_id)"));
+    Sql("delete from client_activity where service_group_id = " + std::to_string(id));
+    Sql("insert into client_activity (service_group_id, days, day_group_id, prc_inc, prc_dec, addresses, msg_template) "
+        "values (" + std::to_string(id) + ", 7, (select min(day_group_id) from day_groups), 25, 0, 'noc@example.org', "
+        "'Рост трафика %GROUP%: %PRC%%')");
+    const std::string was = Q("select value from client_side_features where name = 'ALARM'");
+    ASSERT_EQ(was, "1") << "the demo installation uses the alerts";
+    // The page wants the right to see the alerts. The rights are read before the one given here:
+    // a reload after it would drop it.
+    auto allowView = [] {
+        TbvxPermissions::Reset();
+        TbvxPermissions::Allow(u"client_activity"_qs, avView, QString(), false);
+        CurrentDatabase()->FindContainer(u"user_permissions"_qs)->AddRecord({u"client_activity"_qs, u"B"_qs, true});
+    };
+    allowView();
+    {
+        Sql("update client_side_features set value = '0' where name = 'ALARM'");
+        TbvxFeatures::Reset();
+        SrvGroupCard card(id);
+        EXPECT_FALSE(card.Shown("tsClientActivity"));
+        card.Cancel();
+    }
+    Sql("update client_side_features set value = '1' where name = 'ALARM'");
+    TbvxFeatures::Reset();
+    {
+        SrvGroupCard card(id);
+        ASSERT_TRUE(card.Shown("tsClientActivity"));
+        EXPECT_FALSE(card.card->FframeClientActivity) << "made on the first visit";
+        card.card->PageControl->setCurrentWidget(card.card->tsClientActivity);
+        QApplication::processEvents();
+        TframeClientActivity *f = card.card->FframeClientActivity;
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->ParentId, id);
+        EXPECT_EQ(f->ServiceClass(), u"I"_qs);
+        ASSERT_EQ(f->Settings().size(), 1);
+        EXPECT_EQ(f->Grid->item(0, 3)->text(), u"25"_qs);
+        EXPECT_FALSE(f->edTrafficAmmount->text().isEmpty());
+        f->cbUnits->setCurrentIndex(1);
+        emit f->cbUnits->activated(1);
+        EXPECT_EQ(f->cbUnits->currentText(), u"Мб"_qs);
+        card.card->resize(900, 560);
+        QApplication::processEvents();
+        bvxtest::SaveShot(card.card.get(), u"ServiceGroup_tsClientActivity"_qs);
+        card.Cancel();
+    }
+    // A new session of the same user: the settings give the unit back.
+    objtest::StopDM();
+    objtest::StartDM();
+    TbvxPermissions::ObjectFeatureCheck() = {};
+    objtest::SetRebillAnswer(true);
+    allowView();
+    {
+        SrvGroupCard card(id);
+        card.card->PageControl->setCurrentWidget(card.card->tsClientActivity);
+        QApplication::processEvents();
+        ASSERT_TRUE(card.card->FframeClientActivity);
+        EXPECT_EQ(card.card->FframeClientActivity->cbUnits->currentText(), u"Мб"_qs);
+        card.Cancel();
+    }
+    Sql("delete from client_activity where service_group_id = " + std::to_string(id));
+}
+
+// The alerts page writes in the card's unit of work: nothing is seen outside before OK, OK keeps
+// every step, Cancel takes all back, and a refused step takes back only itself.
+TEST_F(CardPeoplePages, TheActivityAlertsPageWritesInTheCardsUnitOfWork)
+{
+    const qint64 id = std::stoll(Q("select min(g.service_group_id) from service_groups g where g.service_class = 'I' "
+                                   "and exists (select 1 from services s where s.service_group_id = g.service_group_id)"));
+    const std::string sg = std::to_string(id);
+    Sql("update client_side_features set value = '1' where name = 'ALARM'");
+    TbvxFeatures::Reset();
+    TbvxPermissions::Reset();
+    TbvxPermissions::Allow(u"client_activity"_qs, avView, QString(), false);
+    for (const char *verb : {"B", "C", "E", "D"})
+        CurrentDatabase()->FindContainer(u"user_permissions"_qs)->AddRecord({u"client_activity"_qs, QString::fromLatin1(verb), true});
+    QStringList errors;
+    const TMessageBoxHandler was = SetMessageBoxHandler([&](TMessageBoxRequest &R) {
+        errors << R.Text;
+        return int(mrOk);
+    });
+    struct Restore
+    {
+        TMessageBoxHandler H;
+        ~Restore() { SetMessageBoxHandler(H); }
+    } restore{was};
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        Sql("delete from client_activity where service_group_id = " + sg);
+        Sql("insert into client_activity (service_group_id, days, day_group_id, prc_inc, prc_dec, addresses, msg_template) "
+            "values (" + sg + ", 7, (select min(day_group_id) from day_groups), 25, 0, 'noc@example.org', 'Рост %PRC%%')");
+        SrvGroupCard card(id);
+        card.card->PageControl->setCurrentWidget(card.card->tsClientActivity);
+        QApplication::processEvents();
+        TframeClientActivity *f = card.card->FframeClientActivity;
+        ASSERT_TRUE(f);
+        ASSERT_EQ(f->Settings().size(), 1);
+        f->Grid->setCurrentCell(0, 0);
+        f->acIsEnabledExecute();
+        // A new setting, then one the database refuses (both thresholds zero).
+        QString prc = u"40"_qs;
+        bool saved = false;
+        f->ShowDialog = [&](TfrmClientActivity *d) {
+            d->show();
+            d->cmbTrafficExpenseMode->setCurrentIndex(0);
+            d->edPrcInc->setText(prc);
+            d->memAddresses->setPlainText(u"ops@example.org"_qs);
+            d->memMsgTemplate->setPlainText(u"Своё %PRC%"_qs);
+            saved = d->SaveData();
+            d->hide();
+            return saved;
+        };
+        f->acNewExecute();
+        EXPECT_TRUE(saved) << errors.join(u"; "_qs).toStdString();
+        errors.clear();
+        prc = u"0"_qs;
+        f->acNewExecute();
+        EXPECT_FALSE(saved) << "refused";
+        EXPECT_EQ(errors.size(), 1);
+        ASSERT_EQ(f->Settings().size(), 2) << "the page sees its own writes";
+        EXPECT_FALSE(f->Settings()[0].Enabled);
+        const std::string rows = "select string_agg(is_enabled || ' ' || trim_scale(prc_inc)::text, ', ' order by client_activity_id) "
+                                 "from client_activity where service_group_id = " + sg;
+        EXPECT_EQ(Q(rows), "1 25") << "nothing outside the card before its OK";
+        if (ok)
+            card.Save();
+        else
+            card.Cancel();
+        EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+        EXPECT_EQ(Q(rows), ok ? "0 25, 1 40" : "1 25");
+    }
+    Sql("delete from client_activity where service_group_id = " + sg);
 }
 
 class WebUserEditorPages : public CardPeoplePages

@@ -34,6 +34,11 @@ bool TActivitySetting::IsDecrease() const
     return false;
 }
 
+bool TActivityAlerts::Available(TbuDBConnection *C)
+{
+    return C->Select(u"select to_regclass('brovix.client_activity') is not null"_qs, QVariantList{}).toBool();
+}
+
 QList<TActivitySetting> TActivityAlerts::Load(TbuDBConnection *C, qint64 AServiceGroupId)
 {
     QList<TActivitySetting> out;

@@ -36,6 +36,8 @@ struct TActivityTexts
 class TActivityAlerts
 {
 public:
+    // Whether the schema has the settings' table (an older schema has none).
+    static bool Available(TbuDBConnection *C);
     static QList<TActivitySetting> Load(TbuDBConnection *C, qint64 AServiceGroupId);
     // Inserts when the id is 0 (and sets it); the threshold of the other direction is stored as 0.
     static void Save(TbuDBConnection *C, TActivitySetting &ASetting, bool ADecrease, const QString &APrc);

@@ -354,3 +354,25 @@ void TNotificationGroupRoutines::Transfer(TbuDBConnection *C, const QList<qint64
          QVariantList{IdArray(AIds), Id(ATargetId)});
     Exec(C, u"call bvx_notifications.transfer_notifications(:1, :2)"_qs, QVariantList{Id(AObject), Id(ATargetId)});
 }
+
+void TNotificationGroupRoutines::CheckLastResults(TbuDBConnection *C, const QList<qint64> &AIds)
+{
+    if (!AIds.isEmpty())
+        Exec(C, u"call bvx_notifications.check_last_notify_results(cast(:1 as bigint[]))"_qs, QVariantList{IdArray(AIds)});
+}
+
+void TNotificationGroupRoutines::StopTracking(TbuDBConnection *C, const QList<qint64> &AIds)
+{
+    if (!AIds.isEmpty())
+        Exec(C, u"call bvx_notifications.stop_track_notifications(cast(:1 as bigint[]))"_qs, QVariantList{IdArray(AIds)});
+}
+
+qint64 TNotificationGroupRoutines::ClearHistory(TbuDBConnection *C, const QDateTime &ABefore, bool AAll,
+                                                const QList<qint64> &AIds)
+{
+    if (!AAll && AIds.isEmpty())
+        return 0;
+    return C->Select(u"select bvx_notifications.delete_notifications_history(cast(:1 as timestamp), cast(:2 as bigint[]))"_qs,
+                     QVariantList{ABefore.toString(u"yyyy-MM-dd HH:mm:ss"_qs), AAll ? QVariant() : QVariant(IdArray(AIds))})
+        .toLongLong();
+}

@@ -108,4 +108,12 @@ public:
     // Moves the notifications to one object of their kind (AObject 0 to 3); refused as a whole
     // when one of them is of another kind.
     static void Transfer(TbuDBConnection *C, const QList<qint64> &AIds, int AObject, qint64 ATargetId);
+    // The last sending of each notification still "Process" takes the queue's outcome.
+    static void CheckLastResults(TbuDBConnection *C, const QList<qint64> &AIds);
+    // The sendings still "Process" end as errors and their notifications are "Created" again;
+    // what the SMS queue still holds is withdrawn.
+    static void StopTracking(TbuDBConnection *C, const QList<qint64> &AIds);
+    // Deletes the history before ABefore of the notifications given (all with AAll); protected
+    // rows stay. The number of rows deleted.
+    static qint64 ClearHistory(TbuDBConnection *C, const QDateTime &ABefore, bool AAll, const QList<qint64> &AIds);
 };

@@ -60,8 +60,10 @@ TEST_F(ClientActivityGuiTest, AFallOpensAsAFallSwitchingAsksAboutAnOwnTemplateAn
     const std::string id = Q("insert into client_activity (service_group_id, days, day_group_id, prc_inc, prc_dec, addresses, "
                              "msg_template) values (" + sg + ", 7, (select min(day_group_id) from day_groups), 0, 5, "
                              "'noc@example.org', 'Своё: %GROUP% %PRC%') returning client_activity_id");
-    // The list's switch and reset follow the user's edit right.
+    // The list's switch and reset follow the user's edit right (given after the rights are read:
+    // a reload would drop it).
     TbvxPermissions::Reset();
+    TbvxPermissions::Allow(u"client_activity"_qs, avView, QString(), false);
     CurrentDatabase()->FindContainer(u"user_permissions"_qs)->AddRecord({u"client_activity"_qs, u"E"_qs, true});
     TframeClientActivity f;
     f.ParentId = std::stoll(sg);
@@ -95,7 +97,8 @@ TEST_F(ClientActivityGuiTest, AFallOpensAsAFallSwitchingAsksAboutAnOwnTemplateAn
 
     bvxtest::exec(db.get(), "update client_activity set sent = localtimestamp(0) where client_activity_id = " + id);
     f.Refresh();
-    EXPECT_EQ(f.acResetActivitySentFlag->isEnabled(), TbvxPermissions::Allow(u"client_activity"_qs, avEdit, QString(), false));
+    EXPECT_TRUE(f.acResetActivitySentFlag->isEnabled());
+    EXPECT_TRUE(f.acIsEnabled->isEnabled());
     f.acResetActivitySentFlagExecute();
     EXPECT_EQ(Q("select count(*) from client_activity where sent is null and client_activity_id = " + id), "1");
     EXPECT_FALSE(f.acResetActivitySentFlag->isEnabled());

@@ -579,6 +579,149 @@ TEST_F(TframeNotificationsTest, ManualSendingQueuesTheMarkedMessagesAndNeverCall
     delete f;
 }
 
+// The tracking actions over the list's chosen rows: the check takes the queue's outcome without
+// asking, stopping asks and puts the notification back to "Created"; clearing the history of a
+// contract's list asks for the date and clears only the notifications that list holds.
+TEST_F(TframeNotificationsTest, TheTrackingActionsAndTheHistoryClearingWorkOnTheListsRows)
+{
+    const qint64 contract = Contract("CNT-2005");
+    const std::string where = "contract_id = " + std::to_string(contract);
+    const std::string id = Q("select min(notification_id) from notifications where " + where);
+    Sql("update notifications set addresses = 'ops@example.org', notification_call_type = 'Mail' where notification_id = " + id);
+    Sql("select bvx_notifications.queue_notification(" + id + ")");
+    Sql("update mail_queue set process_state = 'sent' where mail_queue_id = "
+        "(select max(mail_queue_id) from notification_outbox where notification_id = " + id + ")");
+    TframeNotifications *f = TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr, contract, noContract);
+    f->Refresh();
+    auto focus = [&] {
+        TbuDataContainer *c = f->Container();
+        for (int i = 0; i < c->Records()->RecordCount(); ++i)
+            if (c->FieldByName(u"notification_id"_qs)->AsInt64(c->Records()->At(i)) == std::stoll(id))
+                f->SetCurrentRecord(c->Records()->At(i));
+    };
+    focus();
+    f->acTrackExecute(false);
+    EXPECT_TRUE(boxes->seen.isEmpty()) << "the check asks nothing";
+    EXPECT_EQ(Q("select notification_state || ' ' || (sent is not null) from notifications where notification_id = " + id), "Sent true");
+
+    Sql("select bvx_notifications.queue_notification(" + id + ")");
+    f->Refresh();
+    focus();
+    boxes->answer = mrCancel;
+    f->acTrackExecute(true);
+    ASSERT_EQ(boxes->seen.size(), 1);
+    EXPECT_EQ(boxes->seen[0].Text, u"Изменить выбранные записи?"_qs);
+    EXPECT_EQ(Q("select notification_state from notifications where notification_id = " + id), "Process") << "Cancel changes nothing";
+    boxes->seen.clear();
+    boxes->answer = mrOk;
+    f->acTrackExecute(true);
+    boxes->seen.clear();
+    EXPECT_EQ(Q("select notification_state from notifications where notification_id = " + id), "Created");
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+
+    const std::string othersBefore = Q("select count(*) from notifications_history h join notifications n using (notification_id) "
+                                       "where not n." + where);
+    ASSERT_NE(Q("select count(*) from notifications_history where notification_id = " + id), "0");
+    QString asked;
+    f->AskHistoryDate = [&](const QString &Prompt, QDateTime &Before) {
+        asked = Prompt;
+        Before = QDateTime::currentDateTime().addDays(1);
+        return true;
+    };
+    f->acClearHistoryExecute();
+    EXPECT_TRUE(asked.endsWith(u"(с учетом текущих фильтров) клиента"_qs)) << asked.toStdString();
+    EXPECT_EQ(Q("select count(*) from notifications_history h join notifications n using (notification_id) where n." + where), "0");
+    EXPECT_EQ(Q("select count(*) from notifications_history h join notifications n using (notification_id) where not n." + where),
+              othersBefore) << "the other notifications keep their history";
+    EXPECT_GE(f->LastClearedHistoryRows, 2);
+    // Cancel of the date clears nothing.
+    f->AskHistoryDate = [](const QString &, QDateTime &) { return false; };
+    f->LastClearedHistoryRows = -1;
+    f->acClearHistoryExecute();
+    EXPECT_EQ(f->LastClearedHistoryRows, -1);
+    delete f;
+}
+
+// The transfer moves the chosen notifications of the first one's kind to the one object picked;
+// several picked objects are refused, rows of another kind stay and are named, Cancel moves nothing.
+TEST_F(TframeNotificationsTest, TheTransferMovesTheRowsOfOneKindToTheOneObjectPicked)
+{
+    const qint64 from = Contract("CNT-2005");
+    const qint64 to = std::stoll(Q("select min(contract_id) from client_contracts where contract_id <> " + std::to_string(from)));
+    auto make = [&](int AObject) {
+        return std::stoll(Q("insert into notifications (notification_object, contract_id, client_id, notification_type) "
+                            "select " + std::to_string(AObject) + ", case when " + std::to_string(AObject) + " = 1 then contract_id end, "
+                            "case when " + std::to_string(AObject) + " = 2 then client_id end, 'CLIENT' from client_contracts "
+                            "where contract_id = " + std::to_string(from) + " returning notification_id"));
+    };
+    const qint64 a = make(1), b = make(1), client = make(2);
+    const std::string where = "notification_id in (" + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(client) + ")";
+    const std::string owners = "select string_agg(coalesce(contract_id, 0)::text || '/' || coalesce(client_id, 0)::text, ' ' "
+                               "order by notification_id) from notifications where " + where;
+    const std::string before = Q(owners);
+    auto was = TframeNotifications::TransferTargetPicker();
+    struct Restore
+    {
+        TframeNotifications::TTransferTargetPicker P;
+        ~Restore() { TframeNotifications::TransferTargetPicker() = P; }
+    } restore{was};
+    auto *f = new TframeNotifications(host.get());
+    f->setParent(host.get());
+    f->Init();
+    f->ParentId = 0;
+    f->Open();
+    f->SetNotificationObject(noNull);
+    f->Refresh();
+    auto select = [&](const QList<qint64> &AIds) {
+        std::vector<TbuRecord> rows;
+        TbuField *id = f->Container()->FieldByName(u"notification_id"_qs);
+        for (qint64 want : AIds)
+            for (int i = 0; i < f->Container()->Records()->RecordCount(); ++i)
+                if (id->AsInt64(f->Container()->Records()->At(i)) == want)
+                    rows.push_back(f->Container()->Records()->At(i));
+        ASSERT_EQ(rows.size(), size_t(AIds.size()));
+        f->SetCurrentRecord(rows.front());
+        f->Wrapper()->SelectRecords(rows);
+    };
+    struct Case
+    {
+        const char *Name;
+        bool Ok;
+        QList<qint64> Picked;
+        int Boxes;
+        bool Moved;
+    } cases[] = {
+        {"cancelled", false, {to}, 0, false},
+        {"two objects picked", true, {to, from}, 1, false},
+        {"one object, a client's row among them", true, {to}, 1, true},
+    };
+    int kind = -1;
+    QList<qint64> offered;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TframeNotifications::TransferTargetPicker() = [&](QWidget *, int AObject, QList<qint64> &AIds) {
+            kind = AObject;
+            offered = AIds;
+            AIds = k.Picked;
+            return k.Ok;
+        };
+        select({a, b, client});
+        f->acTransferExecute();
+        EXPECT_EQ(kind, 1) << "the first row's kind";
+        EXPECT_EQ(boxes->seen.size(), k.Boxes);
+        if (k.Moved && !boxes->seen.isEmpty()) {
+            EXPECT_EQ(boxes->seen[0].Text, u"Перенесено 2 из 3. Оповещения другого вида объекта не переносятся: 1."_qs);
+        }
+        boxes->seen.clear();
+        const std::string t = std::to_string(to), c = Q("select client_id from client_contracts where contract_id = " + std::to_string(from));
+        EXPECT_EQ(Q(owners), k.Moved ? t + "/0 " + t + "/0 0/" + c : before);
+    }
+    EXPECT_EQ(offered, (QList<qint64>{to, from})) << "the last choice is offered again";
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+    delete f;
+    Sql("delete from notifications where " + where);
+}
+
 TEST_F(TframeNotificationsTest, ListShot)
 {
     host->resize(900, 360);

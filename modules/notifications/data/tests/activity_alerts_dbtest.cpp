@@ -165,3 +165,48 @@ TEST_F(ActivityAlerts, TheAverageOfTheLastDaysIsShownExactlyInEachUnit)
 }
 
 } // namespace
+
+namespace {
+
+// The daily job: scheduled for midnight once the schema is loaded, its run checks yesterday,
+// counts the alerts it raised, and only the job runner (not staff) may call its step.
+TEST_F(ActivityAlerts, TheDailyJobIsScheduledForMidnightAndChecksYesterday)
+{
+    EXPECT_EQ(Su("select routine_name || ' ' || period from jt_codes where jt_code = 'CHECK_ACTIVITY'"),
+              "bvx_activity.job_check_activity 1440");
+    EXPECT_EQ(Su("select j.jobenabled::text || ' ' || sc.jscminutes[1] || ' ' || sc.jschours[1] || ' '"
+                 " || (select count(*) from unnest(sc.jscminutes) m where m) || ' ' || (select count(*) from unnest(sc.jschours) h where h)"
+                 " || ' ' || (s.next_dt = date_trunc('day', s.next_dt))"
+                 " from jt_status s join pgagent.pga_job j on j.jobid = s.pga_jobid"
+                 " join pgagent.pga_schedule sc on sc.jscjobid = j.jobid"
+                 " where s.jt_code = 'CHECK_ACTIVITY' and s.company_id = 0"),
+              "true true true 1 1 true");
+    EXPECT_EQ(Su("select jstcode from pgagent.pga_jobstep where jstjobid = "
+                 "(select pga_jobid from jt_status where jt_code = 'CHECK_ACTIVITY' and company_id = 0)"),
+              "call bvx_jobs.run('CHECK_ACTIVITY', 0, NULL, true)");
+
+    exec(su.get(), "delete from billing_calls where service_id = " + service + " and call_dt >= current_date - 5");
+    for (int d = 4; d >= 2; --d)
+        exec(su.get(), "insert into billing_calls (service_id, call_dt, value, cost) values (" + service + ", current_date - "
+                           + S(d) + " + time '12:00', 100, 0)");
+    exec(su.get(), "insert into billing_calls (service_id, call_dt, value, cost) values (" + service
+                       + ", current_date - 1 + time '12:00', 200, 0)");
+    const std::string rise = Setting("50", "0"), fall = Setting("0", "30");
+    exec(su.get(), "call bvx_jobs.run('CHECK_ACTIVITY', 0, null, true)");
+    EXPECT_EQ(Su("select state || ' ' || processed_rec || ' ' || coalesce(proc_error, '') from jt_status "
+                 "where jt_code = 'CHECK_ACTIVITY' and company_id = 0"),
+              "done 1 ");
+    EXPECT_EQ(Su("select string_agg(client_activity_id::text, ' ') from client_activity where sent is not null"), rise);
+    EXPECT_EQ(Su("select count(*) from mail_queue where remark = 'client_activity " + rise + "'"), "1");
+    (void)fall;
+
+    const std::string role = roleName("act_job");
+    createRole(su.get(), role, "Start-pass1");
+    addPerson(su.get(), role, "act_job", std::stoi(Su("select personal_group_id from personal_groups where name = 'Операторы'")));
+    PGconnPtr op = loginAs(role, "Start-pass1");
+    ASSERT_TRUE(op);
+    EXPECT_ANY_THROW(exec(op.get(), "call bvx_activity.job_check_activity(0, null)"));
+    EXPECT_ANY_THROW(exec(op.get(), "call bvx_jobs.run('CHECK_ACTIVITY', 0, null, false)"));
+}
+
+} // namespace

@@ -150,4 +150,89 @@ TEST_F(NotificationGroups, AManualHistoryRowIsMarkedAndProtectedRowsStayWithTheR
     EXPECT_EQ(N(u"select count(*) from notifications_history where notification_id = :1"_qs, {n}), 1);
 }
 
+// Tracking of the last sendings: the check takes the queue's outcome (a mail's from the mail
+// queue) for the notifications given only and leaves a waiting one alone; stopping puts the
+// waiting notification back to "Created", ends its sending as an error and withdraws it from
+// the SMS queue.
+TEST_F(NotificationGroups, TheCheckTakesTheQueuesOutcomeAndStoppingEndsTheWaitingOnes)
+{
+    const qint64 sent = NewNotification(), waiting = NewNotification(), refused = NewNotification(),
+                 other = NewNotification();
+    for (qint64 id : {sent, waiting, refused, other}) {
+        c->Execute(u"update notifications set notification_call_type = case when :1 = :2 then 'Mail' else 'SMS' end, "
+                   u"addresses = 'ops@example.org' where notification_id = :1"_qs,
+                   QVariantList{id, refused}, {});
+        c->Select(u"select bvx_notifications.queue_notification(:1)"_qs, QVariantList{id});
+    }
+    c->Execute(u"update notification_outbox set process_state = 'sent' where notification_id = any (cast(:1 as bigint[]))"_qs,
+               QVariantList{QString(u"{%1,%2}"_qs).arg(sent).arg(other)}, {});
+    c->Execute(u"update mail_queue set process_state = 'error', process_msg = '550 no such user' where mail_queue_id = "
+               u"(select mail_queue_id from notification_outbox where notification_id = :1)"_qs,
+               QVariantList{refused}, {});
+    auto state = [&](qint64 Id) {
+        return Q(u"select n.notification_state || '|' || h.notification_state || '|' || coalesce(h.notify_error, '') "
+                 u"from notifications n join notifications_history h on h.notification_id = n.notification_id "
+                 u"where n.notification_id = :1 order by h.notification_history_id desc limit 1"_qs,
+                 {Id});
+    };
+    TNotificationGroupRoutines::CheckLastResults(c, {sent, waiting, refused});
+    EXPECT_EQ(state(sent), u"Sent|Sent|"_qs);
+    EXPECT_EQ(state(waiting), u"Process|Process|"_qs);
+    EXPECT_EQ(state(refused), u"Error|Error|550 no such user"_qs);
+    EXPECT_EQ(state(other), u"Process|Process|"_qs) << "not asked for";
+
+    TNotificationGroupRoutines::StopTracking(c, {waiting, sent});
+    EXPECT_EQ(state(waiting), u"Created|Error|Отслеживание отправки остановлено"_qs);
+    EXPECT_EQ(state(sent), u"Sent|Sent|"_qs) << "a finished sending stays";
+    EXPECT_EQ(Q(u"select process_state from notification_outbox where notification_id = :1"_qs, {waiting}), u"error"_qs);
+    EXPECT_NO_THROW(TNotificationGroupRoutines::CheckLastResults(c, {}));
+}
+
+// Clearing the history: only rows before the moment, of the notifications given or of all, and
+// never a protected row; the count deleted comes back and a missing moment is refused.
+TEST_F(NotificationGroups, ClearingTheHistoryDeletesTheRowsBeforeTheMomentButNeverProtectedOnes)
+{
+    const qint64 n = NewNotification(), m = NewNotification();
+    auto add = [&](qint64 Id, int Month, int Day, bool Protected) {
+        TNotificationHistoryRow row;
+        row.Date = QDateTime(QDate(2026, Month, Day), QTime(10, 0));
+        row.State = u"Sent"_qs;
+        const qint64 h = TNotificationHistoryRoutines::AddManual(c, Id, row);
+        if (Protected)
+            c->Execute(u"update notifications_history set is_protected = 1 where notification_history_id = :1"_qs,
+                       QVariantList{h}, {});
+    };
+    add(n, 11, 1, false);
+    add(n, 11, 2, true);
+    add(n, 12, 1, false);
+    add(m, 11, 1, false);
+    auto left = [&](qint64 Id) {
+        return Q(u"select coalesce(string_agg(to_char(notification_date, 'MM-DD'), ',' order by notification_date), '') "
+                 u"from notifications_history where notification_id = :1"_qs,
+                 {Id});
+    };
+    EXPECT_EQ(TNotificationGroupRoutines::ClearHistory(c, QDateTime(QDate(2026, 11, 15), QTime()), false, {n}), 1);
+    EXPECT_EQ(left(n), u"11-02,12-01"_qs);
+    EXPECT_EQ(left(m), u"11-01"_qs) << "another notification's history stays";
+    // All notifications: the demo's history as well, the protected rows aside.
+    auto unprotectedBefore = [&](const QString &At) {
+        return N(u"select count(*) from notifications_history where is_protected = 0 and notification_date < cast(:1 as timestamp)"_qs,
+                 {At});
+    };
+    qint64 expected = unprotectedBefore(u"2026-12-01 10:00:00"_qs);
+    EXPECT_EQ(TNotificationGroupRoutines::ClearHistory(c, QDateTime(QDate(2026, 12, 1), QTime(10, 0)), true, {}), expected);
+    EXPECT_EQ(left(m), QString());
+    EXPECT_EQ(left(n), u"11-02,12-01"_qs) << "the moment itself is kept";
+    const qint64 protectedRows = N(u"select count(*) from notifications_history where is_protected = 1"_qs);
+    expected = unprotectedBefore(u"2027-01-01 00:00:00"_qs);
+    EXPECT_EQ(TNotificationGroupRoutines::ClearHistory(c, QDateTime(QDate(2027, 1, 1), QTime()), true, {}), expected);
+    EXPECT_EQ(left(n), u"11-02"_qs);
+    EXPECT_EQ(N(u"select count(*) from notifications_history where is_protected = 1"_qs), protectedRows);
+    EXPECT_EQ(TNotificationGroupRoutines::ClearHistory(c, QDateTime(QDate(2027, 1, 1), QTime()), false, {}), 0)
+        << "a filter that keeps nothing clears nothing";
+    c->Execute(u"savepoint t"_qs, {}, {});
+    EXPECT_ANY_THROW(TNotificationGroupRoutines::ClearHistory(c, QDateTime(), true, {}));
+    c->Execute(u"rollback to savepoint t"_qs, {}, {});
+}
+
 } // namespace
