@@ -1,5 +1,7 @@
 #include "tariff_rows.h"
 
+#include "base/in_words.h"
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -231,6 +233,68 @@ QStringList SplitPhoneMasks(const QString &AText)
     out.sort();
     out.removeDuplicates();
     return out;
+}
+
+bool MatchesSearchMask(const QString &AText, const QString &AMask)
+{
+    const QString t = AText.toUpper(), m = AMask.toUpper();
+    // Greedy match with one back-track point: the last '*' seen.
+    qsizetype ti = 0, mi = 0, star = -1, mark = 0;
+    while (ti < t.size()) {
+        if (mi < m.size() && (m[mi] == QLatin1Char('?') || (m[mi] != QLatin1Char('*') && m[mi] == t[ti]))) {
+            ++ti;
+            ++mi;
+        } else if (mi < m.size() && m[mi] == QLatin1Char('*')) {
+            star = mi++;
+            mark = ti;
+        } else if (star >= 0) {
+            mi = star + 1;
+            ti = ++mark;
+        } else
+            return false;
+    }
+    while (mi < m.size() && m[mi] == QLatin1Char('*'))
+        ++mi;
+    return mi == m.size();
+}
+
+QString SearchLikePattern(const QString &AText)
+{
+    const QString text = AText.trimmed().toUpper();
+    QString body;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('*'))
+            body += QLatin1Char('%');
+        else if (c == QLatin1Char('?'))
+            body += QLatin1Char('_');
+        else if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            body += QLatin1Char('\\') + c;
+        else
+            body += c;
+    }
+    QString rest = body;
+    rest.remove(QLatin1Char('%'));
+    if (rest.trimmed().isEmpty())
+        return QString();
+    return QLatin1Char('%') + body + QLatin1Char('%');
+}
+
+QString WeekdaysText(int AWeekdays)
+{
+    static const char16_t *days[] = {u"пн", u"вт", u"ср", u"чт", u"пт", u"сб", u"вс"};
+    QStringList out;
+    for (int i = 0; i < 7; ++i) {
+        const int bit = (i + 1) % 7; // Monday is bit 1, Sunday bit 0
+        const QString d = QString::fromUtf16(days[i]);
+        out << ((AWeekdays >> bit) & 1 ? d.toUpper() : d);
+    }
+    return QStringLiteral("[ ") + out.join(QLatin1Char(' ')) + QStringLiteral(" ]");
+}
+
+QString DeleteRowsQuestion(int ACount)
+{
+    return FormatPlural(QStringLiteral("Удалить %d запис%s?"), ACount, QStringLiteral("ей"), QStringLiteral("ь"),
+                        QStringLiteral("и"));
 }
 
 } // namespace TariffRows
