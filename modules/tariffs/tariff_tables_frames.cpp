@@ -909,6 +909,9 @@ TframeTariffTables::TframeTariffTables(QWidget *AParent, qint64 APlanId) : QWidg
     TGlobalConfig *cfg = GlobalConfig();
     const QString sec = RowSection();
     FParents->setChecked(cfg && cfg->ReadBoolean(sec, FParents->objectName(), false));
+    // "Родительские" only for a plan that has a parent.
+    if (TbuDBConnection *db = CurrentDBConnection())
+        FParents->setEnabled(TTariffPlanOps::LoadPlan(db, FPlanId).ParentId > 0);
     FActiveOnly->setChecked(!cfg || cfg->ReadBoolean(sec, FActiveOnly->objectName(), true));
     const bool snapped = !cfg || cfg->ReadBoolean(sec, QStringLiteral("swSplitter1.IsSnapped"), true);
     codes->setChecked(!snapped);
@@ -955,6 +958,13 @@ TframeTariffTables::TframeTariffTables(QWidget *AParent, qint64 APlanId) : QWidg
         if (!file.isEmpty())
             ExportXlsx(file.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ? file : file + QStringLiteral(".xlsx"));
     });
+    // The grid's pop-up menu: the data actions, the view and the export.
+    FGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *sep = new QAction(FGrid);
+    sep->setSeparator(true);
+    auto *sep2 = new QAction(FGrid);
+    sep2->setSeparator(true);
+    FGrid->addActions({add, edit, group, copyRows, del, sep, codes, sep2, xlsx});
     connect(FGrid, &QTreeWidget::currentItemChanged, this, [this] { ShowRowInfo(); });
     connect(FGrid, &QTreeWidget::itemDoubleClicked, this, [this] { EditRow(); });
     Reload();
@@ -1142,6 +1152,7 @@ bool TframeTariffTables::Filter(const QString &AText)
     FFiltered = true;
     if (FFilterAction)
         FFilterAction->setChecked(true);
+    FInfo->setText(QStringLiteral("Отобрано строк: %1 из %2").arg(found).arg(FGrid->topLevelItemCount()));
     if (found)
         RememberSearch(text);
     else
