@@ -32,32 +32,38 @@ using bvxbench::PGPtr;
 using bvxbench::Scalar;
 
 const char *kGenerate = R"(
+-- Ids from 9,000,000 up: the demo copied under the data holds its own rows from 1 up.
 insert into service_classes (service_class, name) values ('T', 'Телефония') on conflict do nothing;
 insert into currencies (currency, name) values ('RUB', 'Рубль') on conflict do nothing;
-insert into zone_groups (zone_group_id, name) values (1, 'Бенч');
-insert into zones (zone_id, zone_group_id, zone_name) select z, 1, 'Зона ' || z from generate_series(1, 300) z;
+insert into zone_groups (zone_group_id, name) values (9000001, 'Бенч');
+insert into zones (zone_id, zone_group_id, zone_name)
+select 9000000 + z, 9000001, 'Зона ' || z from generate_series(1, 300) z;
 insert into phone_codes (phone_code_id, full_phone_code, phone_code_name)
-select g, case when g <= 1000 then '7' || lpad((g - 1)::text, 4, '0') else '7' || lpad((g - 1)::text, 6, '0') end,
+select 9000000 + g, case when g <= 1000 then '7' || lpad((g - 1)::text, 4, '0') else '7' || lpad((g - 1)::text, 6, '0') end,
        'Код ' || g
   from generate_series(1, 100000) g;
-insert into zones_phone_codes (phone_code_id, zone_id) select g, 1 + g % 300 from generate_series(1, 100000) g;
-insert into day_groups (day_group_id, name, weekdays) values (1, 'Будни', 62), (2, 'Выходные', 65), (3, 'Все', 127);
+insert into zones_phone_codes (phone_code_id, zone_id)
+select 9000000 + g, 9000001 + g % 300 from generate_series(1, 100000) g;
+insert into day_groups (day_group_id, name, weekdays) values
+  (9000001, 'Будни', 62), (9000002, 'Выходные', 65), (9000003, 'Все', 127);
 insert into tariff_plans (tariff_plan_id, name, currency, service_class, zone_group_id, tariff_units_qty, round_len,
                           discount_method_id, begin_dt, is_active)
-values (1, 'Родитель', 'RUB', 'T', 1, 60, 2, 2, '2020-01-01', 1);
+values (9000001, 'Родитель', 'RUB', 'T', 9000001, 60, 2, 2, '2020-01-01', 1);
 insert into tariff_plans (tariff_plan_id, name, currency, service_class, zone_group_id, tariff_units_qty, round_len,
                           discount_method_id, begin_dt, is_active, par_tariff_plan_id)
-values (2, 'Дочерний', 'RUB', 'T', 1, 60, 2, 2, '2020-01-01', 1, 1);
+values (9000002, 'Дочерний', 'RUB', 'T', 9000001, 60, 2, 2, '2020-01-01', 1, 9000001);
 insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, time_start, time_end, qty_units)
-select z, 1, z, 3, '2020-01-01', '0000', '2400', 1 + z / 100.0 from generate_series(1, 300) z;
+select 9000000 + z, 9000001, 9000000 + z, 9000003, '2020-01-01', '0000', '2400', 1 + z / 100.0
+  from generate_series(1, 300) z;
 insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, end_dt, time_start,
                            time_end, qty_units)
-select 1000 + row_number() over (), 2, z, dg, timestamp '2025-01-01' + (p * 3) * interval '1 month',
+select 9001000 + row_number() over (), 9000002, 9000000 + z, 9000000 + dg,
+       timestamp '2025-01-01' + (p * 3) * interval '1 month',
        timestamp '2025-01-01' + (p * 3 + 3) * interval '1 month', b.s, b.e, round((0.5 + random())::numeric, 2)
   from generate_series(1, 300) z, generate_series(0, 7) p, (values (1), (2)) d(dg),
        (values ('0800', '2000'), ('2000', '0800')) b(s, e);
 insert into tariff_rating_stage (batch_id, rec_id, tariff_plan_id, phone, call_dt, value, stat_value)
-select 1, g, 2, '7' || lpad(((g::bigint * 7919) % 100000)::text, 6, '0') || lpad((g % 10000)::text, 4, '0'),
+select 1, g, 9000002, '7' || lpad(((g::bigint * 7919) % 100000)::text, 6, '0') || lpad((g % 10000)::text, 4, '0'),
        timestamp '2025-01-01' + ((g::bigint * 104729) % 63072000) * interval '1 second', 1 + g % 600, 0
   from generate_series(1, 1000000) g;
 analyze;
@@ -97,7 +103,7 @@ void BM_TariffRateOneRecord(benchmark::State &state)
         const std::string phone = "7" + std::to_string(1000000 + (n * 7919) % 100000).substr(1) + "1234";
         const std::string at = "2026-0" + std::to_string(1 + n % 9) + "-1" + std::to_string(n % 10) + " 1"
                                + std::to_string(n % 10) + ":30:00";
-        const char *values[] = {"2", phone.c_str(), at.c_str(), "95"};
+        const char *values[] = {"9000002", phone.c_str(), at.c_str(), "95"};
         PGresult *r = PQexecParams(c.get(), "select cost from bvx_tariff.rate_one($1, $2, $3::timestamp, $4)", 4,
                                    nullptr, values, nullptr, nullptr, 0);
         if (PQresultStatus(r) != PGRES_TUPLES_OK) {

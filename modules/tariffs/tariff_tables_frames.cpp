@@ -8,6 +8,12 @@
 #include "tariffs/plan_links.h"
 #include "tariffs/plan_group_card.h"
 #include "tariffs/data/plan_link_routines.h"
+#include "tariffs/data/plan_group_routines.h"
+#include "tariffs/data/tariff_plan_ops.h"
+#include "zones/zpc_man.h"
+
+#include "base/global_config.h"
+#include "tariffs/data/plan_routines.h"
 
 #include "session/permissions.h"
 #include "session/features.h"
@@ -21,6 +27,11 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QToolButton>
+#include <QStyle>
+#include <QSplitter>
+#include <QKeyEvent>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -34,6 +45,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <xlsxwriter.h>
 
 #include <algorithm>
 #include <exception>
@@ -94,6 +107,14 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
     FActiveOnly->setToolTip(QStringLiteral("Показывать только активные тарифные планы"));
     bar->addWidget(FActiveOnly);
     bar->addSeparator();
+    bar->addWidget(new QLabel(QStringLiteral("Схема "), bar));
+    FZoneGroup = new QComboBox(bar);
+    FZoneGroup->setObjectName(QStringLiteral("cbZoneGroup"));
+    FZoneGroup->setToolTip(QStringLiteral("Группа тарифных зон"));
+    FZoneGroup->setMaxVisibleItems(22);
+    FZoneGroup->setMinimumContentsLength(14);
+    bar->addWidget(FZoneGroup);
+    bar->addSeparator();
     QAction *tables = bar->addAction(QStringLiteral("Таблицы тарификации"));
     tables->setObjectName(QStringLiteral("acTariffTables"));
     tables->setToolTip(QStringLiteral("Показать таблицы тарификации для выбранного тар. плана"));
@@ -137,7 +158,23 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
     FTabs->addTab(FTree, QStringLiteral("Планы"));
     FGroups = new TframeTariffPlanGroups(FTabs);
     FTabs->addTab(FGroups, QStringLiteral("Группы"));
-    v->addWidget(FTabs, 1);
+    // Beside the tabs the groups of the focused plan; a double click goes to the group.
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("plans_split"));
+    split->addWidget(FTabs);
+    FLinked = new QTreeWidget(split);
+    FLinked->setObjectName(QStringLiteral("vstGroupPlans"));
+    FLinked->setHeaderLabels({QStringLiteral("Группы, связанные с планом")});
+    FLinked->setRootIsDecorated(false);
+    FLinked->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *goTo = new QAction(QStringLiteral("Перейти к группе"), FLinked);
+    goTo->setObjectName(QStringLiteral("acGoToGroup"));
+    FLinked->addAction(goTo);
+    connect(goTo, &QAction::triggered, this, [this] { GoToGroup(); });
+    connect(FLinked, &QTreeWidget::itemDoubleClicked, this, [this] { GoToGroup(); });
+    split->setStretchFactor(0, 1);
+    split->setSizes({620, 194});
+    v->addWidget(split, 1);
     FRemark = new QLabel(this);
     FRemark->setObjectName(QStringLiteral("lbRemark"));
     v->addWidget(FRemark);
@@ -145,6 +182,8 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
 
     connect(FClass, &QComboBox::currentIndexChanged, this, [this] { Rebuild(); });
     connect(FActiveOnly, &QCheckBox::toggled, this, [this] { Rebuild(); });
+    connect(FZoneGroup, &QComboBox::currentIndexChanged, this, [this] { Rebuild(); });
+    connect(FTree, &QTreeWidget::currentItemChanged, this, [this] { RebuildLinked(); });
     connect(tables, &QAction::triggered, this, [this] { ShowTariffTables(); });
     connect(FTree, &QTreeWidget::itemDoubleClicked, this, [this] { ShowTariffTables(); });
     connect(FTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *I) {
@@ -184,16 +223,79 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
     });
 }
 
+TframeTariffPlans::~TframeTariffPlans()
+{
+    if (!FInitialized)
+        return;
+    if (TGlobalConfig *c = GlobalConfig()) {
+        c->WriteInteger(objectName(), QStringLiteral("view_active"), FActiveOnly->isChecked() ? 1 : 0);
+        c->WriteInteger(objectName(), QStringLiteral("cbZoneGroup"), int(FZoneGroup->currentData().toLongLong()));
+    }
+}
+
 void TframeTariffPlans::DoInit()
 {
     TswDataFrame::DoInit();
     const QSignalBlocker block(FClass);
+    const QSignalBlocker blockZones(FZoneGroup);
+    const QSignalBlocker blockActive(FActiveOnly);
     FClass->clear();
-    if (TbuDBConnection *db = CurrentDBConnection())
+    FZoneGroup->clear();
+    if (TbuDBConnection *db = CurrentDBConnection()) {
         for (const TTariffChoice &c : TTariffTableRoutines::ServiceClasses(db))
             FClass->addItem(c.Name, QString(QChar(char16_t(c.Id))));
+        QList<TIdName> schemes = TPlanGroupRoutines::ZoneGroups(db);
+        std::sort(schemes.begin(), schemes.end(), [](const TIdName &A, const TIdName &B) {
+            return QString::localeAwareCompare(A.Name, B.Name) < 0;
+        });
+        FZoneGroup->addItem(QStringLiteral(" ( все )"), qint64(0));
+        for (const TIdName &z : schemes)
+            FZoneGroup->addItem(z.Name, z.Id);
+    }
     const int t = FClass->findData(QStringLiteral("T"));
     FClass->setCurrentIndex(t >= 0 ? t : 0);
+    FActiveOnly->setChecked(GlobalReadInteger(objectName(), QStringLiteral("view_active"), 0) != 0);
+    const int zone = FZoneGroup->findData(qint64(GlobalReadInteger(objectName(), QStringLiteral("cbZoneGroup"), 0)));
+    FZoneGroup->setCurrentIndex(std::max(0, zone));
+    FInitialized = true;
+}
+
+void TframeTariffPlans::RebuildLinked()
+{
+    FLinked->clear();
+    const qint64 plan = CurrentPlanId();
+    if (plan <= 0)
+        return;
+    QTreeWidget *groups = FGroups->Tree();
+    QList<QTreeWidgetItem *> found;
+    for (int g = 0; g < groups->topLevelItemCount(); ++g) {
+        QTreeWidgetItem *gi = groups->topLevelItem(g);
+        for (int m = 0; m < gi->childCount(); ++m)
+            if (gi->child(m)->data(0, Qt::UserRole + 2).toLongLong() == plan) {
+                auto *li = new QTreeWidgetItem({gi->text(0)});
+                li->setData(0, kIdRole, gi->data(0, kIdRole));
+                li->setBackground(0, QColor(238, 255, 238));
+                found << li;
+                break;
+            }
+    }
+    std::sort(found.begin(), found.end(), [](QTreeWidgetItem *A, QTreeWidgetItem *B) {
+        return QString::localeAwareCompare(A->text(0), B->text(0)) < 0;
+    });
+    FLinked->addTopLevelItems(found);
+}
+
+bool TframeTariffPlans::GoToGroup()
+{
+    QTreeWidgetItem *i = FLinked->currentItem();
+    if (!i)
+        return false;
+    FTabs->setCurrentIndex(1);
+    if (!FGroups->FocusGroup(i->data(0, kIdRole).toLongLong()))
+        return false;
+    FGroups->Tree()->setFocus();
+    FGroups->Tree()->currentItem()->setExpanded(true);
+    return true;
 }
 
 void TframeTariffPlans::DoLoadData()
@@ -239,6 +341,8 @@ void TframeTariffPlans::Rebuild()
             return false;
         if (FActiveOnly->isChecked() && !Current(*it, today))
             return false;
+        if (const qint64 zone = FZoneGroup->currentData().toLongLong(); zone > 0 && it->ZoneGroupId != zone)
+            return false;
         return it->ParentId == 0 || shown(it->ParentId, Depth + 1);
     };
     std::function<QTreeWidgetItem *(const TTariffPlanItem &)> node = [&](const TTariffPlanItem &P) -> QTreeWidgetItem * {
@@ -279,6 +383,7 @@ void TframeTariffPlans::Rebuild()
             FTree->setCurrentItem(FTree->topLevelItem(0)->childCount() ? FTree->topLevelItem(0)->child(0)
                                                                        : FTree->topLevelItem(0));
     }
+    RebuildLinked();
 }
 
 QString TframeTariffPlans::TablesCaption(const TTariffPlanItem &APlan)
@@ -303,6 +408,8 @@ void TframeTariffPlans::ShowTariffTables()
     v->addWidget(frame);
     window.resize(1000, 520);
     window.exec();
+    // Changed rows start the re-billing check of the plan.
+    frame->Done();
 }
 
 QList<qint64> TframeTariffPlans::SelectedPlanIds() const
@@ -659,6 +766,36 @@ void TframeTariffPlans::ChangeCost(const TDialogHook &AOnOptions)
 
 // ---- TframeTariffTables ---------------------------------------------------------------------
 
+namespace {
+
+constexpr int kMaxRecentSearches = 100;
+const QColor kParentRow(0, 128, 0);
+
+QString RowSection() { return QStringLiteral("frameTariffTables"); }
+
+// The texts of a row's grid columns, in column order.
+QStringList RowColumns(const TTariffTableRowData &R)
+{
+    QString values;
+    if (!R.Rule.ValueType.isEmpty())
+        values = R.ValueFrom + QStringLiteral(" – ")
+                 + (R.ValueTo == QLatin1String("-1") || R.ValueTo.isEmpty() ? QStringLiteral("∞") : R.ValueTo)
+                 + QStringLiteral(" ") + R.Rule.ValueType;
+    return {R.ZoneName, R.DayGroupName, Period(R.Rule.StartDay, R.Rule.EndDay), Band(R.Rule), R.Cost,
+            R.NoTariff ? QStringLiteral("Да") : QString(), R.Codes, R.Masks, values,
+            R.Rule.Active ? QStringLiteral("Да") : QStringLiteral("Нет"), R.PlanName};
+}
+
+bool ItemMatches(const QTreeWidgetItem *I, const QString &Mask)
+{
+    for (int c = 0; c < I->columnCount(); ++c)
+        if (TariffRows::MatchesSearchMask(I->text(c), Mask))
+            return true;
+    return false;
+}
+
+} // namespace
+
 TframeTariffTables::TframeTariffTables(QWidget *AParent, qint64 APlanId) : QWidget(AParent), FPlanId(APlanId)
 {
     setObjectName(QStringLiteral("frameTariffTables"));
@@ -666,11 +803,15 @@ TframeTariffTables::TframeTariffTables(QWidget *AParent, qint64 APlanId) : QWidg
     v->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QToolBar(this);
     QAction *add = bar->addAction(QStringLiteral("Добавить"));
+    add->setToolTip(QStringLiteral("Создать запись тарификации"));
     QAction *edit = bar->addAction(QStringLiteral("Изменить"));
+    edit->setToolTip(QStringLiteral("Редактировать запись тарификации"));
     QAction *del = bar->addAction(QStringLiteral("Удалить"));
+    del->setToolTip(QStringLiteral("Удалить запись тарификации"));
     bar->addSeparator();
     QAction *group = bar->addAction(QStringLiteral("Групповое изменение"));
     group->setObjectName(QStringLiteral("acGroupChange"));
+    group->setToolTip(QStringLiteral("Групповое изменение записей тарификации"));
     QAction *copyRows = bar->addAction(QStringLiteral("Копировать таблицу тарификации"));
     copyRows->setObjectName(QStringLiteral("acCopyTariffTable"));
     connect(group, &QAction::triggered, this, [this] { ChangeRows(); });
@@ -678,10 +819,51 @@ TframeTariffTables::TframeTariffTables(QWidget *AParent, qint64 APlanId) : QWidg
     bar->addSeparator();
     QAction *refresh = bar->addAction(QStringLiteral("Обновить"));
     bar->addSeparator();
-    FParents = new QCheckBox(QStringLiteral("Строки родительских планов"), bar);
+    FParents = new QCheckBox(QStringLiteral("Родительские"), bar);
+    FParents->setObjectName(QStringLiteral("acShowParents"));
+    FParents->setToolTip(QStringLiteral("Показывать родительские таблицы тарификации"));
     bar->addWidget(FParents);
+    FActiveOnly = new QCheckBox(QStringLiteral("Только активные"), bar);
+    FActiveOnly->setObjectName(QStringLiteral("acShowActiveOnly"));
+    bar->addWidget(FActiveOnly);
+    QAction *codes = bar->addAction(QStringLiteral("Коды направлений для зоны"));
+    codes->setObjectName(QStringLiteral("acShowZoneCodes"));
+    codes->setToolTip(QStringLiteral("Скрыть/показать коды направлений для выбранной зоны"));
+    codes->setCheckable(true);
+    QAction *xlsx = bar->addAction(QStringLiteral("Экспорт в Microsoft Excel"));
+    xlsx->setObjectName(QStringLiteral("acExportToExcel"));
+    xlsx->setToolTip(QStringLiteral("Экспорт данных (с учетом фильтров) в Excel"));
     v->addWidget(bar);
-    FGrid = new QTreeWidget(this);
+
+    // The search bar: Enter finds, Shift+Enter filters.
+    auto *search = new QHBoxLayout;
+    search->setContentsMargins(4, 0, 4, 0);
+    search->addWidget(new QLabel(QStringLiteral("Строка поиска:"), this));
+    FSearch = new QComboBox(this);
+    FSearch->setObjectName(QStringLiteral("cbSearch"));
+    FSearch->setEditable(true);
+    FSearch->setMaxVisibleItems(16);
+    FSearch->setInsertPolicy(QComboBox::NoInsert);
+    FSearch->setToolTip(QStringLiteral("Строка поиска (по всем видимым столбцам).\r\n\r\nСтрока поиска может содержать "
+                                       "символы подстановки:\r\n? - заменяет один любой символ;\r\n* - заменяет "
+                                       "произвольное кол-во символов.\r\n\r\nEnter = Поиск\r\nShift+Enter = Фильтрация"));
+    FSearch->setMinimumWidth(240);
+    FSearch->lineEdit()->installEventFilter(this);
+    search->addWidget(FSearch, 1);
+    auto *searchBar = new QToolBar(this);
+    QAction *clear = searchBar->addAction(QStringLiteral("Очистить строку поиска и фильтр"));
+    clear->setObjectName(QStringLiteral("acClearSearch"));
+    QAction *find = searchBar->addAction(QStringLiteral("Найти"));
+    find->setObjectName(QStringLiteral("acFind"));
+    FFilterAction = searchBar->addAction(QStringLiteral("Фильтровать"));
+    FFilterAction->setObjectName(QStringLiteral("acFilter"));
+    FFilterAction->setCheckable(true);
+    search->addWidget(searchBar);
+    v->addLayout(search);
+
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("swSplitter1"));
+    FGrid = new QTreeWidget(split);
     FGrid->setObjectName(QStringLiteral("vstTariffTables"));
     FGrid->setRootIsDecorated(false);
     FGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -692,23 +874,170 @@ TframeTariffTables::TframeTariffTables(QWidget *AParent, qint64 APlanId) : QWidg
     FGrid->setColumnWidth(0, 150);
     FGrid->setColumnWidth(2, 170);
     FGrid->setColumnWidth(6, 150);
-    v->addWidget(FGrid, 1);
+    FCodes = new QListWidget(split);
+    FCodes->setObjectName(QStringLiteral("lstZoneCodes"));
+    split->setStretchFactor(0, 1);
+    split->setSizes({700, 383});
+    FCodes->setVisible(false);
+    v->addWidget(split, 1);
+
+    // The information panel of the focused row under its toggle.
+    auto *info = new QToolButton(this);
+    info->setObjectName(QStringLiteral("btnInfo"));
+    info->setText(QStringLiteral("Информация о тарификации"));
+    info->setCheckable(true);
+    info->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    info->setStyleSheet(QStringLiteral("QToolButton { color: white; font-weight: bold; background: #4a6a8a; "
+                                       "border: none; padding: 2px 6px; text-align: left; }"));
+    info->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    v->addWidget(info);
+    FInfoPanel = new QWidget(this);
+    FInfoPanel->setObjectName(QStringLiteral("pnlInfo"));
+    auto *iv = new QVBoxLayout(FInfoPanel);
+    iv->setContentsMargins(6, 2, 6, 2);
+    FInfoValues = new QLabel(FInfoPanel);
+    FInfoValues->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FInfoValues->setWordWrap(true);
+    iv->addWidget(FInfoValues);
+    FInfoPanel->setVisible(false);
+    v->addWidget(FInfoPanel);
     FInfo = new QLabel(this);
     FInfo->setObjectName(QStringLiteral("lblInfo"));
     v->addWidget(FInfo);
+
+    // The saved view: the checks, the recent searches, the panels.
+    TGlobalConfig *cfg = GlobalConfig();
+    const QString sec = RowSection();
+    FParents->setChecked(cfg && cfg->ReadBoolean(sec, FParents->objectName(), false));
+    // "Родительские" only for a plan that has a parent.
+    if (TbuDBConnection *db = CurrentDBConnection())
+        FParents->setEnabled(TTariffPlanOps::LoadPlan(db, FPlanId).ParentId > 0);
+    FActiveOnly->setChecked(!cfg || cfg->ReadBoolean(sec, FActiveOnly->objectName(), true));
+    const bool snapped = !cfg || cfg->ReadBoolean(sec, QStringLiteral("swSplitter1.IsSnapped"), true);
+    codes->setChecked(!snapped);
+    FCodes->setVisible(!snapped);
+    info->setChecked(cfg && cfg->ReadBoolean(sec, info->objectName(), false));
+    FInfoPanel->setVisible(info->isChecked());
+    if (cfg) {
+        QStringList recent;
+        cfg->ReadStrings(sec, FSearch->objectName(), recent);
+        FSearch->addItems(recent.mid(0, kMaxRecentSearches));
+        FSearch->setCurrentIndex(-1);
+        FSearch->clearEditText();
+    }
+
     connect(add, &QAction::triggered, this, [this] { AddRow(); });
     connect(edit, &QAction::triggered, this, [this] { EditRow(); });
     connect(del, &QAction::triggered, this, [this] { DeleteRow(); });
     connect(refresh, &QAction::triggered, this, [this] { Reload(); });
     connect(FParents, &QCheckBox::toggled, this, [this] { Reload(); });
+    connect(FActiveOnly, &QCheckBox::toggled, this, [this] { ApplyView(); });
+    connect(codes, &QAction::toggled, this, [this](bool On) {
+        FCodes->setVisible(On);
+        ShowRowInfo();
+    });
+    connect(info, &QToolButton::toggled, this, [this](bool On) {
+        FInfoPanel->setVisible(On);
+        ShowRowInfo();
+    });
+    connect(find, &QAction::triggered, this, [this] { Find(FSearch->currentText()); });
+    connect(FFilterAction, &QAction::triggered, this, [this] {
+        if (FFiltered)
+            ClearFilter();
+        else
+            Filter(FSearch->currentText());
+        FFilterAction->setChecked(FFiltered);
+    });
+    connect(clear, &QAction::triggered, this, [this] {
+        FSearch->clearEditText();
+        ClearFilter();
+    });
+    connect(xlsx, &QAction::triggered, this, [this] {
+        const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в Microsoft Excel"), QString(),
+                                                          QStringLiteral("Книга Excel (*.xlsx)"));
+        if (!file.isEmpty())
+            ExportXlsx(file.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ? file : file + QStringLiteral(".xlsx"));
+    });
+    // The grid's pop-up menu: the data actions, the view and the export.
+    FGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *sep = new QAction(FGrid);
+    sep->setSeparator(true);
+    auto *sep2 = new QAction(FGrid);
+    sep2->setSeparator(true);
+    FGrid->addActions({add, edit, group, copyRows, del, sep, codes, sep2, xlsx});
+    connect(FGrid, &QTreeWidget::currentItemChanged, this, [this] { ShowRowInfo(); });
     connect(FGrid, &QTreeWidget::itemDoubleClicked, this, [this] { EditRow(); });
     Reload();
 }
 
+TframeTariffTables::~TframeTariffTables()
+{
+    SaveState();
+}
+
+void TframeTariffTables::SaveState() const
+{
+    TGlobalConfig *cfg = GlobalConfig();
+    if (!cfg)
+        return;
+    const QString sec = RowSection();
+    cfg->WriteBoolean(sec, FParents->objectName(), FParents->isChecked());
+    cfg->WriteBoolean(sec, FActiveOnly->objectName(), FActiveOnly->isChecked());
+    cfg->WriteBoolean(sec, QStringLiteral("swSplitter1.IsSnapped"), !FCodes->isVisibleTo(this));
+    cfg->WriteBoolean(sec, QStringLiteral("btnInfo"), FInfoPanel->isVisibleTo(this));
+    cfg->WriteStrings(sec, FSearch->objectName(), RecentSearches());
+}
+
+QStringList TframeTariffTables::RecentSearches() const
+{
+    QStringList out;
+    for (int i = 0; i < FSearch->count(); ++i)
+        out << FSearch->itemText(i);
+    return out;
+}
+
+void TframeTariffTables::RememberSearch(const QString &AText)
+{
+    const QString text = AText.trimmed();
+    const int at = FSearch->findText(text);
+    if (at >= 0)
+        FSearch->removeItem(at);
+    FSearch->insertItem(0, text);
+    while (FSearch->count() > kMaxRecentSearches)
+        FSearch->removeItem(FSearch->count() - 1);
+    FSearch->setCurrentIndex(0);
+}
+
+bool TframeTariffTables::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == FSearch->lineEdit() && AEvent->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(AEvent);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            const Qt::KeyboardModifiers m = k->modifiers() & ~Qt::KeypadModifier;
+            if (m == Qt::NoModifier)
+                Find(FSearch->currentText());
+            else if (m == Qt::ShiftModifier) {
+                Filter(FSearch->currentText());
+                FFilterAction->setChecked(FFiltered);
+            } else
+                QApplication::beep();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(AWatched, AEvent);
+}
+
+bool TframeTariffTables::RowShown(const TTariffTableRowData &ARow) const
+{
+    if (!FActiveOnly->isChecked())
+        return true;
+    const QDate today = QDate::currentDate();
+    return ARow.Rule.Active && (!ARow.Rule.StartDay.isValid() || ARow.Rule.StartDay <= today)
+           && (!ARow.Rule.EndDay.isValid() || today < ARow.Rule.EndDay);
+}
+
 void TframeTariffTables::Reload()
 {
-    const qint64 focused = CurrentRowId();
-    FGrid->clear();
     TbuDBConnection *db = CurrentDBConnection();
     if (!db)
         return;
@@ -718,36 +1047,239 @@ void TframeTariffTables::Reload()
     for (const TTariffTableRowData &r : FRows)
         rules << r.Rule;
     TariffRows::MarkIncorrectTariffRows(rules);
-    int marked = 0;
-    for (qsizetype i = 0; i < FRows.size(); ++i) {
-        TTariffTableRowData &r = FRows[i];
-        r.Rule.Incorrect = rules[i].Incorrect;
-        QString values;
-        if (!r.Rule.ValueType.isEmpty())
-            values = r.ValueFrom + QStringLiteral(" – ") + (r.ValueTo == QLatin1String("-1") || r.ValueTo.isEmpty()
-                                                                 ? QStringLiteral("∞") : r.ValueTo)
-                     + QStringLiteral(" ") + r.Rule.ValueType;
-        auto *item = new QTreeWidgetItem(FGrid, {r.ZoneName, r.DayGroupName, Period(r.Rule.StartDay, r.Rule.EndDay),
-                                                 Band(r.Rule), r.Cost, r.NoTariff ? QStringLiteral("Да") : QString(),
-                                                 r.Codes, r.Masks, values,
-                                                 r.Rule.Active ? QStringLiteral("Да") : QStringLiteral("Нет"),
-                                                 r.PlanName});
+    for (qsizetype i = 0; i < FRows.size(); ++i)
+        FRows[i].Rule.Incorrect = rules[i].Incorrect;
+    ApplyView();
+}
+
+// Builds the grid from the loaded rows as the view options say; the filter is dropped.
+void TframeTariffTables::ApplyView()
+{
+    const qint64 focused = CurrentRowId();
+    FFiltered = false;
+    if (FFilterAction)
+        FFilterAction->setChecked(false);
+    FGrid->clear();
+    int marked = 0, shown = 0;
+    for (const TTariffTableRowData &r : FRows) {
+        if (!RowShown(r))
+            continue;
+        ++shown;
+        auto *item = new QTreeWidgetItem(FGrid, RowColumns(r));
         item->setData(0, kIdRole, r.Rule.Id);
         item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+        const QDate today = QDate::currentDate();
+        const bool inForce = r.Rule.Active && (!r.Rule.StartDay.isValid() || r.Rule.StartDay <= today)
+                             && (!r.Rule.EndDay.isValid() || today < r.Rule.EndDay);
         if (r.Rule.Incorrect) {
             ++marked;
             for (int c = 0; c < FGrid->columnCount(); ++c)
                 item->setBackground(c, kMarked);
             item->setToolTip(0, QStringLiteral("Неправильная строка или пересекается с другой строкой"));
         }
-        if (r.Inherited || !r.Rule.Active)
+        if (!inForce)
             for (int c = 0; c < FGrid->columnCount(); ++c)
                 item->setForeground(c, QColor(Qt::gray));
+        else if (r.Inherited)
+            for (int c = 0; c < FGrid->columnCount(); ++c)
+                item->setForeground(c, kParentRow);
+        if (r.Inherited)
+            item->setIcon(0, style()->standardIcon(QStyle::SP_FileDialogToParent));
         if (r.Rule.Id == focused)
             FGrid->setCurrentItem(item);
     }
-    FInfo->setText(QStringLiteral("Строк: %1").arg(FRows.size())
+    FInfo->setText(QStringLiteral("Строк: %1").arg(shown)
+                   + (shown != FRows.size() ? QStringLiteral(" из %1").arg(FRows.size()) : QString())
                    + (marked ? QStringLiteral(", неправильных или пересекающихся: %1").arg(marked) : QString()));
+    ShowRowInfo();
+}
+
+bool TframeTariffTables::Find(const QString &AText)
+{
+    const QString text = AText.trimmed();
+    const int n = FGrid->topLevelItemCount();
+    if (text.isEmpty() || n == 0)
+        return false;
+    const QString mask = QLatin1Char('*') + text + QLatin1Char('*');
+    const int from = FGrid->currentItem() ? FGrid->indexOfTopLevelItem(FGrid->currentItem()) : -1;
+    for (int step = 1; step <= n; ++step) {
+        QTreeWidgetItem *i = FGrid->topLevelItem((from + step) % n);
+        if (i->isHidden() || (from >= 0 && (from + step) % n == from))
+            continue;
+        if (ItemMatches(i, mask)) {
+            FGrid->clearSelection();
+            FGrid->setCurrentItem(i);
+            i->setSelected(true);
+            FGrid->scrollToItem(i);
+            RememberSearch(text);
+            return true;
+        }
+    }
+    QApplication::beep();
+    return false;
+}
+
+bool TframeTariffTables::Filter(const QString &AText)
+{
+    const QString text = AText.trimmed();
+    QString bare = text;
+    bare.remove(QLatin1Char('*'));
+    if (bare.trimmed().isEmpty()) {
+        ClearFilter();
+        return true;
+    }
+    const QString mask = QLatin1Char('*') + text + QLatin1Char('*');
+    QSet<qint64> zones;
+    FLastError.clear();
+    try {
+        if (TbuDBConnection *db = CurrentDBConnection())
+            zones = TTariffTableRoutines::ZonesByCodeText(db, FPlanId, text);
+    } catch (const std::exception &e) {
+        FLastError = ErrorText(e);
+        FInfo->setText(FLastError);
+        return false;
+    }
+    QHash<qint64, qint64> zoneOf;
+    for (const TTariffTableRowData &r : FRows)
+        zoneOf.insert(r.Rule.Id, r.Rule.ZoneId);
+    int found = 0;
+    for (int i = 0; i < FGrid->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = FGrid->topLevelItem(i);
+        const bool match = ItemMatches(item, mask) || zones.contains(zoneOf.value(item->data(0, kIdRole).toLongLong()));
+        item->setHidden(!match);
+        found += match ? 1 : 0;
+    }
+    FFiltered = true;
+    if (FFilterAction)
+        FFilterAction->setChecked(true);
+    FInfo->setText(QStringLiteral("Отобрано строк: %1 из %2").arg(found).arg(FGrid->topLevelItemCount()));
+    if (found)
+        RememberSearch(text);
+    else
+        QApplication::beep();
+    return found > 0;
+}
+
+void TframeTariffTables::ClearFilter()
+{
+    for (int i = 0; i < FGrid->topLevelItemCount(); ++i)
+        FGrid->topLevelItem(i)->setHidden(false);
+    FFiltered = false;
+    if (FFilterAction)
+        FFilterAction->setChecked(false);
+}
+
+bool TframeTariffTables::ExportXlsx(const QString &AFileName)
+{
+    lxw_workbook *book = workbook_new(AFileName.toUtf8().constData());
+    if (!book) {
+        FInfo->setText(QStringLiteral("Файл не записан: ") + AFileName);
+        return false;
+    }
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    lxw_format *bold = workbook_add_format(book);
+    format_set_bold(bold);
+    QString title = QStringLiteral("Таблицы тарификации");
+    for (const TTariffTableRowData &r : FRows)
+        if (!r.Inherited) {
+            title += QStringLiteral(": ") + r.PlanName;
+            break;
+        }
+    worksheet_write_string(sheet, 0, 0, title.toUtf8().constData(), bold);
+    lxw_col_t col = 0;
+    QList<int> columns;
+    for (int c = 0; c < FGrid->columnCount(); ++c)
+        if (!FGrid->isColumnHidden(c)) {
+            columns << c;
+            worksheet_write_string(sheet, 1, col, FGrid->headerItem()->text(c).toUtf8().constData(), bold);
+            worksheet_set_column(sheet, col, col, std::max(8, FGrid->columnWidth(c) / 7), nullptr);
+            ++col;
+        }
+    lxw_row_t row = 2;
+    for (int i = 0; i < FGrid->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = FGrid->topLevelItem(i);
+        if (item->isHidden())
+            continue;
+        col = 0;
+        for (int c : columns) {
+            const QString text = item->text(c);
+            bool number = false;
+            // The cost goes as a number when it reads as one (the text is the exact value).
+            const double value = c == 4 ? text.toDouble(&number) : 0;
+            if (number)
+                worksheet_write_number(sheet, row, col, value, nullptr);
+            else if (!text.isEmpty())
+                worksheet_write_string(sheet, row, col, text.toUtf8().constData(), nullptr);
+            ++col;
+        }
+        ++row;
+    }
+    const bool ok = workbook_close(book) == LXW_NO_ERROR;
+    FInfo->setText(ok ? QStringLiteral("Выгружено строк: %1 в %2").arg(row - 2).arg(AFileName)
+                      : QStringLiteral("Файл не записан: ") + AFileName);
+    return ok;
+}
+
+QString TframeTariffTables::RowInfoText() const
+{
+    const qint64 id = CurrentRowId();
+    const auto it = std::find_if(FRows.cbegin(), FRows.cend(), [id](const TTariffTableRowData &R) { return R.Rule.Id == id; });
+    const bool row = id != 0 && it != FRows.cend();
+    const auto date = [](const QDate &D) { return D.isValid() ? D.toString(QStringLiteral("dd.MM.yyyy")) : QString(); };
+    QStringList lines;
+    lines << QStringLiteral("Действие тарифа с %1 по %2").arg(row ? date(it->Rule.StartDay) : QString(),
+                                                              row ? date(it->Rule.EndDay) : QString());
+    lines << QStringLiteral("Зона: ") + (row ? it->ZoneName : QString());
+    lines << QStringLiteral("Коды направлений: ") + (row ? it->Codes : QString());
+    lines << QStringLiteral("Группа дней: ")
+                 + (row ? it->DayGroupName + QLatin1Char(' ') + TariffRows::WeekdaysText(it->Rule.Weekdays) : QString());
+    lines << QStringLiteral("Время звонка: ") + (row ? Band(it->Rule) : QString());
+    lines << QStringLiteral("Единиц: ") + (row ? it->Cost : QString());
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TframeTariffTables::ShowRowInfo()
+{
+    if (FInfoPanel && FInfoPanel->isVisibleTo(this))
+        FInfoValues->setText(RowInfoText());
+    if (!FCodes || !FCodes->isVisibleTo(this))
+        return;
+    FCodes->clear();
+    const qint64 id = CurrentRowId();
+    const auto it = std::find_if(FRows.cbegin(), FRows.cend(), [id](const TTariffTableRowData &R) { return R.Rule.Id == id; });
+    TbuDBConnection *db = CurrentDBConnection();
+    if (it == FRows.cend() || it->Rule.ZoneId == 0 || !db)
+        return;
+    try {
+        for (const TTariffTableRoutines::TCodeChoice &c : TTariffTableRoutines::ZoneCodes(db, it->Rule.ZoneId))
+            FCodes->addItem(c.Code + QStringLiteral("  ") + c.Name);
+    } catch (const std::exception &e) {
+        FInfo->setText(ErrorText(e));
+    }
+}
+
+int TframeTariffTables::Done()
+{
+    if (FDone || FInHost || !FModified || NoNeedAutoRebill || !TPlanRoutines::StartAutoRebill())
+        return arrNoRebill;
+    FDone = true;
+    TStartAutoRebill &rebill = TPlanRoutines::StartAutoRebill();
+    rebill(this, arTariffPlan, FPlanId, aroTraffic, false, TDateTime(), QString());
+    rebill(this, arTariffPlan, FPlanId, aroUnknowns, false, TDateTime(),
+           QStringLiteral("В пределах действия услуг найден трафик в неизвестных. Вы можете его обработать или запустить "
+                          "обработку неизвестных позже (в приложении bxBilling)."));
+    const TAutoRebillResult result =
+        rebill(this, arAny, FPlanId, aroAny, true, TDateTime(),
+               QStringLiteral("Найден трафик для перетарификации (или обработки в неизвестных). Вы можете его обработать "
+                              "или запустить обработку позже (в приложении bxBilling)."));
+    // The rows were written as they were edited; what the check marked is kept or taken back.
+    if (TbuDBConnection *db = CurrentDBConnection(); db && db->InTransaction()) {
+        if (result == arrCancel || result == arrError)
+            db->Rollback();
+        else
+            db->Commit();
+    }
+    return result;
 }
 
 QList<qint64> TframeTariffTables::SelectedRowIds() const
@@ -856,8 +1388,17 @@ bool TframeTariffTables::DeleteRow()
 {
     QList<qint64> ids;
     for (QTreeWidgetItem *i : FGrid->selectedItems())
-        ids << i->data(0, kIdRole).toLongLong();
+        if (!i->isHidden())
+            for (const TTariffTableRowData &r : FRows)
+                if (r.Rule.Id == i->data(0, kIdRole).toLongLong() && !r.Inherited)
+                    ids << r.Rule.Id;
     if (ids.isEmpty())
+        return false;
+    FLastQuestion = FGrid->selectedItems().size() > 1 ? TariffRows::DeleteRowsQuestion(int(ids.size()))
+                                                      : QStringLiteral("Удалить таблицу тарификации?");
+    const bool yes = Confirm ? Confirm(FLastQuestion)
+                             : QMessageBox::question(this, QStringLiteral("Удаление"), FLastQuestion) == QMessageBox::Yes;
+    if (!yes)
         return false;
     FLastError.clear();
     try {
@@ -928,7 +1469,13 @@ TfrmTariffTableRow::TfrmTariffTableRow(QWidget *AParent, const TTariffTableRowDa
     auto *costRow = new QHBoxLayout;
     FCost = new QLineEdit(FRow.Cost, this);
     FCost->setObjectName(QStringLiteral("edCost"));
-    FUnit = new QLabel(QStringLiteral("(за тарифную единицу плана)"), this);
+    FUnit = new QLabel(this);
+    FUnit->setObjectName(QStringLiteral("lblUnits"));
+    if (db) {
+        const QString unit = TTariffTableRoutines::UnitText(db, FRow.Rule.PlanId);
+        FUnit->setText(unit);
+        FUnit->setVisible(!unit.isEmpty());
+    }
     costRow->addWidget(FCost, 1);
     costRow->addWidget(FUnit);
     form->addRow(QStringLiteral("Стоимость:"), costRow);
@@ -955,7 +1502,38 @@ TfrmTariffTableRow::TfrmTariffTableRow(QWidget *AParent, const TTariffTableRowDa
     form->addRow(QStringLiteral("Значение от:"), values);
     FMasks = new QLineEdit(FRow.Masks, this);
     FMasks->setObjectName(QStringLiteral("edPhoneMasks"));
-    form->addRow(QStringLiteral("Тел.номер (маска):"), FMasks);
+    form->addRow(QStringLiteral("Индивидуальные коды:"), FMasks);
+    // The row's destination codes: chosen for one row; a new row for several zones takes none.
+    auto *codesRow = new QHBoxLayout;
+    FCodesText = new QLineEdit(FRow.Codes.isEmpty() ? QStringLiteral("-") : FRow.Codes, this);
+    FCodesText->setObjectName(QStringLiteral("memPhoneCodes"));
+    FCodesText->setReadOnly(true);
+    FCodesText->setToolTip(FRow.Codes);
+    FChooseCodes = new QPushButton(QStringLiteral("Выбрать телефонный код"), this);
+    FChooseCodes->setObjectName(QStringLiteral("btnChoosePhoneCode"));
+    FClearCodes = new QPushButton(QStringLiteral("Очистить"), this);
+    FClearCodes->setObjectName(QStringLiteral("btnClearPhoneCode"));
+    codesRow->addWidget(FCodesText, 1);
+    codesRow->addWidget(FChooseCodes);
+    codesRow->addWidget(FClearCodes);
+    form->addRow(QStringLiteral("Код направления:"), codesRow);
+    FCodeIds = FRow.Rule.CodeIds;
+    auto codeButtons = [this, isNew] {
+        int checked = 0;
+        for (int i = 0; i < FZones->count(); ++i)
+            checked += FZones->item(i)->checkState() == Qt::Checked ? 1 : 0;
+        const bool single = !isNew || checked == 1;
+        FChooseCodes->setEnabled(single);
+        FClearCodes->setEnabled(single);
+    };
+    codeButtons();
+    connect(FZones, &QListWidget::itemChanged, this, codeButtons);
+    connect(FChooseCodes, &QPushButton::clicked, this, [this] { ChooseCodes(); });
+    connect(FClearCodes, &QPushButton::clicked, this, [this] { SetCodeIds({}); });
+    // A new row without a day group takes the one used last.
+    if (isNew && FRow.DayGroupId == 0)
+        if (const int last = GlobalReadInteger(objectName(), QStringLiteral("day_group_id"), 0); last > 0)
+            FDayGroup->setCurrentIndex(std::max(0, FDayGroup->findData(qint64(last))));
     v->addStretch(1);
     FError = new QLabel(this);
     FError->setObjectName(QStringLiteral("lblError"));
@@ -967,6 +1545,51 @@ TfrmTariffTableRow::TfrmTariffTableRow(QWidget *AParent, const TTariffTableRowDa
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     v->addWidget(buttons);
     resize(560, 520);
+}
+
+std::function<bool(QDialog &)> &TfrmTariffTableRow::CodePickHook()
+{
+    static std::function<bool(QDialog &)> hook;
+    return hook;
+}
+
+void TfrmTariffTableRow::SetCodeIds(const QList<qint64> &AIds)
+{
+    FCodeIds = AIds;
+    QString text;
+    if (TbuDBConnection *db = CurrentDBConnection())
+        text = TTariffTableRoutines::CodeNames(db, FCodeIds);
+    FCodesText->setText(text.isEmpty() ? QStringLiteral("-") : text);
+    FCodesText->setToolTip(text);
+}
+
+void TfrmTariffTableRow::ChooseCodes()
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        return;
+    qint64 zone = FRow.Rule.ZoneId;
+    for (int i = 0; zone == 0 && i < FZones->count(); ++i)
+        if (FZones->item(i)->checkState() == Qt::Checked)
+            zone = FZones->item(i)->data(kIdRole).toLongLong();
+    if (zone == 0)
+        return;
+    try {
+        TfrmCodeSelector d(db, this);
+        const TTariffPlanData plan = TTariffPlanOps::LoadPlan(db, FRow.Rule.PlanId);
+        d.SetServiceClass(plan.ServiceClass);
+        d.SetZoneGroupIds(plan.ZoneGroupId > 0 ? QList<qint64>{plan.ZoneGroupId} : QList<qint64>{}, true);
+        d.SetZoneIds({zone}, false);
+        d.SetAddCanChangeCallType(true);
+        d.SetPhoneCodeIds(FCodeIds);
+        if (!FCodeIds.isEmpty())
+            d.SearchCodes(false, true, true);
+        const bool ok = CodePickHook() ? CodePickHook()(d) : d.exec() == QDialog::Accepted;
+        if (ok)
+            SetCodeIds(d.SelectedIds());
+    } catch (const std::exception &e) {
+        FError->setText(ErrorText(e));
+    }
 }
 
 void TfrmTariffTableRow::CheckZones(const QList<qint64> &Ids)
@@ -997,6 +1620,16 @@ void TfrmTariffTableRow::accept()
     row.ValueTo = FValueTo->text();
     row.Rule.ValueType = FValueType->text().trimmed();
     row.Masks = FMasks->text();
+    // An open upper bound (empty, 0 or -1) takes any value above the lower one.
+    if (!row.ValueFrom.trimmed().isEmpty() && !row.ValueTo.trimmed().isEmpty()) {
+        bool okFrom = false, okTo = false;
+        const double from = QString(row.ValueFrom).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&okFrom);
+        const double to = QString(row.ValueTo).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&okTo);
+        if (okFrom && okTo && to != -1 && !(from > 0 && to == 0) && from > to) {
+            FError->setText(QStringLiteral("Неправильный диапазон значений!"));
+            return;
+        }
+    }
     for (const QString &m : TariffRows::SplitPhoneMasks(row.Masks)) {
         bool ok = false;
         m.toLongLong(&ok);
@@ -1006,11 +1639,16 @@ void TfrmTariffTableRow::accept()
         }
     }
     try {
+        // Codes belong to one zone: a row written for several zones keeps the whole zone.
+        row.Rule.CodeIds = zones.size() > 1 ? QList<qint64>{} : FCodeIds;
         FSaved = TTariffTableRoutines::SaveRow(CurrentDBConnection(), row, zones, row.Rule.CodeIds, FInHost);
     } catch (const std::exception &e) {
         FError->setText(ErrorText(e));
         return;
     }
+    if (FRow.Rule.Id == 0)
+        if (TGlobalConfig *c = GlobalConfig())
+            c->WriteInteger(objectName(), QStringLiteral("day_group_id"), int(row.DayGroupId));
     QDialog::accept();
 }
 

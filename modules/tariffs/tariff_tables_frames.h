@@ -20,6 +20,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QTabWidget;
 class TframeTariffPlanGroups;
 class QTreeWidget;
@@ -30,6 +31,7 @@ class TframeTariffPlans : public TswDataFrame
     Q_OBJECT
 public:
     explicit TframeTariffPlans(QObject *AOwner = nullptr);
+    ~TframeTariffPlans() override;
 
     QString GetCaption() override { return QStringLiteral("Тарифные планы"); }
     QTreeWidget *Tree() const { return FTree; }
@@ -38,6 +40,12 @@ public:
     QTabWidget *Tabs() const { return FTabs; }
     TframeTariffPlanGroups *Groups() const { return FGroups; }
     TframeTariffPlanGroups *GroupsFrame() const { return FGroups; }
+    // The zone scheme of the shown plans (" ( все )", value 0, shows every scheme).
+    QComboBox *ZoneGroupCombo() const { return FZoneGroup; }
+    // The groups the focused plan is in ("Группы, связанные с планом").
+    QTreeWidget *LinkedGroups() const { return FLinked; }
+    // Switches to the groups tab on the focused linked group; false when it is not listed there.
+    bool GoToGroup();
     // The plan of the focused node, 0 for a category.
     qint64 CurrentPlanId() const;
     bool FocusPlan(qint64 APlanId);
@@ -89,6 +97,10 @@ private:
     QTabWidget *FTabs = nullptr;
     TframeTariffPlanGroups *FGroups = nullptr;
     QLabel *FRemark = nullptr;
+    QComboBox *FZoneGroup = nullptr;
+    QTreeWidget *FLinked = nullptr;
+    bool FInitialized = false;
+    void RebuildLinked();
     QList<TTariffPlanItem> FPlans;
     QString FLastMessage;
     void Report(const QString &AText);
@@ -99,9 +111,14 @@ class TframeTariffTables : public QWidget
     Q_OBJECT
 public:
     TframeTariffTables(QWidget *AParent, qint64 APlanId);
+    ~TframeTariffTables() override;
 
     QTreeWidget *Grid() const { return FGrid; }
     QCheckBox *ParentsBox() const { return FParents; }
+    QCheckBox *ActiveOnlyBox() const { return FActiveOnly; }
+    QComboBox *SearchBox() const { return FSearch; }
+    QListWidget *CodesPanel() const { return FCodes; }
+    QWidget *InfoPanel() const { return FInfoPanel; }
     const QList<TTariffTableRowData> &Rows() const { return FRows; }
     qint64 PlanId() const { return FPlanId; }
     void Reload();
@@ -110,7 +127,11 @@ public:
     // receives it before it shows (tests drive it).
     void AddRow(const std::function<void(QDialog *)> &AOnCard = {});
     void EditRow(const std::function<void(QDialog *)> &AOnCard = {});
+    // The selected rows after the question (Confirm, else a message box); false when nothing
+    // was deleted or the database refused.
     bool DeleteRow();
+    std::function<bool(const QString &)> Confirm;
+    QString LastQuestion() const { return FLastQuestion; }
     QString LastError() const { return FLastError; }
     // Inside the plan card: every write is a savepoint of the card's transaction, nothing commits.
     void SetInHost(bool AInHost) { FInHost = AInHost; }
@@ -124,14 +145,47 @@ public:
     void CopyRows(const std::function<void(QDialog *)> &AOnDialog = {});
     QString InfoText() const;
 
+    // Search: the first shown row after the focused one (wrapping round once) with a column that
+    // matches "*text*" becomes current; false (and a beep) when none but the focused one does.
+    bool Find(const QString &AText);
+    // Filter: only rows with a matching column, or in a zone holding a destination code whose
+    // name or code matches; an empty text clears it. False (and a beep) when nothing matched.
+    bool Filter(const QString &AText);
+    void ClearFilter();
+    bool Filtered() const { return FFiltered; }
+    QStringList RecentSearches() const;
+    // The shown rows into a workbook (the columns shown, the plan in the title); false when the
+    // file cannot be written.
+    bool ExportXlsx(const QString &AFileName);
+    // The information panel's values of the focused row, "caption: value" a line.
+    QString RowInfoText() const;
+    // When the frame closes on its own (not in a host) after changes: the re-billing check of the
+    // plan (traffic, unknowns, then any asking the user); the check's marks are kept on Ok,
+    // NoData and NoRebill and taken back on Cancel and Error. Once; arrNoRebill when nothing ran.
+    int Done();
+    bool NoNeedAutoRebill = false;
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+
 private:
+    void ApplyView();
+    void ShowRowInfo();
+    void RememberSearch(const QString &AText);
+    void SaveState() const;
+    bool RowShown(const TTariffTableRowData &ARow) const;
     qint64 FPlanId;
-    bool FInHost = false, FModified = false;
-    QCheckBox *FParents = nullptr;
+    bool FInHost = false, FModified = false, FFiltered = false, FDone = false;
+    QCheckBox *FParents = nullptr, *FActiveOnly = nullptr;
+    QComboBox *FSearch = nullptr;
+    QAction *FFilterAction = nullptr;
     QTreeWidget *FGrid = nullptr;
     QLabel *FInfo = nullptr;
+    QWidget *FInfoPanel = nullptr;
+    QLabel *FInfoValues = nullptr;
+    QListWidget *FCodes = nullptr;
     QList<TTariffTableRowData> FRows;
-    QString FLastError;
+    QString FLastError, FLastQuestion;
 };
 
 class TfrmTariffTableRow : public QDialog
@@ -148,7 +202,19 @@ public:
     QLineEdit *CostEdit() const { return FCost; }
     QLineEdit *MasksEdit() const { return FMasks; }
     QLabel *ErrorLabel() const { return FError; }
+    QLabel *UnitLabel() const { return FUnit; }
+    QLineEdit *CodesEdit() const { return FCodesText; }
+    QPushButton *ChooseCodesButton() const { return FChooseCodes; }
+    QPushButton *ClearCodesButton() const { return FClearCodes; }
+    QLineEdit *ValueFromEdit() const { return FValueFrom; }
+    QLineEdit *ValueToEdit() const { return FValueTo; }
     void CheckZones(const QList<qint64> &Ids);
+    // The row's destination codes (a new choice is written with the row); empty: the whole zone.
+    QList<qint64> CodeIds() const { return FCodeIds; }
+    void SetCodeIds(const QList<qint64> &AIds);
+    // The code selector over the zone's scheme; the hook stands in for its exec (tests).
+    void ChooseCodes();
+    static std::function<bool(QDialog &)> &CodePickHook();
     // Saves (the database checks the row); stays open with the message on failure.
     void accept() override;
     QList<qint64> SavedIds() const { return FSaved; }
@@ -163,6 +229,9 @@ private:
     QLineEdit *FTimeStart = nullptr, *FTimeEnd = nullptr, *FCost = nullptr, *FValueFrom = nullptr, *FValueTo = nullptr,
               *FValueType = nullptr, *FMasks = nullptr;
     QLabel *FUnit = nullptr, *FError = nullptr;
+    QLineEdit *FCodesText = nullptr;
+    QPushButton *FChooseCodes = nullptr, *FClearCodes = nullptr;
+    QList<qint64> FCodeIds;
     QList<qint64> FSaved;
 };
 

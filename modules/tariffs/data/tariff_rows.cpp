@@ -1,5 +1,7 @@
 #include "tariff_rows.h"
 
+#include "base/in_words.h"
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -22,26 +24,30 @@ struct Spans {
     const Span &operator[](size_t I) const { return S[I]; }
 };
 
-// The minutes of the week a valid row's band covers, in ascending order.
-Spans WeekSpans(const TTariffRow &R)
+// The minutes of the week a band [S, E) covers on the given weekdays, in ascending order.
+Spans WeekSpansOf(int S, int E, int Weekdays)
 {
     Spans spans;
-    const int s = TariffTimeToMinutes(R.TimeStart), e = TariffTimeToMinutes(R.TimeEnd);
-    if (s < 0 || e < 0 || s == e)
+    if (S < 0 || E < 0 || S == E)
         return spans;
     for (int d = 0; d < 7; ++d) {
-        if (!(R.Weekdays & (1 << d)))
+        if (!(Weekdays & (1 << d)))
             continue;
         const int base = d * 1440;
-        if (s < e) {
-            spans.push_back({base + s, base + e});
+        if (S < E) {
+            spans.push_back({base + S, base + E});
         } else {
-            if (e > 0)
-                spans.push_back({base, base + e});
-            spans.push_back({base + s, base + 1440});
+            if (E > 0)
+                spans.push_back({base, base + E});
+            spans.push_back({base + S, base + 1440});
         }
     }
     return spans;
+}
+
+Spans WeekSpans(const TTariffRow &R)
+{
+    return WeekSpansOf(TariffTimeToMinutes(R.TimeStart), TariffTimeToMinutes(R.TimeEnd), R.Weekdays);
 }
 
 bool SpansMeet(const Spans &A, const Spans &B)
@@ -106,25 +112,32 @@ bool PeriodsMeet(const TTariffRow &A, const TTariffRow &B)
 
 int TariffTimeToMinutes(const QString &ATime)
 {
-    QString t = ATime.trimmed();
-    t.remove(QLatin1Char(':'));
-    if (t.size() != 4)
-        return -1;
-    for (QChar ch : t)
-        if (!ch.isDigit() || ch.unicode() > 127)
+    // "hhmm" or "hh:mm" with blanks around; read in place, the marking reads every row's band.
+    const QStringView t = QStringView(ATime).trimmed();
+    int digits[4], n = 0;
+    for (const QChar ch : t) {
+        if (ch == QLatin1Char(':'))
+            continue;
+        if (ch.unicode() < '0' || ch.unicode() > '9' || n == 4)
             return -1;
-    const int h = t.left(2).toInt(), m = t.mid(2, 2).toInt();
+        digits[n++] = ch.unicode() - '0';
+    }
+    if (n != 4)
+        return -1;
+    const int h = digits[0] * 10 + digits[1], m = digits[2] * 10 + digits[3];
     if (m >= 60 || h > 24 || (h == 24 && m != 0))
         return -1;
     return h * 60 + m;
 }
 
-bool IsTariffRowValid(const TTariffRow &R)
+namespace {
+
+// The row's validity with its band bounds already read.
+bool ValidWithBand(const TTariffRow &R, int S, int E)
 {
     if (!R.StartDay.isNull() && !R.EndDay.isNull() && R.StartDay >= R.EndDay)
         return false;
-    const int s = TariffTimeToMinutes(R.TimeStart), e = TariffTimeToMinutes(R.TimeEnd);
-    if (s < 0 || e < 0 || s == e)
+    if (S < 0 || E < 0 || S == E)
         return false;
     const double from = R.ValueFrom.value_or(0), to = R.ValueTo.value_or(0);
     if (R.ValueType.isEmpty())
@@ -135,6 +148,13 @@ bool IsTariffRowValid(const TTariffRow &R)
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool IsTariffRowValid(const TTariffRow &R)
+{
+    return ValidWithBand(R, TariffTimeToMinutes(R.TimeStart), TariffTimeToMinutes(R.TimeEnd));
 }
 
 bool TariffRowsConflict(const TTariffRow &A, const TTariffRow &B)
@@ -154,32 +174,40 @@ void MarkIncorrectTariffRows(QList<TTariffRow> &ARows)
 {
     if (ARows.isEmpty())
         return;
-    for (TTariffRow &r : ARows)
-        if (r.Active)
-            r.Incorrect = !IsTariffRowValid(r);
-
-    // The candidates: active valid rows, by plan, zone and start.
+    // The candidates: active valid rows. Their data stays in place; only small keys are sorted
+    // (by zone, plan and start), each band read once.
     struct Item {
         qsizetype Index;
-        qint64 Zone, Plan, Start, End; // days; Start min when open, End max when open
+        qint64 End; // days; max when open
         Spans Week;
         QString MaskKey;
         double Lo, Hi;
     };
+    struct Key {
+        qint64 Zone, Plan, Start; // days; Start min when open
+        size_t Item;
+    };
     std::vector<Item> items;
+    std::vector<Key> keys;
     items.reserve(size_t(ARows.size()));
+    keys.reserve(size_t(ARows.size()));
     for (qsizetype i = 0; i < ARows.size(); ++i) {
-        const TTariffRow &r = ARows[i];
-        if (!r.Active || r.Incorrect)
+        TTariffRow &r = ARows[i];
+        if (!r.Active)
+            continue;
+        const int s = TariffTimeToMinutes(r.TimeStart), e = TariffTimeToMinutes(r.TimeEnd);
+        r.Incorrect = !ValidWithBand(r, s, e);
+        if (r.Incorrect)
             continue;
         const auto [lo, hi] = BaseRange(r);
-        items.push_back({i, r.ZoneId, r.PlanId,
-                         r.StartDay.isNull() ? std::numeric_limits<qint64>::min() : r.StartDay.toJulianDay(),
-                         r.EndDay.isNull() ? std::numeric_limits<qint64>::max() : r.EndDay.toJulianDay(),
-                         WeekSpans(r), r.Masks.isEmpty() ? QString() : SortedMasks(r.Masks).join(QLatin1Char(',')),
-                         lo, hi});
+        keys.push_back({r.ZoneId, r.PlanId,
+                        r.StartDay.isNull() ? std::numeric_limits<qint64>::min() : r.StartDay.toJulianDay(),
+                        items.size()});
+        items.push_back({i, r.EndDay.isNull() ? std::numeric_limits<qint64>::max() : r.EndDay.toJulianDay(),
+                         WeekSpansOf(s, e, r.Weekdays),
+                         r.Masks.isEmpty() ? QString() : SortedMasks(r.Masks).join(QLatin1Char(',')), lo, hi});
     }
-    std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
         if (a.Zone != b.Zone)
             return a.Zone < b.Zone;
         if (a.Plan != b.Plan)
@@ -188,12 +216,13 @@ void MarkIncorrectTariffRows(QList<TTariffRow> &ARows)
     });
 
     std::vector<size_t> open; // items of the current plan and zone whose period is not over
-    for (size_t k = 0; k < items.size(); ++k) {
-        const Item &it = items[k];
-        if (k > 0 && (items[k - 1].Zone != it.Zone || items[k - 1].Plan != it.Plan))
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const Key &key = keys[k];
+        if (k > 0 && (keys[k - 1].Zone != key.Zone || keys[k - 1].Plan != key.Plan))
             open.clear();
-        open.erase(std::remove_if(open.begin(), open.end(), [&](size_t o) { return items[o].End <= it.Start; }),
+        open.erase(std::remove_if(open.begin(), open.end(), [&](size_t o) { return items[o].End <= key.Start; }),
                    open.end());
+        const Item &it = items[key.Item];
         TTariffRow &a = ARows[it.Index];
         for (size_t o : open) {
             const Item &ot = items[o];
@@ -204,7 +233,7 @@ void MarkIncorrectTariffRows(QList<TTariffRow> &ARows)
             if (CodesMeet(a, b))
                 a.Incorrect = b.Incorrect = true;
         }
-        open.push_back(k);
+        open.push_back(key.Item);
     }
 }
 
@@ -231,6 +260,68 @@ QStringList SplitPhoneMasks(const QString &AText)
     out.sort();
     out.removeDuplicates();
     return out;
+}
+
+bool MatchesSearchMask(const QString &AText, const QString &AMask)
+{
+    const QString t = AText.toUpper(), m = AMask.toUpper();
+    // Greedy match with one back-track point: the last '*' seen.
+    qsizetype ti = 0, mi = 0, star = -1, mark = 0;
+    while (ti < t.size()) {
+        if (mi < m.size() && (m[mi] == QLatin1Char('?') || (m[mi] != QLatin1Char('*') && m[mi] == t[ti]))) {
+            ++ti;
+            ++mi;
+        } else if (mi < m.size() && m[mi] == QLatin1Char('*')) {
+            star = mi++;
+            mark = ti;
+        } else if (star >= 0) {
+            mi = star + 1;
+            ti = ++mark;
+        } else
+            return false;
+    }
+    while (mi < m.size() && m[mi] == QLatin1Char('*'))
+        ++mi;
+    return mi == m.size();
+}
+
+QString SearchLikePattern(const QString &AText)
+{
+    const QString text = AText.trimmed().toUpper();
+    QString body;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('*'))
+            body += QLatin1Char('%');
+        else if (c == QLatin1Char('?'))
+            body += QLatin1Char('_');
+        else if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            body += QLatin1Char('\\') + c;
+        else
+            body += c;
+    }
+    QString rest = body;
+    rest.remove(QLatin1Char('%'));
+    if (rest.trimmed().isEmpty())
+        return QString();
+    return QLatin1Char('%') + body + QLatin1Char('%');
+}
+
+QString WeekdaysText(int AWeekdays)
+{
+    static const char16_t *days[] = {u"пн", u"вт", u"ср", u"чт", u"пт", u"сб", u"вс"};
+    QStringList out;
+    for (int i = 0; i < 7; ++i) {
+        const int bit = (i + 1) % 7; // Monday is bit 1, Sunday bit 0
+        const QString d = QString::fromUtf16(days[i]);
+        out << ((AWeekdays >> bit) & 1 ? d.toUpper() : d);
+    }
+    return QStringLiteral("[ ") + out.join(QLatin1Char(' ')) + QStringLiteral(" ]");
+}
+
+QString DeleteRowsQuestion(int ACount)
+{
+    return FormatPlural(QStringLiteral("Удалить %d запис%s?"), ACount, QStringLiteral("ей"), QStringLiteral("ь"),
+                        QStringLiteral("и"));
 }
 
 } // namespace TariffRows

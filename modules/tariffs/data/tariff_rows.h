@@ -55,4 +55,20 @@ void MarkIncorrectTariffRows(QList<TTariffRow> &ARows);
 // cut, empty tokens skipped; sorted, without repeats.
 QStringList SplitPhoneMasks(const QString &AText);
 
+// Whether the text matches the search mask ignoring case: '?' stands for one character, '*' for
+// any number of them, every other character for itself.
+bool MatchesSearchMask(const QString &AText, const QString &AMask);
+
+// The LIKE pattern of a search text for the database: upper case, '*' -> '%', '?' -> '_', the
+// LIKE characters of the text escaped with '\\', wrapped in '%'. Empty when the text holds
+// nothing but '*' and blanks (it would match everything).
+QString SearchLikePattern(const QString &AText);
+
+// The week of a day group: "[ ПН вт ... ]", Monday to Sunday, upper case for the days whose bit
+// is set (bit 0 Sunday .. bit 6 Saturday).
+QString WeekdaysText(int AWeekdays);
+
+// The delete question for Count rows: "Удалить %d запис%s?".
+QString DeleteRowsQuestion(int ACount);
+
 } // namespace TariffRows

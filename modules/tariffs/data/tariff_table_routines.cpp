@@ -292,3 +292,65 @@ qint64 TTariffTableRoutines::DeleteRows(TbuDBConnection *DB, const QList<qint64>
     }
     return n;
 }
+
+QSet<qint64> TTariffTableRoutines::ZonesByCodeText(TbuDBConnection *DB, qint64 PlanId, const QString &AText)
+{
+    QSet<qint64> out;
+    const QString like = TariffRows::SearchLikePattern(AText);
+    if (like.isEmpty())
+        return out;
+    auto rows = DB->Select(QStringLiteral(
+        "select distinct zpc.zone_id from phone_codes pc "
+        "  join zones_phone_codes zpc on zpc.phone_code_id = pc.phone_code_id "
+        "  join zones z on z.zone_id = zpc.zone_id "
+        "  join tariff_plans p on p.tariff_plan_id = :1 "
+        " where z.zone_group_id is not distinct from p.zone_group_id "
+        "   and (pc.service_class is null or pc.service_class = p.service_class) "
+        "   and (upper(pc.phone_code_name) like :2 or upper(pc.full_phone_code) like :2)"),
+        TbuDBQueryOptions(), QVariantList{PlanId, like});
+    for (; !rows->Eof(); rows->Next())
+        out.insert(rows->GetAsInteger(0));
+    return out;
+}
+
+QList<TTariffTableRoutines::TCodeChoice> TTariffTableRoutines::ZoneCodes(TbuDBConnection *DB, qint64 ZoneId)
+{
+    QList<TCodeChoice> out;
+    auto rows = DB->Select(QStringLiteral("select distinct pc.phone_code_id, pc.full_phone_code, coalesce(pc.phone_code_name, '') "
+                                          "  from zones_phone_codes zpc join phone_codes pc on pc.phone_code_id = zpc.phone_code_id "
+                                          " where zpc.zone_id = :1 order by 2, 1"),
+                           TbuDBQueryOptions(), QVariantList{ZoneId});
+    for (; !rows->Eof(); rows->Next())
+        out.append({rows->GetAsInteger(0), rows->GetAsString(1), rows->GetAsString(2)});
+    return out;
+}
+
+QString TTariffTableRoutines::CodeNames(TbuDBConnection *DB, const QList<qint64> &ACodeIds)
+{
+    if (ACodeIds.isEmpty())
+        return QString();
+    QStringList ids;
+    for (qint64 id : ACodeIds)
+        ids << QString::number(id);
+    auto rows = DB->Select(QStringLiteral("select string_agg('[' || full_phone_code || '] ' || coalesce(phone_code_name, ''), ', ' "
+                                          "order by full_phone_code) from phone_codes "
+                                          "where phone_code_id = any (string_to_array(:1, ',')::bigint[])"),
+                           TbuDBQueryOptions(), QVariantList{ids.join(QLatin1Char(','))});
+    return rows->Eof() ? QString() : rows->GetAsString(0);
+}
+
+QString TTariffTableRoutines::UnitText(TbuDBConnection *DB, qint64 PlanId)
+{
+    auto rows = DB->Select(QStringLiteral(
+        "select coalesce(p.tariff_units_qty, 60)::bigint, p.service_class, coalesce(p.tariff_plan_type, 'T'), "
+        "       (select vt.short_name from value_types vt where vt.value_type = coalesce(p.value_type, "
+        "          case p.service_class when 'T' then 'D' when 'I' then 'K' end)) "
+        "  from tariff_plans p where p.tariff_plan_id = :1"),
+        TbuDBQueryOptions(), QVariantList{PlanId});
+    if (rows->Eof() || rows->GetAsString(2) == QLatin1String("B"))
+        return QString();
+    const QString cls = rows->GetAsString(1);
+    const QString unit = cls == QLatin1String("T") || cls == QLatin1String("I") ? rows->GetAsString(3) : QStringLiteral("<>");
+    return QStringLiteral("(за %1 %2)").arg(rows->GetAsInteger(0)).arg(unit);
+}
+

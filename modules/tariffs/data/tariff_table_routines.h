@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 class TbuDBConnection;
@@ -45,6 +46,22 @@ public:
     static QList<TTariffTableRowData> Rows(TbuDBConnection *DB, qint64 PlanId, bool AWithParents);
     static QList<TTariffChoice> Zones(TbuDBConnection *DB, qint64 PlanId);
     static QList<TTariffChoice> DayGroups(TbuDBConnection *DB);
+    // The zones of the plan's scheme holding a destination code whose name or code matches the
+    // search text (as SearchLikePattern reads it); the text is bound, never part of the SQL.
+    static QSet<qint64> ZonesByCodeText(TbuDBConnection *DB, qint64 PlanId, const QString &AText);
+    // The destination codes linked to a zone, by code.
+    struct TCodeChoice
+    {
+        qint64 Id = 0;
+        QString Code, Name;
+    };
+    static QList<TCodeChoice> ZoneCodes(TbuDBConnection *DB, qint64 ZoneId);
+    // "[code] name" of the given codes joined by ", " (the row card's memo of a new choice).
+    static QString CodeNames(TbuDBConnection *DB, const QList<qint64> &ACodeIds);
+    // The unit text of a plan's cost: "(за %d %s)" with the plan's units and the short name of
+    // its value type ('D' for class 'T', 'K' for 'I' when it has none; "<>" for another class);
+    // empty for a bandwidth plan.
+    static QString UnitText(TbuDBConnection *DB, qint64 PlanId);
 
     // Starts the edit of a row: opens a transaction and takes the row (waits a few seconds at
     // most; a taken row raises the database's message naming the holder). False: the row is gone.

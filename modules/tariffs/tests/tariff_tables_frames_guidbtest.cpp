@@ -8,12 +8,30 @@
 
 #include "shots.h"
 
+#include "main_window.h"
+#include "base/db_connection.h"
+#include "register_classes.h"
+#include "session/features.h"
+#include "ui/actions.h"
+
+#include "sheet/sheet_reader.h"
+#include "tariffs/data/plan_routines.h"
+#include "tariffs/plan_group_card.h"
+#include "zones/zpc_man.h"
+
 #include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
+#include <QToolButton>
+#include <QAction>
 #include <QTreeWidget>
 
 namespace {
@@ -51,6 +69,15 @@ protected:
             if (r.Rule.Id == Id)
                 return r.Rule.Incorrect;
         return false;
+    }
+    // The ids of the rows the grid shows (filtered ones left out), in grid order.
+    static QList<qint64> Shown(TframeTariffTables &F)
+    {
+        QList<qint64> ids;
+        for (int i = 0; i < F.Grid()->topLevelItemCount(); ++i)
+            if (!F.Grid()->topLevelItem(i)->isHidden())
+                ids << F.Grid()->topLevelItem(i)->data(0, Qt::UserRole + 1).toLongLong();
+        return ids;
     }
     bvxtest::PGconnPtr db;
 };
@@ -166,4 +193,395 @@ TEST_F(TariffTablesScreens, AnEditTakesTheRowAndEndsWithItsOwnUnitOfWork)
     bvxtest::exec(db.get(), "update tariff_tables set qty_units = 0.90 where tariff_table_id = 4706");
 }
 
+TEST_F(TariffTablesScreens, SearchWrapsRoundAndTheFilterFindsZonesByTheirCodes)
+{
+    TframeTariffTables frame(nullptr, 4702);
+    frame.ParentsBox()->setChecked(true);
+    ASSERT_EQ(Shown(frame).size(), 6);
+    // Search: the next matching row after the focused one, wrapping round once.
+    ASSERT_TRUE(frame.Find(QStringLiteral("2.40")));
+    EXPECT_EQ(frame.CurrentRowId(), 4703);
+    EXPECT_FALSE(frame.Find(QStringLiteral("2.40"))) << "found only in the focused row: a beep";
+    frame.Grid()->setCurrentItem(RowOf(frame, 4705));
+    ASSERT_TRUE(frame.Find(QStringLiteral("1?50")));
+    EXPECT_EQ(frame.CurrentRowId(), 4701) << "wrapped round to a row before the focused one";
+    EXPECT_EQ(frame.RecentSearches().first(), QStringLiteral("1?50"));
+
+    struct Case {
+        const char16_t *Text;
+        QList<qint64> Rows;
+    } cases[] = {
+        {u"мтс", {4702, 4703, 4704}},        // a code name of the zone "Мобильные"
+        {u"7495", {4701, 4706}},             // the code of "Москва", in the parent's and the own rows
+        {u"0.9*", {4706}},                   // a column of the row
+        {u"*", {4701, 4702, 4703, 4704, 4705, 4706}}, // nothing but '*': no filter
+        {u"нет такого", {}},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf16(c.Text);
+        frame.Filter(text);
+        QList<qint64> shown = Shown(frame), expected = c.Rows;
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, expected) << qPrintable(text);
+    }
+    EXPECT_TRUE(frame.Filtered());
+    frame.ClearFilter();
+    EXPECT_EQ(Shown(frame).size(), 6);
+    EXPECT_FALSE(DM->DBConnection()->InTransaction()) << "the filter's read holds no transaction";
+}
+
+TEST_F(TariffTablesScreens, OnlyActiveHidesRowsOutOfForceAndTheViewIsKept)
+{
+    bvxtest::exec(db.get(), "insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, "
+                            "end_dt, time_start, time_end, qty_units, is_active) values "
+                            "(4790, 4702, 4302, 4701, '2026-01-01', null, '0000', '0100', 1, 0), "
+                            "(4791, 4702, 4302, 4701, '2026-01-01', '2026-02-01', '0100', '0200', 1, 1)");
+    {
+        TframeTariffTables frame(nullptr, 4702);
+        EXPECT_TRUE(frame.ActiveOnlyBox()->isChecked()) << "on at first";
+        EXPECT_EQ(Shown(frame), QList<qint64>{4706});
+        EXPECT_EQ(frame.Rows().size(), 3) << "the hidden rows are still read";
+        frame.ActiveOnlyBox()->setChecked(false);
+        EXPECT_EQ(Shown(frame).size(), 3);
+        EXPECT_EQ(RowOf(frame, 4791)->foreground(0).color(), QColor(Qt::gray));
+        frame.ParentsBox()->setChecked(true);
+        EXPECT_EQ(RowOf(frame, 4701)->foreground(0).color(), QColor(0, 128, 0)) << "a parent's row in force";
+        frame.Filter(QStringLiteral("мтс"));
+    }
+    // The next frame opens with the view the last one had, and the recent search.
+    TframeTariffTables again(nullptr, 4702);
+    EXPECT_FALSE(again.ActiveOnlyBox()->isChecked());
+    EXPECT_TRUE(again.ParentsBox()->isChecked());
+    EXPECT_EQ(again.RecentSearches(), QStringList{QStringLiteral("мтс")});
+}
+
+TEST_F(TariffTablesScreens, DeleteAsksWithTheCountAndRowInfoTellsTheWeek)
+{
+    bvxtest::exec(db.get(), "insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, "
+                            "time_start, time_end, qty_units, is_active) values "
+                            "(4792, 4702, 4302, 4702, '2026-01-01', '0000', '0100', 1, 1), "
+                            "(4793, 4702, 4302, 4702, '2026-01-01', '0100', '0200', 1, 1)");
+    TframeTariffTables frame(nullptr, 4702);
+    frame.Grid()->setCurrentItem(RowOf(frame, 4792));
+    EXPECT_TRUE(frame.RowInfoText().contains(QStringLiteral("Группа дней: Будни [ ПН ВТ СР ЧТ ПТ сб вс ]")))
+        << qPrintable(frame.RowInfoText());
+    EXPECT_TRUE(frame.RowInfoText().contains(QStringLiteral("Время звонка: 00:00-01:00")));
+    frame.Grid()->setCurrentItem(nullptr);
+    EXPECT_TRUE(frame.RowInfoText().contains(QStringLiteral("Зона: \n"))) << "no row, no values";
+
+    QString asked;
+    frame.Confirm = [&asked](const QString &Q) {
+        asked = Q;
+        return false;
+    };
+    for (qint64 id : {4706, 4792, 4793})
+        RowOf(frame, id)->setSelected(true);
+    EXPECT_FALSE(frame.DeleteRow());
+    EXPECT_EQ(asked, QStringLiteral("Удалить 3 записи?"));
+    EXPECT_EQ(frame.Rows().size(), 3) << "No deletes nothing";
+    // One row: the question names the table; Yes deletes it.
+    frame.Grid()->clearSelection();
+    RowOf(frame, 4793)->setSelected(true);
+    frame.Confirm = [&asked](const QString &Q) {
+        asked = Q;
+        return true;
+    };
+    EXPECT_TRUE(frame.DeleteRow());
+    EXPECT_EQ(asked, QStringLiteral("Удалить таблицу тарификации?"));
+    EXPECT_FALSE(RowOf(frame, 4793));
+    EXPECT_EQ(bvxtest::scalar(db.get(), "select count(*) from tariff_tables where tariff_table_id = 4793"), "0");
+    // A parent's rows are read-only here: selected with an own row they are left out.
+    frame.ParentsBox()->setChecked(true);
+    frame.Grid()->clearSelection();
+    RowOf(frame, 4701)->setSelected(true);
+    RowOf(frame, 4702)->setSelected(true);
+    EXPECT_FALSE(frame.DeleteRow()) << "nothing of its own selected";
+}
+
+TEST_F(TariffTablesScreens, ExportWritesTheShownRowsIntoAWorkbook)
+{
+    TframeTariffTables frame(nullptr, 4702);
+    frame.ParentsBox()->setChecked(true);
+    frame.Filter(QStringLiteral("мтс"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tt.xlsx"));
+    ASSERT_TRUE(frame.ExportXlsx(file));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QStringList> sheet = ReadSheet(f.readAll(), 1);
+    ASSERT_EQ(sheet.size(), 2 + 3) << "title, header and the three filtered rows";
+    EXPECT_TRUE(sheet[0][0].startsWith(QStringLiteral("Таблицы тарификации: Городской 2026 — ночной")));
+    EXPECT_EQ(sheet[1][0], QStringLiteral("Зона"));
+    QStringList costs;
+    for (int r = 2; r < sheet.size(); ++r) {
+        EXPECT_EQ(sheet[r][0], QStringLiteral("Мобильные"));
+        costs << sheet[r][4];
+    }
+    costs.sort();
+    EXPECT_EQ(costs, (QStringList{QStringLiteral("2"), QStringLiteral("2.4"), QStringLiteral("3.2")}));
+    EXPECT_FALSE(frame.ExportXlsx(dir.filePath(QStringLiteral("no/such/dir/tt.xlsx"))));
+}
+
+TEST_F(TariffTablesScreens, ClosingAfterChangesStartsTheRebillingCheckOnce)
+{
+    struct Call {
+        TAutoRebillEntityType Type;
+        qint64 Id;
+        TAutoRebillObj Obj;
+        bool Ask;
+    };
+    QList<Call> calls;
+    TAutoRebillResult answer = arrNoData;
+    // The check marks what it found in the session's transaction (here: the plan's remark).
+    TPlanRoutines::StartAutoRebill() = [&](QObject *, TAutoRebillEntityType AType, qint64 AId, TAutoRebillObj AObj,
+                                           bool AAsk, TDateTime, const QString &) {
+        calls << Call{AType, AId, AObj, AAsk};
+        TbuDBConnection *c = DM->DBConnection();
+        if (!c->InTransaction())
+            c->StartTransaction();
+        c->Execute(QStringLiteral("update tariff_plans set remark = 'отмечено ") + QString::number(calls.size())
+                       + QStringLiteral("' where tariff_plan_id = 4701"),
+                   QVariantList{}, TbuDBQueryOptions());
+        return answer;
+    };
+    struct Restore {
+        ~Restore() { TPlanRoutines::StartAutoRebill() = nullptr; }
+    } restore;
+    {
+        TframeTariffTables unchanged(nullptr, 4702);
+        EXPECT_EQ(unchanged.Done(), arrNoRebill);
+        EXPECT_TRUE(calls.isEmpty()) << "no changes, no check";
+    }
+    // Cancel takes back what the check marked; the delete itself was written when it was made.
+    TframeTariffTables frame(nullptr, 4702);
+    frame.Confirm = [](const QString &) { return true; };
+    RowOf(frame, 4706)->setSelected(true);
+    ASSERT_TRUE(frame.DeleteRow());
+    answer = arrCancel;
+    EXPECT_EQ(frame.Done(), arrCancel);
+    ASSERT_EQ(calls.size(), 3);
+    EXPECT_TRUE(calls[0].Type == arTariffPlan && calls[0].Obj == aroTraffic && !calls[0].Ask && calls[0].Id == 4702);
+    EXPECT_TRUE(calls[1].Type == arTariffPlan && calls[1].Obj == aroUnknowns && !calls[1].Ask);
+    EXPECT_TRUE(calls[2].Type == arAny && calls[2].Obj == aroAny && calls[2].Ask) << "the last one asks the user";
+    EXPECT_FALSE(DM->DBConnection()->InTransaction());
+    EXPECT_EQ(bvxtest::scalar(db.get(), "select remark from tariff_plans where tariff_plan_id = 4701"),
+              "Поминутно, округление вверх");
+    EXPECT_EQ(bvxtest::scalar(db.get(), "select count(*) from tariff_tables where tariff_table_id = 4706"), "0");
+    frame.Done();
+    EXPECT_EQ(calls.size(), 3) << "once";
+    // No data to re-bill: the marks are kept.
+    TframeTariffTables other(nullptr, 4701);
+    other.SetModified();
+    answer = arrNoData;
+    EXPECT_EQ(other.Done(), arrNoData);
+    EXPECT_FALSE(DM->DBConnection()->InTransaction());
+    EXPECT_EQ(bvxtest::scalar(db.get(), "select remark from tariff_plans where tariff_plan_id = 4701"), "отмечено 6");
+    // Inside the plan card the card runs the check.
+    TframeTariffTables hosted(nullptr, 4701);
+    hosted.SetInHost(true);
+    hosted.SetModified();
+    EXPECT_EQ(hosted.Done(), arrNoRebill);
+    EXPECT_EQ(calls.size(), 6);
+}
+
+TEST_F(TariffTablesScreens, TheRowCardTellsTheUnitAndTakesTheChosenCodes)
+{
+    TframeTariffTables frame(nullptr, 4702);
+    TfrmTariffTableRow::CodePickHook() = [](QDialog &D) {
+        auto &selector = static_cast<TfrmCodeSelector &>(D);
+        selector.SetPhoneCodeIds({4704});
+        return true;
+    };
+    struct Restore {
+        ~Restore() { TfrmTariffTableRow::CodePickHook() = nullptr; }
+    } restore;
+    QString unit;
+    bool buttonsForTwo = true;
+    frame.AddRow([&](QDialog *D) {
+        QTimer::singleShot(0, D, [&, D] {
+            auto *card = static_cast<TfrmTariffTableRow *>(D);
+            unit = card->UnitLabel()->text();
+            card->CheckZones({4302, 4703});
+            buttonsForTwo = card->ChooseCodesButton()->isEnabled();
+            card->reject();
+        });
+    });
+    EXPECT_EQ(unit, QStringLiteral("(за 60 сек)")) << "the plan's units and the short name of 'D'";
+    EXPECT_FALSE(buttonsForTwo) << "codes belong to one zone";
+    QString codes, rangeError;
+    frame.AddRow([&](QDialog *D) {
+        QTimer::singleShot(0, D, [&, D] {
+            auto *card = static_cast<TfrmTariffTableRow *>(D);
+            card->CheckZones({4302});
+            card->ChooseCodes();
+            codes = card->CodesEdit()->text();
+            card->TimeStartEdit()->setText(QStringLiteral("0900"));
+            card->TimeEndEdit()->setText(QStringLiteral("1000"));
+            card->CostEdit()->setText(QStringLiteral("0.5"));
+            card->ValueFromEdit()->setText(QStringLiteral("100"));
+            card->ValueToEdit()->setText(QStringLiteral("50"));
+            card->accept();
+            rangeError = card->ErrorLabel()->text();
+            card->ValueFromEdit()->clear();
+            card->ValueToEdit()->clear();
+            card->DayGroupCombo()->setCurrentIndex(card->DayGroupCombo()->findData(qint64(4703)));
+            card->accept();
+            if (card->isVisible())
+                card->reject();
+        });
+    });
+    EXPECT_EQ(codes, QStringLiteral("[79161] МТС Москва 1"));
+    EXPECT_EQ(rangeError, QStringLiteral("Неправильный диапазон значений!"));
+    EXPECT_EQ(bvxtest::scalar(db.get(), "select string_agg(ttpc.phone_code_id::text, ',') from tariff_tables tt "
+                                        "join tariff_tables_phone_codes ttpc on ttpc.tariff_table_id = tt.tariff_table_id "
+                                        "where tt.tariff_plan_id = 4702 and tt.time_start = '0900'"),
+              "4704");
+    // The next new row starts with the day group used last.
+    int dayGroup = 0;
+    frame.AddRow([&](QDialog *D) {
+        QTimer::singleShot(0, D, [&, D] {
+            dayGroup = static_cast<TfrmTariffTableRow *>(D)->DayGroupCombo()->currentData().toInt();
+            D->reject();
+        });
+    });
+    EXPECT_EQ(dayGroup, 4703);
+}
+
+TEST_F(TariffTablesScreens, ZoneSchemeComboAndLinkedGroupsOfThePlan)
+{
+    TframeTariffPlans frame;
+    frame.Init();
+    frame.Open();
+    QComboBox *zones = frame.ZoneGroupCombo();
+    ASSERT_GT(zones->count(), 1);
+    EXPECT_EQ(zones->currentText(), QStringLiteral(" ( все )"));
+    EXPECT_TRUE(frame.FocusPlan(4701));
+    QStringList linked;
+    for (int i = 0; i < frame.LinkedGroups()->topLevelItemCount(); ++i)
+        linked << frame.LinkedGroups()->topLevelItem(i)->text(0);
+    EXPECT_EQ(linked.size(), 2) << qPrintable(linked.join(QLatin1Char(';')));
+    // Go to group: the groups tab on that group.
+    frame.LinkedGroups()->setCurrentItem(frame.LinkedGroups()->topLevelItem(0));
+    ASSERT_TRUE(frame.GoToGroup());
+    EXPECT_EQ(frame.Tabs()->currentIndex(), 1);
+    EXPECT_EQ(frame.GroupsFrame()->Tree()->currentItem()->text(0), linked.first());
+    // Another scheme hides the plans of the agent scheme.
+    zones->setCurrentIndex(zones->findText(QStringLiteral("Москва и область")));
+    EXPECT_FALSE(frame.FocusPlan(4701));
+    zones->setCurrentIndex(zones->findText(QStringLiteral("Агентская схема")));
+    EXPECT_TRUE(frame.FocusPlan(4702));
+    frame.ActiveOnlyBox()->setChecked(true);
+}
+
+TEST_F(TariffTablesScreens, ThePlansFrameKeepsItsSchemeAndActiveView)
+{
+    {
+        TframeTariffPlans frame;
+        frame.Init();
+        frame.Open();
+        frame.ZoneGroupCombo()->setCurrentIndex(frame.ZoneGroupCombo()->findText(QStringLiteral("Агентская схема")));
+        frame.ActiveOnlyBox()->setChecked(true);
+    }
+    TframeTariffPlans again;
+    again.Init();
+    again.Open();
+    EXPECT_EQ(again.ZoneGroupCombo()->currentText(), QStringLiteral("Агентская схема"));
+    EXPECT_TRUE(again.ActiveOnlyBox()->isChecked());
+    EXPECT_TRUE(again.FocusPlan(4702));
+}
+
+TEST_F(TariffTablesScreens, TariffTablesSearchShot)
+{
+    TframeTariffTables frame(nullptr, 4702);
+    frame.ParentsBox()->setChecked(true);
+    frame.SearchBox()->setEditText(QStringLiteral("мтс"));
+    frame.Filter(QStringLiteral("мтс"));
+    frame.findChild<QToolButton *>(QStringLiteral("btnInfo"))->setChecked(true);
+    frame.findChild<QAction *>(QStringLiteral("acShowZoneCodes"))->setChecked(true);
+    frame.Grid()->setCurrentItem(RowOf(frame, 4703));
+    frame.resize(1200, 520);
+    frame.show();
+    QApplication::processEvents();
+    EXPECT_EQ(frame.CodesPanel()->count(), 2) << "the codes of the zone \"Мобильные\"";
+    bvxtest::SaveShot(&frame, QStringLiteral("clients_tariff_tables_search"));
+}
+
+// The walk of a user of bxClients: the tariff plans from the main menu, the tables of a plan, a
+// row added for two zones, and a row that competes with another shown marked.
+TEST_F(TariffTablesScreens, AUserOpensThePlansFromTheMenuAddsARowForTwoZonesAndSeesAConflictMarked)
+{
+    bvxtest::exec(db.get(), "insert into client_side_features (name, value) values ('TARIFF_GROUPS', '1') "
+                            "on conflict (name) do update set value = excluded.value");
+    TbvxFeatures::Reset();
+    RegisterClientsClasses();
+    TfrmMain window;
+    frmMain = &window;
+    window.resize(1000, 600);
+    window.show();
+    window.TntActionList1Update(nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(window.Action(QStringLiteral("acTariffPlans"))->isEnabled());
+    window.Action(QStringLiteral("acTariffPlans"))->trigger();
+    QApplication::processEvents();
+    TframeTariffPlans *plans = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !plans)
+            plans = w->findChild<TframeTariffPlans *>();
+    ASSERT_NE(plans, nullptr) << "the plans window is open";
+    ASSERT_TRUE(plans->FocusPlan(4702));
+
+    bool walked = false;
+    QTimer::singleShot(0, [&] {
+        auto *window = QApplication::activeModalWidget();
+        auto *tables = window ? window->findChild<TframeTariffTables *>() : nullptr;
+        if (!tables) {
+            ADD_FAILURE() << "the tables window did not open";
+            if (window)
+                static_cast<QDialog *>(window)->reject();
+            return;
+        }
+        EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Таблицы тарификации: Городской 2026 — ночной")));
+        const int before = int(tables->Rows().size());
+        tables->AddRow([](QDialog *D) {
+            QTimer::singleShot(0, D, [D] {
+                auto *card = static_cast<TfrmTariffTableRow *>(D);
+                card->CheckZones({4302, 4703});
+                card->TimeStartEdit()->setText(QStringLiteral("1000"));
+                card->TimeEndEdit()->setText(QStringLiteral("1200"));
+                card->CostEdit()->setText(QStringLiteral("1.25"));
+                card->accept();
+                if (card->isVisible()) {
+                    ADD_FAILURE() << qPrintable(card->ErrorLabel()->text());
+                    card->reject();
+                }
+            });
+        });
+        EXPECT_EQ(tables->Rows().size(), before + 2) << "a row in each zone";
+        // A competing row from before the rules (as an old dump brings it) is marked red.
+        bvxtest::exec(db.get(), "begin; set local session_replication_role = replica; "
+                                "insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, "
+                                "start_dt, time_start, time_end, qty_units, is_active) values "
+                                "(4798, 4702, 4703, 4701, '2026-06-01', '1100', '1300', 2, 1); commit");
+        tables->Reload();
+        for (const TTariffTableRowData &r : tables->Rows())
+            if (r.Rule.Id == 4798 || (r.Rule.ZoneId == 4703 && r.Rule.TimeStart == QLatin1String("1000"))) {
+                EXPECT_TRUE(r.Rule.Incorrect) << r.Rule.Id;
+            }
+        EXPECT_EQ(RowOf(*tables, 4798)->background(0).color(), QColor(255, 205, 205));
+        walked = true;
+        static_cast<QDialog *>(window)->reject();
+    });
+    plans->ShowTariffTables();
+    EXPECT_TRUE(walked);
+    EXPECT_EQ(bvxtest::scalar(db.get(), "select count(*) from tariff_tables where tariff_plan_id = 4702 "
+                                        "and time_start = '1000' and qty_units = 1.25"),
+              "2");
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != &window && w->isVisible())
+            w->close();
+    QApplication::processEvents();
+    frmMain = nullptr;
+}
+
 } // namespace
+

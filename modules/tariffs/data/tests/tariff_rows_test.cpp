@@ -143,3 +143,45 @@ TEST(TariffRows, MasksSplitAtCommasSortedOnce)
               (QStringList{QStringLiteral("123"), QStringLiteral("456"), QStringLiteral("7,8")}));
     EXPECT_TRUE(SplitPhoneMasks(QStringLiteral(" , ")).isEmpty());
 }
+
+TEST(TariffRows, SearchMaskMatchesAsTheFramesSearchDoes)
+{
+    struct Case {
+        const char16_t *Text, *Mask;
+        bool Match;
+    } cases[] = {
+        {u"Москва", u"*моск*", true},       // case ignored, Cyrillic too
+        {u"Москва", u"*М?СК*", true},       // '?' one character
+        {u"Мсква", u"*М?СК*", false},       // '?' is not zero characters
+        {u"0,7500", u"*0,75*", true},
+        {u"abcabd", u"*abd", true},         // back-track past a false start
+        {u"abcab", u"*abd*", false},
+        {u"", u"**", true},
+        {u"", u"?", false},
+        {u"a*b", u"*a*b*", true},
+        {u"495", u"4?5?", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MatchesSearchMask(QString::fromUtf16(c.Text), QString::fromUtf16(c.Mask)), c.Match)
+            << qPrintable(QString::fromUtf16(c.Text)) << " ~ " << qPrintable(QString::fromUtf16(c.Mask));
+}
+
+TEST(TariffRows, SearchLikePatternEscapesTheTextsOwnLikeCharacters)
+{
+    EXPECT_EQ(SearchLikePattern(QStringLiteral(" моск ")), QStringLiteral("%МОСК%"));
+    EXPECT_EQ(SearchLikePattern(QStringLiteral("49?*1")), QStringLiteral("%49_%1%"));
+    EXPECT_EQ(SearchLikePattern(QStringLiteral("100%_a\\")), QStringLiteral("%100\\%\\_A\\\\%"));
+    EXPECT_TRUE(SearchLikePattern(QStringLiteral(" * ** ")).isEmpty()) << "nothing but '*' filters nothing";
+}
+
+TEST(TariffRows, WeekdaysTextAndDeleteQuestion)
+{
+    EXPECT_EQ(WeekdaysText(127), QStringLiteral("[ ПН ВТ СР ЧТ ПТ СБ ВС ]"));
+    EXPECT_EQ(WeekdaysText(0b0111110), QStringLiteral("[ ПН ВТ СР ЧТ ПТ сб вс ]")) << "working days";
+    EXPECT_EQ(WeekdaysText(0b1000001), QStringLiteral("[ пн вт ср чт пт СБ ВС ]")) << "bit 0 Sunday, bit 6 Saturday";
+    EXPECT_EQ(WeekdaysText(0), QStringLiteral("[ пн вт ср чт пт сб вс ]"));
+    EXPECT_EQ(DeleteRowsQuestion(1), QStringLiteral("Удалить 1 запись?"));
+    EXPECT_EQ(DeleteRowsQuestion(3), QStringLiteral("Удалить 3 записи?"));
+    EXPECT_EQ(DeleteRowsQuestion(5), QStringLiteral("Удалить 5 записей?"));
+    EXPECT_EQ(DeleteRowsQuestion(21), QStringLiteral("Удалить 21 запись?"));
+}
