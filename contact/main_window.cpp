@@ -5,6 +5,7 @@
 
 #include "clientcard/client_list_frame.h"
 #include "clientcard/notes_frame.h"
+#include "clientcard/notes_timer.h"
 #include "references/reference_browser.h"
 #include "reports/report_module.h"
 #include "requests/requests_screens.h"
@@ -30,6 +31,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -115,6 +117,9 @@ TfrmContactMain::TfrmContactMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     };
     SetCloseByEscape(false);
     SetupUi();
+    // The reminders' poller, freed with the window.
+    if (DM && DM->Connection())
+        new TNotesTimer(this, DM->Connection());
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         TrayIcon = new QSystemTrayIcon(QApplication::windowIcon().isNull() ? MainIcon() : QApplication::windowIcon(), this);
         TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
@@ -182,6 +187,8 @@ void TfrmContactMain::SetupUi()
     action(acAllComplaints, "acAllComplaints", QStringLiteral("Все контакты с клиентами"));
     action(acAllCmplnts, "acAllCmplnts", QStringLiteral("Все заявки"));
     action(acAllNotes, "acAllNotes", QStringLiteral("Все заметки"));
+    action(acHelp, "acHelp", QStringLiteral("&Справка по программе..."));
+    acHelp->setProperty("HelpContext", 1000);
     action(acAbout, "acAbout", QStringLiteral("&О программе"));
     action(acViewDataBase, "acViewDataBase", QStringLiteral("View Database..."));
 
@@ -218,6 +225,8 @@ void TfrmContactMain::SetupUi()
         dr->SetReportsMainMenu(smiReports);
     }
     QMenu *help = menuBar()->addMenu(QStringLiteral("&?"));
+    help->addAction(acHelp);
+    help->addSeparator();
     help->addAction(acAbout);
     help->addSeparator();
     help->addAction(acViewDataBase);
@@ -294,12 +303,18 @@ void TfrmContactMain::SetupUi()
                           QStringLiteral("Версия БД: ") + (session && session->Connected() ? session->GetDBVersion() : QString()),
                           QString());
             }));
+    connect(acHelp, &QAction::triggered, this, Guarded([](bool) {
+                if (DM && !DM->HelpFile().isEmpty())
+                    QDesktopServices::openUrl(QUrl::fromLocalFile(DM->HelpFile()));
+            }));
     connect(acViewDataBase, &QAction::triggered, this, Guarded([this](bool) { ShowViewDatabase(this); }));
 }
 
 void TfrmContactMain::InitFrames()
 {
     acViewDataBase->setVisible(DM && DM->DebugEnabled());
+    // Help only where the program's help file is installed.
+    acHelp->setVisible(DM && !DM->HelpFile().isEmpty() && QFileInfo::exists(DM->HelpFile()));
     if (!FClientListOpen) {
         frameClientList->Init(this);
         frameClientList->Open(this);

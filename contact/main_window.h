@@ -79,7 +79,7 @@ public:
     QAction *acReconnect = nullptr, *acExit = nullptr, *acSetup = nullptr, *acClientList = nullptr, *acRefresh = nullptr,
             *acRefreshAll = nullptr, *acPrintVersion = nullptr, *acMinimizeToTray = nullptr,
             *acReferences = nullptr, *acAllComplaints = nullptr, *acAllCmplnts = nullptr, *acAllNotes = nullptr,
-            *acAbout = nullptr, *acViewDataBase = nullptr;
+            *acHelp = nullptr, *acAbout = nullptr, *acViewDataBase = nullptr;
     QMenu *smiReports = nullptr;
     QMenu *smiThemes = nullptr;
     // The reconnect follow-up by the connect result: another database drops and re-creates the
