@@ -436,7 +436,31 @@ TEST_F(ContactWindow, ComplaintsPageAndGoToClientComplaint)
     EXPECT_EQ(w->ClientID(), client);
     EXPECT_EQ(frame->shown, client);
     EXPECT_EQ(frame->LocateData().ID, 77);
+
+    // All complaints: a window of its own, brought back when chosen again.
+    EXPECT_FALSE(w->acAllComplaints->isVisible()) << "no frame of all complaints yet";
+    TbvxClassRegistry::RegisterClass(QStringLiteral("TframeComplaints"), &TswDataFrame::staticMetaObject,
+                                     [](QWidget *Parent) -> std::unique_ptr<QObject> {
+                                         return std::make_unique<TframeTestComplaints>(Parent);
+                                     });
     w.reset();
+    w = std::make_unique<TfrmContactMain>();
+    ASSERT_TRUE(w->acAllComplaints->isVisible());
+    auto allWindows = [] {
+        QList<QWidget *> found;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->windowTitle() == QStringLiteral("Все контакты с клиентами"))
+                found << top;
+        return found;
+    };
+    w->acAllComplaints->trigger();
+    w->acAllComplaints->trigger();
+    const QList<QWidget *> windows = allWindows();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_NE(windows.first()->findChild<TframeTestComplaints *>(), nullptr);
+    windows.first()->close();
+    w.reset();
+    TbvxClassRegistry::UnregisterClass(QStringLiteral("TframeComplaints"));
     TbvxClassRegistry::UnregisterClass(QStringLiteral("TframeClientComplaints"));
 }
 
