@@ -1,8 +1,9 @@
 # Metadata of a program.
 #
-# bvx_add_metadata(<target> <program.xml>)
+# bvx_add_metadata(<target> <program.xml> [MODULES])
 #   Compiles metadata/core.xml and metadata/common.xml merged with the program's own document
-#   (in that order) into the binary form XMB1
+#   (in that order; with MODULES the modules' documents between them, as bvx_add_program_bindings
+#   merges them) into the binary form XMB1
 #   at build time (tools/xmbc; rebuilt when either document or the tool changes) and embeds the
 #   result in <target> as the Qt resource ":/BROVIX_XMB", where the data module's loader finds it.
 #   The same run generates the program's typed bindings (the root TDBDefinition and one class per
@@ -74,6 +75,11 @@ function(_bvx_compile_metadata target dir xmb out_bindings)
 endfunction()
 
 function(bvx_add_metadata target document)
+  cmake_parse_arguments(B "MODULES" "" "" ${ARGN})
+  set(modules)
+  if(B_MODULES)
+    set(modules ${BROVIX_MODULE_METADATA})
+  endif()
   get_target_property(type ${target} TYPE)
   if(NOT type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
     message(FATAL_ERROR "bvx_add_metadata: ${target} is a ${type}; the resource needs an executable or a shared library")
@@ -84,7 +90,7 @@ function(bvx_add_metadata target document)
   set(xmb "${dir}/${name}.xmb")
 
   _bvx_compile_metadata(${target} "${dir}" "${xmb}" bindings "${BROVIX_CORE_METADATA}" "${BROVIX_COMMON_METADATA}"
-    "${document}")
+    ${modules} "${document}")
 
   # Written at configure time: the resource compiler's rule reads the .qrc for its dependencies.
   set(qrc "${dir}/${name}.qrc")

@@ -3,6 +3,9 @@
 #include "cont_def.h"
 #include "main_window.h"
 
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+
 TDM::TDM(QObject *Parent) : TbvxDataModule(Parent) {}
 
 QString TDM::GetRegistryKey() { return QStringLiteral("\\Software\\Korvald\\Brovix3\\Contact"); }
@@ -24,6 +27,19 @@ void TDM::FreeDictionary()
 {
     DBDefinition = nullptr;
     TbvxDataModule::FreeDictionary();
+}
+
+void TDM::AfterConnect()
+{
+    TbvxDataModule::AfterConnect();
+    // The references every page reads, loaded once after each connect.
+    for (const char *name : {"payment_types", "currencies", "global_params", "parameter_types"}) {
+        TbuDataContainer *c = Database() ? Database()->FindContainer(QLatin1String(name)) : nullptr;
+        if (!c)
+            continue;
+        ShowProgress(c->Caption() + QStringLiteral("..."));
+        c->SQLCheckUp(true, false);
+    }
 }
 
 bool TDM::SupportsURLCommands() { return true; }

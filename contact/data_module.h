@@ -15,6 +15,7 @@ public:
     void LoadDictionary() override;
     void FreeDictionary() override;
     std::unique_ptr<TDataBaseDefinition> NewBindings(TbuDatabase *ADatabase) override;
+    void AfterConnect() override;
     bool SupportsURLCommands() override;
     void ProcessURLCommand(const TURLCommand &Command) override;
 };

@@ -3,12 +3,15 @@
 #include "data/contact_data.h"
 #include "setup_dialog.h"
 
+#include "clientcard/client_list_frame.h"
 #include "clientcard/notes_frame.h"
+#include "clientcard/notes_timer.h"
 #include "references/reference_browser.h"
 #include "reports/report_module.h"
 #include "requests/requests_screens.h"
 #include "shell/about.h"
 #include "shell/container_viewer.h"
+#include "shell/theme_menu.h"
 
 #include "base/global_config.h"
 #include "base/ora_connection.h"
@@ -16,6 +19,7 @@
 #include "session/permissions.h"
 #include "session/session.h"
 #include "ui/application.h"
+#include "ui/class_registry.h"
 #include "ui/data_module.h"
 #include "base/message_sink.h"
 #include "ui/program_launcher.h"
@@ -24,14 +28,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMenuBar>
-#include <QPushButton>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QSystemTrayIcon>
@@ -43,6 +47,9 @@ namespace {
 
 const QString kMinimizeToTray = QStringLiteral("acMinimizeToTray");
 const QString kActiveTab = QStringLiteral("tcFrames");
+// The frame classes of the older complaints: a client's, on its page, and all of them.
+const QString kClientComplaintsClass = QStringLiteral("TframeClientComplaints");
+const QString kAllComplaintsClass = QStringLiteral("TframeComplaints");
 
 // The view right on a container of the metadata; a container the metadata lacks is no page.
 bool ContainerAllowed(const QString &Name)
@@ -50,6 +57,34 @@ bool ContainerAllowed(const QString &Name)
     TbuDatabase *db = CurrentDatabase();
     TbuDataContainer *c = db ? db->FindContainer(Name) : nullptr;
     return c && TbvxPermissions::Allow(c, avView, QString(), true);
+}
+
+// The view right on the older complaints: the container's where the metadata has it, else the
+// object's of that name; and the program must have the frame.
+bool ComplaintsAllowed(const QString &FrameClass)
+{
+    if (!TbvxClassRegistry::IsRegistered(FrameClass))
+        return false;
+    TbuDatabase *db = CurrentDatabase();
+    TbuDataContainer *c = db ? db->FindContainer(QStringLiteral("complaints")) : nullptr;
+    return c ? TbvxPermissions::Allow(c, avView, QString(), true)
+             : TbvxPermissions::Allow(QStringLiteral("complaints"), avView, QString(), true);
+}
+
+// The tab pictures by page, from the icon theme.
+const char *TabIconName(int Page)
+{
+    switch (Page) {
+    case TfrmContactMain::pgInfo:
+        return "x-office-contact";
+    case TfrmContactMain::pgComplaints:
+    case TfrmContactMain::pgCmplnts:
+        return "mail-message";
+    case TfrmContactMain::pgNotes:
+        return "view-pim-notes";
+    default:
+        return nullptr;
+    }
 }
 
 QWidget *Sheet(QWidget *Parent, const char *Name)
@@ -82,6 +117,9 @@ TfrmContactMain::TfrmContactMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     };
     SetCloseByEscape(false);
     SetupUi();
+    // The reminders' poller, freed with the window.
+    if (DM && DM->Connection())
+        new TNotesTimer(this, DM->Connection());
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         TrayIcon = new QSystemTrayIcon(QApplication::windowIcon().isNull() ? MainIcon() : QApplication::windowIcon(), this);
         TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
@@ -89,6 +127,12 @@ TfrmContactMain::TfrmContactMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
                 Guarded([this](QSystemTrayIcon::ActivationReason) { TrayIconClick(); }));
     }
     acMinimizeToTray->setChecked(GlobalReadBoolean(SectionName(), kMinimizeToTray, false));
+    // Another database drops the pages while the data module reconnects.
+    if (DM)
+        DM->OnReconnect = [this](TbvxDataModule *Sender) {
+            if (Sender->Connection() && Sender->Connection()->ConnectResult() == crDataBaseChanged)
+                DoneFrames();
+        };
     // The stored page first: a page whose right is gone hands over to its neighbour below.
     const int stored = GlobalReadInteger(SectionName(), kActiveTab, pgInfo);
     if (stored >= 0 && stored < tcFrames->count() && tcFrames->isTabVisible(stored))
@@ -100,8 +144,12 @@ TfrmContactMain::TfrmContactMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
 TfrmContactMain::~TfrmContactMain()
 {
     TframeCmplnts::GoToClientCmplnt() = nullptr;
-    if (TDR *dr = TDR::Instance())
+    if (DM)
+        DM->OnReconnect = nullptr;
+    if (TDR *dr = TDR::Instance()) {
         dr->SetReportsMainMenu(nullptr);
+        dr->OnAllow = nullptr;
+    }
     if (TGlobalConfig *config = GlobalConfig()) {
         config->WriteBoolean(SectionName(), kMinimizeToTray, acMinimizeToTray->isChecked());
         config->WriteInteger(SectionName(), kActiveTab, tcFrames->currentIndex());
@@ -136,8 +184,11 @@ void TfrmContactMain::SetupUi()
     acMinimizeToTray->setCheckable(true);
     action(acReferences, "acReferences", QStringLiteral("&Справочники..."));
     acReferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F10));
+    action(acAllComplaints, "acAllComplaints", QStringLiteral("Все контакты с клиентами"));
     action(acAllCmplnts, "acAllCmplnts", QStringLiteral("Все заявки"));
     action(acAllNotes, "acAllNotes", QStringLiteral("Все заметки"));
+    action(acHelp, "acHelp", QStringLiteral("&Справка по программе..."));
+    acHelp->setProperty("HelpContext", 1000);
     action(acAbout, "acAbout", QStringLiteral("&О программе"));
     action(acViewDataBase, "acViewDataBase", QStringLiteral("View Database..."));
 
@@ -157,17 +208,25 @@ void TfrmContactMain::SetupUi()
     view->addAction(acRefreshAll);
     view->addAction(acPrintVersion);
     view->addSeparator();
+    smiThemes = view->addMenu(QStringLiteral("О&формление"));
+    smiThemes->setObjectName(QStringLiteral("smiThemes"));
+    BuildThemeMenu(smiThemes);
     view->addAction(acMinimizeToTray);
     QMenu *refs = menuBar()->addMenu(QStringLiteral("&Справочники"));
     refs->addAction(acReferences);
+    refs->addAction(acAllComplaints);
     refs->addAction(acAllCmplnts);
     refs->addAction(acAllNotes);
     // The report module fills it with the program's reports while the window lives.
     smiReports = menuBar()->addMenu(QStringLiteral("Отчеты"));
     smiReports->setObjectName(QStringLiteral("smiReports"));
-    if (TDR *dr = TDR::Instance())
+    if (TDR *dr = TDR::Instance()) {
+        dr->OnAllow = &TfrmContactMain::ReportAllowed;
         dr->SetReportsMainMenu(smiReports);
+    }
     QMenu *help = menuBar()->addMenu(QStringLiteral("&?"));
+    help->addAction(acHelp);
+    help->addSeparator();
     help->addAction(acAbout);
     help->addSeparator();
     help->addAction(acViewDataBase);
@@ -179,18 +238,10 @@ void TfrmContactMain::SetupUi()
     pnlClients->setObjectName(QStringLiteral("pnlClients"));
     auto *left = new QVBoxLayout(pnlClients);
     left->setContentsMargins(0, 0, 0, 0);
-    auto *searchRow = new QHBoxLayout;
-    edSearch = new QLineEdit(pnlClients);
-    edSearch->setObjectName(QStringLiteral("edSearch"));
-    edSearch->setPlaceholderText(QStringLiteral("код или название клиента"));
-    searchRow->addWidget(edSearch, 1);
-    auto *btnSearch = new QPushButton(QStringLiteral("Найти"), pnlClients);
-    btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    searchRow->addWidget(btnSearch);
-    left->addLayout(searchRow);
-    lbClients = new QListWidget(pnlClients);
-    lbClients->setObjectName(QStringLiteral("lbClients"));
-    left->addWidget(lbClients, 1);
+    // The suite's client search; this window runs its Init, Open and Done itself.
+    frameClientList = new TframeClientList(pnlClients);
+    frameClientList->setObjectName(QStringLiteral("frameClientList"));
+    left->addWidget(frameClientList, 1);
     tcFrames = new QTabWidget(split);
     tcFrames->setObjectName(QStringLiteral("tcFrames"));
     tcFrames->addTab(Sheet(tcFrames, "tsControl"), QStringLiteral("Управление"));
@@ -214,30 +265,26 @@ void TfrmContactMain::SetupUi()
     setCentralWidget(central);
     for (int w : {200, 100, 200, 100})
         tbxStatusBar->AddPanel(w)->SetCaption(QString());
+    // A click on the first panel shows the found count again.
+    tbxStatusBar->Panel(0)->installEventFilter(this);
 
-    connect(btnSearch, &QPushButton::clicked, this, Guarded([this](bool) { Search(edSearch->text()); }));
-    connect(edSearch, &QLineEdit::returnPressed, this, Guarded([this] { Search(edSearch->text()); }));
-    connect(lbClients, &QListWidget::currentRowChanged, this, Guarded([this](int Row) {
-                if (Row >= 0)
-                    UpdateClient(lbClients->item(Row)->data(Qt::UserRole).toLongLong());
-            }));
     connect(htInfo, &QTextBrowser::anchorClicked, this, Guarded([this](const QUrl &Url) { LinkClicked(Url); }));
     connect(tcFrames, &QTabWidget::currentChanged, this, Guarded([this](int) { RefreshActivePage(); }));
     connect(acReconnect, &QAction::triggered, this, Guarded([this](bool) {
                 if (DM)
                     DM->Reconnect(this);
-                // The tabs follow the rights of whoever is logged in now.
-                DoneFrames();
-                InitFrames();
-                UpdateClient(0);
+                AfterReconnect();
             }));
     connect(acExit, &QAction::triggered, this, Guarded([this](bool) { close(); }));
     connect(acSetup, &QAction::triggered, this, Guarded([this](bool) {
                 TfrmSetup dlg(this);
-                if (dlg.exec() == QDialog::Accepted)
-                    Refresh(false);
+                if (dlg.exec() == QDialog::Accepted) {
+                    ApplyInterfaceSettings();
+                    frameClientList->ConfigChanged();
+                }
             }));
     connect(acClientList, &QAction::triggered, this, Guarded([pnlClients](bool) { pnlClients->setVisible(!pnlClients->isVisible()); }));
+    connect(acAllComplaints, &QAction::triggered, this, Guarded([this](bool) { ShowAllComplaints(); }));
     connect(acRefresh, &QAction::triggered, this, Guarded([this](bool) { Refresh(false); }));
     connect(acRefreshAll, &QAction::triggered, this, Guarded([this](bool) { Refresh(true); }));
     connect(acPrintVersion, &QAction::toggled, this, Guarded([this](bool On) {
@@ -256,12 +303,43 @@ void TfrmContactMain::SetupUi()
                           QStringLiteral("Версия БД: ") + (session && session->Connected() ? session->GetDBVersion() : QString()),
                           QString());
             }));
+    connect(acHelp, &QAction::triggered, this, Guarded([](bool) {
+                if (DM && !DM->HelpFile().isEmpty())
+                    QDesktopServices::openUrl(QUrl::fromLocalFile(DM->HelpFile()));
+            }));
     connect(acViewDataBase, &QAction::triggered, this, Guarded([this](bool) { ShowViewDatabase(this); }));
 }
 
 void TfrmContactMain::InitFrames()
 {
     acViewDataBase->setVisible(DM && DM->DebugEnabled());
+    // Help only where the program's help file is installed.
+    acHelp->setVisible(DM && !DM->HelpFile().isEmpty() && QFileInfo::exists(DM->HelpFile()));
+    if (!FClientListOpen) {
+        frameClientList->Init(this);
+        frameClientList->Open(this);
+        frameClientList->OnClickOrDblClick = [this](qint64 Id, bool) { UpdateClient(Id); };
+        frameClientList->OnAfterSearch = [this] { ShowFoundCount(); };
+        FClientListOpen = true;
+    }
+    // The older complaints, when the program has their frame and the user their right.
+    const bool complaints = ComplaintsAllowed(kClientComplaintsClass);
+    if (complaints && !frameComplaints) {
+        QWidget *sheet = tcFrames->widget(pgComplaints);
+        std::unique_ptr<QObject> made = TbvxClassRegistry::Create(kClientComplaintsClass, sheet);
+        if (auto *frame = qobject_cast<TswDataFrame *>(made.get())) {
+            made.release();
+            frameComplaints = frame;
+            sheet->layout()->addWidget(frame);
+            frame->Init(this);
+            if (auto *client = dynamic_cast<IClientFrame *>(frame))
+                client->AfterInit();
+        }
+    }
+    SetPageAllowed(pgComplaints, complaints && frameComplaints);
+    const bool allComplaints = ComplaintsAllowed(kAllComplaintsClass);
+    acAllComplaints->setVisible(allComplaints);
+    acAllComplaints->setEnabled(allComplaints);
     // The requests list reads through its module's routines, which check the right again; the
     // right is the container's where the metadata has it, else the object's of that name.
     TbuDatabase *db = CurrentDatabase();
@@ -276,6 +354,7 @@ void TfrmContactMain::InitFrames()
         sheet->layout()->addWidget(frameCmplnts);
         frameCmplnts->PreLoad(cmByClient);
         frameCmplnts->Init(this);
+        frameCmplnts->AfterInit();
     }
     SetPageAllowed(pgCmplnts, cmplnts);
     const bool notes = ContainerAllowed(QStringLiteral("notes"));
@@ -284,18 +363,50 @@ void TfrmContactMain::InitFrames()
         frameNotes = new TframeNotes(sheet);
         sheet->layout()->addWidget(frameNotes);
         frameNotes->Init(this);
+        frameNotes->AfterInit();
     }
     SetPageAllowed(pgNotes, notes);
+    tcFrames->update();
+    ApplyInterfaceSettings();
     RefreshActivePage();
 }
 
 void TfrmContactMain::DoneFrames()
 {
-    for (QPointer<TswDataFrame> frame : {QPointer<TswDataFrame>(frameNotes.data()), QPointer<TswDataFrame>(frameCmplnts.data())}) {
+    if (FClientListOpen) {
+        FClientListOpen = false;
+        SafeExecute(this, {[this] { frameClientList->Done(this); }});
+    }
+    // The last made first; a failing one is reported and the others still go.
+    for (QPointer<TswDataFrame> frame : {QPointer<TswDataFrame>(frameNotes.data()), QPointer<TswDataFrame>(frameCmplnts.data()),
+                                         QPointer<TswDataFrame>(frameComplaints.data())}) {
         if (!frame)
             continue;
         SafeExecute(this, {[&] { frame->Done(this); }});
         delete frame.data();
+    }
+}
+
+void TfrmContactMain::AfterReconnect()
+{
+    TBrovixConnection *session = DM ? DM->Connection() : nullptr;
+    if (!session)
+        return;
+    switch (session->ConnectResult()) {
+    case crDataBaseChanged:
+        // The pages went while the data module reconnected; they come again for no client.
+        DoneFrames();
+        FClientID = 0;
+        InitFrames();
+        frameClientList->Clear();
+        RefreshActivePage();
+        break;
+    case crUserChanged:
+        // The tabs follow the new user's rights; the pages made stay.
+        InitFrames();
+        break;
+    default:
+        break;
     }
 }
 
@@ -320,29 +431,26 @@ void TfrmContactMain::SetPageAllowed(int Index, bool Allowed)
 
 void TfrmContactMain::Search(const QString &Text)
 {
-    const QList<TContactClientRow> rows = ContactData::FindClients(Text);
-    QSignalBlocker block(lbClients);
-    lbClients->clear();
-    for (const TContactClientRow &r : rows) {
-        auto *item = new QListWidgetItem(QStringLiteral("%1  %2").arg(r.Code, r.Name), lbClients);
-        item->setData(Qt::UserRole, r.ClientID);
-    }
+    frameClientList->edSearch->setEditText(Text);
+    frameClientList->RunSearch({});
+    frameClientList->FlushChange();
+}
+
+void TfrmContactMain::ShowFoundCount()
+{
     if (TbvxStatusPanel *p = tbxStatusBar->Panel(0)) {
-        p->SetCaption(QStringLiteral("Найдено клиентов: %1").arg(rows.size()));
+        p->SetCaption(QStringLiteral("Найдено клиентов: %1").arg(frameClientList->FoundClientsCount()));
         p->SetHint(p->Caption());
     }
-    if (rows.isEmpty()) {
-        UpdateClient(0);
-        return;
-    }
-    lbClients->setCurrentRow(0);
-    UpdateClient(rows.first().ClientID);
+    tbxStatusBar->repaint();
 }
 
 void TfrmContactMain::UpdateClient(qint64 ClientID)
 {
     if (ClientID < 0)
         ClientID = 0;
+    if (ClientID == FClientID)
+        return;
     FClientID = ClientID;
     RefreshActivePage();
 }
@@ -352,6 +460,12 @@ void TfrmContactMain::RefreshActivePage()
     switch (tcFrames->currentIndex()) {
     case pgInfo:
         RefreshPage();
+        break;
+    case pgComplaints:
+        if (auto *client = dynamic_cast<IClientFrame *>(frameComplaints.data()))
+            client->UpdateClient(FClientID);
+        if (frameComplaints)
+            frameComplaints->Open(this);
         break;
     case pgCmplnts:
         if (frameCmplnts)
@@ -372,11 +486,47 @@ void TfrmContactMain::Refresh(bool AllContainers)
     if (AllContainers)
         if (TbuDatabase *db = CurrentDatabase())
             db->InvalidateContainers();
+    if (auto *client = dynamic_cast<IClientFrame *>(frameComplaints.data()))
+        client->UpdateClient(0);
     if (frameCmplnts)
         frameCmplnts->UpdateClient(0);
     if (frameNotes)
         frameNotes->UpdateClient(0);
     RefreshActivePage();
+}
+
+void TfrmContactMain::ApplyInterfaceSettings()
+{
+    update();
+    const bool icons = GlobalReadBoolean(QStringLiteral("setup"), QStringLiteral("main_show_icons"), true);
+    for (int i = 0; i < tcFrames->count(); ++i) {
+        const char *name = icons ? TabIconName(i) : nullptr;
+        tcFrames->setTabIcon(i, name ? QIcon::fromTheme(QLatin1String(name)) : QIcon());
+    }
+    for (QPointer<TswDataFrame> frame : {QPointer<TswDataFrame>(frameComplaints.data()), QPointer<TswDataFrame>(frameCmplnts.data()),
+                                         QPointer<TswDataFrame>(frameNotes.data())})
+        if (auto *client = dynamic_cast<IClientFrame *>(frame.data()))
+            client->ConfigChanged();
+    UpdateCaption();
+}
+
+bool TfrmContactMain::ReportAllowed(qint64 ReportID)
+{
+    TDR *dr = TDR::Instance();
+    if (!dr)
+        return true;
+    // A report without a link is for everyone; a linked one follows the view right on the code
+    // of its link, and a link whose code is gone lets nobody see it.
+    for (const TReportLink &link : dr->Links()) {
+        if (link.ReportID != ReportID)
+            continue;
+        if (link.ObjCode.isEmpty())
+            return false;
+        QString object, context;
+        SplitObjectCode(link.ObjCode, object, context);
+        return TbvxPermissions::Allow(object, avView, context, true);
+    }
+    return true;
 }
 
 void TfrmContactMain::RefreshPage()
@@ -398,10 +548,13 @@ void TfrmContactMain::UpdateCaption()
     if (standard)
         DM->RefreshMainFormCaption();
     const QString title = standard ? windowTitle() : QStringLiteral("Contact - BROVIX");
-    QListWidgetItem *item = FClientID > 0 ? lbClients->currentItem() : nullptr;
-    setWindowTitle(item ? QStringLiteral("%1 [%2]").arg(title, item->text()) : title);
-    if (TrayIcon)
-        TrayIcon->setToolTip(title);
+    const QString client = FClientID > 0 ? frameClientList->ClientName() : QString();
+    setWindowTitle(client.isEmpty() ? title : QStringLiteral("%1 [%2]").arg(title, client));
+    if (TrayIcon) {
+        TBrovixConnection *session = CurrentConnection();
+        const TUserInfo *user = session ? session->UserInfo() : nullptr;
+        TrayIcon->setToolTip(user ? title + QStringLiteral("\r\n") + user->FullName : title);
+    }
 }
 
 void TfrmContactMain::LinkClicked(const QUrl &Url)
@@ -412,19 +565,49 @@ void TfrmContactMain::LinkClicked(const QUrl &Url)
 
 void TfrmContactMain::GoToClient(qint64 AClientID)
 {
-    // The client is listed by its code: the search finds it whatever was searched before.
-    const TContactClient client = ContactData::LoadClient(AClientID);
-    if (!client.Found)
+    frameClientList->GoToClient(AClientID, false);
+    frameClientList->FlushChange();
+    QApplication::processEvents();
+    if (frameClientList->vstSearch && frameClientList->vstSearch->isEnabled() && frameClientList->vstSearch->isVisible())
+        frameClientList->vstSearch->setFocus();
+}
+
+void TfrmContactMain::GoToClientComplaint(qint64 AClientID, qint64 AComplaintID)
+{
+    GoToClient(AClientID);
+    if (!frameComplaints || !tcFrames->isTabVisible(pgComplaints)) {
+        QApplication::beep();
         return;
-    edSearch->setText(client.Code);
-    Search(client.Code);
-    for (int i = 0; i < lbClients->count(); ++i)
-        if (lbClients->item(i)->data(Qt::UserRole).toLongLong() == AClientID) {
-            lbClients->setCurrentRow(i);
-            break;
-        }
-    UpdateClient(AClientID);
-    lbClients->setFocus();
+    }
+    tcFrames->setCurrentIndex(pgComplaints);
+    frameComplaints->GoToID(AComplaintID);
+    if (frameClientList->vstSearch && frameClientList->vstSearch->isEnabled() && frameClientList->vstSearch->isVisible())
+        frameClientList->vstSearch->setFocus();
+}
+
+void TfrmContactMain::ShowAllComplaints()
+{
+    // One window of all complaints, brought back when open.
+    if (FAllComplaints) {
+        FAllComplaints->showNormal();
+        FAllComplaints->raise();
+        FAllComplaints->activateWindow();
+        return;
+    }
+    std::unique_ptr<QObject> made = TbvxClassRegistry::Create(kAllComplaintsClass, nullptr);
+    auto *frame = qobject_cast<TswDataFrame *>(made.get());
+    if (!frame)
+        return;
+    made.release();
+    auto *window = new QWidget(nullptr, Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QStringLiteral("Все контакты с клиентами"));
+    window->resize(1100, 600);
+    TswDataFrame::PlaceOn(frame, window);
+    frame->Init();
+    frame->Open();
+    FAllComplaints = window;
+    window->show();
 }
 
 void TfrmContactMain::GoToClientCmplnt(qint64 AClientID, qint64 ACmplntID)
@@ -437,6 +620,8 @@ void TfrmContactMain::GoToClientCmplnt(qint64 AClientID, qint64 ACmplntID)
     tcFrames->setCurrentIndex(pgCmplnts);
     frameCmplnts->UpdateClient(FClientID);
     frameCmplnts->GoToID(ACmplntID);
+    if (frameClientList->vstSearch && frameClientList->vstSearch->isEnabled() && frameClientList->vstSearch->isVisible())
+        frameClientList->vstSearch->setFocus();
 }
 
 void TfrmContactMain::GoToCmplnt(qint64 ACmplntID)
@@ -464,6 +649,13 @@ void TfrmContactMain::ProcessURLCommand(const TURLCommand &Command)
         return;
     }
     GoToCmplnt(request);
+}
+
+bool TfrmContactMain::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::MouseButtonRelease && Watched == tbxStatusBar->Panel(0))
+        GuardedCall([this] { ShowFoundCount(); });
+    return TswDataFormStatus::eventFilter(Watched, Event);
 }
 
 void TfrmContactMain::changeEvent(QEvent *Event)

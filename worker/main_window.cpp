@@ -7,6 +7,7 @@
 #include "shell/about.h"
 #include "shell/container_viewer.h"
 #include "shell/splash_form.h"
+#include "shell/theme_menu.h"
 
 #include "base/global_config.h"
 #include "containers/container_database.h"
@@ -247,6 +248,9 @@ void TfrmMain::SetupUi()
     view->addAction(acRefresh);
     view->addAction(acRefreshAll);
     view->addSeparator();
+    QMenu *themes = view->addMenu(QStringLiteral("О&формление"));
+    themes->setObjectName(QStringLiteral("smiThemes"));
+    BuildThemeMenu(themes);
     view->addAction(acMinimizeToTray);
     QMenu *help = menuBar()->addMenu(QStringLiteral("&?"));
     help->addAction(acAskSupport);

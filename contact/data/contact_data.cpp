@@ -23,26 +23,6 @@ QString Text(const TbuDBRecords &R, const QString &Field)
 
 namespace ContactData {
 
-QList<TContactClientRow> FindClients(const QString &Text, int Limit)
-{
-    QList<TContactClientRow> rows;
-    const QString pattern = Text.trimmed();
-    if (pattern.isEmpty())
-        return rows;
-    // The typed text is a value, never a pattern: its own "%" and "_" match themselves.
-    QString escaped = pattern;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('%'), QStringLiteral("\\%"))
-        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    auto r = CurrentDBConnection()->Select(
-        QStringLiteral("select client_id, code, name from clients "
-                       "where code ilike :mask or name ilike :mask order by name, client_id limit :lim"),
-        {}, QVariantList{QStringLiteral("%") + escaped + QStringLiteral("%"), Limit});
-    for (; !r->Eof(); r->Next())
-        rows.append({r->GetAsInteger(0), r->IsNull(1) ? QString() : r->GetAsWString(1),
-                     r->IsNull(2) ? QString() : r->GetAsWString(2)});
-    return rows;
-}
-
 TContactClient LoadClient(qint64 ClientID)
 {
     TContactClient c;

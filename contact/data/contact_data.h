@@ -1,17 +1,10 @@
 #pragma once
-// What bxContact reads: clients found by code or name, and one client's contact page data
-// (header, own contacts, contact persons with theirs, addresses). Over the session's connection;
-// every value the user typed is bound.
+// What bxContact reads for one client's contact page (header, own contacts, contact persons
+// with theirs, addresses), and the client states of its settings. Over the session's connection.
 
 #include <QList>
 #include <QPair>
 #include <QString>
-
-struct TContactClientRow
-{
-    qint64 ClientID = 0;
-    QString Code, Name;
-};
 
 struct TContactLine
 {
@@ -31,8 +24,6 @@ struct TContactClient
 
 namespace ContactData {
 
-// Clients whose code or name contains the text (case-insensitive), by name, at most Limit.
-QList<TContactClientRow> FindClients(const QString &Text, int Limit = 200);
 TContactClient LoadClient(qint64 ClientID);
 // The client states the settings offer to hide (id, name), by name.
 QList<QPair<qint64, QString>> ClientStates();

@@ -1,22 +1,30 @@
-// bxContact's window over the demo data: a search finds the client and shows its page; typed
-// pattern characters are values; only mail links are followed; and the window's shot.
+// bxContact's window over the demo data: the suite's client search finds the client and shows
+// its page, under the stored search settings; only mail links are followed; the pages follow
+// the client and the rights; the reports submenu follows the report links; and the shots.
 #include <gtest/gtest.h>
 
 #include "main_window.h"
 #include "setup_dialog.h"
 
+#include "clientcard/client_list_frame.h"
 #include "clientcard/notes_frame.h"
+#include "reports/report_module.h"
 #include "requests/requests_screens.h"
 
 #include "message_boxes.h"
-#include "modules_session.h"
+#include "modules_dm.h"
 #include "private_home.h"
 #include "shots.h"
+#include "test_connection.h"
+#include "testdb.h"
 
 #include "base/global_config.h"
 #include "base/message_sink.h"
 #include "base/url_command.h"
 #include "session/permissions.h"
+#include "ui/class_registry.h"
+#include "ui/image_list.h"
+#include "ui/status_bar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,18 +32,22 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QMenu>
 #include <QTemporaryDir>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QTextBrowser>
 
 namespace {
 
-class ContactWindow : public ::testing::Test
+class ContactWindow : public bvxtest::ModulesDatabaseTest
 {
 protected:
     void SetUp() override
     {
+        ModulesDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The client changes at once, not after the search's delay.
+        GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("srch_use_delay"), false);
         opened.clear();
         TfrmContactMain::OpenUrl() = [this](const QUrl &U) { opened << U.toString(); };
         w = std::make_unique<TfrmContactMain>();
@@ -45,8 +57,8 @@ protected:
     {
         w.reset();
         TfrmContactMain::OpenUrl() = nullptr;
+        ModulesDatabaseTest::TearDown();
     }
-    TModulesSession session{QStringLiteral("bxContact")};
     std::unique_ptr<TfrmContactMain> w;
     QStringList opened;
 };
@@ -54,22 +66,19 @@ protected:
 TEST_F(ContactWindow, FindsAClientAndShowsItsContactPage)
 {
     w->Search(QStringLiteral("ромашка"));
-    ASSERT_GE(w->lbClients->count(), 1);
+    ASSERT_GE(w->frameClientList->FoundClientsCount(), 1);
     ASSERT_NE(w->ClientID(), 0);
+    EXPECT_EQ(w->tbxStatusBar->Panel(0)->Caption().toStdString(),
+              QStringLiteral("Найдено клиентов: %1").arg(w->frameClientList->FoundClientsCount()).toStdString());
+    EXPECT_TRUE(w->windowTitle().contains(w->frameClientList->ClientName())) << w->windowTitle().toStdString();
     const QString html = w->PageHtml();
     EXPECT_TRUE(html.contains(QStringLiteral("Контакты организации")));
     EXPECT_TRUE(html.contains(QStringLiteral(">info@romashka.ru</a>")));
     EXPECT_TRUE(html.contains(QStringLiteral("Сидорова Анна Викторовна")));
     EXPECT_TRUE(html.contains(QStringLiteral("Главный бухгалтер")));
 
-    // Typed pattern characters match themselves only.
-    for (const QString &typed : {QStringLiteral("%"), QStringLiteral("_")}) {
-        w->Search(typed);
-        for (int i = 0; i < w->lbClients->count(); ++i)
-            EXPECT_TRUE(w->lbClients->item(i)->text().contains(typed)) << w->lbClients->item(i)->text().toStdString();
-    }
     w->Search(QStringLiteral("нет такого клиента"));
-    EXPECT_EQ(w->lbClients->count(), 0);
+    EXPECT_EQ(w->frameClientList->FoundClientsCount(), 0);
     EXPECT_EQ(w->ClientID(), 0);
     EXPECT_TRUE(w->PageHtml().isEmpty());
 }
@@ -101,7 +110,9 @@ TEST_F(ContactWindow, SectionsTheUserMayNotBrowseAreLeftOut)
                                                "from app_sec_objects where obj_code = '") + c.object
                                        + "' and application_id is null");
         TbvxPermissions::Reset();
+        // The same client again: F5 builds its page anew under the rights as they stand.
         w->Search(QStringLiteral("ромашка"));
+        w->acRefresh->trigger();
         EXPECT_FALSE(w->PageHtml().contains(QString::fromUtf8(c.gone)));
         EXPECT_TRUE(w->PageHtml().contains(QString::fromUtf8(c.kept)));
         bvxtest::exec(admin.get(), std::string("delete from app_sec where personal_group_id is null and verb = 'B' and obj_id in "
@@ -199,12 +210,10 @@ TEST_F(ContactWindow, StoredPageComesBackUnlessItsRightIsGone)
 // Cancel writes nothing but the page (kept only with "save_pages").
 TEST_F(ContactWindow, SettingsAtTheirDefaultsLeaveNoKeysAndCancelWritesNothing)
 {
-    QTemporaryDir home;
-    bvxtest::UsePrivateHome(home);
-    FreeGlobalConfig();
-    RegisterStandardSections(CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3\\ContactTest")), QString());
+    // The fixture's own private settings, without the search delay it switched off.
     TGlobalConfig *g = GlobalConfig();
     const QString setup = QStringLiteral("setup");
+    g->DeleteKey(setup, QStringLiteral("srch_use_delay"));
     const QStringList switches{"srch_show_act_dt", "srch_show_inact_dt", "srch_show_inact", "srch_use_delay",
                                "save_pages", "main_show_icons", "floating_reg_bill_payment", "zqv_clients_only"};
     {
@@ -239,14 +248,12 @@ TEST_F(ContactWindow, SettingsAtTheirDefaultsLeaveNoKeysAndCancelWritesNothing)
     EXPECT_FALSE(g->ValueExists(setup, QStringLiteral("srch_show_inact")));
     TfrmSetup again;
     EXPECT_EQ(again.PageControl->currentIndex(), 1) << "the page is kept with save_pages";
-    FreeGlobalConfig();
 }
 
 TEST_F(ContactWindow, ContactWindowShot)
 {
     w->show();
-    w->edSearch->setText(QStringLiteral("Ромашка"));
-    w->Search(w->edSearch->text());
+    w->Search(QStringLiteral("Ромашка"));
     QApplication::processEvents();
     bvxtest::SaveShot(w.get(), QStringLiteral("contact_main_window"));
     EXPECT_NE(w->ClientID(), 0);
@@ -260,6 +267,201 @@ TEST_F(ContactWindow, ContactWindowShot)
     setup.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&setup, QStringLiteral("contact_settings"));
+}
+
+// The search is the suite's: what the settings say to hide stays hidden here too.
+TEST_F(ContactWindow, StoredSearchSettingsApplyToTheSearch)
+{
+    auto c = bvxtest::connectTestDb();
+    const std::string romashka = bvxtest::scalar(c.get(), "select client_id from clients where export_code = 'EX-2001'");
+    const std::string state = bvxtest::scalar(c.get(), "select min(client_state_id) from client_state_types");
+    const std::string before = bvxtest::scalar(c.get(), "select coalesce(state_id::text, 'null') from clients where client_id = " + romashka);
+    bvxtest::exec(c.get(), "update clients set state_id = " + state + " where client_id = " + romashka);
+    w->Search(QStringLiteral("ромашка"));
+    EXPECT_EQ(w->ClientID(), std::stoll(romashka)) << "found while no state is hidden";
+
+    GlobalConfig()->WriteInteger(QStringLiteral("setup"), QStringLiteral("inv_client_state_id"), std::stoi(state));
+    w->frameClientList->ConfigChanged();
+    w->Search(QStringLiteral("ромашка"));
+    EXPECT_NE(w->ClientID(), std::stoll(romashka)) << "a client of the hidden state is not shown";
+    bvxtest::exec(c.get(), "update clients set state_id = " + before + " where client_id = " + romashka);
+}
+
+// The same client again loads nothing; F5 loads the page again.
+TEST_F(ContactWindow, TheSameClientTwiceLoadsNothingRefreshLoadsAgain)
+{
+    w->Search(QStringLiteral("ромашка"));
+    const qint64 client = w->ClientID();
+    ASSERT_GT(client, 0);
+    w->htInfo->clear();
+    w->UpdateClient(client);
+    EXPECT_TRUE(w->htInfo->toPlainText().isEmpty()) << "not built again for the same client";
+    w->acRefresh->trigger();
+    EXPECT_FALSE(w->htInfo->toPlainText().isEmpty());
+}
+
+// The reports submenu leaves out the reports linked to a code the user may not view; an
+// unlinked report is there for everyone.
+TEST_F(ContactWindow, ReportsSubmenuFollowsTheLinksOfItsReports)
+{
+    auto c = bvxtest::connectTestDb();
+    const std::string open = bvxtest::scalar(c.get(), "insert into reports (name) values ('Открытый отчёт') returning report_id");
+    const std::string denied = bvxtest::scalar(c.get(), "insert into reports (name) values ('Закрытый отчёт') returning report_id");
+    const std::string viewable = bvxtest::scalar(c.get(), "insert into reports (name) values ('Отчёт по клиентам') returning report_id");
+    const std::string deniedObj = bvxtest::scalar(c.get(), "insert into app_sec_objects (obj_code) values ('contact_test_denied') returning obj_id");
+    const std::string viewObj = bvxtest::scalar(c.get(), "insert into app_sec_objects (obj_code) values ('contact_test_view') returning obj_id");
+    bvxtest::exec(c.get(), "insert into rep_app_sec (report_id, obj_id) values (" + denied + ", " + deniedObj + "), (" + viewable + ", " + viewObj + ")");
+    bvxtest::exec(c.get(), "insert into app_sec (obj_id, verb, permission) values (" + deniedObj + ", 'B', 0), (" + viewObj + ", 'B', 1)");
+    TbvxPermissions::Reset();
+    w.reset();
+    TDR dr;
+    w = std::make_unique<TfrmContactMain>();
+    auto item = [this](const std::string &Id) {
+        return w->smiReports->findChild<QAction *>(QStringLiteral("acReport") + QString::fromStdString(Id)) != nullptr;
+    };
+    EXPECT_TRUE(item(open));
+    EXPECT_TRUE(item(viewable));
+    EXPECT_FALSE(item(denied));
+    EXPECT_TRUE(TfrmContactMain::ReportAllowed(std::stoll(open)));
+    EXPECT_FALSE(TfrmContactMain::ReportAllowed(std::stoll(denied)));
+    w.reset();
+    bvxtest::exec(c.get(), "delete from reports where report_id in (" + open + ", " + denied + ", " + viewable + ")");
+    bvxtest::exec(c.get(), "delete from app_sec_objects where obj_id in (" + deniedObj + ", " + viewObj + ")");
+    TbvxPermissions::Reset();
+}
+
+// Tab pictures follow "main_show_icons"; the theme chooser lists the styles with the current one
+// ticked.
+TEST_F(ContactWindow, TabIconsFollowTheSettingAndTheThemeChooserListsTheStyles)
+{
+    InitIconTheme();
+    w->ApplyInterfaceSettings();
+    EXPECT_FALSE(w->tcFrames->tabIcon(TfrmContactMain::pgInfo).isNull());
+    EXPECT_FALSE(w->tcFrames->tabIcon(TfrmContactMain::pgNotes).isNull());
+    GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("main_show_icons"), false);
+    w->ApplyInterfaceSettings();
+    for (int i = 0; i < w->tcFrames->count(); ++i)
+        EXPECT_TRUE(w->tcFrames->tabIcon(i).isNull()) << i;
+
+    ASSERT_TRUE(w->smiThemes);
+    emit w->smiThemes->aboutToShow();
+    const QList<QAction *> styles = w->smiThemes->actions();
+    ASSERT_FALSE(styles.isEmpty());
+    int ticked = 0;
+    for (QAction *a : styles)
+        ticked += a->isChecked() ? 1 : 0;
+    EXPECT_EQ(ticked, 1);
+}
+
+// Reconnecting: another database drops and re-creates the pages and clears the client; another
+// user keeps the pages and re-checks the tabs; the same database and user change nothing.
+TEST_F(ContactWindow, ReconnectFollowsTheConnectResult)
+{
+    w->Search(QStringLiteral("ромашка"));
+    ASSERT_GT(w->ClientID(), 0);
+    const qint64 client = w->ClientID();
+    QPointer<TframeNotes> notes = w->frameNotes.data();
+    ASSERT_TRUE(notes);
+
+    dm->SetConnectResult(crReconnected);
+    DM->OnReconnect(DM);
+    w->AfterReconnect();
+    EXPECT_EQ(w->ClientID(), client);
+    EXPECT_EQ(w->frameNotes.data(), notes.data());
+
+    // Another user who may not view notes: the pages stay, the notes tab goes.
+    auto c = bvxtest::connectTestDb();
+    bvxtest::exec(c.get(), "insert into app_sec_objects (obj_code) select 'notes' where not exists "
+                           "(select 1 from app_sec_objects where obj_code = 'notes' and application_id is null)");
+    bvxtest::exec(c.get(), "insert into app_sec (obj_id, verb, permission) select obj_id, 'B', 0 "
+                           "from app_sec_objects where obj_code = 'notes' and application_id is null");
+    dm->SetConnectResult(crUserChanged);
+    DM->OnReconnect(DM);
+    w->AfterReconnect();
+    EXPECT_EQ(w->frameNotes.data(), notes.data()) << "a frame made stays";
+    EXPECT_FALSE(w->tcFrames->isTabVisible(TfrmContactMain::pgNotes));
+    EXPECT_EQ(w->ClientID(), client);
+    bvxtest::exec(c.get(), "delete from app_sec where personal_group_id is null and verb = 'B' and obj_id in "
+                           "(select obj_id from app_sec_objects where obj_code = 'notes')");
+
+    dm->SetConnectResult(crDataBaseChanged);
+    DM->OnReconnect(DM);
+    EXPECT_FALSE(notes) << "the pages go while the data module reconnects";
+    w->AfterReconnect();
+    EXPECT_TRUE(w->frameNotes);
+    EXPECT_TRUE(w->tcFrames->isTabVisible(TfrmContactMain::pgNotes));
+    EXPECT_EQ(w->ClientID(), 0);
+    EXPECT_TRUE(w->PageHtml().isEmpty());
+    w->Search(QStringLiteral("ромашка"));
+    EXPECT_EQ(w->ClientID(), client) << "the search works on the new connection";
+}
+
+// A stand-in for the older complaints' frame, registered as the program would register it.
+class TframeTestComplaints : public TswDataFrame, public IClientFrame
+{
+public:
+    explicit TframeTestComplaints(QObject *Owner) : TswDataFrame(Owner) {}
+    void AfterInit() override { ++afterInit; }
+    void UpdateClient(qint64 ClientID) override { shown = ClientID; }
+    void ConfigChanged() override {}
+    qint64 shown = -1;
+    int afterInit = 0;
+};
+
+// The complaints page: no tab while the program has no frame for it (the go-to moves only the
+// client); with one, the tab shows under the right and the go-to reaches the complaint.
+TEST_F(ContactWindow, ComplaintsPageAndGoToClientComplaint)
+{
+    const qint64 client = std::stoll(bvxtest::scalar(bvxtest::connectTestDb().get(),
+                                                     "select client_id from clients where export_code = 'EX-2001'"));
+    EXPECT_FALSE(w->tcFrames->isTabVisible(TfrmContactMain::pgComplaints));
+    EXPECT_FALSE(w->acAllComplaints->isVisible());
+    const int page = w->tcFrames->currentIndex();
+    w->GoToClientComplaint(client, 77);
+    EXPECT_EQ(w->ClientID(), client);
+    EXPECT_EQ(w->tcFrames->currentIndex(), page);
+
+    TbvxClassRegistry::RegisterClass(QStringLiteral("TframeClientComplaints"), &TswDataFrame::staticMetaObject,
+                                     [](QWidget *Parent) -> std::unique_ptr<QObject> {
+                                         return std::make_unique<TframeTestComplaints>(Parent);
+                                     });
+    w.reset();
+    w = std::make_unique<TfrmContactMain>();
+    auto *frame = dynamic_cast<TframeTestComplaints *>(w->frameComplaints.data());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->afterInit, 1);
+    EXPECT_TRUE(w->tcFrames->isTabVisible(TfrmContactMain::pgComplaints));
+    w->GoToClientComplaint(client, 77);
+    EXPECT_EQ(w->tcFrames->currentIndex(), TfrmContactMain::pgComplaints);
+    EXPECT_EQ(w->ClientID(), client);
+    EXPECT_EQ(frame->shown, client);
+    EXPECT_EQ(frame->LocateData().ID, 77);
+
+    // All complaints: a window of its own, brought back when chosen again.
+    EXPECT_FALSE(w->acAllComplaints->isVisible()) << "no frame of all complaints yet";
+    TbvxClassRegistry::RegisterClass(QStringLiteral("TframeComplaints"), &TswDataFrame::staticMetaObject,
+                                     [](QWidget *Parent) -> std::unique_ptr<QObject> {
+                                         return std::make_unique<TframeTestComplaints>(Parent);
+                                     });
+    w.reset();
+    w = std::make_unique<TfrmContactMain>();
+    ASSERT_TRUE(w->acAllComplaints->isVisible());
+    auto allWindows = [] {
+        QList<QWidget *> found;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->windowTitle() == QStringLiteral("Все контакты с клиентами"))
+                found << top;
+        return found;
+    };
+    w->acAllComplaints->trigger();
+    w->acAllComplaints->trigger();
+    const QList<QWidget *> windows = allWindows();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_NE(windows.first()->findChild<TframeTestComplaints *>(), nullptr);
+    windows.first()->close();
+    w.reset();
+    TbvxClassRegistry::UnregisterClass(QStringLiteral("TframeComplaints"));
+    TbvxClassRegistry::UnregisterClass(QStringLiteral("TframeClientComplaints"));
 }
 
 } // namespace

@@ -147,6 +147,12 @@ const QList<TReportFolder> &TDR::Folders()
     return m_folders;
 }
 
+const QList<TReportLink> &TDR::Links()
+{
+    RefreshReports(false);
+    return m_links;
+}
+
 const QList<TReportRow> &TDR::Reports()
 {
     RefreshReports(false);
@@ -477,7 +483,7 @@ void TDR::RefreshMainMenu()
                 into->addMenu(sub);
         }
         for (const TReportRow &r : m_reports) {
-            if (r.GroupID != parent)
+            if (r.GroupID != parent || (OnAllow && !OnAllow(r.ReportID)))
                 continue;
             QAction *a = into->addAction(r.Name);
             a->setToolTip(r.Remark);

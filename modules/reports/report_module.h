@@ -68,6 +68,10 @@ public:
 
     // The main window's report submenu; rebuilt on every refresh while set.
     void SetReportsMainMenu(QMenu *Menu);
+    // The main window's say on that submenu: a report it answers false for gets no item there.
+    std::function<bool(qint64 ReportID)> OnAllow;
+    // The links of the catalogue's templates to codes, as loaded.
+    const QList<TReportLink> &Links();
     void RefreshMainMenu();
     // A data frame's report menu from the links of its container's code.
     void AutoBuildReportsMenu(TswDataFrame *Frame);

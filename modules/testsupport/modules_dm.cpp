@@ -36,6 +36,11 @@ bool TModulesTestDM::ConnectToDatabase()
     return true;
 }
 
+void TModulesTestDM::SetConnectResult(TConnectResult Result)
+{
+    static_cast<ModulesTestConnection *>(Connection())->SetConnection(makeConn(), QString(), Result);
+}
+
 void ModulesDatabaseTest::SetUp()
 {
     ASSERT_TRUE(home.isValid());

@@ -3,6 +3,7 @@
 // the modules' metadata (the resource BROVIX_MODULES_XMB of bvx_modules_test_xmb) and this test
 // process's database, for the tests that show a module's screens as another program would.
 
+#include "session/session.h"
 #include "ui/data_module.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,9 @@ public:
     QString GetMetadataResourceName() override;
     std::unique_ptr<TBrovix3Connection> NewConnection() override;
     bool ConnectToDatabase() override;
+    // A new connection to the test database that says it came with the result, as a reconnect
+    // to another database or as another user would.
+    void SetConnectResult(TConnectResult Result);
 };
 
 // Starts TModulesTestDM for every test (in a private home) and stops it afterwards.
