@@ -2,6 +2,7 @@
 #include "ui/cities_streets_select.h"
 
 #include "base/db_connection.h"
+#include "base/text_collation.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/fields.h"
@@ -501,8 +502,9 @@ bool TfrmCitiesStreetsSelect::MatchesSearchText(const QString &AName, const QStr
 {
     if (AText.isEmpty())
         return false;
-    const QLocale locale;
-    const QString name = locale.toUpper(AName), text = locale.toUpper(AText);
+    // Upper case letter by letter, as the server's upper() of the tree's own query does, so that
+    // a name the query finds is found among the loaded rows too.
+    const QString name = UpperLetterwise(AName), text = UpperLetterwise(AText);
     if (name.contains(text))
         return true;
     // The mask covers the whole name: "*" any run of characters, "?" one character.
