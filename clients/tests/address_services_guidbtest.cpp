@@ -12,6 +12,8 @@
 
 #include <QStringList>
 
+#include <tuple>
+
 namespace {
 
 class AddressServices : public bvxtest::DemoDatabaseTest
@@ -64,11 +66,11 @@ TAddress Podolsk()
 
 } // namespace
 
-TEST_F(AddressServices, TheDemoSchemaHasNormalizedAddressesWithoutFias)
+TEST_F(AddressServices, TheDemoSchemaHasNormalizedAddressesWithFiasBesideTheOwnDirectories)
 {
     EXPECT_TRUE(TbvxAddress::AddressesNormalized());
-    EXPECT_FALSE(TbvxAddress::AddressesUseFias());
-    EXPECT_FALSE(TbvxAddress::AddressesUseFiasOnly());
+    EXPECT_TRUE(TbvxAddress::AddressesUseFias()) << "the schema stores addresses on register objects";
+    EXPECT_FALSE(TbvxAddress::AddressesUseFiasOnly()) << "the own directories stay, by the global parameter";
     EXPECT_FALSE(TbvxAddress::NeedBackwardCompatibility()) << "nested cities and object types exist";
     EXPECT_FALSE(TbvxAddress::HouseIsRequired());
 }
@@ -106,6 +108,72 @@ TEST_F(AddressServices, ANewAddressGetsARowAndTheSameValuesGetTheSameRow)
     EXPECT_EQ(TbvxAddress::Format(id),
               u"142100, Московская обл., г. Подольск, Садовый пер., Дом 7, Корпус 1, офис 12 (вход со двора)"_qs)
         << "an id prints the server's text";
+}
+
+// An address on a street and house of the register: the row keeps the register's ids, index and
+// house, and only what the user typed over them; the texts come from the register.
+TEST_F(AddressServices, AnAddressOnARegisterObjectGetsItsRowAndTheRegistersTexts)
+{
+    const QString tverskaya = u"f8f3a2b4-1d5e-4c47-9a0e-3c2f2d1a0001"_qs;
+    const QString house12 = QString::fromStdString(
+        Q("select houseguid from fias_house where aoguid = '" + tverskaya.toStdString() + "' and housenum = '12'"));
+    ASSERT_FALSE(house12.isEmpty());
+    TAddress a;
+    a.FiasAOGuid = tverskaya;
+    a.FiasHouseGuid = house12;
+    a.FiasPostalCode = u"125009"_qs;
+    a.ZipCode = u"125009"_qs; // the register's own: not stored again
+    a.FiasHouse = u"д. 12"_qs;
+    a.FiasHouseRec = THouseRec{1, u"12"_qs, 0, QString(), 0, QString()};
+    a.HouseRec = a.FiasHouseRec;
+    a.Room = u"5"_qs;
+    const QString id = TbvxAddress::Encode(a);
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(Q("select concat_ws('|', coalesce(zip_code, '-'), coalesce(house, '-'), coalesce(ht1::text, '-'),"
+                " fias_postalcode, fias_house, fias_ht1, fias_hn1, office, city_street_name, fias_aoids is not null)"
+                " from addresses where address_id = " + id.toStdString()),
+              "-|-|-|125009|д. 12|1|12|5|г Москва, ул Тверская|t");
+    EXPECT_EQ(TbvxAddress::Encode(a), id) << "the same address on the register is found again";
+    EXPECT_EQ(TbvxAddress::FormatDB(id), u"125009, г Москва, ул Тверская, д. 12, 5"_qs);
+
+    TAddress back;
+    TbvxAddress::Decode(id, back);
+    EXPECT_EQ(back.FiasAOGuid, tverskaya);
+    EXPECT_EQ(back.FiasHouseGuid, house12);
+    EXPECT_EQ(back.FiasHouseRec, a.FiasHouseRec);
+    EXPECT_TRUE(back.ZipCode.isEmpty());
+    EXPECT_EQ(back.CityStreetDisplayName, u"г Москва, ул Тверская"_qs);
+
+    // What the user typed over the register is kept beside it.
+    TAddress own = a;
+    own.ZipCode = u"125010"_qs;
+    own.HouseRec = THouseRec{1, u"12"_qs, 3, u"2"_qs, 0, QString()};
+    const QString ownId = TbvxAddress::Encode(own);
+    EXPECT_NE(ownId, id);
+    EXPECT_EQ(Q("select concat_ws('|', zip_code, hn1, ht2, hn2, fias_postalcode) from addresses where address_id = "
+                + ownId.toStdString()),
+              "125010|12|3|2|125009");
+    EXPECT_TRUE(TbvxAddress::FormatDB(ownId).startsWith(u"125010, "_qs));
+
+    // An object or house the loaded register does not hold is refused.
+    dm->DBConnection()->Rollback();
+    for (const auto &[what, guid, houseGuid] :
+         {std::tuple{"unknown object", u"00000000-0000-0000-0000-000000000000"_qs, QString()},
+          std::tuple{"a house of another street", tverskaya,
+                     QString::fromStdString(Q("select houseguid from fias_house where aoguid <> '"
+                                              + tverskaya.toStdString() + "' limit 1"))}}) {
+        SCOPED_TRACE(what);
+        TAddress bad = a;
+        bad.FiasAOGuid = guid;
+        bad.FiasHouseGuid = houseGuid;
+        try {
+            TbvxAddress::Encode(bad);
+            ADD_FAILURE() << "stored";
+        } catch (const std::exception &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(u"Несуществующий"_qs)) << e.what();
+        }
+        dm->DBConnection()->Rollback();
+    }
 }
 
 TEST_F(AddressServices, AnExistingRowIsReadOnceAndAFreeTextAddressKeepsItsTextOnly)

@@ -265,6 +265,15 @@ QString TbvxAddress::Format(const TAddress &Addr, const QString &AFormat)
 
 QString TbvxAddress::Format(qint64 AddressId)
 {
+    QString text;
+    switch (data().CachedDisplayName(AddressId, text)) {
+    case IAddressData::TNameState::Found:
+        return text;
+    case IAddressData::TNameState::Missing:
+        return NoSuchAddressIdText() + QString::number(AddressId);
+    case IAddressData::TNameState::Unknown:
+        break;
+    }
     const std::optional<TAddressRow> row =
         data().FindRecord(QStringLiteral("addresses"), QStringLiteral("address_id"), AddressId);
     if (!row)

@@ -142,6 +142,62 @@ void TbvxSessionAddressServices::FindRecords(const QString &container, const QSt
     }
 }
 
+void TbvxSessionAddressServices::CheckNames()
+{
+    TbuDatabase &db = Database();
+    const qint64 mark = db.GetContainer(QStringLiteral("addresses"))->IUDCounter();
+    if (&db != FNamesDatabase || mark != FNamesMark) {
+        FNames.clear();
+        FMissingNames.clear();
+        FNamesDatabase = &db;
+        FNamesMark = mark;
+    }
+}
+
+void TbvxSessionAddressServices::FindDisplayNames(const QList<qint64> &ids)
+{
+    CheckNames();
+    QSet<qint64> asked;
+    QStringList missing;
+    for (qint64 id : ids) {
+        if (FNames.contains(id) || FMissingNames.contains(id) || asked.contains(id))
+            continue;
+        asked.insert(id);
+        missing << QString::number(id);
+    }
+    if (missing.isEmpty())
+        return;
+    TbuDBConnection *conn = Database().DBConnection();
+    if (!conn)
+        throw EbvxException(QStringLiteral("Адреса: нет соединения с базой данных"));
+    // The ids are numbers made here, never text from outside; one array literal is read much
+    // faster than a list of as many literals.
+    constexpr int kChunk = 20000;
+    for (qsizetype i = 0; i < missing.size(); i += kChunk) {
+        auto r = conn->Select(QStringLiteral("select address_id, display_name from addresses "
+                                             "where address_id = any('{%1}'::bigint[])")
+                                  .arg(missing.mid(i, kChunk).join(u',')),
+                              TbuDBQueryOptions(), static_cast<TbuBindVariables *>(nullptr));
+        for (; !r->Eof(); r->Next()) {
+            const qint64 id = r->GetAsInteger(0);
+            FNames.insert(id, r->GetAsString(1));
+            asked.remove(id);
+        }
+    }
+    for (qint64 id : asked)
+        FMissingNames.insert(id);
+}
+
+IAddressData::TNameState TbvxSessionAddressServices::CachedDisplayName(qint64 id, QString &Text)
+{
+    CheckNames();
+    if (const auto it = FNames.constFind(id); it != FNames.cend()) {
+        Text = *it;
+        return TNameState::Found;
+    }
+    return FMissingNames.contains(id) ? TNameState::Missing : TNameState::Unknown;
+}
+
 qint64 TbvxSessionAddressServices::ChangeMark(const QString &container)
 {
     // Posts and reloads move the change counter; a record added or removed moves the count.
