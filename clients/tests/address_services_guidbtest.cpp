@@ -6,6 +6,8 @@
 #include "addresses/address.h"
 #include "base/db_connection.h"
 #include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
 #include "session/address_session.h"
 
 #include "qt_printers.h"
@@ -199,13 +201,40 @@ TEST_F(AddressServices, AColumnOfIdsIsBroughtInAtOnceAndThenFormatsFromMemory)
     TbuRecord r = nullptr;
     ASSERT_FALSE(addresses->Locate(addresses->FieldByName(u"address_id"), 4352, r));
     TbvxAddress::Prefetch({u"4351"_qs, u"4352"_qs, u"4351"_qs, u"999999"_qs, QString(), u"не id"_qs});
-    EXPECT_TRUE(addresses->Locate(addresses->FieldByName(u"address_id"), 4351, r));
-    EXPECT_TRUE(addresses->Locate(addresses->FieldByName(u"address_id"), 4352, r));
-    EXPECT_FALSE(addresses->Locate(addresses->FieldByName(u"address_id"), 999999, r));
-    // The rows are there even with the database gone: no select per row follows.
+    // The texts are kept apart from the rows, which a column that only prints them needs not read.
+    QString text;
+    EXPECT_EQ(services.CachedDisplayName(4352, text), IAddressData::TNameState::Found);
+    EXPECT_EQ(services.CachedDisplayName(999999, text), IAddressData::TNameState::Missing);
+    EXPECT_EQ(services.CachedDisplayName(4353, text), IAddressData::TNameState::Unknown);
+    EXPECT_FALSE(addresses->Locate(addresses->FieldByName(u"address_id"), 4352, r));
+    // The texts are there even with the database gone: no select per row follows.
     dm->DBConnection()->Execute(u"delete from addresses where address_id = 4352"_qs, QVariantList{}, {});
     EXPECT_EQ(TbvxAddress::Format(u"4352"_qs), u"Московская обл., 45-й км МКАД, павильон 3"_qs);
+    EXPECT_EQ(TbvxAddress::Format(u"999999"_qs), TbvxAddress::NoSuchAddressIdText() + u"999999"_qs);
     EXPECT_TRUE(shown.isEmpty());
+}
+
+// A grid's cells of an address column: the first cell whose text is not known brings in the texts
+// of the whole column, so the others print from memory.
+TEST_F(AddressServices, TheFirstCellOfAnAddressColumnBringsInTheTextsOfTheColumn)
+{
+    TbuDataContainer *c = dm->Database()->CreateContainer(u"address_cells"_qs, QString());
+    TbuField *addr = c->CreateField(u"addr"_qs, fkData, ftuString, ffuNullable, QString());
+    addr->SetSubType(u"address"_qs);
+    const QStringList ids{u"4351"_qs, u"999999"_qs, u"4352"_qs};
+    for (const QString &id : ids) {
+        TbuRecord r = c->CreateRecord();
+        addr->SetAsString(r, id);
+        c->AddRecord(r);
+    }
+    const QString first = addr->GetDisplayText(c->Records()->At(0), QString());
+    EXPECT_FALSE(first.isEmpty());
+    dm->DBConnection()->Execute(u"delete from addresses where address_id = 4352"_qs, QVariantList{}, {});
+    EXPECT_EQ(addr->GetDisplayText(c->Records()->At(2), QString()), u"Московская обл., 45-й км МКАД, павильон 3"_qs)
+        << "it came with the first cell";
+    EXPECT_EQ(addr->GetDisplayText(c->Records()->At(1), QString()), TbvxAddress::NoSuchAddressIdText() + u"999999"_qs);
+    EXPECT_TRUE(shown.isEmpty());
+    dm->DBConnection()->Rollback();
 }
 
 TEST_F(AddressServices, AnIdWithoutARowIsShownNotRaisedAndPrintsItsText)

@@ -173,6 +173,7 @@ void TbvxSessionAddressServices::FindDisplayNames(const QList<qint64> &ids)
     // The ids are numbers made here, never text from outside; one array literal is read much
     // faster than a list of as many literals.
     constexpr int kChunk = 20000;
+    FNames.reserve(FNames.size() + missing.size());
     for (qsizetype i = 0; i < missing.size(); i += kChunk) {
         auto r = conn->Select(QStringLiteral("select address_id, display_name from addresses "
                                              "where address_id = any('{%1}'::bigint[])")
