@@ -142,10 +142,10 @@ public:
                 missing << QString::number(k);
             }
         FNames.reserve(FNames.size() + missing.size());
-        for (qsizetype i = 0; i < missing.size(); i += 20000) {
+        for (qsizetype i = 0; i < missing.size(); i += 200000) {
             auto r = FConn.Select(QStringLiteral("select address_id, display_name from addresses "
                                                  "where address_id = any('{%1}'::bigint[])")
-                                      .arg(missing.mid(i, 20000).join(u',')),
+                                      .arg(missing.mid(i, 200000).join(u',')),
                                   TbuDBQueryOptions(), static_cast<TbuBindVariables *>(nullptr));
             for (; !r->Eof(); r->Next()) {
                 FNames.insert(r->GetAsInteger(0), r->GetAsString(1));

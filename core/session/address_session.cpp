@@ -172,7 +172,8 @@ void TbvxSessionAddressServices::FindDisplayNames(const QList<qint64> &ids)
         throw EbvxException(QStringLiteral("Адреса: нет соединения с базой данных"));
     // The ids are numbers made here, never text from outside; one array literal is read much
     // faster than a list of as many literals.
-    constexpr int kChunk = 20000;
+    // One select for a whole column: each select of a part would scan the table again.
+    constexpr int kChunk = 200000;
     FNames.reserve(FNames.size() + missing.size());
     for (qsizetype i = 0; i < missing.size(); i += kChunk) {
         auto r = conn->Select(QStringLiteral("select address_id, display_name from addresses "
