@@ -21,7 +21,9 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -134,26 +136,32 @@ public:
     // As the session does: the texts of a column apart from the rows, by set selects.
     void FindDisplayNames(const QList<qint64> &ids) override
     {
-        QSet<qint64> asked;
-        QStringList missing;
-        for (qint64 k : ids)
-            if (!FNames.contains(k) && !FMissing.contains(k) && !asked.contains(k)) {
-                asked.insert(k);
-                missing << QString::number(k);
-            }
-        FNames.reserve(FNames.size() + missing.size());
-        for (qsizetype i = 0; i < missing.size(); i += 200000) {
-            auto r = FConn.Select(QStringLiteral("select address_id, display_name from addresses "
-                                                 "where address_id = any('{%1}'::bigint[])")
-                                      .arg(missing.mid(i, 200000).join(u',')),
-                                  TbuDBQueryOptions(), static_cast<TbuBindVariables *>(nullptr));
-            for (; !r->Eof(); r->Next()) {
-                FNames.insert(r->GetAsInteger(0), r->GetAsString(1));
-                asked.remove(r->GetAsInteger(0));
-            }
+        std::vector<qint64> wanted;
+        wanted.reserve(size_t(ids.size()));
+        for (qint64 id : ids)
+            if (!FNames.contains(id) && !FMissing.contains(id))
+                wanted.push_back(id);
+        if (wanted.empty())
+            return;
+        std::sort(wanted.begin(), wanted.end());
+        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+        FNames.reserve(FNames.size() + qsizetype(wanted.size()));
+        QString list;
+        list.reserve(qsizetype(wanted.size()) * 12);
+        for (qint64 id : wanted) {
+            if (!list.isEmpty())
+                list += u',';
+            list += QString::number(id);
         }
-        for (qint64 k : asked)
-            FMissing.insert(k);
+        auto r = FConn.Select(QStringLiteral("select address_id, display_name from addresses "
+                                             "where address_id = any('{%1}'::bigint[])")
+                                  .arg(list),
+                              TbuDBQueryOptions(), static_cast<TbuBindVariables *>(nullptr));
+        for (; !r->Eof(); r->Next())
+            FNames.insert(r->GetAsInteger(0), r->GetAsString(1));
+        for (qint64 id : wanted)
+            if (!FNames.contains(id))
+                FMissing.insert(id);
     }
     TNameState CachedDisplayName(qint64 id, QString &Text) override
     {

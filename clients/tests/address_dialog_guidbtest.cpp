@@ -572,6 +572,7 @@ TEST_F(AddressClientCard, TheUserPicksAHouseInTheTreeAndThenAStreetAndHouseOfThe
         EXPECT_EQ(d->edHouse->text(), u"12"_qs) << "the register's house";
         EXPECT_TRUE(d->lblCityStreetIsFias->isVisible());
         EXPECT_TRUE(d->lblHouseIsFias->text().startsWith(u"Дом по ФИАС: "_qs));
+        bvxtest::SaveShot(d, u"address_dialog_fias"_qs);
         d->btOK->click();
     });
     card.AddressAction(u"LegalAddress"_qs, u"Edit"_qs);

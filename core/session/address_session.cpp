@@ -15,6 +15,9 @@
 #include "session/session.h"
 
 #include <QDebug>
+
+#include <algorithm>
+#include <vector>
 #include <QSet>
 
 namespace {
@@ -157,37 +160,41 @@ void TbvxSessionAddressServices::CheckNames()
 void TbvxSessionAddressServices::FindDisplayNames(const QList<qint64> &ids)
 {
     CheckNames();
-    QSet<qint64> asked;
-    QStringList missing;
-    for (qint64 id : ids) {
-        if (FNames.contains(id) || FMissingNames.contains(id) || asked.contains(id))
-            continue;
-        asked.insert(id);
-        missing << QString::number(id);
-    }
-    if (missing.isEmpty())
+    std::vector<qint64> wanted;
+    wanted.reserve(size_t(ids.size()));
+    for (qint64 id : ids)
+        if (!FNames.contains(id) && !FMissingNames.contains(id))
+            wanted.push_back(id);
+    if (wanted.empty())
         return;
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
     TbuDBConnection *conn = Database().DBConnection();
     if (!conn)
         throw EbvxException(QStringLiteral("Адреса: нет соединения с базой данных"));
-    // The ids are numbers made here, never text from outside; one array literal is read much
-    // faster than a list of as many literals.
-    // One select for a whole column: each select of a part would scan the table again.
-    constexpr int kChunk = 200000;
-    FNames.reserve(FNames.size() + missing.size());
-    for (qsizetype i = 0; i < missing.size(); i += kChunk) {
+    FNames.reserve(FNames.size() + qsizetype(wanted.size()));
+    // One select for a whole column: each select of a part would scan the table again. The ids
+    // are numbers made here, never text from outside; one array literal is read much faster
+    // than a list of as many literals.
+    constexpr size_t kChunk = 200000;
+    for (size_t i = 0; i < wanted.size(); i += kChunk) {
+        QString list;
+        list.reserve(qsizetype(std::min(kChunk, wanted.size() - i)) * 12);
+        for (size_t k = i; k < std::min(i + kChunk, wanted.size()); ++k) {
+            if (!list.isEmpty())
+                list += u',';
+            list += QString::number(wanted[k]);
+        }
         auto r = conn->Select(QStringLiteral("select address_id, display_name from addresses "
                                              "where address_id = any('{%1}'::bigint[])")
-                                  .arg(missing.mid(i, kChunk).join(u',')),
+                                  .arg(list),
                               TbuDBQueryOptions(), static_cast<TbuBindVariables *>(nullptr));
-        for (; !r->Eof(); r->Next()) {
-            const qint64 id = r->GetAsInteger(0);
-            FNames.insert(id, r->GetAsString(1));
-            asked.remove(id);
-        }
+        for (; !r->Eof(); r->Next())
+            FNames.insert(r->GetAsInteger(0), r->GetAsString(1));
     }
-    for (qint64 id : asked)
-        FMissingNames.insert(id);
+    for (qint64 id : wanted)
+        if (!FNames.contains(id))
+            FMissingNames.insert(id);
 }
 
 IAddressData::TNameState TbvxSessionAddressServices::CachedDisplayName(qint64 id, QString &Text)
