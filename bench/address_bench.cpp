@@ -1,23 +1,29 @@
 // Addresses on a generated database (bvx_address_bench, made from BROVIX_BENCH_DB): a column of
-// 100,000 stored address ids formatted through TbvxAddress, the rows brought in by Prefetch (an
-// array of ids to a select) into an in-memory cache as the session's containers keep them,
-// against one set-based select of the same display texts; and the address-tree search over
+// 100,000 stored address ids formatted cell by cell as a grid does (TbvxAddress::FormatInColumn:
+// the first cell brings in the texts of the column by array selects into a cache of texts, as the
+// session keeps them), against one set-based select of the same display texts; and the address-tree search over
 // 50,000 nested cities and 1,000,000 streets against the indexed select of the same streets
-// without the walk up the cities.
+// without the walk up the cities; and a search result of 20,000 rows shown as the tree.
 #include <benchmark/benchmark.h>
 
 #include "bench_target.h"
 #include "addresses/address.h"
 #include "ui/cities_streets_data.h"
+#include "ui/cities_streets_select.h"
 
 #include "base/db_records.h"
 #include "base/ora_connection.h"
 
+#include <QApplication>
 #include <QHash>
+#include <QSet>
+#include <QTreeWidget>
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -127,6 +133,44 @@ public:
                                                              {QStringLiteral("display_name"), r->GetAsString(1)}});
         }
     }
+    // As the session does: the texts of a column apart from the rows, by set selects.
+    void FindDisplayNames(const QList<qint64> &ids) override
+    {
+        std::vector<qint64> wanted;
+        wanted.reserve(size_t(ids.size()));
+        for (qint64 id : ids)
+            if (!FNames.contains(id) && !FMissing.contains(id))
+                wanted.push_back(id);
+        if (wanted.empty())
+            return;
+        std::sort(wanted.begin(), wanted.end());
+        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+        FNames.reserve(FNames.size() + qsizetype(wanted.size()));
+        QString list;
+        list.reserve(qsizetype(wanted.size()) * 12);
+        for (qint64 id : wanted) {
+            if (!list.isEmpty())
+                list += u',';
+            list += QString::number(id);
+        }
+        auto r = FConn.Select(QStringLiteral("select address_id, display_name from addresses "
+                                             "where address_id = any('{%1}'::bigint[])")
+                                  .arg(list),
+                              TbuDBQueryOptions(), static_cast<TbuBindVariables *>(nullptr));
+        for (; !r->Eof(); r->Next())
+            FNames.insert(r->GetAsInteger(0), r->GetAsString(1));
+        for (qint64 id : wanted)
+            if (!FNames.contains(id))
+                FMissing.insert(id);
+    }
+    TNameState CachedDisplayName(qint64 id, QString &Text) override
+    {
+        if (auto it = FNames.constFind(id); it != FNames.cend()) {
+            Text = *it;
+            return TNameState::Found;
+        }
+        return FMissing.contains(id) ? TNameState::Missing : TNameState::Unknown;
+    }
     void CheckUp(const QString &) override {}
     std::optional<TAddressRow> Locate(const QString &, const QString &, qint64 key) override
     {
@@ -138,11 +182,18 @@ public:
     qint64 ChangeMark(const QString &) override { return 0; }
     QVariant ExecuteProcedure(const QString &, const QVariantMap &, const QString &) override { return {}; }
     QVariant ExecuteBlock(const QString &, const QVariantMap &, const QString &) override { return {}; }
-    void Clear() { FRows.clear(); }
+    void Clear()
+    {
+        FRows.clear();
+        FNames.clear();
+        FMissing.clear();
+    }
 
 private:
     TbvxOraConnection &FConn;
     QHash<qint64, TAddressRow> FRows;
+    QHash<qint64, QString> FNames;
+    QSet<qint64> FMissing;
 };
 
 class TBenchSchema : public IAddressSchema
@@ -171,11 +222,11 @@ void BM_AddressColumnFormatted(benchmark::State &state)
     QStringList column;
     for (int i = 1; i <= kAddresses; ++i)
         column << QString::number(kFirstAddress + i);
+    // As a grid paints the column: the first cell brings in the texts of all of it.
     for (auto _ : state) {
         data.Clear();
-        TbvxAddress::Prefetch(column);
         for (const QString &id : column)
-            benchmark::DoNotOptimize(TbvxAddress::Format(id));
+            benchmark::DoNotOptimize(TbvxAddress::FormatInColumn(id, [&] { return column; }));
     }
     state.counters["rows"] = kAddresses;
 }
@@ -242,8 +293,49 @@ void BM_AddressTreeIndexedStreets(benchmark::State &state)
     state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
 }
 
+// A search result of 20,000 rows shown as the tree: 1,000 cities nested four deep, 19,000 streets
+// under them, a tenth of them marked as found (their cities opened).
+void BM_AddressTree20kRowsShown(benchmark::State &state)
+{
+    QList<TCitiesStreetsRow> rows;
+    constexpr int kCities = 1000, kRows = 20000;
+    for (int i = 1; i <= kCities; ++i) {
+        TCitiesStreetsRow r;
+        r.TreeId = u'C' + QString::number(i);
+        r.TreePid = i <= 10 ? QStringLiteral("C") : u'C' + QString::number(i / 10);
+        r.Id = i;
+        r.Name = QStringLiteral("Сосновка %1").arg(i);
+        r.FullName = QStringLiteral("с. ") + r.Name;
+        r.ObjType = QStringLiteral("село");
+        rows << r;
+    }
+    for (int i = 1; i <= kRows - kCities; ++i) {
+        TCitiesStreetsRow r;
+        r.Level = 1;
+        r.TreeId = u'S' + QString::number(i);
+        r.TreePid = u'C' + QString::number(1 + i % kCities);
+        r.Id = i;
+        r.Name = QStringLiteral("Садовая %1").arg(i);
+        r.FullName = QStringLiteral("ул. ") + r.Name;
+        r.ObjType = QStringLiteral("улица");
+        r.ZipCode = QStringLiteral("%1").arg(100000 + i);
+        r.Found = i % 10 == 0;
+        rows << r;
+    }
+    QTreeWidget tree;
+    tree.setHeaderLabels({QStringLiteral("Наименование"), QStringLiteral("Тип"), QStringLiteral("Индекс")});
+    tree.resize(660, 560);
+    tree.show();
+    for (auto _ : state) {
+        FillCitiesStreetsTree(&tree, rows, false);
+        QApplication::processEvents();
+    }
+    state.counters["rows"] = kRows;
+}
+
 } // namespace
 
+BENCHMARK(BM_AddressTree20kRowsShown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddressColumnFormatted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddressColumnSetSelect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddressTreeSearch)->Unit(benchmark::kMillisecond);

@@ -220,6 +220,33 @@ begin
 end
 $$;
 
+-- The text of an address on a FIAS object: index, the object's region, city and street as the
+-- register names them, house, premises and room, remark.
+create or replace function bvx_address.format_fias(a_zip_code varchar, a_city_street_name varchar,
+                                                   a_place_id bigint, a_house varchar, a_office varchar,
+                                                   a_remark varchar, a_delim varchar, a_skip_zip bigint,
+                                                   a_with_remark bigint)
+returns varchar
+language plpgsql stable
+as $$
+declare
+  v_delim varchar := coalesce(a_delim, ', ');
+  v_place varchar;
+  v_text  varchar;
+begin
+  select p.name into v_place from place_types p where p.place_id = a_place_id;
+  v_text := concat_ws(v_delim,
+                      case when coalesce(a_skip_zip, 0) = 0 then nullif(btrim(a_zip_code), '') end,
+                      nullif(replace(btrim(a_city_street_name), ', ', v_delim), ''),
+                      nullif(btrim(a_house), ''),
+                      nullif(concat_ws(' ', v_place, nullif(btrim(a_office), '')), ''));
+  if coalesce(a_with_remark, 0) = 1 and nullif(btrim(a_remark), '') is not null then
+    v_text := concat_ws(' ', nullif(v_text, ''), '(' || a_remark || ')');
+  end if;
+  return nullif(v_text, '');
+end
+$$;
+
 -- The database's text of a stored address string: the row of an id, the fields of the legacy
 -- form (eight fields between seven BEL characters), any other text tidied as it stands.
 -- a_delim joins the parts (null: ", "); a_skip_zip 1 leaves the index out; a_with_region 1 adds
@@ -240,6 +267,11 @@ begin
     select * into a from addresses where address_id = a_address_str::bigint;
     if not found then
       return null;
+    end if;
+    if a.fias_aoguid is not null then
+      return bvx_address.format_fias(coalesce(nullif(a.zip_code, ''), a.fias_postalcode), a.city_street_name,
+                                     a.place_id, coalesce(nullif(a.house, ''), a.fias_house), a.office, a.remark,
+                                     a_delim, a_skip_zip, a_with_remark);
     end if;
     return bvx_address.format_parts(coalesce(nullif(a.zip_code, ''), a.fias_postalcode), a.city_id, a.street_id,
                                     a.place_id, coalesce(nullif(a.house, ''), a.fias_house), a.office,

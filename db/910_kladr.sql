@@ -267,6 +267,35 @@ end
 $$;
 
 grant select on kladr_objects to brovix_staff;
+-- The buffer object of a full classifier code, given with or without its actuality digits: its
+-- row (the raw code, the buffer's key) and its level (0 region, 1 area, 2 city, 3 town, 4 street,
+-- 5 house); no row when the buffer holds none. The exact code wins over one completed by "00".
+create or replace function bvx_kladr.find_kladr_object_row(a_full_code varchar)
+returns table (obj_row_id varchar, obj_type bigint)
+language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  with given as (select regexp_replace(coalesce(a_full_code, ''), '\s', '', 'g') as code)
+  select o.code::varchar, (o.level - 1)::bigint
+    from given g
+    join kladr_objects o on o.code = g.code or (length(g.code) in (11, 15) and o.code = g.code || '00')
+   where g.code ~ '^[0-9]+$'
+   order by o.code = g.code desc
+   limit 1
+$$;
+
+create or replace procedure bvx_kladr.find_kladr_object(a_full_code varchar, inout a_obj_row_id varchar,
+                                                        inout a_obj_type bigint)
+language plpgsql
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  a_obj_row_id := null;
+  a_obj_type := null;
+  select f.obj_row_id, f.obj_type into a_obj_row_id, a_obj_type from bvx_kladr.find_kladr_object_row(a_full_code) f;
+end
+$$;
+
 grant execute on function bvx_kladr.load_rows(varchar, bigint, varchar[], varchar[], varchar[], varchar[], varchar[],
                                               varchar[], varchar[], varchar[], varchar[]) to brovix_staff;
 grant execute on procedure bvx_kladr.clear_regions(varchar[]) to brovix_staff;
@@ -280,3 +309,5 @@ select null, v.obj_name, v.obj_code, v.verbs, 'Справочники'
   from (values ('Импорт КЛАДР', 'kladr_import', 'C'),
                ('Иерархия КЛАДР', 'kladr_hierarhy', 'B')) as v(obj_name, obj_code, verbs)
  where not exists (select 1 from app_sec_objects o where o.application_id is null and o.obj_code = v.obj_code);
+grant execute on function bvx_kladr.find_kladr_object_row(varchar) to brovix_staff;
+grant execute on procedure bvx_kladr.find_kladr_object(varchar, varchar, bigint) to brovix_staff;

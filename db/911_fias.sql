@@ -214,6 +214,90 @@ begin
 end
 $$;
 
+-- The row of the addresses table for an address on a FIAS object (and house): an equal row when
+-- there is one, else a new one. The register gives the index, the house and the texts; what the
+-- caller sends beside them (index, house parts) is what the user typed over the register's.
+-- An object or house that the loaded register does not hold is refused.
+create or replace procedure bvx_address.get_address_id_fias(
+  out a_address_id bigint, a_fias_aoguid varchar, a_fias_aoids varchar, a_fias_houseguid varchar,
+  a_fias_houseid varchar, a_zip_code varchar, a_house varchar, a_place_id bigint, a_office varchar,
+  a_remark varchar, a_ht1 bigint, a_hn1 varchar, a_ht2 bigint, a_hn2 varchar, a_ht3 bigint, a_hn3 varchar)
+language plpgsql
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_guid   varchar := nullif(btrim(a_fias_aoguid), '');
+  v_hguid  varchar := nullif(btrim(a_fias_houseguid), '');
+  v_zip    varchar := nullif(btrim(a_zip_code), '');
+  v_house  varchar := nullif(a_house, '');
+  v_office varchar := nullif(a_office, '');
+  v_remark varchar := nullif(a_remark, '');
+  v_place  bigint := nullif(a_place_id, 0);
+  v_hn1    varchar := nullif(a_hn1, '');
+  v_hn2    varchar := nullif(a_hn2, '');
+  v_hn3    varchar := nullif(a_hn3, '');
+  v_ht1    bigint := case when nullif(a_hn1, '') is not null then nullif(a_ht1, 0) end;
+  v_ht2    bigint := case when nullif(a_hn2, '') is not null then nullif(a_ht2, 0) end;
+  v_ht3    bigint := case when nullif(a_hn3, '') is not null then nullif(a_ht3, 0) end;
+  o        fias_search_rows%rowtype;
+  h        fias_search_rows%rowtype;
+  v_postal varchar;
+  v_names  varchar;
+begin
+  if v_guid is null then
+    perform raise_application_error(-20001, 'Не указан объект ФИАС');
+  end if;
+  select * into o from fias_search_rows r where r.aoguid = v_guid and r.houseguid is null
+   order by r.fias_search_row_id limit 1;
+  if not found then
+    perform raise_application_error(-20001, 'Несуществующий объект ФИАС: ' || v_guid);
+  end if;
+  if v_hguid is not null then
+    select * into h from fias_search_rows r where r.aoguid = v_guid and r.houseguid = v_hguid
+     order by r.fias_search_row_id limit 1;
+    if not found then
+      perform raise_application_error(-20001, 'Несуществующий дом ФИАС: ' || v_hguid);
+    end if;
+  end if;
+  v_postal := coalesce(h.postalcode, o.postalcode);
+  if v_zip is not distinct from v_postal then
+    v_zip := null; -- the register's index applies
+  end if;
+  -- A city that is a region of its own (Moscow) is named once.
+  v_names := concat_ws(', ', o.region_name, case when o.city_name is distinct from o.region_name then o.city_name end,
+                       o.street_name);
+
+  perform pg_advisory_xact_lock(hashtext('bvx_address.get_address_id_fias'),
+                                hashtext(concat_ws(chr(7), v_guid, v_hguid, v_house, v_office)));
+  select a.address_id into a_address_id
+    from addresses a
+   where a.fias_aoguid = v_guid and a.fias_houseguid is not distinct from v_hguid
+     and a.zip_code is not distinct from v_zip and a.place_id is not distinct from v_place
+     and a.house is not distinct from v_house and a.office is not distinct from v_office
+     and a.remark is not distinct from v_remark
+     and a.ht1 is not distinct from v_ht1 and a.hn1 is not distinct from v_hn1
+     and a.ht2 is not distinct from v_ht2 and a.hn2 is not distinct from v_hn2
+     and a.ht3 is not distinct from v_ht3 and a.hn3 is not distinct from v_hn3
+     and a.custom_address is null
+   order by a.address_id
+   limit 1;
+  if a_address_id is not null then
+    return;
+  end if;
+
+  insert into addresses (zip_code, place_id, house, office, remark, ht1, hn1, ht2, hn2, ht3, hn3,
+                         fias_aoguid, fias_aoids, fias_houseguid, fias_houseid, fias_postalcode, fias_house,
+                         fias_ht1, fias_hn1, fias_ht2, fias_hn2, fias_ht3, fias_hn3, display_name, city_street_name)
+  values (v_zip, v_place, v_house, v_office, v_remark, v_ht1, v_hn1, v_ht2, v_hn2, v_ht3, v_hn3,
+          v_guid, coalesce(o.aoids, nullif(a_fias_aoids, '')), v_hguid, h.houseid, v_postal, h.house_name,
+          h.ht1, h.hn1, h.ht2, h.hn2, h.ht3, h.hn3,
+          bvx_address.format_fias(coalesce(v_zip, v_postal), v_names, v_place, coalesce(v_house, h.house_name),
+                                  v_office, v_remark, ', ', 0, 1),
+          v_names)
+  returning address_id into a_address_id;
+end
+$$;
+
 grant execute on function bvx_address.okato_name(varchar) to brovix_staff;
 grant execute on function bvx_address.fias_words(varchar) to brovix_staff;
 grant execute on function bvx_address.addr_fias_search(varchar, varchar, varchar, varchar, varchar, bigint)

@@ -2,16 +2,20 @@
 // database, with the session's address services: OK and Cancel, the free-text page, view mode,
 // "Очистить", the short form, a house that cannot be split, the chosen city and street; and the
 // client card's address edited, copied and pasted through them.
+#include "addressdirs/fias_search_dialog.h"
+#include "addressdirs/kladr_screens.h"
 #include "clientcard/client_card.h"
 #include "client_search_fixture.h"
 
 #include "addresses/address.h"
 #include "base/db_connection.h"
 #include "containers/data_container.h"
+#include "containers/fields.h"
 #include "session/address_session.h"
 #include "ui/address5_dialog.h"
 #include "ui/address_dialog.h"
 #include "ui/cities_streets_select.h"
+#include "ui/houses_frame.h"
 
 #include "ui/message_dialog.h"
 #include "qt_printers.h"
@@ -383,7 +387,8 @@ TEST_F(AddressDialog5, FiasHintsFollowTheControlsAndWhatFiasSaysIsNotStoredAgain
     EXPECT_EQ(dlg->lblHouseIsFias->text(), u"Дом по ФИАС: 12"_qs);
 
     // Back to what FIAS says: neither the index nor the house is kept as an override. The
-    // schema lacks the FIAS procedure, so OK fails and the dialog stays open with the values.
+    // hook's object (the city itself) is no street of the loaded register, so the database
+    // refuses it: OK fails and the dialog stays open with the values.
     dlg->edIndex->setText(u"125009"_qs);
     dlg->edHouse->setText(u"12"_qs);
     EXPECT_ANY_THROW(dlg->btOKClick());
@@ -480,6 +485,108 @@ TEST_F(AddressClientCard, TheCardsAddressIsEditedCopiedAndPastedThroughTheDialog
     card.SaveData();
     EXPECT_EQ(Q("select legal_address_str || '|' || delivery_address_str from clients where client_id = " + std::to_string(id)),
               stored.toStdString() + "|" + stored.toStdString());
+}
+
+// Acts on the first visible top-level window of that class once the event loop runs (a modal
+// window opened right after this call).
+template <class T> void WhenVisible(std::function<void(T *)> Act)
+{
+    QTimer::singleShot(0, [Act = std::move(Act)] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *t = qobject_cast<T *>(w); t && t->isVisible()) {
+                Act(t);
+                return;
+            }
+        ADD_FAILURE() << "no " << T::staticMetaObject.className();
+    });
+}
+
+// As a user does it in bxClients: the card's address opens the dialog, the tree gives a street
+// and a house of it; then the federal search gives a street and house of the register.
+TEST_F(AddressClientCard, TheUserPicksAHouseInTheTreeAndThenAStreetAndHouseOfTheRegister)
+{
+    RegisterAddressDirsForms(); // as bxClients does at start: the register's search in the dialog
+    const qint64 id = DemoClient("EX-2001");
+    clients()->UserEdit(Client(id));
+    TfrmClient card(nullptr, clients());
+    card.show();
+    QApplication::processEvents();
+
+    WhenShown([](TfrmAddress5 *d) {
+        d->PageControl->setCurrentWidget(d->tsAddress);
+        WhenVisible<TfrmCitiesStreetsSelect>([](TfrmCitiesStreetsSelect *tree) {
+            tree->vtiHouses->setChecked(true);
+            tree->cbSearchCity->setEditText(u"москва"_qs);
+            tree->cbSearchStreet->setEditText(u"тверская"_qs);
+            tree->acFindExecute();
+            QTreeWidgetItem *street = nullptr;
+            for (QTreeWidgetItemIterator it(tree->vstData); *it; ++it)
+                if ((*it)->text(0) == u"ул. Тверская"_qs)
+                    street = *it;
+            if (!street) {
+                ADD_FAILURE() << "no street found";
+                tree->reject();
+                return;
+            }
+            tree->vstData->setCurrentItem(street);
+            TbuDataContainer *houses = tree->frameHouses->Container();
+            for (int i = 0; i < houses->Records()->Count(); ++i)
+                if (houses->FieldByName(u"name"_qs)->AsString(houses->Records()->At(i)) == u"7 стр.1"_qs)
+                    tree->frameHouses->SetCurrentRecord(houses->Records()->At(i));
+            tree->btOK->click();
+        });
+        d->btSelectCityStreet->click();
+        EXPECT_EQ(Lines(d->lbxAddressHierarhy), (QStringList{u"• г. Москва"_qs, u" • ул. Тверская"_qs}));
+        EXPECT_EQ(d->edIndex->text(), u"125375"_qs) << "the chosen house's index";
+        d->edHouse->setText(u"7"_qs);
+        d->edCorpus->setText(u"1"_qs);
+        d->edRoom->setText(u"3"_qs);
+        d->btOK->click();
+    });
+    card.AddressAction(u"LegalAddress"_qs, u"Edit"_qs);
+    TbuField *str = clients()->FieldByName(u"legal_address_str"_qs);
+    const QString own = str->AsString(card.ResultRecord());
+    ASSERT_FALSE(own.isEmpty());
+    EXPECT_EQ(Q("select concat_ws('|', zip_code, city_id, street_id, hn1, hn2, office) from addresses where address_id = "
+                + own.toStdString()),
+              "125375|260|4351|7|1|3");
+
+    // The register: its street and house replace the own directories' ones.
+    WhenShown([](TfrmAddress5 *d) {
+        ASSERT_TRUE(d->btSelectFromFias->isVisible()) << "the schema keeps addresses on the register";
+        EXPECT_TRUE(d->btSelectCityStreet->isVisible()) << "beside the own directories";
+        WhenVisible<TfrmFiasSearch>([](TfrmFiasSearch *search) {
+            search->SetExtended(false);
+            search->cmbSearchStr->setEditText(u"тверская 12"_qs);
+            search->btnFind->click();
+            for (int i = 0; i < search->grid->topLevelItemCount(); ++i)
+                if (search->grid->topLevelItem(i)->text(4) == u"ул Тверская"_qs
+                    && search->grid->topLevelItem(i)->text(5) == u"д. 12"_qs)
+                    search->grid->setCurrentItem(search->grid->topLevelItem(i));
+            EXPECT_NE(search->grid->currentItem(), nullptr);
+            search->btnOk->click();
+        });
+        d->btSelectFromFias->click();
+        EXPECT_EQ(Lines(d->lbxAddressHierarhy), (QStringList{u"• г Москва"_qs, u" • ул Тверская"_qs}));
+        EXPECT_EQ(d->edIndex->text(), u"125009"_qs) << "the register's index";
+        EXPECT_EQ(d->edHouse->text(), u"12"_qs) << "the register's house";
+        EXPECT_TRUE(d->lblCityStreetIsFias->isVisible());
+        EXPECT_TRUE(d->lblHouseIsFias->text().startsWith(u"Дом по ФИАС: "_qs));
+        bvxtest::SaveShot(d, u"address_dialog_fias"_qs);
+        d->btOK->click();
+    });
+    card.AddressAction(u"LegalAddress"_qs, u"Edit"_qs);
+    const QString fias = str->AsString(card.ResultRecord());
+    ASSERT_FALSE(fias.isEmpty());
+    EXPECT_NE(fias, own);
+    EXPECT_EQ(Q("select concat_ws('|', coalesce(city_id::text, '-'), coalesce(zip_code, '-'), coalesce(house, '-'),"
+                " fias_aoguid, fias_postalcode, fias_house, office) from addresses where address_id = "
+                + fias.toStdString()),
+              "-|-|-|f8f3a2b4-1d5e-4c47-9a0e-3c2f2d1a0001|125009|д. 12|3")
+        << "the room stays; index and house are the register's";
+    EXPECT_TRUE(card.mmLegalAddress->toPlainText().contains(u"г Москва, ул Тверская, д. 12"_qs))
+        << card.mmLegalAddress->toPlainText().toStdString();
+    clients()->UserCancel();
 }
 
 TEST_F(AddressClientCard, ClientCardAddressShot)

@@ -6,11 +6,15 @@
 #include "addresses/address.h"
 #include "base/db_connection.h"
 #include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
 #include "session/address_session.h"
 
 #include "qt_printers.h"
 
 #include <QStringList>
+
+#include <tuple>
 
 namespace {
 
@@ -64,11 +68,11 @@ TAddress Podolsk()
 
 } // namespace
 
-TEST_F(AddressServices, TheDemoSchemaHasNormalizedAddressesWithoutFias)
+TEST_F(AddressServices, TheDemoSchemaHasNormalizedAddressesWithFiasBesideTheOwnDirectories)
 {
     EXPECT_TRUE(TbvxAddress::AddressesNormalized());
-    EXPECT_FALSE(TbvxAddress::AddressesUseFias());
-    EXPECT_FALSE(TbvxAddress::AddressesUseFiasOnly());
+    EXPECT_TRUE(TbvxAddress::AddressesUseFias()) << "the schema stores addresses on register objects";
+    EXPECT_FALSE(TbvxAddress::AddressesUseFiasOnly()) << "the own directories stay, by the global parameter";
     EXPECT_FALSE(TbvxAddress::NeedBackwardCompatibility()) << "nested cities and object types exist";
     EXPECT_FALSE(TbvxAddress::HouseIsRequired());
 }
@@ -108,6 +112,72 @@ TEST_F(AddressServices, ANewAddressGetsARowAndTheSameValuesGetTheSameRow)
         << "an id prints the server's text";
 }
 
+// An address on a street and house of the register: the row keeps the register's ids, index and
+// house, and only what the user typed over them; the texts come from the register.
+TEST_F(AddressServices, AnAddressOnARegisterObjectGetsItsRowAndTheRegistersTexts)
+{
+    const QString tverskaya = u"f8f3a2b4-1d5e-4c47-9a0e-3c2f2d1a0001"_qs;
+    const QString house12 = QString::fromStdString(
+        Q("select houseguid from fias_house where aoguid = '" + tverskaya.toStdString() + "' and housenum = '12'"));
+    ASSERT_FALSE(house12.isEmpty());
+    TAddress a;
+    a.FiasAOGuid = tverskaya;
+    a.FiasHouseGuid = house12;
+    a.FiasPostalCode = u"125009"_qs;
+    a.ZipCode = u"125009"_qs; // the register's own: not stored again
+    a.FiasHouse = u"д. 12"_qs;
+    a.FiasHouseRec = THouseRec{1, u"12"_qs, 0, QString(), 0, QString()};
+    a.HouseRec = a.FiasHouseRec;
+    a.Room = u"5"_qs;
+    const QString id = TbvxAddress::Encode(a);
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(Q("select concat_ws('|', coalesce(zip_code, '-'), coalesce(house, '-'), coalesce(ht1::text, '-'),"
+                " fias_postalcode, fias_house, fias_ht1, fias_hn1, office, city_street_name, fias_aoids is not null)"
+                " from addresses where address_id = " + id.toStdString()),
+              "-|-|-|125009|д. 12|1|12|5|г Москва, ул Тверская|t");
+    EXPECT_EQ(TbvxAddress::Encode(a), id) << "the same address on the register is found again";
+    EXPECT_EQ(TbvxAddress::FormatDB(id), u"125009, г Москва, ул Тверская, д. 12, 5"_qs);
+
+    TAddress back;
+    TbvxAddress::Decode(id, back);
+    EXPECT_EQ(back.FiasAOGuid, tverskaya);
+    EXPECT_EQ(back.FiasHouseGuid, house12);
+    EXPECT_EQ(back.FiasHouseRec, a.FiasHouseRec);
+    EXPECT_TRUE(back.ZipCode.isEmpty());
+    EXPECT_EQ(back.CityStreetDisplayName, u"г Москва, ул Тверская"_qs);
+
+    // What the user typed over the register is kept beside it.
+    TAddress own = a;
+    own.ZipCode = u"125010"_qs;
+    own.HouseRec = THouseRec{1, u"12"_qs, 3, u"2"_qs, 0, QString()};
+    const QString ownId = TbvxAddress::Encode(own);
+    EXPECT_NE(ownId, id);
+    EXPECT_EQ(Q("select concat_ws('|', zip_code, hn1, ht2, hn2, fias_postalcode) from addresses where address_id = "
+                + ownId.toStdString()),
+              "125010|12|3|2|125009");
+    EXPECT_TRUE(TbvxAddress::FormatDB(ownId).startsWith(u"125010, "_qs));
+
+    // An object or house the loaded register does not hold is refused.
+    dm->DBConnection()->Rollback();
+    for (const auto &[what, guid, houseGuid] :
+         {std::tuple{"unknown object", u"00000000-0000-0000-0000-000000000000"_qs, QString()},
+          std::tuple{"a house of another street", tverskaya,
+                     QString::fromStdString(Q("select houseguid from fias_house where aoguid <> '"
+                                              + tverskaya.toStdString() + "' limit 1"))}}) {
+        SCOPED_TRACE(what);
+        TAddress bad = a;
+        bad.FiasAOGuid = guid;
+        bad.FiasHouseGuid = houseGuid;
+        try {
+            TbvxAddress::Encode(bad);
+            ADD_FAILURE() << "stored";
+        } catch (const std::exception &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(u"Несуществующий"_qs)) << e.what();
+        }
+        dm->DBConnection()->Rollback();
+    }
+}
+
 TEST_F(AddressServices, AnExistingRowIsReadOnceAndAFreeTextAddressKeepsItsTextOnly)
 {
     TAddress a;
@@ -131,13 +201,40 @@ TEST_F(AddressServices, AColumnOfIdsIsBroughtInAtOnceAndThenFormatsFromMemory)
     TbuRecord r = nullptr;
     ASSERT_FALSE(addresses->Locate(addresses->FieldByName(u"address_id"), 4352, r));
     TbvxAddress::Prefetch({u"4351"_qs, u"4352"_qs, u"4351"_qs, u"999999"_qs, QString(), u"не id"_qs});
-    EXPECT_TRUE(addresses->Locate(addresses->FieldByName(u"address_id"), 4351, r));
-    EXPECT_TRUE(addresses->Locate(addresses->FieldByName(u"address_id"), 4352, r));
-    EXPECT_FALSE(addresses->Locate(addresses->FieldByName(u"address_id"), 999999, r));
-    // The rows are there even with the database gone: no select per row follows.
+    // The texts are kept apart from the rows, which a column that only prints them needs not read.
+    QString text;
+    EXPECT_EQ(services.CachedDisplayName(4352, text), IAddressData::TNameState::Found);
+    EXPECT_EQ(services.CachedDisplayName(999999, text), IAddressData::TNameState::Missing);
+    EXPECT_EQ(services.CachedDisplayName(4353, text), IAddressData::TNameState::Unknown);
+    EXPECT_FALSE(addresses->Locate(addresses->FieldByName(u"address_id"), 4352, r));
+    // The texts are there even with the database gone: no select per row follows.
     dm->DBConnection()->Execute(u"delete from addresses where address_id = 4352"_qs, QVariantList{}, {});
     EXPECT_EQ(TbvxAddress::Format(u"4352"_qs), u"Московская обл., 45-й км МКАД, павильон 3"_qs);
+    EXPECT_EQ(TbvxAddress::Format(u"999999"_qs), TbvxAddress::NoSuchAddressIdText() + u"999999"_qs);
     EXPECT_TRUE(shown.isEmpty());
+}
+
+// A grid's cells of an address column: the first cell whose text is not known brings in the texts
+// of the whole column, so the others print from memory.
+TEST_F(AddressServices, TheFirstCellOfAnAddressColumnBringsInTheTextsOfTheColumn)
+{
+    TbuDataContainer *c = dm->Database()->CreateContainer(u"address_cells"_qs, QString());
+    TbuField *addr = c->CreateField(u"addr"_qs, fkData, ftuString, ffuNullable, QString());
+    addr->SetSubType(u"address"_qs);
+    const QStringList ids{u"4351"_qs, u"999999"_qs, u"4352"_qs};
+    for (const QString &id : ids) {
+        TbuRecord r = c->CreateRecord();
+        addr->SetAsString(r, id);
+        c->AddRecord(r);
+    }
+    const QString first = addr->GetDisplayText(c->Records()->At(0), QString());
+    EXPECT_FALSE(first.isEmpty());
+    dm->DBConnection()->Execute(u"delete from addresses where address_id = 4352"_qs, QVariantList{}, {});
+    EXPECT_EQ(addr->GetDisplayText(c->Records()->At(2), QString()), u"Московская обл., 45-й км МКАД, павильон 3"_qs)
+        << "it came with the first cell";
+    EXPECT_EQ(addr->GetDisplayText(c->Records()->At(1), QString()), TbvxAddress::NoSuchAddressIdText() + u"999999"_qs);
+    EXPECT_TRUE(shown.isEmpty());
+    dm->DBConnection()->Rollback();
 }
 
 TEST_F(AddressServices, AnIdWithoutARowIsShownNotRaisedAndPrintsItsText)

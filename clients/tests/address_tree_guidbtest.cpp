@@ -9,6 +9,7 @@
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "session/address_session.h"
+#include "session/permissions.h"
 #include "ui/cities_streets_data.h"
 #include "ui/cities_streets_select.h"
 #include "ui/actions.h"
@@ -179,6 +180,29 @@ TEST_F(AddressTree, TheLoadedRowsAreSearchedInMemoryAndTheFoundOnesVisitedInTurn
     EXPECT_TRUE(tree.AddressPath().startsWith(u"г. Подольск\\"_qs));
 }
 
+// The search among the loaded rows upper-cases as the tree's query does: a name the query would
+// not find by a text is not marked by it either, and the other way round.
+TEST_F(AddressTree, TheLoadedRowsAndTheQueryUpperCaseAlike)
+{
+    struct Case
+    {
+        QString name, text;
+    };
+    const Case cases[] = {
+        {u"Тверская"_qs, u"ТВЕР"_qs},     {u"Ёлкино"_qs, u"ёлк"_qs},          {u"Straße"_qs, u"STRASSE"_qs},
+        {u"Straße"_qs, u"straße"_qs},     {u"\uFB01нансовая"_qs, u"FI"_qs}, {u"улица \u01C6emala"_qs, u"\u01C5em"_qs},
+        {u"İstiklal"_qs, u"istiklal"_qs}, {u"Ιθάκη ς"_qs, u"Σ"_qs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + " / " + c.text.toStdString());
+        const bool server =
+            conn()->Select(u"select case when upper(:name) like '%' || bvx_address.like_text(:text) || '%' then 1 else 0 end"_qs,
+                           QVariantList{c.name, c.text})
+                .toInt() == 1;
+        EXPECT_EQ(TfrmCitiesStreetsSelect::MatchesSearchText(c.name, c.text), server);
+    }
+}
+
 TEST_F(AddressTree, TheChooserOpensOnTheAddressAndAChosenHouseGivesItsIndex)
 {
     TAddress at;
@@ -323,6 +347,25 @@ TEST_F(HousesFrame, ANewHouseTakesItsParentAndNeedsOne)
     frame->acNewExecute();
     EXPECT_EQ(Names(), (QStringList{u"30"_qs, u"32"_qs})) << "a cancelled editor leaves no record";
     EXPECT_EQ(frame->Container()->UserEditMode(), uemNone);
+
+    // A parent row is not enough: the user needs the create right on the houses.
+    auto su = bvxtest::connectTestDb();
+    TbuDataContainer *houses = frame->Container();
+    const std::string obj = (houses->RefName().isEmpty() ? houses->Name() : houses->RefName()).toStdString();
+    bvxtest::exec(su.get(), "insert into app_sec_objects (obj_code) select '" + obj
+                                + "' where not exists (select 1 from app_sec_objects where application_id is null"
+                                  " and obj_code = '" + obj + "')");
+    bvxtest::exec(su.get(), "insert into app_sec (obj_id, verb, permission) select obj_id, 'C', 0 from app_sec_objects"
+                            " where obj_code = '" + obj + "' and application_id is null");
+    TbvxPermissions::Reset();
+    frame->UpdateActions();
+    EXPECT_FALSE(frame->acNew->isEnabled()) << "no create right";
+    EXPECT_TRUE(frame->acView->isEnabled()) << "viewing needs no create right";
+    bvxtest::exec(su.get(), "delete from app_sec where permission = 0 and verb = 'C' and obj_id in (select obj_id"
+                            " from app_sec_objects where obj_code = '" + obj + "')");
+    TbvxPermissions::Reset();
+    frame->UpdateActions();
+    EXPECT_TRUE(frame->acNew->isEnabled());
 }
 
 TEST_F(HousesFrame, SelectedHousesAreDeletedTogetherAndOnlyTheOwnersOptionsCommit)

@@ -228,6 +228,16 @@ void IAddressData::FindRecords(const QString &container, const QString &keyField
         FindRecord(container, keyField, key);
 }
 
+void IAddressData::FindDisplayNames(const QList<qint64> &ids)
+{
+    FindRecords(QStringLiteral("addresses"), QStringLiteral("address_id"), ids);
+}
+
+IAddressData::TNameState IAddressData::CachedDisplayName(qint64, QString &)
+{
+    return TNameState::Unknown;
+}
+
 void TbvxAddress::Prefetch(const QStringList &AddressStrs)
 {
     if (AddressStrs.isEmpty() || !AddressesNormalized())
@@ -240,7 +250,7 @@ void TbvxAddress::Prefetch(const QStringList &AddressStrs)
             ids.append(id);
     }
     if (!ids.isEmpty())
-        data().FindRecords(QStringLiteral("addresses"), QStringLiteral("address_id"), ids);
+        data().FindDisplayNames(ids);
 }
 
 bool TAddressRow::IsNull(const QString &field) const

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 struct TAddress
 {
@@ -93,6 +94,9 @@ public:
     // column of addresses formats without a select per row.
     static void Prefetch(const QStringList &AddressStrs);
     static QString Format(const QString &AddressStrOrId);
+    // A cell of a column of stored strings: the first id whose text is not known yet brings in
+    // the texts of the whole column (AColumn) at once, so a grid prints without a select a row.
+    static QString FormatInColumn(const QString &AddressStr, const std::function<QStringList()> &AColumn);
     // An id in normalized mode prints the server's text; the mask is not applied to it.
     static QString Format(const QString &AddressStr, const QString &AFormat);
     // Directory ids found missing print as "?" without being asked for again until their

@@ -265,11 +265,44 @@ QString TbvxAddress::Format(const TAddress &Addr, const QString &AFormat)
 
 QString TbvxAddress::Format(qint64 AddressId)
 {
+    QString text;
+    switch (data().CachedDisplayName(AddressId, text)) {
+    case IAddressData::TNameState::Found:
+        return text;
+    case IAddressData::TNameState::Missing:
+        return NoSuchAddressIdText() + QString::number(AddressId);
+    case IAddressData::TNameState::Unknown:
+        break;
+    }
     const std::optional<TAddressRow> row =
         data().FindRecord(QStringLiteral("addresses"), QStringLiteral("address_id"), AddressId);
     if (!row)
         return NoSuchAddressIdText() + QString::number(AddressId);
     return row->AsString(QStringLiteral("display_name"));
+}
+
+QString TbvxAddress::FormatInColumn(const QString &AddressStr, const std::function<QStringList()> &AColumn)
+{
+    // Data that keeps no texts apart would gather the column again for every cell.
+    static const IAddressData *keepsNoNames = nullptr;
+    qint64 id = 0;
+    QString text;
+    if (AColumn && &data() != keepsNoNames && TryStrToAddressId(AddressStr, id) && AddressesNormalized()) {
+        IAddressData::TNameState state = data().CachedDisplayName(id, text);
+        if (state == IAddressData::TNameState::Unknown) {
+            QStringList column = AColumn();
+            column << AddressStr;
+            Prefetch(column);
+            state = data().CachedDisplayName(id, text);
+            if (state == IAddressData::TNameState::Unknown)
+                keepsNoNames = &data();
+        }
+        if (state == IAddressData::TNameState::Found)
+            return text;
+        if (state == IAddressData::TNameState::Missing)
+            return NoSuchAddressIdText() + QString::number(id);
+    }
+    return Format(AddressStr);
 }
 
 QString TbvxAddress::Format(const QString &AddressStrOrId)

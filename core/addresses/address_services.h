@@ -63,6 +63,14 @@ public:
     // Brings the records of those keys that are not in memory yet into the container, in few
     // selects; keys without a row stay missing. By default one FindRecord per key.
     virtual void FindRecords(const QString &container, const QString &keyField, const QList<qint64> &keys);
+    // The server's display texts of address rows, kept apart from the rows, for the columns that
+    // only print them: the texts of the ids not known yet, in few set-based selects. By default
+    // the rows themselves are brought in (FindRecords).
+    virtual void FindDisplayNames(const QList<qint64> &ids);
+    enum class TNameState { Unknown, Missing, Found };
+    // The kept text of an address id: Found (Text set), Missing (no such row) or Unknown (not
+    // fetched). By default nothing is kept apart: Unknown.
+    virtual TNameState CachedDisplayName(qint64 id, QString &Text);
     // Makes sure the whole container is loaded (SQLCheckUp); loads it once.
     virtual void CheckUp(const QString &container) = 0;
     // The first record in memory whose key field equals the key; no database access.

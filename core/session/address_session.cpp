@@ -15,6 +15,9 @@
 #include "session/session.h"
 
 #include <QDebug>
+
+#include <algorithm>
+#include <vector>
 #include <QSet>
 
 namespace {
@@ -140,6 +143,68 @@ void TbvxSessionAddressServices::FindRecords(const QString &container, const QSt
             QStringLiteral("%1 = any('{%2}'::bigint[])").arg(key->SQLName(), missing.mid(i, kChunk).join(u','));
         c->SQLCheckUp(false, true, where, sqoAppend | sqoCheckPrimary);
     }
+}
+
+void TbvxSessionAddressServices::CheckNames()
+{
+    TbuDatabase &db = Database();
+    const qint64 mark = db.GetContainer(QStringLiteral("addresses"))->IUDCounter();
+    if (&db != FNamesDatabase || mark != FNamesMark) {
+        FNames.clear();
+        FMissingNames.clear();
+        FNamesDatabase = &db;
+        FNamesMark = mark;
+    }
+}
+
+void TbvxSessionAddressServices::FindDisplayNames(const QList<qint64> &ids)
+{
+    CheckNames();
+    std::vector<qint64> wanted;
+    wanted.reserve(size_t(ids.size()));
+    for (qint64 id : ids)
+        if (!FNames.contains(id) && !FMissingNames.contains(id))
+            wanted.push_back(id);
+    if (wanted.empty())
+        return;
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    TbuDBConnection *conn = Database().DBConnection();
+    if (!conn)
+        throw EbvxException(QStringLiteral("Адреса: нет соединения с базой данных"));
+    FNames.reserve(FNames.size() + qsizetype(wanted.size()));
+    // One select for a whole column: each select of a part would scan the table again. The ids
+    // are numbers made here, never text from outside; one array literal is read much faster
+    // than a list of as many literals.
+    constexpr size_t kChunk = 200000;
+    for (size_t i = 0; i < wanted.size(); i += kChunk) {
+        QString list;
+        list.reserve(qsizetype(std::min(kChunk, wanted.size() - i)) * 12);
+        for (size_t k = i; k < std::min(i + kChunk, wanted.size()); ++k) {
+            if (!list.isEmpty())
+                list += u',';
+            list += QString::number(wanted[k]);
+        }
+        auto r = conn->Select(QStringLiteral("select address_id, display_name from addresses "
+                                             "where address_id = any('{%1}'::bigint[])")
+                                  .arg(list),
+                              TbuDBQueryOptions(), static_cast<TbuBindVariables *>(nullptr));
+        for (; !r->Eof(); r->Next())
+            FNames.insert(r->GetAsInteger(0), r->GetAsString(1));
+    }
+    for (qint64 id : wanted)
+        if (!FNames.contains(id))
+            FMissingNames.insert(id);
+}
+
+IAddressData::TNameState TbvxSessionAddressServices::CachedDisplayName(qint64 id, QString &Text)
+{
+    CheckNames();
+    if (const auto it = FNames.constFind(id); it != FNames.cend()) {
+        Text = *it;
+        return TNameState::Found;
+    }
+    return FMissingNames.contains(id) ? TNameState::Missing : TNameState::Unknown;
 }
 
 qint64 TbvxSessionAddressServices::ChangeMark(const QString &container)

@@ -7,6 +7,9 @@
 
 #include "addresses/address_services.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <functional>
 #include <memory>
 
@@ -29,6 +32,8 @@ public:
     void AddRecord(const QString &container, const TAddressRow &row) override;
     qint64 ChangeMark(const QString &container) override;
     void FindRecords(const QString &container, const QString &keyField, const QList<qint64> &keys) override;
+    void FindDisplayNames(const QList<qint64> &ids) override;
+    TNameState CachedDisplayName(qint64 id, QString &Text) override;
     QVariant ExecuteProcedure(const QString &procedure, const QVariantMap &params, const QString &outParam) override;
     QVariant ExecuteBlock(const QString &block, const QVariantMap &inBinds, const QString &outBind) override;
 
@@ -40,7 +45,14 @@ public:
 
 private:
     TbuDatabase &Database() const;
+    // The kept texts belong to one database and to the addresses container's state: a post or a
+    // reload there forgets them.
+    void CheckNames();
     std::function<TbuDatabase *()> FDatabase;
+    QHash<qint64, QString> FNames;
+    QSet<qint64> FMissingNames;
+    const TbuDatabase *FNamesDatabase = nullptr;
+    qint64 FNamesMark = 0;
 };
 
 // Installs the session's address services for the program's life (idempotent).

@@ -3,7 +3,9 @@
 #include "addresses/address.h"
 #include "base/color_text.h"
 #include "base/ip_text.h"
+#include "containers/data_container.h"
 #include "containers/fields.h"
+#include "containers/record_sets.h"
 #include "session/global_params.h"
 #include "session/multilanguage.h"
 #include "session/session_p.h"
@@ -17,7 +19,15 @@ void GetCellDisplayText(TbuField *AField, TbuRecord ARecord, QString &Result, bo
         return;
     const QString &subType = AField->SubType();
     if (subType.compare(QLatin1String("address"), Qt::CaseInsensitive) == 0) {
-        Result = TbvxAddress::Format(AField->GetAsString(ARecord));
+        Result = TbvxAddress::FormatInColumn(AField->GetAsString(ARecord), [AField] {
+            QStringList column;
+            if (TbuDataContainer *c = AField->Container()) {
+                column.reserve(c->Records()->Count());
+                for (int i = 0; i < c->Records()->Count(); ++i)
+                    column << AField->GetAsString(c->Records()->At(i));
+            }
+            return column;
+        });
         Handled = true;
     } else if (subType.compare(QLatin1String("ip"), Qt::CaseInsensitive) == 0) {
         Result = IPToStr(uint32_t(AField->GetAsInt64(ARecord)));

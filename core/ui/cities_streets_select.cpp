@@ -2,6 +2,7 @@
 #include "ui/cities_streets_select.h"
 
 #include "base/db_connection.h"
+#include "base/text_collation.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/fields.h"
@@ -30,6 +31,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSplitter>
 #include <QMenu>
 #include <QToolBar>
@@ -91,6 +93,13 @@ IAddressExchange *Store()
 }
 
 // Tree order over every row, expanded or not.
+void MarkTreeItem(QTreeWidget *ATree, QTreeWidgetItem *AItem, bool AFound)
+{
+    AItem->setData(0, kFound, AFound);
+    for (int c = 0; c < ATree->columnCount(); ++c)
+        AItem->setBackground(c, AFound ? QBrush(kFoundColor) : QBrush());
+}
+
 QList<QTreeWidgetItem *> AllItems(QTreeWidget *T)
 {
     QList<QTreeWidgetItem *> out;
@@ -438,24 +447,28 @@ QTreeWidgetItem *TfrmCitiesStreetsSelect::ItemOf(const QString &ATreeId) const
 
 void TfrmCitiesStreetsSelect::Mark(QTreeWidgetItem *AItem, bool AFound)
 {
-    AItem->setData(0, kFound, AFound);
-    for (int c = 0; c < vstData->columnCount(); ++c)
-        AItem->setBackground(c, AFound ? QBrush(kFoundColor) : QBrush());
+    MarkTreeItem(vstData, AItem, AFound);
 }
 
-void TfrmCitiesStreetsSelect::Fill(const QList<TCitiesStreetsRow> &ARows, bool AAppend)
+void FillCitiesStreetsTree(QTreeWidget *vstData, const QList<TCitiesStreetsRow> &ARows, bool AAppend)
 {
     if (!AAppend)
         vstData->clear();
     QHash<QString, QTreeWidgetItem *> byId;
     for (QTreeWidgetItemIterator it(vstData); *it; ++it)
         byId.insert((*it)->data(0, kTreeId).toString(), *it);
+    const QIcon cityIcon = vstData->style()->standardIcon(QStyle::SP_DirIcon);
+    const QIcon streetIcon = vstData->style()->standardIcon(QStyle::SP_FileIcon);
     QList<std::pair<QString, QTreeWidgetItem *>> added;
+    added.reserve(ARows.size());
+    QList<QTreeWidgetItem *> found;
     for (const TCitiesStreetsRow &r : ARows) {
         if (QTreeWidgetItem *old = byId.value(r.TreeId)) {
             // Merged by key: a row found again keeps its place and takes the new mark.
-            if (r.Found)
-                Mark(old, true);
+            if (r.Found) {
+                MarkTreeItem(vstData, old, true);
+                found << old;
+            }
             continue;
         }
         auto *item = new QTreeWidgetItem(QStringList{r.FullName, r.ObjType, r.ZipCode});
@@ -464,11 +477,16 @@ void TfrmCitiesStreetsSelect::Fill(const QList<TCitiesStreetsRow> &ARows, bool A
         item->setData(0, kZip, r.ZipCode);
         item->setData(0, kTreeId, r.TreeId);
         item->setData(0, kName, r.Name);
-        item->setIcon(0, style()->standardIcon(r.Level == 0 ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
-        Mark(item, r.Found);
+        item->setIcon(0, r.Level == 0 ? cityIcon : streetIcon);
+        MarkTreeItem(vstData, item, r.Found);
+        if (r.Found)
+            found << item;
         byId.insert(r.TreeId, item);
         added.append({r.TreePid, item});
     }
+    // The new rows are hung under their parents while still outside the view, and the new top
+    // rows go in at once: one insertion into the view instead of one a row.
+    QList<QTreeWidgetItem *> tops;
     for (auto &[parent, item] : added) {
         QTreeWidgetItem *p = byId.value(parent);
         // A parent link that loops back would hang the item under itself.
@@ -480,13 +498,21 @@ void TfrmCitiesStreetsSelect::Fill(const QList<TCitiesStreetsRow> &ARows, bool A
         if (p)
             p->addChild(item);
         else
-            vstData->addTopLevelItem(item);
+            tops << item;
     }
-    // The found rows are shown: their ancestors are opened.
-    for (QTreeWidgetItem *item : AllItems(vstData))
-        if (item->data(0, kFound).toBool())
-            for (QTreeWidgetItem *p = item->parent(); p; p = p->parent())
-                vstData->expandItem(p);
+    vstData->addTopLevelItems(tops);
+    // The found rows are shown: their ancestors are opened, each once.
+    QSet<QTreeWidgetItem *> opened;
+    for (QTreeWidgetItem *item : std::as_const(found))
+        for (QTreeWidgetItem *p = item->parent(); p && !opened.contains(p); p = p->parent()) {
+            opened.insert(p);
+            p->setExpanded(true);
+        }
+}
+
+void TfrmCitiesStreetsSelect::Fill(const QList<TCitiesStreetsRow> &ARows, bool AAppend)
+{
+    FillCitiesStreetsTree(vstData, ARows, AAppend);
 }
 
 void TfrmCitiesStreetsSelect::MarkSelectedAddress()
@@ -501,8 +527,9 @@ bool TfrmCitiesStreetsSelect::MatchesSearchText(const QString &AName, const QStr
 {
     if (AText.isEmpty())
         return false;
-    const QLocale locale;
-    const QString name = locale.toUpper(AName), text = locale.toUpper(AText);
+    // Upper case letter by letter, as the server's upper() of the tree's own query does, so that
+    // a name the query finds is found among the loaded rows too.
+    const QString name = UpperLetterwise(AName), text = UpperLetterwise(AText);
     if (name.contains(text))
         return true;
     // The mask covers the whole name: "*" any run of characters, "?" one character.

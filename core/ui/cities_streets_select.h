@@ -127,6 +127,10 @@ private:
 };
 
 // Shows the chooser modally on the address; on OK copies the choice into it and returns true.
+// Shows the rows of a search as the tree (cities nested by their parents, streets under their
+// city, the found rows' ancestors opened); with AAppend merged into the rows shown by key.
+void FillCitiesStreetsTree(QTreeWidget *ATree, const QList<TCitiesStreetsRow> &ARows, bool AAppend);
+
 bool SelectCityStreet(QWidget *AOwner, TAddress &Addr);
 
 // The tree as a window of the application ("Структура адресов Brovix..."): empty until the

@@ -31,6 +31,7 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace {
@@ -331,6 +332,24 @@ TfrmKLADRHierarhy::TfrmKLADRHierarhy(QWidget *Parent) : QDialog(Parent)
     setWindowTitle(QStringLiteral("Иерархия КЛАДР"));
     resize(860, 520);
     auto *root = new QVBoxLayout(this);
+    auto *findBar = new QHBoxLayout;
+    btnFindObject = new QPushButton(QStringLiteral("Найти КЛАДР объект"), this);
+    btnFindObject->setObjectName(QStringLiteral("acFindObject"));
+    btnFindObject->setToolTip(QStringLiteral("по полному коду"));
+    btnFindObject->setAutoDefault(false);
+    edSearch = new QComboBox(this);
+    edSearch->setObjectName(QStringLiteral("edSearch"));
+    edSearch->setEditable(true);
+    edSearch->setInsertPolicy(QComboBox::NoInsert);
+    edSearch->setMaxVisibleItems(32);
+    edSearch->setToolTip(QStringLiteral("Строка поиска."));
+    edSearch->setMinimumWidth(220);
+    findBar->addWidget(btnFindObject);
+    findBar->addWidget(edSearch);
+    findBar->addStretch(1);
+    root->addLayout(findBar);
+    connect(btnFindObject, &QPushButton::clicked, this, [this] { acFindObjectExecute(); });
+    connect(edSearch->lineEdit(), &QLineEdit::returnPressed, this, [this] { acFindObjectExecute(); });
     auto *split = new QSplitter(this);
     lbRegions = new QListWidget(split);
     lbRegions->setObjectName(QStringLiteral("lbRegions"));
@@ -424,6 +443,48 @@ void TfrmKLADRHierarhy::ShowRegion(const QString &ACode)
         tree->expandToDepth(1);
         btnTransfer->setEnabled(!FRegion.isEmpty());
     });
+}
+
+bool TfrmKLADRHierarhy::acFindObjectExecute()
+{
+    const QString text = edSearch->currentText().trimmed();
+    if (!text.isEmpty()) {
+        // The text goes to the top of the history, which keeps its hundred latest.
+        const int at = edSearch->findText(text);
+        if (at >= 0)
+            edSearch->removeItem(at);
+        edSearch->insertItem(0, text);
+        while (edSearch->count() > 100)
+            edSearch->removeItem(edSearch->count() - 1);
+        edSearch->setCurrentIndex(0);
+    }
+    bool done = false;
+    GuardedCall([&] {
+        const TKladrFound f = TKladrImport::FindObject(DB(), text);
+        if (f.Type < 0)
+            return;
+        const QString region = f.Code.left(2);
+        for (int i = 0; i < lbRegions->count(); ++i)
+            if (lbRegions->item(i)->data(Qt::UserRole).toString() == region) {
+                lbRegions->setCurrentRow(i);
+                break;
+            }
+        if (FRegion != region)
+            return;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->text(2) == f.Code) {
+                for (QTreeWidgetItem *p = (*it)->parent(); p; p = p->parent())
+                    p->setExpanded(true);
+                tree->setCurrentItem(*it);
+                tree->scrollToItem(*it);
+                tree->setFocus();
+                done = true;
+                return;
+            }
+    });
+    if (!done)
+        QApplication::beep();
+    return done;
 }
 
 void TfrmKLADRHierarhy::TransferRegion()

@@ -64,7 +64,12 @@ public:
     QString CurrentRegion() const { return FRegion; }
     // Transfers the current region and shows the results.
     void TransferRegion();
+    // Finds the object of the full code in the search box (with or without its actuality digits):
+    // its region is shown and its row becomes current; a code the buffer lacks beeps. True when found.
+    bool acFindObjectExecute();
 
+    QComboBox *edSearch = nullptr;
+    QPushButton *btnFindObject = nullptr;
     QListWidget *lbRegions = nullptr;
     QTreeWidget *tree = nullptr;
     QPushButton *btnTransfer = nullptr;

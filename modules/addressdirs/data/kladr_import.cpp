@@ -193,6 +193,24 @@ QList<TKladrRegion> TKladrImport::BufferRegions(TbuDBConnection *ADB)
     return out;
 }
 
+TKladrFound TKladrImport::FindObject(TbuDBConnection *ADB, const QString &AFullCode)
+{
+    TKladrFound found;
+    const bool had = ADB->InTransaction();
+    std::unique_ptr<TbuDBRecords> r =
+        ADB->Select(QStringLiteral("select obj_row_id, obj_type from bvx_kladr.find_kladr_object_row(:1)"),
+                    TbuDBQueryOptions(), QVariantList{AFullCode});
+    if (!r->Eof()) {
+        found.Code = r->GetAsString(0);
+        found.Type = int(r->GetAsInteger(1));
+    }
+    r.reset();
+    // A search is a read: it leaves no transaction of its own behind.
+    if (!had && ADB->InTransaction() && !ADB->InWriteTransaction())
+        ADB->Rollback();
+    return found;
+}
+
 QList<TKladrObject> TKladrImport::BufferObjects(TbuDBConnection *ADB, const QString &ARegion)
 {
     QList<TKladrObject> out;

@@ -59,6 +59,13 @@ struct TKladrObject
     int Level = 0;
 };
 
+// A buffer object found by its full classifier code.
+struct TKladrFound
+{
+    QString Code; // the raw code, the buffer's key
+    int Type = -1; // 0 region, 1 area, 2 city, 3 town, 4 street, 5 house; -1 none
+};
+
 class TKladrImport
 {
 public:
@@ -77,6 +84,9 @@ public:
     static QList<TKladrRegion> BufferRegions(TbuDBConnection *ADB);
     // The objects of one region's buffer, parents before their children.
     static QList<TKladrObject> BufferObjects(TbuDBConnection *ADB, const QString &ARegion);
+    // The object of a full code given with or without its actuality digits; Type -1 when the
+    // buffer holds none.
+    static TKladrFound FindObject(TbuDBConnection *ADB, const QString &AFullCode);
     // The transfer of the regions' buffer into the directories, in the caller's transaction.
     static QList<TKladrTransferCount> Transfer(TbuDBConnection *ADB, const QStringList &ARegions);
 };

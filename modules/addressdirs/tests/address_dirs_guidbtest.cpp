@@ -185,7 +185,23 @@ TEST_F(AddressDirsUi, BrowserShowsTheRegionAndTransfersItShot)
         << browser.lblTransfer->text().toStdString();
     // Opened on its own, the browser's transfer is committed.
     EXPECT_EQ(Q("select count(*) from streets where kladr_code like '77%'"), "2");
+    // Found by the full code, with or without the actuality digits, down to a house.
+    browser.edSearch->setEditText(QStringLiteral("770000000001288"));
+    ASSERT_TRUE(browser.acFindObjectExecute());
+    ASSERT_NE(browser.tree->currentItem(), nullptr);
+    EXPECT_EQ(browser.tree->currentItem()->text(2), QStringLiteral("77000000000128800"));
+    browser.edSearch->setEditText(QStringLiteral("99000000000"));
+    EXPECT_FALSE(browser.acFindObjectExecute()) << "not in the buffer: a beep, no message";
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
+    EXPECT_EQ(browser.tree->currentItem()->text(2), QStringLiteral("77000000000128800")) << "the row stays";
     browser.tree->expandAll();
+    browser.edSearch->setEditText(QStringLiteral("7700000000012880002"));
+    ASSERT_TRUE(browser.acFindObjectExecute());
+    EXPECT_EQ(browser.tree->currentItem()->text(2), QStringLiteral("7700000000012880002"));
+    ASSERT_NE(browser.tree->currentItem()->parent(), nullptr);
+    EXPECT_EQ(browser.tree->currentItem()->parent()->text(2), QStringLiteral("77000000000128800")) << "under its street";
+    EXPECT_EQ(browser.edSearch->itemText(0), QStringLiteral("7700000000012880002"));
+    EXPECT_EQ(browser.edSearch->itemText(1), QStringLiteral("99000000000")) << "the latest first";
     QApplication::processEvents();
     bvxtest::SaveShot(&browser, QStringLiteral("kladr_hierarchy_browser"));
 }

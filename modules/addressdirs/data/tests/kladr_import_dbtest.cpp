@@ -272,6 +272,39 @@ TEST_F(KladrImport, TransferInsertsOnceAndFindsEverAfter)
     EXPECT_EQ(std::stoll(Q("select count(*) from cities")), cities);
 }
 
+// A full code finds its buffer object with or without the actuality digits; other text finds nothing.
+TEST_F(KladrImport, AFullCodeFindsItsObjectAndLevel)
+{
+    auto db = Login(op);
+    TKladrImport::Run(db.get(), Options());
+    struct TCase
+    {
+        const char *Given, *Code;
+        int Type;
+    };
+    const TCase cases[] = {
+        {"7700000000000", "7700000000000", 0},
+        {"77000000000", "7700000000000", 0},
+        {"7700000200000", "7700000200000", 2},
+        {"77000000000128800", "77000000000128800", 4},
+        {"770000000001288", "77000000000128800", 4},
+        {" 7700000000012880002 ", "7700000000012880002", 5},
+        {"5000000000000", "", -1}, // a region that was not imported
+        {"77000000000128801", "", -1},
+        {"77%", "", -1},
+        {"'; drop table kladr; --", "", -1},
+        {"", "", -1},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Given);
+        const TKladrFound f = TKladrImport::FindObject(db.get(), QString::fromUtf8(c.Given));
+        EXPECT_EQ(f.Code.toStdString(), c.Code);
+        EXPECT_EQ(f.Type, c.Type);
+    }
+    EXPECT_EQ(Q("select count(*) from kladr"), "0") << "nothing committed";
+    db->Rollback();
+}
+
 TEST_F(KladrImport, NeedsTheImportRight)
 {
     auto db = Login(outsider);
