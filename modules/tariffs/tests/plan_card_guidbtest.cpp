@@ -206,6 +206,38 @@ TEST_F(PlanCardScreens, CopyTariffPlanShot)
     EXPECT_FALSE(DM->DBConnection()->InTransaction());
 }
 
+// The children question of a copy: Yes copies them under the copy, No leaves them out, Cancel
+// makes nothing at all.
+TEST_F(PlanCardScreens, TheChildrenQuestionOfACopyTakesLeavesOrStops)
+{
+    struct Case {
+        const char *name;
+        int answer;
+        const char *newPlans;
+    } cases[] = {
+        {"yes: the copy and its child", QMessageBox::Yes, "2"},
+        {"no: the copy alone", QMessageBox::No, "1"},
+        {"cancel: nothing", QMessageBox::Cancel, "0"},
+    };
+    TframeTariffPlans frame;
+    frame.Init();
+    frame.Open();
+    for (const Case &c : cases) {
+        ASSERT_TRUE(frame.FocusPlan(4701)) << c.name;
+        const std::string before = q("select count(*) from tariff_plans");
+        frame.Question = [&c](const QString &) { return c.answer; };
+        frame.CopyPlans([](QDialog *D) {
+            QTimer::singleShot(0, D, [D] {
+                static_cast<TfrmCopyTariffPlanOptions *>(D)->EditAllBox()->setChecked(false);
+                D->accept();
+            });
+        });
+        EXPECT_EQ(q("select count(*) - " + before + " from tariff_plans"), c.newPlans) << c.name;
+        EXPECT_FALSE(DM->DBConnection()->InTransaction()) << c.name;
+        frame.Open();
+    }
+}
+
 TEST_F(PlanCardScreens, CopyThroughTheCardCancelledMakesNothing)
 {
     TframeTariffPlans frame;
