@@ -30,25 +30,25 @@ using bvxbench::PGPtr;
 using bvxbench::Scalar;
 
 // Plans 1..100 of 1,000 zones × 10 quarters each (1,000,000 rows); zones of scheme 1 hold
-// 200 codes each (200,000).
+// 200 codes each (200,000). Codes and rows are numbered above the demo's own.
 const char *kGenerate = R"(
 insert into service_classes (service_class, name) values ('T', 'Телефония') on conflict do nothing;
 insert into currencies (currency, name) values ('RUB', 'Рубль') on conflict do nothing;
 insert into zone_groups (zone_group_id, name) values (1, 'Бенч');
 insert into zones (zone_id, zone_group_id, zone_name) select z, 1, 'Зона ' || z from generate_series(1, 1000) z;
 insert into phone_codes (phone_code_id, full_phone_code, phone_code_name)
-select g, '7' || lpad(g::text, 7, '0'), 'Код ' || g from generate_series(1, 200000) g;
-insert into zones_phone_codes (phone_code_id, zone_id) select g, 1 + g % 1000 from generate_series(1, 200000) g;
+select 1000000 + g, '7' || lpad(g::text, 7, '0'), 'Код ' || g from generate_series(1, 200000) g;
+insert into zones_phone_codes (phone_code_id, zone_id) select 1000000 + g, 1 + g % 1000 from generate_series(1, 200000) g;
 insert into day_groups (day_group_id, name, weekdays) values (1, 'Все', 127);
 insert into tariff_plans (tariff_plan_id, name, currency, service_class, zone_group_id, tariff_units_qty, begin_dt, is_active)
 select p, 'План ' || p, 'RUB', 'T', 1, 60, '2020-01-01', 1 from generate_series(1, 100) p;
 insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, end_dt, time_start, time_end,
                            qty_units, is_active)
-select row_number() over (), p, z, 1, timestamp '2024-01-01' + q * interval '3 months',
+select 1000000 + row_number() over (), p, z, 1, timestamp '2024-01-01' + q * interval '3 months',
        case when q < 9 then timestamp '2024-01-01' + (q + 1) * interval '3 months' end, '0000', '2400',
        round((0.5 + random())::numeric, 4), 1
   from generate_series(1, 100) p, generate_series(1, 1000) z, generate_series(0, 9) q;
-select setval('tariff_tables_seq', 2000000);
+select setval('tariff_tables_seq', 3000000);
 analyze;
 )";
 
@@ -125,6 +125,10 @@ void Compare(benchmark::State &state, const char *Name, const char *Routine, con
     }
     PGPtr c = Session(host);
     double routine = 0, hand = 0;
+    // One untimed run of each first, so that the one timed first does not pay alone for reading
+    // the tables into the cache.
+    Timed(c.get(), Routine);
+    Timed(c.get(), Hand);
     for (auto _ : state) {
         routine = Timed(c.get(), Routine);
         hand = Timed(c.get(), Hand);

@@ -545,6 +545,11 @@ $$;
 -- per row and interval in which the set of its destination codes stays the same, with the codes
 -- joined by ", " in fpcs. A row's codes are its own codes, else the codes of its zone, each while
 -- its link to the zone is valid. An interval without codes gives no line.
+--
+-- Most rows lie in zones none of whose code links has dates: there a row's codes hold for its
+-- whole span, and every row of a zone without codes of its own has the zone's codes, so those
+-- are joined once per zone instead of once per row. Only the rows of zones with dated links
+-- are cut where their codes change.
 create or replace procedure bvx_fpc.make_tt_fpcs_by_tp(a_from_dt timestamp, a_to_dt timestamp, a_is_active_flag bigint)
 language plpgsql
 security definer
@@ -557,27 +562,52 @@ begin
   insert into tt_fpcs_tmp (tariff_table_id, begin_dt, end_dt, fpcs)
   with rows_ as (
     select t.tariff_table_id, t.zone_id, t.phone_code_id, t.tt_period * v_span as span,
-           exists (select 1 from tariff_tables_phone_codes l where l.tariff_table_id = t.tariff_table_id) as own_links
+           exists (select 1 from tariff_tables_phone_codes l where l.tariff_table_id = t.tariff_table_id) as own_links,
+           coalesce(t.zone_id in (select d.zone_id from zones_phone_codes d
+                                   where d.begin_dt is not null or d.end_dt is not null), false) as dated_zone
       from tariff_tables t
       join tariff_plans p on p.tariff_plan_id = t.tariff_plan_id
      where t.tariff_plan_id in (select x.tariff_plan_id from tariff_plans_tmp x)
        and t.tt_period && v_span
        and (coalesce(a_is_active_flag, 0) <> 1 or (t.is_active = 1 and p.is_active = 1))
   ),
+  zone_codes as (
+    select z.zone_id, string_agg(distinct pc.full_phone_code, ', ' order by pc.full_phone_code) as fpcs
+      from zones_phone_codes z
+      join phone_codes pc on pc.phone_code_id = z.phone_code_id
+     where z.zone_id in (select r.zone_id from rows_ r
+                          where not r.dated_zone and not r.own_links and r.phone_code_id is null)
+     group by z.zone_id
+  ),
+  own_codes as (
+    -- Undated rows with codes of their own: their links, else the one code a row of the older
+    -- kind names.
+    select o.tariff_table_id, string_agg(distinct pc.full_phone_code, ', ' order by pc.full_phone_code) as fpcs
+      from (select l.tariff_table_id, l.phone_code_id from rows_ r
+              join tariff_tables_phone_codes l on l.tariff_table_id = r.tariff_table_id
+             where not r.dated_zone and r.own_links
+            union all
+            select r.tariff_table_id, r.phone_code_id from rows_ r
+             where not r.dated_zone and not r.own_links and r.phone_code_id is not null) o
+      join phone_codes pc on pc.phone_code_id = o.phone_code_id
+     group by o.tariff_table_id
+  ),
+  drows as (
+    select r.* from rows_ r where r.dated_zone
+  ),
   own as (
-    -- A row's own codes: its links, else the one code a row of the older kind names.
-    select r.tariff_table_id, l.phone_code_id from rows_ r
+    select r.tariff_table_id, l.phone_code_id from drows r
       join tariff_tables_phone_codes l on l.tariff_table_id = r.tariff_table_id
      where r.own_links
     union all
-    select r.tariff_table_id, r.phone_code_id from rows_ r where not r.own_links and r.phone_code_id is not null
+    select r.tariff_table_id, r.phone_code_id from drows r where not r.own_links and r.phone_code_id is not null
   ),
   codes as (
     -- Each code of a row with the part of the row's span in which it belongs to the row's zone;
     -- dated: its link to the zone has a start or an end.
     select r.tariff_table_id, pc.full_phone_code, r.span * tsrange(z.begin_dt, z.end_dt, '[)') as span,
            (z.begin_dt is not null or z.end_dt is not null) as dated
-      from rows_ r
+      from drows r
       join zones_phone_codes z on z.zone_id = r.zone_id
       join phone_codes pc on pc.phone_code_id = z.phone_code_id
      where not r.own_links and r.phone_code_id is null
@@ -585,13 +615,13 @@ begin
     select r.tariff_table_id, pc.full_phone_code, r.span * tsrange(z.begin_dt, z.end_dt, '[)'),
            (z.begin_dt is not null or z.end_dt is not null)
       from own o
-      join rows_ r on r.tariff_table_id = o.tariff_table_id
+      join drows r on r.tariff_table_id = o.tariff_table_id
       join phone_codes pc on pc.phone_code_id = o.phone_code_id
       left join zones_phone_codes z on z.zone_id = r.zone_id and z.phone_code_id = o.phone_code_id
   ),
   per_row as (
-    -- A row all of whose codes hold for its whole span is one line (most rows); only the others
-    -- are cut where their codes change.
+    -- A row all of whose codes hold for its whole span is one line; only the others are cut
+    -- where their codes change.
     select tariff_table_id, bool_or(dated) as dated,
            string_agg(distinct full_phone_code, ', ' order by full_phone_code) as fpcs
       from codes
@@ -628,8 +658,15 @@ begin
       from (select sl.*, lag(sl.fpcs) over w as prev, lag(sl.hi) over w as prev_hi
               from slices sl window w as (partition by sl.tariff_table_id order by sl.lo)) s
   )
+  select r.tariff_table_id, lower(r.span), upper(r.span), c.fpcs
+    from rows_ r join zone_codes c on c.zone_id = r.zone_id
+   where not r.dated_zone and not r.own_links and r.phone_code_id is null
+  union all
+  select r.tariff_table_id, lower(r.span), upper(r.span), o.fpcs
+    from rows_ r join own_codes o on o.tariff_table_id = r.tariff_table_id
+  union all
   select p.tariff_table_id, lower(r.span), upper(r.span), p.fpcs
-    from per_row p join rows_ r on r.tariff_table_id = p.tariff_table_id
+    from per_row p join drows r on r.tariff_table_id = p.tariff_table_id
    where not p.dated
   union all
   select tariff_table_id, nullif(min(lo), '-infinity'), nullif(max(hi), 'infinity'), fpcs

@@ -334,6 +334,13 @@ TEST_F(PlanOps, ExportSplitsARowWhereItsCodesChange)
     exec(db.get(), "update tariff_tables set is_active = 0 where tariff_table_id = 53611");
     EXPECT_EQ(exported("53502", "null", "null", "1"), "");
     EXPECT_EQ(exported("53502", "null", "null", "0"), "53611|2026-01-01|-|7495");
+    // In a zone without dated links a row's own codes win as well: its links, else the one code
+    // a row of the older kind names.
+    exec(db.get(), "insert into tariff_tables_phone_codes (tariff_table_id, phone_code_id) values (53601, 53202), (53601, 53201);"
+                   "update tariff_tables set phone_code_id = 53202 where tariff_table_id = 53611");
+    EXPECT_NE(exported("53501", "'2026-01-01'", "'2026-01-31'", "1").find("53601|2026-01-01|2026-02-01|7495, 74951 ; "),
+              std::string::npos);
+    EXPECT_EQ(exported("53502", "null", "null", "0"), "53611|2026-01-01|-|74951");
 }
 
 TEST_F(PlanOps, ThePlanCardWritesThroughItsRoutineAndKeepsTheSchemeOfAPlanWithRows)

@@ -1213,8 +1213,14 @@ void TfrmTarPack::accept()
         TEntityParamsEditor::Check(FEntityParams);
         // The classifiers and parameters go in the package's commit.
         FSavedId = TTarPackRoutines::Save(CurrentDBConnection(), p, FMode == cmCopy ? FPack.Id : 0, [this](qint64 AId) {
-            TClassifierLinksEditor::Save(FClassifier.get(), AId, false);
-            TEntityParamsEditor::Save(FEntityParams, AId, false);
+            if (FMode == cmCopy) {
+                // The pages hold the source's rows: the copy gets rows of its own, the source keeps its.
+                TClassifierLinksEditor::SaveChecksForIdList(FClassifier.get(), {AId}, false);
+                TEntityParamsEditor::SaveForIdList(FEntityParams, {AId}, false);
+            } else {
+                TClassifierLinksEditor::Save(FClassifier.get(), AId, false);
+                TEntityParamsEditor::Save(FEntityParams, AId, false);
+            }
         });
     } catch (const std::exception &e) {
         FError->setText(ErrorText(e));

@@ -448,6 +448,10 @@ void TfrmTariffCalc::FillSources()
         {
             FSource->addItem(c.Name, c.Code);
             FSource->setItemData(FSource->count() - 1, c.Id, Qt::UserRole + 1);
+            // An inactive source can still be rated against, so it stays in the list, greyed.
+            if (!c.Active)
+                FSource->setItemData(FSource->count() - 1, FSource->palette().color(QPalette::Disabled, QPalette::Text),
+                                     Qt::ForegroundRole);
         }
     FSource->setCurrentIndex(std::max(0, FSource->findData(current)));
 }

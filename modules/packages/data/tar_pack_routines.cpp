@@ -211,6 +211,9 @@ qint64 TTarPackRoutines::Save(TbuDBConnection *DB, const TTarPack &P, qint64 ACo
 {
     qint64 id = 0;
     OwnTransaction(DB, [&] {
+        // A select of a writing routine that opens the server transaction commits when its cursor
+        // ends; a statement first opens it, so that a failing dependent write undoes the package too.
+        DB->Execute(QStringLiteral("savepoint tar_pack_save"), QVariantList{}, {});
         const QVariant v = DB->Select(
             QStringLiteral("select bvx_tar_pack.save_package(:1::bigint, :2::varchar, :3::bigint, :4::varchar, :5::bigint, "
                            ":6::bigint, :7::bigint, :8::varchar, :9::bigint, :10::bigint, :11::varchar, :12::bigint, "

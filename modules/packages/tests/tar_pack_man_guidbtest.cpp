@@ -7,6 +7,7 @@
 
 #include "parameters/classifiers.h"
 #include "parameters/custom_params.h"
+#include "parameters/entity_params.h"
 
 #include "base/global_config.h"
 
@@ -208,6 +209,101 @@ TEST_F(TarPackScreens, TheCardSavesItsClassifiersInThePackagesCommit)
                             "update tariff_packages set name = 'Телефония Стандарт 2027' where tariff_package_id = 7303;"
                             "delete from classifiers where classifier_id in (9928802, 9928801)");
     ParamsContainer(QStringLiteral("classifiers"))->Invalidate();
+}
+
+// The card's custom parameters go in the package's commit: a value saved with the package, a
+// failing write taking the package's own change back with it (the card stays open), and a copy
+// taking its source's values along.
+TEST_F(TarPackScreens, TheCardSavesItsParametersInThePackagesCommit)
+{
+    bvxtest::exec(db.get(), R"(
+insert into category_types (category_type, name) values ('Q', 'Параметры тарифных пакетов') on conflict do nothing;
+insert into category_type_tables (category_type, table_name) values ('Q', 'tariff_package_params') on conflict do nothing;
+insert into parameter_categories (category_type, name, code) values ('Q', 'Пакет', 'TEST_TP');
+insert into parameter_types (param_code, param_category_id, name, value_type, position)
+select 'TP_SALES_NOTE', c.param_category_id, 'Примечание для продаж', 'C', 1 from parameter_categories c where c.code = 'TEST_TP';
+alter table tariff_package_params add constraint tariff_package_params_test_refusal check (value <> 'сбой');
+)");
+    for (const char *c : {"category_type_tables", "parameter_categories", "parameter_types"})
+        ParamsContainer(QString::fromLatin1(c))->Invalidate();
+    const auto stored = [this](const std::string &Id) {
+        return q("select coalesce(string_agg(value, ','), '-') from tariff_package_params "
+                 "where param_code = 'TP_SALES_NOTE' and tariff_package_id = " + Id);
+    };
+    TframeTarPackMan man;
+    man.Init();
+    man.Open();
+    Focus(man, 7303);
+    bool shown = false;
+    man.EditPack([&](QDialog *D) {
+        QTimer::singleShot(0, D, [&, D] {
+            auto *card = static_cast<TfrmTarPack *>(D);
+            shown = true;
+            ASSERT_NE(card->EntityParams(), nullptr);
+            EXPECT_TRUE(card->Pages()->isTabVisible(card->Pages()->indexOf(card->ParamsPage())));
+            // A refused value: nothing of the package is written and the card stays open.
+            card->NameEdit()->setText(QStringLiteral("Телефония Стандарт 2027 П"));
+            EXPECT_TRUE(card->EntityParams()->SetParamValue(QStringLiteral("TP_SALES_NOTE"), QStringLiteral("сбой")));
+            card->accept();
+            EXPECT_TRUE(card->isVisible());
+            EXPECT_FALSE(card->ErrorLabel()->text().isEmpty());
+            EXPECT_FALSE(DM->DBConnection()->InTransaction()) << "the failed save is rolled back";
+            EXPECT_EQ(q("select name from tariff_packages where tariff_package_id = 7303"), "Телефония Стандарт 2027")
+                << card->ErrorLabel()->text().toStdString();
+            EXPECT_EQ(stored("7303"), "-");
+            EXPECT_TRUE(card->EntityParams()->SetParamValue(QStringLiteral("TP_SALES_NOTE"), QStringLiteral("Для юрлиц")));
+            card->accept();
+            if (card->isVisible()) {
+                ADD_FAILURE() << card->ErrorLabel()->text().toStdString();
+                card->reject();
+            }
+        });
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(q("select name from tariff_packages where tariff_package_id = 7303"), "Телефония Стандарт 2027 П");
+    EXPECT_EQ(stored("7303"), "Для юрлиц");
+
+    // A copy shows its source's value and classifier and saves them for itself.
+    bvxtest::exec(db.get(),
+                  "insert into classifiers (classifier_id, parent_classifier_id, name, position, disjoint_childs, required, exclude_entities) values"
+                  " (9928811, null, 'Канал продаж', 1, 1, 0, null), (9928812, 9928811, 'Офис', 1, 1, 0, null);"
+                  "insert into tariff_package_classifiers (tariff_package_id, classifier_id) values (7303, 9928812)");
+    ParamsContainer(QStringLiteral("classifiers"))->Invalidate();
+    const auto classified = [this](const std::string &Id) {
+        return q("select coalesce(string_agg(classifier_id::text, ','), '-') from tariff_package_classifiers "
+                 "where tariff_package_id = " + Id);
+    };
+    Focus(man, 7303);
+    man.NewAsCopy([](QDialog *D) {
+        QTimer::singleShot(0, D, [D] {
+            auto *card = static_cast<TfrmTarPack *>(D);
+            QString before, now;
+            ASSERT_NE(card->EntityParams(), nullptr);
+            card->EntityParams()->GetParamValue(QStringLiteral("TP_SALES_NOTE"), before, now);
+            EXPECT_EQ(now, QStringLiteral("Для юрлиц"));
+            card->accept();
+        });
+    });
+    const std::string copy = q("select tariff_package_id from tariff_packages where name = 'Телефония Стандарт 2027 П (копия)'");
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(stored(copy), "Для юрлиц");
+    EXPECT_EQ(classified(copy), "9928812");
+    EXPECT_EQ(stored("7303"), "Для юрлиц") << "the source keeps its own";
+    EXPECT_EQ(classified("7303"), "9928812") << "the source keeps its own";
+
+    bvxtest::exec(db.get(), "delete from tariff_package_details where tariff_package_id = " + copy + ";"
+                            "delete from tariff_packages where tariff_package_id = " + copy + ";"
+                            "delete from tariff_package_params where param_code = 'TP_SALES_NOTE';"
+                            "delete from tariff_package_classifiers where classifier_id = 9928812;"
+                            "delete from classifiers where classifier_id in (9928812, 9928811);"
+                            "alter table tariff_package_params drop constraint tariff_package_params_test_refusal;"
+                            "update tariff_packages set name = 'Телефония Стандарт 2027' where tariff_package_id = 7303;"
+                            "delete from parameter_types where param_code = 'TP_SALES_NOTE';"
+                            "delete from parameter_categories where code = 'TEST_TP';"
+                            "delete from category_type_tables where category_type = 'Q';"
+                            "delete from category_types where category_type = 'Q'");
+    for (const char *c : {"category_type_tables", "parameter_categories", "parameter_types", "classifiers"})
+        ParamsContainer(QString::fromLatin1(c))->Invalidate();
 }
 
 TEST_F(TarPackScreens, TarPackUsersShot)

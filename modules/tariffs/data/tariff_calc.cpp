@@ -35,7 +35,8 @@ QList<TCalcChoice> Choices(TbuDBConnection *DB, const QString &Sql)
     for (; !r->Eof(); r->Next())
         out.append({r->GetAsString(0), r->GetAsString(1), r->GetAsString(2),
                     r->FieldCount() > 3 ? r->GetAsString(3) : QString(),
-                    r->FieldCount() > 4 ? r->GetAsInteger(4) : 0});
+                    r->FieldCount() > 4 ? r->GetAsInteger(4) : 0,
+                    r->FieldCount() > 5 ? r->GetAsInteger(5) != 0 : true});
     return out;
 }
 
@@ -233,8 +234,8 @@ QList<TCalcChoice> TTariffCalc::Protocols(TbuDBConnection *DB)
 
 QList<TCalcChoice> TTariffCalc::Sources(TbuDBConnection *DB)
 {
-    return Choices(DB, QStringLiteral("select s.source, s.name, coalesce(s.protocol, ''), '', s.source_id from sources s "
-                                      "where s.source is not null order by s.is_active desc, s.name"));
+    return Choices(DB, QStringLiteral("select s.source, s.name, coalesce(s.protocol, ''), '', s.source_id, "
+                                      "coalesce(s.is_active, 0) from sources s where s.source is not null order by s.is_active desc, s.name"));
 }
 
 QList<TCalcChoice> TTariffCalc::CallTypes(TbuDBConnection *DB)

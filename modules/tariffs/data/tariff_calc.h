@@ -50,6 +50,7 @@ struct TCalcChoice
     QString Code, Name, Extra; // Extra: a protocol's service class, a source's protocol, a call type's direction
     QString Class = {};        // a call type's service class
     qint64 Id = 0;             // a source's id
+    bool Active = true;        // a source's is_active
 };
 
 // A source's resource types: those of its service class, and those of its protocol.

@@ -6,6 +6,7 @@
 #include "tariffs/plan_card.h"
 #include "tariffs/plan_dialogs.h"
 #include "tariffs/tariff_tables_frames.h"
+#include "tariffs/tariff_calc_window.h"
 
 #include "client_search_fixture.h"
 
@@ -23,6 +24,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -204,6 +206,38 @@ TEST_F(PlanCardScreens, CopyTariffPlanShot)
     EXPECT_FALSE(DM->DBConnection()->InTransaction());
 }
 
+// The children question of a copy: Yes copies them under the copy, No leaves them out, Cancel
+// makes nothing at all.
+TEST_F(PlanCardScreens, TheChildrenQuestionOfACopyTakesLeavesOrStops)
+{
+    struct Case {
+        const char *name;
+        int answer;
+        const char *newPlans;
+    } cases[] = {
+        {"yes: the copy and its child", QMessageBox::Yes, "2"},
+        {"no: the copy alone", QMessageBox::No, "1"},
+        {"cancel: nothing", QMessageBox::Cancel, "0"},
+    };
+    TframeTariffPlans frame;
+    frame.Init();
+    frame.Open();
+    for (const Case &c : cases) {
+        ASSERT_TRUE(frame.FocusPlan(4701)) << c.name;
+        const std::string before = q("select count(*) from tariff_plans");
+        frame.Question = [&c](const QString &) { return c.answer; };
+        frame.CopyPlans([](QDialog *D) {
+            QTimer::singleShot(0, D, [D] {
+                static_cast<TfrmCopyTariffPlanOptions *>(D)->EditAllBox()->setChecked(false);
+                D->accept();
+            });
+        });
+        EXPECT_EQ(q("select count(*) - " + before + " from tariff_plans"), c.newPlans) << c.name;
+        EXPECT_FALSE(DM->DBConnection()->InTransaction()) << c.name;
+        frame.Open();
+    }
+}
+
 TEST_F(PlanCardScreens, CopyThroughTheCardCancelledMakesNothing)
 {
     TframeTariffPlans frame;
@@ -350,6 +384,96 @@ TEST_F(PlanCardScreens, ExportTTShot)
     frame.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&frame, QStringLiteral("clients_tariffs_for_export"));
+}
+
+// The operator's walk: a plan copied with its child, the copy's costs raised by 10 % from a
+// date, a call on its line rated in the calculator on either side of the date with the trace,
+// and the copy exported to a workbook.
+TEST_F(PlanCardScreens, ACopiedPlanRaisedFromADateIsRatedAndExported)
+{
+    TframeTariffPlans frame;
+    frame.Init();
+    frame.Open();
+    ASSERT_TRUE(frame.FocusPlan(4701));
+    frame.Question = [](const QString &) { return int(QMessageBox::Yes); };
+    frame.CopyPlans([](QDialog *D) {
+        QTimer::singleShot(0, D, [D] {
+            auto *o = static_cast<TfrmCopyTariffPlanOptions *>(D);
+            o->EditAllBox()->setChecked(false);
+            o->accept();
+        });
+    });
+    const std::string copy = q("select tariff_plan_id from tariff_plans where name = 'Городской 2026 (1)'");
+    ASSERT_FALSE(copy.empty()) << frame.LastMessage().toStdString();
+    EXPECT_EQ(q("select count(*) from tariff_plans where par_tariff_plan_id = " + copy), "1") << "with its child";
+
+    frame.Open();
+    ASSERT_TRUE(frame.FocusPlan(std::stoll(copy)));
+    frame.ChangeCost([](QDialog *D) {
+        QTimer::singleShot(0, D, [D] {
+            auto *o = static_cast<TfrmChangeTariffPlansCostOptions *>(D);
+            o->Confirm = [](const QString &) { return true; };
+            o->PercentEdit()->setText(QStringLiteral("10"));
+            o->DateEdit()->setDate(QDate(2026, 12, 1));
+            o->accept();
+        });
+    });
+    EXPECT_TRUE(frame.LastMessage().startsWith(QStringLiteral("Изменено строк тарифа: "))) << frame.LastMessage().toStdString();
+    EXPECT_EQ(q("select string_agg(to_char(start_dt, 'YYYY-MM-DD') || '/' || coalesce(to_char(end_dt, 'YYYY-MM-DD'), '-') "
+                "|| '/' || qty_units, ' ' order by start_dt, qty_units) from tariff_tables where tariff_plan_id = " + copy
+                + " and zone_id = 4302 and time_start = '0800'"),
+              "2026-01-01/2026-12-01/3.20 2026-12-01/-/3.5200") << "old rows end where the new ones begin";
+    EXPECT_EQ(q("select count(*) from tariff_tables where tariff_plan_id = 4701 and start_dt = '2026-12-01'"), "0")
+        << "the source plan keeps its costs";
+
+    // A line whose service is rated by the copy.
+    bvxtest::exec(db.get(), R"(
+insert into sources (source_id, name, source, service_class, is_active) values (53981, 'АТС обхода', 'pbx-walk', 'T', 1);
+insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, begin_dt)
+values (53982, 1, '74957009001', 53981, 'P', 'A', '2020-01-01');
+insert into service_client_wires (wire_id, service_id, begin_dt) values (53982, 50, '2020-01-01');
+)");
+    bvxtest::exec(db.get(), "update services set subtable_id = " + copy + " where service_id = 50");
+    DM->DBConnection()->Execute(QStringLiteral("call brovix.bvx_create_temp_tables()"), QVariantList{}, {});
+    DM->DBConnection()->Commit();
+    TfrmTariffCalc calc;
+    calc.SourceCombo()->setCurrentIndex(calc.SourceCombo()->findData(QStringLiteral("pbx-walk")));
+    calc.WireInEdit()->setText(QStringLiteral("74957009001"));
+    calc.PhoneEdit()->setText(QStringLiteral("74951234567"));
+    calc.ValueEdit()->setText(QStringLiteral("95"));
+    calc.DetailsBox()->setChecked(true);
+    QStringList costs;
+    for (const QDateTime &at : {QDateTime(QDate(2026, 11, 30), QTime(10, 15)), QDateTime(QDate(2026, 12, 1), QTime(10, 15))}) {
+        calc.CallDtEdit()->setDateTime(at);
+        ASSERT_TRUE(calc.Calculate()) << calc.LastError().toStdString();
+        EXPECT_TRUE(calc.Html().contains(QStringLiteral("Городской 2026 (1) #") + QString::fromStdString(copy)))
+            << calc.Html().toStdString();
+        EXPECT_EQ(calc.TraceGridCount(), 10) << "the trace of every step";
+        EXPECT_TRUE(calc.ProtocolText()->toPlainText().contains(QStringLiteral("B plan: Городской 2026 (1)")));
+        const QString html = calc.Html();
+        const qsizetype at2 = html.indexOf(QStringLiteral(" RUB</td>"));
+        ASSERT_GT(at2, 0);
+        costs << html.mid(html.lastIndexOf(QLatin1Char('>'), at2) + 1, at2 - html.lastIndexOf(QLatin1Char('>'), at2) - 1);
+    }
+    EXPECT_EQ(costs, (QStringList{QStringLiteral("2.38"), QStringLiteral("2.61")})) << "10 % more from the date";
+    EXPECT_FALSE(DM->DBConnection()->InTransaction());
+
+    TframeExportTT exportFrame(nullptr, {std::stoll(copy)});
+    exportFrame.FromBox()->setChecked(false);
+    exportFrame.Refresh();
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("copy.xlsx"));
+    ASSERT_TRUE(exportFrame.ExportXlsx(file)) << exportFrame.StatusText().toStdString();
+    const auto part = [&file](const char *Name) {
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QString::fromLatin1(Name)});
+        unzip.waitForFinished(30000);
+        return QString::fromUtf8(unzip.readAllStandardOutput());
+    };
+    EXPECT_TRUE(part("xl/workbook.xml").contains(QStringLiteral("<sheet "))) << "a workbook with its sheet";
+    const QString sheet = part("xl/worksheets/sheet1.xml") + part("xl/sharedStrings.xml");
+    EXPECT_TRUE(sheet.contains(QStringLiteral("Городской 2026 (1)")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("3.52"))) << "the raised cost";
 }
 
 } // namespace

@@ -173,6 +173,25 @@ TEST_F(TariffCalcScreen, AnInternetProtocolShowsTheTrafficLayout)
     EXPECT_EQ(calc.CallTypeCombo()->count(), 4) << "the three outgoing telephony types";
 }
 
+// An inactive source stays on offer, after the active ones and greyed; active ones keep the
+// list's own colour.
+TEST_F(TariffCalcScreen, InactiveSourcesAreGreyedInTheSourceList)
+{
+    bvxtest::exec(db.get(), "insert into sources (source_id, name, source, service_class, is_active) "
+                            "values (53991, 'АТС старая', 'pbx-old', 'T', 0) on conflict do nothing");
+    TfrmTariffCalc calc;
+    QComboBox *box = calc.SourceCombo();
+    const int old = box->findData(QStringLiteral("pbx-old"));
+    const int live = box->findData(QStringLiteral("pbx-53"));
+    ASSERT_GE(old, 0) << "an inactive source can still be rated against";
+    ASSERT_GE(live, 0);
+    EXPECT_GT(old, live);
+    const QVariant grey = box->itemData(old, Qt::ForegroundRole);
+    ASSERT_TRUE(grey.isValid());
+    EXPECT_EQ(grey.value<QColor>(), box->palette().color(QPalette::Disabled, QPalette::Text));
+    EXPECT_FALSE(box->itemData(live, Qt::ForegroundRole).isValid());
+}
+
 // The RADIUS test answers for a login by its PIN; the password is compared, never shown, logged
 // or kept, and an empty login is asked for.
 TEST_F(TariffCalcScreen, RadiusAuthTestShot)
