@@ -47,6 +47,8 @@ const Goal kGoals[] = {
     {"document search, a month of 500,000", "BM_BillsSearch_MonthOf500kDocuments", "BM_BillsSearch_BareJoinOfTheSameIds", 1.5},
     {"interception export 2.0, 10,000 clients", "BM_SormExport_Format20Over10kClients",
      "BM_SormExport_BareJoinOfTheSameClients", 3.0},
+    {"interception parameter lookups, 100,000 x 30", "BM_SormParams_Lookups100kClients30Codes",
+     "BM_SormParams_PlainQHash", 2.0},
     {"call list, one day of 10M calls", "BM_TrafficCallList_OneDay", "BM_TrafficCallList_PlainPeriodSelect", 1.5},
     {"balances of 100,000 clients", "BM_PosReports_Balances100kClients", "BM_PosReports_BalancesGroupByHand", 1.5},
     {"payments of a month of 1,000,000", "BM_PosReports_PaymentsOfAMonth", "BM_PosReports_PaymentsPlainSelect", 1.5},

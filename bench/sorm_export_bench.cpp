@@ -2,7 +2,8 @@
 // telephone number, an IP address and an e-mail address) and their parameters, all three files
 // written, against the bare join of the same clients, contracts and resources read back row by
 // row. The goal is 3x of the bare join at most. The rows live in a database of their own
-// (bvx_sorm_export_bench, made from BROVIX_BENCH_DB).
+// (bvx_sorm_export_bench, made from BROVIX_BENCH_DB). Also the export's parameter lookups
+// against a plain QHash (2x at most), in memory.
 #include <benchmark/benchmark.h>
 
 #include "bench_libpq.h"
@@ -140,6 +141,70 @@ void Read(benchmark::State &State, TRead AWhat)
     State.counters["rows"] = double(rows);
 }
 
+// The parameter lookups of the export: 100,000 clients with 10 of 30 codes each (1,000,000
+// rows, a third of the codes with a type default), every client asked for all 30 codes in a
+// row as the builders ask, against a plain QHash keyed by client and code. Both give the same
+// values; the figure is the time of the 3,000,000 lookups.
+const int kLookupClients = 100000, kCodes = 30, kCodesEach = 10;
+
+QStringList LookupCodes()
+{
+    QStringList codes;
+    for (int i = 0; i < kCodes; ++i)
+        codes << QStringLiteral("SORM_CODE_%1").arg(i, 2, 10, QLatin1Char('0'));
+    return codes;
+}
+
+template <typename F>
+void EachRow(F &&Row)
+{
+    const QStringList codes = LookupCodes();
+    for (qint64 c = 0; c < kLookupClients; ++c)
+        for (int k = 0; k < kCodesEach; ++k)
+            Row(kFirst + c, codes.at(int((c * 7 + k * 3) % kCodes)), QStringLiteral("значение %1").arg(c * 10 + k));
+}
+
+void BM_SormParams_Lookups100kClients30Codes(benchmark::State &State)
+{
+    const QStringList codes = LookupCodes();
+    TSormParams::TDefaults defaults;
+    for (int i = 0; i < kCodes; i += 3)
+        defaults.Add(codes.at(i), QStringLiteral("по умолчанию"));
+    TSormParams params(&defaults);
+    EachRow([&](qint64 Id, const QString &Code, const QString &Value) { params.Add(Id, Code, Value); });
+    qint64 sum = 0;
+    for (auto _ : State) {
+        sum = 0;
+        for (qint64 c = 0; c < kLookupClients; ++c)
+            for (const QString &code : codes)
+                sum += params.Value(kFirst + c, code).size();
+        benchmark::DoNotOptimize(sum);
+    }
+    State.counters["chars"] = double(sum);
+}
+
+void BM_SormParams_PlainQHash(benchmark::State &State)
+{
+    const QStringList codes = LookupCodes();
+    QHash<QString, QString> defaults;
+    for (int i = 0; i < kCodes; i += 3)
+        defaults.insert(codes.at(i), QStringLiteral("по умолчанию"));
+    QHash<QPair<qint64, QString>, QString> params;
+    params.reserve(kLookupClients * kCodesEach);
+    EachRow([&](qint64 Id, const QString &Code, const QString &Value) { params.insert({Id, Code}, Value); });
+    qint64 sum = 0;
+    for (auto _ : State) {
+        sum = 0;
+        for (qint64 c = 0; c < kLookupClients; ++c)
+            for (const QString &code : codes) {
+                const auto it = params.constFind({kFirst + c, code});
+                sum += (it != params.constEnd() ? *it : defaults.value(code)).size();
+            }
+        benchmark::DoNotOptimize(sum);
+    }
+    State.counters["chars"] = double(sum);
+}
+
 void BM_SormExport_Format20Over10kClients(benchmark::State &S) { Read(S, trExport); }
 void BM_SormExport_BareJoinOfTheSameClients(benchmark::State &S) { Read(S, trBareJoin); }
 
@@ -147,3 +212,5 @@ void BM_SormExport_BareJoinOfTheSameClients(benchmark::State &S) { Read(S, trBar
 
 BENCHMARK(BM_SormExport_Format20Over10kClients)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SormExport_BareJoinOfTheSameClients)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SormParams_Lookups100kClients30Codes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SormParams_PlainQHash)->Unit(benchmark::kMillisecond);

@@ -205,9 +205,10 @@ declare
   v_end   timestamp := case when a_stop is not null then a_stop::pg_catalog.date + 1 end;
   v_tries integer := 0;
   v_weekdays bigint := a_weekdays;
-  v_sdays    pg_catalog.date[];
-  v_sgroups  bigint[];
-  v_pos      integer;
+  -- The first special day on or after the day looked at and its group ('infinity' when none
+  -- is left), read again only when the walk passes it.
+  v_sday     pg_catalog.date;
+  v_sgroup   bigint;
 begin
   if v_step is not null and a_after > a_start then
     -- Close below the first candidate; the loop finds it exactly. Months and years differ in
@@ -226,9 +227,6 @@ begin
     end loop;
     return case when (a_after is null or v_at > a_after) and (v_end is null or v_at < v_end) then v_at end;
   end if;
-  if v_weekdays is null then
-    select g.weekdays into v_weekdays from brovix.day_groups g where g.day_group_id = a_group;
-  end if;
   loop
     if v_step is null and v_k > 0 then
       return null;
@@ -241,17 +239,18 @@ begin
     -- An occurrence whose every candidate lies before the next one, and so not after a_after,
     -- is passed over without looking at its days.
     if v_next is null or a_after is null or v_next > a_after then
-      if v_sdays is null then
-        -- The special days from the first day looked at on, read once: the walk below then
-        -- asks no query per day (day_in_group's rule, on these values).
-        select coalesce(array_agg(s.day_date), '{}'), coalesce(array_agg(s.day_group_id), '{}')
-          into v_sdays, v_sgroups
-          from brovix.special_days s where s.day_date >= v_at::pg_catalog.date;
+      if v_weekdays is null then
+        select g.weekdays into v_weekdays from brovix.day_groups g where g.day_group_id = a_group;
       end if;
       v_day := v_at::pg_catalog.date;
       loop
-        v_pos := array_position(v_sdays, v_day);
-        exit when case when v_pos is not null then v_sgroups[v_pos] = a_group
+        -- day_in_group's rule, asking the calendar once per special day passed, not per day.
+        if v_sday is null or v_sday < v_day then
+          select s.day_date, s.day_group_id into v_sday, v_sgroup
+            from brovix.special_days s where s.day_date >= v_day order by s.day_date limit 1;
+          v_sday := coalesce(v_sday, 'infinity');
+        end if;
+        exit when case when v_sday = v_day then v_sgroup = a_group
                        else coalesce((v_weekdays >> extract(dow from v_day)::integer) & 1 = 1, false) end;
         v_day := v_day + 1;
         if (v_next is not null and v_day + (v_at - v_at::pg_catalog.date) >= v_next) or v_day > v_at::pg_catalog.date + 366 then
@@ -278,6 +277,17 @@ begin
 end
 $$;
 
+-- The step of a task period, none for an unknown code. The period codes' file makes it again as
+-- one expression of the codes, which the planner puts into the planning select instead of a
+-- lookup per schedule row.
+create or replace function bvx_win_srv_queue.period_step(a_period varchar)
+returns interval
+language sql
+stable
+as $$
+  select p.step from brovix.win_srv_queue_periods p where p.period = a_period
+$$;
+
 -- The same by the period's code; an unknown code or none is a single run.
 create function bvx_win_srv_queue.next_run(a_start timestamp, a_stop timestamp, a_period varchar,
                                            a_group bigint, a_after timestamp)
@@ -286,7 +296,7 @@ language sql
 stable
 as $$
   select bvx_win_srv_queue.next_run_by_step(a_start, a_stop,
-           (select p.step from brovix.win_srv_queue_periods p where p.period = a_period), a_group, a_after)
+           bvx_win_srv_queue.period_step(a_period), a_group, a_after)
 $$;
 
 -- Plans the task from its schedule: the next run after its last one (a run due in the past is
@@ -305,14 +315,10 @@ declare
   v_dt      timestamp;
   v_new     varchar(16);
 begin
-  -- The task and its next run in one statement; the period's step and the group's weekdays are
-  -- looked up by key for each row.
+  -- The task and its next run in one statement.
   select q.is_enabled, q.process_state, q.queue_dt, q.process_dt, q.audsid,
-         (select min(bvx_win_srv_queue.next_run_by_step(
-                       s.start_dt, s.stop_dt, (select pr.step from win_srv_queue_periods pr where pr.period = s.period),
-                       s.day_group_id, q.process_dt,
-                       case when s.day_group_id is not null then
-                         (select g.weekdays from day_groups g where g.day_group_id = s.day_group_id) end))
+         (select min(bvx_win_srv_queue.next_run_by_step(s.start_dt, s.stop_dt, bvx_win_srv_queue.period_step(s.period),
+                                                        s.day_group_id, q.process_dt))
             from win_srv_queue_schedule s
            where s.win_srv_queue_id = q.win_srv_queue_id and q.is_enabled = 1)
     into v_enabled, v_state, v_old_dt, v_last, v_sid, v_dt

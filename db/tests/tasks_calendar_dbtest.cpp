@@ -77,7 +77,8 @@ TEST_F(TasksCalendar, NextRunFollowsThePeriodTheStopDayAndTheDayGroup)
 {
     // 2027-01-01 is a Friday; 2027-01-02 a Saturday.
     exec(su.get(), "insert into special_days (day_date, day_group_id, day_name) values "
-                   "('2027-01-01', 93, 'Новый год'), ('2027-01-09', 91, 'Рабочая суббота')");
+                   "('2027-01-01', 93, 'Новый год'), ('2027-01-09', 91, 'Рабочая суббота'), "
+                   "('2027-05-03', 92, 'Майские'), ('2027-05-04', 92, 'Майские')");
     struct Case {
         const char *start, *stop, *period, *group, *after, *expected;
     } cases[] = {
@@ -105,6 +106,11 @@ TEST_F(TasksCalendar, NextRunFollowsThePeriodTheStopDayAndTheDayGroup)
         // ... and a daily one on a day outside the group is dropped, not moved (the working
         // Saturday is outside the weekend).
         {"2027-01-02 07:00", "null", "'DD'", "92", "'2027-01-03 07:00'", "2027-01-10 07:00:00"},
+        // Two special days in a row of another group are both passed over; a special Monday
+        // belongs to its own group.
+        {"2027-05-01 07:00", "null", "'MM'", "91", "null", "2027-05-05 07:00:00"},
+        {"2027-05-02 07:00", "null", "'DD'", "92", "'2027-05-02 07:00'", "2027-05-03 07:00:00"},
+        {"2027-05-03 07:00", "null", "'DD'", "92", "'2027-05-04 07:00'", "2027-05-08 07:00:00"},
         // A group that no day belongs to plans nothing.
         {"2027-01-02 07:00", "null", "'W'", "93", "null", ""},
     };
@@ -127,6 +133,27 @@ TEST_F(TasksCalendar, NextRunFollowsThePeriodTheStopDayAndTheDayGroup)
                   c.expected)
             << "planned: " << c.start << " " << c.period << " group " << c.group << " after " << c.after;
     }
+}
+
+TEST_F(TasksCalendar, PeriodStepsFollowThePeriodCodesTable)
+{
+    // Every code of the tasks has its step; the bonus-only codes and unknown ones are single runs.
+    EXPECT_EQ(q("select count(*) from period_codes p "
+                "where bvx_win_srv_queue.period_step(p.period) is distinct from case when p.for_tasks = 1 then p.step end"),
+              "0");
+    EXPECT_EQ(q("select count(*) from period_codes where for_tasks = 1 and step is not null"), "5");
+    EXPECT_EQ(q("select coalesce(bvx_win_srv_queue.period_step('HH')::text, '-') || coalesce(bvx_win_srv_queue.period_step('ANY')::text, '-') "
+                "|| coalesce(bvx_win_srv_queue.period_step('XX')::text, '-') || coalesce(bvx_win_srv_queue.period_step(null)::text, '-')"),
+              "----");
+    // A change of the table changes the steps, and planning with them, at once.
+    exec(su.get(), "begin");
+    exec(su.get(), "insert into period_codes (period, name, step, position, for_tasks) values ('H6', 'Полгода', interval '6 months', 9, 1)");
+    exec(su.get(), "update period_codes set step = interval '14 days' where period = 'W'");
+    EXPECT_EQ(q("select bvx_win_srv_queue.period_step('H6') || '|' || bvx_win_srv_queue.period_step('W') || '|' "
+                "|| bvx_win_srv_queue.next_run('2027-01-01 06:00', null, 'H6', null, '2027-01-01 06:00')"),
+              "6 mons|14 days|2027-07-01 06:00:00");
+    exec(su.get(), "rollback");
+    EXPECT_EQ(q("select coalesce(bvx_win_srv_queue.period_step('H6')::text, '-') || '|' || bvx_win_srv_queue.period_step('W')"), "-|7 days");
 }
 
 TEST_F(TasksCalendar, TheCardsSaveWritesTheTaskScheduleAndParametersAndPlansIt)

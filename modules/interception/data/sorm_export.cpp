@@ -66,13 +66,30 @@ QString DtSql(const QString &Column)
     return QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS')").arg(Column);
 }
 
+// The ids as the text of a bigint array: tens of thousands at a time, digit by digit.
 QString IdArray(const QList<qint64> &Ids)
 {
-    QStringList parts;
-    parts.reserve(Ids.size());
-    for (qint64 id : Ids)
-        parts << QString::number(id);
-    return u'{' + parts.join(u',') + u'}';
+    QString text;
+    text.reserve(2 + 21 * Ids.size());
+    text += u'{';
+    char16_t digits[20];
+    for (qsizetype i = 0; i < Ids.size(); ++i) {
+        if (i > 0)
+            text += u',';
+        const qint64 id = Ids.at(i);
+        quint64 v = id < 0 ? 0 - quint64(id) : quint64(id);
+        int n = 0;
+        do {
+            digits[n++] = char16_t(u'0' + v % 10);
+            v /= 10;
+        } while (v);
+        if (id < 0)
+            text += u'-';
+        while (n > 0)
+            text += QChar(digits[--n]);
+    }
+    text += u'}';
+    return text;
 }
 
 QString DayText(const QDate &D)
@@ -96,30 +113,11 @@ void Read(TbuDBConnection *DB, F &&Select)
     }
 }
 
-using TParamList = QList<QPair<QString, QString>>;
-
-const QString *FindIn(const TParamList &List, const QString &Code)
+// The first value of each key, in the order of the select.
+void LoadParams(TbuDBConnection *DB, const QString &Sql, const QVariantList &Binds, TSormParams &Into)
 {
-    for (const auto &p : List)
-        if (p.first == Code)
-            return &p.second;
-    return nullptr;
-}
-
-// The first value of each key, in the order of the select. An object has a few parameters: a
-// list of them is scanned faster than a hash of its own is made, looked up and freed.
-void LoadParams(TbuDBConnection *DB, const QString &Sql, const QVariantList &Binds, QHash<qint64, TParamList> &Into)
-{
-    QSet<QString> codes;
-    for (auto r = DB->Select(Sql, {}, Binds); !r->Eof(); r->Next()) {
-        TParamList &list = Into[Int(*r, 0)];
-        // One copy of each code for all the objects.
-        auto code = codes.constFind(Text(*r, 1));
-        if (code == codes.constEnd())
-            code = codes.insert(Text(*r, 1));
-        if (!FindIn(list, *code))
-            list.append({*code, Text(*r, 2)});
-    }
+    for (auto r = DB->Select(Sql, {}, Binds); !r->Eof(); r->Next())
+        Into.Add(Int(*r, 0), Text(*r, 1), Text(*r, 2));
 }
 
 class TExportFile
@@ -140,6 +138,14 @@ public:
     void Line(QStringView Text)
     {
         AppendExportLine(FBytes, Text);
+        if (FBytes.size() >= kFlushAt)
+            Flush();
+    }
+    // A line written value by value: its bytes so far, then its end.
+    QByteArray &Bytes() { return FBytes; }
+    void EndLine()
+    {
+        FBytes.append("\r\n", 2);
         if (FBytes.size() >= kFlushAt)
             Flush();
     }
@@ -313,9 +319,71 @@ void IPParts(QStringView Text, QStringView (&Start)[4], QStringView (&End)[4])
 
 } // namespace
 
-quint32 TSormExport::DefaultKey(const QString &Code)
+quint32 TSormParams::TDefaults::Key(const QString &Code)
 {
     return quint32(Code.size()) << 16 | (Code.isEmpty() ? 0u : Code.at(0).unicode());
+}
+
+void TSormParams::TDefaults::Add(const QString &Code, const QString &Value)
+{
+    FValues.insert(Code, Value);
+    FKeys.insert(Key(Code));
+}
+
+QString TSormParams::TDefaults::Value(const QString &Code) const
+{
+    return FKeys.contains(Key(Code)) ? FValues.value(Code) : QString();
+}
+
+void TSormParams::TDefaults::Clear()
+{
+    FValues.clear();
+    FKeys.clear();
+}
+
+const QString *TSormParams::Find(const TList &List, const QString &Code)
+{
+    for (const auto &p : List)
+        if (p.first == Code)
+            return &p.second;
+    return nullptr;
+}
+
+void TSormParams::Add(qint64 Id, const QString &Code, const QString &Value)
+{
+    FMemoValid = false;
+    TList &list = FLists[Id];
+    auto code = FCodes.constFind(Code);
+    if (code == FCodes.constEnd())
+        code = FCodes.insert(Code);
+    if (!Find(list, *code))
+        list.append({*code, Value});
+}
+
+const TSormParams::TList *TSormParams::Of(qint64 Id) const
+{
+    if (!FMemoValid || FMemoId != Id) {
+        const auto it = FLists.constFind(Id);
+        FMemoList = it != FLists.constEnd() ? &*it : nullptr;
+        FMemoId = Id;
+        FMemoValid = true;
+    }
+    return FMemoList;
+}
+
+QString TSormParams::Value(qint64 Id, const QString &Code) const
+{
+    if (const TList *list = Of(Id))
+        if (const QString *v = Find(*list, Code))
+            return *v;
+    return FDefaults ? FDefaults->Value(Code) : QString();
+}
+
+void TSormParams::Clear()
+{
+    FLists.clear();
+    FCodes.clear();
+    FMemoValid = false;
 }
 
 namespace {
@@ -444,13 +512,10 @@ void TSormExport::Load(const QString &Kinds)
     FClientsWithContracts.clear();
     FWires.clear();
     FWireRows.clear();
-    FClientParams.clear();
-    FContractParams.clear();
-    FWireParams.clear();
-    for (TMemo &m : FMemo)
-        m = TMemo();
-    FDefaults.clear();
-    FDefaultKeys.clear();
+    FClientParams.Clear();
+    FContractParams.Clear();
+    FWireParams.Clear();
+    FDefaults.Clear();
     FDebitAccounts.clear();
     FContacts.clear();
     const QString work = DayText(FWorkDate);
@@ -460,35 +525,30 @@ void TSormExport::Load(const QString &Kinds)
     const QString kindArray = u'{' + kinds.join(u',') + u'}';
 
     Read(FDB, [&] {
-        // The clients with their contracts and resources in one select; a client's and a
-        // contract's columns are read at their first row. Put in order here: an ordered select
-        // would walk the resources client by client.
+        // The clients with their contracts in one select, their resources in a second: a
+        // client's long texts then cross the wire once, not once per resource. Neither is
+        // ordered on the server (that walks the resources client by client); they are put in
+        // order here.
         const QString wires = IdArray(FParams.WireIds);
         QString sql = QStringLiteral(
             "select c.client_id, c.code, c.name, c.physical, c.remark, c.legal_address_str, c.postal_address_str, "
             "cc.contract_id, cc.ident, cc.remark, nullif(trim(concat_ws(' ', p.last_name, p.first_name, p.sec_name)), ''), "
-            "cc.begin_dt, cc.end_dt, w.wire_id, w.phone, w.remark, ascii(w.kind), w.begin_dt, w.end_dt "
+            "cc.begin_dt, cc.end_dt "
             "from clients c left join client_contracts cc on cc.client_id = c.client_id ");
-        QVariantList binds{FParams.ByWires ? wires : IdArray(FParams.ClientIds), kindArray};
+        QVariantList binds{FParams.ByWires ? wires : IdArray(FParams.ClientIds)};
         if (FParams.ByWires)
             sql += QStringLiteral("and cc.contract_id in (select contract_id from sorm_client_phones "
                                   "where wire_id = any(cast(:1 as bigint[]))) ");
         else if (FParams.OnlyActive) {
-            sql += QStringLiteral("and bvx_get.obj_is_active_at('c', cc.contract_id, cast(:3 as timestamp)) = 1 ");
+            sql += QStringLiteral("and bvx_get.obj_is_active_at('c', cc.contract_id, cast(:2 as timestamp)) = 1 ");
             binds << work;
         }
-        sql += QStringLiteral("left join personal p on p.personal_id = cc.manager_id "
-                              "left join sorm_client_phones w on w.contract_id = cc.contract_id "
-                              "and w.kind = any(cast(:2 as char(1)[])) ");
-        if (!FParams.Protocol.isEmpty()) {
-            sql += QStringLiteral("and (w.kind <> 'I' or w.protocol = :%1) ").arg(binds.size() + 1);
-            binds << FParams.Protocol.left(1);
-        }
+        sql += QStringLiteral("left join personal p on p.personal_id = cc.manager_id ");
         if (FParams.ByWires)
-            sql += QStringLiteral("and w.wire_id = any(cast(:1 as bigint[])) where c.client_id in "
-                                  "(select client_id from sorm_client_phones where wire_id = any(cast(:1 as bigint[]))) ");
+            sql += QStringLiteral("where c.client_id in "
+                                  "(select client_id from sorm_client_phones where wire_id = any(cast(:1 as bigint[])))");
         else
-            sql += QStringLiteral("where c.client_id in (select unnest(cast(:1 as bigint[]))) ");
+            sql += QStringLiteral("where c.client_id in (select unnest(cast(:1 as bigint[])))");
         QSet<qint64> clientSeen;
         for (auto r = FDB->Select(sql, {}, binds); !r->Eof(); r->Next()) {
             const qint64 clientId = Int(*r, 0);
@@ -517,28 +577,49 @@ void TSormExport::Load(const QString &Kinds)
                 FContracts.insert(c.Id, c);
                 FClientsWithContracts.insert(clientId);
             }
-            if (r->IsNull(13))
-                continue;
-            TWire w;
-            w.ClientId = clientId;
-            w.ContractId = contractId;
-            w.WireId = Int(*r, 13);
-            w.Phone = Text(*r, 14);
-            w.Remark = Text(*r, 15);
-            w.Kind = QChar(char16_t(Int(*r, 16)));
-            w.BeginDt = Stamp(*r, 17);
-            w.EndDt = Stamp(*r, 18);
-            FWireRows << w;
         }
         std::sort(FClients.begin(), FClients.end(), [](const TClient &A, const TClient &B) { return A.Id < B.Id; });
         QList<qint64> contractIds = FContracts.keys();
+        const QString contracts = IdArray(contractIds);
+
+        // The resources of the kinds of those contracts (only the chosen ones when resources
+        // were chosen).
+        sql = QStringLiteral("select w.contract_id, w.wire_id, w.phone, w.remark, ascii(w.kind), w.begin_dt, w.end_dt "
+                             "from sorm_client_phones w join unnest(cast(:1 as bigint[])) as ids(id) on ids.id = w.contract_id "
+                             "where w.kind = any(cast(:2 as char(1)[])) ");
+        binds = {contracts, kindArray};
+        if (!FParams.Protocol.isEmpty()) {
+            sql += QStringLiteral("and (w.kind <> 'I' or w.protocol = :%1) ").arg(binds.size() + 1);
+            binds << FParams.Protocol.left(1);
+        }
+        if (FParams.ByWires) {
+            sql += QStringLiteral("and w.wire_id = any(cast(:%1 as bigint[]))").arg(binds.size() + 1);
+            binds << wires;
+        }
+        FWireRows.reserve(3 * contractIds.size());
+        for (auto r = FDB->Select(sql, {}, binds); !r->Eof(); r->Next()) {
+            TWire w;
+            w.ContractId = Int(*r, 0);
+            const auto k = FContracts.constFind(w.ContractId);
+            w.ClientId = k == FContracts.constEnd() ? 0 : k->ClientId;
+            w.WireId = Int(*r, 1);
+            w.Phone = Text(*r, 2);
+            w.Remark = Text(*r, 3);
+            w.Kind = QChar(char16_t(Int(*r, 4)));
+            w.BeginDt = Stamp(*r, 5);
+            w.EndDt = Stamp(*r, 6);
+            FWireRows << w;
+        }
         std::sort(FWireRows.begin(), FWireRows.end(), [](const TWire &A, const TWire &B) {
             return A.ClientId != B.ClientId       ? A.ClientId < B.ClientId
                    : A.ContractId != B.ContractId ? A.ContractId < B.ContractId
                                                   : A.WireId < B.WireId;
         });
+        QList<qint64> wireIds;
+        wireIds.reserve(FWireRows.size());
         for (qsizetype i = 0; i < FWireRows.size(); ++i) {
             const TWire &w = FWireRows.at(i);
+            wireIds << w.WireId;
             TClientWires &range = FWires[w.ClientId];
             if (range.To == 0)
                 range.From = i;
@@ -549,7 +630,6 @@ void TSormExport::Load(const QString &Kinds)
         for (const TClient &c : FClients)
             clientIds << c.Id;
         const QString clients = IdArray(clientIds);
-        const QString contracts = IdArray(contractIds);
 
         // The chosen ids are joined as rows: a long list of constants is costly to plan.
         LoadParams(FDB, QStringLiteral("select p.client_id, p.param_code, p.value from client_params p "
@@ -563,21 +643,17 @@ void TSormExport::Load(const QString &Kinds)
                                   {}, QVariantList{});
              !r->Eof(); r->Next())
         {
-            const QString code = Text(*r, 0);
-            FDefaults.insert(code, Text(*r, 1));
-            FDefaultKeys.insert(DefaultKey(code));
+            FDefaults.Add(Text(*r, 0), Text(*r, 1));
         }
 
         // Dated resource parameters count as they stand at the work date.
-        // Those of the resources of the contracts read; the others are never asked for.
+        // Those of the resources read; the others are never asked for.
         LoadParams(FDB, QStringLiteral("select p.wire_id, p.param_code, p.value from client_wire_params p "
-                                       "join client_wires w on w.wire_id = p.wire_id "
-                                       "join service_groups sg on sg.service_group_id = w.service_group_id "
-                                       "join unnest(cast(:1 as bigint[])) as ids(id) on ids.id = sg.contract_id "
+                                       "join unnest(cast(:1 as bigint[])) as ids(id) on ids.id = p.wire_id "
                                        "where p.begin_date <= cast(:2 as timestamp) "
                                        "and (p.end_date is null or p.end_date > cast(:2 as timestamp)) "
                                        "order by p.wire_id, p.param_code, p.begin_date desc, p.client_wire_param_id"),
-                   {contracts, work}, FWireParams);
+                   {IdArray(wireIds), work}, FWireParams);
 
         if (FParams.Version == sv11)
             for (auto r = FDB->Select(QStringLiteral("select distinct on (client_id) client_id, name from accounts "
@@ -603,7 +679,7 @@ void TSormExport::Load(const QString &Kinds)
                 personOf.insert(Int(*r, 1), Int(*r, 0));
                 persons << Int(*r, 1);
             }
-            TParams values;
+            TSormParams values(&FDefaults);
             LoadParams(FDB, QStringLiteral("select person_id, param_code, value from person_contacts "
                                            "where person_id = any(cast(:1 as bigint[])) "
                                            "and (begin_date is null or begin_date <= cast(:2 as timestamp)) "
@@ -612,13 +688,10 @@ void TSormExport::Load(const QString &Kinds)
                        {IdArray(persons), work}, values);
             for (auto it = personOf.constBegin(); it != personOf.constEnd(); ++it) {
                 TContact &c = FContacts[it.value()];
-                const TParamList v = values.value(it.key());
                 auto pick = [&](std::initializer_list<const char *> Codes) {
                     QStringList l;
                     for (const char *code : Codes) {
-                        const QString key = QString::fromLatin1(code);
-                        const QString *found = FindIn(v, key);
-                        const QString s = found ? *found : FDefaults.value(key);
+                        const QString s = values.Value(it.key(), QString::fromLatin1(code));
                         if (!s.isEmpty())
                             l << s;
                     }
@@ -630,27 +703,6 @@ void TSormExport::Load(const QString &Kinds)
             }
         }
     });
-}
-
-QString TSormExport::Param(const TParams &Params, qint64 Id, const QString &Code) const
-{
-    // The lookups of a row come in runs on the same object: its list is remembered.
-    TMemo *memo = &Params == &FClientParams ? &FMemo[0] : &Params == &FContractParams ? &FMemo[1]
-                  : &Params == &FWireParams ? &FMemo[2] : nullptr;
-    const TParamList *list = nullptr;
-    if (memo && memo->Valid && memo->Id == Id) {
-        list = memo->List;
-    } else {
-        const auto it = Params.constFind(Id);
-        list = it != Params.constEnd() ? &*it : nullptr;
-        if (memo)
-            *memo = {Id, list, true};
-    }
-    if (list)
-        if (const QString *v = FindIn(*list, Code))
-            return *v;
-    // Most codes have no default: their length and first letter tell it without the code's hash.
-    return FDefaultKeys.contains(DefaultKey(Code)) ? FDefaults.value(Code) : QString();
 }
 
 QString TSormExport::Address(const QString &Text, const QString &Mask, bool KeepRaw, bool ClearIfStandard)
@@ -694,12 +746,23 @@ QString TSormExport::PostalAddress(const TClient &C, bool Format)
 
 QString TSormExport::ClientPassport(qint64 Id) const
 {
-    auto either = [&](const char *A, const char *B) {
-        const QString a = ClientParam(Id, QString::fromLatin1(A));
-        return !a.isEmpty() || !B ? a : ClientParam(Id, QString::fromLatin1(B));
-    };
-    return JoinNotEmpty({either("cl_passp_ser", "C_PASSERIES"), either("cl_passp_num", "C_PASNUMBER"),
-                         either("cl_passp_when", nullptr), either("cl_passp_who", "C_PASOUTPUT")});
+    // Each part by its code, else by its older code; the codes are made once.
+    static const QString codes[4][2] = {{QStringLiteral("cl_passp_ser"), QStringLiteral("C_PASSERIES")},
+                                        {QStringLiteral("cl_passp_num"), QStringLiteral("C_PASNUMBER")},
+                                        {QStringLiteral("cl_passp_when"), QString()},
+                                        {QStringLiteral("cl_passp_who"), QStringLiteral("C_PASOUTPUT")}};
+    QString joined;
+    for (const auto &code : codes) {
+        QString v = ClientParam(Id, code[0]);
+        if (v.isEmpty() && !code[1].isEmpty())
+            v = ClientParam(Id, code[1]);
+        if (v.isEmpty())
+            continue;
+        if (!joined.isEmpty())
+            joined += u',';
+        joined += v;
+    }
+    return joined;
 }
 
 QString TSormExport::IdentityDocument(qint64 ClientId, qint64 ContractId) const
@@ -723,11 +786,22 @@ QString TSormExport::BankRequisites(qint64 Id) const
 
 QString TSormExport::ClientContacts(qint64 Id) const
 {
-    QStringList l;
-    for (const char *code : {"SORM_ABONENT", "SORM_ABREV", "SORM_PHONE", "WORK.PHONE", "C_PHONE", "SORM_FAX", "WORK.FAX",
-                             "C_FAX", "SORM_MAIL", "EMAIL"})
-        l << ClientParam(Id, QString::fromLatin1(code));
-    return JoinNotEmpty(l);
+    // Asked for every client: the codes are made once, the values joined as they come.
+    static const QString codes[] = {QStringLiteral("SORM_ABONENT"), QStringLiteral("SORM_ABREV"),
+                                    QStringLiteral("SORM_PHONE"),   QStringLiteral("WORK.PHONE"),
+                                    QStringLiteral("C_PHONE"),      QStringLiteral("SORM_FAX"),
+                                    QStringLiteral("WORK.FAX"),     QStringLiteral("C_FAX"),
+                                    QStringLiteral("SORM_MAIL"),    QStringLiteral("EMAIL")};
+    QString joined;
+    for (const QString &code : codes) {
+        const QString v = ClientParam(Id, code);
+        if (v.isEmpty())
+            continue;
+        if (!joined.isEmpty())
+            joined += u',';
+        joined += v;
+    }
+    return joined;
 }
 
 TClientContactInfo TSormExport::ContactInfo(qint64 ClientId) const
@@ -1205,7 +1279,7 @@ void TSormExport::Run20(TSormExportResult &R, const TSormProgress &Progress)
     {
         QString Code, Default;
     };
-    auto code = [&](const QString &Code) { return TCode{Code, FDefaults.value(Code)}; };
+    auto code = [&](const QString &Code) { return TCode{Code, FDefaults.Value(Code)}; };
     const TCode sluzh = code(QStringLiteral("SORM_SLUZH")), login = code(QStringLiteral("SORM_LOGIN")),
                 accType = code(QStringLiteral("SORM_ACC_TYPE")), tarif = code(QStringLiteral("SORM_TARIF")),
                 nominal = code(QStringLiteral("NOMINAL")), speed = code(QStringLiteral("SPEED")),
@@ -1227,7 +1301,9 @@ void TSormExport::Run20(TSormExportResult &R, const TSormProgress &Progress)
             return Text_;
         }
     } begins, ends;
-    QString line, note;
+    // The divider is one character (Check), one byte in the code page.
+    const char dividerByte = ExportLine(divider).at(0);
+    QString note;
     for (int n = 0; n < FClients.size(); ++n) {
         const TClient &c = FClients.at(n);
         if (Progress)
@@ -1306,20 +1382,18 @@ void TSormExport::Run20(TSormExportResult &R, const TSormProgress &Progress)
                 // The address whose parts the next columns take.
                 const TAddressTexts *texts = nullptr;
                 TAddressTexts ustan;
-                // Emptied, not freed: the next line takes the same memory.
-                line.truncate(0);
+                // Straight into the file's bytes: the line is never made as a text.
+                QByteArray &bytes = files[i]->Bytes();
+                const qsizetype lineStart = bytes.size();
                 bool first = true;
                 auto put = [&](QStringView V) {
-                    if (!first)
-                        line += divider;
+                    AppendQuotedExportValue(bytes, V, first ? 0 : dividerByte);
                     first = false;
-                    AppendQuotedValue(line, V);
                 };
-                const auto wl = FWireParams.constFind(w.WireId);
-                const TParamList *wireList = wl == FWireParams.constEnd() ? nullptr : &*wl;
+                const TSormParams::TList *wireList = FWireParams.Of(w.WireId);
                 auto wireParam = [&](const TCode &Code) -> const QString & {
                     if (wireList)
-                        if (const QString *v = FindIn(*wireList, Code.Code))
+                        if (const QString *v = TSormParams::Find(*wireList, Code.Code))
                             return *v;
                     return Code.Default;
                 };
@@ -1327,86 +1401,92 @@ void TSormExport::Run20(TSormExportResult &R, const TSormProgress &Progress)
                     const QString &v = wireParam(Code);
                     return v.isEmpty() ? Fallback : v;
                 };
-                for (TCol20 col : cols[i]) {
-                    switch (col) {
-                    case cPhone: put(w.Phone); break;
-                    case cIP1S: put(st[0]); break;
-                    case cIP2S: put(st[1]); break;
-                    case cIP3S: put(st[2]); break;
-                    case cIP4S: put(st[3]); break;
-                    case cIP1E: put(en[0]); break;
-                    case cIP2E: put(en[1]); break;
-                    case cIP3E: put(en[2]); break;
-                    case cIP4E: put(en[3]); break;
-                    case cSluzh: put(wireParamOr(sluzh, w.Remark)); break;
-                    case cLogin: put(wireParam(login)); break;
-                    case cClient: put(ct.Client); break;
-                    case cClF: put(ct.ClF); break;
-                    case cClI: put(ct.ClI); break;
-                    case cClO: put(ct.ClO); break;
-                    case cInn: put(ct.Inn); break;
-                    case cPassport: put(kts.Passport); break;
-                    case cNoContr: put(kts.Number); break;
-                    case cContact: put(ct.Contact); break;
-                    case cReq: put(ct.Req); break;
-                    case cAccType: put(wireParam(accType)); break;
-                    case cTarif: {
-                        const QString &v = wireParam(tarif);
-                        if (v.isEmpty())
-                            put(JoinNotEmpty({wireParam(nominal), wireParam(speed)}));
-                        else
-                            put(v);
-                        break;
-                    }
-                    case cTel: put(wireParam(tel)); break;
-                    case cDtContr: put(kts.Date); break;
-                    case cJurAdr:
-                        texts = ct.HasLegal ? &ct.Legal : nullptr;
-                        put(texts ? texts->Full : none.Full);
-                        break;
-                    case cAddress:
-                        texts = ct.HasPostal ? &ct.Postal : nullptr;
-                        put(texts ? texts->Full : none.Full);
-                        break;
-                    case cUstan: {
-                        QString current = wireParam(ustTel);
-                        if (current.isEmpty())
-                            current = ContractParam(w.ContractId, QStringLiteral("SORM_ADDR_UST"));
-                        if (current.isEmpty())
-                            current = ClientParam(c.Id, QStringLiteral("SORM_ADDR_UST_CL"));
-                        if (current.isEmpty())
-                            current = PostalAddress(c, false);
-                        texts = nullptr;
-                        if (!current.isEmpty()) {
-                            ustan = AddressTexts(current);
-                            texts = &ustan;
+                // A line cut by an exception is not left half in the file.
+                try {
+                    for (TCol20 col : cols[i]) {
+                        switch (col) {
+                        case cPhone: put(w.Phone); break;
+                        case cIP1S: put(st[0]); break;
+                        case cIP2S: put(st[1]); break;
+                        case cIP3S: put(st[2]); break;
+                        case cIP4S: put(st[3]); break;
+                        case cIP1E: put(en[0]); break;
+                        case cIP2E: put(en[1]); break;
+                        case cIP3E: put(en[2]); break;
+                        case cIP4E: put(en[3]); break;
+                        case cSluzh: put(wireParamOr(sluzh, w.Remark)); break;
+                        case cLogin: put(wireParam(login)); break;
+                        case cClient: put(ct.Client); break;
+                        case cClF: put(ct.ClF); break;
+                        case cClI: put(ct.ClI); break;
+                        case cClO: put(ct.ClO); break;
+                        case cInn: put(ct.Inn); break;
+                        case cPassport: put(kts.Passport); break;
+                        case cNoContr: put(kts.Number); break;
+                        case cContact: put(ct.Contact); break;
+                        case cReq: put(ct.Req); break;
+                        case cAccType: put(wireParam(accType)); break;
+                        case cTarif: {
+                            const QString &v = wireParam(tarif);
+                            if (v.isEmpty())
+                                put(JoinNotEmpty({wireParam(nominal), wireParam(speed)}));
+                            else
+                                put(v);
+                            break;
                         }
-                        put(texts ? texts->Full : none.Full);
-                        break;
-                    }
-                    case cGor:
-                    case cUl:
-                    case cDom:
-                    case cKor:
-                    case cKv: put(texts ? texts->Parts[Part20(col)] : none.Full); break;
-                    case cStatus: put(Status(w)); break;
-                    case cDtVkl: put(begins.Text(w.BeginDt, dayFormat)); break;
-                    case cDtEnd: put(ends.Text(w.EndDt, dayFormat)); break;
-                    case cDtAct: put(today); break;
-                    case cNote:
-                        note.truncate(0);
-                        for (const QString *part : {&wireParam(notes), &w.Remark, &contract.Remark, &c.Remark})
-                            if (!part->isEmpty()) {
-                                if (!note.isEmpty())
-                                    note += u' ';
-                                note += *part;
+                        case cTel: put(wireParam(tel)); break;
+                        case cDtContr: put(kts.Date); break;
+                        case cJurAdr:
+                            texts = ct.HasLegal ? &ct.Legal : nullptr;
+                            put(texts ? texts->Full : none.Full);
+                            break;
+                        case cAddress:
+                            texts = ct.HasPostal ? &ct.Postal : nullptr;
+                            put(texts ? texts->Full : none.Full);
+                            break;
+                        case cUstan: {
+                            QString current = wireParam(ustTel);
+                            if (current.isEmpty())
+                                current = ContractParam(w.ContractId, QStringLiteral("SORM_ADDR_UST"));
+                            if (current.isEmpty())
+                                current = ClientParam(c.Id, QStringLiteral("SORM_ADDR_UST_CL"));
+                            if (current.isEmpty())
+                                current = PostalAddress(c, false);
+                            texts = nullptr;
+                            if (!current.isEmpty()) {
+                                ustan = AddressTexts(current);
+                                texts = &ustan;
                             }
-                        put(note);
-                        break;
-                    case cEmpty: put(QStringView()); break;
+                            put(texts ? texts->Full : none.Full);
+                            break;
+                        }
+                        case cGor:
+                        case cUl:
+                        case cDom:
+                        case cKor:
+                        case cKv: put(texts ? texts->Parts[Part20(col)] : none.Full); break;
+                        case cStatus: put(Status(w)); break;
+                        case cDtVkl: put(begins.Text(w.BeginDt, dayFormat)); break;
+                        case cDtEnd: put(ends.Text(w.EndDt, dayFormat)); break;
+                        case cDtAct: put(today); break;
+                        case cNote:
+                            note.truncate(0);
+                            for (const QString *part : {&wireParam(notes), &w.Remark, &contract.Remark, &c.Remark})
+                                if (!part->isEmpty()) {
+                                    if (!note.isEmpty())
+                                        note += u' ';
+                                    note += *part;
+                                }
+                            put(note);
+                            break;
+                        case cEmpty: put(QStringView()); break;
+                        }
                     }
+                } catch (...) {
+                    bytes.truncate(lineStart);
+                    throw;
                 }
-                files[i]->Line(line);
+                files[i]->EndLine();
                 ++R.Rows;
             }
         }

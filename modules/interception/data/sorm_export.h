@@ -69,6 +69,55 @@ struct TSormExportResult
     qint64 Clients = 0;    // clients walked
 };
 
+// The parameters of one kind of object (clients, contracts, resources, contact persons) as the
+// export looks them up: per object its codes and values, the first row of a code kept; a code
+// the object lacks gives its type's default. An object has a few parameters: a list of them is
+// scanned faster than a hash of its own is made, looked up and freed. The lookups of a row come
+// in runs on the same object, whose list is remembered.
+class TSormParams
+{
+public:
+    using TList = QList<QPair<QString, QString>>;
+
+    // The defaults of the parameter types, which every kind shares.
+    class TDefaults
+    {
+    public:
+        void Add(const QString &Code, const QString &Value);
+        // The type's default, empty when it has none.
+        QString Value(const QString &Code) const;
+        void Clear();
+
+    private:
+        QHash<QString, QString> FValues;
+        // Most codes have no default: their length and first letter tell it without the
+        // code's hash.
+        QSet<quint32> FKeys;
+        static quint32 Key(const QString &Code);
+    };
+
+    explicit TSormParams(const TDefaults *Defaults = nullptr) : FDefaults(Defaults) {}
+
+    // A row of the object; a later row of a code it already has is not kept.
+    void Add(qint64 Id, const QString &Code, const QString &Value);
+    // The object's rows, null when it has none.
+    const TList *Of(qint64 Id) const;
+    // The object's value of the code, else the type's default, else empty.
+    QString Value(qint64 Id, const QString &Code) const;
+    void Clear();
+    // The value of the code in the rows, null when they lack it.
+    static const QString *Find(const TList &List, const QString &Code);
+
+private:
+    QHash<qint64, TList> FLists;
+    // One copy of each code for all the objects.
+    QSet<QString> FCodes;
+    const TDefaults *FDefaults;
+    mutable qint64 FMemoId = 0;
+    mutable const TList *FMemoList = nullptr;
+    mutable bool FMemoValid = false;
+};
+
 // Called before each client with its code and index; it may raise EProgressCanceled.
 using TSormProgress = std::function<void(const QString &Status, int Position)>;
 
@@ -76,6 +125,9 @@ class TSormExport
 {
 public:
     TSormExport(TbuDBConnection *DB, TSormExportParams Params);
+    // The parameters refer to the run's own defaults.
+    TSormExport(const TSormExport &) = delete;
+    TSormExport &operator=(const TSormExport &) = delete;
 
     const TSormExportParams &Params() const { return FParams; }
     // The user's mistakes, before anything is written: a folder that is missing or not
@@ -116,8 +168,6 @@ public:
     };
 
 private:
-    // Per object its codes and values, the first row of a code kept.
-    using TParams = QHash<qint64, QList<QPair<QString, QString>>>;
     // A client's resources: a range of the rows, which come ordered by client.
     struct TClientWires
     {
@@ -128,13 +178,12 @@ private:
     QString ExportCode();
     QString LocalPrefix();
 
-    QString Param(const TParams &Params, qint64 Id, const QString &Code) const;
-    QString ClientParam(qint64 ClientId, const QString &Code) const { return Param(FClientParams, ClientId, Code); }
+    QString ClientParam(qint64 ClientId, const QString &Code) const { return FClientParams.Value(ClientId, Code); }
     QString ContractParam(qint64 ContractId, const QString &Code) const
     {
-        return Param(FContractParams, ContractId, Code);
+        return FContractParams.Value(ContractId, Code);
     }
-    QString WireParam(qint64 WireId, const QString &Code) const { return Param(FWireParams, WireId, Code); }
+    QString WireParam(qint64 WireId, const QString &Code) const { return FWireParams.Value(WireId, Code); }
 
     QString Address(const QString &Text, const QString &Mask, bool KeepRaw, bool ClearIfStandard);
     // The 2.0 texts of an address: the whole (kept raw) and its city, street, house, building and
@@ -172,17 +221,8 @@ private:
     QSet<qint64> FClientsWithContracts;
     QList<TWire> FWireRows;
     QHash<qint64, TClientWires> FWires;
-    TParams FClientParams, FContractParams, FWireParams;
-    struct TMemo
-    {
-        qint64 Id = 0;
-        const QList<QPair<QString, QString>> *List = nullptr;
-        bool Valid = false;
-    };
-    mutable TMemo FMemo[3];
-    QHash<QString, QString> FDefaults;
-    QSet<quint32> FDefaultKeys;
-    static quint32 DefaultKey(const QString &Code);
+    TSormParams::TDefaults FDefaults;
+    TSormParams FClientParams{&FDefaults}, FContractParams{&FDefaults}, FWireParams{&FDefaults};
     QHash<qint64, QString> FDebitAccounts;
     QHash<qint64, TContact> FContacts;
     QHash<QString, QString> FAddressCache;

@@ -100,6 +100,54 @@ void AppendQuotedValue(QString &Line, QStringView Value)
     Line += u'"';
 }
 
+void AppendQuotedExportValue(QByteArray &Bytes, QStringView Value, char Divider)
+{
+    const char16_t *p = Value.utf16();
+    qsizetype b = 0, e = Value.size();
+    while (b < e && IsBlankOrControl(p[b]))
+        ++b;
+    while (e > b && IsBlankOrControl(p[e - 1]))
+        --e;
+    // One byte per character at most, the divider and the quotes.
+    qsizetype at = Bytes.size();
+    Bytes.resize(at + (e - b) + 3);
+    char *o = Bytes.data() + at;
+    if (Divider)
+        *o++ = Divider;
+    *o++ = '"';
+    bool blank = false;
+    for (qsizetype i = b; i < e;) {
+        const char16_t c = p[i];
+        if (c < 0x80) {
+            // The cleaning touches these characters only.
+            if (c <= 32 || c == 0x7F) {
+                if (!blank)
+                    *o++ = ' ';
+                blank = true;
+            } else {
+                *o++ = c == u'"' ? '\'' : char(c);
+                blank = false;
+            }
+            ++i;
+            continue;
+        }
+        // A run of other characters goes through the code page as it stands (a surrogate
+        // pair stays in one run).
+        qsizetype j = i + 1;
+        while (j < e && p[j] >= 0x80)
+            ++j;
+        Bytes.truncate(o - Bytes.constData());
+        AppendCodePage(Bytes, Value.sliced(i, j - i), TCodePage::Cp1251);
+        at = Bytes.size();
+        Bytes.resize(at + (e - j) + 1);
+        o = Bytes.data() + at;
+        blank = false;
+        i = j;
+    }
+    *o++ = '"';
+    Bytes.truncate(o - Bytes.constData());
+}
+
 QString ExportRow(const QStringList &Values, const QString &Divider, TQuotationsMode QuotationsMode)
 {
     qsizetype size = 0;

@@ -45,6 +45,9 @@ QString ExportRow(const QStringList &Values, const QString &Divider, TQuotations
 void AppendQuotedValue(QString &Line, QStringView Value);
 // The line in the ANSI code page and CR LF, added to the bytes.
 void AppendExportLine(QByteArray &Bytes, QStringView Line);
+// The bytes AppendQuotedValue and AppendExportLine make of one value, added straight to the
+// bytes of the line without its text; after the divider's byte when one is given.
+void AppendQuotedExportValue(QByteArray &Bytes, QStringView Value, char Divider = 0);
 
 // The per-client file-name prefix of format 1.0: at most four of the code's digits and capitals
 // (Cyrillic ones transliterated), with the counter when it is above 0.

@@ -41,6 +41,31 @@ TEST(SormText, RowsAreCleanedQuotedAndEndedByCrLf)
         EXPECT_EQ(RowBytes(c.Values, c.Divider, c.Mode), c.Bytes) << c.Values.join(u'|').toStdString();
 }
 
+// The 2.0 writer puts each value's bytes straight into the line: the same bytes as cleaning,
+// quoting and converting the line as a whole, whatever the value holds.
+TEST(SormText, AValuesBytesAreThoseOfItsLine)
+{
+    const QString values[] = {
+        QString(), QStringLiteral("   "), QStringLiteral("plain"), QStringLiteral(" a\r\nb "), QStringLiteral("x\"y\""),
+        QStringLiteral("\t\x07 Иванов \x7F Пётр\x01"), QStringLiteral("Ёж\u00A0и\u00A0ёж"), QStringLiteral("日本 a 語"),
+        QStringLiteral("№ 5 — «кавычки» €"),
+        // A pair of surrogates is one unknown character; a lone one is one too.
+        QStringLiteral("a") + QChar(0xD83D) + QChar(0xDE00) + QStringLiteral("b"),
+        QStringLiteral("a") + QChar(0xD83D) + QStringLiteral(" b") + QChar(0xDE00),
+        QString(QChar(0xD83D)), QStringLiteral("\"") + QChar(0xD83D),
+    };
+    for (const QString &v : values) {
+        QString line;
+        AppendQuotedValue(line, v);
+        QByteArray bytes("x");
+        AppendQuotedExportValue(bytes, v, ';');
+        EXPECT_EQ(bytes, "x;" + ExportLine(line).chopped(2)) << v.toStdString();
+        bytes.clear();
+        AppendQuotedExportValue(bytes, v);
+        EXPECT_EQ(bytes, ExportLine(line).chopped(2)) << v.toStdString();
+    }
+}
+
 TEST(SormText, FileNamePrefixAndSafeParts)
 {
     EXPECT_EQ(MakeFileNamePrefix(0, QStringLiteral("ab-12")), QStringLiteral("AB12"));
