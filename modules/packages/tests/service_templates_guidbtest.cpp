@@ -115,7 +115,6 @@ TEST_F(ServiceTemplateScreens, AGroupASubGroupAndAServiceAreSavedReopenedAndCopi
     EXPECT_EQ(svc->text(1), u"Агентские тарифы (RUB)"_qs);
     svc->setCheckState(0, Qt::Unchecked);
     EXPECT_FALSE(w.Content().Services[0].IsActive);
-    w.vstTree->resize(560, 200);
     bvxtest::SaveShot(&w, QStringLiteral("service_templates_wizard"));
 
     // Nothing is written before OK.
