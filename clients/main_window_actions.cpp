@@ -453,7 +453,7 @@ void TfrmMain::BuildMenus()
     menu->addSeparator();
     Open("acServiceTemplates", QStringLiteral("Шаблоны ввода услуг..."), refs, TMenuOpen::Window,
          "TframeServiceTemplates", dtStatus);
-    EnabledRight("tmpl_headers");
+    EnabledRight("service_templates");
     menu->addSeparator();
     Own(dummy, "acAllNotes", QStringLiteral("Все заметки..."), refs, {}, [this] { ShowNotes(this); });
     rules.back().Available = [] { return IsFrameClass(QStringLiteral("TframeNotes")); };

@@ -38,6 +38,7 @@
 #include "packages/charge_plans.h"
 #include "packages/discount_minpay_plans.h"
 #include "packages/tar_pack_man.h"
+#include "packages/service_templates.h"
 #include "resources/radius_windows.h"
 #include "resources/wire_card.h"
 #include "resources/wires_list.h"
@@ -170,6 +171,7 @@ void RegisterClientsClasses()
     RegisterChargePlanClasses();
     RegisterDiscountMinPayClasses();
     RegisterTarPackManClasses();
+    RegisterServiceTemplatesClasses();
     RegisterPrepaidClasses();
     RegisterAddressDirsForms();
 }

@@ -7,6 +7,7 @@
 
 #include "clientcard/client_list_frame.h"
 #include "groupops/limit_sets.h"
+#include "packages/service_templates.h"
 #include "client_search_fixture.h"
 #include "references/reference_browser.h"
 
@@ -183,6 +184,9 @@ TEST_F(MainWindowMenus, FeaturesParametersAndRightsDecideWhatShowsAndWhatIsEnabl
         {"references disabled without the right", {}, {}, {{"references", 'B'}}, "acReferences", true, false},
         {"limit sets with their container", {}, {}, {}, "acLimits", true, true},
         {"limit sets disabled without the right on the limits", {}, {}, {{"limits", 'B'}}, "acLimits", true, false},
+        {"service templates with their right", {}, {}, {}, "acServiceTemplates", true, true},
+        {"service templates disabled without it", {}, {}, {{"service_templates", 'B'}}, "acServiceTemplates", true,
+         false},
     };
     for (const TRuleCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -322,6 +326,22 @@ TEST_F(MainWindowMenus, KeysOpenTheirWindows)
     QTest::keyClick(window.get(), Qt::Key_F2, Qt::ShiftModifier);
     QApplication::processEvents();
     EXPECT_EQ(TframeMenuProbe::Made, 1) << "Shift+F2 did not open the tariff plans";
+}
+
+TEST_F(MainWindowMenus, TheServiceTemplatesOpenInAWindowOfTheirOwn)
+{
+    Update();
+    ASSERT_TRUE(A("acServiceTemplates")->isEnabled());
+    A("acServiceTemplates")->trigger();
+    QApplication::processEvents();
+    TframeServiceTemplates *frame = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != window.get() && w->isVisible())
+            if (auto *f = w->findChild<TframeServiceTemplates *>())
+                frame = f;
+    ASSERT_NE(frame, nullptr);
+    frame->window()->close();
+    QApplication::processEvents();
 }
 
 // A reference of the demo heads its columns with captions, never with the raw field names.

@@ -1,0 +1,72 @@
+#pragma once
+// The service-input templates as their editor keeps them: the list of templates, a template's
+// group names and services, and the save that writes the whole edit in one transaction through
+// the bvx_srv_tmpl routines.
+
+#include <QChar>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+struct TTmplHeaderRow
+{
+    qint64 Id = 0;
+    QString Name, Note;
+    QString ServiceClasses; // the names of the classes of its groups and services, joined with ", "
+};
+
+// A group name. An id below zero is one the editor handed out to a group not yet written.
+struct TTmplGroupName
+{
+    qint64 Id = 0, ParentId = 0;
+    QString ServiceClass, ServiceClassName, Name;
+    qint64 ServiceGroupTypeId = 0, TariffPackageId = 0, ZoneGroupId = 0;
+    QVariant TpBeginDt, TpEndDt;
+    bool IsActive = true;
+};
+
+// A service of a group name; Id 0 until written.
+struct TTmplService
+{
+    qint64 Id = 0, GroupId = 0, ServiceTypeId = 0;
+    QString ServiceTypeName;
+    QChar ServiceClass, AccountingType;
+    qint64 PlanGroupId = 0, SubtableId = 0;
+    bool IsActive = true;
+};
+
+struct TTmplContent
+{
+    QList<TTmplGroupName> Groups;
+    QList<TTmplService> Services;
+};
+
+struct TTmplServiceType
+{
+    qint64 Id = 0;
+    QString Name;
+    QChar ServiceClass, AccountingType;
+};
+
+struct TTmplServiceClass
+{
+    QString ServiceClass, Name;
+};
+
+class TSrvTemplateEditRoutines
+{
+public:
+    TSrvTemplateEditRoutines() = delete;
+
+    static QList<TTmplHeaderRow> Headers();
+    static TTmplContent Load(qint64 HeaderId);
+    // The service types of a class (a null class: all), by class and accounting type.
+    static QList<TTmplServiceType> ServiceTypes(QChar ServiceClass);
+    static QList<TTmplServiceClass> ServiceClasses();
+    // Writes the header, the removals (a removed group with all below it), then the group names
+    // parents first, then the services, and commits; any error rolls all back and is raised.
+    // Returns the header's id.
+    static qint64 Save(qint64 HeaderId, const QString &Name, const QString &Note, const TTmplContent &Content,
+                       const QList<qint64> &RemovedGroups, const QList<qint64> &RemovedServices);
+    static void DeleteHeader(qint64 HeaderId);
+};

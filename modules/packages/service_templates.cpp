@@ -1,0 +1,649 @@
+// Service-input templates (see the header).
+#include "packages/service_templates.h"
+
+#include "packages/plan_pickers.h"
+#include "tariffs/data/plan_routines.h"
+
+#include "ground/exceptions.h"
+#include "ui/application.h"
+#include "ui/class_registry.h"
+#include "ui/data_form.h"
+#include "ui/field_marks.h"
+#include "ui/message_dialog.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+enum { kTagRole = Qt::UserRole, kKeyRole = Qt::UserRole + 1 };
+enum { kTagGroup = 1, kTagService = 2 };
+
+QString ErrorText(const std::exception &E)
+{
+    const auto *own = dynamic_cast<const Exception *>(&E);
+    return own ? own->Message() : QString::fromLocal8Bit(E.what());
+}
+
+QLabel *ErrorLabel(QWidget *Parent)
+{
+    auto *l = new QLabel(Parent);
+    l->setObjectName(QStringLiteral("lblError"));
+    l->setStyleSheet(QStringLiteral("color: red"));
+    l->setWordWrap(true);
+    l->hide();
+    return l;
+}
+
+void ShowError(QLabel *L, const QString &Text)
+{
+    L->setText(Text);
+    L->show();
+}
+
+QDialogButtonBox *OkCancel(QDialog *D)
+{
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, D);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, D, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, D, &QDialog::reject);
+    return buttons;
+}
+
+QAction *MakeAction(QWidget *Owner, const char *Name, const QString &Caption, std::function<void()> Run)
+{
+    auto *a = new QAction(Caption, Owner);
+    a->setObjectName(QString::fromLatin1(Name));
+    a->setToolTip(Caption);
+    QObject::connect(a, &QAction::triggered, Owner, [Run] { GuardedCall([&] { Run(); }); });
+    return a;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- group name
+
+TfrmTmplSgName::TfrmTmplSgName(QWidget *AOwner, const TTmplGroupName &ARecord) : QDialog(AOwner), FRecord(ARecord)
+{
+    setObjectName(QStringLiteral("frmTmplSgName"));
+    setWindowTitle(QStringLiteral("Названия для групп услуг"));
+    auto *v = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    edServiceClass = new QComboBox(this);
+    edServiceClass->setObjectName(QStringLiteral("edServiceClass"));
+    edServiceClass->addItem(QString(), QString());
+    FClasses = TSrvTemplateEditRoutines::ServiceClasses();
+    for (const TTmplServiceClass &c : FClasses)
+        edServiceClass->addItem(c.Name, c.ServiceClass);
+    edServiceClass->setCurrentIndex(qMax(0, edServiceClass->findData(FRecord.ServiceClass)));
+    form->addRow(QStringLiteral("Класс услуг:"), edServiceClass);
+    edName = new QLineEdit(FRecord.Name, this);
+    edName->setObjectName(QStringLiteral("edName"));
+    edName->setMaxLength(128);
+    edName->setMinimumWidth(260);
+    form->addRow(QStringLiteral("Название:"), edName);
+    v->addLayout(form);
+    lblError = ErrorLabel(this);
+    v->addWidget(lblError);
+    v->addWidget(OkCancel(this));
+    connect(edServiceClass, &QComboBox::currentIndexChanged, this, [this] { ClassChanged(); });
+}
+
+void TfrmTmplSgName::ClassChanged()
+{
+    // The name follows the class until the user has typed a name of their own.
+    const QString name = edName->text();
+    bool isClassName = name.isEmpty();
+    for (const TTmplServiceClass &c : FClasses)
+        isClassName = isClassName || c.Name == name;
+    if (isClassName)
+        edName->setText(edServiceClass->currentText());
+}
+
+void TfrmTmplSgName::accept()
+{
+    if (edName->text().trimmed().isEmpty()) {
+        ShowError(lblError, QStringLiteral("Укажите \"Название\""));
+        return;
+    }
+    FRecord.Name = edName->text().trimmed();
+    FRecord.ServiceClass = edServiceClass->currentData().toString();
+    FRecord.ServiceClassName = FRecord.ServiceClass.isEmpty() ? QString() : edServiceClass->currentText();
+    QDialog::accept();
+}
+
+// ---------------------------------------------------------------- new service
+
+TfrmTmplDetail::TfrmTmplDetail(QWidget *AOwner, QChar AServiceClass) : QDialog(AOwner)
+{
+    setObjectName(QStringLiteral("frmTmplDetail"));
+    setWindowTitle(QStringLiteral("Добавление услуги"));
+    auto *v = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    edServiceType = new QComboBox(this);
+    edServiceType->setObjectName(QStringLiteral("edServiceType"));
+    edServiceType->setMinimumWidth(280);
+    FTypes = TSrvTemplateEditRoutines::ServiceTypes(AServiceClass);
+    for (const TTmplServiceType &t : FTypes)
+        edServiceType->addItem(t.Name, t.Id);
+    edServiceType->setCurrentIndex(-1);
+    form->addRow(QStringLiteral("Тип услуги:"), edServiceType);
+    v->addLayout(form);
+    lblError = ErrorLabel(this);
+    v->addWidget(lblError);
+    v->addWidget(OkCancel(this));
+}
+
+void TfrmTmplDetail::accept()
+{
+    const int i = edServiceType->currentIndex();
+    if (i < 0 || i >= FTypes.size()) {
+        ShowError(lblError, QStringLiteral("Укажите \"Тип услуги\""));
+        return;
+    }
+    FChosen = FTypes[i];
+    QDialog::accept();
+}
+
+// ---------------------------------------------------------------- editor
+
+TfrmServiceWizard::TfrmServiceWizard(QWidget *AOwner, qint64 AHeaderId, qint64 ACopyOf)
+    : QDialog(AOwner), FHeaderId(AHeaderId)
+{
+    setObjectName(QStringLiteral("frmServiceWizard"));
+    setWindowTitle(QStringLiteral("Шаблон ввода услуг"));
+    resize(620, 480);
+    auto *v = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    edName = new QLineEdit(this);
+    edName->setObjectName(QStringLiteral("edName"));
+    edName->setMaxLength(128);
+    form->addRow(QStringLiteral("Название шаблона:"), edName);
+    edRemark = new QLineEdit(this);
+    edRemark->setObjectName(QStringLiteral("edRemark"));
+    edRemark->setMaxLength(256);
+    form->addRow(QStringLiteral("Описание:"), edRemark);
+    v->addLayout(form);
+
+    tbTree = new QToolBar(this);
+    tbTree->setObjectName(QStringLiteral("tbTree"));
+    tbTree->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    acAddGroup = MakeAction(this, "acAddGroup", QStringLiteral("Добавить группу"), [this] { acAddGroupExecute(false); });
+    acAddSubGroup =
+        MakeAction(this, "acAddSubGroup", QStringLiteral("Добавить подгруппу"), [this] { acAddGroupExecute(true); });
+    acAddService = MakeAction(this, "acAddService", QStringLiteral("Добавить услугу"), [this] { acAddServiceExecute(); });
+    acEdit = MakeAction(this, "acEdit", QStringLiteral("Редактировать"), [this] { acEditExecute(); });
+    acDelete = MakeAction(this, "acDelete", QStringLiteral("Удалить"), [this] { acDeleteExecute(); });
+    auto *addMenu = new QMenu(this);
+    addMenu->addAction(acAddGroup);
+    addMenu->addAction(acAddSubGroup);
+    auto *add = new QToolButton(tbTree);
+    add->setObjectName(QStringLiteral("tbAdd"));
+    add->setText(QStringLiteral("Добавить"));
+    add->setMenu(addMenu);
+    add->setPopupMode(QToolButton::InstantPopup);
+    tbTree->addWidget(add);
+    for (QAction *a : {acAddService, acEdit, acDelete})
+        tbTree->addAction(a);
+    v->addWidget(tbTree);
+
+    vstTree = new QTreeWidget(this);
+    vstTree->setObjectName(QStringLiteral("vstTree"));
+    vstTree->setHeaderLabels({QStringLiteral("Название / Активность"), QStringLiteral("Параметры")});
+    vstTree->setColumnWidth(0, 200);
+    vstTree->setColumnWidth(1, 355);
+    vstTree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (QAction *a : {acAddGroup, acAddSubGroup, acAddService, acEdit, acDelete})
+        vstTree->addAction(a);
+    v->addWidget(vstTree, 1);
+    lblError = ErrorLabel(this);
+    v->addWidget(lblError);
+    v->addWidget(OkCancel(this));
+
+    connect(vstTree, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
+    connect(vstTree, &QTreeWidget::itemDoubleClicked, this, [this] { GuardedCall([this] { acEditExecute(); }); });
+    connect(vstTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *I, int Column) {
+        if (FBuilding || Column != 0 || I->data(0, kTagRole).toInt() != kTagService)
+            return;
+        const int i = I->data(0, kKeyRole).toInt();
+        if (i >= 0 && i < FContent.Services.size())
+            FContent.Services[i].IsActive = I->checkState(0) == Qt::Checked;
+    });
+
+    const qint64 source = FHeaderId > 0 ? FHeaderId : ACopyOf;
+    if (source > 0) {
+        for (const TTmplHeaderRow &h : TSrvTemplateEditRoutines::Headers())
+            if (h.Id == source) {
+                edName->setText(FHeaderId > 0 ? h.Name : MakeCopyName(h.Name));
+                edRemark->setText(h.Note);
+            }
+        const TTmplContent loaded = TSrvTemplateEditRoutines::Load(source);
+        if (FHeaderId > 0) {
+            FContent = loaded;
+        } else {
+            // A copy: every group name takes a new id, parents before children, and its
+            // services follow it as new rows.
+            std::function<void(qint64, qint64)> walk = [&](qint64 OldParent, qint64 NewParent) {
+                for (const TTmplGroupName &g : loaded.Groups) {
+                    if (g.ParentId != OldParent)
+                        continue;
+                    TTmplGroupName c = g;
+                    c.Id = FNextNewId--;
+                    c.ParentId = NewParent;
+                    FContent.Groups << c;
+                    for (const TTmplService &s : loaded.Services)
+                        if (s.GroupId == g.Id) {
+                            TTmplService cs = s;
+                            cs.Id = 0;
+                            cs.GroupId = c.Id;
+                            FContent.Services << cs;
+                        }
+                    walk(g.Id, c.Id);
+                }
+            };
+            walk(0, 0);
+        }
+    } else {
+        edName->setText(QStringLiteral("Новый шаблон"));
+    }
+    BuildTree();
+}
+
+int TfrmServiceWizard::GroupIndex(qint64 AId) const
+{
+    for (int i = 0; i < FContent.Groups.size(); ++i)
+        if (FContent.Groups[i].Id == AId)
+            return i;
+    return -1;
+}
+
+QTreeWidgetItem *TfrmServiceWizard::GroupNode(qint64 AId) const
+{
+    for (QTreeWidgetItemIterator it(vstTree); *it; ++it)
+        if ((*it)->data(0, kTagRole).toInt() == kTagGroup && (*it)->data(0, kKeyRole).toLongLong() == AId)
+            return *it;
+    return nullptr;
+}
+
+QTreeWidgetItem *TfrmServiceWizard::ServiceNode(int AIndex) const
+{
+    for (QTreeWidgetItemIterator it(vstTree); *it; ++it)
+        if ((*it)->data(0, kTagRole).toInt() == kTagService && (*it)->data(0, kKeyRole).toInt() == AIndex)
+            return *it;
+    return nullptr;
+}
+
+void TfrmServiceWizard::SetCurrent(QTreeWidgetItem *AItem)
+{
+    vstTree->setCurrentItem(AItem);
+    UpdateActions();
+}
+
+QString TfrmServiceWizard::PlanText(const TTmplService &S)
+{
+    if (S.PlanGroupId == 0)
+        return QStringLiteral("(выбрать план)");
+    const TPlanType kind = TPlanRoutines::GetPlanTypeForAccType(S.AccountingType);
+    if (kind == ttNone)
+        return QStringLiteral("(выбрать план)");
+    if (S.SubtableId == 0) {
+        const QString name = TPlanRoutines::GetPlanGroupName(kind, S.PlanGroupId);
+        if (name.isEmpty())
+            return QStringLiteral("! План не найден");
+        return name + QStringLiteral(" (") + TPlanRoutines::GetPlanGroupCurr(kind, S.PlanGroupId) + QStringLiteral(")");
+    }
+    return TPlanRoutines::GetPlanInfo(S.AccountingType, qint32(S.PlanGroupId), qint32(S.SubtableId), false).Name;
+}
+
+void TfrmServiceWizard::BuildTree(int AKind, qint64 AKey)
+{
+    FBuilding = true;
+    vstTree->setUpdatesEnabled(false);
+    vstTree->clear();
+    QTreeWidgetItem *current = nullptr;
+    const QBrush band(QColor(239, 255, 239));
+    std::function<void(QTreeWidgetItem *, qint64)> fill = [&](QTreeWidgetItem *Parent, qint64 ParentId) {
+        for (const TTmplGroupName &g : FContent.Groups) {
+            if (g.ParentId != ParentId)
+                continue;
+            auto *node = Parent ? new QTreeWidgetItem(Parent) : new QTreeWidgetItem(vstTree);
+            node->setText(0, g.Name);
+            node->setText(1, g.ServiceClassName);
+            node->setData(0, kTagRole, kTagGroup);
+            node->setData(0, kKeyRole, g.Id);
+            node->setBackground(0, band);
+            node->setBackground(1, band);
+            if (AKind == kTagGroup && AKey == g.Id)
+                current = node;
+            for (int i = 0; i < FContent.Services.size(); ++i) {
+                const TTmplService &s = FContent.Services[i];
+                if (s.GroupId != g.Id)
+                    continue;
+                auto *sn = new QTreeWidgetItem(node);
+                sn->setText(0, s.ServiceTypeName);
+                sn->setText(1, PlanText(s));
+                sn->setData(0, kTagRole, kTagService);
+                sn->setData(0, kKeyRole, i);
+                sn->setFlags(sn->flags() | Qt::ItemIsUserCheckable);
+                sn->setCheckState(0, s.IsActive ? Qt::Checked : Qt::Unchecked);
+                if (AKind == kTagService && AKey == i)
+                    current = sn;
+            }
+            fill(node, g.Id);
+        }
+    };
+    fill(nullptr, 0);
+    vstTree->expandAll();
+    vstTree->setUpdatesEnabled(true);
+    FBuilding = false;
+    if (current)
+        vstTree->setCurrentItem(current);
+    UpdateActions();
+}
+
+void TfrmServiceWizard::UpdateActions()
+{
+    const bool focused = vstTree->currentItem() != nullptr;
+    acAddSubGroup->setEnabled(focused);
+    acAddService->setEnabled(focused);
+    acEdit->setEnabled(focused);
+    acDelete->setEnabled(focused);
+}
+
+qint64 TfrmServiceWizard::FocusedGroup() const
+{
+    QTreeWidgetItem *i = vstTree->currentItem();
+    if (!i)
+        return 0;
+    if (i->data(0, kTagRole).toInt() == kTagService) {
+        const int s = i->data(0, kKeyRole).toInt();
+        return s >= 0 && s < FContent.Services.size() ? FContent.Services[s].GroupId : 0;
+    }
+    return i->data(0, kKeyRole).toLongLong();
+}
+
+qint64 TfrmServiceWizard::AddGroup(const TTmplGroupName &ARecord, bool ASubGroup)
+{
+    TTmplGroupName g = ARecord;
+    g.Id = FNextNewId--;
+    g.ParentId = ASubGroup ? FocusedGroup() : 0;
+    FContent.Groups << g;
+    BuildTree(kTagGroup, g.Id);
+    return g.Id;
+}
+
+void TfrmServiceWizard::AddService(const TTmplServiceType &AType)
+{
+    const qint64 group = FocusedGroup();
+    if (group == 0)
+        return;
+    TTmplService s;
+    s.GroupId = group;
+    s.ServiceTypeId = AType.Id;
+    s.ServiceTypeName = AType.Name;
+    s.ServiceClass = AType.ServiceClass;
+    s.AccountingType = AType.AccountingType;
+    FContent.Services << s;
+    BuildTree(kTagService, FContent.Services.size() - 1);
+}
+
+void TfrmServiceWizard::SetPlan(int AServiceIndex, qint64 APlanGroupId, qint64 ASubtableId)
+{
+    TTmplService &s = FContent.Services[AServiceIndex];
+    s.PlanGroupId = APlanGroupId;
+    s.SubtableId = ASubtableId;
+    if (QTreeWidgetItem *n = ServiceNode(AServiceIndex))
+        n->setText(1, PlanText(s));
+}
+
+bool TfrmServiceWizard::RemoveCurrent(bool AWithContents)
+{
+    QTreeWidgetItem *i = vstTree->currentItem();
+    if (!i)
+        return false;
+    if (i->data(0, kTagRole).toInt() == kTagService) {
+        const int s = i->data(0, kKeyRole).toInt();
+        if (FContent.Services[s].Id > 0)
+            FRemovedServices << FContent.Services[s].Id;
+        const qint64 group = FContent.Services[s].GroupId;
+        FContent.Services.removeAt(s);
+        BuildTree(kTagGroup, group);
+        return true;
+    }
+    const qint64 id = i->data(0, kKeyRole).toLongLong();
+    // What hangs below the group: sub-groups at any depth and their services.
+    QList<qint64> subtree{id};
+    for (int k = 0; k < subtree.size(); ++k)
+        for (const TTmplGroupName &g : FContent.Groups)
+            if (g.ParentId == subtree[k])
+                subtree << g.Id;
+    bool hasContents = subtree.size() > 1;
+    for (const TTmplService &s : FContent.Services)
+        hasContents = hasContents || subtree.contains(s.GroupId);
+    if (hasContents && !AWithContents)
+        return false;
+    const qint64 parent = FContent.Groups[GroupIndex(id)].ParentId;
+    for (qsizetype k = FContent.Services.size() - 1; k >= 0; --k)
+        if (subtree.contains(FContent.Services[k].GroupId))
+            FContent.Services.removeAt(k);
+    for (qsizetype k = FContent.Groups.size() - 1; k >= 0; --k)
+        if (subtree.contains(FContent.Groups[k].Id))
+            FContent.Groups.removeAt(k);
+    if (id > 0)
+        FRemovedGroups << id;
+    BuildTree(kTagGroup, parent);
+    if (!vstTree->currentItem() && vstTree->topLevelItemCount() > 0)
+        SetCurrent(vstTree->topLevelItem(0));
+    return true;
+}
+
+void TfrmServiceWizard::acAddGroupExecute(bool ASubGroup)
+{
+    if (ASubGroup && FocusedGroup() == 0)
+        return;
+    TTmplGroupName g;
+    TfrmTmplSgName dlg(this, g);
+    if (dlg.exec() == QDialog::Accepted)
+        AddGroup(dlg.Record(), ASubGroup);
+}
+
+void TfrmServiceWizard::acAddServiceExecute()
+{
+    const int g = GroupIndex(FocusedGroup());
+    if (g < 0)
+        return;
+    const QString cls = FContent.Groups[g].ServiceClass;
+    TfrmTmplDetail dlg(this, cls.isEmpty() ? QChar() : cls.at(0));
+    if (dlg.exec() == QDialog::Accepted)
+        AddService(dlg.ServiceType());
+}
+
+void TfrmServiceWizard::acEditExecute()
+{
+    QTreeWidgetItem *i = vstTree->currentItem();
+    if (!i)
+        return;
+    if (i->data(0, kTagRole).toInt() == kTagGroup) {
+        const int g = GroupIndex(i->data(0, kKeyRole).toLongLong());
+        TfrmTmplSgName dlg(this, FContent.Groups[g]);
+        if (dlg.exec() != QDialog::Accepted)
+            return;
+        FContent.Groups[g] = dlg.Record();
+        i->setText(0, FContent.Groups[g].Name);
+        i->setText(1, FContent.Groups[g].ServiceClassName);
+        return;
+    }
+    const int s = i->data(0, kKeyRole).toInt();
+    const TTmplService &svc = FContent.Services[s];
+    const TPlanType kind = TPlanRoutines::GetPlanTypeForAccType(svc.AccountingType);
+    if (kind == ttNone)
+        return;
+    qint64 group = svc.PlanGroupId, plan = svc.SubtableId;
+    TDateTime b = 0, e = 0;
+    if (TPlanKindChoice::SelectPlanGroup(this, kind, svc.ServiceClass, svc.AccountingType, 0, 0, QString(), 0, group, b,
+                                         e, plan, 0))
+        SetPlan(s, group, plan);
+}
+
+void TfrmServiceWizard::acDeleteExecute()
+{
+    if (RemoveCurrent(false))
+        return;
+    // A group is not removed without what hangs below it, so nothing is left without its parent.
+    if (ConfirmationDlg(this, QStringLiteral("Группа содержит подгруппы или услуги. Удалить её вместе с ними?"),
+                        {bvx_mbOK, bvx_mbCancel})
+        == mrOk)
+        RemoveCurrent(true);
+}
+
+bool TfrmServiceWizard::Save()
+{
+    lblError->hide();
+    if (edName->text().trimmed().isEmpty()) {
+        ShowError(lblError, QStringLiteral("Укажите название"));
+        return false;
+    }
+    try {
+        FHeaderId = TSrvTemplateEditRoutines::Save(FHeaderId, edName->text().trimmed(), edRemark->text(), FContent,
+                                                   FRemovedGroups, FRemovedServices);
+    } catch (const std::exception &e) {
+        ShowError(lblError, ErrorText(e));
+        return false;
+    }
+    FRemovedGroups.clear();
+    FRemovedServices.clear();
+    return true;
+}
+
+void TfrmServiceWizard::accept()
+{
+    if (Save())
+        QDialog::accept();
+}
+
+// ---------------------------------------------------------------- list
+
+TframeServiceTemplates::TframeServiceTemplates(QObject *AOwner) : TswDataFrame(AOwner)
+{
+    setObjectName(QStringLiteral("frameServiceTemplates"));
+    setWindowTitle(QStringLiteral("Шаблоны ввода услуг"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    tbData = new QToolBar(this);
+    tbData->setObjectName(QStringLiteral("tbData"));
+    tbData->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    v->addWidget(tbData);
+    vstData = new QTreeWidget(this);
+    vstData->setObjectName(QStringLiteral("vstData"));
+    vstData->setRootIsDecorated(false);
+    vstData->setHeaderLabels({QStringLiteral("Название"), QStringLiteral("Описание"), QStringLiteral("Классы услуг")});
+    vstData->setContextMenuPolicy(Qt::ActionsContextMenu);
+    v->addWidget(vstData, 1);
+    acNew = MakeAction(this, "acNew", QStringLiteral("Добавить..."), [this] { OpenEditor(0, 0); });
+    acCopy = MakeAction(this, "acCopy", QStringLiteral("Добавить копию..."), [this] {
+        if (CurrentRow() >= 0)
+            OpenEditor(0, FRows[CurrentRow()].Id);
+    });
+    acEdit = MakeAction(this, "acEdit", QStringLiteral("Редактировать..."), [this] {
+        if (CurrentRow() >= 0)
+            OpenEditor(FRows[CurrentRow()].Id, 0);
+    });
+    acDelete = MakeAction(this, "acDelete", QStringLiteral("Удалить"), [this] {
+        const int row = CurrentRow();
+        if (row < 0
+            || ConfirmationDlg(this, QStringLiteral("Вы действительно хотите удалить запись?"), {bvx_mbOK, bvx_mbCancel})
+                   != mrOk)
+            return;
+        TSrvTemplateEditRoutines::DeleteHeader(FRows[row].Id);
+        Reload();
+        SetCurrentRow(qMin(row, int(FRows.size()) - 1));
+    });
+    for (QAction *a : {acNew, acCopy, acEdit, acDelete}) {
+        tbData->addAction(a);
+        vstData->addAction(a);
+    }
+    connect(vstData, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
+    connect(vstData, &QTreeWidget::itemDoubleClicked, this, [this] { acEdit->trigger(); });
+    UpdateActions();
+}
+
+void TframeServiceTemplates::DoLoadData()
+{
+    TswDataFrame::DoLoadData();
+    Reload();
+}
+
+void TframeServiceTemplates::Reload()
+{
+    FRows = TSrvTemplateEditRoutines::Headers();
+    vstData->clear();
+    for (const TTmplHeaderRow &r : FRows)
+        new QTreeWidgetItem(vstData, {r.Name, r.Note, r.ServiceClasses});
+    vstData->header()->resizeSections(QHeaderView::ResizeToContents);
+    UpdateActions();
+}
+
+int TframeServiceTemplates::CurrentRow() const
+{
+    QTreeWidgetItem *i = vstData->currentItem();
+    return i && i->isSelected() ? vstData->indexOfTopLevelItem(i) : -1;
+}
+
+void TframeServiceTemplates::SetCurrentRow(int Row)
+{
+    vstData->clearSelection();
+    if (QTreeWidgetItem *i = vstData->topLevelItem(Row)) {
+        vstData->setCurrentItem(i);
+        i->setSelected(true);
+    }
+    UpdateActions();
+}
+
+int TframeServiceTemplates::RowOfId(qint64 AId) const
+{
+    for (int i = 0; i < FRows.size(); ++i)
+        if (FRows[i].Id == AId)
+            return i;
+    return -1;
+}
+
+void TframeServiceTemplates::UpdateActions()
+{
+    const bool row = CurrentRow() >= 0;
+    acNew->setEnabled(!ReadOnly());
+    acCopy->setEnabled(row && !ReadOnly());
+    acEdit->setEnabled(row && !ReadOnly());
+    acDelete->setEnabled(row && !ReadOnly());
+}
+
+void TframeServiceTemplates::OpenEditor(qint64 AHeaderId, qint64 ACopyOf)
+{
+    TfrmServiceWizard dlg(this, AHeaderId, ACopyOf);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    Reload();
+    SetCurrentRow(RowOfId(dlg.HeaderId()));
+}
+
+void ShowServiceTemplates(QWidget *AOwner)
+{
+    ShowFramerAppWindow(AOwner, TswDataFrameClass::Of<TframeServiceTemplates>());
+}
+
+void RegisterServiceTemplatesClasses()
+{
+    TbvxClassRegistry::Register<TframeServiceTemplates>(QStringLiteral("TframeServiceTemplates"));
+}
+
+#include "moc_service_templates.cpp"

@@ -1,0 +1,136 @@
+#pragma once
+// Service-input templates: the list of templates, the editor of one template with its tree of
+// group names and their services, and the dialogs of a group name and of a new service. The
+// editor keeps every change until OK and then writes the whole template in one transaction.
+
+#include "packages/data/srv_template_edit_routines.h"
+#include "ui/data_frame.h"
+
+#include <QDialog>
+#include <QList>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// A group name's class and name; the name follows the class until the user types one of their own.
+class TfrmTmplSgName : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmTmplSgName(QWidget *AOwner, const TTmplGroupName &ARecord);
+    TTmplGroupName Record() const { return FRecord; }
+    void accept() override;
+
+    QComboBox *edServiceClass = nullptr;
+    QLineEdit *edName = nullptr;
+    QLabel *lblError = nullptr;
+
+private:
+    void ClassChanged();
+    TTmplGroupName FRecord;
+    QList<TTmplServiceClass> FClasses;
+};
+
+// "Добавление услуги": the service type, among the types of the group's class (all for none).
+class TfrmTmplDetail : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmTmplDetail(QWidget *AOwner, QChar AServiceClass);
+    TTmplServiceType ServiceType() const { return FChosen; }
+    void accept() override;
+
+    QComboBox *edServiceType = nullptr;
+    QLabel *lblError = nullptr;
+
+private:
+    QList<TTmplServiceType> FTypes;
+    TTmplServiceType FChosen;
+};
+
+class TfrmServiceWizard : public QDialog
+{
+    Q_OBJECT
+public:
+    // AHeaderId 0: a new template, a copy of ACopyOf when that is given.
+    TfrmServiceWizard(QWidget *AOwner, qint64 AHeaderId, qint64 ACopyOf = 0);
+
+    const TTmplContent &Content() const { return FContent; }
+    qint64 HeaderId() const { return FHeaderId; }
+    // The node of a group name or a service (tag 1 or 2), null when absent.
+    QTreeWidgetItem *GroupNode(qint64 AId) const;
+    QTreeWidgetItem *ServiceNode(int AIndex) const;
+    void SetCurrent(QTreeWidgetItem *AItem);
+
+    // The steps the actions take once their dialogs are answered.
+    qint64 AddGroup(const TTmplGroupName &ARecord, bool ASubGroup);
+    void AddService(const TTmplServiceType &AType);
+    void SetPlan(int AServiceIndex, qint64 APlanGroupId, qint64 ASubtableId);
+    // Removes the focused node; a group with sub-groups or services goes with them only when
+    // AWithContents, else nothing happens and false comes back.
+    bool RemoveCurrent(bool AWithContents);
+    // The text of the column "Параметры" of a service.
+    static QString PlanText(const TTmplService &AService);
+    // Writes the template; false with the error shown when the name is blank or the database refuses.
+    bool Save();
+    void accept() override;
+
+    QLineEdit *edName = nullptr, *edRemark = nullptr;
+    QTreeWidget *vstTree = nullptr;
+    QToolBar *tbTree = nullptr;
+    QAction *acAddGroup = nullptr, *acAddSubGroup = nullptr, *acAddService = nullptr, *acEdit = nullptr,
+            *acDelete = nullptr;
+    QLabel *lblError = nullptr;
+
+private:
+    void BuildTree(int AKind = 0, qint64 AKey = 0);
+    void UpdateActions();
+    int GroupIndex(qint64 AId) const;
+    // The group of the focused node (its own group for a service), 0 for none.
+    qint64 FocusedGroup() const;
+    void acAddGroupExecute(bool ASubGroup);
+    void acAddServiceExecute();
+    void acEditExecute();
+    void acDeleteExecute();
+    qint64 FHeaderId = 0;
+    qint64 FNextNewId = -1;
+    TTmplContent FContent;
+    QList<qint64> FRemovedGroups, FRemovedServices;
+    bool FBuilding = false;
+};
+
+class TframeServiceTemplates : public TswDataFrame
+{
+    Q_OBJECT
+public:
+    explicit TframeServiceTemplates(QObject *AOwner = nullptr);
+
+    const QList<TTmplHeaderRow> &Rows() const { return FRows; }
+    int CurrentRow() const;
+    void SetCurrentRow(int Row);
+    void Reload();
+    // The row of the template, after a reload; -1 when it is not listed.
+    int RowOfId(qint64 AId) const;
+
+    QAction *acNew = nullptr, *acCopy = nullptr, *acEdit = nullptr, *acDelete = nullptr;
+    QTreeWidget *vstData = nullptr;
+    QToolBar *tbData = nullptr;
+
+protected:
+    void DoLoadData() override;
+    void DoRefresh() override { Reload(); }
+
+private:
+    void OpenEditor(qint64 AHeaderId, qint64 ACopyOf);
+    void UpdateActions();
+    QList<TTmplHeaderRow> FRows;
+};
+
+// The template list as an application window of its own.
+void ShowServiceTemplates(QWidget *AOwner);
+void RegisterServiceTemplatesClasses();

@@ -1,0 +1,255 @@
+// The service-input templates over the demo database: a template is made in the editor (a group,
+// a sub-group, a service with its plan), saved, reopened and copied; a group is removed with what
+// hangs below it; the dialogs refuse what is missing.
+#include "packages/service_templates.h"
+
+#include "client_search_fixture.h"
+#include "shots.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace {
+
+class ServiceTemplateScreens : public bvxtest::DemoDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        db = bvxtest::connectTestDb();
+        bvxtest::exec(db.get(), "insert into personal (last_name, user_login, personal_group_id) "
+                                "select 'Тестов', upper(session_user::text), g.personal_group_id "
+                                "from personal_groups g where g.name = 'Администраторы' "
+                                "and not exists (select 1 from personal where user_login = upper(session_user::text))");
+        DemoDatabaseTest::SetUp();
+    }
+    void TearDown() override
+    {
+        db.reset();
+        DemoDatabaseTest::TearDown();
+    }
+    std::string q(const std::string &Sql) { return bvxtest::scalar(db.get(), Sql); }
+    // Runs Answer on the modal dialog the action opens, then triggers the action.
+    template <typename D>
+    static void Answer(QAction *A, std::function<void(D *)> Fill)
+    {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<D *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            seen = true;
+            Fill(d);
+            if (d->isVisible())
+                d->reject();
+        });
+        A->trigger();
+        EXPECT_TRUE(seen);
+    }
+
+    bvxtest::PGconnPtr db;
+};
+
+int IndexOf(QComboBox *C, const QString &Text)
+{
+    return C->findText(Text);
+}
+
+TEST_F(ServiceTemplateScreens, AGroupASubGroupAndAServiceAreSavedReopenedAndCopied)
+{
+    TfrmServiceWizard w(nullptr, 0);
+    w.show();
+    EXPECT_EQ(w.edName->text(), u"Новый шаблон"_qs);
+    EXPECT_FALSE(w.acAddService->isEnabled());
+    w.edName->setText(u"  Офис на Ленина "_qs);
+    w.edRemark->setText(u"телефон и линии"_qs);
+
+    // The name follows the class until one of the user's own is typed; then it stays.
+    Answer<TfrmTmplSgName>(w.acAddGroup, [](TfrmTmplSgName *d) {
+        d->edServiceClass->setCurrentIndex(IndexOf(d->edServiceClass, u"Интернет"_qs));
+        EXPECT_EQ(d->edName->text(), u"Интернет"_qs);
+        d->edServiceClass->setCurrentIndex(IndexOf(d->edServiceClass, u"Телефония"_qs));
+        EXPECT_EQ(d->edName->text(), u"Телефония"_qs);
+        d->edName->setText(u"Городская"_qs);
+        d->edServiceClass->setCurrentIndex(IndexOf(d->edServiceClass, u"Интернет"_qs));
+        d->edServiceClass->setCurrentIndex(IndexOf(d->edServiceClass, u"Телефония"_qs));
+        EXPECT_EQ(d->edName->text(), u"Городская"_qs);
+        d->accept();
+    });
+    ASSERT_EQ(w.Content().Groups.size(), 1);
+    const qint64 top = w.Content().Groups[0].Id;
+    EXPECT_EQ(w.Content().Groups[0].ServiceClass, u"T"_qs);
+    ASSERT_TRUE(w.acAddSubGroup->isEnabled());
+
+    TTmplGroupName sub;
+    sub.Name = u"Линии"_qs;
+    sub.ServiceClass = u"T"_qs;
+    const qint64 subId = w.AddGroup(sub, true);
+    EXPECT_EQ(w.Content().Groups[1].ParentId, top);
+    ASSERT_NE(w.GroupNode(subId), nullptr);
+    EXPECT_EQ(w.GroupNode(subId)->parent(), w.GroupNode(top));
+
+    // "Добавление услуги" offers the types of the group's class and refuses an empty type.
+    w.SetCurrent(w.GroupNode(top));
+    Answer<TfrmTmplDetail>(w.acAddService, [](TfrmTmplDetail *d) {
+        EXPECT_GE(IndexOf(d->edServiceType, u"Местная связь"_qs), 0);
+        EXPECT_LT(IndexOf(d->edServiceType, u"Доступ в Интернет"_qs), 0);
+        d->accept();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->lblError->text(), u"Укажите \"Тип услуги\""_qs);
+        d->edServiceType->setCurrentIndex(IndexOf(d->edServiceType, u"Местная связь"_qs));
+        d->accept();
+    });
+    ASSERT_EQ(w.Content().Services.size(), 1);
+    QTreeWidgetItem *svc = w.ServiceNode(0);
+    ASSERT_NE(svc, nullptr);
+    EXPECT_EQ(svc->parent(), w.GroupNode(top));
+    EXPECT_EQ(svc->text(1), u"(выбрать план)"_qs);
+    w.SetPlan(0, 4301, 0);
+    EXPECT_EQ(svc->text(1), u"Агентские тарифы (RUB)"_qs);
+    svc->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(w.Content().Services[0].IsActive);
+    bvxtest::SaveShot(&w, QStringLiteral("service_templates_wizard"));
+
+    // Nothing is written before OK.
+    EXPECT_EQ(q("select count(*) from tmpl_headers where name = 'Офис на Ленина'"), "0");
+    w.accept();
+    ASSERT_EQ(w.result(), QDialog::Accepted) << w.lblError->text().toStdString();
+    const qint64 id = w.HeaderId();
+    const std::string sid = std::to_string(id);
+    EXPECT_EQ(q("select name || '|' || note from tmpl_headers where tmpl_header_id = " + sid),
+              "Офис на Ленина|телефон и линии");
+    EXPECT_EQ(q("select string_agg(s.name || '<' || coalesce(p.name, '-'), ',' order by s.name) from tmpl_sg_names s "
+                "left join tmpl_sg_names p on p.tmpl_sg_name_id = s.par_tmpl_sg_name_id where s.tmpl_header_id = " + sid),
+              "Городская<-,Линии<Городская");
+    EXPECT_EQ(q("select d.service_type_id || '|' || d.plan_group_id || '|' || d.is_active || '|' || n.name "
+                "from tmpl_details d join tmpl_sg_names n using (tmpl_sg_name_id) where n.tmpl_header_id = " + sid),
+              "202|4301|0|Городская");
+
+    // Reopened, the editor shows what was saved.
+    {
+        TfrmServiceWizard again(nullptr, id);
+        EXPECT_EQ(again.edName->text(), u"Офис на Ленина"_qs);
+        ASSERT_EQ(again.Content().Groups.size(), 2);
+        ASSERT_EQ(again.Content().Services.size(), 1);
+        QTreeWidgetItem *s = again.ServiceNode(0);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->checkState(0), Qt::Unchecked);
+        EXPECT_EQ(s->text(0), u"Местная связь"_qs);
+        EXPECT_EQ(s->parent()->text(0), u"Городская"_qs);
+        EXPECT_EQ(again.vstTree->topLevelItem(0)->child(1)->text(0), u"Линии"_qs);
+    }
+
+    // A copy: new group ids with the same nesting, the service under the copied group.
+    TfrmServiceWizard copy(nullptr, 0, id);
+    EXPECT_EQ(copy.edName->text(), u"Офис на Ленина (копия)"_qs);
+    copy.accept();
+    ASSERT_EQ(copy.result(), QDialog::Accepted) << copy.lblError->text().toStdString();
+    const std::string cid = std::to_string(copy.HeaderId());
+    EXPECT_NE(cid, sid);
+    EXPECT_EQ(q("select string_agg(s.name || '<' || coalesce(p.name, '-'), ',' order by s.name) from tmpl_sg_names s "
+                "left join tmpl_sg_names p on p.tmpl_sg_name_id = s.par_tmpl_sg_name_id where s.tmpl_header_id = " + cid),
+              "Городская<-,Линии<Городская");
+    EXPECT_EQ(q("select count(*) from tmpl_sg_names s join tmpl_sg_names o on o.tmpl_sg_name_id = s.tmpl_sg_name_id "
+                "where s.tmpl_header_id = " + cid + " and o.tmpl_header_id = " + sid),
+              "0");
+    EXPECT_EQ(q("select n.tmpl_header_id || '|' || d.plan_group_id from tmpl_details d join tmpl_sg_names n "
+                "using (tmpl_sg_name_id) where n.tmpl_header_id = " + cid),
+              cid + "|4301");
+
+    // The list shows both with the names of their classes.
+    TframeServiceTemplates frame(nullptr);
+    frame.Init();
+    frame.Open();
+    const int row = frame.RowOfId(id);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(frame.Rows()[row].ServiceClasses, u"Телефония"_qs);
+    EXPECT_GE(frame.RowOfId(copy.HeaderId()), 0);
+    frame.SetCurrentRow(row);
+    frame.resize(640, 300);
+    frame.show();
+    bvxtest::SaveShot(&frame, QStringLiteral("service_templates"));
+}
+
+TEST_F(ServiceTemplateScreens, AGroupGoesOnlyWithWhatHangsBelowItAndABlankNameIsRefused)
+{
+    TfrmServiceWizard w(nullptr, 0);
+    w.edName->setText(u"Удаляемый"_qs);
+    TTmplGroupName g;
+    g.Name = u"Верх"_qs;
+    const qint64 top = w.AddGroup(g, false);
+    g.Name = u"Низ"_qs;
+    const qint64 low = w.AddGroup(g, true);
+    w.SetCurrent(w.GroupNode(low));
+    w.AddService({202, u"Местная связь"_qs, QLatin1Char('T'), QLatin1Char('T')});
+    g.Name = u"Сосед"_qs;
+    w.SetCurrent(nullptr);
+    w.AddGroup(g, false);
+    w.accept();
+    ASSERT_EQ(w.result(), QDialog::Accepted) << w.lblError->text().toStdString();
+    const std::string sid = std::to_string(w.HeaderId());
+
+    TfrmServiceWizard again(nullptr, w.HeaderId());
+    // The top group carries a sub-group with a service: not without them.
+    QTreeWidgetItem *topNode = nullptr;
+    for (int i = 0; i < again.vstTree->topLevelItemCount(); ++i)
+        if (again.vstTree->topLevelItem(i)->text(0) == u"Верх"_qs)
+            topNode = again.vstTree->topLevelItem(i);
+    ASSERT_NE(topNode, nullptr);
+    again.SetCurrent(topNode);
+    EXPECT_FALSE(again.RemoveCurrent(false));
+    EXPECT_EQ(again.Content().Groups.size(), 3);
+    EXPECT_TRUE(again.RemoveCurrent(true));
+    EXPECT_EQ(again.Content().Groups.size(), 1);
+    EXPECT_TRUE(again.Content().Services.isEmpty());
+    // An empty group goes without asking.
+    again.SetCurrent(again.vstTree->topLevelItem(0));
+    g.Name = u"Пустая"_qs;
+    again.AddGroup(g, true);
+    EXPECT_TRUE(again.RemoveCurrent(false));
+
+    again.edName->setText(u"   "_qs);
+    again.accept();
+    EXPECT_NE(again.result(), QDialog::Accepted);
+    EXPECT_EQ(again.lblError->text(), u"Укажите название"_qs);
+    EXPECT_EQ(q("select count(*) from tmpl_sg_names where tmpl_header_id = " + sid), "3");
+
+    again.edName->setText(u"Удаляемый"_qs);
+    again.accept();
+    ASSERT_EQ(again.result(), QDialog::Accepted) << again.lblError->text().toStdString();
+    EXPECT_EQ(q("select string_agg(name, ',') from tmpl_sg_names where tmpl_header_id = " + sid), "Сосед");
+    EXPECT_EQ(q("select count(*) from tmpl_details d join tmpl_sg_names n using (tmpl_sg_name_id) "
+                "where n.tmpl_header_id = " + sid),
+              "0");
+    (void)top;
+}
+
+TEST_F(ServiceTemplateScreens, ThePlanColumnNamesWhatTheServiceHolds)
+{
+    struct Case
+    {
+        QChar AccountingType;
+        qint64 PlanGroupId;
+        QString Text;
+    } cases[] = {
+        {QLatin1Char('T'), 0, u"(выбрать план)"_qs},
+        {QLatin1Char('T'), 4301, u"Агентские тарифы (RUB)"_qs},
+        {QLatin1Char('T'), 99999999, u"! План не найден"_qs},
+        // A type without a plan kind: no plan to show even with a group set.
+        {QLatin1Char('#'), 4301, u"(выбрать план)"_qs},
+    };
+    for (const Case &c : cases) {
+        TTmplService s;
+        s.AccountingType = c.AccountingType;
+        s.PlanGroupId = c.PlanGroupId;
+        EXPECT_EQ(TfrmServiceWizard::PlanText(s), c.Text) << c.PlanGroupId;
+    }
+}
+
+} // namespace
