@@ -4,6 +4,7 @@
 #include "main_window.h"
 
 #include "reports/report_module.h"
+#include "requests/older_complaints_screens.h"
 #include "shell/splash.h"
 #include "shell/splash_form.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
     TbvxClassRegistry::Register<TfrmContactMain>(QStringLiteral("TfrmMain"));
     TbvxClassRegistry::Register<TDR>(QStringLiteral("TDR"));
     TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));
+    RegisterOlderComplaintsClasses();
 
     TDM dm;
     bool started = false;

@@ -8,6 +8,7 @@
 #include "clientcard/notes_timer.h"
 #include "references/reference_browser.h"
 #include "reports/report_module.h"
+#include "requests/older_complaints_screens.h"
 #include "requests/requests_screens.h"
 #include "shell/about.h"
 #include "shell/container_viewer.h"
@@ -115,6 +116,12 @@ TfrmContactMain::TfrmContactMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
         activateWindow();
         GoToClientCmplnt(Client, Cmplnt);
     };
+    // So does the window of all older complaints.
+    TframeClientComplaints::GoToClientComplaint() = [this](qint64 Client, qint64 Complaint) {
+        raise();
+        activateWindow();
+        GoToClientComplaint(Client, Complaint);
+    };
     SetCloseByEscape(false);
     SetupUi();
     // The reminders' poller, freed with the window.
@@ -144,6 +151,7 @@ TfrmContactMain::TfrmContactMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
 TfrmContactMain::~TfrmContactMain()
 {
     TframeCmplnts::GoToClientCmplnt() = nullptr;
+    TframeClientComplaints::GoToClientComplaint() = nullptr;
     if (DM)
         DM->OnReconnect = nullptr;
     if (TDR *dr = TDR::Instance()) {
@@ -580,7 +588,11 @@ void TfrmContactMain::GoToClientComplaint(qint64 AClientID, qint64 AComplaintID)
         return;
     }
     tcFrames->setCurrentIndex(pgComplaints);
-    frameComplaints->GoToID(AComplaintID);
+    // The module's list finds the complaint itself; another frame by the framework's positioning.
+    if (auto *own = qobject_cast<TframeClientComplaints *>(frameComplaints.data()))
+        own->GoToID(AComplaintID);
+    else
+        frameComplaints->GoToID(AComplaintID);
     if (frameClientList->vstSearch && frameClientList->vstSearch->isEnabled() && frameClientList->vstSearch->isVisible())
         frameClientList->vstSearch->setFocus();
 }
