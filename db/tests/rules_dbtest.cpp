@@ -75,8 +75,13 @@ TEST(Rights, GroupRowsDecideOverDefaultRows)
     for (const Case &k : cases) {
         auto it = got.find(std::string("obj_") + k.code);
         EXPECT_EQ(it == got.end() ? std::string() : it->second, k.expected) << k.code;
+        // The single-right form, as the server's own checks use it, looks the right up on its own:
+        // it must decide every case the same way.
+        EXPECT_EQ(scalar(f.su.get(), "select coalesce(get_permission(" + std::to_string(f.member) + ", "
+                                         + std::to_string(f.app) + ", 'obj_" + k.code + "', 'E')::text, '')"),
+                  k.expected)
+            << "get_permission " << k.code;
     }
-    // The single-right form, as the server's own checks use it.
     EXPECT_EQ(scalar(f.su.get(), "select coalesce(get_permission(" + std::to_string(f.member) + ", "
                                      + std::to_string(f.app) + ", 'obj_group_denies_over_default', 'E')::text, '-')"),
               "0");
