@@ -513,7 +513,8 @@ void TframeNotifications::UpdateOnlySelGroups()
 {
     if (!chbOnlySelGroups)
         return;
-    FOnlySelGroups = IsOnlySelectedGroupsMode();
+    // The groups are chosen only in the list of all notifications: a card's list keeps its marks.
+    FOnlySelGroups = ParentId == 0 && IsOnlySelectedGroupsMode();
     const bool mayChange = TbvxPermissions::Allow(u"notification_process_options"_qs, avEdit, QString(), true);
     const bool feature = NotificationFeature("SEND_NOTIFICATIONS");
     chbOnlySelGroups->setChecked(FOnlySelGroups);
@@ -863,6 +864,7 @@ void TframeNotifications::acSendNotificationsExecute()
     TbuDataContainer *c = Container();
     TbuField *checked = c->FieldByName(u"is_checked"_qs), *id = c->FieldByName(u"notification_id"_qs);
     const bool onlyGroups = ParentId == 0 && FwrClientGroup && IsOnlySelectedGroupsMode();
+    FOnlySelGroups = onlyGroups;
     const QList<qint64> groups = CheckedClientGroups();
     // Only this user's marks among the rows the list shows go out.
     QList<qint64> ids;

@@ -843,15 +843,25 @@ TEST_F(TframeNotificationsGroupsTest, TheOnlySelectedGroupsModeKeepsTheOtherOpti
 
     // Sending in the mode needs a group; the marks are not asked for.
     f.acSendNotificationsExecute();
-    ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
-    EXPECT_EQ(bvxtest::Boxes::seen[0].Text, u"Вы не выбрали для оповещения ни одной группы клиентов"_qs);
-    bvxtest::Boxes::seen.clear();
+    ASSERT_EQ(boxes->seen.size(), 1);
+    EXPECT_EQ(boxes->seen[0].Text, u"Вы не выбрали для оповещения ни одной группы клиентов"_qs);
+    boxes->seen.clear();
     f.SetCheckedClientGroups({Group()});
     boxes->answer = mrCancel;
     f.acSendNotificationsExecute();
     ASSERT_EQ(boxes->seen.size(), 1);
     EXPECT_EQ(boxes->seen[0].Text, u"Отослать отмеченные (или только принадлежащие выбранным группам клиентов) оповещения?"_qs);
     boxes->seen.clear();
+    {
+        // The groups are chosen in the list of all notifications only: a card's list keeps its marks.
+        std::unique_ptr<TframeNotifications> card(
+            TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr, Contract("CNT-2005"), noContract));
+        card->Refresh();
+        ASSERT_NE(card->Container()->Records()->RecordCount(), 0);
+        card->SetCurrentRecord(card->Container()->Records()->At(0));
+        card->acIsChecked->OnUpdate(card->acIsChecked);
+        EXPECT_TRUE(card->acIsChecked->isEnabled());
+    }
 
     f.chbOnlySelGroups->click();
     EXPECT_EQ(Q("select process_options from notification_process_options"), "6") << "only bit 0 goes";
