@@ -9,6 +9,7 @@
 #include "notifications/notification_traffic.h"
 #include "notifications/data/notification_files_routines.h"
 #include "notifications/data/notification_routines.h"
+#include "notifications/data/notification_groups_routines.h"
 #include "notifications/data/notification_sending.h"
 #include "shell/main_form_requests.h"
 
@@ -27,6 +28,7 @@
 #include "ui/field_conditions.h"
 #include "ui/input_value.h"
 #include "ui/message_dialog.h"
+#include "ui/multi_select_list.h"
 #include "ui/record_viewer.h"
 #include "session/session.h"
 #include "parameters/entity_params.h"
@@ -39,6 +41,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -209,9 +212,9 @@ void TframeNotifications::DoInit()
        u"Отослать отмеченные (или определяемые только выбором групп клиентов) оповещения"_qs, false,
        [this] { acSendNotificationsExecute(); }, [this, canChange] { return canChange && ChangesAllowed(); });
     op(acIsChecked, "acIsChecked", u"Отметить"_qs, u"Отметить для оповещения вручную"_qs, false,
-       [this] { acResetCheckedExecute(1); }, [this] { return CurrentRecord() != nullptr && ChangesAllowed(); });
+       [this] { acResetCheckedExecute(1); }, [this] { return CurrentRecord() != nullptr && ChangesAllowed() && !FOnlySelGroups; });
     op(acResetIsChecked, "acResetIsChecked", u"Сбросить отметку"_qs, u"Сбросить отметку для оповещения вручную"_qs, false,
-       [this] { acResetCheckedExecute(0); }, [this] { return CurrentRecord() != nullptr && ChangesAllowed(); });
+       [this] { acResetCheckedExecute(0); }, [this] { return CurrentRecord() != nullptr && ChangesAllowed() && !FOnlySelGroups; });
     op(acIsEnabled, "acIsEnabled", u"Вкл./Выкл. для задания"_qs,
        u"включить/выключить для отправки по периодическому заданию"_qs, true,
        [this] { acSwitchFlagExecute(acIsEnabled, "is_enabled"); }, rowAndR);
@@ -313,11 +316,68 @@ void TframeNotifications::DoInit()
     cmbClientType->addItem(u" ( все )"_qs, -1);
     cmbClientType->addItem(u"Физ. лица"_qs, 1);
     cmbClientType->addItem(u"Юр. лица"_qs, 0);
+    // The client groups: they narrow the list and the manual sending, and can become the
+    // periodic job's groups.
+    auto *lbGroups = new QLabel(u"Группа клиентов:"_qs, tbClientsFilter);
+    lbGroups->setToolTip(u"Выбор групп клиентов. Ограничивает исходящие оповещения при отправке вручную."_qs);
+    tbClientsFilter->addWidget(lbGroups);
+    btnClientGroupFilter = new QToolButton(tbClientsFilter);
+    btnClientGroupFilter->setObjectName(u"btnClientGroupFilter"_qs);
+    btnClientGroupFilter->setText(u"( все )"_qs);
+    tbClientsFilter->addWidget(btnClientGroupFilter);
+    if (TbuDataContainer *groups = c->Database()->FindContainer(u"client_groups"_qs);
+        groups && groups->FindField(u"client_group_id"_qs) && groups->FindField(u"name"_qs)) {
+        groups->SQLCheckUp(false, false);
+        FwrClientGroup = std::make_unique<TfrmMultiselectWrapper>(this, groups->Records(), groups->FieldByName(u"name"_qs),
+                                                                  u"( все )"_qs);
+        FwrClientGroup->setObjectName(u"FwrClientGroup"_qs);
+        FwrClientGroup->resize(260, 280);
+        FwrClientGroup->SetIdField(groups->FieldByName(u"client_group_id"_qs));
+        FwrClientGroup->SetButton(btnClientGroupFilter);
+        FwrClientGroup->OnChange = [this](TfrmMultiselectWrapper *) {
+            GuardedCall([this] { if (DataLoaded()) Refresh(); });
+        };
+        connect(btnClientGroupFilter, &QToolButton::clicked, this, [this] { FwrClientGroup->Show(btnClientGroupFilter); });
+    } else {
+        btnClientGroupFilter->setEnabled(false);
+    }
+    const QString onlyHint = u"Отсылка только по выбранным группам клиентов (не по отмеченным оповещениям) (только для отсылки вручную)"_qs;
+    chbOnlySelGroups = new QCheckBox(u"По выбранным группам"_qs, tbClientsFilter);
+    chbOnlySelGroups->setObjectName(u"chbOnlySelGroups"_qs);
+    chbOnlySelGroups->setToolTip(onlyHint);
+    chbOnlySelGroups->setStyleSheet(u"QCheckBox { color: blue; }"_qs);
+    chbOnlySelGroupsGrayed = new QCheckBox(u"По выбранным группам"_qs, tbClientsFilter);
+    chbOnlySelGroupsGrayed->setObjectName(u"chbOnlySelGroupsGrayed"_qs);
+    chbOnlySelGroupsGrayed->setToolTip(onlyHint);
+    chbOnlySelGroupsGrayed->setChecked(true);
+    chbOnlySelGroupsGrayed->setEnabled(false);
+    FchbOnlySelGroupsAction = tbClientsFilter->addWidget(chbOnlySelGroups);
+    FchbOnlySelGroupsGrayedAction = tbClientsFilter->addWidget(chbOnlySelGroupsGrayed);
+    FchbOnlySelGroupsGrayedAction->setVisible(false);
+    connect(chbOnlySelGroups, &QCheckBox::clicked, this, [this](bool On) { GuardedCall([this, On] { chbOnlySelGroupsChanged(On); }); });
+    lbOnlySelGroups = new QLabel(u"Внимание! При отсылке не учитывается, отмечено ли оповещение. Отсылаются все оповещения выбранных групп клиентов."_qs, this);
+    lbOnlySelGroups->setObjectName(u"lbOnlySelGroups"_qs);
+    lbOnlySelGroups->setStyleSheet(u"QLabel { color: red; }"_qs);
+    lbOnlySelGroups->setVisible(false);
+    auto saveGroups = [this](TbvxAction *&A, const char *Name, const QString &Caption, int Tag) {
+        A = new TbvxAction(QString::fromLatin1(Name), Caption, this);
+        A->OnExecute = [this, Tag](TbvxAction *) { GuardedCall([this, Tag] { acSaveNotificationClientGroupsExecute(Tag); }); };
+        A->OnUpdate = [this](TbvxAction *Self) {
+            Self->setVisible(ParentId == 0);
+            Self->setEnabled(ParentId == 0 && TbvxPermissions::Allow(u"notification_client_groups"_qs, avEdit, QString(), true));
+        };
+        tbxOperations->addAction(A);
+    };
+    saveGroups(acSaveNotificationClientGroups, "acSaveNotificationClientGroups",
+               u"Сохранить выбранные группы клиентов для периодического задания "_qs, 0);
+    saveGroups(acClearNotificationClientGroups, "acClearNotificationClientGroups",
+               u"Очистить выбранные группы клиентов для периодического задания "_qs, 1);
     if (auto *v = qobject_cast<QVBoxLayout *>(layout())) {
         v->insertWidget(0, tbClientsFilter);
         v->insertWidget(0, tbxOperations);
         v->insertWidget(0, tbxNotificationFilter);
         v->insertWidget(0, tbxParameters);
+        v->insertWidget(4, lbOnlySelGroups);
         pnlBottom = new TNotificationTrafficPanel(this);
         pnlBottom->setVisible(false);
         v->addWidget(pnlBottom);
@@ -415,7 +475,86 @@ QString TframeNotifications::BuildFilterCondition()
         f.SendByBalance = cbSendByBalance->currentData();
     if (cmbClientType && cmbClientType->currentIndex() > 0)
         f.ClientPhysical = cmbClientType->currentData().toInt();
+    f.ClientGroups = CheckedClientGroups();
     return TNotificationRoutines::FilterCondition(Container(), f);
+}
+
+QList<qint64> TframeNotifications::CheckedClientGroups() const
+{
+    QList<qint64> ids;
+    if (!FwrClientGroup || ParentId != 0)
+        return ids;
+    for (TbuRecord r : FwrClientGroup->CheckedList())
+        if (r)
+            ids << FwrClientGroup->IdField()->AsInt64(r);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+void TframeNotifications::SetCheckedClientGroups(const QList<qint64> &AIds)
+{
+    if (!FwrClientGroup)
+        return;
+    std::vector<TbuRecord> checked;
+    TbuRecordSet *rs = FwrClientGroup->Records();
+    for (int i = 0; i < rs->Count(); ++i)
+        if (AIds.contains(FwrClientGroup->IdField()->AsInt64(rs->At(i))))
+            checked.push_back(rs->At(i));
+    FwrClientGroup->SetCheckedList(checked);
+    FwrClientGroup->DoCallBack();
+}
+
+bool TframeNotifications::IsOnlySelectedGroupsMode()
+{
+    return TNotificationSending::OnlySelectedGroups(Conn());
+}
+
+void TframeNotifications::UpdateOnlySelGroups()
+{
+    if (!chbOnlySelGroups)
+        return;
+    // The groups are chosen only in the list of all notifications: a card's list keeps its marks.
+    FOnlySelGroups = ParentId == 0 && IsOnlySelectedGroupsMode();
+    const bool mayChange = TbvxPermissions::Allow(u"notification_process_options"_qs, avEdit, QString(), true);
+    const bool feature = NotificationFeature("SEND_NOTIFICATIONS");
+    chbOnlySelGroups->setChecked(FOnlySelGroups);
+    chbOnlySelGroups->setEnabled(mayChange);
+    // A user who may not change the mode still sees that it is on.
+    FchbOnlySelGroupsAction->setVisible(feature && mayChange);
+    FchbOnlySelGroupsGrayedAction->setVisible(feature && !mayChange && FOnlySelGroups);
+    lbOnlySelGroups->setVisible(FOnlySelGroups && ParentId == 0);
+}
+
+void TframeNotifications::chbOnlySelGroupsChanged(bool AOn)
+{
+    if (!DataLoaded())
+        return;
+    try {
+        RunOwnWork([AOn](TbuDBConnection *Db) { TNotificationSending::SetOnlySelectedGroups(Db, AOn); });
+    } catch (...) {
+        UpdateOnlySelGroups();
+        throw;
+    }
+    UpdateOnlySelGroups();
+}
+
+void TframeNotifications::acSaveNotificationClientGroupsExecute(int Tag)
+{
+    if (ParentId != 0)
+        return;
+    const int object = FNotificationObject == noNull ? -1 : int(FNotificationObject);
+    if (Tag == 0) {
+        if (ConfirmationDlg(this, u"Сохранить текущие выбранные группы клиентов для ограничения исходящих оповещений при отработке задания?"_qs,
+                            {bvx_mbOK, bvx_mbCancel}) != mrOk)
+            return;
+        const QList<qint64> groups = CheckedClientGroups();
+        RunOwnWork([&](TbuDBConnection *Db) { TNotificationJobGroupRoutines::SaveFromFilter(Db, object, groups); });
+    } else {
+        if (ConfirmationDlg(this, u"Очистить выбранные группы клиентов для снятия ограничения исходящих оповещений при отработке задания?"_qs,
+                            {bvx_mbOK, bvx_mbCancel}) != mrOk)
+            return;
+        RunOwnWork([&](TbuDBConnection *Db) { TNotificationJobGroupRoutines::ClearFromFilter(Db, object); });
+    }
 }
 
 void TframeNotifications::DoLoadData()
@@ -454,6 +593,14 @@ void TframeNotifications::DoLoadState()
     if (mode >= 0 && mode < cbViewMode->count())
         SetNotificationsViewMode(TNotificationsViewMode(cbViewMode->itemData(mode).toInt()));
     UpdateSendByBalance();
+    if (ParentId == 0) {
+        FSelClientGroups = GlobalConfig()->ReadString(SectionName(), u"SelClientGroups"_qs, QString());
+        QList<qint64> groups;
+        for (const QString &g : FSelClientGroups.split(u',', Qt::SkipEmptyParts))
+            groups << g.toLongLong();
+        SetCheckedClientGroups(groups);
+    }
+    UpdateOnlySelGroups();
     FLoading = false;
 }
 
@@ -464,6 +611,13 @@ void TframeNotifications::DoSaveState()
         GlobalConfig()->WriteInteger(SectionName(), u"cbNotificationObject"_qs, int(FNotificationObject));
     GlobalConfig()->WriteString(SectionName(), u"cbNotificationType"_qs, FNotificationType);
     GlobalConfig()->WriteString(SectionName(), u"cbSendByBalance"_qs, cbSendByBalance->currentData().toString());
+    if (ParentId == 0 && FwrClientGroup) {
+        QStringList ids;
+        for (qint64 g : CheckedClientGroups())
+            ids << QString::number(g);
+        FSelClientGroups = ids.join(u',');
+        GlobalConfig()->WriteString(SectionName(), u"SelClientGroups"_qs, FSelClientGroups);
+    }
     TswDataFrameWrapper::DoSaveState();
 }
 
@@ -709,25 +863,39 @@ void TframeNotifications::acSendNotificationsExecute()
 {
     TbuDataContainer *c = Container();
     TbuField *checked = c->FieldByName(u"is_checked"_qs), *id = c->FieldByName(u"notification_id"_qs);
+    const bool onlyGroups = ParentId == 0 && FwrClientGroup && IsOnlySelectedGroupsMode();
+    FOnlySelGroups = onlyGroups;
+    const QList<qint64> groups = CheckedClientGroups();
     // Only this user's marks among the rows the list shows go out.
     QList<qint64> ids;
-    for (int i = 0; i < c->Records()->RecordCount(); ++i) {
+    for (int i = 0; i < c->Records()->RecordCount() && !onlyGroups; ++i) {
         TbuRecord r = c->Records()->At(i);
         if (!checked->IsNull(r) && checked->AsInt64(r) == 1)
             ids << id->AsInt64(r);
     }
-    if (ids.isEmpty()) {
+    if (ids.isEmpty() && !onlyGroups) {
         WarningDlg(this, QStringLiteral("Вы не отметили для оповещения ни одной записи \n(Операции\\Отмечен)"),
                    {bvx_mbOK});
         return;
     }
-    if (ConfirmationDlg(this, u"Отослать отмеченные оповещения?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
+    if (onlyGroups && groups.isEmpty()) {
+        WarningDlg(this, u"Вы не выбрали для оповещения ни одной группы клиентов"_qs, {bvx_mbOK});
+        return;
+    }
+    const bool groupsShown = chbOnlySelGroups && ParentId == 0 && FchbOnlySelGroupsAction->isVisible();
+    if (ConfirmationDlg(this,
+                        groupsShown ? u"Отослать отмеченные (или только принадлежащие выбранным группам клиентов) оповещения?"_qs
+                                    : u"Отослать отмеченные оповещения?"_qs,
+                        {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
     TNotificationSendScope scope;
     scope.Object = FNotificationObject == noNull ? -1 : int(FNotificationObject);
     scope.ParentObject = int(FNotificationObject);
     scope.ParentId = ParentId;
-    scope.Ids = ids;
+    scope.Groups = groups;
+    scope.OnlyGroups = onlyGroups;
+    if (!onlyGroups)
+        scope.Ids = ids;
     QList<TNotificationSendResult> results;
     RunStatements([&](TbuDBConnection *Db) { results = TNotificationSending::Send(Db, scope); });
     LastSendResults = results;

@@ -14,10 +14,15 @@
 #include <QDateTime>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QLabel;
+class QAction;
 class QToolBar;
+class QToolButton;
+class QCheckBox;
+class TfrmMultiselectWrapper;
 class TfrmNotification;
 class TNotificationTrafficPanel;
 
@@ -98,6 +103,17 @@ public:
     QList<qint64> FNotifClientsList;
     // The date question of the history clearing, replaced by tests; false on Cancel.
     std::function<bool(const QString &APrompt, QDateTime &ABefore)> AskHistoryDate;
+    // The client groups checked in the list of all notifications (none: every client).
+    QList<qint64> CheckedClientGroups() const;
+    void SetCheckedClientGroups(const QList<qint64> &AIds);
+    // Manual sending goes by the chosen client groups only, marks aside (the processing options).
+    bool IsOnlySelectedGroupsMode();
+    // Shows the mode: the switch, or its disabled copy for a user who may not change it.
+    void UpdateOnlySelGroups();
+    void chbOnlySelGroupsChanged(bool AOn);
+    // Tag 0: the checked groups become the periodic job's groups of the list's object kind; tag 1
+    // clears that kind's groups.
+    void acSaveNotificationClientGroupsExecute(int Tag);
     // The schedule of the current notification for the other selected ones.
     void acCopyScheduleExecute();
     // The card in group mode over the chosen rows; each notification is changed whole or not at
@@ -118,6 +134,12 @@ public:
                *acCheckLastResult = nullptr, *acStopTrackNotification = nullptr, *acClearHistory = nullptr,
                *acTransferNotifications = nullptr;
     QToolBar *tbxOperations = nullptr;
+    QToolButton *btnClientGroupFilter = nullptr;
+    QCheckBox *chbOnlySelGroups = nullptr, *chbOnlySelGroupsGrayed = nullptr;
+    QLabel *lbOnlySelGroups = nullptr;
+    std::unique_ptr<TfrmMultiselectWrapper> FwrClientGroup;
+    QString FSelClientGroups;
+    TbvxAction *acSaveNotificationClientGroups = nullptr, *acClearNotificationClientGroups = nullptr;
     TbvxAction *acOptions = nullptr, *acMonitor = nullptr, *acClientGroups = nullptr;
     // The traffic figures of a service group (its list only).
     TNotificationTrafficPanel *pnlBottom = nullptr;
@@ -149,6 +171,8 @@ private:
     QString FServiceClass;
     bool FFormatsAdded = false;
     bool FLoading = false;
+    bool FOnlySelGroups = false;
+    QAction *FchbOnlySelGroupsAction = nullptr, *FchbOnlySelGroupsGrayedAction = nullptr;
     qint64 FShownClient = -1;
 };
 

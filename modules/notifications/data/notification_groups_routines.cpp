@@ -128,3 +128,25 @@ void TNotificationJobGroupRoutines::Delete(TbuDBConnection *C, const QList<TNoti
                u"d(g, o) where j.client_group_id = d.g and j.notification_object = d.o"_qs,
                QVariantList{IdArray(groups), IdArray(objects)}, {});
 }
+
+namespace {
+// The object kinds a choice of the list's object filter covers: "( все )" covers them all.
+QList<qint64> ObjectKinds(int AObject)
+{
+    return AObject < 0 ? QList<qint64>{0, 1, 2, 3} : QList<qint64>{AObject};
+}
+} // namespace
+
+void TNotificationJobGroupRoutines::SaveFromFilter(TbuDBConnection *C, int AObject, const QList<qint64> &AGroups)
+{
+    ClearFromFilter(C, AObject);
+    C->Execute(u"insert into notification_client_groups (client_group_id, notification_object, incl_mode) "
+               u"select distinct g.id, o.id, 0 from unnest(cast(:1 as bigint[])) g(id), unnest(cast(:2 as bigint[])) o(id)"_qs,
+               QVariantList{IdArray(AGroups), IdArray(ObjectKinds(AObject))}, {});
+}
+
+void TNotificationJobGroupRoutines::ClearFromFilter(TbuDBConnection *C, int AObject)
+{
+    C->Execute(u"delete from notification_client_groups where notification_object = any (cast(:1 as bigint[]))"_qs,
+               QVariantList{IdArray(ObjectKinds(AObject))}, {});
+}

@@ -48,4 +48,8 @@ public:
     // Writes a row: a new one when AOldGroupId is 0, else the row (AOldGroupId, AOldObject).
     static void Save(TbuDBConnection *C, qint64 AOldGroupId, int AOldObject, const TNotificationJobGroupRow &ARow);
     static void Delete(TbuDBConnection *C, const QList<TNotificationJobGroupRow> &ARows);
+    // The groups chosen in the list's filter become the job's groups of that object kind (-1:
+    // every kind), replacing the kind's rows; no group leaves the kind without rows.
+    static void SaveFromFilter(TbuDBConnection *C, int AObject, const QList<qint64> &AGroups);
+    static void ClearFromFilter(TbuDBConnection *C, int AObject);
 };

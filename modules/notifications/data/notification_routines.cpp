@@ -291,6 +291,16 @@ QString TNotificationRoutines::FilterCondition(TbuDataContainer *AList, const TN
         b->Add(ftuInt64, u"is_physical"_qs, btIn)->SetAsVariant(Id(F.ClientPhysical));
         parts << u"c.physical = :is_physical"_qs;
     }
+    if (all && !F.ClientGroups.isEmpty()) {
+        QStringList ids;
+        for (qint64 g : F.ClientGroups)
+            ids << QString::number(g);
+        b->Add(ftuWideString, u"client_groups"_qs, btIn)->SetAsVariant(QString(u'{' + ids.join(u',') + u'}'));
+        parts << (F.Subscribers ? u"exists (select 1 from notifications_client_groups ncg where ncg.notification_id = "
+                                  u"n.notification_id and ncg.client_group_id = any (cast(:client_groups as bigint[])))"_qs
+                                : u"exists (select 1 from unnest(cast(:client_groups as bigint[])) t(id) "
+                                  u"where is_client_in_group(c.client_id, t.id) = 1)"_qs);
+    }
     return parts.join(u" and "_qs);
 }
 

@@ -53,6 +53,7 @@ struct TNotificationsFilter
     QString NotificationType;
     QVariant SendByBalance; // invalid: any
     int ClientPhysical = -1; // -1: any client
+    QList<qint64> ClientGroups; // the list of all notifications: clients of these groups (none: any)
 };
 
 class TNotificationRoutines

@@ -139,6 +139,19 @@ TNotificationProcessOptions TNotificationSending::LoadOptions(TbuDBConnection *C
     return o;
 }
 
+bool TNotificationSending::OnlySelectedGroups(TbuDBConnection *C)
+{
+    // Without the options row the column's default (0) holds.
+    const QList<QVariantList> rows =
+        Rows(C, u"select coalesce((select process_options & 1 from notification_process_options where options_id = 1), 0)"_qs, {});
+    return !rows.isEmpty() && rows[0][0].toInt() == 1;
+}
+
+void TNotificationSending::SetOnlySelectedGroups(TbuDBConnection *C, bool AOn)
+{
+    Exec(C, u"call bvx_notifications.set_only_selected_groups(:1)"_qs, QVariantList{AOn});
+}
+
 void TNotificationSending::SaveOptions(TbuDBConnection *C, const TNotificationProcessOptions &O,
                                        const QVariant &APassword, const QVariant &AAppId)
 {

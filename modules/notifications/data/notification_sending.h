@@ -78,6 +78,10 @@ public:
     static QString Summary(const QList<TNotificationSendResult> &AResults);
 
     static TNotificationProcessOptions LoadOptions(TbuDBConnection *C);
+    // Manual sending reaches every notification of the chosen client groups, marks aside (bit 0
+    // of the processing options); none of the other bits change.
+    static bool OnlySelectedGroups(TbuDBConnection *C);
+    static void SetOnlySelectedGroups(TbuDBConnection *C, bool AOn);
     // APassword / AAppId: invalid keeps the stored secret, an empty string clears it.
     static void SaveOptions(TbuDBConnection *C, const TNotificationProcessOptions &AOptions,
                             const QVariant &APassword = QVariant(), const QVariant &AAppId = QVariant());

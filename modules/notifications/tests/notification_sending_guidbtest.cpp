@@ -117,7 +117,8 @@ TEST_F(NotificationSendingGuiTest, SmsAndMailGoOutToTheirStandInsTheMonitorShows
     f->acResetCheckedExecute(1);
     seen.clear();
     f->acSendNotificationsExecute();
-    ASSERT_EQ(seen, QStringList{u"Отослать отмеченные оповещения?"_qs});
+    // The list of all notifications shows the groups switch, so the question names the groups too.
+    ASSERT_EQ(seen, QStringList{u"Отослать отмеченные (или только принадлежащие выбранным группам клиентов) оповещения?"_qs});
     seen.clear();
     EXPECT_EQ(f->LastSendResults.size(), 5);
     EXPECT_EQ(Q("select string_agg(distinct notification_state, ',') from notifications where notification_id in " + In(all)),

@@ -772,3 +772,161 @@ TEST_F(TframeNotificationsTest, ScheduleShot)
 }
 
 } // namespace
+
+namespace {
+
+// The list of all notifications narrowed to a client group; the only-selected-groups mode and
+// the periodic job's groups written from that choice.
+class TframeNotificationsGroupsTest : public TframeNotificationsTest
+{
+protected:
+    // A group that holds the clients of some notifications but not of all.
+    qint64 Group()
+    {
+        return std::stoll(Q("select min(g.client_group_id) from client_groups g where exists (select 1 from notifications n "
+                            "where is_client_in_group(bvx_notifications.get_client_id(n.notification_id), g.client_group_id) = 1) "
+                            "and exists (select 1 from notifications n where coalesce(is_client_in_group("
+                            "bvx_notifications.get_client_id(n.notification_id), g.client_group_id), 0) = 0)"));
+    }
+};
+
+TEST_F(TframeNotificationsGroupsTest, TheGroupFilterNarrowsTheListAndIsKeptInTheSettings)
+{
+    const qint64 g = Group();
+    const std::string inGroup = "subscribe_type is null and is_client_in_group(bvx_notifications.get_client_id(notification_id), "
+                                + std::to_string(g) + ") = 1";
+    {
+        TframeNotifications f(host.get());
+        TswDataFrame::PlaceOn(&f, host.get());
+        f.Init();
+        f.Open();
+        f.SetNotificationObject(noNull);
+        f.SetCheckedClientGroups({g});
+        EXPECT_NE(f.btnClientGroupFilter->text(), u"( все )"_qs);
+        f.Refresh();
+        EXPECT_EQ(Ids(&f), DbIds(inGroup));
+        ASSERT_FALSE(Ids(&f).isEmpty());
+        f.Close();
+    }
+    TframeNotifications f(host.get());
+    TswDataFrame::PlaceOn(&f, host.get());
+    f.Init();
+    f.Open();
+    EXPECT_EQ(f.CheckedClientGroups(), QList<qint64>{g}) << "the choice comes back with the settings";
+    f.SetNotificationObject(noNull);
+    f.Refresh();
+    EXPECT_EQ(Ids(&f), DbIds(inGroup));
+    f.SetCheckedClientGroups({});
+    EXPECT_EQ(f.btnClientGroupFilter->text(), u"( все )"_qs);
+    f.Refresh();
+    EXPECT_EQ(Ids(&f), DbIds("subscribe_type is null"));
+}
+
+TEST_F(TframeNotificationsGroupsTest, TheOnlySelectedGroupsModeKeepsTheOtherOptionBitsAndTurnsTheMarksOff)
+{
+    Sql("update notification_process_options set process_options = 6");
+    TframeNotifications f(host.get());
+    TswDataFrame::PlaceOn(&f, host.get());
+    f.Init();
+    f.Open();
+    f.SetNotificationObject(noNull);
+    f.Refresh();
+    ASSERT_NE(f.Container()->Records()->RecordCount(), 0);
+    f.SetCurrentRecord(f.Container()->Records()->At(0));
+    EXPECT_FALSE(f.chbOnlySelGroups->isChecked());
+    f.chbOnlySelGroups->click();
+    EXPECT_EQ(Q("select process_options from notification_process_options"), "7");
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction()) << "the switch is stored at once";
+    f.acIsChecked->OnUpdate(f.acIsChecked);
+    EXPECT_FALSE(f.acIsChecked->isEnabled()) << "marks do not count in the mode";
+    EXPECT_FALSE(f.lbOnlySelGroups->isHidden());
+
+    // Sending in the mode needs a group; the marks are not asked for.
+    f.acSendNotificationsExecute();
+    ASSERT_EQ(boxes->seen.size(), 1);
+    EXPECT_EQ(boxes->seen[0].Text, u"Вы не выбрали для оповещения ни одной группы клиентов"_qs);
+    boxes->seen.clear();
+    f.SetCheckedClientGroups({Group()});
+    boxes->answer = mrCancel;
+    f.acSendNotificationsExecute();
+    ASSERT_EQ(boxes->seen.size(), 1);
+    EXPECT_EQ(boxes->seen[0].Text, u"Отослать отмеченные (или только принадлежащие выбранным группам клиентов) оповещения?"_qs);
+    boxes->seen.clear();
+    {
+        // The groups are chosen in the list of all notifications only: a card's list keeps its marks.
+        std::unique_ptr<TframeNotifications> card(
+            TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr, Contract("CNT-2005"), noContract));
+        card->Refresh();
+        ASSERT_NE(card->Container()->Records()->RecordCount(), 0);
+        card->SetCurrentRecord(card->Container()->Records()->At(0));
+        card->acIsChecked->OnUpdate(card->acIsChecked);
+        EXPECT_TRUE(card->acIsChecked->isEnabled());
+    }
+
+    f.chbOnlySelGroups->click();
+    EXPECT_EQ(Q("select process_options from notification_process_options"), "6") << "only bit 0 goes";
+    f.acIsChecked->OnUpdate(f.acIsChecked);
+    EXPECT_TRUE(f.acIsChecked->isEnabled());
+    EXPECT_TRUE(f.lbOnlySelGroups->isHidden());
+}
+
+TEST_F(TframeNotificationsGroupsTest, TheJobsGroupsAreSavedAndClearedForTheListsObjectKindOnly)
+{
+    const qint64 g = Group();
+    Sql("delete from notification_client_groups");
+    Sql("insert into notification_client_groups (client_group_id, notification_object, incl_mode) "
+        "select client_group_id, o, 1 from client_groups, (values (1), (2)) v(o)");
+    const std::string contractRows = Q("select count(*) from notification_client_groups where notification_object = 1");
+    TframeNotifications f(host.get());
+    TswDataFrame::PlaceOn(&f, host.get());
+    f.Init();
+    f.Open();
+    f.SetNotificationObject(noClient);
+    f.SetCheckedClientGroups({g});
+    struct Case { int Tag; bool Ok; QList<qint64> Groups; std::string Expected; };
+    const Case cases[] = {
+        {0, false, {g}, "many"},                      // Cancel writes nothing
+        {0, true, {g}, std::to_string(g) + ":0"},     // the chosen group replaces the kind's rows
+        {0, true, {}, ""},                            // no group: the kind is left without rows
+        {1, true, {g}, ""},                           // clearing
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Tag * 10 + k.Ok);
+        f.SetCheckedClientGroups(k.Groups);
+        boxes->answer = k.Ok ? mrOk : mrCancel;
+        if (k.Tag == 1)
+            Sql("insert into notification_client_groups (client_group_id, notification_object) values (" + std::to_string(g)
+                + ", 2) on conflict do nothing");
+        f.acSaveNotificationClientGroupsExecute(k.Tag);
+        ASSERT_EQ(boxes->seen.size(), 1);
+        boxes->seen.clear();
+        const std::string rows = Q("select coalesce(string_agg(client_group_id || ':' || incl_mode, ','), '') "
+                                   "from notification_client_groups where notification_object = 2");
+        if (k.Expected == "many")
+            EXPECT_EQ(Q("select count(*) from notification_client_groups where notification_object = 2"),
+                      Q("select count(*) from client_groups"));
+        else
+            EXPECT_EQ(rows, k.Expected);
+        EXPECT_EQ(Q("select count(*) from notification_client_groups where notification_object = 1"), contractRows)
+            << "the other kinds keep their groups";
+        EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+    }
+}
+
+TEST_F(TframeNotificationsGroupsTest, GroupFilterShot)
+{
+    Sql("update notification_process_options set process_options = 1");
+    host->resize(1100, 460);
+    TframeNotifications f(host.get());
+    TswDataFrame::PlaceOn(&f, host.get());
+    f.Init();
+    f.Open();
+    f.SetNotificationObject(noNull);
+    f.SetCheckedClientGroups({Group()});
+    f.UpdateOnlySelGroups();
+    f.Refresh();
+    host->show();
+    bvxtest::SaveShot(host.get(), u"notifications_group_filter"_qs);
+}
+
+} // namespace
