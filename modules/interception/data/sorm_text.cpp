@@ -131,10 +131,24 @@ void AppendQuotedExportValue(QByteArray &Bytes, QStringView Value, char Divider)
             ++i;
             continue;
         }
+        // The Cyrillic letters of CP1251 are one range and two outliers (Ё, ё): most text of the
+        // files, so it does not go round the code page's tables.
+        if (c >= 0x410 && c <= 0x44F) {
+            *o++ = char(c - 0x350);
+            blank = false;
+            ++i;
+            continue;
+        }
+        if (c == 0x401 || c == 0x451) {
+            *o++ = c == 0x401 ? '\xA8' : '\xB8';
+            blank = false;
+            ++i;
+            continue;
+        }
         // A run of other characters goes through the code page as it stands (a surrogate
         // pair stays in one run).
         qsizetype j = i + 1;
-        while (j < e && p[j] >= 0x80)
+        while (j < e && p[j] >= 0x80 && !(p[j] >= 0x401 && p[j] <= 0x451))
             ++j;
         Bytes.truncate(o - Bytes.constData());
         AppendCodePage(Bytes, Value.sliced(i, j - i), TCodePage::Cp1251);

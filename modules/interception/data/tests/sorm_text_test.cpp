@@ -53,6 +53,13 @@ TEST(SormText, AValuesBytesAreThoseOfItsLine)
         QStringLiteral("a") + QChar(0xD83D) + QChar(0xDE00) + QStringLiteral("b"),
         QStringLiteral("a") + QChar(0xD83D) + QStringLiteral(" b") + QChar(0xDE00),
         QString(QChar(0xD83D)), QStringLiteral("\"") + QChar(0xD83D),
+        // The whole Cyrillic block and its edges, some letters outside CP1251, next to a pair.
+        [] {
+            QString s;
+            for (char16_t c = 0x3FF; c <= 0x460; ++c)
+                s += QChar(c);
+            return s + QChar(0xD83D) + QChar(0xDE00) + QStringLiteral("Я");
+        }(),
     };
     for (const QString &v : values) {
         QString line;
