@@ -6,6 +6,9 @@
 #include "tariffs/data/plan_routines.h"
 
 #include "base/db_connection.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "parameters/change_info.h"
 #include "base/global_config.h"
 #include "base/phisical_fields.h"
 #include "ground/exceptions.h"
@@ -395,6 +398,31 @@ void StoreCardPage(QTabWidget *APages, const QString &ASection)
         SavePageIndex(ASection, APages, 0);
 }
 
+TframeChangeInfo *AddPlanHistoryPage(QObject *AOwner, QTabWidget *APages, const QString &AContainer,
+                                     const QString &AKeyField, qint64 AId)
+{
+    TbuDatabase *db = AId > 0 ? CurrentDatabase() : nullptr;
+    TbuDataContainer *c = db ? db->FindContainer(AContainer) : nullptr;
+    if (!c)
+        return nullptr;
+    TbuRecord rec = nullptr;
+    try {
+        c->SQLCheckUp(true, true, QStringLiteral("%1 = %2").arg(AKeyField).arg(AId));
+        c->Locate(c->FieldByName(AKeyField), QVariant(AId), rec);
+    } catch (const std::exception &) {
+        rec = nullptr;
+    }
+    return rec ? CreateChangeInfoFrame(AOwner, APages, c, rec, {}, QString(), true) : nullptr;
+}
+
+void ClosePlanHistory(TframeChangeInfo *AFrame)
+{
+    if (AFrame) {
+        AFrame->Close();
+        AFrame->Done();
+    }
+}
+
 bool SelectServiceTypes(QWidget *AOwner, const QString &AServiceClass, const QString &AAccountingType, bool AMulti,
                         QString &ACheckedString, const std::function<void(QDialog *, TframeServiceTypes *)> &AOnShow)
 {
@@ -776,6 +804,9 @@ TfrmTariffPlanGroup::TfrmTariffPlanGroup(QWidget *AParent, const TPlanGroupData 
     ShowServiceGroup();
     StatTypeChanged();
     PlanTypeChanged();
+    if (!FGroup.IsNew)
+        FHistory = AddPlanHistoryPage(this, FPages, QStringLiteral("tariff_plan_groups"),
+                                      QStringLiteral("tariff_plan_group_id"), FGroup.Id);
     RestoreCardPage(FPages, objectName(), !FGroup.IsNew);
     resize(640, 520);
     FName->setFocus();
@@ -998,6 +1029,8 @@ void TfrmTariffPlanGroup::accept()
 void TfrmTariffPlanGroup::done(int AResult)
 {
     StoreCardPage(FPages, objectName());
+    ClosePlanHistory(FHistory);
+    FHistory = nullptr;
     QDialog::done(AResult);
 }
 
@@ -1053,23 +1086,47 @@ TframeTariffPlanGroups::TframeTariffPlanGroups(QWidget *AParent) : QWidget(APare
     update();
 }
 
+void TframeTariffPlanGroups::SetFilter(qint64 AZoneGroupId, bool AForChoice, qint64 AServiceGroupId)
+{
+    FZoneGroupId = AZoneGroupId;
+    FForChoice = AForChoice;
+    FServiceGroupId = AServiceGroupId;
+}
+
 void TframeTariffPlanGroups::Rebuild(const QString &AServiceClass)
 {
     FServiceClass = AServiceClass;
     FTree->clear();
+    FGroups.clear();
     TbuDBConnection *db = CurrentDBConnection();
     if (!db || FServiceClass.isEmpty())
         return;
     const QDate today = QDate::currentDate();
-    for (const TIdName &g : TPlanGroupRoutines::Groups(db, FServiceClass)) {
-        auto *gi = new QTreeWidgetItem(FTree, {g.Name, g.Code});
+    const auto bold = [](QTreeWidgetItem *I) {
+        QFont f = I->font(0);
+        f.setBold(true);
+        I->setFont(0, f);
+    };
+    for (const TPlanGroupRow &g : TPlanGroupRoutines::GroupRows(db, FServiceClass)) {
+        if (FZoneGroupId > 0 && g.ZoneGroupId != FZoneGroupId)
+            continue;
+        // A chooser offers the common groups and those of its own service group.
+        if (FForChoice && g.PrivateSgId != 0 && g.PrivateSgId != FServiceGroupId)
+            continue;
+        FGroups.append(g);
+        auto *gi = new QTreeWidgetItem(FTree, {g.Name, g.Currency});
         gi->setData(0, kIdRole, g.Id);
+        // Bold is what a chooser takes: the group, or the plans of a group whose services choose one.
+        if (!g.IsSubtable)
+            bold(gi);
         for (const TPlanMembership &m : TPlanGroupRoutines::Memberships(db, g.Id)) {
             auto *mi = new QTreeWidgetItem(gi, {m.PlanName, m.Currency, PeriodText(m.Begin, m.End), m.ValueFrom,
                                                 m.ValueTo, m.Priority});
             mi->setData(0, kIdRole, g.Id);
             mi->setData(0, kPlanRole, m.PlanId);
             mi->setData(0, kBeginRole, m.Begin);
+            if (g.IsSubtable)
+                bold(mi);
             // What is not in force now is grey.
             if (m.Begin > today || (m.End.isValid() && m.End < today))
                 for (int c = 0; c < FTree->columnCount(); ++c)
@@ -1083,6 +1140,20 @@ qint64 TframeTariffPlanGroups::CurrentGroupId() const
 {
     QTreeWidgetItem *i = FTree->currentItem();
     return i ? i->data(0, kIdRole).toLongLong() : 0;
+}
+
+qint64 TframeTariffPlanGroups::CurrentPlanId() const
+{
+    QTreeWidgetItem *i = FTree->currentItem();
+    return i ? i->data(0, kPlanRole).toLongLong() : 0;
+}
+
+bool TframeTariffPlanGroups::IsSubtable(qint64 AGroupId) const
+{
+    for (const TPlanGroupRow &g : FGroups)
+        if (g.Id == AGroupId)
+            return g.IsSubtable;
+    return false;
 }
 
 bool TframeTariffPlanGroups::FocusGroup(qint64 AGroupId, qint64 APlanId)

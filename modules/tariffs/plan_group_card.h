@@ -40,6 +40,7 @@ class QTabWidget;
 class QToolBar;
 class QTreeWidget;
 class TframeTariffPlanGroupStat;
+class TframeChangeInfo;
 
 class TframeServiceTypesForPlans : public QWidget
 {
@@ -128,6 +129,13 @@ private:
 void RestoreCardPage(QTabWidget *APages, const QString &ASection, bool AExisting);
 void StoreCardPage(QTabWidget *APages, const QString &ASection);
 
+// The page "Протокол" of a stored plan or plan group (AContainer's row AKeyField = AId): its
+// logged changes and who made and last changed it; nullptr for a new record or when the table
+// keeps no change data. ClosePlanHistory ends it with the card.
+TframeChangeInfo *AddPlanHistoryPage(QObject *AOwner, QTabWidget *APages, const QString &AContainer,
+                                     const QString &AKeyField, qint64 AId);
+void ClosePlanHistory(TframeChangeInfo *AFrame);
+
 // "Типы услуг": the chooser in a dialog; true with the choice on OK.
 bool SelectServiceTypes(QWidget *AOwner, const QString &AServiceClass, const QString &AAccountingType, bool AMulti,
                         QString &ACheckedString, const std::function<void(QDialog *, TframeServiceTypes *)> &AOnShow = {});
@@ -196,6 +204,8 @@ public:
     TframeServiceTypesForPlans *ServiceTypes() const { return FTypes; }
     // The statistics frame, made on the first visit of its page.
     TframeTariffPlanGroupStat *StatFrame() const { return FStat; }
+    // The page "Протокол" of a stored group; nullptr for a new one.
+    TframeChangeInfo *HistoryFrame() const { return FHistory; }
     QLabel *ErrorLabel() const { return FError; }
     // A statistics setting or a service type differs from what was shown.
     bool Modified() const;
@@ -239,6 +249,7 @@ private:
     QPushButton *FChooseSg = nullptr, *FCommon = nullptr;
     TframeServiceTypesForPlans *FTypes = nullptr;
     TframeTariffPlanGroupStat *FStat = nullptr;
+    TframeChangeInfo *FHistory = nullptr;
 };
 
 // The tariff plan groups of one service class with their plans (the "Группы" tab of the tariff
@@ -254,7 +265,14 @@ public:
     void Rebuild() { Rebuild(FServiceClass); }
     // The group of the focused row (a group or a membership), 0 for none.
     qint64 CurrentGroupId() const;
+    // The plan of the focused membership, 0 for a group row.
+    qint64 CurrentPlanId() const;
     bool FocusGroup(qint64 AGroupId, qint64 APlanId = 0);
+    // Whether the services of a shown group choose one of its plans.
+    bool IsSubtable(qint64 AGroupId) const;
+    // Filters of a chooser: a zone scheme above 0 shows its groups only; with AForChoice the
+    // individual groups are shown only for AServiceGroupId.
+    void SetFilter(qint64 AZoneGroupId, bool AForChoice, qint64 AServiceGroupId);
     // Each card passes AOnCard before it shows (tests drive it).
     void NewGroup(const std::function<void(TfrmTariffPlanGroup *)> &AOnCard = {});
     void AddPlanToGroup(const std::function<void(TfrmTariffPlanInGroup *)> &AOnCard = {});
@@ -264,4 +282,7 @@ private:
     QString FServiceClass;
     QTreeWidget *FTree = nullptr;
     QList<TPlanMembership> FMembers;
+    QList<TPlanGroupRow> FGroups;
+    qint64 FZoneGroupId = 0, FServiceGroupId = 0;
+    bool FForChoice = false;
 };

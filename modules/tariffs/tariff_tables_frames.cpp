@@ -12,6 +12,8 @@
 #include "session/permissions.h"
 #include "session/features.h"
 #include "session/session.h"
+#include "base/global_config.h"
+#include "tariffs/data/plan_group_routines.h"
 #include "ui/class_registry.h"
 
 #include <QApplication>
@@ -122,6 +124,14 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
     connect(edit, &QAction::triggered, this, [this] { EditPlan(); });
     connect(copy, &QAction::triggered, this, [this] { CopyPlans(); });
     connect(cost, &QAction::triggered, this, [this] { ChangeCost(); });
+    bar->addSeparator();
+    bar->addWidget(new QLabel(QStringLiteral("Схема "), bar));
+    FZoneGroup = new QComboBox(bar);
+    FZoneGroup->setObjectName(QStringLiteral("cbZoneGroup"));
+    FZoneGroup->setToolTip(QStringLiteral("Группа тарифных зон"));
+    FZoneGroup->setMaxVisibleItems(22);
+    FZoneGroup->setMinimumContentsLength(16);
+    bar->addWidget(FZoneGroup);
     v->addWidget(bar);
     FTree = new QTreeWidget(this);
     FTree->setObjectName(QStringLiteral("vstPlans"));
@@ -144,6 +154,10 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
     resize(820, 480);
 
     connect(FClass, &QComboBox::currentIndexChanged, this, [this] { Rebuild(); });
+    connect(FZoneGroup, &QComboBox::currentIndexChanged, this, [this] {
+        ZoneGroupID = FZoneGroup->currentIndex() < 0 ? 0 : FZoneGroup->currentData().toLongLong();
+        Rebuild();
+    });
     connect(FActiveOnly, &QCheckBox::toggled, this, [this] { Rebuild(); });
     connect(tables, &QAction::triggered, this, [this] { ShowTariffTables(); });
     connect(FTree, &QTreeWidget::itemDoubleClicked, this, [this] { ShowTariffTables(); });
@@ -192,14 +206,95 @@ void TframeTariffPlans::DoInit()
     if (TbuDBConnection *db = CurrentDBConnection())
         for (const TTariffChoice &c : TTariffTableRoutines::ServiceClasses(db))
             FClass->addItem(c.Name, QString(QChar(char16_t(c.Id))));
+    // A class handed over by a chooser is fixed.
+    const int given = ServiceClass.isNull() ? -1 : FClass->findData(QString(ServiceClass));
     const int t = FClass->findData(QStringLiteral("T"));
-    FClass->setCurrentIndex(t >= 0 ? t : 0);
+    FClass->setCurrentIndex(given >= 0 ? given : t >= 0 ? t : 0);
+    FClass->setEnabled(ServiceClass.isNull());
+    FillZoneGroups();
+}
+
+void TframeTariffPlans::FillZoneGroups()
+{
+    const QSignalBlocker block(FZoneGroup);
+    FZoneGroup->clear();
+    FZoneGroup->addItem(QStringLiteral(" ( все )"), qint64(0));
+    if (TbuDBConnection *db = CurrentDBConnection())
+        for (const TIdName &z : TPlanGroupRoutines::ZoneGroups(db))
+            FZoneGroup->addItem(z.Name, z.Id);
+    // A scheme handed over is fixed; without one the scheme used last is taken.
+    FZoneGroup->setEnabled(ZoneGroupID <= 0);
+    if (ZoneGroupID < 0)
+        ZoneGroupID = std::max(0, GlobalReadInteger(SectionName(), QStringLiteral("cbZoneGroup"), 0));
+    const int at = FZoneGroup->findData(ZoneGroupID);
+    FZoneGroup->setCurrentIndex(at >= 0 ? at : 0);
+    ZoneGroupID = FZoneGroup->currentData().toLongLong();
+}
+
+void TframeTariffPlans::DoDone()
+{
+    if (GlobalConfig() && FZoneGroup->isEnabled())
+        GlobalConfig()->WriteInteger(SectionName(), QStringLiteral("cbZoneGroup"), int(std::max<qint64>(0, ZoneGroupID)));
+    TswDataFrame::DoDone();
 }
 
 void TframeTariffPlans::DoLoadData()
 {
     TswDataFrame::DoLoadData();
     Rebuild();
+    PositionOnChoice();
+}
+
+void TframeTariffPlans::SetOnlyPlanGroupsForChoice()
+{
+    FOnlyGroups = true;
+    FTabs->setTabVisible(0, false);
+    FTabs->setCurrentIndex(1);
+}
+
+// The group (and plan) handed over: a group row unless its services choose one plan, then the
+// membership of that plan.
+void TframeTariffPlans::PositionOnChoice()
+{
+    if (SelectMode == smPlan) {
+        FTabs->setTabVisible(1, false);
+        FTabs->setCurrentIndex(0);
+        if (TariffPlanID > 0)
+            FocusPlan(TariffPlanID);
+        return;
+    }
+    if (SelectMode == smGroup || FOnlyGroups)
+        FTabs->setCurrentIndex(1);
+    if (TariffGroupID <= 0 && TariffPlanID <= 0)
+        return;
+    FTabs->setCurrentIndex(1);
+    const bool subtable = FGroups->IsSubtable(TariffGroupID);
+    if (!subtable || TariffPlanID <= 0 || !FGroups->FocusGroup(TariffGroupID, TariffPlanID))
+        FGroups->FocusGroup(TariffGroupID);
+}
+
+qint64 TframeTariffPlans::GetTariffGroupID() const
+{
+    return FTabs->currentIndex() == 1 ? FGroups->CurrentGroupId() : 0;
+}
+
+qint64 TframeTariffPlans::GetTariffPlanID() const
+{
+    if (FTabs->currentIndex() != 1)
+        return CurrentPlanId();
+    const qint64 group = FGroups->CurrentGroupId();
+    if (group <= 0 || !FGroups->IsSubtable(group))
+        return 0;
+    if (const qint64 plan = FGroups->CurrentPlanId(); plan > 0)
+        return plan;
+    QTreeWidgetItem *i = FGroups->Tree()->currentItem();
+    return i && i->childCount() ? i->child(0)->data(0, Qt::UserRole + 2).toLongLong() : 0;
+}
+
+QChar TframeTariffPlans::GetServiceClass() const
+{
+    const QString c = FClass->currentData().toString();
+    return c.isEmpty() ? QChar() : c.at(0);
 }
 
 qint64 TframeTariffPlans::CurrentPlanId() const
@@ -225,8 +320,13 @@ void TframeTariffPlans::Rebuild()
     TbuDBConnection *db = CurrentDBConnection();
     if (!db || FClass->currentIndex() < 0)
         return;
+    FGroups->SetFilter(ZoneGroupID, SelectMode != smNone || FOnlyGroups, ServiceGroupID);
     FGroups->Rebuild(FClass->currentData().toString());
     FPlans = TTariffTableRoutines::Plans(db, FClass->currentData().toString());
+    if (ZoneGroupID > 0)
+        FPlans.erase(std::remove_if(FPlans.begin(), FPlans.end(),
+                                    [this](const TTariffPlanItem &P) { return P.ZoneGroupId != ZoneGroupID; }),
+                     FPlans.end());
     const QDate today = QDate::currentDate();
     QHash<qint64, QTreeWidgetItem *> categories, plans;
     QHash<qint64, TTariffPlanItem> byId;

@@ -7,6 +7,7 @@
 // commit or rollback. TfrmTariffTableRow: the card of a row, for one zone or, when new, several.
 
 #include "tariffs/data/tariff_table_routines.h"
+#include "tariffs/plan_group_dialog.h"
 
 #include "ui/data_frame.h"
 
@@ -77,12 +78,34 @@ public:
     // What the last action reported (errors and counts), also shown under the tree.
     QString LastMessage() const { return FLastMessage; }
 
+    // Set by an embedding chooser before Init: a class fixes the class combo; the group and plan
+    // to stand on; the service group whose individual groups may be chosen; a zone scheme above
+    // 0 fixes the scheme (-1: none given, the one used last is taken).
+    QChar ServiceClass;
+    qint64 TariffGroupID = 0, TariffPlanID = 0, ServiceGroupID = 0, ZoneGroupID = -1;
+    TSelectMode SelectMode = smNone;
+    // Only groups can be chosen: the plans tab is hidden.
+    void SetOnlyPlanGroupsForChoice();
+    QComboBox *ZoneGroupCombo() const { return FZoneGroup; }
+    // The choice: the group of the focused group or membership row of the groups tab (0
+    // otherwise); the plan of a plan row, or of a group row or membership row when the group's
+    // services choose one plan (a group row: its first plan), else 0.
+    qint64 GetTariffGroupID() const;
+    qint64 GetTariffPlanID() const;
+    QChar GetServiceClass() const;
+    QChar GetAccountingType() const { return u'T'; }
+
 protected:
     void DoInit() override;
     void DoLoadData() override;
     void DoRefresh() override { Rebuild(); }
+    void DoDone() override;
 
 private:
+    void FillZoneGroups();
+    void PositionOnChoice();
+    QComboBox *FZoneGroup = nullptr;
+    bool FOnlyGroups = false;
     QComboBox *FClass = nullptr;
     QCheckBox *FActiveOnly = nullptr;
     QTreeWidget *FTree = nullptr;
