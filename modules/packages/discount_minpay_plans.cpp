@@ -288,6 +288,13 @@ QStringList TframeSimplePlans::ContainerNames() const
     return {QStringLiteral("minpaymt_plan_groups"), QStringLiteral("minpaymt_plans")};
 }
 
+TframeSimplePlans::~TframeSimplePlans()
+{
+    // The kind's section is taken while the frame is whole; here only the base is left.
+    if (FInitialized)
+        SaveTreeColumns(FSection, FTree);
+}
+
 void TframeSimplePlans::DoInit()
 {
     TswDataFrame::DoInit();
@@ -300,6 +307,8 @@ void TframeSimplePlans::DoLoadData()
         const QSignalBlocker block(acByPlanCategories);
         acByPlanCategories->setChecked(GlobalReadBoolean(QString::fromLatin1(metaObject()->className()),
                                                          QStringLiteral("acByPlanCategories"), false));
+        FSection = QString::fromLatin1(metaObject()->className());
+        LoadTreeColumns(FSection, FTree);
     }
     FInitialized = true;
     Rebuild();

@@ -41,6 +41,8 @@ class TframeSimplePlans : public TswDataFrame
 public:
     enum TNodeKind { nkGroup = 1, nkPlan = 2, nkCategory = 5 };
     TframeSimplePlans(TDiscountMinPayRoutines::TKind AKind, QObject *AOwner);
+    // A frame that was shown keeps its tree's column layout.
+    ~TframeSimplePlans() override;
 
     QTreeWidget *Tree() const { return FTree; }
     QAction *acNewGroup = nullptr, *acNewPlan = nullptr, *acCopyPlan = nullptr, *acEditPlan = nullptr,
@@ -103,7 +105,7 @@ protected:
 
 private:
     QTreeWidget *FTree = nullptr;
-    QString FLastMessage;
+    QString FLastMessage, FSection;
     bool FInitialized = false;
     QPointer<QDialog> FLinkedServicesForm;
     const TGroupNode *GroupOf(qint64 Id) const;

@@ -9,6 +9,7 @@
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "session/session.h"
+#include "ui/form_layout.h"
 #include "tariffs/data/plan_group_routines.h"
 #include "tariffs/plan_group_card.h"
 #include "tariffs/plan_group_dialog.h"
@@ -230,9 +231,14 @@ TfrmSelectDiscountPlan::TfrmSelectDiscountPlan(QWidget *AOwner) : TfrmTNTDialog(
     frameDiscountPlans = new TframeDiscountPlans(ClientArea());
     Embed(this, frameDiscountPlans);
     connect(frameDiscountPlans->Tree(), &QTreeWidget::itemDoubleClicked, this, [this] { btOKClick(); });
+    // The discount picker keeps its place and size (the minimum-payment one does not).
+    LoadFormLayout(objectName(), this);
 }
 
-TfrmSelectDiscountPlan::~TfrmSelectDiscountPlan() = default;
+TfrmSelectDiscountPlan::~TfrmSelectDiscountPlan()
+{
+    SaveFormLayout(objectName(), this);
+}
 
 void TfrmSelectDiscountPlan::showEvent(QShowEvent *Event)
 {

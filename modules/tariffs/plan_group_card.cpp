@@ -150,8 +150,17 @@ TframeServiceTypesForPlans::TframeServiceTypesForPlans(QWidget *AParent) : QWidg
     v->addWidget(FTree);
 }
 
+TframeServiceTypesForPlans::~TframeServiceTypesForPlans()
+{
+    if (FInitialized)
+        SaveTreeColumns(objectName(), FTree);
+}
+
 void TframeServiceTypesForPlans::Load(const QList<TServiceTypeItem> &ATypes, const QList<qint64> &AChecked)
 {
+    if (!FInitialized)
+        LoadTreeColumns(objectName(), FTree);
+    FInitialized = true;
     FTree->clear();
     FStored = QSet<qint64>(AChecked.begin(), AChecked.end());
     QTreeWidgetItem *cls = nullptr;
@@ -227,6 +236,12 @@ TframeServiceTypes::TframeServiceTypes(QWidget *AParent) : QWidget(AParent)
     connect(FTree, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
 }
 
+TframeServiceTypes::~TframeServiceTypes()
+{
+    if (FGridLoaded)
+        SaveTreeColumns(objectName(), FTree);
+}
+
 void TframeServiceTypes::SetParameters(const QString &AServiceClass, const QString &AAccountingType, bool AMulti)
 {
     FServiceClass = AServiceClass;
@@ -248,6 +263,9 @@ void TframeServiceTypes::LoadData()
     FTree->setColumnWidth(0, 250);
     for (int c = 1; c < 4; ++c)
         FTree->setColumnWidth(c, 100);
+    if (grid)
+        LoadTreeColumns(objectName(), FTree);
+    FGridLoaded = grid;
     FTree->setRootIsDecorated(!grid || FGridGrouped);
     FTree->setSelectionMode(grid && FMulti ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     QHash<QString, QString> accounting;
@@ -413,6 +431,19 @@ TframeChangeInfo *AddPlanHistoryPage(QObject *AOwner, QTabWidget *APages, const 
         rec = nullptr;
     }
     return rec ? CreateChangeInfoFrame(AOwner, APages, c, rec, {}, QString(), true) : nullptr;
+}
+
+void LoadTreeColumns(const QString &ASection, QTreeWidget *ATree)
+{
+    const QString layout = GlobalReadString(ASection, ATree->objectName(), QString());
+    if (!layout.isEmpty())
+        ATree->header()->restoreState(QByteArray::fromBase64(layout.toLatin1()));
+}
+
+void SaveTreeColumns(const QString &ASection, QTreeWidget *ATree)
+{
+    if (TGlobalConfig *c = GlobalConfig())
+        c->WriteString(ASection, ATree->objectName(), QString::fromLatin1(ATree->header()->saveState().toBase64()));
 }
 
 void ClosePlanHistory(TframeChangeInfo *AFrame)

@@ -47,6 +47,8 @@ class TframeServiceTypesForPlans : public QWidget
     Q_OBJECT
 public:
     explicit TframeServiceTypesForPlans(QWidget *AParent = nullptr);
+    // A tree that was built keeps its column layout under the frame's name.
+    ~TframeServiceTypesForPlans() override;
 
     // The types of the accounting type and class (empty: all classes) under their classes,
     // checked where AChecked holds them; the stored state Modified compares with.
@@ -64,6 +66,7 @@ protected:
 private:
     QTreeWidget *FTree = nullptr;
     QSet<qint64> FStored;
+    bool FInitialized = false;
 };
 
 // The tree for one of the two sets of a discount plan's service types: ADiscountSrvType '1' the
@@ -91,6 +94,8 @@ class TframeServiceTypes : public QWidget
 public:
     enum TServTypeView { stvTree, stvGrid };
     explicit TframeServiceTypes(QWidget *AParent = nullptr);
+    // The grid keeps its column layout under the frame's name.
+    ~TframeServiceTypes() override;
 
     // A null character or an empty text: no restriction.
     void SetParameters(const QString &AServiceClass, const QString &AAccountingType, bool AMulti);
@@ -122,6 +127,7 @@ private:
     QToolBar *FToolBar = nullptr;
     QAction *FClearSelection = nullptr;
     QList<qint64> FChecked;
+    bool FGridLoaded = false;
 };
 
 // The page a plan card showed last, kept between runs when the setting "setup"/"save_pages" is
@@ -135,6 +141,11 @@ void StoreCardPage(QTabWidget *APages, const QString &ASection);
 TframeChangeInfo *AddPlanHistoryPage(QObject *AOwner, QTabWidget *APages, const QString &AContainer,
                                      const QString &AKeyField, qint64 AId);
 void ClosePlanHistory(TframeChangeInfo *AFrame);
+
+// The column layout (widths, order, sort) of a tree, kept in the section ASection under the
+// tree's name between runs.
+void LoadTreeColumns(const QString &ASection, QTreeWidget *ATree);
+void SaveTreeColumns(const QString &ASection, QTreeWidget *ATree);
 
 // "Типы услуг": the chooser in a dialog; true with the choice on OK.
 bool SelectServiceTypes(QWidget *AOwner, const QString &AServiceClass, const QString &AAccountingType, bool AMulti,

@@ -90,6 +90,7 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
     bar->addWidget(new QLabel(QStringLiteral("Класс услуг: "), bar));
     FClass = new QComboBox(bar);
     FClass->setObjectName(QStringLiteral("cmbServiceClass"));
+    FClass->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     bar->addWidget(FClass);
     bar->addSeparator();
     FActiveOnly = new QCheckBox(QStringLiteral("Только активные"), bar);
@@ -212,6 +213,23 @@ void TframeTariffPlans::DoInit()
     FClass->setCurrentIndex(given >= 0 ? given : t >= 0 ? t : 0);
     FClass->setEnabled(ServiceClass.isNull());
     FillZoneGroups();
+    if (!FInitialized) {
+        LoadTreeColumns(objectName(), FTree);
+        LoadTreeColumns(objectName(), FGroups->Tree());
+        const QSignalBlocker active(FActiveOnly);
+        FActiveOnly->setChecked(GlobalReadInteger(objectName(), QStringLiteral("view_active"), 0) != 0);
+    }
+    FInitialized = true;
+}
+
+TframeTariffPlans::~TframeTariffPlans()
+{
+    if (!FInitialized)
+        return;
+    SaveTreeColumns(objectName(), FTree);
+    SaveTreeColumns(objectName(), FGroups->Tree());
+    if (TGlobalConfig *c = GlobalConfig())
+        c->WriteInteger(objectName(), QStringLiteral("view_active"), FActiveOnly->isChecked() ? 1 : 0);
 }
 
 void TframeTariffPlans::FillZoneGroups()
@@ -250,6 +268,11 @@ void TframeTariffPlans::SetOnlyPlanGroupsForChoice()
     FOnlyGroups = true;
     FTabs->setTabVisible(0, false);
     FTabs->setCurrentIndex(1);
+    // What works on the plans tab alone has nothing to work on; the remark is a plan's.
+    for (const char *name : {"acNewPlan", "acEditPlan", "acCopyPlan", "acChangeCost", "acExportTT"})
+        if (auto *a = findChild<QAction *>(QString::fromLatin1(name)))
+            a->setVisible(false);
+    FRemark->hide();
 }
 
 // The group (and plan) handed over: a group row unless its services choose one plan, then the

@@ -31,6 +31,8 @@ class TframeTariffPlans : public TswDataFrame
     Q_OBJECT
 public:
     explicit TframeTariffPlans(QObject *AOwner = nullptr);
+    // A frame that was opened keeps its trees' column layouts and "Только активные".
+    ~TframeTariffPlans() override;
 
     QString GetCaption() override { return QStringLiteral("Тарифные планы"); }
     QTreeWidget *Tree() const { return FTree; }
@@ -105,7 +107,7 @@ private:
     void FillZoneGroups();
     void PositionOnChoice();
     QComboBox *FZoneGroup = nullptr;
-    bool FOnlyGroups = false;
+    bool FOnlyGroups = false, FInitialized = false;
     QComboBox *FClass = nullptr;
     QCheckBox *FActiveOnly = nullptr;
     QTreeWidget *FTree = nullptr;

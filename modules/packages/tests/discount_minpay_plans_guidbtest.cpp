@@ -417,6 +417,89 @@ TEST_F(DiscountMinPayScreens, GroupAndPlanCardsShowTheirChangeHistoryShot)
     EXPECT_FALSE(group.HistoryFrame());
 }
 
+// The trees of the plans frames and of the service types keep the column widths the user left,
+// each under its own frame; a tree that was never shown writes nothing.
+TEST_F(DiscountMinPayScreens, PlanTreesKeepTheirColumnLayout)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<std::unique_ptr<QWidget>(QTreeWidget *&)> open;
+        int column = 0; // the plans tree stretches its first column
+    };
+    const Case cases[] = {
+        {"discount plans", [this](QTreeWidget *&T) {
+             auto f = std::make_unique<TframeDiscountPlans>();
+             Open(*f);
+             T = f->Tree();
+             return std::unique_ptr<QWidget>(std::move(f));
+         }},
+        {"minimum-payment plans", [this](QTreeWidget *&T) {
+             auto f = std::make_unique<TframeMinPaymentPlans>();
+             Open(*f);
+             T = f->Tree();
+             return std::unique_ptr<QWidget>(std::move(f));
+         }},
+        {"tariff plans", [](QTreeWidget *&T) {
+             auto f = std::make_unique<TframeTariffPlans>();
+             f->Init();
+             f->Open();
+             T = f->Tree();
+             return std::unique_ptr<QWidget>(std::move(f));
+         }, 1},
+        {"tariff plan groups", [](QTreeWidget *&T) {
+             auto f = std::make_unique<TframeTariffPlans>();
+             f->Init();
+             f->Open();
+             T = f->GroupsFrame()->Tree();
+             return std::unique_ptr<QWidget>(std::move(f));
+         }},
+        {"discount plan's service types", [](QTreeWidget *&T) {
+             TDiscountPlan p;
+             p.GroupId = 8101;
+             p.Begin = QDate(2026, 1, 1);
+             auto card = std::make_unique<TfrmDiscountPlan>(nullptr, p, QStringLiteral("Скидки за объём связи"), nullptr);
+             T = card->frameServiceTypesDiscPlans2->Tree();
+             return std::unique_ptr<QWidget>(std::move(card));
+         }},
+    };
+    int width = 301;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTreeWidget *tree = nullptr;
+        {
+            auto w = c.open(tree);
+            ASSERT_TRUE(tree);
+            EXPECT_NE(tree->columnWidth(c.column), width);
+            tree->setColumnWidth(c.column, width);
+        }
+        auto w = c.open(tree);
+        EXPECT_EQ(tree->columnWidth(c.column), width) << "the width comes back";
+        ++width;
+    }
+    // The discount card's other tree is a frame of its own.
+    TDiscountPlan p;
+    p.GroupId = 8101;
+    TfrmDiscountPlan card(nullptr, p, QString(), nullptr);
+    EXPECT_NE(card.frameServiceTypesDiscPlans1->Tree()->columnWidth(0), 305);
+}
+
+// The discount picker comes back with the size it was left at; the minimum-payment picker does
+// not keep its placement.
+TEST_F(DiscountMinPayScreens, OnlyTheDiscountPickerKeepsItsPlacement)
+{
+    {
+        TfrmSelectDiscountPlan d;
+        d.resize(640, 430);
+        TfrmSelectMinPaymentPlan m;
+        m.resize(640, 430);
+    }
+    TfrmSelectDiscountPlan d;
+    EXPECT_EQ(d.size(), QSize(640, 430));
+    TfrmSelectMinPaymentPlan m;
+    EXPECT_NE(m.size(), QSize(640, 430));
+}
+
 TEST_F(DiscountMinPayScreens, DeleteAsksAgainWhenServicesUseThePlan)
 {
     const std::string sg = q("select min(service_group_id) from service_groups");
@@ -512,6 +595,7 @@ TEST_F(DiscountMinPayScreens, AnyPlanPickerShot)
         EXPECT_FALSE(f->cbServiceClass->isEnabled());
         EXPECT_EQ(f->cbZoneGroup->currentData().toLongLong(), 4301);
         EXPECT_FALSE(f->cbZoneGroup->isEnabled()) << "the slot's zone scheme is fixed";
+        EXPECT_TRUE(f->cbZoneGroup->isVisible()) << "the scheme is in sight, not behind the toolbar's overflow";
         ASSERT_TRUE(f->tvTariffPlans->currentItem());
         EXPECT_EQ(f->tvTariffPlans->currentItem()->text(0), QStringLiteral("Городские переключаемые"));
         EXPECT_TRUE(f->tvTariffPlans->currentItem()->font(0).bold()) << "the row a chooser takes is bold";
