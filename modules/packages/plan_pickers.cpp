@@ -232,6 +232,7 @@ TfrmSelectDiscountPlan::TfrmSelectDiscountPlan(QWidget *AOwner) : TfrmTNTDialog(
     Embed(this, frameDiscountPlans);
     connect(frameDiscountPlans->Tree(), &QTreeWidget::itemDoubleClicked, this, [this] { btOKClick(); });
     // The discount picker keeps its place and size (the minimum-payment one does not).
+    SetSizeable(true);
     LoadFormLayout(objectName(), this);
 }
 
