@@ -2,6 +2,8 @@
 #include "packages/discount_minpay_plans.h"
 
 #include "packages/discount_func_params.h"
+#include "packages/discount_methods.h"
+#include "parameters/change_info.h"
 
 #include "clientcard/ref_editors_choosers.h"
 #include "base/global_config.h"
@@ -286,6 +288,13 @@ QStringList TframeSimplePlans::ContainerNames() const
     return {QStringLiteral("minpaymt_plan_groups"), QStringLiteral("minpaymt_plans")};
 }
 
+TframeSimplePlans::~TframeSimplePlans()
+{
+    // The kind's section is taken while the frame is whole; here only the base is left.
+    if (FInitialized)
+        SaveTreeColumns(FSection, FTree);
+}
+
 void TframeSimplePlans::DoInit()
 {
     TswDataFrame::DoInit();
@@ -298,6 +307,8 @@ void TframeSimplePlans::DoLoadData()
         const QSignalBlocker block(acByPlanCategories);
         acByPlanCategories->setChecked(GlobalReadBoolean(QString::fromLatin1(metaObject()->className()),
                                                          QStringLiteral("acByPlanCategories"), false));
+        FSection = QString::fromLatin1(metaObject()->className());
+        LoadTreeColumns(FSection, FTree);
     }
     FInitialized = true;
     Rebuild();
@@ -808,7 +819,7 @@ bool TframeMinPaymentPlans::OpenPlanCard(qint64 GroupId, qint64 PlanId, qint64 C
 
 TSimplePlanGroupCard::TSimplePlanGroupCard(QWidget *AParent, TDiscountMinPayRoutines::TKind AKind,
                                            const TSimplePlanGroup &AGroup, bool AIsNew)
-    : QDialog(AParent), FCommon(AGroup), FIsNew(AIsNew)
+    : QDialog(AParent), FCommon(AGroup), FIsNew(AIsNew), FKind(AKind)
 {
     TbuDBConnection *db = Db();
     auto *v = new QVBoxLayout(this);
@@ -971,7 +982,22 @@ void TSimplePlanGroupCard::Finish()
     FError = MakeError(this);
     layout()->addWidget(FError);
     layout()->addWidget(Buttons(this));
+    if (!FIsNew)
+        FHistory = FKind == TDiscountMinPayRoutines::kDiscount
+            ? AddPlanHistoryPage(this, Pages, QStringLiteral("discount_plan_groups"),
+                                 QStringLiteral("discount_plan_group_id"), FCommon.Id)
+            : AddPlanHistoryPage(this, Pages, QStringLiteral("minpaymt_plan_groups"),
+                                 QStringLiteral("minpaymt_plan_group_id"), FCommon.Id);
+    RestoreCardPage(Pages, objectName(), !FIsNew);
     edGroupName->setFocus();
+}
+
+void TSimplePlanGroupCard::done(int AResult)
+{
+    StoreCardPage(Pages, objectName());
+    ClosePlanHistory(FHistory);
+    FHistory = nullptr;
+    QDialog::done(AResult);
 }
 
 void TSimplePlanGroupCard::ShowError(const QString &Text)
@@ -1298,6 +1324,17 @@ TfrmDiscountPlan::TfrmDiscountPlan(QWidget *AParent, const TDiscountPlan &APlan,
     cbDiscountMethod->setObjectName(QStringLiteral("cbDiscountMethod"));
     cbDiscountMethod->addItem(QString(), QString());
     mp->addRow(QStringLiteral("Метод округления:"), cbDiscountMethod);
+    auto *methodButtons = new QHBoxLayout;
+    sbNew = new QPushButton(QStringLiteral("Создать новый метод"), methodPage);
+    sbNew->setObjectName(QStringLiteral("sbNew"));
+    sbEdit = new QPushButton(QStringLiteral("Выбрать метод"), methodPage);
+    sbEdit->setObjectName(QStringLiteral("sbEdit"));
+    methodButtons->addWidget(sbNew);
+    methodButtons->addWidget(sbEdit);
+    methodButtons->addStretch(1);
+    mp->addRow(methodButtons);
+    connect(sbNew, &QPushButton::clicked, this, [this] { NewMethod(); });
+    connect(sbEdit, &QPushButton::clicked, this, [this] { SelectMethod(); });
     lbParams = new QLabel(QStringLiteral("Параметры"), methodPage);
     frameDiscountFuncParams1 = new TframeDiscountFuncParams(methodPage);
     mp->addRow(lbParams, frameDiscountFuncParams1);
@@ -1342,8 +1379,7 @@ TfrmDiscountPlan::TfrmDiscountPlan(QWidget *AParent, const TDiscountPlan &APlan,
 
     if (db) {
         try {
-            for (const TChargeChoice &c : TChargePlanRoutines::StatMethods(db, QChar()))
-                cbDiscountMethod->addItem(c.Name, c.Code);
+            FillMethods();
             const qint64 from = ACopyFrom ? ACopyFrom->Id : FPlan.Id;
             const QList<TServiceTypeItem> types = TPlanGroupRoutines::ServiceTypes(db, QStringLiteral("TP"), QString());
             for (TframeServiceTypesDiscPlans *t : {frameServiceTypesDiscPlans1, frameServiceTypesDiscPlans2})
@@ -1365,6 +1401,8 @@ TfrmDiscountPlan::TfrmDiscountPlan(QWidget *AParent, const TDiscountPlan &APlan,
     v->addWidget(FError);
     v->addWidget(Buttons(this));
     resize(560, 500);
+    FHistory = AddPlanHistoryPage(this, Pages, QStringLiteral("discount_plans"), QStringLiteral("discount_plan_id"),
+                                  FPlan.Id);
     RestoreCardPage(Pages, objectName(), FPlan.Id > 0);
     edBegin->setFocus();
 }
@@ -1372,7 +1410,50 @@ TfrmDiscountPlan::TfrmDiscountPlan(QWidget *AParent, const TDiscountPlan &APlan,
 void TfrmDiscountPlan::done(int AResult)
 {
     StoreCardPage(Pages, objectName());
+    ClosePlanHistory(FHistory);
+    FHistory = nullptr;
     QDialog::done(AResult);
+}
+
+// The methods by statistics; the chosen one stays chosen.
+void TfrmDiscountPlan::FillMethods()
+{
+    TbuDBConnection *db = Db();
+    if (!db)
+        return;
+    const QString keep = cbDiscountMethod->currentData().toString();
+    const QSignalBlocker block(cbDiscountMethod);
+    cbDiscountMethod->clear();
+    cbDiscountMethod->addItem(QString(), QString());
+    for (const TChargeChoice &c : TChargePlanRoutines::StatMethods(db, QChar()))
+        cbDiscountMethod->addItem(c.Name, c.Code);
+    SetCombo(cbDiscountMethod, keep);
+}
+
+void TfrmDiscountPlan::RunMethodsWindow(bool ANew)
+{
+    TfrmDiscountMethods w(this);
+    w.SetSelectMode(true);
+    if (OnMethodsWindow)
+        OnMethodsWindow(&w);
+    bool agreed = false;
+    if (ANew) {
+        agreed = w.NewDiscMethod();
+    } else {
+        // The window opens on the class of the chosen method, telephony for one without.
+        QChar cls = u'T';
+        const qint64 id = cbDiscountMethod->currentData().toLongLong();
+        if (TbuDBConnection *db = Db())
+            for (const TDiscMethod &m : TDiscountMethodRoutines::Methods(db))
+                if (m.Id == id && !m.ServiceClass.isNull())
+                    cls = m.ServiceClass;
+        agreed = w.EditDiscMethods(id, cls);
+    }
+    const int result = agreed ? w.exec() : QDialog::Rejected;
+    FillMethods();
+    if (result == QDialog::Accepted && w.CurrID.Id > 0)
+        SetCombo(cbDiscountMethod, QString::number(w.CurrID.Id));
+    MethodChanged();
 }
 
 void TfrmDiscountPlan::MethodChanged()
@@ -1382,12 +1463,15 @@ void TfrmDiscountPlan::MethodChanged()
     const bool any = m > 0 && db;
     lbParams->setVisible(any);
     frameDiscountFuncParams1->setVisible(any);
+    sbEdit->setEnabled(any);
     if (!any) {
         frameDiscountFuncParams1->InitParams({});
         return;
     }
     try {
         if (!TChargePlanRoutines::MethodFunction(db, m).isEmpty()) {
+            // A user function's method is not one of the methods' window.
+            sbEdit->setEnabled(false);
             QList<TFuncParam> params;
             for (const QStringList &r : TChargePlanRoutines::MethodParams(db, m))
                 params.append({r.at(0).toInt(), r.at(1)});
@@ -1511,7 +1595,18 @@ TfrmMinPaymentPlan::TfrmMinPaymentPlan(QWidget *AParent, const TMinPayPlan &APla
     v->addWidget(FError);
     v->addWidget(Buttons(this));
     resize(520, 440);
+    FHistory = AddPlanHistoryPage(this, Pages, QStringLiteral("minpaymt_plans"), QStringLiteral("minpaymt_plan_id"),
+                                  FPlan.Id);
+    RestoreCardPage(Pages, objectName(), FPlan.Id > 0);
     edBegin->setFocus();
+}
+
+void TfrmMinPaymentPlan::done(int AResult)
+{
+    StoreCardPage(Pages, objectName());
+    ClosePlanHistory(FHistory);
+    FHistory = nullptr;
+    QDialog::done(AResult);
 }
 
 void TfrmMinPaymentPlan::UpdateGroupFunc()

@@ -31,6 +31,8 @@ class TframeDiscountFuncParams;
 class TSimplePlanGroupCard;
 class TframeServiceTypesDiscPlans;
 class TframeServiceTypesForPlans;
+class TframeChangeInfo;
+class TfrmDiscountMethods;
 
 // The frame both kinds share: groups, plans and the actions over them.
 class TframeSimplePlans : public TswDataFrame
@@ -39,6 +41,8 @@ class TframeSimplePlans : public TswDataFrame
 public:
     enum TNodeKind { nkGroup = 1, nkPlan = 2, nkCategory = 5 };
     TframeSimplePlans(TDiscountMinPayRoutines::TKind AKind, QObject *AOwner);
+    // A frame that was shown keeps its tree's column layout.
+    ~TframeSimplePlans() override;
 
     QTreeWidget *Tree() const { return FTree; }
     QAction *acNewGroup = nullptr, *acNewPlan = nullptr, *acCopyPlan = nullptr, *acEditPlan = nullptr,
@@ -101,7 +105,7 @@ protected:
 
 private:
     QTreeWidget *FTree = nullptr;
-    QString FLastMessage;
+    QString FLastMessage, FSection;
     bool FInitialized = false;
     QPointer<QDialog> FLinkedServicesForm;
     const TGroupNode *GroupOf(qint64 Id) const;
@@ -189,6 +193,9 @@ public:
     QLabel *ErrorLabel() const { return FError; }
     // The service group the chooser returns; tests replace it.
     std::function<bool(qint64 &)> ChooseServiceGroup;
+    // The page "Протокол" of a stored group; nullptr for a new one.
+    TframeChangeInfo *HistoryFrame() const { return FHistory; }
+    void done(int AResult) override;
 
 protected:
     QWidget *MainPage() const { return FMain; }
@@ -200,6 +207,8 @@ protected:
     virtual void UseWiresChanged() {}
     TSimplePlanGroup FCommon;
     bool FIsNew;
+    TDiscountMinPayRoutines::TKind FKind;
+    TframeChangeInfo *FHistory = nullptr;
 
 private:
     QWidget *FMain = nullptr;
@@ -271,12 +280,23 @@ public:
     QRadioButton *rbSort1 = nullptr, *rbSort2 = nullptr, *rbSort3 = nullptr, *rbSort4 = nullptr;
     QTabWidget *Pages = nullptr;
     QLabel *ErrorLabel() const { return FError; }
+    // "Создать новый метод" and "Выбрать метод" open the methods window as a chooser; it is
+    // handed over before it is prepared (tests drive it).
+    QPushButton *sbNew = nullptr, *sbEdit = nullptr;
+    std::function<void(TfrmDiscountMethods *)> OnMethodsWindow;
+    void NewMethod() { RunMethodsWindow(true); }
+    void SelectMethod() { RunMethodsWindow(false); }
+    // The page "Протокол" of a stored plan; nullptr for a new one.
+    TframeChangeInfo *HistoryFrame() const { return FHistory; }
     void accept() override;
     void done(int AResult) override;
 
 private:
     TDiscountPlan FPlan;
     QLabel *FError = nullptr, *lbParams = nullptr;
+    TframeChangeInfo *FHistory = nullptr;
+    void FillMethods();
+    void RunMethodsWindow(bool ANew);
     void MethodChanged();
     void UpdateGroupFunc();
 };
@@ -297,11 +317,14 @@ public:
     QComboBox *cbGroupFunc = nullptr;
     QTabWidget *Pages = nullptr;
     QLabel *ErrorLabel() const { return FError; }
+    TframeChangeInfo *HistoryFrame() const { return FHistory; }
     void accept() override;
+    void done(int AResult) override;
 
 private:
     TMinPayPlan FPlan;
     QLabel *FError = nullptr;
+    TframeChangeInfo *FHistory = nullptr;
     void UpdateGroupFunc();
 };
 

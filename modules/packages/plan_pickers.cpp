@@ -9,8 +9,11 @@
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "session/session.h"
+#include "ui/form_layout.h"
 #include "tariffs/data/plan_group_routines.h"
+#include "tariffs/plan_group_card.h"
 #include "tariffs/plan_group_dialog.h"
+#include "tariffs/tariff_tables_frames.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -28,8 +31,6 @@
 
 namespace {
 
-constexpr int kGroupRole = Qt::UserRole + 1;
-constexpr int kPlanRole = Qt::UserRole + 2;
 enum TTab { tabTariff, tabCharge, tabMinPay, tabDiscount };
 
 } // namespace
@@ -41,32 +42,14 @@ TfrmSelectAnyPlan::TfrmSelectAnyPlan(QWidget *AOwner, const TPlanInfo &APlanInfo
     auto *v = new QVBoxLayout(this);
     Pages = new QTabWidget(this);
     Pages->setObjectName(QStringLiteral("pcPlans"));
-    auto *tariffPage = new QWidget(Pages);
-    tariffPage->setObjectName(QStringLiteral("frameTariffPlans"));
-    auto *tv = new QVBoxLayout(tariffPage);
-    auto *filters = new QHBoxLayout;
-    cbServiceClass = new QComboBox(tariffPage);
-    cbServiceClass->setObjectName(QStringLiteral("cbServiceClass"));
-    cbZoneGroup = new QComboBox(tariffPage);
-    cbZoneGroup->setObjectName(QStringLiteral("cbZoneGroup"));
-    auto *classLabel = new QLabel(QStringLiteral("Класс услуг:"), tariffPage);
-    classLabel->setBuddy(cbServiceClass);
-    auto *zoneLabel = new QLabel(QStringLiteral("Схема тарифных зон:"), tariffPage);
-    zoneLabel->setBuddy(cbZoneGroup);
-    filters->addWidget(classLabel);
-    filters->addWidget(cbServiceClass, 1);
-    filters->addWidget(zoneLabel);
-    filters->addWidget(cbZoneGroup, 1);
-    tv->addLayout(filters);
-    tvTariffPlans = new QTreeWidget(tariffPage);
-    tvTariffPlans->setObjectName(QStringLiteral("tvTariffPlans"));
-    tvTariffPlans->setHeaderLabels({QStringLiteral("Название"), QStringLiteral("Валюта")});
-    tvTariffPlans->setColumnWidth(0, 360);
-    tv->addWidget(tvTariffPlans, 1);
+    frameTariffPlans = new TframeTariffPlans(Pages);
+    cbServiceClass = frameTariffPlans->ServiceClassCombo();
+    cbZoneGroup = frameTariffPlans->ZoneGroupCombo();
+    tvTariffPlans = frameTariffPlans->GroupsFrame()->Tree();
     frameChargePlans = new TframeChargePlans(Pages);
     frameMinPaymentPlans = new TframeMinPaymentPlans(Pages);
     frameDiscountPlans = new TframeDiscountPlans(Pages);
-    Pages->addTab(tariffPage, QStringLiteral("Тарифные планы"));
+    Pages->addTab(frameTariffPlans, QStringLiteral("Тарифные планы"));
     Pages->addTab(frameChargePlans, QStringLiteral("Планы платежей"));
     Pages->addTab(frameMinPaymentPlans, QStringLiteral("Планы минимальных платежей"));
     Pages->addTab(frameDiscountPlans, QStringLiteral("Планы скидок"));
@@ -82,14 +65,23 @@ TfrmSelectAnyPlan::TfrmSelectAnyPlan(QWidget *AOwner, const TPlanInfo &APlanInfo
     connect(buttons, &QDialogButtonBox::accepted, this, &TfrmSelectAnyPlan::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     v->addWidget(buttons);
-    connect(tvTariffPlans, &QTreeWidget::itemDoubleClicked, this, [this] { accept(); });
     resize(960, 560);
 
     // The settings of the current choice go to the frames before they load.
     const QChar sc = FPlanInfo.ServiceClass;
-    if (!sc.isNull())
+    if (!sc.isNull()) {
+        frameTariffPlans->ServiceClass = sc;
         frameChargePlans->_ServiceClass = sc;
+    }
+    frameTariffPlans->SetOnlyPlanGroupsForChoice();
+    frameTariffPlans->ZoneGroupID = FPlanInfo.ZoneGroupID;
+    frameTariffPlans->SelectMode = smGroup;
     switch (FPlanInfo.PlanType) {
+    case ttTariffPlan:
+        frameTariffPlans->TariffGroupID = FPlanInfo.PlanGroupID;
+        frameTariffPlans->TariffPlanID = FPlanInfo.PlanID;
+        Pages->setCurrentIndex(tabTariff);
+        break;
     case ttChargePlan:
         frameChargePlans->_ChargeGroupID = FPlanInfo.PlanGroupID;
         frameChargePlans->_SubTableID = FPlanInfo.PlanID;
@@ -110,17 +102,18 @@ TfrmSelectAnyPlan::TfrmSelectAnyPlan(QWidget *AOwner, const TPlanInfo &APlanInfo
     }
 }
 
-TfrmSelectAnyPlan::~TfrmSelectAnyPlan() = default;
+TfrmSelectAnyPlan::~TfrmSelectAnyPlan()
+{
+    if (FShown)
+        frameTariffPlans->Done();
+}
 
 void TfrmSelectAnyPlan::showEvent(QShowEvent *Event)
 {
     if (!Event->spontaneous() && !FShown) {
         FShown = true;
-        FillTariffFilters();
-        FillTariffPlans();
-        connect(cbServiceClass, &QComboBox::currentIndexChanged, this, [this] { FillTariffPlans(); });
-        connect(cbZoneGroup, &QComboBox::currentIndexChanged, this, [this] { FillTariffPlans(); });
-        for (TswDataFrame *f : {static_cast<TswDataFrame *>(frameChargePlans), static_cast<TswDataFrame *>(frameMinPaymentPlans),
+        for (TswDataFrame *f : {static_cast<TswDataFrame *>(frameTariffPlans), static_cast<TswDataFrame *>(frameChargePlans),
+                                static_cast<TswDataFrame *>(frameMinPaymentPlans),
                                 static_cast<TswDataFrame *>(frameDiscountPlans)}) {
             try {
                 f->Init();
@@ -130,62 +123,12 @@ void TfrmSelectAnyPlan::showEvent(QShowEvent *Event)
                 FError->show();
             }
         }
+        // Double click on a group or plan chooses it (the frame's own edit is not for a picker).
+        disconnect(tvTariffPlans, &QTreeWidget::itemDoubleClicked, nullptr, nullptr);
+        connect(tvTariffPlans, &QTreeWidget::itemDoubleClicked, this, [this] { accept(); });
         cbZoneGroup->setFocus();
     }
     QDialog::showEvent(Event);
-}
-
-void TfrmSelectAnyPlan::FillTariffFilters()
-{
-    TbuDBConnection *db = CurrentDBConnection();
-    if (!db)
-        return;
-    const QSignalBlocker b1(cbServiceClass), b2(cbZoneGroup);
-    try {
-        cbServiceClass->addItem(QStringLiteral("(все)"), QString());
-        for (const TIdName &c : TPlanGroupRoutines::ServiceClasses(db))
-            cbServiceClass->addItem(c.Name, c.Code);
-        cbZoneGroup->addItem(QStringLiteral("(любая)"), qint64(0));
-        for (const TIdName &z : TPlanGroupRoutines::ZoneGroups(db))
-            cbZoneGroup->addItem(z.Name, z.Id);
-    } catch (const std::exception &E) {
-        FError->setText(QString::fromUtf8(E.what()));
-        FError->show();
-    }
-    if (!FPlanInfo.ServiceClass.isNull()) {
-        cbServiceClass->setCurrentIndex(std::max(0, cbServiceClass->findData(QString(FPlanInfo.ServiceClass))));
-        // A slot of a class takes plans of that class only.
-        cbServiceClass->setEnabled(false);
-    }
-    cbZoneGroup->setCurrentIndex(std::max(0, cbZoneGroup->findData(FPlanInfo.ZoneGroupID)));
-}
-
-void TfrmSelectAnyPlan::FillTariffPlans()
-{
-    tvTariffPlans->clear();
-    TbuDBConnection *db = CurrentDBConnection();
-    if (!db)
-        return;
-    const QString cls = cbServiceClass->currentData().toString();
-    QTreeWidgetItem *group = nullptr;
-    try {
-        for (const TTariffGroupPlan &r : TDiscountMinPayRoutines::TariffGroups(
-                 db, cls.isEmpty() ? QChar() : cls.at(0), cbZoneGroup->currentData().toLongLong())) {
-            QTreeWidgetItem *i = r.PlanId == 0 ? new QTreeWidgetItem(tvTariffPlans, {r.Name, r.Currency})
-                                               : new QTreeWidgetItem(group, {r.Name, r.Currency});
-            if (r.PlanId == 0)
-                group = i;
-            i->setData(0, kGroupRole, r.GroupId);
-            i->setData(0, kPlanRole, r.PlanId);
-            if (FPlanInfo.PlanType == ttTariffPlan && r.GroupId == FPlanInfo.PlanGroupID
-                && r.PlanId == (FPlanInfo.PlanID > 0 ? FPlanInfo.PlanID : 0))
-                tvTariffPlans->setCurrentItem(i);
-        }
-    } catch (const std::exception &E) {
-        FError->setText(QString::fromUtf8(E.what()));
-        FError->show();
-    }
-    tvTariffPlans->expandAll();
 }
 
 void TfrmSelectAnyPlan::accept()
@@ -194,13 +137,12 @@ void TfrmSelectAnyPlan::accept()
     QString missing;
     switch (Pages->currentIndex()) {
     case tabTariff: {
-        QTreeWidgetItem *i = tvTariffPlans->currentItem();
         info.PlanType = ttTariffPlan;
-        info.AccountingType = u'T';
-        if (const QString cls = cbServiceClass->currentData().toString(); !cls.isEmpty())
-            info.ServiceClass = cls.at(0);
-        info.PlanGroupID = i ? i->data(0, kGroupRole).toLongLong() : 0;
-        info.PlanID = i ? i->data(0, kPlanRole).toLongLong() : 0;
+        info.AccountingType = frameTariffPlans->GetAccountingType();
+        if (const QChar cls = frameTariffPlans->GetServiceClass(); !cls.isNull())
+            info.ServiceClass = cls;
+        info.PlanGroupID = frameTariffPlans->GetTariffGroupID();
+        info.PlanID = frameTariffPlans->GetTariffPlanID();
         missing = QStringLiteral("Выберите Группу тарифных планов или План внутри группы");
         break;
     }
@@ -289,9 +231,15 @@ TfrmSelectDiscountPlan::TfrmSelectDiscountPlan(QWidget *AOwner) : TfrmTNTDialog(
     frameDiscountPlans = new TframeDiscountPlans(ClientArea());
     Embed(this, frameDiscountPlans);
     connect(frameDiscountPlans->Tree(), &QTreeWidget::itemDoubleClicked, this, [this] { btOKClick(); });
+    // The discount picker keeps its place and size (the minimum-payment one does not).
+    SetSizeable(true);
+    LoadFormLayout(objectName(), this);
 }
 
-TfrmSelectDiscountPlan::~TfrmSelectDiscountPlan() = default;
+TfrmSelectDiscountPlan::~TfrmSelectDiscountPlan()
+{
+    SaveFormLayout(objectName(), this);
+}
 
 void TfrmSelectDiscountPlan::showEvent(QShowEvent *Event)
 {

@@ -15,6 +15,7 @@ class QTreeWidget;
 class TframeChargePlans;
 class TframeDiscountPlans;
 class TframeMinPaymentPlans;
+class TframeTariffPlans;
 
 class TfrmSelectAnyPlan : public QDialog
 {
@@ -25,8 +26,10 @@ public:
 
     const TPlanInfo &PlanInfo() const { return FPlanInfo; }
     QTabWidget *Pages = nullptr;
-    // The tariff tab: the groups (with their plans) of the class and zone scheme chosen above
-    // them; a class handed over is fixed.
+    // The tariff tab: the tariff plans frame offering its groups only; a class handed over is
+    // fixed, a zone scheme handed over preset. The frame's class and scheme combos and its
+    // groups tree.
+    TframeTariffPlans *frameTariffPlans = nullptr;
     QComboBox *cbServiceClass = nullptr, *cbZoneGroup = nullptr;
     QTreeWidget *tvTariffPlans = nullptr;
     TframeChargePlans *frameChargePlans = nullptr;
@@ -42,8 +45,6 @@ private:
     TPlanInfo FPlanInfo;
     QLabel *FError = nullptr;
     bool FShown = false;
-    void FillTariffFilters();
-    void FillTariffPlans();
 };
 
 // Opens the picker on APlanInfo; true (and APlanInfo the choice) on OK, else it is unchanged.

@@ -6,6 +6,9 @@
 #include "tariffs/data/plan_routines.h"
 
 #include "base/db_connection.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "parameters/change_info.h"
 #include "base/global_config.h"
 #include "base/phisical_fields.h"
 #include "ground/exceptions.h"
@@ -147,8 +150,17 @@ TframeServiceTypesForPlans::TframeServiceTypesForPlans(QWidget *AParent) : QWidg
     v->addWidget(FTree);
 }
 
+TframeServiceTypesForPlans::~TframeServiceTypesForPlans()
+{
+    if (FInitialized)
+        SaveTreeColumns(objectName(), FTree);
+}
+
 void TframeServiceTypesForPlans::Load(const QList<TServiceTypeItem> &ATypes, const QList<qint64> &AChecked)
 {
+    if (!FInitialized)
+        LoadTreeColumns(objectName(), FTree);
+    FInitialized = true;
     FTree->clear();
     FStored = QSet<qint64>(AChecked.begin(), AChecked.end());
     QTreeWidgetItem *cls = nullptr;
@@ -224,6 +236,12 @@ TframeServiceTypes::TframeServiceTypes(QWidget *AParent) : QWidget(AParent)
     connect(FTree, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
 }
 
+TframeServiceTypes::~TframeServiceTypes()
+{
+    if (FGridLoaded)
+        SaveTreeColumns(objectName(), FTree);
+}
+
 void TframeServiceTypes::SetParameters(const QString &AServiceClass, const QString &AAccountingType, bool AMulti)
 {
     FServiceClass = AServiceClass;
@@ -245,6 +263,9 @@ void TframeServiceTypes::LoadData()
     FTree->setColumnWidth(0, 250);
     for (int c = 1; c < 4; ++c)
         FTree->setColumnWidth(c, 100);
+    if (grid)
+        LoadTreeColumns(objectName(), FTree);
+    FGridLoaded = grid;
     FTree->setRootIsDecorated(!grid || FGridGrouped);
     FTree->setSelectionMode(grid && FMulti ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     QHash<QString, QString> accounting;
@@ -393,6 +414,44 @@ void StoreCardPage(QTabWidget *APages, const QString &ASection)
 {
     if (GlobalReadBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), false))
         SavePageIndex(ASection, APages, 0);
+}
+
+TframeChangeInfo *AddPlanHistoryPage(QObject *AOwner, QTabWidget *APages, const QString &AContainer,
+                                     const QString &AKeyField, qint64 AId)
+{
+    TbuDatabase *db = AId > 0 ? CurrentDatabase() : nullptr;
+    TbuDataContainer *c = db ? db->FindContainer(AContainer) : nullptr;
+    if (!c)
+        return nullptr;
+    TbuRecord rec = nullptr;
+    try {
+        c->SQLCheckUp(true, true, QStringLiteral("%1 = %2").arg(AKeyField).arg(AId));
+        c->Locate(c->FieldByName(AKeyField), QVariant(AId), rec);
+    } catch (const std::exception &) {
+        rec = nullptr;
+    }
+    return rec ? CreateChangeInfoFrame(AOwner, APages, c, rec, {}, QString(), true) : nullptr;
+}
+
+void LoadTreeColumns(const QString &ASection, QTreeWidget *ATree)
+{
+    const QString layout = GlobalReadString(ASection, ATree->objectName(), QString());
+    if (!layout.isEmpty())
+        ATree->header()->restoreState(QByteArray::fromBase64(layout.toLatin1()));
+}
+
+void SaveTreeColumns(const QString &ASection, QTreeWidget *ATree)
+{
+    if (TGlobalConfig *c = GlobalConfig())
+        c->WriteString(ASection, ATree->objectName(), QString::fromLatin1(ATree->header()->saveState().toBase64()));
+}
+
+void ClosePlanHistory(TframeChangeInfo *AFrame)
+{
+    if (AFrame) {
+        AFrame->Close();
+        AFrame->Done();
+    }
 }
 
 bool SelectServiceTypes(QWidget *AOwner, const QString &AServiceClass, const QString &AAccountingType, bool AMulti,
@@ -776,6 +835,9 @@ TfrmTariffPlanGroup::TfrmTariffPlanGroup(QWidget *AParent, const TPlanGroupData 
     ShowServiceGroup();
     StatTypeChanged();
     PlanTypeChanged();
+    if (!FGroup.IsNew)
+        FHistory = AddPlanHistoryPage(this, FPages, QStringLiteral("tariff_plan_groups"),
+                                      QStringLiteral("tariff_plan_group_id"), FGroup.Id);
     RestoreCardPage(FPages, objectName(), !FGroup.IsNew);
     resize(640, 520);
     FName->setFocus();
@@ -998,6 +1060,8 @@ void TfrmTariffPlanGroup::accept()
 void TfrmTariffPlanGroup::done(int AResult)
 {
     StoreCardPage(FPages, objectName());
+    ClosePlanHistory(FHistory);
+    FHistory = nullptr;
     QDialog::done(AResult);
 }
 
@@ -1053,23 +1117,47 @@ TframeTariffPlanGroups::TframeTariffPlanGroups(QWidget *AParent) : QWidget(APare
     update();
 }
 
+void TframeTariffPlanGroups::SetFilter(qint64 AZoneGroupId, bool AForChoice, qint64 AServiceGroupId)
+{
+    FZoneGroupId = AZoneGroupId;
+    FForChoice = AForChoice;
+    FServiceGroupId = AServiceGroupId;
+}
+
 void TframeTariffPlanGroups::Rebuild(const QString &AServiceClass)
 {
     FServiceClass = AServiceClass;
     FTree->clear();
+    FGroups.clear();
     TbuDBConnection *db = CurrentDBConnection();
     if (!db || FServiceClass.isEmpty())
         return;
     const QDate today = QDate::currentDate();
-    for (const TIdName &g : TPlanGroupRoutines::Groups(db, FServiceClass)) {
-        auto *gi = new QTreeWidgetItem(FTree, {g.Name, g.Code});
+    const auto bold = [](QTreeWidgetItem *I) {
+        QFont f = I->font(0);
+        f.setBold(true);
+        I->setFont(0, f);
+    };
+    for (const TPlanGroupRow &g : TPlanGroupRoutines::GroupRows(db, FServiceClass)) {
+        if (FZoneGroupId > 0 && g.ZoneGroupId != FZoneGroupId)
+            continue;
+        // A chooser offers the common groups and those of its own service group.
+        if (FForChoice && g.PrivateSgId != 0 && g.PrivateSgId != FServiceGroupId)
+            continue;
+        FGroups.append(g);
+        auto *gi = new QTreeWidgetItem(FTree, {g.Name, g.Currency});
         gi->setData(0, kIdRole, g.Id);
+        // Bold is what a chooser takes: the group, or the plans of a group whose services choose one.
+        if (!g.IsSubtable)
+            bold(gi);
         for (const TPlanMembership &m : TPlanGroupRoutines::Memberships(db, g.Id)) {
             auto *mi = new QTreeWidgetItem(gi, {m.PlanName, m.Currency, PeriodText(m.Begin, m.End), m.ValueFrom,
                                                 m.ValueTo, m.Priority});
             mi->setData(0, kIdRole, g.Id);
             mi->setData(0, kPlanRole, m.PlanId);
             mi->setData(0, kBeginRole, m.Begin);
+            if (g.IsSubtable)
+                bold(mi);
             // What is not in force now is grey.
             if (m.Begin > today || (m.End.isValid() && m.End < today))
                 for (int c = 0; c < FTree->columnCount(); ++c)
@@ -1083,6 +1171,20 @@ qint64 TframeTariffPlanGroups::CurrentGroupId() const
 {
     QTreeWidgetItem *i = FTree->currentItem();
     return i ? i->data(0, kIdRole).toLongLong() : 0;
+}
+
+qint64 TframeTariffPlanGroups::CurrentPlanId() const
+{
+    QTreeWidgetItem *i = FTree->currentItem();
+    return i ? i->data(0, kPlanRole).toLongLong() : 0;
+}
+
+bool TframeTariffPlanGroups::IsSubtable(qint64 AGroupId) const
+{
+    for (const TPlanGroupRow &g : FGroups)
+        if (g.Id == AGroupId)
+            return g.IsSubtable;
+    return false;
 }
 
 bool TframeTariffPlanGroups::FocusGroup(qint64 AGroupId, qint64 APlanId)

@@ -40,12 +40,15 @@ class QTabWidget;
 class QToolBar;
 class QTreeWidget;
 class TframeTariffPlanGroupStat;
+class TframeChangeInfo;
 
 class TframeServiceTypesForPlans : public QWidget
 {
     Q_OBJECT
 public:
     explicit TframeServiceTypesForPlans(QWidget *AParent = nullptr);
+    // A tree that was built keeps its column layout under the frame's name.
+    ~TframeServiceTypesForPlans() override;
 
     // The types of the accounting type and class (empty: all classes) under their classes,
     // checked where AChecked holds them; the stored state Modified compares with.
@@ -63,6 +66,7 @@ protected:
 private:
     QTreeWidget *FTree = nullptr;
     QSet<qint64> FStored;
+    bool FInitialized = false;
 };
 
 // The tree for one of the two sets of a discount plan's service types: ADiscountSrvType '1' the
@@ -90,6 +94,8 @@ class TframeServiceTypes : public QWidget
 public:
     enum TServTypeView { stvTree, stvGrid };
     explicit TframeServiceTypes(QWidget *AParent = nullptr);
+    // The grid keeps its column layout under the frame's name.
+    ~TframeServiceTypes() override;
 
     // A null character or an empty text: no restriction.
     void SetParameters(const QString &AServiceClass, const QString &AAccountingType, bool AMulti);
@@ -121,12 +127,25 @@ private:
     QToolBar *FToolBar = nullptr;
     QAction *FClearSelection = nullptr;
     QList<qint64> FChecked;
+    bool FGridLoaded = false;
 };
 
 // The page a plan card showed last, kept between runs when the setting "setup"/"save_pages" is
 // on: restored for an existing record (a hidden page gives the first), stored on every close.
 void RestoreCardPage(QTabWidget *APages, const QString &ASection, bool AExisting);
 void StoreCardPage(QTabWidget *APages, const QString &ASection);
+
+// The page "Протокол" of a stored plan or plan group (AContainer's row AKeyField = AId): its
+// logged changes and who made and last changed it; nullptr for a new record or when the table
+// keeps no change data. ClosePlanHistory ends it with the card.
+TframeChangeInfo *AddPlanHistoryPage(QObject *AOwner, QTabWidget *APages, const QString &AContainer,
+                                     const QString &AKeyField, qint64 AId);
+void ClosePlanHistory(TframeChangeInfo *AFrame);
+
+// The column layout (widths, order, sort) of a tree, kept in the section ASection under the
+// tree's name between runs.
+void LoadTreeColumns(const QString &ASection, QTreeWidget *ATree);
+void SaveTreeColumns(const QString &ASection, QTreeWidget *ATree);
 
 // "Типы услуг": the chooser in a dialog; true with the choice on OK.
 bool SelectServiceTypes(QWidget *AOwner, const QString &AServiceClass, const QString &AAccountingType, bool AMulti,
@@ -196,6 +215,8 @@ public:
     TframeServiceTypesForPlans *ServiceTypes() const { return FTypes; }
     // The statistics frame, made on the first visit of its page.
     TframeTariffPlanGroupStat *StatFrame() const { return FStat; }
+    // The page "Протокол" of a stored group; nullptr for a new one.
+    TframeChangeInfo *HistoryFrame() const { return FHistory; }
     QLabel *ErrorLabel() const { return FError; }
     // A statistics setting or a service type differs from what was shown.
     bool Modified() const;
@@ -239,6 +260,7 @@ private:
     QPushButton *FChooseSg = nullptr, *FCommon = nullptr;
     TframeServiceTypesForPlans *FTypes = nullptr;
     TframeTariffPlanGroupStat *FStat = nullptr;
+    TframeChangeInfo *FHistory = nullptr;
 };
 
 // The tariff plan groups of one service class with their plans (the "Группы" tab of the tariff
@@ -254,7 +276,14 @@ public:
     void Rebuild() { Rebuild(FServiceClass); }
     // The group of the focused row (a group or a membership), 0 for none.
     qint64 CurrentGroupId() const;
+    // The plan of the focused membership, 0 for a group row.
+    qint64 CurrentPlanId() const;
     bool FocusGroup(qint64 AGroupId, qint64 APlanId = 0);
+    // Whether the services of a shown group choose one of its plans.
+    bool IsSubtable(qint64 AGroupId) const;
+    // Filters of a chooser: a zone scheme above 0 shows its groups only; with AForChoice the
+    // individual groups are shown only for AServiceGroupId.
+    void SetFilter(qint64 AZoneGroupId, bool AForChoice, qint64 AServiceGroupId);
     // Each card passes AOnCard before it shows (tests drive it).
     void NewGroup(const std::function<void(TfrmTariffPlanGroup *)> &AOnCard = {});
     void AddPlanToGroup(const std::function<void(TfrmTariffPlanInGroup *)> &AOnCard = {});
@@ -264,4 +293,7 @@ private:
     QString FServiceClass;
     QTreeWidget *FTree = nullptr;
     QList<TPlanMembership> FMembers;
+    QList<TPlanGroupRow> FGroups;
+    qint64 FZoneGroupId = 0, FServiceGroupId = 0;
+    bool FForChoice = false;
 };

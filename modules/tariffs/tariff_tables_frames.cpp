@@ -101,6 +101,7 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
     bar->addWidget(new QLabel(QStringLiteral("Класс услуг: "), bar));
     FClass = new QComboBox(bar);
     FClass->setObjectName(QStringLiteral("cmbServiceClass"));
+    FClass->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     bar->addWidget(FClass);
     bar->addSeparator();
     FActiveOnly = new QCheckBox(QStringLiteral("Только активные"), bar);
@@ -112,7 +113,7 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
     FZoneGroup->setObjectName(QStringLiteral("cbZoneGroup"));
     FZoneGroup->setToolTip(QStringLiteral("Группа тарифных зон"));
     FZoneGroup->setMaxVisibleItems(22);
-    FZoneGroup->setMinimumContentsLength(14);
+    FZoneGroup->setMinimumContentsLength(16);
     bar->addWidget(FZoneGroup);
     bar->addSeparator();
     QAction *tables = bar->addAction(QStringLiteral("Таблицы тарификации"));
@@ -181,8 +182,11 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
     resize(820, 480);
 
     connect(FClass, &QComboBox::currentIndexChanged, this, [this] { Rebuild(); });
+    connect(FZoneGroup, &QComboBox::currentIndexChanged, this, [this] {
+        ZoneGroupID = FZoneGroup->currentIndex() < 0 ? 0 : FZoneGroup->currentData().toLongLong();
+        Rebuild();
+    });
     connect(FActiveOnly, &QCheckBox::toggled, this, [this] { Rebuild(); });
-    connect(FZoneGroup, &QComboBox::currentIndexChanged, this, [this] { Rebuild(); });
     connect(FTree, &QTreeWidget::currentItemChanged, this, [this] { RebuildLinked(); });
     connect(tables, &QAction::triggered, this, [this] { ShowTariffTables(); });
     connect(FTree, &QTreeWidget::itemDoubleClicked, this, [this] { ShowTariffTables(); });
@@ -225,39 +229,78 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
 
 TframeTariffPlans::~TframeTariffPlans()
 {
-    if (!FInitialized)
-        return;
-    if (TGlobalConfig *c = GlobalConfig()) {
-        c->WriteInteger(objectName(), QStringLiteral("view_active"), FActiveOnly->isChecked() ? 1 : 0);
-        c->WriteInteger(objectName(), QStringLiteral("cbZoneGroup"), int(FZoneGroup->currentData().toLongLong()));
-    }
+    if (FInitialized)
+        SaveSettings();
 }
 
 void TframeTariffPlans::DoInit()
 {
     TswDataFrame::DoInit();
     const QSignalBlocker block(FClass);
-    const QSignalBlocker blockZones(FZoneGroup);
-    const QSignalBlocker blockActive(FActiveOnly);
     FClass->clear();
-    FZoneGroup->clear();
-    if (TbuDBConnection *db = CurrentDBConnection()) {
+    if (TbuDBConnection *db = CurrentDBConnection())
         for (const TTariffChoice &c : TTariffTableRoutines::ServiceClasses(db))
             FClass->addItem(c.Name, QString(QChar(char16_t(c.Id))));
+    // A class handed over by a chooser is fixed.
+    const int given = ServiceClass.isNull() ? -1 : FClass->findData(QString(ServiceClass));
+    const int t = FClass->findData(QStringLiteral("T"));
+    FClass->setCurrentIndex(given >= 0 ? given : t >= 0 ? t : 0);
+    FClass->setEnabled(ServiceClass.isNull());
+    FillZoneGroups();
+    LoadTreeColumns(objectName(), FTree);
+    LoadTreeColumns(objectName(), FGroups->Tree());
+    const QSignalBlocker active(FActiveOnly);
+    FActiveOnly->setChecked(GlobalReadInteger(objectName(), QStringLiteral("view_active"), 0) != 0);
+    FInitialized = true;
+}
+
+// Written at Done and, for a frame never done, when it goes; a scheme handed over by a chooser
+// is not the user's and leaves the saved one alone.
+void TframeTariffPlans::SaveSettings()
+{
+    FInitialized = false;
+    SaveTreeColumns(objectName(), FTree);
+    SaveTreeColumns(objectName(), FGroups->Tree());
+    if (TGlobalConfig *c = GlobalConfig()) {
+        c->WriteInteger(objectName(), QStringLiteral("view_active"), FActiveOnly->isChecked() ? 1 : 0);
+        if (FRememberScheme)
+            c->WriteInteger(objectName(), QStringLiteral("cbZoneGroup"), int(std::max<qint64>(0, ZoneGroupID)));
+    }
+}
+
+void TframeTariffPlans::FillZoneGroups()
+{
+    const QSignalBlocker block(FZoneGroup);
+    FZoneGroup->clear();
+    FZoneGroup->addItem(QStringLiteral(" ( все )"), qint64(0));
+    if (TbuDBConnection *db = CurrentDBConnection()) {
         QList<TIdName> schemes = TPlanGroupRoutines::ZoneGroups(db);
         std::sort(schemes.begin(), schemes.end(), [](const TIdName &A, const TIdName &B) {
             return QString::localeAwareCompare(A.Name, B.Name) < 0;
         });
-        FZoneGroup->addItem(QStringLiteral(" ( все )"), qint64(0));
         for (const TIdName &z : schemes)
             FZoneGroup->addItem(z.Name, z.Id);
     }
-    const int t = FClass->findData(QStringLiteral("T"));
-    FClass->setCurrentIndex(t >= 0 ? t : 0);
-    FActiveOnly->setChecked(GlobalReadInteger(objectName(), QStringLiteral("view_active"), 0) != 0);
-    const int zone = FZoneGroup->findData(qint64(GlobalReadInteger(objectName(), QStringLiteral("cbZoneGroup"), 0)));
-    FZoneGroup->setCurrentIndex(std::max(0, zone));
-    FInitialized = true;
+    // A scheme handed over is fixed; without one the scheme used last is taken. What was handed
+    // over is taken at the first Init, so a later one keeps the same rule.
+    if (!FSchemeTaken) {
+        FSchemeTaken = true;
+        FSchemeFixed = ZoneGroupID > 0;
+        FRememberScheme = ZoneGroupID < 0;
+    }
+    FZoneGroup->setEnabled(!FSchemeFixed);
+    if (FRememberScheme)
+        ZoneGroupID = std::max(0, GlobalReadInteger(objectName(), QStringLiteral("cbZoneGroup"), 0));
+    const int at = FZoneGroup->findData(ZoneGroupID);
+    FZoneGroup->setCurrentIndex(at >= 0 ? at : 0);
+    ZoneGroupID = FZoneGroup->currentData().toLongLong();
+}
+
+void TframeTariffPlans::DoDone()
+{
+    if (FInitialized)
+        SaveSettings();
+    TswDataFrame::DoDone();
 }
 
 void TframeTariffPlans::RebuildLinked()
@@ -302,6 +345,64 @@ void TframeTariffPlans::DoLoadData()
 {
     TswDataFrame::DoLoadData();
     Rebuild();
+    PositionOnChoice();
+}
+
+void TframeTariffPlans::SetOnlyPlanGroupsForChoice()
+{
+    FOnlyGroups = true;
+    FTabs->setTabVisible(0, false);
+    FTabs->setCurrentIndex(1);
+    // What works on the plans tab alone has nothing to work on; the remark is a plan's.
+    for (const char *name : {"acNewPlan", "acEditPlan", "acCopyPlan", "acChangeCost", "acExportTT"})
+        if (auto *a = findChild<QAction *>(QString::fromLatin1(name)))
+            a->setVisible(false);
+    FRemark->hide();
+}
+
+// The group (and plan) handed over: a group row unless its services choose one plan, then the
+// membership of that plan.
+void TframeTariffPlans::PositionOnChoice()
+{
+    if (SelectMode == smPlan) {
+        FTabs->setTabVisible(1, false);
+        FTabs->setCurrentIndex(0);
+        if (TariffPlanID > 0)
+            FocusPlan(TariffPlanID);
+        return;
+    }
+    if (SelectMode == smGroup || FOnlyGroups)
+        FTabs->setCurrentIndex(1);
+    if (TariffGroupID <= 0 && TariffPlanID <= 0)
+        return;
+    FTabs->setCurrentIndex(1);
+    const bool subtable = FGroups->IsSubtable(TariffGroupID);
+    if (!subtable || TariffPlanID <= 0 || !FGroups->FocusGroup(TariffGroupID, TariffPlanID))
+        FGroups->FocusGroup(TariffGroupID);
+}
+
+qint64 TframeTariffPlans::GetTariffGroupID() const
+{
+    return FTabs->currentIndex() == 1 ? FGroups->CurrentGroupId() : 0;
+}
+
+qint64 TframeTariffPlans::GetTariffPlanID() const
+{
+    if (FTabs->currentIndex() != 1)
+        return CurrentPlanId();
+    const qint64 group = FGroups->CurrentGroupId();
+    if (group <= 0 || !FGroups->IsSubtable(group))
+        return 0;
+    if (const qint64 plan = FGroups->CurrentPlanId(); plan > 0)
+        return plan;
+    QTreeWidgetItem *i = FGroups->Tree()->currentItem();
+    return i && i->childCount() ? i->child(0)->data(0, Qt::UserRole + 2).toLongLong() : 0;
+}
+
+QChar TframeTariffPlans::GetServiceClass() const
+{
+    const QString c = FClass->currentData().toString();
+    return c.isEmpty() ? QChar() : c.at(0);
 }
 
 qint64 TframeTariffPlans::CurrentPlanId() const
@@ -327,6 +428,7 @@ void TframeTariffPlans::Rebuild()
     TbuDBConnection *db = CurrentDBConnection();
     if (!db || FClass->currentIndex() < 0)
         return;
+    FGroups->SetFilter(ZoneGroupID, SelectMode != smNone || FOnlyGroups, ServiceGroupID);
     FGroups->Rebuild(FClass->currentData().toString());
     FPlans = TTariffTableRoutines::Plans(db, FClass->currentData().toString());
     const QDate today = QDate::currentDate();
@@ -341,7 +443,7 @@ void TframeTariffPlans::Rebuild()
             return false;
         if (FActiveOnly->isChecked() && !Current(*it, today))
             return false;
-        if (const qint64 zone = FZoneGroup->currentData().toLongLong(); zone > 0 && it->ZoneGroupId != zone)
+        if (ZoneGroupID > 0 && it->ZoneGroupId != ZoneGroupID)
             return false;
         return it->ParentId == 0 || shown(it->ParentId, Depth + 1);
     };

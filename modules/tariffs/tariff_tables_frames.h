@@ -7,6 +7,7 @@
 // commit or rollback. TfrmTariffTableRow: the card of a row, for one zone or, when new, several.
 
 #include "tariffs/data/tariff_table_routines.h"
+#include "tariffs/plan_group_dialog.h"
 
 #include "ui/data_frame.h"
 
@@ -31,6 +32,8 @@ class TframeTariffPlans : public TswDataFrame
     Q_OBJECT
 public:
     explicit TframeTariffPlans(QObject *AOwner = nullptr);
+    // A frame that was opened keeps its trees' column layouts, "Только активные" and, unless a
+    // chooser handed the scheme over, the zone scheme (all under the frame's name).
     ~TframeTariffPlans() override;
 
     QString GetCaption() override { return QStringLiteral("Тарифные планы"); }
@@ -85,12 +88,32 @@ public:
     // What the last action reported (errors and counts), also shown under the tree.
     QString LastMessage() const { return FLastMessage; }
 
+    // Set by an embedding chooser before Init: a class fixes the class combo; the group and plan
+    // to stand on; the service group whose individual groups may be chosen; a zone scheme above
+    // 0 fixes the scheme (-1: none given, the one used last is taken).
+    QChar ServiceClass;
+    qint64 TariffGroupID = 0, TariffPlanID = 0, ServiceGroupID = 0, ZoneGroupID = -1;
+    TSelectMode SelectMode = smNone;
+    // Only groups can be chosen: the plans tab is hidden.
+    void SetOnlyPlanGroupsForChoice();
+    // The choice: the group of the focused group or membership row of the groups tab (0
+    // otherwise); the plan of a plan row, or of a group row or membership row when the group's
+    // services choose one plan (a group row: its first plan), else 0.
+    qint64 GetTariffGroupID() const;
+    qint64 GetTariffPlanID() const;
+    QChar GetServiceClass() const;
+    QChar GetAccountingType() const { return u'T'; }
+
 protected:
     void DoInit() override;
     void DoLoadData() override;
     void DoRefresh() override { Rebuild(); }
+    void DoDone() override;
 
 private:
+    void FillZoneGroups();
+    void PositionOnChoice();
+    void SaveSettings();
     QComboBox *FClass = nullptr;
     QCheckBox *FActiveOnly = nullptr;
     QTreeWidget *FTree = nullptr;
@@ -99,7 +122,9 @@ private:
     QLabel *FRemark = nullptr;
     QComboBox *FZoneGroup = nullptr;
     QTreeWidget *FLinked = nullptr;
-    bool FInitialized = false;
+    // FRememberScheme: no scheme was handed over, so the one used last is read and kept;
+    // FSchemeFixed: one above 0 was.
+    bool FOnlyGroups = false, FInitialized = false, FSchemeTaken = false, FSchemeFixed = false, FRememberScheme = false;
     void RebuildLinked();
     QList<TTariffPlanItem> FPlans;
     QString FLastMessage;

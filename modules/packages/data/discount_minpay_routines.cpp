@@ -315,27 +315,6 @@ QList<qint64> TDiscountMinPayRoutines::MinPayServiceTypes(TbuDBConnection *DB, q
                {PlanId});
 }
 
-QList<TTariffGroupPlan> TDiscountMinPayRoutines::TariffGroups(TbuDBConnection *DB, QChar ServiceClass,
-                                                              qint64 ZoneGroupId)
-{
-    QList<TTariffGroupPlan> out;
-    auto r = DB->Select(QStringLiteral("select g.tariff_plan_group_id, coalesce(tg.tariff_plan_id, 0), "
-                                       "coalesce(p.name, g.name), coalesce(p.currency, g.currency, '') "
-                                       "from tariff_plan_groups g "
-                                       "left join lateral (select null::bigint as tariff_plan_id, null::timestamp as begin_dt "
-                                       "union all select t.tariff_plan_id, t.begin_dt from tariff_groups t "
-                                       "where t.tariff_plan_group_id = g.tariff_plan_group_id) tg on true "
-                                       "left join tariff_plans p on p.tariff_plan_id = tg.tariff_plan_id "
-                                       "where (:1::varchar is null or g.service_class is null or g.service_class = :1::varchar) "
-                                       "and (:2::bigint is null or g.zone_group_id is null or g.zone_group_id = :2::bigint) "
-                                       "order by g.name, g.tariff_plan_group_id, tg.tariff_plan_id is not null, "
-                                       "tg.begin_dt desc, p.name"),
-                        TbuDBQueryOptions(), QVariantList{Letter(ServiceClass), Id(ZoneGroupId)});
-    for (; !r->Eof(); r->Next())
-        out.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2), r->GetAsString(3)});
-    return out;
-}
-
 qint64 TDiscountMinPayRoutines::SaveDiscountGroup(TbuDBConnection *DB, const TDiscountGroup &G)
 {
     return WriteScalar(DB,

@@ -80,13 +80,6 @@ struct TCompanyBranch
     QString Code;
 };
 
-// A tariff plan group with one of its plans (PlanId 0: the group's own row).
-struct TTariffGroupPlan
-{
-    qint64 GroupId = 0, PlanId = 0;
-    QString Name, Currency;
-};
-
 class TDiscountMinPayRoutines
 {
 public:
@@ -105,9 +98,6 @@ public:
     // The service types of a discount plan of one set ('1' discounted, '0' statistics).
     static QList<qint64> DiscountServiceTypes(TbuDBConnection *DB, qint64 PlanId, QChar Set);
     static QList<qint64> MinPayServiceTypes(TbuDBConnection *DB, qint64 PlanId);
-    // The tariff plan groups of a service class (all when none) and of a zone scheme (any when
-    // 0), each followed by its plans.
-    static QList<TTariffGroupPlan> TariffGroups(TbuDBConnection *DB, QChar ServiceClass, qint64 ZoneGroupId);
 
     static qint64 SaveDiscountGroup(TbuDBConnection *DB, const TDiscountGroup &G);
     static qint64 SaveDiscountPlan(TbuDBConnection *DB, const TDiscountPlan &P, const QList<qint64> &DiscTypes,

@@ -5,6 +5,7 @@
 #include "packages/charge_plans.h"
 #include "packages/discount_func_params.h"
 #include "packages/discount_methods.h"
+#include "packages/discount_minpay_plans.h"
 
 #include "client_search_fixture.h"
 
@@ -463,6 +464,70 @@ TEST_F(DiscountMethodScreens, ChargePlanCardsShowTheirChangeHistoryShot)
     fresh.GroupId = 93301;
     TfrmChargePlan card(nullptr, fresh, true, {g}, false);
     EXPECT_FALSE(card.HistoryFrame());
+    card.reject();
+}
+
+// The discount plan card reaches the methods window as the charge plan card does: "Выбрать метод"
+// starts from the plan's method, "Создать новый метод" ends with the new method chosen; a user
+// function's method and no method leave nothing to choose from.
+TEST_F(DiscountMethodScreens, DiscountPlanCardCreatesOrChoosesItsMethodInTheMethodsWindow)
+{
+    TDiscountPlan p;
+    p.GroupId = 8101;
+    p.Begin = QDate(2026, 1, 1);
+    p.MethodId = 93301;
+    TfrmDiscountPlan card(nullptr, p, QStringLiteral("Скидки за объём связи"), nullptr);
+    EXPECT_EQ(card.cbDiscountMethod->currentData().toString(), QStringLiteral("93301"));
+    EXPECT_LT(card.cbDiscountMethod->findData(QStringLiteral("93303")), 0) << "only methods by statistics";
+    EXPECT_TRUE(card.sbEdit->isEnabled());
+
+    QString opened;
+    card.OnMethodsWindow = [&](TfrmDiscountMethods *W) {
+        QTimer::singleShot(0, W, [W, &opened] {
+            EXPECT_TRUE(W->pnlButtons->isVisible()) << "the window chooses";
+            ASSERT_TRUE(W->Tree()->currentItem());
+            opened = W->Tree()->currentItem()->text(1);
+            ASSERT_TRUE(W->Focus(TfrmDiscountMethods::nkDetail, 93312));
+            W->Choose();
+        });
+    };
+    card.SelectMethod();
+    EXPECT_EQ(opened, QStringLiteral("0 <=")) << "the window starts on the plan's method";
+    EXPECT_EQ(card.cbDiscountMethod->currentData().toString(), QStringLiteral("93301")) << "an operator gives its method";
+
+    card.OnMethodsWindow = [](TfrmDiscountMethods *W) {
+        W->OnCard = [W](QDialog *D) {
+            QTimer::singleShot(0, D, [D, W] {
+                auto *m = qobject_cast<TfrmDiscountMethod *>(D);
+                ASSERT_TRUE(m);
+                EXPECT_FALSE(m->cbTypeName->isEnabled()) << "a discount is by statistics";
+                m->edName->setText(QStringLiteral("Новый для скидки"));
+                m->accept();
+                QTimer::singleShot(0, W, [W] { W->Choose(); });
+            });
+        };
+    };
+    card.NewMethod();
+    const QString made = QString::fromStdString(q("select discount_method_id from discount_methods where name = 'Новый для скидки'"));
+    ASSERT_FALSE(made.isEmpty());
+    EXPECT_EQ(card.cbDiscountMethod->currentData().toString(), made) << "the new method is offered and chosen";
+
+    // Cancelled: the choice stays.
+    card.OnMethodsWindow = [](TfrmDiscountMethods *W) { QTimer::singleShot(0, W, [W] { W->reject(); }); };
+    card.SelectMethod();
+    EXPECT_EQ(card.cbDiscountMethod->currentData().toString(), made);
+
+    card.cbDiscountMethod->setCurrentIndex(card.cbDiscountMethod->findData(QStringLiteral("93302")));
+    EXPECT_FALSE(card.sbEdit->isEnabled()) << "a user function's method";
+    card.cbDiscountMethod->setCurrentIndex(0);
+    EXPECT_FALSE(card.sbEdit->isEnabled()) << "no method";
+    EXPECT_TRUE(card.sbNew->isEnabled());
+    card.cbDiscountMethod->setCurrentIndex(card.cbDiscountMethod->findData(made));
+    card.Pages->setCurrentIndex(1);
+    card.resize(620, 480);
+    card.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&card, QStringLiteral("clients_discount_plan_method"));
     card.reject();
 }
 

@@ -7,10 +7,14 @@
 #include "packages/plan_pickers.h"
 #include "tariffs/plan_group_card.h"
 #include "tariffs/plan_links.h"
+#include "tariffs/tariff_tables_frames.h"
 
 #include "client_search_fixture.h"
 
 #include "shots.h"
+
+#include "parameters/change_info.h"
+#include "ui/period_selector.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +33,9 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <string_view>
 
 namespace {
 
@@ -317,6 +324,182 @@ TEST_F(DiscountMinPayScreens, MinPaymentPlanCardShot)
               "1234.5678|M|2");
 }
 
+// The frame's rows for all time: field caption = new value.
+QStringList HistoryRows(TframeChangeInfo *Frame)
+{
+    Frame->Period()->SetPeriod(TDateTime(0), TDateTime(0));
+    Frame->Open();
+    Frame->Refresh();
+    TbuDataContainer *h = Frame->Container();
+    QStringList out;
+    for (TbuRecord r : *h->Records())
+        out << h->FieldByName(u"field_name_out")->AsString(r) + u'=' + h->FieldByName(u"new_value_out")->AsString(r);
+    return out;
+}
+
+// Each card of a stored group or plan shows what was changed in it, with the field's caption and
+// dates as the program writes them; a new one has no such page.
+TEST_F(DiscountMinPayScreens, GroupAndPlanCardsShowTheirChangeHistoryShot)
+{
+    bvxtest::exec(db.get(), "update discount_plan_groups set name = 'Скидки (изм.)' where discount_plan_group_id = 8101;"
+                            "update discount_plans set end_dt = '2027-06-30' where discount_plan_id = 8101;"
+                            "update minpaymt_plan_groups set name = 'Минимум (изм.)' where minpaymt_plan_group_id = 8101;"
+                            "update minpaymt_plans set note = 'пересмотрен' where minpaymt_plan_id = 8191;");
+    TbuDBConnection *c = CurrentDBConnection();
+    ASSERT_TRUE(c);
+    TDiscountGroup dg;
+    for (const TDiscountGroup &x : TDiscountMinPayRoutines::DiscountGroups(c))
+        if (x.Id == 8101)
+            dg = x;
+    TDiscountPlan dp;
+    for (const TDiscountPlan &x : TDiscountMinPayRoutines::DiscountPlans(c))
+        if (x.Id == 8101)
+            dp = x;
+    TMinPayGroup mg;
+    for (const TMinPayGroup &x : TDiscountMinPayRoutines::MinPayGroups(c))
+        if (x.Id == 8101)
+            mg = x;
+    TMinPayPlan mp;
+    for (const TMinPayPlan &x : TDiscountMinPayRoutines::MinPayPlans(c))
+        if (x.Id == 8191)
+            mp = x;
+    ASSERT_TRUE(dg.Id && dp.Id && mg.Id && mp.Id);
+    struct Case
+    {
+        const char *what;
+        std::function<QDialog *()> open;
+        std::function<TframeChangeInfo *(QDialog *)> history;
+        std::function<QTabWidget *(QDialog *)> pages;
+        QString row;
+    };
+    const Case cases[] = {
+        {"discount group", [&]() -> QDialog * { return new TfrmDiscountPlanGroup(nullptr, dg, false); },
+         [](QDialog *D) { return static_cast<TSimplePlanGroupCard *>(D)->HistoryFrame(); },
+         [](QDialog *D) { return static_cast<TSimplePlanGroupCard *>(D)->Pages; },
+         QStringLiteral("Название группы=Скидки (изм.)")},
+        {"discount plan", [&]() -> QDialog * { return new TfrmDiscountPlan(nullptr, dp, dg.Name, nullptr); },
+         [](QDialog *D) { return static_cast<TfrmDiscountPlan *>(D)->HistoryFrame(); },
+         [](QDialog *D) { return static_cast<TfrmDiscountPlan *>(D)->Pages; },
+         QStringLiteral("Конец действия=30.06.2027")},
+        {"minimum-payment group", [&]() -> QDialog * { return new TfrmMinPaymentPlanGroup(nullptr, mg, false); },
+         [](QDialog *D) { return static_cast<TSimplePlanGroupCard *>(D)->HistoryFrame(); },
+         [](QDialog *D) { return static_cast<TSimplePlanGroupCard *>(D)->Pages; },
+         QStringLiteral("Название группы=Минимум (изм.)")},
+        {"minimum-payment plan",
+         [&]() -> QDialog * { return new TfrmMinPaymentPlan(nullptr, mp, mg.Name, mg.Currency, nullptr); },
+         [](QDialog *D) { return static_cast<TfrmMinPaymentPlan *>(D)->HistoryFrame(); },
+         [](QDialog *D) { return static_cast<TfrmMinPaymentPlan *>(D)->Pages; },
+         QStringLiteral("Примечание=пересмотрен")},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        std::unique_ptr<QDialog> card(k.open());
+        TframeChangeInfo *h = k.history(card.get());
+        ASSERT_TRUE(h);
+        QTabWidget *pages = k.pages(card.get());
+        EXPECT_EQ(pages->tabText(pages->count() - 1), QStringLiteral("Протокол"));
+        const QStringList rows = HistoryRows(h);
+        EXPECT_TRUE(rows.contains(k.row)) << rows.join(u' ').toStdString();
+        if (std::string_view(k.what) == "discount plan") {
+            pages->setCurrentIndex(pages->count() - 1);
+            card->resize(720, 460);
+            card->show();
+            QApplication::processEvents();
+            bvxtest::SaveShot(card.get(), QStringLiteral("DiscountPlanHistory"));
+        }
+        card->reject();
+    }
+    TDiscountPlan fresh;
+    fresh.GroupId = 8101;
+    TfrmDiscountPlan card(nullptr, fresh, dg.Name, nullptr);
+    EXPECT_FALSE(card.HistoryFrame()) << "a new plan has no history yet";
+    TfrmMinPaymentPlanGroup group(nullptr, TMinPayGroup{}, true);
+    EXPECT_FALSE(group.HistoryFrame());
+}
+
+// The trees of the plans frames and of the service types keep the column widths the user left,
+// each under its own frame; a tree that was never shown writes nothing.
+TEST_F(DiscountMinPayScreens, PlanTreesKeepTheirColumnLayout)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<std::unique_ptr<QWidget>(QTreeWidget *&)> open;
+        int column = 0; // the plans tree stretches its first column
+    };
+    const Case cases[] = {
+        {"discount plans", [this](QTreeWidget *&T) {
+             auto f = std::make_unique<TframeDiscountPlans>();
+             Open(*f);
+             T = f->Tree();
+             return std::unique_ptr<QWidget>(std::move(f));
+         }},
+        {"minimum-payment plans", [this](QTreeWidget *&T) {
+             auto f = std::make_unique<TframeMinPaymentPlans>();
+             Open(*f);
+             T = f->Tree();
+             return std::unique_ptr<QWidget>(std::move(f));
+         }},
+        {"tariff plans", [](QTreeWidget *&T) {
+             auto f = std::make_unique<TframeTariffPlans>();
+             f->Init();
+             f->Open();
+             T = f->Tree();
+             return std::unique_ptr<QWidget>(std::move(f));
+         }, 1},
+        {"tariff plan groups", [](QTreeWidget *&T) {
+             auto f = std::make_unique<TframeTariffPlans>();
+             f->Init();
+             f->Open();
+             T = f->GroupsFrame()->Tree();
+             return std::unique_ptr<QWidget>(std::move(f));
+         }},
+        {"discount plan's service types", [](QTreeWidget *&T) {
+             TDiscountPlan p;
+             p.GroupId = 8101;
+             p.Begin = QDate(2026, 1, 1);
+             auto card = std::make_unique<TfrmDiscountPlan>(nullptr, p, QStringLiteral("Скидки за объём связи"), nullptr);
+             T = card->frameServiceTypesDiscPlans2->Tree();
+             return std::unique_ptr<QWidget>(std::move(card));
+         }},
+    };
+    int width = 301;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTreeWidget *tree = nullptr;
+        {
+            auto w = c.open(tree);
+            ASSERT_TRUE(tree);
+            EXPECT_NE(tree->columnWidth(c.column), width);
+            tree->setColumnWidth(c.column, width);
+        }
+        auto w = c.open(tree);
+        EXPECT_EQ(tree->columnWidth(c.column), width) << "the width comes back";
+        ++width;
+    }
+    // The discount card's other tree is a frame of its own.
+    TDiscountPlan p;
+    p.GroupId = 8101;
+    TfrmDiscountPlan card(nullptr, p, QString(), nullptr);
+    EXPECT_NE(card.frameServiceTypesDiscPlans1->Tree()->columnWidth(0), 305);
+}
+
+// The discount picker comes back with the size it was left at; the minimum-payment picker does
+// not keep its placement.
+TEST_F(DiscountMinPayScreens, OnlyTheDiscountPickerKeepsItsPlacement)
+{
+    {
+        TfrmSelectDiscountPlan d;
+        d.resize(640, 430);
+        TfrmSelectMinPaymentPlan m;
+        m.resize(640, 430);
+    }
+    TfrmSelectDiscountPlan d;
+    EXPECT_EQ(d.size(), QSize(640, 430));
+    TfrmSelectMinPaymentPlan m;
+    EXPECT_NE(m.size(), QSize(640, 430));
+}
+
 TEST_F(DiscountMinPayScreens, DeleteAsksAgainWhenServicesUseThePlan)
 {
     const std::string sg = q("select min(service_group_id) from service_groups");
@@ -398,23 +581,53 @@ TEST_F(DiscountMinPayScreens, AnyPlanPickerShot)
     tariff.ZoneGroupID = 4301;
     tariff.PlanGroupID = 8001;
     tariff.PlanID = 4701;
+    bvxtest::exec(db.get(), "insert into zone_groups (zone_group_id, name) values (8092, 'Схема 2') on conflict do nothing;"
+                            "insert into tariff_plan_groups (tariff_plan_group_id, name, currency, service_class, "
+                            "zone_group_id) values (8092, 'Межгород по схеме 2', 'RUB', 'T', 8092) on conflict do nothing");
+    // The tab is the tariff plans frame offering groups only: a group whose services take the
+    // whole group stands on its row, and a plan chosen in it gives none.
     ASSERT_TRUE(SelectAnyPlan(nullptr, tariff, Later([](QDialog *D) {
         auto *f = static_cast<TfrmSelectAnyPlan *>(D);
         EXPECT_EQ(f->Pages->currentIndex(), 0);
+        ASSERT_TRUE(f->frameTariffPlans);
+        EXPECT_FALSE(f->frameTariffPlans->Tabs()->isTabVisible(0)) << "plans alone are not offered";
         EXPECT_EQ(f->cbServiceClass->currentText(), QStringLiteral("Телефония"));
         EXPECT_FALSE(f->cbServiceClass->isEnabled());
         EXPECT_EQ(f->cbZoneGroup->currentData().toLongLong(), 4301);
+        EXPECT_FALSE(f->cbZoneGroup->isEnabled()) << "the slot's zone scheme is fixed";
+        EXPECT_TRUE(f->cbZoneGroup->isVisible()) << "the scheme is in sight, not behind the toolbar's overflow";
         ASSERT_TRUE(f->tvTariffPlans->currentItem());
-        EXPECT_EQ(f->tvTariffPlans->currentItem()->parent()->text(0), QStringLiteral("Городские переключаемые"));
+        EXPECT_EQ(f->tvTariffPlans->currentItem()->text(0), QStringLiteral("Городские переключаемые"));
+        EXPECT_TRUE(f->tvTariffPlans->currentItem()->font(0).bold()) << "the row a chooser takes is bold";
+        for (int i = 0; i < f->tvTariffPlans->topLevelItemCount(); ++i)
+            EXPECT_NE(f->tvTariffPlans->topLevelItem(i)->text(0), QStringLiteral("Межгород по схеме 2"))
+                << "a group of another zone scheme is not offered";
         bvxtest::SaveShot(f, QStringLiteral("AnyPlanPickerTariffs"));
-        // The group row alone: the whole group.
-        f->tvTariffPlans->setCurrentItem(f->tvTariffPlans->currentItem()->parent());
+        f->tvTariffPlans->setCurrentItem(f->tvTariffPlans->currentItem()->child(0));
         f->accept();
     })));
     EXPECT_EQ(tariff.PlanType, ttTariffPlan);
     EXPECT_EQ(tariff.PlanGroupID, 8001);
     EXPECT_EQ(tariff.PlanID, 0);
     EXPECT_EQ(tariff.ServiceClass, QChar(u'T'));
+    EXPECT_EQ(tariff.AccountingType, QChar(u'T'));
+
+    // A group whose services choose one plan: the slot's plan is preselected and comes back.
+    bvxtest::exec(db.get(), "update tariff_plan_groups set is_subtable = 1 where tariff_plan_group_id = 8001");
+    tariff.PlanID = 4702;
+    ASSERT_TRUE(SelectAnyPlan(nullptr, tariff, Later([](QDialog *D) {
+        auto *f = static_cast<TfrmSelectAnyPlan *>(D);
+        ASSERT_TRUE(f->tvTariffPlans->currentItem());
+        EXPECT_EQ(f->frameTariffPlans->GetTariffPlanID(), 4702);
+        ASSERT_TRUE(f->tvTariffPlans->currentItem()->parent());
+        f->tvTariffPlans->setCurrentItem(f->tvTariffPlans->currentItem()->parent());
+        EXPECT_EQ(f->frameTariffPlans->GetTariffPlanID(), f->tvTariffPlans->currentItem()->child(0)->data(0, Qt::UserRole + 2).toLongLong())
+            << "the group row gives its first plan";
+        f->tvTariffPlans->setCurrentItem(f->tvTariffPlans->currentItem()->child(1));
+        f->accept();
+    })));
+    EXPECT_EQ(tariff.PlanGroupID, 8001);
+    EXPECT_GT(tariff.PlanID, 0);
 
     // No group chosen: the tab's message, the picker stays; Cancel leaves the record alone.
     TPlanInfo info;

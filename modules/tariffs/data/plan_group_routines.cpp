@@ -135,6 +135,26 @@ QList<TIdName> TPlanGroupRoutines::Groups(TbuDBConnection *DB, const QString &Se
                 {ServiceClass});
 }
 
+QList<TPlanGroupRow> TPlanGroupRoutines::GroupRows(TbuDBConnection *DB, const QString &ServiceClass)
+{
+    QList<TPlanGroupRow> out;
+    auto r = DB->Select(QStringLiteral("select tariff_plan_group_id, name, coalesce(currency, ''), coalesce(zone_group_id, 0), "
+                                       "coalesce(private_sg_id, 0), coalesce(is_subtable, 0) from tariff_plan_groups "
+                                       "where service_class = :1 order by name, tariff_plan_group_id"),
+                        TbuDBQueryOptions(), QVariantList{ServiceClass});
+    for (; !r->Eof(); r->Next()) {
+        TPlanGroupRow g;
+        g.Id = r->GetAsInteger(0);
+        g.Name = r->GetAsString(1);
+        g.Currency = r->GetAsString(2);
+        g.ZoneGroupId = r->GetAsInteger(3);
+        g.PrivateSgId = r->GetAsInteger(4);
+        g.IsSubtable = r->GetAsInteger(5) != 0;
+        out.append(g);
+    }
+    return out;
+}
+
 QList<TPlanMembership> TPlanGroupRoutines::Memberships(TbuDBConnection *DB, qint64 GroupId)
 {
     QList<TPlanMembership> out;

@@ -32,6 +32,14 @@ struct TPlanMembership
     QString PlanName, Currency;
 };
 
+// A group as the groups tab lists it and a chooser filters it.
+struct TPlanGroupRow
+{
+    qint64 Id = 0, ZoneGroupId = 0, PrivateSgId = 0;
+    QString Name, Currency;
+    bool IsSubtable = false;
+};
+
 struct TIdName
 {
     qint64 Id = 0;
@@ -62,6 +70,8 @@ public:
     static void Save(TbuDBConnection *DB, const TPlanGroupData &Group, bool AInHost = false);
     // The groups of a service class, by name.
     static QList<TIdName> Groups(TbuDBConnection *DB, const QString &ServiceClass);
+    // The same with what a chooser filters and takes them by.
+    static QList<TPlanGroupRow> GroupRows(TbuDBConnection *DB, const QString &ServiceClass);
 
     static QList<TPlanMembership> Memberships(TbuDBConnection *DB, qint64 GroupId);
     // AInHost: a savepoint of the caller's open transaction (the card ends it after the

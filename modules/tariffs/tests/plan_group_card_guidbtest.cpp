@@ -13,6 +13,8 @@
 #include "tariffs/data/plan_routines.h"
 
 #include "base/global_config.h"
+#include "parameters/change_info.h"
+#include "ui/period_selector.h"
 #include "containers/container_buffer.h"
 #include "containers/record_sets.h"
 #include "session/permissions.h"
@@ -289,6 +291,42 @@ TEST_F(PlanGroupScreens, AnExistingGroupOpensOnThePageShownLastWhenPagesAreKept)
         card.reject();
     }
     GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), false);
+}
+
+// A stored group's card has the page "Протокол" with what its card changed; a new one has none.
+TEST_F(PlanGroupScreens, AStoredGroupShowsWhatItsCardChangedInItsHistoryShot)
+{
+    TPlanGroupData g;
+    ASSERT_TRUE(TPlanGroupRoutines::Load(CurrentDBConnection(), 8001, g));
+    const QString renamed = g.Name + QStringLiteral(" (с 2027)");
+    {
+        TfrmTariffPlanGroup card(nullptr, g);
+        card.NameEdit()->setText(renamed);
+        ASSERT_TRUE(card.SaveGroup()) << card.ErrorLabel()->text().toStdString();
+        card.reject();
+    }
+    TfrmTariffPlanGroup card(nullptr, g);
+    TframeChangeInfo *h = card.HistoryFrame();
+    ASSERT_TRUE(h);
+    const int tab = card.Pages()->count() - 1;
+    EXPECT_EQ(card.Pages()->tabText(tab), QStringLiteral("Протокол"));
+    h->Period()->SetPeriod(TDateTime(0), TDateTime(0));
+    h->Open();
+    h->Refresh();
+    QStringList rows;
+    TbuDataContainer *c = h->Container();
+    for (TbuRecord r : *c->Records())
+        rows << c->FieldByName(u"field_name_out")->AsString(r) + u'=' + c->FieldByName(u"new_value_out")->AsString(r);
+    EXPECT_TRUE(rows.contains(QStringLiteral("Название группы=") + renamed)) << rows.join(u' ').toStdString();
+    card.Pages()->setCurrentIndex(tab);
+    card.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&card, QStringLiteral("clients_tariff_plan_group_history"));
+    card.reject();
+    TPlanGroupData fresh;
+    TfrmTariffPlanGroup blank(nullptr, fresh);
+    EXPECT_FALSE(blank.HistoryFrame());
+    blank.reject();
 }
 
 TEST_F(PlanGroupScreens, AServicesTariffingConditionIsSetAndAnOverlappingOneRefused)

@@ -490,6 +490,62 @@ TEST_F(TariffTablesScreens, ThePlansFrameKeepsItsSchemeAndActiveView)
     EXPECT_TRUE(again.FocusPlan(4702));
 }
 
+// A chooser's scheme is its own: handed over fixed or as " ( все )", what it shows leaves the
+// scheme the plans window keeps alone, whether the chooser is done or just goes. A frame opened
+// again after Done keeps the rule it was opened with.
+TEST_F(TariffTablesScreens, AChoosersSchemeLeavesTheKeptOneAlone)
+{
+    const QString kept = QStringLiteral("Москва и область"), agent = QStringLiteral("Агентская схема");
+    {
+        TframeTariffPlans frame;
+        frame.Init();
+        frame.Open();
+        frame.ZoneGroupCombo()->setCurrentIndex(frame.ZoneGroupCombo()->findText(kept));
+        frame.Done();
+        frame.Init();
+        frame.Open();
+        EXPECT_TRUE(frame.ZoneGroupCombo()->isEnabled());
+        EXPECT_EQ(frame.ZoneGroupCombo()->currentText(), kept);
+    }
+    struct Case
+    {
+        const char *what;
+        qint64 given;
+        bool enabled;
+        QString shown;
+        bool done;
+    };
+    const Case cases[] = {
+        {"a fixed scheme", 4301, false, agent, true},
+        {"every scheme handed over", 0, true, QStringLiteral(" ( все )"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TframeTariffPlans chooser;
+        chooser.ZoneGroupID = c.given;
+        chooser.SelectMode = smGroup;
+        chooser.Init();
+        chooser.Open();
+        QComboBox *zones = chooser.ZoneGroupCombo();
+        EXPECT_EQ(zones->isEnabled(), c.enabled);
+        EXPECT_EQ(zones->currentText(), c.shown);
+        if (c.enabled)
+            zones->setCurrentIndex(zones->findText(agent));
+        if (c.done) {
+            chooser.Done();
+            chooser.Init();
+            chooser.Open();
+            EXPECT_FALSE(chooser.ZoneGroupCombo()->isEnabled()) << "still the chooser's scheme";
+            EXPECT_EQ(chooser.ZoneGroupCombo()->currentText(), agent);
+        }
+    }
+    TframeTariffPlans again;
+    again.Init();
+    again.Open();
+    EXPECT_EQ(again.ZoneGroupCombo()->currentText(), kept);
+    EXPECT_TRUE(again.ZoneGroupCombo()->isEnabled());
+}
+
 TEST_F(TariffTablesScreens, TariffTablesSearchShot)
 {
     TframeTariffTables frame(nullptr, 4702);
