@@ -25,6 +25,7 @@ as $$
     select l.pid
       from pg_locks l
      where l.locktype = 'advisory' and l.granted and l.objsubid = 2 and l.pid <> pg_backend_pid()
+       and l.database = (select d.oid from pg_database d where d.datname = current_database())
        and l.classid::bigint = bvx_tariff.row_lock_key1(a_tariff_table_id)
        and l.objid::bigint = bvx_tariff.row_lock_key2(a_tariff_table_id)
     union

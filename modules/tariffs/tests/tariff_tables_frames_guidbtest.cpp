@@ -176,7 +176,8 @@ TEST_F(TariffTablesScreens, AnEditTakesTheRowAndEndsWithItsOwnUnitOfWork)
     frame.EditRow([this, &held](QDialog *D) {
         QTimer::singleShot(0, D, [this, D, &held] {
             held = bvxtest::scalar(db.get(), "select count(*) from pg_locks where locktype = 'advisory' "
-                                             "and objid = 4706 and granted");
+                                             "and classid = 4700000 and objid = 4706 and objsubid = 2 and granted "
+                                             "and database = (select oid from pg_database where datname = current_database())");
             static_cast<TfrmTariffTableRow *>(D)->CostEdit()->setText(QStringLiteral("0.95"));
             D->accept();
         });
