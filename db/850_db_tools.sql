@@ -32,6 +32,20 @@ alter table event_log alter column sid set default pg_backend_pid();
 alter table event_log alter column session_id set default bvx_session.audsid();
 create index if not exists event_log_dt_level_ix on event_log (event_dt, event_level);
 
+-- The company of an event: that of the writing staff member's branch.
+create or replace function brovix.event_company_id()
+returns bigint
+language sql stable
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select ci.company_id
+    from personal p join company_info ci on ci.company_info_id = p.company_info_id
+   where p.personal_id = bvx_current_personal_id()
+$$;
+alter table event_log add column if not exists company_id bigint references companies on delete set null;
+alter table event_log alter column company_id set default brovix.event_company_id();
+
 create schema bvx_dbtools authorization brovix_owner;
 grant usage on schema bvx_dbtools to brovix_staff;
 
@@ -41,7 +55,7 @@ create function bvx_dbtools.find_events(a_from timestamp, a_to timestamp, a_leve
                                         a_type_id bigint, a_pattern varchar)
 returns table (event_id bigint, event_dt timestamp(0), elevel char(1), session_id bigint, sid bigint,
                module varchar, type_id bigint, type_descr varchar, person_id bigint, person_name varchar,
-               description varchar)
+               description varchar, company_id bigint, company varchar)
 language plpgsql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
@@ -50,9 +64,10 @@ begin
   return query execute
     'select e.event_log_id, e.event_dt, e.event_level, e.session_id, e.sid, e.module_name::varchar,'
     || ' t.event_type_id, coalesce(t.description, e.event_code)::varchar, e.personal_id,'
-    || ' p.last_name::varchar, e.description::varchar'
+    || ' p.last_name::varchar, e.description::varchar, e.company_id, c.name::varchar'
     || ' from event_log e left join event_types t on t.event_code = e.event_code'
     || ' left join personal p on p.personal_id = e.personal_id'
+    || ' left join companies c on c.company_id = e.company_id'
     || ' where e.event_dt between $1 and $2'
     || case when coalesce(a_level, '') <> '' then ' and e.event_level = $3' else '' end
     || case when a_type_id is not null then ' and t.event_type_id = $4' else '' end
@@ -61,6 +76,38 @@ begin
        else '' end
     || ' order by e.event_log_id'
     using a_from, a_to, a_level, a_type_id, a_pattern;
+end
+$$;
+
+-- The error-logging trigger "ase" of the owner's login: an event trigger of that name where the
+-- site keeps one. Null for any other login (the page offers the switch to "brovix" only), -1
+-- without such a trigger, 1 enabled, 2 present but disabled.
+create function bvx_dbtools.ase_status()
+returns integer
+language sql stable
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select case when session_user::text <> 'brovix' then null
+              else coalesce((select case when t.evtenabled = 'D' then 2 else 1 end
+                               from pg_event_trigger t where t.evtname = 'ase'), -1) end
+$$;
+
+-- Switches the trigger and writes the change into the event log, in one unit of work.
+create procedure bvx_dbtools.switch_ase(a_enable boolean)
+language plpgsql
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  if session_user::text <> 'brovix' then
+    perform raise_application_error(-20861, 'Переключать триггер ASE может только пользователь brovix');
+  end if;
+  if not exists (select 1 from pg_event_trigger t where t.evtname = 'ase') then
+    perform raise_application_error(-20862, 'Триггер ASE не найден');
+  end if;
+  execute case when a_enable then 'alter event trigger ase enable' else 'alter event trigger ase disable' end;
+  call write_event_log('BILLING', 2, 'BILL_INFO',
+                       'ASE: Триггер, протоколирующий все ошибки, ' || case when a_enable then 'включен' else 'отключен' end);
 end
 $$;
 
@@ -100,6 +147,23 @@ security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$ select coalesce(nullif(btrim(get_global_param('log_file_name')), ''), 'bill.log') $$;
 
+-- A log file's name relative to the folder (empty: the billing log's), refused unless it is
+-- plain words joined by "/": no "..", no absolute path, no leading dot.
+create function bvx_log.checked_file_name(a_file varchar)
+returns varchar
+language plpgsql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_file varchar := coalesce(nullif(a_file, ''), bvx_log.log_file_name());
+begin
+  if v_file !~ '^[A-Za-z0-9_][A-Za-z0-9_.-]*(/[A-Za-z0-9_][A-Za-z0-9_.-]*)*$' then
+    perform raise_application_error(-20853, format('Недопустимое имя файла протокола: "%s"', v_file));
+  end if;
+  return v_file;
+end
+$$;
+
 -- The command line of a read: a_file relative to the folder (empty: the billing log), the last
 -- a_lines lines, filtered by the day prefix and by the search pattern when given.
 create function bvx_log.read_command(a_file varchar, a_lines bigint, a_day varchar, a_pattern varchar)
@@ -117,15 +181,10 @@ begin
   if a_lines is null or a_lines not in (500, 1000, 5000, 10000, 20000) then
     perform raise_application_error(-20852, 'Недопустимое число строк: ' || coalesce(a_lines::text, 'null'));
   end if;
-  if v_file is null then
-    v_file := bvx_log.log_file_name();
-  else
+  if v_file is not null then
     v_day := null; -- the day filter belongs to the billing log
   end if;
-  -- Names of plain words joined by "/": no "..", no absolute path, no leading dot.
-  if v_file !~ '^[A-Za-z0-9_][A-Za-z0-9_.-]*(/[A-Za-z0-9_][A-Za-z0-9_.-]*)*$' then
-    perform raise_application_error(-20853, format('Недопустимое имя файла протокола: "%s"', v_file));
-  end if;
+  v_file := bvx_log.checked_file_name(v_file);
   if v_day is not null and v_day !~ '^[0-9_]{1,16}$' then
     perform raise_application_error(-20854, format('Недопустимый фильтр по дате: "%s"', v_day));
   end if;
@@ -224,11 +283,12 @@ begin
 end
 $$;
 
--- The last a_bytes bytes of a log file (at most 64 MB), each byte as the character of its
--- LATIN1 code, so that any file travels as text and the client gets its bytes back; at_start
--- tells whether the block begins with the file. The program cuts the lines it wants from it.
+-- The last a_bytes bytes of a log file (at most 64 MB) as they stand, so that any file travels
+-- as its bytes; fewer bytes than asked for means the block begins with the file. The program
+-- cuts the lines it wants from it. A plain value, not a row set: a set is copied once more on
+-- the server, which a megabyte block feels.
 create function bvx_log.read_tail(a_file varchar, a_bytes bigint)
-returns table (block text, at_start boolean)
+returns bytea
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -242,14 +302,10 @@ begin
   if a_bytes is null or a_bytes < 1 or a_bytes > 67108864 then
     perform raise_application_error(-20857, 'Недопустимый размер блока: ' || coalesce(a_bytes::text, 'null'));
   end if;
-  -- the name is checked as for every read
-  perform bvx_log.read_command(a_file, 500, '', '');
-  v_path := bvx_log.logger_path() || '/' || coalesce(nullif(a_file, ''), bvx_log.log_file_name());
+  v_path := bvx_log.logger_path() || '/' || bvx_log.checked_file_name(a_file);
   v_size := (pg_stat_file(v_path)).size;
   v_len := least(v_size, a_bytes);
-  block := convert_from(pg_read_binary_file(v_path, v_size - v_len, v_len), 'LATIN1');
-  at_start := v_len = v_size;
-  return next;
+  return pg_read_binary_file(v_path, v_size - v_len, v_len);
 end
 $$;
 
@@ -274,12 +330,13 @@ $$;
 
 reset role;
 grant usage on schema bvx_rights to brovix_shell_runner;
--- reading a log's end by offset; the names are checked before (read_command)
+-- reading a log's end by offset; the names are checked before (checked_file_name)
 grant pg_read_server_files to brovix_shell_runner;
 grant execute on function pg_read_binary_file(text, bigint, bigint), pg_stat_file(text) to brovix_shell_runner;
 alter function bvx_log.read_log(varchar, bigint, varchar, varchar) owner to brovix_shell_runner;
 alter function bvx_log.grep_ref(varchar) owner to brovix_shell_runner;
 alter function bvx_log.read_command(varchar, bigint, varchar, varchar) owner to brovix_shell_runner;
+alter function bvx_log.checked_file_name(varchar) owner to brovix_shell_runner;
 alter function bvx_log.run_base64(text) owner to brovix_shell_runner;
 alter function bvx_log.tail_file(text, bigint) owner to brovix_shell_runner;
 alter function bvx_log.read_tail(varchar, bigint) owner to brovix_shell_runner;
@@ -289,7 +346,8 @@ revoke execute on all functions in schema bvx_log from public;
 revoke execute on function bvx_log.run_base64(text), bvx_log.tail_file(text, bigint) from brovix_staff;
 grant execute on function bvx_log.read_log(varchar, bigint, varchar, varchar), bvx_log.grep_ref(varchar),
   bvx_log.read_tail(varchar, bigint),
-  bvx_log.read_command(varchar, bigint, varchar, varchar), bvx_log.logger_path(), bvx_log.log_file_name()
+  bvx_log.read_command(varchar, bigint, varchar, varchar), bvx_log.checked_file_name(varchar),
+  bvx_log.logger_path(), bvx_log.log_file_name()
   to brovix_staff;
 grant execute on function bvx_log.logger_path(), bvx_log.log_file_name() to brovix_shell_runner;
 set role brovix_owner;

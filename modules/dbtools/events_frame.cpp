@@ -49,7 +49,7 @@ public:
             P->save();
             P->setPen(QColor(0xC0, 0xC0, 0xC0));
             P->drawLine(O.rect.left() + (I.column() == 0 ? 3 : 0), O.rect.top(),
-                        O.rect.right() - (I.column() == 7 ? 3 : 0), O.rect.top());
+                        O.rect.right() - (I.column() == I.model()->columnCount() - 1 ? 3 : 0), O.rect.top());
             P->restore();
         }
     }
@@ -100,6 +100,18 @@ TframeEvents::TframeEvents(QWidget *Parent) : QWidget(Parent)
             [this] { OpenLog(acBillingLog->text(), QStringLiteral("billing.log"), QString()); });
     connect(acRadiusLog, &QAction::triggered, this,
             [this] { OpenLog(acRadiusLog->text(), QStringLiteral("radius/radius.log"), QString()); });
+    tb1->addSeparator();
+    acAseTrigger = tb1->addAction(QStringLiteral("Enable ASE Trigger"));
+    acAseTrigger->setCheckable(true);
+    acAseTrigger->setVisible(false);
+    connect(acAseTrigger, &QAction::triggered, this, [this] {
+        try {
+            SwitchAse();
+        } catch (const std::exception &e) {
+            MsgError(this, QString::fromLocal8Bit(e.what()));
+        }
+        UpdateAse();
+    });
     acRefresh = new QAction(QStringLiteral("Обновить"), this);
     acRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     tb1->addAction(acRefresh);
@@ -133,7 +145,7 @@ TframeEvents::TframeEvents(QWidget *Parent) : QWidget(Parent)
     vstEvents->setAlternatingRowColors(true);
     vstEvents->setHeaderLabels({QStringLiteral("Время"), QStringLiteral("Тип"), QStringLiteral("Session ID"),
                                 QStringLiteral("SID"), QStringLiteral("Модуль"), QStringLiteral("Событие"),
-                                QStringLiteral("Сотрудник"), QStringLiteral("Подробности")});
+                                QStringLiteral("Сотрудник"), QStringLiteral("Компания"), QStringLiteral("Подробности")});
     vstEvents->header()->setStretchLastSection(true);
     vstEvents->setItemDelegate(new TSessionLineDelegate(vstEvents));
     connect(vstEvents, &QTreeWidget::currentItemChanged, this, [this] { CurrentChanged(); });
@@ -169,10 +181,41 @@ void TframeEvents::Setup(TbuDBConnection *ADB)
     Refresh();
 }
 
+void TframeEvents::UpdateAse()
+{
+    if (!FDB)
+        return;
+    if (FAseStatus == 0) {
+        try {
+            FAseStatus = AseTriggerStatus(FDB);
+        } catch (const std::exception &) {
+            FAseStatus = 0; // asked again with the next refresh
+        }
+    }
+    // zero: not offered to this login
+    acAseTrigger->setVisible(FAseStatus != 0);
+    acAseTrigger->setEnabled(FAseStatus > 0);
+    acAseTrigger->setChecked(FAseStatus == 1);
+}
+
+void TframeEvents::SwitchAse()
+{
+    if (FAseStatus <= 0)
+        return;
+    // a checked action stands for an enabled trigger: the click disables it
+    const bool enable = FAseStatus != 1;
+    FAseStatus = 0;
+    SwitchAseTrigger(FDB, enable);
+    FAseStatus = enable ? 1 : 2;
+}
+
 void TframeEvents::Refresh()
 {
     if (!FDB)
         return;
+    if (FAseStatus > 0)
+        FAseStatus = 0;
+    UpdateAse();
     TEventFilter f;
     f.From = edFrom->dateTime();
     f.To = edTo->dateTime();
@@ -188,7 +231,7 @@ void TframeEvents::Refresh()
         const TEventRow &e = FEvents[i];
         auto *it = new QTreeWidgetItem({e.Dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
                                         EventLevels().value(e.Level.toInt()).second, QString::number(e.SessionId),
-                                        QString::number(e.Sid), e.Module, e.TypeDescr, e.PersonName,
+                                        QString::number(e.Sid), e.Module, e.TypeDescr, e.PersonName, e.Company,
                                         e.Description.simplified()});
         it->setData(0, Qt::UserRole, e.Id);
         it->setForeground(1, LevelColor(e.Level));
@@ -275,7 +318,9 @@ QList<QPair<QString, QString>> TframeEvents::RecordFields(const TEventRow &E)
             {QStringLiteral("Событие"), E.TypeDescr},
             {QStringLiteral("ID сотрудника"), QString::number(E.PersonId)},
             {QStringLiteral("Сотрудник"), E.PersonName},
-            {QStringLiteral("Подробности"), E.Description}};
+            {QStringLiteral("Подробности"), E.Description},
+            {QStringLiteral("ID компании"), E.CompanyId ? QString::number(E.CompanyId) : QString()},
+            {QStringLiteral("Компания"), E.Company}};
 }
 
 void TframeEvents::ShowCurrentRecord()

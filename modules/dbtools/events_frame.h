@@ -44,6 +44,9 @@ public:
     QComboBox *cbEventTypes = nullptr, *cbEventLevels = nullptr;
     QLineEdit *edFilter = nullptr;
     QAction *acBillLog = nullptr, *acBillingLog = nullptr, *acRadiusLog = nullptr, *acRefresh = nullptr;
+    QAction *acAseTrigger = nullptr; // the error-logging trigger, offered to the owner's login only
+    // Switches the trigger (the action's click).
+    void SwitchAse();
     QTreeWidget *vstEvents = nullptr;
     QTextBrowser *reDescription = nullptr;
 
@@ -52,6 +55,8 @@ protected:
 
 private:
     void CurrentChanged();
+    void UpdateAse();
+    int FAseStatus = 0; // 0 not asked (or not offered), -1 none, 1 enabled, 2 disabled
     TbuDBConnection *FDB = nullptr;
     QList<TEventRow> FEvents;
     TDebugRef FHot;

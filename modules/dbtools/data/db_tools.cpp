@@ -81,7 +81,7 @@ QList<TEventRow> FindEvents(TbuDBConnection *ADB, const TEventFilter &AFilter)
     const QString text = AFilter.Text.trimmed();
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
         QStringLiteral("select event_id, event_dt, elevel, session_id, sid, module, type_id, type_descr, person_id,"
-                       " person_name, description from bvx_dbtools.find_events(:1, :2, :3, :4, :5)"),
+                       " person_name, description, company_id, company from bvx_dbtools.find_events(:1, :2, :3, :4, :5)"),
         TbuDBQueryOptions(),
         QVariantList{AFilter.From, AFilter.To, AFilter.Level,
                      AFilter.TypeId ? QVariant(AFilter.TypeId) : QVariant(QMetaType(QMetaType::LongLong)),
@@ -100,6 +100,8 @@ QList<TEventRow> FindEvents(TbuDBConnection *ADB, const TEventFilter &AFilter)
         e.PersonId = r->GetAsInteger(8);
         e.PersonName = r->GetAsString(9);
         e.Description = r->GetAsString(10);
+        e.CompanyId = r->GetAsInteger(11);
+        e.Company = r->GetAsString(12);
         out << e;
     }
     return out;
@@ -132,6 +134,20 @@ const QList<int> &LogLineCounts()
 {
     static const QList<int> counts{500, 1000, 5000, 10000, 20000};
     return counts;
+}
+
+int AseTriggerStatus(TbuDBConnection *ADB)
+{
+    const QVariant v = Committed(ADB, [&] { return ADB->Select(QStringLiteral("select bvx_dbtools.ase_status()"), QVariantList{}); });
+    return v.isNull() ? 0 : v.toInt();
+}
+
+void SwitchAseTrigger(TbuDBConnection *ADB, bool AEnable)
+{
+    Committed(ADB, [&] {
+        ADB->Execute(QStringLiteral("call bvx_dbtools.switch_ase(:1)"), QVariantList{AEnable}, TbuDBQueryOptions());
+        return 0;
+    });
 }
 
 QString LogDayPrefix(const QDateTime &ADate, bool ATime)
@@ -168,16 +184,10 @@ QByteArray TailServerLog(TbuDBConnection *ADB, const QString &AFile, int ALines)
     // a block from the end that most likely holds the lines, doubled until it does
     qint64 bytes = qint64(ALines) * 128 + 4096;
     for (;;) {
-        QByteArray block;
-        bool atStart = false;
-        Committed(ADB, [&] {
-            std::unique_ptr<TbuDBRecords> r = ADB->Select(
-                QStringLiteral("select block, at_start from bvx_log.read_tail(:1, :2)"), TbuDBQueryOptions(),
-                QVariantList{AFile, bytes});
-            block = r->GetAsString(0).toLatin1();
-            atStart = r->GetAsInteger(1) != 0 || r->GetAsString(1) == QStringLiteral("t");
-            return 0;
-        });
+        const QByteArray block = BytesCall(ADB, QStringLiteral("select bvx_log.read_tail(:1, :2)"),
+                                           QVariantList{AFile, bytes});
+        // a shorter block than asked for begins with the file
+        const bool atStart = block.size() < bytes;
         // the start of the last ALines lines: after the newline that ends the line before them
         qsizetype end = block.size();
         if (end > 0 && block[end - 1] == '\n')

@@ -19,9 +19,9 @@ class TbuDBConnection;
 
 struct TEventRow
 {
-    qint64 Id = 0, SessionId = 0, Sid = 0, TypeId = 0, PersonId = 0;
+    qint64 Id = 0, SessionId = 0, Sid = 0, TypeId = 0, PersonId = 0, CompanyId = 0;
     QDateTime Dt;
-    QString Level, Module, TypeDescr, PersonName, Description;
+    QString Level, Module, TypeDescr, PersonName, Description, Company;
 };
 
 struct TEventFilter
@@ -37,6 +37,10 @@ QList<QPair<QString, QString>> EventLevels();
 // The event types (id, description) by description.
 QList<QPair<qint64, QString>> EventTypes(TbuDBConnection *ADB);
 QList<TEventRow> FindEvents(TbuDBConnection *ADB, const TEventFilter &AFilter);
+// The error-logging trigger: 0 not offered to this login, -1 none, 1 enabled, 2 disabled.
+int AseTriggerStatus(TbuDBConnection *ADB);
+// Enables or disables it and writes the change into the event log, committed.
+void SwitchAseTrigger(TbuDBConnection *ADB, bool AEnable);
 
 // The debug reference of an event text: the text between the first "[#" and the next "]" when it
 // is at least two characters of digits, "-" and "_". Start and Stop frame "#" plus the reference.

@@ -427,4 +427,59 @@ TEST(EventSearch, FiltersAreBoundValues)
     }
 }
 
+TEST(EventSearch, AnEventCarriesTheCompanyOfItsWritersBranch)
+{
+    PGconnPtr su = connectTestDb();
+    const std::string login = Logins().oper;
+    exec(su.get(), "set search_path = brovix, oracle, pg_catalog;"
+                   "insert into companies (company_id, name) values (990101, 'Проба-компания') on conflict do nothing;"
+                   "insert into company_info (company_info_id, company_id, code) values (990101, 990101, 'DT')"
+                   " on conflict do nothing;"
+                   "update personal set company_info_id = 990101 where user_login = upper('" + login + "')");
+    PGconnPtr o = Login(login);
+    exec(o.get(), "call write_event_log('PROBE_C', 2, null, 'событие с компанией')");
+    // written outside any staff member's session: no company
+    exec(su.get(), "call brovix.write_event_log('PROBE_C', 2, null, 'событие без компании')");
+    auto c = makeConn();
+    TEventFilter f;
+    f.From = QDateTime::currentDateTime().addDays(-1);
+    f.To = QDateTime::currentDateTime().addDays(1);
+    f.Text = QStringLiteral("событие*компани*");
+    const QList<TEventRow> rows = FindEvents(c.get(), f);
+    ASSERT_EQ(rows.size(), 2);
+    for (const TEventRow &e : rows)
+        EXPECT_EQ(e.Company, e.Description.contains(QStringLiteral("без")) ? QString() : QStringLiteral("Проба-компания"))
+            << e.Description.toStdString();
+}
+
+// The error-logging trigger is offered to the owner's login "brovix" only; switching it writes an
+// event. The trigger here is a do-nothing event trigger named as a site's would be.
+TEST(AseTrigger, OfferedToTheOwnersLoginOnlyAndEachSwitchIsLogged)
+{
+    PGconnPtr su = connectTestDb();
+    exec(su.get(), "do $$ begin if not exists (select 1 from pg_roles where rolname = 'brovix') then "
+                   "create role brovix login superuser password '" + std::string(kPass) + "'; end if; end $$");
+    auto other = makeConn();
+    EXPECT_EQ(AseTriggerStatus(other.get()), 0) << "another login is not offered the switch";
+    auto owner = makeIdleConn();
+    owner->SetUser(QStringLiteral("brovix"));
+    owner->SetPassword(QString::fromLatin1(kPass));
+    owner->Connect();
+    EXPECT_EQ(AseTriggerStatus(owner.get()), -1) << "no such trigger";
+    EXPECT_THROW(SwitchAseTrigger(owner.get(), true), std::exception);
+    exec(su.get(), "create or replace function public.bvx_probe_ase() returns event_trigger language plpgsql as $$ begin end $$;"
+                   "create event trigger ase on ddl_command_end execute function public.bvx_probe_ase();"
+                   "alter event trigger ase disable");
+    EXPECT_EQ(AseTriggerStatus(owner.get()), 2);
+    SwitchAseTrigger(owner.get(), true);
+    EXPECT_EQ(AseTriggerStatus(owner.get()), 1);
+    SwitchAseTrigger(owner.get(), false);
+    EXPECT_EQ(AseTriggerStatus(owner.get()), 2);
+    EXPECT_EQ(scalar(su.get(), "select string_agg(description, '|' order by event_log_id) from brovix.event_log "
+                               "where description like 'ASE:%'"),
+              "ASE: Триггер, протоколирующий все ошибки, включен|ASE: Триггер, протоколирующий все ошибки, отключен");
+    EXPECT_THROW(SwitchAseTrigger(other.get(), true), std::exception) << "the server refuses another login";
+    exec(su.get(), "drop event trigger ase; drop function public.bvx_probe_ase()");
+}
+
 } // namespace
