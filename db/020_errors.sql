@@ -1,3 +1,10 @@
+-- What else happens with each application error: nothing here; the database tools put the
+-- error-logging switch in (db/850).
+create function brovix.on_application_error(code bigint, message text)
+returns void
+language sql
+as $$ select null::void $$;
+
 -- Application errors with Oracle's numbers -20000 .. -20999. The number travels as the
 -- SQLSTATE 'BX' + three digits (-20123 -> BX123), which the client maps back.
 create function brovix.raise_application_error(code bigint, message text,
@@ -10,6 +17,7 @@ begin
     raise exception 'error number argument to raise_application_error of % is out of range', code
       using errcode = 'invalid_parameter_value';
   end if;
+  perform brovix.on_application_error(code, message);
   raise exception using errcode = 'BX' || lpad((-code - 20000)::text, 3, '0'),
                         message = coalesce(message, '');
 end

@@ -8,7 +8,8 @@ select null, v.obj_name, v.obj_code, v.verbs, 'Администрировани�
   from (values ('Протоколы сервера', '$server_log', 'B'),
                ('Протоколируемые объекты', 'lg_table_fields', 'BE'),
                ('Блокировки на сервере', 'dba_locks', 'B'),
-               ('Использование памяти таблицами', 'segment_usage', 'BC')) as v(obj_name, obj_code, verbs)
+               ('Использование памяти таблицами', 'segment_usage', 'BC'),
+               ('Протоколирование всех ошибок (ASE)', '$ase_trigger', 'E')) as v(obj_name, obj_code, verbs)
  where not exists (select 1 from app_sec_objects o where o.application_id is null and o.obj_code = v.obj_code);
 
 -- The global parameters these tools read and the settings dialog writes.
@@ -79,37 +80,94 @@ begin
 end
 $$;
 
--- The error-logging trigger "ase" of the owner's login: an event trigger of that name where the
--- site keeps one. Null for any other login (the page offers the switch to "brovix" only), -1
--- without such a trigger, 1 enabled, 2 present but disabled.
-create function bvx_dbtools.ase_status()
-returns integer
+-- The error-logging switch ("ASE"): while it is on, every application error is written into the
+-- event log as well, by a side connection, so that the record outlives the rollback the error
+-- brings. One row for the whole server.
+create table if not exists ase_trigger (
+  ase_trigger_id smallint primary key default 1 check (ase_trigger_id = 1),
+  enabled        boolean not null default false
+);
+insert into ase_trigger (ase_trigger_id, enabled) values (1, false) on conflict do nothing;
+revoke insert, update, delete on ase_trigger from brovix_staff;
+
+create function brovix.ase_enabled()
+returns boolean
 language sql stable
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-  select case when session_user::text <> 'brovix' then null
-              else coalesce((select case when t.evtenabled = 'D' then 2 else 1 end
-                               from pg_event_trigger t where t.evtname = 'ase'), -1) end
-$$;
+as $$ select coalesce((select t.enabled from ase_trigger t where t.ase_trigger_id = 1), false) $$;
 
--- Switches the trigger and writes the change into the event log, in one unit of work.
-create procedure bvx_dbtools.switch_ase(a_enable boolean)
-language plpgsql
+-- The switch's state for the page: null when the user may not switch it (the action is not
+-- offered), 1 on, 2 off.
+create function bvx_dbtools.ase_status()
+returns integer
+language plpgsql stable
+security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
-  if session_user::text <> 'brovix' then
-    perform raise_application_error(-20861, 'Переключать триггер ASE может только пользователь brovix');
+  if not bvx_rights.allowed('$ase_trigger', 'E') then
+    return null;
   end if;
-  if not exists (select 1 from pg_event_trigger t where t.evtname = 'ase') then
-    perform raise_application_error(-20862, 'Триггер ASE не найден');
-  end if;
-  execute case when a_enable then 'alter event trigger ase enable' else 'alter event trigger ase disable' end;
+  return case when brovix.ase_enabled() then 1 else 2 end;
+end
+$$;
+
+-- Switches it and writes the change into the event log, in one unit of work.
+create procedure bvx_dbtools.switch_ase(a_enable boolean)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('$ase_trigger', 'E');
+  update ase_trigger set enabled = coalesce(a_enable, false) where ase_trigger_id = 1;
   call write_event_log('BILLING', 2, 'BILL_INFO',
                        'ASE: Триггер, протоколирующий все ошибки, ' || case when a_enable then 'включен' else 'отключен' end);
 end
 $$;
+
+-- The side connection is the server's own account over its socket, as for refused rights: this
+-- one function is the superuser's and writes one row of the error's number and text.
+reset role;
+create function brovix.log_application_error(a_code bigint, a_message text)
+returns void
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  if not brovix.ase_enabled() then
+    return;
+  end if;
+  perform bvx_dblink.dblink_exec(
+    format('host=%s port=%s dbname=%s user=%s application_name=bvx_ase',
+           split_part(current_setting('unix_socket_directories'), ',', 1), current_setting('port'),
+           quote_ident(current_database()), (select rolname from pg_roles where oid = 10)),
+    format('insert into brovix.event_log (module_name, event_level, event_code, description, user_login, personal_id)'
+           ' values (''ASE'', ''0'', null, %L, %L, %s)',
+           left(format('ORA%s: %s', a_code, a_message), 4000), left(upper(session_user::text), 63),
+           coalesce(brovix.bvx_current_personal_id()::text, 'null')));
+exception when others then
+  -- not being able to log never changes the error itself
+  raise warning 'error not logged: %', sqlerrm;
+end
+$$;
+-- every login that raises an application error calls it
+grant execute on function brovix.log_application_error(bigint, text) to public;
+set role brovix_owner;
+
+create or replace function brovix.on_application_error(code bigint, message text)
+returns void
+language plpgsql
+as $$
+begin
+  if brovix.ase_enabled() then
+    perform brovix.log_application_error(code, message);
+  end if;
+end
+$$;
+grant execute on function brovix.ase_enabled() to public;
 
 -- ---------------------------------------------------------------------------------------------
 -- Server log files, read in the log folder only, with fixed command lines: every value from

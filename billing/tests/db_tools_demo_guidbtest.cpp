@@ -220,6 +220,31 @@ TEST_F(BillingDbTools, TheOperatorFollowsAnEventIntoTheServerLog)
     EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Нет дополнительной информации для #2612_0001"));
 }
 
+// The administrator turns the error-logging switch on from the events page: the switch's own
+// event shows after the refresh, and the action follows the server's state.
+TEST_F(BillingDbTools, TheAdministratorSwitchesTheErrorLoggingOnAndOff)
+{
+    window->ShowPage(window->acEvents);
+    TframeEvents *events = window->frameEvents;
+    ASSERT_TRUE(events);
+    events->Refresh();
+    ASSERT_TRUE(events->acAseTrigger->isVisible()) << "the administrators hold the right";
+    ASSERT_TRUE(events->acAseTrigger->isEnabled());
+    EXPECT_FALSE(events->acAseTrigger->isChecked());
+    events->acAseTrigger->trigger();
+    EXPECT_TRUE(events->acAseTrigger->isChecked());
+    EXPECT_EQ(scalar(c.get(), "select enabled from ase_trigger"), "t");
+    events->Refresh();
+    bool logged = false;
+    for (const TEventRow &e : events->Events())
+        logged = logged || e.Description == QStringLiteral("ASE: Триггер, протоколирующий все ошибки, включен");
+    EXPECT_TRUE(logged);
+    events->acAseTrigger->trigger();
+    EXPECT_FALSE(events->acAseTrigger->isChecked());
+    EXPECT_EQ(scalar(c.get(), "select enabled from ase_trigger"), "f");
+    EXPECT_FALSE(db()->InTransaction());
+}
+
 TEST_F(BillingDbTools, TwoColumnsOfATableAreLoggedAndAChangeIsFoundInTheHistory)
 {
     bvxtest::SinkGuard sink(IDNO);

@@ -7,6 +7,12 @@ select null, g.personal_group_id, o.obj_id, v.verb, 1
   join personal_groups g on g.name in ('Администраторы', 'Операторы')
  where o.application_id is null and o.obj_code in ('$server_log', 'lg_table_fields', 'dba_locks', 'segment_usage')
 on conflict do nothing;
+-- the error-logging switch is the administrators' only
+insert into app_sec (application_id, personal_group_id, obj_id, verb, permission)
+select null, g.personal_group_id, o.obj_id, 'E', 1
+  from app_sec_objects o join personal_groups g on g.name = 'Администраторы'
+ where o.application_id is null and o.obj_code = '$ase_trigger'
+on conflict do nothing;
 
 -- Events of the billing server with debug references into its log.
 insert into event_types (event_code, description)

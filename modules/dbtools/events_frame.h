@@ -44,7 +44,7 @@ public:
     QComboBox *cbEventTypes = nullptr, *cbEventLevels = nullptr;
     QLineEdit *edFilter = nullptr;
     QAction *acBillLog = nullptr, *acBillingLog = nullptr, *acRadiusLog = nullptr, *acRefresh = nullptr;
-    QAction *acAseTrigger = nullptr; // the error-logging trigger, offered to the owner's login only
+    QAction *acAseTrigger = nullptr; // the error-logging switch, offered by right
     // Switches the trigger (the action's click).
     void SwitchAse();
     QTreeWidget *vstEvents = nullptr;
@@ -56,7 +56,7 @@ protected:
 private:
     void CurrentChanged();
     void UpdateAse();
-    int FAseStatus = 0; // 0 not asked (or not offered), -1 none, 1 enabled, 2 disabled
+    int FAseStatus = 0; // 0 not asked (or not offered), 1 on, 2 off
     TbuDBConnection *FDB = nullptr;
     QList<TEventRow> FEvents;
     TDebugRef FHot;

@@ -37,9 +37,9 @@ QList<QPair<QString, QString>> EventLevels();
 // The event types (id, description) by description.
 QList<QPair<qint64, QString>> EventTypes(TbuDBConnection *ADB);
 QList<TEventRow> FindEvents(TbuDBConnection *ADB, const TEventFilter &AFilter);
-// The error-logging trigger: 0 not offered to this login, -1 none, 1 enabled, 2 disabled.
+// The error-logging switch: 0 not offered (no right), 1 on, 2 off.
 int AseTriggerStatus(TbuDBConnection *ADB);
-// Enables or disables it and writes the change into the event log, committed.
+// Turns it on or off and writes the change into the event log, committed.
 void SwitchAseTrigger(TbuDBConnection *ADB, bool AEnable);
 
 // The debug reference of an event text: the text between the first "[#" and the next "]" when it

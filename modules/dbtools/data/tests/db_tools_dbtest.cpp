@@ -44,7 +44,7 @@ const TLogins &Logins()
                        "select null, " + group + ", o.obj_id, v, 1 from app_sec_objects o "
                        "cross join regexp_split_to_table(o.verbs, '') v where o.application_id is null "
                        "and o.obj_code in ('$server_log', 'lg_table_fields', 'dba_locks', 'segment_usage', "
-                       "'user_sessions')");
+                       "'user_sessions', '$ase_trigger')");
         return r;
     }();
     return l;
@@ -452,34 +452,36 @@ TEST(EventSearch, AnEventCarriesTheCompanyOfItsWritersBranch)
             << e.Description.toStdString();
 }
 
-// The error-logging trigger is offered to the owner's login "brovix" only; switching it writes an
-// event. The trigger here is a do-nothing event trigger named as a site's would be.
-TEST(AseTrigger, OfferedToTheOwnersLoginOnlyAndEachSwitchIsLogged)
+// The error-logging switch is offered by right; while it is on every application error is
+// logged, and the record outlives the rollback the error brings.
+TEST(AseTrigger, OfferedByRightAndWhileOnEveryApplicationErrorIsLogged)
 {
     PGconnPtr su = connectTestDb();
-    exec(su.get(), "do $$ begin if not exists (select 1 from pg_roles where rolname = 'brovix') then "
-                   "create role brovix login superuser password '" + std::string(kPass) + "'; end if; end $$");
-    auto other = makeConn();
-    EXPECT_EQ(AseTriggerStatus(other.get()), 0) << "another login is not offered the switch";
-    auto owner = makeIdleConn();
-    owner->SetUser(QStringLiteral("brovix"));
-    owner->SetPassword(QString::fromLatin1(kPass));
-    owner->Connect();
-    EXPECT_EQ(AseTriggerStatus(owner.get()), -1) << "no such trigger";
-    EXPECT_THROW(SwitchAseTrigger(owner.get(), true), std::exception);
-    exec(su.get(), "create or replace function public.bvx_probe_ase() returns event_trigger language plpgsql as $$ begin end $$;"
-                   "create event trigger ase on ddl_command_end execute function public.bvx_probe_ase();"
-                   "alter event trigger ase disable");
-    EXPECT_EQ(AseTriggerStatus(owner.get()), 2);
-    SwitchAseTrigger(owner.get(), true);
-    EXPECT_EQ(AseTriggerStatus(owner.get()), 1);
-    SwitchAseTrigger(owner.get(), false);
-    EXPECT_EQ(AseTriggerStatus(owner.get()), 2);
+    auto conn = [](const std::string &ARole) {
+        auto c = makeIdleConn();
+        c->SetUser(QString::fromStdString(ARole));
+        c->SetPassword(QString::fromLatin1(kPass));
+        c->Connect();
+        return c;
+    };
+    auto admin = conn(Logins().admin), oper = conn(Logins().oper);
+    EXPECT_EQ(AseTriggerStatus(oper.get()), 0) << "not offered without the right";
+    EXPECT_THROW(SwitchAseTrigger(oper.get(), true), std::exception) << "and refused by the server";
+    ASSERT_EQ(AseTriggerStatus(admin.get()), 2);
+    SwitchAseTrigger(admin.get(), true);
+    EXPECT_EQ(AseTriggerStatus(admin.get()), 1);
+    PGconnPtr o = Login(Logins().oper);
+    EXPECT_NE(Refusal(o.get(), "select raise_application_error(-20001, 'проба ASE, включено')"), "");
+    SwitchAseTrigger(admin.get(), false);
+    EXPECT_EQ(AseTriggerStatus(admin.get()), 2);
+    EXPECT_NE(Refusal(o.get(), "select raise_application_error(-20001, 'проба ASE, выключено')"), "");
     EXPECT_EQ(scalar(su.get(), "select string_agg(description, '|' order by event_log_id) from brovix.event_log "
-                               "where description like 'ASE:%'"),
-              "ASE: Триггер, протоколирующий все ошибки, включен|ASE: Триггер, протоколирующий все ошибки, отключен");
-    EXPECT_THROW(SwitchAseTrigger(other.get(), true), std::exception) << "the server refuses another login";
-    exec(su.get(), "drop event trigger ase; drop function public.bvx_probe_ase()");
+                               "where description like 'ASE:%' or description like '%проба ASE%'"),
+              "ASE: Триггер, протоколирующий все ошибки, включен|ORA-20001: проба ASE, включено"
+              "|ASE: Триггер, протоколирующий все ошибки, отключен");
+    EXPECT_EQ(scalar(su.get(), "select user_login from brovix.event_log where description like 'ORA-20001: проба ASE%'"),
+              QString::fromStdString(Logins().oper).toUpper().toStdString())
+        << "written under the login whose error it was";
 }
 
 } // namespace
