@@ -1,7 +1,8 @@
-// Addresses on a generated database (bvx_address_bench, made from BROVIX_BENCH_DB): a column of
-// 100,000 stored address ids formatted cell by cell as a grid does (TbvxAddress::FormatInColumn:
-// the first cell brings in the texts of the column by array selects into a cache of texts, as the
-// session keeps them), against one set-based select of the same display texts; and the address-tree search over
+// Addresses on a generated database (bvx_address_bench, made from BROVIX_BENCH_DB): a grid of
+// 100,000 rows with an address id each, its query joining the server's texts in, formatted cell
+// by cell as a grid does (TbvxAddress::FormatInColumn; beside it the same column without the join,
+// whose first cell brings in the texts by array selects), against one set-based select of the
+// same display texts; and the address-tree search over
 // 50,000 nested cities and 1,000,000 streets against the indexed select of the same streets
 // without the walk up the cities; and a search result of 20,000 rows shown as the tree.
 #include <benchmark/benchmark.h>
@@ -99,6 +100,15 @@ select 700000000 + g, (array['Садовая','Лесная','Полевая','�
   from generate_series(1, 1000000) g)");
         bvxbench::Run(*c, "analyze");
     }
+    // The grid: rows that keep an address id each, as a client list keeps its addresses.
+    if (Count(*c, "(select count(*) from pg_tables where tablename = 'address_bench_grid')") == 0) {
+        bvxbench::Run(*c, R"(
+create table address_bench_grid as
+select g::bigint as row_id, 700000000 + (g * 7919) % 100000 + 1 as address_id, 'Строка ' || g as name
+  from generate_series(1, 100000) g)");
+        bvxbench::Run(*c, "alter table address_bench_grid add primary key (row_id)");
+        bvxbench::Run(*c, "analyze address_bench_grid");
+    }
     state = 1;
     return true;
 }
@@ -136,6 +146,7 @@ public:
     // As the session does: the texts of a column apart from the rows, by set selects.
     void FindDisplayNames(const QList<qint64> &ids) override
     {
+        ++FByKey;
         std::vector<qint64> wanted;
         wanted.reserve(size_t(ids.size()));
         for (qint64 id : ids)
@@ -182,8 +193,10 @@ public:
     qint64 ChangeMark(const QString &) override { return 0; }
     QVariant ExecuteProcedure(const QString &, const QVariantMap &, const QString &) override { return {}; }
     QVariant ExecuteBlock(const QString &, const QVariantMap &, const QString &) override { return {}; }
+    int FetchedByKey() const { return FByKey; }
     void Clear()
     {
+        FByKey = 0;
         FRows.clear();
         FNames.clear();
         FMissing.clear();
@@ -194,6 +207,7 @@ private:
     QHash<qint64, TAddressRow> FRows;
     QHash<qint64, QString> FNames;
     QSet<qint64> FMissing;
+    int FByKey = 0;
 };
 
 class TBenchSchema : public IAddressSchema
@@ -205,7 +219,45 @@ public:
     bool GlobalParamBoolean(const QString &, bool d) override { return d; }
 };
 
+// The grid's own query reads the server's text beside each id (a join on addresses, the "_fmt"
+// field of an address column); each cell then prints it, as a grid paints the column.
 void BM_AddressColumnFormatted(benchmark::State &state)
+{
+    QString host;
+    if (!Prepare(host)) {
+        state.SkipWithError("BROVIX_BENCH_PGHOST is not set: no cluster to measure against");
+        return;
+    }
+    auto c = Connect(host, QString::fromLatin1(kBenchDb));
+    TBenchSchema schema;
+    TBenchAddressData data(*c);
+    TbvxAddressServices s;
+    s.Schema = &schema;
+    s.Data = &data;
+    TbvxAddressServicesScope scope(s);
+    QStringList ids, texts;
+    for (auto _ : state) {
+        data.Clear();
+        ids.clear();
+        texts.clear();
+        auto r = c->Select(QStringLiteral("select g.address_id, a.display_name as address_fmt "
+                                          "from address_bench_grid g left join addresses a on a.address_id = g.address_id"),
+                           TbuDBQueryOptions(), static_cast<TbuBindVariables *>(nullptr));
+        for (; !r->Eof(); r->Next()) {
+            ids << r->GetAsString(0);
+            texts << r->GetAsString(1);
+        }
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            benchmark::DoNotOptimize(TbvxAddress::FormatInColumn(ids[i], [&] { return ids; }, &texts[i]));
+    }
+    if (data.FetchedByKey())
+        state.SkipWithError("the column looked texts up by key");
+    state.counters["rows"] = kAddresses;
+}
+
+// A column whose query carries only the ids: the first cell brings in the texts of the column by
+// array selects (what a grid without the join pays).
+void BM_AddressColumnLookedUpByKey(benchmark::State &state)
 {
     QString host;
     if (!Prepare(host)) {
@@ -337,6 +389,7 @@ void BM_AddressTree20kRowsShown(benchmark::State &state)
 
 BENCHMARK(BM_AddressTree20kRowsShown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddressColumnFormatted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddressColumnLookedUpByKey)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddressColumnSetSelect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddressTreeSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddressTreeIndexedStreets)->Unit(benchmark::kMillisecond);

@@ -43,6 +43,8 @@ const Goal kGoals[] = {
     {"claims for 10,000 debtors", "BM_Claims_10000Clients", "BM_Claims_SetBasedInsert", 2.0},
     {"charges report, 200,000 rows", "BM_ChargesReport_200000Rows", "BM_ChargesReport_QueryAlone", 1.5},
     {"queue pull, 100,000 waiting, 4 workers", "BM_QueuePullTask", "BM_QueueBareSkipLocked", 1.5},
+    {"address column, 100,000 rows", "BM_AddressColumnFormatted", "BM_AddressColumnSetSelect", 2.0},
+    {"address tree search, 1,000,000 streets", "BM_AddressTreeSearch", "BM_AddressTreeIndexedStreets", 3.0},
     {"unrated list, 1M records by resource", "BM_UnknownList_GroupedMillion", "BM_UnknownList_PlainGroupBy", 1.5},
     {"document search, a month of 500,000", "BM_BillsSearch_MonthOf500kDocuments", "BM_BillsSearch_BareJoinOfTheSameIds", 1.5},
     {"interception export 2.0, 10,000 clients", "BM_SormExport_Format20Over10kClients",

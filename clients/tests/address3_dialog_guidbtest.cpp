@@ -2,6 +2,10 @@
 // addresses are not normalized but whose cities nest, so EditAddress opens TfrmAddress3.
 #include "client_search_fixture.h"
 
+#include "clientcard/client_card.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+
 #include "addresses/address.h"
 #include "base/db_connection.h"
 #include "session/address_session.h"
@@ -13,6 +17,7 @@
 #include "qt_printers.h"
 #include "shots.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -32,6 +37,8 @@ class LegacySchema : public IAddressSchema
 public:
     explicit LegacySchema(IAddressSchema &Inner) : FInner(Inner) {}
     bool HouseRequired = false;
+    // Cities that do not nest: the schema of the oldest dialog.
+    bool FlatCities = false;
     bool IsProcedureExists(const QString &procedure) override
     {
         return !procedure.startsWith(u"get_address_id") && FInner.IsProcedureExists(procedure);
@@ -39,6 +46,8 @@ public:
     bool IsContainerExists(const QString &container) override { return FInner.IsContainerExists(container); }
     bool IsFieldExists(const QString &container, const QString &field) override
     {
+        if (FlatCities && container == u"cities" && field == u"parent_city_id")
+            return false;
         return FInner.IsFieldExists(container, field);
     }
     bool GlobalParamBoolean(const QString &code, bool defaultValue) override
@@ -231,6 +240,88 @@ TEST_F(AddressDialog3, ARequiredHouseViewModeClearAndEditAddress)
     ASSERT_TRUE(ok);
     EXPECT_EQ(asked, QStringList{u"Очистить адрес?"_qs});
     EXPECT_EQ(value, QString());
+}
+
+// Acts on the first visible dialog of that class once the event loop runs (the modal one that
+// the card opens right after this call).
+template <class T> void WhenVisible(std::function<void(T *)> Act)
+{
+    QTimer::singleShot(0, [Act = std::move(Act)] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *t = qobject_cast<T *>(w); t && t->isVisible()) {
+                Act(t);
+                return;
+            }
+        ADD_FAILURE() << "no " << T::staticMetaObject.className();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
+                d->reject();
+    });
+}
+
+void ChooseContaining(QComboBox *C, const QString &Text)
+{
+    for (int i = 0; i < C->count(); ++i)
+        if (C->itemText(i).contains(Text)) {
+            C->setCurrentIndex(i);
+            emit C->activated(i);
+            return;
+        }
+    ADD_FAILURE() << "no item with " << Text.toStdString();
+}
+
+// As a user edits a client's address in bxClients on a schema without normalized addresses: the
+// card's action opens the legacy dialog that the schema calls for, and the card keeps the stored
+// string it gives back with the server's text of it.
+TEST_F(AddressDialog3, TheClientCardOpensTheLegacyDialogOfItsSchema)
+{
+    TbuDataContainer *clients = dm->Database()->GetContainer(u"clients"_qs);
+    TbuRecord rec = nullptr;
+    ASSERT_TRUE(clients->SQLFindRecord(QVariant(DemoClient("EX-2001")), rec, true));
+    clients->UserEdit(rec);
+    TfrmClient card(nullptr, clients);
+    card.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(card.findChild<QAction *>(u"acLegalAddressEdit"_qs)->isEnabled());
+    TbuField *str = clients->FieldByName(u"legal_address_str"_qs);
+
+    // Nested cities: TfrmAddress3, the city and street from the chooser.
+    const auto previous = SelectCityStreetHook;
+    SelectCityStreetHook = [](QWidget *, TAddress &a) {
+        a.CityID = 260;
+        a.StreetID = 4352;
+        return true;
+    };
+    WhenVisible<TfrmAddress3>([](TfrmAddress3 *d) {
+        d->PageControl->setCurrentWidget(d->tsAddress);
+        d->btSelectCityStreetClick();
+        EXPECT_EQ(Lines(d->lbxAddressHierarhy), (QStringList{u"• г. Москва"_qs, u" • пр-т Ленинский"_qs}));
+        d->edIndex->setText(u"101000"_qs);
+        d->edHouse->setText(u"3"_qs);
+        d->edRoom->setText(u"14"_qs);
+        d->btOK->click();
+    });
+    card.AddressAction(u"LegalAddress"_qs, u"Edit"_qs);
+    SelectCityStreetHook = previous;
+    const QString nested = str->AsString(card.ResultRecord());
+    EXPECT_EQ(nested, bel(u"101000|260|4352||3|14||"_qs));
+    EXPECT_TRUE(card.mmLegalAddress->toPlainText().startsWith(u"101000, г. Москва, пр-т Ленинский, 3"_qs))
+        << card.mmLegalAddress->toPlainText().toStdString();
+
+    // Flat cities: TfrmAddress3bc opens on the stored address, and its combos pick another street.
+    schema.FlatCities = true;
+    ASSERT_TRUE(TbvxAddress::NeedBackwardCompatibility());
+    WhenVisible<TfrmAddress3bc>([](TfrmAddress3bc *d) {
+        EXPECT_TRUE(d->cbCity->currentText().contains(u"Москва"_qs)) << d->cbCity->currentText().toStdString();
+        EXPECT_EQ(d->edHouse->text(), u"3"_qs) << "it opens on the card's address";
+        ChooseContaining(d->cbStreet, u"Тверская"_qs);
+        d->edHouse->setText(u"7"_qs);
+        d->btnOk->click();
+    });
+    card.AddressAction(u"LegalAddress"_qs, u"Edit"_qs);
+    const QString flat = str->AsString(card.ResultRecord());
+    EXPECT_EQ(flat, bel(u"101000|260|4351||7|14||"_qs)) << "the city kept, the street and house changed";
+    clients->UserCancel();
 }
 
 TEST_F(AddressDialog3, AddressDialogLegacyShot)

@@ -237,6 +237,48 @@ TEST_F(AddressServices, TheFirstCellOfAnAddressColumnBringsInTheTextsOfTheColumn
     dm->DBConnection()->Rollback();
 }
 
+// A grid whose query joins the server's text in beside the id ("X_fmt" beside "X_id") prints it
+// as it came, looking nothing up; a row without the text falls back to the lookup of the column.
+TEST_F(AddressServices, AnAddressColumnPrintsTheTextItsQueryJoinedIn)
+{
+    TbuDataContainer *c = dm->Database()->CreateContainer(u"joined_address_cells"_qs, QString());
+    TbuField *addr = c->CreateField(u"addr_id"_qs, fkData, ftuString, ffuNullable, QString());
+    addr->SetSubType(u"address"_qs);
+    TbuField *fmt = c->CreateField(u"addr_fmt"_qs, fkData, ftuString, ffuNullable, QString());
+    struct Row {
+        QString id, text;
+        bool hasText;
+    };
+    const Row rows[] = {
+        {u"4351"_qs, u"текст из запроса"_qs, true},
+        {u"4352"_qs, {}, false},
+        {u"999999"_qs, {}, false},
+    };
+    for (const Row &row : rows) {
+        TbuRecord r = c->CreateRecord();
+        addr->SetAsString(r, row.id);
+        if (row.hasText)
+            fmt->SetAsString(r, row.text);
+        c->AddRecord(r);
+    }
+    QString text;
+    EXPECT_EQ(addr->GetDisplayText(c->Records()->At(0), QString()), u"текст из запроса"_qs);
+    EXPECT_EQ(services.CachedDisplayName(4351, text), IAddressData::TNameState::Unknown) << "nothing was looked up";
+    EXPECT_EQ(addr->GetDisplayText(c->Records()->At(1), QString()), u"Московская обл., 45-й км МКАД, павильон 3"_qs)
+        << "a row without the text is looked up";
+    EXPECT_EQ(addr->GetDisplayText(c->Records()->At(2), QString()), TbvxAddress::NoSuchAddressIdText() + u"999999"_qs);
+
+    // A stored string that is no id keeps the default mask, whatever its neighbour field holds.
+    TbuRecord legacy = c->CreateRecord();
+    const QChar b = TbvxAddress::LegacySeparator;
+    addr->SetAsString(legacy, u"125009"_qs + b + u"260"_qs + b + u"4351"_qs + b + b + u"12"_qs + b + b + b);
+    fmt->SetAsString(legacy, u"не этот"_qs);
+    c->AddRecord(legacy);
+    EXPECT_TRUE(addr->GetDisplayText(legacy, QString()).startsWith(u"125009, г. Москва"_qs))
+        << addr->GetDisplayText(legacy, QString()).toStdString();
+    EXPECT_TRUE(shown.isEmpty());
+}
+
 TEST_F(AddressServices, AnIdWithoutARowIsShownNotRaisedAndPrintsItsText)
 {
     TAddress a;

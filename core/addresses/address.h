@@ -96,7 +96,10 @@ public:
     static QString Format(const QString &AddressStrOrId);
     // A cell of a column of stored strings: the first id whose text is not known yet brings in
     // the texts of the whole column (AColumn) at once, so a grid prints without a select a row.
-    static QString FormatInColumn(const QString &AddressStr, const std::function<QStringList()> &AColumn);
+    // AJoinedText, when given, is the server's text of that id that the grid's own query read
+    // beside it (a join on addresses): it is the cell, with no lookup at all.
+    static QString FormatInColumn(const QString &AddressStr, const std::function<QStringList()> &AColumn,
+                                  const QString *AJoinedText = nullptr);
     // An id in normalized mode prints the server's text; the mask is not applied to it.
     static QString Format(const QString &AddressStr, const QString &AFormat);
     // Directory ids found missing print as "?" without being asked for again until their

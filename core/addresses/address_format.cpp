@@ -281,12 +281,16 @@ QString TbvxAddress::Format(qint64 AddressId)
     return row->AsString(QStringLiteral("display_name"));
 }
 
-QString TbvxAddress::FormatInColumn(const QString &AddressStr, const std::function<QStringList()> &AColumn)
+QString TbvxAddress::FormatInColumn(const QString &AddressStr, const std::function<QStringList()> &AColumn,
+                                    const QString *AJoinedText)
 {
     // Data that keeps no texts apart would gather the column again for every cell.
     static const IAddressData *keepsNoNames = nullptr;
     qint64 id = 0;
     QString text;
+    // Only an id prints the server's text; a stored string keeps the default mask.
+    if (AJoinedText && TryStrToAddressId(AddressStr, id) && AddressesNormalized())
+        return *AJoinedText;
     if (AColumn && &data() != keepsNoNames && TryStrToAddressId(AddressStr, id) && AddressesNormalized()) {
         IAddressData::TNameState state = data().CachedDisplayName(id, text);
         if (state == IAddressData::TNameState::Unknown) {

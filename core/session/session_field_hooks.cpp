@@ -12,6 +12,21 @@
 
 namespace {
 
+// The text of an address that the grid's own query read beside it, as the containers name it:
+// "X_fmt" beside "X_id", "X_str" or "X".
+TbuField *JoinedAddressText(TbuField *AField)
+{
+    TbuDataContainer *c = AField->Container();
+    if (!c)
+        return nullptr;
+    QStringView base = AField->Name();
+    if (base.endsWith(u"_id", Qt::CaseInsensitive))
+        base.chop(3);
+    else if (base.endsWith(u"_str", Qt::CaseInsensitive))
+        base.chop(4);
+    return c->FindField(base.toString() + QLatin1String("_fmt"));
+}
+
 // Cell texts by the field's sub-type; calculated fields keep their own.
 void GetCellDisplayText(TbuField *AField, TbuRecord ARecord, QString &Result, bool &Handled)
 {
@@ -19,6 +34,12 @@ void GetCellDisplayText(TbuField *AField, TbuRecord ARecord, QString &Result, bo
         return;
     const QString &subType = AField->SubType();
     if (subType.compare(QLatin1String("address"), Qt::CaseInsensitive) == 0) {
+        // A row without the text (no such address, a text not filled in) is looked up.
+        QString joined;
+        TbuField *text = JoinedAddressText(AField);
+        const bool hasText = text && text != AField && !text->IsNull(ARecord);
+        if (hasText)
+            joined = text->GetAsString(ARecord);
         Result = TbvxAddress::FormatInColumn(AField->GetAsString(ARecord), [AField] {
             QStringList column;
             if (TbuDataContainer *c = AField->Container()) {
@@ -27,7 +48,7 @@ void GetCellDisplayText(TbuField *AField, TbuRecord ARecord, QString &Result, bo
                     column << AField->GetAsString(c->Records()->At(i));
             }
             return column;
-        });
+        }, hasText ? &joined : nullptr);
         Handled = true;
     } else if (subType.compare(QLatin1String("ip"), Qt::CaseInsensitive) == 0) {
         Result = IPToStr(uint32_t(AField->GetAsInt64(ARecord)));
