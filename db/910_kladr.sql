@@ -31,6 +31,8 @@ create table if not exists kladr (
   brovix_id bigint
 );
 create index if not exists kladr_region_idx on kladr (substr(code, 1, 2));
+-- The transfer reads a region level by level.
+create index if not exists kladr_region_lvl_idx on kladr (substr(code, 1, 2), lvl);
 
 -- The buffer level of a raw row (0 when it is no actual object): settlements by the first part
 -- of their code that is not zero, streets and houses by their file; an object with actuality
@@ -157,6 +159,8 @@ $$;
 -- house without street). An object is found by its classifier code, else by parent, name and
 -- type (res "2"), else inserted (res "1"); one whose parent did not transfer stays out with
 -- res "0" and the reason. A second run finds everything. Gives the counters per level.
+-- Each level is one statement over its set: the objects with their parent's directory row and
+-- their match, the insert of the new ones, and one update of the buffer with every result.
 create or replace function bvx_kladr.import_kladr_objects_to_brovix(a_regions varchar[])
 returns table (level bigint, found bigint, inserted bigint, failed bigint)
 language plpgsql
@@ -165,104 +169,164 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   v_level int;
+  v_found bigint;
+  v_inserted bigint;
+  v_failed bigint;
+  v_country bigint := (select min(country_id) from countries where country_id = 643);
+  v_levels bigint[] := '{}';
+  v_founds bigint[] := '{}';
+  v_inserts bigint[] := '{}';
+  v_fails bigint[] := '{}';
 begin
   perform bvx_rights.check('kladr_import', 'C');
   update kladr k set res = null, error = null, brovix_id = null
    where substr(k.code, 1, 2) = any(a_regions) and (k.res is not null or k.brovix_id is not null);
 
   for v_level in 1 .. 6 loop
-    -- The parent directory row: the brovix id of the nearest parent that transferred.
-    create temp table if not exists kladr_transfer_tmp (
-      code varchar(19) primary key, name varchar(1000), parent_id bigint,
-      parent_level smallint, type_id bigint, match_id bigint
-    ) on commit drop;
-    delete from kladr_transfer_tmp;
-    insert into kladr_transfer_tmp (code, name, parent_id, parent_level, type_id)
-    select o.code, o.name, p.brovix_id, p.level,
-           case when v_level <= 4 then (select t.city_type_id from city_types t
-                                         where upper(t.socr) = upper(o.socr) or upper(t.short_name) = upper(o.socr)
-                                            or upper(t.short_name) = upper(o.socr) || '.'
-                                         order by t.city_type_id limit 1)
-                when v_level = 5 then (select t.street_type_id from street_types t
-                                        where upper(t.socr) = upper(o.socr) or upper(t.short_name) = upper(o.socr)
-                                           or upper(t.short_name) = upper(o.socr) || '.'
-                                        order by t.street_type_id limit 1) end
-      from kladr_objects o
-      left join kladr_objects p
-        on p.code = bvx_kladr.parent_code(o.level, o.rgn, o.area, o.city, o.town, o.street)
-       and p.brovix_id is not null
-     where o.rgn = any(a_regions) and o.level = v_level;
-
-    -- What cannot hang anywhere stays out.
-    update kladr o
-       set res = '0',
-           error = case when v_level = 6 then 'Не перенесена улица или населённый пункт дома'
-                        when v_level = 5 then 'Не перенесён населённый пункт улицы'
-                        else 'Не перенесён вышестоящий объект' end
-      from kladr_transfer_tmp t
-     where t.code = o.code and t.parent_id is null and v_level > 1;
-    update kladr o set res = '0', error = 'Пустое наименование'
-      from kladr_transfer_tmp t
-     where t.code = o.code and o.res is null and coalesce(trim(o.name), '') = '';
-
     if v_level <= 4 then
-      update kladr_transfer_tmp t
-         set match_id = coalesce(
-               (select min(c.city_id) from cities c where c.kladr_code = t.code),
-               (select min(c.city_id) from cities c
-                 where c.kladr_code is null and c.name = t.name and c.parent_city_id is not distinct from t.parent_id
-                   and c.city_type_id is not distinct from t.type_id));
-      update kladr o set brovix_id = t.match_id, res = '2'
-        from kladr_transfer_tmp t
-       where t.code = o.code and o.res is null and t.match_id is not null;
-      with ins as (
+      with types as (
+        -- A settlement's type by its abbreviation: the type's own one or its short name (with
+        -- or without the dot); the lowest id wins.
+        select distinct on (t.key) t.key, t.id
+          from (select upper(c.socr) as key, c.city_type_id as id from city_types c where c.socr is not null
+                union all
+                select upper(c.short_name), c.city_type_id from city_types c where c.short_name is not null
+                union all
+                select upper(left(c.short_name, -1)), c.city_type_id from city_types c where c.short_name like '%.') t
+         order by t.key, t.id
+      ), src as (
+        select k.code, k.name, k.ocatd, k.ind, p.brovix_id as parent_id, ty.id as type_id,
+               pc.country_id as parent_country,
+               (v_level > 1 and p.brovix_id is null) as orphan,
+               coalesce(trim(k.name), '') = '' as unnamed
+          from kladr k
+          left join kladr p
+            on v_level > 1
+           and p.code = bvx_kladr.parent_code(v_level, substr(k.code, 1, 2), substr(k.code, 3, 3), substr(k.code, 6, 3),
+                                              substr(k.code, 9, 3), '0000')
+          left join types ty on ty.key = upper(k.socr)
+          left join cities pc on pc.city_id = p.brovix_id
+         where substr(k.code, 1, 2) = any(a_regions) and k.lvl = 0 and bvx_kladr.object_level(k.code, 0) = v_level
+      ), matched as (
+        select s.*, coalesce(
+                 (select min(c.city_id) from cities c where c.kladr_code = s.code),
+                 (select min(c.city_id) from cities c
+                   where c.kladr_code is null and c.name = s.name and c.parent_city_id is not distinct from s.parent_id
+                     and c.city_type_id is not distinct from s.type_id)) as match_id
+          from src s where not s.orphan and not s.unnamed
+      ), ins as (
         insert into cities (name, country_id, kladr_code, okato_code, zip_code, city_type_id, parent_city_id)
-        select o.name,
-               coalesce((select pc.country_id from cities pc where pc.city_id = t.parent_id),
-                        (select min(country_id) from countries where country_id = 643)),
-               o.code, o.ocatd, o.ind, t.type_id, t.parent_id
-          from kladr_objects o join kladr_transfer_tmp t on t.code = o.code
-         where o.res is null
-        returning city_id, kladr_code)
-      update kladr o set brovix_id = ins.city_id, res = '1' from ins where o.code = ins.kladr_code;
+        select m.name, coalesce(m.parent_country, v_country), m.code, m.ocatd, m.ind, m.type_id, m.parent_id
+          from matched m where m.match_id is null
+        returning city_id, kladr_code
+      ), upd as (
+        update kladr k
+           set res = case when s.orphan or s.unnamed then '0' when m.match_id is not null then '2' else '1' end,
+               error = case when s.orphan then 'Не перенесён вышестоящий объект'
+                            when s.unnamed then 'Пустое наименование' end,
+               brovix_id = coalesce(m.match_id, i.city_id)
+          from src s
+          left join matched m on m.code = s.code
+          left join ins i on i.kladr_code = s.code
+         where k.code = s.code
+        returning k.res
+      )
+      select count(*) filter (where u.res = '2'), count(*) filter (where u.res = '1'), count(*) filter (where u.res = '0')
+        into v_found, v_inserted, v_failed from upd u;
     elsif v_level = 5 then
-      update kladr_transfer_tmp t
-         set match_id = coalesce(
-               (select min(s.street_id) from streets s where s.kladr_code = t.code),
-               (select min(s.street_id) from streets s
-                 where s.kladr_code is null and s.city_id = t.parent_id and s.name = t.name
-                   and s.street_type_id is not distinct from t.type_id));
-      update kladr o set brovix_id = t.match_id, res = '2'
-        from kladr_transfer_tmp t
-       where t.code = o.code and o.res is null and t.match_id is not null;
-      with ins as (
+      with types as (
+        select distinct on (t.key) t.key, t.id
+          from (select upper(c.socr) as key, c.street_type_id as id from street_types c where c.socr is not null
+                union all
+                select upper(c.short_name), c.street_type_id from street_types c where c.short_name is not null
+                union all
+                select upper(left(c.short_name, -1)), c.street_type_id from street_types c where c.short_name like '%.') t
+         order by t.key, t.id
+      ), src as (
+        select k.code, k.name, k.ocatd, k.ind, p.brovix_id as parent_id, ty.id as type_id,
+               p.brovix_id is null as orphan, coalesce(trim(k.name), '') = '' as unnamed
+          from kladr k
+          left join kladr p on p.code = substr(k.code, 1, 11) || '00'
+          left join types ty on ty.key = upper(k.socr)
+         where substr(k.code, 1, 2) = any(a_regions) and k.lvl = 1 and bvx_kladr.object_level(k.code, 1) = 5
+      ), known as (
+        -- The region's streets the directories already hold by code, read once.
+        select s.kladr_code, min(s.street_id) as street_id
+          from streets s where s.kladr_code is not null and substr(s.kladr_code, 1, 2) = any(a_regions)
+         group by s.kladr_code
+      ), matched as (
+        select s.*, coalesce(kn.street_id,
+                 (select min(t.street_id) from streets t
+                   where t.kladr_code is null and t.city_id = s.parent_id and t.name = s.name
+                     and t.street_type_id is not distinct from s.type_id)) as match_id
+          from src s left join known kn on kn.kladr_code = s.code
+         where not s.orphan and not s.unnamed
+      ), ins as (
         insert into streets (name, city_id, kladr_code, okato_code, zip_code, street_type_id)
-        select o.name, t.parent_id, o.code, o.ocatd, o.ind, t.type_id
-          from kladr_objects o join kladr_transfer_tmp t on t.code = o.code
-         where o.res is null
-        returning street_id, kladr_code)
-      update kladr o set brovix_id = ins.street_id, res = '1' from ins where o.code = ins.kladr_code;
+        select m.name, m.parent_id, m.code, m.ocatd, m.ind, m.type_id from matched m where m.match_id is null
+        returning street_id, kladr_code
+      ), upd as (
+        update kladr k
+           set res = case when s.orphan or s.unnamed then '0' when m.match_id is not null then '2' else '1' end,
+               error = case when s.orphan then 'Не перенесён населённый пункт улицы'
+                            when s.unnamed then 'Пустое наименование' end,
+               brovix_id = coalesce(m.match_id, i.street_id)
+          from src s
+          left join matched m on m.code = s.code
+          left join ins i on i.kladr_code = s.code
+         where k.code = s.code
+        returning k.res
+      )
+      select count(*) filter (where u.res = '2'), count(*) filter (where u.res = '1'), count(*) filter (where u.res = '0')
+        into v_found, v_inserted, v_failed from upd u;
     else
-      update kladr_transfer_tmp t set match_id = (select min(h.house_id) from houses h where h.kladr_code = t.code);
-      update kladr o set brovix_id = t.match_id, res = '2'
-        from kladr_transfer_tmp t
-       where t.code = o.code and o.res is null and t.match_id is not null;
-      with ins as (
+      with src as (
+        -- A house hangs on its street, or on its settlement when it has none.
+        select k.code, k.name, k.ocatd, k.ind, p.brovix_id as parent_id,
+               substr(k.code, 12, 4) <> '0000' as on_street,
+               p.brovix_id is null as orphan, coalesce(trim(k.name), '') = '' as unnamed
+          from kladr k
+          left join kladr p
+            on p.code = case when substr(k.code, 12, 4) <> '0000' then substr(k.code, 1, 15) || '00'
+                             else substr(k.code, 1, 11) || '00' end
+         where substr(k.code, 1, 2) = any(a_regions) and k.lvl = 2 and bvx_kladr.object_level(k.code, 2) = 6
+      ), known as (
+        select h.kladr_code, min(h.house_id) as house_id
+          from houses h where h.kladr_code is not null and substr(h.kladr_code, 1, 2) = any(a_regions)
+         group by h.kladr_code
+      ), matched as (
+        select s.*, kn.house_id as match_id
+          from src s left join known kn on kn.kladr_code = s.code
+         where not s.orphan and not s.unnamed
+      ), ins as (
         insert into houses (name, street_id, city_id, okato_code, kladr_code, zip_code)
-        select left(o.name, 128), case when t.parent_level = 5 then t.parent_id end,
-               case when t.parent_level < 5 then t.parent_id end, o.ocatd, o.code, o.ind
-          from kladr_objects o join kladr_transfer_tmp t on t.code = o.code
-         where o.res is null
-        returning house_id, kladr_code)
-      update kladr o set brovix_id = ins.house_id, res = '1' from ins where o.code = ins.kladr_code;
+        select left(m.name, 128), case when m.on_street then m.parent_id end, case when not m.on_street then m.parent_id end,
+               m.ocatd, m.code, m.ind
+          from matched m where m.match_id is null
+        returning house_id, kladr_code
+      ), upd as (
+        update kladr k
+           set res = case when s.orphan or s.unnamed then '0' when m.match_id is not null then '2' else '1' end,
+               error = case when s.orphan then 'Не перенесена улица или населённый пункт дома'
+                            when s.unnamed then 'Пустое наименование' end,
+               brovix_id = coalesce(m.match_id, i.house_id)
+          from src s
+          left join matched m on m.code = s.code
+          left join ins i on i.kladr_code = s.code
+         where k.code = s.code
+        returning k.res
+      )
+      select count(*) filter (where u.res = '2'), count(*) filter (where u.res = '1'), count(*) filter (where u.res = '0')
+        into v_found, v_inserted, v_failed from upd u;
+    end if;
+    if v_found + v_inserted + v_failed > 0 then
+      v_levels := v_levels || v_level::bigint;
+      v_founds := v_founds || v_found;
+      v_inserts := v_inserts || v_inserted;
+      v_fails := v_fails || v_failed;
     end if;
   end loop;
-
-  return query
-  select o.level::bigint, count(*) filter (where o.res = '2'), count(*) filter (where o.res = '1'),
-         count(*) filter (where o.res = '0')
-    from kladr_objects o where o.rgn = any(a_regions)
-   group by o.level order by o.level;
+  return query select * from unnest(v_levels, v_founds, v_inserts, v_fails);
 end
 $$;
 
