@@ -80,47 +80,68 @@ QStringList Headers(int ALevel)
     return h;
 }
 
-// The record editor of a buffer row: the data fields; the codes only of a new record's own level.
 bool DefaultRecordEditor(QWidget *AParent, TKladrLevelRow &ARecord, bool ANew, int ALevel)
 {
-    QDialog d(AParent);
-    d.setObjectName(QStringLiteral("frmKLADRRecord"));
-    d.setWindowTitle(TKladrLevels::Caption(ALevel) + (ANew ? QStringLiteral(": новая запись") : QString()));
-    auto *form = new QFormLayout(&d);
-    const auto Edit = [&](const QString &ACaption, const QString &AValue, bool AReadOnly) {
-        auto *e = new QLineEdit(AValue, &d);
-        e->setReadOnly(AReadOnly);
-        form->addRow(ACaption, e);
-        return e;
-    };
-    QLineEdit *code = Edit(QStringLiteral("Код"), ARecord.Code, !ANew);
-    for (int l = 0; l < ALevel; ++l)
-        Edit(HigherCodeCaptions().at(l), ARecord.CodeOf(l), true);
-    QLineEdit *name = Edit(QStringLiteral("Наименование"), ARecord.Name, false);
-    QLineEdit *socr = Edit(QStringLiteral("Сокращение"), ARecord.Socr, false);
-    QLineEdit *korp = ALevel == 5 ? Edit(QStringLiteral("Корпус"), ARecord.Korp, false) : nullptr;
-    QLineEdit *ind = Edit(QStringLiteral("Индекс"), ARecord.Ind, false);
-    QLineEdit *ocatd = Edit(QStringLiteral("ОКАТ"), ARecord.Ocatd, false);
-    Edit(QStringLiteral("Полный код из классификатора"), ARecord.FullCode, true);
-    Edit(QStringLiteral("Результат импорта"), TKladrLevels::ResultText(ARecord.Res), true);
-    Edit(QStringLiteral("Ошибка импорта"), ARecord.Error, true);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    form->addRow(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    TfrmKLADRRecord d(AParent, ARecord, ANew, ALevel);
     if (d.exec() != QDialog::Accepted)
         return false;
-    ARecord.Code = code->text().trimmed();
-    ARecord.Name = name->text();
-    ARecord.Socr = socr->text();
-    if (korp)
-        ARecord.Korp = korp->text();
-    ARecord.Ind = ind->text();
-    ARecord.Ocatd = ocatd->text();
+    ARecord = d.Record();
     return true;
 }
 
 } // namespace
+
+// ---- TfrmKLADRRecord -------------------------------------------------------------------------
+
+TfrmKLADRRecord::TfrmKLADRRecord(QWidget *AParent, const TKladrLevelRow &ARecord, bool ANew, int ALevel)
+    : QDialog(AParent), FRecord(ARecord)
+{
+    setObjectName(QStringLiteral("frmKLADRRecord"));
+    setWindowTitle(TKladrLevels::Caption(ALevel) + (ANew ? QStringLiteral(": новая запись") : QString()));
+    auto *form = new QFormLayout(this);
+    const auto Edit = [&](const QString &ACaption, const QString &AValue, bool AReadOnly) {
+        auto *e = new QLineEdit(AValue, this);
+        e->setReadOnly(AReadOnly);
+        if (AReadOnly) {
+            QPalette p = e->palette();
+            p.setColor(QPalette::Base, p.color(QPalette::Window));
+            e->setPalette(p);
+        }
+        form->addRow(ACaption, e);
+        return e;
+    };
+    // The codes of a new record's higher levels come from the chosen objects; only its own is typed.
+    edCode = Edit(QStringLiteral("Код"), ARecord.Code, !ANew);
+    edCode->setMaxLength(4);
+    for (int l = 0; l < ALevel; ++l)
+        Edit(HigherCodeCaptions().at(l), ARecord.CodeOf(l), true);
+    edName = Edit(QStringLiteral("Наименование"), ARecord.Name, false);
+    edSocr = Edit(QStringLiteral("Сокращение"), ARecord.Socr, false);
+    edKorp = ALevel == 5 ? Edit(QStringLiteral("Корпус"), ARecord.Korp, false) : nullptr;
+    edInd = Edit(QStringLiteral("Индекс"), ARecord.Ind, false);
+    edOcatd = Edit(QStringLiteral("ОКАТ"), ARecord.Ocatd, false);
+    Edit(QStringLiteral("Полный код из классификатора"), ARecord.FullCode, true);
+    Edit(QStringLiteral("Результат импорта"), TKladrLevels::ResultText(ARecord.Res), true);
+    Edit(QStringLiteral("Ошибка импорта"), ARecord.Error, true);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+TKladrLevelRow TfrmKLADRRecord::Record() const
+{
+    TKladrLevelRow r = FRecord;
+    r.Code = edCode->text().trimmed();
+    r.Name = edName->text();
+    r.Socr = edSocr->text();
+    if (edKorp)
+        r.Korp = edKorp->text();
+    r.Ind = edInd->text();
+    r.Ocatd = edOcatd->text();
+    return r;
+}
 
 // ---- TframeKLADRObjects ----------------------------------------------------------------------
 
@@ -252,7 +273,7 @@ void TframeKLADRObjects::ApplyViewMode()
 void TframeKLADRObjects::UpdateActions()
 {
     const bool may = FDataLoaded && HierMode != hmPlain
-                     && TbvxPermissions::Allow(QStringLiteral("kladr_import"), avNew, QString(), false);
+                     && TbvxPermissions::Allow(QStringLiteral("kladr_import"), avNew, QString(), true);
     acNew->setEnabled(may && ParentContainer >= 0);
     acNewAsCopy->setEnabled(may && CurrentRecord());
     acEdit->setEnabled(may && CurrentRecord());

@@ -12,7 +12,9 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QTableWidget;
 class QToolBar;
 class QToolButton;
@@ -106,6 +108,20 @@ BVX_KLADR_LEVEL_FRAME(TframeKLADRCities, 2, "")
 BVX_KLADR_LEVEL_FRAME(TframeKLADRTowns, 3, "")
 BVX_KLADR_LEVEL_FRAME(TframeKLADRStreets, 4, "")
 BVX_KLADR_LEVEL_FRAME(TframeKLADRHouses, 5, "ДОМ")
+
+// The record editor of a buffer row: the data fields, and the own code of a new record.
+class TfrmKLADRRecord : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmKLADRRecord(QWidget *AParent, const TKladrLevelRow &ARecord, bool ANew, int ALevel);
+    TKladrLevelRow Record() const;
+    QLineEdit *edCode = nullptr, *edName = nullptr, *edSocr = nullptr, *edKorp = nullptr, *edInd = nullptr,
+              *edOcatd = nullptr;
+
+private:
+    TKladrLevelRow FRecord;
+};
 
 // A new frame of the level (0 regions ... 5 houses).
 TframeKLADRObjects *CreateKLADRLevelFrame(int ALevel, QWidget *Parent);

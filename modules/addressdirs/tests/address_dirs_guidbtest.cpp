@@ -371,6 +371,7 @@ TEST_F(AddressDirsUi, AFullCodeIsLocatedLevelByLevelAndTheHistoryIsKept)
 TEST_F(AddressDirsUi, ANewHouseTakesItsStreetsCodesAndCommitsOnlyWhereItMay)
 {
     LoadDemoBuffer();
+    const auto savedEditor = TframeKLADRObjects::RecordEditor();
     TKladrLevelRow seen;
     TframeKLADRObjects::RecordEditor() = [&](QWidget *, TKladrLevelRow &R, bool ANew, int ALevel) {
         EXPECT_TRUE(ANew);
@@ -423,13 +424,24 @@ TEST_F(AddressDirsUi, ANewHouseTakesItsStreetsCodesAndCommitsOnlyWhereItMay)
     EXPECT_EQ(Q("select count(*) from kladr where code = '7700000000012880008'"), "0") << "not before the import's OK";
     d->accept();
     EXPECT_EQ(Q("select count(*) from kladr where code = '7700000000012880008'"), "1");
-    TframeKLADRObjects::RecordEditor() = nullptr;
+    TframeKLADRObjects::RecordEditor() = savedEditor;
+
+    // The editor as the user sees a new house: the street's codes given, the own code typed.
+    TfrmKLADRRecord editor(nullptr, seen, true, 5);
+    editor.edCode->setText(QStringLiteral("0007"));
+    editor.edName->setText(QStringLiteral("14"));
+    editor.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&editor, QStringLiteral("kladr_record_editor"));
+    EXPECT_EQ(editor.Record().StreetCode, "1288");
+    EXPECT_EQ(editor.Record().Code, "0007");
 }
 
 TEST_F(AddressDirsUi, TheTransferDialogSendsTheChosenRegionsOnceAndTheListsShowTheResultsShot)
 {
     LoadDemoBuffer();
     const std::string streets = "select count(*) from streets where kladr_code like '77%'";
+    const auto saved = BufferTransferDialogExec();
     // Cancel transfers nothing.
     BufferTransferDialogExec() = [](TfrmImportKLADRBufToBrovix &D) {
         D.ChooseRegions({"77"});
@@ -475,7 +487,7 @@ TEST_F(AddressDirsUi, TheTransferDialogSendsTheChosenRegionsOnceAndTheListsShowT
     EXPECT_TRUE(results.contains(QStringLiteral("Успешно добавлен"))) << results.join(u',').toStdString();
     EXPECT_TRUE(results.contains(QStringLiteral("Уже существует в системе")));
     EXPECT_EQ(browser.Frame(4)->vst->item(0, 8)->text().isEmpty(), false) << "the result column is filled";
-    BufferTransferDialogExec() = [](TfrmImportKLADRBufToBrovix &D) { return D.exec(); };
+    BufferTransferDialogExec() = saved;
 }
 
 TEST_F(AddressDirsUi, TheWholeClassifierWindowOpensEachLevelOnceShot)
