@@ -159,8 +159,8 @@ $$;
 -- house without street). An object is found by its classifier code, else by parent, name and
 -- type (res "2"), else inserted (res "1"); one whose parent did not transfer stays out with
 -- res "0" and the reason. A second run finds everything. Gives the counters per level.
--- Each level is one statement over its set: the objects with their parent's directory row and
--- their match, the insert of the new ones, and one update of the buffer with every result.
+-- Each level is one statement over its set: the objects with their parent's directory row, their
+-- match and a new id, the insert of the new ones, and one update of the buffer with every result.
 create or replace function bvx_kladr.import_kladr_objects_to_brovix(a_regions varchar[])
 returns table (level bigint, found bigint, inserted bigint, failed bigint)
 language plpgsql
@@ -183,137 +183,126 @@ begin
    where substr(k.code, 1, 2) = any(a_regions) and (k.res is not null or k.brovix_id is not null);
 
   for v_level in 1 .. 6 loop
+    -- r: every object of the level with its parent's directory row, its match, and the id it
+    -- gets when it is new (drawn here, so that no result has to be joined back to the insert).
     if v_level <= 4 then
-      with types as (
-        -- A settlement's type by its abbreviation: the type's own one or its short name (with
-        -- or without the dot); the lowest id wins.
-        select distinct on (t.key) t.key, t.id
-          from (select upper(c.socr) as key, c.city_type_id as id from city_types c where c.socr is not null
-                union all
-                select upper(c.short_name), c.city_type_id from city_types c where c.short_name is not null
-                union all
-                select upper(left(c.short_name, -1)), c.city_type_id from city_types c where c.short_name like '%.') t
-         order by t.key, t.id
-      ), src as (
-        select k.code, k.name, k.ocatd, k.ind, p.brovix_id as parent_id, ty.id as type_id,
-               pc.country_id as parent_country,
-               (v_level > 1 and p.brovix_id is null) as orphan,
-               coalesce(trim(k.name), '') = '' as unnamed
-          from kladr k
-          left join kladr p
-            on v_level > 1
-           and p.code = bvx_kladr.parent_code(v_level, substr(k.code, 1, 2), substr(k.code, 3, 3), substr(k.code, 6, 3),
-                                              substr(k.code, 9, 3), '0000')
-          left join types ty on ty.key = upper(k.socr)
-          left join cities pc on pc.city_id = p.brovix_id
-         where substr(k.code, 1, 2) = any(a_regions) and k.lvl = 0 and bvx_kladr.object_level(k.code, 0) = v_level
-      ), matched as (
-        select s.*, coalesce(
-                 (select min(c.city_id) from cities c where c.kladr_code = s.code),
-                 (select min(c.city_id) from cities c
-                   where c.kladr_code is null and c.name = s.name and c.parent_city_id is not distinct from s.parent_id
-                     and c.city_type_id is not distinct from s.type_id)) as match_id
-          from src s where not s.orphan and not s.unnamed
+      with r as (
+        select o.*, case when not o.orphan and not o.unnamed and o.match_id is null then nextval('cities_seq') end as new_id
+          from (select k.code, k.name, k.ocatd, k.ind, p.brovix_id as parent_id, ty.id as type_id,
+                       pc.country_id as parent_country,
+                       (v_level > 1 and p.brovix_id is null) as orphan,
+                       coalesce(trim(k.name), '') = '' as unnamed,
+                       coalesce((select min(c.city_id) from cities c where c.kladr_code = k.code),
+                                (select min(c.city_id) from cities c
+                                  where c.kladr_code is null and c.name = k.name
+                                    and c.parent_city_id is not distinct from p.brovix_id
+                                    and c.city_type_id is not distinct from ty.id)) as match_id
+                  from kladr k
+                  left join kladr p
+                    on v_level > 1
+                   and p.code = bvx_kladr.parent_code(v_level, substr(k.code, 1, 2), substr(k.code, 3, 3),
+                                                      substr(k.code, 6, 3), substr(k.code, 9, 3), '0000')
+                  left join (
+                    -- A settlement's type by its abbreviation: the type's own one or its short name
+                    -- (with or without the dot); the lowest id wins.
+                    select t.key, min(t.id) as id
+                      from (select upper(c.socr) as key, c.city_type_id as id from city_types c where c.socr is not null
+                            union all
+                            select upper(c.short_name), c.city_type_id from city_types c where c.short_name is not null
+                            union all
+                            select upper(left(c.short_name, -1)), c.city_type_id from city_types c
+                             where c.short_name like '%.') t
+                     group by t.key) ty on ty.key = upper(k.socr)
+                  left join cities pc on pc.city_id = p.brovix_id
+                 where substr(k.code, 1, 2) = any(a_regions) and k.lvl = 0
+                   and bvx_kladr.object_level(k.code, 0) = v_level) o
       ), ins as (
-        insert into cities (name, country_id, kladr_code, okato_code, zip_code, city_type_id, parent_city_id)
-        select m.name, coalesce(m.parent_country, v_country), m.code, m.ocatd, m.ind, m.type_id, m.parent_id
-          from matched m where m.match_id is null
-        returning city_id, kladr_code
+        insert into cities (city_id, name, country_id, kladr_code, okato_code, zip_code, city_type_id, parent_city_id)
+        select r.new_id, r.name, coalesce(r.parent_country, v_country), r.code, r.ocatd, r.ind, r.type_id, r.parent_id
+          from r where r.new_id is not null
       ), upd as (
         update kladr k
-           set res = case when s.orphan or s.unnamed then '0' when m.match_id is not null then '2' else '1' end,
-               error = case when s.orphan then 'Не перенесён вышестоящий объект'
-                            when s.unnamed then 'Пустое наименование' end,
-               brovix_id = coalesce(m.match_id, i.city_id)
-          from src s
-          left join matched m on m.code = s.code
-          left join ins i on i.kladr_code = s.code
-         where k.code = s.code
+           set res = case when r.orphan or r.unnamed then '0' when r.match_id is not null then '2' else '1' end,
+               error = case when r.orphan then 'Не перенесён вышестоящий объект'
+                            when r.unnamed then 'Пустое наименование' end,
+               brovix_id = case when not r.orphan and not r.unnamed then coalesce(r.match_id, r.new_id) end
+          from r
+         where k.code = r.code
         returning k.res
       )
       select count(*) filter (where u.res = '2'), count(*) filter (where u.res = '1'), count(*) filter (where u.res = '0')
         into v_found, v_inserted, v_failed from upd u;
     elsif v_level = 5 then
-      with types as (
-        select distinct on (t.key) t.key, t.id
-          from (select upper(c.socr) as key, c.street_type_id as id from street_types c where c.socr is not null
-                union all
-                select upper(c.short_name), c.street_type_id from street_types c where c.short_name is not null
-                union all
-                select upper(left(c.short_name, -1)), c.street_type_id from street_types c where c.short_name like '%.') t
-         order by t.key, t.id
-      ), src as (
-        select k.code, k.name, k.ocatd, k.ind, p.brovix_id as parent_id, ty.id as type_id,
-               p.brovix_id is null as orphan, coalesce(trim(k.name), '') = '' as unnamed
-          from kladr k
-          left join kladr p on p.code = substr(k.code, 1, 11) || '00'
-          left join types ty on ty.key = upper(k.socr)
-         where substr(k.code, 1, 2) = any(a_regions) and k.lvl = 1 and bvx_kladr.object_level(k.code, 1) = 5
-      ), known as (
-        -- The region's streets the directories already hold by code, read once.
-        select s.kladr_code, min(s.street_id) as street_id
-          from streets s where s.kladr_code is not null and substr(s.kladr_code, 1, 2) = any(a_regions)
-         group by s.kladr_code
-      ), matched as (
-        select s.*, coalesce(kn.street_id,
-                 (select min(t.street_id) from streets t
-                   where t.kladr_code is null and t.city_id = s.parent_id and t.name = s.name
-                     and t.street_type_id is not distinct from s.type_id)) as match_id
-          from src s left join known kn on kn.kladr_code = s.code
-         where not s.orphan and not s.unnamed
+      with r as (
+        select o.*, case when not o.orphan and not o.unnamed and o.match_id is null then nextval('streets_seq') end as new_id
+          from (select k.code, k.name, k.ocatd, k.ind, p.brovix_id as parent_id, ty.id as type_id,
+                       p.brovix_id is null as orphan, coalesce(trim(k.name), '') = '' as unnamed,
+                       coalesce(kn.street_id,
+                                (select min(t.street_id) from streets t
+                                  where t.kladr_code is null and t.city_id = p.brovix_id and t.name = k.name
+                                    and t.street_type_id is not distinct from ty.id)) as match_id
+                  from kladr k
+                  left join kladr p on p.code = substr(k.code, 1, 11) || '00'
+                  left join (
+                    select t.key, min(t.id) as id
+                      from (select upper(c.socr) as key, c.street_type_id as id from street_types c where c.socr is not null
+                            union all
+                            select upper(c.short_name), c.street_type_id from street_types c where c.short_name is not null
+                            union all
+                            select upper(left(c.short_name, -1)), c.street_type_id from street_types c
+                             where c.short_name like '%.') t
+                     group by t.key) ty on ty.key = upper(k.socr)
+                  -- The region's streets the directories already hold by code, read once.
+                  left join (select s.kladr_code, min(s.street_id) as street_id
+                               from streets s where s.kladr_code is not null and substr(s.kladr_code, 1, 2) = any(a_regions)
+                              group by s.kladr_code) kn on kn.kladr_code = k.code
+                 where substr(k.code, 1, 2) = any(a_regions) and k.lvl = 1
+                   and bvx_kladr.object_level(k.code, 1) = 5) o
       ), ins as (
-        insert into streets (name, city_id, kladr_code, okato_code, zip_code, street_type_id)
-        select m.name, m.parent_id, m.code, m.ocatd, m.ind, m.type_id from matched m where m.match_id is null
-        returning street_id, kladr_code
+        insert into streets (street_id, name, city_id, kladr_code, okato_code, zip_code, street_type_id)
+        select r.new_id, r.name, r.parent_id, r.code, r.ocatd, r.ind, r.type_id from r where r.new_id is not null
       ), upd as (
         update kladr k
-           set res = case when s.orphan or s.unnamed then '0' when m.match_id is not null then '2' else '1' end,
-               error = case when s.orphan then 'Не перенесён населённый пункт улицы'
-                            when s.unnamed then 'Пустое наименование' end,
-               brovix_id = coalesce(m.match_id, i.street_id)
-          from src s
-          left join matched m on m.code = s.code
-          left join ins i on i.kladr_code = s.code
-         where k.code = s.code
+           set res = case when r.orphan or r.unnamed then '0' when r.match_id is not null then '2' else '1' end,
+               error = case when r.orphan then 'Не перенесён населённый пункт улицы'
+                            when r.unnamed then 'Пустое наименование' end,
+               brovix_id = case when not r.orphan and not r.unnamed then coalesce(r.match_id, r.new_id) end
+          from r
+         where k.code = r.code
         returning k.res
       )
       select count(*) filter (where u.res = '2'), count(*) filter (where u.res = '1'), count(*) filter (where u.res = '0')
         into v_found, v_inserted, v_failed from upd u;
     else
-      with src as (
-        -- A house hangs on its street, or on its settlement when it has none.
-        select k.code, k.name, k.ocatd, k.ind, p.brovix_id as parent_id,
-               substr(k.code, 12, 4) <> '0000' as on_street,
-               p.brovix_id is null as orphan, coalesce(trim(k.name), '') = '' as unnamed
-          from kladr k
-          left join kladr p
-            on p.code = case when substr(k.code, 12, 4) <> '0000' then substr(k.code, 1, 15) || '00'
-                             else substr(k.code, 1, 11) || '00' end
-         where substr(k.code, 1, 2) = any(a_regions) and k.lvl = 2 and bvx_kladr.object_level(k.code, 2) = 6
-      ), known as (
-        select h.kladr_code, min(h.house_id) as house_id
-          from houses h where h.kladr_code is not null and substr(h.kladr_code, 1, 2) = any(a_regions)
-         group by h.kladr_code
-      ), matched as (
-        select s.*, kn.house_id as match_id
-          from src s left join known kn on kn.kladr_code = s.code
-         where not s.orphan and not s.unnamed
+      with r as (
+        select o.*, case when not o.orphan and not o.unnamed and o.match_id is null then nextval('houses_seq') end as new_id
+          from (select k.code, k.name, k.ocatd, k.ind, p.brovix_id as parent_id,
+                       -- A house hangs on its street, or on its settlement when it has none.
+                       substr(k.code, 12, 4) <> '0000' as on_street,
+                       p.brovix_id is null as orphan, coalesce(trim(k.name), '') = '' as unnamed,
+                       kn.house_id as match_id
+                  from kladr k
+                  left join kladr p
+                    on p.code = case when substr(k.code, 12, 4) <> '0000' then substr(k.code, 1, 15) || '00'
+                                     else substr(k.code, 1, 11) || '00' end
+                  left join (select h.kladr_code, min(h.house_id) as house_id
+                               from houses h where h.kladr_code is not null and substr(h.kladr_code, 1, 2) = any(a_regions)
+                              group by h.kladr_code) kn on kn.kladr_code = k.code
+                 where substr(k.code, 1, 2) = any(a_regions) and k.lvl = 2
+                   and bvx_kladr.object_level(k.code, 2) = 6) o
       ), ins as (
-        insert into houses (name, street_id, city_id, okato_code, kladr_code, zip_code)
-        select left(m.name, 128), case when m.on_street then m.parent_id end, case when not m.on_street then m.parent_id end,
-               m.ocatd, m.code, m.ind
-          from matched m where m.match_id is null
-        returning house_id, kladr_code
+        insert into houses (house_id, name, street_id, city_id, okato_code, kladr_code, zip_code)
+        select r.new_id, left(r.name, 128), case when r.on_street then r.parent_id end,
+               case when not r.on_street then r.parent_id end, r.ocatd, r.code, r.ind
+          from r where r.new_id is not null
       ), upd as (
         update kladr k
-           set res = case when s.orphan or s.unnamed then '0' when m.match_id is not null then '2' else '1' end,
-               error = case when s.orphan then 'Не перенесена улица или населённый пункт дома'
-                            when s.unnamed then 'Пустое наименование' end,
-               brovix_id = coalesce(m.match_id, i.house_id)
-          from src s
-          left join matched m on m.code = s.code
-          left join ins i on i.kladr_code = s.code
-         where k.code = s.code
+           set res = case when r.orphan or r.unnamed then '0' when r.match_id is not null then '2' else '1' end,
+               error = case when r.orphan then 'Не перенесена улица или населённый пункт дома'
+                            when r.unnamed then 'Пустое наименование' end,
+               brovix_id = case when not r.orphan and not r.unnamed then coalesce(r.match_id, r.new_id) end
+          from r
+         where k.code = r.code
         returning k.res
       )
       select count(*) filter (where u.res = '2'), count(*) filter (where u.res = '1'), count(*) filter (where u.res = '0')

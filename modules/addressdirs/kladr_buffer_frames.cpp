@@ -203,8 +203,9 @@ void TframeKLADRObjects::Setup()
     vst->setHorizontalHeaderLabels(h);
     vst->horizontalHeader()->resizeSection(0, 170);
     vst->horizontalHeader()->resizeSection(1, 80);
+    // The code columns as wide as their captions.
     for (int c = 2; c <= 2 + Level(); ++c)
-        vst->horizontalHeader()->resizeSection(c, 64);
+        vst->horizontalHeader()->resizeSection(c, vst->horizontalHeader()->sectionSizeHint(c));
     vst->horizontalHeader()->resizeSection(Level() + 5, 150);
     ApplyViewMode();
 }
