@@ -205,7 +205,7 @@ void TframeKLADRObjects::Setup()
     vst->horizontalHeader()->resizeSection(1, 80);
     // The code columns as wide as their captions.
     for (int c = 2; c <= 2 + Level(); ++c)
-        vst->horizontalHeader()->resizeSection(c, vst->horizontalHeader()->sectionSizeHint(c));
+        vst->horizontalHeader()->resizeSection(c, qMax(vst->horizontalHeader()->sectionSizeHint(c), 56));
     vst->horizontalHeader()->resizeSection(Level() + 5, 150);
     ApplyViewMode();
 }
