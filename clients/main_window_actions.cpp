@@ -493,6 +493,8 @@ void TfrmMain::BuildMenus()
     FeatureAndRight("KLADR_IMPORT", "kladr_import", avNew);
     Open("acKLADRHierarhy", QStringLiteral("Иерархия КЛАДР..."), refs, TMenuOpen::ModalForm, "TfrmKLADRHierarhy");
     FeatureAndRight("KLADR_IMPORT", "kladr_hierarhy");
+    Open("acKLADR", QStringLiteral("Импортированный КЛАДР (весь)..."), refs, TMenuOpen::AppForm, "TframeKLADR");
+    FeatureAndRight("KLADR_IMPORT", "kladr_hierarhy");
     menu->addSeparator();
     Open("acCitiesStreets", QStringLiteral("Структура адресов Brovix..."), refs, TMenuOpen::Window, "TframeCitiesStreets",
          dtStatus);

@@ -31,6 +31,8 @@ create table if not exists kladr (
   brovix_id bigint
 );
 create index if not exists kladr_region_idx on kladr (substr(code, 1, 2));
+-- The transfer reads a region level by level.
+create index if not exists kladr_region_lvl_idx on kladr (substr(code, 1, 2), lvl);
 
 -- The buffer level of a raw row (0 when it is no actual object): settlements by the first part
 -- of their code that is not zero, streets and houses by their file; an object with actuality
@@ -157,6 +159,8 @@ $$;
 -- house without street). An object is found by its classifier code, else by parent, name and
 -- type (res "2"), else inserted (res "1"); one whose parent did not transfer stays out with
 -- res "0" and the reason. A second run finds everything. Gives the counters per level.
+-- Each level is one statement over its set: the objects with their parent's directory row, their
+-- match and a new id, the insert of the new ones, and one update of the buffer with every result.
 create or replace function bvx_kladr.import_kladr_objects_to_brovix(a_regions varchar[])
 returns table (level bigint, found bigint, inserted bigint, failed bigint)
 language plpgsql
@@ -165,104 +169,153 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   v_level int;
+  v_found bigint;
+  v_inserted bigint;
+  v_failed bigint;
+  v_country bigint := (select min(country_id) from countries where country_id = 643);
+  v_levels bigint[] := '{}';
+  v_founds bigint[] := '{}';
+  v_inserts bigint[] := '{}';
+  v_fails bigint[] := '{}';
 begin
   perform bvx_rights.check('kladr_import', 'C');
   update kladr k set res = null, error = null, brovix_id = null
    where substr(k.code, 1, 2) = any(a_regions) and (k.res is not null or k.brovix_id is not null);
 
   for v_level in 1 .. 6 loop
-    -- The parent directory row: the brovix id of the nearest parent that transferred.
-    create temp table if not exists kladr_transfer_tmp (
-      code varchar(19) primary key, name varchar(1000), parent_id bigint,
-      parent_level smallint, type_id bigint, match_id bigint
-    ) on commit drop;
-    delete from kladr_transfer_tmp;
-    insert into kladr_transfer_tmp (code, name, parent_id, parent_level, type_id)
-    select o.code, o.name, p.brovix_id, p.level,
-           case when v_level <= 4 then (select t.city_type_id from city_types t
-                                         where upper(t.socr) = upper(o.socr) or upper(t.short_name) = upper(o.socr)
-                                            or upper(t.short_name) = upper(o.socr) || '.'
-                                         order by t.city_type_id limit 1)
-                when v_level = 5 then (select t.street_type_id from street_types t
-                                        where upper(t.socr) = upper(o.socr) or upper(t.short_name) = upper(o.socr)
-                                           or upper(t.short_name) = upper(o.socr) || '.'
-                                        order by t.street_type_id limit 1) end
-      from kladr_objects o
-      left join kladr_objects p
-        on p.code = bvx_kladr.parent_code(o.level, o.rgn, o.area, o.city, o.town, o.street)
-       and p.brovix_id is not null
-     where o.rgn = any(a_regions) and o.level = v_level;
-
-    -- What cannot hang anywhere stays out.
-    update kladr o
-       set res = '0',
-           error = case when v_level = 6 then 'Не перенесена улица или населённый пункт дома'
-                        when v_level = 5 then 'Не перенесён населённый пункт улицы'
-                        else 'Не перенесён вышестоящий объект' end
-      from kladr_transfer_tmp t
-     where t.code = o.code and t.parent_id is null and v_level > 1;
-    update kladr o set res = '0', error = 'Пустое наименование'
-      from kladr_transfer_tmp t
-     where t.code = o.code and o.res is null and coalesce(trim(o.name), '') = '';
-
+    -- r: every object of the level with its parent's directory row, its match, and the id it
+    -- gets when it is new (drawn here, so that no result has to be joined back to the insert).
     if v_level <= 4 then
-      update kladr_transfer_tmp t
-         set match_id = coalesce(
-               (select min(c.city_id) from cities c where c.kladr_code = t.code),
-               (select min(c.city_id) from cities c
-                 where c.kladr_code is null and c.name = t.name and c.parent_city_id is not distinct from t.parent_id
-                   and c.city_type_id is not distinct from t.type_id));
-      update kladr o set brovix_id = t.match_id, res = '2'
-        from kladr_transfer_tmp t
-       where t.code = o.code and o.res is null and t.match_id is not null;
-      with ins as (
-        insert into cities (name, country_id, kladr_code, okato_code, zip_code, city_type_id, parent_city_id)
-        select o.name,
-               coalesce((select pc.country_id from cities pc where pc.city_id = t.parent_id),
-                        (select min(country_id) from countries where country_id = 643)),
-               o.code, o.ocatd, o.ind, t.type_id, t.parent_id
-          from kladr_objects o join kladr_transfer_tmp t on t.code = o.code
-         where o.res is null
-        returning city_id, kladr_code)
-      update kladr o set brovix_id = ins.city_id, res = '1' from ins where o.code = ins.kladr_code;
+      with r as (
+        select o.*, case when not o.orphan and not o.unnamed and o.match_id is null then nextval('cities_seq') end as new_id
+          from (select k.code, k.name, k.ocatd, k.ind, p.brovix_id as parent_id, ty.id as type_id,
+                       pc.country_id as parent_country,
+                       (v_level > 1 and p.brovix_id is null) as orphan,
+                       coalesce(trim(k.name), '') = '' as unnamed,
+                       coalesce((select min(c.city_id) from cities c where c.kladr_code = k.code),
+                                (select min(c.city_id) from cities c
+                                  where c.kladr_code is null and c.name = k.name
+                                    and c.parent_city_id is not distinct from p.brovix_id
+                                    and c.city_type_id is not distinct from ty.id)) as match_id
+                  from kladr k
+                  left join kladr p
+                    on v_level > 1
+                   and p.code = bvx_kladr.parent_code(v_level, substr(k.code, 1, 2), substr(k.code, 3, 3),
+                                                      substr(k.code, 6, 3), substr(k.code, 9, 3), '0000')
+                  left join (
+                    -- A settlement's type by its abbreviation: the type's own one or its short name
+                    -- (with or without the dot); the lowest id wins.
+                    select t.key, min(t.id) as id
+                      from (select upper(c.socr) as key, c.city_type_id as id from city_types c where c.socr is not null
+                            union all
+                            select upper(c.short_name), c.city_type_id from city_types c where c.short_name is not null
+                            union all
+                            select upper(left(c.short_name, -1)), c.city_type_id from city_types c
+                             where c.short_name like '%.') t
+                     group by t.key) ty on ty.key = upper(k.socr)
+                  left join cities pc on pc.city_id = p.brovix_id
+                 where substr(k.code, 1, 2) = any(a_regions) and k.lvl = 0
+                   and bvx_kladr.object_level(k.code, 0) = v_level) o
+      ), ins as (
+        insert into cities (city_id, name, country_id, kladr_code, okato_code, zip_code, city_type_id, parent_city_id)
+        select r.new_id, r.name, coalesce(r.parent_country, v_country), r.code, r.ocatd, r.ind, r.type_id, r.parent_id
+          from r where r.new_id is not null
+      ), upd as (
+        update kladr k
+           set res = case when r.orphan or r.unnamed then '0' when r.match_id is not null then '2' else '1' end,
+               error = case when r.orphan then 'Не перенесён вышестоящий объект'
+                            when r.unnamed then 'Пустое наименование' end,
+               brovix_id = case when not r.orphan and not r.unnamed then coalesce(r.match_id, r.new_id) end
+          from r
+         where k.code = r.code
+        returning k.res
+      )
+      select count(*) filter (where u.res = '2'), count(*) filter (where u.res = '1'), count(*) filter (where u.res = '0')
+        into v_found, v_inserted, v_failed from upd u;
     elsif v_level = 5 then
-      update kladr_transfer_tmp t
-         set match_id = coalesce(
-               (select min(s.street_id) from streets s where s.kladr_code = t.code),
-               (select min(s.street_id) from streets s
-                 where s.kladr_code is null and s.city_id = t.parent_id and s.name = t.name
-                   and s.street_type_id is not distinct from t.type_id));
-      update kladr o set brovix_id = t.match_id, res = '2'
-        from kladr_transfer_tmp t
-       where t.code = o.code and o.res is null and t.match_id is not null;
-      with ins as (
-        insert into streets (name, city_id, kladr_code, okato_code, zip_code, street_type_id)
-        select o.name, t.parent_id, o.code, o.ocatd, o.ind, t.type_id
-          from kladr_objects o join kladr_transfer_tmp t on t.code = o.code
-         where o.res is null
-        returning street_id, kladr_code)
-      update kladr o set brovix_id = ins.street_id, res = '1' from ins where o.code = ins.kladr_code;
+      with r as (
+        select o.*, case when not o.orphan and not o.unnamed and o.match_id is null then nextval('streets_seq') end as new_id
+          from (select k.code, k.name, k.ocatd, k.ind, p.brovix_id as parent_id, ty.id as type_id,
+                       p.brovix_id is null as orphan, coalesce(trim(k.name), '') = '' as unnamed,
+                       coalesce(kn.street_id,
+                                (select min(t.street_id) from streets t
+                                  where t.kladr_code is null and t.city_id = p.brovix_id and t.name = k.name
+                                    and t.street_type_id is not distinct from ty.id)) as match_id
+                  from kladr k
+                  left join kladr p on p.code = substr(k.code, 1, 11) || '00'
+                  left join (
+                    select t.key, min(t.id) as id
+                      from (select upper(c.socr) as key, c.street_type_id as id from street_types c where c.socr is not null
+                            union all
+                            select upper(c.short_name), c.street_type_id from street_types c where c.short_name is not null
+                            union all
+                            select upper(left(c.short_name, -1)), c.street_type_id from street_types c
+                             where c.short_name like '%.') t
+                     group by t.key) ty on ty.key = upper(k.socr)
+                  -- The region's streets the directories already hold by code, read once.
+                  left join (select s.kladr_code, min(s.street_id) as street_id
+                               from streets s where s.kladr_code is not null and substr(s.kladr_code, 1, 2) = any(a_regions)
+                              group by s.kladr_code) kn on kn.kladr_code = k.code
+                 where substr(k.code, 1, 2) = any(a_regions) and k.lvl = 1
+                   and bvx_kladr.object_level(k.code, 1) = 5) o
+      ), ins as (
+        insert into streets (street_id, name, city_id, kladr_code, okato_code, zip_code, street_type_id)
+        select r.new_id, r.name, r.parent_id, r.code, r.ocatd, r.ind, r.type_id from r where r.new_id is not null
+      ), upd as (
+        update kladr k
+           set res = case when r.orphan or r.unnamed then '0' when r.match_id is not null then '2' else '1' end,
+               error = case when r.orphan then 'Не перенесён населённый пункт улицы'
+                            when r.unnamed then 'Пустое наименование' end,
+               brovix_id = case when not r.orphan and not r.unnamed then coalesce(r.match_id, r.new_id) end
+          from r
+         where k.code = r.code
+        returning k.res
+      )
+      select count(*) filter (where u.res = '2'), count(*) filter (where u.res = '1'), count(*) filter (where u.res = '0')
+        into v_found, v_inserted, v_failed from upd u;
     else
-      update kladr_transfer_tmp t set match_id = (select min(h.house_id) from houses h where h.kladr_code = t.code);
-      update kladr o set brovix_id = t.match_id, res = '2'
-        from kladr_transfer_tmp t
-       where t.code = o.code and o.res is null and t.match_id is not null;
-      with ins as (
-        insert into houses (name, street_id, city_id, okato_code, kladr_code, zip_code)
-        select left(o.name, 128), case when t.parent_level = 5 then t.parent_id end,
-               case when t.parent_level < 5 then t.parent_id end, o.ocatd, o.code, o.ind
-          from kladr_objects o join kladr_transfer_tmp t on t.code = o.code
-         where o.res is null
-        returning house_id, kladr_code)
-      update kladr o set brovix_id = ins.house_id, res = '1' from ins where o.code = ins.kladr_code;
+      with r as (
+        select o.*, case when not o.orphan and not o.unnamed and o.match_id is null then nextval('houses_seq') end as new_id
+          from (select k.code, k.name, k.ocatd, k.ind, p.brovix_id as parent_id,
+                       -- A house hangs on its street, or on its settlement when it has none.
+                       substr(k.code, 12, 4) <> '0000' as on_street,
+                       p.brovix_id is null as orphan, coalesce(trim(k.name), '') = '' as unnamed,
+                       kn.house_id as match_id
+                  from kladr k
+                  left join kladr p
+                    on p.code = case when substr(k.code, 12, 4) <> '0000' then substr(k.code, 1, 15) || '00'
+                                     else substr(k.code, 1, 11) || '00' end
+                  left join (select h.kladr_code, min(h.house_id) as house_id
+                               from houses h where h.kladr_code is not null and substr(h.kladr_code, 1, 2) = any(a_regions)
+                              group by h.kladr_code) kn on kn.kladr_code = k.code
+                 where substr(k.code, 1, 2) = any(a_regions) and k.lvl = 2
+                   and bvx_kladr.object_level(k.code, 2) = 6) o
+      ), ins as (
+        insert into houses (house_id, name, street_id, city_id, okato_code, kladr_code, zip_code)
+        select r.new_id, left(r.name, 128), case when r.on_street then r.parent_id end,
+               case when not r.on_street then r.parent_id end, r.ocatd, r.code, r.ind
+          from r where r.new_id is not null
+      ), upd as (
+        update kladr k
+           set res = case when r.orphan or r.unnamed then '0' when r.match_id is not null then '2' else '1' end,
+               error = case when r.orphan then 'Не перенесена улица или населённый пункт дома'
+                            when r.unnamed then 'Пустое наименование' end,
+               brovix_id = case when not r.orphan and not r.unnamed then coalesce(r.match_id, r.new_id) end
+          from r
+         where k.code = r.code
+        returning k.res
+      )
+      select count(*) filter (where u.res = '2'), count(*) filter (where u.res = '1'), count(*) filter (where u.res = '0')
+        into v_found, v_inserted, v_failed from upd u;
+    end if;
+    if v_found + v_inserted + v_failed > 0 then
+      v_levels := v_levels || v_level::bigint;
+      v_founds := v_founds || v_found;
+      v_inserts := v_inserts || v_inserted;
+      v_fails := v_fails || v_failed;
     end if;
   end loop;
-
-  return query
-  select o.level::bigint, count(*) filter (where o.res = '2'), count(*) filter (where o.res = '1'),
-         count(*) filter (where o.res = '0')
-    from kladr_objects o where o.rgn = any(a_regions)
-   group by o.level order by o.level;
+  return query select * from unnest(v_levels, v_founds, v_inserts, v_fails);
 end
 $$;
 

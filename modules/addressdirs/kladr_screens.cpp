@@ -1,6 +1,7 @@
 #include "addressdirs/kladr_screens.h"
 
 #include "addressdirs/fias_search_dialog.h"
+#include "addressdirs/kladr_buffer_frames.h"
 
 #include "base/db_connection.h"
 #include "base/global_config.h"
@@ -27,11 +28,12 @@
 #include <QListWidget>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QToolButton>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -326,13 +328,40 @@ void TfrmKLADRImport::LoadSaveOptions(bool ALoad)
 
 // ---- TfrmKLADRHierarhy -----------------------------------------------------------------------
 
+namespace {
+
+const QString kHierSection = QStringLiteral("frmKLADRHierarhy");
+
+QWidget *TitledPane(const QString &ATitle, TframeKLADRObjects *&AFrame, int ALevel, QWidget *AParent)
+{
+    auto *pane = new QWidget(AParent);
+    auto *l = new QVBoxLayout(pane);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    auto *title = new QLabel(ATitle, pane);
+    title->setAlignment(Qt::AlignCenter);
+    title->setAutoFillBackground(true);
+    QPalette p = title->palette();
+    p.setColor(QPalette::Window, QColor(0xC1, 0xCB, 0xD5)); // the Delphi colour 14011329 (BGR)
+    title->setPalette(p);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    l->addWidget(title);
+    AFrame = CreateKLADRLevelFrame(ALevel, pane);
+    l->addWidget(AFrame, 1);
+    return pane;
+}
+
+} // namespace
+
 TfrmKLADRHierarhy::TfrmKLADRHierarhy(QWidget *Parent) : QDialog(Parent)
 {
     setObjectName(QStringLiteral("frmKLADRHierarhy"));
     setWindowTitle(QStringLiteral("Иерархия КЛАДР"));
-    resize(860, 520);
+    resize(1100, 700);
     auto *root = new QVBoxLayout(this);
-    auto *findBar = new QHBoxLayout;
+    auto *bar = new QHBoxLayout;
     btnFindObject = new QPushButton(QStringLiteral("Найти КЛАДР объект"), this);
     btnFindObject->setObjectName(QStringLiteral("acFindObject"));
     btnFindObject->setToolTip(QStringLiteral("по полному коду"));
@@ -343,106 +372,157 @@ TfrmKLADRHierarhy::TfrmKLADRHierarhy(QWidget *Parent) : QDialog(Parent)
     edSearch->setInsertPolicy(QComboBox::NoInsert);
     edSearch->setMaxVisibleItems(32);
     edSearch->setToolTip(QStringLiteral("Строка поиска."));
-    edSearch->setMinimumWidth(220);
-    findBar->addWidget(btnFindObject);
-    findBar->addWidget(edSearch);
-    findBar->addStretch(1);
-    root->addLayout(findBar);
-    connect(btnFindObject, &QPushButton::clicked, this, [this] { acFindObjectExecute(); });
-    connect(edSearch->lineEdit(), &QLineEdit::returnPressed, this, [this] { acFindObjectExecute(); });
-    auto *split = new QSplitter(this);
-    lbRegions = new QListWidget(split);
-    lbRegions->setObjectName(QStringLiteral("lbRegions"));
-    tree = new QTreeWidget(split);
-    tree->setObjectName(QStringLiteral("tree"));
-    tree->setHeaderLabels({QStringLiteral("Наименование"), QStringLiteral("Сокр."), QStringLiteral("Код КЛАДР"),
-                           QStringLiteral("Индекс"), QStringLiteral("ОКАТО"), QStringLiteral("Перенос"),
-                           QStringLiteral("Ошибка")});
-    tree->header()->resizeSection(0, 220);
-    tree->header()->resizeSection(1, 50);
-    tree->header()->resizeSection(2, 175);
-    tree->header()->resizeSection(3, 60);
-    tree->header()->resizeSection(4, 100);
-    tree->header()->resizeSection(5, 70);
-    split->setStretchFactor(1, 1);
-    split->setSizes({140, 720});
-    root->addWidget(split, 1);
-    auto *bar = new QHBoxLayout;
+    edSearch->setMinimumWidth(200);
+    auto *lblMode = new QLabel(QStringLiteral("Режим"), this);
+    lblMode->setToolTip(QStringLiteral("Режим отображения иерархии"));
+    cbHierMode = new QComboBox(this);
+    cbHierMode->setObjectName(QStringLiteral("cbHierMode"));
+    cbHierMode->addItems({QStringLiteral("Древовидный"), QStringLiteral("Плоский (по региону)")});
+    btnTransfer = new QPushButton(QStringLiteral("Перенести КЛАДР объекты в систему Brovix"), this);
+    btnTransfer->setObjectName(QStringLiteral("acImportKLADRObjsToBrovix"));
+    btnTransfer->setToolTip(QStringLiteral("Перенести все КЛАДР сущности (регионы, районы, города, населенные пункты, "
+                                           "улицы, дома) по выбранным регионам в систему Brovix"));
+    btnTransfer->setAutoDefault(false);
+    bar->addWidget(btnFindObject);
+    bar->addWidget(edSearch);
+    bar->addSpacing(12);
+    bar->addWidget(lblMode);
+    bar->addWidget(cbHierMode);
+    bar->addSpacing(12);
+    bar->addWidget(btnTransfer);
+    bar->addStretch(1);
+    root->addLayout(bar);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    auto *columns = new QSplitter(Qt::Horizontal);
+    auto *left = new QSplitter(Qt::Vertical, columns);
+    auto *right = new QSplitter(Qt::Vertical, columns);
+    static const QStringList titles{QStringLiteral("Регионы "), QStringLiteral("Районы"), QStringLiteral("Города"),
+                                    QStringLiteral("Населенные пункты"), QStringLiteral("Улицы"), QStringLiteral("Дома")};
+    static const char *names[] = {"frameKLADRRegions", "frameKLADRAreas", "frameKLADRCities",
+                                  "frameKLADRTowns", "frameKLADRStreets", "frameKLADRHouses"};
+    for (int l = 0; l < TKladrLevels::Count; ++l) {
+        TframeKLADRObjects *f = nullptr;
+        TitledPane(titles.at(l), f, l, l < 4 ? left : right);
+        f->setObjectName(QString::fromLatin1(names[l]));
+        f->SetLinked(true);
+        FFrames << f;
+        if (l < 5) {
+            connect(f, &TframeKLADRObjects::DataChange, this, [this, l] { DataChange(l); });
+            connect(f, &TframeKLADRObjects::DataDblClick, this, [this, l] { DblClick(l); });
+        }
+    }
+    columns->setSizes({520, 560});
+    scroll->setWidget(columns);
+    root->addWidget(scroll, 1);
+
+    auto *bottom = new QHBoxLayout;
     lblTransfer = new QLabel(this);
     lblTransfer->setObjectName(QStringLiteral("lblTransfer"));
-    btnTransfer = new QPushButton(QStringLiteral("Перенести регион в brovix"), this);
-    btnTransfer->setObjectName(QStringLiteral("btnTransfer"));
-    btnTransfer->setAutoDefault(false);
     auto *close = new QPushButton(QStringLiteral("Закрыть"), this);
     close->setAutoDefault(false);
-    bar->addWidget(lblTransfer, 1);
-    bar->addWidget(btnTransfer);
-    bar->addWidget(close);
-    root->addLayout(bar);
+    bottom->addWidget(lblTransfer, 1);
+    bottom->addWidget(close);
+    root->addLayout(bottom);
+
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnTransfer, &QPushButton::clicked, this, [this] { TransferRegion(); });
-    // A region is read when it is chosen; choosing the same one again reads nothing.
-    connect(lbRegions, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *I) {
-        if (I && I->data(Qt::UserRole).toString() != FRegion)
-            ShowRegion(I->data(Qt::UserRole).toString());
-    });
-    connect(lbRegions, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem *I) { ShowRegion(I->data(Qt::UserRole).toString()); });
-    btnTransfer->setEnabled(false);
+    connect(btnFindObject, &QPushButton::clicked, this, [this] { acFindObjectExecute(); });
+    connect(edSearch->lineEdit(), &QLineEdit::returnPressed, this, [this] { acFindObjectExecute(); });
+    connect(cbHierMode, &QComboBox::currentIndexChanged, this, [this] { cbHierModeChange(); });
+    connect(btnTransfer, &QPushButton::clicked, this, [this] { acImportKLADRObjsToBrovixExecute(); });
 }
 
 void TfrmKLADRHierarhy::showEvent(QShowEvent *E)
 {
     QDialog::showEvent(E);
-    if (!E->spontaneous() && lbRegions->count() == 0)
-        LoadRegions();
+    if (E->spontaneous() || FDataLoaded)
+        return;
+    LoadSaveSettings(true);
+    GuardedCall([this] { FFrames.at(0)->Refresh(); });
+    for (TframeKLADRObjects *f : FFrames)
+        f->SQLCommit = OwnTransaction;
+    cbHierModeChange();
+    FDataLoaded = true;
 }
 
-void TfrmKLADRHierarhy::LoadRegions()
+void TfrmKLADRHierarhy::LoadSaveSettings(bool ALoad)
 {
-    GuardedCall([this] {
-        lbRegions->clear();
-        for (const TKladrRegion &r : TKladrImport::BufferRegions(DB())) {
-            auto *item = new QListWidgetItem(QStringLiteral("%1 %2").arg(r.Code, r.Name), lbRegions);
-            item->setData(Qt::UserRole, r.Code);
-        }
-        if (lbRegions->count() > 0)
-            lbRegions->setCurrentRow(0);
-    });
+    TGlobalConfig *c = GlobalConfig();
+    if (!c)
+        return;
+    if (ALoad) {
+        QStringList items;
+        c->ReadStrings(kHierSection, QStringLiteral("search_items"), items);
+        edSearch->clear();
+        edSearch->addItems(items.mid(0, 100));
+        edSearch->setEditText(QString());
+        const QSignalBlocker block(cbHierMode);
+        cbHierMode->setCurrentIndex(
+            qBound(0, c->ReadInteger(kHierSection, QStringLiteral("cbHierMode"), cbHierMode->currentIndex()), 1));
+    } else {
+        QStringList items;
+        for (int i = 0; i < edSearch->count() && i < 100; ++i)
+            items << edSearch->itemText(i);
+        c->WriteStrings(kHierSection, QStringLiteral("search_items"), items);
+        c->WriteInteger(kHierSection, QStringLiteral("cbHierMode"), cbHierMode->currentIndex());
+    }
 }
 
-void TfrmKLADRHierarhy::ShowRegion(const QString &ACode)
+void TfrmKLADRHierarhy::done(int R)
 {
-    GuardedCall([&] {
-        FRegion = ACode;
-        tree->clear();
-        QHash<QString, QTreeWidgetItem *> byCode;
-        QHash<int, QTreeWidgetItem *> orphans;
-        for (const TKladrObject &o : TKladrImport::BufferObjects(DB(), ACode)) {
-            QTreeWidgetItem *parent = byCode.value(o.ParentCode);
-            if (!parent && o.Level > 1) {
-                // Objects whose parent is not in the buffer gather under their level.
-                parent = orphans.value(o.Level);
-                if (!parent) {
-                    parent = new QTreeWidgetItem(tree, {QStringLiteral("(без вышестоящего: %1)").arg(LevelNames().value(o.Level))});
-                    orphans.insert(o.Level, parent);
-                }
-            }
-            const QString name = o.Korp.isEmpty() ? o.Name : QStringLiteral("%1 корп. %2").arg(o.Name, o.Korp);
-            const QString res = o.Res == u"1" ? QStringLiteral("добавлен")
-                                : o.Res == u"2" ? QStringLiteral("найден")
-                                : o.Res == u"0" ? QStringLiteral("ошибка")
-                                                : QString();
-            const QStringList cells{name, o.Socr, o.Code, o.Ind, o.Ocatd, res, o.Error};
-            auto *item = parent ? new QTreeWidgetItem(parent, cells) : new QTreeWidgetItem(tree, cells);
-            if (o.Res == u"0")
-                for (int c = 0; c < cells.size(); ++c)
-                    item->setForeground(c, Qt::red);
-            byCode.insert(o.Code, item);
-        }
-        tree->expandToDepth(1);
-        btnTransfer->setEnabled(!FRegion.isEmpty());
-    });
+    if (!FSettingsSaved) {
+        FSettingsSaved = true;
+        LoadSaveSettings(false);
+    }
+    QDialog::done(R);
+}
+
+void TfrmKLADRHierarhy::cbHierModeChange()
+{
+    FHierMode = cbHierMode->currentIndex() == 1 ? hmPlain : hmTree;
+    for (TframeKLADRObjects *f : FFrames) {
+        f->HierMode = FHierMode;
+        f->UpdateActions();
+    }
+    FMemo[0].clear();
+    DataChange(0);
+}
+
+void TfrmKLADRHierarhy::DataChange(int ALevel)
+{
+    TframeKLADRObjects *changed = FFrames.value(ALevel);
+    if (!FDataLoaded && ALevel > 0)
+        return;
+    if (!changed || !changed->CurrentRecord() || ALevel >= 5)
+        return;
+    if (ALevel > 0 && FHierMode != hmTree)
+        return;
+    // Kept by key, not by record: a reload of the list makes new records of the same rows.
+    const QString key = changed->CurrentRecord()->RowId;
+    if (FMemo.at(ALevel) == key)
+        return;
+    FMemo[ALevel] = key;
+    for (int l = ALevel + 1; l < 5; ++l)
+        FMemo[l].clear();
+    for (int l = ALevel + 1; l < TKladrLevels::Count; ++l) {
+        TframeKLADRObjects *child = FFrames.at(l);
+        child->ParentContainer = changed->Level();
+        child->ParentRecord = *changed->CurrentRecord();
+        child->ParentFrame = changed;
+        child->ClearCurrent();
+        child->SetLinked(true);
+    }
+    for (int l = ALevel + 1; l < TKladrLevels::Count; ++l)
+        GuardedCall([&] { FFrames.at(l)->Refresh(); });
+}
+
+void TfrmKLADRHierarhy::DblClick(int ALevel)
+{
+    if (ALevel < 0 || ALevel >= 5)
+        return;
+    FMemo[ALevel].clear();
+    DataChange(ALevel);
 }
 
 bool TfrmKLADRHierarhy::acFindObjectExecute()
@@ -458,62 +538,55 @@ bool TfrmKLADRHierarhy::acFindObjectExecute()
             edSearch->removeItem(edSearch->count() - 1);
         edSearch->setCurrentIndex(0);
     }
-    bool done = false;
+    bool found = false;
     GuardedCall([&] {
         const TKladrFound f = TKladrImport::FindObject(DB(), text);
-        if (f.Type < 0)
+        if (f.Type < 0 || f.Type >= TKladrLevels::Count)
             return;
-        const QString region = f.Code.left(2);
-        for (int i = 0; i < lbRegions->count(); ++i)
-            if (lbRegions->item(i)->data(Qt::UserRole).toString() == region) {
-                lbRegions->setCurrentRow(i);
-                break;
-            }
-        if (FRegion != region)
+        const TKladrLevelRow row = TKladrLevels::Row(DB(), f.Type, f.Code);
+        if (row.RowId.isEmpty())
             return;
-        for (QTreeWidgetItemIterator it(tree); *it; ++it)
-            if ((*it)->text(2) == f.Code) {
-                for (QTreeWidgetItem *p = (*it)->parent(); p; p = p->parent())
-                    p->setExpanded(true);
-                tree->setCurrentItem(*it);
-                tree->scrollToItem(*it);
-                tree->setFocus();
-                done = true;
-                return;
-            }
+        found = true;
+        TframeKLADRObjects *last = nullptr;
+        for (int l = 0; l <= f.Type; ++l) {
+            const QString code = l == f.Type ? row.Code : row.CodeOf(l);
+            // A skipped level ("000") has no object to locate.
+            if (code.isEmpty() || (l < f.Type && code == TKladrLevels::DefaultCode(l)))
+                continue;
+            TframeKLADRObjects *list = FFrames.at(l);
+            if (!list->DataLoaded())
+                list->Refresh();
+            if (l < 5)
+                FMemo[l].clear();
+            if (!list->Locate(code))
+                continue;
+            // The same row again: its lower lists still reload for the path.
+            if (l < 5 && FMemo.at(l).isEmpty())
+                DataChange(l);
+            last = list;
+        }
+        if (last)
+            last->vst->setFocus();
     });
-    if (!done)
+    if (!found)
         QApplication::beep();
-    return done;
+    return found;
 }
 
-void TfrmKLADRHierarhy::TransferRegion()
+void TfrmKLADRHierarhy::acImportKLADRObjsToBrovixExecute()
 {
-    if (FRegion.isEmpty())
-        return;
-    GuardedCall([&] {
-        TbuDBConnection *db = DB();
-        QList<TKladrTransferCount> counts;
-        try {
-            WithWaitCursor([&] { counts = TKladrImport::Transfer(db, {FRegion}); });
-            // Opened on its own, the browser's transfer is its own unit; under the import dialog it
-            // joins the import's transaction, which the dialog's OK or Cancel ends.
-            if (OwnTransaction)
-                db->Commit();
-        } catch (...) {
-            if (OwnTransaction && db->InTransaction())
-                db->Rollback();
-            throw;
-        }
+    // Opened on its own the transfer is its own unit; under the import dialog it joins the
+    // import's transaction, which that dialog's OK or Cancel ends.
+    QList<TKladrTransferCount> counts;
+    if (RunBufferTransfer(this, OwnTransaction, &counts))
         lblTransfer->setText(TransferText(counts));
-        ShowRegion(FRegion);
-    });
 }
 
 void RegisterAddressDirsForms()
 {
     TbvxClassRegistry::Register<TfrmKLADRImport>();
     TbvxClassRegistry::Register<TfrmKLADRHierarhy>();
+    TbvxClassRegistry::Register<TframeKLADR>();
     // The address dialog offers the register's search where the schema keeps FIAS addresses.
     SelectFiasAddressHook = &SelectFiasAddress;
 }

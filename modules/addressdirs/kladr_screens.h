@@ -52,35 +52,48 @@ private:
     TKladrImportResult FResult;
 };
 
+class TframeKLADRObjects;
+
+// The buffer as six linked lists, one per level: a region's choice shows its areas, cities,
+// towns, streets and houses; in the tree mode each lower choice narrows the lists below it.
 class TfrmKLADRHierarhy : public QDialog
 {
     Q_OBJECT
 public:
     explicit TfrmKLADRHierarhy(QWidget *Parent = nullptr);
 
-    // With the caller's transaction (from the import dialog) the transfer commits nothing.
+    // Under the import dialog its transaction holds the edits and the transfer: nothing commits.
     bool OwnTransaction = true;
-    void ShowRegion(const QString &ACode);
-    QString CurrentRegion() const { return FRegion; }
-    // Transfers the current region and shows the results.
-    void TransferRegion();
-    // Finds the object of the full code in the search box (with or without its actuality digits):
-    // its region is shown and its row becomes current; a code the buffer lacks beeps. True when found.
+    TKLADRHierMode HierMode() const { return FHierMode; }
+    // The list of a level (0 regions ... 5 houses).
+    TframeKLADRObjects *Frame(int ALevel) const { return FFrames.value(ALevel); }
+    // Finds the object of the full code in the search box and locates its codes level by level
+    // (a code a list lacks beeps). True when the buffer holds the object.
     bool acFindObjectExecute();
+    void acImportKLADRObjsToBrovixExecute();
+    void cbHierModeChange();
+    // A double click on a list: its lower lists reload even for the same choice.
+    void DblClick(int ALevel);
 
-    QComboBox *edSearch = nullptr;
-    QPushButton *btnFindObject = nullptr;
-    QListWidget *lbRegions = nullptr;
-    QTreeWidget *tree = nullptr;
-    QPushButton *btnTransfer = nullptr;
+    QComboBox *edSearch = nullptr, *cbHierMode = nullptr;
+    QPushButton *btnFindObject = nullptr, *btnTransfer = nullptr;
     QLabel *lblTransfer = nullptr;
+
+    void done(int R) override;
 
 protected:
     void showEvent(QShowEvent *E) override;
 
 private:
-    void LoadRegions();
-    QString FRegion;
+    void DataChange(int ALevel);
+    void LoadSaveSettings(bool ALoad);
+
+    QList<TframeKLADRObjects *> FFrames;
+    // The row id of each upper list's row that last drove the lists below it.
+    QStringList FMemo = QStringList(5);
+    TKLADRHierMode FHierMode = hmTree;
+    bool FDataLoaded = false;
+    bool FSettingsSaved = false;
 };
 
 void RegisterAddressDirsForms();

@@ -249,3 +249,206 @@ QList<TKladrTransferCount> TKladrImport::Transfer(TbuDBConnection *ADB, const QS
     }
     return out;
 }
+
+// ---- TKladrLevels ----------------------------------------------------------------------------
+
+namespace {
+
+const QStringList &CodeFields()
+{
+    static const QStringList f{QStringLiteral("rgn_code"), QStringLiteral("area_code"), QStringLiteral("city_code"),
+                               QStringLiteral("town_code"), QStringLiteral("street_code")};
+    return f;
+}
+
+// A read leaves no transaction of its own behind.
+void EndRead(TbuDBConnection *ADB, bool AHad)
+{
+    if (!AHad && ADB->InTransaction() && !ADB->InWriteTransaction())
+        ADB->Rollback();
+}
+
+QString LevelSelect(int ALevel)
+{
+    QString sql = QStringLiteral("select row_id, code, name, socr, ind, ocatd, full_code, res, error");
+    for (int l = 0; l < 5; ++l)
+        sql += l < ALevel || (l == 0 && ALevel == 0) ? QStringLiteral(", ") + CodeFields().at(l)
+                                                      : QStringLiteral(", null::varchar");
+    sql += ALevel == 5 ? QStringLiteral(", korp") : QStringLiteral(", null::varchar");
+    sql += ALevel == 0 ? QStringLiteral(", all_recs, success_recs, error_recs")
+                       : QStringLiteral(", null::bigint, null::bigint, null::bigint");
+    return sql + QStringLiteral(" from ") + TKladrLevels::Container(ALevel);
+}
+
+TKladrLevelRow ReadLevelRow(TbuDBRecords &R)
+{
+    const auto S = [&](int i) { return R.IsNull(i) ? QString() : R.GetAsString(i); };
+    TKladrLevelRow row;
+    row.RowId = S(0);
+    row.Code = S(1);
+    row.Name = S(2);
+    row.Socr = S(3);
+    row.Ind = S(4);
+    row.Ocatd = S(5);
+    row.FullCode = S(6);
+    row.Res = S(7);
+    row.Error = S(8);
+    row.RgnCode = S(9);
+    row.AreaCode = S(10);
+    row.CityCode = S(11);
+    row.TownCode = S(12);
+    row.StreetCode = S(13);
+    row.Korp = S(14);
+    row.AllRecs = S(15);
+    row.SuccessRecs = S(16);
+    row.ErrorRecs = S(17);
+    return row;
+}
+
+void CheckLevel(int ALevel)
+{
+    if (ALevel < 0 || ALevel >= TKladrLevels::Count)
+        throw EbvxException(QStringLiteral("Неизвестный уровень КЛАДР: %1").arg(ALevel));
+}
+
+} // namespace
+
+QString TKladrLevelRow::CodeOf(int ALevel) const
+{
+    switch (ALevel) {
+    case 0: return RgnCode;
+    case 1: return AreaCode;
+    case 2: return CityCode;
+    case 3: return TownCode;
+    case 4: return StreetCode;
+    default: return QString();
+    }
+}
+
+void TKladrLevelRow::SetCodeOf(int ALevel, const QString &AValue)
+{
+    switch (ALevel) {
+    case 0: RgnCode = AValue; break;
+    case 1: AreaCode = AValue; break;
+    case 2: CityCode = AValue; break;
+    case 3: TownCode = AValue; break;
+    case 4: StreetCode = AValue; break;
+    default: break;
+    }
+}
+
+QString TKladrLevels::Container(int ALevel)
+{
+    static const QStringList c{QStringLiteral("kladr_regions"), QStringLiteral("kladr_areas"),
+                               QStringLiteral("kladr_cities"),  QStringLiteral("kladr_towns"),
+                               QStringLiteral("kladr_streets"), QStringLiteral("kladr_houses")};
+    return c.value(ALevel);
+}
+
+QString TKladrLevels::CodeField(int ALevel)
+{
+    return CodeFields().value(ALevel);
+}
+
+QString TKladrLevels::DefaultCode(int ALevel)
+{
+    return ALevel >= 1 && ALevel <= 3 ? QStringLiteral("000") : ALevel == 4 ? QStringLiteral("0000") : QString();
+}
+
+QString TKladrLevels::Caption(int ALevel)
+{
+    static const QStringList c{QStringLiteral("Регионы"), QStringLiteral("Районы"),
+                               QStringLiteral("Города"), QStringLiteral("Населенные пункты"),
+                               QStringLiteral("Улицы"), QStringLiteral("Дома")};
+    return c.value(ALevel);
+}
+
+QString TKladrLevels::ResultText(const QString &ARes)
+{
+    if (ARes == u"0")
+        return QStringLiteral("Ошибка");
+    if (ARes == u"1")
+        return QStringLiteral("Успешно добавлен");
+    if (ARes == u"2")
+        return QStringLiteral("Уже существует в системе");
+    return QStringLiteral("(Не определен)");
+}
+
+QList<TKladrLevelRow> TKladrLevels::Rows(TbuDBConnection *ADB, int ALevel, const QList<TKladrCondition> &AWhere)
+{
+    CheckLevel(ALevel);
+    QString sql = LevelSelect(ALevel);
+    QVariantList params;
+    QStringList conds;
+    for (const TKladrCondition &c : AWhere) {
+        // Only the level's own code fields make a condition; the values are bound.
+        const int at = CodeFields().indexOf(c.Field);
+        if (at < 0 || (at >= ALevel && !(at == 0 && ALevel == 0)))
+            throw EbvxException(QStringLiteral("Поле %1 не входит в коды уровня %2").arg(c.Field, Container(ALevel)));
+        params << c.Value;
+        conds << QStringLiteral("%1 = cast(:%2 as varchar)").arg(c.Field).arg(params.size());
+    }
+    if (!conds.isEmpty())
+        sql += QStringLiteral(" where ") + conds.join(QStringLiteral(" and "));
+    sql += QStringLiteral(" order by name, row_id");
+    const bool had = ADB->InTransaction();
+    QList<TKladrLevelRow> out;
+    {
+        std::unique_ptr<TbuDBRecords> r = ADB->Select(sql, TbuDBQueryOptions(), params);
+        for (; !r->Eof(); r->Next())
+            out << ReadLevelRow(*r);
+    }
+    EndRead(ADB, had);
+    return out;
+}
+
+TKladrLevelRow TKladrLevels::Row(TbuDBConnection *ADB, int ALevel, const QString &ARowId)
+{
+    CheckLevel(ALevel);
+    const bool had = ADB->InTransaction();
+    TKladrLevelRow row;
+    {
+        std::unique_ptr<TbuDBRecords> r = ADB->Select(LevelSelect(ALevel) + QStringLiteral(" where row_id = cast(:1 as varchar)"),
+                                                      TbuDBQueryOptions(), QVariantList{ARowId});
+        if (!r->Eof())
+            row = ReadLevelRow(*r);
+    }
+    EndRead(ADB, had);
+    return row;
+}
+
+QString TKladrLevels::SaveHouse(TbuDBConnection *ADB, const TKladrLevelRow &AHouse, bool ANew)
+{
+    const QVariant none;
+    const auto V = [&](const QString &s) { return s.isNull() ? none : QVariant(s); };
+    return ADB
+        ->Select(QStringLiteral("select bvx_kladr.save_house(cast(:1 as varchar), cast(:2 as varchar), cast(:3 as varchar),"
+                                " cast(:4 as varchar), cast(:5 as varchar), cast(:6 as varchar), cast(:7 as varchar),"
+                                " cast(:8 as varchar), cast(:9 as varchar), cast(:10 as varchar), cast(:11 as varchar),"
+                                " cast(:12 as varchar))"),
+                 QVariantList{ANew ? none : QVariant(AHouse.RowId), V(AHouse.RgnCode), V(AHouse.AreaCode),
+                              V(AHouse.CityCode), V(AHouse.TownCode), V(AHouse.StreetCode), V(AHouse.Code),
+                              V(AHouse.Name), V(AHouse.Socr), V(AHouse.Korp), V(AHouse.Ind), V(AHouse.Ocatd)})
+        .toString();
+}
+
+QList<TKladrRawRow> TKladrLevels::RawRows(TbuDBConnection *ADB)
+{
+    const bool had = ADB->InTransaction();
+    QList<TKladrRawRow> out;
+    {
+        std::unique_ptr<TbuDBRecords> r = ADB->Select(
+            QStringLiteral("select name, socr, code, ind, gninmb, uno, ocatd, korp, status, lvl from kladr order by code"),
+            TbuDBQueryOptions(), QVariantList{});
+        const auto S = [&](int i) { return r->IsNull(i) ? QString() : r->GetAsString(i); };
+        for (; !r->Eof(); r->Next())
+            out << TKladrRawRow{S(0), S(1), S(2), S(3), S(4), S(5), S(6), S(7), S(8), int(r->GetAsInteger(9))};
+    }
+    EndRead(ADB, had);
+    return out;
+}
+
+qint64 TKladrLevels::ImportAllObjects(TbuDBConnection *ADB)
+{
+    return ADB->Select(QStringLiteral("select bvx_kladr.import_all_objects()"), QVariantList{}).toLongLong();
+}

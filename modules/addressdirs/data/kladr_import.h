@@ -90,3 +90,56 @@ public:
     // The transfer of the regions' buffer into the directories, in the caller's transaction.
     static QList<TKladrTransferCount> Transfer(TbuDBConnection *ADB, const QStringList &ARegions);
 };
+
+// How linked level lists are restricted: the objects directly under the chosen one, or every
+// object of the chosen region.
+enum TKLADRHierMode { hmTree, hmPlain };
+
+// A row of one level's buffer list (levels 0 region ... 5 house). RowId is the raw code, the
+// row's key; Code the object's own code at its level.
+struct TKladrLevelRow
+{
+    QString RowId, Code, RgnCode, AreaCode, CityCode, TownCode, StreetCode;
+    QString Name, Socr, Korp, Ind, Ocatd, FullCode, Res, Error;
+    QString AllRecs, SuccessRecs, ErrorRecs; // regions: the counters of the last transfer
+    // The code of a higher level (0..4) by its code field; the own code at the row's own level.
+    QString CodeOf(int ALevel) const;
+    void SetCodeOf(int ALevel, const QString &AValue);
+};
+
+// One equality of a level list's condition: a code field and its value.
+struct TKladrCondition
+{
+    QString Field, Value;
+    bool operator==(const TKladrCondition &) const = default;
+};
+
+struct TKladrRawRow
+{
+    QString Name, Socr, Code, Ind, Gninmb, Uno, Ocatd, Korp, Status;
+    int Lvl = 0;
+};
+
+class TKladrLevels
+{
+public:
+    static constexpr int Count = 6;
+    static QString Container(int ALevel);   // "kladr_regions" ... "kladr_houses"
+    static QString CodeField(int ALevel);   // "rgn_code" ... "street_code"; none for houses
+    static QString DefaultCode(int ALevel); // "000" areas, cities, towns; "0000" streets
+    static QString Caption(int ALevel);     // "Регионы" ...
+    // The text of a transfer result: "(Не определен)", "Ошибка", "Успешно добавлен", "Уже существует в системе".
+    static QString ResultText(const QString &ARes);
+
+    // The rows of a level under the condition (its fields must be code fields), ordered by name.
+    static QList<TKladrLevelRow> Rows(TbuDBConnection *ADB, int ALevel, const QList<TKladrCondition> &AWhere);
+    // The row of a level by its row id; RowId empty when there is none.
+    static TKladrLevelRow Row(TbuDBConnection *ADB, int ALevel, const QString &ARowId);
+    // Writes a house of the buffer: a new one when ANew (its codes and own code), else its data.
+    // Gives the row id. Commits nothing.
+    static QString SaveHouse(TbuDBConnection *ADB, const TKladrLevelRow &AHouse, bool ANew);
+    // Every raw row of the classifier.
+    static QList<TKladrRawRow> RawRows(TbuDBConnection *ADB);
+    // Splits every raw row into the buffer again; commits nothing. Gives the number of objects.
+    static qint64 ImportAllObjects(TbuDBConnection *ADB);
+};
