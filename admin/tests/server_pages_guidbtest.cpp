@@ -161,7 +161,7 @@ TEST(AdminServerPages, SessionsPageCancelsAnotherSessionsQueryShot)
     TframeAllSessions *page = main.SessionsPage();
     main.acmSessions->trigger();
     EXPECT_EQ(main.Notebook1->currentWidget(), page);
-    EXPECT_EQ(main.TBXLabelItem1->text(), QStringLiteral("Сессии сервера"));
+    EXPECT_EQ(main.TBXLabelItem1->text(), QStringLiteral("Сессии пользователей"));
 
     // Background processes are hidden until asked for, and shown grey.
     EXPECT_FALSE(RowOf(page->vstActive, 8, QStringLiteral("checkpointer")));
