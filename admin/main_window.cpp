@@ -78,7 +78,7 @@ TfrmPersonalGroup::TfrmPersonalGroup(TbuDBConnection *ADB, const TGroupRow &AGro
 {
     setObjectName(QStringLiteral("frmPersonalGroup"));
     setWindowTitle(AGroup.Id ? QStringLiteral("Группа сотрудников") : QStringLiteral("Группа сотрудников (новая)"));
-    resize(560, 440);
+    resize(700, 460);
     auto *layout = new QVBoxLayout(this);
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));

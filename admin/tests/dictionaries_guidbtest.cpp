@@ -729,6 +729,17 @@ TEST_F(AdminDictionaries, MainWindowDebugToolsTraySwitchAndSupportPage)
         TfrmMain main;
         EXPECT_EQ(main.Database1->isVisible(), c.Datasets) << c.Level;
         EXPECT_EQ(main.acSequences->isVisible(), c.Sequences) << c.Level;
+        if (c.Sequences) {
+            main.show();
+            QMenu *help = main.miAbout->associatedObjects().isEmpty()
+                ? nullptr
+                : qobject_cast<QMenu *>(main.miAbout->associatedObjects().first());
+            ASSERT_TRUE(help);
+            help->popup(main.mapToGlobal(QPoint(0, 0)));
+            QApplication::processEvents();
+            SaveShot(help, QStringLiteral("admin_main_window_help_menu"));
+            help->hide();
+        }
     }
     GlobalConfig()->WriteInteger(u"debug"_qs, u"debug"_qs, 0);
     // The tray switch is kept by the window.
@@ -750,8 +761,12 @@ TEST_F(AdminDictionaries, MainWindowDebugToolsTraySwitchAndSupportPage)
     EXPECT_EQ(main.acRefreshAll->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F5));
     main.resize(1000, 600);
     main.show();
+    QMenu *view = qobject_cast<QMenu *>(main.acRefreshAll->associatedObjects().first());
+    ASSERT_TRUE(view);
+    view->popup(main.mapToGlobal(QPoint(0, 0)));
     QApplication::processEvents();
-    SaveShot(&main, QStringLiteral("admin_main_window_menus"));
+    SaveShot(view, QStringLiteral("admin_main_window_view_menu"));
+    view->hide();
 }
 
 TEST_F(AdminDictionaries, ReconnectMovesThePagesToTheNewConnection)
