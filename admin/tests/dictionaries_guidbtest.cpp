@@ -800,3 +800,25 @@ TEST_F(AdminDictionaries, ReconnectMovesThePagesToTheNewConnection)
         exec(su.get(), "delete from personal where personal_id = " + added);
     }
 }
+
+TEST_F(AdminDictionaries, APageThatFailedOnALostConnectionIsTriedAgainAfterTheReconnect)
+{
+    TfrmMain main;
+    main.show();
+    const std::string pid =
+        std::to_string(DM->DBConnection()->Select(QStringLiteral("select pg_backend_pid()"), QVariantList{}).toLongLong());
+    exec(su.get(), "select pg_terminate_backend(" + pid + ", 5000)");
+    // The question "reconnect?" answered OK.
+    SinkGuard sink(IDOK);
+    main.acmProcesses->trigger();
+    EXPECT_TRUE(DM->Connection()->Connected());
+    EXPECT_EQ(main.DB(), DM->DBConnection());
+    EXPECT_EQ(main.Notebook1->currentWidget(), static_cast<QWidget *>(main.ProcessesPage()));
+    EXPECT_EQ(main.TBXLabelItem1->text(), u"Процессы на сервере"_qs);
+    QStringList seen;
+    for (const auto &b : Boxes::seen)
+        seen << b.Text;
+    EXPECT_TRUE(seen.join(u'|').contains(u"переподключиться"_qs)) << seen.join(u'|').toStdString();
+    EXPECT_NE(std::to_string(DM->DBConnection()->Select(QStringLiteral("select pg_backend_pid()"), QVariantList{}).toLongLong()),
+              pid);
+}
