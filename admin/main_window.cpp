@@ -17,6 +17,7 @@
 #include "dbtools/events_frame.h"
 #include "dbtools/segment_usage.h"
 
+#include "session/features.h"
 #include "session/permissions.h"
 #include "ui/application.h"
 #include "ui/program_launcher.h"
@@ -280,6 +281,13 @@ void TfrmMain::ApplyRights()
         commands = false;
     }
     acmCommand->setEnabled(commands);
+    bool import = false;
+    try {
+        import = TbvxFeatures::IsFeatureEnabled(QStringLiteral("IMPORT_TABLES"));
+    } catch (const std::exception &) {
+        import = false;
+    }
+    acImportTables->setVisible(import);
     acHelp->setVisible(DM && !DM->HelpFile().isEmpty() && QFileInfo::exists(DM->HelpFile()));
     acAskSupport->setVisible(!GlobalReadString(QStringLiteral("server"), QStringLiteral("bug_report_site"), QString()).isEmpty());
 }

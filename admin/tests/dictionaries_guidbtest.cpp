@@ -742,6 +742,13 @@ TEST_F(AdminDictionaries, MainWindowDebugToolsTraySwitchAndSupportPage)
         }
     }
     GlobalConfig()->WriteInteger(u"debug"_qs, u"debug"_qs, 0);
+    // The table import follows its feature switch.
+    for (const char *value : {"0", "1"}) {
+        exec(su.get(), std::string("update client_side_features set value = '") + value + "' where name = 'IMPORT_TABLES'");
+        TbvxFeatures::Reset();
+        TfrmMain main;
+        EXPECT_EQ(main.acImportTables->isVisible(), *value == '1') << value;
+    }
     // The tray switch is kept by the window.
     {
         TfrmMain main;
