@@ -9,15 +9,25 @@
 #include "list_types_frame.h"
 #include "server_pages.h"
 #include "staff_card.h"
+#include "parameters/change_info.h"
+#include "parameters/entity_params.h"
+#include "containers/container_database.h"
 
 #include "dbtools/dba_locks.h"
 #include "dbtools/events_frame.h"
 #include "dbtools/segment_usage.h"
 
+#include "session/features.h"
 #include "session/permissions.h"
 #include "ui/application.h"
 #include "ui/program_launcher.h"
 #include "shell/about.h"
+#include "shell/container_viewer.h"
+#include "shell/splash_form.h"
+#include "references/reference_browser.h"
+#include "base/global_config.h"
+#include "ground/exceptions.h"
+#include "ui/tray_window.h"
 #include "session/app_info.h"
 #include "session/session.h"
 #include "ui/class_registry.h"
@@ -30,6 +40,10 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QStyleFactory>
+#include <QUrl>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -43,11 +57,15 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
+
+const QString kMinimizeToTray = QStringLiteral("acMinimizeToTray");
 
 QIcon ThemeIcon(const char *AName, QStyle::StandardPixmap AFallback)
 {
@@ -61,28 +79,46 @@ TfrmPersonalGroup::TfrmPersonalGroup(TbuDBConnection *ADB, const TGroupRow &AGro
 {
     setObjectName(QStringLiteral("frmPersonalGroup"));
     setWindowTitle(AGroup.Id ? QStringLiteral("Группа сотрудников") : QStringLiteral("Группа сотрудников (новая)"));
-    resize(460, 420);
-    auto *form = new QFormLayout(this);
-    ed_name = new QLineEdit(AGroup.Name, this);
-    ed_cft_code = new QLineEdit(AGroup.CftCode, this);
-    ed_access_level = new QSpinBox(this);
+    resize(700, 460);
+    auto *layout = new QVBoxLayout(this);
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    layout->addWidget(PageControl, 1);
+
+    auto *main = new QWidget;
+    auto *form = new QFormLayout(main);
+    ed_name = new QLineEdit(AGroup.Name, main);
+    ed_cft_code = new QLineEdit(AGroup.CftCode, main);
+    ed_access_level = new QSpinBox(main);
     ed_access_level->setRange(0, 1000000);
     ed_access_level->setValue(AGroup.AccessLevel);
-    form->addRow(QStringLiteral("Наименование:"), ed_name);
-    form->addRow(QStringLiteral("Код CFT:"), ed_cft_code);
-    form->addRow(QStringLiteral("Уровень доступа:"), ed_access_level);
-    lbApplications = new QListWidget(this);
+    form->addRow(QStringLiteral("&Наименование:"), ed_name);
+    form->addRow(QStringLiteral("Код &CFT:"), ed_cft_code);
+    form->addRow(QStringLiteral("&Уровень доступа:"), ed_access_level);
+    PageControl->addTab(main, QStringLiteral("Группа"));
+
+    tsApplications = new QWidget;
+    tsApplications->setObjectName(QStringLiteral("tsApplications"));
+    auto *al = new QVBoxLayout(tsApplications);
+    lbApplications = new QListWidget(tsApplications);
+    al->addWidget(lbApplications);
     const QList<qint64> mine = AGroup.Id ? TAdminRoutines::GroupApplications(ADB, AGroup.Id) : QList<qint64>();
     for (const TNamedRow &a : TAdminRoutines::Applications(ADB)) {
-        auto *item = new QListWidgetItem(a.Name, lbApplications);
+        auto *item = new QListWidgetItem(a.Remark.isEmpty() ? a.Name : QStringLiteral("%1 — %2").arg(a.Name, a.Remark),
+                                         lbApplications);
         item->setData(Qt::UserRole, a.Id);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(mine.contains(a.Id) ? Qt::Checked : Qt::Unchecked);
     }
-    form->addRow(QStringLiteral("Приложения:"), lbApplications);
+    PageControl->addTab(tsApplications, QStringLiteral("Приложения"));
+
     // The database roles of the group: its members' logins hold them.
-    lbRoles = new QListWidget(this);
+    tsRoles = new QWidget;
+    tsRoles->setObjectName(QStringLiteral("tsRoles"));
+    auto *rl = new QVBoxLayout(tsRoles);
+    lbRoles = new QListWidget(tsRoles);
     lbRoles->setObjectName(QStringLiteral("lbRoles"));
+    rl->addWidget(lbRoles);
     FRoles = AGroup.Id ? TAdminRoutines::GroupRoles(ADB, AGroup.Id) : QStringList();
     for (const auto &[name, note] : TAdminRoutines::OfferedRoles(ADB)) {
         auto *item = new QListWidgetItem(note.isEmpty() ? name : QStringLiteral("%1 — %2").arg(name, note), lbRoles);
@@ -90,12 +126,39 @@ TfrmPersonalGroup::TfrmPersonalGroup(TbuDBConnection *ADB, const TGroupRow &AGro
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(FRoles.contains(name) ? Qt::Checked : Qt::Unchecked);
     }
-    lbRoles->setMaximumHeight(90);
-    form->addRow(QStringLiteral("Роли:"), lbRoles);
+    PageControl->addTab(tsRoles, QStringLiteral("Роли"));
+
+    // The custom parameters and the history go through the data module's containers; a card
+    // over a bare connection has neither.
+    if (DM && DM->Database()) {
+        FEntity = std::make_unique<TbuDataContainer>(nullptr, QStringLiteral("personal_groups"),
+                                                     QStringLiteral("personal_groups"));
+        FEntity->CreateField(QStringLiteral("personal_group_id"), fkData, ftuInt64, TbuFieldOptions(ffuPrimaryKey),
+                             QStringLiteral("personal_group_id"));
+        tsEntityParams = new QWidget;
+        tsEntityParams->setObjectName(QStringLiteral("tsEntityParams"));
+        PageControl->addTab(tsEntityParams, QStringLiteral("Доп. параметры"));
+        FEntityParams = TEntityParamsEditor::CreateOnTabSheet(this, tsEntityParams, FEntity.get());
+        TEntityParamsEditor::Load(FEntityParams, AGroup.Id);
+        AddHistoryPages(FHistory, this, PageControl, QStringLiteral("personal_groups"),
+                        {{u"personal_group_id"_qs, u"Код"_qs, ftuInt64, AGroup.Id},
+                         {u"name"_qs, u"Наименование"_qs, ftuWideString, AGroup.Name},
+                         {u"cft_code"_qs, u"Код CFT"_qs, ftuWideString, AGroup.CftCode},
+                         {u"access_level"_qs, u"Уровень доступа"_qs, ftuInteger, AGroup.AccessLevel}},
+                        FEntityParams);
+    }
+
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    form->addRow(buttons);
+    layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+// The parameter editor goes before the entity container it was made for.
+TfrmPersonalGroup::~TfrmPersonalGroup()
+{
+    delete FEntityParams;
+    FEntityParams = nullptr;
 }
 
 bool TfrmPersonalGroup::Save()
@@ -115,7 +178,11 @@ bool TfrmPersonalGroup::Save()
     // Only an administrator gives roles: unchanged roles are not sent at all.
     const bool rolesChanged = roles != FRoles;
     try {
-        FGroup.Id = TAdminRoutines::SaveGroup(FDB, g, &apps, rolesChanged ? &roles : nullptr);
+        TEntityParamsEditor::Check(FEntityParams);
+        std::function<void(qint64)> params;
+        if (FEntityParams)
+            params = [this](qint64 AId) { FEntityParams->Save(AId, false); };
+        FGroup.Id = TAdminRoutines::SaveGroup(FDB, g, &apps, rolesChanged ? &roles : nullptr, params);
     } catch (const Exception &e) {
         MsgError(this, e.Message());
         return false;
@@ -144,13 +211,143 @@ TfrmMain::TfrmMain(TbuDBConnection *ADB, QWidget *Parent) : TBaseForm(Parent), F
     resize(1000, 640);
     SetupUi();
     FSelfId = TAdminRoutines::CurrentPersonalId(FDB);
+    // The tray only where the desktop has one; without it minimising stays a plain minimise.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        TrayIcon = new QSystemTrayIcon(QApplication::windowIcon().isNull() ? MainIcon() : QApplication::windowIcon(), this);
+        TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+        TrayIcon->setToolTip(windowTitle());
+        connect(TrayIcon, &QSystemTrayIcon::activated, this,
+                Guarded([this](QSystemTrayIcon::ActivationReason) { bvxwin::RestoreFromTray(this, TrayIcon); }));
+    }
+    acMinimizeToTray->setChecked(GlobalReadBoolean(SectionName(), kMinimizeToTray, false));
+    // The window follows the session only when it works on the session's connection.
+    if (DM && FDB && FDB == DM->DBConnection())
+        DM->OnReconnect = [this](TbvxDataModule *) { Reconnected(); };
+    const int debug = DM ? DM->Debug() : 0;
+    Database1->setVisible(debug > 0);
+    acSequences->setVisible(debug > 1);
+    ApplyRights();
     acmPersonal->trigger();
+}
+
+TfrmMain::~TfrmMain()
+{
+    if (DM && DM->OnReconnect && FDB == DM->DBConnection())
+        DM->OnReconnect = nullptr;
+    if (TGlobalConfig *cfg = GlobalConfig())
+        cfg->WriteBoolean(SectionName(), kMinimizeToTray, acMinimizeToTray->isChecked(), false);
+}
+
+QString TfrmMain::SupportPageURL()
+{
+    const QString site = GlobalReadString(QStringLiteral("server"), QStringLiteral("bug_report_site"), QString());
+    if (site.isEmpty())
+        return QString();
+    TBrovixConnection *session = DM ? DM->Connection() : nullptr;
+    return ProblemReportURL(site, QStringLiteral("bxAdmin"), ApplicationInfo().FormatVersionM(),
+                            ApplicationInfo().GetOptimalDBVersion(session));
+}
+
+void TfrmMain::changeEvent(QEvent *AEvent)
+{
+    TBaseForm::changeEvent(AEvent);
+    bvxwin::HideToTrayWhenMinimized(this, AEvent, TrayIcon, acMinimizeToTray);
+}
+
+void TfrmMain::ApplyRights()
+{
+    // The view rights of the dictionaries, allowed by default; the server checks every write.
+    const auto viewAllowed = [](const QString &AObj) {
+        try {
+            return TbvxPermissions::Allow(AObj, avView, QString(), true);
+        } catch (const std::exception &) {
+            return true;
+        }
+    };
+    acReferences->setEnabled(viewAllowed(QStringLiteral("references")));
+    acCompanyInfo->setEnabled(viewAllowed(QStringLiteral("company_info")));
+    acGlobalParams->setEnabled(viewAllowed(QStringLiteral("global_params")));
+    try {
+        acChangePassword->setEnabled(DM && DM->CanChangePassword());
+    } catch (const std::exception &) {
+        acChangePassword->setEnabled(false);
+    }
+    // The console only for who may run host commands (the schema owner or the right), and only
+    // by its shortcut.
+    bool commands = false;
+    try {
+        commands = FDB && TAdminRoutines::Allowed(FDB, QStringLiteral("$server_commands"), u'E');
+    } catch (const std::exception &) {
+        commands = false;
+    }
+    acmCommand->setEnabled(commands);
+    bool import = false;
+    try {
+        import = TbvxFeatures::IsFeatureEnabled(QStringLiteral("IMPORT_TABLES"));
+    } catch (const std::exception &) {
+        import = false;
+    }
+    acImportTables->setVisible(import);
+    acHelp->setVisible(DM && !DM->HelpFile().isEmpty() && QFileInfo::exists(DM->HelpFile()));
+    acAskSupport->setVisible(!GlobalReadString(QStringLiteral("server"), QStringLiteral("bug_report_site"), QString()).isEmpty());
+}
+
+void TfrmMain::DropServerPages()
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{FProcesses, FEventsPage, FSessions, FCommand})
+        if (w) {
+            Notebook1->removeWidget(w);
+            delete w;
+        }
+    FProcesses = nullptr;
+    FEventsPage = nullptr;
+    FSessions = nullptr;
+    FCommand = nullptr;
+}
+
+void TfrmMain::Reconnected()
+{
+    TBrovixConnection *session = DM ? DM->Connection() : nullptr;
+    TbuDBConnection *db = DM ? DM->DBConnection() : nullptr;
+    if (!session || !db)
+        return;
+    const TConnectResult result = session->ConnectResult();
+    const bool other = result == crDataBaseChanged || result == crUserChanged;
+    if (db == FDB && !other)
+        return;
+    QAction *current = nullptr;
+    for (QAction *a : {acmPersonal, acmApps, acmSessions, acmEvents, acmProcesses, acmCommand})
+        if (a->isChecked())
+            current = a;
+    // The server pages hold the connection they were made with, which the reconnect freed.
+    DropServerPages();
+    FDB = db;
+    if (other) {
+        FSelfId = TAdminRoutines::CurrentPersonalId(FDB);
+        FStaff.clear();
+    }
+    ApplyRights();
+    if (current == acmCommand && !acmCommand->isEnabled())
+        current = acmPersonal;
+    if (current)
+        ShowPage(current);
+    if (other && current != acmPersonal)
+        RefreshStaff();
 }
 
 void TfrmMain::SetupUi()
 {
     auto *file = menuBar()->addMenu(QStringLiteral("&Файл"));
+    acReconnect = file->addAction(QStringLiteral("&Переподключение..."));
+    acReconnect->setObjectName(QStringLiteral("acReconnect"));
+    connect(acReconnect, &QAction::triggered, this, Guarded([this](bool) {
+                if (!DM)
+                    return;
+                DM->Reconnect(this);
+                Reconnected();
+            }));
     acChangePassword = file->addAction(QStringLiteral("&Смена пароля..."));
+    acChangePassword->setObjectName(QStringLiteral("acChangePassword"));
     file->addSeparator();
     // The suite's other programs, started from here.
     tbiRun = file->addMenu(QStringLiteral("&Запуск"));
@@ -171,31 +368,51 @@ void TfrmMain::SetupUi()
     acRefresh = view->addAction(ThemeIcon("view-refresh", QStyle::SP_BrowserReload), QStringLiteral("&Обновить"));
     acRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     acRefresh->setToolTip(QStringLiteral("Обновить информацию"));
+    acRefreshAll = view->addAction(QStringLiteral("О&бновить справочники"));
+    acRefreshAll->setObjectName(QStringLiteral("acRefreshAll"));
+    acRefreshAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
+    connect(acRefreshAll, &QAction::triggered, this, Guarded([this](bool) {
+                // The dictionaries are read again when next used; the page now.
+                if (DM && DM->Database())
+                    DM->Database()->InvalidateContainers();
+                if (acRefresh->isEnabled())
+                    acRefresh->trigger();
+            }));
+    view->addSeparator();
+    mnThemes = view->addMenu(QStringLiteral("О&формление"));
+    mnThemes->setObjectName(QStringLiteral("mnThemes"));
+    connect(mnThemes, &QMenu::aboutToShow, this, Guarded([this] {
+                mnThemes->clear();
+                const QString current = QApplication::style() ? QApplication::style()->name() : QString();
+                for (const QString &key : QStyleFactory::keys()) {
+                    QAction *item = mnThemes->addAction(key);
+                    item->setCheckable(true);
+                    item->setChecked(key.compare(current, Qt::CaseInsensitive) == 0);
+                    connect(item, &QAction::triggered, this, Guarded([key](bool) { QApplication::setStyle(key); }));
+                }
+            }));
+    acMinimizeToTray = view->addAction(QStringLiteral("&Сворачивать в системный лоток"));
+    acMinimizeToTray->setObjectName(QStringLiteral("acMinimizeToTray"));
+    acMinimizeToTray->setCheckable(true);
     auto *refs = menuBar()->addMenu(QStringLiteral("&Справочники"));
-    // The view rights of the dictionaries, allowed by default; the server checks every write.
-    const auto viewAllowed = [](const QString &AObj) {
-        try {
-            return TbvxPermissions::Allow(AObj, avView, QString(), true);
-        } catch (const std::exception &) {
-            return true;
-        }
-    };
+    acReferences = refs->addAction(QStringLiteral("&Справочники..."));
+    acReferences->setObjectName(QStringLiteral("acReferences"));
+    acReferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F10));
+    connect(acReferences, &QAction::triggered, this,
+            Guarded([this](bool) { ShowReferences(this, [](TbuDataContainer *, bool &) {}); }));
     acCompanyInfo = refs->addAction(QStringLiteral("&Филиал/реквизиты компании..."));
     acCompanyInfo->setObjectName(QStringLiteral("acCompanyInfo"));
-    acCompanyInfo->setEnabled(viewAllowed(QStringLiteral("company_info")));
     connect(acCompanyInfo, &QAction::triggered, this,
             Guarded([this](bool) { TframeCompanyInfos::ShowCompanyInfos(FDB, this); }));
     refs->addSeparator();
     acGlobalParams = refs->addAction(QStringLiteral("&Глобальные параметры системы..."));
     acGlobalParams->setObjectName(QStringLiteral("acGlobalParams"));
-    acGlobalParams->setEnabled(viewAllowed(QStringLiteral("global_params")));
     connect(acGlobalParams, &QAction::triggered, this,
             Guarded([this](bool) { TfrmGlobalParams::ShowGlobalParams(this); }));
     acGlobalParamSec = refs->addAction(QStringLiteral("&Безопасность дополнительных параметров..."));
     refs->addSeparator();
     acListTypes = refs->addAction(QStringLiteral("&Списочные типы..."));
     acImportTables = refs->addAction(QStringLiteral("&Импорт таблиц..."));
-    acSequences = refs->addAction(QStringLiteral("Sequences..."));
     refs->addSeparator();
     acLangObjValues = refs->addAction(TframeLangObjValues::Caption());
     acLangObjValues->setObjectName(QStringLiteral("acLangObjValues"));
@@ -220,7 +437,23 @@ void TfrmMain::SetupUi()
     }
 
     auto *help = menuBar()->addMenu(QStringLiteral("&?"));
+    acAskSupport = help->addAction(QStringLiteral("Задать вопрос службе ТП..."));
+    acAskSupport->setObjectName(QStringLiteral("acAskSupport"));
+    connect(acAskSupport, &QAction::triggered, this, Guarded([](bool) {
+                const QString url = SupportPageURL();
+                if (!url.isEmpty())
+                    QDesktopServices::openUrl(QUrl(url));
+            }));
+    help->addSeparator();
+    acHelp = help->addAction(QStringLiteral("&Справка по программе...\tF1"));
+    acHelp->setObjectName(QStringLiteral("acHelp"));
+    acHelp->setProperty("HelpContext", 1000);
+    connect(acHelp, &QAction::triggered, this, Guarded([](bool) {
+                if (DM && !DM->HelpFile().isEmpty())
+                    QDesktopServices::openUrl(QUrl::fromLocalFile(DM->HelpFile()));
+            }));
     miAbout = help->addAction(QStringLiteral("&О программе"));
+    miAbout->setObjectName(QStringLiteral("miAbout"));
     connect(miAbout, &QAction::triggered, this, Guarded([this](bool) {
                 TBrovixConnection *session = DM ? DM->Connection() : nullptr;
                 ShowAbout(this, QStringLiteral("Пользователь: %1").arg(FDB ? FDB->User() : QString()),
@@ -229,6 +462,16 @@ void TfrmMain::SetupUi()
                               .arg(session && session->Connected() ? session->GetDBVersion() : QString()),
                           QStringLiteral("Ревизии (App / DB): %1").arg(ApplicationInfo().GetOptimalDBVersion(session)));
             }));
+    help->addSeparator();
+    // The debug tools: the containers and records, and the sequence alignment.
+    Database1 = help->addAction(QStringLiteral("Datasets..."));
+    Database1->setObjectName(QStringLiteral("Database1"));
+    Database1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12));
+    connect(Database1, &QAction::triggered, this, Guarded([this](bool) { ShowViewDatabase(this); }));
+    acSequences = help->addAction(QStringLiteral("Sequences..."));
+    acSequences->setObjectName(QStringLiteral("Sequences1"));
+    Database1->setVisible(false);
+    acSequences->setVisible(false);
 
     auto *pages = addToolBar(QStringLiteral("Страницы"));
     pages->setObjectName(QStringLiteral("tbPages"));
@@ -239,16 +482,19 @@ void TfrmMain::SetupUi()
     acmApps = pages->addAction(ThemeIcon("preferences-system", QStyle::SP_ComputerIcon), QStringLiteral("Приложения"));
     acmApps->setToolTip(QStringLiteral("Приложения и параметры безопасности"));
     acmSessions = pages->addAction(ThemeIcon("network-server", QStyle::SP_DriveNetIcon), QStringLiteral("Сессии"));
-    acmSessions->setToolTip(QStringLiteral("Сессии сервера"));
+    acmSessions->setToolTip(QStringLiteral("Сессии пользователей"));
     acmEvents = pages->addAction(ThemeIcon("dialog-information", QStyle::SP_MessageBoxInformation), QStringLiteral("События"));
     acmEvents->setObjectName(QStringLiteral("acmEvents"));
     acmEvents->setToolTip(QStringLiteral("События в системе"));
     acmProcesses = pages->addAction(ThemeIcon("utilities-system-monitor", QStyle::SP_ComputerIcon), QStringLiteral("Процессы"));
-    acmProcesses->setToolTip(QStringLiteral("Процессы сервера"));
-    acmCommand = pages->addAction(ThemeIcon("utilities-terminal", QStyle::SP_CommandLink), QStringLiteral("Команды"));
-    acmCommand->setToolTip(QStringLiteral("Команды на сервере"));
-    // the console only for who may run host commands
-    acmCommand->setVisible(FDB && TAdminRoutines::Allowed(FDB, QStringLiteral("$server_commands"), u'E'));
+    acmProcesses->setToolTip(QStringLiteral("Процессы на сервере"));
+    // The console is on no toolbar or menu: its shortcut reaches it.
+    acmCommand = new QAction(ThemeIcon("utilities-terminal", QStyle::SP_CommandLink), QStringLiteral("Выполнение команд"), this);
+    acmCommand->setObjectName(QStringLiteral("acmCommand"));
+    acmCommand->setToolTip(QStringLiteral("Выполнение команд на сервере"));
+    acmCommand->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F11));
+    acmCommand->setShortcutContext(Qt::WindowShortcut);
+    addAction(acmCommand);
     auto *group = new QActionGroup(this);
     for (QAction *a : {acmPersonal, acmApps, acmSessions, acmEvents, acmProcesses, acmCommand}) {
         a->setCheckable(true);
@@ -498,6 +744,25 @@ void TfrmMain::ShowImportTables()
 }
 
 void TfrmMain::ShowPage(QAction *AAction)
+{
+    try {
+        ShowPageOnce(AAction);
+    } catch (const Exception &e) {
+        // A page that failed is made afresh next time.
+        DropServerPages();
+        TBrovixConnection *session = DM ? DM->Connection() : nullptr;
+        if (!session || session->Connected() || dynamic_cast<const EAbort *>(&e))
+            throw;
+        // The connection was lost: restored, the page is tried again on it.
+        if (!session->CheckConnected())
+            Abort();
+        if (FDB != DM->DBConnection())
+            Reconnected();
+        ShowPageOnce(AAction);
+    }
+}
+
+void TfrmMain::ShowPageOnce(QAction *AAction)
 {
     AAction->setChecked(true);
     if (AAction == acmSessions) {

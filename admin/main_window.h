@@ -3,6 +3,7 @@
 // page (applications, their rights, staff groups), chosen from the large-icon toolbar.
 
 #include "data/admin_routines.h"
+#include "history_pages.h"
 
 #include "ui/base_forms.h"
 
@@ -17,6 +18,9 @@ class QMenu;
 class QListWidget;
 class QSpinBox;
 class QStackedWidget;
+class QSystemTrayIcon;
+class QTabWidget;
+class TEntityParamsEditor;
 class QTreeWidget;
 class TbuDBConnection;
 class TframeAllSessions;
@@ -24,17 +28,26 @@ class TframeCommand;
 class TframeProcesses;
 class TframeEvents;
 
-// The card of one staff group: name, CFT code, access level and the applications it may start.
+// The card of one staff group: name, CFT code, access level, the applications it may start, its
+// database roles and custom parameters, and the change history of the group and its parameters.
+// OK writes the group, its lists and its parameters in one transaction.
 class TfrmPersonalGroup : public QDialog
 {
     Q_OBJECT
 public:
     TfrmPersonalGroup(TbuDBConnection *ADB, const TGroupRow &AGroup, QWidget *Parent = nullptr);
+    ~TfrmPersonalGroup() override;
+    QTabWidget *PageControl = nullptr;
+    QWidget *tsApplications = nullptr, *tsRoles = nullptr, *tsEntityParams = nullptr;
     QLineEdit *ed_name = nullptr, *ed_cft_code = nullptr;
     QSpinBox *ed_access_level = nullptr;
     QListWidget *lbApplications = nullptr, *lbRoles = nullptr;
     bool Save();
     qint64 ResultId() const { return FGroup.Id; }
+    // nil without the program's data module or without a parameter offered for groups
+    TEntityParamsEditor *EntityParams() const { return FEntityParams; }
+    TframeChangeInfo *History() const { return FHistory.History; }
+    TframeChangeInfo *ParamsHistory() const { return FHistory.ParamsHistory; }
 
 protected:
     void done(int AResult) override;
@@ -43,6 +56,10 @@ private:
     TbuDBConnection *FDB;
     TGroupRow FGroup;
     QStringList FRoles;
+    // the group as the parameter editor knows its entity
+    std::unique_ptr<TbuDataContainer> FEntity;
+    TEntityParamsEditor *FEntityParams = nullptr;
+    THistoryPages FHistory;
 };
 
 class TfrmMain : public TBaseForm
@@ -52,6 +69,7 @@ public:
     // The session's connection of the data module.
     explicit TfrmMain(QWidget *Parent = nullptr);
     explicit TfrmMain(TbuDBConnection *ADB, QWidget *Parent = nullptr);
+    ~TfrmMain() override;
 
     // Category of the staff filter and its value: 0 every staff member, -1 the value not set.
     enum TCategory { ctGroups, ctDepartments, ctPosts, ctApplications };
@@ -88,15 +106,32 @@ public:
             *acSequences = nullptr, *acImportTables = nullptr, *acListTypes = nullptr, *acmEvents = nullptr,
             *acSegmentUsageInfo = nullptr, *acDBASessions = nullptr, *acDBALocks = nullptr, *acGlobalParams = nullptr,
             *acLangObjValues = nullptr, *acCompanyInfo = nullptr, *acSetup = nullptr,
-            *miAbout = nullptr;
+            *miAbout = nullptr, *acReconnect = nullptr, *acRefreshAll = nullptr, *acMinimizeToTray = nullptr,
+            *acReferences = nullptr, *acAskSupport = nullptr, *acHelp = nullptr, *Database1 = nullptr;
+    // acSequences is the menu item "Sequences..."; both debug tools show from debug level 1 and 2.
+    QSystemTrayIcon *TrayIcon = nullptr;
+    QMenu *mnThemes = nullptr;
+    // The connection the window and its pages work on: the session's, followed after a reconnect.
+    TbuDBConnection *DB() const { return FDB; }
+    // After the session connected again: a new connection replaces the pages that hold the old
+    // one; another database or user also reads the staff and the rights afresh.
+    void Reconnected();
+    // The support tracker's page for this program; empty when no site is set.
+    static QString SupportPageURL();
     QMenu *tbiRun = nullptr;
     QComboBox *cmbCategory = nullptr;
     QListWidget *lbCategoryValues = nullptr, *lbApps = nullptr, *lbGroups = nullptr;
     QTreeWidget *vstPersonal = nullptr;
 
+protected:
+    void changeEvent(QEvent *AEvent) override;
+
 private:
     void SetupUi();
     void ShowPage(QAction *AAction);
+    void ShowPageOnce(QAction *AAction);
+    void DropServerPages();
+    void ApplyRights();
     void FillCategoryValues();
     void FillStaff();
     void UpdateActions();

@@ -296,6 +296,28 @@ void TfrmPersonal::SetupUi()
             FEntityParams = TEntityParamsEditor::CreateOnTabSheet(this, tsEntityParams, staff);
             TEntityParamsEditor::Load(FEntityParams, FRow.Id);
         }
+    if (DM && DM->Database() && FRow.Id > 0) {
+        const auto dt = [](const QDateTime &V) { return V.isValid() ? QVariant(V) : QVariant(); };
+        const auto id = [](qint64 V) { return V ? QVariant(V) : QVariant(); };
+        AddHistoryPages(FHistory, this, PageControl, QStringLiteral("personal"),
+                        {{u"personal_id"_qs, u"Код"_qs, ftuInt64, FRow.Id},
+                         {u"last_name"_qs, u"Фамилия"_qs, ftuWideString, FRow.LastName},
+                         {u"first_name"_qs, u"Имя"_qs, ftuWideString, FRow.FirstName},
+                         {u"sec_name"_qs, u"Отчество"_qs, ftuWideString, FRow.SecName},
+                         {u"personal_group_id"_qs, u"Основная группа (код)"_qs, ftuInt64, id(FRow.GroupId)},
+                         {u"department_id"_qs, u"Подразделение (код)"_qs, ftuInt64, id(FRow.DepartmentId)},
+                         {u"stuff_id"_qs, u"Должность (код)"_qs, ftuInt64, id(FRow.StuffId)},
+                         {u"company_info_id"_qs, u"Филиал (код)"_qs, ftuInt64, QVariant()},
+                         {u"email"_qs, u"E-mail"_qs, ftuWideString, FRow.Email},
+                         {u"mob_phone"_qs, u"Мобильный телефон"_qs, ftuWideString, FRow.MobPhone},
+                         {u"birthday"_qs, u"День рождения"_qs, ftuDateTime, dt(FRow.Birthday)},
+                         {u"fire_date"_qs, u"Дата увольнения"_qs, ftuDateTime, dt(FRow.FireDate)},
+                         {u"user_login"_qs, u"Учётная запись"_qs, ftuWideString, FRow.Login},
+                         {u"user_active"_qs, u"Учётная запись активна"_qs, ftuInteger, int(FRow.Active)},
+                         {u"remark"_qs, u"Примечание"_qs, ftuWideString, FRow.Remark},
+                         {u"has_sign"_qs, u"Подпись"_qs, ftuInteger, QVariant()}},
+                        FEntityParams);
+    }
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     btnOK = buttons->button(QDialogButtonBox::Ok);

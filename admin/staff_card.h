@@ -4,6 +4,7 @@
 // transaction; Cancel leaves the database as it was.
 
 #include "data/admin_routines.h"
+#include "history_pages.h"
 
 #include <QDialog>
 
@@ -81,6 +82,10 @@ public:
     // The custom parameters of the staff member; nil without the program's data module or
     // without a parameter offered for staff.
     TEntityParamsEditor *EntityParams() const { return FEntityParams; }
+    // The change history of the row and of its parameters; nil for a new staff member, without the
+    // program's data module or where the table logs nothing.
+    TframeChangeInfo *History() const { return FHistory.History; }
+    TframeChangeInfo *ParamsHistory() const { return FHistory.ParamsHistory; }
     QLabel *lblSign = nullptr, *imgSign = nullptr;
     QPushButton *btnLoadSign = nullptr, *btnClearSign = nullptr;
 
@@ -107,6 +112,7 @@ private:
     QByteArray FSign;
     bool FSignLoaded = false, FSignChanged = false;
     TEntityParamsEditor *FEntityParams = nullptr;
+    THistoryPages FHistory;
     void LoadSign();
     void ShowSign();
 };

@@ -241,7 +241,7 @@ QList<qint64> TAdminRoutines::GroupApplications(TbuDBConnection *ADB, qint64 AGr
 }
 
 qint64 TAdminRoutines::SaveGroup(TbuDBConnection *ADB, const TGroupRow &AGroup, const QList<qint64> *AApps,
-                                 const QStringList *ARoles)
+                                 const QStringList *ARoles, const std::function<void(qint64 AId)> &ASaveExtra)
 {
     return Committed(ADB, [&] {
         const qint64 id =
@@ -253,6 +253,8 @@ qint64 TAdminRoutines::SaveGroup(TbuDBConnection *ADB, const TGroupRow &AGroup, 
             ADB->Execute(QStringLiteral("call bvx_admin.set_group_roles(:1, cast(:2 as varchar[]))"),
                          QVariantList{id, QStringLiteral("{") + ARoles->join(u',') + QStringLiteral("}")},
                          TbuDBQueryOptions());
+        if (ASaveExtra)
+            ASaveExtra(id);
         return id;
     });
 }

@@ -117,8 +117,10 @@ public:
     static QList<qint64> GroupApplications(TbuDBConnection *ADB, qint64 AGroupId);
     // AApps, ARoles nil: left as they are. The group, its applications and its database roles
     // (which its members' logins then hold) are one commit.
+    // ASaveExtra writes what else belongs to the group (its parameters) in the same transaction.
     static qint64 SaveGroup(TbuDBConnection *ADB, const TGroupRow &AGroup, const QList<qint64> *AApps,
-                            const QStringList *ARoles = nullptr);
+                            const QStringList *ARoles = nullptr,
+                            const std::function<void(qint64 AId)> &ASaveExtra = {});
     // The database roles a group may be given (name, note), and a group's own.
     static QList<QPair<QString, QString>> OfferedRoles(TbuDBConnection *ADB);
     static QStringList GroupRoles(TbuDBConnection *ADB, qint64 AGroupId);

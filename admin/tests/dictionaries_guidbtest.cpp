@@ -1,8 +1,9 @@
 // bxAdmin's system dictionaries over the demo database, as the demo administrator: the global
 // parameters window (Apply, the close question, one window per run) and the localisable strings
 // editor (three tables in one commit, only differing values written), the company branches (one
-// default branch, kept by the database), the staff group card's database roles and the staff
-// card's custom parameters.
+// default branch, kept by the database), the staff group card's database roles and parameters,
+// the staff card's custom parameters, the cards' change history, and the main window's debug
+// tools, tray switch, support page and reconnect.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -16,6 +17,9 @@
 #include "main_window.h"
 #include "staff_card.h"
 
+#include "parameters/change_info.h"
+#include "ui/period_selector.h"
+#include "server_pages.h"
 #include "parameters/entity_params.h"
 
 #include "base/global_config.h"
@@ -42,6 +46,10 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QMenuBar>
+#include <QMenu>
 
 using namespace bvxtest;
 
@@ -58,6 +66,9 @@ class TAdminDM : public TDM
 {
 public:
     std::unique_ptr<TBrovix3Connection> NewConnection() override { return std::make_unique<TAdminConnection>(); }
+    // What the next connect reports: the start-up connects, a reconnect to the same database as
+    // the same user, or to another.
+    TConnectResult NextResult = crConnected;
     bool ConnectToDatabase() override
     {
         auto c = makeIdleConn();
@@ -69,7 +80,7 @@ public:
                                        QVariantList{});
         c->Execute(QStringLiteral("call reg_session_info('', :1, '')"), QVariantList{app}, TbuDBQueryOptions());
         c->Commit();
-        static_cast<TAdminConnection *>(Connection())->SetConnection(std::move(c), QString(), crConnected);
+        static_cast<TAdminConnection *>(Connection())->SetConnection(std::move(c), QString(), NextResult);
         return true;
     }
 };
@@ -115,6 +126,33 @@ void EditValue(TEntityParamsEditor *E, const QString &ACode, const QString &AVal
     for (TbuRecord r : *E->EditorRecords())
         if (E->Text(r, "param_code") == ACode)
             E->Frame()->AfterValueEdit(E->EditorBuffer()->FieldByName(QStringLiteral("v_value")), r);
+}
+
+// The rows a history page shows after a refresh over all time: "column=before>after", and the
+// parameter's name for a parameter's change.
+QStringList HistoryRows(TframeChangeInfo *H)
+{
+    H->Period()->SetPeriod(TDateTime(0), TDateTime(0));
+    H->Open();
+    H->Refresh();
+    QStringList rows;
+    TbuDataContainer *c = H->Container();
+    for (TbuRecord r : *c->Records()) {
+        QString remark;
+        if (TbuField *f = c->FindField(u"remark"_qs))
+            remark = f->AsString(r);
+        rows << (remark.isEmpty() ? QString() : remark + u':') + c->FieldByName(u"field_name_out"_qs)->AsString(r) + u'='
+                    + c->FieldByName(u"pre_value_out"_qs)->AsString(r) + u'>' + c->FieldByName(u"new_value_out"_qs)->AsString(r);
+    }
+    return rows;
+}
+
+bool HasRow(const QStringList &ARows, const QString &APart)
+{
+    for (const QString &r : ARows)
+        if (r.contains(APart))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -572,4 +610,222 @@ TEST_F(AdminDictionaries, StaffCardKeepsItsCustomParametersInTheCardsCommit)
         exec(su.get(), "delete from personal where personal_id = " + std::to_string(card.ResultId()));
     }
     exec(su.get(), "delete from personal where personal_id = " + id);
+}
+
+TEST_F(AdminDictionaries, StaffCardShowsTheChangesOfTheRowAndOfItsParametersShot)
+{
+    TbuDBConnection *db = DM->DBConnection();
+    const std::string group = Q("select personal_group_id from personal_groups order by 1 limit 1");
+    const std::string id = Q("insert into personal (last_name, personal_group_id) values ('Историев', " + group
+                             + ") returning personal_id");
+    {
+        TfrmPersonal card(db, std::stoll(id));
+        card.edLastName->setText(QStringLiteral("Историева"));
+        EditValue(card.EntityParams(), QStringLiteral("PRS_ROOM"), QStringLiteral("305"));
+        ASSERT_TRUE(card.Save());
+    }
+    // The digest and the image change without a trace in the history.
+    exec(su.get(), "update personal set sign_raw = '\\x0102', has_sign = 1 where personal_id = " + id);
+    EXPECT_EQ(Q("select count(*) from lg_history where table_field_name in ('PERSONAL.SIGN_RAW', 'PERSONAL.USER_PASS')"),
+              "0");
+    TfrmPersonal card(db, std::stoll(id));
+    ASSERT_TRUE(card.History());
+    ASSERT_TRUE(card.ParamsHistory());
+    QStringList tabs;
+    for (int i = 0; i < card.PageControl->count(); ++i)
+        tabs << card.PageControl->tabText(i);
+    EXPECT_TRUE(tabs.contains(u"Протокол"_qs) && tabs.contains(u"Протокол доп. параметров"_qs))
+        << tabs.join(u',').toStdString();
+    const QStringList rows = HistoryRows(card.History());
+    EXPECT_TRUE(HasRow(rows, u"Фамилия=Историев>Историева"_qs)) << rows.join(u' ').toStdString();
+    EXPECT_TRUE(HasRow(rows, u"Подпись=0>1"_qs)) << rows.join(u' ').toStdString();
+    const QStringList params = HistoryRows(card.ParamsHistory());
+    EXPECT_TRUE(HasRow(params, u"Кабинет:"_qs) && HasRow(params, u">305"_qs)) << params.join(u' ').toStdString();
+    card.resize(720, 480);
+    card.show();
+    card.PageControl->setCurrentWidget(card.History()->parentWidget());
+    QApplication::processEvents();
+    SaveShot(&card, QStringLiteral("admin_staff_card_history"));
+    card.reject();
+    // A staff member not saved yet has no history.
+    TfrmPersonal blank(db, 0);
+    EXPECT_FALSE(blank.History());
+    EXPECT_FALSE(blank.ParamsHistory());
+    exec(su.get(), "delete from personal where personal_id = " + id);
+}
+
+TEST_F(AdminDictionaries, GroupCardKeepsItsParametersInTheGroupsCommitAndShowsItsHistoryShot)
+{
+    TbuDBConnection *db = DM->DBConnection();
+    const std::string group = Q("insert into personal_groups (name) values ('Связисты-ad') returning personal_group_id");
+    auto phone = [&](const std::string &gid) {
+        return Q("select coalesce(max(value), '-') from personal_group_params where param_code = 'PGRP_PHONE' "
+                 "and personal_group_id = " + gid);
+    };
+    TGroupRow row{std::stoll(group), u"Связисты-ad"_qs, {}, 0};
+    SinkGuard sink(IDOK);
+    {
+        TfrmPersonalGroup card(db, row);
+        ASSERT_TRUE(card.EntityParams()) << "the demo offers a group parameter";
+        EditValue(card.EntityParams(), QStringLiteral("PGRP_PHONE"), QStringLiteral("+7 495 111-22-33"));
+        // A group the server refuses writes none of its parameters either.
+        card.ed_name->clear();
+        EXPECT_FALSE(card.Save());
+        EXPECT_EQ(phone(group), "-");
+        card.PageControl->setCurrentWidget(card.tsEntityParams);
+        card.ed_name->setText(QStringLiteral("Связисты"));
+        card.show();
+        QApplication::processEvents();
+        SaveShot(&card, QStringLiteral("admin_group_card_params"));
+        card.reject();
+    }
+    EXPECT_EQ(phone(group), "-") << "Cancel writes no parameter";
+    {
+        TfrmPersonalGroup card(db, row);
+        card.ed_name->setText(QStringLiteral("Связисты"));
+        EditValue(card.EntityParams(), QStringLiteral("PGRP_PHONE"), QStringLiteral("+7 495 111-22-33"));
+        ASSERT_TRUE(card.Save());
+    }
+    EXPECT_EQ(phone(group), "+7 495 111-22-33");
+    row.Name = u"Связисты"_qs;
+    {
+        TfrmPersonalGroup card(db, row);
+        ASSERT_TRUE(card.History());
+        ASSERT_TRUE(card.ParamsHistory());
+        const QStringList rows = HistoryRows(card.History());
+        EXPECT_TRUE(HasRow(rows, u"Наименование=Связисты-ad>Связисты"_qs)) << rows.join(u' ').toStdString();
+        const QStringList params = HistoryRows(card.ParamsHistory());
+        EXPECT_TRUE(HasRow(params, u"Телефон группы:"_qs) && HasRow(params, u">+7 495 111-22-33"_qs))
+            << params.join(u' ').toStdString();
+        card.show();
+        card.PageControl->setCurrentWidget(card.History()->parentWidget());
+        QApplication::processEvents();
+        SaveShot(&card, QStringLiteral("admin_group_card_history"));
+        card.reject();
+    }
+    // A new group: its parameters go under the id the insert gives, and it has no history yet.
+    {
+        TfrmPersonalGroup card(db, TGroupRow{});
+        EXPECT_FALSE(card.History());
+        card.ed_name->setText(QStringLiteral("Новая-ad"));
+        EditValue(card.EntityParams(), QStringLiteral("PGRP_PHONE"), QStringLiteral("101"));
+        ASSERT_TRUE(card.Save());
+        ASSERT_GT(card.ResultId(), 0);
+        EXPECT_EQ(phone(std::to_string(card.ResultId())), "101");
+        exec(su.get(), "delete from personal_groups where personal_group_id = " + std::to_string(card.ResultId()));
+    }
+    exec(su.get(), "delete from personal_groups where personal_group_id = " + group);
+}
+
+TEST_F(AdminDictionaries, MainWindowDebugToolsTraySwitchAndSupportPage)
+{
+    // Datasets from debug level 1, Sequences from 2.
+    const struct {
+        int Level;
+        bool Datasets, Sequences;
+    } cases[] = {{0, false, false}, {1, true, false}, {2, true, true}};
+    for (const auto &c : cases) {
+        GlobalConfig()->WriteInteger(u"debug"_qs, u"debug"_qs, c.Level);
+        TfrmMain main;
+        EXPECT_EQ(main.Database1->isVisible(), c.Datasets) << c.Level;
+        EXPECT_EQ(main.acSequences->isVisible(), c.Sequences) << c.Level;
+        if (c.Sequences) {
+            main.show();
+            QMenu *help = main.miAbout->associatedObjects().isEmpty()
+                ? nullptr
+                : qobject_cast<QMenu *>(main.miAbout->associatedObjects().first());
+            ASSERT_TRUE(help);
+            help->popup(main.mapToGlobal(QPoint(0, 0)));
+            QApplication::processEvents();
+            SaveShot(help, QStringLiteral("admin_main_window_help_menu"));
+            help->hide();
+        }
+    }
+    GlobalConfig()->WriteInteger(u"debug"_qs, u"debug"_qs, 0);
+    // The table import follows its feature switch.
+    for (const char *value : {"0", "1"}) {
+        exec(su.get(), std::string("update client_side_features set value = '") + value + "' where name = 'IMPORT_TABLES'");
+        TbvxFeatures::Reset();
+        TfrmMain main;
+        EXPECT_EQ(main.acImportTables->isVisible(), *value == '1') << value;
+    }
+    // The tray switch is kept by the window.
+    {
+        TfrmMain main;
+        EXPECT_FALSE(main.acMinimizeToTray->isChecked());
+        EXPECT_FALSE(main.acAskSupport->isVisible()) << "no support site set";
+        main.acMinimizeToTray->setChecked(true);
+    }
+    GlobalConfig()->WriteString(u"server"_qs, u"bug_report_site"_qs, u"https://support.example.org"_qs);
+    TfrmMain main;
+    EXPECT_TRUE(main.acMinimizeToTray->isChecked());
+    EXPECT_TRUE(main.acAskSupport->isVisible());
+    EXPECT_TRUE(TfrmMain::SupportPageURL().startsWith(
+        u"https://support.example.org/bug_report_page.php?custom_field_4=bxAdmin&custom_field_5="_qs))
+        << TfrmMain::SupportPageURL().toStdString();
+    EXPECT_TRUE(main.acReferences->isEnabled());
+    EXPECT_EQ(main.acReferences->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F10));
+    EXPECT_EQ(main.acRefreshAll->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F5));
+    main.resize(1000, 600);
+    main.show();
+    QMenu *view = qobject_cast<QMenu *>(main.acRefreshAll->associatedObjects().first());
+    ASSERT_TRUE(view);
+    view->popup(main.mapToGlobal(QPoint(0, 0)));
+    QApplication::processEvents();
+    SaveShot(view, QStringLiteral("admin_main_window_view_menu"));
+    view->hide();
+}
+
+TEST_F(AdminDictionaries, ReconnectMovesThePagesToTheNewConnection)
+{
+    // The same database and user keeps the staff list as it was; another one reads it afresh.
+    const struct {
+        TConnectResult Result;
+        bool ReadAgain;
+    } cases[] = {{crReconnected, false}, {crDataBaseChanged, true}};
+    for (const auto &c : cases) {
+        TfrmMain main;
+        main.show();
+        main.acmProcesses->trigger();
+        ASSERT_EQ(main.Notebook1->currentWidget(), static_cast<QWidget *>(main.ProcessesPage()));
+        main.acmPersonal->trigger();
+        const std::string added = Q("insert into personal (last_name) values ('Переподключенов') returning personal_id");
+        main.acmProcesses->trigger();
+        dm->NextResult = c.Result;
+        main.acReconnect->trigger();
+        dm->NextResult = crConnected;
+        ASSERT_EQ(main.DB(), DM->DBConnection()) << int(c.Result);
+        // The page that was open is there again and works on the new connection.
+        EXPECT_EQ(main.TBXLabelItem1->text(), u"Процессы на сервере"_qs);
+        EXPECT_EQ(main.Notebook1->currentWidget(), static_cast<QWidget *>(main.ProcessesPage()));
+        main.ProcessesPage()->Refresh();
+        main.acmSessions->trigger();
+        EXPECT_EQ(main.TBXLabelItem1->text(), u"Сессии пользователей"_qs);
+        main.acmPersonal->trigger();
+        EXPECT_EQ(main.ShownStaff().contains(std::stoll(added)), c.ReadAgain) << int(c.Result);
+        main.close();
+        exec(su.get(), "delete from personal where personal_id = " + added);
+    }
+}
+
+TEST_F(AdminDictionaries, APageThatFailedOnALostConnectionIsTriedAgainAfterTheReconnect)
+{
+    TfrmMain main;
+    main.show();
+    const std::string pid =
+        std::to_string(DM->DBConnection()->Select(QStringLiteral("select pg_backend_pid()"), QVariantList{}).toLongLong());
+    exec(su.get(), "select pg_terminate_backend(" + pid + ", 5000)");
+    // The question "reconnect?" answered OK.
+    SinkGuard sink(IDOK);
+    main.acmProcesses->trigger();
+    EXPECT_TRUE(DM->Connection()->Connected());
+    EXPECT_EQ(main.DB(), DM->DBConnection());
+    EXPECT_EQ(main.Notebook1->currentWidget(), static_cast<QWidget *>(main.ProcessesPage()));
+    EXPECT_EQ(main.TBXLabelItem1->text(), u"Процессы на сервере"_qs);
+    QStringList seen;
+    for (const auto &b : Boxes::seen)
+        seen << b.Text;
+    EXPECT_TRUE(seen.join(u'|').contains(u"переподключиться"_qs)) << seen.join(u'|').toStdString();
+    EXPECT_NE(std::to_string(DM->DBConnection()->Select(QStringLiteral("select pg_backend_pid()"), QVariantList{}).toLongLong()),
+              pid);
 }

@@ -37,6 +37,8 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
+#include <QTest>
+
 #include <chrono>
 #include <thread>
 
@@ -161,7 +163,7 @@ TEST(AdminServerPages, SessionsPageCancelsAnotherSessionsQueryShot)
     TframeAllSessions *page = main.SessionsPage();
     main.acmSessions->trigger();
     EXPECT_EQ(main.Notebook1->currentWidget(), page);
-    EXPECT_EQ(main.TBXLabelItem1->text(), QStringLiteral("Сессии сервера"));
+    EXPECT_EQ(main.TBXLabelItem1->text(), QStringLiteral("Сессии пользователей"));
 
     // Background processes are hidden until asked for, and shown grey.
     EXPECT_FALSE(RowOf(page->vstActive, 8, QStringLiteral("checkpointer")));
@@ -269,9 +271,15 @@ TEST(AdminServerPages, CommandConsoleRunsAllowedCommandsShot)
     TfrmMain main(db.get());
     main.resize(900, 500);
     main.show();
-    ASSERT_TRUE(main.acmCommand->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    // The console is on no toolbar or menu; its shortcut opens it for who may run commands.
+    for (QObject *o : main.acmCommand->associatedObjects())
+        EXPECT_EQ(o, &main) << o->metaObject()->className();
+    ASSERT_TRUE(main.acmCommand->isEnabled());
+    QTest::keyClick(&main, Qt::Key_F11, Qt::ControlModifier | Qt::ShiftModifier);
     TframeCommand *page = main.CommandPage();
-    main.acmCommand->trigger();
+    ASSERT_EQ(main.Notebook1->currentWidget(), page);
+    EXPECT_EQ(main.TBXLabelItem1->text(), QStringLiteral("Выполнение команд на сервере"));
     page->cmbCmd->setCurrentText(QStringLiteral("echo \"Привет; мир\" $(id)"));
     page->Run();
     EXPECT_EQ(page->reResult->toPlainText(), QStringLiteral("Привет; мир $(id)\n"));
@@ -293,6 +301,17 @@ TEST(AdminServerPages, CommandConsoleRunsAllowedCommandsShot)
     page->cmbCmd->setCurrentText(QStringLiteral("sh -c id"));
     EXPECT_THROW(page->Run(), std::exception);
     EXPECT_EQ(page->History().size(), 2);
+    // Without the right the shortcut does nothing.
+    auto oper = makeIdleConn();
+    oper->SetUser(QString::fromStdString(::Setup().oper));
+    oper->SetPassword(QString::fromLatin1(kPass));
+    oper->Connect();
+    TfrmMain other(oper.get());
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_FALSE(other.acmCommand->isEnabled());
+    QTest::keyClick(&other, Qt::Key_F11, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(other.Notebook1->currentWidget(), other.StaffPage());
 }
 
 TEST(AdminServerPages, SequencesDialogAlignsOnConfirmationShot)
