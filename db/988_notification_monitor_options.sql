@@ -31,13 +31,13 @@ begin
     perform bvx_rights.check('notification_monitor_options', 'E');
   end if;
   if a_state is null or a_call_type is null then
-    perform raise_application_error(-20717, 'Не указан тип мониторинга или способ отсылки');
+    perform raise_application_error(-20881, 'Не указан тип мониторинга или способ отсылки');
   end if;
   if a_dur is null then
-    perform raise_application_error(-20718, 'Не указана длительность мониторинга');
+    perform raise_application_error(-20882, 'Не указана длительность мониторинга');
   end if;
   if a_error_type is not null and a_state <> 'Error' then
-    perform raise_application_error(-20719, 'Тип ошибки указывается только для мониторинга ошибок');
+    perform raise_application_error(-20883, 'Тип ошибки указывается только для мониторинга ошибок');
   end if;
   if coalesce(a_id, 0) = 0 then
     insert into notification_monitor_options (notification_state, notification_call_type, error_type, dur, dur_qnt_type)
@@ -50,7 +50,7 @@ begin
      where monitor_option_id = a_id
     returning monitor_option_id into v_id;
     if v_id is null then
-      perform raise_application_error(-20720, 'Настройка мониторинга не найдена (удалена другим пользователем)');
+      perform raise_application_error(-20884, 'Настройка мониторинга не найдена (удалена другим пользователем)');
     end if;
   end if;
   return v_id;

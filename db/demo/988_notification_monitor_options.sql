@@ -12,3 +12,9 @@ select v.state, v.call_type, null, v.dur, v.unit
   from (values ('Process', 'SMS', 2.5, 1), ('Process', 'Mail', 1, 0), ('Error', 'SMS', 30, 2)) as v(state, call_type, dur, unit)
  where not exists (select 1 from notification_monitor_options)
 on conflict do nothing;
+
+insert into client_side_features (name, value, remark) values ('NOTIFICATION_MONITOR', '1', 'Мониторинг оповещений')
+on conflict (name) do update set value = excluded.value;
+insert into notification_error_types (error_type, remark) values
+  ('UNDELIVERED', 'Сообщение не доставлено абоненту'), ('GATEWAY', 'Шлюз не принял сообщение')
+on conflict do nothing;

@@ -459,9 +459,8 @@ void TframeNotifications::BuildPanels()
         A->setCheckable(true);
         A->setToolTip(Caption);
         A->setVisible(Available);
-        A->OnExecute = [this, Box](TbvxAction *Self) {
-            GuardedCall([this, Box, Self] { SetPanelVisible(Box, Self->isChecked()); });
-        };
+        // The toggle's mark is the panel's: a click shows a hidden panel and hides a shown one.
+        A->OnExecute = [this, Box](TbvxAction *) { GuardedCall([this, Box] { SetPanelVisible(Box, Box->isHidden()); }); };
         tbxParameters->addAction(A);
     };
     tbxParameters->addSeparator();
@@ -809,6 +808,37 @@ void TframeNotifications::DoRefresh()
         if (group && pnlBottom->ServiceGroupId() != ParentId)
             pnlBottom->SetServiceGroup(ParentId);
     }
+}
+
+void TframeNotifications::DoSetCurrentRecord(TbuRecord ARecord)
+{
+    TswDataFrameWrapper::DoSetCurrentRecord(ARecord);
+    if (dckPnlHistory)
+        GuardedCall([this] { FollowCurrentRow(); });
+}
+
+int TframeNotifications::CountCheckedNotifications()
+{
+    TbuDataContainer *c = Container();
+    TbuField *checked = c ? c->FindField(u"is_checked"_qs) : nullptr;
+    if (!checked)
+        return 0;
+    int n = 0;
+    for (int i = 0; i < c->Records()->RecordCount(); ++i)
+        if (TbuRecord r = c->Records()->At(i); !checked->IsNull(r) && checked->AsInt64(r) == 1)
+            ++n;
+    return n;
+}
+
+void TframeNotifications::DoDone()
+{
+    if (IsHosted() && ModalResult() == mrOk && Container())
+        GuardedCall([this] {
+            if (!IsOnlySelectedGroupsMode() && CountCheckedNotifications() == 0)
+                WarningDlg(this, u"Вы не отметили для оповещения ни одной записи \n(Операции\\Отмечен)"_qs, {bvx_mbOK});
+            EndReadTransaction();
+        });
+    TswDataFrameWrapper::DoDone();
 }
 
 void TframeNotifications::UpdateClient(qint64 AClientID)

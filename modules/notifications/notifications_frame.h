@@ -177,6 +177,16 @@ protected:
     void DoLoadState() override;
     void DoSaveState() override;
     void DoRefresh() override;
+    // Closing as the billing console's dialog: OK with nothing marked (and not sending by the
+    // chosen groups) warns; every write of the frame was committed on its own, so neither OK nor
+    // Cancel touches the host's transaction.
+    void DoDone() override;
+    // A row made current by the program (go-to, locate) moves the panels as a click does.
+    void DoSetCurrentRecord(TbuRecord ARecord) override;
+
+public:
+    // This user's marks among the rows the list's filters keep.
+    int CountCheckedNotifications();
 
 private:
     bool RunCard(TbuDataContainer *C, TbuRecord R);

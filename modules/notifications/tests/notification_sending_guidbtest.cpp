@@ -4,6 +4,8 @@
 // options dialog, the monitor, the group card and a service group's traffic panel are shot.
 #include "notifications/notification_card.h"
 #include "notifications/notification_monitor.h"
+#include "notifications/notification_monitor_options.h"
+#include "notifications/notification_templates.h"
 #include "notifications/notification_options.h"
 #include "notifications/notification_traffic.h"
 #include "notifications/notifications_frame.h"
@@ -15,6 +17,7 @@
 #include "containers/record_sets.h"
 #include "session/permissions.h"
 #include "session/session.h"
+#include "ui/data_form.h"
 #include "ui/message_dialog.h"
 
 #include "mail_sink.h"
@@ -23,6 +26,8 @@
 #include "sms_gateway.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -195,8 +200,169 @@ TEST_F(NotificationSendingGuiTest, OptionsShot)
     d.PageControl->setCurrentWidget(d.tsSMSOptions);
     d.resize(600, 520);
     bvxtest::SaveShot(&d, u"notification_options"_qs);
-    d.PageControl->setCurrentWidget(d.tsMonitoring);
+    // The schema keeps monitoring options per state: their list takes the monitoring tab.
+    ASSERT_GE(d.PageControl->indexOf(d.tsMonitoring1), 0);
+    EXPECT_EQ(d.PageControl->indexOf(d.tsMonitoring), -1);
+    d.PageControl->setCurrentWidget(d.tsMonitoring1);
     bvxtest::SaveShot(&d, u"notification_options_monitoring"_qs);
+    // The templates are made when their tab is first shown, and kept.
+    ASSERT_GE(d.PageControl->indexOf(d.tsTemplates), 0);
+    EXPECT_EQ(d.frameTemplates, nullptr);
+    d.PageControl->setCurrentWidget(d.tsTemplates);
+    ASSERT_NE(d.frameTemplates, nullptr);
+    EXPECT_GT(d.frameTemplates->Container()->Records()->RecordCount(), 0);
+    TframeNotificationTemplates *made = d.frameTemplates;
+    d.PageControl->setCurrentWidget(d.tsMain);
+    d.PageControl->setCurrentWidget(d.tsTemplates);
+    EXPECT_EQ(d.frameTemplates, made);
+    bvxtest::SaveShot(&d, u"notification_options_templates"_qs);
+}
+
+TEST_F(NotificationSendingGuiTest, AMonitoringOptionKeepsItsExactDurationTakesAnErrorTypeOnlyForErrorsAndIsDeleted)
+{
+    bvxtest::exec(db.get(), "delete from notification_monitor_options");
+    TframeNotificationMonitorOptions f(host.get());
+    f.Load(CurrentDBConnection());
+    EXPECT_EQ(f.lvOptions->topLevelItemCount(), 0);
+    const std::string err = Q("select min(error_type) from notification_error_types");
+    ASSERT_FALSE(err.empty());
+    auto pick = [](QComboBox *C, const QString &Code) { C->setCurrentIndex(C->findData(Code)); };
+    // A new row: the error type follows the kind of monitoring.
+    f.ShowDialog = [&](TfrmNotificationMonitorOption *D) {
+        D->show();
+        EXPECT_FALSE(D->ReadOnly());
+        pick(D->cbMonitorType, u"Process"_qs);
+        EXPECT_FALSE(D->cbNotificationErrorType->isEnabled());
+        pick(D->cbMonitorType, u"Error"_qs);
+        EXPECT_TRUE(D->cbNotificationErrorType->isEnabled());
+        pick(D->cbNotificationCallType, u"SMS"_qs);
+        pick(D->cbNotificationErrorType, QString::fromStdString(err));
+        D->edDur->setText(u"2,7"_qs);
+        D->cbDurQntType->setCurrentIndex(D->cbDurQntType->findData(1));
+        bvxtest::SaveShot(D, u"notification_monitor_option"_qs);
+        D->accept();
+        return D->result() == QDialog::Accepted;
+    };
+    f.NewRow();
+    EXPECT_EQ(Q("select concat_ws('|', notification_state, notification_call_type, error_type, dur, dur_qnt_type) "
+                "from notification_monitor_options"),
+              "Error|SMS|" + err + "|2.7|1");
+    ASSERT_EQ(f.lvOptions->topLevelItemCount(), 1);
+    EXPECT_EQ(f.lvOptions->topLevelItem(0)->text(3), u"2.7"_qs);
+
+    // The same state, way and error type again is refused and the dialog stays open with the
+    // typed values; another way of sending is a row of its own.
+    seen.clear();
+    bool stayed = false;
+    f.ShowDialog = [&](TfrmNotificationMonitorOption *D) {
+        D->show();
+        pick(D->cbMonitorType, u"Error"_qs);
+        pick(D->cbNotificationCallType, u"SMS"_qs);
+        pick(D->cbNotificationErrorType, QString::fromStdString(err));
+        D->edDur->setText(u"5"_qs);
+        D->accept();
+        stayed = D->isVisible();
+        EXPECT_EQ(D->edDur->text(), u"5"_qs);
+        pick(D->cbNotificationCallType, u"Mail"_qs);
+        D->accept();
+        return D->result() == QDialog::Accepted;
+    };
+    f.NewRow();
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(seen.size(), 1);
+    EXPECT_EQ(Q("select string_agg(notification_call_type || '=' || dur, ',' order by notification_call_type) "
+                "from notification_monitor_options"),
+              "Mail=5,SMS=2.7");
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+
+    // Editing another kind of monitoring drops the error type.
+    ASSERT_EQ(f.lvOptions->topLevelItemCount(), 2);
+    f.lvOptions->setCurrentItem(f.lvOptions->topLevelItem(1));
+    f.ShowDialog = [&](TfrmNotificationMonitorOption *D) {
+        EXPECT_EQ(D->edDur->text(), u"2.7"_qs);
+        pick(D->cbMonitorType, u"Process"_qs);
+        D->accept();
+        return true;
+    };
+    f.EditCurrent();
+    EXPECT_EQ(Q("select count(*) from notification_monitor_options where notification_state = 'Process' and error_type is null "
+                "and dur = 2.7"),
+              "1");
+
+    // Both deleted at once, after the question.
+    seen.clear();
+    f.lvOptions->selectAll();
+    f.DeleteSelected();
+    EXPECT_EQ(Q("select count(*) from notification_monitor_options"), "0");
+    EXPECT_EQ(seen.size(), 2);
+}
+
+TEST_F(NotificationSendingGuiTest, WithoutTheRightTheMonitoringOptionIsOnlyShownAndOkWritesNothing)
+{
+    bvxtest::exec(db.get(), "delete from notification_monitor_options");
+    bvxtest::exec(db.get(), "insert into notification_monitor_options (notification_state, notification_call_type, dur, "
+                            "dur_qnt_type) values ('Process', 'SMS', 3, 2)");
+    bvxtest::exec(db.get(), "delete from app_sec where obj_id in (select obj_id from app_sec_objects "
+                            "where obj_code = 'notification_monitor_options')");
+    TbvxPermissions::Reset();
+    TframeNotificationMonitorOptions f(host.get());
+    f.Load(CurrentDBConnection());
+    EXPECT_FALSE(f.btNew->isEnabled());
+    EXPECT_FALSE(f.btDelete->isEnabled());
+    f.ShowDialog = [&](TfrmNotificationMonitorOption *D) {
+        EXPECT_TRUE(D->ReadOnly());
+        EXPECT_FALSE(D->edDur->isEnabled());
+        D->edDur->setText(u"9"_qs);
+        D->accept();
+        return true;
+    };
+    f.EditCurrent();
+    EXPECT_EQ(Q("select dur::text from notification_monitor_options"), "3");
+}
+
+TEST_F(NotificationSendingGuiTest, TheBillingDialogWarnsOnOkWithNothingMarkedAndCancelSaysNothing)
+{
+    const qint64 n = Notification(0, "Mail", "one@example.org");
+    bvxtest::exec(db.get(), "delete from notification_marks");
+    TswDataForm form(host.get());
+    // The client notification job's dialog: all notifications of clients, the object fixed.
+    auto dialogFrame = [&] {
+        auto *f = new TframeNotifications(host.get());
+        f->setParent(host.get());
+        f->SetFramer(&form);
+        f->FStrictObject = true;
+        f->Init();
+        f->ParentId = 0;
+        f->SetNotificationObject(noClient);
+        f->Open();
+        f->Refresh();
+        return f;
+    };
+    struct Case
+    {
+        bool Mark;
+        int Result;
+        bool Warned;
+    };
+    for (const Case &c : {Case{false, mrOk, true}, Case{false, mrCancel, false}, Case{true, mrOk, false}}) {
+        TframeNotifications *f = dialogFrame();
+        if (c.Mark) {
+            f->Wrapper()->SelectRecords(RowsOf(f, {n}));
+            f->acResetCheckedExecute(1);
+        }
+        EXPECT_EQ(f->CountCheckedNotifications(), c.Mark ? 1 : 0);
+        seen.clear();
+        f->Check(c.Result);
+        f->Done();
+        EXPECT_EQ(seen.size(), c.Warned ? 1 : 0) << c.Mark << " " << c.Result;
+        if (c.Warned && !seen.isEmpty()) {
+            EXPECT_TRUE(seen[0].startsWith(u"Вы не отметили для оповещения ни одной записи"_qs));
+        }
+        EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+        delete f;
+    }
+    // The mark of the last round stays: the frame committed it when it was made.
+    EXPECT_EQ(Q("select count(*) from notification_marks where notification_id = " + std::to_string(n)), "1");
 }
 
 TEST_F(NotificationSendingGuiTest, TrafficPanelShot)
