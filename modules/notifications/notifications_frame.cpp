@@ -89,7 +89,13 @@ TframeNotifications::TframeNotifications(QObject *AOwner) : TswDataFrameWrapper(
     };
 }
 
-TframeNotifications::~TframeNotifications() = default;
+TframeNotifications::~TframeNotifications()
+{
+    // The grid outlives this part of the frame: its last focus changes must not reach the panels.
+    if (vstData)
+        vstData->OnFocusChanged = nullptr;
+    dckPnlHistory = nullptr;
+}
 
 bool TframeNotifications::IsEnabled()
 {
@@ -805,8 +811,13 @@ void TframeNotifications::DoRefresh()
     if (pnlBottom) {
         const bool group = FNotificationObject == noSrvGroup && ParentId != 0;
         pnlBottom->setVisible(group);
+        if (group && pnlBottom->ServiceClass() != FServiceClass)
+            pnlBottom->SetServiceClass(FServiceClass);
+        // Every reload of a group's list recomputes the figures.
         if (group && pnlBottom->ServiceGroupId() != ParentId)
             pnlBottom->SetServiceGroup(ParentId);
+        else if (group)
+            pnlBottom->Recalc();
     }
 }
 

@@ -211,6 +211,16 @@ QString TNotificationSending::TrafficCost(TbuDBConnection *C, qint64 AServiceGro
         .toString();
 }
 
+QString TNotificationSending::TrafficByLastDays(TbuDBConnection *C, qint64 AServiceGroupId, qint64 ADays, const QDateTime &ATo,
+                                               qint64 AServiceTypeId)
+{
+    const QVariant v = C->Select(u"select coalesce(trim_scale(bvx_activity.get_traffic_by_last_days(cast(:1 as bigint), "
+                                 u"cast(:2 as bigint), cast(:3 as timestamp), cast(:4 as bigint))), 0)::text"_qs,
+                                 QVariantList{Id(AServiceGroupId), Id(ADays), ATo.toString(u"yyyy-MM-dd HH:mm:ss"_qs),
+                                              AServiceTypeId > 0 ? Id(AServiceTypeId) : QVariant()});
+    return v.isNull() ? u"0"_qs : v.toString();
+}
+
 QList<std::pair<qint64, QString>> TNotificationSending::QntTypes(TbuDBConnection *C)
 {
     QList<std::pair<qint64, QString>> out;

@@ -105,6 +105,9 @@ public:
                            qint64 AServiceTypeId);
     static QString TrafficCost(TbuDBConnection *C, qint64 AServiceGroupId, const QDateTime &AFrom, const QDateTime &ATo,
                                qint64 AServiceTypeId);
+    // A service group's traffic over the ADays whole days before the day of ATo, exact text.
+    static QString TrafficByLastDays(TbuDBConnection *C, qint64 AServiceGroupId, qint64 ADays, const QDateTime &ATo,
+                                     qint64 AServiceTypeId);
     // Code and name pairs: the duration units, and the service types of a group's services.
     static QList<std::pair<qint64, QString>> QntTypes(TbuDBConnection *C);
     static QList<std::pair<qint64, QString>> ServiceTypesOf(TbuDBConnection *C, qint64 AServiceGroupId);

@@ -13,6 +13,7 @@
 #include "client_search_fixture.h"
 
 #include "base/db_connection.h"
+#include "containers/container_database.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
 #include "session/permissions.h"
@@ -221,6 +222,11 @@ TEST_F(NotificationSendingGuiTest, OptionsShot)
 TEST_F(NotificationSendingGuiTest, AMonitoringOptionKeepsItsExactDurationTakesAnErrorTypeOnlyForErrorsAndIsDeleted)
 {
     bvxtest::exec(db.get(), "delete from notification_monitor_options");
+    // The user's rights on the list (given after the rights are read: a reload would drop them).
+    TbvxPermissions::Reset();
+    TbvxPermissions::Allow(u"notification_monitor_options"_qs, avView, QString(), false);
+    for (const char *verb : {"C", "E", "D"})
+        CurrentDatabase()->FindContainer(u"user_permissions"_qs)->AddRecord({u"notification_monitor_options"_qs, QString::fromLatin1(verb), true});
     TframeNotificationMonitorOptions f(host.get());
     f.Load(CurrentDBConnection());
     EXPECT_EQ(f.lvOptions->topLevelItemCount(), 0);
@@ -302,8 +308,6 @@ TEST_F(NotificationSendingGuiTest, WithoutTheRightTheMonitoringOptionIsOnlyShown
     bvxtest::exec(db.get(), "delete from notification_monitor_options");
     bvxtest::exec(db.get(), "insert into notification_monitor_options (notification_state, notification_call_type, dur, "
                             "dur_qnt_type) values ('Process', 'SMS', 3, 2)");
-    bvxtest::exec(db.get(), "delete from app_sec where obj_id in (select obj_id from app_sec_objects "
-                            "where obj_code = 'notification_monitor_options')");
     TbvxPermissions::Reset();
     TframeNotificationMonitorOptions f(host.get());
     f.Load(CurrentDBConnection());
@@ -363,6 +367,53 @@ TEST_F(NotificationSendingGuiTest, TheBillingDialogWarnsOnOkWithNothingMarkedAnd
     }
     // The mark of the last round stays: the frame committed it when it was made.
     EXPECT_EQ(Q("select count(*) from notification_marks where notification_id = " + std::to_string(n)), "1");
+}
+
+TEST_F(NotificationSendingGuiTest, TheTrafficPanelShowsTheMonthThePreviousDayAndTheAverageInEachUnit)
+{
+    const std::string sg = Q("select service_group_id from services group by 1 order by 1 limit 1");
+    const std::string service = Q("select min(service_id) from services where service_group_id = " + sg);
+    bvxtest::exec(db.get(), "delete from billing_calls where call_dt >= '2026-02-01' and call_dt < '2026-04-01' and service_id in "
+                            "(select service_id from services where service_group_id = " + sg + ")");
+    // Three days before the 17th of March and one day of February.
+    bvxtest::exec(db.get(), "insert into billing_calls (service_id, call_dt, value, cost) values (" + service
+                                + ", '2026-03-16 23:59:59', 100, 1.10), (" + service + ", '2026-03-15 00:00', 300, 2.20), ("
+                                + service + ", '2026-03-14 08:00', 500, 3.30), (" + service + ", '2026-02-28 10:00', 1000, 9)");
+    TNotificationTrafficPanel p(host.get());
+    p.FixedNow = QDateTime(QDate(2026, 3, 17), QTime(12, 0));
+    p.edMonth->setDate(QDate(2026, 3, 1));
+    p.SetServiceGroup(std::stoll(sg));
+    EXPECT_EQ(p.lblTraffic->text(), u"900.00"_qs);
+    EXPECT_EQ(p.lblCost->text(), u"6.60"_qs);
+    EXPECT_EQ(p.lblTrafficLastDay->text(), u"100.00"_qs);
+    // The average of the two days before the previous one, or (asked) of the previous two.
+    EXPECT_EQ(p.lblTrafficNDays->text(), u"400.00"_qs);
+    p.chbInclPrevDay->click();
+    EXPECT_EQ(p.lblTrafficNDays->text(), u"200.00"_qs);
+    p.edDays->setValue(3);
+    p.RecalcNDays();
+    EXPECT_EQ(p.lblTrafficNDays->text(), u"300.00"_qs);
+    p.edDays->setValue(1);
+    EXPECT_EQ(p.edDays->value(), 2) << "an average takes two days at least";
+
+    // Each unit of each kind of service: kilobytes, durations.
+    struct Case
+    {
+        QString Class;
+        int Unit;
+        QString Shown;
+    };
+    const QList<Case> cases{{QString(), 0, u"100.00"_qs}, {QString(), 1, u"0.10"_qs}, {QString(), 2, u"0.00"_qs},
+                            {QString(), 3, u"102400.00"_qs}, {u"T"_qs, 0, u"100"_qs}, {u"T"_qs, 1, u"01:40"_qs},
+                            {u"T"_qs, 2, u"0:01:40"_qs}, {u"T"_qs, 3, u"1.67"_qs}};
+    for (const Case &c : cases) {
+        p.SetServiceClass(c.Class);
+        EXPECT_EQ(p.cbUnitsLastDays->itemText(0), c.Class == u"T" ? u"сек"_qs : u"Кб"_qs);
+        p.cbUnitsLastDays->setCurrentIndex(c.Unit);
+        p.RecalcLastDay();
+        EXPECT_EQ(p.lblTrafficLastDay->text(), c.Shown) << c.Class.toStdString() << c.Unit;
+    }
+    EXPECT_FALSE(CurrentDBConnection()->InWriteTransaction());
 }
 
 TEST_F(NotificationSendingGuiTest, TrafficPanelShot)
