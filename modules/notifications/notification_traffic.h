@@ -4,6 +4,7 @@
 // month's), its traffic of the previous day and its average daily traffic over a number of days,
 // for all services or one type. Each figure is shown in its own unit (durations for class "T").
 
+#include <QDateTime>
 #include <QWidget>
 
 class QCheckBox;

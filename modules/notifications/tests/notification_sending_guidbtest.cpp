@@ -28,6 +28,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <QLabel>
 #include <QLineEdit>
