@@ -1,9 +1,14 @@
 // The processing and gateway options dialog (see the header).
 #include "notifications/notification_options.h"
+#include "notifications/notification_monitor_options.h"
+#include "notifications/notification_templates.h"
+#include "notifications/data/notification_model.h"
 
 #include "base/db_connection.h"
 #include "session/permissions.h"
 #include "session/session.h"
+#include "ui/application.h"
+#include "ui/data_frame.h"
 #include "ui/message_dialog.h"
 
 #include <QCheckBox>
@@ -184,7 +189,51 @@ void TfrmNotificationProcessOptions::BuildUi()
     m->addRow(u"Интервал опроса одного номера, сек:"_qs, edDuplIntervalDur);
     PageControl->addTab(tsMonitoring, u"Мониторинг"_qs);
 
+    // The monitoring options of each state replace the two durations where the schema has them.
+    FMonitor = NotificationFeature("NOTIFICATION_MONITOR");
+    const bool perState = TNotificationSending::HasMonitorOptions(Conn());
+    tsMonitoring1 = new QWidget(PageControl);
+    tsMonitoring1->setObjectName(u"tsMonitoring1"_qs);
+    auto *m1 = new QVBoxLayout(tsMonitoring1);
+    m1->setContentsMargins(4, 4, 4, 4);
+    if (FMonitor && perState) {
+        frameMonitorOptions = new TframeNotificationMonitorOptions(tsMonitoring1);
+        m1->addWidget(frameMonitorOptions);
+        frameMonitorOptions->Load(Conn());
+        PageControl->addTab(tsMonitoring1, u"Мониторинг"_qs);
+    } else {
+        tsMonitoring1->hide();
+    }
+    if (!FMonitor || perState)
+        PageControl->removeTab(PageControl->indexOf(tsMonitoring));
+
+    // The message templates.
+    tsTemplates = new QWidget(PageControl);
+    tsTemplates->setObjectName(u"tsTemplates"_qs);
+    auto *t = new QVBoxLayout(tsTemplates);
+    t->setContentsMargins(0, 0, 0, 0);
+    if (TbvxPermissions::Allow(u"notification_templates"_qs, avView, QString(), true) && NotificationFeature("SEND_NOTIFICATIONS")
+        && NotificationContainer(u"notification_templates"_qs))
+        PageControl->insertTab(1, tsTemplates, u"Шаблоны"_qs);
+    else
+        tsTemplates->hide();
+    connect(PageControl, &QTabWidget::currentChanged, this, [this] {
+        if (PageControl->currentWidget() == tsTemplates)
+            GuardedCall([this] { ShowTemplatesPage(); });
+    });
+
     connect(chkAuthByAppId, &QCheckBox::toggled, this, [this] { ApplyAuthRule(); });
+}
+
+void TfrmNotificationProcessOptions::ShowTemplatesPage()
+{
+    if (frameTemplates)
+        return;
+    frameTemplates = new TframeNotificationTemplates(this);
+    TswDataFrame::PlaceOn(frameTemplates, tsTemplates);
+    frameTemplates->Init();
+    frameTemplates->Open();
+    frameTemplates->show();
 }
 
 void TfrmNotificationProcessOptions::LoadValues()
@@ -215,8 +264,11 @@ void TfrmNotificationProcessOptions::LoadValues()
         Edit->setEnabled(Box->isChecked());
         Unit->setEnabled(Box->isChecked());
     };
-    duration(o.StopTrackDur, chbStopTrackDur, edStopTrackDur, cbStopTrackDurQntType, o.StopTrackDurQntType);
-    duration(o.StopErrorDur, chbStopErrorDur, edStopErrorDur, cbStopErrorDurQntType, o.StopErrorDurQntType);
+    // Without the monitoring switch no duration is offered, and OK leaves none.
+    duration(FMonitor ? o.StopTrackDur : QVariant(), chbStopTrackDur, edStopTrackDur, cbStopTrackDurQntType, o.StopTrackDurQntType);
+    duration(FMonitor ? o.StopErrorDur : QVariant(), chbStopErrorDur, edStopErrorDur, cbStopErrorDurQntType, o.StopErrorDurQntType);
+    chbStopTrackDur->setEnabled(FMonitor && !FReadOnly);
+    chbStopErrorDur->setEnabled(FMonitor && !FReadOnly);
     edDuplIntervalDur->setText(o.DuplIntervalDur.toString());
     if (FReadOnly) {
         for (QWidget *w : std::initializer_list<QWidget *>{

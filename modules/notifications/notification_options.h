@@ -15,6 +15,8 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QLabel;
+class TframeNotificationMonitorOptions;
+class TframeNotificationTemplates;
 
 class TfrmNotificationProcessOptions : public TswDataFormDialogPC
 {
@@ -39,6 +41,16 @@ public:
     QPlainTextEdit *edSendReqTemplate = nullptr, *edStateReqTemplate = nullptr;
     QLabel *lblPasswordState = nullptr, *lblAppIdState = nullptr;
     QWidget *tsSMSOptions = nullptr, *tsSMSAddOptions = nullptr, *tsMonitoring = nullptr;
+    // "Шаблоны": the message templates, made when the tab is first shown (their edits are
+    // committed each on its own, whatever the dialog's OK or Cancel).
+    QWidget *tsTemplates = nullptr;
+    TframeNotificationTemplates *frameTemplates = nullptr;
+    // "Мониторинг" over the monitoring options of each state (instead of tsMonitoring when the
+    // schema keeps them).
+    QWidget *tsMonitoring1 = nullptr;
+    TframeNotificationMonitorOptions *frameMonitorOptions = nullptr;
+    // Makes the templates frame on the first showing of its tab.
+    void ShowTemplatesPage();
 
 protected:
     void DoClose(TCloseAction &Action) override;
@@ -49,4 +61,5 @@ private:
 
     TNotificationProcessOptions FOptions;
     bool FReadOnly = true;
+    bool FMonitor = false;
 };

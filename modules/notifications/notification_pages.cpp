@@ -616,9 +616,10 @@ void TNotificationHistoryPage::Load(TbuDBConnection *C, qint64 ANotificationId)
 {
     FConnection = C;
     FNotificationId = ANotificationId;
+    // The list goes first: clearing it reports the old current row, which must still be there.
+    lvHistory->clear();
     FRows = C && ANotificationId > 0 ? TNotificationHistoryRoutines::List(C, ANotificationId)
                                      : QList<TNotificationHistoryRow>();
-    lvHistory->clear();
     for (int k = 0; k < FRows.size(); ++k) {
         const TNotificationHistoryRow &r = FRows[k];
         auto *i = new QTreeWidgetItem(lvHistory);
@@ -640,7 +641,8 @@ void TNotificationHistoryPage::Load(TbuDBConnection *C, qint64 ANotificationId)
 const TNotificationHistoryRow *TNotificationHistoryPage::Current() const
 {
     QTreeWidgetItem *i = lvHistory->currentItem();
-    return i ? &FRows[i->data(0, Qt::UserRole).toInt()] : nullptr;
+    const int k = i ? i->data(0, Qt::UserRole).toInt() : -1;
+    return k >= 0 && k < FRows.size() ? &FRows[k] : nullptr;
 }
 
 void TNotificationHistoryPage::UpdateActions()

@@ -37,6 +37,9 @@
 #include <map>
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QSplitter>
+#include <QTreeWidget>
 #include <QComboBox>
 #include <QKeySequence>
 #include <QLabel>
@@ -86,7 +89,13 @@ TframeNotifications::TframeNotifications(QObject *AOwner) : TswDataFrameWrapper(
     };
 }
 
-TframeNotifications::~TframeNotifications() = default;
+TframeNotifications::~TframeNotifications()
+{
+    // The grid outlives this part of the frame: its last focus changes must not reach the panels.
+    if (vstData)
+        vstData->OnFocusChanged = nullptr;
+    dckPnlHistory = nullptr;
+}
 
 bool TframeNotifications::IsEnabled()
 {
@@ -382,6 +391,7 @@ void TframeNotifications::DoInit()
         pnlBottom->setVisible(false);
         v->addWidget(pnlBottom);
     }
+    BuildPanels();
     FillTypes();
     connect(cbViewMode, &QComboBox::activated, this, [this] {
         GuardedCall([this] {
@@ -407,6 +417,138 @@ void TframeNotifications::DoInit()
     });
     connect(cbSendByBalance, &QComboBox::activated, this, [this] { GuardedCall([this] { if (DataLoaded()) Refresh(); }); });
     connect(cmbClientType, &QComboBox::activated, this, [this] { GuardedCall([this] { if (DataLoaded()) Refresh(); }); });
+}
+
+void TframeNotifications::BuildPanels()
+{
+    TbuDataContainer *c = Container();
+    auto *v = qobject_cast<QVBoxLayout *>(layout());
+    if (!v || v->indexOf(vstData) < 0)
+        return;
+    // The grid and, beside it, the column of panels; the user drags the border between them.
+    const int at = v->indexOf(vstData);
+    v->removeWidget(vstData);
+    spPanels = new QSplitter(Qt::Horizontal, this);
+    spPanels->setObjectName(u"spPanels"_qs);
+    spPanels->setChildrenCollapsible(false);
+    spPanels->addWidget(vstData);
+    auto *column = new QSplitter(Qt::Vertical, spPanels);
+    column->setObjectName(u"spPanelColumn"_qs);
+    spPanels->addWidget(column);
+    spPanels->setStretchFactor(0, 3);
+    spPanels->setStretchFactor(1, 2);
+    v->insertWidget(at, spPanels, 1);
+    auto panel = [&](QGroupBox *&Box, const char *Name, const QString &Caption, QWidget *Content) {
+        Box = new QGroupBox(Caption, column);
+        Box->setObjectName(QString::fromLatin1(Name));
+        auto *l = new QVBoxLayout(Box);
+        l->setContentsMargins(2, 2, 2, 2);
+        Content->setParent(Box);
+        l->addWidget(Content);
+        Box->setVisible(false);
+        column->addWidget(Box);
+    };
+    frameNotificationsHistory = new TNotificationHistoryPage(this);
+    frameNotificationsHistory->setObjectName(u"frameNotificationsHistory"_qs);
+    panel(dckPnlHistory, "dckPnlHistory", u"История по оповещению"_qs, frameNotificationsHistory);
+    frameNotificationsClientGroups = new TframeNotificationsClientGroups(this);
+    panel(dckPnlSubscribers, "dckPnlSubscribers", u"Подписчики"_qs, frameNotificationsClientGroups);
+    frameNotificationFiles = new TNotificationFilesPage(this);
+    frameNotificationFiles->setObjectName(u"frameNotificationFiles"_qs);
+    // Files are added and changed in the notification's card; here they are looked at.
+    frameNotificationFiles->SetReadOnly(true);
+    panel(dckPnlFiles, "dckPnlFiles", u"Файлы"_qs, frameNotificationFiles);
+    column->setVisible(false);
+
+    auto toggle = [&](TbvxAction *&A, const char *Name, const QString &Caption, QGroupBox *Box, bool Available) {
+        A = new TbvxAction(QString::fromLatin1(Name), Caption, this);
+        A->setCheckable(true);
+        A->setToolTip(Caption);
+        A->setVisible(Available);
+        // The toggle's mark is the panel's: a click shows a hidden panel and hides a shown one.
+        A->OnExecute = [this, Box](TbvxAction *) { GuardedCall([this, Box] { SetPanelVisible(Box, Box->isHidden()); }); };
+        tbxParameters->addAction(A);
+    };
+    tbxParameters->addSeparator();
+    TbuDatabase *db = c->Database();
+    toggle(vtiHistory, "vtiHistory", u"История по оповещению"_qs, dckPnlHistory, true);
+    toggle(vtiSubscribers, "vtiSubscribers", u"Подписчики оповещения"_qs, dckPnlSubscribers,
+           db->FindContainer(u"notifications_client_groups"_qs) && NotificationFeature("NOTIFICATION_SUBSCRIBING"));
+    toggle(vtiFiles, "vtiFiles", u"Файлы"_qs, dckPnlFiles, true);
+    acShowFile = new TbvxAction(u"acShowFile"_qs, u"Открыть файл"_qs, this);
+    acShowFile->setToolTip(u"Просмотр прикрепленного файла (сохраненного в базе данных)"_qs);
+    acShowFile->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acShowFileExecute(); }); };
+    acShowFile->OnUpdate = [this](TbvxAction *A) {
+        A->setEnabled(FHasFileRecord && !FFileRecord.Name.isEmpty() && FFileRecord.Generated);
+    };
+    tbxParameters->addAction(acShowFile);
+    tbxParameters->setVisible(true);
+    // The panels follow the focused row, but not while the list reloads.
+    auto oldFocus = vstData->OnFocusChanged;
+    vstData->OnFocusChanged = [this, oldFocus](PVirtualNode N, TColumnIndex Col) {
+        if (oldFocus)
+            oldFocus(N, Col);
+        GuardedCall([this] { FollowCurrentRow(); });
+    };
+}
+
+void TframeNotifications::SetPanelVisible(QGroupBox *APanel, bool AVisible)
+{
+    if (!APanel)
+        return;
+    APanel->setVisible(AVisible);
+    TbvxAction *toggle = APanel == dckPnlHistory ? vtiHistory : APanel == dckPnlSubscribers ? vtiSubscribers : vtiFiles;
+    toggle->setChecked(AVisible);
+    QWidget *column = APanel->parentWidget();
+    column->setVisible(!dckPnlHistory->isHidden() || !dckPnlSubscribers->isHidden() || !dckPnlFiles->isHidden());
+    // A panel shown now shows the current notification.
+    if (AVisible)
+        FollowCurrentRow(true);
+}
+
+void TframeNotifications::EndReadTransaction()
+{
+    if (!FInHostTransaction && Conn()->InTransaction() && !Conn()->InWriteTransaction())
+        Conn()->Commit();
+}
+
+void TframeNotifications::FollowCurrentRow(bool AForce)
+{
+    TbuRecord r = CurrentRecord();
+    if (!AForce && r == FCurStandRecord)
+        return;
+    FCurStandRecord = r;
+    if (acIsEnabled)
+        SyncFlagMarks();
+    if (FRefreshing || !dckPnlHistory)
+        return;
+    TbuField *idField = Container() ? Container()->FindField(u"notification_id"_qs) : nullptr;
+    const qint64 id = r && idField && !idField->IsNull(r) ? idField->AsInt64(r) : 0;
+    FPanelsNotification = id;
+    TbuDBConnection *c = Conn();
+    // The first attached file, for "Открыть файл" even with its panel hidden.
+    const QList<TNotificationFileRow> files = id > 0 ? TNotificationFilesRoutines::List(c, id) : QList<TNotificationFileRow>();
+    FHasFileRecord = !files.isEmpty();
+    FFileRecord = FHasFileRecord ? files.front() : TNotificationFileRow{};
+    auto shown = [](QGroupBox *Box) { return !Box->isHidden(); };
+    frameNotificationsHistory->Load(shown(dckPnlHistory) && id > 0 ? c : nullptr, shown(dckPnlHistory) ? id : 0);
+    frameNotificationsClientGroups->Load(shown(dckPnlSubscribers) && id > 0 ? c : nullptr, shown(dckPnlSubscribers) ? id : 0);
+    frameNotificationFiles->Load(c, shown(dckPnlFiles) ? id : 0);
+    EndReadTransaction();
+}
+
+void TframeNotifications::acShowFileExecute()
+{
+    if (!FHasFileRecord || FFileRecord.Name.isEmpty() || !FFileRecord.Generated || FPanelsNotification <= 0)
+        return;
+    // The files list over this notification, on its first (stored) file.
+    frameNotificationFiles->Load(Conn(), FPanelsNotification);
+    EndReadTransaction();
+    for (int k = 0; k < frameNotificationFiles->lvFiles->topLevelItemCount(); ++k)
+        if (frameNotificationFiles->lvFiles->topLevelItem(k)->data(0, Qt::UserRole).toLongLong() == FFileRecord.Id)
+            frameNotificationFiles->lvFiles->setCurrentItem(frameNotificationFiles->lvFiles->topLevelItem(k));
+    frameNotificationFiles->ShowCurrent();
+    EndReadTransaction();
 }
 
 void TframeNotifications::FillTypes()
@@ -601,6 +743,12 @@ void TframeNotifications::DoLoadState()
         SetCheckedClientGroups(groups);
     }
     UpdateOnlySelGroups();
+    if (dckPnlHistory) {
+        SetPanelVisible(dckPnlHistory, GlobalConfig()->ReadBoolean(SectionName(), u"vtiHistory"_qs, false));
+        SetPanelVisible(dckPnlSubscribers,
+                        vtiSubscribers->isVisible() && GlobalConfig()->ReadBoolean(SectionName(), u"vtiSubscribers"_qs, false));
+        SetPanelVisible(dckPnlFiles, GlobalConfig()->ReadBoolean(SectionName(), u"vtiFiles"_qs, false));
+    }
     FLoading = false;
 }
 
@@ -618,6 +766,11 @@ void TframeNotifications::DoSaveState()
         FSelClientGroups = ids.join(u',');
         GlobalConfig()->WriteString(SectionName(), u"SelClientGroups"_qs, FSelClientGroups);
     }
+    if (dckPnlHistory) {
+        GlobalConfig()->WriteBoolean(SectionName(), u"vtiHistory"_qs, !dckPnlHistory->isHidden());
+        GlobalConfig()->WriteBoolean(SectionName(), u"vtiSubscribers"_qs, !dckPnlSubscribers->isHidden());
+        GlobalConfig()->WriteBoolean(SectionName(), u"vtiFiles"_qs, !dckPnlFiles->isHidden());
+    }
     TswDataFrameWrapper::DoSaveState();
 }
 
@@ -626,31 +779,77 @@ void TframeNotifications::DoRefresh()
     TbuDataContainer *c = Container();
     if (!c)
         return;
+    FRefreshing = true;
     try {
         c->SQLCheckUp(true, true, BuildFilterCondition());
     } catch (...) {
+        FRefreshing = false;
         c->Clear();
         if (!FInHostTransaction && Conn()->InTransaction())
             Conn()->Rollback();
         if (Wrapper() && Wrapper()->Records())
             Wrapper()->MakeNodes();
+        FollowCurrentRow(true);
         throw;
     }
     // A reload leaves no transaction open, unless it is the host card's.
     if (!FInHostTransaction && Conn()->InTransaction() && !Conn()->InWriteTransaction())
         Conn()->Commit();
-    if (Wrapper() && Wrapper()->Records())
-        Wrapper()->MakeNodes();
-    TswDataFrameWrapper::DoRefresh();
+    try {
+        if (Wrapper() && Wrapper()->Records())
+            Wrapper()->MakeNodes();
+        TswDataFrameWrapper::DoRefresh();
+    } catch (...) {
+        FRefreshing = false;
+        throw;
+    }
+    FRefreshing = false;
     if (acIsEnabled)
         SyncFlagMarks();
+    FollowCurrentRow(true);
     // A service group's list shows the group's traffic below.
     if (pnlBottom) {
         const bool group = FNotificationObject == noSrvGroup && ParentId != 0;
         pnlBottom->setVisible(group);
+        if (group && pnlBottom->ServiceClass() != FServiceClass)
+            pnlBottom->SetServiceClass(FServiceClass);
+        // Every reload of a group's list recomputes the figures.
         if (group && pnlBottom->ServiceGroupId() != ParentId)
             pnlBottom->SetServiceGroup(ParentId);
+        else if (group)
+            pnlBottom->Recalc();
     }
+}
+
+void TframeNotifications::DoSetCurrentRecord(TbuRecord ARecord)
+{
+    TswDataFrameWrapper::DoSetCurrentRecord(ARecord);
+    if (dckPnlHistory)
+        GuardedCall([this] { FollowCurrentRow(); });
+}
+
+int TframeNotifications::CountCheckedNotifications()
+{
+    TbuDataContainer *c = Container();
+    TbuField *checked = c ? c->FindField(u"is_checked"_qs) : nullptr;
+    if (!checked)
+        return 0;
+    int n = 0;
+    for (int i = 0; i < c->Records()->RecordCount(); ++i)
+        if (TbuRecord r = c->Records()->At(i); !checked->IsNull(r) && checked->AsInt64(r) == 1)
+            ++n;
+    return n;
+}
+
+void TframeNotifications::DoDone()
+{
+    if (IsHosted() && ModalResult() == mrOk && Container())
+        GuardedCall([this] {
+            if (!IsOnlySelectedGroupsMode() && CountCheckedNotifications() == 0)
+                WarningDlg(this, u"Вы не отметили для оповещения ни одной записи \n(Операции\\Отмечен)"_qs, {bvx_mbOK});
+            EndReadTransaction();
+        });
+    TswDataFrameWrapper::DoDone();
 }
 
 void TframeNotifications::UpdateClient(qint64 AClientID)

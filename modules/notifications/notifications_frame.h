@@ -8,6 +8,7 @@
 #include "shell/client_frame.h"
 #include "notifications/data/notification_model.h"
 #include "notifications/data/notification_sending.h"
+#include "notifications/data/notification_files_routines.h"
 
 #include "ui/grid_frames.h"
 
@@ -25,6 +26,11 @@ class QCheckBox;
 class TfrmMultiselectWrapper;
 class TfrmNotification;
 class TNotificationTrafficPanel;
+class TNotificationHistoryPage;
+class TframeNotificationsClientGroups;
+class TNotificationFilesPage;
+class QGroupBox;
+class QSplitter;
 
 enum TNotificationsViewMode { nvmDefault = 0, nvmSubscribers = 1 };
 
@@ -143,6 +149,25 @@ public:
     TbvxAction *acOptions = nullptr, *acMonitor = nullptr, *acClientGroups = nullptr;
     // The traffic figures of a service group (its list only).
     TNotificationTrafficPanel *pnlBottom = nullptr;
+    // The side panels beside the list: the sending history, the subscribed client groups and
+    // the attached files of the current notification; each toggle shows or hides its panel.
+    TbvxAction *vtiHistory = nullptr, *vtiSubscribers = nullptr, *vtiFiles = nullptr, *acShowFile = nullptr;
+    QSplitter *spPanels = nullptr;
+    QGroupBox *dckPnlHistory = nullptr, *dckPnlSubscribers = nullptr, *dckPnlFiles = nullptr;
+    TNotificationHistoryPage *frameNotificationsHistory = nullptr;
+    TframeNotificationsClientGroups *frameNotificationsClientGroups = nullptr;
+    TNotificationFilesPage *frameNotificationFiles = nullptr;
+    // Shows or hides a panel (its toggle follows); a shown panel follows the current row.
+    void SetPanelVisible(QGroupBox *APanel, bool AVisible);
+    // The panels (and the first attached file) follow the current row; AForce also when the row
+    // is the one followed last (after a reload).
+    void FollowCurrentRow(bool AForce = false);
+    // The notification whose panels are shown (0: none).
+    qint64 PanelsNotificationId() const { return FPanelsNotification; }
+    // The first attached file of the current notification (lowest id), or none.
+    const TNotificationFileRow *FirstFile() const { return FHasFileRecord ? &FFileRecord : nullptr; }
+    // "Открыть файл": the first attached file, written into a folder of this session's own.
+    void acShowFileExecute();
     // Where the go-to action sends the client id (default: the main window).
     std::function<void(qint64 ClientId)> GoToClient;
 
@@ -152,6 +177,16 @@ protected:
     void DoLoadState() override;
     void DoSaveState() override;
     void DoRefresh() override;
+    // Closing as the billing console's dialog: OK with nothing marked (and not sending by the
+    // chosen groups) warns; every write of the frame was committed on its own, so neither OK nor
+    // Cancel touches the host's transaction.
+    void DoDone() override;
+    // A row made current by the program (go-to, locate) moves the panels as a click does.
+    void DoSetCurrentRecord(TbuRecord ARecord) override;
+
+public:
+    // This user's marks among the rows the list's filters keep.
+    int CountCheckedNotifications();
 
 private:
     bool RunCard(TbuDataContainer *C, TbuRecord R);
@@ -174,6 +209,13 @@ private:
     bool FOnlySelGroups = false;
     QAction *FchbOnlySelGroupsAction = nullptr, *FchbOnlySelGroupsGrayedAction = nullptr;
     qint64 FShownClient = -1;
+    bool FRefreshing = false;
+    TbuRecord FCurStandRecord = nullptr;
+    qint64 FPanelsNotification = -1;
+    TNotificationFileRow FFileRecord;
+    bool FHasFileRecord = false;
+    void BuildPanels();
+    void EndReadTransaction();
 };
 
 void RegisterNotificationClasses();

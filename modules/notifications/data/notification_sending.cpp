@@ -211,6 +211,16 @@ QString TNotificationSending::TrafficCost(TbuDBConnection *C, qint64 AServiceGro
         .toString();
 }
 
+QString TNotificationSending::TrafficByLastDays(TbuDBConnection *C, qint64 AServiceGroupId, qint64 ADays, const QDateTime &ATo,
+                                               qint64 AServiceTypeId)
+{
+    const QVariant v = C->Select(u"select coalesce(trim_scale(bvx_activity.get_traffic_by_last_days(cast(:1 as bigint), "
+                                 u"cast(:2 as bigint), cast(:3 as timestamp), cast(:4 as bigint))), 0)::text"_qs,
+                                 QVariantList{Id(AServiceGroupId), Id(ADays), ATo.toString(u"yyyy-MM-dd HH:mm:ss"_qs),
+                                              AServiceTypeId > 0 ? Id(AServiceTypeId) : QVariant()});
+    return v.isNull() ? u"0"_qs : v.toString();
+}
+
 QList<std::pair<qint64, QString>> TNotificationSending::QntTypes(TbuDBConnection *C)
 {
     QList<std::pair<qint64, QString>> out;
@@ -228,6 +238,76 @@ QList<std::pair<qint64, QString>> TNotificationSending::ServiceTypesOf(TbuDBConn
                                       u"order by st.name"_qs,
                                       QVariantList{Id(AServiceGroupId)}))
         out << std::pair{r[0].toLongLong(), r[1].toString()};
+    return out;
+}
+
+bool TNotificationSending::HasMonitorOptions(TbuDBConnection *C)
+{
+    return C->Select(u"select to_regclass('notification_monitor_options') is not null"_qs, QVariantList{}).toBool();
+}
+
+QList<TNotificationMonitorOption> TNotificationSending::MonitorOptions(TbuDBConnection *C)
+{
+    QList<TNotificationMonitorOption> out;
+    for (const QVariantList &r :
+         Rows(C,
+              u"select o.monitor_option_id, o.notification_state, o.notification_call_type, o.error_type, o.dur::text, "
+              u"o.dur_qnt_type, coalesce(s.remark, s.name, o.notification_state), coalesce(ct.name, o.notification_call_type), "
+              u"coalesce(e.remark, o.error_type), q.name "
+              u"from notification_monitor_options o "
+              u"left join notification_states s on s.code = o.notification_state "
+              u"left join notification_call_types ct on ct.code = o.notification_call_type "
+              u"left join notification_error_types e on e.error_type = o.error_type "
+              u"left join qnt_types q on q.quant_type = o.dur_qnt_type "
+              u"order by o.notification_state, o.notification_call_type, o.error_type nulls first"_qs,
+              QVariantList{})) {
+        TNotificationMonitorOption o;
+        o.Id = r[0].toLongLong();
+        o.State = r[1].toString();
+        o.CallType = r[2].toString();
+        o.ErrorType = r[3].toString();
+        o.Dur = r[4].toString();
+        o.DurQntType = r[5].toInt();
+        o.StateName = r[6].toString();
+        o.CallTypeName = r[7].toString();
+        o.ErrorTypeName = r[8].toString();
+        o.DurQntTypeName = r[9].toString();
+        out << o;
+    }
+    return out;
+}
+
+qint64 TNotificationSending::SaveMonitorOption(TbuDBConnection *C, const TNotificationMonitorOption &O)
+{
+    return C->Select(u"select bvx_notifications.save_monitor_option(cast(:1 as bigint), :2, :3, :4, cast(:5 as numeric), "
+                     u"cast(:6 as bigint))"_qs,
+                     QVariantList{Id(O.Id), NullIfEmpty(O.State), NullIfEmpty(O.CallType), NullIfEmpty(O.ErrorType),
+                                  NullIfEmpty(O.Dur), Id(O.DurQntType)})
+        .toLongLong();
+}
+
+qint64 TNotificationSending::DeleteMonitorOptions(TbuDBConnection *C, const QList<qint64> &AIds)
+{
+    if (AIds.isEmpty())
+        return 0;
+    return C->Select(u"select bvx_notifications.delete_monitor_options(cast(:1 as bigint[]))"_qs, QVariantList{IdArray(AIds)})
+        .toLongLong();
+}
+
+QList<std::pair<QString, QString>> TNotificationSending::MonitorCodes(TbuDBConnection *C, const QString &AList)
+{
+    QString sql;
+    if (AList == u"states")
+        sql = u"select code, coalesce(remark, name, code) from notification_states order by code"_qs;
+    else if (AList == u"call_types")
+        sql = u"select code, coalesce(name, code) from notification_call_types order by code"_qs;
+    else if (AList == u"error_types")
+        sql = u"select error_type, coalesce(remark, error_type) from notification_error_types order by error_type"_qs;
+    else
+        return {};
+    QList<std::pair<QString, QString>> out;
+    for (const QVariantList &r : Rows(C, sql, QVariantList{}))
+        out << std::pair{r[0].toString(), r[1].toString()};
     return out;
 }
 

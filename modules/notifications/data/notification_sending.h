@@ -60,6 +60,16 @@ struct TNotificationMonitorRow
     QDateTime Queued;
 };
 
+// A monitoring option: how long a state (a way of sending, for errors one error type or all)
+// is checked; the duration as exact decimal text.
+struct TNotificationMonitorOption
+{
+    qint64 Id = 0;
+    QString State, CallType, ErrorType, Dur;
+    int DurQntType = 2;
+    QString StateName, CallTypeName, ErrorTypeName, DurQntTypeName;
+};
+
 struct TNotificationGroupEditResult
 {
     int Changed = 0;
@@ -95,9 +105,22 @@ public:
                            qint64 AServiceTypeId);
     static QString TrafficCost(TbuDBConnection *C, qint64 AServiceGroupId, const QDateTime &AFrom, const QDateTime &ATo,
                                qint64 AServiceTypeId);
+    // A service group's traffic over the ADays whole days before the day of ATo, exact text.
+    static QString TrafficByLastDays(TbuDBConnection *C, qint64 AServiceGroupId, qint64 ADays, const QDateTime &ATo,
+                                     qint64 AServiceTypeId);
     // Code and name pairs: the duration units, and the service types of a group's services.
     static QList<std::pair<qint64, QString>> QntTypes(TbuDBConnection *C);
     static QList<std::pair<qint64, QString>> ServiceTypesOf(TbuDBConnection *C, qint64 AServiceGroupId);
+    // The schema keeps monitoring options per state (else only the two durations of the options).
+    static bool HasMonitorOptions(TbuDBConnection *C);
+    // The monitoring options, by state, way of sending and error type.
+    static QList<TNotificationMonitorOption> MonitorOptions(TbuDBConnection *C);
+    // A new row (Id 0) or a change; the row's id.
+    static qint64 SaveMonitorOption(TbuDBConnection *C, const TNotificationMonitorOption &AOption);
+    static qint64 DeleteMonitorOptions(TbuDBConnection *C, const QList<qint64> &AIds);
+    // Code and name pairs of a reference: "states", "call_types" or "error_types".
+    static QList<std::pair<QString, QString>> MonitorCodes(TbuDBConnection *C, const QString &AList);
+
     // The calendar month of AAt: its first moment and the next month's.
     static std::pair<QDateTime, QDateTime> MonthOf(const QDateTime &AAt);
 

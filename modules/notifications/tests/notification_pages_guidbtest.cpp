@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -382,6 +383,76 @@ TEST_F(NotificationPagesTest, FilesAndHistoryShot)
     card.PageControl->setCurrentWidget(card.tsHistory);
     bvxtest::SaveShot(&card, u"notification_card_history"_qs);
     card.close();
+    delete f;
+}
+
+TEST_F(NotificationPagesTest, TheSidePanelsFollowTheCurrentNotificationAndOpenOnlyAGeneratedFirstFile)
+{
+    const qint64 contract = Contract("CNT-2005");
+    const std::string c = std::to_string(contract);
+    const std::string first = Q("select min(notification_id) from notifications where contract_id = " + c);
+    const std::string second = Q("insert into notifications (notification_object, contract_id, notification_type, "
+                                 "notification_call_type, addresses, msg_template, severity) values (1, " + c
+                                 + ", 'CONTRACT', 'Mail', 'buh@example.ru', 'Информация', (select min(severity) from "
+                                   "notification_severities)) returning notification_id");
+    // The first notification: a generated file first, then one not generated; the second one
+    // only a file not generated yet.
+    Sql("insert into notification_files (notification_id, file_name, file_source, is_generated, rawdata) values (" + first
+        + ", 'Счет.pdf', 1, 1, 'stored'::bytea), (" + first + ", 'Детализация.xls', 0, 0, null), (" + second
+        + ", 'План.pdf', 0, 0, null)");
+    Sql("insert into notifications_history (notification_id, notification_date, notification_state, notify_result, "
+        "notify_number, notification_text) values (" + first + ", '2026-11-30 10:00', 'Sent', 2, 'buh@example.ru', 'Раз'), ("
+        + first + ", '2026-12-01 10:00', 'Sent', 2, 'buh@example.ru', 'Два'), (" + second
+        + ", '2026-12-02 10:00', 'Error', 1, 'buh@example.ru', 'Три')");
+    Sql("insert into notifications_client_groups (notification_id, client_group_id) select " + first
+        + ", min(client_group_id) from client_groups");
+    TframeNotifications *f = TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr, contract, noContract);
+    host->show();
+    for (QGroupBox *p : {f->dckPnlHistory, f->dckPnlSubscribers, f->dckPnlFiles})
+        EXPECT_TRUE(p->isHidden()) << p->objectName().toStdString();
+    f->Locate(std::stoll(first));
+    ASSERT_EQ(f->PanelsNotificationId(), std::stoll(first));
+    // A hidden panel reads nothing; shown, it shows the current notification.
+    EXPECT_EQ(f->frameNotificationsHistory->lvHistory->topLevelItemCount(), 0);
+    f->vtiHistory->trigger();
+    EXPECT_TRUE(f->vtiHistory->isChecked());
+    EXPECT_EQ(Column(f->frameNotificationsHistory->lvHistory, 5), (QStringList{u"Раз"_qs, u"Два"_qs}));
+    f->vtiFiles->trigger();
+    EXPECT_EQ(Column(f->frameNotificationFiles->lvFiles, 0), (QStringList{u"Счет.pdf"_qs, u"Детализация.xls"_qs}));
+    EXPECT_FALSE(f->frameNotificationFiles->btNewFile->isEnabled()) << "files are changed in the card";
+    if (f->vtiSubscribers->isVisible()) {
+        f->vtiSubscribers->trigger();
+        EXPECT_EQ(f->frameNotificationsClientGroups->lvGroups->topLevelItemCount(), 1);
+    }
+    // The first file is generated: it opens from this session's own folder under its own name.
+    f->acShowFile->Update();
+    EXPECT_TRUE(f->acShowFile->isEnabled());
+    QStringList opened;
+    f->frameNotificationFiles->OpenFile = [&](const QString &Path) { opened << Path; };
+    f->acShowFile->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(QFileInfo(opened[0]).fileName(), u"Счет.pdf"_qs);
+    QFile o(opened[0]);
+    EXPECT_TRUE(o.open(QIODevice::ReadOnly));
+    EXPECT_EQ(o.readAll(), QByteArray("stored"));
+    host->resize(1200, 520);
+    bvxtest::SaveShot(host.get(), u"notifications_side_panels"_qs);
+
+    // Another row: the panels move with it; its first file is not generated, so nothing opens.
+    f->Locate(std::stoll(second));
+    EXPECT_EQ(f->PanelsNotificationId(), std::stoll(second));
+    EXPECT_EQ(Column(f->frameNotificationsHistory->lvHistory, 5), QStringList{u"Три"_qs});
+    EXPECT_EQ(Column(f->frameNotificationFiles->lvFiles, 0), QStringList{u"План.pdf"_qs});
+    EXPECT_EQ(f->frameNotificationsClientGroups->lvGroups->topLevelItemCount(), 0);
+    f->acShowFile->Update();
+    EXPECT_FALSE(f->acShowFile->isEnabled());
+    f->acShowFile->trigger();
+    EXPECT_EQ(opened.size(), 1);
+    // Hidden again, a panel stops following; the list leaves no transaction open.
+    f->vtiHistory->trigger();
+    EXPECT_TRUE(f->dckPnlHistory->isHidden());
+    EXPECT_FALSE(f->vtiHistory->isChecked());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
     delete f;
 }
 

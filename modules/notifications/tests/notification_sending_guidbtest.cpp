@@ -4,6 +4,8 @@
 // options dialog, the monitor, the group card and a service group's traffic panel are shot.
 #include "notifications/notification_card.h"
 #include "notifications/notification_monitor.h"
+#include "notifications/notification_monitor_options.h"
+#include "notifications/notification_templates.h"
 #include "notifications/notification_options.h"
 #include "notifications/notification_traffic.h"
 #include "notifications/notifications_frame.h"
@@ -11,10 +13,12 @@
 #include "client_search_fixture.h"
 
 #include "base/db_connection.h"
+#include "containers/container_database.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
 #include "session/permissions.h"
 #include "session/session.h"
+#include "ui/data_form.h"
 #include "ui/message_dialog.h"
 
 #include "mail_sink.h"
@@ -23,6 +27,10 @@
 #include "sms_gateway.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QSpinBox>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -195,8 +203,219 @@ TEST_F(NotificationSendingGuiTest, OptionsShot)
     d.PageControl->setCurrentWidget(d.tsSMSOptions);
     d.resize(600, 520);
     bvxtest::SaveShot(&d, u"notification_options"_qs);
-    d.PageControl->setCurrentWidget(d.tsMonitoring);
+    // The schema keeps monitoring options per state: their list takes the monitoring tab.
+    ASSERT_GE(d.PageControl->indexOf(d.tsMonitoring1), 0);
+    EXPECT_EQ(d.PageControl->indexOf(d.tsMonitoring), -1);
+    d.PageControl->setCurrentWidget(d.tsMonitoring1);
     bvxtest::SaveShot(&d, u"notification_options_monitoring"_qs);
+    // The templates are made when their tab is first shown, and kept.
+    ASSERT_GE(d.PageControl->indexOf(d.tsTemplates), 0);
+    EXPECT_EQ(d.frameTemplates, nullptr);
+    d.PageControl->setCurrentWidget(d.tsTemplates);
+    ASSERT_NE(d.frameTemplates, nullptr);
+    EXPECT_GT(d.frameTemplates->Container()->Records()->RecordCount(), 0);
+    TframeNotificationTemplates *made = d.frameTemplates;
+    d.PageControl->setCurrentWidget(d.tsMain);
+    d.PageControl->setCurrentWidget(d.tsTemplates);
+    EXPECT_EQ(d.frameTemplates, made);
+    bvxtest::SaveShot(&d, u"notification_options_templates"_qs);
+}
+
+TEST_F(NotificationSendingGuiTest, AMonitoringOptionKeepsItsExactDurationTakesAnErrorTypeOnlyForErrorsAndIsDeleted)
+{
+    bvxtest::exec(db.get(), "delete from notification_monitor_options");
+    // The user's rights on the list (given after the rights are read: a reload would drop them).
+    TbvxPermissions::Reset();
+    TbvxPermissions::Allow(u"notification_monitor_options"_qs, avView, QString(), false);
+    for (const char *verb : {"C", "E", "D"})
+        CurrentDatabase()->FindContainer(u"user_permissions"_qs)->AddRecord({u"notification_monitor_options"_qs, QString::fromLatin1(verb), true});
+    TframeNotificationMonitorOptions f(host.get());
+    f.Load(CurrentDBConnection());
+    EXPECT_EQ(f.lvOptions->topLevelItemCount(), 0);
+    const std::string err = Q("select min(error_type) from notification_error_types");
+    ASSERT_FALSE(err.empty());
+    auto pick = [](QComboBox *C, const QString &Code) { C->setCurrentIndex(C->findData(Code)); };
+    // A new row: the error type follows the kind of monitoring.
+    f.ShowDialog = [&](TfrmNotificationMonitorOption *D) {
+        D->show();
+        EXPECT_FALSE(D->ReadOnly());
+        pick(D->cbMonitorType, u"Process"_qs);
+        EXPECT_FALSE(D->cbNotificationErrorType->isEnabled());
+        pick(D->cbMonitorType, u"Error"_qs);
+        EXPECT_TRUE(D->cbNotificationErrorType->isEnabled());
+        pick(D->cbNotificationCallType, u"SMS"_qs);
+        pick(D->cbNotificationErrorType, QString::fromStdString(err));
+        D->edDur->setText(u"2,7"_qs);
+        D->cbDurQntType->setCurrentIndex(D->cbDurQntType->findData(1));
+        bvxtest::SaveShot(D, u"notification_monitor_option"_qs);
+        D->accept();
+        return D->result() == QDialog::Accepted;
+    };
+    f.NewRow();
+    EXPECT_EQ(Q("select concat_ws('|', notification_state, notification_call_type, error_type, dur, dur_qnt_type) "
+                "from notification_monitor_options"),
+              "Error|SMS|" + err + "|2.7|1");
+    ASSERT_EQ(f.lvOptions->topLevelItemCount(), 1);
+    EXPECT_EQ(f.lvOptions->topLevelItem(0)->text(3), u"2.7"_qs);
+
+    // The same state, way and error type again is refused and the dialog stays open with the
+    // typed values; another way of sending is a row of its own.
+    seen.clear();
+    bool stayed = false;
+    f.ShowDialog = [&](TfrmNotificationMonitorOption *D) {
+        D->show();
+        pick(D->cbMonitorType, u"Error"_qs);
+        pick(D->cbNotificationCallType, u"SMS"_qs);
+        pick(D->cbNotificationErrorType, QString::fromStdString(err));
+        D->edDur->setText(u"5"_qs);
+        D->accept();
+        stayed = D->isVisible();
+        EXPECT_EQ(D->edDur->text(), u"5"_qs);
+        pick(D->cbNotificationCallType, u"Mail"_qs);
+        D->accept();
+        return D->result() == QDialog::Accepted;
+    };
+    f.NewRow();
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(seen.size(), 1);
+    EXPECT_EQ(Q("select string_agg(notification_call_type || '=' || dur, ',' order by notification_call_type) "
+                "from notification_monitor_options"),
+              "Mail=5,SMS=2.7");
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+
+    // Editing another kind of monitoring drops the error type.
+    ASSERT_EQ(f.lvOptions->topLevelItemCount(), 2);
+    f.lvOptions->setCurrentItem(f.lvOptions->topLevelItem(1));
+    f.ShowDialog = [&](TfrmNotificationMonitorOption *D) {
+        EXPECT_EQ(D->edDur->text(), u"2.7"_qs);
+        pick(D->cbMonitorType, u"Process"_qs);
+        D->accept();
+        return true;
+    };
+    f.EditCurrent();
+    EXPECT_EQ(Q("select count(*) from notification_monitor_options where notification_state = 'Process' and error_type is null "
+                "and dur = 2.7"),
+              "1");
+
+    // Both deleted at once, after the question.
+    seen.clear();
+    f.lvOptions->selectAll();
+    f.DeleteSelected();
+    EXPECT_EQ(Q("select count(*) from notification_monitor_options"), "0");
+    EXPECT_EQ(seen.size(), 2);
+}
+
+TEST_F(NotificationSendingGuiTest, WithoutTheRightTheMonitoringOptionIsOnlyShownAndOkWritesNothing)
+{
+    bvxtest::exec(db.get(), "delete from notification_monitor_options");
+    bvxtest::exec(db.get(), "insert into notification_monitor_options (notification_state, notification_call_type, dur, "
+                            "dur_qnt_type) values ('Process', 'SMS', 3, 2)");
+    TbvxPermissions::Reset();
+    TframeNotificationMonitorOptions f(host.get());
+    f.Load(CurrentDBConnection());
+    EXPECT_FALSE(f.btNew->isEnabled());
+    EXPECT_FALSE(f.btDelete->isEnabled());
+    f.ShowDialog = [&](TfrmNotificationMonitorOption *D) {
+        EXPECT_TRUE(D->ReadOnly());
+        EXPECT_FALSE(D->edDur->isEnabled());
+        D->edDur->setText(u"9"_qs);
+        D->accept();
+        return true;
+    };
+    f.EditCurrent();
+    EXPECT_EQ(Q("select dur::text from notification_monitor_options"), "3");
+}
+
+TEST_F(NotificationSendingGuiTest, TheBillingDialogWarnsOnOkWithNothingMarkedAndCancelSaysNothing)
+{
+    const qint64 n = Notification(0, "Mail", "one@example.org");
+    bvxtest::exec(db.get(), "delete from notification_marks");
+    TswDataForm form(host.get());
+    // The client notification job's dialog: all notifications of clients, the object fixed.
+    auto dialogFrame = [&] {
+        auto *f = new TframeNotifications(host.get());
+        f->setParent(host.get());
+        f->SetFramer(&form);
+        f->FStrictObject = true;
+        f->Init();
+        f->ParentId = 0;
+        f->SetNotificationObject(noClient);
+        f->Open();
+        f->Refresh();
+        return f;
+    };
+    struct Case
+    {
+        bool Mark;
+        int Result;
+        bool Warned;
+    };
+    for (const Case &c : {Case{false, mrOk, true}, Case{false, mrCancel, false}, Case{true, mrOk, false}}) {
+        TframeNotifications *f = dialogFrame();
+        if (c.Mark) {
+            f->Wrapper()->SelectRecords(RowsOf(f, {n}));
+            f->acResetCheckedExecute(1);
+        }
+        EXPECT_EQ(f->CountCheckedNotifications(), c.Mark ? 1 : 0);
+        seen.clear();
+        f->Check(c.Result);
+        f->Done();
+        EXPECT_EQ(seen.size(), c.Warned ? 1 : 0) << c.Mark << " " << c.Result;
+        if (c.Warned && !seen.isEmpty()) {
+            EXPECT_TRUE(seen[0].startsWith(u"Вы не отметили для оповещения ни одной записи"_qs));
+        }
+        EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+        delete f;
+    }
+    // The mark of the last round stays: the frame committed it when it was made.
+    EXPECT_EQ(Q("select count(*) from notification_marks where notification_id = " + std::to_string(n)), "1");
+}
+
+TEST_F(NotificationSendingGuiTest, TheTrafficPanelShowsTheMonthThePreviousDayAndTheAverageInEachUnit)
+{
+    const std::string sg = Q("select service_group_id from services group by 1 order by 1 limit 1");
+    const std::string service = Q("select min(service_id) from services where service_group_id = " + sg);
+    bvxtest::exec(db.get(), "delete from billing_calls where call_dt >= '2026-02-01' and call_dt < '2026-04-01' and service_id in "
+                            "(select service_id from services where service_group_id = " + sg + ")");
+    // Three days before the 17th of March and one day of February.
+    bvxtest::exec(db.get(), "insert into billing_calls (service_id, call_dt, value, cost) values (" + service
+                                + ", '2026-03-16 23:59:59', 100, 1.10), (" + service + ", '2026-03-15 00:00', 300, 2.20), ("
+                                + service + ", '2026-03-14 08:00', 500, 3.30), (" + service + ", '2026-02-28 10:00', 1000, 9)");
+    TNotificationTrafficPanel p(host.get());
+    p.FixedNow = QDateTime(QDate(2026, 3, 17), QTime(12, 0));
+    p.edMonth->setDate(QDate(2026, 3, 1));
+    p.SetServiceGroup(std::stoll(sg));
+    EXPECT_EQ(p.lblTraffic->text(), u"900.00"_qs);
+    EXPECT_EQ(p.lblCost->text(), u"6.60"_qs);
+    EXPECT_EQ(p.lblTrafficLastDay->text(), u"100.00"_qs);
+    // The average of the two days before the previous one, or (asked) of the previous two.
+    EXPECT_EQ(p.lblTrafficNDays->text(), u"400.00"_qs);
+    p.chbInclPrevDay->click();
+    EXPECT_EQ(p.lblTrafficNDays->text(), u"200.00"_qs);
+    p.edDays->setValue(3);
+    p.RecalcNDays();
+    EXPECT_EQ(p.lblTrafficNDays->text(), u"300.00"_qs);
+    p.edDays->setValue(1);
+    EXPECT_EQ(p.edDays->value(), 2) << "an average takes two days at least";
+
+    // Each unit of each kind of service: kilobytes, durations.
+    struct Case
+    {
+        QString Class;
+        int Unit;
+        QString Shown;
+    };
+    const QList<Case> cases{{QString(), 0, u"100.00"_qs}, {QString(), 1, u"0.10"_qs}, {QString(), 2, u"0.00"_qs},
+                            {QString(), 3, u"102400.00"_qs}, {u"T"_qs, 0, u"100"_qs}, {u"T"_qs, 1, u"01:40"_qs},
+                            {u"T"_qs, 2, u"0:01:40"_qs}, {u"T"_qs, 3, u"1.67"_qs}};
+    for (const Case &c : cases) {
+        p.SetServiceClass(c.Class);
+        EXPECT_EQ(p.cbUnitsLastDays->itemText(0), c.Class == u"T" ? u"сек"_qs : u"Кб"_qs);
+        p.cbUnitsLastDays->setCurrentIndex(c.Unit);
+        p.RecalcLastDay();
+        EXPECT_EQ(p.lblTrafficLastDay->text(), c.Shown) << c.Class.toStdString() << c.Unit;
+    }
+    EXPECT_FALSE(CurrentDBConnection()->InWriteTransaction());
 }
 
 TEST_F(NotificationSendingGuiTest, TrafficPanelShot)

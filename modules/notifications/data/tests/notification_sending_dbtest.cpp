@@ -256,4 +256,45 @@ TEST_F(NotificationSending, AMonitoringOptionIsOnePerStateAndErrorTypeAndKeepsIt
     EXPECT_EQ(Su("select dur::text from notification_monitor_options where notification_state = 'Process'"), "2.7");
 }
 
+TEST_F(NotificationSending, AMonitoringOptionIsWrittenByItsRightOnlyAndTakesAnErrorTypeOnlyForErrors)
+{
+    PGconnPtr oper = Operator("ntf_mon_op");
+    const std::string admin = roleName("ntf_mon_adm");
+    createRole(su.get(), admin, "Start-pass1");
+    addPerson(su.get(), admin, "Админов", std::stoi(Su("select personal_group_id from personal_groups where name = 'Администраторы'")));
+    PGconnPtr adm = loginAs(admin, "Start-pass1");
+    ASSERT_TRUE(oper && adm);
+    exec(su.get(), "delete from notification_monitor_options");
+    const std::string err = Su("select min(error_type) from notification_error_types");
+    ASSERT_FALSE(err.empty());
+    auto save = [](const std::string &Args) { return "select bvx_notifications.save_monitor_option(" + Args + ")"; };
+    EXPECT_EQ(failure(oper.get(), save("null, 'Process', 'SMS', null, 2, 1")).first, "BX010");
+    const std::string id = scalar(adm.get(), save("null, 'Process', 'SMS', null, 2.75, 1"));
+    struct Case
+    {
+        std::string Args;
+        const char *State;
+    };
+    const std::vector<Case> cases{
+        {"null, 'Process', 'SMS', null, 9, 2", "23505"},                 // the same state and way again
+        {"null, 'Process', 'Mail', null, 9, 2", ""},                     // another way of sending
+        {"null, 'Process', 'SMS', '" + err + "', 9, 2", "BX883"},       // an error type outside errors
+        {"null, 'Error', 'SMS', '" + err + "', 9, 2", ""},
+        {"null, 'Error', 'SMS', null, 9, 2", ""},                        // every other error
+        {"null, 'Error', 'SMS', null, null, 2", "BX882"},
+        {"null, 'Sent', 'SMS', null, -1, 2", "23514"},
+        {"-5, 'Sent', 'SMS', null, 1, 2", "BX884"},                      // a row that is gone
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(failure(adm.get(), save(c.Args)).first, c.State) << c.Args;
+    // The change keeps the duration exactly; the delete needs its right and counts.
+    exec(adm.get(), save(id + ", 'Process', 'SMS', null, 0.125, 3"));
+    EXPECT_EQ(Su("select dur::text || ',' || dur_qnt_type from notification_monitor_options where monitor_option_id = " + id),
+              "0.125,3");
+    EXPECT_EQ(failure(oper.get(), "select bvx_notifications.delete_monitor_options(array[" + id + "])").first, "BX010");
+    EXPECT_EQ(failure(oper.get(), "delete from notification_monitor_options").first, "42501");
+    EXPECT_EQ(scalar(adm.get(), "select bvx_notifications.delete_monitor_options(array[" + id + ", -1])"), "1");
+    EXPECT_EQ(Su("select count(*) from notification_monitor_options"), "3");
+}
+
 } // namespace
