@@ -1847,6 +1847,8 @@ TfrmTariffTableRow::TfrmTariffTableRow(QWidget *AParent, const TTariffTableRowDa
         plan = TTariffPlanOps::LoadPlan(db, FRow.Rule.PlanId);
     FServiceClass = plan.ServiceClass;
     const bool classI = FServiceClass == QLatin1String("I"), classT = FServiceClass == QLatin1String("T");
+    FClassI = classI;
+    FClassT = classT;
     const bool bandwidth = plan.PlanType == QLatin1String("B");
     auto *v = new QVBoxLayout(this);
     FPages = new QTabWidget(this);
@@ -2066,6 +2068,7 @@ TfrmTariffTableRow::TfrmTariffTableRow(QWidget *AParent, const TTariffTableRowDa
                        db && isg ? TTariffTableRoutines::IsgServices(db) : QList<TTariffChoice>{}, FRow.IsgServiceId);
     isf->addRow(QStringLiteral("Услуга ISG:"), FIsg);
     FIsgPanel->setVisible(isg);
+    FIsgOn = isg;
     ev->addWidget(FIsgPanel);
     ev->addStretch(1);
 
@@ -2127,12 +2130,15 @@ TfrmTariffTableRow::TfrmTariffTableRow(QWidget *AParent, const TTariffTableRowDa
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     v->addWidget(buttons);
+    // With "save_pages" an edited row opens on the page used last.
+    RestoreCardPage(FPages, objectName(), !isNew);
     FStart->setFocus();
     resize(600, 620);
 }
 
 void TfrmTariffTableRow::done(int AResult)
 {
+    StoreCardPage(FPages, objectName());
     ClosePlanHistory(FHistory);
     FHistory = nullptr;
     QDialog::done(AResult);
@@ -2210,19 +2216,19 @@ void TfrmTariffTableRow::accept()
     row.ValueFrom = FValueFrom->text();
     row.ValueTo = FValueTo->text();
     // The unit is chosen on the value panel (class 'I'); elsewhere the row keeps its own.
-    if (FValuePanel->isVisibleTo(this)) {
+    if (FClassI) {
         const qint64 unit = FValueType->currentData().toLongLong();
         row.Rule.ValueType = unit > 0 ? QString(QChar(char16_t(unit))) : QString();
     }
-    row.Masks = FMaskPanel->isVisibleTo(this) ? FMasks->text() : FRow.Masks;
-    row.IsFlex = FIsFlex->isVisibleTo(this) && FIsFlex->isChecked();
+    row.Masks = FClassT ? FMasks->text() : FRow.Masks;
+    row.IsFlex = FClassT && FIsFlex->isChecked();
     row.NoStat = FNoStat->isChecked();
     row.UseTariff4B = FUse4B->isChecked();
-    row.VMethodId = FDiscountPanel->isVisibleTo(this) ? FVMethod->currentData().toLongLong() : FRow.VMethodId;
-    row.QMethodId = FDiscountPanel->isVisibleTo(this) ? FQMethod->currentData().toLongLong() : FRow.QMethodId;
+    row.VMethodId = !FClassI ? FVMethod->currentData().toLongLong() : FRow.VMethodId;
+    row.QMethodId = !FClassI ? FQMethod->currentData().toLongLong() : FRow.QMethodId;
     row.RadAttrList = FRadAttrs->text();
-    row.IsgServiceId = FIsgPanel->isVisibleTo(this) ? FIsg->currentData().toLongLong() : FRow.IsgServiceId;
-    if (FLimitsPanel->isVisibleTo(this)) {
+    row.IsgServiceId = FIsgOn ? FIsg->currentData().toLongLong() : FRow.IsgServiceId;
+    if (FClassI) {
         for (QLineEdit *e : {FSpeedIn, FSpeedOut})
             if (NumberOf(e).typeId() == QMetaType::QString) {
                 FError->setText(QStringLiteral("Ограничение скорости: введите число (%1)").arg(e->text()));

@@ -305,6 +305,7 @@ private:
     QLineEdit *FTimeStart = nullptr, *FTimeEnd = nullptr, *FCost = nullptr, *FValueFrom = nullptr, *FValueTo = nullptr,
               *FMasks = nullptr, *FSpeedIn = nullptr, *FSpeedOut = nullptr, *FRadAttrs = nullptr;
     QString FServiceClass;
+    bool FClassI = false, FClassT = false, FIsgOn = false;
     QTabWidget *FPages = nullptr;
     QWidget *FDiscountPanel = nullptr, *FValuePanel = nullptr, *FMaskPanel = nullptr, *FLimitsPanel = nullptr,
             *FIsgPanel = nullptr;

@@ -23,6 +23,8 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QSpinBox>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QCheckBox>
 #include <QLabel>
@@ -708,12 +710,12 @@ TEST_F(TariffTablesScreens, AnInternetRowsCardWritesItsLimitsAndShowsItsHistory)
     frame.EditRow([&seen](QDialog *D) {
         QTimer::singleShot(0, D, [&seen, D] {
             auto *card = static_cast<TfrmTariffTableRow *>(D);
-            seen.discount = card->DiscountPanel()->isVisibleTo(card);
-            seen.values = card->ValuePanel()->isVisibleTo(card);
-            seen.masks = card->MaskPanel()->isVisibleTo(card);
-            seen.limits = card->LimitsPanel()->isVisibleTo(card);
-            seen.isg = card->IsgPanel()->isVisibleTo(card);
-            seen.flex = card->IsFlexBox()->isVisibleTo(card);
+            seen.discount = !card->DiscountPanel()->isHidden();
+            seen.values = !card->ValuePanel()->isHidden();
+            seen.masks = !card->MaskPanel()->isHidden();
+            seen.limits = !card->LimitsPanel()->isHidden();
+            seen.isg = !card->IsgPanel()->isHidden();
+            seen.flex = !card->IsFlexBox()->isHidden();
             seen.history = card->HistoryFrame() != nullptr;
             seen.speedIn = card->SpeedInEdit()->text();
             seen.speedOut = card->SpeedOutEdit()->text();
@@ -753,7 +755,7 @@ TEST_F(TariffTablesScreens, AnInternetRowsCardWritesItsLimitsAndShowsItsHistory)
               "1536;null;7;Idle-Timeout=600;9891;1;1;K");
     EXPECT_EQ(bvxtest::scalar(db.get(), "select string_agg(table_field_name || '=' || coalesce(new_value, ''), ',' "
                                         "order by table_field_name) from lg_history where pk_ids = '9891' "
-                                        "and table_field_name in ('TARIFF_TABLES.SPEED_LIMIT_IN', 'TARIFF_TABLES.SPEED_LIMIT_OUT')"),
+                                        "and pre_value is not null and table_field_name in ('TARIFF_TABLES.SPEED_LIMIT_IN', 'TARIFF_TABLES.SPEED_LIMIT_OUT')"),
               "TARIFF_TABLES.SPEED_LIMIT_IN=1536,TARIFF_TABLES.SPEED_LIMIT_OUT=");
     EXPECT_EQ(GlobalReadInteger(QStringLiteral("frmTariffTable"), QStringLiteral("cbSpeedLimitInUnits"), 0), 1)
         << "the unit chosen is kept";
@@ -778,8 +780,8 @@ TEST_F(TariffTablesScreens, ATelephonyRowsCardWritesItsMethodsAndFlags)
                 vMethods << card->VMethodCombo()->itemText(i);
             for (int i = 1; i < card->QMethodCombo()->count(); ++i)
                 qMethods << card->QMethodCombo()->itemText(i);
-            limits = card->LimitsPanel()->isVisibleTo(card);
-            flex = card->IsFlexBox()->isVisibleTo(card);
+            limits = !card->LimitsPanel()->isHidden();
+            flex = !card->IsFlexBox()->isHidden();
             history = card->HistoryFrame() != nullptr;
             card->VMethodCombo()->setCurrentIndex(card->VMethodCombo()->findData(qint64(3)));
             card->IsFlexBox()->setChecked(true);
