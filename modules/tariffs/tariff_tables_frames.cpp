@@ -141,7 +141,10 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
     FZoneGroup->setMaxVisibleItems(22);
     FZoneGroup->setMinimumContentsLength(16);
     bar->addWidget(FZoneGroup);
-    bar->addSeparator();
+    // The work on plans in a second row: one row does not hold the view and the actions.
+    v->addWidget(bar);
+    bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("tbActions"));
     QAction *tables = bar->addAction(QStringLiteral("Таблицы тарификации"));
     tables->setObjectName(QStringLiteral("acTariffTables"));
     tables->setToolTip(QStringLiteral("Показать таблицы тарификации для выбранного тар. плана"));
@@ -1006,7 +1009,10 @@ TframeTariffTables::TframeTariffTables(QWidget *AParent, qint64 APlanId) : QWidg
     connect(copyRows, &QAction::triggered, this, [this] { CopyRows(); });
     bar->addSeparator();
     QAction *refresh = bar->addAction(QStringLiteral("Обновить"));
-    bar->addSeparator();
+    // The view checks, the code panel and the export in a second row.
+    v->addWidget(bar);
+    bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("tbView"));
     FParents = new QCheckBox(QStringLiteral("Родительские"), bar);
     FParents->setObjectName(QStringLiteral("acShowParents"));
     FParents->setToolTip(QStringLiteral("Показывать родительские таблицы тарификации"));
