@@ -40,9 +40,9 @@ protected:
     }
     QTreeWidgetItem *RowOf(TframeTariffTables &F, qint64 Id)
     {
-        for (int i = 0; i < F.Grid()->topLevelItemCount(); ++i)
-            if (F.Grid()->topLevelItem(i)->data(0, Qt::UserRole + 1).toLongLong() == Id)
-                return F.Grid()->topLevelItem(i);
+        for (QTreeWidgetItem *i : F.RowItems())
+            if (i->data(0, Qt::UserRole + 1).toLongLong() == Id)
+                return i;
         return nullptr;
     }
     bvxtest::PGconnPtr db;

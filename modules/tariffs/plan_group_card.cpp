@@ -1124,6 +1124,20 @@ void TframeTariffPlanGroups::SetFilter(qint64 AZoneGroupId, bool AForChoice, qin
     FServiceGroupId = AServiceGroupId;
 }
 
+void TframeTariffPlanGroups::SetView(bool AOnlyCommon, bool AByCategories)
+{
+    FOnlyCommon = AOnlyCommon;
+    FByCategories = AByCategories;
+}
+
+bool TframeTariffPlanGroups::Shown(qint64 AGroupId) const
+{
+    for (const TPlanGroupRow &g : FGroups)
+        if (g.Id == AGroupId)
+            return true;
+    return false;
+}
+
 void TframeTariffPlanGroups::Rebuild(const QString &AServiceClass)
 {
     FServiceClass = AServiceClass;
@@ -1138,14 +1152,27 @@ void TframeTariffPlanGroups::Rebuild(const QString &AServiceClass)
         f.setBold(true);
         I->setFont(0, f);
     };
+    QHash<qint64, QTreeWidgetItem *> categories;
     for (const TPlanGroupRow &g : TPlanGroupRoutines::GroupRows(db, FServiceClass)) {
         if (FZoneGroupId > 0 && g.ZoneGroupId != FZoneGroupId)
             continue;
-        // A chooser offers the common groups and those of its own service group.
-        if (FForChoice && g.PrivateSgId != 0 && g.PrivateSgId != FServiceGroupId)
+        // A chooser offers the common groups and those of its own service group, whatever
+        // "Общие планы" says; elsewhere that switch hides the individual groups.
+        if (FForChoice ? g.PrivateSgId != 0 && g.PrivateSgId != FServiceGroupId : FOnlyCommon && g.PrivateSgId != 0)
             continue;
         FGroups.append(g);
-        auto *gi = new QTreeWidgetItem(FTree, {g.Name, g.Currency});
+        QTreeWidgetItem *parent = nullptr;
+        if (FByCategories) {
+            parent = categories.value(g.CategoryId);
+            if (!parent) {
+                parent = new QTreeWidgetItem(FTree, {g.Category});
+                parent->setFirstColumnSpanned(true);
+                for (int c = 0; c < FTree->columnCount(); ++c)
+                    parent->setBackground(c, QColor(239, 255, 239));
+                categories.insert(g.CategoryId, parent);
+            }
+        }
+        auto *gi = parent ? new QTreeWidgetItem(parent, {g.Name, g.Currency}) : new QTreeWidgetItem(FTree, {g.Name, g.Currency});
         gi->setData(0, kIdRole, g.Id);
         // Bold is what a chooser takes: the group, or the plans of a group whose services choose one.
         if (!g.IsSubtable)

@@ -284,6 +284,12 @@ public:
     // Filters of a chooser: a zone scheme above 0 shows its groups only; with AForChoice the
     // individual groups are shown only for AServiceGroupId.
     void SetFilter(qint64 AZoneGroupId, bool AForChoice, qint64 AServiceGroupId);
+    // Outside a chooser, AOnlyCommon shows the common groups only ("Общие планы"); with
+    // AByCategories the groups hang under their plan categories (a category without shown
+    // groups is left out).
+    void SetView(bool AOnlyCommon, bool AByCategories);
+    // Whether a group passes the filters (so that it is in the tree).
+    bool Shown(qint64 AGroupId) const;
     // Each card passes AOnCard before it shows (tests drive it).
     void NewGroup(const std::function<void(TfrmTariffPlanGroup *)> &AOnCard = {});
     void AddPlanToGroup(const std::function<void(TfrmTariffPlanInGroup *)> &AOnCard = {});
@@ -295,5 +301,5 @@ private:
     QList<TPlanMembership> FMembers;
     QList<TPlanGroupRow> FGroups;
     qint64 FZoneGroupId = 0, FServiceGroupId = 0;
-    bool FForChoice = false;
+    bool FForChoice = false, FOnlyCommon = false, FByCategories = false;
 };

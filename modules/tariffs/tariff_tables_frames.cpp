@@ -10,6 +10,8 @@
 #include "tariffs/data/plan_link_routines.h"
 #include "tariffs/data/plan_group_routines.h"
 #include "tariffs/data/tariff_plan_ops.h"
+#include "parameters/change_info.h"
+#include <cmath>
 #include "zones/zpc_man.h"
 
 #include "base/global_config.h"
@@ -20,6 +22,7 @@
 #include "session/session.h"
 #include "ui/class_registry.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHash>
@@ -33,6 +36,8 @@
 #include <QKeyEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QDoubleValidator>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,6 +60,7 @@ namespace {
 
 constexpr int kIdRole = Qt::UserRole + 1;
 const QColor kCategoryBand(239, 255, 239);
+constexpr int kLinkedWidth = 194;
 const QColor kMarked(255, 205, 205);
 
 // The server's message without the routine's context lines.
@@ -107,6 +113,26 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
     FActiveOnly = new QCheckBox(QStringLiteral("Только активные"), bar);
     FActiveOnly->setToolTip(QStringLiteral("Показывать только активные тарифные планы"));
     bar->addWidget(FActiveOnly);
+    // "Все планы" / "Общие планы" (the groups tab's switch; common at start) and the category view.
+    auto *common = new QActionGroup(this);
+    common->setExclusive(true);
+    FShowAll = bar->addAction(QStringLiteral("Все планы"));
+    FShowAll->setObjectName(QStringLiteral("acShowAll"));
+    FShowAll->setToolTip(QStringLiteral("Показывать все тарифные планы"));
+    FShowCommon = bar->addAction(QStringLiteral("Общие планы"));
+    FShowCommon->setObjectName(QStringLiteral("acShowCommon"));
+    FShowCommon->setToolTip(QStringLiteral("Показывать только общие тарифные планы"));
+    for (QAction *a : {FShowAll, FShowCommon}) {
+        a->setCheckable(true);
+        common->addAction(a);
+        connect(a, &QAction::triggered, this, [this] { Rebuild(); });
+    }
+    FShowCommon->setChecked(true);
+    FByCategories = bar->addAction(QStringLiteral("Группировать по категориям"));
+    FByCategories->setObjectName(QStringLiteral("acByPlanCategories"));
+    FByCategories->setCheckable(true);
+    FByCategories->setChecked(true);
+    connect(FByCategories, &QAction::toggled, this, [this] { ApplyCategoryView(); });
     bar->addSeparator();
     bar->addWidget(new QLabel(QStringLiteral("Схема "), bar));
     FZoneGroup = new QComboBox(bar);
@@ -115,7 +141,10 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
     FZoneGroup->setMaxVisibleItems(22);
     FZoneGroup->setMinimumContentsLength(16);
     bar->addWidget(FZoneGroup);
-    bar->addSeparator();
+    // The work on plans in a second row: one row does not hold the view and the actions.
+    v->addWidget(bar);
+    bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("tbActions"));
     QAction *tables = bar->addAction(QStringLiteral("Таблицы тарификации"));
     tables->setObjectName(QStringLiteral("acTariffTables"));
     tables->setToolTip(QStringLiteral("Показать таблицы тарификации для выбранного тар. плана"));
@@ -161,6 +190,7 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
     FTabs->addTab(FGroups, QStringLiteral("Группы"));
     // Beside the tabs the groups of the focused plan; a double click goes to the group.
     auto *split = new QSplitter(Qt::Horizontal, this);
+    FSplit = split;
     split->setObjectName(QStringLiteral("plans_split"));
     split->addWidget(FTabs);
     FLinked = new QTreeWidget(split);
@@ -174,7 +204,7 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
     connect(goTo, &QAction::triggered, this, [this] { GoToGroup(); });
     connect(FLinked, &QTreeWidget::itemDoubleClicked, this, [this] { GoToGroup(); });
     split->setStretchFactor(0, 1);
-    split->setSizes({620, 194});
+    split->setSizes({620, kLinkedWidth});
     v->addWidget(split, 1);
     FRemark = new QLabel(this);
     FRemark->setObjectName(QStringLiteral("lbRemark"));
@@ -202,6 +232,11 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
     auto costState = [this, cost] { cost->setEnabled(CanChangeCost()); };
     connect(FTree, &QTreeWidget::currentItemChanged, cost, costState);
     connect(FTabs, &QTabWidget::currentChanged, cost, costState);
+    connect(FTabs, &QTabWidget::currentChanged, this, [this] {
+        UpdateViewActions();
+        ApplyCategoryView();
+    });
+    UpdateViewActions();
     cost->setEnabled(false);
     // On the groups tab the delete takes the focused group or membership.
     auto groupDel = [this, del] {
@@ -251,7 +286,42 @@ void TframeTariffPlans::DoInit()
     LoadTreeColumns(objectName(), FGroups->Tree());
     const QSignalBlocker active(FActiveOnly);
     FActiveOnly->setChecked(GlobalReadInteger(objectName(), QStringLiteral("view_active"), 0) != 0);
+    if (const int width = GlobalReadInteger(objectName(), QStringLiteral("plans_split"), kLinkedWidth); width > 0) {
+        const int total = std::max(FSplit->width(), width + 100);
+        FSplit->setSizes({total - width, width});
+    }
+    {
+        const QSignalBlocker cats(FByCategories);
+        FByCategories->setChecked(GlobalReadBoolean(objectName(), QStringLiteral("acByPlanCategories"), true));
+    }
+    // Both tabs start in the saved view.
+    FViewMode[0] = FViewMode[1] = FByCategories->isChecked();
+    FGroups->SetView(FShowCommon->isChecked(), FViewMode[1]);
+    UpdateViewActions();
     FInitialized = true;
+}
+
+bool TframeTariffPlans::ByCategories(int ATab) const
+{
+    return ATab >= 0 && ATab < 2 && FViewMode[ATab];
+}
+
+// The category check is the view of the shown tab; a change rebuilds what it shows.
+void TframeTariffPlans::ApplyCategoryView()
+{
+    const int tab = FTabs->currentIndex();
+    if (tab < 0 || tab > 1 || FViewMode[tab] == FByCategories->isChecked())
+        return;
+    FViewMode[tab] = FByCategories->isChecked();
+    if (FInitialized)
+        Rebuild();
+}
+
+void TframeTariffPlans::UpdateViewActions()
+{
+    const bool groups = FTabs->currentIndex() == 1;
+    FShowAll->setEnabled(groups);
+    FShowCommon->setEnabled(groups);
 }
 
 // Written at Done and, for a frame never done, when it goes; a scheme handed over by a chooser
@@ -263,6 +333,9 @@ void TframeTariffPlans::SaveSettings()
     SaveTreeColumns(objectName(), FGroups->Tree());
     if (TGlobalConfig *c = GlobalConfig()) {
         c->WriteInteger(objectName(), QStringLiteral("view_active"), FActiveOnly->isChecked() ? 1 : 0);
+        c->WriteBoolean(objectName(), QStringLiteral("acByPlanCategories"), FByCategories->isChecked());
+        if (FSplit->sizes().size() == 2 && FSplit->sizes().at(1) > 0)
+            c->WriteInteger(objectName(), QStringLiteral("plans_split"), FSplit->sizes().at(1));
         if (FRememberScheme)
             c->WriteInteger(objectName(), QStringLiteral("cbZoneGroup"), int(std::max<qint64>(0, ZoneGroupID)));
     }
@@ -309,18 +382,16 @@ void TframeTariffPlans::RebuildLinked()
     const qint64 plan = CurrentPlanId();
     if (plan <= 0)
         return;
-    QTreeWidget *groups = FGroups->Tree();
+    // Every group of the plan, also one the groups tab filters out (going there shows it).
     QList<QTreeWidgetItem *> found;
-    for (int g = 0; g < groups->topLevelItemCount(); ++g) {
-        QTreeWidgetItem *gi = groups->topLevelItem(g);
-        for (int m = 0; m < gi->childCount(); ++m)
-            if (gi->child(m)->data(0, Qt::UserRole + 2).toLongLong() == plan) {
-                auto *li = new QTreeWidgetItem({gi->text(0)});
-                li->setData(0, kIdRole, gi->data(0, kIdRole));
-                li->setBackground(0, QColor(238, 255, 238));
-                found << li;
-                break;
-            }
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        return;
+    for (const TTariffChoice &g : TTariffTableRoutines::PlanGroups(db, plan)) {
+        auto *li = new QTreeWidgetItem({g.Name});
+        li->setData(0, kIdRole, g.Id);
+        li->setBackground(0, QColor(238, 255, 238));
+        found << li;
     }
     std::sort(found.begin(), found.end(), [](QTreeWidgetItem *A, QTreeWidgetItem *B) {
         return QString::localeAwareCompare(A->text(0), B->text(0)) < 0;
@@ -333,8 +404,14 @@ bool TframeTariffPlans::GoToGroup()
     QTreeWidgetItem *i = FLinked->currentItem();
     if (!i)
         return false;
+    const qint64 group = i->data(0, kIdRole).toLongLong();
     FTabs->setCurrentIndex(1);
-    if (!FGroups->FocusGroup(i->data(0, kIdRole).toLongLong()))
+    // A group hidden by "Общие планы" is found after switching to "Все планы".
+    if (!FGroups->Shown(group) && FShowCommon->isChecked()) {
+        FShowAll->setChecked(true);
+        Rebuild();
+    }
+    if (!FGroups->FocusGroup(group))
         return false;
     FGroups->Tree()->setFocus();
     FGroups->Tree()->currentItem()->setExpanded(true);
@@ -429,6 +506,7 @@ void TframeTariffPlans::Rebuild()
     if (!db || FClass->currentIndex() < 0)
         return;
     FGroups->SetFilter(ZoneGroupID, SelectMode != smNone || FOnlyGroups, ServiceGroupID);
+    FGroups->SetView(FShowCommon->isChecked(), FViewMode[1]);
     FGroups->Rebuild(FClass->currentData().toString());
     FPlans = TTariffTableRoutines::Plans(db, FClass->currentData().toString());
     const QDate today = QDate::currentDate();
@@ -445,6 +523,8 @@ void TframeTariffPlans::Rebuild()
             return false;
         if (ZoneGroupID > 0 && it->ZoneGroupId != ZoneGroupID)
             return false;
+        if (FShowCommon->isChecked() && !it->Common)
+            return false;
         return it->ParentId == 0 || shown(it->ParentId, Depth + 1);
     };
     std::function<QTreeWidgetItem *(const TTariffPlanItem &)> node = [&](const TTariffPlanItem &P) -> QTreeWidgetItem * {
@@ -453,7 +533,7 @@ void TframeTariffPlans::Rebuild()
         QTreeWidgetItem *parent = nullptr;
         if (P.ParentId != 0 && byId.contains(P.ParentId))
             parent = node(byId.value(P.ParentId));
-        else {
+        else if (FViewMode[0]) {
             parent = categories.value(P.CategoryId);
             if (!parent) {
                 parent = new QTreeWidgetItem(FTree, {P.Category});
@@ -463,7 +543,8 @@ void TframeTariffPlans::Rebuild()
                 categories.insert(P.CategoryId, parent);
             }
         }
-        auto *item = new QTreeWidgetItem(parent, {P.Name, P.ZoneGroup, P.Currency, Period(P.Begin, P.End)});
+        const QStringList texts{P.Name, P.ZoneGroup, P.Currency, Period(P.Begin, P.End)};
+        auto *item = parent ? new QTreeWidgetItem(parent, texts) : new QTreeWidgetItem(FTree, texts);
         item->setData(0, kIdRole, P.Id);
         if (!Current(P, today))
             for (int c = 0; c < FTree->columnCount(); ++c)
@@ -481,9 +562,11 @@ void TframeTariffPlans::Rebuild()
             node(p);
     FTree->expandAll();
     if (focused == 0 || !FocusPlan(focused)) {
-        if (!plans.isEmpty())
-            FTree->setCurrentItem(FTree->topLevelItem(0)->childCount() ? FTree->topLevelItem(0)->child(0)
-                                                                       : FTree->topLevelItem(0));
+        for (QTreeWidgetItemIterator it(FTree); *it; ++it)
+            if ((*it)->data(0, kIdRole).toLongLong() > 0) {
+                FTree->setCurrentItem(*it);
+                break;
+            }
     }
     RebuildLinked();
 }
@@ -872,6 +955,12 @@ namespace {
 
 constexpr int kMaxRecentSearches = 100;
 const QColor kParentRow(0, 128, 0);
+// Node kinds of the tables tree: call types over zones (a zone under its parent zone) over rows.
+constexpr int kKindRole = Qt::UserRole + 3;
+constexpr int kZoneRole = Qt::UserRole + 4;
+enum { nkRow = 1, nkZone = 2, nkCallType = 3 };
+const QColor kCallTypeBand(238, 255, 238);
+const QColor kZoneBand(255, 255, 225);
 
 QString RowSection() { return QStringLiteral("frameTariffTables"); }
 
@@ -920,7 +1009,10 @@ TframeTariffTables::TframeTariffTables(QWidget *AParent, qint64 APlanId) : QWidg
     connect(copyRows, &QAction::triggered, this, [this] { CopyRows(); });
     bar->addSeparator();
     QAction *refresh = bar->addAction(QStringLiteral("Обновить"));
-    bar->addSeparator();
+    // The view checks, the code panel and the export in a second row.
+    v->addWidget(bar);
+    bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("tbView"));
     FParents = new QCheckBox(QStringLiteral("Родительские"), bar);
     FParents->setObjectName(QStringLiteral("acShowParents"));
     FParents->setToolTip(QStringLiteral("Показывать родительские таблицы тарификации"));
@@ -928,6 +1020,14 @@ TframeTariffTables::TframeTariffTables(QWidget *AParent, qint64 APlanId) : QWidg
     FActiveOnly = new QCheckBox(QStringLiteral("Только активные"), bar);
     FActiveOnly->setObjectName(QStringLiteral("acShowActiveOnly"));
     bar->addWidget(FActiveOnly);
+    FAllZones = new QCheckBox(QStringLiteral("Все зоны"), bar);
+    FAllZones->setObjectName(QStringLiteral("acShowAllZones"));
+    FAllZones->setToolTip(QStringLiteral("Показывать все зоны"));
+    bar->addWidget(FAllZones);
+    FByCallTypes = new QCheckBox(QStringLiteral("По типам направлений"), bar);
+    FByCallTypes->setObjectName(QStringLiteral("acGroupByCallTypes"));
+    FByCallTypes->setToolTip(QStringLiteral("Группировать по типам направлений"));
+    bar->addWidget(FByCallTypes);
     QAction *codes = bar->addAction(QStringLiteral("Коды направлений для зоны"));
     codes->setObjectName(QStringLiteral("acShowZoneCodes"));
     codes->setToolTip(QStringLiteral("Скрыть/показать коды направлений для выбранной зоны"));
@@ -967,7 +1067,7 @@ TframeTariffTables::TframeTariffTables(QWidget *AParent, qint64 APlanId) : QWidg
     split->setObjectName(QStringLiteral("swSplitter1"));
     FGrid = new QTreeWidget(split);
     FGrid->setObjectName(QStringLiteral("vstTariffTables"));
-    FGrid->setRootIsDecorated(false);
+    FGrid->setRootIsDecorated(true);
     FGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FGrid->setHeaderLabels({QStringLiteral("Зона"), QStringLiteral("Группа дней"), QStringLiteral("Период действия"),
                             QStringLiteral("Время"), QStringLiteral("Стоимость"), QStringLiteral("Нет тарифа"),
@@ -1015,6 +1115,8 @@ TframeTariffTables::TframeTariffTables(QWidget *AParent, qint64 APlanId) : QWidg
     if (TbuDBConnection *db = CurrentDBConnection())
         FParents->setEnabled(TTariffPlanOps::LoadPlan(db, FPlanId).ParentId > 0);
     FActiveOnly->setChecked(!cfg || cfg->ReadBoolean(sec, FActiveOnly->objectName(), true));
+    FAllZones->setChecked(!cfg || cfg->ReadBoolean(sec, FAllZones->objectName(), true));
+    FByCallTypes->setChecked(!cfg || cfg->ReadBoolean(sec, FByCallTypes->objectName(), true));
     const bool snapped = !cfg || cfg->ReadBoolean(sec, QStringLiteral("swSplitter1.IsSnapped"), true);
     codes->setChecked(!snapped);
     FCodes->setVisible(!snapped);
@@ -1034,6 +1136,8 @@ TframeTariffTables::TframeTariffTables(QWidget *AParent, qint64 APlanId) : QWidg
     connect(refresh, &QAction::triggered, this, [this] { Reload(); });
     connect(FParents, &QCheckBox::toggled, this, [this] { Reload(); });
     connect(FActiveOnly, &QCheckBox::toggled, this, [this] { ApplyView(); });
+    connect(FAllZones, &QCheckBox::toggled, this, [this] { ApplyView(); });
+    connect(FByCallTypes, &QCheckBox::toggled, this, [this] { ApplyView(); });
     connect(codes, &QAction::toggled, this, [this](bool On) {
         FCodes->setVisible(On);
         ShowRowInfo();
@@ -1066,7 +1170,17 @@ TframeTariffTables::TframeTariffTables(QWidget *AParent, qint64 APlanId) : QWidg
     sep->setSeparator(true);
     auto *sep2 = new QAction(FGrid);
     sep2->setSeparator(true);
-    FGrid->addActions({add, edit, group, copyRows, del, sep, codes, sep2, xlsx});
+    // The view checks in the pop-up menu too.
+    auto viewAction = [this](QCheckBox *ABox) {
+        auto *a = new QAction(ABox->text(), FGrid);
+        a->setCheckable(true);
+        a->setChecked(ABox->isChecked());
+        connect(a, &QAction::toggled, ABox, &QCheckBox::setChecked);
+        connect(ABox, &QCheckBox::toggled, a, &QAction::setChecked);
+        return a;
+    };
+    FGrid->addActions({add, edit, group, copyRows, del, sep, viewAction(FAllZones), viewAction(FParents),
+                       viewAction(FActiveOnly), viewAction(FByCallTypes), codes, sep2, xlsx});
     connect(FGrid, &QTreeWidget::currentItemChanged, this, [this] { ShowRowInfo(); });
     connect(FGrid, &QTreeWidget::itemDoubleClicked, this, [this] { EditRow(); });
     Reload();
@@ -1085,6 +1199,8 @@ void TframeTariffTables::SaveState() const
     const QString sec = RowSection();
     cfg->WriteBoolean(sec, FParents->objectName(), FParents->isChecked());
     cfg->WriteBoolean(sec, FActiveOnly->objectName(), FActiveOnly->isChecked());
+    cfg->WriteBoolean(sec, FAllZones->objectName(), FAllZones->isChecked());
+    cfg->WriteBoolean(sec, FByCallTypes->objectName(), FByCallTypes->isChecked());
     cfg->WriteBoolean(sec, QStringLiteral("swSplitter1.IsSnapped"), !FCodes->isVisibleTo(this));
     cfg->WriteBoolean(sec, QStringLiteral("btnInfo"), FInfoPanel->isVisibleTo(this));
     cfg->WriteStrings(sec, FSearch->objectName(), RecentSearches());
@@ -1144,6 +1260,7 @@ void TframeTariffTables::Reload()
     if (!db)
         return;
     FRows = TTariffTableRoutines::Rows(db, FPlanId, FParents->isChecked());
+    FZoneNodes = TTariffTableRoutines::ZoneTree(db, FPlanId);
     // The rules apply among the rows of each plan; the rows of the parents are shown for reading.
     QList<TTariffRow> rules;
     for (const TTariffTableRowData &r : FRows)
@@ -1154,7 +1271,9 @@ void TframeTariffTables::Reload()
     ApplyView();
 }
 
-// Builds the grid from the loaded rows as the view options say; the filter is dropped.
+// Builds the tree from the loaded rows as the view options say; the filter is dropped. Zones
+// hang under their parent zones and, with "По типам направлений", under their call types; without
+// "Все зоны" only the zones holding shown rows (with their parents) are there.
 void TframeTariffTables::ApplyView()
 {
     const qint64 focused = CurrentRowId();
@@ -1162,51 +1281,162 @@ void TframeTariffTables::ApplyView()
     if (FFilterAction)
         FFilterAction->setChecked(false);
     FGrid->clear();
-    int marked = 0, shown = 0;
-    for (const TTariffTableRowData &r : FRows) {
-        if (!RowShown(r))
-            continue;
-        ++shown;
-        auto *item = new QTreeWidgetItem(FGrid, RowColumns(r));
-        item->setData(0, kIdRole, r.Rule.Id);
+    QList<const TTariffTableRowData *> rows;
+    for (const TTariffTableRowData &r : FRows)
+        if (RowShown(r))
+            rows << &r;
+    // A plan without shown rows shows every zone.
+    if (rows.isEmpty() && !FAllZones->isChecked()) {
+        const QSignalBlocker block(FAllZones);
+        FAllZones->setChecked(true);
+    }
+    QHash<qint64, TTariffZoneNode> zones;
+    for (const TTariffZoneNode &z : FZoneNodes)
+        zones.insert(z.Id, z);
+    // A row's zone outside the scheme's list (a parent's row of another scheme) still gets a node.
+    for (const TTariffTableRowData *r : rows)
+        if (!zones.contains(r->Rule.ZoneId))
+            zones.insert(r->Rule.ZoneId, {r->Rule.ZoneId, 0, r->ZoneName, r->ZoneCallType, r->CallTypeName});
+    QSet<qint64> wanted;
+    if (FAllZones->isChecked())
+        for (auto it = zones.cbegin(); it != zones.cend(); ++it)
+            wanted.insert(it.key());
+    else
+        for (const TTariffTableRowData *r : rows)
+            for (qint64 z = r->Rule.ZoneId; z != 0 && zones.contains(z) && !wanted.contains(z); z = zones.value(z).ParentId)
+                wanted.insert(z);
+    QHash<QString, QTreeWidgetItem *> callTypes;
+    QHash<qint64, QTreeWidgetItem *> zoneItems;
+    const int columns = FGrid->columnCount();
+    std::function<QTreeWidgetItem *(qint64, int)> zoneNode = [&](qint64 AZone, int ADepth) -> QTreeWidgetItem * {
+        if (QTreeWidgetItem *done = zoneItems.value(AZone))
+            return done;
+        const TTariffZoneNode z = zones.value(AZone);
+        QTreeWidgetItem *parent = nullptr;
+        if (z.ParentId != 0 && wanted.contains(z.ParentId) && ADepth < 64)
+            parent = zoneNode(z.ParentId, ADepth + 1);
+        else if (FByCallTypes->isChecked()) {
+            parent = callTypes.value(z.CallType);
+            if (!parent) {
+                parent = new QTreeWidgetItem(FGrid, {z.CallTypeName.isEmpty() ? QStringLiteral("(Без типа направления)")
+                                                                              : z.CallTypeName});
+                parent->setData(0, kKindRole, nkCallType);
+                parent->setFirstColumnSpanned(true);
+                QFont f = parent->font(0);
+                f.setBold(true);
+                parent->setFont(0, f);
+                for (int c = 0; c < columns; ++c)
+                    parent->setBackground(c, kCallTypeBand);
+                callTypes.insert(z.CallType, parent);
+            }
+        }
+        auto *item = parent ? new QTreeWidgetItem(parent, {z.Name}) : new QTreeWidgetItem(FGrid, {z.Name});
+        item->setData(0, kKindRole, nkZone);
+        item->setData(0, kZoneRole, AZone);
+        item->setFirstColumnSpanned(true);
+        for (int c = 0; c < columns; ++c)
+            item->setBackground(c, kZoneBand);
+        zoneItems.insert(AZone, item);
+        return item;
+    };
+    // Zones in name order, so that the tree reads alphabetically at every level.
+    QList<TTariffZoneNode> ordered;
+    for (qint64 id : wanted)
+        ordered << zones.value(id);
+    std::sort(ordered.begin(), ordered.end(), [](const TTariffZoneNode &A, const TTariffZoneNode &B) {
+        const int c = QString::localeAwareCompare(A.Name, B.Name);
+        return c != 0 ? c < 0 : A.Id < B.Id;
+    });
+    for (const TTariffZoneNode &z : ordered)
+        zoneNode(z.Id, 0);
+    int marked = 0;
+    const QDate today = QDate::currentDate();
+    QTreeWidgetItem *current = nullptr;
+    for (const TTariffTableRowData *r : rows) {
+        QTreeWidgetItem *zone = zoneItems.value(r->Rule.ZoneId);
+        auto *item = zone ? new QTreeWidgetItem(zone, RowColumns(*r)) : new QTreeWidgetItem(FGrid, RowColumns(*r));
+        item->setData(0, kIdRole, r->Rule.Id);
+        item->setData(0, kKindRole, nkRow);
         item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
-        const QDate today = QDate::currentDate();
-        const bool inForce = r.Rule.Active && (!r.Rule.StartDay.isValid() || r.Rule.StartDay <= today)
-                             && (!r.Rule.EndDay.isValid() || today < r.Rule.EndDay);
-        if (r.Rule.Incorrect) {
+        const bool inForce = r->Rule.Active && (!r->Rule.StartDay.isValid() || r->Rule.StartDay <= today)
+                             && (!r->Rule.EndDay.isValid() || today < r->Rule.EndDay);
+        if (r->Rule.Incorrect) {
             ++marked;
-            for (int c = 0; c < FGrid->columnCount(); ++c)
+            for (int c = 0; c < columns; ++c)
                 item->setBackground(c, kMarked);
             item->setToolTip(0, QStringLiteral("Неправильная строка или пересекается с другой строкой"));
+            // The zones above a marked row are red.
+            for (QTreeWidgetItem *p = zone; p && p->data(0, kKindRole).toInt() == nkZone; p = p->parent())
+                p->setForeground(0, QColor(Qt::red));
         }
         if (!inForce)
-            for (int c = 0; c < FGrid->columnCount(); ++c)
+            for (int c = 0; c < columns; ++c)
                 item->setForeground(c, QColor(Qt::gray));
-        else if (r.Inherited)
-            for (int c = 0; c < FGrid->columnCount(); ++c)
+        else if (r->Inherited)
+            for (int c = 0; c < columns; ++c)
                 item->setForeground(c, kParentRow);
-        if (r.Inherited)
+        if (r->Inherited)
             item->setIcon(0, style()->standardIcon(QStyle::SP_FileDialogToParent));
-        if (r.Rule.Id == focused)
-            FGrid->setCurrentItem(item);
+        if (r->Rule.Id == focused)
+            current = item;
     }
-    FInfo->setText(QStringLiteral("Строк: %1").arg(shown)
-                   + (shown != FRows.size() ? QStringLiteral(" из %1").arg(FRows.size()) : QString())
+    // Each node tells how many rows it holds at any depth.
+    std::function<int(QTreeWidgetItem *)> count = [&](QTreeWidgetItem *I) {
+        if (I->data(0, kKindRole).toInt() == nkRow)
+            return 1;
+        int n = 0;
+        for (int c = 0; c < I->childCount(); ++c)
+            n += count(I->child(c));
+        if (n > 0) {
+            I->setText(0, I->text(0) + QStringLiteral(" (%1)").arg(n));
+            I->setExpanded(true);
+        }
+        return n;
+    };
+    for (int i = 0; i < FGrid->topLevelItemCount(); ++i)
+        count(FGrid->topLevelItem(i));
+    if (!FAllZones->isChecked())
+        FGrid->expandAll();
+    if (current) {
+        FGrid->setCurrentItem(current);
+        FGrid->scrollToItem(current);
+    }
+    FInfo->setText(QStringLiteral("Строк: %1").arg(rows.size())
+                   + (rows.size() != FRows.size() ? QStringLiteral(" из %1").arg(FRows.size()) : QString())
                    + (marked ? QStringLiteral(", неправильных или пересекающихся: %1").arg(marked) : QString()));
     ShowRowInfo();
+}
+
+QList<QTreeWidgetItem *> TframeTariffTables::RowItems() const
+{
+    QList<QTreeWidgetItem *> out;
+    for (QTreeWidgetItemIterator it(FGrid); *it; ++it)
+        if ((*it)->data(0, kKindRole).toInt() == nkRow)
+            out << *it;
+    return out;
+}
+
+// A node is out of sight when it or a node above it is filtered out.
+static bool Hidden(const QTreeWidgetItem *I)
+{
+    for (; I; I = I->parent())
+        if (I->isHidden())
+            return true;
+    return false;
 }
 
 bool TframeTariffTables::Find(const QString &AText)
 {
     const QString text = AText.trimmed();
-    const int n = FGrid->topLevelItemCount();
+    const QList<QTreeWidgetItem *> items = RowItems();
+    const int n = int(items.size());
     if (text.isEmpty() || n == 0)
         return false;
     const QString mask = QLatin1Char('*') + text + QLatin1Char('*');
-    const int from = FGrid->currentItem() ? FGrid->indexOfTopLevelItem(FGrid->currentItem()) : -1;
+    const int from = FGrid->currentItem() ? int(items.indexOf(FGrid->currentItem())) : -1;
     for (int step = 1; step <= n; ++step) {
-        QTreeWidgetItem *i = FGrid->topLevelItem((from + step) % n);
-        if (i->isHidden() || (from >= 0 && (from + step) % n == from))
+        QTreeWidgetItem *i = items.at((from + step) % n);
+        if (Hidden(i) || (from >= 0 && (from + step) % n == from))
             continue;
         if (ItemMatches(i, mask)) {
             FGrid->clearSelection();
@@ -1245,16 +1475,30 @@ bool TframeTariffTables::Filter(const QString &AText)
     for (const TTariffTableRowData &r : FRows)
         zoneOf.insert(r.Rule.Id, r.Rule.ZoneId);
     int found = 0;
-    for (int i = 0; i < FGrid->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = FGrid->topLevelItem(i);
+    const QList<QTreeWidgetItem *> items = RowItems();
+    for (QTreeWidgetItem *item : items) {
         const bool match = ItemMatches(item, mask) || zones.contains(zoneOf.value(item->data(0, kIdRole).toLongLong()));
         item->setHidden(!match);
         found += match ? 1 : 0;
     }
+    // A zone or call type stays in sight while it holds a shown row (or is itself a match).
+    std::function<bool(QTreeWidgetItem *)> keep = [&](QTreeWidgetItem *I) {
+        if (I->data(0, kKindRole).toInt() == nkRow)
+            return !I->isHidden();
+        bool any = ItemMatches(I, mask) || zones.contains(I->data(0, kZoneRole).toLongLong());
+        for (int c = 0; c < I->childCount(); ++c)
+            any = keep(I->child(c)) || any;
+        I->setHidden(!any);
+        return any;
+    };
+    for (int i = 0; i < FGrid->topLevelItemCount(); ++i)
+        keep(FGrid->topLevelItem(i));
     FFiltered = true;
     if (FFilterAction)
         FFilterAction->setChecked(true);
-    FInfo->setText(QStringLiteral("Отобрано строк: %1 из %2").arg(found).arg(FGrid->topLevelItemCount()));
+    if (found)
+        FGrid->expandAll();
+    FInfo->setText(QStringLiteral("Отобрано строк: %1 из %2").arg(found).arg(items.size()));
     if (found)
         RememberSearch(text);
     else
@@ -1264,8 +1508,8 @@ bool TframeTariffTables::Filter(const QString &AText)
 
 void TframeTariffTables::ClearFilter()
 {
-    for (int i = 0; i < FGrid->topLevelItemCount(); ++i)
-        FGrid->topLevelItem(i)->setHidden(false);
+    for (QTreeWidgetItemIterator it(FGrid); *it; ++it)
+        (*it)->setHidden(false);
     FFiltered = false;
     if (FFilterAction)
         FFilterAction->setChecked(false);
@@ -1298,9 +1542,8 @@ bool TframeTariffTables::ExportXlsx(const QString &AFileName)
             ++col;
         }
     lxw_row_t row = 2;
-    for (int i = 0; i < FGrid->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = FGrid->topLevelItem(i);
-        if (item->isHidden())
+    for (QTreeWidgetItem *item : RowItems()) {
+        if (Hidden(item))
             continue;
         col = 0;
         for (int c : columns) {
@@ -1336,7 +1579,18 @@ QString TframeTariffTables::RowInfoText() const
     lines << QStringLiteral("Группа дней: ")
                  + (row ? it->DayGroupName + QLatin1Char(' ') + TariffRows::WeekdaysText(it->Rule.Weekdays) : QString());
     lines << QStringLiteral("Время звонка: ") + (row ? Band(it->Rule) : QString());
+    lines << QStringLiteral("Метод округления значения: ") + (row ? it->VMethodName : QString());
+    lines << QStringLiteral("Метод расчета скидки на тариф: ") + (row ? it->QMethodName : QString());
     lines << QStringLiteral("Единиц: ") + (row ? it->Cost : QString());
+    const auto speed = [](const QVariant &V) {
+        return V.isNull() ? QString() : QStringLiteral("%1 бит/сек").arg(V.toLongLong());
+    };
+    lines << QStringLiteral("ограничение скорости вх.: ") + (row ? speed(it->SpeedLimitIn) : QString());
+    lines << QStringLiteral("ограничение скорости исх.: ") + (row ? speed(it->SpeedLimitOut) : QString());
+    lines << QStringLiteral("Группа доступа: ")
+                 + (row && !it->AccessGroup.isNull() ? QString::number(it->AccessGroup.toLongLong()) : QString());
+    lines << QStringLiteral("Параметры Radius-сервера");
+    lines << QStringLiteral("Доп. параметры: ") + (row ? it->RadAttrList : QString());
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -1347,13 +1601,12 @@ void TframeTariffTables::ShowRowInfo()
     if (!FCodes || !FCodes->isVisibleTo(this))
         return;
     FCodes->clear();
-    const qint64 id = CurrentRowId();
-    const auto it = std::find_if(FRows.cbegin(), FRows.cend(), [id](const TTariffTableRowData &R) { return R.Rule.Id == id; });
+    const qint64 zone = CurrentZoneId();
     TbuDBConnection *db = CurrentDBConnection();
-    if (it == FRows.cend() || it->Rule.ZoneId == 0 || !db)
+    if (zone == 0 || !db)
         return;
     try {
-        for (const TTariffTableRoutines::TCodeChoice &c : TTariffTableRoutines::ZoneCodes(db, it->Rule.ZoneId))
+        for (const TTariffTableRoutines::TCodeChoice &c : TTariffTableRoutines::ZoneCodes(db, zone))
             FCodes->addItem(c.Code + QStringLiteral("  ") + c.Name);
     } catch (const std::exception &e) {
         FInfo->setText(ErrorText(e));
@@ -1388,7 +1641,8 @@ QList<qint64> TframeTariffTables::SelectedRowIds() const
 {
     QList<qint64> ids;
     for (QTreeWidgetItem *i : FGrid->selectedItems())
-        ids << i->data(0, kIdRole).toLongLong();
+        if (i->data(0, kKindRole).toInt() == nkRow)
+            ids << i->data(0, kIdRole).toLongLong();
     return ids;
 }
 
@@ -1441,7 +1695,21 @@ void TframeTariffTables::CopyRows(const std::function<void(QDialog *)> &AOnDialo
 qint64 TframeTariffTables::CurrentRowId() const
 {
     QTreeWidgetItem *i = FGrid ? FGrid->currentItem() : nullptr;
-    return i ? i->data(0, kIdRole).toLongLong() : 0;
+    return i && i->data(0, kKindRole).toInt() == nkRow ? i->data(0, kIdRole).toLongLong() : 0;
+}
+
+qint64 TframeTariffTables::CurrentZoneId() const
+{
+    QTreeWidgetItem *i = FGrid ? FGrid->currentItem() : nullptr;
+    if (!i)
+        return 0;
+    if (i->data(0, kKindRole).toInt() == nkZone)
+        return i->data(0, kZoneRole).toLongLong();
+    const qint64 id = CurrentRowId();
+    for (const TTariffTableRowData &r : FRows)
+        if (r.Rule.Id == id)
+            return r.Rule.ZoneId;
+    return 0;
 }
 
 void TframeTariffTables::AddRow(const std::function<void(QDialog *)> &AOnCard)
@@ -1450,6 +1718,16 @@ void TframeTariffTables::AddRow(const std::function<void(QDialog *)> &AOnCard)
     row.Rule.PlanId = FPlanId;
     row.Rule.StartDay = QDate::currentDate();
     TfrmTariffTableRow card(this, row, FInHost);
+    // The zones of the selected zone nodes, then those of the selected rows, come checked.
+    QList<qint64> zones;
+    for (QTreeWidgetItem *i : FGrid->selectedItems())
+        if (i->data(0, kKindRole).toInt() == nkZone && !zones.contains(i->data(0, kZoneRole).toLongLong()))
+            zones << i->data(0, kZoneRole).toLongLong();
+    for (qint64 id : SelectedRowIds())
+        for (const TTariffTableRowData &r : FRows)
+            if (r.Rule.Id == id && !zones.contains(r.Rule.ZoneId))
+                zones << r.Rule.ZoneId;
+    card.CheckZones(zones);
     if (AOnCard)
         AOnCard(&card);
     if (card.exec() == QDialog::Accepted) {
@@ -1488,12 +1766,23 @@ void TframeTariffTables::EditRow(const std::function<void(QDialog *)> &AOnCard)
 
 bool TframeTariffTables::DeleteRow()
 {
+    // The selected rows and the rows directly under a selected zone, each once.
+    QList<qint64> picked;
+    for (QTreeWidgetItem *i : FGrid->selectedItems()) {
+        if (Hidden(i))
+            continue;
+        if (i->data(0, kKindRole).toInt() == nkRow)
+            picked << i->data(0, kIdRole).toLongLong();
+        else if (i->data(0, kKindRole).toInt() == nkZone)
+            for (int c = 0; c < i->childCount(); ++c)
+                if (i->child(c)->data(0, kKindRole).toInt() == nkRow && !i->child(c)->isHidden())
+                    picked << i->child(c)->data(0, kIdRole).toLongLong();
+    }
     QList<qint64> ids;
-    for (QTreeWidgetItem *i : FGrid->selectedItems())
-        if (!i->isHidden())
-            for (const TTariffTableRowData &r : FRows)
-                if (r.Rule.Id == i->data(0, kIdRole).toLongLong() && !r.Inherited)
-                    ids << r.Rule.Id;
+    for (qint64 id : picked)
+        for (const TTariffTableRowData &r : FRows)
+            if (r.Rule.Id == id && !r.Inherited && !ids.contains(id))
+                ids << id;
     if (ids.isEmpty())
         return false;
     FLastQuestion = FGrid->selectedItems().size() > 1 ? TariffRows::DeleteRowsQuestion(int(ids.size()))
@@ -1517,6 +1806,41 @@ bool TframeTariffTables::DeleteRow()
 
 // ---- TfrmTariffTableRow ---------------------------------------------------------------------
 
+namespace {
+
+// The unit combo of a speed limit: the item index is the step of 1024.
+QComboBox *SpeedUnits(QWidget *AParent, const QString &AName)
+{
+    auto *c = new QComboBox(AParent);
+    c->setObjectName(AName);
+    c->addItems({QStringLiteral("бит/сек"), QStringLiteral("Кбит/сек"), QStringLiteral("Мбит/сек"), QStringLiteral("Гбит/сек")});
+    return c;
+}
+
+QComboBox *ChoiceCombo(QWidget *AParent, const QString &AName, const QList<TTariffChoice> &AItems, qint64 ACurrent,
+                       const QString &ANone = QString())
+{
+    auto *c = new QComboBox(AParent);
+    c->setObjectName(AName);
+    c->addItem(ANone, qint64(0));
+    for (const TTariffChoice &i : AItems)
+        c->addItem(i.Name, i.Id);
+    c->setCurrentIndex(std::max(0, c->findData(ACurrent)));
+    return c;
+}
+
+QVariant NumberOf(const QLineEdit *AEdit)
+{
+    const QString t = AEdit->text().trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
+    if (t.isEmpty())
+        return QVariant();
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? QVariant(v) : QVariant(QStringLiteral("?"));
+}
+
+} // namespace
+
 TfrmTariffTableRow::TfrmTariffTableRow(QWidget *AParent, const TTariffTableRowData &ARow, bool AInHost)
     : QDialog(AParent), FRow(ARow), FInHost(AInHost)
 {
@@ -1524,9 +1848,27 @@ TfrmTariffTableRow::TfrmTariffTableRow(QWidget *AParent, const TTariffTableRowDa
     setWindowTitle(QStringLiteral("Таблица тарификации"));
     TbuDBConnection *db = CurrentDBConnection();
     const bool isNew = FRow.Rule.Id == 0;
+    TTariffPlanData plan;
+    if (db)
+        plan = TTariffPlanOps::LoadPlan(db, FRow.Rule.PlanId);
+    FServiceClass = plan.ServiceClass;
+    const bool classI = FServiceClass == QLatin1String("I"), classT = FServiceClass == QLatin1String("T");
+    FClassI = classI;
+    FClassT = classT;
+    const bool bandwidth = plan.PlanType == QLatin1String("B");
     auto *v = new QVBoxLayout(this);
+    FPages = new QTabWidget(this);
+    FPages->setObjectName(QStringLiteral("pcPages"));
+    v->addWidget(FPages, 1);
+    auto *mainPage = new QWidget(FPages);
+    mainPage->setObjectName(QStringLiteral("tsMain"));
+    FPages->addTab(mainPage, QStringLiteral("Основная"));
+    auto *mv = new QVBoxLayout(mainPage);
     auto *form = new QFormLayout;
-    v->addLayout(form);
+    mv->addLayout(form);
+    auto *planName = new QLabel(plan.Name, mainPage);
+    planName->setObjectName(QStringLiteral("lblPlanName"));
+    form->addRow(QStringLiteral("Тарифный план:"), planName);
     FZones = new QListWidget(this);
     FZones->setObjectName(QStringLiteral("lstZones"));
     FZones->setMaximumHeight(120);
@@ -1542,6 +1884,7 @@ TfrmTariffTableRow::TfrmTariffTableRow(QWidget *AParent, const TTariffTableRowDa
     form->addRow(isNew ? QStringLiteral("Зоны:") : QStringLiteral("Зона:"), FZones);
     FDayGroup = new QComboBox(this);
     FDayGroup->setObjectName(QStringLiteral("cmbDayGroup"));
+    FDayGroup->setMaxVisibleItems(20);
     if (db)
         for (const TTariffChoice &d : TTariffTableRoutines::DayGroups(db))
             FDayGroup->addItem(d.Name, d.Id);
@@ -1579,33 +1922,49 @@ TfrmTariffTableRow::TfrmTariffTableRow(QWidget *AParent, const TTariffTableRowDa
         FUnit->setVisible(!unit.isEmpty());
     }
     costRow->addWidget(FCost, 1);
+    costRow->addWidget(new QLabel(plan.Currency, this));
     costRow->addWidget(FUnit);
     form->addRow(QStringLiteral("Стоимость:"), costRow);
-    FNoTariff = new QCheckBox(QStringLiteral("Нет тарифа"), this);
-    FNoTariff->setChecked(FRow.NoTariff);
-    FActive = new QCheckBox(QStringLiteral("Активна"), this);
-    FActive->setChecked(FRow.Rule.Active);
-    auto *flags = new QHBoxLayout;
-    flags->addWidget(FActive);
-    flags->addWidget(FNoTariff);
-    flags->addStretch();
+    auto check = [this](const char *AName, const QString &ACaption, bool AOn) {
+        auto *b = new QCheckBox(ACaption, this);
+        b->setObjectName(QString::fromLatin1(AName));
+        b->setChecked(AOn);
+        return b;
+    };
+    FActive = check("cbIsActive", QStringLiteral("Активна"), FRow.Rule.Active);
+    FNoTariff = check("cbNoTariff", QStringLiteral("Нет тарифа"), FRow.NoTariff);
+    FIsFlex = check("cbIsFlex", QStringLiteral("Гибкая тарификация по времени"), FRow.IsFlex);
+    FUse4B = check("cbUseTariff4B", QStringLiteral("Использовать такой же тариф для стороны В"), FRow.UseTariff4B);
+    FNoStat = check("cbNoStat", QStringLiteral("Не включать трафик в статистику"), FRow.NoStat);
+    // Flexible time rating is a matter of duration: offered for class 'T' only.
+    FIsFlex->setVisible(classT);
+    auto *flags = new QGridLayout;
+    flags->addWidget(FActive, 0, 0);
+    flags->addWidget(FNoTariff, 0, 1);
+    flags->addWidget(FIsFlex, 1, 0);
+    flags->addWidget(FNoStat, 1, 1);
+    flags->addWidget(FUse4B, 2, 0, 1, 2);
     form->addRow(QString(), flags);
-    auto *values = new QHBoxLayout;
-    FValueFrom = new QLineEdit(FRow.ValueFrom, this);
-    FValueTo = new QLineEdit(FRow.ValueTo, this);
-    FValueType = new QLineEdit(FRow.Rule.ValueType, this);
-    FValueType->setMaxLength(1);
-    FValueType->setMaximumWidth(40);
-    values->addWidget(FValueFrom);
-    values->addWidget(new QLabel(QStringLiteral("до"), this));
-    values->addWidget(FValueTo);
-    values->addWidget(new QLabel(QStringLiteral("Ед. изм."), this));
-    values->addWidget(FValueType);
-    form->addRow(QStringLiteral("Значение от:"), values);
-    FMasks = new QLineEdit(FRow.Masks, this);
-    FMasks->setObjectName(QStringLiteral("edPhoneMasks"));
-    form->addRow(QStringLiteral("Индивидуальные коды:"), FMasks);
+
+    // The discount methods (not for class 'I'): of the value (duration) and of the cost.
+    FDiscountPanel = new QWidget(mainPage);
+    FDiscountPanel->setObjectName(QStringLiteral("pnlDiscount"));
+    auto *df = new QFormLayout(FDiscountPanel);
+    df->setContentsMargins(0, 0, 0, 0);
+    FVMethod = ChoiceCombo(FDiscountPanel, QStringLiteral("cbVDiscountMethod"),
+                           db ? TTariffTableRoutines::DiscountMethods(db, QStringLiteral("V"), FServiceClass) : QList<TTariffChoice>{},
+                           FRow.VMethodId);
+    FQMethod = ChoiceCombo(FDiscountPanel, QStringLiteral("cbQDiscountMethod"),
+                           db ? TTariffTableRoutines::DiscountMethods(db, QStringLiteral("Q"), FServiceClass) : QList<TTariffChoice>{},
+                           FRow.QMethodId);
+    df->addRow(QStringLiteral("Скидка по значению (длит.):"), FVMethod);
+    df->addRow(QStringLiteral("Скидка на стоимость:"), FQMethod);
+    FDiscountPanel->setVisible(!classI);
+    mv->addWidget(FDiscountPanel);
+
     // The row's destination codes: chosen for one row; a new row for several zones takes none.
+    auto *codesForm = new QFormLayout;
+    mv->addLayout(codesForm);
     auto *codesRow = new QHBoxLayout;
     FCodesText = new QLineEdit(FRow.Codes.isEmpty() ? QStringLiteral("-") : FRow.Codes, this);
     FCodesText->setObjectName(QStringLiteral("memPhoneCodes"));
@@ -1618,7 +1977,135 @@ TfrmTariffTableRow::TfrmTariffTableRow(QWidget *AParent, const TTariffTableRowDa
     codesRow->addWidget(FCodesText, 1);
     codesRow->addWidget(FChooseCodes);
     codesRow->addWidget(FClearCodes);
-    form->addRow(QStringLiteral("Код направления:"), codesRow);
+    codesForm->addRow(QStringLiteral("Код направления:"), codesRow);
+
+    // The value range (class 'I'): the row applies while the statistics value is in it.
+    FValuePanel = new QWidget(mainPage);
+    FValuePanel->setObjectName(QStringLiteral("pnlValues"));
+    auto *vv = new QVBoxLayout(FValuePanel);
+    vv->setContentsMargins(0, 0, 0, 0);
+    auto *vtext = new QLabel(QStringLiteral("При тарификации по статистике эта таблица будет использоваться, если значение "
+                                            "статистики находится в диапазоне"),
+                             FValuePanel);
+    vtext->setWordWrap(true);
+    vv->addWidget(vtext);
+    auto *values = new QHBoxLayout;
+    FValueFrom = new QLineEdit(FRow.ValueFrom, this);
+    FValueFrom->setObjectName(QStringLiteral("edValueFrom"));
+    FValueTo = new QLineEdit(FRow.ValueTo, this);
+    FValueTo->setObjectName(QStringLiteral("edValueTo"));
+    QList<TTariffChoice> units;
+    if (db)
+        units = TTariffTableRoutines::ValueTypes(db, FServiceClass, bandwidth);
+    FValueType = ChoiceCombo(FValuePanel, QStringLiteral("cbValueType"), units,
+                             FRow.Rule.ValueType.isEmpty() ? 0 : qint64(FRow.Rule.ValueType.at(0).unicode()));
+    values->addWidget(new QLabel(QStringLiteral("от:"), FValuePanel));
+    values->addWidget(FValueFrom);
+    values->addWidget(new QLabel(QStringLiteral("до:"), FValuePanel));
+    values->addWidget(FValueTo);
+    values->addWidget(FValueType, 1);
+    vv->addLayout(values);
+    FValuePanel->setVisible(classI);
+    mv->addWidget(FValuePanel);
+
+    // Individual numbers (class 'T').
+    FMaskPanel = new QWidget(mainPage);
+    auto *mf = new QFormLayout(FMaskPanel);
+    mf->setContentsMargins(0, 0, 0, 0);
+    FMasks = new QLineEdit(FRow.Masks, this);
+    FMasks->setObjectName(QStringLiteral("edPhoneMasks"));
+    mf->addRow(QStringLiteral("Индивидуальные коды:"), FMasks);
+    FMaskPanel->setVisible(classT);
+    mv->addWidget(FMaskPanel);
+    mv->addStretch(1);
+
+    // Page "Дополнительно": the speed limits and access group (class 'I'), the RADIUS attributes,
+    // the ISG service (when the installation has them).
+    auto *extra = new QWidget(FPages);
+    extra->setObjectName(QStringLiteral("tsExtra"));
+    FPages->addTab(extra, QStringLiteral("Дополнительно"));
+    auto *ev = new QVBoxLayout(extra);
+    FLimitsPanel = new QWidget(extra);
+    FLimitsPanel->setObjectName(QStringLiteral("pnlLimits"));
+    auto *lf = new QFormLayout(FLimitsPanel);
+    lf->setContentsMargins(0, 0, 0, 0);
+    auto speedRow = [this, lf](QLineEdit *&AEdit, QComboBox *&AUnits, const char *AEditName, const char *AUnitsName,
+                               const QString &ACaption, const QString &AHint) {
+        AEdit = new QLineEdit(FLimitsPanel);
+        AEdit->setObjectName(QString::fromLatin1(AEditName));
+        AEdit->setToolTip(AHint);
+        auto *val = new QDoubleValidator(0.001, 1e15, 3, AEdit);
+        val->setNotation(QDoubleValidator::StandardNotation);
+        AEdit->setValidator(val);
+        AUnits = SpeedUnits(FLimitsPanel, QString::fromLatin1(AUnitsName));
+        auto *row = new QHBoxLayout;
+        row->addWidget(AEdit, 1);
+        row->addWidget(AUnits);
+        lf->addRow(ACaption, row);
+    };
+    speedRow(FSpeedIn, FSpeedInUnits, "edSpeedLimitIn", "cbSpeedLimitInUnits", QStringLiteral("ограничение скорости вх.:"),
+             QStringLiteral("ограничение скорости входящего соединения (байт)"));
+    speedRow(FSpeedOut, FSpeedOutUnits, "edSpeedLimitOut", "cbSpeedLimitOutUnits",
+             QStringLiteral("ограничение скорости исх.:"), QStringLiteral("ограничение скорости исходящего соединения (байт)"));
+    FAccessGroup = new QSpinBox(FLimitsPanel);
+    FAccessGroup->setObjectName(QStringLiteral("edAccessGroup"));
+    // -1 (shown empty) is no access group.
+    FAccessGroup->setRange(-1, 999999999);
+    FAccessGroup->setSpecialValueText(QStringLiteral(" "));
+    FAccessGroup->setValue(FRow.AccessGroup.isNull() ? -1 : int(FRow.AccessGroup.toLongLong()));
+    lf->addRow(QStringLiteral("Группа доступа:"), FAccessGroup);
+    FLimitsPanel->setVisible(classI);
+    ev->addWidget(FLimitsPanel);
+    auto *radHead = new QLabel(QStringLiteral("Атрибуты для Radius-сервера"), extra);
+    QFont hf = radHead->font();
+    hf.setBold(true);
+    radHead->setFont(hf);
+    ev->addWidget(radHead);
+    FRadAttrs = new QLineEdit(FRow.RadAttrList, extra);
+    FRadAttrs->setObjectName(QStringLiteral("edRadAttrList"));
+    FRadAttrs->setToolTip(QStringLiteral("Дополнительные атрибуты для радиуса при использовании данного тарифа"));
+    ev->addWidget(FRadAttrs);
+    FIsgPanel = new QWidget(extra);
+    FIsgPanel->setObjectName(QStringLiteral("pnlIsg"));
+    auto *isf = new QFormLayout(FIsgPanel);
+    isf->setContentsMargins(0, 0, 0, 0);
+    const bool isg = TbvxFeatures::IsFeatureEnabled(QStringLiteral("ISG_SERVICES"));
+    FIsg = ChoiceCombo(FIsgPanel, QStringLiteral("cbIsgService"),
+                       db && isg ? TTariffTableRoutines::IsgServices(db) : QList<TTariffChoice>{}, FRow.IsgServiceId);
+    isf->addRow(QStringLiteral("Услуга ISG:"), FIsg);
+    FIsgPanel->setVisible(isg);
+    FIsgOn = isg;
+    ev->addWidget(FIsgPanel);
+    ev->addStretch(1);
+
+    // The speed limits are stored in bits per second and shown in the unit kept for each combo.
+    auto wire = [this](TBvxUnitsUpdater &U, QLineEdit *AEdit, QComboBox *AUnits, QVariant *AValue) {
+        TBvxUnitsUpdater::Slot &s = U[uutValue];
+        s.GetEdit = [AEdit] { return NumberOf(AEdit); };
+        s.SetEdit = [AEdit](const QVariant &V) {
+            AEdit->setText(V.isNull() ? QString() : QString::number(V.toDouble(), 'g', 15));
+        };
+        s.GetUnit = [AUnits] { return AUnits->currentIndex(); };
+        s.SetUnit = [AUnits](int I) { AUnits->setCurrentIndex(I >= 0 && I < AUnits->count() ? I : 0); };
+        s.GetValue = [AValue] { return *AValue; };
+        s.SetValue = [AValue](const QVariant &V) { *AValue = V; };
+        s.GetNullFlag = [AValue] { return QVariant(AValue->isNull() ? -1 : 0); };
+        s.ReadSetting = [this, AUnits] { return QVariant(GlobalReadInteger(objectName(), AUnits->objectName(), 0)); };
+        s.WriteSetting = [this, AUnits](int I) {
+            if (TGlobalConfig *c = GlobalConfig())
+                c->WriteInteger(objectName(), AUnits->objectName(), I);
+        };
+        U.UnitsRestore(uutValue);
+        U.Set(uutValue);
+        // A new unit re-shows the stored limit; leaving the edit takes its value.
+        connect(AUnits, &QComboBox::currentIndexChanged, this, [&U] { U.Set(uutValue); });
+        connect(AEdit, &QLineEdit::editingFinished, this, [&U] { U.Get(uutValue); });
+    };
+    FSpeedInValue = FRow.SpeedLimitIn;
+    FSpeedOutValue = FRow.SpeedLimitOut;
+    wire(FSpeedInUpdater, FSpeedIn, FSpeedInUnits, &FSpeedInValue);
+    wire(FSpeedOutUpdater, FSpeedOut, FSpeedOutUnits, &FSpeedOutValue);
+
     FCodeIds = FRow.Rule.CodeIds;
     auto codeButtons = [this, isNew] {
         int checked = 0;
@@ -1636,7 +2123,10 @@ TfrmTariffTableRow::TfrmTariffTableRow(QWidget *AParent, const TTariffTableRowDa
     if (isNew && FRow.DayGroupId == 0)
         if (const int last = GlobalReadInteger(objectName(), QStringLiteral("day_group_id"), 0); last > 0)
             FDayGroup->setCurrentIndex(std::max(0, FDayGroup->findData(qint64(last))));
-    v->addStretch(1);
+    // An edited row's change history.
+    if (!isNew)
+        FHistory = AddPlanHistoryPage(this, FPages, QStringLiteral("_tariff_table_history"),
+                                      QStringLiteral("tariff_table_id"), FRow.Rule.Id);
     FError = new QLabel(this);
     FError->setObjectName(QStringLiteral("lblError"));
     FError->setStyleSheet(QStringLiteral("color: #b00000"));
@@ -1646,7 +2136,18 @@ TfrmTariffTableRow::TfrmTariffTableRow(QWidget *AParent, const TTariffTableRowDa
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     v->addWidget(buttons);
-    resize(560, 520);
+    // With "save_pages" an edited row opens on the page used last.
+    RestoreCardPage(FPages, objectName(), !isNew);
+    FStart->setFocus();
+    resize(600, 620);
+}
+
+void TfrmTariffTableRow::done(int AResult)
+{
+    StoreCardPage(FPages, objectName());
+    ClosePlanHistory(FHistory);
+    FHistory = nullptr;
+    QDialog::done(AResult);
 }
 
 std::function<bool(QDialog &)> &TfrmTariffTableRow::CodePickHook()
@@ -1720,8 +2221,35 @@ void TfrmTariffTableRow::accept()
     row.Rule.Active = FActive->isChecked();
     row.ValueFrom = FValueFrom->text();
     row.ValueTo = FValueTo->text();
-    row.Rule.ValueType = FValueType->text().trimmed();
-    row.Masks = FMasks->text();
+    // The unit is chosen on the value panel (class 'I'); elsewhere the row keeps its own.
+    if (FClassI) {
+        const qint64 unit = FValueType->currentData().toLongLong();
+        row.Rule.ValueType = unit > 0 ? QString(QChar(char16_t(unit))) : QString();
+    }
+    row.Masks = FClassT ? FMasks->text() : FRow.Masks;
+    row.IsFlex = FClassT && FIsFlex->isChecked();
+    row.NoStat = FNoStat->isChecked();
+    row.UseTariff4B = FUse4B->isChecked();
+    row.VMethodId = !FClassI ? FVMethod->currentData().toLongLong() : FRow.VMethodId;
+    row.QMethodId = !FClassI ? FQMethod->currentData().toLongLong() : FRow.QMethodId;
+    row.RadAttrList = FRadAttrs->text();
+    row.IsgServiceId = FIsgOn ? FIsg->currentData().toLongLong() : FRow.IsgServiceId;
+    if (FClassI) {
+        for (QLineEdit *e : {FSpeedIn, FSpeedOut})
+            if (NumberOf(e).typeId() == QMetaType::QString) {
+                FError->setText(QStringLiteral("Ограничение скорости: введите число (%1)").arg(e->text()));
+                return;
+            }
+        FSpeedInUpdater.UnitsSave(uutValue);
+        FSpeedInUpdater.Get(uutValue);
+        FSpeedOutUpdater.UnitsSave(uutValue);
+        FSpeedOutUpdater.Get(uutValue);
+        // Bits per second are whole; a fraction of the chosen unit is rounded.
+        const auto whole = [](const QVariant &V) { return V.isNull() ? QVariant() : QVariant(qint64(std::llround(V.toDouble()))); };
+        row.SpeedLimitIn = whole(FSpeedInValue);
+        row.SpeedLimitOut = whole(FSpeedOutValue);
+        row.AccessGroup = FAccessGroup->value() < 0 ? QVariant() : QVariant(qint64(FAccessGroup->value()));
+    }
     // An open upper bound (empty, 0 or -1) takes any value above the lower one.
     if (!row.ValueFrom.trimmed().isEmpty() && !row.ValueTo.trimmed().isEmpty()) {
         bool okFrom = false, okTo = false;

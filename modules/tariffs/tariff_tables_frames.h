@@ -7,6 +7,7 @@
 // commit or rollback. TfrmTariffTableRow: the card of a row, for one zone or, when new, several.
 
 #include "tariffs/data/tariff_table_routines.h"
+#include "tariffs/data/units_updater.h"
 #include "tariffs/plan_group_dialog.h"
 
 #include "ui/data_frame.h"
@@ -22,6 +23,10 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QSplitter;
+class QSpinBox;
+class TframeChangeInfo;
+class QAction;
 class QTabWidget;
 class TframeTariffPlanGroups;
 class QTreeWidget;
@@ -47,6 +52,13 @@ public:
     QComboBox *ZoneGroupCombo() const { return FZoneGroup; }
     // The groups the focused plan is in ("Группы, связанные с планом").
     QTreeWidget *LinkedGroups() const { return FLinked; }
+    // "Все планы" / "Общие планы" (switched on the groups tab; the plans of both tabs follow) and
+    // "Группировать по категориям" (the view of the shown tab).
+    QAction *ShowAllAction() const { return FShowAll; }
+    QAction *ShowCommonAction() const { return FShowCommon; }
+    QAction *ByCategoriesAction() const { return FByCategories; }
+    bool ByCategories(int ATab) const;
+    QSplitter *Splitter() const { return FSplit; }
     // Switches to the groups tab on the focused linked group; false when it is not listed there.
     bool GoToGroup();
     // The plan of the focused node, 0 for a category.
@@ -113,6 +125,12 @@ protected:
 private:
     void FillZoneGroups();
     void PositionOnChoice();
+    void ApplyCategoryView();
+    void UpdateViewActions();
+    QAction *FShowAll = nullptr, *FShowCommon = nullptr, *FByCategories = nullptr;
+    QSplitter *FSplit = nullptr;
+    // The view of the plans tab [0] and of the groups tab [1]: by categories or not.
+    bool FViewMode[2] = {true, true};
     void SaveSettings();
     QComboBox *FClass = nullptr;
     QCheckBox *FActiveOnly = nullptr;
@@ -141,6 +159,14 @@ public:
     QTreeWidget *Grid() const { return FGrid; }
     QCheckBox *ParentsBox() const { return FParents; }
     QCheckBox *ActiveOnlyBox() const { return FActiveOnly; }
+    // "Все зоны": every zone of the scheme, else those holding shown rows (with their parents);
+    // "По типам направлений": the zones under their call types.
+    QCheckBox *AllZonesBox() const { return FAllZones; }
+    QCheckBox *ByCallTypesBox() const { return FByCallTypes; }
+    // The row nodes of the tree, in tree order.
+    QList<QTreeWidgetItem *> RowItems() const;
+    // The zone of the focused zone node or row, 0 for none.
+    qint64 CurrentZoneId() const;
     QComboBox *SearchBox() const { return FSearch; }
     QListWidget *CodesPanel() const { return FCodes; }
     QWidget *InfoPanel() const { return FInfoPanel; }
@@ -201,7 +227,8 @@ private:
     bool RowShown(const TTariffTableRowData &ARow) const;
     qint64 FPlanId;
     bool FInHost = false, FModified = false, FFiltered = false, FDone = false;
-    QCheckBox *FParents = nullptr, *FActiveOnly = nullptr;
+    QCheckBox *FParents = nullptr, *FActiveOnly = nullptr, *FAllZones = nullptr, *FByCallTypes = nullptr;
+    QList<TTariffZoneNode> FZoneNodes;
     QComboBox *FSearch = nullptr;
     QAction *FFilterAction = nullptr;
     QTreeWidget *FGrid = nullptr;
@@ -233,6 +260,29 @@ public:
     QPushButton *ClearCodesButton() const { return FClearCodes; }
     QLineEdit *ValueFromEdit() const { return FValueFrom; }
     QLineEdit *ValueToEdit() const { return FValueTo; }
+    // The pages and panels that depend on the plan's class: discounts (not 'I'), values and limits
+    // ('I'), masks and flexible time rating ('T'), the ISG service (feature "ISG_SERVICES").
+    QTabWidget *Pages() const { return FPages; }
+    QWidget *DiscountPanel() const { return FDiscountPanel; }
+    QWidget *ValuePanel() const { return FValuePanel; }
+    QWidget *MaskPanel() const { return FMaskPanel; }
+    QWidget *LimitsPanel() const { return FLimitsPanel; }
+    QWidget *IsgPanel() const { return FIsgPanel; }
+    QComboBox *VMethodCombo() const { return FVMethod; }
+    QComboBox *QMethodCombo() const { return FQMethod; }
+    QComboBox *ValueTypeCombo() const { return FValueType; }
+    QComboBox *IsgCombo() const { return FIsg; }
+    QCheckBox *IsFlexBox() const { return FIsFlex; }
+    QCheckBox *NoStatBox() const { return FNoStat; }
+    QCheckBox *UseTariff4BBox() const { return FUse4B; }
+    QLineEdit *SpeedInEdit() const { return FSpeedIn; }
+    QLineEdit *SpeedOutEdit() const { return FSpeedOut; }
+    QComboBox *SpeedInUnits() const { return FSpeedInUnits; }
+    QComboBox *SpeedOutUnits() const { return FSpeedOutUnits; }
+    QSpinBox *AccessGroupEdit() const { return FAccessGroup; }
+    QLineEdit *RadAttrsEdit() const { return FRadAttrs; }
+    // The change history of an edited row (nullptr for a new one).
+    TframeChangeInfo *HistoryFrame() const { return FHistory; }
     void CheckZones(const QList<qint64> &Ids);
     // The row's destination codes (a new choice is written with the row); empty: the whole zone.
     QList<qint64> CodeIds() const { return FCodeIds; }
@@ -242,6 +292,7 @@ public:
     static std::function<bool(QDialog &)> &CodePickHook();
     // Saves (the database checks the row); stays open with the message on failure.
     void accept() override;
+    void done(int AResult) override;
     QList<qint64> SavedIds() const { return FSaved; }
 
 private:
@@ -252,7 +303,19 @@ private:
     QDateEdit *FStart = nullptr, *FEnd = nullptr;
     QCheckBox *FOpenEnd = nullptr, *FActive = nullptr, *FNoTariff = nullptr;
     QLineEdit *FTimeStart = nullptr, *FTimeEnd = nullptr, *FCost = nullptr, *FValueFrom = nullptr, *FValueTo = nullptr,
-              *FValueType = nullptr, *FMasks = nullptr;
+              *FMasks = nullptr, *FSpeedIn = nullptr, *FSpeedOut = nullptr, *FRadAttrs = nullptr;
+    QString FServiceClass;
+    bool FClassI = false, FClassT = false, FIsgOn = false;
+    QTabWidget *FPages = nullptr;
+    QWidget *FDiscountPanel = nullptr, *FValuePanel = nullptr, *FMaskPanel = nullptr, *FLimitsPanel = nullptr,
+            *FIsgPanel = nullptr;
+    QComboBox *FVMethod = nullptr, *FQMethod = nullptr, *FValueType = nullptr, *FIsg = nullptr, *FSpeedInUnits = nullptr,
+              *FSpeedOutUnits = nullptr;
+    QCheckBox *FIsFlex = nullptr, *FNoStat = nullptr, *FUse4B = nullptr;
+    QSpinBox *FAccessGroup = nullptr;
+    TBvxUnitsUpdater FSpeedInUpdater, FSpeedOutUpdater;
+    QVariant FSpeedInValue, FSpeedOutValue;
+    TframeChangeInfo *FHistory = nullptr;
     QLabel *FUnit = nullptr, *FError = nullptr;
     QLineEdit *FCodesText = nullptr;
     QPushButton *FChooseCodes = nullptr, *FClearCodes = nullptr;

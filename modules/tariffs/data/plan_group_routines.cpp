@@ -138,9 +138,11 @@ QList<TIdName> TPlanGroupRoutines::Groups(TbuDBConnection *DB, const QString &Se
 QList<TPlanGroupRow> TPlanGroupRoutines::GroupRows(TbuDBConnection *DB, const QString &ServiceClass)
 {
     QList<TPlanGroupRow> out;
-    auto r = DB->Select(QStringLiteral("select tariff_plan_group_id, name, coalesce(currency, ''), coalesce(zone_group_id, 0), "
-                                       "coalesce(private_sg_id, 0), coalesce(is_subtable, 0) from tariff_plan_groups "
-                                       "where service_class = :1 order by name, tariff_plan_group_id"),
+    auto r = DB->Select(QStringLiteral("select g.tariff_plan_group_id, g.name, coalesce(g.currency, ''), coalesce(g.zone_group_id, 0), "
+                                       "coalesce(g.private_sg_id, 0), coalesce(g.is_subtable, 0), coalesce(g.plan_category_id, 0), "
+                                       "coalesce(pc.name, '(Без категории)') from tariff_plan_groups g "
+                                       "left join plan_categories pc on pc.plan_category_id = g.plan_category_id "
+                                       "where g.service_class = :1 order by g.name, g.tariff_plan_group_id"),
                         TbuDBQueryOptions(), QVariantList{ServiceClass});
     for (; !r->Eof(); r->Next()) {
         TPlanGroupRow g;
@@ -150,6 +152,8 @@ QList<TPlanGroupRow> TPlanGroupRoutines::GroupRows(TbuDBConnection *DB, const QS
         g.ZoneGroupId = r->GetAsInteger(3);
         g.PrivateSgId = r->GetAsInteger(4);
         g.IsSubtable = r->GetAsInteger(5) != 0;
+        g.CategoryId = r->GetAsInteger(6);
+        g.Category = r->GetAsString(7);
         out.append(g);
     }
     return out;

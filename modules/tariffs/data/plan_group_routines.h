@@ -35,8 +35,8 @@ struct TPlanMembership
 // A group as the groups tab lists it and a chooser filters it.
 struct TPlanGroupRow
 {
-    qint64 Id = 0, ZoneGroupId = 0, PrivateSgId = 0;
-    QString Name, Currency;
+    qint64 Id = 0, ZoneGroupId = 0, PrivateSgId = 0, CategoryId = 0;
+    QString Name, Currency, Category;
     bool IsSubtable = false;
 };
 

@@ -146,13 +146,22 @@ QList<TTariffTableRowData> TTariffTableRoutines::Rows(TbuDBConnection *DB, qint6
         "       tt.value_type, coalesce(nullif(vt.base_conv_coeff, 0), 1)::float8, "
         "       array_to_string(tt.tt_code_ids, ','), array_to_string(tt.tt_masks, ','), "
         "       p.name, z.zone_name, dg.name, tt.qty_units::text, tt.no_tariff, c.depth, coalesce(tt.day_group_id, 0), "
-        "       bvx_fmt.phone_code_names_by_tt(tt.tariff_table_id, 1) "
+        "       bvx_fmt.phone_code_names_by_tt(tt.tariff_table_id, 1), "
+        "       coalesce(tt.v_discount_method_id, 0), coalesce(vm.name, ''), coalesce(tt.q_discount_method_id, 0), "
+        "       coalesce(qm.name, ''), coalesce(vt.name, ''), coalesce(tt.is_flex, 0), coalesce(tt.no_stat, 0), "
+        "       coalesce(tt.use_tariff_4_b, 0), tt.speed_limit_in, tt.speed_limit_out, tt.access_group, "
+        "       coalesce(tt.rad_attr_list, ''), coalesce(tt.isg_service_id, 0), coalesce(isg.name, ''), "
+        "       coalesce(z.call_type, ''), coalesce(ct.name, ''), coalesce(z.par_zone_id, 0) "
         "  from chain c "
         "  join tariff_tables tt on tt.tariff_plan_id = c.plan_id "
         "  join tariff_plans p on p.tariff_plan_id = tt.tariff_plan_id "
         "  left join zones z on z.zone_id = tt.zone_id "
+        "  left join call_types ct on ct.call_type = z.call_type and ct.service_class = coalesce(z.service_class, p.service_class) "
         "  left join day_groups dg on dg.day_group_id = tt.day_group_id "
         "  left join value_types vt on vt.value_type = tt.value_type "
+        "  left join discount_methods vm on vm.discount_method_id = tt.v_discount_method_id "
+        "  left join discount_methods qm on qm.discount_method_id = tt.q_discount_method_id "
+        "  left join isg_services isg on isg.isg_service_id = tt.isg_service_id "
         " where not c.is_cycle "
         " order by c.depth, z.zone_name, tt.start_dt, tt.time_start, tt.tariff_table_id"),
         TbuDBQueryOptions(), QVariantList{PlanId, qint64(AWithParents ? 1 : 0)});
@@ -188,6 +197,23 @@ QList<TTariffTableRowData> TTariffTableRoutines::Rows(TbuDBConnection *DB, qint6
         d.Inherited = rows->GetAsInteger(20) > 0;
         d.DayGroupId = rows->GetAsInteger(21);
         d.Codes = rows->GetAsString(22);
+        d.VMethodId = rows->GetAsInteger(23);
+        d.VMethodName = rows->GetAsString(24);
+        d.QMethodId = rows->GetAsInteger(25);
+        d.QMethodName = rows->GetAsString(26);
+        d.ValueTypeName = rows->GetAsString(27);
+        d.IsFlex = rows->GetAsInteger(28) == 1;
+        d.NoStat = rows->GetAsInteger(29) == 1;
+        d.UseTariff4B = rows->GetAsInteger(30) == 1;
+        d.SpeedLimitIn = rows->IsNull(31) ? QVariant() : QVariant(rows->GetAsInteger(31));
+        d.SpeedLimitOut = rows->IsNull(32) ? QVariant() : QVariant(rows->GetAsInteger(32));
+        d.AccessGroup = rows->IsNull(33) ? QVariant() : QVariant(rows->GetAsInteger(33));
+        d.RadAttrList = rows->GetAsString(34);
+        d.IsgServiceId = rows->GetAsInteger(35);
+        d.IsgServiceName = rows->GetAsString(36);
+        d.ZoneCallType = rows->GetAsString(37);
+        d.CallTypeName = rows->GetAsString(38);
+        d.ZoneParentId = rows->GetAsInteger(39);
         out.append(d);
     }
     return out;
@@ -213,6 +239,70 @@ QList<TTariffChoice> TTariffTableRoutines::DayGroups(TbuDBConnection *DB)
                            TbuDBQueryOptions(), QVariantList{});
     for (; !rows->Eof(); rows->Next())
         out.append({rows->GetAsInteger(0), rows->GetAsString(1), int(rows->GetAsInteger(2))});
+    return out;
+}
+
+QList<TTariffZoneNode> TTariffTableRoutines::ZoneTree(TbuDBConnection *DB, qint64 PlanId)
+{
+    QList<TTariffZoneNode> out;
+    auto rows = DB->Select(QStringLiteral(
+        "select z.zone_id, coalesce(z.par_zone_id, 0), z.zone_name, coalesce(z.call_type, ''), coalesce(ct.name, '') "
+        "  from zones z join tariff_plans p on p.tariff_plan_id = :1 "
+        "  left join call_types ct on ct.call_type = z.call_type and ct.service_class = coalesce(z.service_class, p.service_class) "
+        " where z.zone_group_id is not distinct from p.zone_group_id "
+        " order by z.zone_name, z.zone_id"),
+        TbuDBQueryOptions(), QVariantList{PlanId});
+    for (; !rows->Eof(); rows->Next())
+        out.append({rows->GetAsInteger(0), rows->GetAsInteger(1), rows->GetAsString(2), rows->GetAsString(3),
+                    rows->GetAsString(4)});
+    return out;
+}
+
+QList<TTariffChoice> TTariffTableRoutines::DiscountMethods(TbuDBConnection *DB, const QString &AType,
+                                                           const QString &AServiceClass)
+{
+    QList<TTariffChoice> out;
+    auto rows = DB->Select(QStringLiteral("select discount_method_id, name from discount_methods "
+                                          "where discount_type = :1 and (service_class is null or service_class = :2) "
+                                          "order by name, discount_method_id"),
+                           TbuDBQueryOptions(), QVariantList{AType, AServiceClass});
+    for (; !rows->Eof(); rows->Next())
+        out.append({rows->GetAsInteger(0), rows->GetAsString(1)});
+    return out;
+}
+
+QList<TTariffChoice> TTariffTableRoutines::ValueTypes(TbuDBConnection *DB, const QString &AServiceClass, bool ABandwidth)
+{
+    QList<TTariffChoice> out;
+    auto rows = DB->Select(QStringLiteral("select ascii(value_type), name from value_types "
+                                          "where (service_class is null or service_class = :1) and (:2 = 0 or value_type in ('A', 'B')) "
+                                          "order by name, value_type"),
+                           TbuDBQueryOptions(), QVariantList{AServiceClass, qint64(ABandwidth ? 1 : 0)});
+    for (; !rows->Eof(); rows->Next())
+        out.append({rows->GetAsInteger(0), rows->GetAsString(1)});
+    return out;
+}
+
+QList<TTariffChoice> TTariffTableRoutines::IsgServices(TbuDBConnection *DB)
+{
+    QList<TTariffChoice> out;
+    auto rows = DB->Select(QStringLiteral("select isg_service_id, name from isg_services order by name, isg_service_id"),
+                           TbuDBQueryOptions(), QVariantList{});
+    for (; !rows->Eof(); rows->Next())
+        out.append({rows->GetAsInteger(0), rows->GetAsString(1)});
+    return out;
+}
+
+QList<TTariffChoice> TTariffTableRoutines::PlanGroups(TbuDBConnection *DB, qint64 PlanId)
+{
+    QList<TTariffChoice> out;
+    auto rows = DB->Select(QStringLiteral("select g.tariff_plan_group_id, g.name from tariff_plan_groups g "
+                                          "where exists (select 1 from tariff_groups m where m.tariff_plan_group_id = "
+                                          "g.tariff_plan_group_id and m.tariff_plan_id = :1) "
+                                          "order by g.name, g.tariff_plan_group_id"),
+                           TbuDBQueryOptions(), QVariantList{PlanId});
+    for (; !rows->Eof(); rows->Next())
+        out.append({rows->GetAsInteger(0), rows->GetAsString(1)});
     return out;
 }
 
@@ -246,9 +336,9 @@ QList<qint64> TTariffTableRoutines::SaveRow(TbuDBConnection *DB, const TTariffTa
         Savepoint(DB, "tt_save");
     try {
         auto rows = DB->Select(
-            QStringLiteral("select array_to_string(bvx_tariff.save_row(:1, :2, :3::bigint[], :4, :5, :6, :7, :8, "
-                           ":9::numeric, :10, :11, :12::numeric, :13::numeric, :14, null, null, 0, 0, 0, "
-                           ":15::bigint[], :16::varchar[]), ',')"),
+            QStringLiteral("select array_to_string(bvx_tariff.save_row_ext(:1, :2, :3::bigint[], :4, :5, :6, :7, :8, "
+                           ":9::numeric, :10, :11, :12::numeric, :13::numeric, :14, :17, :18, :19, :20, :21, "
+                           ":15::bigint[], :16::varchar[], :22, :23, :24, :25, :26), ',')"),
             TbuDBQueryOptions(),
             QVariantList{r.Id > 0 ? QVariant(r.Id) : QVariant(), r.PlanId, IdArray(AZones), ARow.DayGroupId,
                          r.StartDay.isValid() ? QVariant(r.StartDay.startOfDay()) : QVariant(),
@@ -256,7 +346,15 @@ QList<qint64> TTariffTableRoutines::SaveRow(TbuDBConnection *DB, const TTariffTa
                          TextOrNull(ARow.Cost), qint64(ARow.NoTariff ? 1 : 0), qint64(r.Active ? 1 : 0),
                          TextOrNull(ARow.ValueFrom), TextOrNull(ARow.ValueTo),
                          r.ValueType.isEmpty() ? QVariant() : QVariant(r.ValueType), IdArray(ACodes),
-                         MaskArray(TariffRows::SplitPhoneMasks(ARow.Masks))});
+                         MaskArray(TariffRows::SplitPhoneMasks(ARow.Masks)),
+                         ARow.VMethodId > 0 ? QVariant(ARow.VMethodId) : QVariant(),
+                         ARow.QMethodId > 0 ? QVariant(ARow.QMethodId) : QVariant(), qint64(ARow.NoStat ? 1 : 0),
+                         qint64(ARow.IsFlex ? 1 : 0), qint64(ARow.UseTariff4B ? 1 : 0),
+                         ARow.SpeedLimitIn.isNull() ? QVariant() : QVariant(ARow.SpeedLimitIn.toLongLong()),
+                         ARow.SpeedLimitOut.isNull() ? QVariant() : QVariant(ARow.SpeedLimitOut.toLongLong()),
+                         ARow.AccessGroup.isNull() ? QVariant() : QVariant(ARow.AccessGroup.toLongLong()),
+                         ARow.RadAttrList.trimmed().isEmpty() ? QVariant() : QVariant(ARow.RadAttrList.trimmed()),
+                         ARow.IsgServiceId > 0 ? QVariant(ARow.IsgServiceId) : QVariant()});
         if (!rows->Eof())
             for (const QString &s : rows->GetAsString(0).split(QLatin1Char(','), Qt::SkipEmptyParts))
                 ids << s.toLongLong();

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QVariant>
 
 class TbuDBConnection;
 
@@ -35,6 +36,23 @@ struct TTariffTableRowData
     QString PlanName, ZoneName, DayGroupName, Cost, ValueFrom, ValueTo, Codes, Masks;
     bool NoTariff = false, Inherited = false;
     qint64 DayGroupId = 0;
+    // The rounding method of the value ('V') and the discount method of the cost ('Q'), 0: none.
+    qint64 VMethodId = 0, QMethodId = 0;
+    QString VMethodName, QMethodName, ValueTypeName, ZoneCallType, CallTypeName;
+    bool IsFlex = false, NoStat = false, UseTariff4B = false;
+    // Speed limits in bits per second (null: none), the access group (null: none), the extra
+    // RADIUS attributes and the ISG service (0: none).
+    QVariant SpeedLimitIn, SpeedLimitOut, AccessGroup;
+    QString RadAttrList, IsgServiceName;
+    qint64 IsgServiceId = 0, ZoneParentId = 0;
+};
+
+// A zone of the plan's scheme as the tables tree hangs it: under its parent zone, or under its
+// call type at the top.
+struct TTariffZoneNode
+{
+    qint64 Id = 0, ParentId = 0;
+    QString Name, CallType, CallTypeName;
 };
 
 class TTariffTableRoutines
@@ -46,6 +64,15 @@ public:
     static QList<TTariffTableRowData> Rows(TbuDBConnection *DB, qint64 PlanId, bool AWithParents);
     static QList<TTariffChoice> Zones(TbuDBConnection *DB, qint64 PlanId);
     static QList<TTariffChoice> DayGroups(TbuDBConnection *DB);
+    // The zones of the plan's scheme with their parents and call types (of the plan's class).
+    static QList<TTariffZoneNode> ZoneTree(TbuDBConnection *DB, qint64 PlanId);
+    // Discount methods of one type ('V' value, 'Q' cost) for the class (methods of no class too).
+    static QList<TTariffChoice> DiscountMethods(TbuDBConnection *DB, const QString &AType, const QString &AServiceClass);
+    // Units of the class (Name: "name", Id: the letter's code); a bandwidth plan takes 'A' and 'B' only.
+    static QList<TTariffChoice> ValueTypes(TbuDBConnection *DB, const QString &AServiceClass, bool ABandwidth);
+    static QList<TTariffChoice> IsgServices(TbuDBConnection *DB);
+    // The plan groups a plan is in (any period), by name; individual groups too.
+    static QList<TTariffChoice> PlanGroups(TbuDBConnection *DB, qint64 PlanId);
     // The zones of the plan's scheme holding a destination code whose name or code matches the
     // search text (as SearchLikePattern reads it); the text is bound, never part of the SQL.
     static QSet<qint64> ZonesByCodeText(TbuDBConnection *DB, qint64 PlanId, const QString &AText);

@@ -74,9 +74,9 @@ protected:
     static void SelectRows(TframeTariffTables &F, const QList<qint64> &Ids)
     {
         F.Grid()->clearSelection();
-        for (int i = 0; i < F.Grid()->topLevelItemCount(); ++i)
-            if (Ids.contains(F.Grid()->topLevelItem(i)->data(0, Qt::UserRole + 1).toLongLong()))
-                F.Grid()->topLevelItem(i)->setSelected(true);
+        for (QTreeWidgetItem *i : F.RowItems())
+            if (Ids.contains(i->data(0, Qt::UserRole + 1).toLongLong()))
+                i->setSelected(true);
     }
     bvxtest::PGconnPtr db;
 };

@@ -9,6 +9,7 @@
 #include "shots.h"
 
 #include "base/db_connection.h"
+#include "base/global_config.h"
 #include "session/features.h"
 #include "ui/actions.h"
 
@@ -22,6 +23,8 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QSpinBox>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QCheckBox>
 #include <QLabel>
@@ -56,9 +59,9 @@ protected:
     }
     QTreeWidgetItem *RowOf(TframeTariffTables &F, qint64 Id)
     {
-        for (int i = 0; i < F.Grid()->topLevelItemCount(); ++i)
-            if (F.Grid()->topLevelItem(i)->data(0, Qt::UserRole + 1).toLongLong() == Id)
-                return F.Grid()->topLevelItem(i);
+        for (QTreeWidgetItem *i : F.RowItems())
+            if (i->data(0, Qt::UserRole + 1).toLongLong() == Id)
+                return i;
         return nullptr;
     }
     bool Marked(TframeTariffTables &F, qint64 Id)
@@ -72,9 +75,9 @@ protected:
     static QList<qint64> Shown(TframeTariffTables &F)
     {
         QList<qint64> ids;
-        for (int i = 0; i < F.Grid()->topLevelItemCount(); ++i)
-            if (!F.Grid()->topLevelItem(i)->isHidden())
-                ids << F.Grid()->topLevelItem(i)->data(0, Qt::UserRole + 1).toLongLong();
+        for (QTreeWidgetItem *i : F.RowItems())
+            if (!i->isHidden())
+                ids << i->data(0, Qt::UserRole + 1).toLongLong();
         return ids;
     }
     bvxtest::PGconnPtr db;
@@ -543,6 +546,277 @@ TEST_F(TariffTablesScreens, AChoosersSchemeLeavesTheKeptOneAlone)
     again.Open();
     EXPECT_EQ(again.ZoneGroupCombo()->currentText(), kept);
     EXPECT_TRUE(again.ZoneGroupCombo()->isEnabled());
+}
+
+// "Общие планы" hides individual plans and groups (switched on the groups tab only); a linked group
+// hidden by it is found by switching to "Все планы". The category view and the width of the
+// linked-groups pane are kept for the next frame.
+TEST_F(TariffTablesScreens, CommonPlansTheCategoryViewAndTheLinkedPaneAreKept)
+{
+    bvxtest::exec(db.get(), "update tariff_plans set private_sg_id = (select min(service_group_id) from service_groups) "
+                            "where tariff_plan_id = 4702");
+    const std::string firstGroup = bvxtest::scalar(
+        db.get(), "select g.tariff_plan_group_id from tariff_plan_groups g join tariff_groups m using (tariff_plan_group_id) "
+                  "where m.tariff_plan_id = 4701 order by g.name, g.tariff_plan_group_id limit 1");
+    bvxtest::exec(db.get(), "update tariff_plan_groups set private_sg_id = (select min(service_group_id) from service_groups) "
+                            "where tariff_plan_group_id = " + firstGroup);
+    const qint64 group = QString::fromStdString(firstGroup).toLongLong();
+    {
+        TframeTariffPlans frame;
+        frame.Init();
+        frame.Open();
+        EXPECT_TRUE(frame.ShowCommonAction()->isChecked()) << "common plans at first";
+        EXPECT_FALSE(frame.ShowAllAction()->isEnabled()) << "the switch belongs to the groups tab";
+        EXPECT_FALSE(frame.FocusPlan(4702)) << "an individual plan is hidden";
+        ASSERT_TRUE(frame.FocusPlan(4701));
+        ASSERT_EQ(frame.LinkedGroups()->topLevelItemCount(), 2) << "the pane lists the individual group too";
+        frame.Tabs()->setCurrentIndex(1);
+        EXPECT_TRUE(frame.ShowAllAction()->isEnabled());
+        EXPECT_FALSE(frame.GroupsFrame()->Shown(group));
+        frame.Tabs()->setCurrentIndex(0);
+        frame.LinkedGroups()->setCurrentItem(frame.LinkedGroups()->topLevelItem(0));
+        ASSERT_TRUE(frame.GoToGroup());
+        EXPECT_TRUE(frame.ShowAllAction()->isChecked()) << "switched to every plan to find the group";
+        EXPECT_EQ(frame.GroupsFrame()->CurrentGroupId(), group);
+        EXPECT_TRUE(frame.FocusPlan(4702)) << "every plan is shown now";
+
+        // Without categories the plans are the roots (the child under its parent).
+        frame.Tabs()->setCurrentIndex(0);
+        ASSERT_TRUE(frame.ByCategoriesAction()->isChecked());
+        frame.ByCategoriesAction()->setChecked(false);
+        EXPECT_FALSE(frame.ByCategories(0));
+        EXPECT_TRUE(frame.ByCategories(1)) << "the groups tab keeps its view until it is shown";
+        ASSERT_TRUE(frame.FocusPlan(4702));
+        QTreeWidgetItem *child = frame.Tree()->currentItem();
+        ASSERT_TRUE(child->parent());
+        EXPECT_EQ(child->parent()->text(0), QStringLiteral("Городской 2026"));
+        EXPECT_FALSE(child->parent()->parent()) << "no category above the root plan";
+        frame.Tabs()->setCurrentIndex(1);
+        EXPECT_FALSE(frame.ByCategories(1)) << "the shown tab takes the check";
+        for (int i = 0; i < frame.GroupsFrame()->Tree()->topLevelItemCount(); ++i)
+            EXPECT_GT(frame.GroupsFrame()->Tree()->topLevelItem(i)->data(0, Qt::UserRole + 1).toLongLong(), 0)
+                << "groups at the top, no category rows";
+        frame.show();
+        frame.Splitter()->setSizes({500, 260});
+        frame.Done();
+    }
+    TframeTariffPlans again;
+    again.Init();
+    again.Open();
+    EXPECT_FALSE(again.ByCategoriesAction()->isChecked());
+    again.show();
+    EXPECT_NEAR(again.Splitter()->sizes().value(1), 260, 2) << "plans_split";
+    again.ByCategoriesAction()->setChecked(true);
+    ASSERT_TRUE(again.FocusPlan(4701));
+    EXPECT_EQ(again.Tree()->currentItem()->parent()->text(0), QStringLiteral("(Без категории)"));
+    again.Done();
+}
+
+// The tables as a tree: call type, zone (under its parent zone), rows; without "Все зоны" only
+// the zones that hold shown rows with their parents; a zone over a marked row is red; deleting a
+// selected zone takes the rows directly under it.
+TEST_F(TariffTablesScreens, TheTablesTreeHangsRowsUnderZonesAndCallTypes)
+{
+    {
+        TframeTariffTables frame(nullptr, 9891);
+        ASSERT_TRUE(frame.AllZonesBox()->isChecked() && frame.ByCallTypesBox()->isChecked()) << "both on at first";
+        QTreeWidgetItem *row = RowOf(frame, 9891);
+        ASSERT_TRUE(row && row->parent() && row->parent()->parent() && row->parent()->parent()->parent());
+        EXPECT_EQ(row->parent()->text(0), QStringLiteral("Городские ресурсы (1)"));
+        EXPECT_EQ(row->parent()->parent()->text(0), QStringLiteral("Весь трафик (1)")) << "the parent zone";
+        EXPECT_EQ(row->parent()->parent()->parent()->text(0), QStringLiteral("Трафик (1)")) << "the call type";
+        EXPECT_TRUE(row->parent()->parent()->parent()->font(0).bold());
+        frame.ByCallTypesBox()->setChecked(false);
+        row = RowOf(frame, 9891);
+        EXPECT_FALSE(row->parent()->parent()->parent()) << "the zones at the top";
+        frame.ByCallTypesBox()->setChecked(true);
+    }
+    // Plan 4701: a zone of the scheme without rows shows only with "Все зоны".
+    bvxtest::exec(db.get(), "insert into zones (zone_id, zone_group_id, zone_name) values (4798, 4301, 'Пустая зона')");
+    // A row kept from before the rules, competing with 4702 in its zone.
+    bvxtest::exec(db.get(), "begin; set local session_replication_role = replica; "
+                            "insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, "
+                            "time_start, time_end, qty_units, is_active) values "
+                            "(4797, 4701, 4302, 4702, '2026-01-01', '1000', '1100', 9, 1); commit");
+    TframeTariffTables frame(nullptr, 4701);
+    auto zoneNamed = [&frame](const QString &AStart) -> QTreeWidgetItem * {
+        for (QTreeWidgetItemIterator it(frame.Grid()); *it; ++it)
+            if ((*it)->text(0).startsWith(AStart) && (*it)->data(0, Qt::UserRole + 1).toLongLong() == 0)
+                return *it;
+        return nullptr;
+    };
+    EXPECT_TRUE(zoneNamed(QStringLiteral("Пустая зона")));
+    frame.AllZonesBox()->setChecked(false);
+    EXPECT_FALSE(zoneNamed(QStringLiteral("Пустая зона")));
+    QTreeWidgetItem *mobile = RowOf(frame, 4797)->parent();
+    ASSERT_TRUE(mobile);
+    EXPECT_EQ(mobile->text(0), QStringLiteral("Мобильные (4)"));
+    EXPECT_EQ(mobile->foreground(0).color(), QColor(Qt::red)) << "a zone over a marked row";
+    EXPECT_NE(RowOf(frame, 4705)->parent()->foreground(0).color(), QColor(Qt::red));
+    // The code panel follows the focused zone.
+    frame.Grid()->setCurrentItem(mobile);
+    EXPECT_EQ(frame.CurrentZoneId(), 4302);
+    EXPECT_EQ(frame.CurrentRowId(), 0);
+    QString asked;
+    frame.Confirm = [&asked](const QString &Q) {
+        asked = Q;
+        return false;
+    };
+    frame.Grid()->clearSelection();
+    mobile->setSelected(true);
+    RowOf(frame, 4705)->setSelected(true);
+    EXPECT_FALSE(frame.DeleteRow());
+    EXPECT_EQ(asked, QStringLiteral("Удалить 5 записей?")) << "the zone's four rows and the one row";
+    // A new row starts with the zones of the selection checked.
+    QList<qint64> checked;
+    frame.AddRow([&checked](QDialog *D) {
+        QTimer::singleShot(0, D, [&checked, D] {
+            auto *card = static_cast<TfrmTariffTableRow *>(D);
+            for (int i = 0; i < card->ZoneList()->count(); ++i)
+                if (card->ZoneList()->item(i)->checkState() == Qt::Checked)
+                    checked << card->ZoneList()->item(i)->data(Qt::UserRole + 1).toLongLong();
+            D->reject();
+        });
+    });
+    std::sort(checked.begin(), checked.end());
+    EXPECT_EQ(checked, (QList<qint64>{4302, 4703}));
+    frame.AllZonesBox()->setChecked(true);
+}
+
+// An Internet row: the card shows the value range, the limits and (with the feature) the ISG
+// service, and no discounts, masks or flexible rating; the limits are shown in the unit kept for
+// each combo and stored in bits per second; the edit writes the second page and the history
+// page of the row shows what changed. The information panel tells methods and limits.
+TEST_F(TariffTablesScreens, AnInternetRowsCardWritesItsLimitsAndShowsItsHistory)
+{
+    bvxtest::exec(db.get(), "insert into client_side_features (name, value) values ('ISG_SERVICES', '1') "
+                            "on conflict (name) do update set value = excluded.value");
+    TbvxFeatures::Reset();
+    if (TGlobalConfig *c = GlobalConfig()) {
+        c->WriteInteger(QStringLiteral("frmTariffTable"), QStringLiteral("cbSpeedLimitInUnits"), 2);
+        c->WriteInteger(QStringLiteral("frmTariffTable"), QStringLiteral("cbSpeedLimitOutUnits"), 1);
+    }
+    TframeTariffTables frame(nullptr, 9891);
+    frame.Grid()->setCurrentItem(RowOf(frame, 9891));
+    const QString info = frame.RowInfoText();
+    for (const char16_t *line : {u"Метод округления значения: Округление вверх до целого",
+                                 u"ограничение скорости вх.: 10485760 бит/сек", u"ограничение скорости исх.: 2097152 бит/сек",
+                                 u"Группа доступа: 12", u"Доп. параметры: Session-Timeout=3600"})
+        EXPECT_TRUE(info.contains(QString::fromUtf16(line))) << qPrintable(info);
+    struct Seen {
+        bool discount = true, values = false, masks = true, limits = false, isg = false, flex = true, history = false;
+        QString speedIn, speedOut, isgName, valueType, error;
+    } seen;
+    frame.EditRow([&seen](QDialog *D) {
+        QTimer::singleShot(0, D, [&seen, D] {
+            auto *card = static_cast<TfrmTariffTableRow *>(D);
+            seen.discount = !card->DiscountPanel()->isHidden();
+            seen.values = !card->ValuePanel()->isHidden();
+            seen.masks = !card->MaskPanel()->isHidden();
+            seen.limits = !card->LimitsPanel()->isHidden();
+            seen.isg = !card->IsgPanel()->isHidden();
+            seen.flex = !card->IsFlexBox()->isHidden();
+            seen.history = card->HistoryFrame() != nullptr;
+            seen.speedIn = card->SpeedInEdit()->text();
+            seen.speedOut = card->SpeedOutEdit()->text();
+            seen.isgName = card->IsgCombo()->currentText();
+            seen.valueType = card->ValueTypeCombo()->currentText();
+            card->Pages()->setCurrentIndex(1);
+            card->resize(600, 560);
+            bvxtest::SaveShot(card, QStringLiteral("clients_tariff_table_row_extra"));
+            card->SpeedInUnits()->setCurrentIndex(1);
+            card->SpeedInEdit()->setText(QStringLiteral("1.5"));
+            card->SpeedOutEdit()->clear();
+            card->AccessGroupEdit()->setValue(7);
+            card->RadAttrsEdit()->setText(QStringLiteral("Idle-Timeout=600"));
+            card->NoStatBox()->setChecked(true);
+            card->UseTariff4BBox()->setChecked(true);
+            card->accept();
+            seen.error = card->ErrorLabel()->text();
+            if (card->isVisible())
+                card->reject();
+        });
+    });
+    EXPECT_FALSE(seen.discount);
+    EXPECT_TRUE(seen.values);
+    EXPECT_FALSE(seen.masks);
+    EXPECT_TRUE(seen.limits);
+    EXPECT_TRUE(seen.isg) << "the feature is on";
+    EXPECT_FALSE(seen.flex) << "flexible time rating is for class T";
+    EXPECT_TRUE(seen.history) << "an edited row shows its history";
+    EXPECT_EQ(seen.speedIn, QStringLiteral("10")) << "10485760 in Мбит/сек, the unit kept";
+    EXPECT_EQ(seen.speedOut, QStringLiteral("2048")) << "2097152 in Кбит/сек";
+    EXPECT_EQ(seen.isgName, QStringLiteral("Турбо-кнопка"));
+    EXPECT_EQ(seen.valueType, QStringLiteral("Килобайты"));
+    EXPECT_TRUE(seen.error.isEmpty()) << qPrintable(seen.error);
+    EXPECT_EQ(bvxtest::scalar(db.get(), "select concat_ws(';', speed_limit_in, coalesce(speed_limit_out::text, 'null'), "
+                                        "access_group, rad_attr_list, isg_service_id, no_stat, use_tariff_4_b, value_type) "
+                                        "from tariff_tables where tariff_table_id = 9891"),
+              "1536;null;7;Idle-Timeout=600;9891;1;1;K");
+    EXPECT_EQ(bvxtest::scalar(db.get(), "select string_agg(table_field_name || '=' || coalesce(new_value, ''), ',' "
+                                        "order by table_field_name) from lg_history where pk_ids = '9891' "
+                                        "and pre_value is not null and table_field_name in ('TARIFF_TABLES.SPEED_LIMIT_IN', 'TARIFF_TABLES.SPEED_LIMIT_OUT')"),
+              "TARIFF_TABLES.SPEED_LIMIT_IN=1536,TARIFF_TABLES.SPEED_LIMIT_OUT=");
+    EXPECT_EQ(GlobalReadInteger(QStringLiteral("frmTariffTable"), QStringLiteral("cbSpeedLimitInUnits"), 0), 1)
+        << "the unit chosen is kept";
+    EXPECT_FALSE(DM->DBConnection()->InTransaction()) << "the edit ended with its own commit";
+    bvxtest::exec(db.get(), "delete from client_side_features where name = 'ISG_SERVICES'");
+    TbvxFeatures::Reset();
+}
+
+// A telephony row: the discount methods of their own type, flexible rating and the two flags are
+// written; no limits panel even though the database has the speed fields.
+TEST_F(TariffTablesScreens, ATelephonyRowsCardWritesItsMethodsAndFlags)
+{
+    TframeTariffTables frame(nullptr, 4702);
+    frame.Grid()->setCurrentItem(RowOf(frame, 4706));
+    QStringList vMethods, qMethods;
+    bool limits = true, flex = false, history = false;
+    QString error;
+    frame.EditRow([&](QDialog *D) {
+        QTimer::singleShot(0, D, [&, D] {
+            auto *card = static_cast<TfrmTariffTableRow *>(D);
+            for (int i = 1; i < card->VMethodCombo()->count(); ++i)
+                vMethods << card->VMethodCombo()->itemText(i);
+            for (int i = 1; i < card->QMethodCombo()->count(); ++i)
+                qMethods << card->QMethodCombo()->itemText(i);
+            limits = !card->LimitsPanel()->isHidden();
+            flex = !card->IsFlexBox()->isHidden();
+            history = card->HistoryFrame() != nullptr;
+            card->VMethodCombo()->setCurrentIndex(card->VMethodCombo()->findData(qint64(3)));
+            card->IsFlexBox()->setChecked(true);
+            card->NoStatBox()->setChecked(true);
+            card->accept();
+            error = card->ErrorLabel()->text();
+            if (card->isVisible())
+                card->reject();
+        });
+    });
+    EXPECT_TRUE(vMethods.contains(QStringLiteral("Математическое округление"))) << qPrintable(vMethods.join(';'));
+    EXPECT_TRUE(qMethods.isEmpty()) << "no cost method in the demo: " << qPrintable(qMethods.join(';'));
+    EXPECT_FALSE(limits);
+    EXPECT_TRUE(flex);
+    EXPECT_TRUE(history);
+    EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+    EXPECT_EQ(bvxtest::scalar(db.get(), "select concat_ws(';', v_discount_method_id, coalesce(q_discount_method_id::text, 'null'), "
+                                        "is_flex, no_stat, use_tariff_4_b) from tariff_tables where tariff_table_id = 4706"),
+              "3;null;1;1;0");
+    frame.Grid()->setCurrentItem(RowOf(frame, 4706));
+    EXPECT_TRUE(frame.RowInfoText().contains(QStringLiteral("Метод округления значения: Математическое округление")));
+    // The database takes a method only of its own type.
+    QString refused;
+    try {
+        DM->DBConnection()->Execute(
+            QStringLiteral("select bvx_tariff.save_row_ext(4706, 4702, array[4301]::bigint[], 4701, "
+                           "'2026-01-01', null, '2300', '0700', 0.9, 0, 1, null, null, null, null, 3, 0, 0, 0, "
+                           "'{}'::bigint[], '{}'::varchar[], null, null, null, null, null)"),
+            QVariantList{}, TbuDBQueryOptions());
+    } catch (const std::exception &e) {
+        refused = QString::fromUtf8(e.what());
+    }
+    if (DM->DBConnection()->InTransaction())
+        DM->DBConnection()->Rollback();
+    EXPECT_TRUE(refused.contains(QStringLiteral("методом стоимости (Q)"))) << qPrintable(refused);
 }
 
 TEST_F(TariffTablesScreens, TariffTablesSearchShot)
