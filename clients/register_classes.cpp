@@ -4,6 +4,7 @@
 #include "groupops/group_operations.h"
 #include "groupops/limit_sets.h"
 #include "client_export_filter.h"
+#include "requests/older_complaints_screens.h"
 #include "requests/requests_screens.h"
 #include "tasks/calendar_screens.h"
 #include "tasks/task_screens.h"
@@ -131,6 +132,7 @@ void RegisterClientsClasses()
     RegisterRadiusClasses();
     RegisterCloseOpenClasses();
     RegisterRequestsClasses();
+    RegisterOlderComplaintsClasses();
     RegisterTaskClasses();
     RegisterVoipClasses();
     RegisterCgpClasses();
