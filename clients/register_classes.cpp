@@ -4,6 +4,7 @@
 #include "groupops/group_operations.h"
 #include "groupops/limit_sets.h"
 #include "client_export_filter.h"
+#include "requests/client_files_screens.h"
 #include "requests/older_complaints_screens.h"
 #include "requests/requests_screens.h"
 #include "tasks/calendar_screens.h"
@@ -133,6 +134,7 @@ void RegisterClientsClasses()
     RegisterCloseOpenClasses();
     RegisterRequestsClasses();
     RegisterOlderComplaintsClasses();
+    RegisterClientFilesClasses();
     RegisterTaskClasses();
     RegisterVoipClasses();
     RegisterCgpClasses();

@@ -140,8 +140,7 @@ returns trigger
 language plpgsql
 as $$
 begin
-  if not exists (select 1 from complaint_files l where l.file_id = old.file_id)
-     and not exists (select 1 from iz36_cmplnt_files l where l.file_id = old.file_id) then
+  if not bvx_files_linked(old.file_id) then
     delete from files where file_id = old.file_id;
   end if;
   return null;

@@ -4,6 +4,7 @@
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
 #include "base/db_records.h"
+#include "ground/exceptions.h"
 
 #include <QBuffer>
 #include <algorithm>
@@ -186,6 +187,13 @@ void BindText(TbuBindVariables &B, const QString &Name, const QString &V)
     B.Add(ftuWideString, Name, btIn)->SetAsVariant(V);
 }
 
+qint64 NextId(TbuDBConnection *DB, const QString &Sequence)
+{
+    TbuBindVariables b;
+    BindText(b, u"seq"_qs, Sequence);
+    return DB->Select(u"select nextval(cast(:seq as regclass))"_qs, &b).toLongLong();
+}
+
 QStringList Texts(TbuDBConnection *DB, const QString &Sql, TbuBindVariables &B)
 {
     QStringList out;
@@ -227,16 +235,18 @@ qint64 TOlderComplaints::Save(TbuDBConnection *DB, const TComplaintRow &C)
             "nullif(:message, '')"_qs;
         const QString columns = u"parent_complaint_id, manager, state_code, complaint_dt, client_id, person_name, "
                                 "direction, method_code, value, subject, message"_qs;
-        if (C.Id <= 0)
-            return DB->Select(u"insert into complaints ("_qs + columns + u") values ("_qs + values +
-                                  u") returning complaint_id"_qs,
-                              &b)
-                .toLongLong();
-        BindId(b, u"id"_qs, C.Id);
-        const qint64 id = DB->Select(u"update complaints set ("_qs + columns + u") = ("_qs + values +
-                                         u") where complaint_id = :id returning complaint_id"_qs,
-                                     &b)
-                              .toLongLong();
+        // The ids come from the sequence first: statements that write are not read as cursors.
+        const qint64 id = C.Id > 0 ? C.Id : NextId(DB, u"complaints_seq"_qs);
+        BindId(b, u"id"_qs, id);
+        if (C.Id <= 0) {
+            DB->Execute(u"insert into complaints (complaint_id, "_qs + columns + u") values (:id, "_qs + values + u")"_qs,
+                        {}, &b);
+        } else if (DB->Execute(u"update complaints set ("_qs + columns + u") = ("_qs + values +
+                                   u") where complaint_id = :id"_qs,
+                               {}, &b)
+                   == 0) {
+            throw Exception(u"Контакт не найден в БД"_qs);
+        }
         return id;
     });
 }
@@ -362,10 +372,7 @@ int TOlderComplaints::DeleteRemarks(TbuDBConnection *DB, const QList<qint64> &Re
         for (const qint64 id : RemarkIds) {
             TbuBindVariables b;
             BindId(b, u"id"_qs, id);
-            n += DB->Select(u"with d as (delete from complaint_remarks where remark_id = :id returning 1) "
-                            "select count(*) from d"_qs,
-                            &b)
-                     .toInt();
+            n += DB->Execute(u"delete from complaint_remarks where remark_id = :id"_qs, {}, &b);
         }
         return n;
     });
@@ -399,13 +406,13 @@ qint64 TOlderComplaints::AttachFile(TbuDBConnection *DB, qint64 ComplaintId, con
         buffer->open(QIODevice::ReadOnly);
         b.Add(ftuBLOB, u"data"_qs, btIn)->SetAsStream(std::move(buffer));
         b.Add(ftuInt64, u"size"_qs, btIn)->SetAsVariant(qint64(Content.size()));
-        const qint64 fileId =
-            DB->Select(u"insert into files (file_name, file_date, rawdata, file_size, create_dt, owner, changed, changer) "
-                       "values (:name, coalesce(cast(nullif(:dt, '') as timestamp), localtimestamp(0)), :data, :size, "
-                       "localtimestamp(0), bvx_current_personal_id(), localtimestamp(0), "
-                       "bvx_current_personal_id()) returning file_id"_qs,
-                       &b)
-                .toLongLong();
+        const qint64 fileId = NextId(DB, u"files_seq"_qs);
+        BindId(b, u"file_id"_qs, fileId);
+        DB->Execute(u"insert into files (file_id, file_name, file_date, rawdata, file_size, create_dt, owner, changed, "
+                    "changer) values (:file_id, :name, coalesce(cast(nullif(:dt, '') as timestamp), localtimestamp(0)), "
+                    ":data, :size, localtimestamp(0), bvx_current_personal_id(), localtimestamp(0), "
+                    "bvx_current_personal_id())"_qs,
+                    {}, &b);
         TbuBindVariables l;
         BindId(l, u"c"_qs, ComplaintId);
         BindId(l, u"f"_qs, fileId);
