@@ -71,19 +71,31 @@ QList<TComplaintRow> TOlderComplaints::List(TbuDBConnection *DB, const TComplain
         bindId(u"id"_qs, Filter.Id);
         where << u"cm.complaint_id = :id"_qs;
     }
-    // The counts are read per row from their primary keys' indexes.
+    // A client's or one complaint's counts are read per row from the links' indexes; the list of
+    // everyone's joins them counted once per table.
+    const bool narrow = Filter.ByClient || Filter.Id > 0;
+    const QString counts = narrow
+                               ? u"(select count(*) from complaint_remarks r where r.complaint_id = cm.complaint_id), "
+                                 "(select count(*) from complaint_files f where f.complaint_id = cm.complaint_id) "_qs
+                               : u"coalesce(rc.n, 0), coalesce(fc.n, 0) "_qs;
+    const QString countJoins =
+        narrow ? QString()
+               : u" left join (select complaint_id, count(*) n from complaint_remarks group by complaint_id) rc "
+                 "on rc.complaint_id = cm.complaint_id "
+                 "left join (select complaint_id, count(*) n from complaint_files group by complaint_id) fc "
+                 "on fc.complaint_id = cm.complaint_id"_qs;
     const QString sql =
         u"select cm.complaint_id, coalesce(cm.parent_complaint_id, 0), cm.client_id, c.name, "
         "coalesce(cm.manager, 0), coalesce(cm.owner, 0), "
         "to_char(cm.complaint_dt, 'YYYY-MM-DD\"T\"HH24:MI:SS'), coalesce(cm.person_name, ''), cm.direction, "
         "coalesce(cm.state_code, ''), coalesce(s.name, ''), coalesce(s.color, -1), coalesce(s.readonly, 0), "
         "coalesce(cm.method_code, ''), coalesce(m.name, ''), coalesce(cm.value, ''), coalesce(cm.subject, ''), "
-        "coalesce(cm.message, ''), coalesce(bvx_fmt.personal(cm.manager), ''), "
-        "(select count(*) from complaint_remarks r where r.complaint_id = cm.complaint_id), "
-        "(select count(*) from complaint_files f where f.complaint_id = cm.complaint_id) "
-        "from complaints cm join clients c on c.client_id = cm.client_id "
+        "coalesce(cm.message, ''), coalesce(bvx_fmt.personal(cm.manager), ''), "_qs
+        + counts +
+        u"from complaints cm join clients c on c.client_id = cm.client_id "
         "left join complaint_states s on s.state_code = cm.state_code "
         "left join complaint_methods m on m.method_code = cm.method_code"_qs
+        + countJoins
         + (where.isEmpty() ? QString() : u" where "_qs + where.join(u" and "_qs))
         + u" order by cm.complaint_dt desc, cm.complaint_id desc"_qs;
     auto rows = DB->Select(sql, {}, &b);
