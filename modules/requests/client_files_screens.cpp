@@ -182,6 +182,8 @@ TframeClientDocuments2::TframeClientDocuments2(QObject *AOwner) : TswDataFrame(A
     tvList->setHeaderLabels({u"Название документа"_qs, u"Тип документа"_qs, u"Менеджер"_qs, u"Создан"_qs,
                              u"Изменен"_qs, u"Дата договора"_qs, u"Состояние"_qs});
     tvList->setRootIsDecorated(false);
+    // The name is the widest column, about 30 characters.
+    tvList->header()->resizeSection(dcName, tvList->fontMetrics().averageCharWidth() * 30);
     layout->addWidget(tvList, 1);
     auto *panel = new QWidget(this);
     auto *form = new QFormLayout(panel);

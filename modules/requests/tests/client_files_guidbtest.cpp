@@ -142,7 +142,7 @@ TEST_F(ClientFilesUi, StoredFilesAndDocuments)
     EXPECT_TRUE(frame->FLocal->acView->isEnabled());
     EXPECT_EQ(Q("select concat_ws('|', author_id, changer, created is not null) from client_documents "
                 "where name = 'Акт сверки'"),
-              std::to_string(me) + "|" + std::to_string(me) + "|true")
+              std::to_string(me) + "|" + std::to_string(me) + "|t")
         << "stamped by the server";
 
     // Another client while the documents page is shown: only that page reloads at once.
