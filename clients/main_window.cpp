@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "requests/older_complaints_screens.h"
 #include "requests/requests_screens.h"
 
 #include "clientcard/client_list_frame.h"
@@ -108,6 +109,17 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
         activateWindow();
         GoToClientCmplnt(Client, Cmplnt);
     };
+    // The window of all complaints leads to a complaint on its client's page; a new complaint
+    // there is the selected client's.
+    TframeClientComplaints::GoToClientComplaint() = [this](qint64 Client, qint64 Complaint) {
+        raise();
+        activateWindow();
+        GoToClientComplaint(Client, Complaint);
+    };
+    TframeClientComplaints::SelectedClientName() = [this](qint64 Client) {
+        auto *list = qobject_cast<TframeClientList *>(frameClientList);
+        return list && Client == FClientID ? list->ClientName() : QString();
+    };
     // 5.
     for (int i = 0; i < 4; ++i)
         tbxStatusBar->Panel(i)->SetCaption(QString());
@@ -121,6 +133,8 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
 TfrmMain::~TfrmMain()
 {
     TframeCmplnts::GoToClientCmplnt() = nullptr;
+    TframeClientComplaints::GoToClientComplaint() = nullptr;
+    TframeClientComplaints::SelectedClientName() = nullptr;
     if (DM)
         DM->OnReconnect = nullptr;
     if (TGlobalConfig *config = GlobalConfig())

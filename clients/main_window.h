@@ -141,6 +141,7 @@ public:
     void GoToClientGroup(qint64 ClientGroupId);
     // The client and, on its "Заявки" page, the request.
     void GoToClientCmplnt(qint64 ClientID, qint64 CmplntID);
+    void GoToClientComplaint(qint64 ClientID, qint64 ComplaintID);
     // The object of a found row (a row of the list's search result), by the row's kind.
     void GoToSearchRow(TbuRecord Row);
 

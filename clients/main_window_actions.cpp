@@ -45,6 +45,7 @@
 #include "base/global_config.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
+#include "requests/older_complaints_screens.h"
 #include "requests/requests_screens.h"
 #include "session/app_info.h"
 #include "session/features.h"
@@ -392,9 +393,7 @@ void TfrmMain::BuildMenus()
     // own ("all"): they come with their entry points.
     Own(dummy, "acAllWWWUsers", QStringLiteral("Все Web-пользователи"), refs, {}, [this] { ShowWWWUsers(this); });
     ShownAndRight("www_users");
-    Own(dummy, "acAllComplaints", QStringLiteral("Все контакты с клиентами"), refs, {}, [] {}).Available = [] {
-        return false;
-    };
+    Own(dummy, "acAllComplaints", QStringLiteral("Все контакты с клиентами"), refs, {}, [] { ShowAllComplaints(); });
     rules.back().Shown = [] { return Feature("COMPLAINTS"); };
     EnabledRight("complaints");
     Own(dummy, "acAllCmplnts", QStringLiteral("Все заявки"), refs, {}, [] { ShowAllCmplnts(); });

@@ -2,6 +2,7 @@
 // object's row in its frame, or the window that lists the object; and the objects of found rows.
 #include "main_window.h"
 
+#include "requests/older_complaints_screens.h"
 #include "requests/requests_screens.h"
 
 #include "data/navigation_routines.h"
@@ -74,6 +75,18 @@ void TfrmMain::GoToClientCmplnt(qint64 ClientID, qint64 CmplntID)
     if (auto *frame = sheet->findChild<TframeCmplnts *>()) {
         frame->UpdateClient(FClientID);
         frame->GoToID(CmplntID);
+    }
+}
+
+void TfrmMain::GoToClientComplaint(qint64 ClientID, qint64 ComplaintID)
+{
+    GoToClient(ClientID);
+    QWidget *sheet = tcFrames->findChild<QWidget *>(QStringLiteral("tsComplaints"));
+    if (!sheet || !ShowTab(sheet))
+        return;
+    if (auto *frame = sheet->findChild<TframeClientComplaints *>()) {
+        frame->UpdateClient(FClientID);
+        frame->GoToID(ComplaintID);
     }
 }
 

@@ -4,6 +4,8 @@
 #include "groupops/group_operations.h"
 #include "groupops/limit_sets.h"
 #include "client_export_filter.h"
+#include "requests/client_files_screens.h"
+#include "requests/older_complaints_screens.h"
 #include "requests/requests_screens.h"
 #include "tasks/calendar_screens.h"
 #include "tasks/task_screens.h"
@@ -131,6 +133,8 @@ void RegisterClientsClasses()
     RegisterRadiusClasses();
     RegisterCloseOpenClasses();
     RegisterRequestsClasses();
+    RegisterOlderComplaintsClasses();
+    RegisterClientFilesClasses();
     RegisterTaskClasses();
     RegisterVoipClasses();
     RegisterCgpClasses();

@@ -37,12 +37,13 @@ alter table complaints
 create index if not exists complaints_parent_ix on complaints (parent_complaint_id);
 create index if not exists complaints_dt_ix on complaints (complaint_dt);
 
+create sequence if not exists complaint_remarks_seq;
 create table if not exists complaint_remarks (
+  remark_id    bigint primary key default nextval('complaint_remarks_seq'),
   complaint_id bigint not null references complaints on delete cascade,
   create_dt    timestamp(3) not null default localtimestamp(3),
   owner        bigint not null references personal,
-  remark       varchar(2000),
-  primary key (complaint_id, create_dt)
+  remark       varchar(2000)
 );
 
 create table if not exists complaint_files (
@@ -50,3 +51,108 @@ create table if not exists complaint_files (
   file_id      bigint not null references files on delete cascade,
   primary key (complaint_id, file_id)
 );
+
+-- The older complaints' rules that hold whoever writes: a thread is one level deep, the one who
+-- registers a complaint owns it, a complaint in a read-only state keeps everything but its state
+-- and cannot be deleted, nor can a thread's first message while it has replies. Remarks get a key
+-- of their own (two remarks of one second no longer collide) and their time from the server.
+-- A stored file goes with its last link.
+
+-- Remarks loaded with the earlier key (complaint, time) get the surrogate one.
+alter table complaint_remarks add column if not exists remark_id bigint;
+update complaint_remarks set remark_id = nextval('complaint_remarks_seq') where remark_id is null;
+alter table complaint_remarks alter column remark_id set default nextval('complaint_remarks_seq'),
+                              alter column remark_id set not null;
+do $$
+begin
+  if exists (select 1 from pg_constraint where conname = 'complaint_remarks_pkey'
+                and conrelid = 'complaint_remarks'::regclass
+                and array_length(conkey, 1) = 2) then
+    alter table complaint_remarks drop constraint complaint_remarks_pkey;
+  end if;
+  if not exists (select 1 from pg_constraint where conname = 'complaint_remarks_pkey'
+                    and conrelid = 'complaint_remarks'::regclass) then
+    alter table complaint_remarks add constraint complaint_remarks_pkey primary key (remark_id);
+  end if;
+end
+$$;
+create index if not exists complaint_remarks_complaint_ix on complaint_remarks (complaint_id);
+
+create or replace function bvx_complaints_rules()
+returns trigger
+language plpgsql
+as $$
+declare
+  v_parent_parent bigint;
+  v_readonly smallint;
+begin
+  if tg_op = 'DELETE' then
+    -- A cascade (from the client, or from the thread's first message) takes the rest anyway.
+    if pg_trigger_depth() > 1 then
+      return old;
+    end if;
+    select s.readonly into v_readonly from complaint_states s where s.state_code = old.state_code;
+    if coalesce(v_readonly, 0) = 1 then
+      perform raise_application_error(-20631, 'Контакт в состоянии, запрещающем редактирование, удалить нельзя');
+    end if;
+    if exists (select 1 from complaints r where r.parent_complaint_id = old.complaint_id) then
+      perform raise_application_error(-20632, 'У контакта есть ответы: сначала удалите их');
+    end if;
+    return old;
+  end if;
+  if new.parent_complaint_id is not null then
+    if new.parent_complaint_id = new.complaint_id then
+      perform raise_application_error(-20633, 'Контакт не может быть ответом на самого себя');
+    end if;
+    select p.parent_complaint_id into v_parent_parent from complaints p where p.complaint_id = new.parent_complaint_id;
+    -- A reply to a reply is filed under the thread's first message.
+    if v_parent_parent is not null then
+      new.parent_complaint_id := v_parent_parent;
+    end if;
+  end if;
+  if tg_op = 'INSERT' then
+    new.owner := coalesce(new.owner, bvx_current_personal_id());
+    new.create_dt := coalesce(new.create_dt, localtimestamp(0));
+    return new;
+  end if;
+  select s.readonly into v_readonly from complaint_states s where s.state_code = old.state_code;
+  if coalesce(v_readonly, 0) = 1
+     and (new.complaint_dt, new.client_id, new.person_name, new.direction, new.method_code, new.value, new.subject,
+          new.message, new.manager, new.parent_complaint_id)
+         is distinct from
+         (old.complaint_dt, old.client_id, old.person_name, old.direction, old.method_code, old.value, old.subject,
+          old.message, old.manager, old.parent_complaint_id) then
+    perform raise_application_error(-20634, 'Контакт в состоянии, запрещающем редактирование: можно сменить только состояние');
+  end if;
+  new.owner := old.owner;
+  new.create_dt := old.create_dt;
+  new.changed := localtimestamp(0);
+  new.changer := coalesce(bvx_current_personal_id(), new.changer);
+  return new;
+end
+$$;
+drop trigger if exists complaints_rules_t on complaints;
+create trigger complaints_rules_t before insert or update or delete on complaints
+  for each row execute function bvx_complaints_rules();
+
+create or replace function bvx_complaint_files_unlink()
+returns trigger
+language plpgsql
+as $$
+begin
+  if not bvx_files_linked(old.file_id) then
+    delete from files where file_id = old.file_id;
+  end if;
+  return null;
+end
+$$;
+drop trigger if exists complaint_files_unlink_t on complaint_files;
+create trigger complaint_files_unlink_t after delete on complaint_files
+  for each row execute function bvx_complaint_files_unlink();
+
+-- The programs write these tables after the rights of their own objects.
+insert into rights_tables (table_name, obj_code, verbs, when_unset)
+select t, t, 'CED', 1
+  from unnest(array['complaint_remarks', 'complaint_files', 'complaint_states', 'complaint_methods',
+                    'complaint_subjects']) t
+ where not exists (select 1 from rights_tables r where r.table_name = t);

@@ -12,6 +12,8 @@
 #include "message_boxes.h"
 #include "resources/wire_search.h"
 #include "register_classes.h"
+#include "requests/client_files_screens.h"
+#include "requests/older_complaints_screens.h"
 #include "requests/requests_screens.h"
 
 #include "client_search_fixture.h"
@@ -222,6 +224,36 @@ TEST_F(MainWindowDemo, ARequestLeadsToItsClientsRequestsPage)
     auto *frame = window->tcFrames->currentWidget()->findChild<TframeCmplnts *>();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->CurrentId(), 6052);
+}
+
+// From the window of all complaints a complaint leads to its client's complaints page; the
+// client's files page follows the same client.
+TEST_F(MainWindowDemo, AComplaintLeadsToItsClientsComplaintsAndFilesPages)
+{
+    auto c = bvxtest::connectTestDb();
+    const qint64 root = std::stoll(bvxtest::scalar(
+        c.get(), "select complaint_id from complaints where subject = 'Вопрос по счёту' and parent_complaint_id is null"));
+    const qint64 owner =
+        std::stoll(bvxtest::scalar(c.get(), "select client_id from complaints where complaint_id = " + std::to_string(root)));
+    for (int i = 0; i < window->tcFrames->count(); ++i)
+        if (window->tcFrames->widget(i)->objectName() == QLatin1String("tsComplaints")
+            || window->tcFrames->widget(i)->objectName() == QLatin1String("tsClientDocuments"))
+            window->tcFrames->setTabVisible(i, true);
+    ShowTab("tsClientInfo");
+    ASSERT_TRUE(TframeClientComplaints::GoToClientComplaint());
+    TframeClientComplaints::GoToClientComplaint()(owner, root);
+    QApplication::processEvents();
+    EXPECT_EQ(window->ClientID(), owner);
+    ASSERT_EQ(window->tcFrames->currentWidget()->objectName(), QStringLiteral("tsComplaints"));
+    auto *complaints = window->tcFrames->currentWidget()->findChild<TframeClientComplaints *>();
+    ASSERT_NE(complaints, nullptr);
+    EXPECT_EQ(complaints->CurrentId(), root);
+    EXPECT_TRUE(complaints->acReply->isVisible()) << "a web message";
+
+    ShowTab("tsClientDocuments");
+    auto *files = window->tcFrames->currentWidget()->findChild<TframeClientFilesAndDocuments *>();
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->ClientID(), owner);
 }
 
 // An operator's road: tick "По названию ресурса" in the "Поиск" menu, type a phone number into

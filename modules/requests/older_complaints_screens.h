@@ -6,14 +6,110 @@
 #include "shell/client_frame.h"
 #include "ui/data_frame.h"
 
+#include <QHash>
+
 #include <functional>
+
+#include <QDialog>
 
 class QAction;
 class QComboBox;
+class QDateTimeEdit;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QTabWidget;
 class QToolBar;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TswTBPeriod;
+
+// The remarks of one complaint: add, edit, delete (several at once, all or none).
+class TframeComplaintRemarks : public TswDataFrame
+{
+    Q_OBJECT
+public:
+    explicit TframeComplaintRemarks(QObject *AOwner = nullptr);
+
+    void Preload(qint64 ComplaintID) { FComplaintID = ComplaintID; }
+    qint64 ComplaintID() const { return FComplaintID; }
+    bool Allow(TAllowVerb Verb) override;
+    void Reload();
+    void acNewExecute();
+    void acEditExecute();
+    void acDeleteExecute();
+    // The remark's text dialog; tests replace it. False on Cancel.
+    static std::function<bool(QWidget *, QString &Text)> &EditRemarkText();
+
+    QToolBar *tbData = nullptr;
+    QAction *acNew = nullptr, *acEdit = nullptr, *acDelete = nullptr, *acRefresh = nullptr;
+    QTreeWidget *tvList = nullptr;
+
+protected:
+    void DoRefresh() override { Reload(); }
+    void DoLoadData() override;
+
+private:
+    void UpdateActions();
+    qint64 FComplaintID = 0;
+};
+
+// The card of one older complaint: view, new, edit and reply.
+class TfrmComplaint : public QDialog
+{
+    Q_OBJECT
+public:
+    // The record to show; for a new complaint or a reply it holds what the list filled in.
+    TfrmComplaint(QWidget *Parent, TComplaintCardMode Mode, const TComplaintRow &Record);
+
+    TComplaintCardMode Mode() const { return FMode; }
+    const TComplaintAccess &Access() const { return FAccess; }
+    // The complaint as the controls show it.
+    TComplaintRow Values() const;
+    // The saved complaint's id (a new one's after OK).
+    qint64 Id() const { return FRecord.Id; }
+    void done(int R) override;
+
+    // Chooses the client of a complaint that has none yet; its suggestions follow.
+    void SelectClient();
+    void SetClient(qint64 ClientId, const QString &Name);
+    void SelectClientPerson();
+    // Files of a stored complaint: add (the chooser gives the path), open a copy, delete.
+    void AttachFile();
+    void OpenFile();
+    void DetachFile();
+    // The client chooser and the representative chooser; tests replace them. False on Cancel.
+    static std::function<bool(QWidget *, qint64 &Id, QString &Name)> &ChooseClientOf();
+    static std::function<bool(QWidget *, qint64 ClientId, QString &Name)> &ChoosePerson();
+    // The rights the card's decision reads (the session's by default); tests replace them.
+    static std::function<TComplaintRights()> &Rights();
+
+    QTabWidget *PageControl = nullptr;
+    QWidget *tsMain = nullptr, *tsSubj = nullptr, *tsRemarks = nullptr, *tsFiles = nullptr;
+    QComboBox *cmbState = nullptr, *cmbPerson = nullptr, *cmbDirection = nullptr, *cmbMethod = nullptr,
+              *cmbValue = nullptr, *cmbManager = nullptr, *cmbSubject = nullptr;
+    QDateTimeEdit *edDate = nullptr;
+    QLabel *lblClient = nullptr, *lblClientName = nullptr, *lblValue = nullptr;
+    QToolButton *btnSelectClient = nullptr, *btnSelectClientPerson = nullptr;
+    QPlainTextEdit *memMessage = nullptr;
+    TframeComplaintRemarks *frameComplaintRemarks1 = nullptr;
+    QToolBar *tbFiles = nullptr;
+    QAction *acAttachFile = nullptr, *acOpenFile = nullptr, *acDetachFile = nullptr;
+    QListWidget *lstFiles = nullptr;
+
+private:
+    void MethodChanged();
+    void PrepareLists();
+    void PageChanged();
+    void LoadFiles();
+    TComplaintCardMode FMode;
+    TComplaintRow FRecord;
+    TComplaintAccess FAccess;
+    QList<TComplaintMethod> FMethods;
+    bool FPrepared = false, FRemarksOpened = false, FFilesOpened = false;
+    QStringList FViewed;
+};
 
 enum class TComplaintsMode { cmDefault, cmByClient };
 
@@ -41,9 +137,29 @@ public:
     void acGoToClientExecute();
     // The main window's way to a client's complaint; set by the program that shows the list.
     static std::function<void(qint64 ClientId, qint64 ComplaintId)> &GoToClientComplaint();
+    // The name of the client selected in the hosting main window; set by the program.
+    static std::function<QString(qint64 ClientId)> &SelectedClientName();
+    // Shows the card modally; tests replace it to work the card. Gives the dialog's result.
+    static std::function<int(TfrmComplaint &)> &ShowCard();
+
+    // The framework's rule, refused without a client on a client's page, for a read-only state's
+    // delete, and for another employee's complaint without the "nonowned" right.
+    bool Allow(TAllowVerb Verb) override;
+    static bool AllowNonowned(TAllowVerb Verb);
+    void acNewExecute();
+    void acViewExecute();
+    void acEditExecute();
+    void acDeleteExecute();
+    void acReplyExecute();
+    // The grid's default action: edit when allowed, else view.
+    void DefaultAction();
+    // Reads the current complaint again and puts it in place of the row shown.
+    void ReselectCurrent();
+    const TComplaintRow *CurrentRow() const;
 
     QToolBar *tbData = nullptr, *tbPeriod = nullptr;
-    QAction *acRefresh = nullptr, *acGoToClient = nullptr;
+    QAction *acNew = nullptr, *acView = nullptr, *acEdit = nullptr, *acDelete = nullptr, *acReply = nullptr,
+            *acRefresh = nullptr, *acGoToClient = nullptr;
     QComboBox *cmbManager = nullptr;
     QTreeWidget *tvList = nullptr;
     TswTBPeriod *Period() const { return FPeriod; }
@@ -59,12 +175,22 @@ protected:
 private:
     void UpdateActions();
     QTreeWidgetItem *ItemOf(qint64 Id) const;
+    QTreeWidgetItem *MakeItem(const TComplaintRow &R) const;
+    void FillItem(QTreeWidgetItem *I, const TComplaintRow &R) const;
+    // Opens the card over a new complaint (a reply when Parent is given) and shows it on OK.
+    void NewComplaint(const TComplaintRow &R);
 
+    QHash<qint64, TComplaintRow> FRows;
+    qint64 FMe = -1;
     TComplaintsMode FMode = TComplaintsMode::cmDefault;
     qint64 FClientID = 0;
     bool FLoading = false;
     TswTBPeriod *FPeriod = nullptr;
 };
+
+// The window of all clients' complaints, one only: brought back when open, at the complaint when
+// one is given.
+void ShowAllComplaints(qint64 Id = 0);
 
 // Registers the frames by the names the main windows look them up by.
 void RegisterOlderComplaintsClasses();

@@ -4,8 +4,14 @@
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
 #include "base/db_records.h"
+#include "ground/exceptions.h"
 
+#include <QBuffer>
+#include <algorithm>
 #include <QStringList>
+
+#include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -65,19 +71,31 @@ QList<TComplaintRow> TOlderComplaints::List(TbuDBConnection *DB, const TComplain
         bindId(u"id"_qs, Filter.Id);
         where << u"cm.complaint_id = :id"_qs;
     }
-    // The counts are read per row from their primary keys' indexes.
+    // A client's or one complaint's counts are read per row from the links' indexes; the list of
+    // everyone's joins them counted once per table.
+    const bool narrow = Filter.ByClient || Filter.Id > 0;
+    const QString counts = narrow
+                               ? u"(select count(*) from complaint_remarks r where r.complaint_id = cm.complaint_id), "
+                                 "(select count(*) from complaint_files f where f.complaint_id = cm.complaint_id) "_qs
+                               : u"coalesce(rc.n, 0), coalesce(fc.n, 0) "_qs;
+    const QString countJoins =
+        narrow ? QString()
+               : u" left join (select complaint_id, count(*) n from complaint_remarks group by complaint_id) rc "
+                 "on rc.complaint_id = cm.complaint_id "
+                 "left join (select complaint_id, count(*) n from complaint_files group by complaint_id) fc "
+                 "on fc.complaint_id = cm.complaint_id"_qs;
     const QString sql =
         u"select cm.complaint_id, coalesce(cm.parent_complaint_id, 0), cm.client_id, c.name, "
         "coalesce(cm.manager, 0), coalesce(cm.owner, 0), "
         "to_char(cm.complaint_dt, 'YYYY-MM-DD\"T\"HH24:MI:SS'), coalesce(cm.person_name, ''), cm.direction, "
         "coalesce(cm.state_code, ''), coalesce(s.name, ''), coalesce(s.color, -1), coalesce(s.readonly, 0), "
         "coalesce(cm.method_code, ''), coalesce(m.name, ''), coalesce(cm.value, ''), coalesce(cm.subject, ''), "
-        "coalesce(cm.message, ''), coalesce(bvx_fmt.personal(cm.manager), ''), "
-        "(select count(*) from complaint_remarks r where r.complaint_id = cm.complaint_id), "
-        "(select count(*) from complaint_files f where f.complaint_id = cm.complaint_id) "
-        "from complaints cm join clients c on c.client_id = cm.client_id "
+        "coalesce(cm.message, ''), coalesce(bvx_fmt.personal(cm.manager), ''), "_qs
+        + counts +
+        u"from complaints cm join clients c on c.client_id = cm.client_id "
         "left join complaint_states s on s.state_code = cm.state_code "
         "left join complaint_methods m on m.method_code = cm.method_code"_qs
+        + countJoins
         + (where.isEmpty() ? QString() : u" where "_qs + where.join(u" and "_qs))
         + u" order by cm.complaint_dt desc, cm.complaint_id desc"_qs;
     auto rows = DB->Select(sql, {}, &b);
@@ -130,11 +148,329 @@ qint64 TOlderComplaints::Me(TbuDBConnection *DB)
 QString TOlderComplaints::ReplySubject(const QString &Subject)
 {
     const qsizetype colon = Subject.indexOf(u':');
-    // The colon at position 3 or later counting from 1: after "Re" at least.
+    // Only "Re", "ReN" and "Re N" before the first colon count: "Reklama: x" is a subject of its own.
     if (Subject.startsWith(u"Re"_qs) && colon >= 2) {
-        bool ok = false;
-        const int n = Subject.mid(2, colon - 2).trimmed().toInt(&ok);
-        return u"Re"_qs + QString::number(ok ? n + 1 : 2) + Subject.mid(colon);
+        const QString counter = Subject.mid(2, colon - 2).trimmed();
+        bool ok = counter.isEmpty();
+        int n = 1;
+        if (!ok && std::all_of(counter.cbegin(), counter.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
+            n = counter.toInt(&ok);
+        if (ok)
+            return u"Re"_qs + QString::number(n + 1) + Subject.mid(colon);
     }
     return u"Re: "_qs + Subject;
+}
+
+namespace {
+
+// A unit of its own unless the caller already holds one.
+template <typename F>
+auto Unit(TbuDBConnection *DB, F &&Change) -> decltype(Change())
+{
+    const bool own = !DB->InTransaction();
+    if (own)
+        DB->StartTransaction();
+    try {
+        if constexpr (std::is_void_v<decltype(Change())>) {
+            Change();
+            if (own)
+                DB->Commit();
+        } else {
+            auto r = Change();
+            if (own)
+                DB->Commit();
+            return r;
+        }
+    } catch (...) {
+        if (own)
+            DB->Rollback();
+        throw;
+    }
+}
+
+void BindId(TbuBindVariables &B, const QString &Name, qint64 V)
+{
+    // 0 is no reference.
+    B.Add(ftuInt64, Name, btIn)->SetAsVariant(V > 0 ? QVariant(V) : QVariant());
+}
+
+void BindText(TbuBindVariables &B, const QString &Name, const QString &V)
+{
+    B.Add(ftuWideString, Name, btIn)->SetAsVariant(V);
+}
+
+qint64 NextId(TbuDBConnection *DB, const QString &Sequence)
+{
+    TbuBindVariables b;
+    BindText(b, u"seq"_qs, Sequence);
+    return DB->Select(u"select nextval(cast(:seq as regclass))"_qs, &b).toLongLong();
+}
+
+QStringList Texts(TbuDBConnection *DB, const QString &Sql, TbuBindVariables &B)
+{
+    QStringList out;
+    auto rows = DB->Select(Sql, {}, &B);
+    for (; !rows->Eof(); rows->Next())
+        out.append(rows->GetAsString(0));
+    return out;
+}
+
+} // namespace
+
+TComplaintRow TOlderComplaints::Row(TbuDBConnection *DB, qint64 Id, bool OwnOnly)
+{
+    TComplaintFilter f;
+    f.Id = Id;
+    f.OwnOnly = OwnOnly;
+    const QList<TComplaintRow> rows = Id > 0 ? List(DB, f) : QList<TComplaintRow>{};
+    return rows.isEmpty() ? TComplaintRow{} : rows.first();
+}
+
+qint64 TOlderComplaints::Save(TbuDBConnection *DB, const TComplaintRow &C)
+{
+    return Unit(DB, [&] {
+        TbuBindVariables b;
+        BindId(b, u"parent"_qs, C.ParentId);
+        BindId(b, u"manager"_qs, C.Manager);
+        BindText(b, u"state"_qs, C.StateCode);
+        BindText(b, u"dt"_qs, C.Dt.isValid() ? DateParam(C.Dt) : QString());
+        BindId(b, u"client"_qs, C.ClientId);
+        BindText(b, u"person"_qs, C.PersonName);
+        BindText(b, u"direction"_qs, C.Direction == u"O"_qs ? u"O"_qs : u"I"_qs);
+        BindText(b, u"method"_qs, C.MethodCode);
+        BindText(b, u"value"_qs, C.Value);
+        BindText(b, u"subject"_qs, C.Subject);
+        BindText(b, u"message"_qs, C.Message);
+        const QString values =
+            u":parent, :manager, nullif(:state, ''), coalesce(cast(nullif(:dt, '') as timestamp), localtimestamp(0)), "
+            ":client, nullif(:person, ''), :direction, nullif(:method, ''), nullif(:value, ''), nullif(:subject, ''), "
+            "nullif(:message, '')"_qs;
+        const QString columns = u"parent_complaint_id, manager, state_code, complaint_dt, client_id, person_name, "
+                                "direction, method_code, value, subject, message"_qs;
+        // The ids come from the sequence first: statements that write are not read as cursors.
+        const qint64 id = C.Id > 0 ? C.Id : NextId(DB, u"complaints_seq"_qs);
+        BindId(b, u"id"_qs, id);
+        if (C.Id <= 0) {
+            DB->Execute(u"insert into complaints (complaint_id, "_qs + columns + u") values (:id, "_qs + values + u")"_qs,
+                        {}, &b);
+        } else if (DB->Execute(u"update complaints set ("_qs + columns + u") = ("_qs + values +
+                                   u") where complaint_id = :id"_qs,
+                               {}, &b)
+                   == 0) {
+            throw Exception(u"Контакт не найден в БД"_qs);
+        }
+        return id;
+    });
+}
+
+void TOlderComplaints::Delete(TbuDBConnection *DB, qint64 Id)
+{
+    Unit(DB, [&] {
+        TbuBindVariables b;
+        BindId(b, u"id"_qs, Id);
+        DB->Execute(u"delete from complaints where complaint_id = :id"_qs, {}, &b);
+    });
+}
+
+QList<TComplaintState> TOlderComplaints::States(TbuDBConnection *DB)
+{
+    QList<TComplaintState> out;
+    TbuBindVariables none;
+    auto rows = DB->Select(u"select state_code, name, coalesce(color, -1), readonly from complaint_states "
+                           "order by position, state_code"_qs,
+                           {}, &none);
+    for (; !rows->Eof(); rows->Next()) {
+        TComplaintState s{rows->GetAsString(0), rows->GetAsString(1), {}, rows->GetAsInteger(3) == 1};
+        if (const qint64 c = rows->GetAsInteger(2); c >= 0)
+            s.Color = FromColorRef(c);
+        out.append(s);
+    }
+    return out;
+}
+
+QList<TComplaintMethod> TOlderComplaints::Methods(TbuDBConnection *DB)
+{
+    QList<TComplaintMethod> out;
+    TbuBindVariables none;
+    auto rows = DB->Select(u"select method_code, name, value_name from complaint_methods order by name, method_code"_qs,
+                           {}, &none);
+    for (; !rows->Eof(); rows->Next())
+        out.append({rows->GetAsString(0), rows->GetAsString(1), rows->GetAsString(2)});
+    return out;
+}
+
+QStringList TOlderComplaints::Subjects(TbuDBConnection *DB)
+{
+    TbuBindVariables none;
+    return Texts(DB, u"select subject from complaint_subjects group by subject order by max(is_web) desc, subject"_qs,
+                 none);
+}
+
+QStringList TOlderComplaints::Persons(TbuDBConnection *DB, qint64 ClientId, bool ContactsOnly)
+{
+    if (ClientId <= 0)
+        return {};
+    TbuBindVariables b;
+    BindId(b, u"c"_qs, ClientId);
+    b.Add(ftuInt64, u"typed"_qs, btIn)->SetAsVariant(qint64(ContactsOnly ? 0 : 1));
+    // The typed names are cut after they are made distinct.
+    return Texts(DB, u"select name from ("
+                     "select trim(concat_ws(' ', p.last_name, p.first_name, p.sec_name)) name "
+                     "from contact_persons p where p.client_id = :c "
+                     "union select * from (select distinct cm.person_name from complaints cm "
+                     "where cm.client_id = :c and cm.person_name <> '' and :typed = 1 order by 1 limit 23) x) u "
+                     "where name <> '' order by name"_qs,
+                 b);
+}
+
+QStringList TOlderComplaints::Values(TbuDBConnection *DB, qint64 ClientId, const QString &MethodCode)
+{
+    if (ClientId <= 0 || MethodCode.isEmpty())
+        return {};
+    TbuBindVariables b;
+    BindId(b, u"c"_qs, ClientId);
+    BindText(b, u"m"_qs, MethodCode);
+    return Texts(DB, u"select distinct cm.value from complaints cm where cm.client_id = :c and cm.method_code = :m "
+                     "and cm.value <> '' order by 1 limit 23"_qs,
+                 b);
+}
+
+QList<TComplaintRemark> TOlderComplaints::Remarks(TbuDBConnection *DB, qint64 ComplaintId)
+{
+    QList<TComplaintRemark> out;
+    TbuBindVariables b;
+    BindId(b, u"id"_qs, ComplaintId);
+    auto rows = DB->Select(u"select r.remark_id, r.complaint_id, r.owner, "
+                           "to_char(r.create_dt, 'YYYY-MM-DD\"T\"HH24:MI:SS'), "
+                           "coalesce(bvx_fmt.personal(r.owner), ''), coalesce(r.remark, '') "
+                           "from complaint_remarks r where r.complaint_id = :id order by r.create_dt, r.remark_id"_qs,
+                           {}, &b);
+    for (; !rows->Eof(); rows->Next())
+        out.append({rows->GetAsInteger(0), rows->GetAsInteger(1), rows->GetAsInteger(2),
+                    QDateTime::fromString(rows->GetAsString(3), Qt::ISODate), rows->GetAsString(4),
+                    rows->GetAsString(5)});
+    return out;
+}
+
+bool TOlderComplaints::AddRemark(TbuDBConnection *DB, qint64 ComplaintId, const QString &Text)
+{
+    if (Text.trimmed().isEmpty())
+        return false;
+    Unit(DB, [&] {
+        TbuBindVariables b;
+        BindId(b, u"id"_qs, ComplaintId);
+        BindText(b, u"remark"_qs, Text);
+        DB->Execute(u"insert into complaint_remarks (complaint_id, create_dt, owner, remark) "
+                    "values (:id, localtimestamp(3), bvx_current_personal_id(), :remark)"_qs,
+                    {}, &b);
+    });
+    return true;
+}
+
+void TOlderComplaints::UpdateRemark(TbuDBConnection *DB, qint64 RemarkId, const QString &Text)
+{
+    Unit(DB, [&] {
+        TbuBindVariables b;
+        BindId(b, u"id"_qs, RemarkId);
+        BindText(b, u"remark"_qs, Text);
+        DB->Execute(u"update complaint_remarks set remark = nullif(:remark, '') where remark_id = :id"_qs, {}, &b);
+    });
+}
+
+int TOlderComplaints::DeleteRemarks(TbuDBConnection *DB, const QList<qint64> &RemarkIds)
+{
+    return Unit(DB, [&] {
+        int n = 0;
+        for (const qint64 id : RemarkIds) {
+            TbuBindVariables b;
+            BindId(b, u"id"_qs, id);
+            n += DB->Execute(u"delete from complaint_remarks where remark_id = :id"_qs, {}, &b);
+        }
+        return n;
+    });
+}
+
+QList<TComplaintFile> TOlderComplaints::Files(TbuDBConnection *DB, qint64 ComplaintId)
+{
+    QList<TComplaintFile> out;
+    TbuBindVariables b;
+    BindId(b, u"id"_qs, ComplaintId);
+    auto rows = DB->Select(u"select f.file_id, f.file_name, f.file_size, "
+                           "to_char(f.file_date, 'YYYY-MM-DD\"T\"HH24:MI:SS') from files f "
+                           "join complaint_files cf on cf.file_id = f.file_id "
+                           "where cf.complaint_id = :id order by f.file_name, f.file_id"_qs,
+                           {}, &b);
+    for (; !rows->Eof(); rows->Next())
+        out.append({rows->GetAsInteger(0), rows->GetAsString(1), rows->GetAsInteger(2),
+                    QDateTime::fromString(rows->GetAsString(3), Qt::ISODate)});
+    return out;
+}
+
+qint64 TOlderComplaints::AttachFile(TbuDBConnection *DB, qint64 ComplaintId, const QString &FileName,
+                                    const QDateTime &FileDate, const QByteArray &Content)
+{
+    return Unit(DB, [&] {
+        TbuBindVariables b;
+        BindText(b, u"name"_qs, FileName);
+        BindText(b, u"dt"_qs, FileDate.isValid() ? DateParam(FileDate) : QString());
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(Content);
+        buffer->open(QIODevice::ReadOnly);
+        b.Add(ftuBLOB, u"data"_qs, btIn)->SetAsStream(std::move(buffer));
+        b.Add(ftuInt64, u"size"_qs, btIn)->SetAsVariant(qint64(Content.size()));
+        const qint64 fileId = NextId(DB, u"files_seq"_qs);
+        BindId(b, u"file_id"_qs, fileId);
+        DB->Execute(u"insert into files (file_id, file_name, file_date, rawdata, file_size, create_dt, owner, changed, "
+                    "changer) values (:file_id, :name, coalesce(cast(nullif(:dt, '') as timestamp), localtimestamp(0)), "
+                    ":data, :size, localtimestamp(0), bvx_current_personal_id(), localtimestamp(0), "
+                    "bvx_current_personal_id())"_qs,
+                    {}, &b);
+        TbuBindVariables l;
+        BindId(l, u"c"_qs, ComplaintId);
+        BindId(l, u"f"_qs, fileId);
+        DB->Execute(u"insert into complaint_files (complaint_id, file_id) values (:c, :f)"_qs, {}, &l);
+        return fileId;
+    });
+}
+
+void TOlderComplaints::DetachFile(TbuDBConnection *DB, qint64 ComplaintId, qint64 FileId)
+{
+    Unit(DB, [&] {
+        TbuBindVariables b;
+        BindId(b, u"c"_qs, ComplaintId);
+        BindId(b, u"f"_qs, FileId);
+        DB->Execute(u"delete from complaint_files where complaint_id = :c and file_id = :f"_qs, {}, &b);
+    });
+}
+
+QByteArray TOlderComplaints::FileContent(TbuDBConnection *DB, qint64 FileId)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    DB->BLOBToStream(u"files"_qs, u"file_id"_qs, QString::number(FileId), u"rawdata"_qs, buffer);
+    return buffer.data();
+}
+
+TComplaintAccess TOlderComplaints::Access(TComplaintCardMode Mode, bool IsOwner, bool ReadOnlyState,
+                                          const TComplaintRights &Rights)
+{
+    TComplaintAccess a;
+    a.Editable = Mode != TComplaintCardMode::View;
+    a.Locked = !a.Editable;
+    if (Mode == TComplaintCardMode::Insert) {
+        // Remarks and files belong to a stored complaint.
+        a.Locked = false;
+        return a;
+    }
+    if (!IsOwner && !Rights.NonOwnedEdit) {
+        a.Editable = false;
+        a.Locked = true;
+    }
+    if (!a.Locked)
+        a.Locked = ReadOnlyState;
+    a.RemarksVisible = Rights.RemarksView;
+    a.RemarksReadOnly = Mode == TComplaintCardMode::View ||
+                        (a.Locked && !(Rights.RemarksEdit || Rights.RemarksNew || Rights.RemarksDelete));
+    a.FilesReadOnly = a.Locked;
+    return a;
 }

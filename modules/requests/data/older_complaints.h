@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TbuDBConnection;
 
@@ -43,6 +44,56 @@ struct TComplaintStaff
     QString ShortName;
 };
 
+struct TComplaintState
+{
+    QString Code, Name;
+    QColor Color;
+    bool ReadOnly = false;
+};
+
+struct TComplaintMethod
+{
+    QString Code, Name, ValueName;
+};
+
+// The longest remark the column takes.
+inline constexpr int kComplaintRemarkMaxLength = 2000;
+
+struct TComplaintRemark
+{
+    qint64 Id = 0, ComplaintId = 0, Owner = 0;
+    QDateTime Dt;
+    QString OwnerName, Remark;
+};
+
+struct TComplaintFile
+{
+    qint64 FileId = 0;
+    QString FileName;
+    qint64 FileSize = 0;
+    QDateTime FileDate;
+};
+
+// What the card lets a user change, decided once when it opens.
+struct TComplaintAccess
+{
+    // The state can be changed.
+    bool Editable = false;
+    // Everything but the state is read-only.
+    bool Locked = true;
+    bool RemarksVisible = false, RemarksReadOnly = true;
+    bool FilesReadOnly = true;
+};
+
+enum class TComplaintCardMode { View, Insert, Edit };
+
+// The rights the card's decision reads.
+struct TComplaintRights
+{
+    bool NonOwnedEdit = true;
+    bool RemarksView = true, RemarksNew = true, RemarksEdit = true, RemarksDelete = true;
+};
+
 class TOlderComplaints
 {
 public:
@@ -53,6 +104,44 @@ public:
     static QList<TComplaintStaff> Staff(TbuDBConnection *DB);
     // The logged-in user's staff id, 0 when the login has none.
     static qint64 Me(TbuDBConnection *DB);
-    // The subject of a reply: "Re: S", or the counter of "ReN:" raised by one.
+    // The subject of a reply: "Re: S", or the counter of "Re:", "ReN:" or "Re N:" raised by one.
     static QString ReplySubject(const QString &Subject);
+    // One complaint as the list shows it; Id 0 when it is gone or the filter hides it.
+    static TComplaintRow Row(TbuDBConnection *DB, qint64 Id, bool OwnOnly);
+
+    // Saves a complaint (Id 0: a new one) in a unit of its own and returns its id. The server
+    // keeps a thread one level deep, the owner, and a read-only state's complaint unchanged.
+    static qint64 Save(TbuDBConnection *DB, const TComplaintRow &C);
+    // Deletes a complaint with its remarks and file links; the server refuses one in a read-only
+    // state and the first message of a thread that has replies.
+    static void Delete(TbuDBConnection *DB, qint64 Id);
+
+    static QList<TComplaintState> States(TbuDBConnection *DB);
+    static QList<TComplaintMethod> Methods(TbuDBConnection *DB);
+    // The subjects offered: all of them, the web cabinet's first.
+    static QStringList Subjects(TbuDBConnection *DB);
+    // The client's contact persons and, unless ContactsOnly, the representatives typed in his
+    // earlier complaints (at most 23 of those).
+    static QStringList Persons(TbuDBConnection *DB, qint64 ClientId, bool ContactsOnly);
+    // The values of the method used in the client's earlier complaints (at most 23).
+    static QStringList Values(TbuDBConnection *DB, qint64 ClientId, const QString &MethodCode);
+
+    static QList<TComplaintRemark> Remarks(TbuDBConnection *DB, qint64 ComplaintId);
+    // A blank text adds nothing (false); the text is kept as typed, the time is the server's.
+    static bool AddRemark(TbuDBConnection *DB, qint64 ComplaintId, const QString &Text);
+    static void UpdateRemark(TbuDBConnection *DB, qint64 RemarkId, const QString &Text);
+    // All of them or none, in one unit; returns how many went.
+    static int DeleteRemarks(TbuDBConnection *DB, const QList<qint64> &RemarkIds);
+
+    static QList<TComplaintFile> Files(TbuDBConnection *DB, qint64 ComplaintId);
+    // Stores a file and links it to the complaint in one unit; returns the file's id.
+    static qint64 AttachFile(TbuDBConnection *DB, qint64 ComplaintId, const QString &FileName,
+                             const QDateTime &FileDate, const QByteArray &Content);
+    // Unlinks a file; the file goes with its last link.
+    static void DetachFile(TbuDBConnection *DB, qint64 ComplaintId, qint64 FileId);
+    static QByteArray FileContent(TbuDBConnection *DB, qint64 FileId);
+
+    // What the card lets the user change (see TComplaintAccess).
+    static TComplaintAccess Access(TComplaintCardMode Mode, bool IsOwner, bool ReadOnlyState,
+                                   const TComplaintRights &Rights);
 };

@@ -7,6 +7,7 @@
 #include "base/message_sink.h"
 #include "ui/message_dialog.h"
 #include "ui/period_selector.h"
+#include "session/permissions.h"
 
 #include "message_boxes.h"
 #include "private_home.h"
@@ -17,6 +18,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -65,6 +71,34 @@ protected:
         objtest::StopDM();
         SetMessageBoxHandler(oldHandler);
         TframeClientComplaints::GoToClientComplaint() = nullptr;
+        TframeClientComplaints::ShowCard() = [](TfrmComplaint &Card) { return Card.exec(); };
+        TframeComplaintRemarks::EditRemarkText() = oldRemarkText;
+        TfrmComplaint::ChooseClientOf() = oldChooseClient;
+        Sql("delete from app_sec s using app_sec_objects o where o.obj_id = s.obj_id "
+            "and o.obj_code in ('complaints:nonowned', 'complaint_remarks')");
+        TbvxPermissions::Reset();
+    }
+    void Deny(const std::string &Object, char Verb)
+    {
+        Sql("insert into app_sec_objects (obj_code) values ('" + Object + "') on conflict do nothing");
+        Sql("insert into app_sec (obj_id, verb, permission) select obj_id, '" + std::string(1, Verb) +
+            "', 0 from app_sec_objects where obj_code = '" + Object + "' on conflict do nothing");
+        TbvxPermissions::Reset();
+    }
+    // Works the next card the list opens with Work, which closes it.
+    void OnCard(std::function<void(TfrmComplaint &)> Work)
+    {
+        TframeClientComplaints::ShowCard() = [Work](TfrmComplaint &Card) {
+            Work(Card);
+            return Card.result();
+        };
+    }
+    QStringList BoxTexts() const
+    {
+        QStringList out;
+        for (const TMessageBoxRequest &r : bvxtest::Boxes::seen)
+            out << r.Text;
+        return out;
     }
     TframeClientComplaints *Open(TComplaintsMode Mode)
     {
@@ -109,6 +143,8 @@ protected:
     std::unique_ptr<TframeClientComplaints> frame;
     qint64 client = 0, root = 0, reply = 0, reply2 = 0;
     TMessageBoxHandler oldHandler;
+    std::function<bool(QWidget *, QString &)> oldRemarkText = TframeComplaintRemarks::EditRemarkText();
+    std::function<bool(QWidget *, qint64 &, QString &)> oldChooseClient = TfrmComplaint::ChooseClientOf();
 };
 
 // The client's thread: both replies under the first message (a reply to a reply too), oldest
@@ -215,6 +251,271 @@ TEST_F(OlderComplaintsUi, AllComplaintsGoToAndToTheClient)
     EXPECT_EQ(toClient, client);
     EXPECT_EQ(toComplaint, reply2);
     Sql("delete from complaints where complaint_id = " + std::to_string(fresh));
+}
+
+// On a client's page: a new complaint is the client's, in the first state, managed and owned by
+// the user, and becomes current; an edit shows in the row at once; a reply to a reply goes under
+// the thread's first message with the next subject and opens on its text; deletes follow the rules.
+TEST_F(OlderComplaintsUi, NewEditReplyAndDelete)
+{
+    const qint64 me = Id("select personal_id from personal where user_login = upper(session_user)");
+    Open(TComplaintsMode::cmByClient);
+    TframeClientComplaints::SelectedClientName() = [](qint64) { return QStringLiteral("Ромашка"); };
+    ASSERT_TRUE(frame->acNew->isEnabled());
+    OnCard([](TfrmComplaint &Card) {
+        EXPECT_EQ(Card.cmbState->currentText(), QStringLiteral("Новое")) << "the state of the smallest position";
+        EXPECT_EQ(Card.lblClientName->text(), QStringLiteral("Ромашка"));
+        EXPECT_FALSE(Card.btnSelectClient->isVisibleTo(&Card)) << "the client is given";
+        EXPECT_FALSE(Card.PageControl->isTabVisible(Card.PageControl->indexOf(Card.tsRemarks)));
+        EXPECT_FALSE(Card.PageControl->isTabVisible(Card.PageControl->indexOf(Card.tsFiles)));
+        EXPECT_EQ(Card.PageControl->currentWidget(), Card.tsMain);
+        Card.cmbMethod->setCurrentIndex(Card.cmbMethod->findData(QStringLiteral("phone")));
+        EXPECT_EQ(Card.lblValue->text(), QStringLiteral("Номер телефона:"));
+        Card.cmbValue->setCurrentText(QStringLiteral("+7 495 111-22-33"));
+        Card.cmbSubject->setCurrentText(QStringLiteral("Нет связи"));
+        Card.memMessage->setPlainText(QStringLiteral("С утра нет интернета"));
+        Card.done(QDialog::Accepted);
+    });
+    frame->acNew->trigger();
+    const qint64 fresh = Id("select max(complaint_id) from complaints");
+    EXPECT_EQ(frame->CurrentId(), fresh);
+    EXPECT_EQ(Q("select concat_ws('|', client_id, state_code, manager, owner, method_code, value, direction) "
+                "from complaints where complaint_id = " + std::to_string(fresh)),
+              std::to_string(client) + "|NEW|" + std::to_string(me) + "|" + std::to_string(me) +
+                  "|phone|+7 495 111-22-33|I");
+
+    // Edited elsewhere meanwhile, then in the card: the row shows what the database holds.
+    Sql("update complaints set person_name = 'Петров' where complaint_id = " + std::to_string(fresh));
+    OnCard([](TfrmComplaint &Card) {
+        EXPECT_EQ(Card.cmbPerson->currentText(), QStringLiteral("Петров")) << "read again before the card";
+        Card.cmbSubject->setCurrentText(QStringLiteral("Нет связи с утра"));
+        Card.done(QDialog::Accepted);
+    });
+    frame->DefaultAction();
+    EXPECT_EQ(Item(fresh)->text(8), QStringLiteral("Нет связи с утра"));
+    EXPECT_EQ(Item(fresh)->text(4), QStringLiteral("Петров"));
+    EXPECT_FALSE(frame->acReply->isVisible()) << "a phone call is not answered here";
+
+    // A reply to the reply of a web message.
+    ASSERT_TRUE(frame->GoToID(reply2));
+    ASSERT_TRUE(frame->acReply->isVisible());
+    OnCard([](TfrmComplaint &Card) {
+        EXPECT_EQ(Card.PageControl->currentWidget(), Card.tsSubj);
+        EXPECT_EQ(Card.cmbSubject->currentText(), QStringLiteral("Re3: Вопрос по счёту"));
+        EXPECT_EQ(Card.cmbDirection->currentData().toString(), QStringLiteral("O"));
+        Card.memMessage->setPlainText(QStringLiteral("Рады помочь"));
+        Card.done(QDialog::Accepted);
+    });
+    frame->acReply->trigger();
+    const qint64 answer = frame->CurrentId();
+    EXPECT_EQ(Id("select parent_complaint_id from complaints where complaint_id = " + std::to_string(answer)), root);
+    EXPECT_EQ(Item(answer)->parent(), Item(root));
+    EXPECT_EQ(Q("select value from complaints where complaint_id = " + std::to_string(answer)), "romashka_lk");
+
+    // A cancelled reply leaves nothing.
+    const qint64 before = Id("select count(*) from complaints");
+    OnCard([](TfrmComplaint &Card) { Card.done(QDialog::Rejected); });
+    frame->acReply->trigger();
+    EXPECT_EQ(Id("select count(*) from complaints"), before);
+
+    // A read-only state's complaint cannot be deleted; a thread's first message with replies
+    // is refused by the server and stays.
+    ASSERT_TRUE(frame->GoToID(reply));
+    EXPECT_FALSE(frame->acDelete->isEnabled()) << "the state 'Закрыто' is read-only";
+    ASSERT_TRUE(frame->GoToID(root));
+    ASSERT_TRUE(frame->acDelete->isEnabled());
+    bvxtest::Boxes::seen.clear();
+    bvxtest::Boxes::answer = mrOk;
+    frame->acDelete->trigger();
+    EXPECT_TRUE(BoxTexts().join(u'\n').contains(QStringLiteral("есть ответы"))) << BoxTexts().join(u'\n').toStdString();
+    EXPECT_EQ(Id("select count(*) from complaints where complaint_id = " + std::to_string(root)), 1);
+
+    // Deleting the new one: asked first, then gone with its remark, the next row current.
+    Sql("insert into complaint_remarks (complaint_id, owner, remark) values (" + std::to_string(fresh) + ", " +
+        std::to_string(me) + ", 'x')");
+    ASSERT_TRUE(frame->GoToID(fresh));
+    bvxtest::Boxes::answer = mrCancel;
+    frame->acDelete->trigger();
+    EXPECT_NE(Item(fresh), nullptr);
+    bvxtest::Boxes::answer = mrOk;
+    frame->acDelete->trigger();
+    EXPECT_EQ(Item(fresh), nullptr);
+    EXPECT_GT(frame->CurrentId(), 0);
+    EXPECT_EQ(Id("select count(*) from complaint_remarks where complaint_id = " + std::to_string(fresh)), 0);
+    Sql("delete from complaints where complaint_id = " + std::to_string(answer));
+    TframeClientComplaints::SelectedClientName() = nullptr;
+}
+
+// Another employee's complaints: without the "nonowned" rights the user sees only his own, or
+// may see but neither change nor delete the others'; with no client the page refuses a new one.
+TEST_F(OlderComplaintsUi, OwnerRulesAndNoClient)
+{
+    Open(TComplaintsMode::cmByClient);
+    ASSERT_TRUE(frame->GoToID(reply2)) << "PETROV's";
+    EXPECT_TRUE(frame->acEdit->isEnabled());
+    Deny("complaints:nonowned", 'E');
+    Deny("complaints:nonowned", 'D');
+    frame->Reload();
+    ASSERT_TRUE(frame->GoToID(reply2));
+    EXPECT_TRUE(frame->acView->isEnabled());
+    EXPECT_FALSE(frame->acEdit->isEnabled());
+    EXPECT_FALSE(frame->acDelete->isEnabled());
+    // The default action falls back to the view: every field read-only, the state too; remarks
+    // only listed.
+    bool shown = false;
+    OnCard([&](TfrmComplaint &Card) {
+        shown = true;
+        EXPECT_EQ(Card.Mode(), TComplaintCardMode::View);
+        EXPECT_FALSE(Card.cmbState->isEnabled());
+        EXPECT_TRUE(Card.memMessage->isReadOnly());
+        EXPECT_FALSE(Card.btnSelectClientPerson->isVisibleTo(&Card));
+        EXPECT_FALSE(Card.acAttachFile->isEnabled());
+        EXPECT_TRUE(Card.frameComplaintRemarks1->ReadOnly());
+        Card.done(QDialog::Accepted);
+    });
+    frame->DefaultAction();
+    EXPECT_TRUE(shown);
+
+    Deny("complaints:nonowned", 'B');
+    frame->Reload();
+    EXPECT_TRUE(Listed().isEmpty()) << "none of the client's complaints is this user's";
+
+    frame->UpdateClient(0);
+    EXPECT_FALSE(frame->acNew->isEnabled());
+    shown = false;
+    OnCard([&](TfrmComplaint &Card) {
+        shown = true;
+        Card.done(QDialog::Rejected);
+    });
+    frame->acNewExecute();
+    EXPECT_FALSE(shown);
+}
+
+// A new complaint from the window of all complaints has no client: the client chooser is offered,
+// the representative chooser waits for a client, and OK is refused until one is chosen.
+TEST_F(OlderComplaintsUi, NewComplaintWithoutClient)
+{
+    Open(TComplaintsMode::cmDefault);
+    const qint64 before = Id("select count(*) from complaints");
+    qint64 saved = 0;
+    OnCard([&](TfrmComplaint &Card) {
+        EXPECT_TRUE(Card.btnSelectClient->isVisibleTo(&Card));
+        EXPECT_FALSE(Card.btnSelectClientPerson->isEnabled());
+        EXPECT_EQ(Card.lblClientName->text(), QStringLiteral("( Не указан )"));
+        bvxtest::Boxes::seen.clear();
+        Card.done(QDialog::Accepted);
+        EXPECT_EQ(BoxTexts().value(0), QStringLiteral("Выберите клиента"));
+        EXPECT_EQ(Card.result(), 0) << "the card stays open";
+        TfrmComplaint::ChooseClientOf() = [this](QWidget *, qint64 &Id, QString &Name) {
+            Id = client;
+            Name = QStringLiteral("Ромашка");
+            return true;
+        };
+        Card.btnSelectClient->click();
+        EXPECT_TRUE(Card.btnSelectClientPerson->isEnabled());
+        EXPECT_EQ(Card.lblClientName->text(), QStringLiteral("Ромашка"));
+        Card.cmbSubject->setCurrentText(QStringLiteral("Без клиента"));
+        Card.done(QDialog::Accepted);
+        saved = Card.Id();
+    });
+    frame->acNew->trigger();
+    EXPECT_EQ(Id("select count(*) from complaints"), before + 1);
+    EXPECT_EQ(frame->CurrentId(), saved);
+    EXPECT_EQ(Id("select client_id from complaints where complaint_id = " + std::to_string(saved)), client);
+    Sql("delete from complaints where complaint_id = " + std::to_string(saved));
+}
+
+// The server keeps the rules whoever writes: a reply to a reply is filed under the first message,
+// a read-only state's complaint changes only its state, and two remarks of one instant both stay.
+TEST_F(OlderComplaintsUi, ServerRules)
+{
+    Sql("insert into complaints (client_id, subject, parent_complaint_id) values (" + std::to_string(client) +
+        ", 'Ответ на ответ', " + std::to_string(reply) + ")");
+    const qint64 deep = Id("select max(complaint_id) from complaints");
+    EXPECT_EQ(Id("select parent_complaint_id from complaints where complaint_id = " + std::to_string(deep)), root);
+    Sql("delete from complaints where complaint_id = " + std::to_string(deep));
+
+    auto refused = [](const std::string &sql) {
+        try {
+            Sql(sql);
+        } catch (const std::exception &) {
+            return true;
+        }
+        return false;
+    };
+    const std::string r = std::to_string(reply);
+    EXPECT_TRUE(refused("update complaints set message = 'x' where complaint_id = " + r)) << "DONE is read-only";
+    EXPECT_TRUE(refused("delete from complaints where complaint_id = " + r));
+    EXPECT_FALSE(refused("update complaints set state_code = 'WORK' where complaint_id = " + r));
+    EXPECT_FALSE(refused("update complaints set state_code = 'DONE' where complaint_id = " + r));
+
+    Sql("insert into complaint_remarks (complaint_id, create_dt, owner, remark) select " + std::to_string(root) +
+        ", timestamp '2026-11-12 12:00', owner, v from complaints, (values ('a'), ('b')) x (v) where complaint_id = " +
+        std::to_string(root));
+    EXPECT_EQ(Id("select count(*) from complaint_remarks where create_dt = timestamp '2026-11-12 12:00'"), 2);
+    Sql("delete from complaint_remarks where create_dt = timestamp '2026-11-12 12:00'");
+}
+
+// The remarks of a complaint in its card: a blank one is not saved, leading blanks are kept, several
+// go at once with one report, and a read-only card lists them but refuses changes.
+TEST_F(OlderComplaintsUi, CardRemarks)
+{
+    Open(TComplaintsMode::cmByClient);
+    ASSERT_TRUE(frame->GoToID(root));
+    const TComplaintRow row = *frame->CurrentRow();
+    TfrmComplaint card(frame.get(), TComplaintCardMode::Edit, row);
+    ASSERT_TRUE(card.PageControl->isTabVisible(card.PageControl->indexOf(card.tsRemarks)));
+    card.PageControl->setCurrentWidget(card.tsRemarks);
+    TframeComplaintRemarks *remarks = card.frameComplaintRemarks1;
+    const int had = remarks->tvList->topLevelItemCount();
+    ASSERT_EQ(had, 1);
+    QString typed;
+    TframeComplaintRemarks::EditRemarkText() = [&](QWidget *, QString &Text) {
+        Text = typed;
+        return true;
+    };
+    typed = QStringLiteral("   ");
+    remarks->acNew->trigger();
+    EXPECT_EQ(remarks->tvList->topLevelItemCount(), had) << "blank";
+    typed = QStringLiteral("  с отступом");
+    remarks->acNew->trigger();
+    typed = QStringLiteral("второе");
+    remarks->acNew->trigger();
+    ASSERT_EQ(remarks->tvList->topLevelItemCount(), had + 2);
+    EXPECT_EQ(Q("select remark from complaint_remarks where remark like '%отступом'"), "  с отступом");
+
+    // Two selected: one question, one transaction, one report.
+    remarks->tvList->clearSelection();
+    remarks->tvList->topLevelItem(1)->setSelected(true);
+    remarks->tvList->topLevelItem(2)->setSelected(true);
+    bvxtest::Boxes::seen.clear();
+    bvxtest::Boxes::answer = mrOk;
+    remarks->acDelete->trigger();
+    EXPECT_EQ(BoxTexts(), (QStringList{QStringLiteral("Вы действительно хотите удалить выделенные записи?"),
+                                      QStringLiteral("Удалено 2 строки.")}));
+    EXPECT_EQ(remarks->tvList->topLevelItemCount(), had);
+    card.done(QDialog::Rejected);
+
+    TfrmComplaint view(frame.get(), TComplaintCardMode::View, row);
+    view.PageControl->setCurrentWidget(view.tsRemarks);
+    EXPECT_EQ(view.frameComplaintRemarks1->tvList->topLevelItemCount(), had);
+    EXPECT_FALSE(view.frameComplaintRemarks1->acNew->isEnabled());
+    EXPECT_FALSE(view.frameComplaintRemarks1->Allow(avDelete));
+    view.done(QDialog::Rejected);
+}
+
+TEST_F(OlderComplaintsUi, ComplaintCardShot)
+{
+    Open(TComplaintsMode::cmByClient);
+    ASSERT_TRUE(frame->GoToID(root));
+    TfrmComplaint card(frame.get(), TComplaintCardMode::Edit, *frame->CurrentRow());
+    card.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&card, QStringLiteral("older_complaint_card"));
+    card.PageControl->setCurrentWidget(card.tsRemarks);
+    QApplication::processEvents();
+    bvxtest::SaveShot(&card, QStringLiteral("older_complaint_card_remarks"));
+    card.done(QDialog::Rejected);
 }
 
 TEST_F(OlderComplaintsUi, ClientComplaintsShot)

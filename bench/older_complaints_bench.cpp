@@ -1,0 +1,142 @@
+// Older complaints on a generated database (bvx_complaints_bench, made from BROVIX_BENCH_DB):
+// 500,000 complaints over the clients there, every fifth with two remarks and every tenth with a
+// file, the replies in threads. The list of all complaints through the module's routine, with
+// both counts, read into its rows, against the bare select of the complaints' columns and the
+// client's name through libpq (goal 2). Generation runs once with the triggers off; the database
+// is kept for later runs.
+#include <benchmark/benchmark.h>
+
+#include "bench_libpq.h"
+#include "bench_target.h"
+
+#include "requests/data/older_complaints.h"
+
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+const char *kBenchDb = "bvx_complaints_bench";
+
+using bvxbench::Exec;
+using bvxbench::PGPtr;
+using bvxbench::Scalar;
+
+bool Prepare(QString &Host)
+{
+    static int state = 0;
+    QString db;
+    if (!bvxbench::Target(Host, db))
+        return false;
+    if (state)
+        return state > 0;
+    state = -1;
+    PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
+    if (Scalar(c.get(), "select count(*) from complaints where complaint_id > 100000000") != "500000") {
+        std::fprintf(stderr, "older_complaints_bench: generating 500,000 complaints...\n");
+        Exec(c.get(), "begin");
+        Exec(c.get(), "set local session_replication_role = replica");
+        Exec(c.get(), "delete from complaint_remarks where complaint_id > 100000000");
+        Exec(c.get(), "delete from complaint_files where complaint_id > 100000000");
+        Exec(c.get(), "delete from complaints where complaint_id > 100000000");
+        Exec(c.get(), "insert into complaint_states (state_code, name, position, color, readonly) values "
+                      "('b.new', 'Новое', 1, 255, 0), ('b.done', 'Закрыто', 2, 8421504, 1) on conflict do nothing");
+        Exec(c.get(), "insert into complaint_methods (method_code, name, value_name) values ('b.web', 'Кабинет', 'Логин') "
+                      "on conflict do nothing");
+        Exec(c.get(), "create temp table bench_clients as select row_number() over (order by client_id) - 1 n, client_id "
+                      "from clients");
+        Exec(c.get(), "insert into complaints (complaint_id, client_id, create_dt, complaint_dt, subject, message, "
+                      "state_code, method_code, value, direction, owner, manager, parent_complaint_id) "
+                      "select 100000000 + g, bc.client_id, timestamp '2026-01-01' + g * interval '1 minute', "
+                      "timestamp '2026-01-01' + g * interval '1 minute', 'Тема ' || g % 1000, 'Текст обращения ' || g, "
+                      "case when g % 4 = 0 then 'b.done' else 'b.new' end, 'b.web', 'login' || g % 5000, "
+                      "case when g % 3 = 0 then 'O' else 'I' end, p.personal_id, "
+                      "case when g % 2 = 0 then p.personal_id end, "
+                      "case when g % 3 = 0 then 100000000 + g - 1 end "
+                      "from generate_series(1, 500000) g "
+                      "join bench_clients bc on bc.n = g % (select count(*) from bench_clients) "
+                      "cross join (select min(personal_id) personal_id from personal) p");
+        Exec(c.get(), "insert into complaint_remarks (complaint_id, create_dt, owner, remark) "
+                      "select 100000000 + g, timestamp '2026-06-01' + k * interval '1 second', p.personal_id, "
+                      "'Примечание ' || k from generate_series(5, 500000, 5) g, generate_series(1, 2) k, "
+                      "(select min(personal_id) personal_id from personal) p");
+        Exec(c.get(), "insert into files (file_id, file_name, file_date, rawdata, file_size) "
+                      "values (900000001, 'bench.txt', localtimestamp(0), 'x', 1) on conflict do nothing");
+        Exec(c.get(), "insert into complaint_files (complaint_id, file_id) "
+                      "select 100000000 + g, 900000001 from generate_series(10, 500000, 10) g");
+        Exec(c.get(), "commit");
+        Exec(c.get(), "vacuum analyze complaints");
+        Exec(c.get(), "vacuum analyze complaint_remarks");
+        Exec(c.get(), "vacuum analyze complaint_files");
+    }
+    state = 1;
+    return true;
+}
+
+std::unique_ptr<TbvxOraConnection> Ours(const QString &Host)
+{
+    bvxbench::App();
+    auto c = std::make_unique<TbvxOraConnection>();
+    c->SetDatabase(Host + QLatin1Char('/') + QString::fromLatin1(kBenchDb));
+    c->SetLoginPrompt(lmNone);
+    c->SetParamValue(QStringLiteral("fetchrows"), QStringLiteral("1000"));
+    c->Connect();
+    return c;
+}
+
+using Clock = std::chrono::steady_clock;
+
+template <typename F>
+double Seconds(F &&Run)
+{
+    const auto t0 = Clock::now();
+    Run();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void BM_AllOlderComplaintsWithCounts(benchmark::State &state)
+{
+    QString host;
+    if (!Prepare(host)) {
+        state.SkipWithError("BROVIX_BENCH_PGHOST is not set: no cluster to measure against");
+        return;
+    }
+    auto ours = Ours(host);
+    PGPtr bare = bvxbench::Connect(host, kBenchDb);
+    Exec(bare.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    TComplaintFilter f;
+    long rows = 0;
+    auto runOurs = [&] { rows = TOlderComplaints::List(ours.get(), f).size(); };
+    auto runBare = [&] {
+        PGresult *r = PQexec(bare.get(), "select cm.complaint_id, cm.parent_complaint_id, cm.client_id, c.name, cm.manager, "
+                                         "cm.owner, cm.complaint_dt, cm.person_name, cm.direction, cm.state_code, "
+                                         "cm.method_code, cm.value, cm.subject, cm.message "
+                                         "from complaints cm join clients c on c.client_id = cm.client_id");
+        PQclear(r);
+    };
+    runOurs();
+    runBare();
+    double o = 0, b = 0;
+    long n = 0;
+    for (auto _ : state) {
+        o += Seconds(runOurs);
+        b += Seconds(runBare);
+        ++n;
+    }
+    const double ratio = b > 0 ? o / b : 0;
+    state.counters["rows"] = double(rows);
+    state.counters["ours_ms"] = 1000 * o / double(n);
+    state.counters["bare_ms"] = 1000 * b / double(n);
+    state.counters["ratio"] = ratio;
+    state.counters["goal"] = 2.0;
+    std::fprintf(stderr, "all older complaints with counts (500,000): %.2f ms against %.2f ms, ratio %.2f (goal 2.0)%s\n",
+                 1000 * o / double(n), 1000 * b / double(n), ratio, ratio <= 2.0 ? "" : " -- over the goal");
+}
+
+} // namespace
+
+BENCHMARK(BM_AllOlderComplaintsWithCounts)->Unit(benchmark::kMillisecond)->Iterations(3);

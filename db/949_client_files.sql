@@ -1,0 +1,82 @@
+-- A client's files: stored files linked to the client (the bytes in files), and document records
+-- whose files stay in a folder (the path only). A stored file goes with its last link; the server
+-- stamps a document's author, changer and times.
+create table if not exists client_files (
+  file_id   bigint not null references files on delete cascade,
+  client_id bigint not null references clients on delete cascade,
+  primary key (file_id, client_id)
+);
+create index if not exists client_files_client_ix on client_files (client_id);
+
+-- A file is kept while any owner still links it (the other link tables may come later in the load).
+create or replace function bvx_files_linked(a_file_id bigint)
+returns boolean
+language plpgsql stable
+as $$
+begin
+  return exists (select 1 from client_files l where l.file_id = a_file_id)
+      or exists (select 1 from iz36_cmplnt_files l where l.file_id = a_file_id)
+      or (to_regclass('complaint_files') is not null
+          and exists (select 1 from complaint_files l where l.file_id = a_file_id));
+end
+$$;
+
+create or replace function bvx_client_files_unlink()
+returns trigger
+language plpgsql
+as $$
+begin
+  if not bvx_files_linked(old.file_id) then
+    delete from files where file_id = old.file_id;
+  end if;
+  return null;
+end
+$$;
+drop trigger if exists client_files_unlink_t on client_files;
+create trigger client_files_unlink_t after delete on client_files
+  for each row execute function bvx_client_files_unlink();
+
+create sequence if not exists client_documents_seq;
+create table if not exists client_documents (
+  client_doc_id     bigint primary key default nextval('client_documents_seq'),
+  client_id         bigint not null references clients on delete cascade,
+  name              varchar(128) not null,
+  doc_type_id       bigint references doc_types,
+  author_id         bigint not null references personal,
+  created           timestamp(0) not null default localtimestamp(0),
+  changer           bigint not null references personal,
+  changed           timestamp(0) not null default localtimestamp(0),
+  storage_path      varchar(256),
+  remark            varchar(256),
+  doc_dt            date,
+  contract_state_id bigint references contract_state_types,
+  end_dt            date
+);
+create index if not exists client_documents_client_ix on client_documents (client_id);
+
+-- The programs never send the times and the changer: the server keeps them, and the author of a
+-- new record is the one who makes it unless given.
+create or replace function bvx_client_documents_stamp()
+returns trigger
+language plpgsql
+as $$
+begin
+  if tg_op = 'INSERT' then
+    new.author_id := coalesce(new.author_id, bvx_current_personal_id());
+    new.created := localtimestamp(0);
+  else
+    new.created := old.created;
+  end if;
+  new.changer := coalesce(bvx_current_personal_id(), new.changer, new.author_id);
+  new.changed := localtimestamp(0);
+  return new;
+end
+$$;
+drop trigger if exists client_documents_stamp_t on client_documents;
+create trigger client_documents_stamp_t before insert or update on client_documents
+  for each row execute function bvx_client_documents_stamp();
+
+insert into rights_tables (table_name, obj_code, verbs, when_unset)
+select t, t, 'CED', 1
+  from unnest(array['client_files', 'client_documents']) t
+ where not exists (select 1 from rights_tables r where r.table_name = t);

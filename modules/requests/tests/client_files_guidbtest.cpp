@@ -1,0 +1,181 @@
+// A client's files and documents tab over the demo database: the pages load when first shown,
+// a stored file is attached and goes with its last link, a document record is made and stamped by
+// the server, and a user who may see only the stored files gets them without page tabs; a shot.
+#include "client_objects_dm.h"
+
+#include "requests/client_files_screens.h"
+#include "requests/requests_screens.h"
+
+#include "session/permissions.h"
+#include "ui/message_dialog.h"
+
+#include "message_boxes.h"
+#include "private_home.h"
+#include "shots.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+namespace {
+
+std::string Q(const std::string &sql)
+{
+    auto c = bvxtest::connectTestDb();
+    return bvxtest::scalar(c.get(), sql);
+}
+
+qint64 Id(const std::string &sql)
+{
+    return std::stoll(Q(sql));
+}
+
+void Sql(const std::string &sql)
+{
+    auto c = bvxtest::connectTestDb();
+    bvxtest::exec(c.get(), sql);
+}
+
+class ClientFilesUi : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        Sql("insert into personal (last_name, first_name, user_login, user_active, personal_group_id) "
+            "select 'Тестов', 'Тест', upper(session_user), 1, personal_group_id from personal_groups "
+            "where name = 'Операторы' and not exists (select 1 from personal where user_login = upper(session_user))");
+        client = Id("select client_id from clients where export_code = 'EX-2001'");
+        other = Id("select client_id from clients where export_code = 'EX-2003'");
+        me = Id("select personal_id from personal where user_login = upper(session_user)");
+        oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
+        objtest::StartDM();
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        host.reset();
+        objtest::StopDM();
+        SetMessageBoxHandler(oldHandler);
+        TfrmCmplnt::ChooseFile() = oldChooseFile;
+        TframeClientDocuments2::ShowDialog() = [](QDialog &D) { return D.exec(); };
+        Sql("delete from app_sec s using app_sec_objects o where o.obj_id = s.obj_id and o.obj_code = 'client_documents'");
+        TbvxPermissions::Reset();
+    }
+    TframeClientFilesAndDocuments *Open()
+    {
+        frame.reset();
+        host = std::make_unique<QWidget>();
+        host->resize(900, 360);
+        frame.reset(new TframeClientFilesAndDocuments(host.get()));
+        TswDataFrame::PlaceOn(frame.get(), host.get());
+        frame->Init();
+        frame->Open();
+        frame->UpdateClient(client);
+        host->show();
+        QApplication::processEvents();
+        return frame.get();
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<QWidget> host;
+    std::unique_ptr<TframeClientFilesAndDocuments> frame;
+    qint64 client = 0, other = 0, me = 0;
+    TMessageBoxHandler oldHandler;
+    std::function<QString(QWidget *)> oldChooseFile = TfrmCmplnt::ChooseFile();
+};
+
+TEST_F(ClientFilesUi, StoredFilesAndDocuments)
+{
+    Sql("insert into client_documents (client_id, name, author_id, changer, storage_path) values (" +
+        std::to_string(client) + ", 'Договор', " + std::to_string(me) + ", " + std::to_string(me) + ", null)");
+    Open();
+    ASSERT_NE(frame->FShared, nullptr);
+    ASSERT_NE(frame->FLocal, nullptr);
+    EXPECT_TRUE(frame->PageControl->isVisible());
+    ASSERT_EQ(frame->PageControl->currentWidget(), frame->tsShared);
+    EXPECT_EQ(frame->FShared->ClientID(), client);
+    EXPECT_EQ(frame->FLocal->ClientID(), 0) << "the documents page loads when it is first shown";
+
+    // A stored file: attached from a local file, then removed with its last link.
+    QFile local(home.filePath(QStringLiteral("акт.txt")));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write("содержимое");
+    local.close();
+    TfrmCmplnt::ChooseFile() = [&](QWidget *) { return local.fileName(); };
+    frame->FShared->acNew->trigger();
+    ASSERT_EQ(frame->FShared->lstFiles->count(), 1);
+    const qint64 file = Id("select file_id from client_files where client_id = " + std::to_string(client));
+    EXPECT_EQ(Q("select convert_from(rawdata, 'UTF8') from files where file_id = " + std::to_string(file)), "содержимое");
+    frame->FShared->lstFiles->setCurrentRow(0);
+    bvxtest::Boxes::answer = mrOk;
+    frame->FShared->acDelete->trigger();
+    EXPECT_EQ(frame->FShared->lstFiles->count(), 0);
+    EXPECT_EQ(Id("select count(*) from files where file_id = " + std::to_string(file)), 0);
+
+    // The documents page; a record without a path cannot be opened.
+    frame->PageControl->setCurrentWidget(frame->tsLocal);
+    EXPECT_EQ(frame->FLocal->ClientID(), client);
+    ASSERT_EQ(frame->FLocal->tvList->topLevelItemCount(), 1);
+    EXPECT_FALSE(frame->FLocal->acView->isEnabled());
+    TframeClientDocuments2::ShowDialog() = [&](QDialog &D) {
+        auto &dlg = static_cast<TfrmClientDocument &>(D);
+        dlg.edName->setText(QStringLiteral("Акт сверки"));
+        dlg.edPath->setText(QStringLiteral("  ") + local.fileName() + QStringLiteral(" "));
+        dlg.done(QDialog::Accepted);
+        return dlg.result();
+    };
+    frame->FLocal->acNew->trigger();
+    ASSERT_EQ(frame->FLocal->tvList->topLevelItemCount(), 2);
+    ASSERT_NE(frame->FLocal->Current(), nullptr);
+    EXPECT_EQ(frame->FLocal->Current()->Name, QStringLiteral("Акт сверки"));
+    EXPECT_EQ(frame->FLocal->lbPath->text(), local.fileName()) << "trimmed";
+    EXPECT_TRUE(frame->FLocal->acView->isEnabled());
+    EXPECT_EQ(Q("select concat_ws('|', author_id, changer, created is not null) from client_documents "
+                "where name = 'Акт сверки'"),
+              std::to_string(me) + "|" + std::to_string(me) + "|t")
+        << "stamped by the server";
+
+    // Another client while the documents page is shown: only that page reloads at once.
+    frame->UpdateClient(other);
+    EXPECT_EQ(frame->FLocal->ClientID(), other);
+    EXPECT_EQ(frame->FShared->ClientID(), client) << "the stored files wait until they are shown";
+    EXPECT_EQ(frame->FLocal->tvList->topLevelItemCount(), 0);
+    Sql("delete from client_documents where client_id = " + std::to_string(client));
+}
+
+TEST_F(ClientFilesUi, OnlyStoredFilesWithoutTabs)
+{
+    Sql("insert into app_sec_objects (obj_code) values ('client_documents') on conflict do nothing");
+    Sql("insert into app_sec (obj_id, verb, permission) select obj_id, 'B', 0 from app_sec_objects "
+        "where obj_code = 'client_documents'");
+    TbvxPermissions::Reset();
+    Open();
+    EXPECT_EQ(frame->FLocal, nullptr);
+    ASSERT_NE(frame->FShared, nullptr);
+    EXPECT_FALSE(frame->PageControl->isVisible());
+    EXPECT_TRUE(frame->FShared->isVisible());
+    EXPECT_EQ(frame->FShared->ClientID(), client);
+}
+
+TEST_F(ClientFilesUi, ClientFilesShot)
+{
+    Sql("insert into client_documents (client_id, name, author_id, changer, storage_path, remark) values (" +
+        std::to_string(client) + ", 'Договор № 15', " + std::to_string(me) + ", " + std::to_string(me) +
+        ", '/srv/docs/dogovor15.pdf', 'Подписан обеими сторонами')");
+    Open();
+    frame->PageControl->setCurrentWidget(frame->tsLocal);
+    QApplication::processEvents();
+    bvxtest::SaveShot(host.get(), QStringLiteral("client_files_documents"));
+}
+
+} // namespace
