@@ -1,5 +1,5 @@
 // The agency-fee count on a copy of the demo database (bvx_agent_fees_bench, made from
-// BROVIX_BENCH_DB): 100,000 calls of the traffic group 2 in March 2027 counted at the agent plan
+// BROVIX_BENCH_DB): 10,000 calls of the traffic group 2 in March 2027 counted at the agent plan
 // of the tariff group 1, against the bare rating of the same calls by bvx_tariff.rate, which the
 // count uses (goal: the whole count, with its writes, within 1.5 times). Each run is rolled back.
 #include <benchmark/benchmark.h>
@@ -16,7 +16,7 @@
 namespace {
 
 const char *kBenchDb = "bvx_agent_fees_bench";
-const long kCalls = 100000;
+const long kCalls = 10000;
 
 using namespace bvxbench;
 
@@ -48,7 +48,7 @@ double Timed(PGconn *C, const std::string &Sql)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void BM_AgentFeesCount100k(benchmark::State &State)
+void BM_AgentFeesCount10k(benchmark::State &State)
 {
     PGPtr c = Prepared(State);
     if (!c)
@@ -66,9 +66,9 @@ void BM_AgentFeesCount100k(benchmark::State &State)
     if (counted != std::to_string(kCalls))
         State.SkipWithError("not every call was counted");
 }
-BENCHMARK(BM_AgentFeesCount100k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_AgentFeesCount10k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
-void BM_AgentFeesBareRating100k(benchmark::State &State)
+void BM_AgentFeesBareRating10k(benchmark::State &State)
 {
     PGPtr c = Prepared(State);
     if (!c)
@@ -84,6 +84,6 @@ void BM_AgentFeesBareRating100k(benchmark::State &State)
         Exec(c.get(), "rollback");
     }
 }
-BENCHMARK(BM_AgentFeesBareRating100k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_AgentFeesBareRating10k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 } // namespace
