@@ -1,4 +1,4 @@
--- Agent fees, completed: the count prices each call at the plan the tariff group gives it (its
+-- Agent fees, completed: the count rates each call at the plan the tariff group gives it (its
 -- service's own plan, else the detail of the group's package in force); the raw duration stays
 -- beside the rated one; and every queued
 -- count is a request of its own whose status its monitor follows, never the last status of
@@ -58,9 +58,9 @@ as $$
    limit 1
 $$;
 
--- The count. Each call of the traffic group's services in the period (whole days) is priced by
--- the active rate row for its destination code of the plan the tariff group gives it; calls
--- without a plan or a row give no result. The results (cost in the tariff service's currency, cost_out in the
+-- The count. Each call of the traffic group's services in the period (whole days) is rated at
+-- the plan the tariff group gives it, by the billing's rating; calls without a plan, a zone or a
+-- row give no result. The results (cost in the tariff service's currency, cost_out in the
 -- chosen one) replace those of an earlier count of the same pair and period; with a_make_oper
 -- 1 each rated tariff service gets one test charge of the period, the sum of its costs.
 -- Everything happens in the caller's transaction: a failure leaves nothing written.
@@ -108,39 +108,36 @@ begin
 
   call bvx_agent_fees.clear(a_tariff_sg, a_traffic_sg, a_from, a_to);
 
+  -- The calls are rated as the billing rates them (zone by the longest code of the plan's scheme,
+  -- the row of the nearest plan of its chain, the plan's rounding and discounts), with the traffic
+  -- group for the code links bound to a service group.
+  with calls as materialized (
+    select c.call_id, c.call_dt, c.call_type, c.side, c.phone_code_id, c.phone, c.wire, c.value,
+           c.service_id as tr_service_id, c.cost as cost_in, c.currency as in_curr,
+           c.ext_service_id, c.wire_ext, c.cost_ext, c.curr_ext, c.zone_id,
+           p.service_id, p.tariff_plan_id, p.plan_curr, p.srv_curr
+      from billing_calls c
+      join services ts on ts.service_id = c.service_id
+     cross join lateral bvx_agent_fees.call_plan(a_tariff_sg, c.call_dt) p
+     where ts.service_group_id = a_traffic_sg
+       and c.call_dt >= v_from and c.call_dt < v_to),
+  rated as (
+    select r.*
+      from bvx_tariff.rate(array(select row(x.call_id, x.tariff_plan_id, x.phone, x.call_dt, x.value, 0,
+                                            a_traffic_sg)::bvx_tariff.rate_input
+                                   from calls x)) r
+     where r.unknown_reason is null and r.cost is not null)
   insert into agency_fees (call_dt, call_id, service_id, call_type, side, phone_code_id, phone, zone_id,
                            sg_id, cost, value, tvalue, cost_out, cost_curr, wire, tr_service_id, tr_sg_id,
                            cost_in, in_curr, ext_service_id, wire_ext, cost_ext, curr_out)
-  select x.call_dt, x.call_id, x.service_id, x.call_type, x.side, x.phone_code_id, x.phone, x.zone_id,
-         a_tariff_sg, round(bvx_agent_fees.convert(x.cost, x.plan_curr, x.srv_curr, x.call_dt), 4), x.value, x.tvalue,
-         round(bvx_agent_fees.convert(x.cost, x.plan_curr, a_currency, x.call_dt), 4), a_currency,
+  select x.call_dt, x.call_id, x.service_id, x.call_type, x.side, coalesce(x.phone_code_id, r.phone_code_id),
+         x.phone, coalesce(x.zone_id, r.zone_id),
+         a_tariff_sg, round(bvx_agent_fees.convert(r.cost, x.plan_curr, x.srv_curr, x.call_dt), 4), x.value,
+         r.rated_value, round(bvx_agent_fees.convert(r.cost, x.plan_curr, a_currency, x.call_dt), 4), a_currency,
          x.wire, x.tr_service_id, a_traffic_sg, x.cost_in, x.in_curr, x.ext_service_id, x.wire_ext,
          x.cost_ext, x.curr_ext
-    from (select c.call_id, c.call_dt, c.call_type, c.side, c.phone_code_id, c.phone, c.wire, c.value,
-                 c.service_id as tr_service_id, c.cost as cost_in, c.currency as in_curr,
-                 c.ext_service_id, c.wire_ext, c.cost_ext, c.curr_ext,
-                 coalesce(c.zone_id, r.zone_id) as zone_id, r.service_id, r.plan_curr, r.srv_curr,
-                 r.tvalue, r.tvalue / r.units * r.qty_units as cost
-            from billing_calls c
-            join services ts on ts.service_id = c.service_id
-            cross join lateral (
-              select p.service_id, p.srv_curr, p.plan_curr, tt.zone_id, tt.qty_units,
-                     coalesce(nullif(tp.tariff_units_qty, 0), 60) as units,
-                     case when coalesce(tt.round_len, 0) > 0 then ceil(c.value / tt.round_len) * tt.round_len
-                          else c.value end as tvalue
-                from bvx_agent_fees.call_plan(a_tariff_sg, c.call_dt) p
-                join tariff_plans tp on tp.tariff_plan_id = p.tariff_plan_id
-                join tariff_tables tt on tt.tariff_plan_id = tp.tariff_plan_id
-               where (tt.start_dt is null or tt.start_dt <= c.call_dt)
-                 and (tt.end_dt is null or tt.end_dt > c.call_dt)
-                 and tt.is_active = 1 and tt.no_tariff = 0 and tt.qty_units is not null
-                 and (tt.phone_code_id = c.phone_code_id
-                      or exists (select 1 from tariff_tables_phone_codes q
-                                  where q.tariff_table_id = tt.tariff_table_id and q.phone_code_id = c.phone_code_id))
-               order by tt.tariff_table_id
-               limit 1) r
-           where ts.service_group_id = a_traffic_sg
-             and c.call_dt >= v_from and c.call_dt < v_to) x;
+    from calls x
+    join rated r on r.rec_id = x.call_id;
 
   if coalesce(a_make_oper, 0) = 1 then
     for chg in select f.service_id, sum(f.cost) as amount

@@ -34,6 +34,24 @@ on conflict do nothing;
 insert into tariff_tables_phone_codes (tariff_table_id, phone_code_id) values (4302, 4302)
 on conflict do nothing;
 
+-- The agent plan rates by a scheme of its own whose codes are linked for the traffic group 2
+-- only: the count finds the destinations of group 2's calls, while the billing of group 1's own
+-- lines by this plan still finds none. The rows of the older scheme stay as they were.
+insert into zone_groups (zone_group_id, name)
+select 4302, 'Агентская схема трафика' where not exists (select 1 from zone_groups where zone_group_id = 4302);
+insert into zones (zone_id, zone_group_id, zone_name) values
+  (4303, 4302, 'Москва'), (4304, 4302, 'Мобильные')
+on conflict do nothing;
+insert into zones_phone_codes (phone_code_id, zone_id, service_group_id, begin_dt)
+select v.pc, v.z, 2, timestamp '2026-01-01'
+  from (values (4301, 4303), (4302, 4304)) v(pc, z)
+ where not exists (select 1 from zones_phone_codes q where q.phone_code_id = v.pc and q.zone_id = v.z);
+update tariff_plans set zone_group_id = 4302 where tariff_plan_id = 4301 and zone_group_id is null;
+insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, qty_units, round_len, start_dt) values
+  (4303, 4301, 4303, 1.20, 60, '2026-01-01'),
+  (4304, 4301, 4304, 3.00, 1, '2026-01-01')
+on conflict do nothing;
+
 -- The local-call service of group 1 is rated by the agent plan group.
 update services set table_id = 4301 where service_id = 50 and table_id is null;
 

@@ -77,6 +77,26 @@ TEST_F(AgentFeesDb, CallsOfTheTrafficGroupAreRatedAtTheTariffGroupsRates)
     EXPECT_EQ(charges(), "");
 }
 
+// The count rates as the billing does: a row the plan lacks comes from its parent plan, and the
+// destination is found by the number in the plan's scheme, not by the code the call was stored with.
+TEST_F(AgentFeesDb, TheCountRatesByTheBillingsRatingWithThePlansChainAndScheme)
+{
+    exec(su.get(), "begin");
+    exec(su.get(), "insert into tariff_plans (tariff_plan_id, name, currency, service_class, tariff_units_qty, "
+                   "zone_group_id) values (98701, 'Агентский родитель', 'RUB', 'T', 60, 4302)");
+    exec(su.get(), "update tariff_plans set par_tariff_plan_id = 98701 where tariff_plan_id = 4301");
+    exec(su.get(), "update tariff_tables set is_active = 0 where tariff_table_id = 4304");
+    exec(su.get(), "insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, qty_units, round_len, start_dt) "
+                   "values (98701, 98701, 4304, 6.00, 1, '2026-01-01')");
+    // The mobile call was stored with no code: the rating finds its zone by the number.
+    exec(su.get(), "update billing_calls set phone_code_id = null where call_id = 4302");
+    exec(su.get(), "call t_count_agent_fees(1, '2026-12-01', '2026-12-31', 'RUB', 0, 2)");
+    EXPECT_EQ(scalar(su.get(), "select string_agg(call_id || ':' || cost || ':' || zone_id, ',' order by call_id) "
+                               "from agency_fees"),
+              "4301:2.4000:4303,4302:3.0000:4304,4303:0.0000:4303");
+    exec(su.get(), "rollback");
+}
+
 TEST_F(AgentFeesDb, AnEmptyPeriodCountsNothingAndTheTrafficValueTellsWhetherTrafficExists)
 {
     exec(su.get(), "call t_count_agent_fees(1, '2026-11-01', '2026-11-30', 'RUB', 1, 2)");

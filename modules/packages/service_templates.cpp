@@ -11,8 +11,11 @@
 #include "ui/field_marks.h"
 #include "ui/message_dialog.h"
 
+#include "base/global_config.h"
+
 #include <QAction>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHeaderView>
@@ -70,6 +73,59 @@ QAction *MakeAction(QWidget *Owner, const char *Name, const QString &Caption, st
     return a;
 }
 
+const QString kDateFmt = QStringLiteral("dd.MM.yyyy");
+const QDate kNoDate(1899, 12, 30);
+
+QDateEdit *NullableDate(QWidget *Parent, const char *Name, const QVariant &Value)
+{
+    auto *d = new QDateEdit(Parent);
+    d->setObjectName(QString::fromLatin1(Name));
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(kDateFmt);
+    d->setMinimumDate(kNoDate);
+    d->setSpecialValueText(QStringLiteral(" "));
+    const QDate v = Value.isNull() ? QDate() : Value.toDate();
+    d->setDate(v.isValid() ? v : kNoDate);
+    return d;
+}
+
+QVariant DateOf(const QDateEdit *E)
+{
+    if (E->date() <= E->minimumDate())
+        return QVariant();
+    return QDateTime(E->date(), QTime(0, 0));
+}
+
+// A lookup combo: an empty first entry for none, then the rows, ACurrent chosen.
+QComboBox *RefCombo(QWidget *Parent, const char *Name, const QList<TTmplRef> &Rows, qint64 ACurrent)
+{
+    auto *c = new QComboBox(Parent);
+    c->setObjectName(QString::fromLatin1(Name));
+    c->addItem(QString(), qint64(0));
+    for (const TTmplRef &r : Rows)
+        c->addItem(r.Name, r.Id);
+    c->setCurrentIndex(qMax(0, c->findData(ACurrent)));
+    return c;
+}
+
+// "Параметры" of a group name: its class, and its package with the period when it has one.
+QString GroupParams(const TTmplGroupName &G)
+{
+    QStringList parts;
+    if (!G.ServiceClassName.isEmpty())
+        parts << G.ServiceClassName;
+    if (G.TariffPackageId > 0) {
+        QString p = QStringLiteral("пакет «") + G.TariffPackageName + QStringLiteral("»");
+        const QDate b = G.TpBeginDt.toDate(), e = G.TpEndDt.toDate();
+        if (b.isValid())
+            p += QStringLiteral(" с ") + b.toString(kDateFmt);
+        if (e.isValid())
+            p += QStringLiteral(" по ") + e.toString(kDateFmt);
+        parts << p;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- group name
@@ -93,11 +149,33 @@ TfrmTmplSgName::TfrmTmplSgName(QWidget *AOwner, const TTmplGroupName &ARecord) :
     edName->setMaxLength(128);
     edName->setMinimumWidth(260);
     form->addRow(QStringLiteral("Название:"), edName);
+    edServiceGroupType =
+        RefCombo(this, "edServiceGroupType", TSrvTemplateEditRoutines::ServiceGroupTypes(), FRecord.ServiceGroupTypeId);
+    form->addRow(QStringLiteral("Тип группы услуг:"), edServiceGroupType);
+    edTariffPackage =
+        RefCombo(this, "edTariffPackage", TSrvTemplateEditRoutines::TariffPackages(), FRecord.TariffPackageId);
+    form->addRow(QStringLiteral("Тарификационный пакет:"), edTariffPackage);
+    edTpBeginDt = NullableDate(this, "edTpBeginDt", FRecord.TpBeginDt);
+    form->addRow(QStringLiteral("Начало действия:"), edTpBeginDt);
+    edTpEndDt = NullableDate(this, "edTpEndDt", FRecord.TpEndDt);
+    form->addRow(QStringLiteral("Конец действия:"), edTpEndDt);
+    edZoneGroup = RefCombo(this, "edZoneGroup", TSrvTemplateEditRoutines::ZoneGroups(), FRecord.ZoneGroupId);
+    form->addRow(QStringLiteral("Схема зон:"), edZoneGroup);
     v->addLayout(form);
     lblError = ErrorLabel(this);
     v->addWidget(lblError);
     v->addWidget(OkCancel(this));
     connect(edServiceClass, &QComboBox::currentIndexChanged, this, [this] { ClassChanged(); });
+    connect(edTariffPackage, &QComboBox::currentIndexChanged, this, [this] { PackageChanged(); });
+    PackageChanged();
+}
+
+void TfrmTmplSgName::PackageChanged()
+{
+    // A period means nothing without a package.
+    const bool package = edTariffPackage->currentData().toLongLong() > 0;
+    edTpBeginDt->setReadOnly(!package);
+    edTpEndDt->setReadOnly(!package);
 }
 
 void TfrmTmplSgName::ClassChanged()
@@ -120,6 +198,13 @@ void TfrmTmplSgName::accept()
     FRecord.Name = edName->text().trimmed();
     FRecord.ServiceClass = edServiceClass->currentData().toString();
     FRecord.ServiceClassName = FRecord.ServiceClass.isEmpty() ? QString() : edServiceClass->currentText();
+    FRecord.ServiceGroupTypeId = edServiceGroupType->currentData().toLongLong();
+    FRecord.TariffPackageId = edTariffPackage->currentData().toLongLong();
+    FRecord.TariffPackageName = FRecord.TariffPackageId > 0 ? edTariffPackage->currentText() : QString();
+    FRecord.ZoneGroupId = edZoneGroup->currentData().toLongLong();
+    // The period goes with the package; without one it is dropped.
+    FRecord.TpBeginDt = FRecord.TariffPackageId > 0 ? DateOf(edTpBeginDt) : QVariant();
+    FRecord.TpEndDt = FRecord.TariffPackageId > 0 ? DateOf(edTpEndDt) : QVariant();
     QDialog::accept();
 }
 
@@ -203,6 +288,7 @@ TfrmServiceWizard::TfrmServiceWizard(QWidget *AOwner, qint64 AHeaderId, qint64 A
     vstTree->setHeaderLabels({QStringLiteral("Название / Активность"), QStringLiteral("Параметры")});
     vstTree->setColumnWidth(0, 200);
     vstTree->setColumnWidth(1, 355);
+    LoadTreeColumns();
     vstTree->setContextMenuPolicy(Qt::ActionsContextMenu);
     for (QAction *a : {acAddGroup, acAddSubGroup, acAddService, acEdit, acDelete})
         vstTree->addAction(a);
@@ -258,6 +344,41 @@ TfrmServiceWizard::TfrmServiceWizard(QWidget *AOwner, qint64 AHeaderId, qint64 A
         edName->setText(QStringLiteral("Новый шаблон"));
     }
     BuildTree();
+}
+
+TfrmServiceWizard::~TfrmServiceWizard()
+{
+    SaveTreeColumns();
+}
+
+// The width and place of each column under "vstTree<n>Width" and "vstTree<n>Pos".
+void TfrmServiceWizard::LoadTreeColumns()
+{
+    QHeaderView *h = vstTree->header();
+    for (int c = 0; c < vstTree->columnCount(); ++c) {
+        const QString key = QStringLiteral("vstTree%1").arg(c);
+        const int width = GlobalReadInteger(TreeSection(), key + QStringLiteral("Width"), 0);
+        if (width > 0)
+            vstTree->setColumnWidth(c, width);
+    }
+    for (int c = 0; c < vstTree->columnCount(); ++c) {
+        const int pos = GlobalReadInteger(TreeSection(), QStringLiteral("vstTree%1Pos").arg(c), -1);
+        if (pos >= 0 && pos < vstTree->columnCount())
+            h->moveSection(h->visualIndex(c), pos);
+    }
+}
+
+void TfrmServiceWizard::SaveTreeColumns() const
+{
+    TGlobalConfig *cfg = GlobalConfig();
+    if (!cfg)
+        return;
+    const QHeaderView *h = vstTree->header();
+    for (int c = 0; c < vstTree->columnCount(); ++c) {
+        const QString key = QStringLiteral("vstTree%1").arg(c);
+        cfg->WriteInteger(TreeSection(), key + QStringLiteral("Width"), vstTree->columnWidth(c));
+        cfg->WriteInteger(TreeSection(), key + QStringLiteral("Pos"), h->visualIndex(c));
+    }
 }
 
 int TfrmServiceWizard::GroupIndex(qint64 AId) const
@@ -319,7 +440,7 @@ void TfrmServiceWizard::BuildTree(int AKind, qint64 AKey)
                 continue;
             auto *node = Parent ? new QTreeWidgetItem(Parent) : new QTreeWidgetItem(vstTree);
             node->setText(0, g.Name);
-            node->setText(1, g.ServiceClassName);
+            node->setText(1, GroupParams(g));
             node->setData(0, kTagRole, kTagGroup);
             node->setData(0, kKeyRole, g.Id);
             node->setBackground(0, band);
@@ -481,7 +602,7 @@ void TfrmServiceWizard::acEditExecute()
             return;
         FContent.Groups[g] = dlg.Record();
         i->setText(0, FContent.Groups[g].Name);
-        i->setText(1, FContent.Groups[g].ServiceClassName);
+        i->setText(1, GroupParams(FContent.Groups[g]));
         return;
     }
     const int s = i->data(0, kKeyRole).toInt();

@@ -11,13 +11,16 @@
 
 class QAction;
 class QComboBox;
+class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// A group name's class and name; the name follows the class until the user types one of their own.
+// A group name: its class and name (the name follows the class until the user types one of their
+// own), service-group type, package with its period (open only once a package is chosen) and zone
+// scheme.
 class TfrmTmplSgName : public QDialog
 {
     Q_OBJECT
@@ -26,12 +29,15 @@ public:
     TTmplGroupName Record() const { return FRecord; }
     void accept() override;
 
-    QComboBox *edServiceClass = nullptr;
+    QComboBox *edServiceClass = nullptr, *edServiceGroupType = nullptr, *edTariffPackage = nullptr,
+              *edZoneGroup = nullptr;
     QLineEdit *edName = nullptr;
+    QDateEdit *edTpBeginDt = nullptr, *edTpEndDt = nullptr;
     QLabel *lblError = nullptr;
 
 private:
     void ClassChanged();
+    void PackageChanged();
     TTmplGroupName FRecord;
     QList<TTmplServiceClass> FClasses;
 };
@@ -59,6 +65,9 @@ class TfrmServiceWizard : public QDialog
 public:
     // AHeaderId 0: a new template, a copy of ACopyOf when that is given.
     TfrmServiceWizard(QWidget *AOwner, qint64 AHeaderId, qint64 ACopyOf = 0);
+    ~TfrmServiceWizard() override;
+    // Where the tree's column layout is kept between runs.
+    static QString TreeSection() { return QStringLiteral("frmServiceWizard\\Tree"); }
 
     const TTmplContent &Content() const { return FContent; }
     qint64 HeaderId() const { return FHeaderId; }
@@ -89,6 +98,8 @@ public:
 
 private:
     void BuildTree(int AKind = 0, qint64 AKey = 0);
+    void LoadTreeColumns();
+    void SaveTreeColumns() const;
     void UpdateActions();
     int GroupIndex(qint64 AId) const;
     // The group of the focused node (its own group for a service), 0 for none.

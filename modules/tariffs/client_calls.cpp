@@ -144,7 +144,21 @@ TfrmTariffCalc *TframeClientCalls::OpenCalculator()
     if (src >= 0)
         calc->SourceCombo()->setCurrentIndex(src);
     calc->WireInEdit()->setText(c.Wire);
+    calc->WireOutEdit()->setText(c.WireOut);
     calc->PhoneEdit()->setText(c.Phone);
+    calc->DirectionCombo()->setCurrentIndex(qMax(0, calc->DirectionCombo()->findData(CalcDirection(c.Direction))));
+    if (!c.Protocol.isEmpty()) {
+        const int p = calc->ProtocolCombo()->findData(c.Protocol);
+        if (p >= 0)
+            calc->ProtocolCombo()->setCurrentIndex(p);
+    }
+    if (!c.CallTypeCode.isEmpty()) {
+        const int t = calc->CallTypeCombo()->findData(c.CallTypeCode);
+        if (t >= 0)
+            calc->CallTypeCombo()->setCurrentIndex(t);
+    }
+    calc->HwaEdit()->setText(c.Hwa);
+    calc->FlagsEdit()->setText(c.Flags);
     // The measured value: the calculator rounds it once, by the tariff it finds.
     calc->ValueEdit()->setText(c.Value);
     return calc;

@@ -74,8 +74,9 @@ TTmplContent TSrvTemplateEditRoutines::Load(qint64 HeaderId)
     auto g = Conn()->Select(
         QStringLiteral("select n.tmpl_sg_name_id, n.par_tmpl_sg_name_id, coalesce(n.service_class, ''), "
                        "coalesce(c.name, ''), n.name, n.service_group_type_id, n.tariff_package_id, n.zone_group_id, "
-                       "n.tp_begin_dt, n.tp_end_dt, n.is_active from tmpl_sg_names n "
+                       "n.tp_begin_dt, n.tp_end_dt, n.is_active, coalesce(p.name, '') from tmpl_sg_names n "
                        "left join service_classes c on c.service_class = n.service_class "
+                       "left join tariff_packages p on p.tariff_package_id = n.tariff_package_id "
                        "where n.tmpl_header_id = :1 order by n.tmpl_sg_name_id"),
         TbuDBQueryOptions(), QVariantList{HeaderId});
     for (; !g->Eof(); g->Next()) {
@@ -91,6 +92,7 @@ TTmplContent TSrvTemplateEditRoutines::Load(qint64 HeaderId)
         n.TpBeginDt = g->IsNull(8) ? QVariant() : g->GetAsVariant(8);
         n.TpEndDt = g->IsNull(9) ? QVariant() : g->GetAsVariant(9);
         n.IsActive = g->GetAsInteger(10) != 0;
+        n.TariffPackageName = g->GetAsString(11);
         out.Groups << n;
     }
     auto d = Conn()->Select(
@@ -137,6 +139,34 @@ QList<TTmplServiceClass> TSrvTemplateEditRoutines::ServiceClasses()
     for (; !r->Eof(); r->Next())
         out.append({r->GetAsString(0), r->GetAsString(1)});
     return out;
+}
+
+namespace {
+
+QList<TTmplRef> Refs(const QString &Sql, const QVariantList &Args = {})
+{
+    QList<TTmplRef> out;
+    auto r = Conn()->Select(Sql, TbuDBQueryOptions(), Args);
+    for (; !r->Eof(); r->Next())
+        out.append({r->GetAsInteger(0), r->GetAsString(1)});
+    return out;
+}
+
+} // namespace
+
+QList<TTmplRef> TSrvTemplateEditRoutines::ServiceGroupTypes()
+{
+    return Refs(QStringLiteral("select service_group_type_id, name from service_group_types order by name"));
+}
+
+QList<TTmplRef> TSrvTemplateEditRoutines::TariffPackages()
+{
+    return Refs(QStringLiteral("select tariff_package_id, name from tariff_packages order by name, tariff_package_id"));
+}
+
+QList<TTmplRef> TSrvTemplateEditRoutines::ZoneGroups()
+{
+    return Refs(QStringLiteral("select zone_group_id, name from zone_groups order by name"));
 }
 
 qint64 TSrvTemplateEditRoutines::Save(qint64 HeaderId, const QString &Name, const QString &Note,

@@ -21,7 +21,8 @@ struct TTmplGroupName
     qint64 Id = 0, ParentId = 0;
     QString ServiceClass, ServiceClassName, Name;
     qint64 ServiceGroupTypeId = 0, TariffPackageId = 0, ZoneGroupId = 0;
-    QVariant TpBeginDt, TpEndDt;
+    QString TariffPackageName;
+    QVariant TpBeginDt, TpEndDt; // the package's period, null for an open end
     bool IsActive = true;
 };
 
@@ -53,6 +54,13 @@ struct TTmplServiceClass
     QString ServiceClass, Name;
 };
 
+// One row of a lookup a group name points at: a service-group type, a package or a zone scheme.
+struct TTmplRef
+{
+    qint64 Id = 0;
+    QString Name;
+};
+
 class TSrvTemplateEditRoutines
 {
 public:
@@ -63,6 +71,9 @@ public:
     // The service types of a class (a null class: all), by class and accounting type.
     static QList<TTmplServiceType> ServiceTypes(QChar ServiceClass);
     static QList<TTmplServiceClass> ServiceClasses();
+    static QList<TTmplRef> ServiceGroupTypes();
+    static QList<TTmplRef> TariffPackages();
+    static QList<TTmplRef> ZoneGroups();
     // Writes the header, the removals (a removed group with all below it), then the group names
     // parents first, then the services, and commits; any error rolls all back and is raised.
     // Returns the header's id.

@@ -4,11 +4,14 @@
 #include "packages/service_templates.h"
 
 #include "client_search_fixture.h"
+#include "base/global_config.h"
 #include "shots.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -228,6 +231,86 @@ TEST_F(ServiceTemplateScreens, AGroupGoesOnlyWithWhatHangsBelowItAndABlankNameIs
                 "where n.tmpl_header_id = " + sid),
               "0");
     (void)top;
+}
+
+// The group dialog edits the service-group type, the package with its period and the zone scheme;
+// the period is open only with a package and dropped without one.
+TEST_F(ServiceTemplateScreens, AGroupKeepsItsTypePackagePeriodAndZoneScheme)
+{
+    bvxtest::exec(db.get(), "insert into service_group_types (service_group_type_id, name) "
+                            "values (98701, 'Офисная') on conflict do nothing");
+    TfrmServiceWizard w(nullptr, 0);
+    w.edName->setText(u"Офис с пакетом"_qs);
+    Answer<TfrmTmplSgName>(w.acAddGroup, [](TfrmTmplSgName *d) {
+        d->edServiceClass->setCurrentIndex(IndexOf(d->edServiceClass, u"Телефония"_qs));
+        EXPECT_TRUE(d->edTpBeginDt->isReadOnly());
+        d->edServiceGroupType->setCurrentIndex(IndexOf(d->edServiceGroupType, u"Офисная"_qs));
+        d->edTariffPackage->setCurrentIndex(IndexOf(d->edTariffPackage, u"Телефония Стандарт"_qs));
+        EXPECT_FALSE(d->edTpBeginDt->isReadOnly());
+        EXPECT_FALSE(d->edTpEndDt->isReadOnly());
+        d->edTpBeginDt->setDate(QDate(2027, 1, 1));
+        d->edZoneGroup->setCurrentIndex(IndexOf(d->edZoneGroup, u"Москва и область"_qs));
+        d->accept();
+    });
+    ASSERT_EQ(w.Content().Groups.size(), 1);
+    EXPECT_EQ(w.vstTree->topLevelItem(0)->text(1), u"Телефония, пакет «Телефония Стандарт» с 01.01.2027"_qs);
+    // A second group had a period typed, then lost its package: the period goes with it.
+    Answer<TfrmTmplSgName>(w.acAddGroup, [](TfrmTmplSgName *d) {
+        d->edName->setText(u"Без пакета"_qs);
+        d->edTariffPackage->setCurrentIndex(IndexOf(d->edTariffPackage, u"Интернет 100"_qs));
+        d->edTpEndDt->setDate(QDate(2027, 6, 30));
+        d->edTariffPackage->setCurrentIndex(0);
+        EXPECT_TRUE(d->edTpEndDt->isReadOnly());
+        d->accept();
+    });
+    w.accept();
+    ASSERT_EQ(w.result(), QDialog::Accepted) << w.lblError->text().toStdString();
+    const std::string sid = std::to_string(w.HeaderId());
+    EXPECT_EQ(q("select string_agg(name || '|' || coalesce(service_group_type_id::text, '-') || '|' || "
+                "coalesce(tariff_package_id::text, '-') || '|' || coalesce(to_char(tp_begin_dt, 'YYYY-MM-DD'), '-') || "
+                "'|' || coalesce(to_char(tp_end_dt, 'YYYY-MM-DD'), '-') || '|' || coalesce(zone_group_id::text, '-'), "
+                "',' order by name) from tmpl_sg_names where tmpl_header_id = " + sid),
+              "Без пакета|-|-|-|-|-,Телефония|98701|4201|2027-01-01|-|4201");
+
+    // Reopened, the dialog shows what was stored; a change of the package's end is written.
+    TfrmServiceWizard again(nullptr, w.HeaderId());
+    QTreeWidgetItem *node = nullptr;
+    for (int i = 0; i < again.vstTree->topLevelItemCount(); ++i)
+        if (again.vstTree->topLevelItem(i)->text(0) == u"Телефония"_qs)
+            node = again.vstTree->topLevelItem(i);
+    ASSERT_NE(node, nullptr);
+    again.SetCurrent(node);
+    Answer<TfrmTmplSgName>(again.acEdit, [](TfrmTmplSgName *d) {
+        EXPECT_EQ(d->edServiceGroupType->currentText(), u"Офисная"_qs);
+        EXPECT_EQ(d->edTariffPackage->currentText(), u"Телефония Стандарт"_qs);
+        EXPECT_EQ(d->edTpBeginDt->date(), QDate(2027, 1, 1));
+        EXPECT_EQ(d->edZoneGroup->currentText(), u"Москва и область"_qs);
+        d->edTpEndDt->setDate(QDate(2027, 12, 31));
+        bvxtest::SaveShot(d, QStringLiteral("service_templates_group"));
+        d->accept();
+    });
+    EXPECT_EQ(node->text(1), u"Телефония, пакет «Телефония Стандарт» с 01.01.2027 по 31.12.2027"_qs);
+    again.accept();
+    ASSERT_EQ(again.result(), QDialog::Accepted) << again.lblError->text().toStdString();
+    EXPECT_EQ(q("select to_char(tp_end_dt, 'YYYY-MM-DD') from tmpl_sg_names where name = 'Телефония' "
+                "and tmpl_header_id = " + sid),
+              "2027-12-31");
+}
+
+// The tree's column widths and order outlive the editor.
+TEST_F(ServiceTemplateScreens, TheTreeKeepsItsColumnLayout)
+{
+    ASSERT_NE(GlobalConfig(), nullptr);
+    {
+        TfrmServiceWizard w(nullptr, 0);
+        EXPECT_EQ(w.vstTree->columnWidth(1), 355);
+        w.vstTree->setColumnWidth(0, 260);
+        w.vstTree->header()->moveSection(1, 0);
+    }
+    TfrmServiceWizard w(nullptr, 0);
+    EXPECT_EQ(w.vstTree->columnWidth(0), 260);
+    EXPECT_EQ(w.vstTree->header()->visualIndex(1), 0);
+    GlobalConfig()->ClearSection(TfrmServiceWizard::TreeSection());
 }
 
 TEST_F(ServiceTemplateScreens, ThePlanColumnNamesWhatTheServiceHolds)

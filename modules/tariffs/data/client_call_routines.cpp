@@ -6,6 +6,17 @@
 
 #include <QStringList>
 
+QString CalcDirection(const QString &ACode)
+{
+    if (ACode == QLatin1String("I") || ACode == QLatin1String("O"))
+        return ACode;
+    if (ACode == QLatin1String("L"))
+        return QStringLiteral("O");
+    if (ACode == QLatin1String("l"))
+        return QStringLiteral("I");
+    return QString();
+}
+
 QList<TClientCall> TClientCallRoutines::Calls(TbuDBConnection *DB, const QString &AServiceClass,
                                               const QList<qint64> &AServiceIds, const QDate &AFrom, const QDate &ATo)
 {
@@ -20,7 +31,9 @@ QList<TClientCall> TClientCallRoutines::Calls(TbuDBConnection *DB, const QString
         QStringLiteral("select c.call_id, c.call_dt, c.service_id, coalesce(st.name, ''), coalesce(src.source, ''), "
                        "coalesce(c.wire, ''), coalesce(ct.name, c.call_type, ''), coalesce(c.phone, ''), "
                        "coalesce(z.zone_name, ''), c.value::text, coalesce(c.rated_value::text, ''), "
-                       "coalesce(c.cost::text, ''), coalesce(c.currency, '') "
+                       "coalesce(c.cost::text, ''), coalesce(c.currency, ''), coalesce(c.call_type, ''), "
+                       "coalesce(c.direction, ''), coalesce(c.protocol, ''), coalesce(c.ext_out, ''), "
+                       "coalesce(c.hwa, ''), coalesce(c.flags, '') "
                        "from billing_calls c "
                        "join services s on s.service_id = c.service_id "
                        "left join service_types st on st.service_type_id = s.service_type_id "
@@ -50,6 +63,12 @@ QList<TClientCall> TClientCallRoutines::Calls(TbuDBConnection *DB, const QString
         c.RatedValue = r->GetAsString(10);
         c.Cost = r->GetAsString(11);
         c.Currency = r->GetAsString(12);
+        c.CallTypeCode = r->GetAsString(13);
+        c.Direction = r->GetAsString(14);
+        c.Protocol = r->GetAsString(15);
+        c.WireOut = r->GetAsString(16);
+        c.Hwa = r->GetAsString(17);
+        c.Flags = r->GetAsString(18);
         out.append(c);
     }
     return out;

@@ -14,7 +14,14 @@ struct TClientCall
     qint64 CallId = 0, ServiceId = 0;
     QDateTime CallDt;
     QString ServiceName, Source, Wire, CallType, Phone, Zone, Value, RatedValue, Cost, Currency;
+    // As the record holds them: the call type's code, the direction code, the protocol, the
+    // other end's line, the hardware address and the flags.
+    QString CallTypeCode, Direction, Protocol, WireOut, Hwa, Flags;
 };
+
+// The calculator's direction for a record's code: 'I' and 'O' as they are, 'L' outgoing, 'l'
+// incoming; any other code leaves it to the calculator (empty).
+QString CalcDirection(const QString &ACode);
 
 class TClientCallRoutines
 {

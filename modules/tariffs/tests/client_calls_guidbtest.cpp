@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QTreeWidget>
 
+#include <memory>
+
 namespace {
 
 class ClientCalls : public bvxtest::DemoDatabaseTest
@@ -95,4 +97,36 @@ TEST_F(ClientCalls, OneWindowPerClassTakesTheNewServicesAndSendsTheMeasuredDurat
     w->resize(1000, 300);
     QApplication::processEvents();
     bvxtest::SaveShot(w, QStringLiteral("client_calls"));
+}
+
+// The record's direction code reaches the calculator as its direction; the other fields the
+// record keeps go along.
+TEST_F(ClientCalls, TheDirectionCodeBecomesTheCalculatorsDirection)
+{
+    auto db = bvxtest::connectTestDb();
+    bvxtest::exec(db.get(), "insert into billing_calls (call_dt, service_id, wire, call_type, phone, value, direction, "
+                            "ext_out, hwa, flags) values "
+                            "('2031-03-01 08:00:00', 50, '74957001000', 'L', '74950000001', 10, 'L', '74957001099', "
+                            "'00:11:22:33:44:55', 'F1'), "
+                            "('2031-03-01 08:01:00', 50, '74957001000', 'L', '74950000002', 10, 'l', null, null, null), "
+                            "('2031-03-01 08:02:00', 50, '74957001000', 'L', '74950000003', 10, 'O', null, null, null), "
+                            "('2031-03-01 08:03:00', 50, '74957001000', 'L', '74950000004', 10, 'I', null, null, null), "
+                            "('2031-03-01 08:04:00', 50, '74957001000', 'L', '74950000005', 10, 'T', null, null, null), "
+                            "('2031-03-01 08:05:00', 50, '74957001000', 'L', '74950000006', 10, null, null, null, null)");
+    TframeClientCalls *w = ShowClientCalls(nullptr, QStringLiteral("T"), {50});
+    Period(w, QDate(2031, 3, 1), QDate(2031, 3, 1));
+    ASSERT_EQ(w->Rows().size(), 6);
+    const char *expected[] = {"Исходящий", "Входящий", "Исходящий", "Входящий", "( вычисляется )", "( вычисляется )"};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(w->Rows().at(i).Phone.toStdString());
+        w->Grid()->setCurrentItem(w->Grid()->topLevelItem(i));
+        std::unique_ptr<TfrmTariffCalc> calc(w->OpenCalculator());
+        ASSERT_TRUE(calc);
+        EXPECT_EQ(calc->DirectionCombo()->currentText(), QString::fromUtf8(expected[i]));
+        if (i == 0) {
+            EXPECT_EQ(calc->WireOutEdit()->text(), u"74957001099"_qs);
+            EXPECT_EQ(calc->HwaEdit()->text(), u"00:11:22:33:44:55"_qs);
+            EXPECT_EQ(calc->FlagsEdit()->text(), u"F1"_qs);
+        }
+    }
 }
