@@ -190,6 +190,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
         connect(a, &QAction::triggered, this, [this, a] { ShowPage(a); });
     }
     acStart->setEnabled(TbvxPermissions::Allow(QStringLiteral("jt_codes"), avView, QString(), true));
+    acEvents->setEnabled(TbvxPermissions::Allow(QStringLiteral("event_log"), avView, QString(), true));
 
     auto *central = new QWidget(this);
     auto *l = new QVBoxLayout(central);

@@ -217,6 +217,7 @@ inline constexpr Object kClientsOrder[] = {
     {"container", "tariff_plan_types"},
     {"container", "tariff_plans"},
     {"container", "_tariff_plan_history"},
+    {"container", "_tariff_table_history"},
     {"container", "charge_plan_groups"},
     {"container", "charge_plans"},
     {"container", "charge_service_types"},

@@ -1,6 +1,8 @@
 // A client's files (see the header).
 #include "requests/data/client_files.h"
 
+#include "requests/data/data_units.h"
+
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
 #include "base/db_records.h"
@@ -67,52 +69,13 @@ void CheckClientFile(const QString &Filter, const QString &MaxSizeText, const QS
     }
 }
 
+using namespace requests_data;
+
 namespace {
-
-template <typename F>
-auto Unit(TbuDBConnection *DB, F &&Change) -> decltype(Change())
-{
-    const bool own = !DB->InTransaction();
-    if (own)
-        DB->StartTransaction();
-    try {
-        if constexpr (std::is_void_v<decltype(Change())>) {
-            Change();
-            if (own)
-                DB->Commit();
-        } else {
-            auto r = Change();
-            if (own)
-                DB->Commit();
-            return r;
-        }
-    } catch (...) {
-        if (own)
-            DB->Rollback();
-        throw;
-    }
-}
-
-void BindId(TbuBindVariables &B, const QString &Name, qint64 V)
-{
-    B.Add(ftuInt64, Name, btIn)->SetAsVariant(V > 0 ? QVariant(V) : QVariant());
-}
-
-void BindText(TbuBindVariables &B, const QString &Name, const QString &V)
-{
-    B.Add(ftuWideString, Name, btIn)->SetAsVariant(V);
-}
 
 QString DateText(const QDate &D)
 {
     return D.isValid() ? D.toString(u"yyyy-MM-dd"_qs) : QString();
-}
-
-qint64 NextId(TbuDBConnection *DB, const QString &Sequence)
-{
-    TbuBindVariables b;
-    BindText(b, u"seq"_qs, Sequence);
-    return DB->Select(u"select nextval(cast(:seq as regclass))"_qs, &b).toLongLong();
 }
 
 QList<TClientDocRef> Refs(TbuDBConnection *DB, const QString &Sql)

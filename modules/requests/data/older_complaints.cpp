@@ -1,6 +1,8 @@
 // The older complaints in the database (see the header).
 #include "requests/data/older_complaints.h"
 
+#include "requests/data/data_units.h"
+
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
 #include "base/db_records.h"
@@ -12,6 +14,8 @@
 
 #include <memory>
 #include <type_traits>
+
+using namespace requests_data;
 
 namespace {
 
@@ -162,49 +166,6 @@ QString TOlderComplaints::ReplySubject(const QString &Subject)
 }
 
 namespace {
-
-// A unit of its own unless the caller already holds one.
-template <typename F>
-auto Unit(TbuDBConnection *DB, F &&Change) -> decltype(Change())
-{
-    const bool own = !DB->InTransaction();
-    if (own)
-        DB->StartTransaction();
-    try {
-        if constexpr (std::is_void_v<decltype(Change())>) {
-            Change();
-            if (own)
-                DB->Commit();
-        } else {
-            auto r = Change();
-            if (own)
-                DB->Commit();
-            return r;
-        }
-    } catch (...) {
-        if (own)
-            DB->Rollback();
-        throw;
-    }
-}
-
-void BindId(TbuBindVariables &B, const QString &Name, qint64 V)
-{
-    // 0 is no reference.
-    B.Add(ftuInt64, Name, btIn)->SetAsVariant(V > 0 ? QVariant(V) : QVariant());
-}
-
-void BindText(TbuBindVariables &B, const QString &Name, const QString &V)
-{
-    B.Add(ftuWideString, Name, btIn)->SetAsVariant(V);
-}
-
-qint64 NextId(TbuDBConnection *DB, const QString &Sequence)
-{
-    TbuBindVariables b;
-    BindText(b, u"seq"_qs, Sequence);
-    return DB->Select(u"select nextval(cast(:seq as regclass))"_qs, &b).toLongLong();
-}
 
 QStringList Texts(TbuDBConnection *DB, const QString &Sql, TbuBindVariables &B)
 {

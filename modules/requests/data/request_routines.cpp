@@ -1,6 +1,8 @@
 // Routed requests in the database (see the header).
 #include "requests/data/request_routines.h"
 
+#include "requests/data/data_units.h"
+
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
 #include "base/db_records.h"
@@ -20,32 +22,9 @@
 #include <utility>
 #include <vector>
 
-namespace {
+using namespace requests_data;
 
-// A unit of its own unless the caller already holds one.
-template <typename F>
-auto Unit(TbuDBConnection *DB, F &&Change) -> decltype(Change())
-{
-    const bool own = !DB->InTransaction();
-    if (own)
-        DB->StartTransaction();
-    try {
-        if constexpr (std::is_void_v<decltype(Change())>) {
-            Change();
-            if (own)
-                DB->Commit();
-        } else {
-            auto r = Change();
-            if (own)
-                DB->Commit();
-            return r;
-        }
-    } catch (...) {
-        if (own)
-            DB->Rollback();
-        throw;
-    }
-}
+namespace {
 
 // A read of many rows in a transaction of its own (joining the caller's when one is open). A
 // cursor read to its end before the commit leaves the server nothing to keep; a read that
