@@ -22,6 +22,16 @@
 
 namespace bvxtest {
 
+// The test's own login as a staff member of the demo's administrators, who may write tariffs,
+// packages and templates; nothing when it is one already.
+inline void ActAsAdministrator(PGconn *Db)
+{
+    exec(Db, "insert into personal (last_name, user_login, personal_group_id) "
+             "select 'Тестов', upper(session_user::text), g.personal_group_id "
+             "from personal_groups g where g.name = 'Администраторы' "
+             "and not exists (select 1 from personal where user_login = upper(session_user::text))");
+}
+
 class SearchTestConnection : public TBrovix3Connection
 {
 public:

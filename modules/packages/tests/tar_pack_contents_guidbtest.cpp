@@ -35,10 +35,7 @@ protected:
     void SetUp() override
     {
         db = bvxtest::connectTestDb();
-        bvxtest::exec(db.get(), "insert into personal (last_name, user_login, personal_group_id) "
-                                "select 'Тестов', upper(session_user::text), g.personal_group_id "
-                                "from personal_groups g where g.name = 'Администраторы' "
-                                "and not exists (select 1 from personal where user_login = upper(session_user::text))");
+        bvxtest::ActAsAdministrator(db.get());
         DemoDatabaseTest::SetUp();
         man = std::make_unique<TframeTarPackMan>();
         man->Init();

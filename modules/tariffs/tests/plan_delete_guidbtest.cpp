@@ -27,10 +27,7 @@ protected:
         if (HasFatalFailure())
             return;
         db = bvxtest::connectTestDb();
-        bvxtest::exec(db.get(), "insert into personal (last_name, user_login, personal_group_id) "
-                                "select 'Тестов', upper(session_user::text), g.personal_group_id "
-                                "from personal_groups g where g.name = 'Администраторы' "
-                                "and not exists (select 1 from personal where user_login = upper(session_user::text))");
+        bvxtest::ActAsAdministrator(db.get());
         // The tests share one database: the demo's two spare plans as the demo leaves them.
         bvxtest::exec(db.get(), R"(
 insert into tariff_plans (tariff_plan_id, name, currency, service_class, tariff_units_qty, zone_group_id, begin_dt, is_active)

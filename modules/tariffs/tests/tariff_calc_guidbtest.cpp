@@ -34,10 +34,7 @@ protected:
         if (HasFatalFailure())
             return;
         db = bvxtest::connectTestDb();
-        bvxtest::exec(db.get(), "insert into personal (last_name, user_login, personal_group_id) "
-                                "select 'Тестов', upper(session_user::text), g.personal_group_id "
-                                "from personal_groups g where g.name = 'Администраторы' "
-                                "and not exists (select 1 from personal where user_login = upper(session_user::text))");
+        bvxtest::ActAsAdministrator(db.get());
         bvxtest::exec(db.get(), R"(
 insert into sources (source_id, name, source, service_class, is_active) values (53901, 'АТС <тест>', 'pbx-53', 'T', 1)
   on conflict do nothing;

@@ -47,10 +47,7 @@ protected:
             return;
         db = bvxtest::connectTestDb();
         // The test's login works as a member of the administrators, who may write tariff rows.
-        bvxtest::exec(db.get(), "insert into personal (last_name, user_login, personal_group_id) "
-                                "select 'Тестов', upper(session_user::text), g.personal_group_id "
-                                "from personal_groups g where g.name = 'Администраторы' "
-                                "and not exists (select 1 from personal where user_login = upper(session_user::text))");
+        bvxtest::ActAsAdministrator(db.get());
     }
     void TearDown() override
     {
