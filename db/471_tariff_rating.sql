@@ -90,21 +90,39 @@ end $$;
 -- special day belongs to its own day group: that group's rows hold it by their band, whatever
 -- the weekday, and are preferred; a plan without such rows prices
 -- the day by its weekday as before.
+-- Whether a band [start, end) of a day holds a minute of the day; a band whose end comes before
+-- its start wraps over midnight; an empty band holds nothing.
+create or replace function bvx_tariff.band_holds(a_start integer, a_end integer, a_minute integer)
+returns boolean
+language sql immutable
+as $$
+  select case when a_start is null or a_end is null then null
+              when a_start < a_end then a_minute >= a_start and a_minute < a_end
+              when a_start > a_end then a_minute >= a_start or a_minute < a_end
+              else false end
+$$;
+
 create or replace function bvx_tariff.row_holds_minute(a_week_minutes int4multirange, a_row_group bigint,
                                                        a_time_start varchar, a_time_end varchar,
                                                        a_week_minute bigint, a_special_group bigint)
 returns boolean
 language sql immutable
 as $$
+  -- The band is read only on a special day of the row's own group: "null and ..." would read it
+  -- for every row and record.
   select a_week_minutes @> a_week_minute::integer
-      or (a_row_group = a_special_group
-          and bvx_tariff.week_minutes(1, bvx_tariff.band_minute(coalesce(a_time_start, '0000')),
-                                      bvx_tariff.band_minute(coalesce(a_time_end, '2400'))) @> (a_week_minute % 1440)::integer)
+      or case when a_row_group = a_special_group then
+           bvx_tariff.band_holds(bvx_tariff.band_minute(coalesce(a_time_start, '0000')),
+                                 bvx_tariff.band_minute(coalesce(a_time_end, '2400')), (a_week_minute % 1440)::integer)
+         else false end
 $$;
 
+-- Its callers rate batches: the estimate of a batch's size keeps a join of the results with the
+-- records a hash join, never a loop over both.
 create or replace function bvx_tariff.rate(a_recs bvx_tariff.rate_input[])
 returns setof bvx_tariff.rate_result
 language sql stable
+rows 10000
 as $$
   with recs as materialized (
     select u.*, sd.day_group_id as special_group,
@@ -282,8 +300,10 @@ as $$
       left join brovix.tariff_plans sp on sp.tariff_plan_id = s.tariff_plan_id
       left join brovix.special_days sd on sd.day_date = s.call_dt::pg_catalog.date
      where s.batch_id = a_batch_id),
-  code_lens as materialized (
-    select distinct length(pc.full_phone_code) as len from brovix.phone_codes pc where length(pc.full_phone_code) > 0),
+  -- The lengths the codes have, a handful: one probe of the codes per length and record.
+  code_lens as (
+    select array(select distinct length(pc.full_phone_code) from brovix.phone_codes pc
+                  where length(pc.full_phone_code) > 0) as lens),
   start_plans as (
     select distinct r.tariff_plan_id from recs r),
   chain as materialized (
@@ -301,11 +321,13 @@ as $$
     select distinct on (r.rec_id) r.rec_id, r.tariff_plan_id, r.phone, r.call_dt, r.stat_value, r.week_minute,
            r.call_month, r.special_group, zpc.zone_id, pc.phone_code_id, z.call_type
       from recs r
-      join code_lens l on l.len <= length(r.phone)
+     cross join code_lens cl
+     cross join lateral unnest(cl.lens) l(len)
       join brovix.phone_codes pc on pc.full_phone_code = left(r.phone, l.len)
       join brovix.zones_phone_codes zpc on zpc.phone_code_id = pc.phone_code_id
       join brovix.zones z on z.zone_id = zpc.zone_id
-     where z.zone_group_id is not distinct from r.zone_group_id
+     where coalesce(z.zone_group_id, -1) = coalesce(r.zone_group_id, -1)
+       and l.len <= length(r.phone)
        and (zpc.begin_dt is null or zpc.begin_dt <= r.call_dt)
        and (zpc.end_dt is null or zpc.end_dt > r.call_dt)
        and (coalesce(zpc.service_group_id, 0) = 0 or zpc.service_group_id = r.service_group_id)
@@ -428,8 +450,10 @@ $$;
 create or replace function bvx_tariff.rate_staged(a_batch_id bigint)
 returns bigint
 language sql
--- Hash joins over whole batches: compiling the plan costs more than it saves.
+-- Hash joins over whole batches: compiling the plan costs more than it saves; the sorts and
+-- hashes of a batch of a million records stay in memory rather than in temporary files.
 set jit = off
+set work_mem = '256MB'
 as $$
   with res as materialized (
     select r.* from bvx_tariff.rate_batch(a_batch_id) r),

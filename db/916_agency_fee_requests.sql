@@ -58,6 +58,35 @@ as $$
    limit 1
 $$;
 
+-- The points of time at which the plan that call_plan gives may change for a group: the bounds of
+-- the group's services, of its packages, of their details (whose end holds its whole day) and of
+-- the memberships of the plan groups these name. Between two neighbouring points, and at each
+-- point itself, the plan is one and the same, so the count asks for it once per such stretch
+-- that holds calls rather than once per call.
+create or replace function bvx_agent_fees.plan_breaks(a_sg_id bigint)
+returns timestamp[]
+language sql stable
+as $$
+  with srv as (
+    select s.begin_dt, s.end_dt, s.table_id from brovix.services s where s.service_group_id = a_sg_id),
+  pkg as (
+    select p.begin_dt, p.end_dt, p.tariff_package_id
+      from brovix.service_group_packages p where p.service_group_id = a_sg_id),
+  det as (
+    select d.begin_dt, d.end_dt, d.table_id
+      from brovix.tariff_package_details d where d.tariff_package_id in (select pkg.tariff_package_id from pkg)),
+  pts as (
+    select begin_dt as t from srv union all select end_dt from srv
+    union all select begin_dt from pkg union all select end_dt from pkg
+    union all select begin_dt from det union all select date_trunc('day', end_dt) + interval '1 day' from det
+    union all
+    select x.t
+      from brovix.tariff_groups g
+     cross join lateral (values (g.begin_dt), (g.end_dt)) x(t)
+     where g.tariff_plan_group_id in (select srv.table_id from srv union select det.table_id from det))
+  select coalesce(array_agg(distinct t order by t) filter (where t is not null), '{}') from pts
+$$;
+
 -- The count. Each call of the traffic group's services in the period (whole days) is rated at
 -- the plan the tariff group gives it, by the billing's rating; calls without a plan, a zone or a
 -- row give no result. The results (cost in the tariff service's currency, cost_out in the
@@ -111,22 +140,42 @@ begin
   -- The calls are rated as the billing rates them (zone by the longest code of the plan's scheme,
   -- the row of the nearest plan of its chain, the plan's rounding and discounts), with the traffic
   -- group for the code links bound to a service group.
-  with calls as materialized (
+  -- The plan is asked for once per stretch between the points where it may change (a call at
+  -- such a point is a stretch of its own), at the first call of the stretch.
+  if to_regclass('pg_temp.agency_fee_calls') is not null then
+    drop table pg_temp.agency_fee_calls;
+  end if;
+  create temp table agency_fee_calls on commit drop as
+  with breaks as materialized (
+    select bvx_agent_fees.plan_breaks(a_tariff_sg) as b),
+  traffic as materialized (
     select c.call_id, c.call_dt, c.call_type, c.side, c.phone_code_id, c.phone, c.wire, c.value,
            c.service_id as tr_service_id, c.cost as cost_in, c.currency as in_curr,
            c.ext_service_id, c.wire_ext, c.cost_ext, c.curr_ext, c.zone_id,
-           p.service_id, p.tariff_plan_id, p.plan_curr, p.srv_curr
+           width_bucket(c.call_dt, k.b) as stretch, c.call_dt = any (k.b) as at_break
       from billing_calls c
       join services ts on ts.service_id = c.service_id
-     cross join lateral bvx_agent_fees.call_plan(a_tariff_sg, c.call_dt) p
+     cross join breaks k
      where ts.service_group_id = a_traffic_sg
        and c.call_dt >= v_from and c.call_dt < v_to),
-  rated as (
+  stretches as materialized (
+    select t.stretch, t.at_break, p.service_id, p.tariff_plan_id, p.plan_curr, p.srv_curr
+      from (select stretch, at_break, min(call_dt) as at from traffic group by stretch, at_break) t
+     cross join lateral bvx_agent_fees.call_plan(a_tariff_sg, t.at) p),
+  calls as materialized (
+    select t.*, p.service_id, p.tariff_plan_id, p.plan_curr, p.srv_curr
+      from traffic t
+      join stretches p on p.stretch = t.stretch and p.at_break = t.at_break)
+  select * from calls;
+
+  -- The calls meet their prices in a hash join: a table of the run's own tells the planner how
+  -- many there are (a month of calls not yet analysed would read as a handful of rows, and a
+  -- loop over ten thousand calls for each price would take minutes).
+  with rated as (
     select r.*
       from bvx_tariff.rate(array(select row(x.call_id, x.tariff_plan_id, x.phone, x.call_dt, x.value, 0,
                                             a_traffic_sg)::bvx_tariff.rate_input
-                                   from calls x)) r
-     where r.unknown_reason is null and r.cost is not null)
+                                   from pg_temp.agency_fee_calls x)) r)
   insert into agency_fees (call_dt, call_id, service_id, call_type, side, phone_code_id, phone, zone_id,
                            sg_id, cost, value, tvalue, cost_out, cost_curr, wire, tr_service_id, tr_sg_id,
                            cost_in, in_curr, ext_service_id, wire_ext, cost_ext, curr_out)
@@ -136,8 +185,10 @@ begin
          r.rated_value, round(bvx_agent_fees.convert(r.cost, x.plan_curr, a_currency, x.call_dt), 4), a_currency,
          x.wire, x.tr_service_id, a_traffic_sg, x.cost_in, x.in_curr, x.ext_service_id, x.wire_ext,
          x.cost_ext, x.curr_ext
-    from calls x
-    join rated r on r.rec_id = x.call_id;
+    from pg_temp.agency_fee_calls x
+    join rated r on r.rec_id = x.call_id
+   where r.unknown_reason is null and r.cost is not null;
+  drop table pg_temp.agency_fee_calls;
 
   if coalesce(a_make_oper, 0) = 1 then
     for chg in select f.service_id, sum(f.cost) as amount

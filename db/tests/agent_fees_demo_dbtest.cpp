@@ -97,6 +97,39 @@ TEST_F(AgentFeesDb, TheCountRatesByTheBillingsRatingWithThePlansChainAndScheme)
     exec(su.get(), "rollback");
 }
 
+// The count asks for the plan once per stretch of time in which it cannot change: a plan that
+// joins the group at noon, leaves it at a midnight, and a tariff service that ends in the
+// morning price the calls a second before, at and a second after each of these points as the
+// plan in force at the very call would.
+TEST_F(AgentFeesDb, EachCallIsPricedAtThePlanInForceAtItsSecond)
+{
+    exec(su.get(), "begin");
+    exec(su.get(), "insert into tariff_plans (tariff_plan_id, name, currency, service_class, tariff_units_qty, "
+                   "zone_group_id) values (98702, 'Агентский с полудня', 'RUB', 'T', 60, 4302)");
+    exec(su.get(), "insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, qty_units, round_len, start_dt) "
+                   "values (98702, 98702, 4303, 2.40, 60, '2026-01-01')");
+    exec(su.get(), "insert into tariff_groups (tariff_plan_group_id, tariff_plan_id, begin_dt, end_dt) "
+                   "values (4301, 98702, '2026-12-11 12:00:00', '2026-12-20 00:00:00')");
+    exec(su.get(), "update services set end_dt = '2026-12-25 10:00:00' where service_id = 50");
+    exec(su.get(), "insert into billing_calls (call_id, call_dt, service_id, wire, call_type, phone, value, cost, currency) "
+                   "select 98700 + row_number() over (order by t), t, 51, '74957001001', 'L', '74951234567', 60, 1, 'RUB' "
+                   "from unnest(array['2026-12-11 11:59:59', '2026-12-11 12:00:00', '2026-12-11 12:00:01', "
+                   "'2026-12-19 23:59:59', '2026-12-20 00:00:00', '2026-12-25 10:00:00', "
+                   "'2026-12-25 10:00:01']::timestamp[]) t");
+    exec(su.get(), "call t_count_agent_fees(1, '2026-12-11', '2026-12-31', 'RUB', 0, 2)");
+    EXPECT_EQ(scalar(su.get(), "select string_agg(call_id || ':' || cost, ',' order by call_id) from agency_fees "
+                               "where call_id > 98700"),
+              "98701:1.2000,98702:2.4000,98703:2.4000,98704:2.4000,98705:1.2000,98706:1.2000");
+    // The same as the plan of each call's own second gives.
+    EXPECT_EQ(scalar(su.get(), "select count(*) from billing_calls c "
+                               "cross join lateral bvx_agent_fees.call_plan(1, c.call_dt) p "
+                               "cross join lateral bvx_tariff.rate_one(p.tariff_plan_id, c.phone, c.call_dt, c.value, 0, 2) r "
+                               "left join agency_fees f on f.call_id = c.call_id "
+                               "where c.call_id > 98700 and f.cost is distinct from round(r.cost, 4)"),
+              "0");
+    exec(su.get(), "rollback");
+}
+
 TEST_F(AgentFeesDb, AnEmptyPeriodCountsNothingAndTheTrafficValueTellsWhetherTrafficExists)
 {
     exec(su.get(), "call t_count_agent_fees(1, '2026-11-01', '2026-11-30', 'RUB', 1, 2)");
