@@ -239,6 +239,17 @@ TEST_F(ClientFilesUi, ClientFilesShot)
     frame->PageControl->setCurrentWidget(frame->tsLocal);
     QApplication::processEvents();
     bvxtest::SaveShot(host.get(), QStringLiteral("client_files_documents"));
+    // The record of the document, as "Изменить" opens it.
+    ASSERT_EQ(frame->FLocal->tvList->topLevelItemCount(), 1);
+    frame->FLocal->tvList->setCurrentItem(frame->FLocal->tvList->topLevelItem(0));
+    ASSERT_NE(frame->FLocal->Current(), nullptr);
+    TfrmClientDocument dlg(host.get(), *frame->FLocal->Current());
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.edName->text(), QStringLiteral("Договор № 15"));
+    EXPECT_EQ(dlg.edPath->text(), QStringLiteral("/srv/docs/dogovor15.pdf"));
+    bvxtest::SaveShot(&dlg, QStringLiteral("client_document_dialog"));
+    dlg.done(QDialog::Rejected);
 }
 
 } // namespace
