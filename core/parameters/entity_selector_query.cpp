@@ -467,6 +467,10 @@ QString TEntitySelectorQuery::BuildSearchInsert(TbuDBConnection *Conn) const
         if (!CheckedClassifiers.empty() && ClassifierView(Kind))
             I.ClassifierAlts.push_back({K, QStringLiteral("exists (select 1 from %1_uc cf where %2 = cf.%3) ")
                                                .arg(L1(Info.ClassifierTable), Id, L1(Info.IdColumn))});
+        // Only exclusions: no level of the path may carry an excluded element.
+        if (CheckedClassifiers.empty() && !ExcludedClassifiers.empty() && ClassifierView(Kind))
+            I.Conds.push_back({K, QStringLiteral("not exists (select 1 from %1_ux cf where %2 = cf.%3)")
+                                      .arg(L1(Info.ClassifierTable), Id, L1(Info.IdColumn))});
         if (Kind == NameFilterEntity && NameSearch) {
             if (Kind == E::sceServices)
                 I.AddServiceTypes(K);

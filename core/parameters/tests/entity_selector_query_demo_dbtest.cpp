@@ -206,6 +206,17 @@ TEST_F(EntitySelectorQuery, ClassifierServiceClassTypeAndPeriodFilters)
     Q.CheckedClassifiers = {90001};
     EXPECT_EQ(Of(Search(), 'C'), QSet<QString>{QStringLiteral("C:") + Client});
     Q.CheckedClassifiers.clear();
+    // Only excluded: every client but that one (an element below the excluded one counts too).
+    bvxtest::execute(*conn, QStringLiteral("insert into classifiers (classifier_id, name, code, parent_classifier_id) "
+                                           "values (90002, 'VIP+', 'VIP2', 90001)"));
+    const QString Other = Scalar(QStringLiteral("select max(client_id) from clients"));
+    bvxtest::execute(*conn, QStringLiteral("insert into client_classifiers (client_id, classifier_id) values (%1, 90002)").arg(Other));
+    Q.ExcludedClassifiers = {90001};
+    const QSet<QString> Kept = Of(Search(), 'C');
+    EXPECT_FALSE(Kept.contains(QStringLiteral("C:") + Client));
+    EXPECT_FALSE(Kept.contains(QStringLiteral("C:") + Other));
+    EXPECT_EQ(Kept.size() + 2, Ids(QStringLiteral("select client_id from clients")).size());
+    Q.ExcludedClassifiers.clear();
 
     Q.SetTarget(E::sceServiceGroups);
     Q.CheckedServiceClasses = QStringLiteral("I");
