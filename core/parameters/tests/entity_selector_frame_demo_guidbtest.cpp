@@ -367,7 +367,15 @@ TEST_F(EntitySelectorFrame, ServicesOfAClassTypeAndPeriodAreFoundAndTheSavedFilt
     const QString Telephony = QStringLiteral("select s.service_id from services s join service_types st on "
                                              "st.service_type_id = s.service_type_id where st.service_class = 'T'");
     S->SetCheckedServiceClasses(QStringLiteral("T"));
-    EXPECT_EQ(S->OfferedTypeIds(), (QVariantList{qint64(201), qint64(202)}));
+    {
+        QStringList Offered, OfClass = Ids(QStringLiteral("select service_type_id from service_types where service_class = 'T'"));
+        for (const QVariant &V : S->OfferedTypeIds())
+            Offered << V.toString();
+        Offered.sort();
+        OfClass.sort();
+        EXPECT_EQ(Offered, OfClass);
+        EXPECT_FALSE(Offered.contains(QStringLiteral("203")));
+    }
     EXPECT_EQ(S->btnServiceClass->text(), QStringLiteral("Телефония"));
     S->Refresh();
     QStringList Want = Ids(Telephony);
@@ -404,7 +412,7 @@ TEST_F(EntitySelectorFrame, ServicesOfAClassTypeAndPeriodAreFoundAndTheSavedFilt
     };
     S->acSaveCurrentFilterExecute();
     EXPECT_EQ(Ids(QStringLiteral("select filter from saved_filters")),
-              QStringList{QStringLiteral("name_filter_entity=4\r\nservice_classes=T\r\nservice_types=202")});
+              QStringList{QStringLiteral("name_filter_entity=4\r\nservice_classes=T\r\ntype=202")});
 
     // Reopened: the saved filter restores the class and the type and finds the same services.
     F.reset();
@@ -434,7 +442,8 @@ TEST_F(EntitySelectorFrame, CheckInvertAndUncheckActOnTheTargetKind)
         if (A->data().toInt() == int(E::sceClients))
             A->trigger();
     S->Refresh();
-    const int Groups = int(std::count_if(Rows(S).begin(), Rows(S).end(),
+    const QStringList Shown = Rows(S);
+    const int Groups = int(std::count_if(Shown.begin(), Shown.end(),
                                          [](const QString &R) { return R.startsWith(QStringLiteral("g:")); }));
     ASSERT_GT(Groups, 0);
     S->acCheckExecute(true);

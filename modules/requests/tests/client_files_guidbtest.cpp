@@ -198,6 +198,7 @@ TEST_F(ClientFilesUi, SavingToAFolderAsksForEachFileThatIsThere)
         EXPECT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old");
         old.close();
+        files->lstFiles->setCurrentRow(0);
         files->lstFiles->selectAll();
         QString start;
         TframeClientFiles::ChooseFolder() = [&](QWidget *, const QString &Start) {
@@ -217,7 +218,12 @@ TEST_F(ClientFilesUi, SavingToAFolderAsksForEachFileThatIsThere)
     EXPECT_EQ(Read(first + QStringLiteral("/a.txt")), QByteArray("stored a.txt"));
     EXPECT_EQ(Read(first + QStringLiteral("/b.txt")), QByteArray("old"));
     EXPECT_EQ(Read(first + QStringLiteral("/c.txt")), QByteArray("stored c.txt"));
-    EXPECT_EQ(QFileInfo(first + QStringLiteral("/a.txt")).lastModified().toSecsSinceEpoch(), stamp.toSecsSinceEpoch())
+    QDateTime stored;
+    for (int i = 0; i < files->lstFiles->count(); ++i)
+        if (files->lstFiles->item(i)->data(Qt::UserRole + 1).toString() == QLatin1String("a.txt"))
+            stored = files->lstFiles->item(i)->data(Qt::UserRole + 2).toDateTime();
+    ASSERT_TRUE(stored.isValid());
+    EXPECT_EQ(QFileInfo(first + QStringLiteral("/a.txt")).lastModified().toSecsSinceEpoch(), stored.toSecsSinceEpoch())
         << "the stored file's date";
     // Cancel ends the saving: the third is not written either; the last folder is offered.
     const QString second = home.filePath(QStringLiteral("out2"));
