@@ -274,8 +274,9 @@ TEST_F(MainWindowMenus, TheLimitSetsOpenFromTheResourcesMenu)
     limits->window()->close();
 }
 
-// The resource states are edited here, never added or deleted.
-TEST_F(MainWindowMenus, TheResourceStatesAreOnlyEditedInTheReferences)
+// The resource states are edited here, never added or deleted; the references of the contacts
+// with clients are listed under their category.
+TEST_F(MainWindowMenus, TheResourceStatesAreOnlyEditedAndTheContactReferencesAreListed)
 {
     window->activateWindow();
     QApplication::processEvents();
@@ -295,6 +296,21 @@ TEST_F(MainWindowMenus, TheResourceStatesAreOnlyEditedInTheReferences)
     EXPECT_FALSE(list->RowValue(row, "can_insert").toBool());
     EXPECT_TRUE(list->RowValue(row, "can_update").toBool());
     EXPECT_FALSE(list->RowValue(row, "can_delete").toBool());
+    // The references of the contacts with clients, under their own category, fully editable.
+    for (const char *name : {"complaint_states", "complaint_methods", "complaint_subjects"}) {
+        SCOPED_TRACE(name);
+        TbuRecord ref = nullptr;
+        for (TbuRecord r : *list->Records())
+            if (TbuDataContainer *c = list->RowContainer(r); c && c->Name() == QLatin1String(name))
+                ref = r;
+        ASSERT_NE(ref, nullptr);
+        EXPECT_EQ(list->RowValue(ref, "area").toString(), QStringLiteral("Контакты с клиентами"));
+        EXPECT_TRUE(list->RowValue(ref, "can_insert").toBool());
+        EXPECT_TRUE(list->RowValue(ref, "can_delete").toBool());
+        TbuDataContainer *c = list->RowContainer(ref);
+        c->SQLCheckUp(true, false, QString());
+        EXPECT_GT(c->Records()->Count(), 0) << "the demo's rows read";
+    }
     refs->close();
     QApplication::processEvents();
 }

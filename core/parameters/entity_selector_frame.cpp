@@ -10,7 +10,10 @@
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
+#include "session/features.h"
+#include "session/rules_source.h"
 #include "session/work_date.h"
+#include "ui/company_info_wrappers.h"
 #include "ui/input_value.h"
 #include "ui/message_dialog.h"
 #include "ui/multi_select_list.h"
@@ -19,6 +22,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -118,11 +122,48 @@ TframeSelectClientEntity::TframeSelectClientEntity(QObject *AOwner) : TswDataFra
     }
     btnClientGroupType->setMenu(pmClientGroupType);
     G->addWidget(btnClientGroupType, 1, 2);
+    lblServiceClass = new QLabel(QStringLiteral("Класс услуг:"), gbCriteria);
+    G->addWidget(lblServiceClass, 2, 0);
+    btnServiceClass = new QPushButton(QStringLiteral("( все )"), gbCriteria);
+    btnServiceClass->setObjectName(QStringLiteral("btnServiceClass"));
+    G->addWidget(btnServiceClass, 2, 1);
+    lblType = new QLabel(QStringLiteral("Тип:"), gbCriteria);
+    G->addWidget(lblType, 3, 0);
+    btnType = new QPushButton(QStringLiteral("( все )"), gbCriteria);
+    btnType->setObjectName(QStringLiteral("btnType"));
+    G->addWidget(btnType, 3, 1);
+    lblPeriodFrom = new QLabel(QStringLiteral("Период активности с"), gbCriteria);
+    G->addWidget(lblPeriodFrom, 4, 0);
+    auto *P = new QHBoxLayout;
+    edDateFrom = new QDateEdit(gbCriteria);
+    edDateFrom->setObjectName(QStringLiteral("edDateFrom"));
+    edDateFrom->setCalendarPopup(true);
+    lblPeriodTo = new QLabel(QStringLiteral("по"), gbCriteria);
+    edDateTo = new QDateEdit(gbCriteria);
+    edDateTo->setObjectName(QStringLiteral("edDateTo"));
+    edDateTo->setCalendarPopup(true);
+    // The earliest date stands for an open end.
+    edDateTo->setSpecialValueText(QStringLiteral(" "));
+    edDateFrom->setMinimumDate(QDate(1900, 1, 1));
+    edDateTo->setMinimumDate(QDate(1900, 1, 1));
+    P->addWidget(edDateFrom);
+    P->addWidget(lblPeriodTo);
+    P->addWidget(edDateTo);
+    P->addStretch(1);
+    G->addLayout(P, 4, 1, 1, 2);
+    lblCompany = new QLabel(QStringLiteral("Филиал:"), gbCriteria);
+    G->addWidget(lblCompany, 5, 0);
+    btnCompany = new QPushButton(QStringLiteral("( все )"), gbCriteria);
+    btnCompany->setObjectName(QStringLiteral("btnCompany"));
+    G->addWidget(btnCompany, 5, 1);
     lblClassifier = new QLabel(QStringLiteral("Классификатор:"), gbCriteria);
-    G->addWidget(lblClassifier, 2, 0);
+    G->addWidget(lblClassifier, 6, 0);
     btnClassifier = new QPushButton(QStringLiteral("( все )"), gbCriteria);
     btnClassifier->setObjectName(QStringLiteral("btnClassifier"));
-    G->addWidget(btnClassifier, 2, 1);
+    G->addWidget(btnClassifier, 6, 1);
+    for (QWidget *W : std::initializer_list<QWidget *>{lblServiceClass, btnServiceClass, lblType, btnType, lblPeriodFrom,
+                                                       edDateFrom, lblPeriodTo, edDateTo, lblCompany, btnCompany})
+        W->setVisible(false);
     G->setColumnStretch(1, 1);
     Row->addWidget(gbCriteria, 1);
 
@@ -138,7 +179,13 @@ TframeSelectClientEntity::TframeSelectClientEntity(QObject *AOwner) : TswDataFra
     btnFind->setObjectName(QStringLiteral("btnFind"));
     btnClearFilter = new QPushButton(QStringLiteral("Сбросить фильтр"), pnlFilter);
     btnClearFilter->setObjectName(QStringLiteral("btnClearFilter"));
-    for (QWidget *W : std::initializer_list<QWidget *>{chbActiveOnly, chbAppend, chbAutoRefresh, btnFind, btnClearFilter})
+    chbAutoTriStateTracking = new QCheckBox(QStringLiteral("Автоотметка дочерних"), pnlFilter);
+    chbAutoTriStateTracking->setObjectName(QStringLiteral("chbAutoTriStateTracking"));
+    chbAutoTriStateTracking->setToolTip(
+        QStringLiteral("Включение автоматической отметки дочерних узлов при отметке родительского"));
+    chbAutoTriStateTracking->setChecked(true);
+    for (QWidget *W : std::initializer_list<QWidget *>{chbActiveOnly, chbAppend, chbAutoRefresh, btnFind, btnClearFilter,
+                                                       chbAutoTriStateTracking})
         Right->addWidget(W);
     Right->addStretch(1);
     Row->addLayout(Right);
@@ -166,6 +213,27 @@ TframeSelectClientEntity::TframeSelectClientEntity(QObject *AOwner) : TswDataFra
     lblCheckedCount = new QLabel(pnlBottom);
     lblCheckedCount->setObjectName(QStringLiteral("lblCheckedCount"));
     B->addWidget(lblCheckedCount, 1);
+    btnSelection = new QPushButton(QStringLiteral("Выделение"), pnlBottom);
+    btnSelection->setObjectName(QStringLiteral("btnSelection"));
+    pmSelection = new QMenu(btnSelection);
+    acCheck = pmSelection->addAction(QStringLiteral("Отметить все"));
+    acUncheck = pmSelection->addAction(QStringLiteral("Снять отметку со всех"));
+    acInvert = pmSelection->addAction(QStringLiteral("Инвертировать"));
+    acClearSelection = pmSelection->addAction(QStringLiteral("Снять выделение"));
+    btnSelection->setMenu(pmSelection);
+    B->addWidget(btnSelection);
+    connect(acCheck, &QAction::triggered, this, [this] { acCheckExecute(true); });
+    connect(acUncheck, &QAction::triggered, this, [this] { acCheckExecute(false); });
+    connect(acInvert, &QAction::triggered, this, [this] { acInvertExecute(); });
+    connect(acClearSelection, &QAction::triggered, this, [this] { vstData->ClearSelection(); });
+    // The two check actions name what they act on.
+    connect(pmSelection, &QMenu::aboutToShow, this, [this] {
+        const bool Sel = vstData->SelectedCount() > 0;
+        acCheck->setText(Res(Sel ? "CheckSelected" : "CheckAll",
+                             Sel ? QStringLiteral("Отметить выделенные") : QStringLiteral("Отметить все")));
+        acUncheck->setText(Res(Sel ? "UncheckSelected" : "UncheckAll",
+                               Sel ? QStringLiteral("Снять отметку с выделенных") : QStringLiteral("Снять отметку со всех")));
+    });
     L->addWidget(pnlBottom);
 
     AskFilterName = [](const QString &Caption, const QString &Prompt, QString &Name) {
@@ -175,12 +243,33 @@ TframeSelectClientEntity::TframeSelectClientEntity(QObject *AOwner) : TswDataFra
     connect(btnClearFilter, &QPushButton::clicked, this, [this] { acClearFilterExecute(); });
     connect(btnClientGroup, &QPushButton::clicked, this, [this] { OpenGroupList(); });
     connect(btnClassifier, &QPushButton::clicked, this, [this] { OpenClassifierList(); });
+    connect(btnServiceClass, &QPushButton::clicked, this, [this] { OpenServiceClassList(); });
+    connect(btnType, &QPushButton::clicked, this, [this] { OpenTypeList(); });
+    connect(btnCompany, &QPushButton::clicked, this, [this] { OpenCompanyList(); });
+    connect(chbAutoTriStateTracking, &QCheckBox::toggled, this, [this](bool V) { vstData->SetAutoTristateTracking(V); });
+    const auto DateOf = [](QDateEdit *Ed) -> TDateTime {
+        return Ed->date() <= Ed->minimumDate() ? TDateTime(0) : QDateTimeToDateTime(QDateTime(Ed->date(), QTime()));
+    };
+    connect(edDateFrom, &QDateEdit::dateChanged, this, [this, DateOf] {
+        if (FSuspendAuto)
+            return;
+        FQuery.DateFrom = DateOf(edDateFrom);
+        RefreshIfAutoRefresh();
+    });
+    connect(edDateTo, &QDateEdit::dateChanged, this, [this, DateOf] {
+        if (FSuspendAuto)
+            return;
+        FQuery.DateTo = DateOf(edDateTo);
+        RefreshIfAutoRefresh();
+    });
     connect(btnSaveFilter, &QPushButton::clicked, this, [this] { acSaveCurrentFilterExecute(); });
     connect(btnDeleteFilter, &QPushButton::clicked, this, [this] { acDeleteFilterExecute(); });
     connect(cbxSavedFilters, &QComboBox::activated, this, [this] { cbxSavedFiltersChange(); });
     connect(cbxName->lineEdit(), &QLineEdit::returnPressed, this, [this] { Refresh(); });
     connect(chbActiveOnly, &QCheckBox::toggled, this, [this](bool V) {
         FQuery.ActiveOnly = V;
+        edDateFrom->setEnabled(V);
+        edDateTo->setEnabled(V);
         RefreshIfAutoRefresh();
     });
     OnInit = [this](TswDataFrame *) { swDataFrameInit(); };
@@ -285,6 +374,361 @@ void TframeSelectClientEntity::swDataFrameInit()
     btnClassifier->setVisible(FClassifiers != nullptr);
     TbuDBConnection *Conn = Db ? Db->DBConnection() : nullptr;
     FSavedFilters = std::make_unique<TSelectorSavedFilters>(Conn, SectionName());
+    // Classes only where the target has services below or at it, and none is fixed by the caller.
+    FServiceClasses = nullptr;
+    if (FQuery.ServiceClass.isNull() && int(FQuery.ClientEntity) >= int(E::sceServiceGroups)
+        && FQuery.ClientEntity != E::sceAccounts)
+        FServiceClasses = EnsureLookup(QStringLiteral("service_classes"), QStringLiteral("service_classes"),
+                                       "service_class", ftuChar, "name");
+    if (!FServiceClasses)
+        FHiddenFilters |= scefServiceClass;
+    FCompanies = nullptr;
+    // A session without the rules' data (a bare container database) has no feature switches.
+    FQuery.CompanyFeature =
+        FindRulesDatabase() && TbvxFeatures::IsFeatureEnabled(QStringLiteral("COMPANY_INFO_ID"));
+    FQuery.UserCompanyId = CurrentUserCompanyInfoId ? CurrentUserCompanyInfoId() : 0;
+    if (FQuery.CompanyFeature && FQuery.UserCompanyId <= 0)
+        FCompanies = EnsureLookup(QStringLiteral("company_info"), QStringLiteral("company_info"), "company_info_id",
+                                  ftuInt64, "code");
+    const TSelectClientEntityInfo &T = EntityInfo(FQuery.ClientEntity);
+    lblType->setText(QStringLiteral("%1 %2:").arg(Res("Type", QStringLiteral("Тип")),
+                                                  Res((QByteArray(T.Name) + '2').constData(), QString::fromUtf8(T.Genitive))));
+    UpdateTypeAndClassButtons();
+}
+
+TbuDataContainer *TframeSelectClientEntity::EnsureLookup(const QString &Name, const QString &Table, const char *IdField,
+                                                         TbuDataType IdType, const char *NameField)
+{
+    TbuDatabase *Db = ParamsDatabase();
+    if (!Db)
+        return nullptr;
+    TbuDataContainer *C = Db->FindContainer(Name);
+    if (C && C->IsIgnored())
+        return nullptr;
+    if (C && C->FindField(QString::fromLatin1(IdField)) && C->FindField(QString::fromLatin1(NameField)))
+        return C;
+    // The metadata in use has no such list: the selector keeps its own over the table.
+    const QString Own = QStringLiteral("_selector_") + Name;
+    C = Db->FindContainer(Own);
+    if (!C) {
+        C = Db->CreateContainer(Own, Table);
+        C->CreateField(QString::fromLatin1(IdField), fkData, IdType, TbuFieldOptions(ffuPrimaryKey),
+                       QString::fromLatin1(IdField));
+        C->CreateField(QString::fromLatin1(NameField), fkData, ftuWideString, TbuFieldOptions(),
+                       QString::fromLatin1(NameField));
+    }
+    try {
+        C->SQLCheckUp(true, false, QString());
+    } catch (const std::exception &) {
+        return nullptr; // the table is not in this schema
+    }
+    return C;
+}
+
+bool TframeSelectClientEntity::ServiceClassFilterShown() const
+{
+    return FServiceClasses && !FHiddenFilters.testFlag(scefServiceClass);
+}
+
+bool TframeSelectClientEntity::TypeFilterShown() const
+{
+    return FTypeRecords && *EntityInfo(FQuery.ClientEntity).TypeIdField && !FHiddenFilters.testFlag(scefType);
+}
+
+bool TframeSelectClientEntity::CompanyFilterShown() const
+{
+    return FCompanies && !FHiddenFilters.testFlag(scefCompanyInfo);
+}
+
+QString TframeSelectClientEntity::SelectedServiceClasses() const
+{
+    if (!FQuery.ServiceClass.isNull())
+        return QString(FQuery.ServiceClass);
+    return ServiceClassFilterShown() ? FQuery.CheckedServiceClasses : QString();
+}
+
+void TframeSelectClientEntity::SetTypeRecords(TbuRecordSet *V)
+{
+    FTypeRecords = V;
+    FTypeList.reset();
+    FOfferedTypes.reset();
+    FQuery.CheckedTypes.clear();
+    UpdateTypeAndClassButtons();
+}
+
+TbuRecordSet *TframeSelectClientEntity::OfferedTypes() const
+{
+    if (!FTypeRecords)
+        return nullptr;
+    auto *Self = const_cast<TframeSelectClientEntity *>(this);
+    Self->FOfferedTypes = std::make_unique<TbuRecordSet>(FTypeRecords->Container(), false);
+    const E K = FQuery.ClientEntity;
+    TbuField *Cls = (K == E::sceServiceGroups || K == E::sceServices) ? FTypeRecords->FieldByName(QStringLiteral("service_class"))
+                                                                      : nullptr;
+    const QString Classes = !FQuery.ServiceClass.isNull() ? QString(FQuery.ServiceClass) : FQuery.CheckedServiceClasses;
+    const int AllClasses = FServiceClasses ? FServiceClasses->Records()->Count() : 0;
+    // Every class checked is the same as none.
+    const bool Test = Cls && !Classes.isEmpty() && (FQuery.ServiceClass.isNull() ? Classes.size() < AllClasses : true);
+    for (int I = 0; I < FTypeRecords->Count(); ++I) {
+        TbuRecord R = FTypeRecords->At(I);
+        if (Test) {
+            const QString C = Cls->AsString(R);
+            // A group type of no class serves every class; a service type always has one.
+            const bool NullOk = K == E::sceServiceGroups && C.isEmpty();
+            if (!NullOk && (C.isEmpty() || !Classes.contains(C[0])))
+                continue;
+        }
+        FOfferedTypes->Add(R);
+    }
+    if (TbuField *N = FTypeRecords->FieldByName(QStringLiteral("name")))
+        FOfferedTypes->Sort(N->Name(), TbuAutoSortMode::asAscending);
+    return FOfferedTypes.get();
+}
+
+QVariantList TframeSelectClientEntity::OfferedTypeIds() const
+{
+    QVariantList L;
+    TbuRecordSet *S = OfferedTypes();
+    TbuField *Id = S ? S->FieldByName(QString::fromLatin1(EntityInfo(FQuery.ClientEntity).TypeIdField)) : nullptr;
+    if (Id)
+        for (int I = 0; I < S->Count(); ++I)
+            L << Id->AsVariant(S->At(I));
+    return L;
+}
+
+void TframeSelectClientEntity::UpdateListButtonCaption(QPushButton *B, int Checked, int All, const QString &OneName)
+{
+    QString T;
+    if (Checked == 0 || Checked == All)
+        T = QStringLiteral("( все )");
+    else if (Checked == 1)
+        T = OneName;
+    else
+        T = TypeCaption(Checked);
+    B->setText(T);
+    B->setToolTip(T);
+}
+
+void TframeSelectClientEntity::UpdateTypeAndClassButtons()
+{
+    const bool Cls = ServiceClassFilterShown();
+    lblServiceClass->setVisible(Cls);
+    btnServiceClass->setVisible(Cls);
+    if (Cls) {
+        QString One;
+        if (FQuery.CheckedServiceClasses.size() == 1) {
+            One = FQuery.CheckedServiceClasses;
+            TbuField *Id = FServiceClasses->FieldByName(QStringLiteral("service_class"));
+            for (int I = 0; I < FServiceClasses->Records()->Count(); ++I)
+                if (Id->AsString(FServiceClasses->Records()->At(I)) == One)
+                    One = FServiceClasses->FieldByName(QStringLiteral("name"))->AsString(FServiceClasses->Records()->At(I));
+        }
+        UpdateListButtonCaption(btnServiceClass, int(FQuery.CheckedServiceClasses.size()),
+                                FServiceClasses->Records()->Count(), One);
+    }
+    const bool Typ = TypeFilterShown();
+    lblType->setVisible(Typ);
+    btnType->setVisible(Typ);
+    if (Typ) {
+        QString One;
+        if (FQuery.CheckedTypes.size() == 1) {
+            TbuField *Id = FTypeRecords->FieldByName(QString::fromLatin1(EntityInfo(FQuery.ClientEntity).TypeIdField));
+            TbuField *N = FTypeRecords->FieldByName(QStringLiteral("name"));
+            One = FQuery.CheckedTypes[0].toString();
+            for (int I = 0; Id && N && I < FTypeRecords->Count(); ++I)
+                if (Id->AsString(FTypeRecords->At(I)) == FQuery.CheckedTypes[0].toString())
+                    One = N->AsString(FTypeRecords->At(I));
+        }
+        UpdateListButtonCaption(btnType, int(FQuery.CheckedTypes.size()), int(OfferedTypeIds().size()), One);
+    }
+    const bool Com = CompanyFilterShown();
+    lblCompany->setVisible(Com);
+    btnCompany->setVisible(Com);
+    if (Com) {
+        QString One;
+        if (FQuery.CheckedCompanies.size() == 1) {
+            One = QString::number(FQuery.CheckedCompanies[0]);
+            for (int I = 0; I < FCompanies->Records()->Count(); ++I)
+                if (FCompanies->FieldByName(QStringLiteral("company_info_id"))->AsInt64(FCompanies->Records()->At(I))
+                    == FQuery.CheckedCompanies[0])
+                    One = FCompanies->FieldByName(QStringLiteral("code"))->AsString(FCompanies->Records()->At(I));
+        }
+        UpdateListButtonCaption(btnCompany, int(FQuery.CheckedCompanies.size()), FCompanies->Records()->Count(), One);
+    }
+}
+
+void TframeSelectClientEntity::SetCheckedServiceClasses(const QString &Letters)
+{
+    const bool Changed = Letters != FQuery.CheckedServiceClasses;
+    FQuery.CheckedServiceClasses = Letters;
+    // The types offered follow the classes for groups and services; their checks start over.
+    if (Changed && (FQuery.ClientEntity == E::sceServiceGroups || FQuery.ClientEntity == E::sceServices)) {
+        FQuery.CheckedTypes.clear();
+        FTypeList.reset();
+    }
+    UpdateTypeAndClassButtons();
+    RefreshIfAutoRefresh();
+}
+
+void TframeSelectClientEntity::SetCheckedTypes(const QVariantList &Ids)
+{
+    FQuery.CheckedTypes = Ids;
+    UpdateTypeAndClassButtons();
+    RefreshIfAutoRefresh();
+}
+
+void TframeSelectClientEntity::SetCheckedCompanies(const std::vector<qint64> &Ids)
+{
+    FQuery.CheckedCompanies = Ids;
+    UpdateTypeAndClassButtons();
+    RefreshIfAutoRefresh();
+}
+
+void TframeSelectClientEntity::OpenServiceClassList()
+{
+    if (!FServiceClasses)
+        return;
+    FServiceClasses->SQLCheckUp(true, false, QString());
+    TbuField *Id = FServiceClasses->FieldByName(QStringLiteral("service_class"));
+    if (!FServiceClassList) {
+        FServiceClassList = std::make_unique<TfrmMultiselectWrapper>(
+            pnlFilter, FServiceClasses->Records(), FServiceClasses->FieldByName(QStringLiteral("name")), QString(), false);
+        FServiceClassList->SetIdField(Id);
+    }
+    std::vector<TbuRecord> Chk;
+    for (int I = 0; I < FServiceClasses->Records()->Count(); ++I)
+        if (FQuery.CheckedServiceClasses.contains(Id->AsString(FServiceClasses->Records()->At(I))))
+            Chk.push_back(FServiceClasses->Records()->At(I));
+    FServiceClassList->SetCheckedList(Chk);
+    FServiceClassList->Show(btnServiceClass);
+    if (FServiceClassList->Accepted()) {
+        QString L;
+        for (TbuRecord R : FServiceClassList->CheckedList())
+            if (R)
+                L += Id->AsString(R);
+        SetCheckedServiceClasses(L);
+    }
+}
+
+void TframeSelectClientEntity::OpenTypeList()
+{
+    TbuRecordSet *S = OfferedTypes();
+    if (!S)
+        return;
+    TbuField *Id = S->FieldByName(QString::fromLatin1(EntityInfo(FQuery.ClientEntity).TypeIdField));
+    TbuField *N = S->FieldByName(QStringLiteral("name"));
+    if (!Id || !N)
+        return;
+    FTypeList = std::make_unique<TfrmMultiselectWrapper>(pnlFilter, S, N, QString(), false);
+    FTypeList->SetIdField(Id);
+    std::vector<TbuRecord> Chk;
+    for (int I = 0; I < S->Count(); ++I)
+        for (const QVariant &V : FQuery.CheckedTypes)
+            if (Id->AsString(S->At(I)) == V.toString())
+                Chk.push_back(S->At(I));
+    FTypeList->SetCheckedList(Chk);
+    FTypeList->Show(btnType);
+    if (FTypeList->Accepted()) {
+        QVariantList L;
+        for (TbuRecord R : FTypeList->CheckedList())
+            if (R)
+                L << Id->AsVariant(R);
+        SetCheckedTypes(L);
+    }
+}
+
+void TframeSelectClientEntity::OpenCompanyList()
+{
+    if (!FCompanies)
+        return;
+    FCompanies->SQLCheckUp(true, false, QString());
+    TbuField *Id = FCompanies->FieldByName(QStringLiteral("company_info_id"));
+    if (!FCompanyList) {
+        FCompanyList = std::make_unique<TfrmMultiselectWrapper>(
+            pnlFilter, FCompanies->Records(), FCompanies->FieldByName(QStringLiteral("code")), QString(), false);
+        FCompanyList->SetIdField(Id);
+    }
+    FCompanyList->Show(btnCompany);
+    if (FCompanyList->Accepted()) {
+        std::vector<qint64> L;
+        for (TbuRecord R : FCompanyList->CheckedList())
+            if (R)
+                L.push_back(Id->AsInt64(R));
+        SetCheckedCompanies(L);
+    }
+}
+
+void TframeSelectClientEntity::SetShowPeriod(bool V)
+{
+    FShowPeriod = V;
+    for (QWidget *W : std::initializer_list<QWidget *>{lblPeriodFrom, edDateFrom, lblPeriodTo, edDateTo})
+        W->setVisible(V);
+    FSuspendAuto = true;
+    edDateFrom->setDate(FQuery.DateFrom != 0 ? DateTimeToQDateTime(FQuery.DateFrom).date() : edDateFrom->minimumDate());
+    edDateTo->setDate(FQuery.DateTo != 0 ? DateTimeToQDateTime(FQuery.DateTo).date() : edDateTo->minimumDate());
+    FSuspendAuto = false;
+    edDateFrom->setEnabled(chbActiveOnly->isChecked());
+    edDateTo->setEnabled(chbActiveOnly->isChecked());
+    UpdatePeriodHint();
+}
+
+void TframeSelectClientEntity::UpdatePeriodHint()
+{
+    QString H = chbActiveOnly->text();
+    if (!FShowPeriod) {
+        H += Res("ByPeriod", QStringLiteral(" за период:"));
+        if (FQuery.DateFrom != 0)
+            H += QStringLiteral("\nс ") + DateTimeToQDateTime(FQuery.DateFrom).date().toString(QStringLiteral("dd.MM.yyyy"));
+        if (FQuery.DateTo != 0)
+            H += QStringLiteral("\nпо ") + DateTimeToQDateTime(FQuery.DateTo).date().toString(QStringLiteral("dd.MM.yyyy"));
+    }
+    chbActiveOnly->setToolTip(H);
+}
+
+void TframeSelectClientEntity::acCheckExecute(bool Check)
+{
+    TVirtualStringTree *T = vstData;
+    const bool Sel = T->SelectedCount() > 0;
+    for (PVirtualNode N = T->GetFirst(); N; N = T->GetNext(N))
+        if ((!Sel || T->Selected(N)) && T->CheckType(N) != ctNone)
+            T->SetCheckState(N, Check ? csCheckedNormal : csUncheckedNormal);
+}
+
+void TframeSelectClientEntity::acInvertExecute()
+{
+    TVirtualStringTree *T = vstData;
+    const bool Tracking = T->AutoTristateTracking();
+    const bool Sel = T->SelectedCount() > 0;
+    const QString L(QLatin1Char(EntityInfo(FQuery.ClientEntity).Letter));
+    TbuDataContainer *C = Container();
+    // An unchecked leaf at or under the node.
+    const std::function<bool(PVirtualNode)> OpenLeaf = [&](PVirtualNode N) {
+        if (T->ChildCount(N) == 0)
+            return T->CheckState(N) == csUncheckedNormal;
+        for (PVirtualNode Ch = T->GetFirstChild(N); Ch; Ch = T->GetNextSibling(Ch))
+            if (OpenLeaf(Ch))
+                return true;
+        return false;
+    };
+    std::vector<std::pair<PVirtualNode, TCheckState>> Plan;
+    for (PVirtualNode N = T->GetFirst(); N; N = T->GetNext(N)) {
+        if ((Sel && !T->Selected(N)) || T->CheckType(N) == ctNone)
+            continue;
+        if (!Tracking) {
+            TbuRecord R = Wrapper() ? Wrapper()->GetNodeRecord(N) : nullptr;
+            if (!R || !C || C->FieldByName(u"entity")->AsString(R) != L)
+                continue;
+        }
+        const TCheckState S = T->CheckState(N);
+        if (S == csCheckedNormal)
+            Plan.push_back({N, csUncheckedNormal});
+        else if (S == csUncheckedNormal && (!Tracking || OpenLeaf(N)))
+            Plan.push_back({N, csCheckedNormal});
+    }
+    T->SetAutoTristateTracking(false);
+    for (const auto &[N, S] : Plan)
+        T->SetCheckState(N, S);
+    T->SetAutoTristateTracking(Tracking);
 }
 
 void TframeSelectClientEntity::swDataFrameLoadData()
@@ -302,6 +746,16 @@ void TframeSelectClientEntity::swDataFrameLoadData()
             W->SetRecords(Records());
     }
     pnlBottom->setVisible(FCheckType != scectNone && !Framer());
+    btnSelection->setVisible(FCheckType != scectNone);
+    chbAutoTriStateTracking->setVisible(FCheckType == scectTriStateCheckBox
+                                        && !FHiddenFilters.testFlag(scefAutoTriStateTracking));
+    vstData->SetAutoTristateTracking(FCheckType == scectTriStateCheckBox && chbAutoTriStateTracking->isChecked());
+    if (FServiceClasses)
+        FServiceClasses->SQLCheckUp(true, false, QString());
+    if (FCompanies)
+        FCompanies->SQLCheckUp(true, false, QString());
+    UpdateTypeAndClassButtons();
+    SetShowPeriod(FShowPeriod);
     BuildNameFilterMenu();
     UpdateCheckedCount();
     LoadCheckedEntities();
@@ -380,6 +834,10 @@ void TframeSelectClientEntity::swDataFrameDone()
 {
     FGroupList.reset();
     FClassifierList.reset();
+    FServiceClassList.reset();
+    FTypeList.reset();
+    FCompanyList.reset();
+    FOfferedTypes.reset();
     FSavedFilters.reset();
     FPreInitialized = false;
 }
@@ -473,6 +931,8 @@ void TframeSelectClientEntity::SetHiddenFilters(TsceFilterItems V)
     Hide(scefSavedFilters, {gbSavedFilters});
     Hide(scefClearFilter, {btnClearFilter});
     Hide(scefRefresh, {btnFind});
+    Hide(scefAutoTriStateTracking, {chbAutoTriStateTracking});
+    UpdateTypeAndClassButtons();
 }
 
 QString TframeSelectClientEntity::GetCaption()
@@ -618,6 +1078,12 @@ void TframeSelectClientEntity::ClearFilter()
         FGroupList->ClearChecks();
     if (FClassifierList)
         FClassifierList->ClearChecks();
+    if (FServiceClassList)
+        FServiceClassList->ClearChecks();
+    if (FCompanyList)
+        FCompanyList->ClearChecks();
+    FTypeList.reset();
+    UpdateTypeAndClassButtons();
     UpdateFilterButtonCaption();
 }
 
@@ -741,13 +1207,30 @@ TSelectorFilterOffer TframeSelectClientEntity::FilterOffer() const
     O.GroupOffered = Has(FGroups, "client_group_id");
     O.ClassifierExists = Has(FClassifiers, "classifier_id");
     O.TypeGenitive = QString::fromUtf8(EntityInfo(FQuery.ClientEntity).Genitive);
+    if (ServiceClassFilterShown())
+        O.ServiceClassExists = [this](QChar Ch) {
+            TbuField *Id = FServiceClasses->FieldByName(QStringLiteral("service_class"));
+            for (int I = 0; I < FServiceClasses->Records()->Count(); ++I)
+                if (Id->AsString(FServiceClasses->Records()->At(I)) == QString(Ch))
+                    return true;
+            return false;
+        };
+    if (TypeFilterShown())
+        O.FindType = [this](const QString &Token) -> QVariant {
+            for (const QVariant &V : OfferedTypeIds())
+                if (V.toString() == Token)
+                    return V;
+            return QVariant();
+        };
+    if (CompanyFilterShown())
+        O.CompanyExists = Has(FCompanies, "company_info_id");
     return O;
 }
 
 QString TframeSelectClientEntity::FilterString()
 {
     FQuery.NameText = cbxName->currentText();
-    return EntityFilterToText(FQuery, false, false, false);
+    return EntityFilterToText(FQuery, ServiceClassFilterShown(), TypeFilterShown(), CompanyFilterShown());
 }
 
 void TframeSelectClientEntity::SetFilterString(const QString &AText)
@@ -759,6 +1242,7 @@ void TframeSelectClientEntity::SetFilterString(const QString &AText)
         if (A->data().toInt() == int(FQuery.NameFilterEntity))
             A->trigger();
     UpdateFilterButtonCaption();
+    UpdateTypeAndClassButtons();
     if (!Msg.isEmpty())
         throw EbvxException(Msg);
 }
@@ -775,6 +1259,7 @@ QString TframeSelectClientEntity::ApplySavedFilter()
         if (A->data().toInt() == int(FQuery.NameFilterEntity))
             A->trigger();
     UpdateFilterButtonCaption();
+    UpdateTypeAndClassButtons();
     return Msg;
 }
 
@@ -883,6 +1368,8 @@ void TframeSelectClientEntity::SelectClientEntityCallBack(TswDataFrame *Sender, 
             F->SetCheckedIDs(*D->CheckedIDs);
         F->SetDateFrom(D->DateFrom);
         F->SetDateTo(D->DateTo);
+        F->SetTypeRecords(D->TypeRecords);
+        F->FShowPeriod = D->ShowPeriod;
         F->SetHiddenFilters(D->HiddenFilters);
         for (int K = 0; K < kSelectClientEntityCount; ++K)
             if (D->FilteredIDs[K])

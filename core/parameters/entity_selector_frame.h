@@ -20,6 +20,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -88,6 +89,14 @@ public:
     QMenu *pmClientGroupType = nullptr;
     QCheckBox *chbActiveOnly = nullptr, *chbAppend = nullptr, *chbAutoRefresh = nullptr;
     QPushButton *btnFind = nullptr, *btnClearFilter = nullptr;
+    QLabel *lblServiceClass = nullptr, *lblType = nullptr, *lblCompany = nullptr, *lblPeriodFrom = nullptr,
+           *lblPeriodTo = nullptr;
+    QPushButton *btnServiceClass = nullptr, *btnType = nullptr, *btnCompany = nullptr;
+    QDateEdit *edDateFrom = nullptr, *edDateTo = nullptr;
+    QCheckBox *chbAutoTriStateTracking = nullptr;
+    QPushButton *btnSelection = nullptr;
+    QMenu *pmSelection = nullptr;
+    QAction *acCheck = nullptr, *acUncheck = nullptr, *acInvert = nullptr, *acClearSelection = nullptr;
     QComboBox *cbxSavedFilters = nullptr;
     QPushButton *btnSaveFilter = nullptr, *btnDeleteFilter = nullptr;
     QWidget *pnlBottom = nullptr;
@@ -111,6 +120,31 @@ public:
     void SetDateTo(TDateTime V) { FQuery.DateTo = V; }
     void SetAndWhere(const QString &V) { FQuery.AndWhere = V; }
     void SetAddTbl(const QString &V) { FQuery.AddTbl = V; }
+    // The types offered by the type filter; the records of the target's type table.
+    void SetTypeRecords(TbuRecordSet *V);
+    TbuRecordSet *TypeRecords() const { return FTypeRecords; }
+    // The two date editors of the activity period, which "Только активные" enables.
+    void SetShowPeriod(bool V);
+    bool ShowPeriod() const { return FShowPeriod; }
+
+    // What the filter rows offer now (shown and not hidden by the caller).
+    bool ServiceClassFilterShown() const;
+    bool TypeFilterShown() const;
+    bool CompanyFilterShown() const;
+    // The fixed class, else the letters of the checked classes; empty when the filter is not shown.
+    QString SelectedServiceClasses() const;
+    // The choices of the lists, as the lists hand them over.
+    void SetCheckedServiceClasses(const QString &Letters);
+    void SetCheckedTypes(const QVariantList &Ids);
+    void SetCheckedCompanies(const std::vector<qint64> &Ids);
+    // The ids of the types the type list offers now (passing the service-class test).
+    QVariantList OfferedTypeIds() const;
+
+    // "Отметить" / "Снять отметку": the selected nodes, or all when none is selected.
+    void acCheckExecute(bool Check);
+    // Checked nodes become unchecked, unchecked ones checked; with tracking on a node is checked
+    // only when an unchecked leaf is at or under it, and mixed nodes stay as they are.
+    void acInvertExecute();
 
     QString GetCaption() override;
     // The names of the checked entities of the target kind, in tree order.
@@ -157,6 +191,15 @@ private:
     void UpdateNameHistory();
     void OpenGroupList();
     void OpenClassifierList();
+    void OpenServiceClassList();
+    void OpenTypeList();
+    void OpenCompanyList();
+    void UpdateListButtonCaption(QPushButton *B, int Checked, int All, const QString &OneName);
+    void UpdateTypeAndClassButtons();
+    void UpdatePeriodHint();
+    TbuDataContainer *EnsureLookup(const QString &Name, const QString &Table, const char *IdField, TbuDataType IdType,
+                                   const char *NameField);
+    TbuRecordSet *OfferedTypes() const;
     void RefreshIfAutoRefresh();
     void RefreshSavedFiltersCombo(qint64 ChooseId = 0);
     void OnNodeChecked(PVirtualNode Node);
@@ -170,8 +213,11 @@ private:
     TsceCheckType FCheckType = scectTriStateCheckBox;
     TsceFilterItems FHiddenFilters;
     QString FCustomCaption;
-    TbuDataContainer *FGroups = nullptr, *FClassifiers = nullptr;
-    std::unique_ptr<TfrmMultiselectWrapper> FGroupList, FClassifierList;
+    TbuDataContainer *FGroups = nullptr, *FClassifiers = nullptr, *FServiceClasses = nullptr, *FCompanies = nullptr;
+    TbuRecordSet *FTypeRecords = nullptr;
+    std::unique_ptr<TbuRecordSet> FOfferedTypes;
+    bool FShowPeriod = false;
+    std::unique_ptr<TfrmMultiselectWrapper> FGroupList, FClassifierList, FServiceClassList, FTypeList, FCompanyList;
     std::unique_ptr<TSelectorSavedFilters> FSavedFilters;
     TSelectorFilterTexts FTexts;
     bool FSuspendAuto = false;

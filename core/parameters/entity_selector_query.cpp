@@ -3,8 +3,11 @@
 #include "base/db_connection.h"
 #include "base/dbg.h"
 #include "containers/search_masks.h"
+#include "ground/exceptions.h"
 #include "session/work_date.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QSet>
 
 #include <algorithm>
@@ -264,6 +267,99 @@ void TEntitySelectorQuery::WriteNamePatterns(TbuDBConnection *Conn) const
                                  "select :1, unnest(cast(string_to_array(:2, chr(31)) as varchar[]))"), QVariantList{kNamePatternCode, Patterns.join(QChar(31))}, {});
 }
 
+int EntityKindOfParamCategory(QChar Category)
+{
+    for (int K = 0; K < kSelectClientEntityCount; ++K)
+        if (kKinds[K].ParamCategory && QChar(QLatin1Char(kKinds[K].ParamCategory)) == Category)
+            return K;
+    return -1;
+}
+
+bool MakeEntityParamCondition(QChar Category, QChar ValueType, const QString &ParamId, const QString &Value,
+                              const QStringList &ListNames, const QString &ADateFormat, TEntityParamCondition &Out)
+{
+    Out = TEntityParamCondition{Category, ValueType, ParamId, {}};
+    if (Value.isEmpty() || EntityKindOfParamCategory(Category) < 0)
+        return false;
+    if (ValueType == u'D') {
+        const qsizetype Bar = Value.indexOf(u'|');
+        const QString From = (Bar < 0 ? Value : Value.left(Bar)).trimmed();
+        const QString To = Bar < 0 ? QString() : Value.mid(Bar + 1).trimmed();
+        const auto Iso = [&](const QString &T) {
+            QDate D = QDate::fromString(T, ADateFormat);
+            if (!D.isValid())
+                D = QDateTime::fromString(T, ADateFormat).date();
+            return D.isValid() ? D.toString(Qt::ISODate) : QString();
+        };
+        Out.Values = {Iso(From), Iso(To)};
+        return !Out.Values[0].isEmpty() || !Out.Values[1].isEmpty();
+    }
+    if (ValueType == u'L' || ValueType == u'U') {
+        for (const QString &N : ListNames)
+            if (!Out.Values.contains(N))
+                Out.Values << N;
+        return !Out.Values.isEmpty();
+    }
+    Out.Values = {Value};
+    return true;
+}
+
+std::vector<std::pair<int, QString>> TEntitySelectorQuery::WriteParamConditions(TbuDBConnection *Conn) const
+{
+    std::vector<std::pair<int, QString>> Out;
+    // One code per condition; '0' is the name patterns'.
+    static const QString kCodes = QStringLiteral("123456789BCDEFGHIJKLMNOPQRSTUVXYZbcdefghijklmnopqrstuvxyz");
+    int Next = 0;
+    for (const TEntityParamCondition &P : ParamConditions) {
+        const int K = EntityKindOfParamCategory(P.Category);
+        if (K < 0 || !HasEntity(VisibleEntities, E(K)) || P.Values.isEmpty())
+            continue;
+        if (Next >= kCodes.size())
+            throw Exception(QStringLiteral("Слишком много условий по дополнительным параметрам."));
+        const QString Code(kCodes[Next++]);
+        QString Expr = QString::fromLatin1(kKinds[K].ParamExpr).arg(Conn->FormatString(P.ParamId));
+        const auto Stage = [&](const QStringList &Values) {
+            Conn->Execute(QStringLiteral("insert into parameters_tmp (code, value) "
+                                         "select :1, unnest(cast(string_to_array(:2, chr(31)) as varchar[]))"),
+                          QVariantList{Code, Values.join(QChar(31))}, {});
+        };
+        const QString Staged = QStringLiteral("(select t.value from parameters_tmp t where t.code = '%1')").arg(Code);
+        QString Cond;
+        if (P.ValueType == u'D') {
+            // The two ends under two codes: an end left open has none.
+            if (Next >= kCodes.size())
+                throw Exception(QStringLiteral("Слишком много условий по дополнительным параметрам."));
+            const QString Code2(kCodes[Next++]);
+            const QString D = QStringLiteral("bvx_param_date(") + Expr + u')';
+            const auto End = [&](const QString &C, const QString &V) {
+                Conn->Execute(QStringLiteral("insert into parameters_tmp (code, value) values (:1, :2)"), QVariantList{C, V},
+                              {});
+                return QStringLiteral("(select cast(t.value as date) from parameters_tmp t where t.code = '%1')").arg(C);
+            };
+            const QString From = P.Values.value(0), To = P.Values.value(1);
+            if (!From.isEmpty() && !To.isEmpty())
+                Cond = D + QStringLiteral(" between ") + End(Code, From) + QStringLiteral(" and ") + End(Code2, To);
+            else if (!From.isEmpty())
+                Cond = D + QStringLiteral(" >= ") + End(Code, From);
+            else
+                Cond = D + QStringLiteral(" <= ") + End(Code2, To);
+        } else if (P.ValueType == u'L' || P.ValueType == u'U') {
+            Stage(P.Values);
+            Cond = Expr + QStringLiteral(" in (select t.value from parameters_tmp t where t.code = '%1')").arg(Code);
+        } else if (P.ValueType == u'B') {
+            Stage(P.Values);
+            Cond = Expr + QStringLiteral(" = ") + Staged;
+        } else {
+            if (P.ValueType == u'A')
+                Expr = QStringLiteral("bvx_fmt.address(") + Expr + u')';
+            Stage({PrepareLikeMask(P.Values.value(0), true, false, u'\\', QChar(1))});
+            Cond = FormatLikeEscape(QStringLiteral("upper(") + Expr + u')', Staged, QStringLiteral("chr(1)"));
+        }
+        Out.push_back({K, Cond});
+    }
+    return Out;
+}
+
 QString TEntitySelectorQuery::StartLiteral(TbuDBConnection *Conn) const
 {
     const TDateTime D = DateFrom != 0 ? DateFrom : WorkDate != 0 ? WorkDate : ::WorkDate();
@@ -295,6 +391,8 @@ QString TEntitySelectorQuery::BuildSearchInsert(TbuDBConnection *Conn) const
 {
     WriteNamePatterns(Conn);
     TInsert I;
+    for (auto &[K, Cond] : WriteParamConditions(Conn))
+        I.Conds.push_back({K, Cond});
     const bool GroupsVisible = HasEntity(VisibleEntities, E::sceClientGroups);
     const bool Both = GroupsVisible && HasEntity(VisibleEntities, E::sceClients);
     const bool NameSearch = !NameText.trimmed().isEmpty();
@@ -369,6 +467,10 @@ QString TEntitySelectorQuery::BuildSearchInsert(TbuDBConnection *Conn) const
         if (!CheckedClassifiers.empty() && ClassifierView(Kind))
             I.ClassifierAlts.push_back({K, QStringLiteral("exists (select 1 from %1_uc cf where %2 = cf.%3) ")
                                                .arg(L1(Info.ClassifierTable), Id, L1(Info.IdColumn))});
+        // Only exclusions: no level of the path may carry an excluded element.
+        if (CheckedClassifiers.empty() && !ExcludedClassifiers.empty() && ClassifierView(Kind))
+            I.Conds.push_back({K, QStringLiteral("not exists (select 1 from %1_ux cf where %2 = cf.%3)")
+                                      .arg(L1(Info.ClassifierTable), Id, L1(Info.IdColumn))});
         if (Kind == NameFilterEntity && NameSearch) {
             if (Kind == E::sceServices)
                 I.AddServiceTypes(K);

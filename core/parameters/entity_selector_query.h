@@ -70,6 +70,27 @@ QString EntityLetters();
 // under clients).
 TSelectClientEntities VisibleEntitiesFor(TSelectClientEntity ATarget);
 
+// One condition on an additional parameter of a kind, as the search by parameters makes it from
+// a row of the parameters filter. The values are staged in parameters_tmp and compared there:
+// none of them is ever written into the statement.
+struct TEntityParamCondition
+{
+    QChar Category;  // C client, T contract, D service group, S service, W resource, a account
+    QChar ValueType; // A address, B yes/no, D date, L and U lists, others text
+    QString ParamId;
+    // L, U: the names to match; D: the start and the end as yyyy-MM-dd (empty: open); others:
+    // the mask as typed.
+    QStringList Values;
+};
+
+// The kind whose parameters carry the category letter; -1 for none.
+int EntityKindOfParamCategory(QChar Category);
+// The condition of a parameter row: Value as the parameters filter holds it (a date range is
+// "start|end" in the user's date format ADateFormat), ListNames the display texts of the chosen
+// list records. False when the row gives no condition (no value, "|" alone, dates unreadable).
+bool MakeEntityParamCondition(QChar Category, QChar ValueType, const QString &ParamId, const QString &Value,
+                              const QStringList &ListNames, const QString &ADateFormat, TEntityParamCondition &Out);
+
 // The state of a selector's filters, as the frame holds it, and the statements made from it.
 class TEntitySelectorQuery
 {
@@ -93,6 +114,8 @@ public:
     QString CheckedServiceClasses;      // letters
     std::vector<qint64> CheckedCompanies;
     bool ActiveOnly = false;
+    // Every one must hold (conditions of kinds that take no part are left out).
+    std::vector<TEntityParamCondition> ParamConditions;
     // What the connected schema and the session offer.
     bool HasParametersTmp = true;
     bool CompanyFeature = false;        // feature switch COMPANY_INFO_ID
@@ -109,6 +132,9 @@ public:
     // earlier rows under the same codes go first, so that no old list leaks into this search.
     void WriteFilterIDsToParams(TbuDBConnection *Conn) const;
     void WriteNamePatterns(TbuDBConnection *Conn) const;
+    // Stages the values of ParamConditions (after the name patterns, which empty the table) and
+    // returns the condition of each, with its kind.
+    std::vector<std::pair<int, QString>> WriteParamConditions(TbuDBConnection *Conn) const;
     QString BuildSearchInsert(TbuDBConnection *Conn) const;
     // The per-kind selects of every visible kind joined with union all. Checked: the variant of
     // the checked entities' display.

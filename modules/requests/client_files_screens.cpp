@@ -37,6 +37,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 TbuDBConnection *DB()
@@ -70,10 +72,13 @@ TframeClientFiles::TframeClientFiles(QObject *AOwner) : TswDataFrame(AOwner)
     tbData = Bar(this);
     acNew = tbData->addAction(u"Добавить"_qs, this, [this] { GuardedCall([this] { AttachFile(); }); });
     acView = tbData->addAction(u"Открыть"_qs, this, [this] { GuardedCall([this] { OpenFile(); }); });
+    acSave = tbData->addAction(u"Сохранить в папку"_qs, this, [this] { GuardedCall([this] { acSaveExecute(); }); });
     acDelete = tbData->addAction(u"Удалить"_qs, this, [this] { GuardedCall([this] { DetachFile(); }); });
     acRefresh = tbData->addAction(u"Обновить"_qs, this, [this] { GuardedCall([this] { Reload(); }); });
     layout->addWidget(tbData);
     lstFiles = new QListWidget(this);
+    lstFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FLastSaveToDir = GlobalReadString(u"Forms\\frameClientFiles"_qs, u"LastSaveToDir"_qs, QString());
     layout->addWidget(lstFiles, 1);
     connect(lstFiles, &QListWidget::currentRowChanged, this, [this] { UpdateActions(); });
     connect(lstFiles, &QListWidget::itemActivated, this, [this] { GuardedCall([this] { OpenFile(); }); });
@@ -102,6 +107,7 @@ void TframeClientFiles::Reload()
                                          lstFiles);
         item->setData(Qt::UserRole, f.FileId);
         item->setData(Qt::UserRole + 1, f.FileName);
+        item->setData(Qt::UserRole + 2, f.FileDate);
     }
     UpdateActions();
 }
@@ -111,6 +117,7 @@ void TframeClientFiles::UpdateActions()
     const bool current = lstFiles->currentItem() != nullptr;
     acNew->setEnabled(Allow(avNew));
     acView->setEnabled(current && FClientID > 0);
+    acSave->setEnabled(current && FClientID > 0);
     acDelete->setEnabled(current && Allow(avDelete));
 }
 
@@ -144,6 +151,46 @@ void TframeClientFiles::OpenFile()
     const QString copy = WriteStoredFileCopy(fileId, item->data(Qt::UserRole + 1).toString(), content);
     OpenStoredFileCopy(copy, content.left(512), [this](const QString &Name) { return AskExecutable(this, Name); },
                        TfrmCmplnt::OpenLocalFile());
+}
+
+std::function<QString(QWidget *, const QString &)> &TframeClientFiles::ChooseFolder()
+{
+    static std::function<QString(QWidget *, const QString &)> f = [](QWidget *Parent, const QString &Start) {
+        return QFileDialog::getExistingDirectory(Parent, u"Выберите каталог для сохранения"_qs, Start);
+    };
+    return f;
+}
+
+void TframeClientFiles::acSaveExecute()
+{
+    QList<QListWidgetItem *> items = lstFiles->selectedItems();
+    if (items.isEmpty() && lstFiles->currentItem())
+        items << lstFiles->currentItem();
+    if (items.isEmpty() || FClientID <= 0)
+        return;
+    // In the list's order, whatever order they were selected in.
+    std::sort(items.begin(), items.end(), [this](QListWidgetItem *A, QListWidgetItem *B) {
+        return lstFiles->row(A) < lstFiles->row(B);
+    });
+    const QString folder = ChooseFolder()(this, FLastSaveToDir);
+    if (folder.isEmpty())
+        return;
+    FLastSaveToDir = folder;
+    if (TGlobalConfig *cfg = GlobalConfig())
+        cfg->WriteString(u"Forms\\frameClientFiles"_qs, u"LastSaveToDir"_qs, folder);
+    for (QListWidgetItem *item : std::as_const(items)) {
+        const QString target = StoredFileSaveTarget(folder, item->data(Qt::UserRole + 1).toString());
+        if (QFileInfo::exists(target)) {
+            const int a = WarningDlg(this, u"Файл с именем \"%1\" уже существует. Заменить?"_qs.arg(QFileInfo(target).fileName()),
+                                     {bvx_mbYes, bvx_mbNo, bvx_mbCancel});
+            if (a == mrNo)
+                continue;
+            if (a != mrYes)
+                return;
+        }
+        SaveStoredFileContent(target, TOlderComplaints::FileContent(DB(), item->data(Qt::UserRole).toLongLong()),
+                              item->data(Qt::UserRole + 2).toDateTime());
+    }
 }
 
 void TframeClientFiles::DetachFile()

@@ -36,9 +36,14 @@ public:
     void AttachFile();
     void OpenFile();
     void DetachFile();
+    // The selected files (the current one when none is selected) into a folder the user
+    // chooses; a file of the same name there is replaced, skipped or ends the saving, as asked.
+    void acSaveExecute();
+    // The folder chooser (the platform's by default): the start folder in, empty on Cancel.
+    static std::function<QString(QWidget *, const QString &Start)> &ChooseFolder();
 
     QToolBar *tbData = nullptr;
-    QAction *acNew = nullptr, *acView = nullptr, *acDelete = nullptr, *acRefresh = nullptr;
+    QAction *acNew = nullptr, *acView = nullptr, *acSave = nullptr, *acDelete = nullptr, *acRefresh = nullptr;
     QListWidget *lstFiles = nullptr;
 
 protected:
@@ -48,6 +53,7 @@ private:
     void UpdateActions();
     qint64 FClientID = 0;
     QStringList FViewed;
+    QString FLastSaveToDir;
 };
 
 // The document records of a client, with the path and remark of the current one below.

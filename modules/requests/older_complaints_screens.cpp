@@ -10,12 +10,14 @@
 #include "session/features.h"
 
 #include "base/db_connection.h"
+#include "base/global_config.h"
 #include "base/phisical_fields.h"
 #include "session/permissions.h"
 #include "session/session.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
 #include "ui/message_dialog.h"
+#include "ui/form_layout.h"
 #include "ui/period_selector.h"
 
 #include <QAction>
@@ -780,6 +782,7 @@ TfrmComplaint::TfrmComplaint(QWidget *Parent, TComplaintCardMode Mode, const TCo
     setWindowTitle(u"Контакт с клиентом"_qs);
     auto *layout = new QVBoxLayout(this);
     PageControl = new QTabWidget(this);
+    PageControl->setObjectName(u"PageControl"_qs);
     layout->addWidget(PageControl, 1);
 
     // Main page.
@@ -940,8 +943,21 @@ TfrmComplaint::TfrmComplaint(QWidget *Parent, TComplaintCardMode Mode, const TCo
         PageControl->setCurrentWidget(tsSubj);
         memMessage->setFocus();
     } else {
+        // With "save_pages" a complaint opens on the page it was left on.
+        if (FMode != TComplaintCardMode::Insert && SavePages())
+            LoadPageIndex(PagesSection(), PageControl, 0);
         cmbManager->setFocus();
     }
+}
+
+bool TfrmComplaint::SavePages()
+{
+    return GlobalReadBoolean(u"setup"_qs, u"save_pages"_qs, false);
+}
+
+QString TfrmComplaint::PagesSection()
+{
+    return u"Forms\\frmComplaint"_qs;
 }
 
 void TfrmComplaint::SetClient(qint64 ClientId, const QString &Name)
@@ -1108,5 +1124,7 @@ void TfrmComplaint::done(int R)
     for (const QString &path : std::as_const(FViewed))
         RemoveStoredFileCopy(path);
     FViewed.clear();
+    if (SavePages())
+        SavePageIndex(PagesSection(), PageControl, 0);
     QDialog::done(R);
 }

@@ -84,6 +84,9 @@ public:
     static std::function<bool(QWidget *, qint64 ClientId, QString &Name)> &ChoosePerson();
     // The rights the card's decision reads (the session's by default); tests replace them.
     static std::function<TComplaintRights()> &Rights();
+    // The setting "save_pages" of the section "setup" and where the card keeps its page.
+    static bool SavePages();
+    static QString PagesSection();
 
     QTabWidget *PageControl = nullptr;
     QWidget *tsMain = nullptr, *tsSubj = nullptr, *tsRemarks = nullptr, *tsFiles = nullptr;

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -331,6 +332,142 @@ TEST_F(EntitySelectorFrame, SavedFiltersAreTheirOwnUnitOfWorkAndOneNamingAGoneGr
     EXPECT_EQ(Clients(), 0);
 }
 
+TEST_F(EntitySelectorFrame, ServicesOfAClassTypeAndPeriodAreFoundAndTheSavedFilterBringsThemBack)
+{
+    // The service types as a caller hands them over.
+    TbuDataContainer *Types = db->CreateContainer(QStringLiteral("_test_service_types"), QStringLiteral("service_types"));
+    Types->CreateField(QStringLiteral("service_type_id"), fkData, ftuInt64, TbuFieldOptions(ffuPrimaryKey),
+                       QStringLiteral("service_type_id"));
+    Types->CreateField(QStringLiteral("name"), fkData, ftuWideString, TbuFieldOptions(), QStringLiteral("name"));
+    Types->CreateField(QStringLiteral("service_class"), fkData, ftuChar, TbuFieldOptions(), QStringLiteral("service_class"));
+    Types->SQLCheckUp(true, false, QString());
+    const auto Open2 = [&] {
+        TSelectClientEntityCallBackExtraData D;
+        D.ClientEntity = E::sceServices;
+        D.TypeRecords = Types->Records();
+        D.ShowPeriod = true;
+        return Open(D);
+    };
+    const auto Services = [](TframeSelectClientEntity *S) {
+        QStringList Out;
+        for (const QString &R : Rows(S))
+            if (R.startsWith(QStringLiteral("s:")))
+                Out << R.mid(2);
+        return Out;
+    };
+    auto F = Open2();
+    TframeSelectClientEntity *S = Frame(F);
+    ASSERT_TRUE(S->ServiceClassFilterShown());
+    ASSERT_TRUE(S->TypeFilterShown());
+    EXPECT_FALSE(S->CompanyFilterShown()) << "no filials without the feature";
+    EXPECT_TRUE(S->edDateFrom->isVisibleTo(S) && S->edDateTo->isVisibleTo(S));
+    EXPECT_EQ(S->lblType->text(), QStringLiteral("Тип услуг:"));
+
+    // The type list follows the class: telephony offers its two types only.
+    const QString Telephony = QStringLiteral("select s.service_id from services s join service_types st on "
+                                             "st.service_type_id = s.service_type_id where st.service_class = 'T'");
+    S->SetCheckedServiceClasses(QStringLiteral("T"));
+    {
+        QStringList Offered, OfClass = Ids(QStringLiteral("select service_type_id from service_types where service_class = 'T'"));
+        for (const QVariant &V : S->OfferedTypeIds())
+            Offered << V.toString();
+        Offered.sort();
+        OfClass.sort();
+        EXPECT_EQ(Offered, OfClass);
+        EXPECT_FALSE(Offered.contains(QStringLiteral("203")));
+    }
+    EXPECT_EQ(S->btnServiceClass->text(), QStringLiteral("Телефония"));
+    S->Refresh();
+    QStringList Want = Ids(Telephony);
+    Want.sort();
+    QStringList Got = Services(S);
+    Got.sort();
+    ASSERT_FALSE(Want.isEmpty());
+    EXPECT_EQ(Got, Want);
+    S->SetCheckedTypes({qint64(202)});
+    EXPECT_EQ(S->btnType->text(), QStringLiteral("Местная связь"));
+    S->Refresh();
+    Want = Ids(Telephony + QStringLiteral(" and s.service_type_id = 202"));
+    Want.sort();
+    Got = Services(S);
+    Got.sort();
+    EXPECT_EQ(Got, Want);
+    // A new class choice clears the types it no longer offers.
+    S->SetCheckedServiceClasses(QStringLiteral("I"));
+    EXPECT_TRUE(S->Query().CheckedTypes.isEmpty());
+    S->SetCheckedServiceClasses(QStringLiteral("T"));
+    S->SetCheckedTypes({qint64(202)});
+
+    // Active only, over a period the services have not begun by: nothing.
+    S->chbActiveOnly->setChecked(true);
+    S->edDateFrom->setDate(QDate(1990, 1, 1));
+    S->edDateTo->setDate(QDate(1990, 1, 31));
+    S->Refresh();
+    EXPECT_TRUE(Services(S).isEmpty()) << Rows(S).join(u' ').toStdString();
+    S->chbActiveOnly->setChecked(false);
+
+    S->AskFilterName = [](const QString &, const QString &, QString &Name) {
+        Name = QStringLiteral("Местная связь");
+        return true;
+    };
+    S->acSaveCurrentFilterExecute();
+    EXPECT_EQ(Ids(QStringLiteral("select filter from saved_filters")),
+              QStringList{QStringLiteral("name_filter_entity=4\r\nservice_classes=T\r\ntype=202")});
+
+    // Reopened: the saved filter restores the class and the type and finds the same services.
+    F.reset();
+    F = Open2();
+    S = Frame(F);
+    EXPECT_TRUE(S->Query().CheckedServiceClasses.isEmpty());
+    ASSERT_EQ(S->cbxSavedFilters->count(), 2);
+    S->cbxSavedFilters->setCurrentIndex(1);
+    S->cbxSavedFiltersChange();
+    EXPECT_EQ(S->SelectedServiceClasses(), QStringLiteral("T"));
+    EXPECT_EQ(S->Query().CheckedTypes, (QVariantList{qint64(202)}));
+    S->Refresh();
+    Got = Services(S);
+    Got.sort();
+    EXPECT_EQ(Got, Want);
+}
+
+TEST_F(EntitySelectorFrame, CheckInvertAndUncheckActOnTheTargetKind)
+{
+    TSelectClientEntityCallBackExtraData D;
+    D.ClientEntity = E::sceServiceGroups;
+    D.RefreshAfterOpen = true;
+    auto F = Open(D);
+    TframeSelectClientEntity *S = Frame(F);
+    S->cbxName->setEditText(QStringLiteral("Ромашка"));
+    for (QAction *A : S->pmNameKind->actions())
+        if (A->data().toInt() == int(E::sceClients))
+            A->trigger();
+    S->Refresh();
+    const QStringList Shown = Rows(S);
+    const int Groups = int(std::count_if(Shown.begin(), Shown.end(),
+                                         [](const QString &R) { return R.startsWith(QStringLiteral("g:")); }));
+    ASSERT_GT(Groups, 0);
+    S->acCheckExecute(true);
+    EXPECT_EQ(int(S->CheckedIDs().size()), Groups) << "nothing selected: all";
+    // With tracking off, inverting touches the groups only: all become unchecked.
+    S->chbAutoTriStateTracking->setChecked(false);
+    S->acInvertExecute();
+    EXPECT_TRUE(S->CheckedIDs().empty());
+    S->acInvertExecute();
+    EXPECT_EQ(int(S->CheckedIDs().size()), Groups);
+    EXPECT_FALSE(S->vstData->AutoTristateTracking());
+    S->chbAutoTriStateTracking->setChecked(true);
+    S->acCheckExecute(false);
+    EXPECT_TRUE(S->CheckedIDs().empty());
+    // One selected group: only it is checked.
+    PVirtualNode N = S->vstData->GetFirst();
+    while (N && S->Container()->FieldByName(u"entity")->AsString(S->Wrapper()->GetNodeRecord(N)) != QLatin1String("g"))
+        N = S->vstData->GetNext(N);
+    ASSERT_TRUE(N);
+    S->vstData->SetSelected(N, true);
+    S->acCheckExecute(true);
+    EXPECT_EQ(S->CheckedIDs().size(), 1u);
+}
+
 TEST_F(EntitySelectorFrame, EntitySelectorShot)
 {
     std::vector<qint64> Checked;
@@ -352,4 +489,26 @@ TEST_F(EntitySelectorFrame, EntitySelectorShot)
     bvxtest::SaveShot(F.get(), QStringLiteral("entity_selector_dialog"));
     QWidget *Embedded = S->pnlFilter->parentWidget();
     bvxtest::SaveShot(Embedded, QStringLiteral("entity_selector_frame"));
+
+    // Services: the class, type and period rows.
+    TbuDataContainer *Types = db->CreateContainer(QStringLiteral("_shot_service_types"), QStringLiteral("service_types"));
+    Types->CreateField(QStringLiteral("service_type_id"), fkData, ftuInt64, TbuFieldOptions(ffuPrimaryKey),
+                       QStringLiteral("service_type_id"));
+    Types->CreateField(QStringLiteral("name"), fkData, ftuWideString, TbuFieldOptions(), QStringLiteral("name"));
+    Types->CreateField(QStringLiteral("service_class"), fkData, ftuChar, TbuFieldOptions(), QStringLiteral("service_class"));
+    Types->SQLCheckUp(true, false, QString());
+    TSelectClientEntityCallBackExtraData D2;
+    D2.ClientEntity = E::sceServices;
+    D2.TypeRecords = Types->Records();
+    D2.ShowPeriod = true;
+    auto F2 = Open(D2);
+    TframeSelectClientEntity *S2 = Frame(F2);
+    S2->SetCheckedServiceClasses(QStringLiteral("T"));
+    S2->chbActiveOnly->setChecked(true);
+    S2->Refresh();
+    S2->vstData->FullExpand();
+    F2->resize(980, 600);
+    F2->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(F2.get(), QStringLiteral("entity_selector_services"));
 }

@@ -206,6 +206,17 @@ TEST_F(EntitySelectorQuery, ClassifierServiceClassTypeAndPeriodFilters)
     Q.CheckedClassifiers = {90001};
     EXPECT_EQ(Of(Search(), 'C'), QSet<QString>{QStringLiteral("C:") + Client});
     Q.CheckedClassifiers.clear();
+    // Only excluded: every client but that one (an element below the excluded one counts too).
+    bvxtest::execute(*conn, QStringLiteral("insert into classifiers (classifier_id, name, code, parent_classifier_id) "
+                                           "values (90002, 'VIP+', 'VIP2', 90001)"));
+    const QString Other = Scalar(QStringLiteral("select max(client_id) from clients"));
+    bvxtest::execute(*conn, QStringLiteral("insert into client_classifiers (client_id, classifier_id) values (%1, 90002)").arg(Other));
+    Q.ExcludedClassifiers = {90001};
+    const QSet<QString> Kept = Of(Search(), 'C');
+    EXPECT_FALSE(Kept.contains(QStringLiteral("C:") + Client));
+    EXPECT_FALSE(Kept.contains(QStringLiteral("C:") + Other));
+    EXPECT_EQ(Kept.size() + 2, Ids(QStringLiteral("select client_id from clients")).size());
+    Q.ExcludedClassifiers.clear();
 
     Q.SetTarget(E::sceServiceGroups);
     Q.CheckedServiceClasses = QStringLiteral("I");
@@ -283,4 +294,106 @@ TEST_F(EntitySelectorQuery, AccountsOfTheAuxiliaryCategoryNeverShowAndParameters
     EXPECT_EQ(Scalar(QStringLiteral("select param from (") + D + QStringLiteral(") x where entity = 'C' and id = ") + With),
               Scalar(QStringLiteral("select get_client_param(%1, '%2', 1)").arg(With, Code)));
     EXPECT_FALSE(Scalar(QStringLiteral("select param from (") + D + QStringLiteral(") x where entity = 'C' and id = ") + With).isEmpty());
+}
+
+TEST(EntityParamConditions, RowsGiveConditionsOnlyWithAValue)
+{
+    TEntityParamCondition C;
+    const QString F = QStringLiteral("dd.MM.yyyy");
+    struct TCase
+    {
+        QChar Category, Type;
+        QString Value;
+        QStringList Names;
+        bool Gives;
+        QStringList Values;
+    };
+    const TCase Cases[] = {
+        {u'S', u'D', QStringLiteral("|31.03.2026"), {}, true, {QString(), QStringLiteral("2026-03-31")}},
+        {u'S', u'D', QStringLiteral("01.03.2026|"), {}, true, {QStringLiteral("2026-03-01"), QString()}},
+        {u'S', u'D', QStringLiteral("|"), {}, false, {QString(), QString()}},
+        {u'S', u'D', QStringLiteral("32.13.2026|нет"), {}, false, {QString(), QString()}},
+        {u'C', u'L', QStringLiteral("5,7"), {QStringLiteral("VIP"), QStringLiteral("VIP")}, true, {QStringLiteral("VIP")}},
+        {u'C', u'U', QStringLiteral("5"), {}, false, {}},
+        {u'W', u'C', QStringLiteral("abc"), {}, true, {QStringLiteral("abc")}},
+        {u'W', u'C', QString(), {}, false, {}},
+        {u'X', u'C', QStringLiteral("abc"), {}, false, {}}, // a category of no kind
+    };
+    for (const TCase &T : Cases) {
+        EXPECT_EQ(MakeEntityParamCondition(T.Category, T.Type, QStringLiteral("P"), T.Value, T.Names, F, C), T.Gives)
+            << T.Value.toStdString();
+        if (T.Gives) {
+            EXPECT_EQ(C.Values, T.Values) << T.Value.toStdString();
+        }
+    }
+    EXPECT_EQ(EntityKindOfParamCategory(u'W'), int(E::sceClientWires));
+    EXPECT_EQ(EntityKindOfParamCategory(u'a'), int(E::sceAccounts));
+}
+
+TEST_F(EntitySelectorQuery, ParameterConditionsAreStagedAndEveryOneMustHold)
+{
+    const QStringList Two = [&] {
+        QStringList L;
+        auto R = conn->Select(QStringLiteral("select service_id from services order by service_id limit 3"), {}, QVariantList());
+        while (!R->Eof()) {
+            L << R->GetAsString(0);
+            R->Next();
+        }
+        return L;
+    }();
+    ASSERT_EQ(Two.size(), 3);
+    const QString Client = Scalar(QStringLiteral("select cc.client_id from services s join service_groups sg on "
+                                                 "sg.service_group_id = s.service_group_id join client_contracts cc on "
+                                                 "cc.contract_id = sg.contract_id where s.service_id = ") + Two[0]);
+    const QString Cat = QStringLiteral("(select min(param_category_id) from parameter_categories)");
+    conn->Execute(QStringLiteral("insert into parameter_types (param_code, param_category_id, name, value_type) values "
+                                 "('T.PORT', %1, 'Порт', 'C'), ('T.DATE', %1, 'Дата', 'D'), ('T.KIND', %1, 'Вид', 'U')")
+                      .arg(Cat),
+                  QVariantList{}, {});
+    conn->Execute(QStringLiteral("insert into service_params (service_id, param_code, value) values "
+                                 "(%1, 'T.PORT', 'Порт-12'), (%2, 'T.PORT', 'O''Brien'), (%3, 'T.PORT', 'Порт-3'), "
+                                 "(%1, 'T.DATE', '15.03.2026'), (%2, 'T.DATE', 'мусор'), (%3, 'T.DATE', '20.04.2026')")
+                      .arg(Two[0], Two[1], Two[2]),
+                  QVariantList{}, {});
+    conn->Execute(QStringLiteral("insert into client_params (client_id, param_code, value) values (%1, 'T.KIND', 'VIP')")
+                      .arg(Client),
+                  QVariantList{}, {});
+    Q.SetTarget(E::sceServices);
+    const auto Services = [&](std::initializer_list<TEntityParamCondition> Conds) {
+        Q.ParamConditions = Conds;
+        QSet<QString> Out;
+        for (const QString &R : Of(Search(), 's'))
+            Out.insert(R.mid(2));
+        return Out;
+    };
+    const auto Cond = [](QChar Cat, QChar Type, const char *Id, const QString &Value, const QStringList &Names = {}) {
+        TEntityParamCondition C;
+        EXPECT_TRUE(MakeEntityParamCondition(Cat, Type, QString::fromLatin1(Id), Value, Names, QStringLiteral("dd.MM.yyyy"), C));
+        return C;
+    };
+    using S = QSet<QString>;
+    EXPECT_EQ(Services({Cond(u'S', u'C', "T.PORT", QStringLiteral("порт-1*"))}), S{Two[0]}) << "a mask, in any case";
+    EXPECT_EQ(Services({Cond(u'S', u'C', "T.PORT", QStringLiteral("порт"))}), (S{Two[0], Two[2]})) << "wrapped in *";
+    // A quote in the value is data.
+    EXPECT_EQ(Services({Cond(u'S', u'C', "T.PORT", QStringLiteral("o'brien\\"))}), S{Two[1]}) << "exact";
+    // Dates: the value that is no date is no match and stops nothing.
+    EXPECT_EQ(Services({Cond(u'S', u'D', "T.DATE", QStringLiteral("|31.03.2026"))}), S{Two[0]});
+    EXPECT_EQ(Services({Cond(u'S', u'D', "T.DATE", QStringLiteral("01.04.2026|"))}), S{Two[2]});
+    EXPECT_EQ(Services({Cond(u'S', u'D', "T.DATE", QStringLiteral("01.03.2026|31.03.2026"))}), S{Two[0]});
+    // Two conditions: both must hold; one of the client and one of the service.
+    EXPECT_EQ(Services({Cond(u'S', u'D', "T.DATE", QStringLiteral("01.03.2026|30.04.2026")),
+                        Cond(u'S', u'C', "T.PORT", QStringLiteral("*3"))}),
+              S{Two[2]});
+    EXPECT_EQ(Services({Cond(u'C', u'U', "T.KIND", QStringLiteral("1"), {QStringLiteral("VIP")})}),
+              Ids(QStringLiteral("select s.service_id from services s join service_groups sg on sg.service_group_id = "
+                                 "s.service_group_id join client_contracts cc on cc.contract_id = sg.contract_id "
+                                 "where cc.client_id = ") + Client))
+        << "the services of the client whose parameter matches";
+    EXPECT_EQ(Services({Cond(u'C', u'U', "T.KIND", QStringLiteral("1"), {QStringLiteral("VIP")}),
+                        Cond(u'S', u'C', "T.PORT", QStringLiteral("порт-12\\"))}),
+              S{Two[0]});
+    // No staged value is left for the next search.
+    Q.ParamConditions.clear();
+    Q.PrepareSearch(conn.get());
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from parameters_tmp")), QStringLiteral("0"));
 }

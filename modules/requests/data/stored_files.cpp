@@ -85,6 +85,24 @@ QString StoredFileSaveTarget(const QString &Folder, const QString &StoredName)
     return QDir(Folder).absoluteFilePath(SafeStoredFileName(StoredName));
 }
 
+void SaveStoredFileContent(const QString &Target, const QByteArray &Content, const QDateTime &FileDate)
+{
+    QFile f(Target);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Exception(QStringLiteral("Не удалось создать файл %1: %2").arg(Target, f.errorString()));
+    const bool ok = f.write(Content) == Content.size() && f.flush();
+    const QString err = f.errorString();
+    f.close();
+    if (!ok) {
+        QFile::remove(Target);
+        throw Exception(QStringLiteral("Не удалось записать файл %1: %2").arg(Target, err));
+    }
+    if (FileDate.isValid() && f.open(QIODevice::ReadWrite)) {
+        f.setFileTime(FileDate, QFileDevice::FileModificationTime);
+        f.close();
+    }
+}
+
 TStoredCopyState TStoredCopyState::Of(const QString &Path)
 {
     TStoredCopyState s;

@@ -22,6 +22,10 @@ QString StoredFileCopyPath(qint64 FileId, const QString &StoredName, const QStri
 // The target of "save to folder": always inside Folder.
 QString StoredFileSaveTarget(const QString &Folder, const QString &StoredName);
 
+// "Save to folder": writes Content to Target (replacing a file there) and gives it the stored
+// file's date. A failure after the target was created removes it and passes on.
+void SaveStoredFileContent(const QString &Target, const QByteArray &Content, const QDateTime &FileDate);
+
 // What a written copy looked like, to tell later whether the user changed it.
 struct TStoredCopyState
 {

@@ -17,7 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -67,6 +70,7 @@ protected:
         objtest::StopDM();
         SetMessageBoxHandler(oldHandler);
         TfrmCmplnt::ChooseFile() = oldChooseFile;
+        TframeClientFiles::ChooseFolder() = oldChooseFolder;
         TframeClientDocuments2::ShowDialog() = [](QDialog &D) { return D.exec(); };
         Sql("delete from app_sec s using app_sec_objects o where o.obj_id = s.obj_id and o.obj_code = 'client_documents'");
         TbvxPermissions::Reset();
@@ -92,6 +96,7 @@ protected:
     qint64 client = 0, other = 0, me = 0;
     TMessageBoxHandler oldHandler;
     std::function<QString(QWidget *)> oldChooseFile = TfrmCmplnt::ChooseFile();
+    std::function<QString(QWidget *, const QString &)> oldChooseFolder = TframeClientFiles::ChooseFolder();
 };
 
 TEST_F(ClientFilesUi, StoredFilesAndDocuments)
@@ -167,6 +172,70 @@ TEST_F(ClientFilesUi, OnlyStoredFilesWithoutTabs)
     EXPECT_EQ(frame->FShared->ClientID(), client);
 }
 
+TEST_F(ClientFilesUi, SavingToAFolderAsksForEachFileThatIsThere)
+{
+    Open();
+    TframeClientFiles *files = frame->FShared;
+    ASSERT_NE(files, nullptr);
+    const QDateTime stamp(QDate(2025, 3, 4), QTime(10, 20, 30));
+    for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
+        QFile local(home.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+        local.write(QByteArray("stored ") + name);
+        local.setFileTime(stamp, QFileDevice::FileModificationTime);
+        local.close();
+        TfrmCmplnt::ChooseFile() = [&](QWidget *) { return local.fileName(); };
+        files->acNew->trigger();
+    }
+    ASSERT_EQ(files->lstFiles->count(), 3);
+    const auto Read = [](const QString &Path) {
+        QFile f(Path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    };
+    const auto SaveInto = [&](const QString &Folder, int Answer) {
+        QDir().mkpath(Folder);
+        QFile old(Folder + QStringLiteral("/b.txt"));
+        EXPECT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        files->lstFiles->setCurrentRow(0);
+        files->lstFiles->selectAll();
+        QString start;
+        TframeClientFiles::ChooseFolder() = [&](QWidget *, const QString &Start) {
+            start = Start;
+            return Folder;
+        };
+        bvxtest::Boxes::seen.clear();
+        bvxtest::Boxes::answer = Answer;
+        files->acSave->trigger();
+        return start;
+    };
+    // No: only the file that is there is skipped.
+    const QString first = home.filePath(QStringLiteral("out1"));
+    SaveInto(first, mrNo);
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 1u);
+    EXPECT_EQ(bvxtest::Boxes::seen[0].Text, QStringLiteral("Файл с именем \"b.txt\" уже существует. Заменить?"));
+    EXPECT_EQ(Read(first + QStringLiteral("/a.txt")), QByteArray("stored a.txt"));
+    EXPECT_EQ(Read(first + QStringLiteral("/b.txt")), QByteArray("old"));
+    EXPECT_EQ(Read(first + QStringLiteral("/c.txt")), QByteArray("stored c.txt"));
+    QDateTime stored;
+    for (int i = 0; i < files->lstFiles->count(); ++i)
+        if (files->lstFiles->item(i)->data(Qt::UserRole + 1).toString() == QLatin1String("a.txt"))
+            stored = files->lstFiles->item(i)->data(Qt::UserRole + 2).toDateTime();
+    ASSERT_TRUE(stored.isValid());
+    EXPECT_EQ(QFileInfo(first + QStringLiteral("/a.txt")).lastModified().toSecsSinceEpoch(), stored.toSecsSinceEpoch())
+        << "the stored file's date";
+    // Cancel ends the saving: the third is not written either; the last folder is offered.
+    const QString second = home.filePath(QStringLiteral("out2"));
+    EXPECT_EQ(SaveInto(second, mrCancel), first);
+    EXPECT_EQ(Read(second + QStringLiteral("/a.txt")), QByteArray("stored a.txt"));
+    EXPECT_EQ(Read(second + QStringLiteral("/b.txt")), QByteArray("old"));
+    EXPECT_FALSE(QFileInfo::exists(second + QStringLiteral("/c.txt")));
+    // Yes replaces it.
+    SaveInto(first, mrYes);
+    EXPECT_EQ(Read(first + QStringLiteral("/b.txt")), QByteArray("stored b.txt"));
+}
+
 TEST_F(ClientFilesUi, ClientFilesShot)
 {
     Sql("insert into client_documents (client_id, name, author_id, changer, storage_path, remark) values (" +
@@ -176,6 +245,17 @@ TEST_F(ClientFilesUi, ClientFilesShot)
     frame->PageControl->setCurrentWidget(frame->tsLocal);
     QApplication::processEvents();
     bvxtest::SaveShot(host.get(), QStringLiteral("client_files_documents"));
+    // The record of the document, as "Изменить" opens it.
+    ASSERT_EQ(frame->FLocal->tvList->topLevelItemCount(), 1);
+    frame->FLocal->tvList->setCurrentItem(frame->FLocal->tvList->topLevelItem(0));
+    ASSERT_NE(frame->FLocal->Current(), nullptr);
+    TfrmClientDocument dlg(host.get(), *frame->FLocal->Current());
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.edName->text(), QStringLiteral("Договор № 15"));
+    EXPECT_EQ(dlg.edPath->text(), QStringLiteral("/srv/docs/dogovor15.pdf"));
+    bvxtest::SaveShot(&dlg, QStringLiteral("client_document_dialog"));
+    dlg.done(QDialog::Rejected);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "requests/older_complaints_screens.h"
 
+#include "base/global_config.h"
 #include "base/message_sink.h"
 #include "ui/message_dialog.h"
 #include "ui/period_selector.h"
@@ -502,6 +503,47 @@ TEST_F(OlderComplaintsUi, CardRemarks)
     EXPECT_FALSE(view.frameComplaintRemarks1->acNew->isEnabled());
     EXPECT_FALSE(view.frameComplaintRemarks1->Allow(avDelete));
     view.done(QDialog::Rejected);
+}
+
+TEST_F(OlderComplaintsUi, WithSavePagesACardOpensOnThePageItWasLeftOn)
+{
+    Open(TComplaintsMode::cmByClient);
+    ASSERT_TRUE(frame->GoToID(root));
+    const TComplaintRow row = *frame->CurrentRow();
+    const auto LeaveOn = [&](QWidget *TfrmComplaint::*Page) {
+        TfrmComplaint card(frame.get(), TComplaintCardMode::Edit, row);
+        card.PageControl->setCurrentWidget(card.*Page);
+        card.done(QDialog::Rejected);
+    };
+    const auto OpensOn = [&](TComplaintCardMode Mode) {
+        TfrmComplaint card(frame.get(), Mode, row);
+        QWidget *w = card.PageControl->currentWidget();
+        card.done(QDialog::Rejected);
+        return w ? w->objectName() : QString();
+    };
+    // Off (the default): always the first page, and nothing is kept.
+    LeaveOn(&TfrmComplaint::tsFiles);
+    EXPECT_EQ(OpensOn(TComplaintCardMode::Edit), QStringLiteral("tsMain"));
+    GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), true);
+    LeaveOn(&TfrmComplaint::tsFiles);
+    EXPECT_EQ(OpensOn(TComplaintCardMode::Edit), QStringLiteral("tsFiles"));
+    EXPECT_EQ(OpensOn(TComplaintCardMode::View), QStringLiteral("tsFiles"));
+    {
+        // The remarks page, when opened this way, reads its rows.
+        LeaveOn(&TfrmComplaint::tsRemarks);
+        TfrmComplaint card(frame.get(), TComplaintCardMode::Edit, row);
+        EXPECT_EQ(card.PageControl->currentWidget(), card.tsRemarks);
+        EXPECT_EQ(card.frameComplaintRemarks1->tvList->topLevelItemCount(), 1);
+        card.done(QDialog::Rejected);
+    }
+    // A new complaint has no such pages: it starts on the first.
+    TComplaintRow fresh;
+    fresh.ClientId = client;
+    fresh.ClientName = row.ClientName;
+    TfrmComplaint card(frame.get(), TComplaintCardMode::Insert, fresh);
+    EXPECT_EQ(card.PageControl->currentWidget(), card.tsMain);
+    card.done(QDialog::Rejected);
+    GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), false);
 }
 
 TEST_F(OlderComplaintsUi, ComplaintCardShot)

@@ -1,0 +1,174 @@
+// The entity selector on a generated database (bvx_selector_bench, made from BROVIX_BENCH_DB):
+// 200,000 clients (half in one main group) with a contract each, 500,000 service groups,
+// 1,000,000 services and 2,000,000 resources. A search of the services (then of the resources)
+// of the group's clients found by a name pattern, as the selector makes it: the staging, the
+// block that fills client_entity_tmp and the display select with every ancestor, read to its
+// last row; against the hand-written join of the same paths with their names through libpq
+// (goal 2). Generation runs once with the triggers off; the database is kept for later runs.
+#include <benchmark/benchmark.h>
+
+#include "bench_libpq.h"
+#include "bench_target.h"
+
+#include "base/ora_connection.h"
+#include "parameters/entity_selector_query.h"
+
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+const char *kBenchDb = "bvx_selector_bench";
+const qint64 kGroup = 940000001;
+
+using bvxbench::Exec;
+using bvxbench::PGPtr;
+using bvxbench::Scalar;
+
+bool Prepare(QString &Host)
+{
+    static int state = 0;
+    QString db;
+    if (!bvxbench::Target(Host, db))
+        return false;
+    if (state)
+        return state > 0;
+    state = -1;
+    PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
+    if (Scalar(c.get(), "select count(*) from client_wires where wire_id > 940000000") != "2000000") {
+        std::fprintf(stderr, "entity_selector_bench: generating 200,000 clients, 1,000,000 services, 2,000,000 resources...\n");
+        Exec(c.get(), "begin");
+        Exec(c.get(), "set local session_replication_role = replica");
+        Exec(c.get(), "delete from client_wires where wire_id > 940000000");
+        Exec(c.get(), "delete from services where service_id > 940000000");
+        Exec(c.get(), "delete from service_groups where service_group_id > 940000000");
+        Exec(c.get(), "delete from client_contracts where contract_id > 940000000");
+        Exec(c.get(), "delete from clients where client_id > 940000000");
+        Exec(c.get(), R"(
+insert into client_groups (client_group_id, name) values (940000001, 'Бенч') on conflict do nothing;
+insert into wire_types (wire_type, name) values ('P', 'Телефонный номер') on conflict do nothing;
+insert into wire_type_states (state_id, name, code) values ('A', 'Активен', 'ACTIVE') on conflict do nothing;
+insert into service_classes (service_class, name) values ('T', 'Телефония') on conflict do nothing;
+insert into service_types (service_type_id, name, accounting_type, service_class)
+  values (940000001, 'Бенч-услуга', null, 'T') on conflict do nothing;
+insert into sources (source_id, name, service_class, protocol) values (940000001, 'Bench source', 'T', null)
+  on conflict do nothing;
+insert into clients (client_id, code, name, client_group_id)
+select 940000000 + g, 'SEL-' || g, 'Клиент ' || g, case when g % 2 = 0 then 940000001 end
+  from generate_series(1, 200000) g;
+insert into client_contracts (contract_id, client_id, ident, begin_dt)
+select 940000000 + g, 940000000 + g, 'Д-' || g, '2022-01-01' from generate_series(1, 200000) g;
+insert into service_groups (service_group_id, contract_id, name, begin_dt)
+select 940000000 + g, 940000000 + (g - 1) % 200000 + 1, 'Группа ' || g, '2022-01-01' from generate_series(1, 500000) g;
+insert into services (service_id, service_group_id, service_type_id, begin_dt, currency)
+select 940000000 + g, 940000000 + (g - 1) / 2 + 1, 940000001, '2022-01-01',
+       (select min(currency) from currencies) from generate_series(1, 1000000) g;
+insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, begin_dt)
+select 940000000 + g, 940000000 + (g - 1) / 4 + 1, '7495' || lpad(g::text, 7, '0'), 940000001, 'P', 'A', '2022-01-01'
+  from generate_series(1, 2000000) g;
+)");
+        Exec(c.get(), "commit");
+        Exec(c.get(), "vacuum analyze clients");
+        Exec(c.get(), "vacuum analyze client_contracts");
+        Exec(c.get(), "vacuum analyze service_groups");
+        Exec(c.get(), "vacuum analyze services");
+        Exec(c.get(), "vacuum analyze client_wires");
+    }
+    state = 1;
+    return true;
+}
+
+using Clock = std::chrono::steady_clock;
+
+template <typename F>
+double Seconds(F &&Run)
+{
+    const auto t0 = Clock::now();
+    Run();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void Search(benchmark::State &state, TSelectClientEntity Target)
+{
+    QString host;
+    if (!Prepare(host)) {
+        state.SkipWithError("BROVIX_BENCH_PGHOST is not set: no cluster to measure against");
+        return;
+    }
+    bvxbench::App();
+    auto ours = std::make_unique<TbvxOraConnection>();
+    ours->SetDatabase(host + QLatin1Char('/') + QString::fromLatin1(kBenchDb));
+    ours->SetLoginPrompt(lmNone);
+    ours->SetParamValue(QStringLiteral("fetchrows"), QStringLiteral("1000"));
+    ours->Connect();
+    PGPtr bare = bvxbench::Connect(host, kBenchDb);
+    Exec(bare.get(), "set search_path = brovix, oracle, pg_catalog, public");
+
+    TEntitySelectorQuery q;
+    q.SetTarget(Target);
+    q.NameFilterEntity = TSelectClientEntity::sceClients;
+    q.NameText = QStringLiteral("Клиент 12*");
+    q.ClientGroupType = cgtDefault;
+    q.CheckedGroups = {kGroup};
+    const bool wires = Target == TSelectClientEntity::sceClientWires;
+    const std::string hand =
+        std::string("select cg.client_group_id, cg.name, c.client_id, c.name, cc.contract_id, cc.ident, sg.service_group_id, "
+                    "sg.name, ")
+        + (wires ? "cw.wire_id, cw.name from clients c join client_groups cg on cg.client_group_id = c.client_group_id "
+                   "join client_contracts cc on cc.client_id = c.client_id "
+                   "join service_groups sg on sg.contract_id = cc.contract_id "
+                   "join client_wires cw on cw.service_group_id = sg.service_group_id "
+                 : "s.service_id, st.name from clients c join client_groups cg on cg.client_group_id = c.client_group_id "
+                   "join client_contracts cc on cc.client_id = c.client_id "
+                   "join service_groups sg on sg.contract_id = cc.contract_id "
+                   "join services s on s.service_group_id = sg.service_group_id "
+                   "join service_types st on st.service_type_id = s.service_type_id ")
+        + "where c.client_group_id = 940000001 and upper(c.name) like 'КЛИЕНТ 12%'";
+    long rows = 0, handRows = 0;
+    auto runOurs = [&] {
+        const QString sql = q.PrepareSearch(ours.get());
+        auto r = ours->Select(sql, {}, QVariantList());
+        rows = 0;
+        while (!r->Eof()) {
+            ++rows;
+            r->Next();
+        }
+        ours->Commit();
+    };
+    auto runBare = [&] {
+        PGresult *r = PQexec(bare.get(), hand.c_str());
+        handRows = PQntuples(r);
+        PQclear(r);
+    };
+    runOurs();
+    runBare();
+    double o = 0, b = 0;
+    long n = 0;
+    for (auto _ : state) {
+        o += Seconds(runOurs);
+        b += Seconds(runBare);
+        ++n;
+    }
+    const double ratio = b > 0 ? o / b : 0;
+    state.counters["rows"] = double(rows);
+    state.counters["join_rows"] = double(handRows);
+    state.counters["ours_ms"] = 1000 * o / double(n);
+    state.counters["bare_ms"] = 1000 * b / double(n);
+    state.counters["ratio"] = ratio;
+    state.counters["goal"] = 2.0;
+    std::fprintf(stderr, "selector, %s of a group's clients by name: %.2f ms against %.2f ms, ratio %.2f (goal 2.0)%s\n",
+                 wires ? "resources" : "services", 1000 * o / double(n), 1000 * b / double(n), ratio,
+                 ratio <= 2.0 ? "" : " -- over the goal");
+}
+
+void BM_SelectorServices(benchmark::State &state) { Search(state, TSelectClientEntity::sceServices); }
+void BM_SelectorResources(benchmark::State &state) { Search(state, TSelectClientEntity::sceClientWires); }
+
+} // namespace
+
+BENCHMARK(BM_SelectorServices)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SelectorResources)->Unit(benchmark::kMillisecond)->Iterations(3);
