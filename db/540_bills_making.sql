@@ -219,6 +219,7 @@ declare
   v_bill bigint;
   v_types bigint[];
   v_job bigint;
+  v_charges bigint[];
   v_base varchar;
   v_rl int;
 begin
@@ -284,10 +285,13 @@ begin
    where o.bill_entry_id is null and o.bill_id is null
      and o.oper_dt >= a_begin_date and o.oper_dt < a_end_date::date + 1
      and (v_types is null or s.service_type_id = any (v_types));
-  perform 1 from soper o where o.soper_id in (select soper_id from bvx_make_charges) for update;
+  -- The charges by their keys (the run's own tables have no statistics to plan with).
+  v_charges := array(select soper_id from bvx_make_charges);
+  perform 1 from soper o where o.soper_id = any (v_charges) for update;
   -- A run that waited for the lock finds what the other one billed meanwhile.
-  delete from bvx_make_charges c using soper o
-   where o.soper_id = c.soper_id and (o.bill_id is not null or o.bill_entry_id is not null);
+  delete from bvx_make_charges c
+   where c.soper_id = any (array(select o.soper_id from soper o where o.soper_id = any (v_charges)
+                                    and (o.bill_id is not null or o.bill_entry_id is not null)));
   delete from bvx_make_groups g
    where not exists (select 1 from bvx_make_charges c where c.service_group_id = g.service_group_id);
   -- The payment plan of each group's level; no plan leaves its fields null.
@@ -326,45 +330,57 @@ begin
   update bvx_make_groups g
      set currency = (select min(c.currency) from bvx_make_charges c where c.service_group_id = g.service_group_id)
    where g.currency is null;
+  -- One line per entry type: the charges summed exactly, then rounded once; the totals are known
+  -- before the documents are written, so that each is written once.
+  create temp table if not exists bvx_make_lines (
+    service_group_id bigint, nds_usage smallint, entry_type_id bigint, entry_name varchar, sort_order bigint,
+    value_name varchar, value_sum bigint, base numeric, nds numeric) on commit drop;
+  delete from bvx_make_lines;
+  with lines as (
+    select g.service_group_id, g.nds_usage, g.nds_on_total, c.entry_type_id, min(c.entry_name) entry_name,
+           min(c.sort_order) sort_order, min(c.value_name) value_name, count(*) value_sum,
+           round(sum(c.amount), v_rl) base
+      from bvx_make_charges c join bvx_make_groups g on g.service_group_id = c.service_group_id
+     group by g.service_group_id, g.nds_usage, g.nds_on_total, c.entry_type_id),
+  line_nds as (
+    select l.*, case when l.nds_usage = 1 then round(l.base * dt.nds_rate / (100 + dt.nds_rate), v_rl)
+                     else round(l.base * dt.nds_rate / 100, v_rl) end line_nds,
+           row_number() over (partition by l.service_group_id order by abs(l.base) desc, l.entry_type_id) rn
+      from lines l),
+  -- VAT of the document's total: the rounding difference goes to its largest line.
+  doc_nds as (
+    select n.service_group_id,
+           case when min(n.nds_usage) = 1 then round(sum(n.base) * dt.nds_rate / (100 + dt.nds_rate), v_rl)
+                else round(sum(n.base) * dt.nds_rate / 100, v_rl) end - sum(n.line_nds) diff
+      from line_nds n group by n.service_group_id)
+  insert into bvx_make_lines
+  select n.service_group_id, n.nds_usage, n.entry_type_id, n.entry_name, n.sort_order, n.value_name, n.value_sum,
+         n.base, n.line_nds + case when n.nds_on_total and n.rn = 1 then d.diff else 0 end
+    from line_nds n join doc_nds d on d.service_group_id = n.service_group_id;
+  update bvx_make_groups g set total = s.total, nds = s.nds
+    from (select l.service_group_id,
+                 sum(case when l.nds_usage = 1 then l.base else l.base + l.nds end) total, sum(l.nds) nds
+            from bvx_make_lines l group by l.service_group_id) s
+   where s.service_group_id = g.service_group_id;
   with made as (
     insert into bills (client_id, contract_id, service_group_id, service_group_ids, doc_type_id, begin_date,
                        end_date, bill_date, bill_base, bill_group_id, oper_code, currency, account_id, nds_usage,
-                       payment_plan_id)
+                       payment_plan_id, total_sum, nds_sum)
     select g.client_id, g.contract_id, g.service_group_id, g.service_group_id::text, a_doc_type_id, a_begin_date,
            a_end_date, coalesce(a_bill_date, localtimestamp(0)), v_base, a_bill_group_id,
-           nullif(nullif(a_oper_code, 'all'), ''), g.currency, g.account_id, g.nds_usage, g.plan_id
+           nullif(nullif(a_oper_code, 'all'), ''), g.currency, g.account_id, g.nds_usage, g.plan_id,
+           coalesce(g.total, 0), coalesce(g.nds, 0)
       from bvx_make_groups g
      order by g.service_group_id
     returning bill_id, service_group_id)
   update bvx_make_groups g set bill_id = m.bill_id from made m where m.service_group_id = g.service_group_id;
-  -- One line per entry type: the charges summed exactly, then rounded once.
-  with lines as (
-    select g.bill_id, g.service_group_id, g.nds_usage, g.nds_on_total, c.entry_type_id, min(c.entry_name) entry_name,
-           min(c.sort_order) sort_order, min(c.value_name) value_name, count(*) value_sum,
-           round(sum(c.amount), v_rl) base
-      from bvx_make_charges c join bvx_make_groups g on g.service_group_id = c.service_group_id
-     group by g.bill_id, g.service_group_id, g.nds_usage, g.nds_on_total, c.entry_type_id),
-  line_nds as (
-    select l.*, case when l.nds_usage = 1 then round(l.base * dt.nds_rate / (100 + dt.nds_rate), v_rl)
-                     else round(l.base * dt.nds_rate / 100, v_rl) end line_nds,
-           row_number() over (partition by l.bill_id order by abs(l.base) desc, l.entry_type_id) rn
-      from lines l),
-  -- VAT of the document's total: the rounding difference goes to its largest line.
-  doc_nds as (
-    select n.bill_id,
-           case when min(n.nds_usage) = 1 then round(sum(n.base) * dt.nds_rate / (100 + dt.nds_rate), v_rl)
-                else round(sum(n.base) * dt.nds_rate / 100, v_rl) end - sum(n.line_nds) diff
-      from line_nds n group by n.bill_id),
-  priced as (
-    select n.*, n.line_nds + case when n.nds_on_total and n.rn = 1 then d.diff else 0 end nds
-      from line_nds n join doc_nds d on d.bill_id = n.bill_id),
-  made as (
+  with made as (
     insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, name, bill_id, entry_type_id,
                              sort_order, value_name, value_sum, nds_sum)
-    select p.service_group_id, a_doc_type_id, a_end_date, case when p.nds_usage = 1 then p.base else p.base + p.nds end,
-           p.entry_name, p.bill_id, p.entry_type_id, p.sort_order, p.value_name, p.value_sum, p.nds
-      from priced p
-     order by p.bill_id, p.entry_type_id
+    select l.service_group_id, a_doc_type_id, a_end_date, case when l.nds_usage = 1 then l.base else l.base + l.nds end,
+           l.entry_name, g.bill_id, l.entry_type_id, l.sort_order, l.value_name, l.value_sum, l.nds
+      from bvx_make_lines l join bvx_make_groups g on g.service_group_id = l.service_group_id
+     order by g.bill_id, l.entry_type_id
     returning doc_entry_id, bill_id, entry_type_id)
   update soper o
      set bill_entry_id = m.doc_entry_id, bill_id = m.bill_id
@@ -372,12 +388,6 @@ begin
     join bvx_make_groups g on g.service_group_id = c.service_group_id
     join made m on m.bill_id = g.bill_id and m.entry_type_id = c.entry_type_id
    where o.soper_id = c.soper_id;
-  update bvx_make_groups g set total = s.total, nds = s.nds
-    from (select e.bill_id, coalesce(sum(e.amount), 0) total, coalesce(sum(e.nds_sum), 0) nds
-            from doc_entries e where e.bill_id in (select bill_id from bvx_make_groups) group by e.bill_id) s
-   where s.bill_id = g.bill_id;
-  update bills b set total_sum = coalesce(g.total, 0), nds_sum = coalesce(g.nds, 0)
-    from bvx_make_groups g where g.bill_id = b.bill_id;
   -- The document charges the account of its service group.
   insert into joper (account_id, qty_sum, oper_type, ref_id, oper_dt, bill_id, remark)
   select g.account_id, -g.total, 'O', g.bill_id, coalesce(a_bill_date, localtimestamp(0)), g.bill_id, v_base
