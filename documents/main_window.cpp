@@ -873,6 +873,7 @@ void TfrmMain::acByServicesExecute()
     t->horizontalHeader()->setStretchLastSection(true);
     v->addWidget(t);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &d);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
     connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     v->addWidget(buttons);
     d.resize(560, 320);

@@ -416,12 +416,16 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     for (QAction *a : {acMarkSent, acMarkReturned})
         a->setCheckable(true);
     acDelete = tbActions->addAction(QStringLiteral("Удалить"));
-    acRefresh = tbActions->addAction(QStringLiteral("Обновить"));
-    tbActions->addSeparator();
-    tbActions->addWidget(new QLabel(QStringLiteral(" Период с "), tbActions));
-    edFrom = new QDateEdit(tbActions);
+    // The period and the refresh on a row of their own, so that the commands never push them out.
+    auto *tbFilter = new QToolBar(this);
+    tbFilter->setObjectName(QStringLiteral("tbFilter"));
+    tbFilter->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    acRefresh = tbFilter->addAction(QStringLiteral("Обновить"));
+    tbFilter->addSeparator();
+    tbFilter->addWidget(new QLabel(QStringLiteral(" Период с "), tbFilter));
+    edFrom = new QDateEdit(tbFilter);
     edFrom->setObjectName(QStringLiteral("edFrom"));
-    edTo = new QDateEdit(tbActions);
+    edTo = new QDateEdit(tbFilter);
     edTo->setObjectName(QStringLiteral("edTo"));
     for (QDateEdit *e : {edFrom, edTo}) {
         e->setCalendarPopup(true);
@@ -430,9 +434,10 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     const QDate today = QDate::currentDate();
     edFrom->setDate(QDate(today.year(), today.month(), 1).addMonths(-3));
     edTo->setDate(QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1));
-    tbActions->addWidget(edFrom);
-    tbActions->addWidget(new QLabel(QStringLiteral(" по "), tbActions));
-    tbActions->addWidget(edTo);
+    tbFilter->addWidget(edFrom);
+    tbFilter->addWidget(new QLabel(QStringLiteral(" по "), tbFilter));
+    tbFilter->addWidget(edTo);
+    l->addWidget(tbFilter);
     l->addWidget(tbActions);
     auto *split = new QSplitter(Qt::Vertical, this);
     tvBills = NewTable(split, QStringLiteral("tvBills"),

@@ -1,9 +1,11 @@
 #pragma once
 // The payment documents of a client (TframeBills), a client tab of the main window: the
 // documents whose billing period meets the tab's period, the entries of the selected ones below
-// them, and the operations "Выставить" (the making dialog TfrmMakeClientBills), "Перевыставить",
-// "Корректировать" (storno and a new document), "Нумеровать" and "Удалить". Each operation is one unit of work on the server; the list is read
-// again after it, and the documents it made are selected.
+// them, and the operations "Выставить" (the making dialog TfrmMakeClientBills), secondary
+// documents, re-issue, correction (storno and a new document), numbering with its options, the
+// creation log, the sent and returned marks and delete. Re-issue, secondary documents and
+// numbering act only on documents that are not cancelled. Each operation is one unit of work on
+// the server; the list is read again after it, and the documents it made are selected.
 
 #include "bills/data/bill_documents.h"
 #include "bills/data/bill_operations.h"
