@@ -214,25 +214,14 @@ security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
-  g record;
+  r record;
   dt record;
   v_bill bigint;
   v_types bigint[];
-  v_group bigint;
-  v_total numeric;
-  v_nds numeric;
-  v_currency varchar;
-  -- The plan's fields the making uses (payment_plans comes later in the schema's build).
-  v_plan_id bigint;
-  v_plan_currency varchar;
-  v_plan_nds_usage smallint;
-  v_plan_nds_on_total smallint;
-  v_plan_rate_date char(1);
-  v_plan_stop char(1);
-  v_nds_usage smallint;
-  v_nds_on_total boolean;
-  v_missing record;
-  v_rate_date timestamp;
+  v_job bigint;
+  v_charges bigint[];
+  v_base varchar;
+  v_rl int;
 begin
   perform bvx_rights.check('bills', 'C');
   a_new_bill_ids := null;
@@ -255,123 +244,169 @@ begin
     end if;
     v_types := string_to_array(regexp_replace(a_service_type_ids, '\s', '', 'g'), ',')::bigint[];
   end if;
+  v_rl := dt.round_len::int;
+  v_base := format('%s за период с %s по %s', dt.name, to_char(a_begin_date, 'DD.MM.YYYY'), to_char(a_end_date, 'DD.MM.YYYY'));
   call brovix.bvx_create_temp_tables();
-  create temp table if not exists bvx_bill_charges (
-    soper_id bigint, entry_type_id bigint, entry_name varchar, sort_order bigint, value_name varchar,
-    amount numeric, currency varchar, oper_dt timestamp) on commit drop;
-  for g in
-    select sg.service_group_id, sg.contract_id, cc.client_id, sg.account_id, sg.service_class
-      from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id
-     where (a_service_group_id is null or sg.service_group_id = a_service_group_id)
-       and (a_contract_id is null or sg.contract_id = a_contract_id)
-       and (a_client_id is null or cc.client_id = a_client_id)
-       and (coalesce(a_oper_code, 'all') = 'all' or cc.oper_code = a_oper_code)
-     order by sg.service_group_id
-       for update of sg
+  -- All the groups of one call are made together: one statement per step, not per group.
+  create temp table if not exists bvx_make_groups (
+    service_group_id bigint primary key, contract_id bigint, client_id bigint, account_id bigint, entry_group_id bigint,
+    plan_id bigint, currency varchar, nds_usage smallint, nds_on_total boolean, rate_date char(1), stop char(1),
+    bill_id bigint, total numeric, nds numeric) on commit drop;
+  create temp table if not exists bvx_make_charges (
+    service_group_id bigint, soper_id bigint, entry_type_id bigint, entry_name varchar, sort_order bigint,
+    value_name varchar, amount numeric, currency varchar, oper_dt timestamp) on commit drop;
+  delete from bvx_make_groups;
+  delete from bvx_make_charges;
+  -- The groups are locked, so that two runs side by side bill nothing twice.
+  insert into bvx_make_groups (service_group_id, contract_id, client_id, account_id, entry_group_id)
+  select sg.service_group_id, sg.contract_id, cc.client_id, sg.account_id,
+         bvx_make_bill.entry_group(a_doc_type_id, sg.service_group_id, sg.service_class)
+    from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id
+   where (a_service_group_id is null or sg.service_group_id = a_service_group_id)
+     and (a_contract_id is null or sg.contract_id = a_contract_id)
+     and (a_client_id is null or cc.client_id = a_client_id)
+     -- An empty operator code stands for the contracts without an operator.
+     and (coalesce(a_oper_code, 'all') = 'all' or cc.oper_code = a_oper_code
+          or (a_oper_code = '' and nullif(cc.oper_code, '') is null))
+   order by sg.service_group_id
+     for update of sg;
+  delete from bvx_make_groups where entry_group_id is null;
+  -- The charges of the period not billed yet, each under the entry type covering its service type.
+  insert into bvx_make_charges
+  select g.service_group_id, o.soper_id, t.entry_type_id, coalesce(nullif(t.entry_type_name, ''), et.name), t.sort_order,
+         coalesce(et.value_name, vt.short_name), o.amount, s.currency, o.oper_dt
+    from bvx_make_groups g
+    join services s on s.service_group_id = g.service_group_id
+    join soper o on o.service_id = s.service_id
+    join doc_entry_type_details d on d.doc_entry_group_id = g.entry_group_id and d.service_type_id = s.service_type_id
+    join doc_entry_types t on t.doc_entry_group_id = d.doc_entry_group_id and t.entry_type_id = d.entry_type_id
+    join bill_entry_types et on et.bill_entry_type_id = t.entry_type_id
+    left join value_types vt on vt.value_type = et.value_type
+   where o.bill_entry_id is null and o.bill_id is null
+     and o.oper_dt >= a_begin_date and o.oper_dt < a_end_date::date + 1
+     and (v_types is null or s.service_type_id = any (v_types));
+  -- The charges by their keys (the run's own tables have no statistics to plan with).
+  v_charges := array(select soper_id from bvx_make_charges);
+  perform 1 from soper o where o.soper_id = any (v_charges) for update;
+  -- A run that waited for the lock finds what the other one billed meanwhile.
+  delete from bvx_make_charges c
+   where c.soper_id = any (array(select o.soper_id from soper o where o.soper_id = any (v_charges)
+                                    and (o.bill_id is not null or o.bill_entry_id is not null)));
+  delete from bvx_make_groups g
+   where not exists (select 1 from bvx_make_charges c where c.service_group_id = g.service_group_id);
+  -- The payment plan of each group's level; no plan leaves its fields null.
+  update bvx_make_groups g
+     set plan_id = bvx_payment_plan.plan_for(a_doc_type_id, g.service_group_id, a_bill_group_id);
+  update bvx_make_groups g
+     set currency = p.currency, nds_usage = p.nds_usage, nds_on_total = coalesce(p.nds_on_total, 0) = 1,
+         rate_date = p.rate_date_type, stop = p.stop_on_curr_notfound
+    from payment_plans p where p.payment_plan_id = g.plan_id;
+  update bvx_make_groups
+     set nds_usage = coalesce(nds_usage, dt.nds_usage), nds_on_total = coalesce(nds_on_total, false);
+  -- Charges of another currency at the plan's rate of the day its rate date type names.
+  update bvx_make_charges c
+     set amount = c.amount * bvx_payment_plan.rate_of(g.plan_id, c.currency, g.currency,
+                    case g.rate_date when 'B' then coalesce(a_bill_date, localtimestamp(0))
+                                     when 'E' then a_end_date else c.oper_dt end),
+         currency = g.currency
+    from bvx_make_groups g
+   where g.service_group_id = c.service_group_id and g.currency is not null
+     and c.currency is distinct from g.currency and c.currency is not null;
+  for r in
+    select m.service_group_id, m.stop from bvx_make_groups m
+     where exists (select 1 from bvx_make_charges c where c.service_group_id = m.service_group_id and c.amount is null)
+     order by m.service_group_id
   loop
-    v_group := bvx_make_bill.entry_group(a_doc_type_id, g.service_group_id, g.service_class);
-    continue when v_group is null;
-    delete from bvx_bill_charges;
-    -- The charges of the period not billed yet, each under the entry type covering its service type.
-    insert into bvx_bill_charges
-    select o.soper_id, t.entry_type_id, coalesce(nullif(t.entry_type_name, ''), et.name), t.sort_order,
-           coalesce(et.value_name, vt.short_name), o.amount, s.currency, o.oper_dt
-      from services s
-      join soper o on o.service_id = s.service_id
-      join doc_entry_type_details d on d.doc_entry_group_id = v_group and d.service_type_id = s.service_type_id
-      join doc_entry_types t on t.doc_entry_group_id = d.doc_entry_group_id and t.entry_type_id = d.entry_type_id
-      join bill_entry_types et on et.bill_entry_type_id = t.entry_type_id
-      left join value_types vt on vt.value_type = et.value_type
-     where s.service_group_id = g.service_group_id
-       and o.bill_entry_id is null and o.bill_id is null
-       and o.oper_dt >= a_begin_date and o.oper_dt < a_end_date::date + 1
-       and (v_types is null or s.service_type_id = any (v_types));
-    perform 1 from soper o where o.soper_id in (select soper_id from bvx_bill_charges) for update;
-    continue when not found;
-    -- No plan leaves every field null.
-    select p.payment_plan_id, p.currency, p.nds_usage, p.nds_on_total, p.rate_date_type, p.stop_on_curr_notfound
-      into v_plan_id, v_plan_currency, v_plan_nds_usage, v_plan_nds_on_total, v_plan_rate_date, v_plan_stop
-      from payment_plans p
-     where p.payment_plan_id = bvx_payment_plan.plan_for(a_doc_type_id, g.service_group_id, a_bill_group_id);
-    v_nds_usage := coalesce(v_plan_nds_usage, dt.nds_usage);
-    v_nds_on_total := coalesce(v_plan_nds_on_total, 0) = 1;
-    if v_plan_currency is not null then
-      -- Charges of another currency at the plan's rate of the day its rate date type names.
-      v_currency := v_plan_currency;
-      update bvx_bill_charges c
-         set amount = c.amount * bvx_payment_plan.rate_of(v_plan_id, c.currency, v_currency,
-                        case v_plan_rate_date when 'B' then coalesce(a_bill_date, localtimestamp(0))
-                                                   when 'E' then a_end_date else c.oper_dt end),
-             currency = v_currency
-       where c.currency is distinct from v_currency and c.currency is not null;
-      select c.* into v_missing from bvx_bill_charges c where c.amount is null limit 1;
-      if found then
-        if v_plan_stop = '1' then
-          call bvx_make_bill.log(null, '1', format('Группа услуг %s: не найден курс валюты, документ не выставлен',
-                                                   g.service_group_id));
-          continue;
-        end if;
-        perform raise_application_error(-20108, 'Не найден курс валюты для условий оплаты');
-      end if;
+    if r.stop = '1' then
+      call bvx_make_bill.log(null, '1', format('Группа услуг %s: не найден курс валюты, документ не выставлен',
+                                               r.service_group_id));
+      delete from bvx_make_charges where service_group_id = r.service_group_id;
+      delete from bvx_make_groups where service_group_id = r.service_group_id;
     else
-      select min(currency) into v_currency from bvx_bill_charges;
+      perform raise_application_error(-20108, 'Не найден курс валюты для условий оплаты');
     end if;
+  end loop;
+  -- Without a plan's currency the charges keep theirs.
+  update bvx_make_groups g
+     set currency = (select min(c.currency) from bvx_make_charges c where c.service_group_id = g.service_group_id)
+   where g.currency is null;
+  -- One line per entry type: the charges summed exactly, then rounded once; the totals are known
+  -- before the documents are written, so that each is written once.
+  create temp table if not exists bvx_make_lines (
+    service_group_id bigint, nds_usage smallint, entry_type_id bigint, entry_name varchar, sort_order bigint,
+    value_name varchar, value_sum bigint, base numeric, nds numeric) on commit drop;
+  delete from bvx_make_lines;
+  with lines as (
+    select g.service_group_id, g.nds_usage, g.nds_on_total, c.entry_type_id, min(c.entry_name) entry_name,
+           min(c.sort_order) sort_order, min(c.value_name) value_name, count(*) value_sum,
+           round(sum(c.amount), v_rl) base
+      from bvx_make_charges c join bvx_make_groups g on g.service_group_id = c.service_group_id
+     group by g.service_group_id, g.nds_usage, g.nds_on_total, c.entry_type_id),
+  line_nds as (
+    select l.*, case when l.nds_usage = 1 then round(l.base * dt.nds_rate / (100 + dt.nds_rate), v_rl)
+                     else round(l.base * dt.nds_rate / 100, v_rl) end line_nds,
+           row_number() over (partition by l.service_group_id order by abs(l.base) desc, l.entry_type_id) rn
+      from lines l),
+  -- VAT of the document's total: the rounding difference goes to its largest line.
+  doc_nds as (
+    select n.service_group_id,
+           case when min(n.nds_usage) = 1 then round(sum(n.base) * dt.nds_rate / (100 + dt.nds_rate), v_rl)
+                else round(sum(n.base) * dt.nds_rate / 100, v_rl) end - sum(n.line_nds) diff
+      from line_nds n group by n.service_group_id)
+  insert into bvx_make_lines
+  select n.service_group_id, n.nds_usage, n.entry_type_id, n.entry_name, n.sort_order, n.value_name, n.value_sum,
+         n.base, n.line_nds + case when n.nds_on_total and n.rn = 1 then d.diff else 0 end
+    from line_nds n join doc_nds d on d.service_group_id = n.service_group_id;
+  update bvx_make_groups g set total = s.total, nds = s.nds
+    from (select l.service_group_id,
+                 sum(case when l.nds_usage = 1 then l.base else l.base + l.nds end) total, sum(l.nds) nds
+            from bvx_make_lines l group by l.service_group_id) s
+   where s.service_group_id = g.service_group_id;
+  with made as (
     insert into bills (client_id, contract_id, service_group_id, service_group_ids, doc_type_id, begin_date,
                        end_date, bill_date, bill_base, bill_group_id, oper_code, currency, account_id, nds_usage,
-                       payment_plan_id)
-    values (g.client_id, g.contract_id, g.service_group_id, g.service_group_id::text, a_doc_type_id, a_begin_date,
-            a_end_date, coalesce(a_bill_date, localtimestamp(0)),
-            format('%s за период с %s по %s', dt.name, to_char(a_begin_date, 'DD.MM.YYYY'), to_char(a_end_date, 'DD.MM.YYYY')),
-            a_bill_group_id, nullif(a_oper_code, 'all'), v_currency, g.account_id, v_nds_usage,
-            v_plan_id)
-    returning bill_id into v_bill;
-    -- One line per entry type: the charges summed exactly, then rounded once.
-    with lines as (
-      select c.entry_type_id, min(c.entry_name) entry_name, min(c.sort_order) sort_order, min(c.value_name) value_name,
-             count(*) value_sum, round(sum(c.amount), dt.round_len::int) base
-        from bvx_bill_charges c group by c.entry_type_id),
-    line_nds as (
-      select l.*, case when v_nds_usage = 1 then round(l.base * dt.nds_rate / (100 + dt.nds_rate), dt.round_len::int)
-                       else round(l.base * dt.nds_rate / 100, dt.round_len::int) end line_nds,
-             row_number() over (order by abs(l.base) desc, l.entry_type_id) rn
-        from lines l),
-    -- VAT of the document's total: the rounding difference goes to its largest line.
-    doc_nds as (
-      select case when v_nds_usage = 1 then round(sum(base) * dt.nds_rate / (100 + dt.nds_rate), dt.round_len::int)
-                  else round(sum(base) * dt.nds_rate / 100, dt.round_len::int) end - sum(line_nds) diff
-        from line_nds),
-    priced as (
-      select n.*, n.line_nds + case when v_nds_on_total and n.rn = 1 then d.diff else 0 end nds
-        from line_nds n cross join doc_nds d),
-    made as (
-      insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, name, bill_id, entry_type_id,
-                               sort_order, value_name, value_sum, nds_sum)
-      select g.service_group_id, a_doc_type_id, a_end_date, case when v_nds_usage = 1 then p.base else p.base + p.nds end,
-             p.entry_name, v_bill, p.entry_type_id,
-             p.sort_order, p.value_name, p.value_sum, p.nds
-        from priced p
-      returning doc_entry_id, entry_type_id)
-    update soper o
-       set bill_entry_id = m.doc_entry_id, bill_id = v_bill
-      from bvx_bill_charges c join made m on m.entry_type_id = c.entry_type_id
-     where o.soper_id = c.soper_id;
-    select coalesce(sum(amount), 0), coalesce(sum(nds_sum), 0) into v_total, v_nds
-      from doc_entries where bill_id = v_bill;
-    update bills set total_sum = v_total, nds_sum = v_nds where bill_id = v_bill;
-    -- The document charges the account of its service group.
-    if g.account_id is not null and v_total <> 0 then
-      insert into joper (account_id, qty_sum, oper_type, ref_id, oper_dt, bill_id, remark)
-      values (g.account_id, -v_total, 'O', v_bill, coalesce(a_bill_date, localtimestamp(0)), v_bill,
-              format('%s за период с %s по %s', dt.name, to_char(a_begin_date, 'DD.MM.YYYY'),
-                     to_char(a_end_date, 'DD.MM.YYYY')));
-    end if;
-    if coalesce(a_numerate, 0) = 1 then
+                       payment_plan_id, total_sum, nds_sum)
+    select g.client_id, g.contract_id, g.service_group_id, g.service_group_id::text, a_doc_type_id, a_begin_date,
+           a_end_date, coalesce(a_bill_date, localtimestamp(0)), v_base, a_bill_group_id,
+           nullif(nullif(a_oper_code, 'all'), ''), g.currency, g.account_id, g.nds_usage, g.plan_id,
+           coalesce(g.total, 0), coalesce(g.nds, 0)
+      from bvx_make_groups g
+     order by g.service_group_id
+    returning bill_id, service_group_id)
+  update bvx_make_groups g set bill_id = m.bill_id from made m where m.service_group_id = g.service_group_id;
+  with made as (
+    insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, name, bill_id, entry_type_id,
+                             sort_order, value_name, value_sum, nds_sum)
+    select l.service_group_id, a_doc_type_id, a_end_date, case when l.nds_usage = 1 then l.base else l.base + l.nds end,
+           l.entry_name, g.bill_id, l.entry_type_id, l.sort_order, l.value_name, l.value_sum, l.nds
+      from bvx_make_lines l join bvx_make_groups g on g.service_group_id = l.service_group_id
+     order by g.bill_id, l.entry_type_id
+    returning doc_entry_id, bill_id, entry_type_id)
+  update soper o
+     set bill_entry_id = m.doc_entry_id, bill_id = m.bill_id
+    from bvx_make_charges c
+    join bvx_make_groups g on g.service_group_id = c.service_group_id
+    join made m on m.bill_id = g.bill_id and m.entry_type_id = c.entry_type_id
+   where o.soper_id = c.soper_id;
+  -- The document charges the account of its service group.
+  insert into joper (account_id, qty_sum, oper_type, ref_id, oper_dt, bill_id, remark)
+  select g.account_id, -g.total, 'O', g.bill_id, coalesce(a_bill_date, localtimestamp(0)), g.bill_id, v_base
+    from bvx_make_groups g
+   where g.account_id is not null and coalesce(g.total, 0) <> 0
+   order by g.bill_id;
+  if coalesce(a_numerate, 0) = 1 then
+    for v_bill in select m.bill_id from bvx_make_groups m order by m.bill_id loop
       call bvx_numerate.numerate_obj(v_bill, 2, 0);
-    end if;
-    call bvx_make_bill.log(v_bill, '0', format('Создан документ "%s" на сумму %s', dt.name, v_total));
-    insert into bills_tmp_r (bill_id) values (v_bill);
-    a_new_bill_ids := coalesce(a_new_bill_ids || ',', '') || v_bill::text;
-  end loop;
+    end loop;
+  end if;
+  if exists (select 1 from bvx_make_groups) then
+    v_job := bvx_make_bill.log_job();
+    insert into event_log_bills (job_id, bill_id, event_level, description)
+    select v_job, g.bill_id, '0', format('Создан документ "%s" на сумму %s', dt.name, coalesce(g.total, 0))
+      from bvx_make_groups g order by g.bill_id;
+    insert into bills_tmp_r (bill_id) select g.bill_id from bvx_make_groups g order by g.bill_id;
+    select string_agg(g.bill_id::text, ',' order by g.bill_id) into a_new_bill_ids from bvx_make_groups g;
+  end if;
 end
 $$;
 

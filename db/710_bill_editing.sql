@@ -83,7 +83,7 @@ create or replace function bvx_bill.save_bill(
   a_service_group_ids varchar, a_doc_type_id bigint, a_oper_code varchar, a_currency varchar,
   a_account_id bigint, a_bill_group_id bigint, a_bill_base varchar, a_bill_number varchar,
   a_remark varchar, a_bill_date timestamp, a_begin_date timestamp, a_end_date timestamp,
-  a_nds_usage bigint, a_entries jsonb)
+  a_nds_usage bigint, a_entries jsonb, a_params jsonb default null)
 returns bigint
 language plpgsql
 security definer
@@ -251,6 +251,31 @@ begin
                                                    coalesce(b.bill_number, '#' || b.bill_id)));
   end if;
   update bills set total_sum = v_total, nds_sum = v_nds where bill_id = v_id returning * into b;
+
+  -- The editor's parameters: settlement and correction numbers and dates, the receipt mark, and
+  -- the date given by hand, which only a manual document takes.
+  if a_params is not null then
+    if jsonb_typeof(a_params) <> 'object' then
+      perform raise_application_error(-20710, 'Параметры документа переданы не объектом');
+    end if;
+    update bills
+       set paym_acc_doc_num = nullif(trim(a_params->>'paym_acc_doc_num'), ''),
+           paym_acc_doc_date = nullif(a_params->>'paym_acc_doc_date', '')::timestamp,
+           corr_doc_num = nullif(trim(a_params->>'corr_doc_num'), ''),
+           corr_doc_date = nullif(a_params->>'corr_doc_date', '')::timestamp,
+           received_date = nullif(a_params->>'received_date', '')::timestamp,
+           received_name = nullif(trim(a_params->>'received_name'), ''),
+           change_date_manual = case when b.is_manual = 1 then nullif(a_params->>'change_date_manual', '')::timestamp
+                                     else change_date_manual end
+     where bill_id = v_id
+    returning * into b;
+  end if;
+  -- A manual document follows the payment plan of its service group's level.
+  if b.is_manual = 1 and b.service_group_id is not null then
+    update bills set payment_plan_id = bvx_payment_plan.plan_for(b.doc_type_id, b.service_group_id, b.bill_group_id)
+     where bill_id = v_id
+    returning * into b;
+  end if;
 
   -- The document charges its account with its total, as a run's document does.
   delete from joper where bill_id = v_id and oper_type = 'O'

@@ -43,6 +43,7 @@
 #include "ui/tray_window.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCheckBox>
@@ -219,6 +220,10 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
            QStringLiteral("Снять отметку о получении клиентом"), "");
     action(acViewLog, "acViewLog", QStringLiteral("Протоко&л выставления документа..."),
            QStringLiteral("Протокол выставления документа"), "text-x-log");
+    action(acContractInfo, "acContractInfo", QStringLiteral("Информация о договоре..."),
+           QStringLiteral("Информация о договоре документа"), "");
+    action(acByServices, "acByServices", QStringLiteral("Сумма по услугам..."),
+           QStringLiteral("Сумма документа по услугам"), "");
     for (QAction *a : {acNewBill, acEditBill, acViewBill, acDelBill})
         tools->addAction(a);
     tools->addSeparator();
@@ -227,6 +232,9 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
         docs->addAction(a);
         popup->addAction(a);
     }
+    popup->addSeparator();
+    popup->addAction(acContractInfo);
+    popup->addAction(acByServices);
     docs->addSeparator();
     QMenu *states = docs->addMenu(QStringLiteral("Состояние"));
     for (QAction *a : {acRegisterBills, acUnregisterBills, acSendToClient, acClearSendToClient, acClientReceived,
@@ -338,6 +346,8 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     connect(acClearClientReceived, &QAction::triggered, this,
             guard([this] { MarkBillsState(acClearClientReceived, -1, QStringLiteral("RECEIVED"), QString(), false); }));
     connect(acViewLog, &QAction::triggered, this, guard([this] { acViewLogExecute(); }));
+    connect(acContractInfo, &QAction::triggered, this, guard([this] { acContractInfoExecute(); }));
+    connect(acByServices, &QAction::triggered, this, guard([this] { acByServicesExecute(); }));
     connect(tbxedSearch, &QLineEdit::returnPressed, this, [this] { tbxedSearchAcceptText(tbxedSearch->text()); });
     connect(frameBills, &TframeBillsList::DoubleClicked, this, [this] {
         if (acEditBill->isEnabled())
@@ -605,6 +615,9 @@ void TfrmMain::ActionListUpdate()
             a->setVisible(it->Visible);
         }
     }
+    const bool focused = frameBills->CurrentBill() != nullptr;
+    acContractInfo->setEnabled(focused);
+    acByServices->setEnabled(focused);
 }
 
 bool TfrmMain::acNewBillExecute()
@@ -818,6 +831,53 @@ bool TfrmMain::MarkBillsState(QAction *AAction, int AOp, const QString &AStateCo
     // The list shows what the database stored.
     frameBills->AddBills(ids);
     return true;
+}
+
+void TfrmMain::acContractInfoExecute()
+{
+    const TBillSearch::TBill *b = frameBills->CurrentBill();
+    if (!b || b->ClientId <= 0)
+        return;
+    TfrmContractInfo d(this, CurrentDBConnection(), b->ClientId);
+    const int i = d.cbContract->findData(b->ContractId);
+    if (i >= 0)
+        d.cbContract->setCurrentIndex(i);
+    ExecDialog(d);
+}
+
+void TfrmMain::acByServicesExecute()
+{
+    const TBillSearch::TBill *b = frameBills->CurrentBill();
+    if (!b)
+        return;
+    const QList<TBillEdit::TServiceSum> rows = TBillEdit::BillServices(CurrentDBConnection(), b->Id);
+    QDialog d(this);
+    d.setObjectName(QStringLiteral("frmBillServices"));
+    d.setWindowTitle(QStringLiteral("Услуги в документе"));
+    auto *v = new QVBoxLayout(&d);
+    auto *t = new QTableWidget(int(rows.size()), 4, &d);
+    t->setObjectName(QStringLiteral("vstBillServices"));
+    t->setHorizontalHeaderLabels({QStringLiteral("Статья"), QStringLiteral("Услуга"), QStringLiteral("Сумма"),
+                                  QStringLiteral("Валюта")});
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->verticalHeader()->setVisible(false);
+    for (int i = 0; i < rows.size(); ++i) {
+        t->setItem(i, 0, new QTableWidgetItem(rows[i].EntryName));
+        t->setItem(i, 1, new QTableWidgetItem(rows[i].Name));
+        auto *sum = new QTableWidgetItem(rows[i].Sum);
+        sum->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        t->setItem(i, 2, sum);
+        t->setItem(i, 3, new QTableWidgetItem(rows[i].Currency));
+    }
+    t->resizeColumnsToContents();
+    t->horizontalHeader()->setStretchLastSection(true);
+    v->addWidget(t);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &d);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
+    connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    v->addWidget(buttons);
+    d.resize(560, 320);
+    ExecDialog(d);
 }
 
 void TfrmMain::acViewLogExecute()

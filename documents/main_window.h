@@ -83,6 +83,10 @@ public:
     bool acRegisterBillsExecute();
     bool acUnregisterBillsExecute();
     void acViewLogExecute();
+    // The contract information window of the focused document's client, on its contract.
+    void acContractInfoExecute();
+    // "Сумма по услугам": the charges the focused document bills, per service type.
+    void acByServicesExecute();
     bool ExportTo1C(TTableCodePage ACodePage);
     // Sets (AOp 1) or removes (AOp -1) a state on the selected documents that are neither storned
     // nor storno documents, with a date asked when AAskDate; the list then shows what was stored.
@@ -133,7 +137,7 @@ public:
     QAction *acNewBill = nullptr, *acEditBill = nullptr, *acViewBill = nullptr, *acDelBill = nullptr,
             *acSelectAll = nullptr, *acRegisterBills = nullptr, *acUnregisterBills = nullptr, *acSendToClient = nullptr,
             *acClearSendToClient = nullptr, *acClientReceived = nullptr, *acClearClientReceived = nullptr,
-            *acViewLog = nullptr, *acRosteleExport = nullptr, *acExportTo1C = nullptr, *acExportTo1CDos = nullptr;
+            *acViewLog = nullptr, *acContractInfo = nullptr, *acByServices = nullptr, *acRosteleExport = nullptr, *acExportTo1C = nullptr, *acExportTo1CDos = nullptr;
     // The accounting export of the chosen documents; tests replace its file choice and boxes.
     std::function<void(class TC1Exporter &)> PrepareC1Exporter;
     // The dialogs the commands show; tests replace them. Each returns whether the user went on.

@@ -45,38 +45,6 @@ namespace {
 
 const QString kSetup = QStringLiteral("setup");
 
-// "Нумерация документов": whether numbered and zero-sum documents are numbered too.
-class TfrmNumerateDocs : public QDialog
-{
-public:
-    explicit TfrmNumerateDocs(QWidget *Parent) : QDialog(Parent)
-    {
-        setObjectName(QStringLiteral("frmNumerateDocs"));
-        setWindowTitle(QStringLiteral("Нумерация документов"));
-        auto *v = new QVBoxLayout(this);
-        chkRenumerate = new QCheckBox(QStringLiteral("Перенумеровывать пронумерованные документы"), this);
-        chkRenumerate->setObjectName(QStringLiteral("chkRenumerate"));
-        chkEmpty = new QCheckBox(QStringLiteral("Нумеровать документы с нулевой суммой"), this);
-        chkEmpty->setObjectName(QStringLiteral("chkEmpty"));
-        chkRenumerate->setChecked(GlobalReadInteger(kSetup, QStringLiteral("num_numerated"), 0) != 0);
-        chkEmpty->setChecked(GlobalReadInteger(kSetup, QStringLiteral("num_empty_bills"), 0) != 0);
-        v->addWidget(chkRenumerate);
-        v->addWidget(chkEmpty);
-        auto *b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        b->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-        connect(b, &QDialogButtonBox::accepted, this, [this] {
-            if (TGlobalConfig *c = GlobalConfig()) {
-                c->WriteInteger(kSetup, QStringLiteral("num_numerated"), chkRenumerate->isChecked() ? 1 : 0);
-                c->WriteInteger(kSetup, QStringLiteral("num_empty_bills"), chkEmpty->isChecked() ? 1 : 0);
-            }
-            accept();
-        });
-        connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        v->addWidget(b);
-    }
-    QCheckBox *chkRenumerate = nullptr, *chkEmpty = nullptr;
-};
-
 // "Перевыставление документов": the groups the new documents are made for.
 class TfrmRemakeBill : public QDialog
 {

@@ -457,3 +457,43 @@ TEST_F(BillEditor, AnotherEntryTypeReplacesOnlyANameTheUserDidNotType)
     d.cbEntryType->setCurrentIndex(0);
     EXPECT_FALSE(d.cbServiceType->isEnabled());
 }
+
+TEST_F(BillEditor, TheSumByServicesAndTheContractInformationOfTheFocusedDocumentShot)
+{
+    // The template document bills one charge of its own for this check.
+    const QString service = Sql(QStringLiteral("select min(s.service_id) from services s join bills b on "
+                                               "b.service_group_id = s.service_group_id where b.bill_id = %1")
+                                    .arg(templateBill));
+    ASSERT_FALSE(service.isEmpty());
+    const QString charge = Sql(QStringLiteral("insert into soper (service_id, oper_dt, oper_kind, amount, bill_id) values "
+                                              "(%1, '2026-11-05', 'M', 7.125, %2) returning soper_id")
+                                   .arg(service)
+                                   .arg(templateBill));
+    L()->AddBills({templateBill});
+    window->ActionListUpdate();
+    ASSERT_TRUE(window->acByServices->isEnabled());
+    ASSERT_TRUE(window->acContractInfo->isEnabled());
+    QStringList sums, contracts;
+    window->ExecDialog = [&](QDialog &ADialog) {
+        if (auto *t = ADialog.findChild<QTableWidget *>(QStringLiteral("vstBillServices"))) {
+            for (int i = 0; i < t->rowCount(); ++i)
+                sums << t->item(i, 2)->text();
+            ADialog.show();
+            QApplication::processEvents();
+            bvxtest::SaveShot(&ADialog, QStringLiteral("bxbill_sum_by_services"));
+        }
+        if (auto *cb = ADialog.findChild<QComboBox *>(QStringLiteral("cbContract")))
+            contracts << cb->currentData().toString();
+        return false;
+    };
+    window->acByServicesExecute();
+    window->acContractInfoExecute();
+    const QString expected = Sql(QStringLiteral("select sum(o.amount)::text from soper o join services s using (service_id) "
+                                                "join services x on x.service_type_id = s.service_type_id and x.currency = "
+                                                "s.currency where x.service_id = %1 and o.bill_id = %2 and o.bill_entry_id is null")
+                                     .arg(service)
+                                     .arg(templateBill));
+    Sql(QStringLiteral("delete from soper where soper_id = %1 returning soper_id").arg(charge));
+    EXPECT_TRUE(sums.contains(expected)) << sums.join(u' ').toStdString() << " / " << expected.toStdString();
+    EXPECT_EQ(contracts, QStringList{Sql(QStringLiteral("select contract_id from bills where bill_id = %1").arg(templateBill))});
+}

@@ -3,6 +3,7 @@
 #include "shell/html_pages_viewer.h"
 
 #include "session/session.h"
+#include "base/global_config.h"
 #include "ui/image_list.h"
 
 #include <QCheckBox>
@@ -229,4 +230,46 @@ bool SelectServiceGroups(QWidget *AOwner, qint64 AContractId, QList<qint64> &ACh
         if (list->item(i)->checkState() == Qt::Checked)
             AChosen << list->item(i)->data(Qt::UserRole).toLongLong();
     return !AChosen.isEmpty();
+}
+
+namespace {
+const char kNumSetup[] = "setup";
+}
+
+TfrmNumerateDocs::TfrmNumerateDocs(QWidget *Parent) : QDialog(Parent)
+{
+    setObjectName(QStringLiteral("frmNumerateDocs"));
+    setWindowTitle(QStringLiteral("Нумерация документов"));
+    auto *v = new QVBoxLayout(this);
+    auto *title = new QLabel(QStringLiteral("<b>Параметры нумерации</b>"), this);
+    v->addWidget(title);
+    chkRenumerate = new QCheckBox(QStringLiteral("Перенумеровывать пронумерованные документы"), this);
+    chkRenumerate->setObjectName(QStringLiteral("chkRenumerate"));
+    chkEmpty = new QCheckBox(QStringLiteral("Нумеровать документы с нулевой суммой"), this);
+    chkEmpty->setObjectName(QStringLiteral("chkEmpty"));
+    chkRenumerate->setChecked(Renumerate());
+    chkEmpty->setChecked(NumerateEmpty());
+    v->addWidget(chkRenumerate);
+    v->addWidget(chkEmpty);
+    auto *b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    b->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    connect(b, &QDialogButtonBox::accepted, this, [this] {
+        if (TGlobalConfig *c = GlobalConfig()) {
+            c->WriteInteger(QString::fromLatin1(kNumSetup), QStringLiteral("num_numerated"), chkRenumerate->isChecked() ? 1 : 0);
+            c->WriteInteger(QString::fromLatin1(kNumSetup), QStringLiteral("num_empty_bills"), chkEmpty->isChecked() ? 1 : 0);
+        }
+        accept();
+    });
+    connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    v->addWidget(b);
+}
+
+bool TfrmNumerateDocs::Renumerate()
+{
+    return GlobalReadInteger(QString::fromLatin1(kNumSetup), QStringLiteral("num_numerated"), 0) != 0;
+}
+
+bool TfrmNumerateDocs::NumerateEmpty()
+{
+    return GlobalReadInteger(QString::fromLatin1(kNumSetup), QStringLiteral("num_empty_bills"), 0) != 0;
 }

@@ -27,6 +27,19 @@ public:
     QDateEdit *edDate = nullptr;
 };
 
+// "Нумерация документов": whether numbered and zero-sum documents are numbered too; the choice
+// is kept in the settings section "setup" (keys "num_numerated" and "num_empty_bills").
+class TfrmNumerateDocs : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmNumerateDocs(QWidget *Parent = nullptr);
+    // The options as last saved (both off when never saved).
+    static bool Renumerate();
+    static bool NumerateEmpty();
+    QCheckBox *chkRenumerate = nullptr, *chkEmpty = nullptr;
+};
+
 // The documents of a deletion that have secondary documents.
 class TfrmBillsTemp : public QDialog
 {

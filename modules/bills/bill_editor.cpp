@@ -6,6 +6,7 @@
 #include "base/decimal_text.h"
 #include "base/global_config.h"
 #include "session/session.h"
+#include "session/global_params.h"
 #include "base/message_sink.h"
 #include "ui/form_layout.h"
 #include "ui/input_string.h"
@@ -85,6 +86,18 @@ QDateEdit *DateEdit(QWidget *AParent, const char *AName)
 }
 
 QString Message(const std::exception &E) { return QString::fromUtf8(E.what()); }
+
+// A date that may be empty: its lowest value shows as a blank.
+const QDate kNoDate(1900, 1, 1);
+QDateEdit *OptDateEdit(QWidget *AParent, const char *AName)
+{
+    QDateEdit *d = DateEdit(AParent, AName);
+    d->setMinimumDate(kNoDate);
+    d->setSpecialValueText(QStringLiteral(" "));
+    return d;
+}
+void SetOptDate(QDateEdit *AEdit, const QDate &ADate) { AEdit->setDate(ADate.isValid() ? ADate : kNoDate); }
+QDate OptDate(const QDateEdit *AEdit) { return AEdit->date() == kNoDate ? QDate() : AEdit->date(); }
 
 } // namespace
 
@@ -811,6 +824,40 @@ TfrmBill::TfrmBill(QWidget *Parent) : QDialog(Parent)
     pair(QStringLiteral("Начало периода:"), edBeginDate, 0);
     pair(QStringLiteral("Конец периода:"), edEndDate, 2);
     ++row;
+    pnlChangeDateManual = new QWidget(this);
+    pnlChangeDateManual->setObjectName(QStringLiteral("pnlChangeDateManual"));
+    auto *cd = new QHBoxLayout(pnlChangeDateManual);
+    cd->setContentsMargins(0, 0, 0, 0);
+    auto *cdLabel = new QLabel(QStringLiteral("Дата изменения:"), pnlChangeDateManual);
+    cdLabel->setToolTip(QStringLiteral("Дата изменения для ручной правки"));
+    cd->addWidget(cdLabel);
+    edChangeDateManual = OptDateEdit(pnlChangeDateManual, "edChangeDateManual");
+    cd->addWidget(edChangeDateManual);
+    cd->addStretch(1);
+    head->addWidget(pnlChangeDateManual, row++, 0, 1, 4);
+    // Number and date groups side by side.
+    const auto group = [this](QGroupBox *&ABox, const char *AName, const QString &ACaption, QLineEdit *&AEdit,
+                              const char *AEditName, QDateEdit *&ADate, const char *ADateName, const QString &AEditLabel) {
+        ABox = new QGroupBox(ACaption, this);
+        ABox->setObjectName(QLatin1String(AName));
+        auto *g = new QHBoxLayout(ABox);
+        g->addWidget(new QLabel(AEditLabel, ABox));
+        AEdit = new QLineEdit(ABox);
+        AEdit->setObjectName(QLatin1String(AEditName));
+        g->addWidget(AEdit, 1);
+        g->addWidget(new QLabel(QStringLiteral("Дата:"), ABox));
+        ADate = OptDateEdit(ABox, ADateName);
+        g->addWidget(ADate);
+    };
+    group(gbPaymAccDocParams, "gbPaymAccDocParams", QStringLiteral("Параметры платежно-расчетного документа:"),
+          edPaymAccDocNum, "edPaymAccDocNum", edPaymAccDocDate, "edPaymAccDocDate", QStringLiteral("Номер:"));
+    group(gbCorrDocParams, "gbCorrDocParams", QStringLiteral("Параметры исправления документа:"), edCorrDocNum,
+          "edCorrDocNum", edCorrDocDate, "edCorrDocDate", QStringLiteral("Номер:"));
+    group(gbReceiver, "gbReceiver", QStringLiteral("Отметка о получении:"), edReceiverName, "edReceiverName",
+          edReceiverDt, "edReceiverDt", QStringLiteral("Кто:"));
+    head->addWidget(gbPaymAccDocParams, row, 0, 1, 2);
+    head->addWidget(gbCorrDocParams, row++, 2, 1, 2);
+    head->addWidget(gbReceiver, row++, 0, 1, 4);
     head->setColumnStretch(1, 1);
     head->setColumnStretch(3, 1);
 
@@ -935,6 +982,19 @@ void TfrmBill::Preload(const TBillEdit::THeader &AHeader, const QList<TBillEdit:
     edBeginDate->setDate(AHeader.BeginDate.isValid() ? AHeader.BeginDate : edBillDate->date());
     edEndDate->setDate(AHeader.EndDate.isValid() ? AHeader.EndDate : edBillDate->date());
     FIsCorr = AHeader.DocTypeCode == QLatin1String("BILL_CORR");
+    // The optional groups: the settlement and correction of an invoice where the installation
+    // shows them, the receipt mark always, the date by hand for a replacement of a storned document.
+    const bool invoice = AHeader.DocTypeCode == QLatin1String("INVOICE");
+    gbPaymAccDocParams->setVisible(invoice && TbvxGlobalParams::GetBoolean(QStringLiteral("paym_acc_doc_params_show"), false));
+    gbCorrDocParams->setVisible(invoice && TbvxGlobalParams::GetBoolean(QStringLiteral("corr_doc_params_show"), false));
+    pnlChangeDateManual->setVisible(AHeader.ReplaceStornoBillId != 0);
+    edPaymAccDocNum->setText(AHeader.PaymAccDocNum);
+    SetOptDate(edPaymAccDocDate, AHeader.PaymAccDocDate);
+    edCorrDocNum->setText(AHeader.CorrDocNum);
+    SetOptDate(edCorrDocDate, AHeader.CorrDocDate);
+    edReceiverName->setText(AHeader.ReceivedName);
+    SetOptDate(edReceiverDt, AHeader.ReceivedDate);
+    SetOptDate(edChangeDateManual, AHeader.ChangeDateManual);
     if (AHeader.Id > 0 && !AHeader.DocType.isEmpty())
         setWindowTitle(AHeader.DocType);
     frameEntries->SetLookups(TBillEdit::EntryTypes(db), TBillEdit::ServiceTypes(db));
@@ -956,7 +1016,7 @@ void TfrmBill::ApplyReadOnly()
 {
     const bool fixed = !FHeader.IsManual || FIsCorr;
     for (QWidget *w : std::initializer_list<QWidget *>{cbOperCode, cbCurrency, cbBillGroup, cbDocType, edBeginDate,
-                                                       edEndDate, cbAccountName})
+                                                       edEndDate, cbAccountName, edChangeDateManual})
         w->setEnabled(!fixed);
     btnSelectClient->setVisible(FHeader.IsManual);
     btnSelectServiceGroups->setVisible(FHeader.IsManual);
@@ -1050,6 +1110,19 @@ TBillEdit::THeader TfrmBill::Header()
     h.BillDate = edBillDate->date();
     h.BeginDate = edBeginDate->date();
     h.EndDate = edEndDate->date();
+    // A hidden group keeps what the document holds.
+    if (!gbPaymAccDocParams->isHidden()) {
+        h.PaymAccDocNum = edPaymAccDocNum->text().trimmed();
+        h.PaymAccDocDate = OptDate(edPaymAccDocDate);
+    }
+    if (!gbCorrDocParams->isHidden()) {
+        h.CorrDocNum = edCorrDocNum->text().trimmed();
+        h.CorrDocDate = OptDate(edCorrDocDate);
+    }
+    h.ReceivedName = edReceiverName->text().trimmed();
+    h.ReceivedDate = OptDate(edReceiverDt);
+    if (!pnlChangeDateManual->isHidden() && FHeader.IsManual)
+        h.ChangeDateManual = OptDate(edChangeDateManual);
     return h;
 }
 
@@ -1084,6 +1157,23 @@ void TfrmBill::done(int Result)
         const TframeBillEntries::TTotals t = frameEntries->CalculateTotals(TframeBillEntries::smBillCurr);
         if (t.TotalSum != FStoredTotal) {
             const int answer = Question(QStringLiteral("Изменились итоговые суммы. Сохранить изменения?"));
+            if (answer == IDCANCEL)
+                return;
+            if (answer == IDYES) {
+                if (Save())
+                    QDialog::done(QDialog::Accepted);
+                return;
+            }
+        }
+        // The settlement and correction parameters changed: ask before dropping them.
+        const TBillEdit::THeader h = Header();
+        const bool changed = (!gbCorrDocParams->isHidden() &&
+                              (h.CorrDocNum != FHeader.CorrDocNum || h.CorrDocDate != FHeader.CorrDocDate)) ||
+                             (!gbPaymAccDocParams->isHidden() &&
+                              (h.PaymAccDocNum != FHeader.PaymAccDocNum || h.PaymAccDocDate != FHeader.PaymAccDocDate));
+        if (changed) {
+            const int answer = Question(QStringLiteral("Изменились параметры (платежно-расчетного документа, исправления "
+                                                       "документа). Сохранить изменения данных параметров?"));
             if (answer == IDCANCEL)
                 return;
             if (answer == IDYES) {

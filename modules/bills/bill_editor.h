@@ -18,6 +18,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -159,6 +160,12 @@ public:
               *cbDocType = nullptr;
     QLineEdit *edBase = nullptr, *edNumber = nullptr, *edRemark = nullptr;
     QDateEdit *edBillDate = nullptr, *edBeginDate = nullptr, *edEndDate = nullptr;
+    // The optional groups: payment settlement and correction of an invoice, the receipt mark and
+    // the date by hand of a replacement.
+    QGroupBox *gbPaymAccDocParams = nullptr, *gbCorrDocParams = nullptr, *gbReceiver = nullptr;
+    QWidget *pnlChangeDateManual = nullptr;
+    QLineEdit *edPaymAccDocNum = nullptr, *edCorrDocNum = nullptr, *edReceiverName = nullptr;
+    QDateEdit *edPaymAccDocDate = nullptr, *edCorrDocDate = nullptr, *edReceiverDt = nullptr, *edChangeDateManual = nullptr;
     TframeBillEntries *frameEntries = nullptr;
     QAction *acSave = nullptr, *acHistory = nullptr, *acSelectClient = nullptr, *acSelectServiceGroups = nullptr, *tbiNdsType1 = nullptr,
             *tbiNdsType2 = nullptr;

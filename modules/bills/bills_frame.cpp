@@ -1,16 +1,28 @@
 // The documents tab and the making dialog (see the header).
 #include "bills/bills_frame.h"
+#include "bills/bill_dialogs.h"
+#include "bills/bill_operations_dialogs.h"
 #include "bills/doc_entries_frame.h"
 #include "bills/payment_plans_frame.h"
 #include "clientcard/contracts_list_routines.h"
 
+#include "base/in_words.h"
 #include "base/message_sink.h"
+#include "base/phisical_fields.h"
+#include "shell/html_pages_viewer.h"
+#include "session/work_date.h"
+#include "ui/progress_form.h"
 #include "ground/exceptions.h"
 #include "session/session.h"
+#include "session/features.h"
+#include "session/global_params.h"
+#include "base/global_config.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
@@ -25,6 +37,8 @@
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -68,6 +82,15 @@ QList<qint64> Checked(QListWidget *AList)
         if (AList->item(i)->checkState() == Qt::Checked)
             out << AList->item(i)->data(Qt::UserRole).toLongLong();
     return out;
+}
+
+// A decimal text that stands for 0 ("0", "0.00", "-0.00").
+bool IsZeroSum(const QString &ASum)
+{
+    for (const QChar c : ASum)
+        if (c != u'0' && c != u'.' && c != u'-' && c != u'+' && c != u' ')
+            return false;
+    return true;
 }
 
 // The date of issue confirmed last in this program run.
@@ -178,6 +201,60 @@ TfrmMakeClientBills::TfrmMakeClientBills(QWidget *Parent) : QDialog(Parent)
     lstServiceGroups = new QListWidget(this);
     lstServiceGroups->setObjectName(QStringLiteral("lstServiceGroups"));
     l->addWidget(lstServiceGroups, 1);
+    // Operator, bill group and service types.
+    auto *opts = new QFormLayout();
+    pnlOperator = new QWidget(this);
+    auto *op = new QHBoxLayout(pnlOperator);
+    op->setContentsMargins(0, 0, 0, 0);
+    op->addWidget(new QLabel(QStringLiteral("Оператор:"), pnlOperator));
+    cbOperator = new QComboBox(pnlOperator);
+    cbOperator->setObjectName(QStringLiteral("cbOperator"));
+    op->addWidget(cbOperator, 1);
+    opts->addRow(pnlOperator);
+    cbBillGroup = new QComboBox(this);
+    cbBillGroup->setObjectName(QStringLiteral("cbBillGroup"));
+    opts->addRow(QStringLiteral("Группа счетов:"), cbBillGroup);
+    pnlServiceTypes = new QWidget(this);
+    auto *st = new QHBoxLayout(pnlServiceTypes);
+    st->setContentsMargins(0, 0, 0, 0);
+    st->addWidget(new QLabel(QStringLiteral("Типы услуг:"), pnlServiceTypes));
+    lblServiceTypes = new QLabel(pnlServiceTypes);
+    lblServiceTypes->setObjectName(QStringLiteral("lblServiceTypes"));
+    st->addWidget(lblServiceTypes, 1);
+    btnSelectST = new QPushButton(QStringLiteral("Выбрать..."), pnlServiceTypes);
+    btnClearST = new QPushButton(QStringLiteral("Очистить"), pnlServiceTypes);
+    st->addWidget(btnSelectST);
+    st->addWidget(btnClearST);
+    opts->addRow(pnlServiceTypes);
+    l->addLayout(opts);
+    SetServiceTypes({});
+    connect(btnSelectST, &QPushButton::clicked, this, [this] {
+        QList<qint64> ids = FSrvTypes;
+        if (PickServiceTypes && PickServiceTypes(ids))
+            SetServiceTypes(ids);
+    });
+    connect(btnClearST, &QPushButton::clicked, this, [this] { SetServiceTypes({}); });
+    PickServiceTypes = [this](QList<qint64> &AIds) {
+        QDialog d(this);
+        d.setWindowTitle(QStringLiteral("Типы услуг"));
+        auto *v = new QVBoxLayout(&d);
+        auto *list = new QListWidget(&d);
+        for (const TBillEdit::TChoice &t : TBillEdit::ServiceTypes(CurrentDBConnection())) {
+            auto *item = new QListWidgetItem(t.Name, list);
+            item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(t.Id));
+            item->setCheckState(AIds.contains(t.Id) ? Qt::Checked : Qt::Unchecked);
+        }
+        v->addWidget(list);
+        auto *b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+        QObject::connect(b, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+        QObject::connect(b, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+        v->addWidget(b);
+        d.resize(360, 420);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        AIds = Checked(list);
+        return true;
+    };
     chbNumerate = new QCheckBox(QStringLiteral("Нумеровать документы"), this);
     chbNumerate->setObjectName(QStringLiteral("chbNumerate"));
     chbNumerate->setChecked(true);
@@ -218,6 +295,33 @@ void TfrmMakeClientBills::Preload(qint64 AClientId, const QDate &APeriodFrom, co
         item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(t.Id));
         item->setCheckState(Qt::Checked);
     }
+    // The types checked at the last making, every type before the first.
+    if (TGlobalConfig *c = GlobalConfig()) {
+        const QStringList saved = c->ReadString(objectName(), QStringLiteral("doctypes"), QString()).split(u',', Qt::SkipEmptyParts);
+        if (!saved.isEmpty())
+            for (int i = 0; i < vstDocs->count(); ++i)
+                vstDocs->item(i)->setCheckState(saved.contains(vstDocs->item(i)->data(Qt::UserRole).toString()) ? Qt::Checked
+                                                                                                              : Qt::Unchecked);
+    }
+    cbOperator->clear();
+    cbOperator->addItem(QStringLiteral("( Без оператора )"), QString(QLatin1String("")));
+    cbOperator->addItem(QStringLiteral("( все )"), QStringLiteral("all"));
+    for (const TBillEdit::TChoice &o : TBillEdit::Operators(db))
+        cbOperator->addItem(o.Name, o.Code);
+    cbOperator->setCurrentIndex(1);
+    pnlOperator->setVisible(TbvxGlobalParams::GetBoolean(QStringLiteral("can_set_oper_when_make_bill"), false));
+    cbBillGroup->clear();
+    cbBillGroup->addItem(QStringLiteral("( все )"), QVariant::fromValue<qlonglong>(0));
+    for (const TBillEdit::TChoice &g : TBillEdit::BillGroups(db))
+        cbBillGroup->addItem(g.Name, QVariant::fromValue<qlonglong>(g.Id));
+    const bool types = TbvxFeatures::IsFeatureEnabled(QStringLiteral("use_serv_types_in_make_bill"));
+    pnlServiceTypes->setVisible(types);
+    QList<qint64> savedTypes;
+    if (TGlobalConfig *c = GlobalConfig(); c && types)
+        for (const QString &t : c->ReadString(objectName(), QStringLiteral("srvtypes"), QString()).split(u',', Qt::SkipEmptyParts))
+            if (t.toLongLong() > 0)
+                savedTypes << t.toLongLong();
+    SetServiceTypes(savedTypes);
     lstServiceGroups->clear();
     for (const TBillDocuments::TChoice &g : TBillDocuments::ServiceGroups(db, AClientId)) {
         auto *item = new QListWidgetItem(g.Name, lstServiceGroups);
@@ -241,11 +345,34 @@ void TfrmMakeClientBills::Save()
     r.BillDate = edCreate->dateTime();
     r.CalcMode = cbCalcMode->isChecked();
     r.Numerate = chbNumerate->isChecked() && !r.CalcMode;
+    r.OperCode = pnlOperator->isVisibleTo(this) ? cbOperator->currentData().toString() : QStringLiteral("all");
+    r.BillGroupId = cbBillGroup->currentData().toLongLong();
+    if (pnlServiceTypes->isVisibleTo(this))
+        r.ServiceTypes = FSrvTypes;
     LastResult = TBillDocuments::Make(CurrentDBConnection(), r);
     NewBillIds = LastResult.Ids;
     LastBillDate() = r.BillDate;
+    // A calculation keeps no choice.
+    if (TGlobalConfig *c = GlobalConfig(); c && !r.CalcMode) {
+        QStringList ids;
+        for (qint64 id : r.DocTypes)
+            ids << QString::number(id);
+        c->WriteString(objectName(), QStringLiteral("doctypes"), ids.join(u','));
+        if (pnlServiceTypes->isVisibleTo(this)) {
+            QStringList t;
+            for (qint64 id : FSrvTypes)
+                t << QString::number(id);
+            c->WriteString(objectName(), QStringLiteral("srvtypes"), t.join(u','));
+        }
+    }
     if (r.CalcMode && ShowCalcResult)
         ShowCalcResult(BillsToHtml(LastResult));
+}
+
+void TfrmMakeClientBills::SetServiceTypes(const QList<qint64> &AIds)
+{
+    FSrvTypes = AIds;
+    lblServiceTypes->setText(AIds.isEmpty() ? QStringLiteral("(не выбрано)") : QStringLiteral("Выбрано %1 ").arg(AIds.size()));
 }
 
 void TfrmMakeClientBills::done(int R)
@@ -279,16 +406,26 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     tbActions->setObjectName(QStringLiteral("tbActions"));
     tbActions->setToolButtonStyle(Qt::ToolButtonTextOnly);
     acMake = tbActions->addAction(QStringLiteral("Выставить"));
-    acRemake = tbActions->addAction(QStringLiteral("Перевыставить"));
+    acMakeSecondaryDocs = tbActions->addAction(QStringLiteral("Создать вторичные документы"));
+    acRemake = tbActions->addAction(QStringLiteral("Перевыставить документы"));
     acCorrect = tbActions->addAction(QStringLiteral("Корректировать"));
-    acNumerate = tbActions->addAction(QStringLiteral("Нумеровать"));
+    acNumerate = tbActions->addAction(QStringLiteral("Пронумеровать"));
+    acBillLog = tbActions->addAction(QStringLiteral("Протокол выставления документов"));
+    acMarkSent = tbActions->addAction(QStringLiteral("Отметка \"Отправлен\""));
+    acMarkReturned = tbActions->addAction(QStringLiteral("Отметка \"Возвращен\""));
+    for (QAction *a : {acMarkSent, acMarkReturned})
+        a->setCheckable(true);
     acDelete = tbActions->addAction(QStringLiteral("Удалить"));
-    acRefresh = tbActions->addAction(QStringLiteral("Обновить"));
-    tbActions->addSeparator();
-    tbActions->addWidget(new QLabel(QStringLiteral(" Период с "), tbActions));
-    edFrom = new QDateEdit(tbActions);
+    // The period and the refresh on a row of their own, so that the commands never push them out.
+    auto *tbFilter = new QToolBar(this);
+    tbFilter->setObjectName(QStringLiteral("tbFilter"));
+    tbFilter->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    acRefresh = tbFilter->addAction(QStringLiteral("Обновить"));
+    tbFilter->addSeparator();
+    tbFilter->addWidget(new QLabel(QStringLiteral(" Период с "), tbFilter));
+    edFrom = new QDateEdit(tbFilter);
     edFrom->setObjectName(QStringLiteral("edFrom"));
-    edTo = new QDateEdit(tbActions);
+    edTo = new QDateEdit(tbFilter);
     edTo->setObjectName(QStringLiteral("edTo"));
     for (QDateEdit *e : {edFrom, edTo}) {
         e->setCalendarPopup(true);
@@ -297,9 +434,10 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     const QDate today = QDate::currentDate();
     edFrom->setDate(QDate(today.year(), today.month(), 1).addMonths(-3));
     edTo->setDate(QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1));
-    tbActions->addWidget(edFrom);
-    tbActions->addWidget(new QLabel(QStringLiteral(" по "), tbActions));
-    tbActions->addWidget(edTo);
+    tbFilter->addWidget(edFrom);
+    tbFilter->addWidget(new QLabel(QStringLiteral(" по "), tbFilter));
+    tbFilter->addWidget(edTo);
+    l->addWidget(tbFilter);
     l->addWidget(tbActions);
     auto *split = new QSplitter(Qt::Vertical, this);
     tvBills = NewTable(split, QStringLiteral("tvBills"),
@@ -318,6 +456,11 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     connect(acMake, &QAction::triggered, this, [this] { GuardedCall([this] { acMakeExecute(); }); });
     connect(acRemake, &QAction::triggered, this, [this] { GuardedCall([this] { acRemakeExecute(); }); });
     connect(acCorrect, &QAction::triggered, this, [this] { GuardedCall([this] { acCorrectExecute(); }); });
+    connect(acMakeSecondaryDocs, &QAction::triggered, this, [this] { GuardedCall([this] { acMakeSecondaryDocsExecute(); }); });
+    connect(acBillLog, &QAction::triggered, this, [this] { GuardedCall([this] { acBillLogExecute(); }); });
+    // The check follows the documents, not the click.
+    connect(acMarkSent, &QAction::triggered, this, [this] { GuardedCall([this] { acMarkSentExecute(); }); UpdateActions(); });
+    connect(acMarkReturned, &QAction::triggered, this, [this] { GuardedCall([this] { acMarkReturnedExecute(); }); UpdateActions(); });
     connect(acNumerate, &QAction::triggered, this, [this] { GuardedCall([this] { acNumerateExecute(); }); });
     connect(acDelete, &QAction::triggered, this, [this] { GuardedCall([this] { acDeleteExecute(); }); });
     connect(acRefresh, &QAction::triggered, this, [this] { GuardedCall([this] { Reload(); }); });
@@ -333,6 +476,39 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     ShowMake = [](TfrmMakeClientBills &F) { return F.exec() == QDialog::Accepted; };
     AskRemake = [this](bool &AAllGroups) { return AskRemakeDialog(this, AAllGroups); };
     Confirm = [this](const QString &Question) { return MsgConfirm(this, Question, MB_YESNO | MB_ICONQUESTION) == IDYES; };
+    AskNumerate = [this] {
+        TfrmNumerateDocs d(this);
+        return d.exec() == QDialog::Accepted;
+    };
+    AskRefParams = [this](const QList<TBillEdit::TChoice> &ATypes, qint64 ASingle, TBillOperations::TRefParams &AParams) {
+        TbuDBConnection *db = CurrentDBConnection();
+        TfrmDuplicateBillParams d(ATypes, ASingle,
+                                  ASingle ? TBillOperations::ServiceGroupsOfBill(db, ASingle) : QList<TBillEdit::TChoice>{},
+                                  ASingle ? TBillOperations::EntriesOfBill(db, ASingle) : QList<TBillOperations::TEntryChoice>{},
+                                  this);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        AParams = d.Params();
+        return true;
+    };
+    AskMarkDate = [this](const QString &ACaption, QDate &ADate) {
+        TfrmInputStateDate d(ACaption, ADate, this);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        ADate = d.Date();
+        return true;
+    };
+    ShowProtocol = [this](const QList<TBillEdit::TLogRow> &ARows) { ShowCreationProtocol(this, ARows, false); };
+    ShowBillLog = [this](const QList<TLogPage> &APages) {
+        TfrmHTMLViewPaged v(this);
+        v.setWindowTitle(QStringLiteral("Протокол выставления документов"));
+        for (const TLogPage &p : APages) {
+            v.CreateRootPage(p.Root);
+            v.CreatePage(QStringLiteral("Протокол"), p.Protocol);
+            v.CreatePage(QStringLiteral("Документ"), p.Document);
+        }
+        v.ShowModal();
+    };
     UpdateActions();
 }
 
@@ -419,14 +595,49 @@ void TframeBills::ShowEntries()
     tvEntries->resizeColumnsToContents();
 }
 
+QList<TBillDocuments::TBill> TframeBills::SelectedBills() const
+{
+    const QList<qint64> ids = SelectedIds();
+    QList<TBillDocuments::TBill> out;
+    for (const TBillDocuments::TBill &b : FBills)
+        if (ids.contains(b.Id))
+            out << b;
+    return out;
+}
+
+QList<qint64> TframeBills::ActiveIds() const
+{
+    QList<qint64> out;
+    for (const TBillDocuments::TBill &b : SelectedBills())
+        if (!b.Cancelled)
+            out << b.Id;
+    return out;
+}
+
 void TframeBills::UpdateActions()
 {
-    const bool client = FClientID > 0, any = !SelectedIds().isEmpty();
+    const QList<TBillDocuments::TBill> sel = SelectedBills();
+    const bool client = FClientID > 0, any = !sel.isEmpty(), active = !ActiveIds().isEmpty();
+    bool deletable = false, returnable = false, allSent = any, allReturned = true;
+    for (const TBillDocuments::TBill &b : sel) {
+        deletable = deletable || b.Deletable();
+        allSent = allSent && b.SentDt.isValid();
+        if (b.CanReturn) {
+            returnable = true;
+            allReturned = allReturned && b.ReturnedDt.isValid();
+        }
+    }
     acMake->setEnabled(client);
-    acRemake->setEnabled(any);
-    acCorrect->setEnabled(any);
-    acNumerate->setEnabled(any);
-    acDelete->setEnabled(any);
+    acMakeSecondaryDocs->setEnabled(active);
+    acRemake->setEnabled(active);
+    acCorrect->setEnabled(active);
+    acNumerate->setEnabled(active);
+    acBillLog->setEnabled(any);
+    acMarkSent->setEnabled(any);
+    acMarkSent->setChecked(allSent);
+    acMarkReturned->setEnabled(returnable);
+    acMarkReturned->setChecked(returnable && allReturned);
+    acDelete->setEnabled(deletable);
 }
 
 void TframeBills::acMakeExecute()
@@ -450,7 +661,7 @@ void TframeBills::acMakeExecute()
 
 void TframeBills::acRemakeExecute()
 {
-    const QList<qint64> ids = SelectedIds();
+    const QList<qint64> ids = ActiveIds();
     if (ids.isEmpty()) {
         MsgError(this, QStringLiteral("Нет документов для выполнения операции"));
         return;
@@ -485,18 +696,173 @@ void TframeBills::acCorrectExecute()
 
 void TframeBills::acNumerateExecute()
 {
-    const QList<qint64> ids = SelectedIds();
+    QList<qint64> ids;
+    bool numbered = false, zero = false;
+    for (const TBillDocuments::TBill &b : SelectedBills()) {
+        if (b.Cancelled)
+            continue;
+        ids << b.Id;
+        numbered = numbered || !b.Number.isEmpty();
+        zero = zero || IsZeroSum(b.Total);
+    }
     if (ids.isEmpty())
         return;
-    TBillDocuments::Numerate(CurrentDBConnection(), ids, false, false);
+    if (numbered || zero) {
+        if (!AskNumerate())
+            return;
+    } else if (!Confirm(FormatPlural(QStringLiteral("Пронумеровать %d документ%s?"), ids.size(), QStringLiteral("ов"),
+                                     QString(), QStringLiteral("а")))) {
+        return;
+    }
+    TBillDocuments::Numerate(CurrentDBConnection(), ids, TfrmNumerateDocs::Renumerate(), TfrmNumerateDocs::NumerateEmpty());
     Reload(ids);
+}
+
+void TframeBills::acMakeSecondaryDocsExecute()
+{
+    QList<qint64> ids, types;
+    for (const TBillDocuments::TBill &b : SelectedBills())
+        if (!b.Cancelled) {
+            ids << b.Id;
+            types << b.DocTypeId;
+        }
+    if (ids.isEmpty()) {
+        MsgError(this, QStringLiteral("Нет документов для выполнения операции"));
+        return;
+    }
+    TbuDBConnection *db = CurrentDBConnection();
+    // Raises before anything changes when the types have no common secondary type.
+    const QList<TBillEdit::TChoice> children = TBillOperations::CommonChildTypes(db, types);
+    TBillOperations::TRefParams params;
+    if (!AskRefParams(children, ids.size() == 1 ? ids[0] : 0, params))
+        return;
+    const TBillOperations::TTexts texts = TBillOperations::Texts(TBillOperations::okMakeRef);
+    std::optional<TBillOperations::TResult> result;
+    const qint32 rc = ExecuteWithProgress(this, texts.Caption, [&](TfrmProgress *AForm, qint32 &AResult) {
+        AForm->SetStatus(texts.Status);
+        AForm->SetMaxPos(int(ids.size()));
+        result = TBillOperations::Run(db, TBillOperations::okMakeRef, ids, params, false, [AForm](int i) {
+            AForm->CheckCanceled(i);
+            return true;
+        });
+        AResult = 0;
+    });
+    if (rc < 0 || !result) {
+        Reload();
+        return;
+    }
+    ShowProtocol(result->Log);
+    Reload(result->NewIds.isEmpty() ? QList<qint64>{-1} : result->NewIds);
+}
+
+QList<TframeBills::TLogPage> TframeBills::BillLogPages() const
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const QList<TBillDocuments::TBill> bills = SelectedBills();
+    QList<qint64> ids;
+    for (const TBillDocuments::TBill &b : bills)
+        ids << b.Id;
+    const QList<TBillDocuments::TEntry> entries = TBillDocuments::Entries(db, ids);
+    QList<TLogPage> pages;
+    for (const TBillDocuments::TBill &b : bills) {
+        TLogPage p;
+        p.Root = b.DocType + QStringLiteral(" №") + (b.Number.isEmpty() ? QStringLiteral("(без номера)") : b.Number);
+        p.Protocol = TBillEdit::CreationProtocolHTML(TBillEdit::EventLog(db, b.Id), false, &TfrmCreationProtocol::LevelImage);
+        TBillDocuments::TMakeResult one;
+        one.Bills << b;
+        for (const TBillDocuments::TEntry &e : entries)
+            if (e.BillId == b.Id)
+                one.Entries << e;
+        p.Document = BillsToHtml(one);
+        pages << p;
+    }
+    return pages;
+}
+
+void TframeBills::acBillLogExecute()
+{
+    if (SelectedIds().isEmpty())
+        return;
+    ShowBillLog(BillLogPages());
+}
+
+void TframeBills::acMarkSentExecute()
+{
+    MarkExecute(acMarkSent, QStringLiteral("SENT"));
+}
+
+void TframeBills::acMarkReturnedExecute()
+{
+    MarkExecute(acMarkReturned, QStringLiteral("RETURNED"));
+}
+
+void TframeBills::MarkExecute(QAction *AAction, const QString &AStateCode)
+{
+    const bool returned = AStateCode == QLatin1String("RETURNED");
+    QList<TBillDocuments::TBill> docs;
+    bool allMarked = true;
+    for (const TBillDocuments::TBill &b : SelectedBills())
+        if (!returned || b.CanReturn) {
+            docs << b;
+            allMarked = allMarked && (returned ? b.ReturnedDt : b.SentDt).isValid();
+        }
+    if (docs.isEmpty() || !AAction->isEnabled())
+        return;
+    // Every document acted on already has the mark: the command takes it off.
+    const bool set = !allMarked;
+    const QString word = returned ? QStringLiteral("Возвращен") : QStringLiteral("Отправлен");
+    const QString verb = set ? QStringLiteral("Поставить") : QStringLiteral("Снять");
+    QString question;
+    if (docs.size() == 1)
+        question = QStringLiteral("%1 отметку \"%2\" для документа №%3 (%4)?")
+                       .arg(verb, word, docs[0].Number, docs[0].BillBase);
+    else
+        question = FormatPlural(QStringLiteral("%1 отметку \"%2\" для %d документ%s?").arg(verb, word), docs.size(),
+                                QStringLiteral("ов"), QStringLiteral("а"), QStringLiteral("ов"));
+    if (!Confirm(question))
+        return;
+    QList<qint64> ids;
+    for (const TBillDocuments::TBill &b : docs)
+        ids << b.Id;
+    QDateTime date;
+    if (set) {
+        // The latest date of the mark among the documents, else the work date.
+        QDate proposed;
+        for (const TBillDocuments::TBill &b : docs) {
+            const QDateTime d = returned ? b.ReturnedDt : b.SentDt;
+            if (d.isValid() && (!proposed.isValid() || d.date() > proposed))
+                proposed = d.date();
+        }
+        if (!proposed.isValid())
+            proposed = DateTimeToQDateTime(WorkDate()).date();
+        if (!AskMarkDate(returned ? QStringLiteral("Введите дату возврата:") : QStringLiteral("Введите дату отправки:"),
+                         proposed))
+            return;
+        // The sending mark keeps the time of day when it is today's.
+        date = QDateTime(proposed, !returned && proposed == QDate::currentDate() ? QTime::currentTime() : QTime(0, 0));
+    }
+    TBillEdit::SetState(CurrentDBConnection(), ids, AStateCode, date, set ? 1 : -1);
+    Reload(SelectedIds());
 }
 
 void TframeBills::acDeleteExecute()
 {
-    const QList<qint64> ids = SelectedIds();
-    if (ids.isEmpty() || !Confirm(QStringLiteral("Удалить выбранные документы (%1)?").arg(ids.size())))
+    QList<TBillDocuments::TBill> docs;
+    for (const TBillDocuments::TBill &b : SelectedBills())
+        if (b.Deletable())
+            docs << b;
+    if (docs.isEmpty())
         return;
+    const QString what =
+        docs.size() == 1
+            ? QStringLiteral("документ: %1 №%2 (%3)").arg(docs[0].DocType, docs[0].Number, docs[0].BillBase)
+            : FormatPlural(QStringLiteral("( %d документ%s )"), docs.size(), QStringLiteral("ов"), QString(),
+                           QStringLiteral("а"));
+    if (!Confirm(QStringLiteral("Вы действительно хотите удалить %1?").arg(what)))
+        return;
+    QList<qint64> ids;
+    for (const TBillDocuments::TBill &b : docs)
+        ids << b.Id;
     try {
         TBillDocuments::Delete(CurrentDBConnection(), ids);
     } catch (...) {

@@ -1,11 +1,14 @@
 #pragma once
 // The payment documents of a client (TframeBills), a client tab of the main window: the
 // documents whose billing period meets the tab's period, the entries of the selected ones below
-// them, and the operations "Выставить" (the making dialog TfrmMakeClientBills), "Перевыставить",
-// "Корректировать" (storno and a new document), "Нумеровать" and "Удалить". Each operation is one unit of work on the server; the list is read
-// again after it, and the documents it made are selected.
+// them, and the operations "Выставить" (the making dialog TfrmMakeClientBills), secondary
+// documents, re-issue, correction (storno and a new document), numbering with its options, the
+// creation log, the sent and returned marks and delete. Re-issue, secondary documents and
+// numbering act only on documents that are not cancelled. Each operation is one unit of work on
+// the server; the list is read again after it, and the documents it made are selected.
 
 #include "bills/data/bill_documents.h"
+#include "bills/data/bill_operations.h"
 #include "shell/client_frame.h"
 
 #include "ui/data_frame.h"
@@ -16,6 +19,9 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
 class QDateEdit;
 class QDateTimeEdit;
 class QListWidget;
@@ -40,13 +46,25 @@ public:
     // Shows the documents of a calculation (a page of HTML); tests replace it.
     std::function<void(const QString &Html)> ShowCalcResult;
 
+    // The chosen service types ("Выбрать..." and "Очистить"); empty: every type.
+    void SetServiceTypes(const QList<qint64> &AIds);
+    QList<qint64> ServiceTypes() const { return FSrvTypes; }
+    // The service-type chooser, replaced by tests: true on OK with the checked ids.
+    std::function<bool(QList<qint64> &AIds)> PickServiceTypes;
+
     QDateTimeEdit *edCreate = nullptr;
     QDateEdit *edPeriodFrom = nullptr, *edPeriodTo = nullptr;
     QListWidget *vstDocs = nullptr, *lstServiceGroups = nullptr;
     QCheckBox *chbNumerate = nullptr, *cbCalcMode = nullptr;
+    // Shown only where the installation lets the operator be chosen.
+    QComboBox *cbOperator = nullptr, *cbBillGroup = nullptr;
+    QWidget *pnlOperator = nullptr, *pnlServiceTypes = nullptr;
+    QLabel *lblServiceTypes = nullptr;
+    QPushButton *btnSelectST = nullptr, *btnClearST = nullptr;
 
 private:
     qint64 FClientID = 0;
+    QList<qint64> FSrvTypes;
 };
 
 // The page of made documents and their entries; every value escaped.
@@ -71,20 +89,49 @@ public:
     const QList<TBillDocuments::TBill> &Bills() const { return FBills; }
     void SelectIds(const QList<qint64> &AIds);
 
+    // The selected documents, and those of them that are not cancelled (storned or storno): re-issue,
+    // secondary documents and numbering act only on these.
+    QList<TBillDocuments::TBill> SelectedBills() const;
+    QList<qint64> ActiveIds() const;
+
     void acMakeExecute();
     void acRemakeExecute();
+    void acMakeSecondaryDocsExecute();
     void acCorrectExecute();
     void acNumerateExecute();
+    void acBillLogExecute();
+    // Sets the mark on the selected documents, or takes it off when every one has it.
+    void acMarkSentExecute();
+    void acMarkReturnedExecute();
     void acDeleteExecute();
+
+    // The pages of the creation log: per document its protocol and its page.
+    struct TLogPage
+    {
+        QString Root, Protocol, Document;
+    };
+    QList<TLogPage> BillLogPages() const;
 
     // The dialogs, replaced by tests. ShowMake returns true on OK with the dialog's ids taken.
     std::function<bool(TfrmMakeClientBills &)> ShowMake;
     // The re-issue question: true to go on; AAllGroups true bills every group of the contract.
     std::function<bool(bool &AAllGroups)> AskRemake;
     std::function<bool(const QString &Question)> Confirm;
+    // The numbering options (saved by the dialog); true on OK.
+    std::function<bool()> AskNumerate;
+    // The parameters of secondary documents; true on OK.
+    std::function<bool(const QList<TBillEdit::TChoice> &ATypes, qint64 ASingleId, TBillOperations::TRefParams &AParams)>
+        AskRefParams;
+    // The date of a mark, proposed as given; true on OK.
+    std::function<bool(const QString &ACaption, QDate &ADate)> AskMarkDate;
+    // Shows the protocol of an operation and the creation log.
+    std::function<void(const QList<TBillEdit::TLogRow> &ARows)> ShowProtocol;
+    std::function<void(const QList<TLogPage> &APages)> ShowBillLog;
 
     QToolBar *tbActions = nullptr;
-    QAction *acMake = nullptr, *acRemake = nullptr, *acCorrect = nullptr, *acNumerate = nullptr, *acDelete = nullptr, *acRefresh = nullptr;
+    QAction *acMake = nullptr, *acMakeSecondaryDocs = nullptr, *acRemake = nullptr, *acCorrect = nullptr,
+            *acNumerate = nullptr, *acBillLog = nullptr, *acMarkSent = nullptr, *acMarkReturned = nullptr,
+            *acDelete = nullptr, *acRefresh = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
     QTableWidget *tvBills = nullptr, *tvEntries = nullptr;
 
@@ -94,6 +141,7 @@ protected:
 private:
     void ShowEntries();
     void UpdateActions();
+    void MarkExecute(QAction *AAction, const QString &AStateCode);
 
     qint64 FClientID = 0;
     QList<TBillDocuments::TBill> FBills;

@@ -45,6 +45,15 @@ const char kBillColumns[] =
     "b.total_sum::text, b.nds_sum::text, (b.payed_sum + 0.00)::text, "
     "coalesce((select string_agg(t.name, ', ' order by t.bill_state_type_id) from bill_states s "
     "  join bill_state_types t on t.bill_state_type_id = s.bill_state_type_id where s.bill_id = b.bill_id), '') "
+    ", b.doc_type_id, coalesce(dt.code, ''), coalesce(b.bill_base, ''), "
+    // Cancelled: storned, or itself the storno of another document.
+    "(b.storno_bill_id is not null or bvx_bill_has_state(b.bill_id, 'STORNED') "
+    " or exists (select 1 from bills s where s.storno_bill_id = b.bill_id))::int, "
+    "(b.storno_bill_id is not null)::int, dt.can_returned, "
+    "coalesce((select to_char(max(s.create_dt), 'YYYY-MM-DD\"T\"HH24:MI:SS') from bill_states s join bill_state_types t "
+    "  on t.bill_state_type_id = s.bill_state_type_id where s.bill_id = b.bill_id and t.code = 'SENT'), ''), "
+    "coalesce((select to_char(max(s.create_dt), 'YYYY-MM-DD\"T\"HH24:MI:SS') from bill_states s join bill_state_types t "
+    "  on t.bill_state_type_id = s.bill_state_type_id where s.bill_id = b.bill_id and t.code = 'RETURNED'), '') "
     "from bills b join doc_types dt on dt.doc_type_id = b.doc_type_id "
     "left join service_groups sg on sg.service_group_id = b.service_group_id ";
 
@@ -68,6 +77,14 @@ QList<TBillDocuments::TBill> ReadBills(TbuDBConnection *ADB, const QString &AWhe
         b.Nds = r->GetAsString(9);
         b.Payed = r->GetAsString(10);
         b.States = r->GetAsWString(11);
+        b.DocTypeId = r->GetAsInteger(12);
+        b.DocTypeCode = r->GetAsString(13);
+        b.BillBase = r->GetAsWString(14);
+        b.Cancelled = r->GetAsInteger(15) != 0;
+        b.IsStorno = r->GetAsInteger(16) != 0;
+        b.CanReturn = r->GetAsInteger(17) != 0;
+        b.SentDt = QDateTime::fromString(r->GetAsString(18), Qt::ISODate);
+        b.ReturnedDt = QDateTime::fromString(r->GetAsString(19), Qt::ISODate);
         out << b;
     }
     return out;
@@ -180,11 +197,22 @@ TBillDocuments::TMakeResult TBillDocuments::Make(TbuDBConnection *ADB, const TMa
     try {
         ADB->Execute(QStringLiteral("begin\ndelete from bills_tmp_r;\ndelete from bills_log_tmp;\nend;"), QVariantList{},
                      TbuDBQueryOptions());
+        QStringList typeTexts;
+        for (qint64 t : ARequest.ServiceTypes)
+            typeTexts << QString::number(t);
+        const QString types = typeTexts.join(u',');
         for (qint64 docType : ARequest.DocTypes)
             for (qint64 group : ARequest.ServiceGroups)
-                ADB->Execute(QStringLiteral("call bvx_make_bill.make_bill(null, null, :1, :2, :3, :4, :5, null, 'all', 0)"),
+                // A bound empty text may arrive as null, which means every operator: "no operator"
+                // travels as a flag.
+                ADB->Execute(QStringLiteral("call bvx_make_bill.make_bill(null, null, :1, :2, :3, :4, :5, null, "
+                                            "case when cast(:6 as int) = 1 then ''::varchar else cast(:7 as varchar) end, "
+                                            "0, nullif(cast(:8 as varchar), ''), null, null, null, cast(:9 as bigint))"),
                              QVariantList{group, docType, DateOrNull(ARequest.From), DateOrNull(ARequest.To),
-                                          ARequest.BillDate.isValid() ? QVariant(ARequest.BillDate) : QVariant()},
+                                          ARequest.BillDate.isValid() ? QVariant(ARequest.BillDate) : QVariant(),
+                                          ARequest.OperCode.isEmpty() ? 1 : 0,
+                                          ARequest.OperCode.isEmpty() ? QVariant() : QVariant(ARequest.OperCode), types,
+                                          ARequest.BillGroupId > 0 ? QVariant(ARequest.BillGroupId) : QVariant()},
                              TbuDBQueryOptions());
         // The making lists each document it made in bills_tmp_r.
         result.Ids = MadeIds(ADB);

@@ -25,6 +25,14 @@ public:
         QDate BillDate, BeginDate, EndDate;
         QString Total, Nds, Payed; // decimal text
         QString States;            // names of the states, comma-separated
+        qint64 DocTypeId = 0;
+        QString DocTypeCode, BillBase;
+        bool Cancelled = false; // storned, or a storno document
+        bool IsStorno = false;
+        bool CanReturn = false; // its type takes the "returned" mark
+        QDateTime SentDt, ReturnedDt;
+        // Neither the storno document of another nor an opening balance.
+        bool Deletable() const { return !IsStorno && DocTypeCode.compare(QLatin1String("B_BALANCE"), Qt::CaseInsensitive) != 0; }
     };
     struct TEntry
     {
@@ -44,6 +52,10 @@ public:
         QDate From, To;
         QDateTime BillDate;
         bool Numerate = false;
+        // "all": every contract; empty: the contracts without an operator; else that operator's.
+        QString OperCode = QStringLiteral("all");
+        QList<qint64> ServiceTypes; // empty: every service type
+        qint64 BillGroupId = 0;     // 0: none
         // Makes the documents, reads them and rolls everything back: no row, no number.
         bool CalcMode = false;
     };

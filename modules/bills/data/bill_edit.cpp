@@ -113,7 +113,11 @@ TBillEdit::THeader TBillEdit::Load(TbuDBConnection *ADB, qint64 ABillId)
                 "b.total_sum::text, b.nds_sum::text, b.payed_sum::text, "
                 "coalesce((select string_agg(t.code, ',' order by s.create_dt, t.bill_state_type_id) from bill_states s "
                 "  join bill_state_types t on t.bill_state_type_id = s.bill_state_type_id where s.bill_id = b.bill_id), ''), "
-                "coalesce(bvx_bill_payed_code(b.total_sum, b.payed_sum), '') "
+                "coalesce(bvx_bill_payed_code(b.total_sum, b.payed_sum), ''), "
+                "coalesce(b.paym_acc_doc_num, ''), to_char(b.paym_acc_doc_date, 'YYYY-MM-DD'), coalesce(b.corr_doc_num, ''), "
+                "to_char(b.corr_doc_date, 'YYYY-MM-DD'), to_char(b.received_date, 'YYYY-MM-DD'), "
+                "coalesce(b.received_name, ''), to_char(b.change_date_manual, 'YYYY-MM-DD'), "
+                "coalesce(bvx_bill.replaced_storno_bill(b.bill_id), 0) "
                 "from bills b join doc_types dt on dt.doc_type_id = b.doc_type_id "
                 "left join client_contracts cc on cc.contract_id = b.contract_id "
                 "left join clients c on c.client_id = coalesce(b.client_id, cc.client_id) where b.bill_id = :1"),
@@ -152,6 +156,14 @@ TBillEdit::THeader TBillEdit::Load(TbuDBConnection *ADB, qint64 ABillId)
         const QString payed = r->GetAsString(28);
         if (!payed.isEmpty() && !h.StateCodes.contains(payed))
             h.StateCodes << payed;
+        h.PaymAccDocNum = r->GetAsWString(29);
+        h.PaymAccDocDate = IsoDate(r->GetAsString(30));
+        h.CorrDocNum = r->GetAsWString(31);
+        h.CorrDocDate = IsoDate(r->GetAsString(32));
+        h.ReceivedDate = IsoDate(r->GetAsString(33));
+        h.ReceivedName = r->GetAsWString(34);
+        h.ChangeDateManual = IsoDate(r->GetAsString(35));
+        h.ReplaceStornoBillId = r->GetAsInteger(36);
         // A correction or a storno document is not a primary document.
         h.BaseDocType = h.DocTypeCode != QStringLiteral("BILL_CORR") && h.StornoBillId == 0;
         return h;
@@ -266,6 +278,20 @@ QString TBillEdit::EntriesJson(const QList<TEntry> &AEntries)
     return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
 }
 
+QString TBillEdit::ParamsJson(const THeader &H)
+{
+    const auto date = [](const QDate &D) { return D.isValid() ? D.toString(Qt::ISODate) : QString(); };
+    QJsonObject o;
+    o.insert(QStringLiteral("paym_acc_doc_num"), H.PaymAccDocNum);
+    o.insert(QStringLiteral("paym_acc_doc_date"), date(H.PaymAccDocDate));
+    o.insert(QStringLiteral("corr_doc_num"), H.CorrDocNum);
+    o.insert(QStringLiteral("corr_doc_date"), date(H.CorrDocDate));
+    o.insert(QStringLiteral("received_date"), date(H.ReceivedDate));
+    o.insert(QStringLiteral("received_name"), H.ReceivedName);
+    o.insert(QStringLiteral("change_date_manual"), date(H.ChangeDateManual));
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
 qint64 TBillEdit::Save(TbuDBConnection *ADB, const THeader &H, const QList<TEntry> &AEntries)
 {
     const QString json = EntriesJson(AEntries);
@@ -276,11 +302,12 @@ qint64 TBillEdit::Save(TbuDBConnection *ADB, const THeader &H, const QList<TEntr
                                     "cast(:8 as varchar), cast(:9 as bigint), cast(:10 as bigint), cast(:11 as varchar), "
                                     "cast(:12 as varchar), cast(:13 as varchar), cast(:14 as timestamp), "
                                     "cast(:15 as timestamp), cast(:16 as timestamp), cast(:17 as bigint), "
-                                    "cast(:18 as jsonb))"),
+                                    "cast(:18 as jsonb), cast(:19 as jsonb))"),
                      QVariantList{Id(H.Id), Id(H.ClientId), Id(H.ContractId), Id(H.ServiceGroupId), Text(H.ServiceGroupIds),
                                   Id(H.DocTypeId), Text(H.OperCode), Text(H.Currency), Id(H.AccountId),
                                   Id(H.BillGroupId), Text(H.Base), Text(H.Number), Text(H.Remark), Date(H.BillDate),
-                                  Date(H.BeginDate), Date(H.EndDate), qint64(H.NdsIncluded ? 1 : 0), json})
+                                  Date(H.BeginDate), Date(H.EndDate), qint64(H.NdsIncluded ? 1 : 0), json,
+                                  ParamsJson(H)})
             .toLongLong();
     });
 }
@@ -351,6 +378,23 @@ QList<TBillEdit::TChoice> TBillEdit::DocTypes(TbuDBConnection *ADB)
 QList<TBillEdit::TChoice> TBillEdit::Currencies(TbuDBConnection *ADB)
 {
     return Choices(ADB, QStringLiteral("select 0, currency, currency || ' ' || name from currencies order by currency"));
+}
+
+QList<TBillEdit::TServiceSum> TBillEdit::BillServices(TbuDBConnection *ADB, qint64 ABillId)
+{
+    QList<TServiceSum> out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select coalesce(e.doc_entry_id, 0), st.name, sum(o.amount)::text, s.currency, coalesce(e.name, '') "
+                       "from soper o join services s on s.service_id = o.service_id "
+                       "join service_types st on st.service_type_id = s.service_type_id "
+                       "left join doc_entries e on e.doc_entry_id = o.bill_entry_id "
+                       "where o.bill_id = :1 "
+                       "group by e.doc_entry_id, e.sort_order, e.name, st.service_type_id, st.name, s.currency "
+                       "order by e.sort_order nulls last, e.name, st.name, s.currency"),
+        TbuDBQueryOptions(), QVariantList{ABillId});
+    for (; !r->Eof(); r->Next())
+        out << TServiceSum{r->GetAsInteger(0), r->GetAsWString(1), r->GetAsString(2), r->GetAsString(3), r->GetAsWString(4)};
+    return out;
 }
 
 QList<TBillEdit::TChoice> TBillEdit::Operators(TbuDBConnection *ADB)

@@ -31,6 +31,10 @@ public:
         bool NdsIncluded = true, IsManual = true, BaseDocType = true;
         QString Total = QStringLiteral("0"), Nds = QStringLiteral("0"), Payed = QStringLiteral("0");
         QStringList StateCodes;
+        // The editor's parameters: the payment settlement document, the correction, the receipt
+        // mark and the date given by hand to a replacement of a storned document.
+        QString PaymAccDocNum, CorrDocNum, ReceivedName;
+        QDate PaymAccDocDate, CorrDocDate, ReceivedDate, ChangeDateManual;
         bool IsPaid() const;   // paid or partly paid
         bool IsStorned() const;
     };
@@ -64,6 +68,8 @@ public:
     static qint64 Save(TbuDBConnection *ADB, const THeader &AHeader, const QList<TEntry> &AEntries);
     // The entries as the save routine reads them (json).
     static QString EntriesJson(const QList<TEntry> &AEntries);
+    // The header's editor parameters as the save routine takes them (empty text: none).
+    static QString ParamsJson(const THeader &AHeader);
 
     // The VAT rate on a date for a currency in ten-thousandths of a percent; 0 when none.
     static qint64 NdsRate(TbuDBConnection *ADB, const QDate &ADate, const QString &ACurrency);
@@ -126,6 +132,15 @@ public:
     // Deletes in one transaction; documents with secondary documents not chosen stay unless
     // AWithRefs. The ids deleted.
     static QList<qint64> Delete(TbuDBConnection *ADB, const QList<qint64> &AIds, bool AWithRefs);
+
+    // "Сумма по услугам": the charges a document bills, summed per service type and entry, in the
+    // service's currency.
+    struct TServiceSum
+    {
+        qint64 EntryId = 0;
+        QString Name, Sum, Currency, EntryName;
+    };
+    static QList<TServiceSum> BillServices(TbuDBConnection *ADB, qint64 ABillId);
 
     // The creation protocol of a document.
     struct TLogRow

@@ -5,6 +5,8 @@
 
 #include "bills/bills_frame.h"
 
+#include <QAction>
+
 #include "base/message_sink.h"
 #include "ui/message_dialog.h"
 
@@ -17,6 +19,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QListWidget>
@@ -190,6 +195,161 @@ TEST_F(BillsTab, ACorrectionSelectsTheStornoAndTheNewDocument)
     const int before = int(frame->Bills().size());
     EXPECT_ANY_THROW(frame->acCorrectExecute());
     EXPECT_EQ(int(frame->Bills().size()), before);
+}
+
+TEST_F(BillsTab, NumberingSecondaryDocumentsMarksAndTheLogActOnTheActiveDocuments)
+{
+    bvxtest::SinkGuard boxes(IDOK);
+    Open();
+    MakeDecember(false);
+    qint64 bill = 0;
+    for (const TBillDocuments::TBill &b : frame->Bills())
+        if (b.DocTypeId == 201 && !bill)
+            bill = b.Id;
+    ASSERT_GT(bill, 0) << "December makes a bill of type 201";
+
+    // Numbered documents ask the numbering options; Cancel changes nothing.
+    int asked = 0;
+    frame->AskNumerate = [&asked] {
+        ++asked;
+        return false;
+    };
+    frame->SelectIds({bill});
+    frame->acNumerateExecute();
+    EXPECT_EQ(asked, 1);
+    // Unnumbered ones with a sum are only confirmed, with the count in words.
+    Sql("update bills set bill_number = null where bill_id = " + std::to_string(bill));
+    frame->Reload({bill});
+    QStringList questions;
+    frame->Confirm = [&questions](const QString &q) {
+        questions << q;
+        return true;
+    };
+    frame->acNumerateExecute();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(questions.value(0), QStringLiteral("Пронумеровать 1 документ?"));
+    EXPECT_NE(Q("select coalesce(bill_number, '') from bills where bill_id = " + std::to_string(bill)), "");
+
+    // The secondary document of the bill is made from its only common child type and selected.
+    QList<qint64> offered;
+    frame->AskRefParams = [&offered](const QList<TBillEdit::TChoice> &types, qint64 single, TBillOperations::TRefParams &p) {
+        for (const TBillEdit::TChoice &t : types)
+            offered << t.Id;
+        p.DocTypeId = types.value(0).Id;
+        p.CreateDt = QDateTime(QDate(2027, 1, 2), QTime(0, 0));
+        EXPECT_GT(single, 0);
+        return true;
+    };
+    QList<TBillEdit::TLogRow> protocol;
+    frame->ShowProtocol = [&protocol](const QList<TBillEdit::TLogRow> &rows) { protocol = rows; };
+    frame->SelectIds({bill});
+    frame->acMakeSecondaryDocsExecute();
+    EXPECT_EQ(offered, (QList<qint64>{202}));
+    ASSERT_EQ(frame->SelectedIds().size(), 1);
+    const qint64 child = frame->SelectedIds()[0];
+    EXPECT_NE(child, bill);
+    EXPECT_EQ(Q("select doc_type_id from bills where bill_id = " + std::to_string(child)), "202");
+    EXPECT_EQ(Q("select count(*) from bill_refs where bill_id = " + std::to_string(child) + " and ref_bill_id = " +
+                std::to_string(bill)),
+              "1");
+
+    // The sending mark: set on two with one question and the chosen date, taken off again.
+    frame->SelectIds({bill, child});
+    questions.clear();
+    frame->AskMarkDate = [](const QString &caption, QDate &d) {
+        EXPECT_EQ(caption, QStringLiteral("Введите дату отправки:"));
+        d = QDate(2027, 1, 5);
+        return true;
+    };
+    ASSERT_TRUE(frame->acMarkSent->isEnabled());
+    EXPECT_FALSE(frame->acMarkSent->isChecked());
+    frame->acMarkSentExecute();
+    EXPECT_EQ(questions.value(0), QStringLiteral("Поставить отметку \"Отправлен\" для 2 документов?"));
+    for (const TBillDocuments::TBill &b : frame->SelectedBills())
+        EXPECT_EQ(b.SentDt.date(), QDate(2027, 1, 5));
+    EXPECT_TRUE(frame->acMarkSent->isChecked());
+    frame->acMarkSentExecute();
+    EXPECT_TRUE(questions.value(1).startsWith(QStringLiteral("Снять отметку \"Отправлен\" для 2 документов?")));
+    EXPECT_EQ(Q("select count(*) from bill_states s join bill_state_types t using (bill_state_type_id) where t.code = "
+                "'SENT' and s.bill_id in (" + std::to_string(bill) + "," + std::to_string(child) + ")"),
+              "0");
+
+    // The return mark reaches only a type that can be returned: the act, named alone.
+    questions.clear();
+    frame->AskMarkDate = [](const QString &, QDate &d) {
+        d = QDate(2027, 1, 9);
+        return true;
+    };
+    frame->acMarkReturnedExecute();
+    EXPECT_TRUE(questions.value(0).startsWith(QStringLiteral("Поставить отметку \"Возвращен\" для документа №")))
+        << questions.value(0).toStdString();
+    EXPECT_EQ(Q("select string_agg(s.bill_id::text, ',') from bill_states s join bill_state_types t using "
+                "(bill_state_type_id) where t.code = 'RETURNED' and s.bill_id in (" + std::to_string(bill) + "," +
+                std::to_string(child) + ")"),
+              std::to_string(child));
+
+    // The creation log: a root page per document with its page of entries.
+    const QList<TframeBills::TLogPage> pages = frame->BillLogPages();
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(pages[0].Document.contains(QStringLiteral("Итого к оплате")));
+
+    // A cancelled document: nothing to number or re-issue, still deletable unless a storno.
+    qint64 other = 0;
+    for (const TBillDocuments::TBill &b : frame->Bills())
+        if (b.Id != bill && b.Id != child && !other)
+            other = b.Id;
+    ASSERT_GT(other, 0);
+    frame->SelectIds({other});
+    frame->acCorrectExecute();
+    frame->SelectIds({other});
+    EXPECT_TRUE(frame->ActiveIds().isEmpty());
+    EXPECT_FALSE(frame->acNumerate->isEnabled());
+    EXPECT_FALSE(frame->acMakeSecondaryDocs->isEnabled());
+    EXPECT_TRUE(frame->acDelete->isEnabled());
+    for (const TBillDocuments::TBill &b : frame->Bills())
+        if (b.IsStorno) {
+            frame->SelectIds({b.Id});
+            EXPECT_FALSE(frame->acDelete->isEnabled()) << "a storno document is never deleted";
+        }
+}
+
+TEST_F(BillsTab, TheMakingDialogBillsByOperatorAndServiceTypes)
+{
+    bvxtest::SinkGuard boxes(IDOK);
+    const std::string c = std::to_string(client);
+    const std::string oldOper = Q("select coalesce(max(oper_code), '') from client_contracts where client_id = " + c);
+    Sql("update client_contracts set oper_code = null where client_id = " + c);
+    // One calculation with the given choices: the number of documents it would make.
+    auto calc = [this](const QString &oper, const QList<qint64> &types) {
+        TfrmMakeClientBills f;
+        f.Preload(client, QDate(2026, 12, 1), QDate(2026, 12, 31));
+        f.edCreate->setDateTime(QDateTime(QDate(2027, 1, 1), QTime(0, 0)));
+        f.pnlOperator->setVisible(true);
+        f.pnlServiceTypes->setVisible(true);
+        f.cbOperator->setCurrentIndex(f.cbOperator->findData(oper));
+        EXPECT_GE(f.cbOperator->currentIndex(), 0) << oper.toStdString();
+        f.SetServiceTypes(types);
+        f.cbCalcMode->setChecked(true);
+        f.ShowCalcResult = [](const QString &) {};
+        f.Save();
+        return f.LastResult.Bills.size();
+    };
+    const qsizetype all = calc(QStringLiteral("all"), {});
+    ASSERT_GT(all, 0);
+    EXPECT_EQ(calc(QString(), {}), all) << "the contracts have no operator";
+    EXPECT_EQ(calc(QStringLiteral("ROSTELE"), {}), 0) << "another operator's contracts only";
+    const qint64 unused = std::stoll(Q("select coalesce(max(service_type_id), 0) + 1000 from service_types"));
+    EXPECT_EQ(calc(QStringLiteral("all"), {unused}), 0) << "a service type with no charges bills nothing";
+    EXPECT_EQ(Q("select count(*) from bills where client_id = " + c), "0");
+    Sql("update client_contracts set oper_code = nullif('" + oldOper + "', '') where client_id = " + c);
+
+    TfrmMakeClientBills f;
+    f.Preload(client, QDate(2026, 12, 1), QDate(2026, 12, 31));
+    f.SetServiceTypes({3, 5});
+    EXPECT_EQ(f.lblServiceTypes->text(), QStringLiteral("Выбрано 2 "));
+    f.btnClearST->click();
+    EXPECT_EQ(f.lblServiceTypes->text(), QStringLiteral("(не выбрано)"));
+    EXPECT_TRUE(f.ServiceTypes().isEmpty());
 }
 
 TEST_F(BillsTab, BillsTabShot)

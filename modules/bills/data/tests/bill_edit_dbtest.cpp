@@ -268,3 +268,56 @@ TEST_F(BillEdit, ACorrectionDocumentChangesTheValuesOfItsBilledEntries)
               QStringLiteral("80/80/2"));
     EXPECT_EQ(Charge(id), QStringLiteral("-80.00"));
 }
+
+TEST_F(BillEdit, TheSumByServicesAddsTheChargesADocumentBillsPerServiceType)
+{
+    const qint64 bill = TBillEdit::Save(s.DB(), Header(), {Entry("Связь", "30.00", "5.00")});
+    const QString service = Q(QStringLiteral("select min(service_id) from services where service_group_id = %1").arg(group));
+    ASSERT_FALSE(service.isEmpty());
+    Exec(QStringLiteral("insert into soper (service_id, oper_dt, oper_kind, amount, bill_id) values "
+                        "(%1, '2026-12-05', 'M', 12.345, %2), (%1, '2026-12-06', 'M', 0.005, %2)")
+             .arg(service)
+             .arg(bill));
+    const QList<TBillEdit::TServiceSum> rows = TBillEdit::BillServices(s.DB(), bill);
+    Exec(QStringLiteral("delete from soper where bill_id = %1").arg(bill));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].Sum, QStringLiteral("12.350")) << "summed exactly";
+    EXPECT_EQ(rows[0].Name, Q(QStringLiteral("select st.name from services s join service_types st using (service_type_id) "
+                                             "where s.service_id = %1").arg(service)));
+    EXPECT_TRUE(TBillEdit::BillServices(s.DB(), -1).isEmpty());
+}
+
+TEST_F(BillEdit, TheEditorsParametersAreSavedWithTheDocumentAndTheDateByHandOnlyOnAManualOne)
+{
+    TBillEdit::THeader h = Header();
+    h.PaymAccDocNum = QStringLiteral("ПР-7");
+    h.PaymAccDocDate = QDate(2026, 12, 21);
+    h.CorrDocNum = QStringLiteral("  ");
+    h.ReceivedDate = QDate(2026, 12, 28);
+    h.ReceivedName = QStringLiteral("Петрова");
+    h.ChangeDateManual = QDate(2026, 12, 30);
+    const qint64 bill = TBillEdit::Save(s.DB(), h, {Entry("Связь", "30.00", "5.00")});
+    TBillEdit::THeader back = TBillEdit::Load(s.DB(), bill);
+    EXPECT_EQ(back.PaymAccDocNum, QStringLiteral("ПР-7"));
+    EXPECT_EQ(back.PaymAccDocDate, QDate(2026, 12, 21));
+    EXPECT_TRUE(back.CorrDocNum.isEmpty()) << "blank is none";
+    EXPECT_FALSE(back.CorrDocDate.isValid());
+    EXPECT_EQ(back.ReceivedName, QStringLiteral("Петрова"));
+    EXPECT_EQ(back.ReceivedDate, QDate(2026, 12, 28));
+    EXPECT_EQ(back.ChangeDateManual, QDate(2026, 12, 30));
+    EXPECT_EQ(back.ReplaceStornoBillId, 0);
+    // The manual document follows the payment plan of its group's level.
+    EXPECT_EQ(Q(QStringLiteral("select (coalesce(payment_plan_id, 0) = coalesce(bvx_payment_plan.plan_for(doc_type_id, "
+                               "service_group_id, bill_group_id), 0))::int from bills where bill_id = %1").arg(bill)),
+              QStringLiteral("1"));
+
+    // A document made by the run keeps its date by hand as it is, but takes the receipt mark.
+    Exec(QStringLiteral("update bills set is_manual = 0, change_date_manual = null where bill_id = %1").arg(bill));
+    back = TBillEdit::Load(s.DB(), bill);
+    back.ChangeDateManual = QDate(2027, 1, 3);
+    back.ReceivedName = QStringLiteral("Сидоров");
+    TBillEdit::Save(s.DB(), back, TBillEdit::Entries(s.DB(), bill));
+    back = TBillEdit::Load(s.DB(), bill);
+    EXPECT_FALSE(back.ChangeDateManual.isValid());
+    EXPECT_EQ(back.ReceivedName, QStringLiteral("Сидоров"));
+}
