@@ -16,6 +16,8 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +46,11 @@ bool Allowed(const QString &AObj, TAllowVerb AVerb)
     } catch (const std::exception &) {
         return false;
     }
+}
+
+QIcon ThemeIcon(const char *AName, QStyle::StandardPixmap AFallback)
+{
+    return QIcon::fromTheme(QString::fromLatin1(AName), QApplication::style()->standardIcon(AFallback));
 }
 
 const QString kMaskHelp = QStringLiteral(
@@ -288,25 +295,32 @@ TfrmCustomParams::TfrmCustomParams(TbuDBConnection *ADB, QWidget *Parent) : QDia
     auto *ll = new QVBoxLayout(left);
     ll->setContentsMargins(0, 0, 0, 0);
     tbCat = new QToolBar(left);
-    acAddCat = tbCat->addAction(QStringLiteral("Создать категорию"));
+    // the narrow tree panel keeps its tools as icons; their names are in the hints
+    tbCat->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    acAddCat = tbCat->addAction(ThemeIcon("folder-new", QStyle::SP_FileDialogNewFolder), QStringLiteral("Создать категорию"));
     acAddCat->setToolTip(QStringLiteral("Создать новую категорию параметров"));
-    acEditCat = tbCat->addAction(QStringLiteral("Изменить категорию"));
-    acDelCat = tbCat->addAction(QStringLiteral("Удалить категорию"));
+    acEditCat = tbCat->addAction(ThemeIcon("document-edit", QStyle::SP_FileDialogDetailedView), QStringLiteral("Изменить категорию"));
+    acDelCat = tbCat->addAction(ThemeIcon("edit-delete", QStyle::SP_TrashIcon), QStringLiteral("Удалить категорию"));
     acEditListTypes = tbCat->addAction(QStringLiteral("Списочные типы"));
     acEditListTypes->setToolTip(QStringLiteral("Редактировать списочные типы"));
-    if (auto *b = qobject_cast<QToolButton *>(tbCat->widgetForAction(acEditListTypes)))
+    if (auto *b = qobject_cast<QToolButton *>(tbCat->widgetForAction(acEditListTypes))) {
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setStyleSheet(QStringLiteral("QToolButton { color: blue; }"));
-    acShowFilter = tbCat->addAction(QStringLiteral("Поиск/Фильтрация"));
+    }
+    acShowFilter = tbCat->addAction(ThemeIcon("edit-find", QStyle::SP_FileDialogContentsView), QStringLiteral("Поиск/Фильтрация"));
     acShowFilter->setCheckable(true);
     ll->addWidget(tbCat);
     tbFilter = new QToolBar(left);
-    acFilter = tbFilter->addAction(QStringLiteral("Фильтровать"));
+    tbFilter->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    acFilter = tbFilter->addAction(ThemeIcon("view-filter", QStyle::SP_FileDialogListView), QStringLiteral("Фильтровать"));
     acFilter->setCheckable(true);
     edFilter = new QLineEdit(tbFilter);
     edFilter->setObjectName(QStringLiteral("edFilter"));
+    edFilter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    edFilter->setMinimumWidth(30);
     tbFilter->addWidget(edFilter);
-    acPrev = tbFilter->addAction(QStringLiteral("Предыдущий"));
-    acNext = tbFilter->addAction(QStringLiteral("Следующий"));
+    acPrev = tbFilter->addAction(ThemeIcon("go-up", QStyle::SP_ArrowUp), QStringLiteral("Предыдущий"));
+    acNext = tbFilter->addAction(ThemeIcon("go-down", QStyle::SP_ArrowDown), QStringLiteral("Следующий"));
     ll->addWidget(tbFilter);
     vstCat = new QTreeWidget(left);
     vstCat->setObjectName(QStringLiteral("vstCat"));

@@ -350,7 +350,7 @@ QSet<QString> TCustomParamFilters::Ticked(TbuDBConnection *ADB, qint64 AId, cons
 {
     QSet<QString> out;
     for (auto r = ADB->Select(QStringLiteral("select param_code from custom_param_filters where custom_param_table_id = :1 "
-                                             "and ft_value = :2"),
+                                             "and ft_value = coalesce(:2, '')"),
                               TbuDBQueryOptions(), QVariantList{AId, AValue});
          !r->Eof(); r->Next())
         out.insert(r->GetAsString(0));
@@ -364,21 +364,21 @@ int TCustomParamFilters::Save(TbuDBConnection *ADB, qint64 AId, const QString &A
     InOneTransaction(ADB, [&] {
         QSet<QString> stored;
         for (auto r = ADB->Select(QStringLiteral("select param_code from custom_param_filters where custom_param_table_id = :1 "
-                                                 "and ft_value = :2 for update"),
+                                                 "and ft_value = coalesce(:2, '') for update"),
                                   TbuDBQueryOptions(), QVariantList{AId, AValue});
              !r->Eof(); r->Next())
             stored.insert(r->GetAsString(0));
         for (const QString &code : stored)
             if (AUnticked.contains(code)) {
                 ADB->Execute(QStringLiteral("delete from custom_param_filters where custom_param_table_id = :1 and param_code = :2 "
-                                            "and ft_value = :3"),
+                                            "and ft_value = coalesce(:3, '')"),
                              QVariantList{AId, code, AValue}, TbuDBQueryOptions());
                 ++written;
             }
         for (const QString &code : ATicked)
             if (!stored.contains(code)) {
                 ADB->Execute(QStringLiteral("insert into custom_param_filters (custom_param_table_id, param_code, ft_value) "
-                                            "values (:1, :2, :3)"),
+                                            "values (:1, :2, coalesce(:3, ''))"),
                              QVariantList{AId, code, AValue}, TbuDBQueryOptions());
                 ++written;
             }
