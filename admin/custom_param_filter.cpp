@@ -18,7 +18,7 @@
 #include <QLineEdit>
 #include <QSet>
 #include <QSplitter>
-#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -102,11 +102,18 @@ TframeEditCustomParamFilter::TframeEditCustomParamFilter(TbuDBConnection *ADB, Q
     auto *ll = new QVBoxLayout(left);
     ll->setContentsMargins(0, 0, 0, 0);
     ll->addWidget(new QLabel(QStringLiteral("Список фильтров"), left));
-    tbTables = new QToolBar(left);
-    acNewTable = tbTables->addAction(QStringLiteral("Добавить фильтр"));
-    acEditTable = tbTables->addAction(QStringLiteral("Редактировать фильтр"));
-    acDelTable = tbTables->addAction(QStringLiteral("Удалить фильтр"));
-    ll->addWidget(tbTables);
+    acNewTable = new QAction(QStringLiteral("Добавить фильтр"), this);
+    acEditTable = new QAction(QStringLiteral("Редактировать фильтр"), this);
+    acDelTable = new QAction(QStringLiteral("Удалить фильтр"), this);
+    auto *tableTools = new QHBoxLayout;
+    for (QAction *a : {acNewTable, acEditTable, acDelTable}) {
+        auto *b = new QToolButton(left);
+        b->setDefaultAction(a);
+        b->setAutoRaise(true);
+        tableTools->addWidget(b);
+    }
+    tableTools->addStretch();
+    ll->addLayout(tableTools);
     vstTables = new QTreeWidget(left);
     vstTables->setObjectName(QStringLiteral("vstTables"));
     vstTables->setRootIsDecorated(false);
@@ -136,18 +143,24 @@ TframeEditCustomParamFilter::TframeEditCustomParamFilter(TbuDBConnection *ADB, Q
     lblHint = new QLabel(right);
     lblHint->setStyleSheet(QStringLiteral("QLabel { color: blue; }"));
     rl->addWidget(lblHint);
-    tbFilter = new QToolBar(right);
-    acEditFilter = tbFilter->addAction(QStringLiteral("Редактировать"));
-    acSaveFilter = tbFilter->addAction(QStringLiteral("Сохранить"));
-    acCancelFilter = tbFilter->addAction(QStringLiteral("Отменить"));
-    tbFilter->addSeparator();
-    chbShowFiltered = new QCheckBox(QStringLiteral("Показать скрытые параметры:"), tbFilter);
+    acEditFilter = new QAction(QStringLiteral("Редактировать"), this);
+    acSaveFilter = new QAction(QStringLiteral("Сохранить"), this);
+    acCancelFilter = new QAction(QStringLiteral("Отменить"), this);
+    chbShowFiltered = new QCheckBox(QStringLiteral("Показать скрытые параметры:"), right);
     chbShowFiltered->setToolTip(QStringLiteral("Показать скрытые установленным фильтром параметры"));
     chbShowFiltered->setLayoutDirection(Qt::RightToLeft);
-    tbFilter->addWidget(chbShowFiltered);
-    rl->addWidget(tbFilter);
-    split->setSizes({360, 420});
-    resize(820, 560);
+    auto *tools = new QHBoxLayout;
+    for (QAction *a : {acEditFilter, acSaveFilter, acCancelFilter}) {
+        auto *b = new QToolButton(right);
+        b->setDefaultAction(a);
+        b->setAutoRaise(true);
+        tools->addWidget(b);
+    }
+    tools->addStretch();
+    tools->addWidget(chbShowFiltered);
+    rl->addLayout(tools);
+    split->setSizes({470, 430});
+    resize(920, 560);
 
     // A non-zero "cust_params_sort_types" offers the sort choice.
     try {

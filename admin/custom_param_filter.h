@@ -13,7 +13,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TbuDBConnection;
@@ -63,7 +62,6 @@ public:
     void DeleteTable();
 
     QTreeWidget *vstTables = nullptr, *vstParams = nullptr;
-    QToolBar *tbTables = nullptr, *tbFilter = nullptr;
     QAction *acNewTable = nullptr, *acEditTable = nullptr, *acDelTable = nullptr, *acEditFilter = nullptr,
             *acSaveFilter = nullptr, *acCancelFilter = nullptr;
     QComboBox *cbFilterList = nullptr, *cbSortType = nullptr;
