@@ -7,6 +7,8 @@
 #include "session/address_session.h"
 #include "lang_strings_frame.h"
 #include "list_types_frame.h"
+#include "custom_params.h"
+#include "custom_param_filter.h"
 #include "server_pages.h"
 #include "staff_card.h"
 #include "parameters/change_info.h"
@@ -267,6 +269,8 @@ void TfrmMain::ApplyRights()
     acReferences->setEnabled(viewAllowed(QStringLiteral("references")));
     acCompanyInfo->setEnabled(viewAllowed(QStringLiteral("company_info")));
     acGlobalParams->setEnabled(viewAllowed(QStringLiteral("global_params")));
+    acCustomParams->setEnabled(viewAllowed(QStringLiteral("parameter_categories")));
+    acGlobalParamFilters->setEnabled(viewAllowed(QStringLiteral("custom_param_tables")));
     try {
         acChangePassword->setEnabled(DM && DM->CanChangePassword());
     } catch (const std::exception &) {
@@ -409,6 +413,18 @@ void TfrmMain::SetupUi()
     acGlobalParams->setObjectName(QStringLiteral("acGlobalParams"));
     connect(acGlobalParams, &QAction::triggered, this,
             Guarded([this](bool) { TfrmGlobalParams::ShowGlobalParams(this); }));
+    acCustomParams = refs->addAction(QStringLiteral("Управление &дополнительными параметрами..."));
+    acCustomParams->setObjectName(QStringLiteral("acCustomParams"));
+    connect(acCustomParams, &QAction::triggered, this, Guarded([this](bool) {
+                TfrmCustomParams dlg(FDB, this);
+                dlg.exec();
+            }));
+    acGlobalParamFilters = refs->addAction(QStringLiteral("&Фильтры дополнительных параметров..."));
+    acGlobalParamFilters->setObjectName(QStringLiteral("acGlobalParamFilters"));
+    connect(acGlobalParamFilters, &QAction::triggered, this, Guarded([this](bool) {
+                TframeEditCustomParamFilter dlg(FDB, this);
+                dlg.exec();
+            }));
     acGlobalParamSec = refs->addAction(QStringLiteral("&Безопасность дополнительных параметров..."));
     refs->addSeparator();
     acListTypes = refs->addAction(QStringLiteral("&Списочные типы..."));

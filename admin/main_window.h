@@ -105,7 +105,8 @@ public:
             *acExit = nullptr, *acmProcesses = nullptr, *acmSessions = nullptr, *acmCommand = nullptr,
             *acSequences = nullptr, *acImportTables = nullptr, *acListTypes = nullptr, *acmEvents = nullptr,
             *acSegmentUsageInfo = nullptr, *acDBASessions = nullptr, *acDBALocks = nullptr, *acGlobalParams = nullptr,
-            *acLangObjValues = nullptr, *acCompanyInfo = nullptr, *acSetup = nullptr,
+            *acLangObjValues = nullptr, *acCompanyInfo = nullptr, *acSetup = nullptr, *acCustomParams = nullptr,
+            *acGlobalParamFilters = nullptr,
             *miAbout = nullptr, *acReconnect = nullptr, *acRefreshAll = nullptr, *acMinimizeToTray = nullptr,
             *acReferences = nullptr, *acAskSupport = nullptr, *acHelp = nullptr, *Database1 = nullptr;
     // acSequences is the menu item "Sequences..."; both debug tools show from debug level 1 and 2.
