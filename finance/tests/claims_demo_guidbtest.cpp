@@ -34,6 +34,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
+#include <QPrinter>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -347,6 +349,21 @@ TEST_F(PosClaims, TheContractPageEscapesAndGreysInactiveItemsShot)
     f.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&f, QStringLiteral("pos_contract_info"));
+
+    // Printing puts the page shown on paper, upright.
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(out.filePath(QStringLiteral("contract.pdf")));
+    printer.setPageOrientation(QPageLayout::Landscape);
+    f.PrintTo(&printer);
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
+    QFile pdf(out.filePath(QStringLiteral("contract.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_TRUE(bytes.contains("/Type /Page")) << "at least one page";
 }
 
 } // namespace

@@ -64,8 +64,10 @@ protected:
     void DoLoadState() override;
     void DoRefresh() override;
 
-private:
+    // Whether the operation may be deleted in this mode by this user.
     bool CanDelete(TbuRecord R) const;
+
+private:
     QList<qint64> SelectedIds(bool ForMove) const;
 
     TJMode FMode = jmJoper;
