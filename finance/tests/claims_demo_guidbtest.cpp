@@ -37,6 +37,7 @@
 #include <QFile>
 #include <QPrinter>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -281,6 +282,23 @@ TEST_F(PosClaims, GroupClaimsEditedPrintedMailedAnsweredAndReportedShot)
 }
 
 // The name of a client goes into the result page as text, never as markup.
+// "Создать обращения для клиентов..." makes addresses (claim type 1) for the same debtors, not
+// claims; the menu holds both commands.
+TEST_F(PosClaims, AddressesForTheDebtorsOfAGroup)
+{
+    QMenu menu;
+    BuildClaimsMenu(&menu, window.get());
+    EXPECT_TRUE(menu.findChild<QAction *>(QStringLiteral("acCreateClaimsForClients")));
+    EXPECT_TRUE(menu.findChild<QAction *>(QStringLiteral("acCreateAddressesForClients")));
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        EXPECT_EQ(CreateClaimsForGroup(window.get(), group, QDateTime(QDate(2026, 12, 21), QTime(0, 0)), ctNotification), 3);
+    }
+    const std::string ids = std::to_string(clients[0]) + "," + std::to_string(clients[1]) + "," + std::to_string(clients[2]);
+    EXPECT_EQ(Q("select string_agg(distinct claim_type_id::text, ',') from client_claims where client_id in (" + ids + ")"), "1");
+    EXPECT_EQ(Q("select count(*) from client_claims where client_id in (" + ids + ")"), "3");
+}
+
 TEST_F(PosClaims, TheResultPageEscapesEveryValue)
 {
     const QString html = ClaimSendPage({{1, QStringLiteral("Для клиента '<b>Ко & Ко</b>' не задан e-mail")}});

@@ -56,6 +56,8 @@ public:
     std::function<qint64(qint64 AccountId)> ChooseTarget;
 
     qint64 JoperIdOf(TbuRecord R) const;
+    // Whether the operation may be deleted in this mode by this user.
+    bool CanDelete(TbuRecord R) const;
     void acDeleteExecute();
     void acMoveExecute();
 
@@ -63,9 +65,6 @@ protected:
     void DoInit() override;
     void DoLoadState() override;
     void DoRefresh() override;
-
-    // Whether the operation may be deleted in this mode by this user.
-    bool CanDelete(TbuRecord R) const;
 
 private:
     QList<qint64> SelectedIds(bool ForMove) const;
