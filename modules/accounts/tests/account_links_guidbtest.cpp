@@ -12,6 +12,7 @@
 #include "containers/fields.h"
 #include "containers/record_sets.h"
 #include "session/session.h"
+#include "ui/message_dialog.h"
 #include "ui/period_selector.h"
 #include "treegrid/virtual_string_tree.h"
 
@@ -446,7 +447,10 @@ TEST_F(AccountLinks, TheServiceJournalDeletesWhatMayGo)
     EXPECT_TRUE(j->acDelete->isVisible() && j->acDelete->isEnabled()) << "a mixed selection offers the delete";
     {
         bvxtest::SinkGuard sink(IDOK);
+        const TMessageBoxHandler old = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
         j->acDeleteExecute();
+        SetMessageBoxHandler(old);
+        EXPECT_EQ(bvxtest::Boxes::seen.size(), 1) << "the one question of the delete";
     }
     EXPECT_EQ(Q("select string_agg(soper_id::text, ',') from soper where soper_id in (" + S(billed) + "," + S(unbilled) + ","
                 + S(tariffBilled) + ")"),
