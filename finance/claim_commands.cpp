@@ -65,13 +65,13 @@ QDateTime TfrmClaimsParams::OnDate() const
 
 qint64 TfrmClaimsParams::GroupId() const { return cmbGroup ? cmbGroup->currentData().toLongLong() : 0; }
 
-int CreateClaimsForGroup(QWidget *AOwner, qint64 AGroupId, const QDateTime &AOnDate)
+int CreateClaimsForGroup(QWidget *AOwner, qint64 AGroupId, const QDateTime &AOnDate, int AClaimType)
 {
     TbuDBConnection *db = CurrentDBConnection();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         const QList<qint64> clients = TClaims::GroupDebtors(db, AGroupId, AOnDate);
-        const QList<qint64> ids = clients.isEmpty() ? QList<qint64>() : TClaims::CreateClaims(db, clients, AOnDate, ctClaim, cmContract);
+        const QList<qint64> ids = clients.isEmpty() ? QList<qint64>() : TClaims::CreateClaims(db, clients, AOnDate, AClaimType, cmContract);
         QApplication::restoreOverrideCursor();
         InformationDlg(AOwner, QStringLiteral("Было создано %1 обращений").arg(ids.size()), {bvx_mbOK});
         return int(ids.size());
@@ -99,17 +99,24 @@ void BuildClaimsMenu(QMenu *AMenu, TfrmMain *AMain)
     QObject::connect(AMenu, &QMenu::aboutToShow, acClientClaim, [AMain, acClientClaim] {
         acClientClaim->setEnabled(AMain->ClientID() > 0);
     });
-    QAction *acCreateClaimsForClients = AMenu->addAction(QStringLiteral("Претензии"));
-    acCreateClaimsForClients->setObjectName(QStringLiteral("acCreateClaimsForClients"));
-    acCreateClaimsForClients->setToolTip(QStringLiteral("Создать обращения для клиентов..."));
-    QObject::connect(acCreateClaimsForClients, &QAction::triggered, AMain, [AMain] {
-        TfrmClaimsParams p(AMain, true);
-        if (p.exec() != QDialog::Accepted)
-            return;
-        CreateClaimsForGroup(AMain, p.GroupId(), p.OnDate());
-        if (AMain->frameClaims)
-            AMain->frameClaims->Refresh();
-    });
+    // Claims and addresses for many clients: the debtors of a client group.
+    QMenu *many = AMenu->addMenu(QStringLiteral("Создать обращения к клиентам..."));
+    many->setObjectName(QStringLiteral("tbxsiCreateClaimsOrNotiications"));
+    const auto forClients = [many, AMain](const char *AName, const QString &ACaption, int AClaimType) {
+        QAction *a = many->addAction(ACaption);
+        a->setObjectName(QString::fromLatin1(AName));
+        a->setToolTip(QStringLiteral("Создать обращения для клиентов..."));
+        QObject::connect(a, &QAction::triggered, AMain, [AMain, AClaimType] {
+            TfrmClaimsParams p(AMain, true);
+            if (p.exec() != QDialog::Accepted)
+                return;
+            CreateClaimsForGroup(AMain, p.GroupId(), p.OnDate(), AClaimType);
+            if (AMain->frameClaims)
+                AMain->frameClaims->Refresh();
+        });
+    };
+    forClients("acCreateClaimsForClients", QStringLiteral("Претензии"), ctClaim);
+    forClients("acCreateAddressesForClients", QStringLiteral("Создать обращения для клиентов..."), ctNotification);
     AMenu->addSeparator();
     QAction *acAllClaims = AMenu->addAction(QStringLiteral("Обращения всех клиентов..."));
     acAllClaims->setObjectName(QStringLiteral("acAllClaims"));

@@ -28,6 +28,6 @@ public:
 // Adds the commands to the menu; they act on the main window's current client.
 void BuildClaimsMenu(QMenu *AMenu, TfrmMain *AMain);
 
-// Claims for the debtors of the group on the day, committed together; the number made, or -1
-// after the error was shown.
-int CreateClaimsForGroup(QWidget *AOwner, qint64 AGroupId, const QDateTime &AOnDate);
+// Claims (or, with claim type 1, addresses) for the debtors of the group on the day, committed
+// together; the number made, or -1 after the error was shown.
+int CreateClaimsForGroup(QWidget *AOwner, qint64 AGroupId, const QDateTime &AOnDate, int AClaimType = 0);

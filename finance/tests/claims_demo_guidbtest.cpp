@@ -34,7 +34,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
+#include <QPrinter>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -279,6 +282,23 @@ TEST_F(PosClaims, GroupClaimsEditedPrintedMailedAnsweredAndReportedShot)
 }
 
 // The name of a client goes into the result page as text, never as markup.
+// "Создать обращения для клиентов..." makes addresses (claim type 1) for the same debtors, not
+// claims; the menu holds both commands.
+TEST_F(PosClaims, AddressesForTheDebtorsOfAGroup)
+{
+    QMenu menu;
+    BuildClaimsMenu(&menu, window.get());
+    EXPECT_TRUE(menu.findChild<QAction *>(QStringLiteral("acCreateClaimsForClients")));
+    EXPECT_TRUE(menu.findChild<QAction *>(QStringLiteral("acCreateAddressesForClients")));
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        EXPECT_EQ(CreateClaimsForGroup(window.get(), group, QDateTime(QDate(2026, 12, 21), QTime(0, 0)), ctNotification), 3);
+    }
+    const std::string ids = std::to_string(clients[0]) + "," + std::to_string(clients[1]) + "," + std::to_string(clients[2]);
+    EXPECT_EQ(Q("select string_agg(distinct claim_type_id::text, ',') from client_claims where client_id in (" + ids + ")"), "1");
+    EXPECT_EQ(Q("select count(*) from client_claims where client_id in (" + ids + ")"), "3");
+}
+
 TEST_F(PosClaims, TheResultPageEscapesEveryValue)
 {
     const QString html = ClaimSendPage({{1, QStringLiteral("Для клиента '<b>Ко & Ко</b>' не задан e-mail")}});
@@ -347,6 +367,21 @@ TEST_F(PosClaims, TheContractPageEscapesAndGreysInactiveItemsShot)
     f.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&f, QStringLiteral("pos_contract_info"));
+
+    // Printing puts the page shown on paper, upright.
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(out.filePath(QStringLiteral("contract.pdf")));
+    printer.setPageOrientation(QPageLayout::Landscape);
+    f.PrintTo(&printer);
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
+    QFile pdf(out.filePath(QStringLiteral("contract.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_TRUE(bytes.contains("/Type /Page")) << "at least one page";
 }
 
 } // namespace

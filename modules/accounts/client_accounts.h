@@ -14,8 +14,14 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
+class QCheckBox;
+class TChildFieldsHelper;
+class TEntityParamsEditor;
 class QComboBox;
+class QToolButton;
+class TframeNotifications;
 class QMenu;
 class QTabWidget;
 class TframeAccountLinks;
@@ -62,7 +68,9 @@ public:
     QToolBar *tbActions = nullptr, *tbBalancePeriod = nullptr;
     TbvxAction *acSetBalance = nullptr, *acSetCharge = nullptr, *acJoin = nullptr, *acOpers = nullptr,
                *acRefresh2 = nullptr, *acLink = nullptr, *acMoveAccount = nullptr, *acSystemAlarms = nullptr,
-               *acOpersAccount = nullptr, *acAOpers = nullptr;
+               *acOpersAccount = nullptr, *acAOpers = nullptr, *acAddColumns = nullptr;
+    // The extra columns (custom parameters, classifiers) the user added through acAddColumns.
+    TChildFieldsHelper *ChildFields() const { return FChildFields.get(); }
 
     // The dialogs, replaced by tests; each returns true on OK (after its work is committed).
     std::function<bool(TbuDataContainer *, TbuRecord)> ShowCard;
@@ -135,6 +143,7 @@ private:
     void FilterConditions(QStringList &AWhere);
 
     TAccountsMode FMode = amDefault;
+    std::shared_ptr<TChildFieldsHelper> FChildFields;
     qint64 FClientID = 0;
     TswTBPeriod *FBalancePeriod = nullptr;
     TswTBPeriod *FCreatePeriod = nullptr;
@@ -147,9 +156,12 @@ private:
     bool FMoveAllowed = false;
 };
 
-// The account card: number, note, category, currency, contract-free limits; on OK the record is
-// posted with commit. The category and currency of an account with operations stay as they are
-// (the server refuses the change).
+// The account card: number, note, category, type, currency, contract (with the client's free
+// contract as default), operator, accounting month, company and branch, the credit, traffic and
+// duration limits (the last two in chosen units); an existing account also shows its promised
+// payments, credit limits, notifications, removed links and history. OK saves in one transaction,
+// dropping the account's service links first when its contract changed and the user agreed.
+// The category and currency of an existing account stay as they are.
 class TfrmClientAccount : public QDialog
 {
     Q_OBJECT
@@ -159,21 +171,55 @@ public:
     // Writes the controls into the record and posts it; throws on refusal (the card stays open).
     void Save();
 
-    QLineEdit *edName = nullptr, *edRemark = nullptr, *edQtyLimit = nullptr;
-    QComboBox *cmbCategory = nullptr, *cmbCurrency = nullptr;
+    // Shows or hides what depends on the category: the default-contract button, the limits.
+    void UpdateCategoryControls();
+    // Puts the client's free contract into the combo; see the source for when.
+    bool SuggestFreeContract(const QString &ACategory, bool AByButton);
+    void sbDefaultClick(bool ADown);
+    // The branch list follows the chosen company.
+    void cbCompanyChange();
+
+    QLineEdit *edName = nullptr, *edRemark = nullptr, *edQtyLimit = nullptr, *edLimVal = nullptr,
+              *edLimDur = nullptr;
+    QComboBox *cmbCategory = nullptr, *cmbCurrency = nullptr, *cmbContract = nullptr, *cmbOperator = nullptr,
+              *cbAccountBalanceType = nullptr, *cbAccountType = nullptr, *cbCompany = nullptr,
+              *cbCompanyInfo = nullptr, *cbValUnits = nullptr, *cbDurUnits = nullptr;
+    QCheckBox *chkChkBalance = nullptr, *chbLockAllAccounts = nullptr;
+    QToolButton *sbDefault = nullptr;
+    QWidget *pnlWireQty = nullptr, *pnlWireValDur = nullptr;
     QLabel *lblBalance = nullptr;
     QTabWidget *pcPages = nullptr;
     // Pages of an existing account.
     TframeAccountPromises *framePromises = nullptr;
     TframeZntrsAccQtyLmt *frameCreditLimits = nullptr;
     TframeAccountsServicesLog *frameAccountsServicesLog = nullptr;
+    QWidget *tsEntityParams = nullptr, *tsNotifications = nullptr, *tsHistory = nullptr;
+    TEntityParamsEditor *FEntityParams = nullptr;
+    TframeNotifications *frameNotifications = nullptr;
 
     // OK saves first and stays open when the save is refused.
     void done(int R) override;
 
 private:
+    QVariant Value(const char *Field) const;
+    void SetValue(const char *Field, const QVariant &V);
+    void ShowLimit(bool ADuration);
+    void FillBranches();
+
     TbuDataContainer *FContainer = nullptr;
     TbuRecord FRecord = nullptr;
+    qint64 FCompanyId = 0;
+    qint64 FOrigContractId = 0;
+    // The contract chosen before the default-contract button went down (-1: none).
+    qint64 FContractBeforeDefault = -1;
+    bool FInserting = false;
+    // The branch list: id, company (0: any) and code.
+    struct TBranch
+    {
+        qint64 Id = 0, CompanyId = 0;
+        QString Code;
+    };
+    QList<TBranch> FBranches;
 };
 
 // "Установка начального баланса": the amount and its date.

@@ -106,14 +106,25 @@ QString TframeOperJournal::GetCaption()
 
 qint64 TframeOperJournal::JoperIdOf(TbuRecord R) const
 {
-    return R ? Container()->FieldByName(u"joper_id"_qs)->AsInt64(R) : 0;
+    // The row's own key: an operation of the balance journal or of the service journal.
+    return R ? Container()->FieldByName(FMode == jmSoper ? u"soper_id"_qs : u"joper_id"_qs)->AsInt64(R) : 0;
 }
 
 bool TframeOperJournal::CanDelete(TbuRecord R) const
 {
-    if (FMode != jmJoper || !R)
+    if (!R)
         return false;
     TbuDataContainer *c = Container();
+    if (FMode == jmSoper) {
+        // Tariff-priced operations stand for no registration here; others go while no bill
+        // entry was made of them (the server applies the same rule).
+        const QString kind = c->FieldByName(u"accounting_type"_qs)->AsString(R);
+        const bool tariff = kind.isEmpty() || kind == u"T";
+        return (tariff || c->FieldByName(u"bill_entry_id"_qs)->IsNull(R))
+               && TbvxPermissions::Allow(u"soper"_qs, avDelete, QString(), true);
+    }
+    if (FMode != jmJoper)
+        return false;
     const bool hand = c->FieldByName(u"oper_subtype"_qs)->AsString(R) == u"r"
                       || (c->FieldByName(u"oper_type"_qs)->AsString(R) == u"O"
                           && c->FieldByName(u"account_cat"_qs)->AsString(R) == u"S");
@@ -379,7 +390,10 @@ void TframeOperJournal::acDeleteExecute()
         return;
     if (ConfirmationDlg(this, u"Вы действительно хотите удалить выделенные записи?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
-    TAccountLedger::DeleteOperations(CurrentDBConnection(), ids);
+    if (FMode == jmSoper)
+        TAccountLedger::DeleteServiceOperations(CurrentDBConnection(), ids);
+    else
+        TAccountLedger::DeleteOperations(CurrentDBConnection(), ids);
     Refresh();
     FJoperResults |= jrDeleted;
 }

@@ -56,6 +56,8 @@ public:
     std::function<qint64(qint64 AccountId)> ChooseTarget;
 
     qint64 JoperIdOf(TbuRecord R) const;
+    // Whether the operation may be deleted in this mode by this user.
+    bool CanDelete(TbuRecord R) const;
     void acDeleteExecute();
     void acMoveExecute();
 
@@ -65,7 +67,6 @@ protected:
     void DoRefresh() override;
 
 private:
-    bool CanDelete(TbuRecord R) const;
     QList<qint64> SelectedIds(bool ForMove) const;
 
     TJMode FMode = jmJoper;

@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBrowser>
@@ -101,7 +103,10 @@ TfrmContractInfo::TfrmContractInfo(QWidget *Parent, TbuDBConnection *ADB, qint64
     top->addWidget(acActiveOnly);
     auto *refresh = new QPushButton(QStringLiteral("Обновить"), this);
     auto *copy = new QPushButton(QStringLiteral("Копировать"), this);
+    auto *print = new QPushButton(QStringLiteral("Печать"), this);
+    print->setObjectName(QStringLiteral("acPrint"));
     top->addWidget(refresh);
+    top->addWidget(print);
     top->addWidget(copy);
     top->addStretch(1);
     v->addLayout(top);
@@ -130,6 +135,7 @@ TfrmContractInfo::TfrmContractInfo(QWidget *Parent, TbuDBConnection *ADB, qint64
     });
     connect(refresh, &QPushButton::clicked, this, [this] { ShowContract(); });
     connect(copy, &QPushButton::clicked, this, [this] { Copy(); });
+    connect(print, &QPushButton::clicked, this, [this] { Print(); });
     ShowContract();
     resize(820, 560);
 }
@@ -162,4 +168,19 @@ void TfrmContractInfo::Copy()
     QApplication::clipboard()->setText(c.selectedText().replace(QChar::ParagraphSeparator, u'\n'));
     c.clearSelection();
     htInfo->setTextCursor(c);
+}
+
+void TfrmContractInfo::PrintTo(QPrinter *APrinter)
+{
+    APrinter->setPageOrientation(QPageLayout::Portrait);
+    htInfo->document()->print(APrinter);
+}
+
+void TfrmContractInfo::Print()
+{
+    QPrinter printer;
+    printer.setPageOrientation(QPageLayout::Portrait);
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *P) { PrintTo(P); });
+    preview.exec();
 }

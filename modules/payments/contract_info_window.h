@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QPrinter;
 class QTextBrowser;
 class TbuDBConnection;
 
@@ -24,6 +25,9 @@ public:
     void ShowContract();
     // The whole page when nothing is selected; the selection is cleared afterwards.
     void Copy();
+    // The page as it is shown, in portrait; "Печать" shows it in a print preview first.
+    void PrintTo(QPrinter *APrinter);
+    void Print();
 
     QComboBox *cbContract = nullptr;
     QCheckBox *acActiveOnly = nullptr;

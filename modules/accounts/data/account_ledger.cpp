@@ -472,3 +472,36 @@ QList<TAccountLedger::TLinkedObject> TAccountLedger::LinkedObjects(TbuDBConnecti
     }
     return out;
 }
+
+QList<QPair<qint64, QString>> TAccountLedger::ClientContracts(TbuDBConnection *ADB, qint64 AClientId)
+{
+    QList<QPair<qint64, QString>> out;
+    for (const QStringList &f :
+         Rows(ADB,
+              QStringLiteral("select string_agg(c.contract_id || chr(9) || translate(c.ident, chr(9) || chr(10) || chr(13), '   '), "
+                             "chr(10) order by c.ident, c.contract_id) from client_contracts c where c.client_id = :1"),
+              QVariantList{AClientId}))
+        if (f.size() >= 2)
+            out << qMakePair(f[0].toLongLong(), f[1]);
+    return out;
+}
+
+qint64 TAccountLedger::FreeContract(TbuDBConnection *ADB, qint64 AClientId)
+{
+    if (!ADB->Select(QStringLiteral("select to_regproc('get_free_contract_for_client') is not null"), QVariantList{}).toBool())
+        return 0;
+    return ADB->Select(QStringLiteral("select get_free_contract_for_client(:1)"), QVariantList{AClientId}).toLongLong();
+}
+
+void TAccountLedger::DropServiceLinks(TbuDBConnection *ADB, qint64 AAccountId)
+{
+    ADB->Execute(QStringLiteral("call bvx_acc.link_account_services(:1, cast('{}' as bigint[]))"), QVariantList{AAccountId},
+                 TbuDBQueryOptions());
+}
+
+int TAccountLedger::DeleteServiceOperations(TbuDBConnection *ADB, const QList<qint64> &ASoperIds)
+{
+    return SelectCommitted(ADB, QStringLiteral("select bvx_acc.delete_soper_ops(cast(:1 as bigint[]))"),
+                           QVariantList{IdArray(ASoperIds)})
+        .toInt();
+}

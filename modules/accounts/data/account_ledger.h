@@ -39,6 +39,8 @@ public:
     // Moves operations (with the rest of their payment documents); the number of rows moved.
     static int MoveOperations(TbuDBConnection *ADB, const QList<qint64> &AJoperIds, qint64 AToAccountId);
     static int DeleteOperations(TbuDBConnection *ADB, const QList<qint64> &AJoperIds);
+    // Deletes operations of the service journal, all or none, and commits; the number deleted.
+    static int DeleteServiceOperations(TbuDBConnection *ADB, const QList<qint64> &ASoperIds);
     static TPeriodBalance PeriodBalance(TbuDBConnection *ADB, qint64 AAccountId, const QDateTime &AFrom,
                                         const QDateTime &ATo);
     // Works the queued recalculation of periodic charges and commits it (rolls it back when it
@@ -130,4 +132,13 @@ public:
         int Priority = 0;     // services only
     };
     static QList<TLinkedObject> LinkedObjects(TbuDBConnection *ADB, qint64 AAccountId, const QString &ACategory);
+    // The client's contracts for the card's combo: id and number, by number.
+    static QList<QPair<qint64, QString>> ClientContracts(TbuDBConnection *ADB, qint64 AClientId);
+    // The client's first contract no account names yet ("get_free_contract_for_client"); 0 when
+    // there is none or the database has no such function.
+    static qint64 FreeContract(TbuDBConnection *ADB, qint64 AClientId);
+    // Drops every service link of the account in the caller's transaction (no commit), through
+    // the linking routine, so that the services' payer order closes its gaps and the drops are
+    // logged.
+    static void DropServiceLinks(TbuDBConnection *ADB, qint64 AAccountId);
 };

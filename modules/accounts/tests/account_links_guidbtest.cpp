@@ -12,8 +12,11 @@
 #include "containers/fields.h"
 #include "containers/record_sets.h"
 #include "session/session.h"
+#include "ui/message_dialog.h"
 #include "ui/period_selector.h"
+#include "treegrid/virtual_string_tree.h"
 
+#include "message_boxes.h"
 #include "private_home.h"
 #include "shots.h"
 #include "staff_fixture.h"
@@ -197,7 +200,7 @@ TEST_F(AccountLinks, RemovedLinksAreLoggedAndTheCardShowsThem)
         ASSERT_EQ(log->Records()->Count(), 1);
         EXPECT_EQ(log->FieldByName(u"service_id"_qs)->AsInt64(log->Records()->At(0)), all[0]);
         EXPECT_EQ(log->FieldByName(u"account_name"_qs)->AsString(log->Records()->At(0)), u"СЧ-связи"_qs);
-        f.pcPages->setCurrentIndex(f.pcPages->count() - 1);
+        f.pcPages->setCurrentWidget(f.pcPages->findChild<QWidget *>(QStringLiteral("tsAccountsServicesLog")));
         f.show();
         QApplication::processEvents();
         bvxtest::SaveShot(&f, QStringLiteral("account_services_log"));
@@ -397,6 +400,74 @@ TEST_F(AccountLinks, TheServiceAndCombinedJournalsOfAnAccount)
     tab->acAOpers->Update();
     tab->acAOpers->trigger();
     EXPECT_EQ(mode, int(jmAOper));
+}
+
+// The service journal deletes what may go: an operation of a periodic service once a bill entry
+// was made of it stays; a tariff operation or one not yet billed goes. The server applies the
+// same rule to a direct call, and refuses a login without the right.
+TEST_F(AccountLinks, TheServiceJournalDeletesWhatMayGo)
+{
+    const std::string cl = S(client);
+    const auto serviceOf = [&cl](const char *accounting) {
+        return std::stoll(Q("select min(s.service_id) from services s join service_types st on st.service_type_id = s.service_type_id "
+                            "join service_groups g on g.service_group_id = s.service_group_id join client_contracts c on "
+                            "c.contract_id = g.contract_id where c.client_id = " + cl + " and st.accounting_type = '" + accounting + "'"));
+    };
+    const qint64 periodic = serviceOf("C"), tariff = serviceOf("T");
+    const std::string entry = Q("insert into doc_entries (service_group_id, service_id, doc_type_id, entry_dt, amount, name) "
+                                "select service_group_id, service_id, (select min(doc_type_id) from doc_types), "
+                                "timestamp '2031-01-31', -10, 'тест' from services "
+                                "where service_id = " + S(periodic) + " returning doc_entry_id");
+    const auto op = [](qint64 srv, const std::string &billEntry) {
+        return std::stoll(Q("insert into soper (service_id, oper_dt, oper_kind, amount, bill_entry_id) values (" + S(srv)
+                            + ", timestamp '2031-01-15', 'X', -10, " + billEntry + ") returning soper_id"));
+    };
+    const qint64 billed = op(periodic, entry), unbilled = op(periodic, "null"), tariffBilled = op(tariff, entry);
+
+    QWidget h;
+    auto *j = new TframeOperJournal(&h);
+    TswDataFrame::PlaceOn(j, &h);
+    j->PreInit(jmSoper, {periodic, tariff});
+    j->Init();
+    j->Open();
+    j->Period()->SetPeriod(QVariant(QDateTime(QDate(2031, 1, 1), QTime(0, 0))),
+                           QVariant(QDateTime(QDate(2031, 1, 31), QTime(0, 0))));
+    j->Refresh();
+    h.show();
+    QApplication::processEvents();
+    TbuDataContainer *c = j->Container();
+    ASSERT_EQ(c->Records()->Count(), 3);
+    for (int i = 0; i < c->Records()->Count(); ++i) {
+        TbuRecord r = c->Records()->At(i);
+        const qint64 id = c->FieldByName(u"soper_id"_qs)->AsInt64(r);
+        EXPECT_EQ(j->CanDelete(r), id != billed) << id;
+    }
+    j->vstData->SelectAll(false);
+    j->acDelete->Update();
+    EXPECT_TRUE(j->acDelete->isVisible() && j->acDelete->isEnabled()) << "a mixed selection offers the delete";
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        const TMessageBoxHandler old = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
+        j->acDeleteExecute();
+        SetMessageBoxHandler(old);
+        EXPECT_EQ(bvxtest::Boxes::seen.size(), 1) << "the one question of the delete";
+    }
+    EXPECT_EQ(Q("select string_agg(soper_id::text, ',') from soper where soper_id in (" + S(billed) + "," + S(unbilled) + ","
+                + S(tariffBilled) + ")"),
+              S(billed));
+    EXPECT_TRUE(j->JoperResults() & jrDeleted);
+    EXPECT_EQ(c->Records()->Count(), 1);
+
+    auto admin = bvxtest::connectTestDb();
+    EXPECT_NE(bvxtest::failure(admin.get(), "select bvx_acc.delete_soper_ops(array[" + S(billed) + "]::bigint[])").second, "");
+    const qint64 other = op(tariff, "null");
+    const bvxtest::StaffLogin clerk = bvxtest::createStaffLogin("soperdel", "Pw-soperdel-1", "Журналов");
+    bvxtest::PGconnPtr staff = bvxtest::loginAs(clerk.role, "Pw-soperdel-1");
+    ASSERT_TRUE(staff);
+    EXPECT_NE(bvxtest::failure(staff.get(), "select bvx_acc.delete_soper_ops(array[" + S(other) + "]::bigint[])").second, "")
+        << "no right, no delete";
+    EXPECT_NE(bvxtest::failure(staff.get(), "delete from soper where soper_id = " + S(other)).second, "");
+    EXPECT_EQ(Q("select count(*) from soper where soper_id = " + S(other)), "1");
 }
 
 // The journal of payment documents: their operations, with "В том числе по родительским

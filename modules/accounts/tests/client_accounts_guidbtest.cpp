@@ -12,7 +12,10 @@
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
+#include "parameters/extra_columns.h"
+#include "session/global_params.h"
 #include "session/permissions.h"
+#include "ui/company_info_wrappers.h"
 #include "session/session.h"
 #include "ui/data_module.h"
 #include "ui/message_dialog.h"
@@ -35,6 +38,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QCheckBox>
+#include <QComboBox>
 
 #include <algorithm>
 
@@ -44,6 +50,11 @@ std::string Q(const std::string &sql)
 {
     auto c = bvxtest::connectTestDb();
     return bvxtest::scalar(c.get(), sql);
+}
+
+QString Q_(const QString &sql)
+{
+    return QString::fromStdString(Q(sql.toStdString()));
 }
 
 void Sql(const std::string &sql)
@@ -327,6 +338,255 @@ TEST_F(ClientAccountsTab, AccountCardShot)
     QApplication::processEvents();
     bvxtest::SaveShot(&f, QStringLiteral("account_card"));
     c->UserCancel();
+}
+
+// The card's default contract: the client's earliest begun running contract that no account
+// names; with the switch on a new debit account gets it at once, the button finds none when all
+// are taken and puts back what was chosen, and saving without one is refused.
+TEST_F(ClientAccountsTab, TheCardProposesTheClientsFreeContract)
+{
+    const std::string cl = std::to_string(client);
+    const auto contract = [&cl](const char *ident, const char *begin, const char *end) {
+        return std::stoll(Q("insert into client_contracts (client_id, ident, begin_dt, end_dt) values (" + cl + ", '" + ident
+                            + "', date '" + begin + "', " + end + ") returning contract_id"));
+    };
+    contract("ТК-закрыт", "2020-01-01", "date '2020-12-31'");
+    const qint64 later = contract("ТК-1", "2025-06-01", "null");
+    const qint64 earlier = contract("ТК-2", "2025-01-01", "null");
+    EXPECT_EQ(Q("select get_free_contract_for_client(" + cl + ")"), std::to_string(earlier));
+    Sql("insert into global_params (param_code, value) values ('bal_account_needs_contract', '1')");
+    TbvxGlobalParams::Reset();
+    Open();
+    TbuDataContainer *c = frame->Container();
+    const auto insertCard = [&](const std::function<void(TfrmClientAccount &)> &Check) {
+        TbuRecord r = c->UserInsert();
+        c->FieldByName(u"client_id"_qs)->SetAsVariant(r, client);
+        c->FieldByName(u"account_cat"_qs)->SetAsVariant(r, u"D"_qs);
+        {
+            TfrmClientAccount f;
+            f.Preload(c, r);
+            Check(f);
+        }
+        if (c->UserEditMode() != uemNone)
+            c->UserCancel();
+    };
+    insertCard([&](TfrmClientAccount &f) {
+        EXPECT_EQ(f.cmbContract->currentData().toLongLong(), earlier);
+        EXPECT_TRUE(f.sbDefault->isEnabled());
+        f.edName->setText(u"ТК-счёт"_qs);
+        f.done(QDialog::Accepted);
+        EXPECT_EQ(f.result(), int(QDialog::Accepted));
+    });
+    EXPECT_EQ(Q("select contract_id from accounts where name = 'ТК-счёт'"), std::to_string(earlier));
+    Sql("update accounts set contract_id = " + std::to_string(later) + " where account_id = " + std::to_string(d2));
+    insertCard([&](TfrmClientAccount &f) {
+        EXPECT_EQ(f.cmbContract->currentData(), QVariant()) << "every running contract has its account";
+        f.cmbContract->setCurrentIndex(f.cmbContract->findData(later));
+        bvxtest::Boxes::seen.clear();
+        f.sbDefault->setChecked(true);
+        f.sbDefaultClick(true);
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.first().Text, u"Не найдено свободных договоров"_qs);
+        EXPECT_FALSE(f.sbDefault->isChecked()) << "the button is released";
+        f.sbDefaultClick(false);
+        EXPECT_EQ(f.cmbContract->currentData().toLongLong(), later) << "the chosen contract comes back";
+        f.cmbContract->setCurrentIndex(0);
+        f.done(QDialog::Accepted);
+        EXPECT_NE(f.result(), int(QDialog::Accepted)) << "a debit account needs its contract";
+    });
+    Sql("delete from global_params where param_code = 'bal_account_needs_contract'");
+    TbvxGlobalParams::Reset();
+    insertCard([&](TfrmClientAccount &f) { EXPECT_EQ(f.cmbContract->currentData(), QVariant()) << "nothing proposed unasked"; });
+}
+
+// Traffic and duration limits are stored in bytes and seconds and shown in the unit kept from the
+// last time; an empty edit is no limit; accounts that pay for nothing show no limits.
+TEST_F(ClientAccountsTab, TheCardsLimitsAreStoredInBaseUnits)
+{
+    Open();
+    TbuDataContainer *c = frame->Container();
+    const std::string id = std::to_string(d1);
+    {
+        TbuRecord r = c->UserEdit(Row(d1));
+        TfrmClientAccount f;
+        f.Preload(c, r);
+        EXPECT_FALSE(f.pnlWireQty->isHidden());
+        EXPECT_FALSE(f.cmbCurrency->isEnabled()) << "an existing account keeps its currency";
+        f.cbValUnits->setCurrentIndex(2);
+        f.edLimVal->setText(u"2"_qs);
+        f.cbDurUnits->setCurrentIndex(1);
+        f.edLimDur->setText(u"1,5"_qs);
+        f.done(QDialog::Accepted);
+        ASSERT_EQ(f.result(), int(QDialog::Accepted));
+    }
+    EXPECT_EQ(Q("select trim_scale(val_limit)::text || '/' || trim_scale(dur_limit)::text from accounts where account_id = " + id),
+              "2097152/90");
+    frame->Refresh();
+    {
+        TbuRecord r = c->UserEdit(Row(d1));
+        TfrmClientAccount f;
+        f.Preload(c, r);
+        EXPECT_EQ(f.cbValUnits->currentIndex(), 2);
+        EXPECT_EQ(f.edLimVal->text(), u"2"_qs);
+        EXPECT_EQ(f.edLimDur->text(), u"1.5"_qs);
+        f.cbValUnits->setCurrentIndex(1);
+        f.cbValUnits->activated(1);
+        EXPECT_EQ(f.edLimVal->text(), u"2048"_qs) << "the same limit in kilobytes";
+        f.edLimVal->clear();
+        f.done(QDialog::Accepted);
+        ASSERT_EQ(f.result(), int(QDialog::Accepted));
+    }
+    EXPECT_EQ(Q("select coalesce(val_limit::text, 'null') || '/' || trim_scale(dur_limit)::text from accounts where account_id = " + id),
+              "null/90");
+    const qint64 netting = std::stoll(Q("insert into accounts (client_id, account_cat, name, currency) values ("
+                                        + std::to_string(client) + ", 'N', 'ВЗ-1', 'RUB') returning account_id"));
+    frame->Refresh();
+    TbuRecord r = c->UserEdit(Row(netting));
+    {
+        TfrmClientAccount f;
+        f.Preload(c, r);
+        EXPECT_TRUE(f.pnlWireQty->isHidden());
+        EXPECT_TRUE(f.pnlWireValDur->isHidden());
+        EXPECT_FALSE(f.sbDefault->isEnabled());
+    }
+    c->UserCancel();
+}
+
+// A changed contract asks whether the old service links go; they go with the account's update or
+// not at all, and a "no" still saves the account.
+TEST_F(ClientAccountsTab, AChangedContractDropsTheLinksInTheAccountsTransaction)
+{
+    const std::string cl = std::to_string(client), id = std::to_string(d1);
+    const qint64 service = std::stoll(Q("select min(s.service_id) from services s join service_groups g on g.service_group_id = "
+                                        "s.service_group_id join client_contracts cc on cc.contract_id = g.contract_id "
+                                        "where cc.client_id = " + cl));
+    const std::string contracts = Q("select string_agg(contract_id::text, ',' order by contract_id) from client_contracts "
+                                    "where client_id = " + cl);
+    const qint64 first = std::stoll(contracts.substr(0, contracts.find(',')));
+    const qint64 other = std::stoll(Q("insert into client_contracts (client_id, ident) values (" + cl + ", 'ТК-смена') returning contract_id"));
+    TAccountLedger::LinkServices(CurrentDBConnection(), d1, {service});
+    Sql("insert into global_params (param_code, value) values ('ask_dlt_srv_lnk_aft_chg_ac_cntr', '1')");
+    TbvxGlobalParams::Reset();
+    Open();
+    TbuDataContainer *c = frame->Container();
+    const auto links = [&id] { return Q("select count(*) from accounts_services where account_id = " + id); };
+    const auto change = [&](qint64 To, int Answer, const std::function<void(TfrmClientAccount &)> &Before = {}) {
+        frame->Refresh();
+        TbuRecord r = c->UserEdit(Row(d1));
+        TfrmClientAccount f;
+        f.Preload(c, r);
+        f.cmbContract->setCurrentIndex(f.cmbContract->findData(To));
+        if (Before)
+            Before(f);
+        bvxtest::Boxes::seen.clear();
+        bvxtest::Boxes::answer = Answer;
+        f.done(QDialog::Accepted);
+        bvxtest::Boxes::answer = IDNO;
+        const bool saved = f.result() == QDialog::Accepted;
+        if (c->UserEditMode() != uemNone)
+            c->UserCancel();
+        return saved;
+    };
+    ASSERT_EQ(links(), "1");
+    EXPECT_TRUE(change(first, IDCANCEL));
+    EXPECT_EQ(Q("select contract_id from accounts where account_id = " + id), std::to_string(first));
+    EXPECT_EQ(links(), "1") << "a no keeps the links";
+    EXPECT_EQ(bvxtest::Boxes::seen.value(0).Text, u"Удалить старые привязки услуг к балансовому счету (при смене договора)?"_qs);
+    // The server refuses the account's update (a currency change under operations): the links stay.
+    EXPECT_FALSE(change(other, IDOK, [](TfrmClientAccount &f) {
+        f.cmbCurrency->setCurrentIndex(f.cmbCurrency->findData(u"USD"_qs));
+    }));
+    EXPECT_EQ(links(), "1") << "the drop went back with the refused update";
+    EXPECT_EQ(Q("select contract_id from accounts where account_id = " + id), std::to_string(first));
+    EXPECT_TRUE(change(other, IDOK));
+    EXPECT_EQ(links(), "0");
+    EXPECT_EQ(Q("select contract_id from accounts where account_id = " + id), std::to_string(other));
+    Sql("delete from global_params where param_code = 'ask_dlt_srv_lnk_aft_chg_ac_cntr'");
+    TbvxGlobalParams::Reset();
+}
+
+// The branch list follows the company; a user bound to a branch cannot change it.
+TEST_F(ClientAccountsTab, TheCardsBranchFollowsTheCompanyAndTheUsersBinding)
+{
+    const QString company = Q_("insert into companies (company_id, name) select max(company_id) + 1, 'Вторая компания' from companies "
+                               "returning company_id");
+    const QString branch = Q_("insert into company_info (company_id, code) values (" + company
+                              + ", 'Второй филиал') returning company_info_id");
+    Open();
+    for (const char16_t *name : {u"companies", u"company_info"})
+        CurrentDatabase()->FindContainer(QString::fromUtf16(name))->SQLCheckUp(true, true);
+    TbuDataContainer *c = frame->Container();
+    TbuRecord r = c->UserEdit(Row(d1));
+    const auto saved = CurrentUserCompanyInfoId;
+    const auto branches = [](TfrmClientAccount &f) {
+        QStringList out;
+        for (int i = 1; i < f.cbCompanyInfo->count(); ++i)
+            out << f.cbCompanyInfo->itemText(i);
+        return out.join(u'|');
+    };
+    {
+        TfrmClientAccount f;
+        f.Preload(c, r);
+        EXPECT_TRUE(f.cbCompanyInfo->isEnabled());
+        EXPECT_TRUE(branches(f).contains(u"Второй филиал"_qs)) << "no company chosen: every branch";
+        f.cbCompany->setCurrentIndex(f.cbCompany->findData(201));
+        f.cbCompanyChange();
+        EXPECT_EQ(branches(f), u"Бровикс Телеком"_qs);
+        f.cbCompany->setCurrentIndex(f.cbCompany->findData(company.toLongLong()));
+        f.cbCompanyChange();
+        EXPECT_EQ(branches(f), u"Второй филиал"_qs);
+        f.cbCompanyInfo->setCurrentIndex(1);
+        f.done(QDialog::Accepted);
+        ASSERT_EQ(f.result(), int(QDialog::Accepted));
+    }
+    EXPECT_EQ(Q_("select company_id || '/' || company_info_id from accounts where account_id = " + QString::number(d1)),
+              company + u'/' + branch);
+    frame->Refresh();
+    r = c->UserEdit(Row(d1));
+    CurrentUserCompanyInfoId = [] { return 201; };
+    {
+        TfrmClientAccount f;
+        f.Preload(c, r);
+        EXPECT_FALSE(f.cbCompanyInfo->isEnabled());
+        EXPECT_EQ(f.cbCompanyInfo->currentText(), u"Второй филиал"_qs);
+    }
+    CurrentUserCompanyInfoId = saved;
+    c->UserCancel();
+}
+
+// Extra columns: a custom parameter of the accounts chosen as a column comes with the rows.
+TEST_F(ClientAccountsTab, AnAddedColumnShowsTheAccountsParameter)
+{
+    const std::string id = std::to_string(d1);
+    Sql("insert into category_types (category_type, name) values ('Z', 'Счета (тест)') on conflict do nothing;"
+        "insert into category_type_tables (category_type, table_name) values ('Z', 'account_params') on conflict do nothing;"
+        "insert into parameter_categories (category_type, name, code) select 'Z', 'Счета', 'ACCZ' "
+        " where not exists (select 1 from parameter_categories where code = 'ACCZ');"
+        "insert into parameter_types (param_code, param_category_id, name, value_type, position) "
+        " select 'ACCZ_MANAGER', param_category_id, 'Менеджер счёта', 'C', 1 from parameter_categories where code = 'ACCZ' "
+        "on conflict do nothing;"
+        "insert into account_params (account_id, param_code, value) values (" + id + ", 'ACCZ_MANAGER', 'Иванов O''Brien')");
+    Open();
+    ASSERT_TRUE(frame->acAddColumns->isVisible());
+    TChildFieldsHelper *h = frame->ChildFields();
+    ASSERT_TRUE(h);
+    TbuDataContainer *choices = h->CustomParamsChoices();
+    QString name;
+    for (int i = 0; i < choices->Records()->Count(); ++i) {
+        TbuRecord r = choices->Records()->At(i);
+        if (choices->FieldByName(u"param_code"_qs)->AsString(r) == u"ACCZ_MANAGER"_qs)
+            name = choices->FieldByName(u"child_field_name"_qs)->AsString(r);
+    }
+    ASSERT_FALSE(name.isEmpty());
+    ASSERT_TRUE(h->ApplyChoices(name, QString(), true, false));
+    TbuField *f = frame->Container()->FindField(name);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->AsString(Row(d1)), u"Иванов O'Brien"_qs);
+    EXPECT_TRUE(f->AsString(Row(d2)).isEmpty());
+    EXPECT_EQ(f->Caption(), u"Менеджер счёта"_qs);
+    Sql("delete from account_params where param_code = 'ACCZ_MANAGER'; delete from parameter_types where param_code = 'ACCZ_MANAGER';"
+        "delete from parameter_categories where code = 'ACCZ'; delete from category_type_tables where category_type = 'Z';"
+        "delete from category_types where category_type = 'Z'");
 }
 
 TEST_F(ClientAccountsTab, OperJournalShot)
