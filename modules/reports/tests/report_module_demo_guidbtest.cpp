@@ -407,6 +407,10 @@ TEST_F(ReportModule, DragAndDropMovesFoldersAndTemplatesAndLinksTemplatesToCodes
     const QPoint at = m.Folders()->visualItemRect(topItem).center();
     ASSERT_EQ(m.Folders()->itemAt(at), topItem);
     EXPECT_TRUE(m.CanDrop(TReportTree::NodeOf(docsItem), TReportTree::NodeOf(topItem)));
+    // The drag enters first: it makes the tree the drag's target for the moves and the drop.
+    QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m.Folders()->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
     QDragMoveEvent over(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m.Folders()->viewport(), &over);
     EXPECT_TRUE(over.isAccepted());
