@@ -72,6 +72,71 @@ bool TMultiReports::PrepareReports(QList<TBatchRecord> &Records)
     return m_pages.Count() > 0;
 }
 
+void TMultiReports::SilentPrepareWithCallBack(const QList<TBatchRecord> &Records, int Total, int Offset,
+                                              const std::function<void(TCallBackData &)> &CallBack)
+{
+    m_pages.Clear();
+    m_loads = 0;
+    SilentMode = TBatchSilentMode::ReRaise;
+    QHash<qint64, TrTemplate> templates;
+    int position = Offset;
+    const int maximum = std::max(Total, Offset + int(Records.size()));
+    for (int index = 0; index < Records.size(); ++index) {
+        const TBatchRecord &rec = Records[index];
+        if (OnProgress && !OnProgress(QStringLiteral("Отчёт %1 из %2").arg(position + 1).arg(maximum), position, maximum))
+            throw EAbort();
+        TCallBackData data;
+        data.RecordIndex = index;
+        data.ReportID = rec.ReportID;
+        auto failed = [&](TCallBackEvent Stage, const QString &Message) {
+            data.Event = Stage;
+            data.Exception = Message;
+            data.Failed = true;
+            data.ReRaiseException = false;
+            CallBack(data);
+            if (data.ReRaiseException)
+                throw EbvxException(Message);
+            ++position;
+        };
+        auto it = templates.find(rec.ReportID);
+        if (it == templates.end()) {
+            data.Event = TCallBackEvent::cbeLoadReport;
+            try {
+                it = templates.insert(rec.ReportID, Loader(rec.ReportID));
+                ++m_loads;
+                CallBack(data);
+            } catch (const Exception &e) {
+                templates.remove(rec.ReportID);
+                failed(TCallBackEvent::cbeLoadReport, e.Message());
+                continue;
+            }
+        }
+        data.Event = TCallBackEvent::cbeBeforePrepare;
+        CallBack(data); // its errors end the run
+        const int base = m_pages.Count();
+        try {
+            TrEngine engine(*it);
+            for (auto v = rec.Values.begin(); v != rec.Values.end(); ++v)
+                engine.SetVariable(v.key(), v.value());
+            engine.SetVariable(QStringLiteral("CopiesQty"), qint64(1));
+            engine.SetVariable(QStringLiteral("CopyNum"), qint64(1));
+            engine.SetVariable(QStringLiteral("ExportFlag"), m_exportFlag);
+            if (OnRunRS)
+                OnRunRS(rec.ReportID, engine, rec);
+            engine.Prepare(m_pages, true); // a run that merely stops adds nothing and is no error
+        } catch (const Exception &e) {
+            m_pages.Truncate(base);
+            failed(TCallBackEvent::cbePrepare, e.Message());
+            continue;
+        }
+        data.PagesCount = m_pages.Count() - base;
+        data.StartPage = data.PagesCount > 0 ? base + 1 : 0;
+        data.Event = TCallBackEvent::cbeAfterPrepare;
+        CallBack(data);
+        ++position;
+    }
+}
+
 void TMultiReports::ShowPrepared(QWidget *Owner, const QString &Caption)
 {
     auto *w = new TrPreviewWindow(m_pages, Caption, Owner);

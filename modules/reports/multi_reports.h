@@ -23,6 +23,21 @@ struct TBatchRecord
     int PagesCount = -1; // written by the run; -1 when the record failed or was skipped
 };
 
+// A stage of a silent batch run, as its callback sees it.
+enum class TCallBackEvent { cbeLoadReport, cbeBeforePrepare, cbePrepare, cbeAfterPrepare };
+
+struct TCallBackData
+{
+    QString Exception;          // the message of a failed stage, else empty
+    bool Failed = false;
+    bool ReRaiseException = false; // set by the callback: the failure ends the run
+    TCallBackEvent Event = TCallBackEvent::cbeLoadReport;
+    int RecordIndex = 0;
+    qint64 ReportID = 0;
+    int PagesCount = 0;         // pages the document added
+    int StartPage = 0;          // its first page in the pack (1-based), 0 without pages
+};
+
 enum class TBatchSilentMode { MessageBoxes = 0, Silent = 1, ReRaise = 2 };
 
 class TMultiReports
@@ -41,6 +56,12 @@ public:
 
     // True when the pack holds at least one page.
     bool PrepareReports(QList<TBatchRecord> &Records);
+    // One slice of a larger job, silently: every stage of every document goes to CallBack; a
+    // failed load or prepare is reported there and the run goes on with the next record unless
+    // the callback sets ReRaiseException (the run then ends with that error). A failed document
+    // leaves no page in the pack. Total and Offset place the slice in the job's progress.
+    void SilentPrepareWithCallBack(const QList<TBatchRecord> &Records, int Total, int Offset,
+                                   const std::function<void(TCallBackData &)> &CallBack);
     const TrPreparedPages &Pages() const { return m_pages; }
     int TemplatesLoaded() const { return m_loads; }
 

@@ -12,14 +12,21 @@
 #include "session/session.h"
 #include "ui/data_frame.h"
 #include "ui/form_layout.h"
+#include "ui/font_text.h"
+#include "base/global_config.h"
 #include "ui/grid_frames.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QFileDialog>
+#include <QSaveFile>
+#include <QTimer>
 
 #include <set>
 
@@ -64,6 +71,47 @@ TDR::TDR(QWidget *Parent) : QObject(Parent)
     setObjectName(QStringLiteral("DR"));
     g_instance = this;
     ShowError = [](const QString &Message) { QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Отчёты"), Message); };
+    Confirm = [](const QString &Text) {
+        return QMessageBox::question(QApplication::activeWindow(), QStringLiteral("Отчёты"), Text,
+                                     QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    };
+    AskTemplateFile = [](const QString &Suggested) {
+        QFileDialog dlg(QApplication::activeWindow(), QStringLiteral("Сохранить шаблон"));
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setNameFilter(QStringLiteral("Шаблоны отчётов (*.xml)"));
+        dlg.setDefaultSuffix(QStringLiteral("xml"));
+        dlg.selectFile(Suggested);
+        return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first() : QString();
+    };
+    // New text objects of the designer take the settings' default report font.
+    if (GlobalConfig()) {
+        const QString font = GlobalConfig()->ReadString(QStringLiteral("forms"), QStringLiteral("default_report_font"), QString());
+        TbvxFont f;
+        if (!font.isEmpty() && StringToFont(font, f)) {
+            TrDesigner::DefaultFontFamily() = f.Font.family();
+            if (f.Font.pointSizeF() > 0)
+                TrDesigner::DefaultFontSize() = f.Font.pointSizeF();
+        }
+    }
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setSingleShot(true);
+    m_refreshTimer->setInterval(55);
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] {
+        // The preview may have closed since it asked: the pointer is then null.
+        QPointer<TrPreviewWindow> w = m_toRefresh;
+        m_toRefresh = nullptr;
+        if (!w)
+            return;
+        try {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            w->Refresh();
+            QApplication::restoreOverrideCursor();
+        } catch (const Exception &e) {
+            QApplication::restoreOverrideCursor();
+            ShowError(e.Message());
+        }
+    });
     // The data frames' report menus and their runs come here.
     TswDataFrame::AutoBuildReportsMenu() = [](TswDataFrame *Frame) {
         if (g_instance)
@@ -95,6 +143,12 @@ std::function<void(TrPreviewWindow *)> &TDR::OnShowPreview()
 std::function<void(TrDesigner *)> &TDR::OnShowDesigner()
 {
     static std::function<void(TrDesigner *)> f;
+    return f;
+}
+
+std::function<bool(TfrmReportsManager *)> &TDR::OnShowChooser()
+{
+    static std::function<bool(TfrmReportsManager *)> f;
     return f;
 }
 
@@ -216,6 +270,23 @@ void TDR::DeleteTemplate(qint64 ReportID)
     Refresh();
 }
 
+void TDR::ChangeCatalogue(const std::function<void()> &Work)
+{
+    try {
+        InOwnTransaction(Work);
+    } catch (...) {
+        // Memory follows the database: the catalogue as it stands after the rollback.
+        try {
+            Refresh();
+        } catch (...) {
+        }
+        throw;
+    }
+    Refresh();
+}
+
+QList<TReportCode> TDR::Codes() { return TReportStore::Codes(ApplicationID()); }
+
 std::function<void(TfrmReportsManager *)> &TDR::OnShowManager()
 {
     static std::function<void(TfrmReportsManager *)> f;
@@ -233,6 +304,18 @@ void TDR::ShowReportsManager(QWidget *Owner)
             m->exec();
     } catch (const Exception &e) {
         ShowError(e.Message());
+    }
+}
+
+void TDR::StoreInCache(qint64 ReportID, const QByteArray &Bytes)
+{
+    // The cache never fails a load or a save: on any error it is off for the program's run.
+    try {
+        std::unique_ptr<QFile> f = CreateCacheFile(kCacheFolder, CacheName(ReportID));
+        if (!f || f->write(Bytes) != Bytes.size() || !f->flush())
+            m_cacheEnabled = false;
+    } catch (const std::exception &) {
+        m_cacheEnabled = false;
     }
 }
 
@@ -256,11 +339,8 @@ TrTemplate TDR::LoadReportForm(qint64 ReportID)
     }
     if (!cached) {
         bytes = TReportStore::TemplateBytes(ReportID);
-        if (m_cacheEnabled && !bytes.isEmpty()) {
-            std::unique_ptr<QFile> f = CreateCacheFile(kCacheFolder, CacheName(ReportID));
-            if (!f || f->write(bytes) != bytes.size() || !f->flush())
-                m_cacheEnabled = false; // the cache never fails a load; it is off for the run
-        }
+        if (m_cacheEnabled && !bytes.isEmpty())
+            StoreInCache(ReportID, bytes);
     }
     m_lastSource = cached ? QStringLiteral("cache") : QStringLiteral("database");
     TrTemplate t = TrTemplate::FromXml(bytes);
@@ -273,11 +353,8 @@ void TDR::SaveReportForm(qint64 ReportID, const TrTemplate &Template)
 {
     const QByteArray bytes = Template.ToXml();
     InOwnTransaction([&] { TReportStore::SaveTemplate(ReportID, bytes, Template.Version); });
-    if (m_cacheEnabled) {
-        std::unique_ptr<QFile> f = CreateCacheFile(kCacheFolder, CacheName(ReportID));
-        if (!f || f->write(bytes) != bytes.size() || !f->flush())
-            m_cacheEnabled = false;
-    }
+    if (m_cacheEnabled)
+        StoreInCache(ReportID, bytes);
     RefreshReports(true);
 }
 
@@ -309,9 +386,27 @@ bool TDR::PrepareReport(qint64 ReportID, TrPreparedPages &Pages, const TPrepareC
         info.Query = Text;
         c->OnEvent(CurrentDBConnection(), info);
     };
-    engine.OnProgress = [fire](TrProgressType Type, int Page) {
+    // A run that takes a while shows a window with a stop button.
+    std::unique_ptr<QProgressDialog> window;
+    QElapsedTimer clock;
+    clock.start();
+    engine.OnProgress = [&, fire](TrProgressType Type, int Page) {
         fire(emMessage, ProgressText(Type, Page));
-        return true;
+        if (OnPrepareProgress)
+            return OnPrepareProgress(Type, Page);
+        if (!window && clock.elapsed() > 700 && QApplication::instance()) {
+            window = std::make_unique<QProgressDialog>(QString(), QStringLiteral("Остановить"), 0, 0, QApplication::activeWindow());
+            window->setObjectName(QStringLiteral("frmReportProgress"));
+            window->setWindowTitle(GetReportName(ReportID));
+            window->setWindowModality(Qt::ApplicationModal);
+            window->setMinimumDuration(0);
+            window->show();
+        }
+        if (!window)
+            return true;
+        window->setLabelText(ProgressText(Type, Page));
+        QCoreApplication::processEvents();
+        return !window->wasCanceled();
     };
     // The script reads and writes the run's parameters; a script that terminates stops the run.
     TbvxReportParamsScript lent(m_params);
@@ -355,6 +450,24 @@ void TDR::ShowContextReport(QWidget *Owner, qint64 ReportID, const QVariantMap &
         if (PrepareReport(ReportID, pages, Callback)) {
             auto *w = new TrPreviewWindow(pages, GetReportName(ReportID), Owner);
             w->setAttribute(Qt::WA_DeleteOnClose);
+            // A refresh runs the template again as this run started it.
+            const TRunMode mode = m_params.RunMode;
+            w->OnRefresh = [this, ReportID, Record, ContextName, ContextCode, Callback, mode](TrPreparedPages &Pages) {
+                m_params.Reset();
+                m_params.RunMode = mode;
+                m_params.ContextName = ContextName;
+                m_params.ContextCode = ContextCode;
+                m_params.CurrentRecord = Record;
+                bool ok = false;
+                try {
+                    ok = PrepareReport(ReportID, Pages, Callback);
+                } catch (...) {
+                    m_params.Reset();
+                    throw;
+                }
+                m_params.Reset();
+                return ok;
+            };
             if (OnShowPreview())
                 OnShowPreview()(w);
             else
@@ -391,25 +504,63 @@ void TDR::PrintReport(QWidget *Owner, qint64 ReportID, const QVariantMap &Record
     m_params.Reset();
 }
 
+void TDR::SaveTemplateFile(const TrTemplate &Template, const QString &FileName)
+{
+    const QByteArray bytes = Template.ToXml();
+    QSaveFile f(FileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw EbvxException(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(FileName, f.errorString()));
+}
+
 void TDR::DesignReport(QWidget *Owner, qint64 ReportID)
 {
     try {
         m_params.RunMode = TRunMode::rmDesign;
         const bool readOnly = !CanEditReports();
-        auto *d = new TrDesigner(LoadReportForm(ReportID), GetReportName(ReportID), readOnly, Owner);
+        const QString name = GetReportName(ReportID);
+        auto *d = new TrDesigner(LoadReportForm(ReportID), name, readOnly, Owner);
         d->setAttribute(Qt::WA_DeleteOnClose);
-        d->OnSave = [this, ReportID, d](const TrTemplate &T) {
+        // One opening of the designer: once saved under a file name, saves go to that file.
+        struct TState
+        {
+            bool WasSavedAs = false;
+            QString LastFileName;
+        };
+        auto state = std::make_shared<TState>();
+        auto saveAsFile = [this, state, name](const TrTemplate &T, bool Ask) {
+            state->WasSavedAs = true;
+            QString file = state->LastFileName;
+            if (Ask || file.isEmpty()) {
+                file = AskTemplateFile(SafeFileName(name));
+                if (file.isEmpty())
+                    return false;
+            }
+            try {
+                SaveTemplateFile(T, file);
+            } catch (const Exception &e) {
+                ShowError(e.Message());
+                return false;
+            }
+            state->LastFileName = file;
+            return true;
+        };
+        d->OnSaveAs = [saveAsFile](const TrTemplate &T) { return saveAsFile(T, true); };
+        d->OnSave = [this, ReportID, state, saveAsFile](const TrTemplate &T) {
+            if (state->WasSavedAs)
+                return saveAsFile(T, false);
+            QString error;
             try {
                 SaveReportForm(ReportID, T);
                 return true;
             } catch (const Exception &e) {
-                ShowError(e.Message());
-                return false;
+                error = e.Message();
             } catch (const std::exception &e) {
-                ShowError(QString::fromUtf8(e.what()));
-                return false;
+                error = QString::fromUtf8(e.what());
             }
-            Q_UNUSED(d);
+            // The work is never lost without a question.
+            if (Confirm(QStringLiteral("При попытке сохранить шаблон в БД возникла ошибка:\n%1\nСохранить шаблон в файл?").arg(error)))
+                return saveAsFile(T, false);
+            return false;
         };
         if (OnShowDesigner())
             OnShowDesigner()(d);
@@ -420,6 +571,33 @@ void TDR::DesignReport(QWidget *Owner, qint64 ReportID)
     }
     m_params.Reset();
     m_params.RunMode = TRunMode::rmContext;
+}
+
+void TDR::RefreshReport(QObject *Preview)
+{
+    auto *w = qobject_cast<TrPreviewWindow *>(Preview);
+    if (!w)
+        return;
+    m_toRefresh = w;
+    m_refreshTimer->start();
+}
+
+QString TDR::GetReportSectionName(qint64 ReportID)
+{
+    return QStringLiteral("ReportSupport\\UserSettings\\%1").arg(ReportID);
+}
+
+bool TDR::SelectReport(QWidget *Owner, qint64 &ReportID, QString &Name)
+{
+    TfrmReportsManager m(this, Owner, true);
+    if (ReportID > 0)
+        m.SetCurrentReport(ReportID);
+    const bool ok = OnShowChooser() ? OnShowChooser()(&m) : m.exec() == QDialog::Accepted;
+    if (!ok || m.CurrentReportID() <= 0)
+        return false;
+    ReportID = m.CurrentReportID();
+    Name = GetReportName(ReportID);
+    return true;
 }
 
 // ---- menus ----

@@ -41,6 +41,10 @@ public:
     qint64 CreateFolder(qint64 ParentID, const QString &Name);
     qint64 CreateTemplate(qint64 GroupID, const QString &Name, const TrTemplate &Template);
     void DeleteTemplate(qint64 ReportID);
+    // Any other change of the catalogue as one unit of work; the catalogue and menus follow.
+    void ChangeCatalogue(const std::function<void()> &Work);
+    // The context codes of the running program.
+    QList<TReportCode> Codes();
     // The template manager of the running program.
     void ShowReportsManager(QWidget *Owner);
     static std::function<void(class TfrmReportsManager *)> &OnShowManager();
@@ -60,8 +64,19 @@ public:
     void ShowContextReport(QWidget *Owner, qint64 ReportID, const QVariantMap &Record, const QString &ContextName,
                            const QString &ContextCode, const TPrepareCallback &Callback = {});
     void PrintReport(QWidget *Owner, qint64 ReportID, const QVariantMap &Record, const QString &Code);
-    // Opens the designer; read-only without the right to edit templates.
+    // Opens the designer; read-only without the right to edit templates. A save that the
+    // database refuses offers a file; after "Сохранить как..." every save goes to a file.
     void DesignReport(QWidget *Owner, qint64 ReportID);
+    // Writes a template file (our XML) in one piece.
+    static void SaveTemplateFile(const TrTemplate &Template, const QString &FileName);
+
+    // A shown preview prepares its report again once the caller's work is done (55 ms later);
+    // a second request before then replaces the first, a preview closed meanwhile is skipped.
+    Q_INVOKABLE void RefreshReport(QObject *Preview);
+    // The settings section of a template's own user settings.
+    static QString GetReportSectionName(qint64 ReportID);
+    // The template chooser: the running program's templates; true with the chosen id and name.
+    bool SelectReport(QWidget *Owner, qint64 &ReportID, QString &Name);
     bool CanEditReports() const;
     // The right to edit templates as the program knows it (the server checks it again on save).
     std::function<bool()> EditRight;
@@ -82,11 +97,21 @@ public:
     // Seams: the windows go here instead of being shown modally (tests, shots, the manager).
     static std::function<void(TrPreviewWindow *)> &OnShowPreview();
     static std::function<void(TrDesigner *)> &OnShowDesigner();
+    // The chooser instead of its modal showing; true stands for OK.
+    static std::function<bool(class TfrmReportsManager *)> &OnShowChooser();
     // Messages of failed runs; default: a message box.
     std::function<void(const QString &)> ShowError;
+    // An OK/Cancel question; default: a message box.
+    std::function<bool(const QString &)> Confirm;
+    // The file a template is saved to (empty: cancelled); default: a save dialog.
+    std::function<QString(const QString &SuggestedName)> AskTemplateFile;
+    // Progress of a prepare, after every page; false stops the run (no preview, no message).
+    // Default: a progress window with a stop button once a run takes a while.
+    std::function<bool(TrProgressType, int Page)> OnPrepareProgress;
 
 private:
     void FillLinkedMenu(QMenu *Menu);
+    void StoreInCache(qint64 ReportID, const QByteArray &Bytes);
     QVariantMap RecordOf(TswDataFrame *Frame);
     bool m_loaded = false;
     bool m_cacheEnabled = true;
@@ -98,6 +123,8 @@ private:
     TbvxReportParams m_params;
     QPointer<QMenu> m_mainMenu;
     QList<QPointer<QMenu>> m_linked;
+    QPointer<TrPreviewWindow> m_toRefresh;
+    class QTimer *m_refreshTimer = nullptr;
 };
 
 // The container's object name of a frame (reference name, else name; empty without container).

@@ -2,90 +2,315 @@
 
 #include "reports/report_module.h"
 
+#include "ui/colors.h"
+
+#include <QDialogButtonBox>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QInputDialog>
-#include <QLabel>
+#include <QKeyEvent>
 #include <QMessageBox>
-#include <QSaveFile>
+#include <QMimeData>
+#include <QPushButton>
 #include <QSplitter>
 #include <QToolBar>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <set>
 
-TfrmReportsManager::TfrmReportsManager(TDR *Dr, QWidget *Parent) : QDialog(Parent), m_dr(Dr)
+namespace {
+
+const QString kNodeMime = QStringLiteral("application/x-brovix-report-nodes");
+
+enum { RoleID = Qt::UserRole, RoleKind, RoleObj };
+
+
+// Rows of the template tree: ".." before folders before templates, in both directions.
+class TReportItem : public QTreeWidgetItem
+{
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    QDateTime Changed;
+    qint64 Size = 0;
+    bool operator<(const QTreeWidgetItem &Other) const override
+    {
+        const int a = data(0, RoleKind).toInt(), b = Other.data(0, RoleKind).toInt();
+        const QTreeWidget *tree = treeWidget();
+        const bool descending = tree && tree->header()->sortIndicatorOrder() == Qt::DescendingOrder;
+        if (a != b)
+            return descending ? a > b : a < b;
+        const auto &o = static_cast<const TReportItem &>(Other);
+        switch (tree ? tree->sortColumn() : 0) {
+        case 1:
+            return Size < o.Size;
+        case 3:
+            return Changed < o.Changed;
+        case 4: {
+            bool okA = false, okB = false;
+            const double va = text(4).toDouble(&okA), vb = o.text(4).toDouble(&okB);
+            if (okA && okB && va != vb)
+                return va < vb;
+            return text(4) < o.text(4);
+        }
+        case 2:
+            return text(2).localeAwareCompare(o.text(2)) < 0;
+        default:
+            return text(0).localeAwareCompare(o.text(0)) < 0;
+        }
+    }
+};
+
+QTreeWidgetItem *NewNode(QTreeWidgetItem *Parent, QTreeWidget *Tree, const QStringList &Texts, int Kind, qint64 ID, qint64 Obj = 0)
+{
+    QTreeWidgetItem *i = Parent ? new TReportItem(Parent, Texts) : new TReportItem(Tree, Texts);
+    i->setData(0, RoleID, ID);
+    i->setData(0, RoleKind, Kind);
+    i->setData(0, RoleObj, Obj);
+    return i;
+}
+
+} // namespace
+
+// ---- trees ----
+
+TReportTree::TReportTree(TfrmReportsManager *Manager, int Tree, QWidget *Parent)
+    : QTreeWidget(Parent), m_manager(Manager), m_tree(Tree)
+{
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+}
+
+TReportNode TReportTree::NodeOf(const QTreeWidgetItem *Item)
+{
+    TReportNode n;
+    if (!Item)
+        return n;
+    if (auto *t = qobject_cast<TReportTree *>(Item->treeWidget()))
+        n.Tree = t->m_tree;
+    n.Kind = Item->data(0, RoleKind).toInt();
+    n.ID = Item->data(0, RoleID).toLongLong();
+    n.ObjID = Item->data(0, RoleObj).toLongLong();
+    return n;
+}
+
+QStringList TReportTree::mimeTypes() const { return {kNodeMime}; }
+
+QMimeData *TReportTree::mimeData(const QList<QTreeWidgetItem *> &Items) const
+{
+    // The focused row first: the drop is judged by it.
+    QList<QTreeWidgetItem *> items = Items;
+    if (QTreeWidgetItem *c = currentItem(); c && items.contains(c)) {
+        items.removeAll(c);
+        items.prepend(c);
+    }
+    QStringList lines;
+    for (QTreeWidgetItem *i : items) {
+        const TReportNode n = NodeOf(i);
+        lines << QStringLiteral("%1;%2;%3;%4").arg(n.Tree).arg(n.Kind).arg(n.ID).arg(n.ObjID);
+    }
+    auto *m = new QMimeData;
+    m->setData(kNodeMime, lines.join(QLatin1Char('\n')).toLatin1());
+    return m;
+}
+
+namespace {
+
+QList<TReportNode> Decode(const QMimeData *M)
+{
+    QList<TReportNode> nodes;
+    if (!M || !M->hasFormat(kNodeMime))
+        return nodes;
+    for (const QString &line : QString::fromLatin1(M->data(kNodeMime)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList p = line.split(QLatin1Char(';'));
+        if (p.size() == 4)
+            nodes.append({p[0].toInt(), p[1].toInt(), p[2].toLongLong(), p[3].toLongLong()});
+    }
+    return nodes;
+}
+
+} // namespace
+
+void TReportTree::startDrag(Qt::DropActions Actions)
+{
+    if (!m_manager->DragAllowed(NodeOf(currentItem())))
+        return;
+    QTreeWidget::startDrag(Actions);
+}
+
+void TReportTree::dragEnterEvent(QDragEnterEvent *E)
+{
+    if (Decode(E->mimeData()).isEmpty())
+        E->ignore();
+    else
+        E->acceptProposedAction();
+}
+
+void TReportTree::dragMoveEvent(QDragMoveEvent *E)
+{
+    const QList<TReportNode> nodes = Decode(E->mimeData());
+    QTreeWidgetItem *target = itemAt(E->position().toPoint());
+    if (!nodes.isEmpty() && target && m_manager->CanDrop(nodes.first(), NodeOf(target)))
+        E->acceptProposedAction();
+    else
+        E->ignore();
+}
+
+void TReportTree::dropEvent(QDropEvent *E)
+{
+    const QList<TReportNode> nodes = Decode(E->mimeData());
+    QTreeWidgetItem *target = itemAt(E->position().toPoint());
+    // The manager rebuilds the trees; the view moves nothing itself.
+    E->setDropAction(Qt::IgnoreAction);
+    E->accept();
+    if (nodes.isEmpty() || !target)
+        return;
+    const TReportNode to = NodeOf(target);
+    const bool copy = E->modifiers() & Qt::ControlModifier;
+    QMetaObject::invokeMethod(m_manager, [m = m_manager, nodes, to, copy] { m->Drop(nodes, to, copy); }, Qt::QueuedConnection);
+}
+
+// ---- manager ----
+
+TfrmReportsManager::TfrmReportsManager(TDR *Dr, QWidget *Parent, bool SelectMode) : QDialog(Parent), m_dr(Dr), m_select(SelectMode)
 {
     setObjectName(QStringLiteral("frmReportsManager"));
-    setWindowTitle(QStringLiteral("Шаблоны отчётов"));
+    setWindowTitle(SelectMode ? QStringLiteral("Выбор шаблона отчёта") : QStringLiteral("Шаблоны отчётов"));
     resize(1100, 600);
     auto *layout = new QVBoxLayout(this);
     auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("tbReports"));
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     layout->addWidget(bar);
-    const bool edit = m_dr->CanEditReports();
-    auto add = [&](const char *name, const QString &text, void (TfrmReportsManager::*slot)(), bool needsEdit) {
-        QAction *a = bar->addAction(text, this, [this, slot] { (this->*slot)(); });
+    const bool edit = !ReadOnly();
+    auto add = [&](const char *name, const QString &text, std::function<void()> slot, bool needsEdit) {
+        QAction *a = bar->addAction(text, this, [slot] { slot(); });
         a->setObjectName(QLatin1String(name));
         a->setEnabled(!needsEdit || edit);
+        if (needsEdit && m_select)
+            a->setVisible(false);
+        return a;
     };
-    add("acNewFolder", QStringLiteral("Создать папку"), &TfrmReportsManager::CreateFolder, true);
-    add("acNewReport", QStringLiteral("Создать шаблон"), &TfrmReportsManager::CreateTemplate, true);
-    add("acEditReport", QStringLiteral("Редактировать шаблон"), &TfrmReportsManager::EditTemplate, false);
-    add("acPreview", QStringLiteral("Просмотреть отчёт"), &TfrmReportsManager::PreviewTemplate, false);
+    add("acNewFolder", QStringLiteral("Создать папку"), [this] { CreateFolder(); }, true);
+    add("acRenameFolder", QStringLiteral("Переименовать"), [this] { RenameFolder(); }, true);
+    add("acDelete", QStringLiteral("Удалить"), [this] { DeleteTemplate(); }, true);
     bar->addSeparator();
-    QAction *load = bar->addAction(QStringLiteral("Загрузить из файла..."), this, [this] { LoadFromFile(); });
-    load->setObjectName(QStringLiteral("acLoadFromFile"));
-    load->setEnabled(edit);
-    bar->addAction(QStringLiteral("Сохранить в файл..."), this, [this] { SaveToFile(); })->setObjectName(QStringLiteral("acSaveToFile"));
-    add("acDelete", QStringLiteral("Удалить"), &TfrmReportsManager::DeleteTemplate, true);
+    add("acNewReport", QStringLiteral("Создать шаблон"), [this] { CreateTemplate(); }, true);
+    add("acCopyReport", QStringLiteral("Копировать..."), [this] { CopyTemplate(); }, true);
+    add("acEditReport", QStringLiteral("Редактировать шаблон"), [this] { EditTemplate(); }, false)->setVisible(!m_select);
+    add("acPreview", QStringLiteral("Просмотреть отчёт"), [this] { PreviewTemplate(); }, false);
+    // Files, links, views: a second row, so that every command stays in sight.
+    bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("tbReports2"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(bar);
+    add("acLoadFromFile", QStringLiteral("Загрузить из файла..."), [this] {
+        const QStringList files = AskFiles();
+        if (files.size() == 1)
+            LoadFromFile();
+        else if (!files.isEmpty())
+            ImportReportFiles(files);
+    }, true);
+    add("acLoadInstead", QStringLiteral("Загрузить вместо выделенного..."), [this] { LoadInsteadOfSelected(); }, true);
+    add("acSaveToFile", QStringLiteral("Сохранить в файл..."), [this] { SaveToFile(); }, false);
     bar->addSeparator();
-    bar->addAction(QStringLiteral("Обновить"), this, [this] {
+    add("acGoToReport", QStringLiteral("Перейти к шаблону"), [this] { GoToLinkedTemplate(); }, false);
+    add("acDeleteLink", QStringLiteral("Удалить связь"), [this] { DeleteLink(); }, true);
+    bar->addSeparator();
+    QAction *table = add("acRepViewTable", QStringLiteral("Таблица"), [this] { SetTableView(true); }, false);
+    QAction *list = add("acRepViewList", QStringLiteral("Список"), [this] { SetTableView(false); }, false);
+    table->setCheckable(true);
+    list->setCheckable(true);
+    list->setChecked(true);
+    connect(table, &QAction::toggled, list, [list](bool on) { list->setChecked(!on); });
+    connect(list, &QAction::toggled, table, [table](bool on) { table->setChecked(!on); });
+    add("acRefresh", QStringLiteral("Обновить"), [this] {
         m_dr->Refresh();
         Rebuild();
-    })->setObjectName(QStringLiteral("acRefresh"));
+    }, false);
 
     auto *split = new QSplitter(this);
     layout->addWidget(split, 1);
-    m_folders = new QTreeWidget(split);
+    m_folders = new TReportTree(this, TReportNode::Folders, split);
     m_folders->setObjectName(QStringLiteral("vstFolders"));
     m_folders->setHeaderLabel(QStringLiteral("Папки"));
-    m_templates = new QTreeWidget(split);
+    m_templates = new TReportTree(this, TReportNode::Templates, split);
     m_templates->setObjectName(QStringLiteral("vstReports"));
-    m_templates->setHeaderLabels({QStringLiteral("Шаблон"), QStringLiteral("Состояние"), QStringLiteral("Изменён"),
-                                  QStringLiteral("Размер"), QStringLiteral("Примечание")});
+    m_templates->setHeaderLabels({QStringLiteral("Название"), QStringLiteral("Размер"), QStringLiteral("Изменил"),
+                                  QStringLiteral("Изменён"), QStringLiteral("Версия")});
     m_templates->setRootIsDecorated(false);
-    m_templates->header()->resizeSection(0, 220);
-    m_templates->header()->resizeSection(2, 140);
-    m_templates->header()->resizeSection(3, 60);
-    m_links = new QTreeWidget(split);
+    m_templates->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_templates->header()->resizeSection(0, 256);
+    m_templates->header()->setSortIndicatorShown(true);
+    m_templates->header()->setSectionsClickable(true);
+    m_links = new TReportTree(this, TReportNode::Links, split);
     m_links->setObjectName(QStringLiteral("vstLinks"));
-    m_links->setHeaderLabel(QStringLiteral("Меню отчётов"));
+    m_links->setHeaderLabel(QStringLiteral("Связи"));
     split->setSizes({220, 600, 260});
+    for (QTreeWidget *t : {static_cast<QTreeWidget *>(m_folders), static_cast<QTreeWidget *>(m_templates), static_cast<QTreeWidget *>(m_links)})
+        t->installEventFilter(this);
+
+    if (m_select) {
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Выбрать"));
+        buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnSelect"));
+        connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+            if (CurrentReportID() > 0)
+                accept();
+        });
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        layout->addWidget(buttons);
+    }
 
     connect(m_folders, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
         if (!item)
             return;
-        m_groupID = item->data(0, Qt::UserRole).toLongLong();
+        m_groupID = item->data(0, RoleID).toLongLong();
         FillTemplates();
     });
-    connect(m_templates, &QTreeWidget::itemDoubleClicked, this, [this] { EditTemplate(); });
+    connect(m_templates, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) { ActivateTemplateRow(item); });
+    connect(m_links, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+        if (TReportTree::NodeOf(item).Kind == 4)
+            GoToLinkedTemplate();
+    });
+    connect(m_templates->header(), &QHeaderView::sectionClicked, this, [this](int Column) {
+        if (!m_table)
+            return;
+        const Qt::SortOrder order = m_templates->sortColumn() == Column && m_templates->header()->sortIndicatorOrder() == Qt::AscendingOrder
+                                        ? Qt::DescendingOrder
+                                        : Qt::AscendingOrder;
+        m_templates->sortItems(Column, order);
+    });
 
     AskText = [this](const QString &Caption, const QString &Initial) {
         bool ok = false;
         const QString s = QInputDialog::getText(this, windowTitle(), Caption, QLineEdit::Normal, Initial, &ok);
         return ok ? s : QString();
     };
-    AskFile = [this](bool Save) {
+    auto fileDialog = [this](bool Save, bool Many) {
         QFileDialog dlg(this, Save ? QStringLiteral("Сохранить шаблон") : QStringLiteral("Загрузить шаблон"));
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         dlg.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dlg.setFileMode(Save ? QFileDialog::AnyFile : Many ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         dlg.setNameFilter(QStringLiteral("Шаблоны отчётов (*.xml)"));
         dlg.setDefaultSuffix(QStringLiteral("xml"));
-        return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first() : QString();
+        return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles() : QStringList();
+    };
+    AskFile = [fileDialog](bool Save) { return fileDialog(Save, false).value(0); };
+    AskFiles = [fileDialog] { return fileDialog(false, true); };
+    AskFolder = [this] {
+        QFileDialog dlg(this, QStringLiteral("Выберите каталог для сохранения"));
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setFileMode(QFileDialog::Directory);
+        dlg.setOption(QFileDialog::ShowDirsOnly);
+        return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
     };
     ConfirmImport = [this](const QString &Details) {
         QMessageBox box(QMessageBox::Warning, windowTitle(),
@@ -94,65 +319,171 @@ TfrmReportsManager::TfrmReportsManager(TDR *Dr, QWidget *Parent) : QDialog(Paren
         box.setDetailedText(Details);
         return box.exec() == QMessageBox::Yes;
     };
+    Confirm = [this](const QString &Q) {
+        return QMessageBox::question(this, windowTitle(), Q, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    };
+    ShowInfo = [this](const QString &M) { QMessageBox::information(this, windowTitle(), M); };
     ShowError = [this](const QString &M) { QMessageBox::warning(this, windowTitle(), M); };
     Rebuild();
+}
+
+bool TfrmReportsManager::ReadOnly() const { return m_select || !m_dr->CanEditReports(); }
+
+qint64 TfrmReportsManager::ParentOf(qint64 GroupID) const
+{
+    for (const TReportFolder &f : m_dr->Folders())
+        if (f.GroupID == GroupID)
+            return f.ParentID;
+    return 0;
+}
+
+bool TfrmReportsManager::IsInside(qint64 Folder, qint64 Ancestor) const
+{
+    // Up the parents from Folder; a stored loop ends the walk.
+    std::set<qint64> seen;
+    for (qint64 g = Folder; g != 0 && seen.insert(g).second; g = ParentOf(g))
+        if (g == Ancestor)
+            return true;
+    return false;
 }
 
 void TfrmReportsManager::Rebuild()
 {
     m_folders->clear();
-    auto *top = new QTreeWidgetItem(m_folders, {QStringLiteral("Отчёты")});
-    top->setData(0, Qt::UserRole, 0);
+    QTreeWidgetItem *top = NewNode(nullptr, m_folders, {QStringLiteral("[Отчёты]")}, 1, 0);
     const QList<TReportFolder> &folders = m_dr->Folders();
     std::set<qint64> seen;
     std::function<void(QTreeWidgetItem *, qint64)> level = [&](QTreeWidgetItem *into, qint64 parent) {
         for (const TReportFolder &f : folders) {
             if (f.ParentID != parent || !seen.insert(f.GroupID).second)
                 continue; // a stored loop ends here
-            auto *item = new QTreeWidgetItem(into, {f.Name});
-            item->setData(0, Qt::UserRole, f.GroupID);
-            level(item, f.GroupID);
+            level(NewNode(into, nullptr, {f.Name}, 3, f.GroupID), f.GroupID);
         }
     };
     level(top, 0);
     m_folders->expandAll();
-    QTreeWidgetItem *current = top;
-    for (QTreeWidgetItemIterator it(m_folders); *it; ++it)
-        if ((*it)->data(0, Qt::UserRole).toLongLong() == m_groupID)
-            current = *it;
+    QTreeWidgetItem *current = FindItem(m_folders, 3, m_groupID);
+    if (!current) {
+        current = top;
+        m_groupID = 0;
+    }
     m_folders->setCurrentItem(current);
     FillTemplates();
+    FillLinks();
+}
 
+void TfrmReportsManager::FillLinks()
+{
     m_links->clear();
-    // Codes of the running program with their templates.
-    for (const QString &code : m_dr->LinkedCodes()) {
-        auto *c = new QTreeWidgetItem(m_links, {code});
-        for (const TReportLink &l : m_dr->LinkedReports(code)) {
-            auto *i = new QTreeWidgetItem(c, {l.ReportName});
-            i->setData(0, Qt::UserRole, l.ReportID);
-        }
+    QHash<qint64, QList<TReportLink>> linked;
+    for (const TReportLink &l : m_dr->Links())
+        if (l.ApplicationID == m_dr->ApplicationID())
+            linked[l.ObjID].append(l);
+    QList<TReportCode> codes = m_dr->Codes();
+    // Codes with templates after those without, then by code.
+    std::stable_sort(codes.begin(), codes.end(), [&](const TReportCode &a, const TReportCode &b) {
+        const bool ca = linked.contains(a.ObjID), cb = linked.contains(b.ObjID);
+        if (ca != cb)
+            return !ca;
+        return a.ObjCode.compare(b.ObjCode, Qt::CaseInsensitive) < 0;
+    });
+    for (const TReportCode &c : codes) {
+        QTreeWidgetItem *code = NewNode(nullptr, m_links, {c.ObjCode}, 3, c.ObjID);
+        code->setToolTip(0, c.ObjName);
+        QList<TReportLink> list = linked.value(c.ObjID);
+        std::stable_sort(list.begin(), list.end(), [](const TReportLink &a, const TReportLink &b) {
+            return a.ReportName.compare(b.ReportName, Qt::CaseInsensitive) < 0;
+        });
+        for (const TReportLink &l : list)
+            NewNode(code, nullptr, {l.ReportName}, 4, l.ReportID, c.ObjID);
     }
     m_links->expandAll();
 }
 
 void TfrmReportsManager::FillTemplates()
 {
+    const QList<qint64> keep = SelectedReportIDs();
+    m_templates->setSortingEnabled(false);
     m_templates->clear();
+    if (m_groupID != 0)
+        NewNode(nullptr, m_templates, {QStringLiteral("..")}, -1, ParentOf(m_groupID));
+    for (const TReportFolder &f : m_dr->Folders())
+        if (f.ParentID == m_groupID)
+            NewNode(nullptr, m_templates, {f.Name}, 0, f.GroupID);
+    const bool colours = true;
     for (const TReportRow &r : m_dr->Reports()) {
         if (r.GroupID != m_groupID)
             continue;
-        auto *item = new QTreeWidgetItem(m_templates, {r.Name, r.StateName, r.ModifiedDt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")),
-                                                       QString::number(r.RawSize), r.Remark});
-        item->setData(0, Qt::UserRole, r.ReportID);
+        auto *item = static_cast<TReportItem *>(NewNode(nullptr, m_templates,
+                                                        {r.Name, QString::number(r.RawSize), r.ChangerName,
+                                                         r.ChangedDt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")), r.Version},
+                                                        1, r.ReportID));
+        item->Size = r.RawSize;
+        item->Changed = r.ChangedDt;
+        item->setToolTip(0, r.Remark.isEmpty() ? r.StateName : r.Remark + QStringLiteral(" (") + r.StateName + QLatin1Char(')'));
+        if (colours && r.StateColor >= 0)
+            item->setForeground(0, ColorToQColor(TColor(r.StateColor)));
     }
-    if (m_templates->topLevelItemCount() > 0 && !m_templates->currentItem())
-        m_templates->setCurrentItem(m_templates->topLevelItem(0));
+    if (m_table)
+        m_templates->sortItems(m_templates->sortColumn() < 0 ? 0 : m_templates->sortColumn(), m_templates->header()->sortIndicatorOrder());
+    else
+        m_templates->sortItems(0, Qt::AscendingOrder);
+    for (int i = 0; i < m_templates->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *it = m_templates->topLevelItem(i);
+        if (TReportTree::NodeOf(it).Kind == 1 && keep.contains(it->data(0, RoleID).toLongLong()))
+            it->setSelected(true);
+    }
+    if (!m_templates->currentItem()) {
+        for (int i = 0; i < m_templates->topLevelItemCount(); ++i)
+            if (TReportTree::NodeOf(m_templates->topLevelItem(i)).Kind == 1) {
+                m_templates->setCurrentItem(m_templates->topLevelItem(i));
+                break;
+            }
+    }
+    SetTableView(m_table);
+}
+
+void TfrmReportsManager::SetTableView(bool Table)
+{
+    m_table = Table;
+    m_templates->setHeaderHidden(!Table);
+    for (int c = 1; c < m_templates->columnCount(); ++c)
+        m_templates->setColumnHidden(c, !Table);
+    if (auto *a = findChild<QAction *>(QStringLiteral("acRepViewTable")); a && a->isChecked() != Table)
+        a->setChecked(Table);
+}
+
+QTreeWidgetItem *TfrmReportsManager::FindItem(QTreeWidget *Tree, int Kind, qint64 ID) const
+{
+    for (QTreeWidgetItemIterator it(Tree); *it; ++it)
+        if ((*it)->data(0, RoleKind).toInt() == Kind && (*it)->data(0, RoleID).toLongLong() == ID)
+            return *it;
+    return nullptr;
 }
 
 qint64 TfrmReportsManager::CurrentReportID() const
 {
-    QTreeWidgetItem *i = m_templates->currentItem();
-    return i ? i->data(0, Qt::UserRole).toLongLong() : 0;
+    if (m_lastTree == m_links) {
+        const TReportNode n = TReportTree::NodeOf(m_links->currentItem());
+        return n.Kind == 4 ? n.ID : 0;
+    }
+    const TReportNode n = TReportTree::NodeOf(m_templates->currentItem());
+    return m_templates->currentItem() && n.Kind == 1 ? n.ID : 0;
+}
+
+QList<qint64> TfrmReportsManager::SelectedReportIDs() const
+{
+    QList<qint64> ids;
+    for (QTreeWidgetItem *i : m_templates->selectedItems())
+        if (TReportTree::NodeOf(i).Kind == 1)
+            ids << TReportTree::NodeOf(i).ID;
+    return ids;
+}
+
+void TfrmReportsManager::SetCurrentGroup(qint64 GroupID)
+{
+    m_groupID = GroupID;
+    Rebuild();
 }
 
 void TfrmReportsManager::SetCurrentReport(qint64 ReportID)
@@ -161,13 +492,98 @@ void TfrmReportsManager::SetCurrentReport(qint64 ReportID)
         if (r.ReportID == ReportID)
             m_groupID = r.GroupID;
     Rebuild();
-    for (int i = 0; i < m_templates->topLevelItemCount(); ++i)
-        if (m_templates->topLevelItem(i)->data(0, Qt::UserRole).toLongLong() == ReportID)
-            m_templates->setCurrentItem(m_templates->topLevelItem(i));
+    if (QTreeWidgetItem *i = FindItem(m_templates, 1, ReportID)) {
+        m_templates->clearSelection();
+        m_templates->setCurrentItem(i);
+        i->setSelected(true);
+    }
+    m_lastTree = m_templates;
+}
+
+void TfrmReportsManager::ActivateTemplateRow(QTreeWidgetItem *Item)
+{
+    const TReportNode n = TReportTree::NodeOf(Item);
+    if (!Item)
+        return;
+    if (n.Kind == -1 || n.Kind == 0) {
+        const qint64 left = m_groupID;
+        SetCurrentGroup(n.ID);
+        if (n.Kind == -1)
+            if (QTreeWidgetItem *row = FindItem(m_templates, 0, left))
+                m_templates->setCurrentItem(row);
+    } else if (m_select) {
+        accept();
+    } else {
+        EditTemplate();
+    }
+}
+
+bool TfrmReportsManager::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // The tree that had the focus last decides what the folder and template actions work on.
+    if (Event->type() == QEvent::FocusIn && (Watched == m_folders || Watched == m_templates || Watched == m_links))
+        m_lastTree = static_cast<QTreeWidget *>(Watched);
+    if (Event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(Watched, Event);
+    auto *E = static_cast<QKeyEvent *>(Event);
+    QObject *f = Watched;
+    const bool plain = !(E->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+    if (plain && (f == m_templates || f == m_folders)) {
+        switch (E->key()) {
+        case Qt::Key_Backspace:
+            if (m_groupID != 0) {
+                const qint64 left = m_groupID;
+                SetCurrentGroup(ParentOf(m_groupID));
+                if (QTreeWidgetItem *row = FindItem(m_templates, 0, left))
+                    m_templates->setCurrentItem(row);
+            }
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (f == m_templates) {
+                ActivateTemplateRow(m_templates->currentItem());
+                return true;
+            }
+            break;
+        case Qt::Key_F3:
+            PreviewTemplate();
+            return true;
+        case Qt::Key_F4:
+            if (!m_select)
+                EditTemplate();
+            return true;
+        case Qt::Key_Insert:
+            if (!ReadOnly())
+                CreateFolder();
+            return true;
+        case Qt::Key_Delete:
+            if (!ReadOnly())
+                f == m_folders ? DeleteFolder() : DeleteTemplate();
+            return true;
+        case Qt::Key_F2:
+            if (!ReadOnly())
+                RenameFolder();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(Watched, Event);
+}
+
+QStringList TfrmReportsManager::FolderReportNames() const
+{
+    QStringList names;
+    for (const TReportRow &r : m_dr->Reports())
+        if (r.GroupID == m_groupID)
+            names << r.Name;
+    return names;
 }
 
 void TfrmReportsManager::CreateFolder()
 {
+    if (ReadOnly())
+        return;
     const QString name = AskText(QStringLiteral("Название папки"), QString()).trimmed();
     if (name.isEmpty())
         return;
@@ -179,16 +595,65 @@ void TfrmReportsManager::CreateFolder()
     }
 }
 
+void TfrmReportsManager::RenameFolder()
+{
+    // The folder row of the template tree when that tree has the focus, else the current folder.
+    qint64 id = m_groupID;
+    if (m_lastTree == m_templates) {
+        const TReportNode n = TReportTree::NodeOf(m_templates->currentItem());
+        if (n.Kind == 0)
+            id = n.ID;
+    }
+    if (ReadOnly() || id == 0)
+        return;
+    QString old;
+    for (const TReportFolder &f : m_dr->Folders())
+        if (f.GroupID == id)
+            old = f.Name;
+    const QString name = AskText(QStringLiteral("Название папки"), old).trimmed();
+    if (name.isEmpty() || name == old)
+        return;
+    try {
+        const qint64 parent = ParentOf(id);
+        m_dr->ChangeCatalogue([&] { TReportStore::RenameGroup(id, parent, name); });
+        Rebuild();
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+    }
+}
+
+qint64 TfrmReportsManager::AddTemplate(const QString &Name, const TrTemplate &Template)
+{
+    return m_dr->CreateTemplate(m_groupID, Name, Template);
+}
+
 void TfrmReportsManager::CreateTemplate()
 {
-    const QString name = AskText(QStringLiteral("Название шаблона"), QString()).trimmed();
+    if (ReadOnly())
+        return;
+    const QString name = AskText(QStringLiteral("Название шаблона"), QStringLiteral("Новый отчёт")).trimmed();
     if (name.isEmpty())
         return;
     try {
         TrTemplate t;
         t.Name = name;
-        const qint64 id = m_dr->CreateTemplate(m_groupID, name, t);
-        SetCurrentReport(id);
+        SetCurrentReport(AddTemplate(name, t));
+        EditTemplate();
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+    }
+}
+
+void TfrmReportsManager::CopyTemplate()
+{
+    const qint64 id = CurrentReportID();
+    if (ReadOnly() || !id)
+        return;
+    const QString name = AskText(QStringLiteral("Название копии"), m_dr->GetReportName(id) + QStringLiteral(" (копия)")).trimmed();
+    if (name.isEmpty())
+        return;
+    try {
+        SetCurrentReport(AddTemplate(name, m_dr->LoadReportForm(id)));
     } catch (const Exception &e) {
         ShowError(e.Message());
     }
@@ -208,31 +673,86 @@ void TfrmReportsManager::PreviewTemplate()
         m_dr->ShowCommonReport(this, id);
 }
 
+namespace {
+
+TrTemplate ReadTemplateFile(const QString &File)
+{
+    QFile f(File);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EbvxException(QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(File, f.errorString()));
+    return TrTemplate::FromXml(f.readAll());
+}
+
+// What a template would run, for the user to see before it is stored.
+QString CodeOf(const TrTemplate &T, const QString &Title)
+{
+    QString details;
+    for (const TrDataSetDef &d : T.DataSets)
+        if (!d.Sql.isEmpty())
+            details += QStringLiteral("-- %1\n%2\n\n").arg(d.Name, d.Sql);
+    if (!T.Script.isEmpty())
+        details += QStringLiteral("-- сценарий\n") + T.Script + QLatin1Char('\n');
+    if (details.isEmpty())
+        details = QStringLiteral("Шаблон без запросов и сценария.\n");
+    return QStringLiteral("==== %1\n").arg(Title) + details;
+}
+
+} // namespace
+
 bool TfrmReportsManager::LoadFromFile()
 {
-    if (!m_dr->CanEditReports())
+    if (ReadOnly())
+        return false;
+    const QString file = AskFile(false);
+    if (file.isEmpty())
+        return false;
+    return ImportReportFiles({file});
+}
+
+bool TfrmReportsManager::ImportReportFiles(const QStringList &Files)
+{
+    if (ReadOnly() || Files.isEmpty())
+        return false;
+    QList<qint64> added;
+    try {
+        QList<TrTemplate> templates;
+        QString details;
+        for (const QString &file : Files) {
+            templates.append(ReadTemplateFile(file));
+            details += CodeOf(templates.last(), QFileInfo(file).fileName());
+        }
+        if (!ConfirmImport(details))
+            return false;
+        for (qsizetype i = 0; i < Files.size(); ++i) {
+            const QString name = UniqueReportName(Files[i], FolderReportNames(), QDate::currentDate());
+            added << AddTemplate(name, templates[i]);
+        }
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+    }
+    if (added.isEmpty())
+        return false;
+    SetCurrentReport(added.last());
+    m_templates->clearSelection();
+    for (qint64 id : added)
+        if (QTreeWidgetItem *i = FindItem(m_templates, 1, id))
+            i->setSelected(true);
+    return added.size() == Files.size();
+}
+
+bool TfrmReportsManager::LoadInsteadOfSelected()
+{
+    const qint64 id = CurrentReportID();
+    if (ReadOnly() || !id)
         return false;
     const QString file = AskFile(false);
     if (file.isEmpty())
         return false;
     try {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
-            throw EbvxException(QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(file, f.errorString()));
-        const TrTemplate t = TrTemplate::FromXml(f.readAll());
-        // What the template would run, for the user to see before it is stored.
-        QString details;
-        for (const TrDataSetDef &d : t.DataSets)
-            if (!d.Sql.isEmpty())
-                details += QStringLiteral("-- %1\n%2\n\n").arg(d.Name, d.Sql);
-        if (!t.Script.isEmpty())
-            details += QStringLiteral("-- сценарий\n") + t.Script + QLatin1Char('\n');
-        if (details.isEmpty())
-            details = QStringLiteral("Шаблон без запросов и сценария.");
-        if (!ConfirmImport(details))
+        const TrTemplate t = ReadTemplateFile(file);
+        if (!ConfirmImport(CodeOf(t, QFileInfo(file).fileName())))
             return false;
-        const QString name = t.Name.isEmpty() ? QFileInfo(file).completeBaseName() : t.Name;
-        const qint64 id = m_dr->CreateTemplate(m_groupID, name, t);
+        m_dr->SaveReportForm(id, t);
         SetCurrentReport(id);
         return true;
     } catch (const Exception &e) {
@@ -243,6 +763,15 @@ bool TfrmReportsManager::LoadFromFile()
 
 bool TfrmReportsManager::SaveToFile()
 {
+    const QList<qint64> ids = SelectedReportIDs();
+    if (ids.size() > 1) {
+        QString folder = AskFolder();
+        if (folder.isEmpty())
+            return false;
+        while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+            folder.chop(1);
+        return ExportReports(ids, folder) == ids.size();
+    }
     const qint64 id = CurrentReportID();
     if (!id)
         return false;
@@ -250,10 +779,7 @@ bool TfrmReportsManager::SaveToFile()
     if (file.isEmpty())
         return false;
     try {
-        const QByteArray bytes = m_dr->LoadReportForm(id).ToXml();
-        QSaveFile f(file);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-            throw EbvxException(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(file, f.errorString()));
+        TDR::SaveTemplateFile(m_dr->LoadReportForm(id), file);
         return true;
     } catch (const Exception &e) {
         ShowError(e.Message());
@@ -261,8 +787,45 @@ bool TfrmReportsManager::SaveToFile()
     }
 }
 
+int TfrmReportsManager::ExportReports(const QList<qint64> &IDs, const QString &Folder)
+{
+    int saved = 0;
+    try {
+        for (qint64 id : IDs) {
+            const QString path = UniqueFileName(Folder, SafeFileName(m_dr->GetReportName(id)), CurrentReportID(),
+                                                [](const QString &P) { return QFileInfo::exists(P); });
+            TDR::SaveTemplateFile(m_dr->LoadReportForm(id), path);
+            ++saved;
+        }
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+    }
+    ShowInfo(QStringLiteral("Сохранено файлов: %1").arg(saved));
+    return saved;
+}
+
 void TfrmReportsManager::DeleteTemplate()
 {
+    if (ReadOnly())
+        return;
+    if (m_lastTree == m_folders) {
+        DeleteFolder();
+        return;
+    }
+    if (m_lastTree == m_links) {
+        DeleteLink();
+        return;
+    }
+    const TReportNode n = TReportTree::NodeOf(m_templates->currentItem());
+    if (n.Kind == 0) {
+        try {
+            m_dr->ChangeCatalogue([&] { TReportStore::DeleteGroup(n.ID); });
+            Rebuild();
+        } catch (const Exception &e) {
+            ShowError(e.Message());
+        }
+        return;
+    }
     const qint64 id = CurrentReportID();
     if (!id)
         return;
@@ -271,5 +834,162 @@ void TfrmReportsManager::DeleteTemplate()
         Rebuild();
     } catch (const Exception &e) {
         ShowError(e.Message());
+    }
+}
+
+void TfrmReportsManager::DeleteFolder()
+{
+    if (ReadOnly() || m_groupID == 0)
+        return;
+    const qint64 id = m_groupID, parent = ParentOf(m_groupID);
+    try {
+        m_dr->ChangeCatalogue([&] { TReportStore::DeleteGroup(id); });
+        m_groupID = parent;
+        Rebuild();
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+    }
+}
+
+void TfrmReportsManager::GoToLinkedTemplate()
+{
+    const TReportNode n = TReportTree::NodeOf(m_links->currentItem());
+    if (m_links->currentItem() && n.Kind == 4)
+        SetCurrentReport(n.ID);
+}
+
+void TfrmReportsManager::DeleteLink()
+{
+    const TReportNode n = TReportTree::NodeOf(m_links->currentItem());
+    if (ReadOnly() || !m_links->currentItem() || n.Kind != 4)
+        return;
+    try {
+        m_dr->ChangeCatalogue([&] { TReportStore::UnlinkReport(n.ID, n.ObjID); });
+        FillLinks();
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+    }
+}
+
+// ---- drag and drop ----
+
+bool TfrmReportsManager::DragAllowed(const TReportNode &S) const
+{
+    if (ReadOnly())
+        return false;
+    switch (S.Tree) {
+    case TReportNode::Folders:
+        return S.Kind == 3;
+    case TReportNode::Templates:
+        return S.Kind == 0 || S.Kind == 1;
+    default:
+        return S.Kind == 4;
+    }
+}
+
+bool TfrmReportsManager::CanDrop(const TReportNode &S, const TReportNode &T) const
+{
+    if (!DragAllowed(S))
+        return false;
+    const bool sourceFolder = (S.Tree == TReportNode::Folders && S.Kind == 3) || (S.Tree == TReportNode::Templates && S.Kind == 0);
+    const bool sourceTemplate = S.Tree == TReportNode::Templates && S.Kind == 1;
+    const bool sourceLink = S.Tree == TReportNode::Links && S.Kind == 4;
+    const bool targetFolder = (T.Tree == TReportNode::Folders && (T.Kind == 1 || T.Kind == 3)) ||
+                              (T.Tree == TReportNode::Templates && T.Kind == 0);
+    const bool targetCode = T.Tree == TReportNode::Links && T.Kind == 3;
+    if (S.Tree == T.Tree && S.Kind == T.Kind && S.ID == T.ID && S.ObjID == T.ObjID)
+        return false; // onto itself
+    if (sourceFolder)
+        // Not where it lies already, not onto itself nor anywhere inside it.
+        return targetFolder && ParentOf(S.ID) != T.ID && !IsInside(T.ID, S.ID);
+    if (sourceTemplate) {
+        if (targetCode)
+            return true;
+        if (!targetFolder)
+            return false;
+        for (const TReportRow &r : m_dr->Reports())
+            if (r.ReportID == S.ID)
+                return r.GroupID != T.ID;
+        return false;
+    }
+    if (sourceLink)
+        return targetCode && T.ID != S.ObjID;
+    return false;
+}
+
+bool TfrmReportsManager::Drop(const QList<TReportNode> &Sources, const TReportNode &T, bool Copy)
+{
+    if (Sources.isEmpty() || !CanDrop(Sources.first(), T))
+        return false;
+    const TReportNode &S = Sources.first();
+    try {
+        if (T.Tree == TReportNode::Links) {
+            // A link to the target code, unless there is one.
+            for (const TReportLink &l : m_dr->Links())
+                if (l.ReportID == S.ID && l.ObjID == T.ID) {
+                    if (Confirm(S.Tree == TReportNode::Links ? (Copy ? QStringLiteral("Копировать связь?") : QStringLiteral("Переместить связь?"))
+                                                             : QStringLiteral("Создать связь?")))
+                        ShowInfo(QStringLiteral("Связь уже есть"));
+                    return false;
+                }
+            if (S.Tree == TReportNode::Templates) {
+                if (!Confirm(QStringLiteral("Создать связь?")))
+                    return false;
+                m_dr->ChangeCatalogue([&] { TReportStore::LinkReportObj(S.ID, T.ID); });
+            } else if (Copy) {
+                if (!Confirm(QStringLiteral("Копировать связь?")))
+                    return false;
+                m_dr->ChangeCatalogue([&] { TReportStore::LinkReportObj(S.ID, T.ID); });
+            } else {
+                if (!Confirm(QStringLiteral("Переместить связь?")))
+                    return false;
+                m_dr->ChangeCatalogue([&] { TReportStore::MoveLink(S.ID, S.ObjID, T.ID); });
+            }
+            FillLinks();
+            if (QTreeWidgetItem *code = FindItem(m_links, 3, T.ID))
+                m_links->setCurrentItem(code);
+            return true;
+        }
+        const qint64 target = T.ID;
+        if (Sources.size() > 1 && S.Tree == TReportNode::Templates) {
+            if (!Confirm(QStringLiteral("Переместить объекты?")))
+                return false;
+            // All in one unit of work; a folder is never moved below itself.
+            m_dr->ChangeCatalogue([&] {
+                for (const TReportNode &n : Sources) {
+                    if (n.Kind == 0 && n.ID != target && !IsInside(target, n.ID))
+                        TReportStore::MoveGroup(n.ID, target);
+                    else if (n.Kind == 1)
+                        TReportStore::MoveReport(n.ID, target);
+                }
+            });
+            SetCurrentGroup(target);
+            for (const TReportNode &n : Sources)
+                if (QTreeWidgetItem *i = FindItem(m_templates, n.Kind, n.ID))
+                    i->setSelected(true);
+            return true;
+        }
+        if (S.Kind == 1) {
+            if (!Confirm(QStringLiteral("Переместить шаблон?")))
+                return false;
+            m_dr->ChangeCatalogue([&] { TReportStore::MoveReport(S.ID, target); });
+            SetCurrentReport(S.ID);
+            return true;
+        }
+        if (!Confirm(QStringLiteral("Переместить папку?")))
+            return false;
+        m_dr->ChangeCatalogue([&] { TReportStore::MoveGroup(S.ID, target); });
+        if (S.Tree == TReportNode::Templates) {
+            SetCurrentGroup(target);
+            if (QTreeWidgetItem *row = FindItem(m_templates, 0, S.ID))
+                m_templates->setCurrentItem(row);
+        } else {
+            SetCurrentGroup(S.ID);
+        }
+        return true;
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+        Rebuild();
+        return false;
     }
 }

@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -152,6 +153,11 @@ void TrDesignCanvas::mousePressEvent(QMouseEvent *E)
                 return;
             }
         }
+        // A click on the band's free area selects the band (new objects go there).
+        if (mm.y() >= top - kCaption && mm.y() <= top + band.Height) {
+            Select(b, -1);
+            return;
+        }
     }
     Select(-1, -1);
 }
@@ -203,15 +209,52 @@ TrDesigner::TrDesigner(const TrTemplate &Template, const QString &Caption, bool 
     scroll->setWidget(m_canvas);
     scroll->setBackgroundRole(QPalette::Dark);
     tabs->addTab(scroll, QStringLiteral("Страница"));
-    m_sql = new QPlainTextEdit;
-    m_sql->setObjectName(QStringLiteral("memSql"));
-    m_sql->setReadOnly(true);
-    QString sql;
-    for (const TrDataSetDef &d : m_t.DataSets)
-        sql += QStringLiteral("-- ") + d.Name + (d.Params.isEmpty() ? QString() : QStringLiteral(" (") + d.Params.join(QStringLiteral(", ")) + QLatin1Char(')')) +
-               QLatin1Char('\n') + (d.Sql.isEmpty() ? QStringLiteral("-- записи вызывающего окна") : d.Sql) + QStringLiteral("\n\n");
-    m_sql->setPlainText(sql);
-    tabs->addTab(m_sql, QStringLiteral("Данные"));
+    // The queries of the data sets, one editor each, and the script.
+    auto *data = new QTabWidget;
+    data->setObjectName(QStringLiteral("tcData"));
+    for (const TrDataSetDef &d : m_t.DataSets) {
+        auto *e = new QPlainTextEdit;
+        e->setObjectName(QStringLiteral("memSql_") + d.Name);
+        e->setPlainText(d.Sql);
+        e->setReadOnly(ReadOnly || d.Sql.isEmpty());
+        if (d.Sql.isEmpty())
+            e->setPlaceholderText(QStringLiteral("Записи вызывающего окна"));
+        e->setToolTip(d.Params.isEmpty() ? QString() : QStringLiteral("Параметры: ") + d.Params.join(QStringLiteral(", ")));
+        data->addTab(e, d.Name);
+        m_queries << e;
+        connect(e, &QPlainTextEdit::textChanged, this, [this] {
+            if (!m_filling)
+                m_modified = true;
+        });
+    }
+    tabs->addTab(data, QStringLiteral("Данные"));
+    m_script = new QPlainTextEdit;
+    m_script->setObjectName(QStringLiteral("memScript"));
+    m_script->setPlainText(m_t.Script);
+    m_script->setReadOnly(ReadOnly);
+    QFont mono(QStringLiteral("DejaVu Sans Mono"));
+    mono.setStyleHint(QFont::Monospace);
+    m_script->setFont(mono);
+    for (QPlainTextEdit *e : m_queries)
+        e->setFont(mono);
+    connect(m_script, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_filling)
+            m_modified = true;
+    });
+    tabs->addTab(m_script, QStringLiteral("Сценарий"));
+
+    // The object palette.
+    auto *palette = new QToolBar(this);
+    palette->setObjectName(QStringLiteral("tbObjects"));
+    palette->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    palette->addAction(QStringLiteral("Текст"), this, [this] { AddObject(TrObjectKind::Text); })->setObjectName(QStringLiteral("acAddText"));
+    palette->addAction(QStringLiteral("Линия"), this, [this] { AddObject(TrObjectKind::Line); })->setObjectName(QStringLiteral("acAddLine"));
+    palette->addAction(QStringLiteral("Прямоугольник"), this, [this] { AddObject(TrObjectKind::Rectangle); })
+        ->setObjectName(QStringLiteral("acAddRect"));
+    palette->addSeparator();
+    palette->addAction(QStringLiteral("Удалить"), this, [this] { DeleteObject(); })->setObjectName(QStringLiteral("acDeleteObject"));
+    palette->setEnabled(!ReadOnly);
+    layout->insertWidget(0, palette);
 
     auto *props = new QWidget(split);
     auto *form = new QFormLayout(props);
@@ -246,9 +289,12 @@ TrDesigner::TrDesigner(const TrTemplate &Template, const QString &Caption, bool 
     m_save = buttons->addButton(QStringLiteral("Сохранить"), QDialogButtonBox::ActionRole);
     m_save->setObjectName(QStringLiteral("btnSave"));
     m_save->setEnabled(!ReadOnly);
+    m_saveAs = buttons->addButton(QStringLiteral("Сохранить как..."), QDialogButtonBox::ActionRole);
+    m_saveAs->setObjectName(QStringLiteral("btnSaveAs"));
     buttons->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("btnClose"));
     layout->addWidget(buttons);
     connect(m_save, &QPushButton::clicked, this, [this] { Save(); });
+    connect(m_saveAs, &QPushButton::clicked, this, [this] { SaveAs(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     FillTree();
@@ -322,11 +368,85 @@ void TrDesigner::ApplyProperties()
     m_canvas->update();
 }
 
+QString &TrDesigner::DefaultFontFamily()
+{
+    static QString f = QStringLiteral("DejaVu Sans");
+    return f;
+}
+
+double &TrDesigner::DefaultFontSize()
+{
+    static double s = 10;
+    return s;
+}
+
+bool TrDesigner::AddObject(TrObjectKind Kind)
+{
+    if (m_readOnly || m_t.Bands.isEmpty())
+        return false;
+    const int b = std::max(m_canvas->SelectedBand(), 0);
+    TrBand &band = m_t.Bands[b];
+    TrObject o;
+    o.Kind = Kind;
+    // A name no other object has.
+    const QString stem = Kind == TrObjectKind::Text ? QStringLiteral("Memo") : Kind == TrObjectKind::Line ? QStringLiteral("Line")
+                                                                                                           : QStringLiteral("Shape");
+    for (int n = 1;; ++n)
+        if (!m_t.FindObject(stem + QString::number(n))) {
+            o.Name = stem + QString::number(n);
+            break;
+        }
+    const double height = std::min(band.Height, 5.0);
+    o.Rect = Kind == TrObjectKind::Line ? QRectF(0, 0, 40, 0) : QRectF(0, 0, 40, height);
+    if (Kind == TrObjectKind::Text) {
+        o.Text = o.Name;
+        o.FontFamily = DefaultFontFamily();
+        o.FontSize = DefaultFontSize();
+    }
+    band.Objects.append(o);
+    m_modified = true;
+    FillTree();
+    m_canvas->Select(b, int(band.Objects.size()) - 1);
+    m_canvas->update();
+    return true;
+}
+
+bool TrDesigner::DeleteObject()
+{
+    const int b = m_canvas->SelectedBand(), o = m_canvas->SelectedObject();
+    if (m_readOnly || b < 0 || o < 0)
+        return false;
+    m_canvas->Select(-1, -1);
+    m_t.Bands[b].Objects.removeAt(o);
+    m_modified = true;
+    FillTree();
+    m_canvas->update();
+    return true;
+}
+
+void TrDesigner::TakeEditors()
+{
+    m_t.Script = m_script->toPlainText();
+    for (int i = 0; i < m_queries.size() && i < m_t.DataSets.size(); ++i)
+        if (!m_queries[i]->isReadOnly())
+            m_t.DataSets[i].Sql = m_queries[i]->toPlainText();
+}
+
 bool TrDesigner::Save()
 {
     if (m_readOnly || !OnSave)
         return false;
+    TakeEditors();
     if (!OnSave(m_t))
+        return false;
+    m_modified = false;
+    return true;
+}
+
+bool TrDesigner::SaveAs()
+{
+    TakeEditors();
+    if (!OnSaveAs || !OnSaveAs(m_t))
         return false;
     m_modified = false;
     return true;

@@ -13,6 +13,7 @@ class QDoubleSpinBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QToolBar;
 class QTreeWidget;
 
 class TrDesignCanvas : public QWidget
@@ -60,8 +61,22 @@ public:
     // Saves through OnSave; the designer stays open. False when the hook refused.
     bool Save();
 
+    // Saves through OnSaveAs ("Сохранить как..."); false when there is none or it refused.
+    bool SaveAs();
+
+    // New objects: a text, a line or a rectangle at the top left of the selected band (the first
+    // band when none is selected); the object becomes selected. False when there is no band.
+    bool AddObject(TrObjectKind Kind);
+    // Deletes the selected object.
+    bool DeleteObject();
+    // The font new text objects take (the settings' default report font).
+    static QString &DefaultFontFamily();
+    static double &DefaultFontSize();
+
     // The caller's save (the database or a file); true when saved.
     std::function<bool(const TrTemplate &)> OnSave;
+    // The caller's save under a new name (a file); true when saved.
+    std::function<bool(const TrTemplate &)> OnSaveAs;
 
 private:
     void FillTree();
@@ -75,6 +90,8 @@ private:
     QTreeWidget *m_tree;
     QLineEdit *m_name, *m_text;
     QDoubleSpinBox *m_x, *m_y, *m_w, *m_h;
-    QPlainTextEdit *m_sql;
-    QPushButton *m_save;
+    void TakeEditors(); // the script and query editors into the template
+    QPlainTextEdit *m_script;
+    QList<QPlainTextEdit *> m_queries;
+    QPushButton *m_save, *m_saveAs;
 };

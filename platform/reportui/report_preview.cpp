@@ -290,3 +290,18 @@ TrPreviewWindow::TrPreviewWindow(const TrPreparedPages &Pages, const QString &Ca
         }
     };
 }
+
+bool TrPreviewWindow::Refresh()
+{
+    if (!OnRefresh)
+        return false;
+    TrPreparedPages pages;
+    if (!OnRefresh(pages))
+        return false;
+    const int at = m_preview->PageIndex();
+    const double zoom = m_preview->Zoom();
+    m_preview->SetPages(pages);
+    m_preview->SetZoom(zoom);
+    m_preview->SetPageIndex(at);
+    return true;
+}

@@ -93,6 +93,12 @@ public:
     // Messages of failed exports; default: a message box.
     std::function<void(const QString &)> ShowError;
 
+    // Prepares the report again into the shown preview, on the page it showed; false (and the
+    // pages kept) when there is no way to prepare it or the run stopped.
+    bool Refresh();
+    // How the report is prepared again (the report module sets it).
+    std::function<bool(TrPreparedPages &)> OnRefresh;
+
     // The zoom the next preview opens with (kept for the program's run).
     static double LastZoom();
 

@@ -7,6 +7,7 @@
 #include "report/report_decimal.h"
 #include "session/session.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -53,8 +54,11 @@ QVariant ExactValue(const TbuDBRecords &R, int Column)
 
 const QString kReportColumns = QStringLiteral(
     "select r.report_id, coalesce(r.application_id, 0), coalesce(r.report_group_id, 0), r.name, coalesce(r.remark, ''), "
-    "coalesce(r.version, ''), r.state_ch, coalesce(s.name, ''), r.modified_dt, r.rawsize, coalesce(r.rawhash, '') "
-    "from reports r left join report_states s on s.state_ch = r.state_ch ");
+    "coalesce(r.version, ''), r.state_ch, coalesce(s.name, ''), r.modified_dt, r.rawsize, coalesce(r.rawhash, ''), "
+    "coalesce(trim(p.last_name || ' ' || coalesce(left(p.first_name, 1) || '.', '')), ''), coalesce(r.changed_dt, r.created_dt), "
+    "coalesce(s.color, -1) "
+    "from reports r left join report_states s on s.state_ch = r.state_ch "
+    "left join personal p on p.personal_id = coalesce(r.changer_id, r.owner_id) ");
 
 TReportRow ReportRow(const TbuDBRecords &R)
 {
@@ -70,12 +74,46 @@ TReportRow ReportRow(const TbuDBRecords &R)
     r.ModifiedDt = R.IsNull(8) ? QDateTime() : R.GetAsVariant(8).toDateTime();
     r.RawSize = R.GetAsInteger(9);
     r.RawHash = QByteArray::fromHex(R.GetAsString(10).toLatin1());
+    r.ChangerName = R.GetAsString(11);
+    r.ChangedDt = R.IsNull(12) ? QDateTime() : R.GetAsVariant(12).toDateTime();
+    r.StateColor = int(R.GetAsInteger(13));
     return r;
 }
 
 qint64 Id(qint64 V) { return V; }
 
 } // namespace
+
+QString SafeFileName(const QString &Name)
+{
+    static const QRegularExpression bad(QStringLiteral("[\"*/:<>?\\\\|]+"));
+    return QString(Name).replace(bad, QStringLiteral("_"));
+}
+
+QString UniqueReportName(const QString &FileName, const QStringList &FolderNames, const QDate &Today)
+{
+    const QString base = QFileInfo(FileName).completeBaseName();
+    if (!FolderNames.contains(base))
+        return base;
+    const QString dated = QStringLiteral("%1 [%2]").arg(base, Today.toString(QStringLiteral("dd.MM.yyyy")));
+    QString candidate = dated;
+    for (int n = 2; FolderNames.contains(candidate); ++n)
+        candidate = dated + QStringLiteral(" {%1}").arg(n);
+    return candidate;
+}
+
+QString UniqueFileName(const QString &Folder, const QString &Name, qint64 CurrentID,
+                       const std::function<bool(const QString &)> &Exists)
+{
+    const QString name = QStringLiteral("%1_%2").arg(Name).arg(CurrentID);
+    QString candidate = QStringLiteral("%1/%2.xml").arg(Folder, Name);
+    if (!Exists(candidate))
+        return candidate;
+    candidate = QStringLiteral("%1/%2.xml").arg(Folder, name);
+    for (int n = 2; Exists(candidate); ++n)
+        candidate = QStringLiteral("%1/%2_%3.xml").arg(Folder, name).arg(n);
+    return candidate;
+}
 
 QString MakeObjectCode(const QString &ObjectName, const QString &Context)
 {
@@ -200,6 +238,68 @@ void TReportStore::LinkReport(qint64 ReportID, qint64 ApplicationID, const QStri
     b.Add(QStringLiteral("app"), ApplicationID ? QVariant::fromValue(ApplicationID) : QVariant());
     b.Add(QStringLiteral("code"), ObjCode);
     Db()->Execute(QStringLiteral("call bvx_reports.link_report(:id, :app, :code)"), {}, &b);
+}
+
+QList<TReportCode> TReportStore::Codes(qint64 ApplicationID)
+{
+    QList<TReportCode> list;
+    auto r = Rows(QStringLiteral("select obj_id, coalesce(application_id, 0), obj_code, coalesce(obj_name, obj_code) "
+                                 "from app_sec_objects where application_id = :app order by obj_code, obj_id"),
+                  {{QStringLiteral("app"), QVariant::fromValue(Id(ApplicationID))}});
+    for (; !r->Eof(); r->Next())
+        list.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2), r->GetAsString(3)});
+    return list;
+}
+
+namespace {
+
+void Call(const QString &Sql, const QList<QPair<QString, QVariant>> &Binds)
+{
+    TbuBindVariables b;
+    for (const auto &[n, v] : Binds)
+        b.Add(n, v);
+    Db()->Execute(Sql, {}, &b);
+}
+
+QVariant IdOrNull(qint64 V) { return V ? QVariant::fromValue(V) : QVariant(); }
+
+} // namespace
+
+void TReportStore::LinkReportObj(qint64 ReportID, qint64 ObjID)
+{
+    Call(QStringLiteral("call bvx_reports.link_report_obj(:id, :obj)"), {{"id", QVariant::fromValue(ReportID)}, {"obj", QVariant::fromValue(ObjID)}});
+}
+
+void TReportStore::UnlinkReport(qint64 ReportID, qint64 ObjID)
+{
+    Call(QStringLiteral("call bvx_reports.unlink_report(:id, :obj)"), {{"id", QVariant::fromValue(ReportID)}, {"obj", QVariant::fromValue(ObjID)}});
+}
+
+void TReportStore::MoveLink(qint64 ReportID, qint64 ObjID, qint64 NewObjID)
+{
+    Call(QStringLiteral("call bvx_reports.move_link(:id, :obj, :new)"),
+         {{"id", QVariant::fromValue(ReportID)}, {"obj", QVariant::fromValue(ObjID)}, {"new", QVariant::fromValue(NewObjID)}});
+}
+
+void TReportStore::MoveReport(qint64 ReportID, qint64 GroupID)
+{
+    Call(QStringLiteral("call bvx_reports.move_report(:id, :grp)"), {{"id", QVariant::fromValue(ReportID)}, {"grp", IdOrNull(GroupID)}});
+}
+
+void TReportStore::MoveGroup(qint64 GroupID, qint64 ParentID)
+{
+    Call(QStringLiteral("call bvx_reports.move_group(:id, :parent)"), {{"id", QVariant::fromValue(GroupID)}, {"parent", IdOrNull(ParentID)}});
+}
+
+void TReportStore::RenameGroup(qint64 GroupID, qint64 ParentID, const QString &Name)
+{
+    Call(QStringLiteral("call bvx_reports.update_group(:id, :parent, :name)"),
+         {{"id", QVariant::fromValue(GroupID)}, {"parent", IdOrNull(ParentID)}, {"name", Name}});
+}
+
+void TReportStore::DeleteGroup(qint64 GroupID)
+{
+    Call(QStringLiteral("call bvx_reports.delete_group(:id)"), {{"id", QVariant::fromValue(GroupID)}});
 }
 
 std::unique_ptr<TrDataSet> TReportStore::RunQuery(const TrDataSetDef &Def, const QVariantMap &Params)

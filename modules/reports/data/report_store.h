@@ -6,6 +6,8 @@
 #include "report/report_engine.h"
 
 #include <QDateTime>
+
+#include <functional>
 #include <QList>
 #include <QString>
 
@@ -22,12 +24,21 @@ struct TReportRow
     QDateTime ModifiedDt;
     qint64 RawSize = 0;
     QByteArray RawHash; // SHA-256 of the bytes, as raw bytes; empty without bytes
+    QString ChangerName;  // the last changer, else the creator
+    QDateTime ChangedDt;  // the last change, else the creation
+    int StateColor = -1;  // BGR of the state; -1 without
 };
 
 struct TReportLink
 {
     qint64 ReportID = 0, ObjID = 0, ApplicationID = 0;
     QString ObjCode, ReportName, ReportRemark;
+};
+
+struct TReportCode
+{
+    qint64 ObjID = 0, ApplicationID = 0;
+    QString ObjCode, ObjName;
 };
 
 class TReportStore
@@ -49,10 +60,29 @@ public:
     static void DeleteReport(qint64 ReportID);
     static qint64 CreateFolder(qint64 ApplicationID, qint64 ParentID, const QString &Name);
     static void LinkReport(qint64 ReportID, qint64 ApplicationID, const QString &ObjCode);
+    // The context codes of an application, by code.
+    static QList<TReportCode> Codes(qint64 ApplicationID);
+    static void LinkReportObj(qint64 ReportID, qint64 ObjID);
+    static void UnlinkReport(qint64 ReportID, qint64 ObjID);
+    static void MoveLink(qint64 ReportID, qint64 ObjID, qint64 NewObjID);
+    static void MoveReport(qint64 ReportID, qint64 GroupID);
+    static void MoveGroup(qint64 GroupID, qint64 ParentID);
+    static void RenameGroup(qint64 GroupID, qint64 ParentID, const QString &Name);
+    static void DeleteGroup(qint64 GroupID);
 
     // Runs a template's query with typed binds; nothing it does stays.
     static std::unique_ptr<TrDataSet> RunQuery(const TrDataSetDef &Def, const QVariantMap &Params);
 };
+
+// A file name from a template's name: every run of the characters " * / : < > ? \\ | becomes one "_".
+QString SafeFileName(const QString &Name);
+// A template name for an imported file that no template of the folder has yet: the file's base
+// name, else "name [dd.MM.yyyy]" (Today), else that with " {2}", " {3}", ...
+QString UniqueReportName(const QString &FileName, const QStringList &FolderNames, const QDate &Today);
+// A free path for a template file in Folder: "name.xml", else "name_<CurrentID>.xml", else
+// "name_<CurrentID>_2.xml", ...
+QString UniqueFileName(const QString &Folder, const QString &Name, qint64 CurrentID,
+                       const std::function<bool(const QString &)> &Exists);
 
 // "name" or "name:context" and back (the context is empty without ":").
 QString MakeObjectCode(const QString &ObjectName, const QString &Context);

@@ -103,4 +103,58 @@ TEST_F(Batch, AFailingDocumentLeavesThePackAndLaterStartPagesStayRight)
     EXPECT_EQ(batch.Pages().Count(), 1);
 }
 
+TEST_F(Batch, TheSilentRunReportsEveryStageAndTakesAFailedDocumentsPagesBackOut)
+{
+    // Template 97 prints its rows twice as large and fails on a row that is not a number: on
+    // the second page, after the first one went into the pack.
+    batch.Loader = [this](qint64 id) {
+        loads << id;
+        if (id == 98)
+            throw EbvxException("Шаблон отчёта с кодом 98 не найден");
+        if (id == 97)
+            return TrTemplate::FromXml(R"(<report name="Список"><page width="100" height="40" left="5" top="5" right="5" bottom="5"/>
+              <band kind="master" name="M" height="20" dataset="Rows"><text x="0" y="0" w="80" h="5">[Rows.n * 2]</text></band>
+            </report>)");
+        return Bill();
+    };
+    batch.OnRunRS = [](qint64 id, TrEngine &e, const TBatchRecord &) {
+        auto rows = std::make_shared<TrMemoryDataSet>("Rows", QStringList{"n"});
+        rows->AddRow({qint64(1)});
+        if (id == 97) {
+            rows->AddRow({qint64(2)});
+            rows->AddRow({QStringLiteral("x")});
+        }
+        e.AddDataSet(rows);
+    };
+    QStringList stages;
+    auto callback = [&](TCallBackData &d) {
+        stages << QStringLiteral("%1:%2:%3%4").arg(d.RecordIndex).arg(int(d.Event)).arg(d.PagesCount).arg(d.Failed ? "!" : "");
+    };
+    const QList<TBatchRecord> recs = {Rec(1, 401, 1), Rec(98, 402, 1), Rec(97, 403, 1), Rec(1, 404, 1)};
+    QList<int> positions;
+    batch.OnProgress = [&](const QString &, int pos, int max) {
+        positions << pos;
+        EXPECT_EQ(max, 14);
+        return true;
+    };
+    batch.SilentPrepareWithCallBack(recs, 14, 10, callback);
+    EXPECT_EQ(stages, QStringList({"0:0:0", "0:1:0", "0:3:1", "1:0:0!", "2:0:0", "2:1:0", "2:2:0!", "3:1:0", "3:3:1"}));
+    EXPECT_EQ(positions, QList<int>({10, 11, 12, 13}));
+    EXPECT_EQ(loads, QList<qint64>({1, 98, 97}));
+    ASSERT_EQ(batch.Pages().Count(), 2);
+    EXPECT_EQ(batch.Pages().Page(1).Texts().value(0), "Счёт 404 копия 1");
+
+    // A callback that asks for it ends the run with the failure.
+    stages.clear();
+    batch.OnProgress = nullptr;
+    EXPECT_THROW(batch.SilentPrepareWithCallBack(recs, 4, 0,
+                                                 [&](TCallBackData &d) {
+                                                     callback(d);
+                                                     d.ReRaiseException = d.Failed;
+                                                 }),
+                 EbvxException);
+    EXPECT_EQ(stages.last(), "1:0:0!");
+}
+
 } // namespace
+

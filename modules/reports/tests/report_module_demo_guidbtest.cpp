@@ -27,9 +27,13 @@
 #include <QPushButton>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QDir>
+#include <QMimeData>
+#include <QDragMoveEvent>
 
 #include <gtest/gtest.h>
 
@@ -253,6 +257,25 @@ TEST_F(ReportModule, TheCacheServesOnlyBytesWithTheRowsHash)
 
 namespace {
 
+TEST_F(ReportModule, ACacheThatCannotBeWrittenNeverFailsALoadAndStaysOffForTheRun)
+{
+    // Both cache places lie below a plain file: nothing can be created there.
+    QTemporaryFile blocker;
+    ASSERT_TRUE(blocker.open());
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(blocker.fileName()));
+    qputenv("TMPDIR", QFile::encodeName(blocker.fileName()));
+    const qint64 id = CardID();
+    EXPECT_NO_THROW(dr.LoadReportForm(id));
+    EXPECT_FALSE(dr.CacheEnabled());
+    // The places are fine again, but the cache stays off: the database serves every load.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    qputenv("TMPDIR", oldTmp);
+    dr.LoadReportForm(id);
+    EXPECT_EQ(dr.LastLoadSource(), "database");
+    EXPECT_FALSE(QDir(cache.path()).exists("Korvald"));
+}
+
 TEST_F(ReportModule, TheManagerShowsTheTreesCopiesATemplateThroughAFileAndImportsOnlyWhatTheUserSawShot)
 {
     TfrmReportsManager m(&dr);
@@ -263,17 +286,28 @@ TEST_F(ReportModule, TheManagerShowsTheTreesCopiesATemplateThroughAFileAndImport
     EXPECT_EQ(clients->text(0), "Клиенты");
     EXPECT_EQ(clients->child(0)->text(0), "Документы");
     m.Folders()->setCurrentItem(clients);
-    ASSERT_EQ(m.Templates()->topLevelItemCount(), 1);
-    EXPECT_EQ(m.Templates()->topLevelItem(0)->text(0), "Карточка клиента");
-    ASSERT_EQ(m.Links()->topLevelItemCount(), 1);
-    EXPECT_EQ(m.Links()->topLevelItem(0)->text(0), "clients");
-    EXPECT_EQ(m.Links()->topLevelItem(0)->childCount(), 3);
+    // "..", the sub-folder, then the templates.
+    QStringList rows;
+    for (int i = 0; i < m.Templates()->topLevelItemCount(); ++i)
+        rows << m.Templates()->topLevelItem(i)->text(0);
+    EXPECT_EQ(rows, QStringList({"..", "Документы", "Карточка клиента"}));
+    m.Templates()->setCurrentItem(m.Templates()->topLevelItem(2));
+    qint64 clientsCode = 0;
+    for (const TReportCode &c : dr.Codes())
+        if (c.ObjCode == "clients")
+            clientsCode = c.ObjID;
+    QTreeWidgetItem *code = m.FindItem(m.Links(), 3, clientsCode);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->text(0), "clients");
+    EXPECT_EQ(code->childCount(), 3);
+    m.SetTableView(true);
     m.show();
     bvxtest::SaveShot(&m, "report_manager");
+    m.SetTableView(false);
 
     // Save the card to a file and load it back as a new template, after seeing its queries.
     QTemporaryDir dir;
-    const QString file = dir.filePath("card.xml");
+    const QString file = dir.filePath("Карточка клиента.xml");
     m.AskFile = [&](bool) { return file; };
     ASSERT_TRUE(m.SaveToFile());
     QString shownDetails;
@@ -285,18 +319,261 @@ TEST_F(ReportModule, TheManagerShowsTheTreesCopiesATemplateThroughAFileAndImport
     EXPECT_FALSE(m.LoadFromFile());
     EXPECT_TRUE(shownDetails.contains("from clients c")) << shownDetails.toStdString();
     EXPECT_EQ(dr.Reports().size(), before);
+    // The folder has a template of the file's name: the copy is named by today's date, then
+    // numbered.
     m.ConfirmImport = [](const QString &) { return true; };
-    ASSERT_TRUE(m.LoadFromFile());
-    EXPECT_EQ(dr.Reports().size(), before + 1);
-    const qint64 copy = m.CurrentReportID();
-    EXPECT_EQ(dr.LoadReportForm(copy).ToXml(), dr.LoadReportForm(CardID()).ToXml());
-    m.DeleteTemplate();
+    const QString today = QDate::currentDate().toString("dd.MM.yyyy");
+    QList<qint64> copies;
+    for (const QString &expected : {QStringLiteral("Карточка клиента [%1]").arg(today), QStringLiteral("Карточка клиента [%1] {2}").arg(today)}) {
+        ASSERT_TRUE(m.LoadFromFile());
+        copies << m.CurrentReportID();
+        EXPECT_EQ(dr.GetReportName(copies.last()), expected);
+    }
+    EXPECT_EQ(dr.Reports().size(), before + 2);
+    EXPECT_EQ(dr.LoadReportForm(copies[0]).ToXml(), dr.LoadReportForm(CardID()).ToXml());
+    // Both copies into one folder: the second file takes the current template's id.
+    for (qint64 id : copies)
+        m.FindItem(m.Templates(), 1, id)->setSelected(true);
+    QString info;
+    m.ShowInfo = [&](const QString &s) { info = s; };
+    m.AskFolder = [&] { return dir.filePath("out/"); };
+    QDir().mkpath(dir.filePath("out"));
+    ASSERT_EQ(m.SelectedReportIDs().size(), 2);
+    // Same names after the unsafe characters are replaced.
+    {
+        auto owner = bvxtest::makeConn();
+        for (qint64 id : copies)
+            owner->Execute(QStringLiteral("update reports set name = 'Акт/2026' where report_id = :1"), QVariantList{id}, {});
+        owner->Commit();
+    }
+    dr.Refresh();
+    EXPECT_TRUE(m.SaveToFile());
+    EXPECT_EQ(info, "Сохранено файлов: 2");
+    EXPECT_TRUE(QFile::exists(dir.filePath("out/Акт_2026.xml")));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("out/Акт_2026_%1.xml").arg(m.CurrentReportID()))));
+    for (qint64 id : copies) {
+        m.SetCurrentReport(id);
+        m.DeleteTemplate();
+    }
     EXPECT_EQ(dr.Reports().size(), before);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     // Without the right to edit templates nothing is loaded from a file.
     dr.EditRight = [] { return false; };
-    EXPECT_FALSE(m.LoadFromFile());
+    TfrmReportsManager readOnly(&dr);
+    readOnly.AskFile = [&](bool) { return file; };
+    EXPECT_FALSE(readOnly.LoadFromFile());
     m.close();
+}
+
+TEST_F(ReportModule, DragAndDropMovesFoldersAndTemplatesAndLinksTemplatesToCodes)
+{
+    TfrmReportsManager m(&dr);
+    QStringList questions;
+    m.Confirm = [&](const QString &q) {
+        questions << q;
+        return true;
+    };
+    QStringList infos;
+    m.ShowInfo = [&](const QString &s) { infos << s; };
+    m.ShowError = [&](const QString &s) { errors << s; };
+    qint64 clientsFolder = 0, docsFolder = 0;
+    for (const TReportFolder &f : dr.Folders()) {
+        if (f.Name == "Клиенты")
+            clientsFolder = f.GroupID;
+        else if (f.Name == "Документы")
+            docsFolder = f.GroupID;
+    }
+    ASSERT_GT(clientsFolder, 0);
+    ASSERT_GT(docsFolder, 0);
+    const TReportNode clients{TReportNode::Folders, 3, clientsFolder}, docs{TReportNode::Folders, 3, docsFolder};
+    const TReportNode top{TReportNode::Folders, 1, 0};
+    // A folder never goes onto itself, below itself or where it lies already.
+    EXPECT_FALSE(m.CanDrop(clients, clients));
+    EXPECT_FALSE(m.CanDrop(clients, docs));                                  // its own sub-folder
+    EXPECT_FALSE(m.CanDrop(docs, clients));                                  // its parent now
+    EXPECT_FALSE(m.CanDrop(clients, top));
+    EXPECT_TRUE(m.CanDrop(docs, top));
+    EXPECT_FALSE(m.CanDrop(clients, {TReportNode::Links, 3, 1}));             // a folder onto a code
+    // The server refuses the loop too, whatever a client asks.
+    EXPECT_THROW(dr.ChangeCatalogue([&] { TReportStore::MoveGroup(clientsFolder, docsFolder); }), Exception);
+
+    // "Документы" to the top by a drop on the folder tree's top node of the viewport.
+    m.show();
+    QApplication::processEvents();
+    QTreeWidgetItem *docsItem = m.FindItem(m.Folders(), 3, docsFolder);
+    QTreeWidgetItem *topItem = m.Folders()->topLevelItem(0);
+    m.Folders()->setCurrentItem(docsItem);
+    std::unique_ptr<QMimeData> mime(m.Folders()->MimeFor({docsItem}));
+    const QPoint at = m.Folders()->visualItemRect(topItem).center();
+    ASSERT_EQ(m.Folders()->itemAt(at), topItem);
+    EXPECT_TRUE(m.CanDrop(TReportTree::NodeOf(docsItem), TReportTree::NodeOf(topItem)));
+    // The drag enters first: it makes the tree the drag's target for the moves and the drop.
+    QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m.Folders()->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent over(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m.Folders()->viewport(), &over);
+    EXPECT_TRUE(over.isAccepted());
+    QDropEvent drop(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m.Folders()->viewport(), &drop);
+    QApplication::processEvents();
+    EXPECT_EQ(questions, QStringList({"Переместить папку?"}));
+    for (const TReportFolder &f : dr.Folders()) {
+        if (f.GroupID == docsFolder) {
+            EXPECT_EQ(f.ParentID, 0);
+        }
+    }
+
+    // The card into "Документы", and linked to a code it already has: nothing changes there.
+    const qint64 card = CardID();
+    const TReportNode cardRow{TReportNode::Templates, 1, card};
+    EXPECT_TRUE(m.Drop({cardRow}, docs, false));
+    for (const TReportRow &r : dr.Reports()) {
+        if (r.ReportID == card) {
+            EXPECT_EQ(r.GroupID, docsFolder);
+        }
+    }
+    EXPECT_FALSE(m.CanDrop(cardRow, docs)); // it lies there now
+    qint64 clientsCode = 0;
+    for (const TReportCode &c : dr.Codes())
+        if (c.ObjCode == "clients")
+            clientsCode = c.ObjID;
+    EXPECT_FALSE(m.Drop({cardRow}, {TReportNode::Links, 3, clientsCode}, false));
+    EXPECT_EQ(infos, QStringList({"Связь уже есть"}));
+    // Two more codes without the card; the card gets a link to one, then it moves on to the other.
+    auto newCode = [&](const QString &Code) {
+        dr.ChangeCatalogue([&] { TReportStore::LinkReport(card, dr.ApplicationID(), Code); });
+        qint64 obj = 0;
+        for (const TReportCode &c : dr.Codes())
+            if (c.ObjCode == Code)
+                obj = c.ObjID;
+        dr.ChangeCatalogue([&] { TReportStore::UnlinkReport(card, obj); });
+        return obj;
+    };
+    const qint64 bills = newCode("bills"), spare = newCode("spare");
+    ASSERT_GT(bills, 0);
+    ASSERT_GT(spare, 0);
+    m.Rebuild();
+    questions.clear();
+    EXPECT_TRUE(m.Drop({cardRow}, {TReportNode::Links, 3, bills}, false));
+    EXPECT_TRUE(m.Drop({{TReportNode::Links, 4, card, bills}}, {TReportNode::Links, 3, spare}, false));
+    EXPECT_EQ(questions, QStringList({"Создать связь?", "Переместить связь?"}));
+    QStringList codes;
+    for (const TReportLink &l : dr.Links())
+        if (l.ReportID == card)
+            codes << l.ObjCode;
+    codes.sort();
+    EXPECT_EQ(codes, QStringList({"clients", "spare"}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    // The chooser changes nothing and drags nothing.
+    TfrmReportsManager chooser(&dr, nullptr, true);
+    EXPECT_FALSE(chooser.DragAllowed(cardRow));
+    EXPECT_FALSE(chooser.CanDrop(cardRow, clients));
+}
+
+TEST_F(ReportModule, ADesignerSaveTheDatabaseRefusesOffersAFileAndSaveAsKeepsToFiles)
+{
+    const qint64 id = CardID();
+    QTemporaryDir dir;
+    QStringList asked, questions;
+    dr.AskTemplateFile = [&](const QString &suggested) {
+        asked << suggested;
+        return asked.size() == 1 ? QString() : dir.filePath(QStringLiteral("f%1.xml").arg(asked.size()));
+    };
+    dr.Confirm = [&](const QString &q) {
+        questions << q;
+        return true;
+    };
+    TDR::OnShowDesigner() = [&](TrDesigner *d) {
+        // A cancelled "save as" still sends later saves to a file, which is asked for.
+        EXPECT_FALSE(d->SaveAs());
+        EXPECT_TRUE(d->Save());
+        EXPECT_TRUE(QFile::exists(dir.filePath("f2.xml")));
+        EXPECT_TRUE(d->Save()); // the same file, not asked again
+        EXPECT_EQ(asked, QStringList({"Карточка клиента", "Карточка клиента"}));
+        d->close();
+    };
+    dr.DesignReport(nullptr, id);
+    EXPECT_TRUE(questions.isEmpty());
+
+    // The database refuses (the template row went meanwhile): the user is offered a file.
+    const qint64 gone = dr.CreateTemplate(0, "Черновик", dr.LoadReportForm(id));
+    dr.AskTemplateFile = [&](const QString &) { return dir.filePath("draft.xml"); };
+    TDR::OnShowDesigner() = [&](TrDesigner *d) {
+        auto other = bvxtest::makeConn();
+        other->Execute(QStringLiteral("delete from reports where report_id = :1"), QVariantList{gone}, {});
+        other->Commit();
+        EXPECT_TRUE(d->Save());
+        EXPECT_TRUE(QFile::exists(dir.filePath("draft.xml")));
+        d->close();
+    };
+    dr.DesignReport(nullptr, gone);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith("При попытке сохранить шаблон в БД возникла ошибка:\n")) << questions[0].toStdString();
+    EXPECT_TRUE(questions[0].endsWith("\nСохранить шаблон в файл?"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(ReportModule, AStoppedRunShowsNoPreviewAndARefreshSkipsAClosedPreview)
+{
+    bool shown = false;
+    TDR::OnShowPreview() = [&](TrPreviewWindow *w) {
+        shown = true;
+        w->close();
+    };
+    dr.OnPrepareProgress = [](TrProgressType, int) { return false; };
+    dr.ShowContextReport(nullptr, CardID(), {{"client_id", client}}, "clients", QString());
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    // A refresh asked by a preview prepares it again; one closed before the timer is skipped.
+    dr.OnPrepareProgress = nullptr;
+    int refreshed = 0;
+    QPointer<TrPreviewWindow> kept;
+    TDR::OnShowPreview() = [&](TrPreviewWindow *w) {
+        kept = w;
+        w->show();
+    };
+    dr.ShowContextReport(nullptr, CardID(), {{"client_id", client}}, "clients", QString());
+    ASSERT_TRUE(kept);
+    auto inner = kept->OnRefresh;
+    kept->OnRefresh = [&](TrPreparedPages &p) {
+        ++refreshed;
+        return inner(p);
+    };
+    kept->Preview()->SetZoom(1.5);
+    dr.RefreshReport(kept);
+    for (int i = 0; i < 200 && refreshed == 0; ++i)
+        QTest::qWait(25);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(kept->Preview()->Pages().Count(), 1);
+    EXPECT_EQ(kept->Preview()->Zoom(), 1.5);
+    dr.RefreshReport(kept);
+    kept->close(); // deleted on close
+    QApplication::processEvents(QEventLoop::AllEvents);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(kept);
+    QTest::qWait(150);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(TDR::GetReportSectionName(17), "ReportSupport\\UserSettings\\17");
+}
+
+TEST_F(ReportModule, TheChooserReturnsTheChosenTemplate)
+{
+    TDR::OnShowChooser() = [&](TfrmReportsManager *m) {
+        EXPECT_TRUE(m->SelectMode());
+        EXPECT_FALSE(m->findChild<QAction *>("acNewReport")->isVisible());
+        EXPECT_EQ(m->CurrentReportID(), CardID()); // the id passed in is current
+        return true;
+    };
+    qint64 id = CardID();
+    QString name;
+    EXPECT_TRUE(dr.SelectReport(nullptr, id, name));
+    EXPECT_EQ(name, "Карточка клиента");
+    TDR::OnShowChooser() = [](TfrmReportsManager *) { return false; };
+    EXPECT_FALSE(dr.SelectReport(nullptr, id, name));
+    TDR::OnShowChooser() = nullptr;
 }
 
 } // namespace
