@@ -207,7 +207,8 @@ QString TNotificationSending::Traffic(TbuDBConnection *C, qint64 AServiceGroupId
 QString TNotificationSending::TrafficCost(TbuDBConnection *C, qint64 AServiceGroupId, const QDateTime &AFrom,
                                           const QDateTime &ATo, qint64 AServiceTypeId)
 {
-    return C->Select(u"select bvx_activity.get_cost_by_period(:1, :2, :3, :4)::text"_qs,
+    return C->Select(u"select bvx_activity.get_cost_by_period(cast(:1 as bigint), cast(:2 as timestamp), cast(:3 as timestamp), "
+                     u"cast(:4 as bigint))::text"_qs,
                      QVariantList{Id(AServiceGroupId), AFrom, ATo, Id(AServiceTypeId)})
         .toString();
 }
