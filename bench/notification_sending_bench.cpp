@@ -1,8 +1,9 @@
 // Two costs of the notifications' sending side, in a database of their own (bvx_ntf_send_bench,
 // made from BROVIX_BENCH_DB):
 // - the group edit of 1,000 notifications as the list runs it (all at once in a savepoint, one by
-//   one in savepoints of their own only when that fails; its columns, its schedule cleared and
-//   written anew, one commit) against one set-based update of the same; the goal is 5x at most;
+//   one in savepoints of their own only when that fails or each needs its own writes; its
+//   columns, its schedule cleared and written anew, one commit), on both roads, against one
+//   set-based update of the same; the goal is 5x at most;
 // - a service group's traffic of one month through bvx_activity.get_traffic_by_period over a
 //   usage table of BROVIX_BENCH_TRAFFIC_ROWS rows (default 5,000,000; the group has about a fifth
 //   of them over twelve months) against the bare sum over the (service_id, call_dt) index; the
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace {
@@ -96,7 +98,9 @@ std::unique_ptr<TbvxOraConnection> Conn(const QString &Host)
     return c;
 }
 
-void BM_NotificationGroupEdit_Savepoints(benchmark::State &State)
+// AllAtOnce false: the road the list takes when a notification needs its own writes (its
+// schedule, codes or parameters), one savepoint per notification.
+void GroupEdit(benchmark::State &State, bool AllAtOnce)
 {
     QString host;
     std::string group;
@@ -116,7 +120,7 @@ void BM_NotificationGroupEdit_Savepoints(benchmark::State &State)
             TNotificationSending::ResetForGroupEdit(c.get(), Id, true, false, false, false);
             c->Execute(u"insert into notification_schedule (notification_id, schedule_type) values (:1, 1)"_qs,
                        QVariantList{QVariant::fromValue<qlonglong>(Id)}, {});
-        }, [&](const QList<qint64> &All) {
+        }, !AllAtOnce ? std::function<void(const QList<qint64> &)>() : [&](const QList<qint64> &All) {
             TNotificationSending::UpdateFields(c.get(), All, {{u"msg_template"_qs, text}, {u"severity"_qs, u"INFO"_qs}});
             TNotificationSending::ResetForGroupEdit(c.get(), All, true, false, false, false);
             c->Execute(u"insert into notification_schedule (notification_id, schedule_type) "
@@ -129,6 +133,9 @@ void BM_NotificationGroupEdit_Savepoints(benchmark::State &State)
         }
     }
 }
+
+void BM_NotificationGroupEdit_Savepoints(benchmark::State &State) { GroupEdit(State, true); }
+void BM_NotificationGroupEdit_OneByOne(benchmark::State &State) { GroupEdit(State, false); }
 
 void BM_NotificationGroupEdit_SetBasedUpdate(benchmark::State &State)
 {
@@ -153,7 +160,9 @@ void BM_NotificationGroupEdit_SetBasedUpdate(benchmark::State &State)
     }
 }
 
-void Traffic(benchmark::State &State, bool Routine)
+// Routine 0: the bare sum; 1: get_traffic_by_period over the month; 2: the panel's
+// get_traffic_by_period_ex with the month as its statistics period.
+void Traffic(benchmark::State &State, int Routine)
 {
     QString host;
     std::string group;
@@ -165,7 +174,8 @@ void Traffic(benchmark::State &State, bool Routine)
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
     const std::string month = "timestamp '2026-06-01', timestamp '2026-07-01'";
     const std::string sql =
-        Routine ? "select bvx_activity.get_traffic_by_period(" + group + ", " + month + ", null)"
+        Routine == 2 ? "select bvx_activity.get_traffic_by_period_ex(" + group + ", null, null, null, 3, timestamp '2026-06-15', 0, 0)"
+        : Routine == 1 ? "select bvx_activity.get_traffic_by_period(" + group + ", " + month + ", null)"
                 : "select sum(b.value) from billing_calls b where b.service_id = any (array(select service_id from services "
                   "where service_group_id = " + group + ")) and b.call_dt >= timestamp '2026-06-01' and b.call_dt < timestamp '2026-07-01'";
     std::string value;
@@ -175,12 +185,15 @@ void Traffic(benchmark::State &State, bool Routine)
     State.SetLabel("sum " + value);
 }
 
-void BM_NotificationTraffic_Routine(benchmark::State &State) { Traffic(State, true); }
-void BM_NotificationTraffic_BareIndexedSum(benchmark::State &State) { Traffic(State, false); }
+void BM_NotificationTraffic_Routine(benchmark::State &State) { Traffic(State, 1); }
+void BM_NotificationTraffic_PanelPeriod(benchmark::State &State) { Traffic(State, 2); }
+void BM_NotificationTraffic_BareIndexedSum(benchmark::State &State) { Traffic(State, 0); }
 
 } // namespace
 
 BENCHMARK(BM_NotificationGroupEdit_Savepoints)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotificationGroupEdit_OneByOne)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotificationGroupEdit_SetBasedUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotificationTraffic_Routine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotificationTraffic_PanelPeriod)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotificationTraffic_BareIndexedSum)->Unit(benchmark::kMillisecond);

@@ -749,6 +749,8 @@ void TframeNotifications::DoLoadState()
                         vtiSubscribers->isVisible() && GlobalConfig()->ReadBoolean(SectionName(), u"vtiSubscribers"_qs, false));
         SetPanelVisible(dckPnlFiles, GlobalConfig()->ReadBoolean(SectionName(), u"vtiFiles"_qs, false));
     }
+    if (pnlBottom)
+        pnlBottom->LoadSettings(SectionName());
     FLoading = false;
 }
 
@@ -771,6 +773,8 @@ void TframeNotifications::DoSaveState()
         GlobalConfig()->WriteBoolean(SectionName(), u"vtiSubscribers"_qs, !dckPnlSubscribers->isHidden());
         GlobalConfig()->WriteBoolean(SectionName(), u"vtiFiles"_qs, !dckPnlFiles->isHidden());
     }
+    if (pnlBottom)
+        pnlBottom->SaveSettings(SectionName());
     TswDataFrameWrapper::DoSaveState();
 }
 

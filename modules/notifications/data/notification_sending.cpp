@@ -3,6 +3,7 @@
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
+#include "containers/search_masks.h"
 
 #include <QSet>
 #include <QStringList>
@@ -206,9 +207,74 @@ QString TNotificationSending::Traffic(TbuDBConnection *C, qint64 AServiceGroupId
 QString TNotificationSending::TrafficCost(TbuDBConnection *C, qint64 AServiceGroupId, const QDateTime &AFrom,
                                           const QDateTime &ATo, qint64 AServiceTypeId)
 {
-    return C->Select(u"select bvx_activity.get_cost_by_period(:1, :2, :3, :4)::text"_qs,
+    return C->Select(u"select bvx_activity.get_cost_by_period(cast(:1 as bigint), cast(:2 as timestamp), cast(:3 as timestamp), "
+                     u"cast(:4 as bigint))::text"_qs,
                      QVariantList{Id(AServiceGroupId), AFrom, ATo, Id(AServiceTypeId)})
         .toString();
+}
+
+namespace {
+
+QVariantList StatValues(const TTrafficStatParams &P)
+{
+    return QVariantList{Id(P.ServiceGroupId), P.From, P.To, P.ServiceTypeId > 0 ? Id(P.ServiceTypeId) : QVariant(),
+                        P.QntType.isNull() ? QVariant() : Id(P.QntType.toLongLong()),
+                        P.OnDate.isValid() ? QVariant(P.OnDate.toString(u"yyyy-MM-dd HH:mm:ss"_qs)) : QVariant(),
+                        Id(P.IsPrevQnt ? 1 : 0), Id(P.ByPhoneCodes ? 1 : 0)};
+}
+
+const char16_t *const kStatArgs = u"cast(:%1 as timestamp), cast(:%2 as timestamp), cast(:%3 as bigint), "
+                                  u"cast(:%4 as bigint), cast(:%5 as timestamp), cast(:%6 as bigint), cast(:%7 as bigint)";
+
+} // namespace
+
+QString TNotificationSending::TrafficEx(TbuDBConnection *C, const TTrafficStatParams &AParams)
+{
+    const QString args = QString::fromUtf16(kStatArgs).arg(2).arg(3).arg(4).arg(5).arg(6).arg(7).arg(8);
+    return C->Select(QStringLiteral("select trim_scale(bvx_activity.get_traffic_by_period_ex(cast(:1 as bigint), %1))::text").arg(args),
+                     StatValues(AParams))
+        .toString();
+}
+
+QString TNotificationSending::TrafficCostEx(TbuDBConnection *C, const TTrafficStatParams &AParams, const QString &ACurrency)
+{
+    QVariantList values = StatValues(AParams);
+    values << (ACurrency.isEmpty() ? QVariant() : QVariant(ACurrency));
+    const QString args = QString::fromUtf16(kStatArgs).arg(2).arg(3).arg(4).arg(5).arg(6).arg(7).arg(8);
+    return C->Select(QStringLiteral("select round(bvx_activity.get_cost_by_period(cast(:1 as bigint), cast(:9 as varchar), %1), 2)::text").arg(args),
+                     values)
+        .toString();
+}
+
+void TNotificationSending::FillStatPhoneCodes(TbuDBConnection *C, const QList<qint64> &AIds, const QString &AMask)
+{
+    const QString mask = AMask.trimmed();
+    Exec(C, u"call bvx_activity.fill_stat_phone_codes(cast(:1 as bigint[]), cast(:2 as varchar))"_qs,
+         QVariantList{IdArray(AIds), mask.isEmpty() ? QVariant() : QVariant(MakeSearchLikePattern(mask))});
+}
+
+QString TNotificationSending::StatPhoneCodeNames(TbuDBConnection *C)
+{
+    return C->Select(u"select bvx_fmt.phone_code_names_by_notif(0, 1, 1)"_qs, QVariantList{}).toString();
+}
+
+QList<std::pair<qint64, QString>> TNotificationSending::PhoneCodesOfClass(TbuDBConnection *C, const QString &AServiceClass)
+{
+    QList<std::pair<qint64, QString>> out;
+    for (const QVariantList &r : Rows(C,
+                                      u"select phone_code_id, full_phone_code || coalesce(' ' || phone_code_name, '') from phone_codes "
+                                      u"where coalesce(:1, '') = '' or service_class = :1 order by full_phone_code, phone_code_id"_qs,
+                                      QVariantList{AServiceClass.isEmpty() ? QVariant() : QVariant(AServiceClass)}))
+        out << std::pair{r[0].toLongLong(), r[1].toString()};
+    return out;
+}
+
+QStringList TNotificationSending::Currencies(TbuDBConnection *C)
+{
+    QStringList out;
+    for (const QVariantList &r : Rows(C, u"select currency from currencies order by currency"_qs, QVariantList{}))
+        out << r[0].toString();
+    return out;
 }
 
 QString TNotificationSending::TrafficByLastDays(TbuDBConnection *C, qint64 AServiceGroupId, qint64 ADays, const QDateTime &ATo,

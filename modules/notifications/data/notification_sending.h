@@ -70,6 +70,20 @@ struct TNotificationMonitorOption
     QString StateName, CallTypeName, ErrorTypeName, DurQntTypeName;
 };
 
+// What the traffic panel's volume and cost count: [From, To) unless a statistics period (a
+// qnt_types code) is chosen, which then holds OnDate (invalid: the database's now) or is the one
+// before it; with ByPhoneCodes only the calls to the session's chosen destination codes.
+struct TTrafficStatParams
+{
+    qint64 ServiceGroupId = 0;
+    QDateTime From, To;
+    qint64 ServiceTypeId = 0;
+    QVariant QntType;
+    bool IsPrevQnt = false;
+    bool ByPhoneCodes = false;
+    QDateTime OnDate;
+};
+
 struct TNotificationGroupEditResult
 {
     int Changed = 0;
@@ -105,6 +119,17 @@ public:
                            qint64 AServiceTypeId);
     static QString TrafficCost(TbuDBConnection *C, qint64 AServiceGroupId, const QDateTime &AFrom, const QDateTime &ATo,
                                qint64 AServiceTypeId);
+    // The same over a statistics period and destination codes; the cost in ACurrency (empty:
+    // the costs summed as they stand), to the cent.
+    static QString TrafficEx(TbuDBConnection *C, const TTrafficStatParams &AParams);
+    static QString TrafficCostEx(TbuDBConnection *C, const TTrafficStatParams &AParams, const QString &ACurrency);
+    // The session's chosen destination codes: AIds, and every code whose name or full code the
+    // mask reaches (a user search mask; empty: none). Their names, or empty.
+    static void FillStatPhoneCodes(TbuDBConnection *C, const QList<qint64> &AIds, const QString &AMask);
+    static QString StatPhoneCodeNames(TbuDBConnection *C);
+    // Phone codes of a service class (all with an empty class): id and "code name" text.
+    static QList<std::pair<qint64, QString>> PhoneCodesOfClass(TbuDBConnection *C, const QString &AServiceClass);
+    static QStringList Currencies(TbuDBConnection *C);
     // A service group's traffic over the ADays whole days before the day of ATo, exact text.
     static QString TrafficByLastDays(TbuDBConnection *C, qint64 AServiceGroupId, qint64 ADays, const QDateTime &ATo,
                                      qint64 AServiceTypeId);

@@ -16,6 +16,7 @@
 #include "containers/container_database.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
+#include "session/features.h"
 #include "session/permissions.h"
 #include "session/session.h"
 #include "ui/data_form.h"
@@ -34,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -99,6 +101,15 @@ protected:
         for (qint64 id : AIds)
             s << QString::number(id);
         return "(" + s.join(u',').toStdString() + ")";
+    }
+
+    // The panel's cost in the currency of the service's own calls (no rate needed).
+    void UseServiceCurrency(TNotificationTrafficPanel &P, const std::string &AService)
+    {
+        const QString cur = QString::fromStdString(Q("select coalesce(currency, '') from services where service_id = " + AService));
+        const int i = P.cmbCurrency->findData(cur);
+        if (i >= 0)
+            P.cmbCurrency->setCurrentIndex(i);
     }
 
     bvxtest::PGconnPtr db;
@@ -383,7 +394,8 @@ TEST_F(NotificationSendingGuiTest, TheTrafficPanelShowsTheMonthThePreviousDayAnd
                                 + service + ", '2026-03-14 08:00', 500, 3.30), (" + service + ", '2026-02-28 10:00', 1000, 9)");
     TNotificationTrafficPanel p(host.get());
     p.FixedNow = QDateTime(QDate(2026, 3, 17), QTime(12, 0));
-    p.edMonth->setDate(QDate(2026, 3, 1));
+    UseServiceCurrency(p, service);
+    p.cbQntType->setCurrentIndex(p.cbQntType->findData(qlonglong(3)));
     p.SetServiceGroup(std::stoll(sg));
     EXPECT_EQ(p.lblTraffic->text(), u"900.00"_qs);
     EXPECT_EQ(p.lblCost->text(), u"6.60"_qs);
@@ -418,6 +430,193 @@ TEST_F(NotificationSendingGuiTest, TheTrafficPanelShowsTheMonthThePreviousDayAnd
     EXPECT_FALSE(CurrentDBConnection()->InWriteTransaction());
 }
 
+TEST_F(NotificationSendingGuiTest, TheTrafficPanelCountsAStatisticsPeriodAndTheChosenDestinationCodes)
+{
+    const std::string sg = Q("select service_group_id from services group by 1 order by 1 limit 1");
+    const std::string service = Q("select min(service_id) from services where service_group_id = " + sg);
+    bvxtest::exec(db.get(), "delete from billing_calls where call_dt >= '2026-02-01' and call_dt < '2026-04-01' and service_id in "
+                            "(select service_id from services where service_group_id = " + sg + ")");
+    // Tuesday the 17th of March at noon; Monday the 16th begins its week. Code 4301 is "7495
+    // Москва", 4302 "7916 МТС Москва".
+    bvxtest::exec(db.get(), "insert into billing_calls (service_id, call_dt, value, cost, phone_code_id) values ("
+                                + service + ", '2026-03-17 08:00', 10, 1.00, 4301), (" + service + ", '2026-03-16 09:00', 20, 2.00, 4302), ("
+                                + service + ", '2026-03-10 10:00', 40, 4.00, 4301), (" + service + ", '2026-02-20 10:00', 80, 8.00, 4302)");
+    TNotificationTrafficPanel p(host.get());
+    p.FixedNow = QDateTime(QDate(2026, 3, 17), QTime(12, 0));
+    UseServiceCurrency(p, service);
+    ASSERT_TRUE(p.HasQntTypes());
+    EXPECT_FALSE(p.pnlQntType->isHidden());
+    EXPECT_FALSE(p.pcStatisticParams->tabBar()->isHidden());
+    p.SetServiceGroup(std::stoll(sg));
+    struct Case
+    {
+        int Qnt;
+        bool Prev;
+        QList<qint64> Codes;
+        QString Mask;
+        QString Volume, Cost;
+    };
+    const QList<Case> cases{
+        {3, false, {}, {}, u"70.00"_qs, u"7.00"_qs},        // March so far
+        {3, true, {}, {}, u"80.00"_qs, u"8.00"_qs},         // February
+        {0, false, {}, {}, u"10.00"_qs, u"1.00"_qs},        // today
+        {0, true, {}, {}, u"20.00"_qs, u"2.00"_qs},         // yesterday
+        {2, false, {}, {}, u"30.00"_qs, u"3.00"_qs},        // this week
+        {2, true, {}, {}, u"40.00"_qs, u"4.00"_qs},         // the week before
+        {1, true, {}, {}, u"0.00"_qs, u"0.00"_qs},          // the hour before noon
+        {3, false, {4301}, {}, u"50.00"_qs, u"5.00"_qs},    // the chosen code only
+        {3, false, {}, u"мтс*"_qs, u"20.00"_qs, u"2.00"_qs}, // a mask over the names, any case
+        {3, false, {}, u"7495\\"_qs, u"50.00"_qs, u"5.00"_qs}, // an exact code
+        {3, false, {4302}, u"7495\\"_qs, u"70.00"_qs, u"7.00"_qs}, // the chosen codes and the mask's
+        {3, false, {}, u"7'495*"_qs, u"0.00"_qs, u"0.00"_qs}, // a quote is only text
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.Qnt).arg(c.Prev).arg(c.Mask).toStdString());
+        p.cbQntType->setCurrentIndex(p.cbQntType->findData(qlonglong(c.Qnt)));
+        p.chbIsPrevQnt->setChecked(c.Prev);
+        p.SetPhoneCodeIds(c.Codes);
+        p.chbMask->setChecked(!c.Mask.isEmpty());
+        p.memPhoneCodeMask->setPlainText(c.Mask);
+        EXPECT_EQ(p.ByPhoneCodes(), !c.Codes.isEmpty() || !c.Mask.isEmpty());
+        seen.clear();
+        p.btnRecalc->click();
+        EXPECT_TRUE(seen.isEmpty()) << seen.join(u' ').toStdString();
+        EXPECT_EQ(p.lblTraffic->text(), c.Volume);
+        EXPECT_EQ(p.lblCost->text(), c.Cost);
+    }
+    // The chosen codes are named; clearing them counts every call again.
+    p.chbMask->setChecked(false);
+    p.SetPhoneCodeIds({4301, 4302});
+    EXPECT_EQ(p.memPhoneCodes->toPlainText(), u"7495 Москва, 7916 МТС Москва"_qs);
+    p.btPhoneClear->click();
+    EXPECT_TRUE(p.memPhoneCodes->toPlainText().isEmpty());
+    EXPECT_FALSE(p.ByPhoneCodes());
+    p.cbQntType->setCurrentIndex(p.cbQntType->findData(qlonglong(3)));
+    p.chbIsPrevQnt->setChecked(false);
+    p.btnRecalc->click();
+    EXPECT_EQ(p.lblTraffic->text(), u"70.00"_qs);
+    // The picker's choice replaces the list.
+    p.SelectPhoneCodes = [](QWidget *, QList<qint64> &Ids, const QString &) {
+        Ids = {4302};
+        return true;
+    };
+    p.btPhoneSelect->click();
+    EXPECT_EQ(p.PhoneCodeIds(), QList<qint64>{4302});
+    EXPECT_EQ(p.lblTraffic->text(), u"70.00"_qs) << "a new choice recounts only when asked";
+    p.btnRecalc->click();
+    EXPECT_EQ(p.lblTraffic->text(), u"20.00"_qs);
+    EXPECT_FALSE(CurrentDBConnection()->InWriteTransaction()) << "the session's codes leave no transaction open";
+}
+
+TEST_F(NotificationSendingGuiTest, TheTrafficPanelKeepsItsUnitsAndServiceTypePerServiceClassAndItsCodes)
+{
+    const std::string sg = Q("select service_group_id from services group by 1 order by 1 limit 1");
+    const QString section = u"test_traffic_panel"_qs;
+    {
+        TNotificationTrafficPanel p(host.get());
+        p.LoadSettings(section);
+        p.SetServiceGroup(std::stoll(sg));
+        p.SetServiceClass(u"T"_qs);
+        p.cbUnits->setCurrentIndex(2);
+        p.cbUnitsNDays->setCurrentIndex(1);
+        p.SaveSettings(section);
+        p.SetServiceClass(QString());
+        EXPECT_EQ(p.cbUnits->currentIndex(), 0) << "nothing kept yet for the other class";
+        p.cbUnits->setCurrentIndex(1);
+        if (p.cbServiceType->count() > 1)
+            p.cbServiceType->setCurrentIndex(1);
+        p.cbQntType->setCurrentIndex(p.cbQntType->findData(qlonglong(2)));
+        p.chbIsPrevQnt->setChecked(true);
+        p.SetPhoneCodeIds({4302});
+        p.chbMask->setChecked(true);
+        p.memPhoneCodeMask->setPlainText(u"79*"_qs);
+        p.edDays->setValue(5);
+        p.SaveSettings(section);
+    }
+    TNotificationTrafficPanel p(host.get());
+    p.LoadSettings(section);
+    p.SetServiceGroup(std::stoll(sg));
+    EXPECT_EQ(p.cbUnits->currentIndex(), 1);
+    EXPECT_EQ(p.cbQntType->currentData().toInt(), 2);
+    EXPECT_TRUE(p.chbIsPrevQnt->isChecked());
+    EXPECT_EQ(p.PhoneCodeIds(), QList<qint64>{4302});
+    EXPECT_EQ(p.memPhoneCodes->toPlainText(), u"7916 МТС Москва"_qs);
+    EXPECT_TRUE(p.chbMask->isChecked());
+    EXPECT_TRUE(p.memPhoneCodeMask->isEnabled());
+    EXPECT_EQ(p.memPhoneCodeMask->toPlainText(), u"79*"_qs);
+    EXPECT_EQ(p.edDays->value(), 5);
+    const int otherType = p.cbServiceType->currentIndex();
+    p.SetServiceClass(u"T"_qs);
+    EXPECT_EQ(p.cbUnits->itemText(0), u"сек"_qs);
+    EXPECT_EQ(p.cbUnits->currentIndex(), 2);
+    EXPECT_EQ(p.cbUnitsNDays->currentIndex(), 1);
+    EXPECT_EQ(p.cbServiceType->currentIndex(), 0) << "the type chosen for the other class stays with it";
+    p.SetServiceClass(QString());
+    EXPECT_EQ(p.cbUnits->currentIndex(), 1);
+    EXPECT_EQ(p.cbServiceType->currentIndex(), otherType);
+}
+
+TEST_F(NotificationSendingGuiTest, WithoutStatisticsPeriodsThePanelCountsTheCurrentMonthAndHidesTheCodesPage)
+{
+    const std::string sg = Q("select service_group_id from services group by 1 order by 1 limit 1");
+    const std::string service = Q("select min(service_id) from services where service_group_id = " + sg);
+    bvxtest::exec(db.get(), "delete from billing_calls where call_dt >= '2026-02-01' and call_dt < '2026-04-01' and service_id in "
+                            "(select service_id from services where service_group_id = " + sg + ")");
+    bvxtest::exec(db.get(), "insert into billing_calls (service_id, call_dt, value, cost, phone_code_id) values (" + service
+                                + ", '2026-03-02 08:00', 10, 1.00, 4301), (" + service + ", '2026-02-27 08:00', 20, 2.00, 4302)");
+    bvxtest::exec(db.get(), "delete from qnt_types");
+    // The other tests of this database count on the periods.
+    struct Restore
+    {
+        PGconn *Db;
+        ~Restore()
+        {
+            bvxtest::exec(Db, "insert into qnt_types (quant_type, name) values (0, 'день'), (1, 'час'), (2, 'неделя'), "
+                              "(3, 'месяц') on conflict do nothing");
+        }
+    } restore{db.get()};
+    TNotificationTrafficPanel p(host.get());
+    p.FixedNow = QDateTime(QDate(2026, 3, 17), QTime(12, 0));
+    UseServiceCurrency(p, service);
+    EXPECT_FALSE(p.HasQntTypes());
+    EXPECT_TRUE(p.pnlQntType->isHidden());
+    EXPECT_FALSE(p.pcStatisticParams->isTabVisible(1));
+    EXPECT_TRUE(p.pcStatisticParams->tabBar()->isHidden());
+    p.SetPhoneCodeIds({4302});
+    EXPECT_FALSE(p.ByPhoneCodes()) << "without the page no code restricts the figures";
+    p.SetServiceGroup(std::stoll(sg));
+    EXPECT_EQ(p.lblTraffic->text(), u"10.00"_qs);
+    EXPECT_EQ(p.lblCost->text(), u"1.00"_qs);
+}
+
+TEST_F(NotificationSendingGuiTest, WithMonitoringOffTheOptionsShowNoMonitoringAndOkClearsTheDurations)
+{
+    bvxtest::exec(db.get(), "update notification_process_options set stop_track_dur = 5, stop_error_dur = 7");
+    bvxtest::exec(db.get(), "update client_side_features set value = '0' where name = 'NOTIFICATION_MONITOR'");
+    // An administrator, who may change the options (the right given after the rights are read).
+    bvxtest::ActAsAdministrator(db.get());
+    TbvxFeatures::Reset();
+    TbvxPermissions::Reset();
+    TbvxPermissions::Allow(u"notification_process_options"_qs, avView, QString(), false);
+    CurrentDatabase()->FindContainer(u"user_permissions"_qs)->AddRecord({u"notification_process_options"_qs, u"E"_qs, true});
+    {
+        TfrmNotificationProcessOptions d(host.get());
+        EXPECT_EQ(d.PageControl->indexOf(d.tsMonitoring1), -1);
+        EXPECT_EQ(d.PageControl->indexOf(d.tsMonitoring), -1);
+        EXPECT_EQ(d.frameMonitorOptions, nullptr);
+        EXPECT_FALSE(d.chbStopTrackDur->isChecked());
+        EXPECT_FALSE(d.chbStopErrorDur->isChecked());
+        EXPECT_FALSE(d.chbStopTrackDur->isEnabled());
+        ASSERT_FALSE(d.ReadOnly());
+        d.SaveData();
+    }
+    EXPECT_EQ(Q("select coalesce(stop_track_dur::text, 'null') || ' ' || coalesce(stop_error_dur::text, 'null') "
+                "from notification_process_options"),
+              "null null");
+    bvxtest::exec(db.get(), "update client_side_features set value = '1' where name = 'NOTIFICATION_MONITOR'");
+    TbvxFeatures::Reset();
+}
+
 TEST_F(NotificationSendingGuiTest, TrafficPanelShot)
 {
     const qint64 sg = std::stoll(Q("select service_group_id from services group by 1 order by 1 limit 1"));
@@ -429,8 +628,16 @@ TEST_F(NotificationSendingGuiTest, TrafficPanelShot)
     f->Refresh();
     ASSERT_TRUE(f->pnlBottom && f->pnlBottom->isVisibleTo(host.get()));
     EXPECT_FALSE(f->pnlBottom->lblTraffic->text().isEmpty());
+    // The month of the current day, over one destination code.
+    f->pnlBottom->cbQntType->setCurrentIndex(f->pnlBottom->cbQntType->findData(qlonglong(3)));
+    f->pnlBottom->Recalc();
     host->show();
     bvxtest::SaveShot(host.get(), u"notifications_traffic_panel"_qs);
+    f->pnlBottom->SetPhoneCodeIds({4301, 4302});
+    f->pnlBottom->chbMask->setChecked(true);
+    f->pnlBottom->memPhoneCodeMask->setPlainText(u"7916*"_qs);
+    f->pnlBottom->pcStatisticParams->setCurrentWidget(f->pnlBottom->tsPhoneCodes);
+    bvxtest::SaveShot(host.get(), u"notifications_traffic_codes"_qs);
     delete f;
 }
 
