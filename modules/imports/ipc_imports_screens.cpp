@@ -2,6 +2,7 @@
 #include "imports/ipc_imports_screens.h"
 
 #include "base/db_connection.h"
+#include "base/in_words.h"
 #include "session/session.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
@@ -9,7 +10,10 @@
 #include "ui/message_dialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateEdit>
+#include <QFileInfo>
+#include <QPointer>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -157,6 +161,52 @@ void TfrmIPCFile::done(int R)
     QDialog::done(R);
 }
 
+// ================================================================ import
+
+TfrmImportIPC::TfrmImportIPC(QWidget *AParent, TbuDBConnection *ADB) : TfrmImportData(AParent, ADB)
+{
+    setObjectName(QStringLiteral("frmImportIPC"));
+    setWindowTitle(QStringLiteral("Импорт файла с кодами направлений"));
+    TrimStringsOnImport = true;
+    SetImportTarget(QStringLiteral("ipc_file_lines"), TIpcImports::LineFields(),
+                    {QStringLiteral("Наименование"), QStringLiteral("Код направления"), QStringLiteral("Дата с"),
+                     QStringLiteral("Дата по")});
+    SetImportFields({QStringLiteral("area_name"), QStringLiteral("codes"), QStringLiteral("begin_dt"), QStringLiteral("end_dt")});
+    SetRequiredImportFields(QStringLiteral("codes"));
+    SetFileLineNoField(QStringLiteral("file_line_no"));
+}
+
+void TfrmImportIPC::DoImport(QList<QVariantMap> &ARecords, bool AIsPreview)
+{
+    if (AIsPreview) {
+        TfrmImportData::DoImport(ARecords, AIsPreview);
+        return;
+    }
+    // The file record and its lines in one piece of work: a failure leaves the old lines.
+    FOutcome = TIpcImports::ImportFile(FDB, FileName(), ARecords);
+    InformationDlg(this,
+                   FormatPlural(QStringLiteral("Импортировано %d %s"), FOutcome.Count, QStringLiteral("записей"),
+                                QStringLiteral("запись"), QStringLiteral("записи")),
+                   {bvx_mbOK});
+    ShowImportIPCFiles(parentWidget(), FOutcome.FileId);
+    QApplication::processEvents();
+}
+
+TfrmImportIPC *ShowImportIPC(QWidget *AOwner)
+{
+    static QPointer<TfrmImportIPC> open;
+    if (open && open->isVisible()) {
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    open = new TfrmImportIPC(AOwner);
+    open->setAttribute(Qt::WA_DeleteOnClose);
+    open->setWindowFlag(Qt::Window);
+    open->show();
+    return open;
+}
+
 // ================================================================ files
 
 TframeImportIPCFiles::TframeImportIPCFiles(QObject *AOwner) : TswDataFrame(AOwner)
@@ -179,6 +229,7 @@ TframeImportIPCFiles::TframeImportIPCFiles(QObject *AOwner) : TswDataFrame(AOwne
         connect(e, &QDateEdit::dateChanged, this, [this] { GuardedCall([this] { Reload(); }); });
     }
     tbPeriod->addSeparator();
+    acNew = tbPeriod->addAction(QStringLiteral("Импортировать"), this, [this] { ShowImportIPC(window()); });
     acRefresh = tbPeriod->addAction(QStringLiteral("Обновить"), this, [this] { GuardedCall([this] { Reload(); }); });
     acEdit = tbPeriod->addAction(QStringLiteral("Изменить"), this, [this] { GuardedCall([this] { EditFile(); }); });
     acProcess = tbPeriod->addAction(QStringLiteral("Обработать"), this, [this] { GuardedCall([this] { ProcessFile(); }); });
@@ -414,8 +465,11 @@ void ShowImportIPCFiles(QWidget *AOwner, qint64 AFileId)
     if (!form)
         return;
     if (auto *frame = form->findChild<TframeImportIPCFiles *>())
-        if (!frame->GoToIPCFile(AFileId))
+        if (!frame->GoToIPCFile(AFileId)) {
+            // A file imported since the window opened is not listed yet.
             frame->Reload();
+            frame->GoToIPCFile(AFileId);
+        }
 }
 
 void RegisterIpcImportClasses()
