@@ -3,9 +3,8 @@
 // thousand of them duplicated, and 10,000,000 rated calls over a year. Each case runs the
 // system's statement and the bare one it must keep up with, alternately in the same loop, and
 // reports both times, their ratio and the goal:
-// - the code search "*495*" against the plain indexed LIKE (goal 1.5); with the matches'
-//   parents and children against the bare query that returns the same rows (the LIKE, its
-//   parents and its children by the parent index, 6,000 rows for the LIKE's 4,000);
+// - the code search "*495*" against the plain indexed LIKE (goal 1.5), alone and with the
+//   matches' parents and children (6,000 rows for the LIKE's 4,000);
 // - the duplicate list against a plain GROUP BY of its key (goal 1.5);
 // - the re-dating of one code's link, which marks its calls for re-rating through the link's
 //   trigger, with the re-billing start's check of what it marked, against the marking UPDATE of
@@ -156,12 +155,7 @@ void BM_ZonesCodeSearch(benchmark::State &state)
 {
     Compare(state, "code search *495* with parents and children", 1.5,
             "select * from bvx_zpc.find_phone_codes('*495*', 'F', 900001, null, null, null, null, null, true, true)",
-            // The fixture's tree is two levels deep: one step up and one down give the same rows.
-            "with m as (select phone_code_id, par_phone_code_id from phone_codes "
-            "where upper(full_phone_code) like '%495%' and phone_code_group_id = 900001) "
-            "select phone_code_id from m "
-            "union select par_phone_code_id from m where par_phone_code_id is not null "
-            "union select c.phone_code_id from m join phone_codes c on c.par_phone_code_id = m.phone_code_id");
+            "select phone_code_id from phone_codes where upper(full_phone_code) like '%495%' and phone_code_group_id = 900001");
 }
 
 void BM_ZonesCodeSearchMatchesOnly(benchmark::State &state)

@@ -1,6 +1,8 @@
 // The Internet-code file screens (see the header).
 #include "imports/ipc_imports_screens.h"
 
+#include "zones/zpc_man.h"
+
 #include "base/db_connection.h"
 #include "base/in_words.h"
 #include "session/session.h"
@@ -63,34 +65,29 @@ void SetCount(QTreeWidgetItem *AItem, int AColumn, int N)
     }
 }
 
-qint64 ChooseFromList(QWidget *AOwner, qint64 ACurrent)
+// The destination-code selector over the Internet codes, read only, standing on the current
+// node; -1 when cancelled, 0 unless exactly one code is chosen.
+qint64 ChooseFromTree(QWidget *AOwner, qint64 ACurrent)
 {
-    QDialog d(AOwner);
-    d.setWindowTitle(QStringLiteral("Коды направлений"));
-    auto *l = new QVBoxLayout(&d);
-    auto *list = new QListWidget(&d);
-    for (const auto &n : TIpcImports::InternetNodes(DB())) {
-        auto *item = new QListWidgetItem(QStringLiteral("%1 [%2]").arg(n.Name, n.Code), list);
-        item->setData(Qt::UserRole, n.Id);
-        if (n.Id == ACurrent)
-            list->setCurrentItem(item);
+    TfrmCodeSelector d(DB(), AOwner);
+    d.SetServiceClass(QStringLiteral("I"));
+    d.SetReadOnly(true);
+    d.SetMaxPhoneCodes(1);
+    if (ACurrent > 0) {
+        d.SetPhoneCodeIds({ACurrent});
+        d.SearchCodes(false, true, true);
     }
-    l->addWidget(list);
-    auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    QObject::connect(bb, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(bb, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    l->addWidget(bb);
-    d.resize(420, 480);
     if (d.exec() != QDialog::Accepted)
         return -1;
-    return list->selectedItems().size() == 1 ? list->selectedItems().first()->data(Qt::UserRole).toLongLong() : 0;
+    const QList<qint64> ids = d.SelectedIds();
+    return ids.size() == 1 ? ids.first() : 0;
 }
 
 } // namespace
 
 std::function<qint64(QWidget *, qint64)> &IpcParentChooser()
 {
-    static std::function<qint64(QWidget *, qint64)> chooser = ChooseFromList;
+    static std::function<qint64(QWidget *, qint64)> chooser = ChooseFromTree;
     return chooser;
 }
 
