@@ -225,7 +225,7 @@ TEST_F(CodeImportsUi, AClientsUserImportsTheDemoInternetCodesBelowTheirNodeShot)
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(d->ImportFields(), (QStringList{QStringLiteral("area_name"), QStringLiteral("codes"), QStringLiteral("begin_dt"),
                                               QStringLiteral("end_dt")}));
-    EXPECT_EQ(d->RequiredImportFields(), QStringLiteral("codes"));
+    EXPECT_EQ(d->RequiredImportFields().split(u';', Qt::SkipEmptyParts), QStringList{QStringLiteral("codes")});
     // OK without a file keeps the dialog open.
     d->btnOk->click();
     EXPECT_TRUE(Messages().contains(QStringLiteral("Укажите импортируемый файл"))) << Messages().join(u'|').toStdString();

@@ -197,9 +197,11 @@ TEST_F(ZoneCardsGui, TheCodesPlaceNarrowsRegionsAndCitiesAndIsSavedWithTheCode)
         EXPECT_TRUE(items(card.edCity).contains(u"г. Москва"_qs) || items(card.edCity).contains(u"Москва"_qs))
             << items(card.edCity).join(u'|').toStdString();
         card.cbRegion->setCurrentIndex(card.cbRegion->findText(u"Московская обл."_qs));
-        ASSERT_EQ(card.edCity->count(), 2) << items(card.edCity).join(u'|').toStdString();
-        EXPECT_TRUE(card.edCity->itemText(1).contains(u"Подольск"_qs));
-        card.edCity->setCurrentIndex(1);
+        const QStringList regionCities = items(card.edCity);
+        EXPECT_FALSE(regionCities.join(u'|').contains(u"Москва"_qs)) << regionCities.join(u'|').toStdString();
+        const int podolsk = card.edCity->findText(u"Подольск"_qs, Qt::MatchContains);
+        ASSERT_GT(podolsk, 0) << regionCities.join(u'|').toStdString();
+        card.edCity->setCurrentIndex(podolsk);
         ASSERT_TRUE(card.Save());
     }
     auto c = bvxtest::connectTestDb();

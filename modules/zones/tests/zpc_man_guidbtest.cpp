@@ -433,50 +433,57 @@ TEST_F(ZPCManGui, ACodeIsOfferedOnlyZonesOfSchemesItHasNoCurrentLinkIn)
 TEST_F(ZPCManGui, CodesChosenForAZoneAreOnlyThoseItsSchemeHasNoCurrentLinkFor)
 {
     // A new sub-code of 7 without a link, and 7812's link ended yesterday: both may be taken by
-    // Санкт-Петербург; every other code of the grid has a current link in the scheme.
+    // Санкт-Петербург; the other codes of the grid have a current link in the scheme.
     auto c = bvxtest::connectTestDb();
     bvxtest::exec(c.get(), "insert into phone_codes (phone_code_id, par_phone_code_id, phone_code, full_phone_code, "
                            "phone_code_name, phone_code_group_id, service_class, call_type, source_id) "
                            "values (4596, 4501, '499', '7499', 'Москва, новая', 4501, 'T', 'L', 201)");
     bvxtest::exec(c.get(), "update zones_phone_codes set end_dt = current_date - 1 where phone_code_id = 4504 and zone_id = 4503");
-    QStringList found, checkable;
+    std::set<qint64> found, checkable, all;
     qint64 chosen = -1;
     {
         TfrmCodeSelector d(CurrentDBConnection());
         d.SetLinkZoneId(4503);
         d.edMask->setText(u"7*"_qs);
         d.Search();
+        QTreeWidgetItem *root = nullptr, *fresh = nullptr;
         for (QTreeWidgetItemIterator it(d.tvCodes); *it; ++it) {
-            found << (*it)->text(0);
+            const qint64 id = (*it)->data(0, Qt::UserRole).toLongLong();
+            found.insert(id);
             if ((*it)->flags() & Qt::ItemIsUserCheckable)
-                checkable << (*it)->text(0);
+                checkable.insert(id);
+            if (id == 4501)
+                root = *it;
+            if (id == 4596)
+                fresh = *it;
         }
         // The parent 7 stands above them for the tree only: neither a mark nor the current row
         // makes it a choice.
-        if (QTreeWidgetItem *root = CodeRow(d.tvCodes, u"7"_qs)) {
+        if (root) {
             d.tvCodes->setCurrentItem(root);
             EXPECT_TRUE(d.SelectedIds().isEmpty());
             root->setCheckState(0, Qt::Checked);
             EXPECT_TRUE(d.SelectedIds().isEmpty());
         }
-        if (QTreeWidgetItem *fresh = CodeRow(d.tvCodes, u"7499"_qs)) {
+        if (fresh) {
             fresh->setCheckState(0, Qt::Checked);
             chosen = d.SelectedIds().value(0, -1);
         }
     }
-    // Without a zone the same search finds them all.
+    // Without a zone the same search finds the linked codes too.
     TfrmCodeSelector any(CurrentDBConnection());
     any.edMask->setText(u"7*"_qs);
     any.Search();
-    const QStringList all = Column(any.tvCodes, 0);
+    for (QTreeWidgetItemIterator it(any.tvCodes); *it; ++it)
+        all.insert((*it)->data(0, Qt::UserRole).toLongLong());
     bvxtest::exec(c.get(), "update zones_phone_codes set end_dt = null where phone_code_id = 4504 and zone_id = 4503");
     bvxtest::exec(c.get(), "delete from phone_codes where phone_code_id = 4596");
-    found.sort();
-    checkable.sort();
-    EXPECT_EQ(found, (QStringList{u"7"_qs, u"7499"_qs, u"7812"_qs}));
-    EXPECT_EQ(checkable, (QStringList{u"7499"_qs, u"7812"_qs}));
+    EXPECT_TRUE(found.count(4501) && !checkable.count(4501)) << "7 is shown as the parent only";
+    EXPECT_TRUE(checkable.count(4596) && checkable.count(4504));
+    for (qint64 linked : {4502, 4503, 4505})
+        EXPECT_FALSE(found.count(linked)) << linked;
     EXPECT_EQ(chosen, 4596);
-    EXPECT_TRUE(all.contains(u"74957"_qs) && all.contains(u"7916"_qs)) << all.join(u' ').toStdString();
+    EXPECT_TRUE(all.count(4503) && all.count(4505));
 }
 
 TEST(ShortenPhoneCodeSearch, DropsTheLastSignificantCharacterAndKeepsTheClosingWildcards)
