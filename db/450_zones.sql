@@ -869,26 +869,48 @@ begin
 end
 $$;
 
+-- The codes whose key (grid, scheme, service class, source, full code; null parts equal) is
+-- met more than once, from one pass over the table: a key of two codes names both by its least
+-- and greatest id, and only the few keys of more go back to the table, by the full code's index.
+create or replace function bvx_zpc.dup_candidates()
+returns setof bigint
+language plpgsql stable
+rows 5000
+set search_path = brovix, oracle, pg_catalog, pg_temp
+set jit = off
+set enable_hashjoin = off
+set enable_mergejoin = off
+as $$
+begin
+  return query
+  with dk as materialized (
+    select p.phone_code_group_id g, p.zone_group_id z, p.service_class s, p.source_id src, p.full_phone_code f,
+           count(*) n, min(p.phone_code_id) lo, max(p.phone_code_id) hi
+      from phone_codes p where p.full_phone_code is not null
+     group by p.phone_code_group_id, p.zone_group_id, p.service_class, p.source_id, p.full_phone_code
+    having count(*) > 1
+  )
+  select dk.lo from dk
+  union all select dk.hi from dk
+  union all
+  select pc.phone_code_id
+    from dk join phone_codes pc on pc.full_phone_code = dk.f
+         and pc.phone_code_group_id is not distinct from dk.g and pc.zone_group_id is not distinct from dk.z
+         and pc.service_class is not distinct from dk.s and pc.source_id is not distinct from dk.src
+   where dk.n > 2 and pc.phone_code_id <> dk.lo and pc.phone_code_id <> dk.hi;
+end
+$$;
+
 -- Duplicates: codes of one grid, scheme, service class, direction and source with the same
 -- full code whose periods overlap; one row per run of overlapping periods, with the period
 -- they cover and the ids of the codes. Keys met once are left out before the periods are
 -- ordered, so that the ordering sees the few candidates only. Null parts of a key are equal.
 create or replace view dup_phone_codes as
-with dk as (
-  -- Keys met more than once (without the direction, which only splits them further).
-  select p.phone_code_group_id, p.zone_group_id, p.service_class, p.source_id, p.full_phone_code
-    from phone_codes p where p.full_phone_code is not null
-   group by p.phone_code_group_id, p.zone_group_id, p.service_class, p.source_id, p.full_phone_code
-  having count(*) > 1
-), cand as (
+with cand as (
   select pc.phone_code_id, pc.phone_code_group_id, pc.zone_group_id, pc.service_class, ct.direction,
          pc.source_id, pc.full_phone_code,
          coalesce(pc.begin_dt, '-infinity'::timestamp) b, coalesce(pc.end_dt, 'infinity'::timestamp) e
-    from dk join phone_codes pc on pc.full_phone_code = dk.full_phone_code
-         and pc.phone_code_group_id is not distinct from dk.phone_code_group_id
-         and pc.zone_group_id is not distinct from dk.zone_group_id
-         and pc.service_class is not distinct from dk.service_class
-         and pc.source_id is not distinct from dk.source_id
+    from bvx_zpc.dup_candidates() d (id) join phone_codes pc on pc.phone_code_id = d.id
     left join call_types ct on ct.service_class = pc.service_class and ct.call_type = pc.call_type
 ), runs as (
   select c.*,

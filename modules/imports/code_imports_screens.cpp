@@ -11,19 +11,25 @@
 #include "ui/message_dialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -423,6 +429,163 @@ void ShowImportTariffCodes(QWidget *AOwner)
     });
 }
 
+// ================================================================ group change
+
+TfrmTariffCodesLinesOperParams::TfrmTariffCodesLinesOperParams(QWidget *AParent, TCodeImportKind AKind,
+                                                               const QList<qint64> &ALineIds)
+    : QDialog(AParent), FLinesType(AKind), FSelObjList(ALineIds)
+{
+    setObjectName(QStringLiteral("frmTariffCodesLinesOperParams"));
+    setWindowTitle(QStringLiteral("Групповое изменение строк кодов направлений или тарифов"));
+    setMinimumWidth(543);
+    auto *root = new QVBoxLayout(this);
+    const auto panel = [&](QGroupBox *&APanel, const char *AName) {
+        APanel = new QGroupBox(this);
+        APanel->setObjectName(QString::fromLatin1(AName));
+        auto *grid = new QGridLayout(APanel);
+        grid->setColumnStretch(1, 1);
+        root->addWidget(APanel);
+        return grid;
+    };
+    // Each edit starts disabled; its box enables it.
+    const auto pair = [&](QGridLayout *AGrid, const QString &AField, const QString &ALabel, QWidget *AEdit, QCheckBox *&ABox,
+                          const char *ABoxName, const QString &AHint) {
+        const int row = AGrid->rowCount();
+        AGrid->addWidget(new QLabel(ALabel, AEdit->parentWidget()), row, 0, Qt::AlignTop);
+        AGrid->addWidget(AEdit, row, 1);
+        ABox = new QCheckBox(QStringLiteral("Изменить"), AEdit->parentWidget());
+        ABox->setObjectName(QString::fromLatin1(ABoxName));
+        ABox->setToolTip(AHint);
+        AGrid->addWidget(ABox, row, 2, Qt::AlignTop);
+        AEdit->setEnabled(false);
+        connect(ABox, &QCheckBox::toggled, AEdit, &QWidget::setEnabled);
+        FPairs << TPair{AField, ABox, AEdit};
+    };
+    const auto line = [](QWidget *AParent, QLineEdit *&AEdit, const char *AName) {
+        AEdit = new QLineEdit(AParent);
+        AEdit->setObjectName(QString::fromLatin1(AName));
+        return AEdit;
+    };
+    const auto memo = [](QWidget *AParent, QPlainTextEdit *&AEdit, const char *AName) {
+        AEdit = new QPlainTextEdit(AParent);
+        AEdit->setObjectName(QString::fromLatin1(AName));
+        AEdit->setFixedHeight(60);
+        return AEdit;
+    };
+
+    QGridLayout *g = panel(pnlMain, "pnlMain");
+    edDateOn = new QDateEdit(QDate::currentDate(), pnlMain);
+    edDateOn->setObjectName(QStringLiteral("edDateOn"));
+    edDateOn->setCalendarPopup(true);
+    edDateOn->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    pair(g, QStringLiteral("date_on"), QStringLiteral("Дата начала:"), edDateOn, chbDateOn, "chbDateOn",
+         QStringLiteral("Изменить дату начала"));
+    pair(g, QStringLiteral("call_type"), QStringLiteral("Тип направления:"), line(pnlMain, edCallType, "edCallType"), chbCallType,
+         "chbCallType", QStringLiteral("Изменить тип направления"));
+    pair(g, QStringLiteral("zone"), QStringLiteral("Зона:"), line(pnlMain, edZone, "edZone"), chbZone, "chbZone",
+         QStringLiteral("Изменить зону"));
+    pair(g, QStringLiteral("phone_code"), QStringLiteral("Направление:"), line(pnlMain, edPhoneCode, "edPhoneCode"), chbPhoneCode,
+         "chbPhoneCode", QStringLiteral("Изменить направление"));
+
+    g = panel(pnlCodes, "pnlCodes");
+    pair(g, QStringLiteral("country_code"), QStringLiteral("Код страны:"), line(pnlCodes, edCountryCode, "edCountryCode"),
+         chbCountryCode, "chbCountryCode", QStringLiteral("Изменить код страны"));
+    pair(g, QStringLiteral("new_codes"), QStringLiteral("Новые коды:"), memo(pnlCodes, edNewCodes, "edNewCodes"), chbNewCodes,
+         "chbNewCodes", QStringLiteral("Изменить новые коды"));
+    pair(g, QStringLiteral("old_codes"), QStringLiteral("Старые коды:"), memo(pnlCodes, edOldCodes, "edOldCodes"), chbOldCodes,
+         "chbOldCodes", QStringLiteral("Изменить старые коды"));
+    pair(g, QStringLiteral("par_phone_code"), QStringLiteral("Родительский код:"),
+         line(pnlCodes, edParPhoneCode, "edParPhoneCode"), chbParPhoneCode, "chbParPhoneCode",
+         QStringLiteral("Изменить родительский код"));
+
+    g = panel(pnlTariffs, "pnlTariffs");
+    pair(g, QStringLiteral("currency"), QStringLiteral("Валюта:"), line(pnlTariffs, edCurrency, "edCurrency"), chbCurrency,
+         "chbCurrency", QStringLiteral("Изменить валюту"));
+    edTariff = new QDoubleSpinBox(pnlTariffs);
+    edTariff->setObjectName(QStringLiteral("edTariff"));
+    edTariff->setDecimals(4);
+    edTariff->setRange(0, 99999999.9999);
+    edTariff->setSingleStep(0.01);
+    pair(g, QStringLiteral("tariff"), QStringLiteral("Тариф:"), edTariff, chbTariff, "chbTariff", QStringLiteral("Изменить тариф"));
+    pair(g, QStringLiteral("day_group_name"), QStringLiteral("Группа дней:"), line(pnlTariffs, edDayGroupName, "edDayGroupName"),
+         TntCheckBox1, "TntCheckBox1", QStringLiteral("Изменить группу дней"));
+    pair(g, QStringLiteral("time_start"), QStringLiteral("Время начала:"), line(pnlTariffs, edTimeStart, "edTimeStart"),
+         TntCheckBox2, "TntCheckBox2", QStringLiteral("Изменить время начала"));
+    pair(g, QStringLiteral("time_end"), QStringLiteral("Время конца:"), line(pnlTariffs, edTimeEnd, "edTimeEnd"), TntCheckBox3,
+         "TntCheckBox3", QStringLiteral("Изменить время конца"));
+    pair(g, QStringLiteral("par_phone_code"), QStringLiteral("Родительский код:"),
+         line(pnlTariffs, edTariffParPhoneCode, "edTariffParPhoneCode"), ccbTariffParPhoneCode, "ccbTariffParPhoneCode",
+         QStringLiteral("Изменить родительский код"));
+    edTimeStart->setToolTip(QStringLiteral("формат: hhmm (например 0000) "));
+    edTimeEnd->setToolTip(QStringLiteral("формат: hhmm (например 2359) "));
+    // The times are four digits, hours and minutes.
+    for (QLineEdit *e : {edTimeStart, edTimeEnd})
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("([01][0-9]|2[0-3])[0-5][0-9]")), e));
+    edCurrency->setMaxLength(3);
+
+    pnlCodes->setVisible(AKind == TCodeImportKind::Codes);
+    pnlTariffs->setVisible(AKind == TCodeImportKind::Tariffs);
+    root->addStretch(1);
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    btnOk = box->button(QDialogButtonBox::Ok);
+    root->addWidget(box);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+QVariantMap TfrmTariffCodesLinesOperParams::Values() const
+{
+    QVariantMap r;
+    for (const TPair &p : FPairs) {
+        if (!p.Box->isChecked() || !p.Box->parentWidget()->isVisibleTo(this))
+            continue;
+        if (auto *d = qobject_cast<QDateEdit *>(p.Edit))
+            r.insert(p.Field, d->date());
+        else if (auto *n = qobject_cast<QDoubleSpinBox *>(p.Edit))
+            r.insert(p.Field, QString::number(n->value(), 'f', n->decimals()));
+        else if (auto *m = qobject_cast<QPlainTextEdit *>(p.Edit))
+            r.insert(p.Field, m->toPlainText().trimmed());
+        else if (auto *l = qobject_cast<QLineEdit *>(p.Edit))
+            r.insert(p.Field, l->text().trimmed());
+    }
+    return r;
+}
+
+void TfrmTariffCodesLinesOperParams::done(int R)
+{
+    if (R != QDialog::Accepted) {
+        QDialog::done(R);
+        return;
+    }
+    const QVariantMap values = Values();
+    if (values.isEmpty()) {
+        ErrorDlg(this, QStringLiteral("Не выбрано ни одного изменяемого поля"), {bvx_mbOK});
+        return;
+    }
+    for (QLineEdit *e : {edTimeStart, edTimeEnd}) {
+        const QString f = e == edTimeStart ? QStringLiteral("time_start") : QStringLiteral("time_end");
+        if (values.contains(f) && !values.value(f).toString().isEmpty() && !e->hasAcceptableInput()) {
+            ErrorDlg(this, QStringLiteral("Время задаётся в формате hhmm"), {bvx_mbOK});
+            e->setFocus();
+            return;
+        }
+    }
+    bool ok = false;
+    GuardedCall([&] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        try {
+            FSuccessCount = TCodeImports::ChangeLines(DB(), FLinesType, FSelObjList, values);
+        } catch (...) {
+            QApplication::restoreOverrideCursor();
+            throw;
+        }
+        QApplication::restoreOverrideCursor();
+        ok = true;
+    });
+    if (ok)
+        QDialog::done(R);
+}
+
 // ================================================================ files
 
 TframeTariffCodesFiles::TframeTariffCodesFiles(QObject *AOwner) : TswDataFrame(AOwner)
@@ -475,6 +638,8 @@ TframeTariffCodesFiles::TframeTariffCodesFiles(QObject *AOwner) : TswDataFrame(A
     tbLines->setToolButtonStyle(Qt::ToolButtonTextOnly);
     acProcessLines = tbLines->addAction(QStringLiteral("Обработать..."), this, [this] { GuardedCall([this] { ProcessLines(); }); });
     acProcessLines->setToolTip(QStringLiteral("Обработать выделенные строки"));
+    acEditLines = tbLines->addAction(QStringLiteral("Изменить..."), this, [this] { GuardedCall([this] { GroupChangeLines(); }); });
+    acEditLines->setToolTip(QStringLiteral("Групповое изменение выделенных строк"));
     acDeleteLines = tbLines->addAction(QStringLiteral("Удалить строки"), this, [this] { GuardedCall([this] { DeleteLines(); }); });
     ll->addWidget(tbLines);
     pcLines = new QTabWidget(lines);
@@ -630,6 +795,7 @@ void TframeTariffCodesFiles::UpdateActions()
     acDelete->setEnabled(f != nullptr && f->ProcessType != 1);
     acProcessLines->setEnabled(f != nullptr);
     acDeleteLines->setEnabled(f != nullptr);
+    acEditLines->setEnabled(f != nullptr);
 }
 
 void TframeTariffCodesFiles::Import()
@@ -691,6 +857,23 @@ void TframeTariffCodesFiles::DeleteLines()
     TCodeImports::DeleteLines(DB(), codes ? TCodeImportKind::Codes : TCodeImportKind::Tariffs, ids);
     Reload();
     InformationDlg(this, QStringLiteral("Удалено %1 строк.").arg(ids.size()), {bvx_mbOK});
+}
+
+void TframeTariffCodesFiles::GroupChangeLines()
+{
+    const bool codes = pcLines->currentIndex() == 0;
+    const QList<qint64> ids = SelectedIds(codes ? tvCodeLines : tvTariffLines);
+    if (ids.isEmpty())
+        return;
+    TfrmTariffCodesLinesOperParams d(this, codes ? TCodeImportKind::Codes : TCodeImportKind::Tariffs, ids);
+    if (d.exec() != QDialog::Accepted)
+        return;
+    // The lines as the database holds them after the commit.
+    ReloadLines();
+    const QString text = d.SuccessCount() == ids.size()
+                             ? QStringLiteral("Изменено %1 строк.").arg(d.SuccessCount())
+                             : QStringLiteral("Изменено %1 из %2 строк.").arg(d.SuccessCount()).arg(ids.size());
+    InformationDlg(this, text, {bvx_mbOK});
 }
 
 void TframeTariffCodesFiles::EditOptions()

@@ -15,6 +15,9 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QDoubleSpinBox;
+class QGroupBox;
+class QPlainTextEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -81,6 +84,46 @@ private:
     qint64 FFileId = 0;
 };
 
+// The group change of code or tariff lines: each field with its "Изменить" box; the ticked
+// fields are set on every line at once on OK, and the lines they leave as they were are not
+// counted (SuccessCount).
+class TfrmTariffCodesLinesOperParams : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmTariffCodesLinesOperParams(QWidget *AParent, TCodeImportKind AKind, const QList<qint64> &ALineIds);
+    bool GroupOperationsMode() const { return true; }
+    int SuccessCount() const { return FSuccessCount; }
+    // The ticked fields with the values to set (an empty text clears the field).
+    QVariantMap Values() const;
+    void done(int R) override;
+
+    QGroupBox *pnlMain = nullptr, *pnlCodes = nullptr, *pnlTariffs = nullptr;
+    QDateEdit *edDateOn = nullptr;
+    QLineEdit *edCallType = nullptr, *edZone = nullptr, *edPhoneCode = nullptr, *edCountryCode = nullptr,
+              *edParPhoneCode = nullptr, *edCurrency = nullptr, *edDayGroupName = nullptr, *edTimeStart = nullptr,
+              *edTimeEnd = nullptr, *edTariffParPhoneCode = nullptr;
+    QPlainTextEdit *edNewCodes = nullptr, *edOldCodes = nullptr;
+    QDoubleSpinBox *edTariff = nullptr;
+    QCheckBox *chbDateOn = nullptr, *chbCallType = nullptr, *chbZone = nullptr, *chbPhoneCode = nullptr,
+              *chbCountryCode = nullptr, *chbNewCodes = nullptr, *chbOldCodes = nullptr, *chbParPhoneCode = nullptr,
+              *chbCurrency = nullptr, *chbTariff = nullptr, *TntCheckBox1 = nullptr, *TntCheckBox2 = nullptr,
+              *TntCheckBox3 = nullptr, *ccbTariffParPhoneCode = nullptr;
+    QPushButton *btnOk = nullptr;
+
+private:
+    struct TPair
+    {
+        QString Field;
+        QCheckBox *Box;
+        QWidget *Edit;
+    };
+    QList<TPair> FPairs;
+    TCodeImportKind FLinesType;
+    QList<qint64> FSelObjList;
+    int FSuccessCount = 0;
+};
+
 class TframeTariffCodesFiles : public TswDataFrame
 {
     Q_OBJECT
@@ -97,13 +140,15 @@ public:
     void ProcessLines();
     void DeleteFile();
     void DeleteLines();
+    // The group change of the selected lines of the shown kind.
+    void GroupChangeLines();
     void EditOptions();
 
     QToolBar *tbData = nullptr;
     QCheckBox *chbAllFiles = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
     QAction *acImport = nullptr, *acProcess = nullptr, *acDelete = nullptr, *acOptions = nullptr, *acRefresh = nullptr,
-            *acProcessLines = nullptr, *acDeleteLines = nullptr;
+            *acProcessLines = nullptr, *acDeleteLines = nullptr, *acEditLines = nullptr;
     QTreeWidget *tvFiles = nullptr;
     QTabWidget *pcLines = nullptr;
     QTreeWidget *tvCodeLines = nullptr, *tvTariffLines = nullptr;

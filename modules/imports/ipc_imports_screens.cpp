@@ -1,7 +1,10 @@
 // The Internet-code file screens (see the header).
 #include "imports/ipc_imports_screens.h"
 
+#include "zones/zpc_man.h"
+
 #include "base/db_connection.h"
+#include "base/in_words.h"
 #include "session/session.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
@@ -9,7 +12,10 @@
 #include "ui/message_dialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateEdit>
+#include <QFileInfo>
+#include <QPointer>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -59,34 +65,29 @@ void SetCount(QTreeWidgetItem *AItem, int AColumn, int N)
     }
 }
 
-qint64 ChooseFromList(QWidget *AOwner, qint64 ACurrent)
+// The destination-code selector over the Internet codes, read only, standing on the current
+// node; -1 when cancelled, 0 unless exactly one code is chosen.
+qint64 ChooseFromTree(QWidget *AOwner, qint64 ACurrent)
 {
-    QDialog d(AOwner);
-    d.setWindowTitle(QStringLiteral("Коды направлений"));
-    auto *l = new QVBoxLayout(&d);
-    auto *list = new QListWidget(&d);
-    for (const auto &n : TIpcImports::InternetNodes(DB())) {
-        auto *item = new QListWidgetItem(QStringLiteral("%1 [%2]").arg(n.Name, n.Code), list);
-        item->setData(Qt::UserRole, n.Id);
-        if (n.Id == ACurrent)
-            list->setCurrentItem(item);
+    TfrmCodeSelector d(DB(), AOwner);
+    d.SetServiceClass(QStringLiteral("I"));
+    d.SetReadOnly(true);
+    d.SetMaxPhoneCodes(1);
+    if (ACurrent > 0) {
+        d.SetPhoneCodeIds({ACurrent});
+        d.SearchCodes(false, true, true);
     }
-    l->addWidget(list);
-    auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    QObject::connect(bb, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(bb, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    l->addWidget(bb);
-    d.resize(420, 480);
     if (d.exec() != QDialog::Accepted)
         return -1;
-    return list->selectedItems().size() == 1 ? list->selectedItems().first()->data(Qt::UserRole).toLongLong() : 0;
+    const QList<qint64> ids = d.SelectedIds();
+    return ids.size() == 1 ? ids.first() : 0;
 }
 
 } // namespace
 
 std::function<qint64(QWidget *, qint64)> &IpcParentChooser()
 {
-    static std::function<qint64(QWidget *, qint64)> chooser = ChooseFromList;
+    static std::function<qint64(QWidget *, qint64)> chooser = ChooseFromTree;
     return chooser;
 }
 
@@ -157,6 +158,52 @@ void TfrmIPCFile::done(int R)
     QDialog::done(R);
 }
 
+// ================================================================ import
+
+TfrmImportIPC::TfrmImportIPC(QWidget *AParent, TbuDBConnection *ADB) : TfrmImportData(AParent, ADB)
+{
+    setObjectName(QStringLiteral("frmImportIPC"));
+    setWindowTitle(QStringLiteral("Импорт файла с кодами направлений"));
+    TrimStringsOnImport = true;
+    SetImportTarget(QStringLiteral("ipc_file_lines"), TIpcImports::LineFields(),
+                    {QStringLiteral("Наименование"), QStringLiteral("Код направления"), QStringLiteral("Дата с"),
+                     QStringLiteral("Дата по")});
+    SetImportFields({QStringLiteral("area_name"), QStringLiteral("codes"), QStringLiteral("begin_dt"), QStringLiteral("end_dt")});
+    SetRequiredImportFields(QStringLiteral("codes"));
+    SetFileLineNoField(QStringLiteral("file_line_no"));
+}
+
+void TfrmImportIPC::DoImport(QList<QVariantMap> &ARecords, bool AIsPreview)
+{
+    if (AIsPreview) {
+        TfrmImportData::DoImport(ARecords, AIsPreview);
+        return;
+    }
+    // The file record and its lines in one piece of work: a failure leaves the old lines.
+    FOutcome = TIpcImports::ImportFile(FDB, FileName(), ARecords);
+    InformationDlg(this,
+                   FormatPlural(QStringLiteral("Импортировано %d %s"), FOutcome.Count, QStringLiteral("записей"),
+                                QStringLiteral("запись"), QStringLiteral("записи")),
+                   {bvx_mbOK});
+    ShowImportIPCFiles(parentWidget(), FOutcome.FileId);
+    QApplication::processEvents();
+}
+
+TfrmImportIPC *ShowImportIPC(QWidget *AOwner)
+{
+    static QPointer<TfrmImportIPC> open;
+    if (open && open->isVisible()) {
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    open = new TfrmImportIPC(AOwner);
+    open->setAttribute(Qt::WA_DeleteOnClose);
+    open->setWindowFlag(Qt::Window);
+    open->show();
+    return open;
+}
+
 // ================================================================ files
 
 TframeImportIPCFiles::TframeImportIPCFiles(QObject *AOwner) : TswDataFrame(AOwner)
@@ -179,6 +226,7 @@ TframeImportIPCFiles::TframeImportIPCFiles(QObject *AOwner) : TswDataFrame(AOwne
         connect(e, &QDateEdit::dateChanged, this, [this] { GuardedCall([this] { Reload(); }); });
     }
     tbPeriod->addSeparator();
+    acNew = tbPeriod->addAction(QStringLiteral("Импортировать"), this, [this] { ShowImportIPC(window()); });
     acRefresh = tbPeriod->addAction(QStringLiteral("Обновить"), this, [this] { GuardedCall([this] { Reload(); }); });
     acEdit = tbPeriod->addAction(QStringLiteral("Изменить"), this, [this] { GuardedCall([this] { EditFile(); }); });
     acProcess = tbPeriod->addAction(QStringLiteral("Обработать"), this, [this] { GuardedCall([this] { ProcessFile(); }); });
@@ -414,8 +462,11 @@ void ShowImportIPCFiles(QWidget *AOwner, qint64 AFileId)
     if (!form)
         return;
     if (auto *frame = form->findChild<TframeImportIPCFiles *>())
-        if (!frame->GoToIPCFile(AFileId))
+        if (!frame->GoToIPCFile(AFileId)) {
+            // A file imported since the window opened is not listed yet.
             frame->Reload();
+            frame->GoToIPCFile(AFileId);
+        }
 }
 
 void RegisterIpcImportClasses()

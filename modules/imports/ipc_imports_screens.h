@@ -4,6 +4,7 @@
 // file card that holds the file's parent node.
 
 #include "imports/data/ipc_imports.h"
+#include "imports/import_data_dialog.h"
 #include "ui/data_frame.h"
 
 #include <QDialog>
@@ -21,6 +22,26 @@ class QWidget;
 
 // The parent-node chooser of the file card; tests replace it. 0: nothing chosen.
 std::function<qint64(QWidget *, qint64)> &IpcParentChooser();
+
+// The import of a code file: the generic import over the four line fields ("codes" required);
+// the file record and its lines go in one piece of work, then the window of files shows it.
+class TfrmImportIPC : public TfrmImportData
+{
+    Q_OBJECT
+public:
+    explicit TfrmImportIPC(QWidget *AParent = nullptr, TbuDBConnection *ADB = nullptr);
+    qint64 FileId() const { return FOutcome.FileId; }
+    const TIpcImports::TImportOutcome &Outcome() const { return FOutcome; }
+
+protected:
+    void DoImport(QList<QVariantMap> &ARecords, bool AIsPreview) override;
+
+private:
+    TIpcImports::TImportOutcome FOutcome;
+};
+
+// Brings the open import dialog to the front, or opens a new one (not modal, freed on close).
+TfrmImportIPC *ShowImportIPC(QWidget *AOwner);
 
 class TfrmIPCFile : public QDialog
 {
@@ -59,7 +80,7 @@ public:
 
     QToolBar *tbPeriod = nullptr, *tbLines = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
-    QAction *acEdit = nullptr, *acProcess = nullptr, *acCancelProcess = nullptr, *acClearLinks = nullptr,
+    QAction *acNew = nullptr, *acEdit = nullptr, *acProcess = nullptr, *acCancelProcess = nullptr, *acClearLinks = nullptr,
             *acDeleteFileOnly = nullptr, *acShowLines = nullptr, *acRefresh = nullptr, *acHideProcessed = nullptr,
             *acMarkToSkip = nullptr, *acUnmarkToSkip = nullptr;
     QTreeWidget *tvFiles = nullptr, *tvLines = nullptr;

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -401,6 +402,29 @@ TfrmPhoneCode::TfrmPhoneCode(TbuDBConnection *ADB, qint64 ACodeId, qint64 AParen
     Fill(combo(cmbCodeType, "cbCodeType"), TZoneCards::CodeTypes(FDB),
          FCard.CodeTypeId > 0 ? QString::number(FCard.CodeTypeId) : QString(), QString(), true);
     form->addRow(u"Тип кода:"_qs, cmbCodeType);
+    // The place: the regions follow the country, the cities the region (or the country).
+    Fill(combo(cbCountry, "cbCountry"), TZoneCards::Countries(FDB),
+         FCard.CountryId > 0 ? QString::number(FCard.CountryId) : QString(), QString(), true);
+    form->addRow(u"Страна:"_qs, cbCountry);
+    combo(cbRegion, "cbRegion");
+    form->addRow(u"Регион:"_qs, cbRegion);
+    combo(edCity, "edCity");
+    form->addRow(u"Город:"_qs, edCity);
+    const auto fillCities = [this](const QString &AValue) {
+        Fill(edCity, TZoneCards::Cities(FDB, ValueOf(cbCountry).toLongLong(), ValueOf(cbRegion).toLongLong()), AValue,
+             QString(), true);
+    };
+    const auto fillRegions = [this, fillCities](const QString &ARegion, const QString &ACity) {
+        {
+            const QSignalBlocker block(cbRegion);
+            Fill(cbRegion, TZoneCards::Regions(FDB, ValueOf(cbCountry).toLongLong()), ARegion, QString(), true);
+        }
+        fillCities(ACity);
+    };
+    fillRegions(FCard.RegionId > 0 ? QString::number(FCard.RegionId) : QString(),
+                FCard.CityId > 0 ? QString::number(FCard.CityId) : QString());
+    connect(cbCountry, &QComboBox::currentIndexChanged, this, [fillRegions] { fillRegions(QString(), QString()); });
+    connect(cbRegion, &QComboBox::currentIndexChanged, this, [fillCities] { fillCities(QString()); });
     // Number lengths and the time zone are telephony's.
     for (QSpinBox *s : {edMinLen, edMaxLen, edGMT})
         s->setEnabled(FServiceClass == u"T"_qs);
@@ -510,6 +534,9 @@ bool TfrmPhoneCode::Save()
     c.MaxLen = edMaxLen->value();
     c.GmtOffset = edGMT->value() == edGMT->minimum() ? QVariant() : QVariant(qint64(edGMT->value()));
     c.CodeTypeId = ValueOf(cmbCodeType).toLongLong();
+    c.CountryId = ValueOf(cbCountry).toLongLong();
+    c.RegionId = ValueOf(cbRegion).toLongLong();
+    c.CityId = ValueOf(edCity).toLongLong();
     FDupIds.clear();
     bool saved = false;
     try {

@@ -78,7 +78,7 @@ public:
     QList<qint64> DupPhoneCodeIDs() const { return FDupIds; }
 
     QComboBox *cmbGrid = nullptr, *cmbZoneGroup = nullptr, *cmbCallType = nullptr, *cmbWireType = nullptr,
-              *cmbSource = nullptr, *cmbCodeType = nullptr;
+              *cmbSource = nullptr, *cmbCodeType = nullptr, *cbCountry = nullptr, *cbRegion = nullptr, *edCity = nullptr;
     QCheckBox *chkCanChangeCallType = nullptr;
     QLineEdit *edName = nullptr, *edCode = nullptr;
     QLabel *lblParentCode = nullptr;

@@ -92,8 +92,16 @@ void FillCodes(QTreeWidget *Tree, const QList<TCodeRow> &Codes, bool Checkable)
         if (c.Flag != 0)
             for (int col = 0; col < 2; ++col)
                 item->setForeground(col, QApplication::palette().color(QPalette::Disabled, QPalette::Text));
-        if (Checkable)
+        if (!c.Linkable) {
+            // Shown for the tree only: the zone it is chosen for has it in its scheme already.
+            item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+            for (int col = 0; col < 2; ++col) {
+                item->setForeground(col, QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+                item->setToolTip(col, u"Код уже связан с зоной этой схемы"_qs);
+            }
+        } else if (Checkable) {
             item->setCheckState(0, Qt::Unchecked);
+        }
         items[c.Id] = item;
     }
     // Parents come first in a full-code order only when the codes nest: place by the id map.
@@ -207,6 +215,9 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         chkChildren->setChecked(true);
         filter->addWidget(chkParents);
         filter->addWidget(chkChildren);
+        acPCatMax = new QCheckBox(u"по макс. совпадению"_qs, this);
+        acPCatMax->setObjectName(u"acPCatMax"_qs);
+        filter->addWidget(acPCatMax);
         auto *find = new QPushButton(u"Найти"_qs, this);
         filter->addWidget(find);
         connect(find, &QPushButton::clicked, this, [this] { RefreshMaster(); });
@@ -317,6 +328,21 @@ const QString kCommonSection = u"TframeZPCMan"_qs;
 
 } // namespace
 
+bool ShortenPhoneCodeSearch(QString &AText)
+{
+    qsizetype n = AText.size();
+    while (n > 0 && (AText[n - 1] == u'*' || AText[n - 1] == u'?' || AText[n - 1] == u'\\'))
+        --n;
+    if (n <= 1)
+        return false;
+    QString shorter = AText;
+    shorter.remove(n - 1, 1);
+    if (!std::any_of(shorter.cbegin(), shorter.cend(), [](QChar C) { return C != u'*' && C != u'?' && C != u'\\'; }))
+        return false;
+    AText = shorter;
+    return true;
+}
+
 void TfrmZPCMan::LoadState()
 {
     TGlobalConfig *cfg = GlobalConfig();
@@ -333,6 +359,8 @@ void TfrmZPCMan::LoadState()
     }
     chkActiveOnly->setChecked(cfg->ReadBoolean(objectName(), u"active_only"_qs, false));
     edActiveDate->setEnabled(chkActiveOnly->isChecked());
+    if (acPCatMax)
+        acPCatMax->setChecked(cfg->ReadBoolean(kCommonSection, u"pc_by_max"_qs, false));
     const int pos = cfg->ReadInteger(objectName(), u"splitter_pos"_qs, 0);
     if (pos > 0) {
         const QList<int> sizes = FSplit->sizes();
@@ -349,6 +377,8 @@ void TfrmZPCMan::SaveState()
     if (cmbZoneGroup && cmbZoneGroup->currentIndex() >= 0)
         cfg->WriteString(kCommonSection, u"zone_group_id"_qs, QString::number(cmbZoneGroup->currentData().toLongLong()));
     cfg->WriteBoolean(objectName(), u"active_only"_qs, chkActiveOnly->isChecked());
+    if (acPCatMax)
+        cfg->WriteBoolean(kCommonSection, u"pc_by_max"_qs, acPCatMax->isChecked());
     if (FSplit->sizes().value(0) > 0)
         cfg->WriteInteger(objectName(), u"splitter_pos"_qs, FSplit->sizes().value(0));
 }
@@ -496,9 +526,20 @@ void TfrmZPCMan::RefreshMaster()
             for (int c = 0; c < tvMaster->columnCount(); ++c)
                 tvMaster->resizeColumnToContents(c);
         } else if (!edSearch->text().trimmed().isEmpty()) {
-            FillCodes(tvMaster, TZoneRoutines::FindCodes(DB(), edSearch->text().trimmed(), chkParents->isChecked(),
-                                                         chkChildren->isChecked(), ActiveDate()),
-                      false);
+            // With maximum match a fruitless text is tried one digit shorter until something is
+            // found or one significant character is left; the text shows what was found.
+            QString text = edSearch->text().trimmed();
+            for (;;) {
+                const QList<TCodeRow> found =
+                    TZoneRoutines::FindCodes(DB(), text, chkParents->isChecked(), chkChildren->isChecked(), ActiveDate());
+                if (!found.isEmpty() || !acPCatMax->isChecked() || !ShortenPhoneCodeSearch(text)) {
+                    FillCodes(tvMaster, found, false);
+                    break;
+                }
+                edSearch->setText(text);
+            }
+            if (tvMaster->topLevelItemCount() == 0)
+                QApplication::beep();
         }
     } catch (const std::exception &e) {
         Failed(e);
@@ -611,6 +652,7 @@ void TfrmZPCMan::LinkCodes()
     if (zone <= 0)
         return;
     TfrmCodeSelector selector(DB(), this);
+    selector.SetLinkZoneId(zone);
     if (!Exec(&selector) || selector.SelectedIds().isEmpty())
         return;
     TfrmLinkPeriod period(this);
@@ -1404,6 +1446,7 @@ TCodeSearch TfrmCodeSelector::FilterSearch() const
     if (!FAnyZone)
         s.ZoneIds = FZoneIds;
     s.ExcludeIds = FExcludeIds;
+    s.LinkZoneId = FLinkZoneId;
     s.WithParents = chkParents->isChecked();
     s.WithChildren = chkChildren->isChecked();
     return s;
@@ -1430,6 +1473,8 @@ void TfrmCodeSelector::RememberSearchText()
 
 bool TfrmCodeSelector::CountsAsMark(QTreeWidgetItem *AItem) const
 {
+    if (!(AItem->flags() & Qt::ItemIsUserCheckable))
+        return false;
     if (!FCheckMarks)
         return AItem->isSelected();
     return AItem->checkState(0) == Qt::Checked && (!FAutoCheckChildren || AItem->childCount() == 0);
@@ -2013,7 +2058,8 @@ QList<qint64> TfrmCodeSelector::SelectedIds() const
     for (qint64 id : FMarks)
         if (!shown.contains(id) && !ids.contains(id))
             ids << id;
-    if (FCheckMarks && ids.isEmpty() && tvCodes->currentItem())
+    if (FCheckMarks && ids.isEmpty() && tvCodes->currentItem()
+        && (tvCodes->currentItem()->flags() & Qt::ItemIsUserCheckable))
         ids << tvCodes->currentItem()->data(0, kIdRole).toLongLong();
     return ids;
 }

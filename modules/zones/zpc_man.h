@@ -32,6 +32,10 @@ class TbuDBConnection;
 
 enum TZPCManMode { mmZones = 0, mmPhoneCodes = 1 };
 
+// The search text one significant character shorter, its closing wildcards ('*', '?', '\\')
+// kept; false (the text untouched) when it has one significant character or none.
+bool ShortenPhoneCodeSearch(QString &AText);
+
 class TfrmZPCMan : public QWidget
 {
     Q_OBJECT
@@ -70,6 +74,8 @@ public:
     QComboBox *cmbZoneGroup = nullptr;
     QLineEdit *edSearch = nullptr;
     QCheckBox *chkParents = nullptr, *chkChildren = nullptr;
+    // Codes mode: a search that finds nothing is repeated one significant character shorter.
+    QCheckBox *acPCatMax = nullptr;
     // Only the zones, codes and links valid on the date, given to each read (no session setting).
     QCheckBox *chkActiveOnly = nullptr;
     QDateEdit *edActiveDate = nullptr;
@@ -179,6 +185,8 @@ public:
     void SetAddCanChangeCallType(bool AOn) { FAddCanChangeCallType = AOn; }
     // These codes and their subtrees are never offered.
     void SetExcludeIds(const QList<qint64> &AIds) { FExcludeIds = AIds; }
+    // Codes are chosen for this zone: only those it may take are found and may be marked.
+    void SetLinkZoneId(qint64 AZoneId) { FLinkZoneId = AZoneId; }
     // The next search finds the code that serves this number, then the search line serves again.
     void SetFindPhoneCode(const QString &ANumber);
     // OK is refused while a marked code is, or is under, one of the marks given at the start.
@@ -278,6 +286,7 @@ private:
     int FMaxPhoneCodes = 0;
     QString FServiceClass;
     QList<qint64> FZoneGroupIds, FZoneIds, FExcludeIds, FInitialIds;
+    qint64 FLinkZoneId = 0;
     bool FCommonCodes = false, FAnyZone = false, FAddCanChangeCallType = false;
     bool FCanNotSelectChild = false, FAutoCheckChildren = false, FUseZoneGroups = false;
     bool FDisableWrappers = false, FSingleZoneGroup = false, FCheckMarks = true;

@@ -136,6 +136,28 @@ void TCodeImports::DeleteLines(TbuDBConnection *ADB, TCodeImportKind AKind, cons
     });
 }
 
+int TCodeImports::ChangeLines(TbuDBConnection *ADB, TCodeImportKind AKind, const QList<qint64> &ALineIds,
+                              const QVariantMap &AValues)
+{
+    // Nulls stay in the object: a field given empty is cleared, one not given is kept.
+    QJsonObject o;
+    for (auto it = AValues.cbegin(); it != AValues.cend(); ++it) {
+        const QVariant &v = it.value();
+        if (!v.isValid() || v.isNull() || (v.metaType().id() == QMetaType::QString && v.toString().trimmed().isEmpty()))
+            o.insert(it.key(), QJsonValue::Null);
+        else if (v.metaType().id() == QMetaType::QDate)
+            o.insert(it.key(), v.toDate().toString(Qt::ISODate));
+        else
+            o.insert(it.key(), v.toString().trimmed());
+    }
+    return Unit(ADB, [&] {
+        return int(ADB->Select(QStringLiteral("select bvx_imp.change_lines(:1, cast(:2 as bigint[]), cast(:3 as jsonb))"),
+                               QVariantList{qint64(AKind), IdArray(ALineIds),
+                                            QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))})
+                       .toLongLong());
+    });
+}
+
 QList<TCodeImports::TFile> TCodeImports::Files(TbuDBConnection *ADB, bool AAll, const QDate &AFrom, const QDate &ATo)
 {
     const QVariant noDate(QMetaType(QMetaType::QDate));

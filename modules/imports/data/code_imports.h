@@ -81,6 +81,10 @@ public:
                         const QList<qint64> &ATariffLineIds = {});
     static void DeleteFile(TbuDBConnection *ADB, qint64 AFileId);
     static void DeleteLines(TbuDBConnection *ADB, TCodeImportKind AKind, const QList<qint64> &ALineIds);
+    // The group change: the given fields (a null value clears one) set on every line named, in
+    // one piece of work; answers how many lines the values changed.
+    static int ChangeLines(TbuDBConnection *ADB, TCodeImportKind AKind, const QList<qint64> &ALineIds,
+                           const QVariantMap &AValues);
 
     struct TFile
     {

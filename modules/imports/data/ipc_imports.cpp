@@ -110,17 +110,6 @@ QList<TIpcImports::TPathNode> TIpcImports::ParentPath(TbuDBConnection *ADB, qint
     return r;
 }
 
-QList<TIpcImports::TPathNode> TIpcImports::InternetNodes(TbuDBConnection *ADB)
-{
-    QList<TPathNode> r;
-    for (const QJsonValue &v : JsonRows(ADB,
-                                        QStringLiteral("select phone_code_id id, phone_code_name n, full_phone_code c from phone_codes "
-                                                       "where service_class = 'I' order by full_phone_code, phone_code_id limit 5000"),
-                                        {}))
-        r << TPathNode{0, Id(v[u"id"]), v[u"n"].toString(), v[u"c"].toString()};
-    return r;
-}
-
 QStringList TIpcImports::PathLines(const QList<TPathNode> &APath)
 {
     QStringList r;

@@ -53,8 +53,6 @@ public:
     };
     // The node and its ancestors, topmost first.
     static QList<TPathNode> ParentPath(TbuDBConnection *ADB, qint64 APhoneCodeId);
-    // The nodes of the Internet service class a file may hang its codes below, by full code.
-    static QList<TPathNode> InternetNodes(TbuDBConnection *ADB);
     // The lines of the card's list: an indent of three blanks a level, "• name" and " [code]".
     static QStringList PathLines(const QList<TPathNode> &APath);
 

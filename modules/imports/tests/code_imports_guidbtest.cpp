@@ -25,7 +25,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -150,4 +153,75 @@ TEST_F(CodeImportsUi, ImportOptionsAndDialogsShot)
     QApplication::processEvents();
     EXPECT_EQ(card.Options().ProcessOptions, QStringLiteral("PC,ZG,Z,ZPC,TPG,TP"));
     bvxtest::SaveShot(&card, QStringLiteral("imports_opc_file_options"));
+}
+
+TEST_F(CodeImportsUi, AGroupChangeSetsTheTickedFieldsOnTheSelectedLinesAndCountsTheChangedOnes)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const auto line = [](const char *AZone, const char *ATariff, const char *ACurrency) {
+        return QVariantMap{{QStringLiteral("date_on"), QDate(2026, 12, 1)}, {QStringLiteral("zone"), QString::fromUtf8(AZone)},
+                           {QStringLiteral("phone_code"), QString::fromUtf8(AZone)},
+                           {QStringLiteral("tariff"), QString::fromLatin1(ATariff)},
+                           {QStringLiteral("currency"), QString::fromLatin1(ACurrency)},
+                           {QStringLiteral("time_start"), QStringLiteral("0800")}};
+    };
+    const qint64 file = TCodeImports::ImportFile(db, TCodeImportKind::Tariffs, QStringLiteral("tariffs.csv"),
+                                                 QDateTime(QDate(2026, 12, 1), QTime(9, 0)), 0, QStringLiteral("Схема"), 0,
+                                                 QStringLiteral("План"),
+                                                 {line("Москва", "1.5", "USD"), line("Тула", "1.2345", "RUB"),
+                                                  line("Тверь", "2", "USD")})
+                            .FileId;
+    TCodeImports::ImportFile(db, TCodeImportKind::Codes, QStringLiteral("tariffs.csv"), QDateTime(QDate(2026, 12, 1), QTime(9, 0)),
+                             0, QStringLiteral("Схема"), 0, QStringLiteral("План"),
+                             {QVariantMap{{QStringLiteral("zone"), QStringLiteral("Москва")},
+                                          {QStringLiteral("new_codes"), QStringLiteral("7495")},
+                                          {QStringLiteral("old_codes"), QStringLiteral("7095")}}});
+    TframeTariffCodesFiles frame;
+    frame.resize(1100, 600);
+    frame.show();
+    frame.Reload();
+    ASSERT_TRUE(frame.GoToFile(file));
+    frame.pcLines->setCurrentIndex(1);
+    ASSERT_EQ(frame.tvTariffLines->topLevelItemCount(), 3);
+    frame.tvTariffLines->selectAll();
+
+    // A time outside hhmm keeps the dialog open and writes nothing; then price and currency go
+    // to all three lines, exactly, and the line that had them already is not counted.
+    bvxtest::OnNextModal<TfrmTariffCodesLinesOperParams>(true, [](TfrmTariffCodesLinesOperParams *d) {
+        EXPECT_FALSE(d->pnlCodes->isVisibleTo(d));
+        EXPECT_TRUE(d->pnlTariffs->isVisibleTo(d));
+        EXPECT_FALSE(d->edTariff->isEnabled()) << "an edit waits for its box";
+        d->chbTariff->setChecked(true);
+        d->edTariff->setValue(1.2345);
+        d->chbCurrency->setChecked(true);
+        d->edCurrency->setText(QStringLiteral("RUB"));
+        d->TntCheckBox2->setChecked(true);
+        d->edTimeStart->setText(QStringLiteral("2460"));
+        d->btnOk->click();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(Q("select count(*) from tariffs_file_lines where currency = 'RUB'"), "1");
+        d->TntCheckBox2->setChecked(false);
+        bvxtest::SaveShot(d, QStringLiteral("imports_tariff_lines_group_change"));
+    });
+    frame.GroupChangeLines();
+    EXPECT_TRUE(Messages().contains(QStringLiteral("Изменено 2 из 3 строк."))) << Messages().join(u'|').toStdString();
+    EXPECT_EQ(Q("select string_agg(zone || ' ' || tariff || ' ' || currency || ' ' || time_start, ', ' order by line_id) "
+                "from tariffs_file_lines"),
+              "Москва 1.2345 RUB 0800, Тула 1.2345 RUB 0800, Тверь 1.2345 RUB 0800");
+    EXPECT_EQ(frame.tvTariffLines->topLevelItem(2)->text(4), QStringLiteral("1.2345")) << "the list shows the committed lines";
+
+    // On the code lines an emptied field is cleared; the tariff fields are not offered.
+    frame.pcLines->setCurrentIndex(0);
+    ASSERT_EQ(frame.tvCodeLines->topLevelItemCount(), 1);
+    frame.tvCodeLines->setCurrentItem(frame.tvCodeLines->topLevelItem(0));
+    bvxtest::Boxes::seen.clear();
+    bvxtest::OnNextModal<TfrmTariffCodesLinesOperParams>(true, [](TfrmTariffCodesLinesOperParams *d) {
+        EXPECT_FALSE(d->pnlTariffs->isVisibleTo(d));
+        d->chbOldCodes->setChecked(true);
+        d->chbNewCodes->setChecked(true);
+        d->edNewCodes->setPlainText(QStringLiteral("7495, 7499"));
+    });
+    frame.GroupChangeLines();
+    EXPECT_TRUE(Messages().contains(QStringLiteral("Изменено 1 строк."))) << Messages().join(u'|').toStdString();
+    EXPECT_EQ(Q("select new_codes || '|' || coalesce(old_codes, 'null') from tariff_codes_file_lines"), "7495, 7499|null");
 }

@@ -1,6 +1,7 @@
 // The window of Internet-code files with a processed file and its lines, and the file card: the
 // parent's path, a new node saved on OK, OK disabled once the file is processed; shots.
 #include "imports/ipc_imports_screens.h"
+#include "zones/zpc_man.h"
 
 #include "client_search_fixture.h"
 #include "operator_dm.h"
@@ -12,6 +13,7 @@
 #include "ui/message_dialog.h"
 
 #include "message_boxes.h"
+#include "next_modal.h"
 #include "private_home.h"
 #include "shots.h"
 #include "testdb.h"
@@ -23,6 +25,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <string>
 
 namespace {
 
@@ -155,4 +160,36 @@ TEST_F(IpcImportsUi, FilesWindowAndFileCardShot)
     EXPECT_TRUE(bvxtest::Boxes::seen.last().Text.endsWith(QStringLiteral("\n\nПродолжить?")));
     EXPECT_EQ(Q("select count(*) from phone_codes where par_phone_code_id = 990003"), "0");
     EXPECT_EQ(Q("select process_state from ipc_files"), " ");
+}
+
+TEST_F(IpcImportsUi, TheCardsChooserIsTheCodeTreeStandingOnTheCurrentNode)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const qint64 id = TIpcImports::ImportFile(db, QStringLiteral("ipc_tree.csv"), {Line(QStringLiteral("Центр"), QStringLiteral("101"))})
+                          .FileId;
+    TIpcImports::SetParent(db, id, 990003);
+    TfrmIPCFile card(nullptr, TIpcImports::File(db, id));
+    // The current node comes up marked under its ancestors; another mark replaces it.
+    QStringList shown;
+    bool marked = false;
+    bvxtest::OnNextModal<TfrmCodeSelector>(true, [&](TfrmCodeSelector *d) {
+        for (QTreeWidgetItemIterator it(d->tvCodes); *it; ++it) {
+            shown << (*it)->text(0);
+            if ((*it)->text(0) == QStringLiteral("977"))
+                marked = (*it)->checkState(0) == Qt::Checked;
+        }
+        for (QTreeWidgetItemIterator it(d->tvCodes); *it; ++it) {
+            if ((*it)->text(0) == QStringLiteral("977"))
+                (*it)->setCheckState(0, Qt::Unchecked);
+            if ((*it)->text(0) == QStringLiteral("97"))
+                (*it)->setCheckState(0, Qt::Checked);
+        }
+    });
+    card.ChangeParent();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("9"), QStringLiteral("97"), QStringLiteral("977")}));
+    EXPECT_TRUE(marked);
+    ASSERT_EQ(card.lbPhoneCode->count(), 2);
+    EXPECT_EQ(card.lbPhoneCode->item(1)->text(), QStringLiteral("   • Россия [7]"));
+    card.done(QDialog::Accepted);
+    EXPECT_EQ(Q("select par_phone_code_id from ipc_files where ipc_file_id = " + std::to_string(id)), "990002");
 }

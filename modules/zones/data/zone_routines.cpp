@@ -243,6 +243,11 @@ QList<TCodeRow> TZoneRoutines::SearchCodes(TbuDBConnection *DB, const TCodeSearc
         if (where.isEmpty())
             walk = false; // the whole tree: no walk to make
     }
+    QString linkable = u"true"_qs;
+    if (S.LinkZoneId > 0) {
+        linkable = u"bvx_zpc.phone_code_for_add(%1, p.phone_code_id, 0)"_qs.arg(bind(S.LinkZoneId));
+        where << linkable;
+    }
     const QString ex = bind(IdArray(S.ExcludeIds));
     // An excluded code takes its whole subtree along; union ends a looped chain at its repeat.
     QString sql = u"with recursive ex (id) as (select unnest(cast(%1 as bigint[])) "
@@ -261,14 +266,17 @@ QList<TCodeRow> TZoneRoutines::SearchCodes(TbuDBConnection *DB, const TCodeSearc
            "flags as (select id, case when bool_or(f = 0) then 0 when bool_or(f = -1) then -1 else 1 end f "
            "from found group by id) "
            "select p.phone_code_id, coalesce(p.par_phone_code_id, 0), p.full_phone_code, coalesce(p.phone_code_name, ''), "
-           "fl.f, to_char(p.begin_dt, 'YYYY-MM-DD'), to_char(p.end_dt, 'YYYY-MM-DD') "
-           "from flags fl join phone_codes p on p.phone_code_id = fl.id "
-           "order by p.call_type nulls first, p.phone_code_name, p.full_phone_code, p.phone_code_id"_qs;
+           "fl.f, to_char(p.begin_dt, 'YYYY-MM-DD'), to_char(p.end_dt, 'YYYY-MM-DD'), cast("_qs
+           + linkable
+           + u" as integer) from flags fl join phone_codes p on p.phone_code_id = fl.id "
+             "order by p.call_type nulls first, p.phone_code_name, p.full_phone_code, p.phone_code_id"_qs;
     QList<TCodeRow> out;
     auto r = DB->Select(sql, {}, binds);
-    for (; !r->Eof(); r->Next())
+    for (; !r->Eof(); r->Next()) {
         out.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2), r->GetAsString(3), int(r->GetAsInteger(4)),
                     DateOf(*r, 5), DateOf(*r, 6)});
+        out.last().Linkable = r->GetAsInteger(7) != 0;
+    }
     return out;
 }
 
@@ -598,7 +606,8 @@ TCodeCard TZoneCards::LoadCode(TbuDBConnection *DB, qint64 CodeId)
                         "coalesce(phone_code_name, ''), coalesce(phone_code, ''), coalesce(full_phone_code, ''), "
                         "coalesce(service_class, ''), coalesce(call_type, ''), coalesce(wire_type, ''), can_change_call_type, "
                         "to_char(begin_dt, 'YYYY-MM-DD'), to_char(end_dt, 'YYYY-MM-DD'), coalesce(min_phone_len, 0), "
-                        "coalesce(max_phone_len, 0), gmt_offset from phone_codes where phone_code_id = :1"_qs,
+                        "coalesce(max_phone_len, 0), gmt_offset, coalesce(country_id, 0), coalesce(region_id, 0), "
+                        "coalesce(city_id, 0) from phone_codes where phone_code_id = :1"_qs,
                         {}, QVariantList{CodeId});
     if (!r->Eof()) {
         c = {r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsInteger(2), r->GetAsInteger(3), r->GetAsInteger(4),
@@ -607,6 +616,9 @@ TCodeCard TZoneCards::LoadCode(TbuDBConnection *DB, qint64 CodeId)
              r->GetAsInteger(15), r->GetAsInteger(16), QVariant()};
         if (!r->IsNull(17))
             c.GmtOffset = r->GetAsInteger(17);
+        c.CountryId = r->GetAsInteger(18);
+        c.RegionId = r->GetAsInteger(19);
+        c.CityId = r->GetAsInteger(20);
     }
     return c;
 }
@@ -632,6 +644,26 @@ QList<TZoneChoice> TZoneCards::WireTypes(TbuDBConnection *DB, const QString &Ser
 QList<TZoneChoice> TZoneCards::CodeTypes(TbuDBConnection *DB)
 {
     return Choices(DB, u"select code_type_id::text, name from phone_code_types order by name"_qs, QVariantList{});
+}
+
+QList<TZoneChoice> TZoneCards::Countries(TbuDBConnection *DB)
+{
+    return Choices(DB, u"select country_id::text, name from countries order by name"_qs, QVariantList{});
+}
+
+QList<TZoneChoice> TZoneCards::Regions(TbuDBConnection *DB, qint64 CountryId)
+{
+    return Choices(DB, u"select region_id::text, name from regions where country_id = :1 order by name"_qs,
+                   QVariantList{CountryId});
+}
+
+QList<TZoneChoice> TZoneCards::Cities(TbuDBConnection *DB, qint64 CountryId, qint64 RegionId)
+{
+    return Choices(DB,
+                   u"select c.city_id::text, coalesce(bvx_fmt.city_full_name(c.city_id), c.name) n from cities c "
+                   "where (cast(:2 as bigint) > 0 and c.region_id = :2) "
+                   "or (cast(:2 as bigint) <= 0 and cast(:1 as bigint) > 0 and c.country_id = :1) order by 2"_qs,
+                   QVariantList{CountryId, RegionId});
 }
 
 QList<TZoneChoice> TZoneCards::AllSchemes(TbuDBConnection *DB)
@@ -693,6 +725,9 @@ bool TZoneCards::SaveCode(TbuDBConnection *DB, TCodeCard &Card,
                         {});
             if (id <= 0)
                 id = DB->Select(u"select currval('phone_codes_seq')"_qs, QVariantList{}).toLongLong();
+            DB->Execute(u"call bvx_zpc.set_phone_code_place(cast(:1 as bigint), cast(:2 as bigint), cast(:3 as bigint), "
+                            "cast(:4 as bigint))"_qs,
+                        QVariantList{id, IdParam(Card.CountryId), IdParam(Card.RegionId), IdParam(Card.CityId)}, {});
             const QList<TCodeDuplicate> dups = CheckCode(DB, id);
             if (!dups.isEmpty() && !(Accept && Accept(LoadCode(DB, id), dups)))
                 throw TTakenBack{};

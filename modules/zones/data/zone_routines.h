@@ -35,6 +35,8 @@ struct TCodeRow
     QString FullCode, Name;
     int Flag = 0;
     QDate Begin, End; // the code's own period; invalid: open
+    // False for a code the search's zone may not take (a current link in its scheme already).
+    bool Linkable = true;
 };
 
 // A choice of a card's combo: the stored value and its name.
@@ -70,6 +72,9 @@ struct TCodeSearch
     bool CheckedOnly = false;
     QList<qint64> CheckedIds;
     bool WithParents = true, WithChildren = false;
+    // A zone the codes are chosen for: only codes it may take are found, and each row shown
+    // says whether it may be taken (the tree around the matches may hold codes linked already).
+    qint64 LinkZoneId = 0;
 };
 
 // A link of a code to a zone; null dates are open ends.
@@ -179,6 +184,8 @@ struct TCodeCard
     QDate Begin, End;
     qint64 MinLen = 0, MaxLen = 0;
     QVariant GmtOffset; // null when not set
+    // The place: 0 when not set.
+    qint64 CountryId = 0, RegionId = 0, CityId = 0;
 };
 
 // A code of the saved subtree that other codes duplicate; Ids is the whole group, the code first.
@@ -219,6 +226,11 @@ public:
     // Resource types usable for the service class.
     static QList<TZoneChoice> WireTypes(TbuDBConnection *DB, const QString &ServiceClass);
     static QList<TZoneChoice> CodeTypes(TbuDBConnection *DB);
+    // The place rows of the code card: countries; the regions of a country; the cities of a
+    // region, or of a country when no region is chosen (full names).
+    static QList<TZoneChoice> Countries(TbuDBConnection *DB);
+    static QList<TZoneChoice> Regions(TbuDBConnection *DB, qint64 CountryId);
+    static QList<TZoneChoice> Cities(TbuDBConnection *DB, qint64 CountryId, qint64 RegionId);
     static QList<TZoneChoice> AllSchemes(TbuDBConnection *DB);
     static QList<TParentLine> CodeChain(TbuDBConnection *DB, qint64 ParentId);
     // Whether the resource type adds the parents' codes to the full code.

@@ -180,6 +180,47 @@ TEST(CodeDuplicateQuestion, OwnCodeFirstThenAtMostTenChangedChildren)
     EXPECT_TRUE(CodeDuplicateQuestion(c, {{5, u"7495"_qs, {5, 6}}}, own).isEmpty());
 }
 
+TEST_F(ZoneCardsGui, TheCodesPlaceNarrowsRegionsAndCitiesAndIsSavedWithTheCode)
+{
+    const auto items = [](QComboBox *C) {
+        QStringList l;
+        for (int i = 0; i < C->count(); ++i)
+            l << C->itemText(i);
+        return l;
+    };
+    {
+        TfrmPhoneCode card(CurrentDBConnection(), 4503, 0);
+        EXPECT_EQ(card.cbCountry->currentText(), QString()) << "no place yet";
+        EXPECT_EQ(card.cbRegion->count(), 1) << "no country: the empty choice only";
+        card.cbCountry->setCurrentIndex(card.cbCountry->findText(u"Россия"_qs));
+        // The country's cities while no region is chosen; the region's once it is.
+        EXPECT_TRUE(items(card.edCity).contains(u"г. Москва"_qs) || items(card.edCity).contains(u"Москва"_qs))
+            << items(card.edCity).join(u'|').toStdString();
+        card.cbRegion->setCurrentIndex(card.cbRegion->findText(u"Московская обл."_qs));
+        const QStringList regionCities = items(card.edCity);
+        EXPECT_FALSE(regionCities.join(u'|').contains(u"Москва"_qs)) << regionCities.join(u'|').toStdString();
+        const int podolsk = card.edCity->findText(u"Подольск"_qs, Qt::MatchContains);
+        ASSERT_GT(podolsk, 0) << regionCities.join(u'|').toStdString();
+        card.edCity->setCurrentIndex(podolsk);
+        ASSERT_TRUE(card.Save());
+    }
+    auto c = bvxtest::connectTestDb();
+    EXPECT_EQ(bvxtest::scalar(c.get(), "select concat_ws('/', country_id, region_id, city_id) from phone_codes where phone_code_id = 4503"),
+              "643/50/4352");
+    {
+        // The card comes back with the place; another country's change clears region and city.
+        TfrmPhoneCode card(CurrentDBConnection(), 4503, 0);
+        EXPECT_EQ(card.cbRegion->currentText(), u"Московская обл."_qs);
+        EXPECT_TRUE(card.edCity->currentText().contains(u"Подольск"_qs));
+        card.cbCountry->setCurrentIndex(0);
+        EXPECT_EQ(card.cbRegion->currentIndex(), 0);
+        EXPECT_EQ(card.edCity->count(), 1);
+        ASSERT_TRUE(card.Save());
+    }
+    EXPECT_EQ(bvxtest::scalar(c.get(), "select concat_ws('/', country_id, region_id, city_id) from phone_codes where phone_code_id = 4503"),
+              "");
+}
+
 TEST_F(ZoneCardsGui, ZoneCardShot)
 {
     TfrmZone card(CurrentDBConnection(), 4502, 0, 0);

@@ -429,3 +429,102 @@ TEST_F(ZPCManGui, ACodeIsOfferedOnlyZonesOfSchemesItHasNoCurrentLinkIn)
     EXPECT_TRUE(Column(w->tvDetail, 0).contains(u"Агентская схема"_qs)) << "the detail shows the new link";
     bvxtest::exec(c.get(), "delete from zones_phone_codes where phone_code_id = 4503 and zone_id = 4301");
 }
+
+TEST_F(ZPCManGui, CodesChosenForAZoneAreOnlyThoseItsSchemeHasNoCurrentLinkFor)
+{
+    // A new sub-code of 7 without a link, and 7812's link ended yesterday: both may be taken by
+    // Санкт-Петербург; the other codes of the grid have a current link in the scheme.
+    auto c = bvxtest::connectTestDb();
+    bvxtest::exec(c.get(), "insert into phone_codes (phone_code_id, par_phone_code_id, phone_code, full_phone_code, "
+                           "phone_code_name, phone_code_group_id, service_class, call_type, source_id) "
+                           "values (4596, 4501, '499', '7499', 'Москва, новая', 4501, 'T', 'L', 201)");
+    bvxtest::exec(c.get(), "update zones_phone_codes set end_dt = current_date - 1 where phone_code_id = 4504 and zone_id = 4503");
+    std::set<qint64> found, checkable, all;
+    qint64 chosen = -1;
+    {
+        TfrmCodeSelector d(CurrentDBConnection());
+        d.SetLinkZoneId(4503);
+        d.edMask->setText(u"7*"_qs);
+        d.Search();
+        QTreeWidgetItem *root = nullptr, *fresh = nullptr;
+        for (QTreeWidgetItemIterator it(d.tvCodes); *it; ++it) {
+            const qint64 id = (*it)->data(0, Qt::UserRole).toLongLong();
+            found.insert(id);
+            if ((*it)->flags() & Qt::ItemIsUserCheckable)
+                checkable.insert(id);
+            if (id == 4501)
+                root = *it;
+            if (id == 4596)
+                fresh = *it;
+        }
+        // The parent 7 stands above them for the tree only: neither a mark nor the current row
+        // makes it a choice.
+        if (root) {
+            d.tvCodes->setCurrentItem(root);
+            EXPECT_TRUE(d.SelectedIds().isEmpty());
+            root->setCheckState(0, Qt::Checked);
+            EXPECT_TRUE(d.SelectedIds().isEmpty());
+        }
+        if (fresh) {
+            fresh->setCheckState(0, Qt::Checked);
+            chosen = d.SelectedIds().value(0, -1);
+        }
+    }
+    // Without a zone the same search finds the linked codes too.
+    TfrmCodeSelector any(CurrentDBConnection());
+    any.edMask->setText(u"7*"_qs);
+    any.Search();
+    for (QTreeWidgetItemIterator it(any.tvCodes); *it; ++it)
+        all.insert((*it)->data(0, Qt::UserRole).toLongLong());
+    bvxtest::exec(c.get(), "update zones_phone_codes set end_dt = null where phone_code_id = 4504 and zone_id = 4503");
+    bvxtest::exec(c.get(), "delete from phone_codes where phone_code_id = 4596");
+    EXPECT_TRUE(found.count(4501) && !checkable.count(4501)) << "7 is shown as the parent only";
+    EXPECT_TRUE(checkable.count(4596) && checkable.count(4504));
+    for (qint64 linked : {4502, 4503, 4505})
+        EXPECT_FALSE(found.count(linked)) << linked;
+    EXPECT_EQ(chosen, 4596);
+    EXPECT_TRUE(all.count(4503) && all.count(4505));
+}
+
+TEST(ShortenPhoneCodeSearch, DropsTheLastSignificantCharacterAndKeepsTheClosingWildcards)
+{
+    struct Case
+    {
+        const char *Text, *Shorter; // nullptr: not shortened
+    };
+    for (const Case k : {Case{"749*", "74*"}, Case{"74*", "7*"}, Case{"7*", nullptr}, Case{"7495\\", "749\\"},
+                         Case{"7?5*", "7?*"}, Case{"7?*", nullptr}, Case{"7", nullptr}, Case{"*?\\", nullptr},
+                         Case{"", nullptr}}) {
+        SCOPED_TRACE(k.Text);
+        QString text = QString::fromLatin1(k.Text);
+        EXPECT_EQ(ShortenPhoneCodeSearch(text), k.Shorter != nullptr);
+        EXPECT_EQ(text, QString::fromLatin1(k.Shorter ? k.Shorter : k.Text));
+    }
+}
+
+TEST_F(ZPCManGui, AFruitlessSearchWithMaximumMatchIsRetriedShorterAndTheSwitchIsKept)
+{
+    {
+        std::unique_ptr<TfrmZPCMan> w(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
+        w->chkParents->setChecked(false);
+        w->chkChildren->setChecked(false);
+        w->edSearch->setText(u"74918*"_qs);
+        w->RefreshMaster();
+        EXPECT_EQ(w->tvMaster->topLevelItemCount(), 0) << "without the switch nothing is found";
+        EXPECT_EQ(w->edSearch->text(), u"74918*"_qs);
+        w->acPCatMax->setChecked(true);
+        w->RefreshMaster();
+        EXPECT_EQ(w->edSearch->text(), u"749*"_qs);
+        const QStringList found = Column(w->tvMaster, 0);
+        EXPECT_TRUE(found.contains(u"74957"_qs)) << found.join(u' ').toStdString();
+        for (const QString &code : found)
+            EXPECT_TRUE(code.startsWith(u"749"_qs)) << code.toStdString();
+        w->show();
+        w->hide();
+    }
+    std::unique_ptr<TfrmZPCMan> again(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
+    EXPECT_TRUE(again->acPCatMax->isChecked());
+    again->acPCatMax->setChecked(false);
+    again->show();
+    again->hide();
+}
