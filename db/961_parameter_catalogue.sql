@@ -20,18 +20,21 @@ declare
   v_captions varchar[] := array['Таблица с данными', 'Ключевое поле', 'Таблица хранящая параметры',
                                 'Таблица справочник', 'Ключевое поле', 'Поле с именем'];
   i integer;
+  -- A filter by a field of the entity alone has no reference table; its fields are checked only
+  -- when it names one.
+  v_with_ref boolean := coalesce(btrim(a_filtering_table), '') <> '';
 begin
-  for j in 1 .. 6 loop
+  for j in 1 .. (case when v_with_ref then 6 else 3 end) loop
     if coalesce(btrim(v_names[j]), '') = '' then
       raise exception 'Поле "%" должно быть заполнено', v_captions[j] using errcode = '23502';
     end if;
   end loop;
-  foreach i in array array[1, 3, 4] loop
+  foreach i in array (case when v_with_ref then array[1, 3, 4] else array[1, 3] end) loop
     if to_regclass(format('brovix.%I', v_names[i])) is null then
       raise exception 'Таблица "%" не найдена', v_names[i] using errcode = '42P01';
     end if;
   end loop;
-  foreach i in array array[2, 5, 6] loop
+  foreach i in array (case when v_with_ref then array[2, 5, 6] else array[2] end) loop
     if not exists (select 1 from pg_attribute a
                     where a.attrelid = to_regclass(format('brovix.%I', v_names[case when i = 2 then 1 else 4 end]))
                       and a.attname = v_names[i] and a.attnum > 0 and not a.attisdropped) then
@@ -77,7 +80,7 @@ declare
   t custom_param_tables%rowtype;
 begin
   select * into t from custom_param_tables where custom_param_table_id = a_custom_param_table_id;
-  if not found then
+  if not found or coalesce(btrim(t.filtering_table), '') = '' then
     return;
   end if;
   perform bvx_params.check_filter_table(t.data_table, t.dt_keyfieldname, t.param_table, t.filtering_table,
