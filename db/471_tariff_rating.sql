@@ -92,7 +92,7 @@ end $$;
 -- the day by its weekday as before.
 -- Whether a band [start, end) of a day holds a minute of the day; a band whose end comes before
 -- its start wraps over midnight; an empty band holds nothing.
-create or replace function bvx_tariff.band_holds(a_start integer, a_end integer, a_minute integer)
+create or replace function bvx_tariff.band_holds(a_start bigint, a_end bigint, a_minute bigint)
 returns boolean
 language sql immutable
 as $$
