@@ -4,6 +4,7 @@
 
 #include "base/global_config.h"
 #include "base/message_sink.h"
+#include "base/wait_cursor.h"
 #include "ground/exceptions.h"
 #include "session/permissions.h"
 #include "ui/application.h"
@@ -641,14 +642,10 @@ void TfrmCustomParams::DeleteCategory()
     if (MsgBox(this, QStringLiteral("Удалить категорию \"%1\" ?").arg(c->Name), QStringLiteral("Удаление"),
                MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    {
+        TWaitCursorGuard wait;
         TParamCatalogue::DeleteCategory(FDB, c->Id);
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
     }
-    QApplication::restoreOverrideCursor();
     qint64 parent = c->ParentId;
     Refresh(parent);
 }

@@ -2,6 +2,7 @@
 #include "imports/code_imports_screens.h"
 
 #include "base/db_connection.h"
+#include "base/wait_cursor.h"
 #include "ground/exceptions.h"
 #include "session/features.h"
 #include "session/session.h"
@@ -11,7 +12,6 @@
 #include "ui/message_dialog.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -572,14 +572,8 @@ void TfrmTariffCodesLinesOperParams::done(int R)
     }
     bool ok = false;
     GuardedCall([&] {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        try {
-            FSuccessCount = TCodeImports::ChangeLines(DB(), FLinesType, FSelObjList, values);
-        } catch (...) {
-            QApplication::restoreOverrideCursor();
-            throw;
-        }
-        QApplication::restoreOverrideCursor();
+        TWaitCursorGuard wait;
+        FSuccessCount = TCodeImports::ChangeLines(DB(), FLinesType, FSelObjList, values);
         ok = true;
     });
     if (ok)
