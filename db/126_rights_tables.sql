@@ -221,6 +221,12 @@ security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
+  -- A schema load writes the rights in many statements and syncs once at its end; only a
+  -- superuser's session may put the sync off, so no staff session can leave grants stale.
+  if current_setting('brovix.defer_rights_sync', true) = 'on'
+     and (select r.rolsuper from pg_roles r where r.rolname = session_user) then
+    return null;
+  end if;
   perform bvx_rights.sync_privileges();
   return null;
 end
