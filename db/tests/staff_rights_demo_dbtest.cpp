@@ -347,3 +347,47 @@ TEST_F(StaffRights, GlobalParametersFollowTheRightOfTheSessionsProgram)
               "42501");
     EXPECT_EQ(refusalsLogged("Недостаточно прав: global_params (C)"), "1");
 }
+
+// A load puts the privilege sync off to its end; a staff session asking the same gets the sync
+// after each write of a right all the same, so the grants never lag behind the rights.
+TEST_F(StaffRights, OnlyASuperuserMayPutTheRightsSyncOff)
+{
+    const std::string granted = "select count(*) from rights_granted where table_name = 'list_type_codes' "
+                                "and grantee = 'ivanov' and privilege = 'INSERT'";
+    const std::string give = "insert into app_sec (personal_group_id, obj_id, verb, permission) "
+                             "select g.personal_group_id, o.obj_id, 'C', 1 from personal_groups g, app_sec_objects o "
+                             "where g.name = 'Операторы' and o.obj_code = 'list_type_codes' "
+                             "and o.application_id is null";
+    const std::string take = "delete from app_sec where verb = 'C' and obj_id = (select obj_id from app_sec_objects "
+                             "where obj_code = 'list_type_codes' and application_id is null) and personal_group_id = "
+                             "(select personal_group_id from personal_groups where name = 'Операторы')";
+    ASSERT_EQ(scalar(su.get(), granted), "0");
+
+    exec(su.get(), "set brovix.defer_rights_sync = on");
+    exec(su.get(), give);
+    EXPECT_EQ(scalar(su.get(), granted), "0");
+    exec(su.get(), "select bvx_rights.sync_privileges()");
+    EXPECT_EQ(scalar(su.get(), granted), "1");
+    exec(su.get(), take);
+    exec(su.get(), "select bvx_rights.sync_privileges()");
+    exec(su.get(), "reset brovix.defer_rights_sync");
+    ASSERT_EQ(scalar(su.get(), granted), "0");
+
+    PGconnPtr admin = loginAs(kAdmin, kAdminPassword);
+    ASSERT_TRUE(admin);
+    // The administrator writes the rights through the rules routine, which runs as its owner.
+    const std::string group = scalar(su.get(), "select personal_group_id from personal_groups where name = 'Операторы'");
+    const std::string object = scalar(su.get(), "select obj_id from app_sec_objects where obj_code = 'list_type_codes' "
+                                                "and application_id is null");
+    const auto withPermission = [&](const std::string &p) {
+        return "call bvx_admin.set_rules(null, " + group + ", array[" + object + "]::bigint[], array['C'], array[" + p
+               + "]::smallint[])";
+    };
+    exec(admin.get(), "call reg_session_info('', " + scalar(su.get(), "select application_id from applications "
+                                                                     "where name = 'bxAdmin'") + ", '')");
+    exec(admin.get(), "set brovix.defer_rights_sync = on");
+    exec(admin.get(), withPermission("1"));
+    EXPECT_EQ(scalar(su.get(), granted), "1");
+    exec(admin.get(), withPermission("null"));
+    EXPECT_EQ(scalar(su.get(), granted), "0");
+}
