@@ -6,9 +6,11 @@
 
 #include "base/db_connection.h"
 #include "base/in_words.h"
+#include "containers/data_container.h"
 #include "ground/exceptions.h"
 #include "session/session.h"
 #include "ui/message_dialog.h"
+#include "ui/progress_form.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -255,6 +257,34 @@ void TfrmImportData::SetImportTarget(const QString &ATableName, const QList<TImp
     BuildMapping();
     if (FShown)
         RefreshTemplates();
+}
+
+void TfrmImportData::SetImportContainer(TbuDataContainer *AContainer)
+{
+    if (AContainer != FContainer) {
+        FContainer = AContainer;
+        QStringList captions;
+        const QList<TImportTargetField> fields = TImportData::ContainerFields(AContainer, &captions);
+        const QString table = !AContainer                      ? QString()
+                              : !AContainer->RefName().isEmpty() ? AContainer->RefName()
+                                                                 : AContainer->Name();
+        SetImportTarget(table, fields, captions);
+        ReadImportFields();
+        BuildMapping();
+    }
+    MarkStale(true);
+}
+
+void TfrmImportData::ReadImportFields()
+{
+    FImportFields.clear();
+    if (!FContainer)
+        return;
+    const TImportData::TContainerImport r = TImportData::ReadContainerImport(FContainer->DOMNode(), FFields);
+    if (!r.Present)
+        return;
+    FFileLineNoField = r.FileLineNoField;
+    FImportFields = r.ImportFields;
 }
 
 void TfrmImportData::SetImportFields(const QStringList &AFields)
@@ -685,67 +715,96 @@ bool TfrmImportData::RunImport(bool AIsPreview)
             }
         }
     }
-    if (!LoadFileRows())
-        return false;
-    // A file without any line ends the run without a word; skipped lines leave a warning.
-    if (FTable.Rows.isEmpty() && QFileInfo(FFileName).size() == 0)
-        return false;
-    bool handled = false;
-    DoImportBefore(AIsPreview, handled);
-    if (handled)
-        return false;
-    QList<QVariantMap> records;
-    try {
-        QList<TImportTargetField> targets;
-        for (const auto &f : FFields)
-            if (FImportFields.contains(f.Name))
-                targets << f;
-        // Each record carries its row's line, so that it can be told whether the file gave it
-        // anything.
-        const QString lineKey = FFileLineNoField.isEmpty() ? QStringLiteral("\x01line") : FFileLineNoField;
-        const TImportResult r = MapImportRows(
-            FTable, mapping, targets, lineKey,
-            [this](const QString &AExpression, const QStringList &AValues, TImportFieldType) {
-                return TImportData::ComputeValues(FDB, AExpression, AValues);
-            },
-            [this](const TImportTargetField &AField, const QString &AText, QVariant &AValue) {
-                return SetFieldValue(AField, AText, AValue);
-            },
-            TrimStringsOnImport);
-        QHash<int, const TImportTable::TRow *> rows;
-        for (const auto &row : FTable.Rows)
-            rows.insert(row.LineNo, &row);
-        for (QVariantMap rec : r.Records) {
-            const TImportTable::TRow *row = rows.value(rec.value(lineKey).toInt());
-            // A row of which the file set no value leaves nothing (defaults and asked values
-            // alone do not make a record).
-            const bool anySet = row && std::any_of(mapping.cbegin(), mapping.cend(), [&](const TImportMapping &m) {
-                QString text = FTable.Value(*row, m.FileField);
-                if (TrimStringsOnImport)
-                    text = text.trimmed();
-                return m.Checked && !text.isEmpty() && rec.contains(m.FieldName);
-            });
-            if (!anySet)
-                continue;
-            if (FFileLineNoField.isEmpty())
-                rec.remove(lineKey);
-            for (auto it = askedValues.cbegin(); it != askedValues.cend(); ++it)
-                rec.insert(it.key(), it.value());
-            records << rec;
-        }
-        if (records.isEmpty()) {
-            if (!AIsPreview)
-                WarningDlg(this, QStringLiteral("Не импортировано ни одной записи"), {bvx_mbOK});
-            else
-                FPreviewRecords.clear();
-            return true;
-        }
-        DoImport(records, AIsPreview);
-    } catch (const std::exception &e) {
-        ErrorDlg(this, ErrorMessage(e), {bvx_mbOK});
-        return false;
-    }
-    return true;
+    // The file is read and its rows imported under the progress window, which can stop the run
+    // before anything is written.
+    bool completed = false;
+    ExecuteWithProgress(
+        this, windowTitle(),
+        [&](TfrmProgress *AForm, qint32 &AResult) {
+            AResult = -1;
+            AForm->SetStatus(QStringLiteral("Подготовка импорта..."));
+            if (!LoadFileRows())
+                return;
+            // A file without any line ends the run without a word; skipped lines leave a warning.
+            if (FTable.Rows.isEmpty() && QFileInfo(FFileName).size() == 0)
+                return;
+            bool handled = false;
+            DoImportBefore(AIsPreview, handled);
+            if (handled)
+                return;
+            AForm->SetStatus(QStringLiteral("Импорт..."));
+            AForm->SetMinPos(0);
+            AForm->SetMaxPos(std::max(0, int(FTable.Rows.size()) - 1));
+            QList<TImportTargetField> targets;
+            for (const auto &f : FFields)
+                if (FImportFields.contains(f.Name))
+                    targets << f;
+            // Each record carries its row's line, so that it can be told whether the file gave it
+            // anything.
+            const QString lineKey = FFileLineNoField.isEmpty() ? QStringLiteral("\x01line") : FFileLineNoField;
+            TImportStep shown = TImportStep::ImportRows;
+            bool anyStep = false;
+            const TImportResult r = MapImportRows(
+                FTable, mapping, targets, lineKey,
+                [this](const QString &AExpression, const QStringList &AValues, TImportFieldType) {
+                    return TImportData::ComputeValues(FDB, AExpression, AValues);
+                },
+                [this](const TImportTargetField &AField, const QString &AText, QVariant &AValue) {
+                    return SetFieldValue(AField, AText, AValue);
+                },
+                TrimStringsOnImport,
+                [&](TImportStep AStep, int ARow) {
+                    if (!anyStep || AStep != shown) {
+                        anyStep = true;
+                        shown = AStep;
+                        AForm->SetStatus(AStep == TImportStep::CollectValues   ? QStringLiteral("Создание списка форматированных значений...")
+                                         : AStep == TImportStep::ComputeValues ? QStringLiteral("Обработка форматированных значений...")
+                                                                               : QStringLiteral("Основная обработка строк..."));
+                    }
+                    AForm->CheckCanceled(ARow);
+                });
+            QHash<int, const TImportTable::TRow *> rows;
+            for (const auto &row : FTable.Rows)
+                rows.insert(row.LineNo, &row);
+            QList<QVariantMap> records;
+            for (QVariantMap rec : r.Records) {
+                const TImportTable::TRow *row = rows.value(rec.value(lineKey).toInt());
+                // A row of which the file set no value leaves nothing (defaults and asked values
+                // alone do not make a record).
+                const bool anySet = row && std::any_of(mapping.cbegin(), mapping.cend(), [&](const TImportMapping &m) {
+                    QString text = FTable.Value(*row, m.FileField);
+                    if (TrimStringsOnImport)
+                        text = text.trimmed();
+                    return m.Checked && !text.isEmpty() && rec.contains(m.FieldName);
+                });
+                if (!anySet)
+                    continue;
+                if (FFileLineNoField.isEmpty())
+                    rec.remove(lineKey);
+                for (auto it = askedValues.cbegin(); it != askedValues.cend(); ++it)
+                    rec.insert(it.key(), it.value());
+                records << rec;
+            }
+            // The last check: a cancel confirmed now still leaves the table as it was.
+            AForm->CheckCanceled(-1);
+            if (records.isEmpty()) {
+                if (!AIsPreview)
+                    WarningDlg(this, QStringLiteral("Не импортировано ни одной записи"), {bvx_mbOK});
+                else
+                    FPreviewRecords.clear();
+            } else {
+                AForm->SetStatus(QStringLiteral("Дополнительная обработка и сохранение результатов..."));
+                DoImport(records, AIsPreview);
+            }
+            AResult = 0;
+            completed = true;
+        },
+        [this](QObject *, const std::exception &E) {
+            // A cancel ends the run silently; anything else is shown.
+            if (!dynamic_cast<const EAbort *>(&E))
+                ErrorDlg(this, ErrorMessage(E), {bvx_mbOK});
+        });
+    return completed;
 }
 
 void TfrmImportData::RefreshPreview()
@@ -779,7 +838,15 @@ void TfrmImportData::done(int AResult)
         ErrorDlg(this, QStringLiteral("Укажите импортируемый файл"), {bvx_mbOK});
         return;
     }
-    if (!CustomImport() && !RunImport(false))
+    // A descendant's own import that fails keeps the dialog open with its message.
+    bool custom = false;
+    try {
+        custom = CustomImport();
+    } catch (const std::exception &e) {
+        ErrorDlg(this, ErrorMessage(e), {bvx_mbOK});
+        return;
+    }
+    if (!custom && !RunImport(false))
         return;
     // The settings of the last completed import are offered the next time.
     SaveTemplate(LastUsedTemplateName());

@@ -371,8 +371,13 @@ QVariant ConvertImportValue(const QString &AValue, const QString &AFormat, TImpo
 
 TImportResult MapImportRows(const TImportTable &ATable, const QList<TImportMapping> &AMapping,
                             const QList<TImportTargetField> &ATargetFields, const QString &AFileLineNoField,
-                            const TSqlValuesFn &ASqlValues, const TConvertHook &AHook, bool ATrim)
+                            const TSqlValuesFn &ASqlValues, const TConvertHook &AHook, bool ATrim,
+                            const TImportProgressFn &AProgress)
 {
+    const auto step = [&](TImportStep AStep, int ARow) {
+        if (AProgress)
+            AProgress(AStep, ARow);
+    };
     QHash<QString, TImportTargetField> fields;
     for (const auto &f : ATargetFields)
         fields.insert(f.Name, f);
@@ -392,8 +397,9 @@ TImportResult MapImportRows(const TImportTable &ATable, const QList<TImportMappi
             throw EbvxException(QStringLiteral("Обработка значений по формату типа \"SQL:xxx\" невозможна без подключения к БД"));
         QStringList distinct;
         QHash<QString, int> seen;
-        for (const auto &row : ATable.Rows) {
-            const QString v = fileValue(row, m);
+        for (int i = 0; i < ATable.Rows.size(); ++i) {
+            step(TImportStep::CollectValues, i);
+            const QString v = fileValue(ATable.Rows[i], m);
             if (v.isEmpty() || seen.contains(v.toLower()))
                 continue;
             seen.insert(v.toLower(), int(distinct.size()));
@@ -401,13 +407,16 @@ TImportResult MapImportRows(const TImportTable &ATable, const QList<TImportMappi
         }
         if (distinct.isEmpty())
             continue;
+        step(TImportStep::ComputeValues, -1);
         const QVariantList results = ASqlValues(m.Format.mid(4), distinct, fields[m.FieldName].Type);
         auto &map = computed[k];
         for (int i = 0; i < distinct.size() && i < results.size(); ++i)
             map.insert(distinct[i].toLower(), results[i]);
     }
     TImportResult result;
-    for (const auto &row : ATable.Rows) {
+    for (int i = 0; i < ATable.Rows.size(); ++i) {
+        step(TImportStep::ImportRows, i);
+        const TImportTable::TRow &row = ATable.Rows[i];
         QVariantMap rec;
         bool drop = false;
         for (int k = 0; k < AMapping.size() && !drop; ++k) {

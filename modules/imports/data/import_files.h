@@ -99,12 +99,19 @@ struct TImportResult
     QList<QVariantMap> Records;
     int Dropped = 0; // rows with an impossible masked date
 };
+// The steps of a mapping run that a progress window follows: the distinct values of the
+// computed formats gathered row by row, computed (row -1), then every row converted. The
+// function is called before each row and may raise to stop the run.
+enum class TImportStep { CollectValues, ComputeValues, ImportRows };
+using TImportProgressFn = std::function<void(TImportStep AStep, int ARow)>;
+
 // Imports the rows: one record per row with each checked mapping converted; AFileLineNoField
 // receives the row's line number. SQL formats are evaluated once per distinct value (letter case
 // aside) through ASqlValues before the rows are converted.
 TImportResult MapImportRows(const TImportTable &ATable, const QList<TImportMapping> &AMapping,
                             const QList<TImportTargetField> &ATargetFields, const QString &AFileLineNoField,
-                            const TSqlValuesFn &ASqlValues = {}, const TConvertHook &AHook = {}, bool ATrim = false);
+                            const TSqlValuesFn &ASqlValues = {}, const TConvertHook &AHook = {}, bool ATrim = false,
+                            const TImportProgressFn &AProgress = {});
 
 // Template options: name=value pairs each ended by chr(7).
 QMap<QString, QString> ParseTemplateOptions(const QString &AOptions);

@@ -13,6 +13,7 @@
 #include "ground/exceptions.h"
 #include "session/session.h"
 #include "ui/message_dialog.h"
+#include "ui/progress_form.h"
 
 #include "message_boxes.h"
 #include "private_home.h"
@@ -30,6 +31,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -297,6 +299,51 @@ TEST_F(ImportDataDialog, RunsThatEndEarlyImportNothing)
     d.OnImportBefore = [&](bool, bool &AHandled) { AHandled = before = true; };
     EXPECT_FALSE(d.RunImport(false));
     EXPECT_TRUE(before);
+}
+
+TEST_F(ImportDataDialog, ACancelInTheProgressWindowLeavesTheTableAndTheDialogAsTheyWere)
+{
+    const QString path = File("probe.csv", "a-1;1\r\nb-2;2\r\nA-1;3\r\n");
+    // Cancelled while the rows are converted, and while the computed values are gathered.
+    for (const QString &format : {QString(), QStringLiteral("sql:upper(%)")}) {
+        bvxtest::Boxes::seen.clear();
+        TProbeImport d;
+        d.show();
+        QApplication::processEvents();
+        d.SetFileName(path);
+        d.Map(0, QStringLiteral("#1"), format);
+        d.Map(1, QStringLiteral("#2"));
+        // The user confirms the cancel as soon as the progress window is up.
+        bool seen = false;
+        QTimer::singleShot(0, &d, [&] {
+            if (auto *p = d.findChild<TfrmProgress *>()) {
+                seen = true;
+                p->Canceled = true;
+            }
+        });
+        d.btnOk->click();
+        EXPECT_TRUE(seen) << format.toStdString();
+        EXPECT_TRUE(d.isVisible()) << format.toStdString();
+        EXPECT_EQ(Messages(), QStringList()) << format.toStdString();
+        EXPECT_EQ(Q("select count(*) from imp_probe"), "0") << format.toStdString();
+        // The preview cancelled shows nothing.
+        QTimer::singleShot(0, &d, [&] {
+            if (auto *p = d.findChild<TfrmProgress *>())
+                p->Canceled = true;
+        });
+        EXPECT_FALSE(d.RunImport(true));
+        EXPECT_TRUE(d.PreviewRecords().isEmpty());
+    }
+    // Not cancelled, the same run imports; the computed value is found for either letter case.
+    TProbeImport d;
+    d.show();
+    QApplication::processEvents();
+    d.SetFileName(path);
+    d.Map(0, QStringLiteral("#1"), QStringLiteral("sql:upper(%)"));
+    d.Map(1, QStringLiteral("#2"));
+    d.btnOk->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(Q("select string_agg(code || ':' || amount, ',' order by line_no) from imp_probe"), "A-1:1.00,B-2:2.00,A-1:3.00");
 }
 
 TEST_F(ImportDataDialog, TheFilePageFollowsTheFormatAndTheCounts)
