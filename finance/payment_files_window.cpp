@@ -156,11 +156,48 @@ void TfrmImportPayments::done(int AResult)
     setResult(QDialog::Rejected);
     TfrmImportData::done(AResult);
     // The two choices are kept only after a completed import.
-    if (AResult == QDialog::Accepted && result() == QDialog::Accepted)
-        if (TGlobalConfig *config = GlobalConfig()) {
-            config->WriteBoolean(objectName(), QStringLiteral("chkAutoProcess"), chkAutoProcess->isChecked());
-            config->WriteBoolean(objectName(), QStringLiteral("chkGoToFile"), chkGoToFile->isChecked());
-        }
+    if (AResult != QDialog::Accepted || result() != QDialog::Accepted)
+        return;
+    if (TGlobalConfig *config = GlobalConfig()) {
+        config->WriteBoolean(objectName(), QStringLiteral("chkAutoProcess"), chkAutoProcess->isChecked());
+        config->WriteBoolean(objectName(), QStringLiteral("chkGoToFile"), chkGoToFile->isChecked());
+    }
+    if (FFileId > 0 && (FUploaded || chkGoToFile->isChecked()) && OnGoToFile)
+        OnGoToFile(FFileId);
+}
+
+TfrmImportPayments *ShowImportPayments(QWidget *AOwner)
+{
+    static QPointer<TfrmImportPayments> open;
+    if (open && open->isVisible()) {
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    open = new TfrmImportPayments(AOwner);
+    open->setAttribute(Qt::WA_DeleteOnClose);
+    open->setWindowFlag(Qt::Window);
+    QWidget *owner = AOwner;
+    open->OnGoToFile = [owner](qint64 AFileId) { ShowPaymentFiles(owner, AFileId); };
+    open->show();
+    return open;
+}
+
+TframePaymentFiles *ShowPaymentFiles(QWidget *AOwner, qint64 AFileId)
+{
+    static QPointer<TframePaymentFiles> open;
+    if (!open) {
+        open = new TframePaymentFiles;
+        open->setParent(AOwner, Qt::Window);
+        open->setAttribute(Qt::WA_DeleteOnClose);
+        open->show();
+    }
+    open->raise();
+    open->activateWindow();
+    open->Refresh();
+    if (AFileId > 0)
+        open->GoToPaymentFile(AFileId);
+    return open;
 }
 
 void TfrmImportPayments::ApplyTemplateOption(const QString &AKey, const QString &AValue)
@@ -311,11 +348,14 @@ TframePaymentFiles::TframePaymentFiles(QWidget *AParent, TbuDBConnection *ADB)
     connect(acHideProcessed, &QCheckBox::toggled, this, [this] { Refresh(); });
     connect(grid, &QTableWidget::itemSelectionChanged, this, [this] { RefreshLines(); });
     connect(acNew, &QPushButton::clicked, this, [this] {
-        TfrmImportPayments dlg(this, FDB);
-        if (dlg.exec() == QDialog::Accepted && dlg.ImportedFileId() > 0) {
-            Refresh();
-            GoToPaymentFile(dlg.ImportedFileId());
-        }
+        // A new file joins the list; the file goes current here when the user asked to go to it.
+        TfrmImportPayments *w = ShowImportPayments(window());
+        QPointer<TframePaymentFiles> self(this);
+        w->OnGoToFile = [self](qint64 AFileId) {
+            if (self)
+                self->GoToPaymentFile(AFileId);
+        };
+        connect(w, &QDialog::accepted, this, [this] { Refresh(); });
     });
     connect(acEdit, &QPushButton::clicked, this, [this] {
         QList<qint64> ids;
@@ -1028,22 +1068,10 @@ void BuildPaymentFilesMenu(QMenu *AMenu, QWidget *AMainWindow)
     };
     QAction *imp = AMenu->addAction(QStringLiteral("Импорт платежей..."));
     imp->setObjectName(QStringLiteral("acImportPayments"));
-    QObject::connect(imp, &QAction::triggered, AMainWindow, [AMainWindow, show] {
-        TfrmImportPayments dlg(AMainWindow);
-        if (dlg.exec() == QDialog::Accepted && dlg.ImportedFileId() > 0 && (dlg.chkGoToFile->isChecked() || dlg.Uploaded())) {
-            auto *files = new TframePaymentFiles;
-            show(files);
-            files->Refresh();
-            files->GoToPaymentFile(dlg.ImportedFileId());
-        }
-    });
+    QObject::connect(imp, &QAction::triggered, AMainWindow, [AMainWindow] { ShowImportPayments(AMainWindow); });
     QAction *files = AMenu->addAction(QStringLiteral("Управление импортированными платежами..."));
     files->setObjectName(QStringLiteral("acPaymentFiles"));
-    QObject::connect(files, &QAction::triggered, AMainWindow, [show] {
-        auto *f = new TframePaymentFiles;
-        show(f);
-        f->Refresh();
-    });
+    QObject::connect(files, &QAction::triggered, AMainWindow, [AMainWindow] { ShowPaymentFiles(AMainWindow); });
     QAction *unknown = AMenu->addAction(QStringLiteral("Ошибочные платежи от платёжных агентов..."));
     unknown->setObjectName(QStringLiteral("acUnknownPayments"));
     QObject::connect(unknown, &QAction::triggered, AMainWindow, [show] {

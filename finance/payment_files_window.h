@@ -11,6 +11,9 @@
 #include "payments/data/payment_files.h"
 
 #include <QDialog>
+#include <QPointer>
+
+#include <functional>
 #include <QWidget>
 
 class QCheckBox;
@@ -43,6 +46,9 @@ public:
     bool Uploaded() const { return FUploaded; }
 
     void done(int AResult) override;
+    // Called after a completed import with the new file when the user asked to go to it, and
+    // always after a whole-file upload.
+    std::function<void(qint64 AFileId)> OnGoToFile;
 
     QWidget *pnlPaymentCode = nullptr, *pnlCurrency = nullptr, *pnlConfirm = nullptr;
     QComboBox *cmbPaymentCode = nullptr, *cmbCurrency = nullptr;
@@ -227,6 +233,12 @@ private:
     TbuDBConnection *FDB;
     QList<TBankRegistries::TReestr45Header> FHeaders;
 };
+
+// The payment import window, one per program: brought to the front when open, else made as a
+// window of its own that frees itself on close; it goes to the imported file in the files window.
+TfrmImportPayments *ShowImportPayments(QWidget *AOwner);
+// The window of imported files, one per program, made current on the file.
+TframePaymentFiles *ShowPaymentFiles(QWidget *AOwner, qint64 AFileId = 0);
 
 // The menu of payment files, unidentified payments and registries in bxPos's main window.
 class QMenu;

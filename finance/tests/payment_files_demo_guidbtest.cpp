@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -303,6 +304,37 @@ TEST_F(PosPaymentFiles, TheImportWindowKeepsIdentifierDigitsAndItsChoicesOnlyAft
     EXPECT_FALSE(third.chkAutoProcess->isChecked());
     EXPECT_TRUE(third.chkGoToFile->isChecked());
     EXPECT_EQ(scalar(c.get(), "select count(*) from payment_files"), std::to_string(std::stoll(filesBefore) + 1));
+}
+
+TEST_F(PosPaymentFiles, TheMenuOpensOneImportWindowThatGoesToTheImportedFile)
+{
+    TfrmMain main;
+    QAction *importAction = main.findChild<QAction *>(QStringLiteral("acImportPayments"));
+    ASSERT_TRUE(importAction);
+    importAction->trigger();
+    QApplication::processEvents();
+    importAction->trigger();
+    QApplication::processEvents();
+    const QList<TfrmImportPayments *> open = main.findChildren<TfrmImportPayments *>();
+    ASSERT_EQ(open.size(), 1);
+    QPointer<TfrmImportPayments> w = open.first();
+    EXPECT_TRUE(w->isVisible());
+    w->SetTemplate(QStringLiteral("Выписка банка (CSV)"));
+    w->ApplySelectedTemplate();
+    w->SetFileName(DemoFile());
+    w->chkGoToFile->setChecked(true);
+    w->btnOk->click();
+    const qint64 file = w ? w->ImportedFileId() : 0;
+    ASSERT_GT(file, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w); // freed on close
+    const QList<TframePaymentFiles *> files = main.findChildren<TframePaymentFiles *>();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files.first()->isVisible());
+    EXPECT_EQ(files.first()->CurrentFileId(), file);
+    // The files window is reused.
+    main.findChild<QAction *>(QStringLiteral("acPaymentFiles"))->trigger();
+    EXPECT_EQ(main.findChildren<TframePaymentFiles *>().size(), 1);
 }
 
 TEST_F(PosPaymentFiles, PaymentFileScreensShot)

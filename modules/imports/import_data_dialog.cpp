@@ -189,6 +189,8 @@ TfrmImportData::TfrmImportData(QWidget *AParent, TbuDBConnection *ADB)
     bottom->addWidget(lblInfo, 1);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     btnOk = buttons->button(QDialogButtonBox::Ok);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
     bottom->addWidget(buttons);
     root->addLayout(bottom);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
