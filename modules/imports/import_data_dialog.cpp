@@ -518,26 +518,63 @@ void TfrmImportData::SetTemplate(const QString &AName)
 
 void TfrmImportData::ApplyTemplateOption(const QString &AKey, const QString &AValue)
 {
-    const int n = AValue.toInt();
-    if (AKey == u"format")
+    const QString key = AKey.toLower();
+    bool isNumber = false;
+    const int n = AValue.trimmed().toInt(&isNumber);
+    // A number that is none counts as 1 for the counts and the sheet.
+    const int count = isNumber ? std::max(0, n) : 1;
+    if (key == u"file_format") {
+        const int k = FileFormatFromOption(AValue);
+        if (k >= 0)
+            cmbFileFormat->setCurrentIndex(k);
+    } else if (key == u"charset") {
+        int k = CharsetFromOption(AValue);
+        // Older templates kept the number.
+        if (k < 0 && isNumber && n >= 0 && n <= 2)
+            k = n;
+        if (k >= 0)
+            cmbCharset->setCurrentIndex(k);
+    } else if (key == u"field_separator") {
+        const qsizetype k = AValue.size() == 1 ? QStringLiteral(";,| \t").indexOf(AValue.at(0)) : -1;
+        if (k >= 0)
+            cmdSeparator->setCurrentIndex(int(k));
+    } else if (key == u"header_in_line") {
+        edHeaderInLine->setValue(isNumber ? std::max(0, n) : 0);
+    } else if (key == u"skip_first_lines") {
+        chkSkipFirstLines->setChecked(AValue == u'1');
+    } else if (key == u"skip_count") {
+        edSkipCount->setValue(count);
+    } else if (key == u"skip_last_lines") {
+        chkSkipLastLines->setChecked(AValue == u'1');
+    } else if (key == u"skip_count2") {
+        edSkipCount2->setValue(count);
+    } else if (key == u"skip_comments") {
+        chkSkipComments->setChecked(AValue == u'1');
+    } else if (key == u"comment_chars") {
+        cmbCommentChars->setCurrentText(AValue);
+    } else if (key == u"sheet_set") {
+        chkSheet->setChecked(AValue == u'1');
+    } else if (key == u"sheet_val") {
+        edSheet->setValue(std::max(1, count));
+    }
+    // The numbered keys of older templates.
+    else if (key == u"format")
         cmbFileFormat->setCurrentIndex(std::clamp(n, 0, 5));
-    else if (AKey == u"charset")
-        cmbCharset->setCurrentIndex(std::clamp(n, 0, 2));
-    else if (AKey == u"separator")
+    else if (key == u"separator")
         cmdSeparator->setCurrentIndex(std::clamp(n, 0, 4));
-    else if (AKey == u"header")
+    else if (key == u"header")
         edHeaderInLine->setValue(std::max(0, n));
-    else if (AKey == u"skip_first") {
+    else if (key == u"skip_first") {
         chkSkipFirstLines->setChecked(n > 0);
         edSkipCount->setValue(std::max(0, n));
-    } else if (AKey == u"skip_last") {
+    } else if (key == u"skip_last") {
         chkSkipLastLines->setChecked(n > 0);
         edSkipCount2->setValue(std::max(0, n));
-    } else if (AKey == u"comments") {
+    } else if (key == u"comments") {
         chkSkipComments->setChecked(!AValue.isEmpty());
         if (!AValue.isEmpty())
             cmbCommentChars->setCurrentText(AValue);
-    } else if (AKey == u"sheet") {
+    } else if (key == u"sheet") {
         chkSheet->setChecked(n > 0);
         if (n > 0)
             edSheet->setValue(n);
@@ -546,10 +583,23 @@ void TfrmImportData::ApplyTemplateOption(const QString &AKey, const QString &AVa
 
 void TfrmImportData::WriteTemplateOptions(QList<QPair<QString, QString>> &AOptions)
 {
-    TImportReadOptions o = ReadOptions();
-    o.HeaderInLine = edHeaderInLine->value();
-    o.SkipFirst = chkSkipFirstLines->isChecked() ? edSkipCount->value() : 0;
-    AOptions << TemplateFromReadOptions(o);
+    const auto flag = [](const QCheckBox *ABox) { return ABox->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); };
+    AOptions << qMakePair(QStringLiteral("file_format"), FileFormatOption(FileFormat()));
+    // A setting the layout does not use is not kept: applying leaves it as it was.
+    if (cmbCharset->isEnabled())
+        AOptions << qMakePair(QStringLiteral("charset"), CharsetOption(FileCharset()));
+    if (cmdSeparator->isEnabled())
+        AOptions << qMakePair(QStringLiteral("field_separator"), QString(FieldSeparator()));
+    if (edHeaderInLine->isEnabled())
+        AOptions << qMakePair(QStringLiteral("header_in_line"), QString::number(edHeaderInLine->value()));
+    AOptions << qMakePair(QStringLiteral("skip_first_lines"), flag(chkSkipFirstLines))
+             << qMakePair(QStringLiteral("skip_count"), QString::number(edSkipCount->value()))
+             << qMakePair(QStringLiteral("skip_last_lines"), flag(chkSkipLastLines))
+             << qMakePair(QStringLiteral("skip_count2"), QString::number(edSkipCount2->value()))
+             << qMakePair(QStringLiteral("skip_comments"), flag(chkSkipComments))
+             << qMakePair(QStringLiteral("comment_chars"), cmbCommentChars->currentText())
+             << qMakePair(QStringLiteral("sheet_set"), flag(chkSheet))
+             << qMakePair(QStringLiteral("sheet_val"), QString::number(edSheet->value()));
 }
 
 void TfrmImportData::ApplySelectedTemplate()

@@ -116,7 +116,15 @@ TImportResult MapImportRows(const TImportTable &ATable, const QList<TImportMappi
 // Template options: name=value pairs each ended by chr(7).
 QMap<QString, QString> ParseTemplateOptions(const QString &AOptions);
 QString FormatTemplateOptions(const QList<QPair<QString, QString>> &AOptions);
-// The reading options a template's options give (keys: format, charset, separator, header,
-// skip_first, skip_last, comments, sheet, trim).
+// The values of the "file_format" and "charset" options: csv, txtcsv, txt, dbf, xls, kl_to_1c and
+// win, dos, utf-8 (letter case aside); -1 for a value of neither list.
+QString FileFormatOption(TFileFormat AFormat);
+int FileFormatFromOption(const QString &AValue);
+QString CharsetOption(TFileCharset ACharset);
+int CharsetFromOption(const QString &AValue);
+// The reading options a template's options give (keys: file_format, charset, field_separator,
+// header_in_line, skip_first_lines, skip_count, skip_last_lines, skip_count2, skip_comments,
+// comment_chars, sheet_set, sheet_val; the numbered keys of older templates are read as well).
 TImportReadOptions ReadOptionsFromTemplate(const QMap<QString, QString> &AOptions);
+// The pairs of those keys, in that order.
 QList<QPair<QString, QString>> TemplateFromReadOptions(const TImportReadOptions &AOptions);

@@ -346,6 +346,64 @@ TEST_F(ImportDataDialog, ACancelInTheProgressWindowLeavesTheTableAndTheDialogAsT
     EXPECT_EQ(Q("select string_agg(code || ':' || amount, ',' order by line_no) from imp_probe"), "A-1:1.00,B-2:2.00,A-1:3.00");
 }
 
+TEST_F(ImportDataDialog, TemplateOptionsAreKeptByTheirKeys)
+{
+    TProbeImport d;
+    d.show();
+    QApplication::processEvents();
+    d.cmbFileFormat->setCurrentIndex(int(TFileFormat::ffTXTCSV));
+    d.cmbCharset->setCurrentIndex(int(TFileCharset::fcDOS));
+    d.cmdSeparator->setCurrentIndex(2);
+    d.edHeaderInLine->setValue(3);
+    d.chkSkipFirstLines->setChecked(false);
+    d.chkSkipComments->setChecked(true);
+    d.cmbCommentChars->setCurrentText(QStringLiteral("rem "));
+    d.SaveTemplate(QStringLiteral("текст"));
+    // A layout that has no separator keeps none.
+    d.cmbFileFormat->setCurrentIndex(int(TFileFormat::ffDBF));
+    d.SaveTemplate(QStringLiteral("dbf"));
+    const QString b = QString(QChar(7));
+    const auto options = [&](const char *AName) {
+        return QString::fromStdString(Q(std::string("select options from import_templates where table_name = 'imp_probe' and "
+                                                    "template_name = '") + AName + "'"));
+    };
+    EXPECT_EQ(options("текст"), QStringLiteral("file_format=txtcsv") + b + "charset=dos" + b + "field_separator=|" + b +
+                                    "header_in_line=3" + b + "skip_first_lines=0" + b + "skip_count=3" + b +
+                                    "skip_last_lines=0" + b + "skip_count2=0" + b + "skip_comments=1" + b +
+                                    "comment_chars=rem " + b + "sheet_set=0" + b + "sheet_val=1" + b);
+    EXPECT_FALSE(options("dbf").contains(QStringLiteral("field_separator")));
+    EXPECT_FALSE(options("dbf").contains(QStringLiteral("header_in_line")));
+    EXPECT_TRUE(options("dbf").startsWith(QStringLiteral("file_format=dbf") + b + "charset=dos" + b + "skip_first_lines"));
+
+    // Applied: the format first, keys in any letter case, a count that is no number as 1, a
+    // value holding "=", unknown keys and pairs without "=" ignored; older numbered keys read too.
+    Sql("insert into import_templates (table_name, template_name, options) values ('imp_probe', 'чужой', "
+        "'FILE_FORMAT=csv' || chr(7) || 'Field_Separator=,' || chr(7) || 'skip_first_lines=1' || chr(7) || "
+        "'skip_count=x' || chr(7) || 'comment_chars=a=b' || chr(7) || 'skip_comments=1' || chr(7) || 'unknown=1' || chr(7) || "
+        "'garbage' || chr(7)), ('imp_probe', 'старый', 'format=2' || chr(7) || 'charset=2' || chr(7) || 'skip_first=4' || chr(7))");
+    TProbeImport e;
+    e.show();
+    QApplication::processEvents();
+    e.cmdSeparator->setCurrentIndex(4);
+    e.SetTemplate(QStringLiteral("dbf"));
+    e.ApplySelectedTemplate();
+    EXPECT_EQ(e.FileFormat(), TFileFormat::ffDBF);
+    EXPECT_EQ(e.FieldSeparator(), u'\t'); // left as it was
+    e.SetTemplate(QStringLiteral("чужой"));
+    e.ApplySelectedTemplate();
+    EXPECT_EQ(e.FileFormat(), TFileFormat::ffCSV);
+    EXPECT_EQ(e.FieldSeparator(), u',');
+    EXPECT_TRUE(e.chkSkipFirstLines->isChecked());
+    EXPECT_EQ(e.edSkipCount->value(), 1);
+    EXPECT_EQ(e.cmbCommentChars->currentText(), QStringLiteral("a=b"));
+    EXPECT_TRUE(e.chkSkipComments->isChecked());
+    e.SetTemplate(QStringLiteral("старый"));
+    e.ApplySelectedTemplate();
+    EXPECT_EQ(e.FileFormat(), TFileFormat::ffTXT);
+    EXPECT_EQ(e.FileCharset(), TFileCharset::fcUTF8);
+    EXPECT_EQ(e.ReadOptions().SkipFirst, 4);
+}
+
 TEST_F(ImportDataDialog, TheFilePageFollowsTheFormatAndTheCounts)
 {
     TProbeImport d;

@@ -183,8 +183,22 @@ TEST(ImportFiles, TemplateOptionsRoundTrip)
     EXPECT_EQ(back.Separator, o.Separator);
     EXPECT_EQ(back.HeaderInLine, 2);
     EXPECT_EQ(back.CommentChars, o.CommentChars);
+    EXPECT_EQ(back.SkipFirst, 2);
     EXPECT_EQ(ParseTemplateOptions(QStringLiteral("Payment_Code=BK") + QChar(7)).value(QStringLiteral("payment_code")),
               QStringLiteral("BK"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("file_format=dbf") + QChar(7) + QStringLiteral("charset=dos") + QChar(7) +
+                                QStringLiteral("field_separator=|") + QChar(7)));
+    // The header alone skips the lines up to it; older templates kept numbers.
+    const auto opts = [](const QString &AText) { return ReadOptionsFromTemplate(ParseTemplateOptions(AText)); };
+    const QChar b(7);
+    EXPECT_EQ(opts(QStringLiteral("header_in_line=3") + b + QStringLiteral("skip_first_lines=0") + b).SkipFirst, 3);
+    const TImportReadOptions old = opts(QStringLiteral("format=1") + b + QStringLiteral("charset=2") + b +
+                                        QStringLiteral("separator=1") + b + QStringLiteral("header=1") + b +
+                                        QStringLiteral("skip_first=1") + b);
+    EXPECT_EQ(old.Format, TFileFormat::ffTXTCSV);
+    EXPECT_EQ(old.Charset, TFileCharset::fcUTF8);
+    EXPECT_EQ(old.Separator, u',');
+    EXPECT_EQ(old.SkipFirst, 1);
 }
 
 TEST(ImportFiles, AContainerOffersItsFieldsAsItsImportElementSays)
