@@ -10,7 +10,9 @@
 #include "ground/exceptions.h"
 #include "session/session.h"
 #include "ui/message_dialog.h"
+#include "ui/input_value.h"
 #include "ui/progress_form.h"
+#include "ui/ui_texts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -233,13 +235,7 @@ TfrmImportData::TfrmImportData(QWidget *AParent, TbuDBConnection *ADB)
             RefreshPreview();
     });
     connect(cmbTemplate, &QComboBox::activated, this, [this] { ApplySelectedTemplate(); });
-    connect(btnSaveTemplate, &QPushButton::clicked, this, [this] {
-        bool ok = false;
-        const QString name = QInputDialog::getText(this, QStringLiteral("Шаблон"), QStringLiteral("Название шаблона:"),
-                                                   QLineEdit::Normal, Template(), &ok);
-        if (ok && !name.trimmed().isEmpty())
-            SaveTemplate(name.trimmed());
-    });
+    connect(btnSaveTemplate, &QPushButton::clicked, this, [this] { SaveTemplateClick(); });
     connect(btnDeleteTemplate, &QPushButton::clicked, this, [this] { DeleteSelectedTemplate(); });
     FormatChanged();
     UpdateCaptions();
@@ -650,10 +646,11 @@ void TfrmImportData::SaveTemplate(const QString &AName)
 void TfrmImportData::DeleteSelectedTemplate()
 {
     const int k = cmbTemplate->currentIndex();
-    if (k < 0)
+    if (k < 0) {
+        QApplication::beep();
         return;
-    if (ConfirmationDlg(this, QStringLiteral("Удалить шаблон \"%1\"?").arg(cmbTemplate->currentText()),
-                        {bvx_mbYes, bvx_mbNo}) != mrYes)
+    }
+    if (!ConfirmDeleteName(this, QStringLiteral(" шаблон \"%1\"").arg(cmbTemplate->currentText())))
         return;
     try {
         TImportData::DeleteTemplate(FDB, cmbTemplate->itemData(k).toLongLong());
@@ -661,6 +658,41 @@ void TfrmImportData::DeleteSelectedTemplate()
         ErrorDlg(this, ErrorMessage(e), {bvx_mbOK});
     }
     RefreshTemplates();
+}
+
+bool TfrmImportData::AskTemplateName(QString &AName)
+{
+    TfrmInputValue d(this);
+    d.SetInputType(itString);
+    d.SetPrompt(QStringLiteral("Укажите название сохраняемого шаблона:"));
+    d.SetPromptType(ptQuestion);
+    d.SetCanEmpty(false);
+    d.SetMaxLength(128);
+    return d.Execute(AName, QStringLiteral("Сохранение шаблона"));
+}
+
+void TfrmImportData::SaveTemplateClick()
+{
+    QString name = cmbTemplate->currentIndex() >= 0 ? Template() : QStringLiteral("Новый шаблон");
+    for (;;) {
+        if (!AskTemplateName(name))
+            return;
+        name = name.trimmed();
+        if (name.isEmpty())
+            return;
+        if (cmbTemplate->findText(name) < 0) {
+            SaveTemplate(name);
+            return;
+        }
+        const int answer = ConfirmationDlg(this, QStringLiteral("Шаблон с таким именем уже существует, заменить?"),
+                                           {bvx_mbYes, bvx_mbNo, bvx_mbCancel});
+        if (answer == mrYes) {
+            SaveTemplate(name);
+            return;
+        }
+        if (answer != mrNo)
+            return;
+    }
 }
 
 void TfrmImportData::showEvent(QShowEvent *AEvent)

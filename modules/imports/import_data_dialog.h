@@ -65,6 +65,8 @@ public:
     void ApplySelectedTemplate();
     void SaveTemplate(const QString &AName);
     void DeleteSelectedTemplate();
+    // "Сохранить...": the name asked; a name taken asks whether to replace that template.
+    void SaveTemplateClick();
 
     bool TrimStringsOnImport = false;
 
@@ -115,6 +117,8 @@ protected:
     // Writes (or shows) the records of a completed run; raises on failure.
     virtual void DoImport(QList<QVariantMap> &ARecords, bool AIsPreview);
     virtual void DoImportBefore(bool AIsPreview, bool &AHandled);
+    // Asks the name a template is saved under (AName holds the proposal); false: not given.
+    virtual bool AskTemplateName(QString &AName);
     // Asks the values of the checked fields that have no source in the file; false: refused.
     virtual bool QueryRequiredValues(const QStringList &AFields, QVariantMap &AValues);
 

@@ -113,8 +113,10 @@ qint64 TImportData::SaveTemplate(TbuDBConnection *ADB, const QString &ATableName
                                                      "and template_name = :2"),
                                       QVariantList{ATableName, T.Name})
                               .toLongLong();
-        ADB->Execute(QStringLiteral("delete from import_template_fields where import_template_id = :1"), QVariantList{id},
-                     TbuDBQueryOptions());
+        // Rows of fields no longer offered stay with the template.
+        ADB->Execute(QStringLiteral("delete from import_template_fields where import_template_id = :1 and field_name in "
+                                    "(select f.field_name from json_to_recordset(cast(:2 as json)) f(field_name varchar))"),
+                     QVariantList{id, json}, TbuDBQueryOptions());
         ADB->Execute(QStringLiteral("insert into import_template_fields (import_template_id, field_name, position, is_checked, "
                                     "file_field, format, default_value) select :1, f.field_name, f.position, f.is_checked, "
                                     "f.file_field, f.format, f.default_value from json_to_recordset(cast(:2 as json)) "

@@ -90,6 +90,21 @@ protected:
         ++CustomCalls;
         return Custom;
     }
+
+public:
+    // Names typed in turn at "Сохранить..." (none left: the question is cancelled), and the
+    // proposals the question showed.
+    QStringList Names, Proposed;
+
+protected:
+    bool AskTemplateName(QString &AName) override
+    {
+        Proposed << AName;
+        if (Names.isEmpty())
+            return false;
+        AName = Names.takeFirst();
+        return true;
+    }
 };
 
 class ImportDataDialog : public ::testing::Test
@@ -402,6 +417,57 @@ TEST_F(ImportDataDialog, TemplateOptionsAreKeptByTheirKeys)
     EXPECT_EQ(e.FileFormat(), TFileFormat::ffTXT);
     EXPECT_EQ(e.FileCharset(), TFileCharset::fcUTF8);
     EXPECT_EQ(e.ReadOptions().SkipFirst, 4);
+}
+
+TEST_F(ImportDataDialog, SavingUnderATakenNameAsksAndKeepsTheRowsOfFieldsNoLongerOffered)
+{
+    const auto rows = [](const char *AName) {
+        return Q(std::string("select string_agg(f.field_name || '=' || coalesce(f.file_field, ''), ',' order by f.field_name) "
+                             "from import_template_fields f join import_templates t using (import_template_id) "
+                             "where t.table_name = 'imp_probe' and t.template_name = '") + AName + "'");
+    };
+    TProbeImport d;
+    d.show();
+    QApplication::processEvents();
+    d.Map(0, QStringLiteral("#1"));
+    d.Map(1, QStringLiteral("#2"));
+    d.Map(3, QStringLiteral("#4"));
+    d.Names = {QStringLiteral("А")};
+    d.btnSaveTemplate->click();
+    EXPECT_EQ(d.Template(), QStringLiteral("А"));
+    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(rows("А"), "amount=#2,batch=,code=#1,note=#4,paid_on=");
+
+    // Taken: No asks again with the name typed, and a free name is stored without a question.
+    bvxtest::Boxes::answer = mrNo;
+    d.Names = {QStringLiteral("А"), QStringLiteral("Б")};
+    d.btnSaveTemplate->click();
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Шаблон с таким именем уже существует, заменить?")});
+    EXPECT_EQ(d.Proposed, (QStringList{TfrmImportData::LastUsedTemplateName(), QStringLiteral("А"), QStringLiteral("А")}));
+    EXPECT_EQ(d.Template(), QStringLiteral("Б"));
+    // Cancel stores nothing.
+    bvxtest::Boxes::seen.clear();
+    bvxtest::Boxes::answer = mrCancel;
+    d.Names = {QStringLiteral("А")};
+    d.SetImportFields({QStringLiteral("code"), QStringLiteral("amount")});
+    d.Map(1, QStringLiteral("Сумма"));
+    d.btnSaveTemplate->click();
+    EXPECT_EQ(rows("А"), "amount=#2,batch=,code=#1,note=#4,paid_on=");
+    // Yes replaces the offered rows and keeps those of fields no longer offered.
+    bvxtest::Boxes::answer = mrYes;
+    d.Names = {QStringLiteral("А")};
+    d.btnSaveTemplate->click();
+    EXPECT_EQ(rows("А"), "amount=Сумма,batch=,code=#1,note=#4,paid_on=");
+
+    // Deleting asks by the template's name.
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        d.btnDeleteTemplate->click();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.first().Text, QStringLiteral("Вы действительно хотите удалить  шаблон \"А\"?"));
+    }
+    EXPECT_EQ(Q("select count(*) from import_templates where table_name = 'imp_probe' and template_name = 'А'"), "0");
+    EXPECT_EQ(d.cmbTemplate->findText(QStringLiteral("А")), -1);
 }
 
 TEST_F(ImportDataDialog, TheFilePageFollowsTheFormatAndTheCounts)
