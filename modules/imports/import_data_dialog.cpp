@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
+#include <QAbstractItemDelegate>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -164,6 +165,30 @@ TfrmImportData::TfrmImportData(QWidget *AParent, TbuDBConnection *ADB)
     frameFields->verticalHeader()->setVisible(false);
     frameFields->horizontalHeader()->setStretchLastSection(true);
     PageControl->addTab(frameFields, QStringLiteral("Соответствие полей"));
+    connect(frameFields, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *AItem) {
+        if (AItem->column() != colImport)
+            return;
+        const int row = AItem->row();
+        const QSignalBlocker b(frameFields);
+        // A required field stays imported; a field not imported reads nothing from the file.
+        if (IsRequiredRow(row))
+            AItem->setCheckState(Qt::Checked);
+        else if (AItem->checkState() != Qt::Checked && frameFields->item(row, colFileField))
+            frameFields->item(row, colFileField)->setText(QString());
+        UpdateMappingMarks();
+    });
+    // The user named a file field (or cleared it): the row is imported accordingly.
+    connect(frameFields->itemDelegate(), &QAbstractItemDelegate::commitData, this, [this] {
+        QTableWidgetItem *item = frameFields->currentItem();
+        if (!item)
+            return;
+        const int row = item->row();
+        if (item->column() == colFileField && !IsRequiredRow(row) && frameFields->item(row, colImport)) {
+            const QSignalBlocker b(frameFields);
+            frameFields->item(row, colImport)->setCheckState(item->text().trimmed().isEmpty() ? Qt::Unchecked : Qt::Checked);
+        }
+        UpdateMappingMarks();
+    });
     framePreview = new QTableWidget(0, 0, PageControl);
     framePreview->setObjectName(QStringLiteral("framePreview"));
     framePreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -332,7 +357,36 @@ void TfrmImportData::BuildMapping()
         frameFields->setItem(i, colFormat, new QTableWidgetItem(was != old.cend() ? was->Format : QString()));
         frameFields->setItem(i, colDefault, new QTableWidgetItem(was != old.cend() ? was->DefaultValue : QString()));
     }
+    UpdateMappingMarks();
     frameFields->resizeColumnToContents(colField);
+}
+
+bool TfrmImportData::IsRequiredRow(int ARow) const
+{
+    const QTableWidgetItem *n = frameFields->item(ARow, colField);
+    return n && FRequiredImportFields.split(u';', Qt::SkipEmptyParts).contains(n->data(Qt::UserRole).toString());
+}
+
+void TfrmImportData::UpdateMappingMarks()
+{
+    const QSignalBlocker b(frameFields);
+    const bool named = FileFormat() != TFileFormat::ffTXT && !FTable.Fields.isEmpty();
+    for (int i = 0; i < frameFields->rowCount(); ++i) {
+        QTableWidgetItem *n = frameFields->item(i, colField), *c = frameFields->item(i, colImport),
+                         *f = frameFields->item(i, colFileField), *d = frameFields->item(i, colDefault);
+        if (!n || !c || !f)
+            continue;
+        QFont font = n->font();
+        font.setBold(IsRequiredRow(i));
+        n->setFont(font);
+        const QString text = f->text().trimmed();
+        // A file field the file lacks; a value asked before the import.
+        const bool missing = named && !text.isEmpty() && !text.startsWith(u'#') && !FTable.Fields.contains(text, Qt::CaseInsensitive);
+        const bool asked = c->checkState() == Qt::Checked && text.isEmpty() && (!d || d->text().isEmpty());
+        f->setBackground(missing ? QBrush(QColor(0xFF, 0xB0, 0xB0)) : asked ? QBrush(QColor(0xC0, 0xDC, 0xC0)) : QBrush());
+        f->setToolTip(missing ? QStringLiteral("Поля нет в файле") : asked ? QStringLiteral("Значение будет запрошено перед импортом")
+                              : QString());
+    }
 }
 
 QList<TImportMapping> TfrmImportData::Mapping() const
@@ -452,6 +506,7 @@ bool TfrmImportData::LoadFileRows()
         return false;
     }
     FNeedRefreshRows = FNeedRefreshFields = false;
+    UpdateMappingMarks();
     ShowFileInfo();
     return true;
 }
@@ -622,6 +677,7 @@ void TfrmImportData::ApplySelectedTemplate()
         frameFields->item(i, colFormat)->setText(found ? f->Format : QString());
         frameFields->item(i, colDefault)->setText(found ? f->DefaultValue : QString());
     }
+    UpdateMappingMarks();
     MarkStale(true);
 }
 

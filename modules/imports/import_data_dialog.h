@@ -126,6 +126,9 @@ protected:
 
 private:
     void BuildMapping();
+    bool IsRequiredRow(int ARow) const;
+    // Required fields in bold; a file field the file lacks in red, an asked value in green.
+    void UpdateMappingMarks();
     void RefreshTemplates();
     void FormatChanged();
     void UpdateCaptions();

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -468,6 +469,43 @@ TEST_F(ImportDataDialog, SavingUnderATakenNameAsksAndKeepsTheRowsOfFieldsNoLonge
     }
     EXPECT_EQ(Q("select count(*) from import_templates where table_name = 'imp_probe' and template_name = 'А'"), "0");
     EXPECT_EQ(d.cmbTemplate->findText(QStringLiteral("А")), -1);
+}
+
+TEST_F(ImportDataDialog, TheMappingGridKeepsRequiredRowsAndMarksMissingAndAskedValues)
+{
+    TProbeImport d;
+    d.SetRequiredImportFields(QStringLiteral("code"));
+    d.show();
+    QApplication::processEvents();
+    d.cmbCharset->setCurrentIndex(int(TFileCharset::fcUTF8));
+    d.edHeaderInLine->setValue(1);
+    d.SetFileName(File("probe.csv", "Код;Сумма\r\nA;1\r\n"));
+    d.PageControl->setCurrentIndex(1);
+    ASSERT_EQ(d.FileFields().size(), 2);
+    auto *grid = d.frameFields;
+    const auto checked = [&](int ARow) { return grid->item(ARow, TfrmImportData::colImport)->checkState() == Qt::Checked; };
+    d.Map(1, QStringLiteral("Итог")); // not in the file
+    d.Map(3, QString());              // asked
+    d.Map(2, QStringLiteral("Сумма"));
+    // A required row stays imported; a row no longer imported forgets its file field.
+    grid->item(0, TfrmImportData::colImport)->setCheckState(Qt::Unchecked);
+    EXPECT_TRUE(checked(0));
+    grid->item(2, TfrmImportData::colImport)->setCheckState(Qt::Unchecked);
+    EXPECT_TRUE(grid->item(2, TfrmImportData::colFileField)->text().isEmpty());
+    EXPECT_TRUE(grid->item(0, TfrmImportData::colField)->font().bold());
+    EXPECT_FALSE(grid->item(1, TfrmImportData::colField)->font().bold());
+    EXPECT_EQ(grid->item(1, TfrmImportData::colFileField)->background().color(), QColor(0xFF, 0xB0, 0xB0));
+    EXPECT_EQ(grid->item(3, TfrmImportData::colFileField)->background().color(), QColor(0xC0, 0xDC, 0xC0));
+    EXPECT_EQ(grid->item(2, TfrmImportData::colFileField)->background().style(), Qt::NoBrush);
+    // Naming a file field by hand imports the row, clearing it leaves the row out.
+    QTableWidgetItem *batch = grid->item(4, TfrmImportData::colFileField);
+    grid->setCurrentItem(batch);
+    batch->setText(QStringLiteral("#1"));
+    emit grid->itemDelegate()->commitData(nullptr);
+    EXPECT_TRUE(checked(4));
+    batch->setText(QString());
+    emit grid->itemDelegate()->commitData(nullptr);
+    EXPECT_FALSE(checked(4));
 }
 
 TEST_F(ImportDataDialog, TheFilePageFollowsTheFormatAndTheCounts)
