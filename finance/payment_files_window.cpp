@@ -3,6 +3,7 @@
 #include "list_helpers.h"
 
 #include "base/global_config.h"
+#include "base/in_words.h"
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
 #include "session/session.h"
@@ -47,184 +48,70 @@ using namespace poslists;
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-TfrmImportPayments::TfrmImportPayments(QWidget *AParent, TbuDBConnection *ADB)
-    : QDialog(AParent), FDB(ADB ? ADB : CurrentDBConnection())
+TfrmImportPayments::TfrmImportPayments(QWidget *AParent, TbuDBConnection *ADB) : TfrmImportData(AParent, ADB)
 {
     setObjectName(QStringLiteral("TfrmImportPayments"));
     setWindowTitle(QStringLiteral("Импорт платежей"));
-    auto *root = new QVBoxLayout(this);
-
-    auto *file = new QHBoxLayout;
-    file->addWidget(new QLabel(QStringLiteral("Импортируемый файл:"), this));
-    edFileName = new QLineEdit(this);
-    edFileName->setObjectName(QStringLiteral("edFileName"));
-    file->addWidget(edFileName, 1);
-    btnSelectFile = new QPushButton(QStringLiteral("Открыть..."), this);
-    btnSelectFile->setObjectName(QStringLiteral("btnSelectFile"));
-    file->addWidget(btnSelectFile);
-    root->addLayout(file);
-    connect(btnSelectFile, &QPushButton::clicked, this, [this] {
-        const QString f = QFileDialog::getOpenFileName(
-            this, QStringLiteral("Импортируемый файл"), QFileInfo(FileName()).path(),
-            QStringLiteral("Все файлы (*.*);;Текстовые файлы с разделителем (*.csv);;Текстовые файлы выровненные пробелами "
-                           "(*.txt);;Файлы dBASE (*.dbf);;Файлы Microsoft Excel (*.xls *.xlsx)"));
-        if (!f.isEmpty())
-            SetFileName(f);
-    });
-
-    auto *system = new QHBoxLayout;
-    system->addWidget(new QLabel(QStringLiteral("Платёжная система:"), this));
-    cmbPaymentCode = new QComboBox(this);
-    cmbPaymentCode->setObjectName(QStringLiteral("cmbPaymentCode"));
-    system->addWidget(cmbPaymentCode, 1);
-    system->addWidget(new QLabel(QStringLiteral("Валюта:"), this));
-    cmbCurrency = new QComboBox(this);
-    cmbCurrency->setObjectName(QStringLiteral("cmbCurrency"));
-    system->addWidget(cmbCurrency);
-    root->addLayout(system);
-
-    PageControl = new QTabWidget(this);
-    PageControl->setObjectName(QStringLiteral("PageControl"));
-    auto *common = new QWidget(PageControl);
-    auto *form = new QFormLayout(common);
-    cmbFileFormat = new QComboBox(common);
-    cmbFileFormat->setObjectName(QStringLiteral("cmbFileFormat"));
-    cmbFileFormat->addItems({QStringLiteral("CSV - текстовый по стандарту CSV"), QStringLiteral("TXT - текстовый с разделителем"),
-                             QStringLiteral("TXT - текстовый выровненный пробелами"), QStringLiteral("DBF - dBASE"),
-                             QStringLiteral("XLS - книга Microsoft Excel"), QStringLiteral("kl_to_1c - клиент банк для 1С")});
-    form->addRow(QStringLiteral("Формат файла:"), cmbFileFormat);
-    cmbCharset = new QComboBox(common);
-    cmbCharset->setObjectName(QStringLiteral("cmbCharset"));
-    cmbCharset->addItems({QStringLiteral("Windows"), QStringLiteral("OEM (DOS)"), QStringLiteral("Unicode (UTF-8)")});
-    form->addRow(QStringLiteral("Кодировка текста:"), cmbCharset);
-    cmdSeparator = new QComboBox(common);
-    cmdSeparator->setObjectName(QStringLiteral("cmdSeparator"));
-    cmdSeparator->addItems({QStringLiteral("Точка с запятой (\";\")"), QStringLiteral("Запятая (\",\")"),
-                            QStringLiteral("Вертикальный слеш (\"|\")"), QStringLiteral("Пробел (0x20)"),
-                            QStringLiteral("Табуляция (0x09)")});
-    form->addRow(QStringLiteral("Разделитель:"), cmdSeparator);
-    edHeaderInLine = new QSpinBox(common);
-    edHeaderInLine->setObjectName(QStringLiteral("edHeaderInLine"));
-    edHeaderInLine->setSpecialValueText(QStringLiteral("Игнорировать"));
-    form->addRow(QStringLiteral("Названия полей в строке:"), edHeaderInLine);
-    edSkipCount = new QSpinBox(common);
-    edSkipCount->setObjectName(QStringLiteral("edSkipCount"));
-    form->addRow(QStringLiteral("Пропускать первые строки:"), edSkipCount);
-    edSkipCount2 = new QSpinBox(common);
-    edSkipCount2->setObjectName(QStringLiteral("edSkipCount2"));
-    form->addRow(QStringLiteral("Пропускать последние строки:"), edSkipCount2);
-    auto *comments = new QHBoxLayout;
-    chkSkipComments = new QCheckBox(QStringLiteral("Пропускать строки, начинающиеся на:"), common);
-    chkSkipComments->setObjectName(QStringLiteral("chkSkipComments"));
-    cmbCommentChars = new QComboBox(common);
-    cmbCommentChars->setObjectName(QStringLiteral("cmbCommentChars"));
-    cmbCommentChars->setEditable(true);
-    cmbCommentChars->addItems({QStringLiteral("#"), QStringLiteral(";"), QStringLiteral("rem ")});
-    comments->addWidget(chkSkipComments);
-    comments->addWidget(cmbCommentChars, 1);
-    form->addRow(comments);
-    edSheet = new QSpinBox(common);
-    edSheet->setObjectName(QStringLiteral("edSheet"));
-    edSheet->setSpecialValueText(QStringLiteral("Активный лист"));
-    form->addRow(QStringLiteral("Лист №:"), edSheet);
-    PageControl->addTab(common, QStringLiteral("Параметры файла"));
-
-    frameFields = NewGrid(PageControl, {QStringLiteral("Поле"), QStringLiteral("Импорт"), QStringLiteral("Поле файла"),
-                                        QStringLiteral("Формат")},
-                          "frameFields");
-    frameFields->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    const auto &fields = R::LineFields();
-    frameFields->setRowCount(int(fields.size()));
-    for (int i = 0; i < fields.size(); ++i) {
-        auto *name = new QTableWidgetItem(fields[i].Caption);
-        name->setData(Qt::UserRole, fields[i].Name);
-        name->setFlags(Qt::ItemIsEnabled);
-        frameFields->setItem(i, 0, name);
-        auto *check = new QTableWidgetItem;
-        check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        check->setCheckState(Qt::Unchecked);
-        frameFields->setItem(i, 1, check);
-        frameFields->setItem(i, 2, new QTableWidgetItem);
-        frameFields->setItem(i, 3, new QTableWidgetItem);
+    QList<TImportTargetField> fields;
+    QStringList captions;
+    for (const auto &f : R::LineFields()) {
+        fields << TImportTargetField{f.Name,
+                                     f.Kind == 'N'   ? TImportFieldType::Decimal
+                                     : f.Kind == 'D' ? TImportFieldType::Date
+                                     : f.Kind == 'T' ? TImportFieldType::DateTime
+                                     : f.Kind == 'I' ? TImportFieldType::Integer
+                                                     : TImportFieldType::String,
+                                     f.MaxSize};
+        captions << f.Caption;
     }
-    frameFields->resizeColumnToContents(0);
-    PageControl->addTab(frameFields, QStringLiteral("Соответствие полей"));
-    framePreview = NewGrid(PageControl, {}, "framePreview");
-    PageControl->addTab(framePreview, QStringLiteral("Предварительный просмотр"));
-    root->addWidget(PageControl, 1);
-    connect(PageControl, &QTabWidget::currentChanged, this, [this](int AIndex) {
-        if (AIndex == 2 && !FileName().isEmpty())
-            Preview();
-    });
+    SetImportTarget(QStringLiteral("payment_file_lines"), fields, captions);
+    SetFileLineNoField(R::FileLineNoField());
 
-    auto *tpl = new QHBoxLayout;
-    tpl->addWidget(new QLabel(QStringLiteral("Шаблон:"), this));
-    cmbTemplate = new QComboBox(this);
-    cmbTemplate->setObjectName(QStringLiteral("cmbTemplate"));
-    tpl->addWidget(cmbTemplate, 1);
-    btnSaveTemplate = new QPushButton(QStringLiteral("Сохранить..."), this);
-    btnSaveTemplate->setObjectName(QStringLiteral("btnSaveTemplate"));
-    tpl->addWidget(btnSaveTemplate);
-    root->addLayout(tpl);
-    connect(btnSaveTemplate, &QPushButton::clicked, this, [this] {
-        bool ok = false;
-        const QString name = QInputDialog::getText(this, QStringLiteral("Шаблон"), QStringLiteral("Название шаблона:"),
-                                                   QLineEdit::Normal, cmbTemplate->currentText(), &ok);
-        if (ok && !name.trimmed().isEmpty())
-            SaveTemplate(name.trimmed());
-    });
-
-    chkAutoProcess = new QCheckBox(QStringLiteral("Запустить обработку платежей после импорта"), this);
+    auto *root = qobject_cast<QVBoxLayout *>(layout());
+    auto panel = [this](const char *AName, const QString &ALabel, QComboBox *&ACombo, const char *AComboName) {
+        auto *p = new QWidget(this);
+        p->setObjectName(QString::fromLatin1(AName));
+        auto *l = new QHBoxLayout(p);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto *label = new QLabel(ALabel, p);
+        label->setMinimumWidth(130);
+        l->addWidget(label);
+        ACombo = new QComboBox(p);
+        ACombo->setObjectName(QString::fromLatin1(AComboName));
+        ACombo->setMaxVisibleItems(16);
+        l->addWidget(ACombo, 1);
+        return p;
+    };
+    pnlPaymentCode = panel("pnlPaymentCode", QStringLiteral("Платёжная система:"), cmbPaymentCode, "cmbPaymentCode");
+    pnlCurrency = panel("pnlCurrency", QStringLiteral("Валюта:"), cmbCurrency, "cmbCurrency");
+    pnlConfirm = new QWidget(this);
+    pnlConfirm->setObjectName(QStringLiteral("pnlConfirm"));
+    auto *confirm = new QVBoxLayout(pnlConfirm);
+    confirm->setContentsMargins(0, 0, 0, 0);
+    chkAutoProcess = new QCheckBox(QStringLiteral("Запустить обработку платежей после импорта"), pnlConfirm);
     chkAutoProcess->setObjectName(QStringLiteral("chkAutoProcess"));
-    chkGoToFile = new QCheckBox(QStringLiteral("Перейти к управлению импортированными платежами"), this);
+    chkGoToFile = new QCheckBox(QStringLiteral("Перейти к управлению импортированными платежами"), pnlConfirm);
     chkGoToFile->setObjectName(QStringLiteral("chkGoToFile"));
-    root->addWidget(chkAutoProcess);
-    root->addWidget(chkGoToFile);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    btnOk = buttons->button(QDialogButtonBox::Ok);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    root->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        if (Import() > 0)
-            accept();
-    });
-    resize(720, 560);
+    confirm->addWidget(chkAutoProcess);
+    confirm->addWidget(chkGoToFile);
+    if (root) {
+        // Under the file, and the two choices above the buttons.
+        root->insertWidget(1, pnlPaymentCode);
+        root->insertWidget(2, pnlCurrency);
+        root->insertWidget(root->count() - 1, pnlConfirm);
+    }
+    resize(760, 620);
 
     Guarded(this, [&] {
         for (const auto &pc : R::ImportPaymentCodes(FDB))
             cmbPaymentCode->addItem(pc.second, pc.first);
+        cmbPaymentCode->model()->sort(0);
         cmbPaymentCode->setCurrentIndex(-1);
         cmbCurrency->addItem(QString(), QString());
         for (const QString &c : R::Currencies(FDB))
             cmbCurrency->addItem(c, c);
-        FTemplates = R::Templates(FDB, QStringLiteral("payment_file_lines"));
-        cmbTemplate->addItem(QString());
-        for (const auto &t : FTemplates)
-            cmbTemplate->addItem(t.Name);
+        cmbCurrency->setCurrentIndex(0);
     });
-    connect(cmbTemplate, &QComboBox::currentTextChanged, this, [this](const QString &AName) {
-        if (!AName.isEmpty())
-            SelectTemplate(AName);
-    });
-}
-
-void TfrmImportPayments::ShowError(const QString &AText)
-{
-    ErrorDlg(this, AText, {bvx_mbOK});
-}
-
-void TfrmImportPayments::SetFileName(const QString &AFileName)
-{
-    edFileName->setText(AFileName);
-    edFileName->setToolTip(AFileName);
-    FTable = TImportTable();
-    FBytes.clear();
-}
-
-QString TfrmImportPayments::FileName() const
-{
-    return edFileName->text();
 }
 
 QString TfrmImportPayments::PaymentCode() const
@@ -251,185 +138,143 @@ void TfrmImportPayments::SetCurrencyCode(const QString &ACode)
     cmbCurrency->setCurrentIndex(std::max(0, cmbCurrency->findData(ACode)));
 }
 
-TImportReadOptions TfrmImportPayments::ReadOptions() const
+void TfrmImportPayments::showEvent(QShowEvent *AEvent)
 {
-    TImportReadOptions o;
-    o.Format = TFileFormat(std::max(0, cmbFileFormat->currentIndex()));
-    o.Charset = TFileCharset(std::max(0, cmbCharset->currentIndex()));
-    static const QString seps = QStringLiteral(";,| \t");
-    o.Separator = seps.at(std::clamp(cmdSeparator->currentIndex(), 0, 4));
-    o.HeaderInLine = edHeaderInLine->value();
-    o.SkipFirst = edSkipCount->value();
-    o.SkipLast = edSkipCount2->value();
-    o.CommentChars = chkSkipComments->isChecked() ? cmbCommentChars->currentText() : QString();
-    o.Sheet = edSheet->value();
-    return o;
-}
-
-void TfrmImportPayments::ApplyReadOptions(const TImportReadOptions &O)
-{
-    cmbFileFormat->setCurrentIndex(int(O.Format));
-    cmbCharset->setCurrentIndex(int(O.Charset));
-    cmdSeparator->setCurrentIndex(std::max(0, int(QStringLiteral(";,| \t").indexOf(O.Separator))));
-    edHeaderInLine->setValue(O.HeaderInLine);
-    edSkipCount->setValue(O.SkipFirst);
-    edSkipCount2->setValue(O.SkipLast);
-    chkSkipComments->setChecked(!O.CommentChars.isEmpty());
-    if (!O.CommentChars.isEmpty())
-        cmbCommentChars->setCurrentText(O.CommentChars);
-    edSheet->setValue(O.Sheet);
-}
-
-void TfrmImportPayments::SelectTemplate(const QString &AName)
-{
-    const auto it = std::find_if(FTemplates.cbegin(), FTemplates.cend(), [&](const auto &t) { return t.Name == AName; });
-    if (it == FTemplates.cend())
+    // The engine applies the last-used template first (it may choose the system and currency).
+    TfrmImportData::showEvent(AEvent);
+    if (FSettingsRead)
         return;
-    {
-        const QSignalBlocker b(cmbTemplate);
-        cmbTemplate->setCurrentText(AName);
-    }
-    const auto options = ParseTemplateOptions(it->Options);
-    ApplyReadOptions(ReadOptionsFromTemplate(options));
-    if (options.contains(QStringLiteral("payment_code")))
-        SetPaymentCode(options.value(QStringLiteral("payment_code")));
-    if (options.contains(QStringLiteral("currency")))
-        SetCurrencyCode(options.value(QStringLiteral("currency")));
-    for (int i = 0; i < frameFields->rowCount(); ++i) {
-        const QString name = frameFields->item(i, 0)->data(Qt::UserRole).toString();
-        const auto f = std::find_if(it->Fields.cbegin(), it->Fields.cend(), [&](const auto &x) { return x.FieldName == name; });
-        const bool found = f != it->Fields.cend();
-        frameFields->item(i, 1)->setCheckState(found && f->Checked ? Qt::Checked : Qt::Unchecked);
-        frameFields->item(i, 2)->setText(found ? f->FileField : QString());
-        frameFields->item(i, 3)->setText(found ? f->Format : QString());
+    FSettingsRead = true;
+    if (TGlobalConfig *config = GlobalConfig()) {
+        chkAutoProcess->setChecked(config->ReadBoolean(objectName(), QStringLiteral("chkAutoProcess"), chkAutoProcess->isChecked()));
+        chkGoToFile->setChecked(config->ReadBoolean(objectName(), QStringLiteral("chkGoToFile"), chkGoToFile->isChecked()));
     }
 }
 
-void TfrmImportPayments::SaveTemplate(const QString &AName)
+void TfrmImportPayments::done(int AResult)
 {
-    Guarded(this, [&] {
-        R::TTemplate t;
-        t.Name = AName;
-        auto opts = TemplateFromReadOptions(ReadOptions());
-        opts << qMakePair(QStringLiteral("payment_code"), PaymentCode());
-        opts << qMakePair(QStringLiteral("currency"), CurrencyCode());
-        t.Options = FormatTemplateOptions(opts);
-        for (const auto &m : Mapping())
-            t.Fields << R::TTemplate::TField{m.FieldName, m.FileField, m.Format, m.DefaultValue, m.Checked};
-        R::SaveTemplate(FDB, QStringLiteral("payment_file_lines"), t);
-        FTemplates = R::Templates(FDB, QStringLiteral("payment_file_lines"));
-        const QSignalBlocker b(cmbTemplate);
-        if (cmbTemplate->findText(AName) < 0)
-            cmbTemplate->addItem(AName);
-        cmbTemplate->setCurrentText(AName);
-    });
+    setResult(QDialog::Rejected);
+    TfrmImportData::done(AResult);
+    // The two choices are kept only after a completed import.
+    if (AResult != QDialog::Accepted || result() != QDialog::Accepted)
+        return;
+    if (TGlobalConfig *config = GlobalConfig()) {
+        config->WriteBoolean(objectName(), QStringLiteral("chkAutoProcess"), chkAutoProcess->isChecked());
+        config->WriteBoolean(objectName(), QStringLiteral("chkGoToFile"), chkGoToFile->isChecked());
+    }
+    if (FFileId > 0 && (FUploaded || chkGoToFile->isChecked()) && OnGoToFile)
+        OnGoToFile(FFileId);
 }
 
-QList<TImportMapping> TfrmImportPayments::Mapping() const
+TfrmImportPayments *ShowImportPayments(QWidget *AOwner)
 {
-    QList<TImportMapping> r;
-    for (int i = 0; i < frameFields->rowCount(); ++i)
-        r << TImportMapping{frameFields->item(i, 0)->data(Qt::UserRole).toString(), frameFields->item(i, 2)->text().trimmed(),
-                            frameFields->item(i, 3)->text().trimmed(), QString(),
-                            frameFields->item(i, 1)->checkState() == Qt::Checked};
-    return r;
+    static QPointer<TfrmImportPayments> open;
+    if (open && open->isVisible()) {
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    open = new TfrmImportPayments(AOwner);
+    open->setAttribute(Qt::WA_DeleteOnClose);
+    open->setWindowFlag(Qt::Window);
+    QWidget *owner = AOwner;
+    open->OnGoToFile = [owner](qint64 AFileId) { ShowPaymentFiles(owner, AFileId); };
+    open->show();
+    return open;
 }
 
-QList<TImportTargetField> TfrmImportPayments::TargetFields() const
+TframePaymentFiles *ShowPaymentFiles(QWidget *AOwner, qint64 AFileId)
 {
-    QList<TImportTargetField> r;
-    for (const auto &f : R::LineFields())
-        r << TImportTargetField{f.Name,
-                                f.Kind == 'N'   ? TImportFieldType::Decimal
-                                : f.Kind == 'D' ? TImportFieldType::Date
-                                : f.Kind == 'T' ? TImportFieldType::DateTime
-                                : f.Kind == 'I' ? TImportFieldType::Integer
-                                                : TImportFieldType::String,
-                                f.MaxSize};
-    return r;
+    static QPointer<TframePaymentFiles> open;
+    if (!open) {
+        open = new TframePaymentFiles;
+        open->setParent(AOwner, Qt::Window);
+        open->setAttribute(Qt::WA_DeleteOnClose);
+        open->show();
+    }
+    open->raise();
+    open->activateWindow();
+    open->Refresh();
+    if (AFileId > 0)
+        open->GoToPaymentFile(AFileId);
+    return open;
 }
 
-TImportResult TfrmImportPayments::MapRows(const TImportTable &ATable) const
+void TfrmImportPayments::ApplyTemplateOption(const QString &AKey, const QString &AValue)
+{
+    TfrmImportData::ApplyTemplateOption(AKey, AValue);
+    if (AKey.compare(QStringLiteral("payment_code"), Qt::CaseInsensitive) == 0)
+        SetPaymentCode(AValue);
+    else if (AKey.compare(QStringLiteral("currency"), Qt::CaseInsensitive) == 0)
+        SetCurrencyCode(AValue);
+}
+
+void TfrmImportPayments::WriteTemplateOptions(QList<QPair<QString, QString>> &AOptions)
+{
+    TfrmImportData::WriteTemplateOptions(AOptions);
+    AOptions << qMakePair(QStringLiteral("payment_code"), PaymentCode());
+    if (pnlCurrency->isVisibleTo(this))
+        AOptions << qMakePair(QStringLiteral("currency"), CurrencyCode());
+}
+
+bool TfrmImportPayments::SetFieldValue(const TImportTargetField &AField, const QString &AText, QVariant &AValue)
 {
     // INN, settlement account and BIK keep their digits only.
-    const auto digits = [](const TImportTargetField &f, const QString &text, QVariant &value) {
-        if (f.Name != u"inn" && f.Name != u"rs" && f.Name != u"bik")
-            return false;
-        QString d;
-        for (const QChar c : text)
-            if (c >= u'0' && c <= u'9')
-                d += c;
-        value = d.isEmpty() ? QVariant() : QVariant(f.MaxSize > 0 ? d.left(f.MaxSize) : d);
-        return true;
-    };
-    // Computed values: evaluated by the database, read-only, each value a bind.
-    TbuDBConnection *db = FDB;
-    const auto sql = [db](const QString &AExpr, const QStringList &AValues, TImportFieldType) {
-        return R::ComputeValues(db, AExpr, AValues);
-    };
-    return MapImportRows(ATable, Mapping(), TargetFields(), R::FileLineNoField(), sql, digits, false);
+    if (AField.Name != u"inn" && AField.Name != u"rs" && AField.Name != u"bik")
+        return TfrmImportData::SetFieldValue(AField, AText, AValue);
+    QString d;
+    for (const QChar c : AText)
+        if (c >= u'0' && c <= u'9')
+            d += c;
+    AValue = d.isEmpty() ? QVariant() : QVariant(AField.MaxSize > 0 ? d.left(AField.MaxSize) : d);
+    return true;
 }
 
-bool TfrmImportPayments::Preview()
-{
-    return Guarded(this, [&] {
-        QFile f(FileName());
-        if (FileName().isEmpty() || !f.exists())
-            throw EbvxException(QStringLiteral("Укажите импортируемый файл"));
-        if (!f.open(QIODevice::ReadOnly))
-            throw EbvxException(QStringLiteral("Не удалось открыть файл \"%1\"").arg(FileName()));
-        FBytes = f.readAll();
-        FTable = ReadImportBytes(FBytes, ReadOptions());
-        const TImportResult r = MapRows(FTable);
-        QStringList headers;
-        QStringList names;
-        for (const auto &m : Mapping())
-            if (m.Checked) {
-                names << m.FieldName;
-                for (const auto &lf : R::LineFields())
-                    if (lf.Name == m.FieldName)
-                        headers << lf.Caption;
-            }
-        framePreview->clear();
-        framePreview->setColumnCount(int(headers.size()));
-        framePreview->setHorizontalHeaderLabels(headers);
-        framePreview->setRowCount(int(std::min<qsizetype>(r.Records.size(), 1000)));
-        for (int i = 0; i < framePreview->rowCount(); ++i)
-            for (int k = 0; k < names.size(); ++k) {
-                const QVariant v = r.Records[i].value(names[k]);
-                QString t = v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"))
-                            : v.metaType().id() == QMetaType::QDate   ? v.toDate().toString(QStringLiteral("dd.MM.yyyy"))
-                                                                      : v.toString();
-                SetCell(framePreview, i, k, t);
-            }
-        framePreview->resizeColumnsToContents();
-    });
-}
-
-qint64 TfrmImportPayments::Import()
+bool TfrmImportPayments::CustomImport()
 {
     FFileId = 0;
-    Guarded(this, [&] {
-        QFile f(FileName());
-        if (FileName().isEmpty() || !f.exists())
-            throw EbvxException(QStringLiteral("Укажите импортируемый файл"));
-        if (!f.open(QIODevice::ReadOnly))
-            throw EbvxException(QStringLiteral("Не удалось открыть файл \"%1\"").arg(FileName()));
-        const QByteArray bytes = f.readAll();
-        FUploaded = R::HasUploadMethod(FDB, PaymentCode());
-        if (FUploaded) {
-            FFileId = R::UploadFile(FDB, PaymentCode(), QFileInfo(FileName()).fileName(), bytes);
-            return;
-        }
-        const TImportResult r = MapRows(ReadImportBytes(bytes, ReadOptions()));
-        if (r.Records.isEmpty())
-            throw EbvxException(QStringLiteral("В файле нет строк для импорта"));
-        FFileId = R::ImportFile(FDB, PaymentCode(), QFileInfo(FileName()).fileName(), CurrencyCode(), bytes, r.Records, false);
-        if (chkAutoProcess->isChecked())
-            R::ProcessFile(FDB, FFileId);
-        InformationDlg(this, QStringLiteral("Импортировано %1 %2").arg(r.Records.size()).arg(QStringLiteral("строк")), {bvx_mbOK});
-    });
-    return FFileId;
+    FUploaded = false;
+    // A system with an upload procedure takes the whole file; the others import as usual.
+    if (cmbPaymentCode->currentIndex() < 0 || !R::HasUploadMethod(FDB, PaymentCode()))
+        return false;
+    QFile f(FileName());
+    if (FileName().isEmpty() || !f.exists())
+        throw EbvxException(QStringLiteral("Укажите импортируемый файл"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw EbvxException(QStringLiteral("Не удалось открыть файл \"%1\"").arg(FileName()));
+    FFileId = R::UploadFile(FDB, PaymentCode(), QFileInfo(FileName()).fileName(), f.readAll());
+    FUploaded = true;
+    return true;
+}
+
+void TfrmImportPayments::DoImport(QList<QVariantMap> &ARecords, bool AIsPreview)
+{
+    if (AIsPreview) {
+        TfrmImportData::DoImport(ARecords, AIsPreview);
+        return;
+    }
+    FFileId = 0;
+    // The bytes let the database recognise a file imported before.
+    QFile f(FileName());
+    if (!f.open(QIODevice::ReadOnly))
+        throw EbvxException(QStringLiteral("Не удалось открыть файл \"%1\"").arg(FileName()));
+    const QByteArray bytes = f.readAll();
+    // The header and its lines in one piece of work.
+    FFileId = R::ImportFile(FDB, PaymentCode(), QFileInfo(FileName()).fileName(), CurrencyCode(), bytes, ARecords, false);
+    InformationDlg(this,
+                   FormatPlural(QStringLiteral("Импортировано %d %s"), ARecords.size(), QStringLiteral("записей"),
+                                QStringLiteral("запись"), QStringLiteral("записи")),
+                   {bvx_mbOK});
+    if (!chkAutoProcess->isChecked())
+        return;
+    // A failed processing leaves the imported file, to be processed again from its window.
+    try {
+        R::ProcessFile(FDB, FFileId);
+    } catch (const Exception &e) {
+        ErrorDlg(this, e.Message(), {bvx_mbOK});
+    } catch (const std::exception &e) {
+        ErrorDlg(this, QString::fromLocal8Bit(e.what()), {bvx_mbOK});
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -503,11 +348,14 @@ TframePaymentFiles::TframePaymentFiles(QWidget *AParent, TbuDBConnection *ADB)
     connect(acHideProcessed, &QCheckBox::toggled, this, [this] { Refresh(); });
     connect(grid, &QTableWidget::itemSelectionChanged, this, [this] { RefreshLines(); });
     connect(acNew, &QPushButton::clicked, this, [this] {
-        TfrmImportPayments dlg(this, FDB);
-        if (dlg.exec() == QDialog::Accepted && dlg.ImportedFileId() > 0) {
-            Refresh();
-            GoToPaymentFile(dlg.ImportedFileId());
-        }
+        // A new file joins the list; the file goes current here when the user asked to go to it.
+        TfrmImportPayments *w = ShowImportPayments(window());
+        QPointer<TframePaymentFiles> self(this);
+        w->OnGoToFile = [self](qint64 AFileId) {
+            if (self)
+                self->GoToPaymentFile(AFileId);
+        };
+        connect(w, &QDialog::accepted, this, [this] { Refresh(); });
     });
     connect(acEdit, &QPushButton::clicked, this, [this] {
         QList<qint64> ids;
@@ -1220,22 +1068,10 @@ void BuildPaymentFilesMenu(QMenu *AMenu, QWidget *AMainWindow)
     };
     QAction *imp = AMenu->addAction(QStringLiteral("Импорт платежей..."));
     imp->setObjectName(QStringLiteral("acImportPayments"));
-    QObject::connect(imp, &QAction::triggered, AMainWindow, [AMainWindow, show] {
-        TfrmImportPayments dlg(AMainWindow);
-        if (dlg.exec() == QDialog::Accepted && dlg.ImportedFileId() > 0 && (dlg.chkGoToFile->isChecked() || dlg.Uploaded())) {
-            auto *files = new TframePaymentFiles;
-            show(files);
-            files->Refresh();
-            files->GoToPaymentFile(dlg.ImportedFileId());
-        }
-    });
+    QObject::connect(imp, &QAction::triggered, AMainWindow, [AMainWindow] { ShowImportPayments(AMainWindow); });
     QAction *files = AMenu->addAction(QStringLiteral("Управление импортированными платежами..."));
     files->setObjectName(QStringLiteral("acPaymentFiles"));
-    QObject::connect(files, &QAction::triggered, AMainWindow, [show] {
-        auto *f = new TframePaymentFiles;
-        show(f);
-        f->Refresh();
-    });
+    QObject::connect(files, &QAction::triggered, AMainWindow, [AMainWindow] { ShowPaymentFiles(AMainWindow); });
     QAction *unknown = AMenu->addAction(QStringLiteral("Ошибочные платежи от платёжных агентов..."));
     unknown->setObjectName(QStringLiteral("acUnknownPayments"));
     QObject::connect(unknown, &QAction::triggered, AMainWindow, [show] {

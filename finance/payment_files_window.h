@@ -6,10 +6,14 @@
 // bank's registries 4.1 and 4.3.
 
 #include "imports/data/import_files.h"
+#include "imports/import_data_dialog.h"
 #include "payments/data/bank_registries.h"
 #include "payments/data/payment_files.h"
 
 #include <QDialog>
+#include <QPointer>
+
+#include <functional>
 #include <QWidget>
 
 class QCheckBox;
@@ -22,54 +26,46 @@ class QTabWidget;
 class QTableWidget;
 class TbuDBConnection;
 
-class TfrmImportPayments : public QDialog
+// The payment import: the generic import dialog over the lines of a payment file, with the
+// payment system and currency, INN, settlement account and BIK kept to their digits, the file's
+// header written with its lines, and a whole-file path for systems whose upload procedure reads
+// the file itself.
+class TfrmImportPayments : public TfrmImportData
 {
     Q_OBJECT
 public:
     explicit TfrmImportPayments(QWidget *AParent = nullptr, TbuDBConnection *ADB = nullptr);
 
-    void SetFileName(const QString &AFileName);
-    QString FileName() const;
     QString PaymentCode() const;         // "U" when none is chosen
     void SetPaymentCode(const QString &ACode); // an unknown code selects "U", else nothing
     QString CurrencyCode() const;
     void SetCurrencyCode(const QString &ACode);
-    // Applies a saved template (layout, mapping, payment system, currency).
-    void SelectTemplate(const QString &AName);
-    // Reads the file and fills the preview; false with a message when it cannot be read.
-    bool Preview();
-    // Imports; the new file's id, 0 when nothing was imported (the message was shown).
-    qint64 Import();
+    // The file imported by the last completed run (0: none).
     qint64 ImportedFileId() const { return FFileId; }
     // The file went whole to the payment system's upload procedure (no mapping, no processing).
     bool Uploaded() const { return FUploaded; }
-    // Saves the current settings and mapping under a name.
-    void SaveTemplate(const QString &AName);
 
-    QLineEdit *edFileName = nullptr;
-    QPushButton *btnSelectFile = nullptr;
-    QComboBox *cmbFileFormat = nullptr, *cmbCharset = nullptr, *cmdSeparator = nullptr, *cmbTemplate = nullptr;
-    QComboBox *cmbPaymentCode = nullptr, *cmbCurrency = nullptr, *cmbCommentChars = nullptr;
-    QSpinBox *edHeaderInLine = nullptr, *edSkipCount = nullptr, *edSkipCount2 = nullptr, *edSheet = nullptr;
-    QCheckBox *chkSkipComments = nullptr, *chkAutoProcess = nullptr, *chkGoToFile = nullptr;
-    QTabWidget *PageControl = nullptr;
-    QTableWidget *frameFields = nullptr, *framePreview = nullptr;
-    QPushButton *btnOk = nullptr, *btnSaveTemplate = nullptr;
+    void done(int AResult) override;
+    // Called after a completed import with the new file when the user asked to go to it, and
+    // always after a whole-file upload.
+    std::function<void(qint64 AFileId)> OnGoToFile;
+
+    QWidget *pnlPaymentCode = nullptr, *pnlCurrency = nullptr, *pnlConfirm = nullptr;
+    QComboBox *cmbPaymentCode = nullptr, *cmbCurrency = nullptr;
+    QCheckBox *chkAutoProcess = nullptr, *chkGoToFile = nullptr;
+
+protected:
+    void showEvent(QShowEvent *AEvent) override;
+    void ApplyTemplateOption(const QString &AKey, const QString &AValue) override;
+    void WriteTemplateOptions(QList<QPair<QString, QString>> &AOptions) override;
+    bool CustomImport() override;
+    bool SetFieldValue(const TImportTargetField &AField, const QString &AText, QVariant &AValue) override;
+    void DoImport(QList<QVariantMap> &ARecords, bool AIsPreview) override;
 
 private:
-    TImportReadOptions ReadOptions() const;
-    void ApplyReadOptions(const TImportReadOptions &AOptions);
-    QList<TImportMapping> Mapping() const;
-    QList<TImportTargetField> TargetFields() const;
-    TImportResult MapRows(const TImportTable &ATable) const;
-    void RefreshFileFields();
-    void ShowError(const QString &AText);
-    TbuDBConnection *FDB;
-    QList<TPaymentFileRoutines::TTemplate> FTemplates;
-    TImportTable FTable;
-    QByteArray FBytes;
     qint64 FFileId = 0;
     bool FUploaded = false;
+    bool FSettingsRead = false;
 };
 
 class TframePaymentFileLines;
@@ -237,6 +233,12 @@ private:
     TbuDBConnection *FDB;
     QList<TBankRegistries::TReestr45Header> FHeaders;
 };
+
+// The payment import window, one per program: brought to the front when open, else made as a
+// window of its own that frees itself on close; it goes to the imported file in the files window.
+TfrmImportPayments *ShowImportPayments(QWidget *AOwner);
+// The window of imported files, one per program, made current on the file.
+TframePaymentFiles *ShowPaymentFiles(QWidget *AOwner, qint64 AFileId = 0);
 
 // The menu of payment files, unidentified payments and registries in bxPos's main window.
 class QMenu;

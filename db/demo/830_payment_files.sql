@@ -16,8 +16,9 @@ on conflict do nothing;
 
 insert into import_templates (table_name, template_name, options)
 values ('payment_file_lines', 'Выписка банка (CSV)',
-        'format=1' || chr(7) || 'charset=0' || chr(7) || 'separator=0' || chr(7) || 'header=1' || chr(7) ||
-        'skip_first=1' || chr(7) || 'payment_code=BK' || chr(7))
+        'file_format=txtcsv' || chr(7) || 'charset=win' || chr(7) || 'field_separator=;' || chr(7) ||
+        'header_in_line=1' || chr(7) || 'skip_first_lines=1' || chr(7) || 'skip_count=1' || chr(7) ||
+        'payment_code=BK' || chr(7))
 on conflict do nothing;
 insert into import_template_fields (import_template_id, field_name, position, is_checked, file_field, format)
 select t.import_template_id, v.f, v.p, 1, v.ff, v.fmt

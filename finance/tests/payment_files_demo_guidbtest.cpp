@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -78,13 +79,23 @@ protected:
     {
         return QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/db/demo/bank_payments_2026-12.csv");
     }
-    // The import window with the demo template chosen and the demo file given.
+    // The import window on screen with the demo template applied and the demo file given.
     std::unique_ptr<TfrmImportPayments> ImportWindow()
     {
         auto w = std::make_unique<TfrmImportPayments>();
+        w->show();
+        QApplication::processEvents();
+        w->SetTemplate(QStringLiteral("Выписка банка (CSV)"));
+        w->ApplySelectedTemplate();
         w->SetFileName(DemoFile());
-        w->cmbTemplate->setCurrentText(QStringLiteral("Выписка банка (CSV)"));
         return w;
+    }
+    // OK pressed: the new file's id, 0 when the window stayed open.
+    static qint64 Import(TfrmImportPayments &W)
+    {
+        W.btnOk->click();
+        QApplication::processEvents();
+        return W.result() == QDialog::Accepted ? W.ImportedFileId() : 0;
     }
     QTemporaryDir home;
     bvxtest::PGconnPtr c;
@@ -120,10 +131,10 @@ TEST_F(PosPaymentFiles, TheDemoBankFileIsImportedSettledAndRegistry41Exported)
               scalar(c.get(), "select count(*) from import_template_fields f join import_templates t using (import_template_id) "
                               "where t.template_name = 'Выписка банка (CSV)' and f.is_checked = 1"));
     w->chkAutoProcess->setChecked(true);
-    const qint64 file = w->Import();
+    const qint64 file = Import(*w);
     ASSERT_GT(file, 0) << (bvxtest::Boxes::seen.isEmpty() ? std::string() : bvxtest::Boxes::seen.last().Text.toStdString());
     ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
-    EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Импортировано 100 строк"));
+    EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Импортировано 100 записей"));
 
     TframePaymentFiles files;
     files.Refresh();
@@ -223,18 +234,113 @@ TEST_F(PosPaymentFiles, ASystemWithAnUploadProcedureTakesTheWholeFile)
     exec(c.get(), "grant execute on procedure import_payments.demo_whole(bigint, varchar, varchar, bytea) to brovix_staff");
     exec(c.get(), "update payment_codes set up_method = 'import_payments.demo_whole' where payment_code = 'BK'");
     auto w = ImportWindow();
-    const qint64 file = w->Import();
+    const qint64 file = Import(*w);
     EXPECT_GT(file, 0);
     EXPECT_TRUE(w->Uploaded());
     EXPECT_EQ(scalar(c.get(), "select name || ':' || rec_count from payment_files where payment_file_id = " + std::to_string(file)),
               "bank_payments_2026-12.csv:0");
 }
 
+TEST_F(PosPaymentFiles, TheImportWindowKeepsIdentifierDigitsAndItsChoicesOnlyAfterAnImport)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bank_9000.csv"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ToAnsi(QStringLiteral("Номер;Дата;Сумма;Лицевой счёт;Плательщик;ИНН;Назначение платежа\r\n"
+                                      "9001;02.12.2026;10,00;ЛС-000000;Иванов;77-01 234 567;проба\r\n"
+                                      "9002;03.12.2026;11,50;ЛС-000001;Петров;нет;проба\r\n")));
+    }
+    const std::string filesBefore = scalar(c.get(), "select count(*) from payment_files");
+    qint64 file = 0;
+    {
+        auto w = ImportWindow();
+        w->SetFileName(path);
+        w->PageControl->setCurrentIndex(2);
+        QApplication::processEvents();
+        EXPECT_EQ(w->framePreview->rowCount(), 2);
+        // The preview makes no file.
+        EXPECT_EQ(scalar(c.get(), "select count(*) from payment_files"), filesBefore);
+        w->chkGoToFile->setChecked(true);
+        file = Import(*w);
+        ASSERT_GT(file, 0) << (bvxtest::Boxes::seen.isEmpty() ? std::string() : bvxtest::Boxes::seen.last().Text.toStdString());
+        EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Импортировано 2 записи"));
+    }
+    // INN keeps its digits; a cell without any leaves it empty. The header counts the lines read.
+    EXPECT_EQ(scalar(c.get(), "select string_agg(coalesce(inn, '-') || ' ' || summ, ',' order by file_line_no) "
+                              "from payment_file_lines where payment_file_id = " + std::to_string(file)),
+              "7701234567 10.00,- 11.50");
+    EXPECT_EQ(scalar(c.get(), "select payment_code || ':' || rec_count || ':' || name from payment_files "
+                              "where payment_file_id = " + std::to_string(file)),
+              "BK:2:bank_9000.csv");
+    {
+        // The last import's system and choices come back.
+        TfrmImportPayments next;
+        next.show();
+        QApplication::processEvents();
+        EXPECT_EQ(next.PaymentCode(), QStringLiteral("BK"));
+        EXPECT_TRUE(next.chkGoToFile->isChecked());
+        EXPECT_FALSE(next.chkAutoProcess->isChecked());
+        // The same file again is refused: the window stays open with the message and keeps
+        // none of its choices.
+        next.SetFileName(path);
+        next.chkAutoProcess->setChecked(true);
+        next.chkGoToFile->setChecked(false);
+        bvxtest::Boxes::seen.clear();
+        EXPECT_EQ(Import(next), 0);
+        EXPECT_TRUE(next.isVisible());
+        ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
+        EXPECT_TRUE(bvxtest::Boxes::seen.last().Text.contains(QStringLiteral("уже импортирован")))
+            << bvxtest::Boxes::seen.last().Text.toStdString();
+        // A system that is gone falls back to "U" when there is one, else to none.
+        next.SetPaymentCode(QStringLiteral("NOPE"));
+        EXPECT_EQ(next.cmbPaymentCode->currentIndex(), next.cmbPaymentCode->findData(QStringLiteral("U")));
+        EXPECT_EQ(next.PaymentCode(), QStringLiteral("U"));
+    }
+    TfrmImportPayments third;
+    third.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(third.chkAutoProcess->isChecked());
+    EXPECT_TRUE(third.chkGoToFile->isChecked());
+    EXPECT_EQ(scalar(c.get(), "select count(*) from payment_files"), std::to_string(std::stoll(filesBefore) + 1));
+}
+
+TEST_F(PosPaymentFiles, TheMenuOpensOneImportWindowThatGoesToTheImportedFile)
+{
+    TfrmMain main;
+    QAction *importAction = main.findChild<QAction *>(QStringLiteral("acImportPayments"));
+    ASSERT_TRUE(importAction);
+    importAction->trigger();
+    QApplication::processEvents();
+    importAction->trigger();
+    QApplication::processEvents();
+    const QList<TfrmImportPayments *> open = main.findChildren<TfrmImportPayments *>();
+    ASSERT_EQ(open.size(), 1);
+    QPointer<TfrmImportPayments> w = open.first();
+    EXPECT_TRUE(w->isVisible());
+    w->SetTemplate(QStringLiteral("Выписка банка (CSV)"));
+    w->ApplySelectedTemplate();
+    w->SetFileName(DemoFile());
+    w->chkGoToFile->setChecked(true);
+    w->btnOk->click();
+    const qint64 file = w ? w->ImportedFileId() : 0;
+    ASSERT_GT(file, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w); // freed on close
+    const QList<TframePaymentFiles *> files = main.findChildren<TframePaymentFiles *>();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files.first()->isVisible());
+    EXPECT_EQ(files.first()->CurrentFileId(), file);
+    // The files window is reused.
+    main.findChild<QAction *>(QStringLiteral("acPaymentFiles"))->trigger();
+    EXPECT_EQ(main.findChildren<TframePaymentFiles *>().size(), 1);
+}
+
 TEST_F(PosPaymentFiles, PaymentFileScreensShot)
 {
     auto w = ImportWindow();
     w->PageControl->setCurrentIndex(1);
-    w->show();
     QApplication::processEvents();
     bvxtest::SaveShot(w.get(), QStringLiteral("pos_import_payments_fields"));
     w->PageControl->setCurrentIndex(2);
@@ -242,7 +348,7 @@ TEST_F(PosPaymentFiles, PaymentFileScreensShot)
     EXPECT_EQ(w->framePreview->rowCount(), 100);
     bvxtest::SaveShot(w.get(), QStringLiteral("pos_import_payments_preview"));
     w->chkAutoProcess->setChecked(true);
-    const qint64 file = w->Import();
+    const qint64 file = Import(*w);
     ASSERT_GT(file, 0);
 
     TframePaymentFiles files;

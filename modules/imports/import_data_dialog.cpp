@@ -6,9 +6,13 @@
 
 #include "base/db_connection.h"
 #include "base/in_words.h"
+#include "containers/data_container.h"
 #include "ground/exceptions.h"
 #include "session/session.h"
 #include "ui/message_dialog.h"
+#include "ui/input_value.h"
+#include "ui/progress_form.h"
+#include "ui/ui_texts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
+#include <QAbstractItemDelegate>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -160,6 +165,30 @@ TfrmImportData::TfrmImportData(QWidget *AParent, TbuDBConnection *ADB)
     frameFields->verticalHeader()->setVisible(false);
     frameFields->horizontalHeader()->setStretchLastSection(true);
     PageControl->addTab(frameFields, QStringLiteral("Соответствие полей"));
+    connect(frameFields, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *AItem) {
+        if (AItem->column() != colImport)
+            return;
+        const int row = AItem->row();
+        const QSignalBlocker b(frameFields);
+        // A required field stays imported; a field not imported reads nothing from the file.
+        if (IsRequiredRow(row))
+            AItem->setCheckState(Qt::Checked);
+        else if (AItem->checkState() != Qt::Checked && frameFields->item(row, colFileField))
+            frameFields->item(row, colFileField)->setText(QString());
+        UpdateMappingMarks();
+    });
+    // The user named a file field (or cleared it): the row is imported accordingly.
+    connect(frameFields->itemDelegate(), &QAbstractItemDelegate::commitData, this, [this] {
+        QTableWidgetItem *item = frameFields->currentItem();
+        if (!item)
+            return;
+        const int row = item->row();
+        if (item->column() == colFileField && !IsRequiredRow(row) && frameFields->item(row, colImport)) {
+            const QSignalBlocker b(frameFields);
+            frameFields->item(row, colImport)->setCheckState(item->text().trimmed().isEmpty() ? Qt::Unchecked : Qt::Checked);
+        }
+        UpdateMappingMarks();
+    });
     framePreview = new QTableWidget(0, 0, PageControl);
     framePreview->setObjectName(QStringLiteral("framePreview"));
     framePreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -187,6 +216,8 @@ TfrmImportData::TfrmImportData(QWidget *AParent, TbuDBConnection *ADB)
     bottom->addWidget(lblInfo, 1);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     btnOk = buttons->button(QDialogButtonBox::Ok);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
     bottom->addWidget(buttons);
     root->addLayout(bottom);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -229,13 +260,7 @@ TfrmImportData::TfrmImportData(QWidget *AParent, TbuDBConnection *ADB)
             RefreshPreview();
     });
     connect(cmbTemplate, &QComboBox::activated, this, [this] { ApplySelectedTemplate(); });
-    connect(btnSaveTemplate, &QPushButton::clicked, this, [this] {
-        bool ok = false;
-        const QString name = QInputDialog::getText(this, QStringLiteral("Шаблон"), QStringLiteral("Название шаблона:"),
-                                                   QLineEdit::Normal, Template(), &ok);
-        if (ok && !name.trimmed().isEmpty())
-            SaveTemplate(name.trimmed());
-    });
+    connect(btnSaveTemplate, &QPushButton::clicked, this, [this] { SaveTemplateClick(); });
     connect(btnDeleteTemplate, &QPushButton::clicked, this, [this] { DeleteSelectedTemplate(); });
     FormatChanged();
     UpdateCaptions();
@@ -255,6 +280,34 @@ void TfrmImportData::SetImportTarget(const QString &ATableName, const QList<TImp
     BuildMapping();
     if (FShown)
         RefreshTemplates();
+}
+
+void TfrmImportData::SetImportContainer(TbuDataContainer *AContainer)
+{
+    if (AContainer != FContainer) {
+        FContainer = AContainer;
+        QStringList captions;
+        const QList<TImportTargetField> fields = TImportData::ContainerFields(AContainer, &captions);
+        const QString table = !AContainer                      ? QString()
+                              : !AContainer->RefName().isEmpty() ? AContainer->RefName()
+                                                                 : AContainer->Name();
+        SetImportTarget(table, fields, captions);
+        ReadImportFields();
+        BuildMapping();
+    }
+    MarkStale(true);
+}
+
+void TfrmImportData::ReadImportFields()
+{
+    FImportFields.clear();
+    if (!FContainer)
+        return;
+    const TImportData::TContainerImport r = TImportData::ReadContainerImport(FContainer->DOMNode(), FFields);
+    if (!r.Present)
+        return;
+    FFileLineNoField = r.FileLineNoField;
+    FImportFields = r.ImportFields;
 }
 
 void TfrmImportData::SetImportFields(const QStringList &AFields)
@@ -304,7 +357,36 @@ void TfrmImportData::BuildMapping()
         frameFields->setItem(i, colFormat, new QTableWidgetItem(was != old.cend() ? was->Format : QString()));
         frameFields->setItem(i, colDefault, new QTableWidgetItem(was != old.cend() ? was->DefaultValue : QString()));
     }
+    UpdateMappingMarks();
     frameFields->resizeColumnToContents(colField);
+}
+
+bool TfrmImportData::IsRequiredRow(int ARow) const
+{
+    const QTableWidgetItem *n = frameFields->item(ARow, colField);
+    return n && FRequiredImportFields.split(u';', Qt::SkipEmptyParts).contains(n->data(Qt::UserRole).toString());
+}
+
+void TfrmImportData::UpdateMappingMarks()
+{
+    const QSignalBlocker b(frameFields);
+    const bool named = FileFormat() != TFileFormat::ffTXT && !FTable.Fields.isEmpty();
+    for (int i = 0; i < frameFields->rowCount(); ++i) {
+        QTableWidgetItem *n = frameFields->item(i, colField), *c = frameFields->item(i, colImport),
+                         *f = frameFields->item(i, colFileField), *d = frameFields->item(i, colDefault);
+        if (!n || !c || !f)
+            continue;
+        QFont font = n->font();
+        font.setBold(IsRequiredRow(i));
+        n->setFont(font);
+        const QString text = f->text().trimmed();
+        // A file field the file lacks; a value asked before the import.
+        const bool missing = named && !text.isEmpty() && !text.startsWith(u'#') && !FTable.Fields.contains(text, Qt::CaseInsensitive);
+        const bool asked = c->checkState() == Qt::Checked && text.isEmpty() && (!d || d->text().isEmpty());
+        f->setBackground(missing ? QBrush(QColor(0xFF, 0xB0, 0xB0)) : asked ? QBrush(QColor(0xC0, 0xDC, 0xC0)) : QBrush());
+        f->setToolTip(missing ? QStringLiteral("Поля нет в файле") : asked ? QStringLiteral("Значение будет запрошено перед импортом")
+                              : QString());
+    }
 }
 
 QList<TImportMapping> TfrmImportData::Mapping() const
@@ -424,6 +506,7 @@ bool TfrmImportData::LoadFileRows()
         return false;
     }
     FNeedRefreshRows = FNeedRefreshFields = false;
+    UpdateMappingMarks();
     ShowFileInfo();
     return true;
 }
@@ -486,26 +569,63 @@ void TfrmImportData::SetTemplate(const QString &AName)
 
 void TfrmImportData::ApplyTemplateOption(const QString &AKey, const QString &AValue)
 {
-    const int n = AValue.toInt();
-    if (AKey == u"format")
+    const QString key = AKey.toLower();
+    bool isNumber = false;
+    const int n = AValue.trimmed().toInt(&isNumber);
+    // A number that is none counts as 1 for the counts and the sheet.
+    const int count = isNumber ? std::max(0, n) : 1;
+    if (key == u"file_format") {
+        const int k = FileFormatFromOption(AValue);
+        if (k >= 0)
+            cmbFileFormat->setCurrentIndex(k);
+    } else if (key == u"charset") {
+        int k = CharsetFromOption(AValue);
+        // Older templates kept the number.
+        if (k < 0 && isNumber && n >= 0 && n <= 2)
+            k = n;
+        if (k >= 0)
+            cmbCharset->setCurrentIndex(k);
+    } else if (key == u"field_separator") {
+        const qsizetype k = AValue.size() == 1 ? QStringLiteral(";,| \t").indexOf(AValue.at(0)) : -1;
+        if (k >= 0)
+            cmdSeparator->setCurrentIndex(int(k));
+    } else if (key == u"header_in_line") {
+        edHeaderInLine->setValue(isNumber ? std::max(0, n) : 0);
+    } else if (key == u"skip_first_lines") {
+        chkSkipFirstLines->setChecked(AValue == u'1');
+    } else if (key == u"skip_count") {
+        edSkipCount->setValue(count);
+    } else if (key == u"skip_last_lines") {
+        chkSkipLastLines->setChecked(AValue == u'1');
+    } else if (key == u"skip_count2") {
+        edSkipCount2->setValue(count);
+    } else if (key == u"skip_comments") {
+        chkSkipComments->setChecked(AValue == u'1');
+    } else if (key == u"comment_chars") {
+        cmbCommentChars->setCurrentText(AValue);
+    } else if (key == u"sheet_set") {
+        chkSheet->setChecked(AValue == u'1');
+    } else if (key == u"sheet_val") {
+        edSheet->setValue(std::max(1, count));
+    }
+    // The numbered keys of older templates.
+    else if (key == u"format")
         cmbFileFormat->setCurrentIndex(std::clamp(n, 0, 5));
-    else if (AKey == u"charset")
-        cmbCharset->setCurrentIndex(std::clamp(n, 0, 2));
-    else if (AKey == u"separator")
+    else if (key == u"separator")
         cmdSeparator->setCurrentIndex(std::clamp(n, 0, 4));
-    else if (AKey == u"header")
+    else if (key == u"header")
         edHeaderInLine->setValue(std::max(0, n));
-    else if (AKey == u"skip_first") {
+    else if (key == u"skip_first") {
         chkSkipFirstLines->setChecked(n > 0);
         edSkipCount->setValue(std::max(0, n));
-    } else if (AKey == u"skip_last") {
+    } else if (key == u"skip_last") {
         chkSkipLastLines->setChecked(n > 0);
         edSkipCount2->setValue(std::max(0, n));
-    } else if (AKey == u"comments") {
+    } else if (key == u"comments") {
         chkSkipComments->setChecked(!AValue.isEmpty());
         if (!AValue.isEmpty())
             cmbCommentChars->setCurrentText(AValue);
-    } else if (AKey == u"sheet") {
+    } else if (key == u"sheet") {
         chkSheet->setChecked(n > 0);
         if (n > 0)
             edSheet->setValue(n);
@@ -514,10 +634,23 @@ void TfrmImportData::ApplyTemplateOption(const QString &AKey, const QString &AVa
 
 void TfrmImportData::WriteTemplateOptions(QList<QPair<QString, QString>> &AOptions)
 {
-    TImportReadOptions o = ReadOptions();
-    o.HeaderInLine = edHeaderInLine->value();
-    o.SkipFirst = chkSkipFirstLines->isChecked() ? edSkipCount->value() : 0;
-    AOptions << TemplateFromReadOptions(o);
+    const auto flag = [](const QCheckBox *ABox) { return ABox->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); };
+    AOptions << qMakePair(QStringLiteral("file_format"), FileFormatOption(FileFormat()));
+    // A setting the layout does not use is not kept: applying leaves it as it was.
+    if (cmbCharset->isEnabled())
+        AOptions << qMakePair(QStringLiteral("charset"), CharsetOption(FileCharset()));
+    if (cmdSeparator->isEnabled())
+        AOptions << qMakePair(QStringLiteral("field_separator"), QString(FieldSeparator()));
+    if (edHeaderInLine->isEnabled())
+        AOptions << qMakePair(QStringLiteral("header_in_line"), QString::number(edHeaderInLine->value()));
+    AOptions << qMakePair(QStringLiteral("skip_first_lines"), flag(chkSkipFirstLines))
+             << qMakePair(QStringLiteral("skip_count"), QString::number(edSkipCount->value()))
+             << qMakePair(QStringLiteral("skip_last_lines"), flag(chkSkipLastLines))
+             << qMakePair(QStringLiteral("skip_count2"), QString::number(edSkipCount2->value()))
+             << qMakePair(QStringLiteral("skip_comments"), flag(chkSkipComments))
+             << qMakePair(QStringLiteral("comment_chars"), cmbCommentChars->currentText())
+             << qMakePair(QStringLiteral("sheet_set"), flag(chkSheet))
+             << qMakePair(QStringLiteral("sheet_val"), QString::number(edSheet->value()));
 }
 
 void TfrmImportData::ApplySelectedTemplate()
@@ -544,6 +677,7 @@ void TfrmImportData::ApplySelectedTemplate()
         frameFields->item(i, colFormat)->setText(found ? f->Format : QString());
         frameFields->item(i, colDefault)->setText(found ? f->DefaultValue : QString());
     }
+    UpdateMappingMarks();
     MarkStale(true);
 }
 
@@ -568,10 +702,11 @@ void TfrmImportData::SaveTemplate(const QString &AName)
 void TfrmImportData::DeleteSelectedTemplate()
 {
     const int k = cmbTemplate->currentIndex();
-    if (k < 0)
+    if (k < 0) {
+        QApplication::beep();
         return;
-    if (ConfirmationDlg(this, QStringLiteral("Удалить шаблон \"%1\"?").arg(cmbTemplate->currentText()),
-                        {bvx_mbYes, bvx_mbNo}) != mrYes)
+    }
+    if (!ConfirmDeleteName(this, QStringLiteral(" шаблон \"%1\"").arg(cmbTemplate->currentText())))
         return;
     try {
         TImportData::DeleteTemplate(FDB, cmbTemplate->itemData(k).toLongLong());
@@ -579,6 +714,41 @@ void TfrmImportData::DeleteSelectedTemplate()
         ErrorDlg(this, ErrorMessage(e), {bvx_mbOK});
     }
     RefreshTemplates();
+}
+
+bool TfrmImportData::AskTemplateName(QString &AName)
+{
+    TfrmInputValue d(this);
+    d.SetInputType(itString);
+    d.SetPrompt(QStringLiteral("Укажите название сохраняемого шаблона:"));
+    d.SetPromptType(ptQuestion);
+    d.SetCanEmpty(false);
+    d.SetMaxLength(128);
+    return d.Execute(AName, QStringLiteral("Сохранение шаблона"));
+}
+
+void TfrmImportData::SaveTemplateClick()
+{
+    QString name = cmbTemplate->currentIndex() >= 0 ? Template() : QStringLiteral("Новый шаблон");
+    for (;;) {
+        if (!AskTemplateName(name))
+            return;
+        name = name.trimmed();
+        if (name.isEmpty())
+            return;
+        if (cmbTemplate->findText(name) < 0) {
+            SaveTemplate(name);
+            return;
+        }
+        const int answer = ConfirmationDlg(this, QStringLiteral("Шаблон с таким именем уже существует, заменить?"),
+                                           {bvx_mbYes, bvx_mbNo, bvx_mbCancel});
+        if (answer == mrYes) {
+            SaveTemplate(name);
+            return;
+        }
+        if (answer != mrNo)
+            return;
+    }
 }
 
 void TfrmImportData::showEvent(QShowEvent *AEvent)
@@ -685,67 +855,96 @@ bool TfrmImportData::RunImport(bool AIsPreview)
             }
         }
     }
-    if (!LoadFileRows())
-        return false;
-    // A file without any line ends the run without a word; skipped lines leave a warning.
-    if (FTable.Rows.isEmpty() && QFileInfo(FFileName).size() == 0)
-        return false;
-    bool handled = false;
-    DoImportBefore(AIsPreview, handled);
-    if (handled)
-        return false;
-    QList<QVariantMap> records;
-    try {
-        QList<TImportTargetField> targets;
-        for (const auto &f : FFields)
-            if (FImportFields.contains(f.Name))
-                targets << f;
-        // Each record carries its row's line, so that it can be told whether the file gave it
-        // anything.
-        const QString lineKey = FFileLineNoField.isEmpty() ? QStringLiteral("\x01line") : FFileLineNoField;
-        const TImportResult r = MapImportRows(
-            FTable, mapping, targets, lineKey,
-            [this](const QString &AExpression, const QStringList &AValues, TImportFieldType) {
-                return TImportData::ComputeValues(FDB, AExpression, AValues);
-            },
-            [this](const TImportTargetField &AField, const QString &AText, QVariant &AValue) {
-                return SetFieldValue(AField, AText, AValue);
-            },
-            TrimStringsOnImport);
-        QHash<int, const TImportTable::TRow *> rows;
-        for (const auto &row : FTable.Rows)
-            rows.insert(row.LineNo, &row);
-        for (QVariantMap rec : r.Records) {
-            const TImportTable::TRow *row = rows.value(rec.value(lineKey).toInt());
-            // A row of which the file set no value leaves nothing (defaults and asked values
-            // alone do not make a record).
-            const bool anySet = row && std::any_of(mapping.cbegin(), mapping.cend(), [&](const TImportMapping &m) {
-                QString text = FTable.Value(*row, m.FileField);
-                if (TrimStringsOnImport)
-                    text = text.trimmed();
-                return m.Checked && !text.isEmpty() && rec.contains(m.FieldName);
-            });
-            if (!anySet)
-                continue;
-            if (FFileLineNoField.isEmpty())
-                rec.remove(lineKey);
-            for (auto it = askedValues.cbegin(); it != askedValues.cend(); ++it)
-                rec.insert(it.key(), it.value());
-            records << rec;
-        }
-        if (records.isEmpty()) {
-            if (!AIsPreview)
-                WarningDlg(this, QStringLiteral("Не импортировано ни одной записи"), {bvx_mbOK});
-            else
-                FPreviewRecords.clear();
-            return true;
-        }
-        DoImport(records, AIsPreview);
-    } catch (const std::exception &e) {
-        ErrorDlg(this, ErrorMessage(e), {bvx_mbOK});
-        return false;
-    }
-    return true;
+    // The file is read and its rows imported under the progress window, which can stop the run
+    // before anything is written.
+    bool completed = false;
+    ExecuteWithProgress(
+        this, windowTitle(),
+        [&](TfrmProgress *AForm, qint32 &AResult) {
+            AResult = -1;
+            AForm->SetStatus(QStringLiteral("Подготовка импорта..."));
+            if (!LoadFileRows())
+                return;
+            // A file without any line ends the run without a word; skipped lines leave a warning.
+            if (FTable.Rows.isEmpty() && QFileInfo(FFileName).size() == 0)
+                return;
+            bool handled = false;
+            DoImportBefore(AIsPreview, handled);
+            if (handled)
+                return;
+            AForm->SetStatus(QStringLiteral("Импорт..."));
+            AForm->SetMinPos(0);
+            AForm->SetMaxPos(std::max(0, int(FTable.Rows.size()) - 1));
+            QList<TImportTargetField> targets;
+            for (const auto &f : FFields)
+                if (FImportFields.contains(f.Name))
+                    targets << f;
+            // Each record carries its row's line, so that it can be told whether the file gave it
+            // anything.
+            const QString lineKey = FFileLineNoField.isEmpty() ? QStringLiteral("\x01line") : FFileLineNoField;
+            TImportStep shown = TImportStep::ImportRows;
+            bool anyStep = false;
+            const TImportResult r = MapImportRows(
+                FTable, mapping, targets, lineKey,
+                [this](const QString &AExpression, const QStringList &AValues, TImportFieldType) {
+                    return TImportData::ComputeValues(FDB, AExpression, AValues);
+                },
+                [this](const TImportTargetField &AField, const QString &AText, QVariant &AValue) {
+                    return SetFieldValue(AField, AText, AValue);
+                },
+                TrimStringsOnImport,
+                [&](TImportStep AStep, int ARow) {
+                    if (!anyStep || AStep != shown) {
+                        anyStep = true;
+                        shown = AStep;
+                        AForm->SetStatus(AStep == TImportStep::CollectValues   ? QStringLiteral("Создание списка форматированных значений...")
+                                         : AStep == TImportStep::ComputeValues ? QStringLiteral("Обработка форматированных значений...")
+                                                                               : QStringLiteral("Основная обработка строк..."));
+                    }
+                    AForm->CheckCanceled(ARow);
+                });
+            QHash<int, const TImportTable::TRow *> rows;
+            for (const auto &row : FTable.Rows)
+                rows.insert(row.LineNo, &row);
+            QList<QVariantMap> records;
+            for (QVariantMap rec : r.Records) {
+                const TImportTable::TRow *row = rows.value(rec.value(lineKey).toInt());
+                // A row of which the file set no value leaves nothing (defaults and asked values
+                // alone do not make a record).
+                const bool anySet = row && std::any_of(mapping.cbegin(), mapping.cend(), [&](const TImportMapping &m) {
+                    QString text = FTable.Value(*row, m.FileField);
+                    if (TrimStringsOnImport)
+                        text = text.trimmed();
+                    return m.Checked && !text.isEmpty() && rec.contains(m.FieldName);
+                });
+                if (!anySet)
+                    continue;
+                if (FFileLineNoField.isEmpty())
+                    rec.remove(lineKey);
+                for (auto it = askedValues.cbegin(); it != askedValues.cend(); ++it)
+                    rec.insert(it.key(), it.value());
+                records << rec;
+            }
+            // The last check: a cancel confirmed now still leaves the table as it was.
+            AForm->CheckCanceled(-1);
+            if (records.isEmpty()) {
+                if (!AIsPreview)
+                    WarningDlg(this, QStringLiteral("Не импортировано ни одной записи"), {bvx_mbOK});
+                else
+                    FPreviewRecords.clear();
+            } else {
+                AForm->SetStatus(QStringLiteral("Дополнительная обработка и сохранение результатов..."));
+                DoImport(records, AIsPreview);
+            }
+            AResult = 0;
+            completed = true;
+        },
+        [this](QObject *, const std::exception &E) {
+            // A cancel ends the run silently; anything else is shown.
+            if (!dynamic_cast<const EAbort *>(&E))
+                ErrorDlg(this, ErrorMessage(E), {bvx_mbOK});
+        });
+    return completed;
 }
 
 void TfrmImportData::RefreshPreview()
@@ -779,7 +978,15 @@ void TfrmImportData::done(int AResult)
         ErrorDlg(this, QStringLiteral("Укажите импортируемый файл"), {bvx_mbOK});
         return;
     }
-    if (!CustomImport() && !RunImport(false))
+    // A descendant's own import that fails keeps the dialog open with its message.
+    bool custom = false;
+    try {
+        custom = CustomImport();
+    } catch (const std::exception &e) {
+        ErrorDlg(this, ErrorMessage(e), {bvx_mbOK});
+        return;
+    }
+    if (!custom && !RunImport(false))
         return;
     // The settings of the last completed import are offered the next time.
     SaveTemplate(LastUsedTemplateName());

@@ -22,6 +22,7 @@ class QSpinBox;
 class QTabWidget;
 class QTableWidget;
 class TbuDBConnection;
+class TbuDataContainer;
 
 class TfrmImportData : public QDialog
 {
@@ -36,6 +37,10 @@ public:
     void SetImportTarget(const QString &ATableName, const QList<TImportTargetField> &AFields,
                          const QStringList &ACaptions = {});
     QString TableName() const { return FTableName; }
+    // A container as the target: its refname (else its name) is the table, its fields the
+    // target fields, and its metadata's import settings the offered fields (ReadImportFields).
+    void SetImportContainer(TbuDataContainer *AContainer);
+    TbuDataContainer *ImportContainer() const { return FContainer; }
     void SetImportFields(const QStringList &AFields);
     QStringList ImportFields() const;
     void SetFileLineNoField(const QString &AField) { FFileLineNoField = AField; }
@@ -60,6 +65,8 @@ public:
     void ApplySelectedTemplate();
     void SaveTemplate(const QString &AName);
     void DeleteSelectedTemplate();
+    // "Сохранить...": the name asked; a name taken asks whether to replace that template.
+    void SaveTemplateClick();
 
     bool TrimStringsOnImport = false;
 
@@ -93,6 +100,9 @@ protected:
     void showEvent(QShowEvent *AEvent) override;
 
     // Hooks of an import of its own; the engine's versions are below each.
+    // The offered fields and the line-number field of the target container, from the "import"
+    // element of its metadata; nothing is offered without one.
+    virtual void ReadImportFields();
     // Accept is true when the template's table is TemplateTableName().
     virtual void AcceptTemplate(const TImportTemplate &ATemplate, bool &AAccept);
     // Sets the control of one of the engine's keys; other keys are ignored.
@@ -107,6 +117,8 @@ protected:
     // Writes (or shows) the records of a completed run; raises on failure.
     virtual void DoImport(QList<QVariantMap> &ARecords, bool AIsPreview);
     virtual void DoImportBefore(bool AIsPreview, bool &AHandled);
+    // Asks the name a template is saved under (AName holds the proposal); false: not given.
+    virtual bool AskTemplateName(QString &AName);
     // Asks the values of the checked fields that have no source in the file; false: refused.
     virtual bool QueryRequiredValues(const QStringList &AFields, QVariantMap &AValues);
 
@@ -114,6 +126,9 @@ protected:
 
 private:
     void BuildMapping();
+    bool IsRequiredRow(int ARow) const;
+    // Required fields in bold; a file field the file lacks in red, an asked value in green.
+    void UpdateMappingMarks();
     void RefreshTemplates();
     void FormatChanged();
     void UpdateCaptions();
@@ -128,6 +143,7 @@ private:
     QStringList FCaptions, FImportFields;
     QList<TImportTemplate> FTemplates;
     TImportTable FTable;
+    TbuDataContainer *FContainer = nullptr;
     bool FNeedRefreshRows = true, FNeedRefreshFields = true, FShown = false;
     QList<QVariantMap> FPreviewRecords;
     qint64 FImported = 0;

@@ -3,6 +3,10 @@
 
 #include "imports/data/import_db_p.h"
 
+#include "base/xml_document.h"
+#include "containers/data_container.h"
+#include "containers/field_lists.h"
+#include "containers/fields.h"
 #include "ground/exceptions.h"
 
 #include <QRegularExpression>
@@ -24,6 +28,64 @@ QString Ident(const QString &AName)
 }
 
 } // namespace
+
+QList<TImportTargetField> TImportData::ContainerFields(const TbuDataContainer *AContainer, QStringList *ACaptions)
+{
+    QList<TImportTargetField> r;
+    if (!AContainer)
+        return r;
+    const TbuFieldList *fields = AContainer->Fields();
+    for (int i = 0; i < fields->Count(); ++i) {
+        const TbuField *f = fields->Items(i);
+        TImportFieldType type;
+        switch (f->DataType()) {
+        case ftuString:
+        case ftuChar:
+        case ftuWideString:
+            type = TImportFieldType::String;
+            break;
+        case ftuCurrency:
+        case ftuFloat:
+            type = TImportFieldType::Decimal;
+            break;
+        case ftuInteger:
+        case ftuInt64:
+            type = TImportFieldType::Integer;
+            break;
+        case ftuBoolean:
+            type = TImportFieldType::Boolean;
+            break;
+        case ftuDate:
+            type = TImportFieldType::Date;
+            break;
+        case ftuTime:
+        case ftuDateTime:
+            type = TImportFieldType::DateTime;
+            break;
+        default:
+            continue;
+        }
+        r << TImportTargetField{f->Name(), type, type == TImportFieldType::String ? std::max(0, f->MaxSize()) : 0};
+        if (ACaptions)
+            *ACaptions << f->Caption();
+    }
+    return r;
+}
+
+TImportData::TContainerImport TImportData::ReadContainerImport(const TbuXMLNode *ANode, const QList<TImportTargetField> &AFields)
+{
+    TContainerImport r;
+    const TbuXMLNode *import = ANode ? ANode->FindElement("import", false) : nullptr;
+    if (!import)
+        return r;
+    r.Present = true;
+    r.FileLineNoField = QString::fromUtf8(import->AttrByName("lineno", QByteArray()));
+    const QStringList exclude = QString::fromUtf8(import->AttrByName("exclude", QByteArray())).split(u';', Qt::SkipEmptyParts);
+    for (const TImportTargetField &f : AFields)
+        if (!exclude.contains(f.Name))
+            r.ImportFields << f.Name;
+    return r;
+}
 
 qint64 TImportData::SaveTemplate(TbuDBConnection *ADB, const QString &ATableName, const TImportTemplate &T)
 {
@@ -51,8 +113,10 @@ qint64 TImportData::SaveTemplate(TbuDBConnection *ADB, const QString &ATableName
                                                      "and template_name = :2"),
                                       QVariantList{ATableName, T.Name})
                               .toLongLong();
-        ADB->Execute(QStringLiteral("delete from import_template_fields where import_template_id = :1"), QVariantList{id},
-                     TbuDBQueryOptions());
+        // Rows of fields no longer offered stay with the template.
+        ADB->Execute(QStringLiteral("delete from import_template_fields where import_template_id = :1 and field_name in "
+                                    "(select f.field_name from json_to_recordset(cast(:2 as json)) f(field_name varchar))"),
+                     QVariantList{id, json}, TbuDBQueryOptions());
         ADB->Execute(QStringLiteral("insert into import_template_fields (import_template_id, field_name, position, is_checked, "
                                     "file_field, format, default_value) select :1, f.field_name, f.position, f.is_checked, "
                                     "f.file_field, f.format, f.default_value from json_to_recordset(cast(:2 as json)) "

@@ -11,8 +11,25 @@
 #include <QVariantMap>
 
 class TbuDBConnection;
+class TbuDataContainer;
+class TbuXMLNode;
 
 namespace TImportData {
+
+// The target fields of a container in field order, typed by their data type (fields that hold
+// objects, large objects or pointers take no file value and are left out), with their captions.
+QList<TImportTargetField> ContainerFields(const TbuDataContainer *AContainer, QStringList *ACaptions = nullptr);
+
+// The import settings of a container's metadata node: the first child element "import" names the
+// field that receives the file line ("lineno") and the fields left out of the mapping ("exclude",
+// ";"-separated, exact names). Without that element nothing is offered.
+struct TContainerImport
+{
+    bool Present = false;
+    QString FileLineNoField;
+    QStringList ImportFields;
+};
+TContainerImport ReadContainerImport(const TbuXMLNode *ANode, const QList<TImportTargetField> &AFields);
 
 // Stores a template of a target table under its name (settings and mapping rows together, in
 // one piece of work); an existing one of that name is replaced. Returns its id.

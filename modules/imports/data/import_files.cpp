@@ -371,8 +371,13 @@ QVariant ConvertImportValue(const QString &AValue, const QString &AFormat, TImpo
 
 TImportResult MapImportRows(const TImportTable &ATable, const QList<TImportMapping> &AMapping,
                             const QList<TImportTargetField> &ATargetFields, const QString &AFileLineNoField,
-                            const TSqlValuesFn &ASqlValues, const TConvertHook &AHook, bool ATrim)
+                            const TSqlValuesFn &ASqlValues, const TConvertHook &AHook, bool ATrim,
+                            const TImportProgressFn &AProgress)
 {
+    const auto step = [&](TImportStep AStep, int ARow) {
+        if (AProgress)
+            AProgress(AStep, ARow);
+    };
     QHash<QString, TImportTargetField> fields;
     for (const auto &f : ATargetFields)
         fields.insert(f.Name, f);
@@ -392,8 +397,9 @@ TImportResult MapImportRows(const TImportTable &ATable, const QList<TImportMappi
             throw EbvxException(QStringLiteral("Обработка значений по формату типа \"SQL:xxx\" невозможна без подключения к БД"));
         QStringList distinct;
         QHash<QString, int> seen;
-        for (const auto &row : ATable.Rows) {
-            const QString v = fileValue(row, m);
+        for (int i = 0; i < ATable.Rows.size(); ++i) {
+            step(TImportStep::CollectValues, i);
+            const QString v = fileValue(ATable.Rows[i], m);
             if (v.isEmpty() || seen.contains(v.toLower()))
                 continue;
             seen.insert(v.toLower(), int(distinct.size()));
@@ -401,13 +407,16 @@ TImportResult MapImportRows(const TImportTable &ATable, const QList<TImportMappi
         }
         if (distinct.isEmpty())
             continue;
+        step(TImportStep::ComputeValues, -1);
         const QVariantList results = ASqlValues(m.Format.mid(4), distinct, fields[m.FieldName].Type);
         auto &map = computed[k];
         for (int i = 0; i < distinct.size() && i < results.size(); ++i)
             map.insert(distinct[i].toLower(), results[i]);
     }
     TImportResult result;
-    for (const auto &row : ATable.Rows) {
+    for (int i = 0; i < ATable.Rows.size(); ++i) {
+        step(TImportStep::ImportRows, i);
+        const TImportTable::TRow &row = ATable.Rows[i];
         QVariantMap rec;
         bool drop = false;
         for (int k = 0; k < AMapping.size() && !drop; ++k) {
@@ -466,33 +475,109 @@ QString FormatTemplateOptions(const QList<QPair<QString, QString>> &AOptions)
     return r;
 }
 
+namespace {
+
+const QStringList &FormatOptions()
+{
+    static const QStringList l{QStringLiteral("csv"), QStringLiteral("txtcsv"), QStringLiteral("txt"),
+                               QStringLiteral("dbf"), QStringLiteral("xls"),    QStringLiteral("kl_to_1c")};
+    return l;
+}
+
+const QStringList &CharsetOptions()
+{
+    static const QStringList l{QStringLiteral("win"), QStringLiteral("dos"), QStringLiteral("utf-8")};
+    return l;
+}
+
+const QString kSeparators = QStringLiteral(";,| \t");
+
+// A number of an option, ADefault when the text is none.
+int OptionNumber(const QString &AValue, int ADefault)
+{
+    bool ok = false;
+    const int n = AValue.trimmed().toInt(&ok);
+    return ok ? n : ADefault;
+}
+
+} // namespace
+
+QString FileFormatOption(TFileFormat AFormat)
+{
+    return FormatOptions().value(int(AFormat));
+}
+
+int FileFormatFromOption(const QString &AValue)
+{
+    return int(FormatOptions().indexOf(AValue.toLower()));
+}
+
+QString CharsetOption(TFileCharset ACharset)
+{
+    return CharsetOptions().value(int(ACharset));
+}
+
+int CharsetFromOption(const QString &AValue)
+{
+    return int(CharsetOptions().indexOf(AValue.toLower()));
+}
+
 TImportReadOptions ReadOptionsFromTemplate(const QMap<QString, QString> &O)
 {
     TImportReadOptions r;
-    r.Format = TFileFormat(std::clamp(O.value(QStringLiteral("format"), QStringLiteral("0")).toInt(), 0, 5));
-    r.Charset = TFileCharset(std::clamp(O.value(QStringLiteral("charset"), QStringLiteral("0")).toInt(), 0, 2));
-    static const QString seps = QStringLiteral(";,| \t");
-    const int s = O.value(QStringLiteral("separator"), QStringLiteral("0")).toInt();
-    r.Separator = s >= 0 && s < seps.size() ? seps.at(s) : QChar(u';');
-    r.HeaderInLine = std::max(0, O.value(QStringLiteral("header")).toInt());
-    r.SkipFirst = std::max(0, O.value(QStringLiteral("skip_first")).toInt());
-    r.SkipLast = std::max(0, O.value(QStringLiteral("skip_last")).toInt());
-    r.CommentChars = O.value(QStringLiteral("comments"));
-    r.Sheet = std::max(0, O.value(QStringLiteral("sheet")).toInt());
-    r.Trim = O.value(QStringLiteral("trim")) == u'1';
+    const auto has = [&](const char *AKey) { return O.contains(QString::fromLatin1(AKey)); };
+    const auto value = [&](const char *AKey) { return O.value(QString::fromLatin1(AKey)); };
+    if (has("file_format") && FileFormatFromOption(value("file_format")) >= 0)
+        r.Format = TFileFormat(FileFormatFromOption(value("file_format")));
+    else
+        r.Format = TFileFormat(std::clamp(OptionNumber(value("format"), 0), 0, 5));
+    // Older templates kept the code page's number under the same key.
+    if (CharsetFromOption(value("charset")) >= 0)
+        r.Charset = TFileCharset(CharsetFromOption(value("charset")));
+    else
+        r.Charset = TFileCharset(std::clamp(OptionNumber(value("charset"), 0), 0, 2));
+    if (has("field_separator")) {
+        const QString sep = value("field_separator");
+        if (sep.size() == 1 && kSeparators.contains(sep.at(0)))
+            r.Separator = sep.at(0);
+    } else {
+        const int s = OptionNumber(value("separator"), 0);
+        r.Separator = s >= 0 && s < kSeparators.size() ? kSeparators.at(s) : QChar(u';');
+    }
+    r.HeaderInLine = std::max(0, OptionNumber(value(has("header_in_line") ? "header_in_line" : "header"), 0));
+    if (has("skip_first_lines"))
+        r.SkipFirst = value("skip_first_lines") == u'1' ? std::max(0, OptionNumber(value("skip_count"), 1)) : r.HeaderInLine;
+    else
+        r.SkipFirst = std::max(0, OptionNumber(value("skip_first"), 0));
+    if (has("skip_last_lines"))
+        r.SkipLast = value("skip_last_lines") == u'1' ? std::max(0, OptionNumber(value("skip_count2"), 1)) : 0;
+    else
+        r.SkipLast = std::max(0, OptionNumber(value("skip_last"), 0));
+    if (has("skip_comments"))
+        r.CommentChars = value("skip_comments") == u'1' ? value("comment_chars") : QString();
+    else
+        r.CommentChars = value("comments");
+    if (has("sheet_set"))
+        r.Sheet = value("sheet_set") == u'1' ? std::max(0, OptionNumber(value("sheet_val"), 1)) : 0;
+    else
+        r.Sheet = std::max(0, OptionNumber(value("sheet"), 0));
+    r.Trim = value("trim") == u'1';
     return r;
 }
 
 QList<QPair<QString, QString>> TemplateFromReadOptions(const TImportReadOptions &O)
 {
-    static const QString seps = QStringLiteral(";,| \t");
-    return {{QStringLiteral("format"), QString::number(int(O.Format))},
-            {QStringLiteral("charset"), QString::number(int(O.Charset))},
-            {QStringLiteral("separator"), QString::number(std::max(qsizetype(0), seps.indexOf(O.Separator)))},
-            {QStringLiteral("header"), QString::number(O.HeaderInLine)},
-            {QStringLiteral("skip_first"), QString::number(O.SkipFirst)},
-            {QStringLiteral("skip_last"), QString::number(O.SkipLast)},
-            {QStringLiteral("comments"), O.CommentChars},
-            {QStringLiteral("sheet"), QString::number(O.Sheet)},
-            {QStringLiteral("trim"), O.Trim ? QStringLiteral("1") : QStringLiteral("0")}};
+    const auto flag = [](bool A) { return A ? QStringLiteral("1") : QStringLiteral("0"); };
+    return {{QStringLiteral("file_format"), FileFormatOption(O.Format)},
+            {QStringLiteral("charset"), CharsetOption(O.Charset)},
+            {QStringLiteral("field_separator"), QString(O.Separator)},
+            {QStringLiteral("header_in_line"), QString::number(O.HeaderInLine)},
+            {QStringLiteral("skip_first_lines"), flag(O.SkipFirst > 0)},
+            {QStringLiteral("skip_count"), QString::number(O.SkipFirst)},
+            {QStringLiteral("skip_last_lines"), flag(O.SkipLast > 0)},
+            {QStringLiteral("skip_count2"), QString::number(O.SkipLast)},
+            {QStringLiteral("skip_comments"), flag(!O.CommentChars.isEmpty())},
+            {QStringLiteral("comment_chars"), O.CommentChars},
+            {QStringLiteral("sheet_set"), flag(O.Sheet > 0)},
+            {QStringLiteral("sheet_val"), QString::number(O.Sheet)}};
 }

@@ -99,17 +99,32 @@ struct TImportResult
     QList<QVariantMap> Records;
     int Dropped = 0; // rows with an impossible masked date
 };
+// The steps of a mapping run that a progress window follows: the distinct values of the
+// computed formats gathered row by row, computed (row -1), then every row converted. The
+// function is called before each row and may raise to stop the run.
+enum class TImportStep { CollectValues, ComputeValues, ImportRows };
+using TImportProgressFn = std::function<void(TImportStep AStep, int ARow)>;
+
 // Imports the rows: one record per row with each checked mapping converted; AFileLineNoField
 // receives the row's line number. SQL formats are evaluated once per distinct value (letter case
 // aside) through ASqlValues before the rows are converted.
 TImportResult MapImportRows(const TImportTable &ATable, const QList<TImportMapping> &AMapping,
                             const QList<TImportTargetField> &ATargetFields, const QString &AFileLineNoField,
-                            const TSqlValuesFn &ASqlValues = {}, const TConvertHook &AHook = {}, bool ATrim = false);
+                            const TSqlValuesFn &ASqlValues = {}, const TConvertHook &AHook = {}, bool ATrim = false,
+                            const TImportProgressFn &AProgress = {});
 
 // Template options: name=value pairs each ended by chr(7).
 QMap<QString, QString> ParseTemplateOptions(const QString &AOptions);
 QString FormatTemplateOptions(const QList<QPair<QString, QString>> &AOptions);
-// The reading options a template's options give (keys: format, charset, separator, header,
-// skip_first, skip_last, comments, sheet, trim).
+// The values of the "file_format" and "charset" options: csv, txtcsv, txt, dbf, xls, kl_to_1c and
+// win, dos, utf-8 (letter case aside); -1 for a value of neither list.
+QString FileFormatOption(TFileFormat AFormat);
+int FileFormatFromOption(const QString &AValue);
+QString CharsetOption(TFileCharset ACharset);
+int CharsetFromOption(const QString &AValue);
+// The reading options a template's options give (keys: file_format, charset, field_separator,
+// header_in_line, skip_first_lines, skip_count, skip_last_lines, skip_count2, skip_comments,
+// comment_chars, sheet_set, sheet_val; the numbered keys of older templates are read as well).
 TImportReadOptions ReadOptionsFromTemplate(const QMap<QString, QString> &AOptions);
+// The pairs of those keys, in that order.
 QList<QPair<QString, QString>> TemplateFromReadOptions(const TImportReadOptions &AOptions);

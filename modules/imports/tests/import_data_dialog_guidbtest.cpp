@@ -13,6 +13,7 @@
 #include "ground/exceptions.h"
 #include "session/session.h"
 #include "ui/message_dialog.h"
+#include "ui/progress_form.h"
 
 #include "message_boxes.h"
 #include "private_home.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +32,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -87,6 +90,21 @@ protected:
     {
         ++CustomCalls;
         return Custom;
+    }
+
+public:
+    // Names typed in turn at "Сохранить..." (none left: the question is cancelled), and the
+    // proposals the question showed.
+    QStringList Names, Proposed;
+
+protected:
+    bool AskTemplateName(QString &AName) override
+    {
+        Proposed << AName;
+        if (Names.isEmpty())
+            return false;
+        AName = Names.takeFirst();
+        return true;
     }
 };
 
@@ -297,6 +315,197 @@ TEST_F(ImportDataDialog, RunsThatEndEarlyImportNothing)
     d.OnImportBefore = [&](bool, bool &AHandled) { AHandled = before = true; };
     EXPECT_FALSE(d.RunImport(false));
     EXPECT_TRUE(before);
+}
+
+TEST_F(ImportDataDialog, ACancelInTheProgressWindowLeavesTheTableAndTheDialogAsTheyWere)
+{
+    const QString path = File("probe.csv", "a-1;1\r\nb-2;2\r\nA-1;3\r\n");
+    // Cancelled while the rows are converted, and while the computed values are gathered.
+    for (const QString &format : {QString(), QStringLiteral("sql:upper(%)")}) {
+        bvxtest::Boxes::seen.clear();
+        TProbeImport d;
+        d.show();
+        QApplication::processEvents();
+        d.SetFileName(path);
+        d.Map(0, QStringLiteral("#1"), format);
+        d.Map(1, QStringLiteral("#2"));
+        // The user confirms the cancel as soon as the progress window is up.
+        bool seen = false;
+        QTimer::singleShot(0, &d, [&] {
+            if (auto *p = d.findChild<TfrmProgress *>()) {
+                seen = true;
+                p->Canceled = true;
+            }
+        });
+        d.btnOk->click();
+        EXPECT_TRUE(seen) << format.toStdString();
+        EXPECT_TRUE(d.isVisible()) << format.toStdString();
+        EXPECT_EQ(Messages(), QStringList()) << format.toStdString();
+        EXPECT_EQ(Q("select count(*) from imp_probe"), "0") << format.toStdString();
+        // The preview cancelled shows nothing.
+        QTimer::singleShot(0, &d, [&] {
+            if (auto *p = d.findChild<TfrmProgress *>())
+                p->Canceled = true;
+        });
+        EXPECT_FALSE(d.RunImport(true));
+        EXPECT_TRUE(d.PreviewRecords().isEmpty());
+    }
+    // Not cancelled, the same run imports; the computed value is found for either letter case.
+    TProbeImport d;
+    d.show();
+    QApplication::processEvents();
+    d.SetFileName(path);
+    d.Map(0, QStringLiteral("#1"), QStringLiteral("sql:upper(%)"));
+    d.Map(1, QStringLiteral("#2"));
+    d.btnOk->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(Q("select string_agg(code || ':' || amount, ',' order by line_no) from imp_probe"), "A-1:1.00,B-2:2.00,A-1:3.00");
+}
+
+TEST_F(ImportDataDialog, TemplateOptionsAreKeptByTheirKeys)
+{
+    TProbeImport d;
+    d.show();
+    QApplication::processEvents();
+    d.cmbFileFormat->setCurrentIndex(int(TFileFormat::ffTXTCSV));
+    d.cmbCharset->setCurrentIndex(int(TFileCharset::fcDOS));
+    d.cmdSeparator->setCurrentIndex(2);
+    d.edHeaderInLine->setValue(3);
+    d.chkSkipFirstLines->setChecked(false);
+    d.chkSkipComments->setChecked(true);
+    d.cmbCommentChars->setCurrentText(QStringLiteral("rem "));
+    d.SaveTemplate(QStringLiteral("текст"));
+    // A layout that has no separator keeps none.
+    d.cmbFileFormat->setCurrentIndex(int(TFileFormat::ffDBF));
+    d.SaveTemplate(QStringLiteral("dbf"));
+    const QString b = QString(QChar(7));
+    const auto options = [&](const char *AName) {
+        return QString::fromStdString(Q(std::string("select options from import_templates where table_name = 'imp_probe' and "
+                                                    "template_name = '") + AName + "'"));
+    };
+    EXPECT_EQ(options("текст"), QStringLiteral("file_format=txtcsv") + b + "charset=dos" + b + "field_separator=|" + b +
+                                    "header_in_line=3" + b + "skip_first_lines=0" + b + "skip_count=3" + b +
+                                    "skip_last_lines=0" + b + "skip_count2=0" + b + "skip_comments=1" + b +
+                                    "comment_chars=rem " + b + "sheet_set=0" + b + "sheet_val=1" + b);
+    EXPECT_FALSE(options("dbf").contains(QStringLiteral("field_separator")));
+    EXPECT_FALSE(options("dbf").contains(QStringLiteral("header_in_line")));
+    EXPECT_TRUE(options("dbf").startsWith(QStringLiteral("file_format=dbf") + b + "charset=dos" + b + "skip_first_lines"));
+
+    // Applied: the format first, keys in any letter case, a count that is no number as 1, a
+    // value holding "=", unknown keys and pairs without "=" ignored; older numbered keys read too.
+    Sql("insert into import_templates (table_name, template_name, options) values ('imp_probe', 'чужой', "
+        "'FILE_FORMAT=csv' || chr(7) || 'Field_Separator=,' || chr(7) || 'skip_first_lines=1' || chr(7) || "
+        "'skip_count=x' || chr(7) || 'comment_chars=a=b' || chr(7) || 'skip_comments=1' || chr(7) || 'unknown=1' || chr(7) || "
+        "'garbage' || chr(7)), ('imp_probe', 'старый', 'format=2' || chr(7) || 'charset=2' || chr(7) || 'skip_first=4' || chr(7))");
+    TProbeImport e;
+    e.show();
+    QApplication::processEvents();
+    e.cmdSeparator->setCurrentIndex(4);
+    e.SetTemplate(QStringLiteral("dbf"));
+    e.ApplySelectedTemplate();
+    EXPECT_EQ(e.FileFormat(), TFileFormat::ffDBF);
+    EXPECT_EQ(e.FieldSeparator(), u'\t'); // left as it was
+    e.SetTemplate(QStringLiteral("чужой"));
+    e.ApplySelectedTemplate();
+    EXPECT_EQ(e.FileFormat(), TFileFormat::ffCSV);
+    EXPECT_EQ(e.FieldSeparator(), u',');
+    EXPECT_TRUE(e.chkSkipFirstLines->isChecked());
+    EXPECT_EQ(e.edSkipCount->value(), 1);
+    EXPECT_EQ(e.cmbCommentChars->currentText(), QStringLiteral("a=b"));
+    EXPECT_TRUE(e.chkSkipComments->isChecked());
+    e.SetTemplate(QStringLiteral("старый"));
+    e.ApplySelectedTemplate();
+    EXPECT_EQ(e.FileFormat(), TFileFormat::ffTXT);
+    EXPECT_EQ(e.FileCharset(), TFileCharset::fcUTF8);
+    EXPECT_EQ(e.ReadOptions().SkipFirst, 4);
+}
+
+TEST_F(ImportDataDialog, SavingUnderATakenNameAsksAndKeepsTheRowsOfFieldsNoLongerOffered)
+{
+    const auto rows = [](const char *AName) {
+        return Q(std::string("select string_agg(f.field_name || '=' || coalesce(f.file_field, ''), ',' order by f.field_name) "
+                             "from import_template_fields f join import_templates t using (import_template_id) "
+                             "where t.table_name = 'imp_probe' and t.template_name = '") + AName + "'");
+    };
+    TProbeImport d;
+    d.show();
+    QApplication::processEvents();
+    d.Map(0, QStringLiteral("#1"));
+    d.Map(1, QStringLiteral("#2"));
+    d.Map(3, QStringLiteral("#4"));
+    d.Names = {QStringLiteral("А")};
+    d.btnSaveTemplate->click();
+    EXPECT_EQ(d.Template(), QStringLiteral("А"));
+    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(rows("А"), "amount=#2,batch=,code=#1,note=#4,paid_on=");
+
+    // Taken: No asks again with the name typed, and a free name is stored without a question.
+    bvxtest::Boxes::answer = mrNo;
+    d.Names = {QStringLiteral("А"), QStringLiteral("Б")};
+    d.btnSaveTemplate->click();
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Шаблон с таким именем уже существует, заменить?")});
+    EXPECT_EQ(d.Proposed, (QStringList{TfrmImportData::LastUsedTemplateName(), QStringLiteral("А"), QStringLiteral("А")}));
+    EXPECT_EQ(d.Template(), QStringLiteral("Б"));
+    // Cancel stores nothing.
+    bvxtest::Boxes::seen.clear();
+    bvxtest::Boxes::answer = mrCancel;
+    d.Names = {QStringLiteral("А")};
+    d.SetImportFields({QStringLiteral("code"), QStringLiteral("amount")});
+    d.Map(1, QStringLiteral("Сумма"));
+    d.btnSaveTemplate->click();
+    EXPECT_EQ(rows("А"), "amount=#2,batch=,code=#1,note=#4,paid_on=");
+    // Yes replaces the offered rows and keeps those of fields no longer offered.
+    bvxtest::Boxes::answer = mrYes;
+    d.Names = {QStringLiteral("А")};
+    d.btnSaveTemplate->click();
+    EXPECT_EQ(rows("А"), "amount=Сумма,batch=,code=#1,note=#4,paid_on=");
+
+    // Deleting asks by the template's name.
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        d.btnDeleteTemplate->click();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.first().Text, QStringLiteral("Вы действительно хотите удалить  шаблон \"А\"?"));
+    }
+    EXPECT_EQ(Q("select count(*) from import_templates where table_name = 'imp_probe' and template_name = 'А'"), "0");
+    EXPECT_EQ(d.cmbTemplate->findText(QStringLiteral("А")), -1);
+}
+
+TEST_F(ImportDataDialog, TheMappingGridKeepsRequiredRowsAndMarksMissingAndAskedValues)
+{
+    TProbeImport d;
+    d.SetRequiredImportFields(QStringLiteral("code"));
+    d.show();
+    QApplication::processEvents();
+    d.cmbCharset->setCurrentIndex(int(TFileCharset::fcUTF8));
+    d.edHeaderInLine->setValue(1);
+    d.SetFileName(File("probe.csv", "Код;Сумма\r\nA;1\r\n"));
+    d.PageControl->setCurrentIndex(1);
+    ASSERT_EQ(d.FileFields().size(), 2);
+    auto *grid = d.frameFields;
+    const auto checked = [&](int ARow) { return grid->item(ARow, TfrmImportData::colImport)->checkState() == Qt::Checked; };
+    d.Map(1, QStringLiteral("Итог")); // not in the file
+    d.Map(3, QString());              // asked
+    d.Map(2, QStringLiteral("Сумма"));
+    // A required row stays imported; a row no longer imported forgets its file field.
+    grid->item(0, TfrmImportData::colImport)->setCheckState(Qt::Unchecked);
+    EXPECT_TRUE(checked(0));
+    grid->item(2, TfrmImportData::colImport)->setCheckState(Qt::Unchecked);
+    EXPECT_TRUE(grid->item(2, TfrmImportData::colFileField)->text().isEmpty());
+    EXPECT_TRUE(grid->item(0, TfrmImportData::colField)->font().bold());
+    EXPECT_FALSE(grid->item(1, TfrmImportData::colField)->font().bold());
+    EXPECT_EQ(grid->item(1, TfrmImportData::colFileField)->background().color(), QColor(0xFF, 0xB0, 0xB0));
+    EXPECT_EQ(grid->item(3, TfrmImportData::colFileField)->background().color(), QColor(0xC0, 0xDC, 0xC0));
+    EXPECT_EQ(grid->item(2, TfrmImportData::colFileField)->background().style(), Qt::NoBrush);
+    // Naming a file field by hand imports the row, clearing it leaves the row out.
+    QTableWidgetItem *batch = grid->item(4, TfrmImportData::colFileField);
+    grid->setCurrentItem(batch);
+    batch->setText(QStringLiteral("#1"));
+    emit grid->itemDelegate()->commitData(nullptr);
+    EXPECT_TRUE(checked(4));
+    batch->setText(QString());
+    emit grid->itemDelegate()->commitData(nullptr);
+    EXPECT_FALSE(checked(4));
 }
 
 TEST_F(ImportDataDialog, TheFilePageFollowsTheFormatAndTheCounts)

@@ -1,7 +1,13 @@
 // The import engine without a window: layouts and code pages, header and skipped lines, the
 // conversion table of values, masked dates, and values computed once per distinct value.
 #include "imports/data/dbf_reader.h"
+#include "imports/data/import_data.h"
 #include "imports/data/import_files.h"
+
+#include "base/xml_document.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/xml_text_reader.h"
 
 #include "ground/codepage.h"
 #include "ground/exceptions.h"
@@ -177,8 +183,72 @@ TEST(ImportFiles, TemplateOptionsRoundTrip)
     EXPECT_EQ(back.Separator, o.Separator);
     EXPECT_EQ(back.HeaderInLine, 2);
     EXPECT_EQ(back.CommentChars, o.CommentChars);
+    EXPECT_EQ(back.SkipFirst, 2);
     EXPECT_EQ(ParseTemplateOptions(QStringLiteral("Payment_Code=BK") + QChar(7)).value(QStringLiteral("payment_code")),
               QStringLiteral("BK"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("file_format=dbf") + QChar(7) + QStringLiteral("charset=dos") + QChar(7) +
+                                QStringLiteral("field_separator=|") + QChar(7)));
+    // The header alone skips the lines up to it; older templates kept numbers.
+    const auto opts = [](const QString &AText) { return ReadOptionsFromTemplate(ParseTemplateOptions(AText)); };
+    const QChar b(7);
+    EXPECT_EQ(opts(QStringLiteral("header_in_line=3") + b + QStringLiteral("skip_first_lines=0") + b).SkipFirst, 3);
+    const TImportReadOptions old = opts(QStringLiteral("format=1") + b + QStringLiteral("charset=2") + b +
+                                        QStringLiteral("separator=1") + b + QStringLiteral("header=1") + b +
+                                        QStringLiteral("skip_first=1") + b);
+    EXPECT_EQ(old.Format, TFileFormat::ffTXTCSV);
+    EXPECT_EQ(old.Charset, TFileCharset::fcUTF8);
+    EXPECT_EQ(old.Separator, u',');
+    EXPECT_EQ(old.SkipFirst, 1);
+}
+
+TEST(ImportFiles, AContainerOffersItsFieldsAsItsImportElementSays)
+{
+    TbuDataContainer c(nullptr, QStringLiteral("payment_file_lines"));
+    c.CreateField(QStringLiteral("line_id"), fkData, ftuInt64)->SetCaption(QStringLiteral("Ид."));
+    TbuField *name = c.CreateField(QStringLiteral("name"), fkData, ftuString);
+    name->SetMaxSize(20);
+    name->SetCaption(QStringLiteral("Имя"));
+    c.CreateField(QStringLiteral("summ"), fkData, ftuCurrency);
+    c.CreateField(QStringLiteral("paid"), fkData, ftuDateTime);
+    c.CreateField(QStringLiteral("body"), fkData, ftuBLOB);
+    c.CreateField(QStringLiteral("line_no"), fkData, ftuInteger);
+    QStringList captions;
+    const QList<TImportTargetField> fields = TImportData::ContainerFields(&c, &captions);
+    // A large object takes no file value; the others are typed by their data type.
+    ASSERT_EQ(fields.size(), 5);
+    EXPECT_EQ(fields[1].Type, TImportFieldType::String);
+    EXPECT_EQ(fields[1].MaxSize, 20);
+    EXPECT_EQ(fields[2].Type, TImportFieldType::Decimal);
+    EXPECT_EQ(fields[3].Type, TImportFieldType::DateTime);
+    EXPECT_EQ(fields[4].Type, TImportFieldType::Integer);
+    EXPECT_EQ(captions.value(1), QStringLiteral("Имя"));
+
+    struct TCase
+    {
+        const char *Xml;
+        bool Present;
+        QString LineNo;
+        QStringList Offered;
+    };
+    const TCase cases[] = {
+        // Names excluded exactly, letter case included; the element's name in any case.
+        {"<container name=\"c\"><Import lineno=\"line_no\" exclude=\"LINE_ID;line_no\"/></container>", true,
+         QStringLiteral("line_no"),
+         {QStringLiteral("line_id"), QStringLiteral("name"), QStringLiteral("summ"), QStringLiteral("paid")}},
+        {"<container name=\"c\"><import/></container>", true, QString(),
+         {QStringLiteral("line_id"), QStringLiteral("name"), QStringLiteral("summ"), QStringLiteral("paid"),
+          QStringLiteral("line_no")}},
+        // Only a direct child counts; without one nothing is offered.
+        {"<container name=\"c\"><fields><import exclude=\"name\"/></fields></container>", false, QString(), {}},
+    };
+    for (const TCase &k : cases) {
+        const auto doc = ParseXMLText(QByteArray(k.Xml), true);
+        const TImportData::TContainerImport r = TImportData::ReadContainerImport(doc->RootElement(), fields);
+        EXPECT_EQ(r.Present, k.Present) << k.Xml;
+        EXPECT_EQ(r.FileLineNoField, k.LineNo) << k.Xml;
+        EXPECT_EQ(r.ImportFields, k.Offered) << k.Xml;
+    }
+    EXPECT_FALSE(TImportData::ReadContainerImport(nullptr, fields).Present);
 }
 
 } // namespace
