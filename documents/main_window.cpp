@@ -257,6 +257,21 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     connect(acExportTo1CDos, &QAction::triggered, this,
             [this] { DeliverCatchingExceptions([this] { return ExportTo1C(TTableCodePage::Dos); }); });
     exports->addSeparator();
+    acExportSov = exports->addAction(QStringLiteral("Экспорт документов в Совинтел..."));
+    acExportSov->setObjectName(QStringLiteral("acExportSov"));
+    acExportArc = exports->addAction(QStringLiteral("Экспорт документов в Арктел..."));
+    acExportArc->setObjectName(QStringLiteral("acExportArc"));
+    acExportSovSummary = exports->addAction(QStringLiteral("Экспорт документов в Совинтел (суммирующий в 1 строку)..."));
+    acExportSovSummary->setObjectName(QStringLiteral("acExportSovSummary"));
+    connect(acExportSov, &QAction::triggered, this,
+            [this] { DeliverCatchingExceptions([this] { return acExportOperExecute(0); }); });
+    connect(acExportArc, &QAction::triggered, this,
+            [this] { DeliverCatchingExceptions([this] { return acExportOperExecute(1); }); });
+    connect(acExportSovSummary, &QAction::triggered, this,
+            [this] { DeliverCatchingExceptions([this] { return acExportSovSummaryExecute(); }); });
+    ExportForFormat = [this](int ANum, const QList<qint64> &AIds, const QString &AOperCode, const QString &AFormatCode) {
+        return ExportPartner(ANum, AIds, AOperCode, AFormatCode);
+    };
     acRosteleExport = exports->addAction(QStringLiteral("Экспорт документов в Ростелеком..."));
     acRosteleExport->setObjectName(QStringLiteral("acRosteleExport"));
     connect(acRosteleExport, &QAction::triggered, this,

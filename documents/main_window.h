@@ -88,6 +88,16 @@ public:
     // "Сумма по услугам": the charges the focused document bills, per service type.
     void acByServicesExecute();
     bool ExportTo1C(TTableCodePage ACodePage);
+    // The partner exports of the chosen documents: Sovintel (ATag 0) or Arctel (ATag 1) after a
+    // question, and the summarising Sovintel export with its parameters asked first.
+    bool acExportOperExecute(int ATag);
+    bool acExportSovSummaryExecute();
+    // The export of a format's number for an operator: Sovintel (0, 1) or Arctel (2).
+    bool ExportPartner(int ANum, const QList<qint64> &AIds, const QString &AOperCode, const QString &AFormatCode,
+                       const struct TSovSummaryParams *ASummary = nullptr);
+    // The partner export before it runs; tests replace its dialogs.
+    std::function<void(class TPartnerExporter &)> PreparePartnerExporter;
+    QAction *acExportSov = nullptr, *acExportArc = nullptr, *acExportSovSummary = nullptr;
     // Sets (AOp 1) or removes (AOp -1) a state on the selected documents that are neither storned
     // nor storno documents, with a date asked when AAskDate; the list then shows what was stored.
     bool MarkBillsState(QAction *AAction, int AOp, const QString &AStateCode, const QString &ADateCaption, bool AAskDate);

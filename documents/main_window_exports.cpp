@@ -3,6 +3,10 @@
 
 #include "bills/bills_list.h"
 #include "docoutput/c1_export_dialog.h"
+#include "docoutput/partner_exporter.h"
+#include "docoutput/sov_summary_dialog.h"
+
+#include "ground/exceptions.h"
 
 #include "session/session.h"
 
@@ -25,4 +29,47 @@ bool TfrmMain::ExportTo1C(TTableCodePage ACodePage)
         PrepareC1Exporter(exporter);
     // The list has no column of the client's INN, so the table goes without it.
     return exporter.Run(CurrentDBConnection(), ids, ACodePage, false, begin, end);
+}
+
+bool TfrmMain::ExportPartner(int ANum, const QList<qint64> &AIds, const QString &AOperCode, const QString &AFormatCode,
+                             const TSovSummaryParams *ASummary)
+{
+    // Formats 0 and 1 (the Rostelecom format) share the Sovintel layout.
+    if (ANum != 0 && ANum != 1 && ANum != 2)
+        throw EbvxException(QStringLiteral("Экспорт в формате %1 не поддерживается").arg(AFormatCode));
+    TPartnerExporter exporter(this);
+    if (PreparePartnerExporter)
+        PreparePartnerExporter(exporter);
+    return exporter.Run(CurrentDBConnection(), ANum == 2 ? TPartnerKind::Arctel : TPartnerKind::Sovintel, AIds, AOperCode,
+                        AFormatCode, ASummary);
+}
+
+static QList<qint64> ChosenIds(const QList<TBillSearch::TBill> &ABills)
+{
+    if (ABills.isEmpty())
+        throw EbvxException(QStringLiteral("Нет выбранных документов"));
+    QList<qint64> ids;
+    for (const TBillSearch::TBill &b : ABills)
+        ids << b.Id;
+    return ids;
+}
+
+bool TfrmMain::acExportOperExecute(int ATag)
+{
+    const QList<qint64> ids = ChosenIds(frameBills->SelectedBills());
+    // The Arctel name begins with a Latin A, as operators' lists have it.
+    const QString name = ATag == 0 ? QStringLiteral("Совинтел") : QStringLiteral("Aрктел");
+    if (!AskYesNo(QStringLiteral("Хотите экспортировать в формате: %1 выделенные счета?").arg(name)))
+        return false;
+    return ExportPartner(ATag == 0 ? 0 : 2, ids, QString(), QString());
+}
+
+bool TfrmMain::acExportSovSummaryExecute()
+{
+    const QList<qint64> ids = ChosenIds(frameBills->SelectedBills());
+    TfrmExpSovSummaryParams d(this);
+    if (!ExecDialog(d))
+        return false;
+    const TSovSummaryParams params = d.Params();
+    return ExportPartner(0, ids, QString(), QString(), &params);
 }
