@@ -7,6 +7,8 @@
 
 #include "bills/bills_list.h"
 #include "docoutput/c1_export_dialog.h"
+#include "docoutput/partner_exporter.h"
+#include "docoutput/sov_summary_dialog.h"
 
 #include "base/global_config.h"
 #include "session/features.h"
@@ -23,7 +25,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -169,6 +173,93 @@ TEST_F(DocumentExports, AMonthGoesToTheAccountingProgramAsDbfAndTextShot)
     page.setHtml(errors);
     page.resize(520, 200);
     Shot(&page, "bxbill_c1_export_errors");
+}
+
+TEST_F(DocumentExports, PartnerFilesOfAMonthFromTheListShot)
+{
+    scalar(c.get(), "insert into brovix.operators (oper_code, name, bill_prefix, export_doc_type_id) values "
+                    "('SOVINTEL', 'Совинтел', 'SV', 201), ('ARCTEL', 'Арктел', 'AR', 201) on conflict (oper_code) do update "
+                    "set bill_prefix = excluded.bill_prefix, export_doc_type_id = excluded.export_doc_type_id returning 1");
+    const std::string list = [&] {
+        std::string s;
+        for (qint64 id : bills)
+            s += (s.empty() ? "" : ",") + std::to_string(id);
+        return s;
+    }();
+    scalar(c.get(), "update brovix.bills set oper_code = 'SOVINTEL' where bill_id in (" + list + ") returning 1");
+    SelectMonth();
+    window->AskYesNo = [](const QString &) { return true; };
+    QString report, title, caption;
+    int asked = 0;
+    window->PreparePartnerExporter = [&](TPartnerExporter &AExporter) {
+        AExporter.AskOptions = [&](const QString &AFormat, const QDate &AWorkDate, TPartnerExportOptions &AOptions) {
+            TfrmExportSovintelOptions d(AFormat, AWorkDate);
+            d.edDivider->setText(QStringLiteral("|"));
+            d.edAddFields->setText(QStringLiteral("доп"));
+            if (asked++ == 0)
+                Shot(&d, "bxbill_partner_export_sovintel");
+            AOptions = d.Options();
+            return true;
+        };
+        AExporter.ChooseFolder = [&](const QString &ACaption, const QString &) {
+            caption = ACaption;
+            return out.path();
+        };
+        AExporter.ShowReport = [&](const QString &ATitle, const QString &AHtml) {
+            title = ATitle;
+            report = AHtml;
+        };
+    };
+    const auto file = [&](const char *AName) { return Read(out.filePath(QString::fromLatin1(AName))); };
+
+    window->acExportSov->trigger();
+    EXPECT_EQ(caption, QStringLiteral("Экспорт Файлов Совинтел"));
+    EXPECT_EQ(title, QStringLiteral("Экспорт в совинтел"));
+    const QByteArray bil = file("SV_BIL_2026_11.csv");
+    ASSERT_FALSE(bil.isEmpty()) << report.toStdString();
+    EXPECT_FALSE(file("SV_CUS_2026_11.csv").isEmpty());
+    EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("SV_ANI_2026_11.csv"))));
+    // One line per document (one entry each), with the chosen separator and the added text.
+    EXPECT_EQ(bil.count("\r\n"), 2);
+    EXPECT_TRUE(bil.contains("|1000.50|0.00|")) << bil.constData();
+    EXPECT_TRUE(bil.contains("|2001.00|0.00|")) << bil.constData();
+    EXPECT_TRUE(bil.endsWith("|\xE4\xEE\xEF\r\n")) << bil.constData();
+    EXPECT_TRUE(report.contains(QDir::toNativeSeparators(out.filePath(QStringLiteral("SV_BIL_2026_11.csv")))));
+    EXPECT_FALSE(dm->DBConnection()->InTransaction()) << "the export reads only";
+    QTextBrowser page;
+    page.setHtml(report);
+    page.resize(640, 320);
+    Shot(&page, "bxbill_partner_export_report");
+
+    // Summed: one bills line with the asked values and the sum with VAT.
+    window->ExecDialog = [&](QDialog &ADialog) {
+        auto *d = qobject_cast<TfrmExpSovSummaryParams *>(&ADialog);
+        if (!d)
+            return false;
+        d->edDogSovOper->setText(QStringLiteral("ОП-1"));
+        d->edExportCode->setText(QStringLiteral("SRV"));
+        return true;
+    };
+    window->acExportSovSummary->trigger();
+    const QByteArray sum = file("SV_BIL_2026_11.csv");
+    EXPECT_EQ(sum.count("\r\n"), 1) << sum.constData();
+    EXPECT_TRUE(sum.startsWith("1|\xCE\xCF-1|")) << sum.constData();
+    EXPECT_TRUE(sum.contains("|SRV||3001.50|0.00|")) << sum.constData();
+
+    // Arctel's files refuse documents of another operator before anything is written.
+    bvxtest::SinkGuard boxes(IDOK);
+    title.clear();
+    window->acExportArc->trigger();
+    EXPECT_TRUE(title.isEmpty());
+    EXPECT_FALSE(QFile::exists(out.filePath(QStringLiteral("AR_BIL_2026_11.csv"))));
+    ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
+    EXPECT_EQ(bvxtest::Boxes::seen.last().Text,
+              QStringLiteral("В выделенных счетах присутствуют счета с кодом оператора отличным от ARCTEL!"));
+    scalar(c.get(), "update brovix.bills set oper_code = 'ARCTEL' where bill_id in (" + list + ") returning 1");
+    window->acExportArc->trigger();
+    EXPECT_EQ(caption, QStringLiteral("Экспорт Файлов Арктел"));
+    EXPECT_EQ(title, QStringLiteral("Экспорт в Арктел"));
+    EXPECT_TRUE(file("AR_BIL_2026_11.csv").contains(";1000.50;0.00;")) << file("AR_BIL_2026_11.csv").constData();
 }
 
 } // namespace
