@@ -127,6 +127,13 @@ public:
     // Mails each selected document in its printed form to its client's address and marks it
     // sent; the number mailed. Documents of clients without an address are listed afterwards.
     int acSendBillsExecute();
+    // The printed versions of the selected documents stored as their files; with the job, their
+    // mailing queued for the server afterwards. False when nothing was chosen or it was cancelled.
+    bool acMakeBillFilesExecute();
+    bool acSendBillsJTExecute();
+    // The file export or the queued mailing before it runs; tests answer its dialogs.
+    std::function<void(class TBillsExporter &)> PrepareBillFiles;
+    QAction *acSendBillsJT = nullptr, *acMakeBillFiles = nullptr;
     QAction *acNumerateBills = nullptr, *acNumerateRefBills = nullptr, *acDuplicate = nullptr, *acRebill = nullptr,
             *acReplaceStornedBills = nullptr, *acMakeDuplicate = nullptr, *acCorrBill = nullptr,
             *acDoBillCorrection = nullptr, *acMarkReturned = nullptr, *acUnmarkReturned = nullptr,

@@ -1,6 +1,7 @@
 // The exports of the chosen documents from the main window.
 #include "main_window.h"
 
+#include "billpacks/bill_packs.h"
 #include "bills/bills_list.h"
 #include "docoutput/c1_export_dialog.h"
 #include "docoutput/partner_exporter.h"
@@ -72,4 +73,34 @@ bool TfrmMain::acExportSovSummaryExecute()
         return false;
     const TSovSummaryParams params = d.Params();
     return ExportPartner(0, ids, QString(), QString(), &params);
+}
+
+bool TfrmMain::acMakeBillFilesExecute()
+{
+    QList<qint64> ids;
+    for (const TBillSearch::TBill &b : frameBills->SelectedBills())
+        ids << b.Id;
+    if (ids.isEmpty())
+        return false;
+    TBillsExporter e;
+    if (PrepareBillFiles)
+        PrepareBillFiles(e);
+    const bool ok = e.ExportBills(this, ids, 1000);
+    frameBills->update();
+    return ok;
+}
+
+bool TfrmMain::acSendBillsJTExecute()
+{
+    QList<qint64> ids;
+    for (const TBillSearch::TBill &b : frameBills->SelectedBills())
+        ids << b.Id;
+    if (ids.isEmpty())
+        return false;
+    TBillsSenderJT s;
+    if (PrepareBillFiles)
+        PrepareBillFiles(s);
+    const bool ok = s.SendBillsJT(this, ids, 1000);
+    frameBills->update();
+    return ok;
 }

@@ -138,6 +138,8 @@ void TfrmMain::CreateOperationActions(QMenu *ADocs, QToolBar *ATools)
            QStringLiteral("Предварительный просмотр выделенных документов"));
     action(acPrintBill, "acPrintBill", QStringLiteral("&Печать документов"), QStringLiteral("Печать выделенных документов"));
     action(acSendBills, "acSendBills", QStringLiteral("Рассылка документов"), QString());
+    action(acSendBillsJT, "acSendBillsJT", QStringLiteral("Сформировать задание на рассылку"), QString());
+    action(acMakeBillFiles, "acMakeBillFiles", QStringLiteral("Сформировать печатную версию документов"), QString());
     acRegisterBills->setShortcut(QKeySequence(Qt::Key_F3));
 
     ADocs->addSeparator();
@@ -148,7 +150,8 @@ void TfrmMain::CreateOperationActions(QMenu *ADocs, QToolBar *ATools)
     QMenu *marks = ADocs->addMenu(QStringLiteral("Отметки"));
     for (QAction *a : {acMarkReturned, acUnmarkReturned, acClearExported})
         marks->addAction(a);
-    for (QAction *a : {acReturnDoc, acDeliveryReport, acDeliveryReport2, acBillInfo, acPreviewBill, acPrintBill, acSendBills})
+    for (QAction *a : {acReturnDoc, acDeliveryReport, acDeliveryReport2, acBillInfo, acPreviewBill, acPrintBill, acSendBills,
+                       acSendBillsJT, acMakeBillFiles})
         ADocs->addAction(a);
     ATools->addAction(acPreviewBill);
     ATools->addAction(acPrintBill);
@@ -181,6 +184,8 @@ void TfrmMain::CreateOperationActions(QMenu *ADocs, QToolBar *ATools)
     connect(acPreviewBill, &QAction::triggered, this, guard([this] { PrintBills(true); }));
     connect(acPrintBill, &QAction::triggered, this, guard([this] { PrintBills(false); }));
     connect(acSendBills, &QAction::triggered, this, guard([this] { acSendBillsExecute(); }));
+    connect(acSendBillsJT, &QAction::triggered, this, guard([this] { acSendBillsJTExecute(); }));
+    connect(acMakeBillFiles, &QAction::triggered, this, guard([this] { acMakeBillFilesExecute(); }));
 
     ShowProtocol = [this](const QList<TBillEdit::TLogRow> &ARows) {
         if (ARows.isEmpty()) {

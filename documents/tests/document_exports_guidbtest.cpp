@@ -5,6 +5,7 @@
 #include "data_module.h"
 #include "main_window.h"
 
+#include "billpacks/bill_packs.h"
 #include "bills/bills_list.h"
 #include "docoutput/c1_export_dialog.h"
 #include "docoutput/partner_exporter.h"
@@ -260,6 +261,34 @@ TEST_F(DocumentExports, PartnerFilesOfAMonthFromTheListShot)
     EXPECT_EQ(caption, QStringLiteral("Экспорт Файлов Арктел"));
     EXPECT_EQ(title, QStringLiteral("Экспорт в Арктел"));
     EXPECT_TRUE(file("AR_BIL_2026_11.csv").contains(";1000.50;0.00;")) << file("AR_BIL_2026_11.csv").constData();
+}
+
+TEST_F(DocumentExports, PrintedVersionsAndTheQueuedMailingTakeTheChosenDocuments)
+{
+    // Two of the demo's documents; their printed form has no template here, so each fails alone
+    // and none is queued for mailing.
+    const QList<qint64> chosen{3, 102};
+    window->frameBills->AddBills(chosen);
+    window->frameBills->SelectIds(chosen);
+    window->ActionListUpdate();
+    QString summary, log;
+    int asked = 0;
+    window->PrepareBillFiles = [&](TBillsExporter &AExporter) {
+        AExporter.ShowProgress = false;
+        AExporter.ShowSummary = [&](QWidget *, const QString &AText) { summary = AText; };
+        AExporter.OpenLog = [&](const QString &APath) { log = QString::fromLocal8Bit(Read(APath)); };
+        if (auto *s = dynamic_cast<TBillsSenderJT *>(&AExporter))
+            s->AskSendParams = [&](QWidget *, QString &) { return ++asked > 0; };
+    };
+    window->acMakeBillFiles->trigger();
+    EXPECT_TRUE(summary.contains(QStringLiteral("Ошибок: 2"))) << summary.toStdString();
+    EXPECT_TRUE(log.startsWith(QStringLiteral("BILL_ID;"))) << log.toStdString();
+    EXPECT_EQ(log.count(u'\n'), 3) << "a line per chosen document";
+    summary.clear();
+    window->acSendBillsJT->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(summary.contains(QStringLiteral("Ошибок: 2"))) << summary.toStdString();
+    EXPECT_EQ(scalar(c.get(), "select count(*) from brovix.jt_send_bills where bill_id in (3, 102)"), "0");
 }
 
 } // namespace
