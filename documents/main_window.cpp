@@ -269,6 +269,12 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
             [this] { DeliverCatchingExceptions([this] { return acExportOperExecute(1); }); });
     connect(acExportSovSummary, &QAction::triggered, this,
             [this] { DeliverCatchingExceptions([this] { return acExportSovSummaryExecute(); }); });
+    AskMarkExported = [this](bool &ARemember) {
+        return ShowMessageDlgCheck(this, QStringLiteral("Подтверждение"),
+                                   QStringLiteral("Поставить выгруженным документам отметку \"Выгружен в бухгалтерию\"?"),
+                                   {bvx_mbYes, bvx_mbNo, bvx_mbCancel}, ptQuestion,
+                                   QStringLiteral("Запомнить выбор и не спрашивать больше"), ARemember);
+    };
     ExportForFormat = [this](int ANum, const QList<qint64> &AIds, const QString &AOperCode, const QString &AFormatCode) {
         return ExportPartner(ANum, AIds, AOperCode, AFormatCode);
     };

@@ -88,6 +88,9 @@ public:
     // "Сумма по услугам": the charges the focused document bills, per service type.
     void acByServicesExecute();
     bool ExportTo1C(TTableCodePage ACodePage);
+    // Whether the documents just exported get the mark "EXPORTED": mrYes, mrNo or mrCancel, and
+    // whether the answer is to be remembered.
+    std::function<int(bool &ARemember)> AskMarkExported;
     // The partner exports of the chosen documents: Sovintel (ATag 0) or Arctel (ATag 1) after a
     // question, and the summarising Sovintel export with its parameters asked first.
     bool acExportOperExecute(int ATag);

@@ -7,6 +7,8 @@
 #include "docoutput/partner_exporter.h"
 #include "docoutput/sov_summary_dialog.h"
 
+#include "base/global_config.h"
+#include "base/message_sink.h"
 #include "ground/exceptions.h"
 
 #include "session/session.h"
@@ -29,7 +31,22 @@ bool TfrmMain::ExportTo1C(TTableCodePage ACodePage)
     if (PrepareC1Exporter)
         PrepareC1Exporter(exporter);
     // The list has no column of the client's INN, so the table goes without it.
-    return exporter.Run(CurrentDBConnection(), ids, ACodePage, false, begin, end);
+    if (!exporter.Run(CurrentDBConnection(), ids, ACodePage, false, begin, end))
+        return false;
+    // Whether the exported documents get their mark: 0 always, 1 never, else asked (and the
+    // answer remembered when the user says so).
+    const int mode = GlobalReadInteger(QStringLiteral("setup"), QStringLiteral("mark_exported"), 2);
+    bool mark = mode == 0;
+    if (mode != 0 && mode != 1) {
+        bool remember = false;
+        const int answer = AskMarkExported(remember);
+        mark = answer == mrYes;
+        if (remember && answer != mrCancel && GlobalConfig())
+            GlobalConfig()->WriteInteger(QStringLiteral("setup"), QStringLiteral("mark_exported"), mark ? 0 : 1);
+    }
+    if (mark)
+        MarkBillsState(acExportTo1C, 1, QStringLiteral("EXPORTED"), QStringLiteral("Экспорт документов..."), true);
+    return true;
 }
 
 bool TfrmMain::ExportPartner(int ANum, const QList<qint64> &AIds, const QString &AOperCode, const QString &AFormatCode,

@@ -125,6 +125,7 @@ TEST_F(DocumentExports, AMonthGoesToTheAccountingProgramAsDbfAndTextShot)
 {
     ASSERT_EQ(bills.size(), 2);
     SelectMonth();
+    window->AskMarkExported = [](bool &) { return mrNo; };
     QString target;
     bool asDbf = true;
     QString informed, errors;
@@ -289,6 +290,47 @@ TEST_F(DocumentExports, PrintedVersionsAndTheQueuedMailingTakeTheChosenDocuments
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(summary.contains(QStringLiteral("Ошибок: 2"))) << summary.toStdString();
     EXPECT_EQ(scalar(c.get(), "select count(*) from brovix.jt_send_bills where bill_id in (3, 102)"), "0");
+}
+
+TEST_F(DocumentExports, AnAccountingExportMarksItsDocumentsAsTheSettingSays)
+{
+    SelectMonth();
+    window->PrepareC1Exporter = [&](TC1Exporter &AExporter) {
+        AExporter.ChooseFile = [&](QString &AFileName, bool &ADbf) {
+            AFileName = out.filePath(QStringLiteral("m.dbf"));
+            ADbf = true;
+            return true;
+        };
+        AExporter.Inform = [](const QString &) {};
+    };
+    window->ExecDialog = [](QDialog &) { return true; };
+    const std::string list = std::to_string(bills[0]) + "," + std::to_string(bills[1]);
+    const auto marked = [&] {
+        return scalar(c.get(), "select count(*) from brovix.bill_states s join brovix.bill_state_types t using "
+                               "(bill_state_type_id) where t.code = 'EXPORTED' and s.bill_id in (" + list + ")");
+    };
+    const auto clear = [&] {
+        scalar(c.get(), "with d as (delete from brovix.bill_states s using brovix.bill_state_types t where "
+                        "t.bill_state_type_id = s.bill_state_type_id and t.code = 'EXPORTED' and s.bill_id in (" + list +
+                        ") returning 1) select count(*) from d");
+    };
+    struct Case { int mode, answer; bool remember; const char *marked; int asked, modeAfter; };
+    for (const Case &k : {Case{2, mrYes, false, "2", 1, 2}, Case{2, mrCancel, true, "0", 1, 2},
+                          Case{2, mrNo, true, "0", 1, 1}, Case{1, mrYes, false, "0", 0, 1}, Case{0, mrNo, false, "2", 0, 0}}) {
+        clear();
+        GlobalConfig()->WriteInteger(QStringLiteral("setup"), QStringLiteral("mark_exported"), k.mode);
+        int asked = 0;
+        window->AskMarkExported = [&](bool &ARemember) {
+            ++asked;
+            ARemember = k.remember;
+            return k.answer;
+        };
+        window->acExportTo1C->trigger();
+        SCOPED_TRACE(testing::Message() << "mode " << k.mode << " answer " << k.answer);
+        EXPECT_EQ(asked, k.asked);
+        EXPECT_EQ(marked(), k.marked);
+        EXPECT_EQ(GlobalConfig()->ReadInteger(QStringLiteral("setup"), QStringLiteral("mark_exported"), -1), k.modeAfter);
+    }
 }
 
 } // namespace
