@@ -1,5 +1,6 @@
 -- The partner operators' exports of payment documents: the document type of the Sovintel export
--- when its operator names none, and the installation's fixed values of the Arctel files.
+-- when its operator names none, the installation's fixed values of the Arctel files, and the
+-- catalogue code of the exchange XML.
 insert into parameter_types (param_code, param_category_id, name, value_type, def_value, position, remark)
 select v.code, c.param_category_id, v.name, v.value_type, v.def_value, v.position, v.remark
   from (values
@@ -8,7 +9,11 @@ select v.code, c.param_category_id, v.name, v.value_type, v.def_value, v.positio
   ('arctel_oper_contract', 'Договор Арктел с оператором', 'C', null, 44,
    'Номер договора в файле счетов, когда у оператора нет действующего договора'),
   ('arctel_okato_code', 'Код ОКАТО региона для Арктел', 'C', null, 45,
-   'Место заключения договора и место оказания услуги в файлах Арктел'))
+   'Место заключения договора и место оказания услуги в файлах Арктел'),
+  ('C1_BROVIX_CATALOG', 'Код каталога услуг Brovix', 'C', null, 46,
+   'Каталог статей счетов в файле CommerceML'),
+  ('LOCAL_CONTRACT_NAME', 'Внутренний номер договора', 'C', null, 47,
+   'Задан - в файле CommerceML внутренний номер договора из одноимённого параметра договора'))
        as v(code, name, value_type, def_value, position, remark)
   join parameter_categories c on c.code = 'SYSTEM'
  where not exists (select 1 from parameter_types t where t.param_code = v.code);

@@ -256,6 +256,9 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
             [this] { DeliverCatchingExceptions([this] { return ExportTo1C(TTableCodePage::Windows); }); });
     connect(acExportTo1CDos, &QAction::triggered, this,
             [this] { DeliverCatchingExceptions([this] { return ExportTo1C(TTableCodePage::Dos); }); });
+    acExportXML = exports->addAction(QStringLiteral("Экспорт документов в &CommerceML..."));
+    acExportXML->setObjectName(QStringLiteral("acExportXML"));
+    connect(acExportXML, &QAction::triggered, this, [this] { DeliverCatchingExceptions([this] { return ExportToCommerceML(); }); });
     exports->addSeparator();
     acExportSov = exports->addAction(QStringLiteral("Экспорт документов в Совинтел..."));
     acExportSov->setObjectName(QStringLiteral("acExportSov"));

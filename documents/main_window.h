@@ -94,6 +94,10 @@ public:
     // The partner exports of the chosen documents: Sovintel (ATag 0) or Arctel (ATag 1) after a
     // question, and the summarising Sovintel export with its parameters asked first.
     bool acExportOperExecute(int ATag);
+    // The chosen documents in the exchange XML of the accounting program.
+    bool ExportToCommerceML();
+    std::function<void(class TCmlExporter &)> PrepareCmlExporter;
+    QAction *acExportXML = nullptr;
     bool acExportSovSummaryExecute();
     // The export of a format's number for an operator: Sovintel (0, 1) or Arctel (2).
     bool ExportPartner(int ANum, const QList<qint64> &AIds, const QString &AOperCode, const QString &AFormatCode,

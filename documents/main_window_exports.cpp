@@ -4,6 +4,7 @@
 #include "billpacks/bill_packs.h"
 #include "bills/bills_list.h"
 #include "docoutput/c1_export_dialog.h"
+#include "docoutput/cml_export_dialog.h"
 #include "docoutput/partner_exporter.h"
 #include "docoutput/sov_summary_dialog.h"
 
@@ -120,4 +121,13 @@ bool TfrmMain::acSendBillsJTExecute()
     const bool ok = s.SendBillsJT(this, ids, 1000);
     frameBills->update();
     return ok;
+}
+
+bool TfrmMain::ExportToCommerceML()
+{
+    const QList<qint64> ids = ChosenIds(frameBills->SelectedBills());
+    TCmlExporter exporter(this);
+    if (PrepareCmlExporter)
+        PrepareCmlExporter(exporter);
+    return exporter.Run(CurrentDBConnection(), ids);
 }
