@@ -8,6 +8,7 @@
 #include "billpacks/bill_packs.h"
 #include "bills/bills_list.h"
 #include "docoutput/c1_export_dialog.h"
+#include "docoutput/cml_export_dialog.h"
 #include "docoutput/partner_exporter.h"
 #include "docoutput/sov_summary_dialog.h"
 
@@ -31,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -331,6 +333,47 @@ TEST_F(DocumentExports, AnAccountingExportMarksItsDocumentsAsTheSettingSays)
         EXPECT_EQ(marked(), k.marked);
         EXPECT_EQ(GlobalConfig()->ReadInteger(QStringLiteral("setup"), QStringLiteral("mark_exported"), -1), k.modeAfter);
     }
+}
+
+TEST_F(DocumentExports, TheMonthInTheExchangeXmlShot)
+{
+    scalar(c.get(), "update brovix.doc_types set code = 'BILL' where doc_type_id = 201 returning 1");
+    scalar(c.get(), "update brovix.company_info set export_code = 'OWN' where is_default = 1 returning 1");
+    scalar(c.get(), "insert into brovix.global_params (param_code, value) values ('C1_BROVIX_CATALOG', 'CAT') returning 1");
+    SelectMonth();
+    QString informed, errors;
+    QStringList refused;
+    window->PrepareCmlExporter = [&](TCmlExporter &AExporter) {
+        AExporter.AskOptions = [&](TCmlOptions &AOptions, QString &AFile, QString &AFolder) {
+            TfrmCMLExport d;
+            d.Refuse = [&](const QString &AText) { refused << AText; };
+            d.edFileName->clear();
+            d.accept();
+            d.rbPerDocument->setChecked(true);
+            d.edFolderName->clear();
+            d.accept();
+            d.rbOneFile->setChecked(true);
+            d.edFileName->setText(out.filePath(QStringLiteral("month.xml")));
+            Shot(&d, "bxbill_cml_export");
+            d.accept();
+            EXPECT_EQ(d.result(), QDialog::Accepted);
+            AOptions = d.Options();
+            AFile = d.FileName();
+            AFolder = d.FolderName();
+            return true;
+        };
+        AExporter.Inform = [&](const QString &AText) { informed = AText; };
+        AExporter.ShowErrors = [&](const QString &AHtml) { errors = AHtml; };
+    };
+    window->acExportXML->trigger();
+    EXPECT_EQ(refused, (QStringList{QStringLiteral("Укажите имя файла"), QStringLiteral("Укажите имя папки")}));
+    EXPECT_EQ(informed, QStringLiteral("Экспорт выполнен успешно")) << errors.toStdString();
+    const QByteArray xml = Read(out.filePath(QStringLiteral("month.xml")));
+    EXPECT_EQ(xml.count("<\xC4\xEE\xEA\xF3\xEC\xE5\xED\xF2 "), 2) << "two documents";
+    // The dialog offers the last values again.
+    TfrmCMLExport again;
+    EXPECT_EQ(again.FileName(), out.filePath(QStringLiteral("month.xml")));
+    EXPECT_TRUE(again.rbOneFile->isChecked());
 }
 
 } // namespace
