@@ -131,6 +131,10 @@ public:
     void acBillInfoExecute();
     // The selected documents into a pack through the report engine; preview or print.
     bool PrintBills(bool APreview);
+    // The printed list of the focused document's client: its documents in the list, of which the
+    // user picks those to print; preview or print.
+    bool acPreview_PrintBillListExecute(bool APreview);
+    QAction *miPrintPreviewList = nullptr, *miPrintList = nullptr;
     // Mails each selected document in its printed form to its client's address and marks it
     // sent; the number mailed. Documents of clients without an address are listed afterwards.
     int acSendBillsExecute();

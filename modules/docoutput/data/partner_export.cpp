@@ -217,6 +217,15 @@ QList<TPartnerDocument> LoadPartnerDocuments(TbuDBConnection *ADB, const QList<q
     return out;
 }
 
+QString PartnerFileQuery(TPartnerKind AKind, const QString &AFileKind, const QString &ASummary)
+{
+    if (AFileKind == QLatin1String("CUS"))
+        return ClientsQuery(AKind);
+    if (AFileKind == QLatin1String("BIL"))
+        return BillsQuery(AKind, ASummary);
+    return NumbersQuery(AKind);
+}
+
 QList<TPartnerColumn> PartnerColumns(TPartnerKind AKind, const QString &AFileKind)
 {
     QList<TPartnerColumn> c;

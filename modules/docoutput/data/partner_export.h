@@ -38,5 +38,9 @@ QList<TPartnerDocument> LoadPartnerDocuments(TbuDBConnection *ADB, const QList<q
 QList<TPartnerFile> LoadPartnerFiles(TbuDBConnection *ADB, TPartnerKind AKind, const QList<qint64> &AIds,
                                      const QString &AOperCode, const QString &ASummary);
 
+// The select of each file ("CUS", "BIL", "ANI"): :1 the documents' ids as an array, :2 (bills
+// only) the operator's code. For tools that run the same rows elsewhere.
+QString PartnerFileQuery(TPartnerKind AKind, const QString &AFileKind, const QString &ASummary);
+
 // The columns of a file of a member; AKind "CUS", "BIL", "ANI".
 QList<TPartnerColumn> PartnerColumns(TPartnerKind AKind, const QString &AFileKind);
