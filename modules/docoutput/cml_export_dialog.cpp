@@ -147,9 +147,7 @@ bool TCmlExporter::Run(TbuDBConnection *ADB, const QList<qint64> &AIds)
     if (AIds.isEmpty())
         throw EbvxException(QStringLiteral("Нет выбранных документов"));
     // The catalogue code first: without it the dialog is not shown.
-    if (ADB->Select(QStringLiteral("select coalesce(trim(get_global_param('C1_BROVIX_CATALOG')), '')"), QVariantList{})
-            .toString()
-            .isEmpty())
+    if (CmlCatalogCode(ADB).isEmpty())
         throw EbvxException(QStringLiteral("В глобальных настройках системы не указан Код каталога услуг Brovix"));
     TCmlOptions options;
     QString fileName, folderName;

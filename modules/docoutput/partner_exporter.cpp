@@ -48,7 +48,7 @@ bool TPartnerExporter::Run(TbuDBConnection *ADB, TPartnerKind AKind, const QList
     const bool sov = AKind == TPartnerKind::Sovintel;
     TPartnerExportOptions options;
     if (sov) {
-        const QDate work = ADB->Select(QStringLiteral("select bvx_session.work_date()"), QVariantList{}).toDate();
+        const QDate work = PartnerWorkDate(ADB);
         if (!AskOptions(AOperFormat, work.isValid() ? work : QDate::currentDate(), options))
             return false;
     }

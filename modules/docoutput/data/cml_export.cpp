@@ -357,6 +357,12 @@ TCmlResult BuildCml(const TCmlData &AData, const TCmlOptions &AOptions)
     return out;
 }
 
+QString CmlCatalogCode(TbuDBConnection *ADB)
+{
+    return ADB->Select(QStringLiteral("select coalesce(trim(get_global_param('C1_BROVIX_CATALOG')), '')"), QVariantList{})
+        .toString();
+}
+
 TCmlData LoadCmlData(TbuDBConnection *ADB, const QList<qint64> &AIds)
 {
     TCmlData data;

@@ -64,6 +64,8 @@ struct TCmlData
 // "В глобальных настройках системы не указан Код каталога услуг Brovix" when the catalogue code
 // is not set.
 TCmlData LoadCmlData(TbuDBConnection *ADB, const QList<qint64> &AIds);
+// The catalogue code of the files; empty when not set.
+QString CmlCatalogCode(TbuDBConnection *ADB);
 
 struct TCmlOptions
 {

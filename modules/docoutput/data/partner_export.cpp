@@ -169,6 +169,11 @@ QString PartnerDefaultCode(TPartnerKind AKind)
     return AKind == TPartnerKind::Arctel ? QStringLiteral("ARCTEL") : QStringLiteral("SOVINTEL");
 }
 
+QDate PartnerWorkDate(TbuDBConnection *ADB)
+{
+    return ADB->Select(QStringLiteral("select bvx_session.work_date()"), QVariantList{}).toDate();
+}
+
 TPartnerOperator LoadPartnerOperator(TbuDBConnection *ADB, const QString &AOperCode)
 {
     TPartnerOperator o;

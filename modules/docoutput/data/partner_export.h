@@ -6,6 +6,7 @@
 
 #include "docoutput/data/partner_files.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -22,6 +23,9 @@ struct TPartnerOperator
 
 // The default code of a member: "SOVINTEL", "ARCTEL".
 QString PartnerDefaultCode(TPartnerKind AKind);
+
+// The session's work date.
+QDate PartnerWorkDate(TbuDBConnection *ADB);
 
 TPartnerOperator LoadPartnerOperator(TbuDBConnection *ADB, const QString &AOperCode);
 
