@@ -4,6 +4,8 @@
 //   snapshots read back row by row (goal 2x);
 // - the accounting table of 100,000 documents with a line each, read, built and written as dBase,
 //   against COPY of the same join to the client (goal 2x).
+// - the Sovintel partner files of the same 100,000 documents, read, checked and written, against
+//   COPY of the same three selects to the client (goal 2x).
 // The rows live in a database of their own (bvx_docoutput_bench, made from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,7 @@
 #include "bench_target.h"
 
 #include "docoutput/data/c1_export.h"
+#include "docoutput/data/partner_export.h"
 #include "docoutput/data/rostele_export.h"
 
 #include "base/db_records.h"
@@ -229,9 +232,81 @@ void BM_C1Export_CopyOfTheSameJoin(benchmark::State &State)
     }
 }
 
+void BM_PartnerFiles_100kDocuments(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    auto db = Conn(host);
+    const QList<qint64> ids = BenchBills(*db);
+    QTemporaryDir dir;
+    for (auto _ : State) {
+        QList<TPartnerFile> files = LoadPartnerFiles(db.get(), TPartnerKind::Sovintel, ids, QStringLiteral("SOVINTEL"), QString());
+        QList<QPair<QString, QByteArray>> out;
+        QStringList errors;
+        for (TPartnerFile &f : files) {
+            errors << ValidatePartnerFile(f, QString(), QString());
+            out << qMakePair(PartnerFileName(QStringLiteral("SV"), f.Kind, QStringLiteral("2026_11")),
+                             PartnerFileBytes(f, TPartnerFormat{}));
+        }
+        QString error;
+        if (WritePartnerFiles(dir.path(), out, &error).size() != 3 || files[1].Rows.size() != kDocuments) {
+            State.SkipWithError("files");
+            return;
+        }
+        benchmark::DoNotOptimize(errors.size());
+        db->Rollback();
+    }
+}
+
+void BM_PartnerFiles_CopyOfTheSameSelects(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    PGPtr c = bvxbench::Connect(host, kBenchDb);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog");
+    const QString ids = QString::fromStdString(Scalar(c.get(), "select '{' || string_agg(bill_id::text, ',') || '}' from bills "
+                                                               "where bill_number like 'BENCH-%'"));
+    QList<std::string> sqls;
+    for (const char *kind : {"CUS", "BIL", "ANI"})
+        sqls << ("copy (" + PartnerFileQuery(TPartnerKind::Sovintel, QString::fromLatin1(kind), QString())
+                                .replace(QLatin1String(":1"), u'\'' + ids + u'\'')
+                                .replace(QLatin1String(":2"), QStringLiteral("'SOVINTEL'"))
+                                .toStdString() +
+                 ") to stdout (format csv)");
+    for (auto _ : State) {
+        for (const std::string &sql : sqls) {
+            PGresult *r = PQexec(c.get(), sql.c_str());
+            if (PQresultStatus(r) != PGRES_COPY_OUT) {
+                PQclear(r);
+                State.SkipWithError(PQerrorMessage(c.get()));
+                return;
+            }
+            PQclear(r);
+            QByteArray out;
+            char *buf = nullptr;
+            int n = 0;
+            while ((n = PQgetCopyData(c.get(), &buf, 0)) > 0) {
+                out.append(buf, n);
+                PQfreemem(buf);
+            }
+            while ((r = PQgetResult(c.get())) != nullptr)
+                PQclear(r);
+            benchmark::DoNotOptimize(out.size());
+        }
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_RosteleDiff_300kSubscribers600kPhones)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RosteleDiff_SqlFullJoin)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_C1Export_100kDocumentsToDbf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_C1Export_CopyOfTheSameJoin)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PartnerFiles_100kDocuments)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PartnerFiles_CopyOfTheSameSelects)->Unit(benchmark::kMillisecond)->Iterations(3);

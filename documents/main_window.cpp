@@ -256,7 +256,31 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
             [this] { DeliverCatchingExceptions([this] { return ExportTo1C(TTableCodePage::Windows); }); });
     connect(acExportTo1CDos, &QAction::triggered, this,
             [this] { DeliverCatchingExceptions([this] { return ExportTo1C(TTableCodePage::Dos); }); });
+    acExportXML = exports->addAction(QStringLiteral("Экспорт документов в &CommerceML..."));
+    acExportXML->setObjectName(QStringLiteral("acExportXML"));
+    connect(acExportXML, &QAction::triggered, this, [this] { DeliverCatchingExceptions([this] { return ExportToCommerceML(); }); });
     exports->addSeparator();
+    acExportSov = exports->addAction(QStringLiteral("Экспорт документов в Совинтел..."));
+    acExportSov->setObjectName(QStringLiteral("acExportSov"));
+    acExportArc = exports->addAction(QStringLiteral("Экспорт документов в Арктел..."));
+    acExportArc->setObjectName(QStringLiteral("acExportArc"));
+    acExportSovSummary = exports->addAction(QStringLiteral("Экспорт документов в Совинтел (суммирующий в 1 строку)..."));
+    acExportSovSummary->setObjectName(QStringLiteral("acExportSovSummary"));
+    connect(acExportSov, &QAction::triggered, this,
+            [this] { DeliverCatchingExceptions([this] { return acExportOperExecute(0); }); });
+    connect(acExportArc, &QAction::triggered, this,
+            [this] { DeliverCatchingExceptions([this] { return acExportOperExecute(1); }); });
+    connect(acExportSovSummary, &QAction::triggered, this,
+            [this] { DeliverCatchingExceptions([this] { return acExportSovSummaryExecute(); }); });
+    AskMarkExported = [this](bool &ARemember) {
+        return ShowMessageDlgCheck(this, QStringLiteral("Подтверждение"),
+                                   QStringLiteral("Поставить выгруженным документам отметку \"Выгружен в бухгалтерию\"?"),
+                                   {bvx_mbYes, bvx_mbNo, bvx_mbCancel}, ptQuestion,
+                                   QStringLiteral("Запомнить выбор и не спрашивать больше"), ARemember);
+    };
+    ExportForFormat = [this](int ANum, const QList<qint64> &AIds, const QString &AOperCode, const QString &AFormatCode) {
+        return ExportPartner(ANum, AIds, AOperCode, AFormatCode);
+    };
     acRosteleExport = exports->addAction(QStringLiteral("Экспорт документов в Ростелеком..."));
     acRosteleExport->setObjectName(QStringLiteral("acRosteleExport"));
     connect(acRosteleExport, &QAction::triggered, this,

@@ -88,6 +88,23 @@ public:
     // "Сумма по услугам": the charges the focused document bills, per service type.
     void acByServicesExecute();
     bool ExportTo1C(TTableCodePage ACodePage);
+    // Whether the documents just exported get the mark "EXPORTED": mrYes, mrNo or mrCancel, and
+    // whether the answer is to be remembered.
+    std::function<int(bool &ARemember)> AskMarkExported;
+    // The partner exports of the chosen documents: Sovintel (ATag 0) or Arctel (ATag 1) after a
+    // question, and the summarising Sovintel export with its parameters asked first.
+    bool acExportOperExecute(int ATag);
+    // The chosen documents in the exchange XML of the accounting program.
+    bool ExportToCommerceML();
+    std::function<void(class TCmlExporter &)> PrepareCmlExporter;
+    QAction *acExportXML = nullptr;
+    bool acExportSovSummaryExecute();
+    // The export of a format's number for an operator: Sovintel (0, 1) or Arctel (2).
+    bool ExportPartner(int ANum, const QList<qint64> &AIds, const QString &AOperCode, const QString &AFormatCode,
+                       const struct TSovSummaryParams *ASummary = nullptr);
+    // The partner export before it runs; tests replace its dialogs.
+    std::function<void(class TPartnerExporter &)> PreparePartnerExporter;
+    QAction *acExportSov = nullptr, *acExportArc = nullptr, *acExportSovSummary = nullptr;
     // Sets (AOp 1) or removes (AOp -1) a state on the selected documents that are neither storned
     // nor storno documents, with a date asked when AAskDate; the list then shows what was stored.
     bool MarkBillsState(QAction *AAction, int AOp, const QString &AStateCode, const QString &ADateCaption, bool AAskDate);
@@ -114,9 +131,20 @@ public:
     void acBillInfoExecute();
     // The selected documents into a pack through the report engine; preview or print.
     bool PrintBills(bool APreview);
+    // The printed list of the focused document's client: its documents in the list, of which the
+    // user picks those to print; preview or print.
+    bool acPreview_PrintBillListExecute(bool APreview);
+    QAction *miPrintPreviewList = nullptr, *miPrintList = nullptr;
     // Mails each selected document in its printed form to its client's address and marks it
     // sent; the number mailed. Documents of clients without an address are listed afterwards.
     int acSendBillsExecute();
+    // The printed versions of the selected documents stored as their files; with the job, their
+    // mailing queued for the server afterwards. False when nothing was chosen or it was cancelled.
+    bool acMakeBillFilesExecute();
+    bool acSendBillsJTExecute();
+    // The file export or the queued mailing before it runs; tests answer its dialogs.
+    std::function<void(class TBillsExporter &)> PrepareBillFiles;
+    QAction *acSendBillsJT = nullptr, *acMakeBillFiles = nullptr;
     QAction *acNumerateBills = nullptr, *acNumerateRefBills = nullptr, *acDuplicate = nullptr, *acRebill = nullptr,
             *acReplaceStornedBills = nullptr, *acMakeDuplicate = nullptr, *acCorrBill = nullptr,
             *acDoBillCorrection = nullptr, *acMarkReturned = nullptr, *acUnmarkReturned = nullptr,

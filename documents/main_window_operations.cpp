@@ -138,6 +138,10 @@ void TfrmMain::CreateOperationActions(QMenu *ADocs, QToolBar *ATools)
            QStringLiteral("Предварительный просмотр выделенных документов"));
     action(acPrintBill, "acPrintBill", QStringLiteral("&Печать документов"), QStringLiteral("Печать выделенных документов"));
     action(acSendBills, "acSendBills", QStringLiteral("Рассылка документов"), QString());
+    action(miPrintPreviewList, "miPrintPreviewList", QStringLiteral("Предварительный просмотр списка документов"), QString());
+    action(miPrintList, "miPrintList", QStringLiteral("Печать списка документов выбранного клиента"), QString());
+    action(acSendBillsJT, "acSendBillsJT", QStringLiteral("Сформировать задание на рассылку"), QString());
+    action(acMakeBillFiles, "acMakeBillFiles", QStringLiteral("Сформировать печатную версию документов"), QString());
     acRegisterBills->setShortcut(QKeySequence(Qt::Key_F3));
 
     ADocs->addSeparator();
@@ -148,7 +152,8 @@ void TfrmMain::CreateOperationActions(QMenu *ADocs, QToolBar *ATools)
     QMenu *marks = ADocs->addMenu(QStringLiteral("Отметки"));
     for (QAction *a : {acMarkReturned, acUnmarkReturned, acClearExported})
         marks->addAction(a);
-    for (QAction *a : {acReturnDoc, acDeliveryReport, acDeliveryReport2, acBillInfo, acPreviewBill, acPrintBill, acSendBills})
+    for (QAction *a : {acReturnDoc, acDeliveryReport, acDeliveryReport2, acBillInfo, acPreviewBill, acPrintBill, miPrintPreviewList,
+                       miPrintList, acSendBills, acSendBillsJT, acMakeBillFiles})
         ADocs->addAction(a);
     ATools->addAction(acPreviewBill);
     ATools->addAction(acPrintBill);
@@ -181,6 +186,10 @@ void TfrmMain::CreateOperationActions(QMenu *ADocs, QToolBar *ATools)
     connect(acPreviewBill, &QAction::triggered, this, guard([this] { PrintBills(true); }));
     connect(acPrintBill, &QAction::triggered, this, guard([this] { PrintBills(false); }));
     connect(acSendBills, &QAction::triggered, this, guard([this] { acSendBillsExecute(); }));
+    connect(miPrintPreviewList, &QAction::triggered, this, guard([this] { acPreview_PrintBillListExecute(true); }));
+    connect(miPrintList, &QAction::triggered, this, guard([this] { acPreview_PrintBillListExecute(false); }));
+    connect(acSendBillsJT, &QAction::triggered, this, guard([this] { acSendBillsJTExecute(); }));
+    connect(acMakeBillFiles, &QAction::triggered, this, guard([this] { acMakeBillFilesExecute(); }));
 
     ShowProtocol = [this](const QList<TBillEdit::TLogRow> &ARows) {
         if (ARows.isEmpty()) {
@@ -458,6 +467,28 @@ void TfrmMain::acBillInfoExecute()
     ExecDialog(d);
 }
 
+
+bool TfrmMain::acPreview_PrintBillListExecute(bool APreview)
+{
+    const TBillSearch::TBill *focused = frameBills->CurrentBill();
+    if (!focused)
+        return false;
+    QList<TBillSearch::TBill> offered;
+    for (const TBillSearch::TBill &b : frameBills->Bills())
+        if (b.ClientId == focused->ClientId)
+            offered << b;
+    TfrmPrintDocList d(offered, this);
+    if (!ExecDialog(d))
+        return false;
+    const QList<qint64> ids = d.SaveCheckedRecords();
+    if (ids.isEmpty())
+        return false;
+    TMultiReports pack(nullptr);
+    if (!PreparePack(pack, ids))
+        return false;
+    ShowPack(pack, APreview);
+    return true;
+}
 
 bool TfrmMain::PrintBills(bool APreview)
 {

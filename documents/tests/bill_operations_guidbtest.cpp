@@ -285,6 +285,32 @@ TEST_F(BillOperationsWindow, AMonthIsNumberedGetsSecondaryDocumentsACorrectionAR
     EXPECT_EQ(pages, 3);
     EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("Итого к оплате")));
 
+    // The printed list of the focused document's client offers that client's listed documents;
+    // the rows picked go to the pack.
+    const TBillSearch::TBill *focused = window->frameBills->CurrentBill();
+    ASSERT_NE(focused, nullptr);
+    int ofClient = 0;
+    for (const TBillSearch::TBill &b : window->frameBills->Bills())
+        ofClient += b.ClientId == focused->ClientId;
+    window->ExecDialog = [&](QDialog &ADialog) {
+        auto *d = qobject_cast<TfrmPrintDocList *>(&ADialog);
+        if (!d)
+            return false;
+        EXPECT_EQ(d->vstBills->rowCount(), ofClient);
+        d->vstBills->selectRow(0);
+        Shot(d, "bxbill_print_doc_list");
+        return true;
+    };
+    pages = 0;
+    bool preview = false;
+    window->ShowPack = [&](TMultiReports &APack, bool APreview) {
+        preview = APreview;
+        pages = APack.Pages().Count();
+    };
+    EXPECT_TRUE(window->acPreview_PrintBillListExecute(true));
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(preview);
+
     // The acts mailed in their printed form to the client's address, each marked sent.
     Select(acts);
     EXPECT_EQ(window->acSendBillsExecute(), 3);

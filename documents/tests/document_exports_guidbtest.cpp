@@ -5,8 +5,12 @@
 #include "data_module.h"
 #include "main_window.h"
 
+#include "billpacks/bill_packs.h"
 #include "bills/bills_list.h"
 #include "docoutput/c1_export_dialog.h"
+#include "docoutput/cml_export_dialog.h"
+#include "docoutput/partner_exporter.h"
+#include "docoutput/sov_summary_dialog.h"
 
 #include "base/global_config.h"
 #include "session/features.h"
@@ -23,9 +27,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -120,6 +127,7 @@ TEST_F(DocumentExports, AMonthGoesToTheAccountingProgramAsDbfAndTextShot)
 {
     ASSERT_EQ(bills.size(), 2);
     SelectMonth();
+    window->AskMarkExported = [](bool &) { return mrNo; };
     QString target;
     bool asDbf = true;
     QString informed, errors;
@@ -169,6 +177,203 @@ TEST_F(DocumentExports, AMonthGoesToTheAccountingProgramAsDbfAndTextShot)
     page.setHtml(errors);
     page.resize(520, 200);
     Shot(&page, "bxbill_c1_export_errors");
+}
+
+TEST_F(DocumentExports, PartnerFilesOfAMonthFromTheListShot)
+{
+    scalar(c.get(), "insert into brovix.operators (oper_code, name, bill_prefix, export_doc_type_id) values "
+                    "('SOVINTEL', 'Совинтел', 'SV', 201), ('ARCTEL', 'Арктел', 'AR', 201) on conflict (oper_code) do update "
+                    "set bill_prefix = excluded.bill_prefix, export_doc_type_id = excluded.export_doc_type_id returning 1");
+    const std::string list = [&] {
+        std::string s;
+        for (qint64 id : bills)
+            s += (s.empty() ? "" : ",") + std::to_string(id);
+        return s;
+    }();
+    scalar(c.get(), "update brovix.bills set oper_code = 'SOVINTEL' where bill_id in (" + list + ") returning 1");
+    SelectMonth();
+    window->AskYesNo = [](const QString &) { return true; };
+    QString report, title, caption;
+    int asked = 0;
+    window->PreparePartnerExporter = [&](TPartnerExporter &AExporter) {
+        AExporter.AskOptions = [&](const QString &AFormat, const QDate &AWorkDate, TPartnerExportOptions &AOptions) {
+            TfrmExportSovintelOptions d(AFormat, AWorkDate);
+            d.edDivider->setText(QStringLiteral("|"));
+            d.edAddFields->setText(QStringLiteral("доп"));
+            if (asked++ == 0)
+                Shot(&d, "bxbill_partner_export_sovintel");
+            AOptions = d.Options();
+            return true;
+        };
+        AExporter.ChooseFolder = [&](const QString &ACaption, const QString &) {
+            caption = ACaption;
+            return out.path();
+        };
+        AExporter.ShowReport = [&](const QString &ATitle, const QString &AHtml) {
+            title = ATitle;
+            report = AHtml;
+        };
+    };
+    const auto file = [&](const char *AName) { return Read(out.filePath(QString::fromLatin1(AName))); };
+
+    window->acExportSov->trigger();
+    EXPECT_EQ(caption, QStringLiteral("Экспорт Файлов Совинтел"));
+    EXPECT_EQ(title, QStringLiteral("Экспорт в совинтел"));
+    const QByteArray bil = file("SV_BIL_2026_11.csv");
+    ASSERT_FALSE(bil.isEmpty()) << report.toStdString();
+    EXPECT_FALSE(file("SV_CUS_2026_11.csv").isEmpty());
+    EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("SV_ANI_2026_11.csv"))));
+    // One line per document (one entry each), with the chosen separator and the added text.
+    EXPECT_EQ(bil.count("\r\n"), 2);
+    EXPECT_TRUE(bil.contains("|1000.50|0.00|")) << bil.constData();
+    EXPECT_TRUE(bil.contains("|2001.00|0.00|")) << bil.constData();
+    EXPECT_TRUE(bil.endsWith("|\xE4\xEE\xEF\r\n")) << bil.constData();
+    EXPECT_TRUE(report.contains(QDir::toNativeSeparators(out.filePath(QStringLiteral("SV_BIL_2026_11.csv")))));
+    EXPECT_FALSE(dm->DBConnection()->InTransaction()) << "the export reads only";
+    QTextBrowser page;
+    page.setHtml(report);
+    page.resize(640, 320);
+    Shot(&page, "bxbill_partner_export_report");
+
+    // Summed: one bills line with the asked values and the sum with VAT.
+    window->ExecDialog = [&](QDialog &ADialog) {
+        auto *d = qobject_cast<TfrmExpSovSummaryParams *>(&ADialog);
+        if (!d)
+            return false;
+        d->edDogSovOper->setText(QStringLiteral("ОП-1"));
+        d->edExportCode->setText(QStringLiteral("SRV"));
+        return true;
+    };
+    window->acExportSovSummary->trigger();
+    const QByteArray sum = file("SV_BIL_2026_11.csv");
+    EXPECT_EQ(sum.count("\r\n"), 1) << sum.constData();
+    EXPECT_TRUE(sum.startsWith("1|\xCE\xCF-1|")) << sum.constData();
+    EXPECT_TRUE(sum.contains("|SRV||3001.50|0.00|")) << sum.constData();
+
+    // Arctel's files refuse documents of another operator before anything is written.
+    bvxtest::SinkGuard boxes(IDOK);
+    title.clear();
+    window->acExportArc->trigger();
+    EXPECT_TRUE(title.isEmpty());
+    EXPECT_FALSE(QFile::exists(out.filePath(QStringLiteral("AR_BIL_2026_11.csv"))));
+    ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
+    EXPECT_EQ(bvxtest::Boxes::seen.last().Text,
+              QStringLiteral("В выделенных счетах присутствуют счета с кодом оператора отличным от ARCTEL!"));
+    scalar(c.get(), "update brovix.bills set oper_code = 'ARCTEL' where bill_id in (" + list + ") returning 1");
+    window->acExportArc->trigger();
+    EXPECT_EQ(caption, QStringLiteral("Экспорт Файлов Арктел"));
+    EXPECT_EQ(title, QStringLiteral("Экспорт в Арктел"));
+    EXPECT_TRUE(file("AR_BIL_2026_11.csv").contains(";1000.50;0.00;")) << file("AR_BIL_2026_11.csv").constData();
+}
+
+TEST_F(DocumentExports, PrintedVersionsAndTheQueuedMailingTakeTheChosenDocuments)
+{
+    // Two of the demo's documents; their printed form has no template here, so each fails alone
+    // and none is queued for mailing.
+    const QList<qint64> chosen{3, 102};
+    window->frameBills->AddBills(chosen);
+    window->frameBills->SelectIds(chosen);
+    window->ActionListUpdate();
+    QString summary, log;
+    int asked = 0;
+    window->PrepareBillFiles = [&](TBillsExporter &AExporter) {
+        AExporter.ShowProgress = false;
+        AExporter.ShowSummary = [&](QWidget *, const QString &AText) { summary = AText; };
+        AExporter.OpenLog = [&](const QString &APath) { log = QString::fromLocal8Bit(Read(APath)); };
+        if (auto *s = dynamic_cast<TBillsSenderJT *>(&AExporter))
+            s->AskSendParams = [&](QWidget *, QString &) { return ++asked > 0; };
+    };
+    window->acMakeBillFiles->trigger();
+    EXPECT_TRUE(summary.contains(QStringLiteral("Ошибок: 2"))) << summary.toStdString();
+    EXPECT_TRUE(log.startsWith(QStringLiteral("BILL_ID;"))) << log.toStdString();
+    EXPECT_EQ(log.count(u'\n'), 3) << "a line per chosen document";
+    summary.clear();
+    window->acSendBillsJT->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(summary.contains(QStringLiteral("Ошибок: 2"))) << summary.toStdString();
+    EXPECT_EQ(scalar(c.get(), "select count(*) from brovix.jt_send_bills where bill_id in (3, 102)"), "0");
+}
+
+TEST_F(DocumentExports, AnAccountingExportMarksItsDocumentsAsTheSettingSays)
+{
+    SelectMonth();
+    window->PrepareC1Exporter = [&](TC1Exporter &AExporter) {
+        AExporter.ChooseFile = [&](QString &AFileName, bool &ADbf) {
+            AFileName = out.filePath(QStringLiteral("m.dbf"));
+            ADbf = true;
+            return true;
+        };
+        AExporter.Inform = [](const QString &) {};
+    };
+    window->ExecDialog = [](QDialog &) { return true; };
+    const std::string list = std::to_string(bills[0]) + "," + std::to_string(bills[1]);
+    const auto marked = [&] {
+        return scalar(c.get(), "select count(*) from brovix.bill_states s join brovix.bill_state_types t using "
+                               "(bill_state_type_id) where t.code = 'EXPORTED' and s.bill_id in (" + list + ")");
+    };
+    const auto clear = [&] {
+        scalar(c.get(), "with d as (delete from brovix.bill_states s using brovix.bill_state_types t where "
+                        "t.bill_state_type_id = s.bill_state_type_id and t.code = 'EXPORTED' and s.bill_id in (" + list +
+                        ") returning 1) select count(*) from d");
+    };
+    struct Case { int mode, answer; bool remember; const char *marked; int asked, modeAfter; };
+    for (const Case &k : {Case{2, mrYes, false, "2", 1, 2}, Case{2, mrCancel, true, "0", 1, 2},
+                          Case{2, mrNo, true, "0", 1, 1}, Case{1, mrYes, false, "0", 0, 1}, Case{0, mrNo, false, "2", 0, 0}}) {
+        clear();
+        GlobalConfig()->WriteInteger(QStringLiteral("setup"), QStringLiteral("mark_exported"), k.mode);
+        int asked = 0;
+        window->AskMarkExported = [&](bool &ARemember) {
+            ++asked;
+            ARemember = k.remember;
+            return k.answer;
+        };
+        window->acExportTo1C->trigger();
+        SCOPED_TRACE(testing::Message() << "mode " << k.mode << " answer " << k.answer);
+        EXPECT_EQ(asked, k.asked);
+        EXPECT_EQ(marked(), k.marked);
+        EXPECT_EQ(GlobalConfig()->ReadInteger(QStringLiteral("setup"), QStringLiteral("mark_exported"), -1), k.modeAfter);
+    }
+}
+
+TEST_F(DocumentExports, TheMonthInTheExchangeXmlShot)
+{
+    scalar(c.get(), "update brovix.doc_types set code = 'BILL' where doc_type_id = 201 returning 1");
+    scalar(c.get(), "update brovix.company_info set export_code = 'OWN' where is_default = 1 returning 1");
+    scalar(c.get(), "insert into brovix.global_params (param_code, value) values ('C1_BROVIX_CATALOG', 'CAT') returning 1");
+    SelectMonth();
+    QString informed, errors;
+    QStringList refused;
+    window->PrepareCmlExporter = [&](TCmlExporter &AExporter) {
+        AExporter.AskOptions = [&](TCmlOptions &AOptions, QString &AFile, QString &AFolder) {
+            TfrmCMLExport d;
+            d.Refuse = [&](const QString &AText) { refused << AText; };
+            d.edFileName->clear();
+            d.accept();
+            d.rbPerDocument->setChecked(true);
+            d.edFolderName->clear();
+            d.accept();
+            d.rbOneFile->setChecked(true);
+            d.edFileName->setText(out.filePath(QStringLiteral("month.xml")));
+            Shot(&d, "bxbill_cml_export");
+            d.accept();
+            EXPECT_EQ(d.result(), QDialog::Accepted);
+            AOptions = d.Options();
+            AFile = d.FileName();
+            AFolder = d.FolderName();
+            return true;
+        };
+        AExporter.Inform = [&](const QString &AText) { informed = AText; };
+        AExporter.ShowErrors = [&](const QString &AHtml) { errors = AHtml; };
+    };
+    window->acExportXML->trigger();
+    EXPECT_EQ(refused, (QStringList{QStringLiteral("Укажите имя файла"), QStringLiteral("Укажите имя папки")}));
+    EXPECT_EQ(informed, QStringLiteral("Экспорт выполнен успешно")) << errors.toStdString();
+    const QByteArray xml = Read(out.filePath(QStringLiteral("month.xml")));
+    EXPECT_EQ(xml.count("<\xC4\xEE\xEA\xF3\xEC\xE5\xED\xF2 "), 2) << "two documents";
+    // The dialog offers the last values again.
+    TfrmCMLExport again;
+    EXPECT_EQ(again.FileName(), out.filePath(QStringLiteral("month.xml")));
+    EXPECT_TRUE(again.rbOneFile->isChecked());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "bills/bill_operations_dialogs.h"
 
+#include "bills/data/bill_info.h"
 #include "bills/data/bill_info_page.h"
 #include "shell/html_pages_viewer.h"
 
@@ -15,7 +16,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -326,4 +329,54 @@ TfrmBillInfo::TfrmBillInfo(TbuDBConnection *ADB, qint64 ABillId, std::function<v
     }
     v->addWidget(bb);
     resize(720, 520);
+}
+
+TfrmPrintDocList::TfrmPrintDocList(const QList<TBillSearch::TBill> &ARecords, QWidget *Parent) : QDialog(Parent)
+{
+    setObjectName(QStringLiteral("frmPrintDocList"));
+    setWindowTitle(QStringLiteral("Печать списка документов"));
+    setSizeGripEnabled(true);
+    auto *v = new QVBoxLayout(this);
+    vstBills = new QTableWidget(int(ARecords.size()), 6, this);
+    vstBills->setHorizontalHeaderLabels({QStringLiteral("Номер"), QStringLiteral("Дата"), QStringLiteral("Тип документа"),
+                                         QStringLiteral("Период"), QStringLiteral("Сумма"), QStringLiteral("Договор")});
+    vstBills->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vstBills->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    vstBills->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    vstBills->verticalHeader()->hide();
+    const QString day = QStringLiteral("dd.MM.yyyy");
+    for (int r = 0; r < ARecords.size(); ++r) {
+        const TBillSearch::TBill &b = ARecords[r];
+        FIds << b.Id;
+        const QStringList cells{b.Number, b.BillDate.toString(day), b.DocType,
+                                b.BeginDate.toString(day) + QStringLiteral(" - ") + b.EndDate.toString(day),
+                                TBillInfo::Money(TBillInfo::Units(b.Total)),
+                                b.Contract};
+        for (int c = 0; c < cells.size(); ++c) {
+            auto *item = new QTableWidgetItem(cells[c]);
+            if (c == 4)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            vstBills->setItem(r, c, item);
+        }
+    }
+    vstBills->resizeColumnsToContents();
+    if (!ARecords.isEmpty())
+        vstBills->setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
+    v->addWidget(vstBills);
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    v->addWidget(box);
+    resize(640, 360);
+}
+
+QList<qint64> TfrmPrintDocList::SaveCheckedRecords() const
+{
+    QList<qint64> out;
+    for (int r = 0; r < FIds.size(); ++r)
+        if (vstBills->selectionModel()->isRowSelected(r, QModelIndex()))
+            out << FIds[r];
+    if (out.isEmpty() && vstBills->currentRow() >= 0 && vstBills->currentRow() < FIds.size())
+        out << FIds[vstBills->currentRow()];
+    return out;
 }

@@ -4,6 +4,7 @@
 // of one document.
 #include "bills/data/bill_operations.h"
 #include "bills/data/bill_registries.h"
+#include "bills/data/bill_search.h"
 
 #include <QDialog>
 
@@ -59,6 +60,20 @@ public:
     int TypeCopyNum() const; // 1 keeps each type, 2 makes bills
     void SetTypeCopyNum(int AValue);
     QRadioButton *cbChoice1 = nullptr, *cbChoice2 = nullptr;
+};
+
+// "Печать списка документов": the documents offered, of which the selected rows (or the focused
+// one when none is selected) go to the printed list.
+class TfrmPrintDocList : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmPrintDocList(const QList<TBillSearch::TBill> &ARecords, QWidget *Parent = nullptr);
+    QList<qint64> SaveCheckedRecords() const;
+    class QTableWidget *vstBills = nullptr;
+
+private:
+    QList<qint64> FIds;
 };
 
 // "Регистрация возврата документа": a document found by its bar code or number, returned on a

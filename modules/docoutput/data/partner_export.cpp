@@ -1,0 +1,312 @@
+// The partner operators' files read from the database (see the header).
+#include "docoutput/data/partner_export.h"
+
+#include "base/db_connection.h"
+#include "ground/exceptions.h"
+
+#include <QVariant>
+
+#include <memory>
+
+namespace {
+
+QString Ids(const QList<qint64> &AIds)
+{
+    QStringList s;
+    for (qint64 id : AIds)
+        s << QString::number(id);
+    return u'{' + s.join(u',') + u'}';
+}
+
+QString Str(const TbuDBRecords &R, int A) { return R.IsNull(A) ? QString() : R.GetAsString(A); }
+
+TPartnerColumn Col(const char *AName, const char *ACaption, bool ARequired, bool ANumber = false)
+{
+    return TPartnerColumn{QString::fromLatin1(AName), QString::fromUtf8(ACaption), ARequired, ANumber, ANumber ? 2 : 0};
+}
+
+// The documents as the files read them; ids are bound as :1.
+const char *const Docs = "select b.* from (select distinct unnest(:1::bigint[]) bill_id) u join bills b on b.bill_id = u.bill_id";
+
+// Dates as the partners read them: a day and its time.
+const char *const DayFmt = "'DD.MM.YYYY HH24:MI'";
+
+// The client's contract with the partner: its own parameter, else its number.
+const char *const ClientContract =
+    "coalesce((select p.value from contract_params p where p.contract_id = cc.contract_id"
+    " and p.param_code = 'OPER_CONTRACT_NAME'), cc.ident)";
+
+// The operator's own contract in force on the document's day: the partner's contract with us.
+const char *const OperContract =
+    "(select oc.ident from operators o join client_contracts oc on oc.client_id = o.client_id"
+    " where o.oper_code = :2 and oc.begin_dt <= b.bill_date and (oc.end_dt is null or oc.end_dt >= b.bill_date)"
+    " order by oc.begin_dt desc, oc.contract_id desc limit 1)";
+
+QString ClientsQuery(TPartnerKind AKind)
+{
+    const QString common = QStringLiteral(
+        " from (select distinct b.contract_id from (%1) b"
+        " where exists (select 1 from service_groups sg where sg.contract_id = b.contract_id)) d"
+        " join client_contracts cc on cc.contract_id = d.contract_id"
+        " join clients c on c.client_id = cc.client_id"
+        " left join cities ci on ci.city_id = cc.city_id"
+        " order by c.name, c.client_id, cc.contract_id")
+                               .arg(QLatin1String(Docs));
+    const QString inn = QStringLiteral("trim(coalesce(get_client_param(c.client_id, 'C_INN', 0), c.inn, ''))");
+    const QString kpp = QStringLiteral("trim(coalesce(get_client_param(c.client_id, 'C_KPP', 0), ''))");
+    const QString endDt = QStringLiteral("coalesce(to_char(cc.end_dt, %1), '')").arg(QLatin1String(DayFmt));
+    if (AKind == TPartnerKind::Arctel)
+        return QStringLiteral("select row_number() over (order by c.name, c.client_id, cc.contract_id)::text, %1,"
+                              " c.name, coalesce(c.legal_address_str, ''), %2, %3, '2', '2', '1', '643',"
+                              " to_char(cc.begin_dt, %4), %5, '6', coalesce(get_global_param('arctel_okato_code'), ''), '0'")
+                   .arg(QLatin1String(ClientContract), inn, kpp, QLatin1String(DayFmt), endDt)
+               + common;
+    // A contract date stored as a day gets the time of its start.
+    return QStringLiteral(
+               "select row_number() over (order by c.name, c.client_id, cc.contract_id)::text, %1,"
+               " c.name, coalesce(c.legal_address_str, ''), %2, %3,"
+               " case when coalesce(nullif(trim(get_client_param(c.client_id, 'C_DIPLOMAT', 0)), ''), '0') <> '0'"
+               " then '1' else '2' end,"
+               " case when c.physical = 0 then '2' else '1' end,"
+               " coalesce(nullif(trim(get_client_param(c.client_id, 'C_RESIDENT', 0)), ''), '1'), '643',"
+               " coalesce((select case when p.value ~ '^\\d{2}\\.\\d{2}\\.\\d{4}$' then p.value || ' 00:00' else p.value end"
+               " from contract_params p where p.contract_id = cc.contract_id and p.param_code = 'OPER_CONTRACT_DATE'),"
+               " to_char(cc.begin_dt, %4)), %5, coalesce(cc.contract_type_id::text, ''), coalesce(ci.okato_code, ''),"
+               " c.can_use_info::text")
+               .arg(QLatin1String(ClientContract), inn, kpp, QLatin1String(DayFmt), endDt)
+           + common;
+}
+
+// The entries of the chosen documents whose total is not 0, with what their rows show.
+QString EntriesCte(TPartnerKind AKind)
+{
+    const bool arc = AKind == TPartnerKind::Arctel;
+    const QString day = QStringLiteral("to_char(date_trunc('day', b.end_date), %1)").arg(QLatin1String(DayFmt));
+    const QString payDay = arc ? day
+                               : QStringLiteral("to_char(date_trunc('day', b.end_date) + coalesce(pp.pay_delay, 0)"
+                                                " * interval '1 day', %1)")
+                                     .arg(QLatin1String(DayFmt));
+    const QString oper = arc ? QStringLiteral("coalesce(%1, get_global_param('arctel_oper_contract'), '')")
+                                   .arg(QLatin1String(OperContract))
+                             : QStringLiteral("coalesce(%1, '')").arg(QLatin1String(OperContract));
+    const QString okato =
+        arc ? QStringLiteral("coalesce(get_global_param('arctel_okato_code'), '')") : QStringLiteral("coalesce(ci.okato_code, '')");
+    return QStringLiteral(
+               "with e as (select %1 dog_oper, %2 dog_client, coalesce(b.bill_number, '') sf_number,"
+               " %3 act_number, %4 bill_date, %5 bill_pay_date, %6 curr_code,"
+               " %7 nds_code, coalesce(et.export_code, '') export_code, %8 okato_code, %9 nds_usage,"
+               " coalesce(de.total_sum_c, de.amount) total, coalesce(de.total_sum_c, de.amount)"
+               " - coalesce(de.nds_sum_c, de.nds_sum, 0) net, coalesce(de.value_sum, 0) / 60 minutes"
+               " from (%10) b join doc_entries de on de.bill_id = b.bill_id"
+               " join client_contracts cc on cc.contract_id = b.contract_id"
+               " left join cities ci on ci.city_id = cc.city_id"
+               " left join payment_plans pp on pp.payment_plan_id = b.payment_plan_id"
+               " left join bill_entry_types et on et.bill_entry_type_id = de.entry_type_id"
+               " where coalesce(de.total_sum_c, de.amount) <> 0)")
+        .arg(oper, QLatin1String(ClientContract),
+             arc ? QStringLiteral("''") : QStringLiteral("coalesce(b.bill_number, '')"), day, payDay,
+             arc ? QStringLiteral("'0'") : QStringLiteral("case when b.currency in ('RUB', 'RUR') then '0' else '4' end"),
+             arc ? QStringLiteral("'2'") : QStringLiteral("case when coalesce(de.nds_sum_c, de.nds_sum, 0) = 0 then '0' else '2' end"),
+             okato, arc ? QStringLiteral("'1'") : QStringLiteral("b.nds_usage::text"), QLatin1String(Docs));
+}
+
+QString BillsQuery(TPartnerKind AKind, const QString &ASummary)
+{
+    const QString cte = EntriesCte(AKind);
+    if (ASummary == QLatin1String("summary"))
+        return cte + QStringLiteral(" select '1', '', '', '', '', '', '', '', '', '', '',"
+                                    " coalesce(sum(round(total, 2)), 0)::text, coalesce(round(sum(minutes), 2), 0)::text,"
+                                    " '', '' from e");
+    if (ASummary == QLatin1String("summary_by_export_code"))
+        return cte + QStringLiteral(" select row_number() over (order by export_code, nds_usage)::text, '', '', '', '', '',"
+                                    " '', '', '', export_code, '', sum(round(total, 2))::text, round(sum(minutes), 2)::text,"
+                                    " '', nds_usage from e group by export_code, nds_usage order by export_code, nds_usage");
+    // One row per group of equal texts; Sovintel's price is without VAT, Arctel's with it.
+    const QString sum = AKind == TPartnerKind::Arctel ? QStringLiteral("total") : QStringLiteral("net");
+    return cte + QStringLiteral(
+                     " select row_number() over (order by dog_client, sf_number, export_code, nds_code, bill_date,"
+                     " dog_oper, act_number, bill_pay_date, curr_code, okato_code, nds_usage)::text,"
+                     " dog_oper, dog_client, sf_number, act_number, bill_date, bill_pay_date, curr_code, nds_code,"
+                     " export_code, bill_date, sum(round(%1, 2))::text, round(sum(minutes), 2)::text, okato_code, nds_usage"
+                     " from e group by dog_oper, dog_client, sf_number, act_number, bill_date, bill_pay_date, curr_code,"
+                     " nds_code, export_code, okato_code, nds_usage"
+                     " order by dog_client, sf_number, export_code, nds_code, bill_date, dog_oper, act_number,"
+                     " bill_pay_date, curr_code, okato_code, nds_usage")
+                     .arg(sum);
+}
+
+QString NumbersQuery(TPartnerKind AKind)
+{
+    // The telephone numbers of the groups of the contracts of documents with a total above 0;
+    // Sovintel adds the groups of services billed to such a contract.
+    const QString contracts =
+        QStringLiteral("select distinct b.contract_id from (%1) b where exists (select 1 from doc_entries de"
+                       " where de.bill_id = b.bill_id and coalesce(de.total_sum_c, de.amount) <> 0)")
+            .arg(QLatin1String(Docs));
+    const QString groups =
+        AKind == TPartnerKind::Arctel
+            ? QStringLiteral("select sg.service_group_id from service_groups sg where sg.contract_id in (select contract_id from k)")
+            : QStringLiteral("select sg.service_group_id from service_groups sg where sg.contract_id in (select contract_id from k)"
+                             " union select s.service_group_id from services s where s.aux_contract_id in (select contract_id from k)");
+    const QString prefix = QStringLiteral("substr(bvx_params.get_local_prefix(), 2)");
+    const QString name = AKind == TPartnerKind::Arctel
+                             ? QStringLiteral("%1, w.name").arg(prefix)
+                             : QStringLiteral("case when length(w.name) <= 7 then %1 || w.name else w.name end").arg(prefix);
+    return QStringLiteral("with k as (%1), g as (%2)"
+                          " select row_number() over (order by cc.ident, w.name, w.wire_id)::text, %3, %4,"
+                          " to_char(w.begin_dt, %5), coalesce(to_char(w.end_dt, %5), '')"
+                          " from g join service_groups sg on sg.service_group_id = g.service_group_id"
+                          " join client_contracts cc on cc.contract_id = sg.contract_id"
+                          " join client_wires w on w.service_group_id = sg.service_group_id and w.wire_type in ('H', 'P')"
+                          " order by cc.ident, w.name, w.wire_id")
+        .arg(contracts, groups, QLatin1String(ClientContract), name, QLatin1String(DayFmt));
+}
+
+} // namespace
+
+QString PartnerDefaultCode(TPartnerKind AKind)
+{
+    return AKind == TPartnerKind::Arctel ? QStringLiteral("ARCTEL") : QStringLiteral("SOVINTEL");
+}
+
+QDate PartnerWorkDate(TbuDBConnection *ADB)
+{
+    return ADB->Select(QStringLiteral("select bvx_session.work_date()"), QVariantList{}).toDate();
+}
+
+TPartnerOperator LoadPartnerOperator(TbuDBConnection *ADB, const QString &AOperCode)
+{
+    TPartnerOperator o;
+    o.Code = AOperCode;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select name, coalesce(bill_prefix, ''), coalesce(oper_format, ''), coalesce(export_doc_type_id, 0)"
+                       " from operators where oper_code = :1"),
+        TbuDBQueryOptions(), QVariantList{AOperCode});
+    if (r->Eof())
+        return o;
+    o.Found = true;
+    o.Name = Str(*r, 0);
+    o.BillPrefix = Str(*r, 1);
+    o.Format = Str(*r, 2);
+    o.ExportDocTypeId = r->GetAsInteger(3);
+    return o;
+}
+
+qint64 PartnerExportDocTypeId(TbuDBConnection *ADB, TPartnerKind AKind, const TPartnerOperator &AOper)
+{
+    if (AOper.ExportDocTypeId > 0)
+        return AOper.ExportDocTypeId;
+    if (AKind != TPartnerKind::Sovintel)
+        throw EbvxException(QStringLiteral("Не задан в параметрах оператора %1 тип документов для экспорта").arg(AOper.Code));
+    const QVariant v = ADB->Select(QStringLiteral("select get_global_param('SOVIN_DOC_TYPE_ID')"), QVariantList{});
+    if (v.isNull() || v.toString().trimmed().isEmpty())
+        throw EbvxException(QStringLiteral(
+            "Тип документов для экспорта в Совинтел не задан ни в глобальных параметрах, ни в параметрах оператора"));
+    bool ok = false;
+    const qint64 id = v.toString().trimmed().toLongLong(&ok);
+    if (!ok)
+        throw EbvxException(QStringLiteral("Тип документов для экспорта в Совинтел в глобальных параметрах задан неверно"));
+    return id;
+}
+
+QList<TPartnerDocument> LoadPartnerDocuments(TbuDBConnection *ADB, const QList<qint64> &AIds)
+{
+    QList<TPartnerDocument> out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select b.bill_id, b.doc_type_id, b.begin_date, coalesce(b.oper_code, '')"
+                       " from unnest(:1::bigint[]) with ordinality u(bill_id, n) join bills b on b.bill_id = u.bill_id"
+                       " order by u.n"),
+        TbuDBQueryOptions(), QVariantList{Ids(AIds)});
+    for (; !r->Eof(); r->Next())
+        out << TPartnerDocument{r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsVariant(2).toDateTime().date(), Str(*r, 3)};
+    return out;
+}
+
+QString PartnerFileQuery(TPartnerKind AKind, const QString &AFileKind, const QString &ASummary)
+{
+    if (AFileKind == QLatin1String("CUS"))
+        return ClientsQuery(AKind);
+    if (AFileKind == QLatin1String("BIL"))
+        return BillsQuery(AKind, ASummary);
+    return NumbersQuery(AKind);
+}
+
+QList<TPartnerColumn> PartnerColumns(TPartnerKind AKind, const QString &AFileKind)
+{
+    QList<TPartnerColumn> c;
+    const bool arc = AKind == TPartnerKind::Arctel;
+    if (AFileKind == QLatin1String("CUS")) {
+        if (arc)
+            c << Col("rownum", "Порядковый номер", true) << Col("dog_arc_client", "Номер договора", true)
+              << Col("name", "Название абонента", true) << Col("legal_addr", "Юридический адрес абонента", true)
+              << Col("inn", "ИНН абонента", false) << Col("kpp", "КПП абонента", false)
+              << Col("diplomat", "Дипломат", true) << Col("physical", "Юридический статус", true)
+              << Col("resident", "Резидент", true) << Col("okcm_code", "Национальная принадлежность", true)
+              << Col("begin_dt", "Дата заключения договора", false) << Col("end_dt", "Дата расторжения договора", false)
+              << Col("contract_type_id", "Тип договора", true) << Col("okato_code", "Место заключения договора", true)
+              << Col("can_use_info", "Факт согласия абонента на использование сведений", true);
+        else
+            c << Col("rownum", "Порядковый номер", true) << Col("dog_sov_client", "Номер договора Совинтел с клиентом", true)
+              << Col("name", "Наименование", true) << Col("legal_addr", "Юр.адрес", true) << Col("inn", "ИНН", false)
+              << Col("kpp", "КПП", false) << Col("diplomat", "Дипломат", true) << Col("physical", "Юр.статус", true)
+              << Col("resident", "Резидент", true) << Col("okcm_code", "Нац.принадлежность", true)
+              << Col("begin_dt", "Дата заключения договора", false) << Col("end_dt", "Дата прекращения договора", false)
+              << Col("contract_type_id", "Тип договора", true) << Col("okato_code", "Место заключения договора", true)
+              << Col("can_use_info", "Факт согласия абонента", true);
+    } else if (AFileKind == QLatin1String("BIL")) {
+        c << Col("rownum", "Порядковый номер", true);
+        if (arc)
+            c << Col("dog_arc_oper", "Номер договора Арктел с оператором", true)
+              << Col("dog_arc_client", "Номер договора Арктел с клиентом", true);
+        else
+            c << Col("dog_sov_oper", "Номер договора Совинтел с оператором", true)
+              << Col("dog_sov_client", "Номер договора Совинтел с клиентом", true);
+        c << Col("sf_number", "Номер счета фактуры", false) << Col("act_number", "Номер акта", false)
+          << Col("bill_date", "Дата счета", true) << Col("bill_pay_date", "Срок оплаты", true)
+          << Col("curr_code", "Код валюты", true) << Col("nds_code", "Код НДС", true)
+          << Col("export_code", "Код услуги", true) << Col("serv_date", "Дата услуги", true)
+          << Col("summ", "Цена", true, true) << Col("min_count", "К-во минут", true, true)
+          << Col("okato_code", "Место оказания услуги", true) << Col("nds_usage", "Вкл. НДС", true);
+        if (!arc)
+            c << Col("additional", "Дополнительно", false);
+    } else if (AFileKind == QLatin1String("ANI")) {
+        c << Col("rownum", "Порядковый номер", true);
+        if (arc)
+            c << Col("dog_arc_client", "Номер договора Арктел с клиентом", true) << Col("abc_code", "ABC код", true);
+        else
+            c << Col("dog_sov_client", "Номер договора Совинтел с клиентом", true);
+        c << Col("name", "АОН", true) << Col("begin_dt", "Дата подключения номера", true)
+          << Col("end_dt", "Дата отключения номера", false);
+    }
+    return c;
+}
+
+QList<TPartnerFile> LoadPartnerFiles(TbuDBConnection *ADB, TPartnerKind AKind, const QList<qint64> &AIds,
+                                     const QString &AOperCode, const QString &ASummary)
+{
+    auto load = [&](const QString &AFileKind, const QString &ALabel, const QString &ASql, const QVariantList &ABinds) {
+        TPartnerFile f;
+        f.Kind = AFileKind;
+        f.Label = ALabel;
+        f.Columns = PartnerColumns(AKind, AFileKind);
+        if (ASql.isEmpty()) {
+            f.Rows << QStringList();
+            return f;
+        }
+        std::unique_ptr<TbuDBRecords> r = ADB->Select(ASql, TbuDBQueryOptions(), ABinds);
+        for (; !r->Eof(); r->Next()) {
+            QStringList row;
+            for (int i = 0; i < r->FieldCount(); ++i)
+                row << Str(*r, i);
+            f.Rows << row;
+        }
+        return f;
+    };
+    const bool summary = !ASummary.isEmpty();
+    const QVariantList ids{Ids(AIds)};
+    QList<TPartnerFile> out;
+    out << load(QStringLiteral("CUS"), QStringLiteral("Клиенты"), summary ? QString() : ClientsQuery(AKind), ids);
+    out << load(QStringLiteral("BIL"), QStringLiteral("Счета"), BillsQuery(AKind, ASummary), QVariantList{Ids(AIds), AOperCode});
+    out << load(QStringLiteral("ANI"), QStringLiteral("АОНы"), NumbersQuery(AKind), ids);
+    return out;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The partner operators' files read from the database: the operator's settings, the chosen
+// documents' checks and the rows of the clients, bills and numbers files of the Sovintel and
+// Arctel layouts, detailed or summed. Everything is read with the documents and the operator
+// bound; nothing is written or committed.
+
+#include "docoutput/data/partner_files.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+class TbuDBConnection;
+
+enum class TPartnerKind { Sovintel, Arctel };
+
+struct TPartnerOperator
+{
+    bool Found = false;
+    QString Code, Name, BillPrefix, Format;
+    qint64 ExportDocTypeId = 0; // 0 when not set
+};
+
+// The default code of a member: "SOVINTEL", "ARCTEL".
+QString PartnerDefaultCode(TPartnerKind AKind);
+
+// The session's work date.
+QDate PartnerWorkDate(TbuDBConnection *ADB);
+
+TPartnerOperator LoadPartnerOperator(TbuDBConnection *ADB, const QString &AOperCode);
+
+// The document type that may go to the operator; throws the message of the member when none is set.
+qint64 PartnerExportDocTypeId(TbuDBConnection *ADB, TPartnerKind AKind, const TPartnerOperator &AOper);
+
+// The fields the checks read, in the chosen order.
+QList<TPartnerDocument> LoadPartnerDocuments(TbuDBConnection *ADB, const QList<qint64> &AIds);
+
+// The files of a member for the chosen documents: clients, bills and numbers, with their layouts.
+// ASummary: empty for the detailed files, "summary" or "summary_by_export_code" for the summed
+// bills file; the clients file of a summary is then one line of empty values (the asked values
+// replace them).
+QList<TPartnerFile> LoadPartnerFiles(TbuDBConnection *ADB, TPartnerKind AKind, const QList<qint64> &AIds,
+                                     const QString &AOperCode, const QString &ASummary);
+
+// The select of each file ("CUS", "BIL", "ANI"): :1 the documents' ids as an array, :2 (bills
+// only) the operator's code. For tools that run the same rows elsewhere.
+QString PartnerFileQuery(TPartnerKind AKind, const QString &AFileKind, const QString &ASummary);
+
+// The columns of a file of a member; AKind "CUS", "BIL", "ANI".
+QList<TPartnerColumn> PartnerColumns(TPartnerKind AKind, const QString &AFileKind);

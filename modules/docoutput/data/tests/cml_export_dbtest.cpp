@@ -1,0 +1,154 @@
+// The exchange XML over the demo database: two clients' documents in one file with the bank of
+// the client that has one, exact sums, a line without quantity or unit; a file per document named
+// by its number, the faulty one left out; the faults that block a file; no catalogue code.
+#include "docoutput/data/cml_export.h"
+
+#include "ground/codepage.h"
+#include "ground/exceptions.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+using namespace bvxtest;
+
+namespace {
+
+class CmlExport : public ::testing::Test
+{
+protected:
+    std::string Id(const std::string &ASql) { return scalar(su.get(), ASql); }
+    void SetUp() override
+    {
+        su = connectTestDb();
+        exec(su.get(), "set search_path = brovix, oracle, pg_catalog");
+        exec(su.get(), "delete from global_params where param_code in ('C1_BROVIX_CATALOG', 'LOCAL_CONTRACT_NAME')");
+        exec(su.get(), "insert into global_params (param_code, value) values ('C1_BROVIX_CATALOG', 'CAT-1')");
+        exec(su.get(), "update company_info set export_code = 'OWN', name = 'ООО «Бровикс»', code = 'Бровикс' where is_default = 1");
+        exec(su.get(), "update doc_types set code = 'bill' where doc_type_id = 201");
+        exec(su.get(), "update doc_types set code = 'XYZ' where doc_type_id = 202");
+        exec(su.get(), "insert into parameter_types (param_code, param_category_id, name) select v.c, "
+                       "(select param_category_id from parameter_categories where code = 'CLIENT_REQUISITES'), v.c "
+                       "from (values ('BANK_NAME'), ('BANK_R_ACCOUNT'), ('BANK_BIK')) v(c) on conflict do nothing");
+        const std::string a = Id("insert into clients (name, code, export_code, legal_address_str) values "
+                                 "('ООО \"А&Б\"', 'А--Б', 'CL-A', 'Москва, 1') returning client_id");
+        const std::string b = Id("insert into clients (name, code, export_code) values ('Петров', 'Петров', 'CL-B') returning client_id");
+        exec(su.get(), "insert into client_params (client_id, param_code, value) values (" + a + ", 'BANK_NAME', 'Банк Т'), (" +
+                           a + ", 'BANK_R_ACCOUNT', '40702810000000000001'), (" + a + ", 'BANK_BIK', '044525000'), (" + b +
+                           ", 'BANK_NAME', 'Без счёта')");
+        const std::string ca = Id("insert into client_contracts (client_id, ident, begin_dt) values (" + a +
+                                  ", 'Д-А', timestamp '2024-03-05') returning contract_id");
+        const std::string cb = Id("insert into client_contracts (client_id, ident, begin_dt) values (" + b +
+                                  ", 'Д-Б', timestamp '2025-01-01') returning contract_id");
+        auto group = [&](const std::string &AContract) {
+            return Id("insert into service_groups (service_group_id, contract_id, name) values ((select coalesce(max("
+                      "service_group_id), 0) + 1 from service_groups), " + AContract + ", 'г') returning service_group_id");
+        };
+        const std::string ga = group(ca), gb = group(cb);
+        auto bill = [&](const std::string &AContract, const std::string &AGroup, const std::string &AClient,
+                        const std::string &AType, const std::string &ANumber, const std::string &ATotal) {
+            return Id("insert into bills (client_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, bill_date, "
+                      "total_sum, nds_sum, currency, bill_number) values (" + AClient + ", " + AContract + ", " + AGroup + ", " +
+                      AType + ", timestamp '2026-11-01', timestamp '2026-11-30', timestamp '2026-12-01', " + ATotal +
+                      ", 0.50, 'RUB', '" + ANumber + "') returning bill_id");
+        };
+        const std::string ba = bill(ca, ga, a, "201", "A/1", "1234567890.12");
+        const std::string bb = bill(cb, gb, b, "202", "B-1", "12.00");
+        exec(su.get(), "update bill_entry_types set export_code = 'AP' where name = 'Абонентская плата'");
+        exec(su.get(), "insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, nds_sum, name, bill_id, "
+                       "entry_type_id, sort_order, value_sum, value_name) select v.g::bigint, 201, timestamp '2026-11-01', "
+                       "v.amount, v.nds, v.name, v.bill::bigint, (select bill_entry_type_id from bill_entry_types where "
+                       "name = 'Абонентская плата'), v.n, v.qty, v.unit from (values "
+                       "(" + ga + ", 1234567890.62, 0.50, 'абонплата', " + ba + ", 1, 0, ' '), "
+                       "(" + gb + ", 12.00, 0, 'минуты', " + bb + ", 1, 3, 'мин')) v(g, amount, nds, name, bill, n, qty, unit)");
+        bills = {std::stoll(ba), std::stoll(bb)};
+        db = makeConn();
+    }
+    void TearDown() override
+    {
+        if (db && db->InTransaction())
+            db->Rollback();
+    }
+    static QString Text(const QByteArray &A) { return FromAnsi(A); }
+    PGconnPtr su;
+    std::unique_ptr<TbvxOraConnection> db;
+    QList<qint64> bills;
+};
+
+TEST_F(CmlExport, OneFileOfTwoClientsWithTheBankOfOne)
+{
+    TCmlResult r = BuildCml(LoadCmlData(db.get(), bills), TCmlOptions{false, true, true});
+    // An unknown type blocks the one file.
+    EXPECT_EQ(r.Errors, QStringList{QStringLiteral("Не экспортируемый тип документа \"Акт\"")});
+    EXPECT_TRUE(r.Files.isEmpty());
+
+    exec(su.get(), "update doc_types set code = 'Act' where doc_type_id = 202");
+    r = BuildCml(LoadCmlData(db.get(), bills), TCmlOptions{false, true, true});
+    ASSERT_TRUE(r.Errors.isEmpty()) << r.Errors.join(u'\n').toStdString();
+    ASSERT_EQ(r.Files.size(), 1);
+    const QString x = Text(r.Files[0].Bytes);
+    EXPECT_TRUE(x.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\r\n"
+                                            "<КоммерческаяИнформация>\r\n  <!-- Наша фирма -->\r\n"
+                                            "  <Контрагент Идентификатор=\"OWN\" Наименование=\"ООО «Бровикс»\" ОтображаемоеНаименование=\"Бровикс\"")))
+        << x.toStdString();
+    EXPECT_TRUE(x.contains(QStringLiteral("<Контрагент Идентификатор=\"CL-A\" Наименование=\"ООО &quot;А&amp;Б&quot;\" "
+                                          "ОтображаемоеНаименование=\"А--Б\" ЮридическийАдрес=\"Москва, 1\">\r\n"
+                                          "    <РасчетныйСчет Банк=\"Банк0001\" НомерСчета=\"40702810000000000001\"/>\r\n")))
+        << x.toStdString();
+    // A client with a bank name but no account gets no bank; the bank follows the contractors.
+    EXPECT_TRUE(x.contains(QStringLiteral("<Контрагент Идентификатор=\"CL-B\" Наименование=\"Петров\" ОтображаемоеНаименование=\"Петров\"/>\r\n"
+                                          "  <Банк Идентификатор=\"Банк0001\" Наименование=\"Банк Т\" БИК=\"044525000\"/>\r\n"
+                                          "  <Каталог Идентификатор=\"CAT-1\" Наименование=\"Статьи счетов BROVIX\" Владелец=\"OWN\">")))
+        << x.toStdString();
+    EXPECT_EQ(x.count(QStringLiteral("<Банк ")), 1);
+    // Exact sums; a line without quantity counts one, its price is its sum, its unit "шт.".
+    EXPECT_TRUE(x.contains(QStringLiteral("<Документ ХозОперация=\"PayableBill\" Номер=\"A/1\" Дата=\"2026-12-01\" "
+                                          "Сумма=\"1234567890.12\" Валюта=\"RUB\">")))
+        << x.toStdString();
+    EXPECT_TRUE(x.contains(QStringLiteral("Единица=\"шт.\" Количество=\"1\" Цена=\"1234567890.12\" Сумма=\"1234567890.12\" "
+                                          "Описание=\"абонплата\">")))
+        << x.toStdString();
+    EXPECT_TRUE(x.contains(QStringLiteral("Единица=\"мин\" Количество=\"3\" Цена=\"4\" Сумма=\"12\"")));
+    EXPECT_TRUE(x.contains(QStringLiteral("<!--А- -Б-->"))) << "a client code never ends the comment";
+    EXPECT_EQ(x.count(QStringLiteral("<ДополнительныйРеквизит ")), 8);
+    EXPECT_TRUE(x.contains(QStringLiteral("<ДополнительныйРеквизит Наименование=\"ДатаДоговора\" Значение=\"2024-03-05\"/>")));
+    EXPECT_TRUE(x.contains(QStringLiteral("<СуммаНалога Налог=\"AVT\" Ставка=\"0\" Сумма=\"0.5\" ВключенВСумму=\"1\"/>")));
+
+    exec(su.get(), "insert into global_params (param_code, value) values ('LOCAL_CONTRACT_NAME', '1')");
+    r = BuildCml(LoadCmlData(db.get(), bills), TCmlOptions{false, false, true});
+    EXPECT_EQ(Text(r.Files.value(0).Bytes).count(QStringLiteral("<ДополнительныйРеквизит ")), 10);
+    EXPECT_FALSE(Text(r.Files.value(0).Bytes).contains(QStringLiteral("<Банк "))) << "banks switched off";
+    r = BuildCml(LoadCmlData(db.get(), bills), TCmlOptions{false, false, false});
+    EXPECT_FALSE(Text(r.Files.value(0).Bytes).contains(QStringLiteral("ДополнительныйРеквизит")));
+}
+
+TEST_F(CmlExport, AFilePerDocumentNamedByItsNumber)
+{
+    const TCmlResult r = BuildCml(LoadCmlData(db.get(), bills), TCmlOptions{true, true, false});
+    EXPECT_EQ(r.Errors, QStringList{QStringLiteral("Не экспортируемый тип документа \"Акт\"")});
+    ASSERT_EQ(r.Files.size(), 1);
+    EXPECT_EQ(r.Files[0].Name, QStringLiteral("A~1.xml"));
+    const QString x = Text(r.Files[0].Bytes);
+    EXPECT_EQ(x.count(QStringLiteral("<Документ ")), 1);
+    EXPECT_FALSE(x.contains(QStringLiteral("Петров")));
+}
+
+TEST_F(CmlExport, FaultsThatBlockTheFile)
+{
+    exec(su.get(), "update company_info set is_default = 0");
+    exec(su.get(), "update clients set export_code = null where code = 'Петров'");
+    exec(su.get(), "update bills set bill_number = null where bill_id = " + std::to_string(bills[1]));
+    exec(su.get(), "update bill_entry_types set export_code = null where name = 'Абонентская плата'");
+    const TCmlResult r = BuildCml(LoadCmlData(db.get(), bills), TCmlOptions{false, false, false});
+    EXPECT_EQ(r.Errors, (QStringList{QStringLiteral("Не найдена собственная компания по умолчанию"),
+                                     QStringLiteral("Не указан Код экспорта для клиента \"Петров\""),
+                                     QStringLiteral("Не указан Код экспорта для статьи счета \"Абонентская плата\""),
+                                     QStringLiteral("Не экспортируемый тип документа \"Акт\""),
+                                     QStringLiteral("Не указан номер документа \"Акт\" для \"Петров\"")}));
+    EXPECT_TRUE(r.Files.isEmpty());
+
+    exec(su.get(), "delete from global_params where param_code = 'C1_BROVIX_CATALOG'");
+    EXPECT_THROW(LoadCmlData(db.get(), bills), EbvxException);
+}
+
+} // namespace

@@ -1,0 +1,199 @@
+// The partner files read from the demo database: a month's documents of two clients, one of them
+// with nothing to pay, give the Sovintel clients, the grouped bills without VAT and the numbers
+// with the local prefix; the summed bills with VAT; Arctel's fixed values; and the operator's
+// document type with its three faults.
+#include "docoutput/data/partner_export.h"
+
+#include "ground/exceptions.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+using namespace bvxtest;
+
+namespace {
+
+class PartnerExport : public ::testing::Test
+{
+protected:
+    std::string Id(const std::string &ASql) { return scalar(su.get(), ASql); }
+
+    void SetUp() override
+    {
+        su = connectTestDb();
+        exec(su.get(), "set search_path = brovix, oracle, pg_catalog");
+        exec(su.get(), "delete from global_params where param_code in ('LOCAL_PREFIX', 'SOVIN_DOC_TYPE_ID', "
+                       "'arctel_oper_contract', 'arctel_okato_code')");
+        exec(su.get(), "insert into global_params (param_code, value) values ('LOCAL_PREFIX', '8495'), "
+                       "('arctel_okato_code', '45000'), ('arctel_oper_contract', 'ARC-FIX')");
+        const std::string city = Id("insert into cities (name, okato_code) values ('Т-город', '45286') returning city_id");
+        // The operator as a client with its contract in force since 2020.
+        const std::string opClient = Id("insert into clients (name) values ('Совинтел-оператор') returning client_id");
+        exec(su.get(), "insert into client_contracts (client_id, ident, begin_dt) values (" + opClient +
+                           ", 'SOV-OP-1', timestamp '2020-01-01')");
+        exec(su.get(), "insert into operators (oper_code, name, bill_prefix, export_doc_type_id, client_id) values "
+                       "('SOVINTEL', 'Совинтел', 'SV', 201, " + opClient + "), ('ARCTEL', 'Арктел', null, 201, null) "
+                       "on conflict (oper_code) do update set bill_prefix = excluded.bill_prefix, "
+                       "export_doc_type_id = excluded.export_doc_type_id, client_id = excluded.client_id");
+        const std::string a = Id("insert into clients (name, physical, legal_address_str, can_use_info) values "
+                                 "('ООО «Альфа»', 0, 'Москва, ул. Т, 1', 1) returning client_id");
+        const std::string b = Id("insert into clients (name, physical) values ('Петров П. П.', 1) returning client_id");
+        exec(su.get(), "insert into client_params (client_id, param_code, value) values (" + a + ", 'C_INN', ' 7701234567 ')");
+        const std::string ca = Id("insert into client_contracts (client_id, ident, begin_dt, city_id) values (" + a +
+                                  ", 'Д-А', timestamp '2024-03-05', " + city + ") returning contract_id");
+        const std::string cb = Id("insert into client_contracts (client_id, ident, begin_dt) values (" + b +
+                                  ", 'Д-Б', timestamp '2025-01-01') returning contract_id");
+        exec(su.get(), "insert into contract_params (contract_id, param_code, value) values (" + ca +
+                           ", 'OPER_CONTRACT_NAME', 'SOV-A'), (" + ca + ", 'OPER_CONTRACT_DATE', '01.02.2024')");
+        const std::string ga = Id("insert into service_groups (service_group_id, contract_id, name) values "
+                                  "((select coalesce(max(service_group_id), 0) + 1 from service_groups), " + ca +
+                                  ", 'А') returning service_group_id");
+        const std::string gb = Id("insert into service_groups (service_group_id, contract_id, name) values "
+                                  "((select coalesce(max(service_group_id), 0) + 1 from service_groups), " + cb +
+                                  ", 'Б') returning service_group_id");
+        exec(su.get(), "insert into client_wires (service_group_id, name, source_id, wire_type, begin_dt, state_id) values "
+                       "(" + ga + ", '1234567', 201, 'P', timestamp '2024-03-05', 'A'), "
+                       "(" + ga + ", '4957654321', 201, 'P', timestamp '2024-04-01', 'A'), "
+                       "(" + gb + ", '7777777', 201, 'P', timestamp '2025-01-01', 'A')");
+        auto bill = [&](const std::string &AContract, const std::string &AGroup, const std::string &AClient,
+                        const std::string &ANumber, const std::string &ABegin) {
+            return Id("insert into bills (client_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, "
+                      "bill_date, total_sum, currency, bill_number, oper_code) values (" + AClient + ", " + AContract +
+                      ", " + AGroup + ", 201, timestamp '" + ABegin + "', timestamp '" + ABegin +
+                      "' + interval '1 month' - interval '1 day', timestamp '2026-12-01', 0, 'RUB', '" + ANumber +
+                      "', 'SOVINTEL') returning bill_id");
+        };
+        const std::string ba = bill(ca, ga, a, "PX-1", "2026-11-01");
+        const std::string bb = bill(cb, gb, b, "PX-2", "2026-11-01");
+        exec(su.get(), "insert into bill_entry_types (name, export_code) select v.n, v.c from (values "
+                       "('Т-абонплата', 'AP'), ('Т-межгород', 'MG')) v(n, c) "
+                       "where not exists (select 1 from bill_entry_types t where t.name = v.n)");
+        // Two entries of one kind grouped into one line, one of another kind, a zero one left out.
+        exec(su.get(), "insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, nds_sum, name, bill_id, "
+                       "entry_type_id, value_sum) select v.g::bigint, 201, timestamp '2026-11-01', v.amount, v.nds, v.name, "
+                       "v.bill::bigint, (select bill_entry_type_id from bill_entry_types where name = v.t), v.secs "
+                       "from (values (" + ga + ", 118.00, 18.00, 'абонплата', " + ba + ", 'Т-абонплата', 120), "
+                       "(" + ga + ", 59.00, 9.00, 'абонплата доп.', " + ba + ", 'Т-абонплата', null), "
+                       "(" + ga + ", 11.80, 1.80, 'межгород', " + ba + ", 'Т-межгород', 90), "
+                       "(" + gb + ", 0, 0, 'ничего', " + bb + ", 'Т-абонплата', 60)) v(g, amount, nds, name, bill, t, secs)");
+        bills = {std::stoll(ba), std::stoll(bb)};
+        db = makeConn();
+    }
+    void TearDown() override
+    {
+        if (db && db->InTransaction())
+            db->Rollback();
+    }
+    PGconnPtr su;
+    std::unique_ptr<TbvxOraConnection> db;
+    QList<qint64> bills;
+};
+
+QString Lines(const TPartnerFile &AFile)
+{
+    QStringList out;
+    for (const QStringList &r : AFile.Rows)
+        out << r.join(u';');
+    return out.join(u'\n');
+}
+
+TEST_F(PartnerExport, SovintelFilesOfAMonth)
+{
+    const QList<TPartnerFile> f =
+        LoadPartnerFiles(db.get(), TPartnerKind::Sovintel, bills, QStringLiteral("SOVINTEL"), QString());
+    ASSERT_EQ(f.size(), 3);
+    EXPECT_EQ(f[0].Kind, QStringLiteral("CUS"));
+    // The client with nothing to pay is listed all the same; a contract date kept as a day gets
+    // its time; a private person has the status "1" and no city.
+    EXPECT_EQ(Lines(f[0]), QStringLiteral("1;SOV-A;ООО «Альфа»;Москва, ул. Т, 1;7701234567;;2;2;1;643;01.02.2024 00:00;;;45286;1\n"
+                                          "2;Д-Б;Петров П. П.;;;;2;1;1;643;01.01.2025 00:00;;;;0"));
+    // Entries of one kind and VAT make one line, its price without VAT; minutes from seconds.
+    EXPECT_EQ(Lines(f[1]), QStringLiteral("1;SOV-OP-1;SOV-A;PX-1;PX-1;30.11.2026 00:00;30.11.2026 00:00;0;2;AP;30.11.2026 00:00;150.00;2.00;45286;1\n"
+                                          "2;SOV-OP-1;SOV-A;PX-1;PX-1;30.11.2026 00:00;30.11.2026 00:00;0;2;MG;30.11.2026 00:00;10.00;1.50;45286;1"));
+    // A seven-digit number gets the local code; the zero document's numbers are not listed.
+    EXPECT_EQ(Lines(f[2]), QStringLiteral("1;SOV-A;4951234567;05.03.2024 00:00;\n2;SOV-A;4957654321;01.04.2024 00:00;"));
+
+    TPartnerFile bil = f[1];
+    const QStringList errors = ValidatePartnerFile(bil, QStringLiteral("доп"), QString());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(PartnerFileBytes(bil, TPartnerFormat{}).split('\n').value(0),
+              QByteArray("1;SOV-OP-1;SOV-A;PX-1;PX-1;30.11.2026 00:00;30.11.2026 00:00;0;2;AP;30.11.2026 00:00;150.00;2.00;45286;1;\xE4\xEE\xEF\r"));
+    TPartnerFile cus = f[0];
+    EXPECT_EQ(ValidatePartnerFile(cus, QString(), QString()),
+              (QStringList{QStringLiteral("Клиенты: строка 1 - отсутствует <B>Тип договора</B>"),
+                           QStringLiteral("Клиенты: строка 2 - отсутствует <B>Юр.адрес</B>, отсутствует <B>Тип договора</B>, "
+                                          "отсутствует <B>Место заключения договора</B>")}));
+}
+
+TEST_F(PartnerExport, SummedBillsCarryVatOnceOrPerExportCode)
+{
+    const QList<TPartnerFile> one =
+        LoadPartnerFiles(db.get(), TPartnerKind::Sovintel, bills, QStringLiteral("SOVINTEL"), QStringLiteral("summary"));
+    EXPECT_EQ(Lines(one[0]), QString()) << "one empty client line, filled from the asked values";
+    EXPECT_EQ(one[0].Rows.size(), 1);
+    EXPECT_EQ(Lines(one[1]), QStringLiteral("1;;;;;;;;;;;188.80;3.50;;"));
+    const QList<TPartnerFile> by = LoadPartnerFiles(db.get(), TPartnerKind::Sovintel, bills, QStringLiteral("SOVINTEL"),
+                                                    QStringLiteral("summary_by_export_code"));
+    EXPECT_EQ(Lines(by[1]), QStringLiteral("1;;;;;;;;;AP;;177.00;2.00;;1\n2;;;;;;;;;MG;;11.80;1.50;;1"));
+
+    TSovSummaryParams p;
+    p.DogSovOper = QStringLiteral("ДОГ");
+    p.GroupByExportCode = true;
+    EXPECT_EQ(SovSummaryValue(p, QStringLiteral("sovintel_bills"), QStringLiteral("export_code"), by[1].Rows[1][9]),
+              QStringLiteral("MG"));
+    EXPECT_EQ(SovSummaryValue(p, QStringLiteral("sovintel_bills"), QStringLiteral("dog_sov_oper"), by[1].Rows[1][1]),
+              QStringLiteral("ДОГ"));
+}
+
+TEST_F(PartnerExport, ArctelFixedValuesAndPricesWithVat)
+{
+    const QList<TPartnerFile> f =
+        LoadPartnerFiles(db.get(), TPartnerKind::Arctel, bills, QStringLiteral("SOVINTEL"), QString());
+    EXPECT_EQ(f[0].Rows.value(0).join(u';'),
+              QStringLiteral("1;SOV-A;ООО «Альфа»;Москва, ул. Т, 1;7701234567;;2;2;1;643;05.03.2024 00:00;;6;45000;0"));
+    EXPECT_EQ(Lines(f[1]), QStringLiteral("1;SOV-OP-1;SOV-A;PX-1;;30.11.2026 00:00;30.11.2026 00:00;0;2;AP;30.11.2026 00:00;177.00;2.00;45000;1\n"
+                                          "2;SOV-OP-1;SOV-A;PX-1;;30.11.2026 00:00;30.11.2026 00:00;0;2;MG;30.11.2026 00:00;11.80;1.50;45000;1"));
+    EXPECT_EQ(Lines(f[2]), QStringLiteral("1;SOV-A;495;1234567;05.03.2024 00:00;\n2;SOV-A;495;4957654321;01.04.2024 00:00;"));
+    // Without the operator's own contract the installation's fixed number.
+    exec(su.get(), "update operators set client_id = null where oper_code = 'SOVINTEL'");
+    EXPECT_EQ(LoadPartnerFiles(db.get(), TPartnerKind::Arctel, bills, QStringLiteral("SOVINTEL"), QString())[1].Rows[0][1],
+              QStringLiteral("ARC-FIX"));
+}
+
+TEST_F(PartnerExport, DocumentTypeOfTheOperatorAndItsFaults)
+{
+    EXPECT_EQ(PartnerExportDocTypeId(db.get(), TPartnerKind::Sovintel, LoadPartnerOperator(db.get(), QStringLiteral("SOVINTEL"))), 201);
+    const QList<TPartnerDocument> docs = LoadPartnerDocuments(db.get(), {bills[1], bills[0]});
+    ASSERT_EQ(docs.size(), 2);
+    EXPECT_EQ(docs[0].BillId, bills[1]);
+    EXPECT_EQ(docs[0].BeginDate, QDate(2026, 11, 1));
+    EXPECT_EQ(CheckPartnerDocuments(docs, 201, QStringLiteral("SOVINTEL"), false), QString());
+    EXPECT_EQ(CheckPartnerDocuments(docs, 201, QStringLiteral("ARCTEL"), false),
+              QStringLiteral("В выделенных счетах присутствуют счета с кодом оператора отличным от ARCTEL!"));
+
+    exec(su.get(), "update operators set export_doc_type_id = null where oper_code in ('SOVINTEL', 'ARCTEL')");
+    struct Case { TPartnerKind kind; const char *code, *param, *message; };
+    for (const Case &k : {Case{TPartnerKind::Sovintel, "SOVINTEL", nullptr,
+                               "Тип документов для экспорта в Совинтел не задан ни в глобальных параметрах, ни в параметрах оператора"},
+                          Case{TPartnerKind::Sovintel, "SOVINTEL", "x1",
+                               "Тип документов для экспорта в Совинтел в глобальных параметрах задан неверно"},
+                          Case{TPartnerKind::Arctel, "ARCTEL", "202", "Не задан в параметрах оператора ARCTEL тип документов для экспорта"},
+                          Case{TPartnerKind::Arctel, "NO-SUCH", "202", "Не задан в параметрах оператора NO-SUCH тип документов для экспорта"}}) {
+        exec(su.get(), "delete from global_params where param_code = 'SOVIN_DOC_TYPE_ID'");
+        if (k.param)
+            exec(su.get(), std::string("insert into global_params (param_code, value) values ('SOVIN_DOC_TYPE_ID', '") + k.param + "')");
+        try {
+            PartnerExportDocTypeId(db.get(), k.kind, LoadPartnerOperator(db.get(), QString::fromLatin1(k.code)));
+            ADD_FAILURE() << k.code << " " << (k.param ? k.param : "-");
+        } catch (const EbvxException &e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(k.message));
+        }
+    }
+    exec(su.get(), "insert into global_params (param_code, value) values ('SOVIN_DOC_TYPE_ID', ' 202 ') "
+                   "on conflict do nothing");
+    exec(su.get(), "update global_params set value = ' 202 ' where param_code = 'SOVIN_DOC_TYPE_ID'");
+    EXPECT_EQ(PartnerExportDocTypeId(db.get(), TPartnerKind::Sovintel, LoadPartnerOperator(db.get(), QStringLiteral("SOVINTEL"))), 202);
+}
+
+} // namespace
