@@ -264,10 +264,12 @@ bool SelectSource(QString &Source, QString &SourceName)
 {
     std::unique_ptr<TbuDataContainer> C =
         LoadedClone(QStringLiteral("sources"), QStringLiteral("service_class"), QVariant(QStringLiteral("T")));
-    TPickerRun P(C.get(), C->Records(), QStringLiteral("source"), QStringLiteral("name"));
+    // The key of a source: its code where the list has one, else its id.
+    const QString Key = C->FindField(u"source") ? QStringLiteral("source") : QStringLiteral("source_id");
+    TPickerRun P(C.get(), C->Records(), Key, QStringLiteral("name"));
     return P.Run([&](TframeBlankVST &W) {
         TbuRecord R = Focused(W);
-        Source = R ? C->FieldByName(u"source")->AsString(R) : QString();
+        Source = R ? C->FieldByName(Key)->AsString(R) : QString();
         SourceName = R ? C->FieldByName(u"name")->AsString(R) : QString();
     });
 }
@@ -317,6 +319,7 @@ bool SelectContract(const QString &ClientID, QString &ContractName, TDateTime &C
     return P.Run([&](TframeBlankVST &W) {
         TbuRecord R = Focused(W);
         ContractName = R ? C->FieldByName(u"name")->AsString(R) : QString();
-        ContractDate = R ? C->FieldByName(u"begin_dt")->AsDatetime(R) : TDateTime(0);
+        TbuField *Begin = C->FindField(u"begin_dt");
+        ContractDate = R && Begin ? Begin->AsDatetime(R) : TDateTime(0);
     });
 }
