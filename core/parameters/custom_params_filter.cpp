@@ -257,6 +257,10 @@ void TframeCustomParamsFilter::swDataFrameLoadData()
         vstData->Header().SetAutoSizeIndex(C->Index());
         vstData->Header().SetOptions((vstData->Header().Options() | hoAutoResize) & ~hoDrag);
     }
+    if (TVirtualTreeColumn *N = W->FindColumn(QStringLiteral("name")); N && N->Width() < 240)
+        N->SetWidth(240);
+    if (tbData)
+        tbData->setVisible(true);
     FDataLoaded = true;
     Refresh();
 }
@@ -608,6 +612,7 @@ void TframeCustomParamsFilter::ApplyVisibility(bool RunSearch)
     if (Wrapper()) {
         Wrapper()->MakeNodes();
         vstData->FullExpand();
+        EnsureSelectChecks();
     }
     if (RunSearch && OnVisibleParamsChanged)
         OnVisibleParamsChanged(this);
@@ -694,38 +699,51 @@ std::vector<TEntityParamCondition> TframeCustomParamsFilter::Conditions()
         if (Kind < 0 || !HasEntity(FVisibleEntities, TSelectClientEntity(Kind)))
             continue;
         TEntityParamCondition Cond;
-        const QStringList Names = (T == u'L' || T == u'U') ? ChosenNames(R) : QStringList();
-        if (MakeEntityParamCondition(Cat, T, F("id")->AsString(R), Value(R), Names, kDateFormat, Cond))
+        // Lists compare their stored keys: what the parameters tables hold.
+        const QStringList Keys = (T == u'L' || T == u'U') ? SplitListValue(Value(R)) : QStringList();
+        if (MakeEntityParamCondition(Cat, T, F("id")->AsString(R), Value(R), Keys, kDateFormat, Cond))
             Out.push_back(Cond);
     }
     return Out;
 }
 
+void TframeCustomParamsFilter::EnsureSelectChecks()
+{
+    // Select mode: a box on every parameter row (the rows of the tree are built from their
+    // parent links, which give the boxes to no row by themselves).
+    if (!Wrapper() || !SelectMode())
+        return;
+    for (PVirtualNode N = vstData->GetFirst(); N; N = vstData->GetNext(N))
+        if (TbuRecord R = Wrapper()->GetNodeRecord(N); R && CharOf(R, "param_entity") == u'P'
+                                                       && vstData->CheckType(N) == ctNone)
+            vstData->SetCheckType(N, ctCheckBox);
+}
+
 QString TframeCustomParamsFilter::CheckedParameters()
 {
-    auto *W = Wrapper();
-    if (!W || W->CheckType() == ctNone)
+    if (!Wrapper() || !SelectMode())
         return QString();
-    TbuRecordArray Checked;
-    W->CheckedRecords(Checked);
     std::vector<TCheckedParam> Params;
-    for (TbuRecord R : Checked)
-        if (CharOf(R, "param_entity") == u'P')
+    for (PVirtualNode N = vstData->GetFirst(); N; N = vstData->GetNext(N)) {
+        TbuRecord R = Wrapper()->GetNodeRecord(N);
+        if (R && CharOf(R, "param_entity") == u'P' && IsChecked(vstData->CheckState(N)))
             Params.push_back({CharOf(R, "category_type"), CharOf(R, "value_type"),
                               F("value_type_code")->AsString(R), F("id")->AsString(R)});
+    }
     return CheckedParamsToText(Params);
 }
 
 void TframeCustomParamsFilter::SetCheckedParameters(const QString &V)
 {
-    auto *W = Wrapper();
-    if (!W || W->CheckType() == ctNone)
+    if (!Wrapper() || !SelectMode())
         return;
-    TbuRecordArray List;
-    for (const QString &Code : CheckedParamCodes(V))
-        if (TbuRecord R = FindRow(Code); R && CharOf(R, "param_entity") == u'P')
-            List.push_back(R);
-    W->CheckRecords(List);
+    EnsureSelectChecks();
+    const QStringList Codes = CheckedParamCodes(V);
+    for (PVirtualNode N = vstData->GetFirst(); N; N = vstData->GetNext(N)) {
+        TbuRecord R = Wrapper()->GetNodeRecord(N);
+        if (R && CharOf(R, "param_entity") == u'P')
+            vstData->SetCheckState(N, Codes.contains(F("id")->AsString(R)) ? csCheckedNormal : csUncheckedNormal);
+    }
 }
 
 void TframeCustomParamsFilter::DateCallBack(TswDataFrame *Sender, void *ExtraData, TswFrameCallBackOperation Operation,

@@ -61,9 +61,11 @@ public:
     // Empties every value (no OnChange) and applies the search box again.
     void ClearValues();
 
-    // The conditions of every visible-kind parameter with a value, list values as the names of
-    // the chosen records.
+    // The conditions of every visible-kind parameter with a value; a chosen list gives the keys
+    // of its records (the stored form the parameters tables hold).
     std::vector<TEntityParamCondition> Conditions();
+    // The display texts of the records a list-typed row has chosen.
+    QStringList ChosenNames(TbuRecord Row);
 
     // ---- the rows (tests and the host)
     TbuRecord FindRow(const QString &Id);
@@ -100,7 +102,7 @@ protected:
 
 private:
     TbuDataContainer *EnsureSourceContainer();
-    void ApplySearchFilter();
+    void EnsureSelectChecks();
     void HideEmptyBranches();
     void ApplyVisibility(bool RunSearch);
     bool NameMatches(TbuRecord R) const;
@@ -109,7 +111,6 @@ private:
     TbuField *F(const char *Name) const;
     QChar CharOf(TbuRecord R, const char *Field) const;
     TbuDataContainer *LookupContainer(TbuRecord Row) const;
-    QStringList ChosenNames(TbuRecord Row);
 
     TSelectClientEntities FVisibleEntities = 0;
     QString FServiceClasses;

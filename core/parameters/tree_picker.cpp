@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <unordered_set>
+
 std::function<int(TframeBlankVST *)> TframeBlankVST::ShowModalHook;
 
 TframeBlankVST::TframeBlankVST(QWidget *Parent) : TBaseForm(Parent)
@@ -253,7 +255,13 @@ bool SelectCallType(QStringList &CallTypes, QStringList &CallTypeNames)
             throw EbvxException(QStringLiteral("Не выбрана ни одна запись") + u'!');
         CallTypes.clear();
         CallTypeNames.clear();
-        for (TbuRecord R : W.List()) {
+        // In the grid's order, whatever order they were selected in.
+        const std::unordered_set<TbuRecord> Chosen(W.List().begin(), W.List().end());
+        std::vector<TbuRecord> InOrder;
+        for (PVirtualNode N = W.vstData->GetFirst(); N; N = W.vstData->GetNext(N))
+            if (TbuRecord R = W.Proxy()->GetNodeRecord(N); R && Chosen.count(R))
+                InOrder.push_back(R);
+        for (TbuRecord R : InOrder) {
             CallTypes << C->FieldByName(u"call_type")->AsString(R);
             CallTypeNames << C->FieldByName(u"name")->AsString(R);
         }

@@ -280,12 +280,24 @@ TEST_F(CustomParamsFilter, SelectModeTicksTheParametersOfTheTextAndGivesThemBack
     EXPECT_EQ(QSet<QString>(Codes.begin(), Codes.end()),
               (QSet<QString>{QStringLiteral("T_FLT_VIP"), QStringLiteral("T_FLT_CNUM")}));
     EXPECT_TRUE(P->CheckedParameters().contains(QStringLiteral("C:B::T_FLT_VIP")));
+    TframeCustomParamsFilter *Q = nullptr;
+    {
+        // In filter mode there are no boxes: nothing to read.
+        auto Other = std::unique_ptr<TswDataForm>(CreateFramer(nullptr, TswDataFrameClass::Of<TframeCustomParamsFilter>(),
+                                                               dtDialog, {}, {}, &PanelCallBack, &Setup));
+        Setup.SelectMode = false;
+        Other->show();
+        QApplication::processEvents();
+        Q = qobject_cast<TframeCustomParamsFilter *>(Other->Frame());
+        Q->SetCheckedParameters(QStringLiteral("C:B::T_FLT_VIP"));
+        EXPECT_EQ(Q->CheckedParameters(), QString());
+    }
     // Double clicks change nothing here.
     P->DoubleClickRow(P->FindRow(QStringLiteral("T_FLT_VIP")));
     EXPECT_EQ(P->Value(P->FindRow(QStringLiteral("T_FLT_VIP"))), QString());
 }
 
-TEST_F(CustomParamsFilter, TheRowsWithAValueBecomeConditionsOfTheVisibleKindsOnly)
+TEST_F(CustomParamsFilter, TheRowsWithAValueBecomeConditionsOfTheVisibleKindsOnlyWithListsByTheirKeys)
 {
     TframeCustomParamsFilter *P = Open(EntityBit(E::sceClients));
     P->SetValue(P->FindRow(QStringLiteral("T_FLT_VIP")), QStringLiteral("1"));
@@ -298,7 +310,9 @@ TEST_F(CustomParamsFilter, TheRowsWithAValueBecomeConditionsOfTheVisibleKindsOnl
     EXPECT_EQ(Got.count(QStringLiteral("T_FLT_CNUM")), 0u) << "contracts are not shown";
     EXPECT_EQ(Got[QStringLiteral("T_FLT_VIP")], QStringList{QStringLiteral("1")});
     EXPECT_EQ(Got[QStringLiteral("T_FLT_DATE")], (QStringList{QStringLiteral("2026-02-01"), QString()}));
-    EXPECT_EQ(Got[QStringLiteral("T_FLT_KIND")], (QStringList{QStringLiteral("Первый"), QStringLiteral("С запятой")}));
+    EXPECT_EQ(Got[QStringLiteral("T_FLT_KIND")], (QStringList{QStringLiteral("a"), QStringLiteral("c,d")}));
+    EXPECT_EQ(P->ChosenNames(P->FindRow(QStringLiteral("T_FLT_KIND"))),
+              (QStringList{QStringLiteral("Первый"), QStringLiteral("С запятой")}));
 }
 
 TEST_F(CustomParamsFilter, CustomParamsFilterShot)
