@@ -526,7 +526,7 @@ TbuRecordSet *TframeCustomParamsFilter::LookupRecords(TbuRecord Row)
         if (!C)
             return nullptr;
         C->SQLCheckUp(true, false);
-        FLookupRecords = std::make_unique<TbuRecordsFilter>(C, false);
+        FLookupRecords = std::make_unique<TbuCustomRecordsFilter>(C, false);
         TbuField *Code2 = C->FieldByName(u"value_type_code");
         FLookupRecords->SetOnAccept([Code2, Code](TbuRecord R, bool &Accept) {
             Accept = Code2->AsString(R).compare(Code, Qt::CaseInsensitive) == 0;
@@ -538,7 +538,7 @@ TbuRecordSet *TframeCustomParamsFilter::LookupRecords(TbuRecord Row)
             return nullptr;
         }
         C->SQLCheckUp(true, false);
-        FLookupRecords = std::make_unique<TbuRecordsFilter>(C, false);
+        FLookupRecords = std::make_unique<TbuCustomRecordsFilter>(C, false);
         FLookupRecords->SetOnAccept([](TbuRecord, bool &Accept) { Accept = true; });
     }
     FLookupRecords->FullReindex();

@@ -22,7 +22,7 @@
 class QLabel;
 class QLineEdit;
 class QToolBar;
-class TbuRecordsFilter;
+class TbuCustomRecordsFilter;
 class TbvxAction;
 class TfrmMultiselectWrapper;
 
@@ -115,7 +115,7 @@ private:
     TSelectClientEntities FVisibleEntities = 0;
     QString FServiceClasses;
     QString FLastValue;
-    std::unique_ptr<TbuRecordsFilter> FLookupRecords;
+    std::unique_ptr<TbuCustomRecordsFilter> FLookupRecords;
     bool FInvisibleFilled = false;
     // Rows hidden by the search box, and branches left empty.
     std::unordered_set<TbuRecord> FSearchHidden, FEmptyHidden;

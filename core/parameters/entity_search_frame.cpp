@@ -130,7 +130,18 @@ TframeSearchClientEntity::TframeSearchClientEntity(QObject *AOwner) : TframeSele
     };
 }
 
-TframeSearchClientEntity::~TframeSearchClientEntity() = default;
+TframeSearchClientEntity::~TframeSearchClientEntity()
+{
+    // The panel is finished and freed here, while the frame that drives it still exists.
+    if (frameCustomParamsFilter1) {
+        if (FPanelOpened) {
+            frameCustomParamsFilter1->Close();
+            frameCustomParamsFilter1->Done();
+        }
+        delete frameCustomParamsFilter1;
+        frameCustomParamsFilter1 = nullptr;
+    }
+}
 
 void TframeSearchClientEntity::swSearchInit()
 {
