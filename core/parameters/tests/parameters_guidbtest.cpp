@@ -650,6 +650,33 @@ TEST_F(ClassifierLinksDb, HistoryFrameShowsAChange)
     EXPECT_TRUE(paramFound) << params->LastQuery().toStdString();
 }
 
+TEST_F(ClassifierLinksDb, HistoryKeysAreTakenLiterallyAndAKeylessRecordShowsNone)
+{
+    // A key with "_" matches only itself, never every key of its length.
+    bvxtest::exec(pg.get(), "insert into lg_history (pk_ids, table_field_name, pre_value, new_value) values "
+                            "('7_|T_NUM', 'CLIENT_PARAMS.VALUE', '1', '2'), ('72|T_NUM', 'CLIENT_PARAMS.VALUE', '3', '4')");
+    QTabWidget tabs;
+    TframeChangeInfo *params = CreateParamsChangeInfoFrame(&tabs, &tabs, dm->Database()->GetContainer(QStringLiteral("client_params")),
+                                                           QStringLiteral("7_"), true);
+    ASSERT_TRUE(params);
+    params->Period()->SetPeriod(TDateTime(0), TDateTime(0));
+    params->Open();
+    params->Refresh();
+    QStringList Keys;
+    for (TbuRecord r : *params->Container()->Records())
+        Keys << params->Container()->FieldByName(u"pk_ids")->AsString(r);
+    EXPECT_EQ(Keys, QStringList{QStringLiteral("7_|T_NUM")}) << params->LastQuery().toStdString();
+
+    // A record with no key has no history: the table's is never shown instead.
+    TframeChangeInfo *frame = CreateChangeInfoFrame(&tabs, &tabs, clients, nullptr, {}, QString(), true);
+    if (frame) {
+        frame->Period()->SetPeriod(TDateTime(0), TDateTime(0));
+        frame->Open();
+        frame->Refresh();
+        EXPECT_EQ(frame->Container()->Records()->Count(), 0) << frame->LastQuery().toStdString();
+    }
+}
+
 TEST_F(ClassifierLinksDb, ChangeInfoFrameShot)
 {
     bvxtest::exec(pg.get(), "update clients set name = 'Ромашка-2' where client_id = " + std::to_string(client));
