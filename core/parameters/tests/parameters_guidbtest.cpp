@@ -449,6 +449,25 @@ TEST_F(ParamsEditorDb, FiltersBySelectingFieldOfTheEntity)
     EXPECT_EQ(Stored("T_REQ"), "y");
 }
 
+TEST_F(ParamsEditorDb, AFilterThatCannotBeEvaluatedLeavesEveryParameterShown)
+{
+    bvxtest::exec(pg.get(), "insert into custom_param_tables (custom_param_table_id, data_table, dt_keyfieldname, param_table)"
+                            " values (9101, 'clients', 'client_type_id', 'client_params'),"
+                            " (9102, 'clients', 'no_such_field', 'client_params');"
+                            "insert into custom_param_filters values (9101, 'T_NUM', '5')");
+    QWidget host;
+    std::unique_ptr<TEntityParamsEditor> e(TEntityParamsEditor::CreateOnPanel(nullptr, &host, clients, QStringLiteral("client_params")));
+    clients->FieldByName(u"client_type_id")->SetAsInteger(record, 6);
+    e->Load(record);
+    // The first filter hides T_REQ for type 6; the second fails: nothing stays hidden.
+    EXPECT_TRUE(Row(e.get(), "T_NUM"));
+    EXPECT_TRUE(Row(e.get(), "T_REQ"));
+    bool Said = false;
+    for (const TMessageBoxRequest &b : bvxtest::Boxes::seen)
+        Said = Said || b.Text.contains(QStringLiteral("Ошибка инициализации фильтров доп. параметров"));
+    EXPECT_TRUE(Said);
+}
+
 TEST_F(ParamsEditorDb, ListAndReferenceValuesOfferTheirRows)
 {
     bvxtest::exec(pg.get(), "insert into client_types (client_type_id, name) values (9701, 'Тестовый тип');"
