@@ -451,15 +451,23 @@ TEST_F(ParamsEditorDb, FiltersBySelectingFieldOfTheEntity)
 
 TEST_F(ParamsEditorDb, AFilterThatCannotBeEvaluatedLeavesEveryParameterShown)
 {
+    // A screen's container of clients without the column "name" that a filter selects by.
+    TbuDataContainer *Few = dm->Database()->CreateContainer(QStringLiteral("_clients_few"), QStringLiteral("clients"));
+    Few->CreateField(QStringLiteral("client_id"), fkData, ftuInt64, TbuFieldOptions(ffuPrimaryKey), QStringLiteral("client_id"));
+    Few->CreateField(QStringLiteral("client_type_id"), fkData, ftuInt64, TbuFieldOptions(), QStringLiteral("client_type_id"));
+    TbuRecord R = Few->CreateRecord();
+    Few->FieldByName(u"client_id")->SetAsInt64(R, client);
+    Few->FieldByName(u"client_type_id")->SetAsInt64(R, 6);
+    Few->AddRecord(R);
     bvxtest::exec(pg.get(), "insert into custom_param_tables (custom_param_table_id, data_table, dt_keyfieldname, param_table)"
                             " values (9101, 'clients', 'client_type_id', 'client_params'),"
-                            " (9102, 'clients', 'no_such_field', 'client_params');"
+                            " (9102, 'clients', 'name', 'client_params');"
                             "insert into custom_param_filters values (9101, 'T_NUM', '5')");
     QWidget host;
-    std::unique_ptr<TEntityParamsEditor> e(TEntityParamsEditor::CreateOnPanel(nullptr, &host, clients, QStringLiteral("client_params")));
-    clients->FieldByName(u"client_type_id")->SetAsInteger(record, 6);
-    e->Load(record);
-    // The first filter hides T_REQ for type 6; the second fails: nothing stays hidden.
+    std::unique_ptr<TEntityParamsEditor> e(TEntityParamsEditor::CreateOnPanel(nullptr, &host, Few, QStringLiteral("client_params")));
+    ASSERT_TRUE(e);
+    e->Load(R);
+    // The second filter cannot be read: nothing stays hidden.
     EXPECT_TRUE(Row(e.get(), "T_NUM"));
     EXPECT_TRUE(Row(e.get(), "T_REQ"));
     bool Said = false;
