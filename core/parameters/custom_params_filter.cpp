@@ -58,7 +58,11 @@ const TParamField kFields[] = {
     {"value", ftuWideString, "Зачение", false, false},
     {"value_type", ftuChar, "value_type", false, true},
     {"value_type_code", ftuString, "value_type_code", false, true},
+    {"color", ftuInt64, "color", false, true},
 };
+
+// Kind rows in money green, category rows in the tooltip colour.
+constexpr TColor kKindColor = 0xC0DCC0;
 
 QString DateText(TDateTime D)
 {
@@ -231,6 +235,8 @@ void TframeCustomParamsFilter::swDataFrameLoadData()
     W->SetUserCanGroup(false);
     W->SetUserCanSort(false);
     W->SetSelfTreeFields(QStringLiteral("id"), QStringLiteral("parent_id"), true);
+    if (TbuField *Color = Container()->FindField(u"color"))
+        W->SetColorField(Color);
     W->SetSqlQueryOptions(TSQLQueryOptions(sqoNoSQLQuery));
     W->SetReadOnly(SelectMode());
     W->SetAutoEdit(!SelectMode());
@@ -298,6 +304,8 @@ void TframeCustomParamsFilter::swDataFrameRefresh()
             F("value_type")->SetAsString(R, QString(Row.ValueType));
         if (!Row.ValueTypeCode.isEmpty())
             F("value_type_code")->SetAsString(R, Row.ValueTypeCode);
+        if (TbuField *Color = C->FindField(u"color"); Color && Row.ParamEntity != u'P')
+            Color->SetAsInt64(R, Row.ParamEntity == u'T' ? kKindColor : clInfoBk);
         C->AddRecord(R);
     }
     C->EndUpdate();
