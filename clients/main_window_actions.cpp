@@ -23,6 +23,7 @@
 #include "clientcard/client_list_frame.h"
 #include "imports/code_imports_screens.h"
 #include "interception/sorm_screens.h"
+#include "parameters/entity_search_frame.h"
 #include "parameters/entity_selector_frame.h"
 #include "ui/data_form.h"
 #include "client_export_filter.h"
@@ -398,6 +399,53 @@ void TfrmMain::BuildMenus()
     EnabledRight("complaints");
     Own(dummy, "acAllCmplnts", QStringLiteral("Все заявки"), refs, {}, [] { ShowAllCmplnts(); });
     rules.back().Shown = [] { return CRight(QStringLiteral("iz36_cmplnts")); };
+    // The search by the selector's filters and custom parameters; OK goes to the chosen entity.
+    Own(dummy, "acSearchClientEntity", QStringLiteral("Поиск услуг/ресурсов..."), refs, {}, [this] {
+        struct TGo
+        {
+            QChar Letter;
+            QMap<QChar, qint64> Ids;
+        } Go;
+        const TswFrameCallBackProc CallBack = [&Go](TswDataFrame *Sender, void *, TswFrameCallBackOperation Op, bool &) {
+            auto *S = qobject_cast<TframeSearchClientEntity *>(Sender);
+            if (!S)
+                return;
+            if (Op == fcboPreLoad) {
+                S->SetSelectMode(true);
+                S->SetClientEntity(TSelectClientEntity::sceClients);
+            } else if (Op == fcboAfterClose && S->ModalResult() == mrOk) {
+                // The chosen row and its ancestors, by their kind letters.
+                TbuDataContainer *C = S->Container();
+                TbuRecord R = S->CurrentRecord();
+                const auto LetterOf = [C](TbuRecord Rec) {
+                    const QString T = C->FieldByName(u"entity")->AsString(Rec);
+                    return T.isEmpty() ? QChar() : T[0];
+                };
+                Go.Letter = R ? LetterOf(R) : QChar();
+                for (int Depth = 0; R && Depth < 16; ++Depth) {
+                    Go.Ids.insert(LetterOf(R), C->FieldByName(u"id")->AsInt64(R));
+                    TbuRecord Up = nullptr;
+                    const QVariant Parent = C->FieldByName(u"tree_parent_id")->AsVariant(R);
+                    if (Parent.isNull() || !C->Locate(C->FieldByName(u"tree_id"), Parent, Up))
+                        break;
+                    R = Up;
+                }
+            }
+        };
+        if (ShowFramerModal(this, TswDataFrameClass::Of<TframeSearchClientEntity>(), dtDialog, {}, {}, CallBack) != mrOk)
+            return;
+        const qint64 Contract = Go.Ids.value(u'c'), Group = Go.Ids.value(u'g');
+        if (Go.Letter == u'C')
+            GoToClient(Go.Ids.value(u'C'));
+        else if (Go.Letter == u'c')
+            GoToContract(Contract, true);
+        else if (Go.Letter == u'g')
+            GoToServiceGroup(Group);
+        else if (Go.Letter == u's')
+            GoToService(Contract, Group, Go.Ids.value(u's'));
+        else if (Go.Letter == u'w')
+            GoToWire(Go.Ids.value(u'w'));
+    });
     menu->addSeparator();
     // The zones and phone-codes manager, one window per mode.
     Own(dummy, "acPhoneCodes", QStringLiteral("Коды направлений..."), refs, QKeySequence(Qt::Key_F10),

@@ -287,8 +287,14 @@ void TframeChangeInfo::DoRefresh()
     if (!params && !FPrimaryKey.isEmpty()) {
         c->BindVariables()->Add(QStringLiteral("pk_ids"), FPrimaryKey);
         q += QStringLiteral("   and h.pk_ids = :pk_ids\n");
+    } else if (!params) {
+        // A record without a key has no history of its own: never the whole table's.
+        q += QStringLiteral("   and false\n");
     } else if (params && !FPrimaryKey.isEmpty()) {
-        c->BindVariables()->Add(QStringLiteral("pk_mask"), FPrimaryKey + QStringLiteral("|%"));
+        // The key is text: its own "_" and "%" must not act as patterns.
+        QString Key = FPrimaryKey;
+        Key.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+        c->BindVariables()->Add(QStringLiteral("pk_mask"), Key + QStringLiteral("|%"));
         q += QStringLiteral("   and h.pk_ids like :pk_mask\n");
     } else if (params) {
         q += QStringLiteral("   and h.pk_ids in (\n"
@@ -296,12 +302,11 @@ void TframeChangeInfo::DoRefresh()
                             "           from category_type_tables ctt,\n"
                             "                parameter_categories pc,\n"
                             "                parameter_types pt\n"
-                            "          where upper(ctt.table_name) = '")
-            + QString(FTableName1).replace(u'\'', QLatin1String("''"))
-            + QStringLiteral("'\n"
-                             "            and pc.category_type = ctt.category_type\n"
-                             "            and pt.param_category_id = pc.param_category_id\n"
-                             "       )\n");
+                            "          where upper(ctt.table_name) = :params_table\n"
+                            "            and pc.category_type = ctt.category_type\n"
+                            "            and pt.param_category_id = pc.param_category_id\n"
+                            "       )\n");
+        c->BindVariables()->Add(QStringLiteral("params_table"), FTableName1.toUpper());
     }
     if (FTBPeriod) {
         TDateTime a = 0, b = 0;

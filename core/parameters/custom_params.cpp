@@ -1,5 +1,7 @@
 #include "parameters/custom_params.h"
 
+#include <QRegularExpression>
+
 #include "base/db_metainfo.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
@@ -182,8 +184,9 @@ bool IsValidParamValue(const QString &AValue, int AType)
         return PeriodPartValid(AValue.left(dash)) && PeriodPartValid(AValue.mid(dash + 1));
     }
     case 4: {
+        // Integer parameters hold ids too: 64-bit.
         bool ok = false;
-        AValue.trimmed().toInt(&ok);
+        AValue.trimmed().toLongLong(&ok);
         return ok;
     }
     case 5: {
@@ -191,11 +194,9 @@ bool IsValidParamValue(const QString &AValue, int AType)
         return ParseFloat(AValue, v);
     }
     case 7: {
-        double v;
-        if (!ParseFloat(AValue, v))
-            return false;
-        const int dot = AValue.indexOf(u'.');
-        return dot < 0 || AValue.size() - dot - 1 <= 2;
+        // Money is read as written, never through a double: digits, at most two after the point.
+        static const QRegularExpression Money(QStringLiteral("^[+-]?(\\d+(\\.\\d{0,2})?|\\.\\d{1,2})$"));
+        return Money.match(AValue.trimmed()).hasMatch();
     }
     case 8:
         return AValue == QLatin1String("0") || AValue == QLatin1String("1");

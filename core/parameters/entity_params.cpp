@@ -502,6 +502,14 @@ void TEntityParamsEditor::EvaluateFilters()
             ed->UpdateRecord(r);
         }
     } catch (const std::exception &) {
+        // Half-set flags would hide parameters (required ones too) for no reason the user can
+        // see: after an error every parameter is shown.
+        TbuDataContainer *ed = FEditorBuffer.get();
+        for (TbuRecord r : *ed->Records())
+            if (F(ed, "is_filtered")->GetAsBool(r)) {
+                F(ed, "is_filtered")->SetAsBool(r, false);
+                ed->UpdateRecord(r);
+            }
         GuardedCall([] { throw Exception(QStringLiteral("Ошибка инициализации фильтров доп. параметров")); });
     }
 }

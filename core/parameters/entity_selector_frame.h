@@ -184,9 +184,10 @@ protected:
     void swDataFrameSaveState();
     void swDataFrameSaveData();
     void swDataFrameDone();
+    void BuildNameFilterMenu();
+    void RefreshIfAutoRefresh();
 
 private:
-    void BuildNameFilterMenu();
     void FitNameColumn();
     void UpdateNameHistory();
     void OpenGroupList();
@@ -200,7 +201,6 @@ private:
     TbuDataContainer *EnsureLookup(const QString &Name, const QString &Table, const char *IdField, TbuDataType IdType,
                                    const char *NameField);
     TbuRecordSet *OfferedTypes() const;
-    void RefreshIfAutoRefresh();
     void RefreshSavedFiltersCombo(qint64 ChooseId = 0);
     void OnNodeChecked(PVirtualNode Node);
     TSelectorFilterOffer FilterOffer() const;

@@ -170,10 +170,13 @@ TEST(ParamsValueTypes, LettersAndValidity)
         {"money two decimals", "10.25", u'$', "X", true},
         {"money three decimals", "10.255", u'$', "X", false},
         {"money whole", "10", u'$', "X", true},
+        {"money exponent", "1e3", u'$', "X", false},
+        {"money huge exact", "123456789012345678.01", u'$', "X", true},
         {"bool word", "true", u'B', "X", false},
         {"bool one", "1", u'B', "X", true},
         {"integer", "42", u'I', "X", true},
         {"integer text", "4x", u'I', "X", false},
+        {"integer id past 32 bits", "9000000000", u'I', "X", true},
         {"date", "31.12.2026", u'D', "X", true},
         {"date wrong", "31.13.2026", u'D', "X", false},
         {"period", "01.01.2026-31.01.2026", u'P', "X", true},
@@ -446,6 +449,33 @@ TEST_F(ParamsEditorDb, FiltersBySelectingFieldOfTheEntity)
     EXPECT_EQ(Stored("T_REQ"), "y");
 }
 
+TEST_F(ParamsEditorDb, AFilterThatCannotBeEvaluatedLeavesEveryParameterShown)
+{
+    // A screen's container of clients without the column "name" that a filter selects by.
+    TbuDataContainer *Few = dm->Database()->CreateContainer(QStringLiteral("_clients_few"), QStringLiteral("clients"));
+    Few->CreateField(QStringLiteral("client_id"), fkData, ftuInt64, TbuFieldOptions(ffuPrimaryKey), QStringLiteral("client_id"));
+    Few->CreateField(QStringLiteral("client_type_id"), fkData, ftuInt64, TbuFieldOptions(), QStringLiteral("client_type_id"));
+    TbuRecord R = Few->CreateRecord();
+    Few->FieldByName(u"client_id")->SetAsInt64(R, client);
+    Few->FieldByName(u"client_type_id")->SetAsInt64(R, 6);
+    Few->AddRecord(R);
+    bvxtest::exec(pg.get(), "insert into custom_param_tables (custom_param_table_id, data_table, dt_keyfieldname, param_table)"
+                            " values (9101, 'clients', 'client_type_id', 'client_params'),"
+                            " (9102, 'clients', 'name', 'client_params');"
+                            "insert into custom_param_filters values (9101, 'T_NUM', '5')");
+    QWidget host;
+    std::unique_ptr<TEntityParamsEditor> e(TEntityParamsEditor::CreateOnPanel(nullptr, &host, Few, QStringLiteral("client_params")));
+    ASSERT_TRUE(e);
+    e->Load(R);
+    // The second filter cannot be read: nothing stays hidden.
+    EXPECT_TRUE(Row(e.get(), "T_NUM"));
+    EXPECT_TRUE(Row(e.get(), "T_REQ"));
+    bool Said = false;
+    for (const TMessageBoxRequest &b : bvxtest::Boxes::seen)
+        Said = Said || b.Text.contains(QStringLiteral("Ошибка инициализации фильтров доп. параметров"));
+    EXPECT_TRUE(Said);
+}
+
 TEST_F(ParamsEditorDb, ListAndReferenceValuesOfferTheirRows)
 {
     bvxtest::exec(pg.get(), "insert into client_types (client_type_id, name) values (9701, 'Тестовый тип');"
@@ -648,6 +678,33 @@ TEST_F(ClassifierLinksDb, HistoryFrameShowsAChange)
     for (TbuRecord r : *params->Container()->Records())
         paramFound = paramFound || params->Container()->FieldByName(u"field_name_out")->AsString(r) == QStringLiteral("Число");
     EXPECT_TRUE(paramFound) << params->LastQuery().toStdString();
+}
+
+TEST_F(ClassifierLinksDb, HistoryKeysAreTakenLiterallyAndAKeylessRecordShowsNone)
+{
+    // A key with "_" matches only itself, never every key of its length.
+    bvxtest::exec(pg.get(), "insert into lg_history (pk_ids, table_field_name, pre_value, new_value) values "
+                            "('7_|T_NUM', 'CLIENT_PARAMS.VALUE', '1', '2'), ('72|T_NUM', 'CLIENT_PARAMS.VALUE', '3', '4')");
+    QTabWidget tabs;
+    TframeChangeInfo *params = CreateParamsChangeInfoFrame(&tabs, &tabs, dm->Database()->GetContainer(QStringLiteral("client_params")),
+                                                           QStringLiteral("7_"), true);
+    ASSERT_TRUE(params);
+    params->Period()->SetPeriod(TDateTime(0), TDateTime(0));
+    params->Open();
+    params->Refresh();
+    QStringList Keys;
+    for (TbuRecord r : *params->Container()->Records())
+        Keys << params->Container()->FieldByName(u"pk_ids")->AsString(r);
+    EXPECT_EQ(Keys, QStringList{QStringLiteral("7_|T_NUM")}) << params->LastQuery().toStdString();
+
+    // A record with no key has no history: the table's is never shown instead.
+    TframeChangeInfo *frame = CreateChangeInfoFrame(&tabs, &tabs, clients, nullptr, {}, QString(), true);
+    if (frame) {
+        frame->Period()->SetPeriod(TDateTime(0), TDateTime(0));
+        frame->Open();
+        frame->Refresh();
+        EXPECT_EQ(frame->Container()->Records()->Count(), 0) << frame->LastQuery().toStdString();
+    }
 }
 
 TEST_F(ClassifierLinksDb, ChangeInfoFrameShot)

@@ -1,0 +1,328 @@
+// The custom-parameter filter panel over the test database: the tree of the visible kinds (empty
+// branches, hidden types, a loop in the categories), the values of each type and the texts they
+// show, the search box, the ticked parameters of select mode and the conditions the search
+// frame takes from the panel.
+#include "parameters/custom_params_filter.h"
+
+#include "parameters/custom_params.h"
+
+#include "base/global_config.h"
+#include "base/ora_connection.h"
+#include "containers/calc_fields.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "containers/dictionary_builder.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "containers/xml_text_reader.h"
+#include "ui/data_form.h"
+#include "ui/multi_select_list.h"
+
+#include "private_home.h"
+#include "shots.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+namespace {
+
+using E = TSelectClientEntity;
+
+struct TPanelSetup
+{
+    TSelectClientEntities Entities = 0;
+    bool SelectMode = false;
+};
+
+void PanelCallBack(TswDataFrame *Sender, void *ExtraData, TswFrameCallBackOperation Operation, bool &)
+{
+    auto *P = qobject_cast<TframeCustomParamsFilter *>(Sender);
+    auto *S = static_cast<TPanelSetup *>(ExtraData);
+    if (P && S && Operation == fcboPreLoad) {
+        P->SetSelectMode(S->SelectMode);
+        P->SetVisibleEntities(S->Entities);
+    }
+}
+
+class CustomParamsFilter : public ::testing::Test
+{
+protected:
+    QTemporaryDir Home;
+    std::unique_ptr<TbvxOraConnection> conn = bvxtest::makeConn();
+    std::unique_ptr<TbuDatabase> db;
+    std::unique_ptr<TbuXMLDocument> xml;
+
+    void SetUp() override
+    {
+        bvxtest::UsePrivateHome(Home);
+        CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3Test")).RegisterSection("Forms", stMemory, {});
+        db = std::make_unique<TbuDatabase>(conn.get());
+        RegisterStdCalcFields(db.get());
+        xml = LoadXMLFile(QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/metadata/core.xml"), true);
+        LoadSchemeDefinition(xml.get(), db.get(), true, false, QString());
+        SetParamsDatabase(db.get());
+        // Clients and contracts with a few parameters; a category of services with nothing in it;
+        // two client categories that hang in a loop with no root.
+        for (const char *S : {
+                 "insert into category_types (category_type, name) values ('C', 'Клиенты'), ('T', 'Договоры'), "
+                 "('S', 'Услуги') on conflict do nothing",
+                 "insert into category_type_tables (category_type, table_name) values ('C', 'client_params'), "
+                 "('T', 'contract_params'), ('S', 'service_params') on conflict do nothing",
+                 "insert into parameter_categories (param_category_id, category_type, name) values "
+                 "(990001, 'C', 'Реквизиты'), (990002, 'T', 'Договор'), (990003, 'S', 'Пустая'), "
+                 "(990004, 'C', 'Петля 1'), (990005, 'C', 'Петля 2')",
+                 "insert into parameter_categories (param_category_id, par_category_id, category_type, name) values "
+                 "(990006, 990001, 'C', 'Вложенная')",
+                 "update parameter_categories set par_category_id = 990005 where param_category_id = 990004",
+                 "update parameter_categories set par_category_id = 990004 where param_category_id = 990005",
+                 "insert into list_type_codes (value_type_code, name) values ('T_FLT_LST', 'Тестовый список') "
+                 "on conflict do nothing",
+                 "insert into list_type_code_values (value_type_code, value, caption) values "
+                 "('T_FLT_LST', 'a', 'Первый'), ('T_FLT_LST', 'b', 'Второй'), ('T_FLT_LST', 'c,d', 'С запятой')",
+                 "insert into parameter_types (param_code, param_category_id, name, value_type, value_type_code, "
+                 "is_hidden) values "
+                 "('T_FLT_VIP', 990001, 'VIP клиент', 'B', null, 0), "
+                 "('T_FLT_INN', 990001, 'ИНН банка', 'C', null, 0), "
+                 "('T_FLT_SECRET', 990001, 'Скрытый', 'C', null, 1), "
+                 "('T_FLT_DATE', 990006, 'Дата анкеты', 'D', null, 0), "
+                 "('T_FLT_KIND', 990006, 'Вид клиента', 'U', 'T_FLT_LST', 0), "
+                 "('T_FLT_NOLIST', 990006, 'Без справочника', 'L', 'no_such_container', 0), "
+                 "('T_FLT_LOOP', 990004, 'В петле', 'C', null, 0), "
+                 "('T_FLT_CNUM', 990002, 'Номер бланка', 'C', null, 0)",
+             })
+            bvxtest::execute(*conn, QString::fromUtf8(S));
+    }
+    void TearDown() override
+    {
+        TframeCustomParamsFilter::EditDateRangeHook = nullptr;
+        TframeCustomParamsFilter::ShowLookupHook = nullptr;
+        Form.reset();
+        conn->Rollback();
+        SetParamsDatabase(nullptr);
+        db.reset();
+        FreeGlobalConfig();
+    }
+
+    std::unique_ptr<TswDataForm> Form;
+    TPanelSetup Setup;
+
+    TframeCustomParamsFilter *Open(TSelectClientEntities Entities, bool SelectMode = false)
+    {
+        Setup = {Entities, SelectMode};
+        Form.reset(CreateFramer(nullptr, TswDataFrameClass::Of<TframeCustomParamsFilter>(), dtDialog, {}, {},
+                                &PanelCallBack, &Setup));
+        Form->show();
+        QApplication::processEvents();
+        return qobject_cast<TframeCustomParamsFilter *>(Form->Frame());
+    }
+    // The ids of the shown rows, in tree order.
+    static QStringList Shown(TframeCustomParamsFilter *P)
+    {
+        QStringList Out;
+        for (PVirtualNode N = P->vstData->GetFirst(); N; N = P->vstData->GetNext(N))
+            if (TbuRecord R = P->Wrapper()->GetNodeRecord(N))
+                Out << P->Container()->FieldByName(u"id")->AsString(R);
+        return Out;
+    }
+};
+
+} // namespace
+
+TEST(CustomParamsFilterTexts, ListCountsDatesAndCheckedEntries)
+{
+    struct
+    {
+        int Count;
+        const char *Text;
+    } const Lists[] = {{0, "( все )"},          {1, "Один"},           {2, "( 2 записи )"},
+                       {5, "( 5 записей )"},    {11, "( 11 записей )"}, {21, "( 21 запись )"},
+                       {22, "( 22 записи )"},   {112, "( 112 записей )"}};
+    for (const auto &L : Lists)
+        EXPECT_EQ(ListValueText(L.Count, QStringLiteral("Один")), QString::fromUtf8(L.Text)) << L.Count;
+
+    EXPECT_EQ(DateRangeText(QStringLiteral("01.02.2026|")), QStringLiteral("C 01.02.2026"));
+    EXPECT_EQ(DateRangeText(QStringLiteral("|31.12.2026")), QStringLiteral("До 31.12.2026"));
+    EXPECT_EQ(DateRangeText(QStringLiteral("01.02.2026|31.12.2026")), QStringLiteral("C 01.02.2026 по 31.12.2026"));
+    EXPECT_EQ(DateRangeText(QStringLiteral("|")), QString());
+
+    // Items with the delimiter or a quote survive a round trip.
+    const QStringList Items{QStringLiteral("12"), QStringLiteral("c,d"), QStringLiteral("it's")};
+    EXPECT_EQ(SplitListValue(JoinListValue(Items)), Items);
+
+    // Entries of fewer than four parts are skipped; a code with ":" is quoted and read back.
+    const QString Text = CheckedParamsToText({{u'C', u'B', QString(), QStringLiteral("VIP")},
+                                              {u'T', u'U', QStringLiteral("LST"), QStringLiteral("a:b")}});
+    EXPECT_EQ(CheckedParamCodes(Text), (QStringList{QStringLiteral("VIP"), QStringLiteral("a:b")}));
+    EXPECT_EQ(CheckedParamCodes(QStringLiteral("C:B:VIP;C:C::INN")), QStringList{QStringLiteral("INN")});
+}
+
+TEST_F(CustomParamsFilter, OnlyTheVisibleKindsShowInTheirOrderWithoutEmptyBranchesHiddenTypesOrLoops)
+{
+    TframeCustomParamsFilter *P = Open(EntityBit(E::sceClients) | EntityBit(E::sceClientContracts));
+    ASSERT_NE(P, nullptr);
+    const QStringList Rows = Shown(P);
+    for (const char *Id : {"T_C", "C_990001", "T_FLT_VIP", "T_FLT_INN", "C_990006", "T_FLT_DATE", "T_FLT_KIND", "T_T",
+                           "C_990002", "T_FLT_CNUM"})
+        EXPECT_TRUE(Rows.contains(QString::fromLatin1(Id))) << Id;
+    for (const char *Id : {"T_FLT_SECRET", "T_FLT_NOLIST", "C_990004", "C_990005", "T_FLT_LOOP", "T_S", "C_990003"})
+        EXPECT_FALSE(Rows.contains(QString::fromLatin1(Id))) << Id;
+    // Clients come before contracts.
+    EXPECT_LT(Rows.indexOf(QStringLiteral("T_C")), Rows.indexOf(QStringLiteral("T_T")));
+
+    P->SetVisibleEntities(EntityBit(E::sceClientContracts));
+    EXPECT_FALSE(Shown(P).contains(QStringLiteral("T_FLT_VIP")));
+    EXPECT_TRUE(Shown(P).contains(QStringLiteral("T_FLT_CNUM")));
+}
+
+TEST_F(CustomParamsFilter, ValuesOfEachTypeChangeAsTheUserActsAndReportEachChange)
+{
+    TframeCustomParamsFilter *P = Open(EntityBit(E::sceClients));
+    int Changes = 0;
+    P->OnChange = [&](TframeCustomParamsFilter *) { ++Changes; };
+
+    TbuRecord Vip = P->FindRow(QStringLiteral("T_FLT_VIP"));
+    ASSERT_TRUE(Vip);
+    QStringList Cycle;
+    for (int I = 0; I < 3; ++I) {
+        P->DoubleClickRow(Vip);
+        Cycle << P->Value(Vip);
+    }
+    EXPECT_EQ(Cycle, (QStringList{QStringLiteral("1"), QStringLiteral("0"), QString()}));
+    EXPECT_EQ(Changes, 3);
+
+    TbuRecord Date = P->FindRow(QStringLiteral("T_FLT_DATE"));
+    TframeCustomParamsFilter::EditDateRangeHook = [](TDataDate &D) {
+        EXPECT_EQ(D.Caption, QStringLiteral("Дата анкеты"));
+        D.dtFrom = 0;
+        D.dtTo = QDateTimeToDateTime(QDateTime(QDate(2026, 12, 31), QTime()));
+        return true;
+    };
+    P->DoubleClickRow(Date);
+    EXPECT_EQ(P->Value(Date), QStringLiteral("|31.12.2026"));
+    EXPECT_EQ(P->DisplayValue(Date), QStringLiteral("До 31.12.2026"));
+    EXPECT_EQ(Changes, 4);
+    TframeCustomParamsFilter::EditDateRangeHook = [](TDataDate &D) {
+        D.dtFrom = D.dtTo = 0;
+        return true;
+    };
+    P->DoubleClickRow(Date);
+    EXPECT_EQ(P->Value(Date), QString()) << "both ends cleared empty the value";
+    EXPECT_EQ(Changes, 5);
+
+    // A value list keeps the chosen values themselves, and shows a caption or a count.
+    TbuRecord Kind = P->FindRow(QStringLiteral("T_FLT_KIND"));
+    TframeCustomParamsFilter::ShowLookupHook = [](TfrmMultiselectWrapper *L, const QRect &) {
+        std::vector<TbuRecord> Ticked;
+        for (int I = 0; I < L->Records()->Count(); ++I)
+            if (L->Records()->FieldByName(QStringLiteral("value"))->AsString(L->Records()->At(I)) != u"b")
+                Ticked.push_back(L->Records()->At(I));
+        L->SetCheckedList(Ticked);
+        return true;
+    };
+    P->DoubleClickRow(Kind);
+    EXPECT_EQ(SplitListValue(P->Value(Kind)), (QStringList{QStringLiteral("a"), QStringLiteral("c,d")}));
+    EXPECT_EQ(P->DisplayValue(Kind), QStringLiteral("( 2 записи )"));
+    EXPECT_EQ(Changes, 6);
+    P->SetValue(Kind, QStringLiteral("b"));
+    EXPECT_EQ(P->DisplayValue(Kind), QStringLiteral("Второй"));
+
+    // Delete empties a value.
+    P->SetValue(P->FindRow(QStringLiteral("T_FLT_INN")), QStringLiteral("77*"));
+    P->DeleteValue(P->FindRow(QStringLiteral("T_FLT_INN")));
+    EXPECT_EQ(P->Value(P->FindRow(QStringLiteral("T_FLT_INN"))), QString());
+    EXPECT_EQ(Changes, 7);
+
+    // ClearValues empties all without a change notice.
+    P->SetValue(Vip, QStringLiteral("1"));
+    P->ClearValues();
+    EXPECT_EQ(P->Value(Vip), QString());
+    EXPECT_EQ(P->Value(Kind), QString());
+    EXPECT_EQ(Changes, 7);
+}
+
+TEST_F(CustomParamsFilter, TheSearchBoxHidesOtherParametersAndTellsWhenAHiddenOneHasAValue)
+{
+    TframeCustomParamsFilter *P = Open(EntityBit(E::sceClients) | EntityBit(E::sceClientContracts));
+    int Passes = 0;
+    P->OnVisibleParamsChanged = [&](TframeCustomParamsFilter *) { ++Passes; };
+    P->SetValue(P->FindRow(QStringLiteral("T_FLT_VIP")), QStringLiteral("1"));
+    P->acFilter->setChecked(true);
+    P->edSearch->setText(QStringLiteral("иНн"));
+    const QStringList Rows = Shown(P);
+    EXPECT_TRUE(Rows.contains(QStringLiteral("T_FLT_INN")));
+    EXPECT_TRUE(Rows.contains(QStringLiteral("C_990001")));
+    EXPECT_TRUE(Rows.contains(QStringLiteral("T_C")));
+    EXPECT_FALSE(Rows.contains(QStringLiteral("T_FLT_VIP")));
+    EXPECT_FALSE(Rows.contains(QStringLiteral("C_990006"))) << "a category left empty goes";
+    EXPECT_FALSE(Rows.contains(QStringLiteral("T_T")));
+    EXPECT_TRUE(P->InvisibleFilled());
+    EXPECT_GE(Passes, 1);
+
+    // Without "Фильтровать" the box only moves to the first match.
+    P->acFilter->setChecked(false);
+    P->edSearch->setText(QStringLiteral("бланк"));
+    EXPECT_TRUE(Shown(P).contains(QStringLiteral("T_FLT_VIP")));
+    EXPECT_FALSE(P->InvisibleFilled());
+    EXPECT_EQ(P->Container()->FieldByName(u"id")->AsString(P->Wrapper()->CurrentRecord()), QStringLiteral("T_FLT_CNUM"));
+}
+
+TEST_F(CustomParamsFilter, SelectModeTicksTheParametersOfTheTextAndGivesThemBack)
+{
+    TframeCustomParamsFilter *P = Open(EntityBit(E::sceClients) | EntityBit(E::sceClientContracts), true);
+    EXPECT_TRUE(P->ReadOnly());
+    P->SetCheckedParameters(QStringLiteral("C:B::T_FLT_VIP;T:C::T_FLT_CNUM;C:C:T_FLT_INN;C:C::NO_SUCH_CODE"));
+    const QStringList Codes = CheckedParamCodes(P->CheckedParameters());
+    EXPECT_EQ(QSet<QString>(Codes.begin(), Codes.end()),
+              (QSet<QString>{QStringLiteral("T_FLT_VIP"), QStringLiteral("T_FLT_CNUM")}));
+    EXPECT_TRUE(P->CheckedParameters().contains(QStringLiteral("C:B::T_FLT_VIP")));
+    TframeCustomParamsFilter *Q = nullptr;
+    {
+        // In filter mode there are no boxes: nothing to read.
+        auto Other = std::unique_ptr<TswDataForm>(CreateFramer(nullptr, TswDataFrameClass::Of<TframeCustomParamsFilter>(),
+                                                               dtDialog, {}, {}, &PanelCallBack, &Setup));
+        Setup.SelectMode = false;
+        Other->show();
+        QApplication::processEvents();
+        Q = qobject_cast<TframeCustomParamsFilter *>(Other->Frame());
+        Q->SetCheckedParameters(QStringLiteral("C:B::T_FLT_VIP"));
+        EXPECT_EQ(Q->CheckedParameters(), QString());
+    }
+    // Double clicks change nothing here.
+    P->DoubleClickRow(P->FindRow(QStringLiteral("T_FLT_VIP")));
+    EXPECT_EQ(P->Value(P->FindRow(QStringLiteral("T_FLT_VIP"))), QString());
+}
+
+TEST_F(CustomParamsFilter, TheRowsWithAValueBecomeConditionsOfTheVisibleKindsOnlyWithListsByTheirKeys)
+{
+    TframeCustomParamsFilter *P = Open(EntityBit(E::sceClients));
+    P->SetValue(P->FindRow(QStringLiteral("T_FLT_VIP")), QStringLiteral("1"));
+    P->SetValue(P->FindRow(QStringLiteral("T_FLT_DATE")), QStringLiteral("01.02.2026|"));
+    P->SetValue(P->FindRow(QStringLiteral("T_FLT_KIND")), JoinListValue({QStringLiteral("a"), QStringLiteral("c,d")}));
+    P->SetValue(P->FindRow(QStringLiteral("T_FLT_CNUM")), QStringLiteral("A-1*"));
+    std::map<QString, QStringList> Got;
+    for (const TEntityParamCondition &C : P->Conditions())
+        Got[C.ParamId] = C.Values;
+    EXPECT_EQ(Got.count(QStringLiteral("T_FLT_CNUM")), 0u) << "contracts are not shown";
+    EXPECT_EQ(Got[QStringLiteral("T_FLT_VIP")], QStringList{QStringLiteral("1")});
+    EXPECT_EQ(Got[QStringLiteral("T_FLT_DATE")], (QStringList{QStringLiteral("2026-02-01"), QString()}));
+    EXPECT_EQ(Got[QStringLiteral("T_FLT_KIND")], (QStringList{QStringLiteral("a"), QStringLiteral("c,d")}));
+    EXPECT_EQ(P->ChosenNames(P->FindRow(QStringLiteral("T_FLT_KIND"))),
+              (QStringList{QStringLiteral("Первый"), QStringLiteral("С запятой")}));
+}
+
+TEST_F(CustomParamsFilter, CustomParamsFilterShot)
+{
+    TframeCustomParamsFilter *P = Open(EntityBit(E::sceClients) | EntityBit(E::sceClientContracts));
+    P->SetValue(P->FindRow(QStringLiteral("T_FLT_VIP")), QStringLiteral("1"));
+    P->SetValue(P->FindRow(QStringLiteral("T_FLT_INN")), QStringLiteral("7707*"));
+    P->SetValue(P->FindRow(QStringLiteral("T_FLT_DATE")), QStringLiteral("01.02.2026|31.12.2026"));
+    P->SetValue(P->FindRow(QStringLiteral("T_FLT_KIND")), QStringLiteral("a"));
+    Form->resize(460, 420);
+    QApplication::processEvents();
+    bvxtest::SaveShot(Form.get(), QStringLiteral("custom_params_filter"));
+}
