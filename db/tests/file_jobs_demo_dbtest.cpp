@@ -132,10 +132,17 @@ TEST_F(FileJobs, FilesAreQueuedByTheirFirstOrLastRecordOnce)
         EXPECT_EQ(queueFiles(db.get(), k.job, from, to, k.loadType), k.queued) << k.job << k.loadType;
         EXPECT_EQ(queueFiles(db.get(), k.job, from, to, k.loadType), "0") << k.job << k.loadType;
     }
-    EXPECT_EQ(scalar(db.get(), cases[0].table), inside + "," + ending);
     EXPECT_EQ(scalar(db.get(), cases[1].table), inside + "i," + inside + "u");
+    EXPECT_EQ(scalar(db.get(), cases[0].table), inside + "," + ending);
     EXPECT_EQ(scalar(db.get(), cases[3].table), inside + "," + ending);
     EXPECT_EQ(scalar(db.get(), "select count(*) from jt_f_rebill where file_id = " + spanning), "0");
+    // The console counts, shows and clears these queues like the others.
+    EXPECT_EQ(scalar(db.get(), "select jt_code_qty('FUNKNOWN', 0)"), "2");
+    EXPECT_EQ(scalar(db.get(), "select string_agg(rec_key, ',' order by rec_key::bigint) from "
+                               "bvx_jobs.view_queue('RELOAD_STAT_NF', 0, 0)"),
+              inside + "," + ending);
+    EXPECT_EQ(scalar(db.get(), "select bvx_jobs.clear_queue('RELOAD_STAT_NF', 0)"), "2");
+    EXPECT_EQ(scalar(db.get(), "select jt_code_qty('RELOAD_STAT_NF', 0)"), "0");
     EXPECT_EQ(failure(db.get(), "select bvx_billing.queue_file_job('FREBILL', '" + to + "', '" + from
                                     + "', 0, 'A', null, '{}')"),
               "Неверный диапазон дат");

@@ -196,10 +196,10 @@ void TframeSelectWires::showEvent(QShowEvent *Event)
         if (SourceId != 0)
             if (const int i = cbxSources->findData(SourceId); i >= 0)
                 cbxSources->setCurrentIndex(i);
-        if (dateFrom.isValid())
-            dtFrom->setDateTime(dateFrom);
-        if (dateTo.isValid())
-            dtTo->setDateTime(dateTo);
+        // Without a period from the host: this month up to today.
+        const QDate today = QDate::currentDate();
+        dtFrom->setDateTime(dateFrom.isValid() ? dateFrom : QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0)));
+        dtTo->setDateTime(dateTo.isValid() ? dateTo : QDateTime(today, QTime(23, 59, 59)));
         Refresh(true);
     }
     QDialog::showEvent(Event);

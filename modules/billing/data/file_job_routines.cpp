@@ -104,8 +104,8 @@ QList<TUsageSource> UsageSources(TbuDBConnection *ADB, const QString &AServiceCl
     QList<TUsageSource> out;
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
         QStringLiteral("select s.source_id, s.name, coalesce(s.protocol, ''), coalesce(s.service_class, '') from sources s"
-                       " where (cast(:1 as varchar) = '' or s.service_class = cast(:1 as varchar))"
-                       "   and (cast(:2 as varchar) = '' or s.protocol = cast(:2 as varchar))"
+                       " where (coalesce(cast(:1 as varchar), '') = '' or s.service_class = cast(:1 as varchar))"
+                       "   and (coalesce(cast(:2 as varchar), '') = '' or s.protocol = cast(:2 as varchar))"
                        " order by s.name, s.source_id"),
         TbuDBQueryOptions(), QVariantList{AServiceClass, AProtocol});
     for (; !r->Eof(); r->Next())

@@ -1,0 +1,415 @@
+// The jobs over whole files and the mailing jobs in bxBilling over the demo, logged in as the demo
+// operator: after a tariff change the operator processes the demo file again from the list of
+// loaded files and sees its costs follow; from the console he queues files for FUNKNOWN, FREBILL
+// (with chosen resources) and RELOAD_K4, and a month's documents of chosen clients for mailing,
+// and each job does what was queued; the files chooser; and a shot of every screen.
+#include "data_module.h"
+#include "main_window.h"
+
+#include "billing/file_jobs.h"
+#include "billing/job_console.h"
+#include "billing/job_params.h"
+
+#include "base/db_connection.h"
+#include "base/global_config.h"
+#include "parameters/entity_selector_frame.h"
+#include "session/features.h"
+#include "session/global_params.h"
+#include "ui/job_start.h"
+
+#include "message_boxes.h"
+#include "operator_dm.h"
+#include "private_home.h"
+#include "shots.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+using bvxtest::scalar;
+using OperatorDM = bvxtest::TOperatorDM<TDM>;
+
+class FileJobsWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        c = bvxtest::connectTestDb();
+        exec("set search_path = brovix, oracle, public");
+        RegisterBillingClasses();
+        dm = std::make_unique<OperatorDM>();
+        DM = dm.get();
+        dm->InitConfig();
+        dm->CreateConnection();
+        dm->LoadDictionary();
+        ASSERT_TRUE(dm->ConnectToDatabase());
+        dm->AfterConnect();
+        TbvxGlobalParams::Reset();
+        TbvxFeatures::Reset();
+        window = std::make_unique<TfrmMain>();
+        frmMain = window.get();
+        console = window->frameStartBilling;
+        console->AskAndStart = [this](QWidget *, const TJobRow &Row, bool AutoStart) {
+            starts << Row.Code + (AutoStart ? QStringLiteral(":auto") : QString());
+            TbvxDMHelper::StartOracleJob(Row.Code, 0, 0, true, qint32(Row.CompanyId), QString());
+            return true;
+        };
+        // The dialog as the console makes it, filled by the test and confirmed.
+        console->OpenJobParams = [this](QWidget *Owner, const TJobRow &Row, bool &AutoStart,
+                                        std::function<void()> &Unqueue) {
+            std::shared_ptr<TfrmJobParamsBase> d(CreateJobParamsDialog(Owner, dm->DBConnection(), Row.Code));
+            if (!d)
+                return -1;
+            d->_JobName = Row.Code;
+            d->_JobTitle = Row.Name;
+            d->CompanyId = Row.CompanyId;
+            if (prepare)
+                prepare(d.get());
+            d->show();
+            QApplication::processEvents();
+            if (fill)
+                fill(d.get());
+            d->accept();
+            if (d->result() != QDialog::Accepted)
+                return 0;
+            AutoStart = d->_StartJob;
+            Unqueue = [d] { d->Unqueue(); };
+            return 1;
+        };
+        oldEntities = PickClientEntities;
+        PickClientEntities = [this](QWidget *, TSelectClientEntityCallBackExtraData &D) {
+            D.CheckedIDs->clear();
+            for (qint64 id : picked)
+                D.CheckedIDs->push_back(id);
+            return true;
+        };
+        oldWires = ShowSelectWires;
+        oldFiles = ShowSelectFileSources;
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        PickClientEntities = oldEntities;
+        ShowSelectWires = oldWires;
+        ShowSelectFileSources = oldFiles;
+        window.reset();
+        if (dm) {
+            if (dm->DBConnection() && dm->DBConnection()->InTransaction())
+                dm->DBConnection()->Rollback();
+            dm->FreeDictionary();
+            dm->FreeConnection();
+            dm.reset();
+        }
+        FreeGlobalConfig();
+    }
+    void exec(const std::string &sql) { bvxtest::exec(c.get(), sql); }
+    std::string q(const std::string &sql) { return scalar(c.get(), sql); }
+    void Start(const QString &ACode)
+    {
+        ASSERT_TRUE(console->SelectJob(ACode)) << ACode.toStdString();
+        ASSERT_TRUE(console->acJobStart->isEnabled()) << ACode.toStdString();
+        console->acJobStart->trigger();
+    }
+    // The demo file: its id and its counts.
+    std::string demoFile() { return q("select file_id from file_sources where file_name = '550_demo_calls.cdr'"); }
+    // The file jobs of the console take Internet files of the NetFlow protocol; the demo's
+    // files are telephony of the exchange's protocol.
+    void DemoProtocol(TfrmJobParamsBase *D)
+    {
+        if (auto *f = dynamic_cast<TfrmFUnknown *>(D)) {
+            f->_ServiceClass = QStringLiteral("T");
+            f->_Protocol = QStringLiteral("A");
+        }
+    }
+
+    QTemporaryDir home;
+    bvxtest::PGconnPtr c;
+    std::unique_ptr<OperatorDM> dm;
+    std::unique_ptr<TfrmMain> window;
+    TframeStartBilling2 *console = nullptr;
+    std::function<void(TfrmJobParamsBase *)> prepare, fill;
+    QStringList starts;
+    QList<qint64> picked;
+    decltype(PickClientEntities) oldEntities;
+    decltype(ShowSelectWires) oldWires;
+    decltype(ShowSelectFileSources) oldFiles;
+};
+
+// Accepts the next modal dialog of the type once it is shown.
+template <class T> void AcceptNextModal(const std::function<void(T *)> &AFill = {})
+{
+    QTimer::singleShot(0, [AFill] {
+        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            if (AFill)
+                AFill(d);
+            d->accept();
+        }
+    });
+}
+
+} // namespace
+
+TEST_F(FileJobsWindow, AfterATariffChangeTheOperatorProcessesTheDemoFileAgainAndItsCostsFollow)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    const std::string file = demoFile();
+    const std::string counts = q("select bvx_billing.file_counts(" + file + ")");
+    const std::string before = q("select sum(cost) from billing_calls where file_id = " + file);
+    ASSERT_TRUE(window->acFileSources->isEnabled());
+    window->acFileSources->trigger();
+    QApplication::processEvents();
+    TframeFileSourcesView *view = ShowFileSourcesView(window.get(), dm->DBConnection());
+    view->edFrom->setDate(QDate(2026, 10, 1));
+    view->edTo->setDate(QDate(2026, 10, 31));
+    ASSERT_TRUE(view->acReloadCdr->isVisible());
+    ASSERT_TRUE(view->SelectFile(std::stoll(file)));
+    const int row = view->grdFiles->currentRow();
+    EXPECT_EQ(view->grdFiles->item(row, 7)->text().toStdString(), q("select rated_rec from file_sources where file_id = " + file));
+
+    // The city plan doubles its price from October on.
+    exec("update tariff_tables set qty_units = qty_units * 2 where tariff_plan_id = 4701");
+    AcceptNextModal<TfrmReloadCdrs>([](TfrmReloadCdrs *D) {
+        // One month: the file's records are all of October.
+        EXPECT_EQ(D->Month1(), QStringLiteral("2610"));
+        EXPECT_EQ(D->Month2(), QString());
+        EXPECT_FALSE(D->pnlFiles->isVisible());
+    });
+    view->acReloadCdr->trigger();
+    const std::string after = q("select sum(cost) from billing_calls where file_id = " + file);
+    EXPECT_NE(after, before);
+    // The costs are those of the new price: rating the calls again changes nothing.
+    exec("call bvx_billing.queue_calls('REBILL', '"
+         + q("select array(select call_id from billing_calls where file_id = " + file + ")::text") + "')");
+    exec("call bvx_jobs.run('REBILL', 0, null, false)");
+    EXPECT_EQ(q("select sum(cost) from billing_calls where file_id = " + file), after);
+    EXPECT_EQ(q("select bvx_billing.file_counts(" + file + ")"), counts);
+    // The list was read again and the file's history tells what was done.
+    ASSERT_TRUE(view->SelectFile(std::stoll(file)));
+    ASSERT_GE(view->lstHistory->count(), 1);
+    EXPECT_TRUE(view->lstHistory->item(0)->text().contains(QStringLiteral("RELOAD_K4: было ") + QString::fromStdString(counts)))
+        << view->lstHistory->item(0)->text().toStdString();
+    view->close();
+    exec("update tariff_tables set qty_units = qty_units / 2 where tariff_plan_id = 4701");
+}
+
+TEST_F(FileJobsWindow, TheConsoleQueuesFilesForTheFileJobsAndEachJobTakesThem)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    const std::string file = demoFile();
+    const QDateTime from(QDate(2026, 10, 1), QTime(0, 0)), to(QDate(2026, 10, 31), QTime(23, 59, 59));
+    const std::string wire = q("select wire_id from client_wires where name = '4957003002'");
+    prepare = [this](TfrmJobParamsBase *D) { DemoProtocol(D); };
+
+    // FUNKNOWN: the demo file's unknown records, then its broken lines.
+    fill = [&](TfrmJobParamsBase *D) {
+        auto *f = dynamic_cast<TfrmFUnknown *>(D);
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(f->rgMode->isVisible());
+        EXPECT_FALSE(f->pnlClientWires->isVisible());
+        f->edFromDt->setDateTime(from);
+        f->edToDt->setDateTime(to);
+        f->rbUnknown->setChecked(true);
+    };
+    Start(QStringLiteral("FUNKNOWN"));
+    EXPECT_EQ(starts.value(0), QStringLiteral("FUNKNOWN"));
+    EXPECT_EQ(q("select count(*) from jt_f_unknown"), "0");
+    EXPECT_EQ(q("select count(*) from file_job_history where jt_code = 'FUNKNOWN' and file_id = " + file), "1");
+
+    // FREBILL of one resource: chosen in the resource frame, which brings its source and period back.
+    ShowSelectWires = [&](TframeSelectWires &W) {
+        EXPECT_EQ(W.Protocol, QStringLiteral("A"));
+        W.show();
+        QApplication::processEvents();
+        for (int i = 0; i < W.grdWires->rowCount(); ++i)
+            if (W.grdWires->item(i, 0)->data(Qt::UserRole).toLongLong() == std::stoll(wire))
+                W.grdWires->item(i, 0)->setCheckState(Qt::Checked);
+        W.accept();
+        return true;
+    };
+    fill = [&](TfrmJobParamsBase *D) {
+        auto *f = dynamic_cast<TfrmFUnknown *>(D);
+        ASSERT_TRUE(f);
+        EXPECT_FALSE(f->rgMode->isVisible());
+        EXPECT_TRUE(f->pnlClientWires->isVisible());
+        f->edFromDt->setDateTime(from);
+        f->edToDt->setDateTime(to);
+        f->lblClientWires->click();
+        EXPECT_EQ(f->lblClientWires->text(), QStringLiteral("Выбрано: 1"));
+        // The job runs as soon as the dialog is confirmed: look at what it queued now.
+        f->cbStartJob->setChecked(true);
+    };
+    const auto askAndStart = console->AskAndStart;
+    console->AskAndStart = [&](QWidget *O, const TJobRow &Row, bool AutoStart) {
+        if (Row.Code == u"FREBILL") {
+            EXPECT_EQ(q("select string_agg(file_id::text, ',') from jt_f_rebill"), file);
+            EXPECT_EQ(q("select string_agg(wire_id::text, ',') from bvx_billing.last_rebill_wires()"), wire);
+        }
+        return askAndStart(O, Row, AutoStart);
+    };
+    Start(QStringLiteral("FREBILL"));
+    EXPECT_EQ(starts.value(1), QStringLiteral("FREBILL:auto"));
+    EXPECT_EQ(q("select count(*) from jt_f_rebill"), "0");
+
+    // RELOAD_K4 of the files ticked in the chooser.
+    ShowSelectFileSources = [&](TfrmSelectFileSources &S) {
+        S.Frame->edFrom->setDateTime(from);
+        S.Frame->edTo->setDateTime(to);
+        S.Frame->Refresh();
+        for (int i = 0; i < S.Frame->grdFiles->rowCount(); ++i)
+            if (S.Frame->grdFiles->item(i, 0)->data(Qt::UserRole).toLongLong() == std::stoll(file))
+                S.Frame->grdFiles->item(i, 0)->setCheckState(Qt::Checked);
+        EXPECT_EQ(S.lblInfo->text(), QStringLiteral("Отмечено записей: 1"));
+        return true;
+    };
+    fill = [&](TfrmJobParamsBase *D) {
+        auto *r = dynamic_cast<TfrmReloadCdrs *>(D);
+        ASSERT_TRUE(r);
+        // Nothing chosen yet: the files are asked for first.
+        r->accept();
+        EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Укажите \"файлы\""));
+        r->edSelectFiles->click();
+        EXPECT_EQ(r->edSelectFiles->text(), QStringLiteral("Выбрано файлов: 1"));
+        r->accept();
+        EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Укажите \"Имя таблицы\""));
+        r->cmbTableName->setCurrentIndex(0);
+        r->edMonth1->setDate(QDate(2026, 10, 1));
+    };
+    Start(QStringLiteral("RELOAD_K4"));
+    EXPECT_EQ(starts.value(2), QStringLiteral("RELOAD_K4"));
+    EXPECT_EQ(q("select count(*) from jt_reload_k4"), "0");
+    EXPECT_EQ(q("select count(*) from file_job_history where jt_code = 'RELOAD_K4' and file_id = " + file), "1");
+    console->AskAndStart = askAndStart;
+}
+
+TEST_F(FileJobsWindow, TheOperatorQueuesTheMailingOfAMonthsDocumentsOfTheChosenClients)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    const std::string client = q("select k.client_id from bills b join client_contracts k on k.contract_id = b.contract_id "
+                                 "order by b.bill_id limit 1");
+    const std::string month = q("select to_char(min(bill_date), 'YYYY-MM') from bills b join client_contracts k on "
+                                "k.contract_id = b.contract_id where k.client_id = " + client);
+    exec("insert into client_params (client_id, param_code, value) select " + client
+         + ", 'DOC_TYPES', string_agg(distinct doc_type_id::text, ';') from bills");
+    const std::string expected = q("select count(*) from bills b join client_contracts k on k.contract_id = b.contract_id "
+                                   "where k.client_id = " + client + " and to_char(b.bill_date, 'YYYY-MM') = '" + month + "'");
+    const QDate first = QDate::fromString(QString::fromStdString(month) + QStringLiteral("-01"), Qt::ISODate);
+    picked = {std::stoll(client)};
+    fill = [&](TfrmJobParamsBase *D) {
+        auto *m = dynamic_cast<TfrmSendBillsEMail *>(D);
+        ASSERT_TRUE(m);
+        m->accept();
+        EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Выберите клиента!"));
+        m->lbClients->click();
+        EXPECT_EQ(m->lbClients->text(), QStringLiteral("выбрано: 1"));
+        m->dtFrom->setDate(first.addMonths(1));
+        m->dtTo->setDate(first);
+        m->accept();
+        EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Неверный диапазон дат!"));
+        m->dtFrom->setDate(first);
+        m->dtTo->setDate(first.addMonths(1).addDays(-1));
+    };
+    const auto askAndStart = console->AskAndStart;
+    console->AskAndStart = [&](QWidget *O, const TJobRow &Row, bool AutoStart) {
+        EXPECT_EQ(q("select count(*) from jt_bills_send_mail"), expected);
+        return askAndStart(O, Row, AutoStart);
+    };
+    Start(QStringLiteral("BL_SENDMAIL"));
+    EXPECT_EQ(starts.value(0), QStringLiteral("BL_SENDMAIL"));
+    // The job handed them to the document mailing; without stored files they wait with the reason.
+    EXPECT_EQ(q("select count(*) from jt_bills_send_mail"), "0");
+    EXPECT_EQ(q("select count(*) from jt_send_bills where process_msg = 'Нет сохранённых файлов документа'"), expected);
+    console->AskAndStart = askAndStart;
+}
+
+// The chooser: the class restricts the list, ticks survive a new reading, and "Инвертировать"
+// without a selection inverts every row.
+TEST_F(FileJobsWindow, TheFilesChooserKeepsItsTicksAndInvertsEveryRowWithoutASelection)
+{
+    TfrmSelectFileSources d(window.get(), dm->DBConnection());
+    d.Frame->edFrom->setDateTime(QDateTime(QDate(2026, 10, 1), QTime(0, 0)));
+    d.Frame->edTo->setDateTime(QDateTime(QDate(2026, 10, 31), QTime(0, 0)));
+    d.Frame->ServiceClass = QStringLiteral("I");
+    d.Frame->Refresh();
+    EXPECT_EQ(d.Frame->grdFiles->rowCount(), 0);
+    d.Frame->ServiceClass = QStringLiteral("T");
+    d.Frame->Refresh();
+    ASSERT_EQ(d.Frame->grdFiles->rowCount(), 1);
+    d.show();
+    QApplication::processEvents();
+    d.Frame->acInvert->trigger();
+    EXPECT_EQ(d.Frame->CheckedIds().size(), 1);
+    EXPECT_EQ(d.lblInfo->text(), QStringLiteral("Отмечено записей: 1"));
+    d.Frame->edFileName->setText(QStringLiteral("550_*"));
+    d.Frame->Refresh();
+    EXPECT_EQ(d.Frame->CheckedIds().size(), 1);
+    d.Frame->edFileName->setText(QStringLiteral("nothing*"));
+    d.Frame->Refresh();
+    EXPECT_EQ(d.Frame->grdFiles->rowCount(), 0);
+}
+
+TEST_F(FileJobsWindow, FileJobsScreensShot)
+{
+    TbuDBConnection *db = dm->DBConnection();
+    TframeFileSourcesView *view = ShowFileSourcesView(window.get(), db);
+    view->edFrom->setDate(QDate(2026, 10, 1));
+    view->edTo->setDate(QDate(2026, 10, 31));
+    view->SelectFile(std::stoll(demoFile()));
+    QApplication::processEvents();
+    bvxtest::SaveShot(view, QStringLiteral("billing_file_sources_view"));
+    view->close();
+
+    TfrmSelectFileSources files(window.get(), db);
+    files.Frame->edFrom->setDateTime(QDateTime(QDate(2026, 10, 1), QTime(0, 0)));
+    files.Frame->Refresh();
+    files.show();
+    QApplication::processEvents();
+    files.Frame->CheckSelected(true);
+    bvxtest::SaveShot(&files, QStringLiteral("billing_file_sources_chooser"));
+    files.hide();
+
+    for (const char *code : {"FUNKNOWN", "FREBILL", "RELOAD_STAT_NF", "RELOAD_K4", "BL_SENDMAIL", "CL_SENDMAIL"}) {
+        std::unique_ptr<TfrmJobParamsBase> d(CreateJobParamsDialog(window.get(), db, QString::fromLatin1(code)));
+        ASSERT_TRUE(d) << code;
+        d->_JobName = QString::fromLatin1(code);
+        d->show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(d.get(), QStringLiteral("billing_params_") + QString::fromLatin1(code).toLower());
+        d->hide();
+    }
+    TfrmReloadCdrs one(window.get(), db, TfrmReloadCdrs::asProc);
+    one.edFileName->setText(QStringLiteral("550_demo_calls.cdr"));
+    one.cmbTableName->setCurrentIndex(0);
+    one.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&one, QStringLiteral("billing_reload_cdr_one_file"));
+    one.hide();
+
+    TframeSelectWires wires(window.get(), db);
+    wires.ServiceClass = QStringLiteral("T");
+    wires.dateFrom = QDateTime(QDate(2026, 10, 1), QTime(0, 0));
+    wires.dateTo = QDateTime(QDate(2026, 10, 31), QTime(23, 59, 59));
+    wires.show();
+    QApplication::processEvents();
+    if (wires.grdWires->rowCount() > 1)
+        wires.grdWires->item(1, 0)->setCheckState(Qt::Checked);
+    bvxtest::SaveShot(&wires, QStringLiteral("billing_select_wires"));
+}
