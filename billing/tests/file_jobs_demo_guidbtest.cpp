@@ -307,6 +307,7 @@ TEST_F(FileJobsWindow, TheOperatorQueuesTheMailingOfAMonthsDocumentsOfTheChosenC
                                  "order by b.bill_id limit 1");
     const std::string month = q("select to_char(min(bill_date), 'YYYY-MM') from bills b join client_contracts k on "
                                 "k.contract_id = b.contract_id where k.client_id = " + client);
+    exec("delete from client_params where param_code = 'DOC_TYPES' and client_id = " + client);
     exec("insert into client_params (client_id, param_code, value) select " + client
          + ", 'DOC_TYPES', string_agg(distinct doc_type_id::text, ';') from bills");
     const std::string expected = q("select count(*) from bills b join client_contracts k on k.contract_id = b.contract_id "

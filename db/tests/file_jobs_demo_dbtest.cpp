@@ -304,6 +304,7 @@ TEST_F(FileJobs, BillMailingQueuesTheClientsDocumentsOnce)
                                                 "bill_id = " + bill + ")");
     const std::string queue = "select bvx_billing.queue_bill_mails('{" + client + "}', '" + day + "', '" + day + "')";
     // No document types chosen: nothing.
+    exec(db.get(), "delete from client_params where param_code = 'DOC_TYPES' and client_id = " + client);
     EXPECT_EQ(scalar(db.get(), queue), "0");
     exec(db.get(), "insert into client_params (client_id, param_code, value) select " + client
                        + ", 'DOC_TYPES', '999; ' || doc_type_id from bills where bill_id = " + bill);
