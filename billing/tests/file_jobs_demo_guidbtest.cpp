@@ -414,3 +414,59 @@ TEST_F(FileJobsWindow, FileJobsScreensShot)
         wires.grdWires->item(1, 0)->setCheckState(Qt::Checked);
     bvxtest::SaveShot(&wires, QStringLiteral("billing_select_wires"));
 }
+
+// The resource choice allows at most 1000 ticks, hidden ones included; another source in the file
+// dialog drops the chosen resources, while a source brought back by the choice keeps them; the
+// months of the reprocessing are "yymm"; without the routine the list hides the reprocessing.
+TEST_F(FileJobsWindow, TheResourceChoiceTheFileDialogAndTheReprocessingKeepTheirRules)
+{
+    TbuDBConnection *db = dm->DBConnection();
+    {
+        TframeSelectWires w(window.get(), db);
+        w.ServiceClass = QStringLiteral("T");
+        for (qint64 id = -1000; id < 0; ++id)
+            w.CheckedIds << id;
+        w.show();
+        QApplication::processEvents();
+        EXPECT_EQ(w.grdWires->rowCount(), 0); // only the earlier choice, none of which exists
+        EXPECT_TRUE(w.btnOk->isEnabled());
+        w.Refresh();
+        ASSERT_GT(w.grdWires->rowCount(), 0);
+        w.grdWires->item(0, 0)->setCheckState(Qt::Checked);
+        EXPECT_FALSE(w.btnOk->isEnabled());
+        EXPECT_EQ(w.lblChecked->text(), QStringLiteral("Отмечено записей: 1001"));
+        w.grdWires->item(0, 0)->setCheckState(Qt::Unchecked);
+        EXPECT_TRUE(w.btnOk->isEnabled());
+    }
+    {
+        std::unique_ptr<TfrmJobParamsBase> d(CreateJobParamsDialog(window.get(), db, QStringLiteral("FREBILL")));
+        auto *f = dynamic_cast<TfrmFUnknown *>(d.get());
+        ASSERT_TRUE(f);
+        f->_ServiceClass = QStringLiteral("T");
+        f->_Protocol = QStringLiteral("A");
+        f->show();
+        QApplication::processEvents();
+        ASSERT_GE(f->cbSources->count(), 2);
+        ShowSelectWires = [](TframeSelectWires &W) {
+            W.CheckedIds = {1, 2};
+            W.SourceId = 201;
+            return true;
+        };
+        f->ChooseWires();
+        EXPECT_EQ(f->cbSources->currentData().toLongLong(), 201);
+        EXPECT_EQ(f->FClientWires.size(), 2);
+        f->cbSources->setCurrentIndex(0);
+        EXPECT_TRUE(f->FClientWires.isEmpty());
+        EXPECT_EQ(f->lblClientWires->text(), QStringLiteral("Выбрано: 0"));
+        EXPECT_FALSE(f->btnClearWires->isEnabled());
+    }
+    EXPECT_EQ(MonthYymm(QDate(2020, 7, 1)), QStringLiteral("2007"));
+    EXPECT_EQ(MonthYymm(QDate()), QString());
+    {
+        TframeFileSourcesView view(nullptr, db);
+        EXPECT_TRUE(view.acReloadCdr->isVisible());
+    }
+    exec("drop procedure reload_cdr_k4(bigint, varchar, varchar, varchar)");
+    TframeFileSourcesView view(nullptr, db);
+    EXPECT_FALSE(view.acReloadCdr->isVisible());
+}

@@ -205,10 +205,23 @@ void TframeSelectWires::showEvent(QShowEvent *Event)
     QDialog::showEvent(Event);
 }
 
+QList<qint64> TframeSelectWires::Chosen() const
+{
+    // A listed row tells its own tick; the ticks of rows the filter hides are kept.
+    QList<qint64> listed, out;
+    for (int i = 0; i < grdWires->rowCount(); ++i)
+        listed << grdWires->item(i, 0)->data(Qt::UserRole).toLongLong();
+    for (qint64 id : CheckedIds)
+        if (!listed.contains(id))
+            out << id;
+    out << CheckedTableIds(grdWires);
+    return out;
+}
+
 void TframeSelectWires::Refresh(bool AAfterOpen)
 {
     if (!AAfterOpen)
-        CheckedIds = CheckedTableIds(grdWires);
+        CheckedIds = Chosen();
     const qint64 source = cbxSources->currentData().toLongLong();
     QList<TJobWire> wires;
     try {
@@ -240,31 +253,15 @@ void TframeSelectWires::Refresh(bool AAfterOpen)
 
 void TframeSelectWires::UpdateOk()
 {
-    // The ticks of rows the filter hides still count.
-    QList<qint64> ids = CheckedTableIds(grdWires);
-    for (qint64 id : CheckedIds) {
-        bool listed = false;
-        for (int i = 0; i < grdWires->rowCount() && !listed; ++i)
-            listed = grdWires->item(i, 0)->data(Qt::UserRole).toLongLong() == id;
-        if (!listed && !ids.contains(id))
-            ids << id;
-    }
-    lblChecked->setText(QStringLiteral("Отмечено записей: %1").arg(ids.size()));
-    btnOk->setEnabled(ids.size() <= kMaxChecked);
+    const qsizetype n = Chosen().size();
+    lblChecked->setText(QStringLiteral("Отмечено записей: %1").arg(n));
+    btnOk->setEnabled(n <= kMaxChecked);
 }
 
 void TframeSelectWires::done(int R)
 {
     if (R == QDialog::Accepted) {
-        QList<qint64> ids = CheckedTableIds(grdWires);
-        for (qint64 id : CheckedIds) {
-            bool listed = false;
-            for (int i = 0; i < grdWires->rowCount() && !listed; ++i)
-                listed = grdWires->item(i, 0)->data(Qt::UserRole).toLongLong() == id;
-            if (!listed && !ids.contains(id))
-                ids << id;
-        }
-        CheckedIds = ids;
+        CheckedIds = Chosen();
         SourceId = cbxSources->currentData().toLongLong();
         dateFrom = dtFrom->dateTime();
         dateTo = dtTo->dateTime();

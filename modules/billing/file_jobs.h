@@ -57,6 +57,8 @@ protected:
 
 private:
     void UpdateOk();
+    // The ticked resources: those of the listed rows and the earlier ones the list does not show.
+    QList<qint64> Chosen() const;
     TbuDBConnection *FDB = nullptr;
     bool FOpened = false;
 };
