@@ -470,3 +470,62 @@ TEST_F(FileJobsWindow, TheResourceChoiceTheFileDialogAndTheReprocessingKeepTheir
     TframeFileSourcesView view(nullptr, db);
     EXPECT_FALSE(view.acReloadCdr->isVisible());
 }
+
+// The listing mailing: a class offers its own call types and listing types and those without
+// class; all call types ticked mean all (an empty text); the rows are queued once per group.
+TEST_F(FileJobsWindow, TheListingMailingOffersTheClassesChoicesAndQueuesEachGroupOnce)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    const std::string group = q("select min(g.service_group_id) from service_groups g join client_contracts k on "
+                                "k.contract_id = g.contract_id where k.client_id = 1");
+    picked = {std::stoll(group)};
+    QString condition;
+    PickClientEntities = [&](QWidget *, TSelectClientEntityCallBackExtraData &D) {
+        condition = D.AndWhere;
+        D.CheckedIDs->assign(picked.begin(), picked.end());
+        return true;
+    };
+    int asked = 0;
+    const auto oldAsk = AskMailingParams;
+    AskMailingParams = [&](QWidget *, QString &APeriod, QString &AEmail, QDateTime &) {
+        ++asked;
+        APeriod = QStringLiteral("MM");
+        AEmail = QStringLiteral("list@example.org");
+        return true;
+    };
+    fill = [&](TfrmJobParamsBase *D) {
+        auto *m = dynamic_cast<TfrmEMailListings *>(D);
+        ASSERT_TRUE(m);
+        // No class: every listing type and call type.
+        EXPECT_EQ(m->cbPrintType->count(), 3);
+        EXPECT_EQ(m->vstCallTypes->count(), int(std::stoi(q("select count(*) from call_types"))));
+        m->cbServiceClass->setCurrentIndex(m->cbServiceClass->findData(QStringLiteral("T")));
+        m->ClassChanged();
+        EXPECT_EQ(m->cbPrintType->count(), 2);
+        EXPECT_EQ(m->vstCallTypes->count(), int(std::stoi(q("select count(*) from call_types where service_class = 'T'"))));
+        EXPECT_EQ(m->CallTypesText(), QString());
+        m->vstCallTypes->item(0)->setCheckState(Qt::Unchecked);
+        const QString rest = m->CallTypesText();
+        EXPECT_EQ(rest.size(), m->vstCallTypes->count() - 1);
+        m->accept();
+        EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Выберите услуги"));
+        m->lbGroups->click();
+        EXPECT_TRUE(condition.contains(QStringLiteral("'LE_EMAIL'")));
+        m->cbPrintType->setCurrentIndex(m->cbPrintType->findData(QStringLiteral("calls")));
+        m->edFrom->setDate(QDate(2026, 12, 1));
+        m->edTo->setDate(QDate(2026, 12, 31));
+    };
+    const auto askAndStart = console->AskAndStart;
+    console->AskAndStart = [&](QWidget *, const TJobRow &, bool) {
+        EXPECT_EQ(q("select concat_ws('|', service_group_id, begin_dt::date, out_format, listing_type, period, email_to) "
+                    "from jt_clist_send_mail"),
+                  group + "|2026-12-01|txt|calls|MM|list@example.org");
+        return false;
+    };
+    Start(QStringLiteral("CL_SENDMAIL"));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(q("select length(call_types) from jt_clist_send_mail"),
+              q("select count(*) - 1 from call_types where service_class = 'T'"));
+    console->AskAndStart = askAndStart;
+    AskMailingParams = oldAsk;
+}

@@ -12,3 +12,8 @@ select g.service_group_id, 'LE_EMAIL', '1'
  where k.client_id = 1
    and not exists (select 1 from service_group_params p
                     where p.service_group_id = g.service_group_id and p.param_code = 'LE_EMAIL');
+
+-- The kinds of listings the demo mails.
+insert into call_list_types (list_type, name, service_class) values
+  ('calls', 'Распечатка звонков', 'T'), ('traffic', 'Распечатка трафика', 'I'), ('all', 'Все записи', null)
+on conflict do nothing;

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
@@ -990,19 +991,29 @@ TfrmEMailListings::TfrmEMailListings(QWidget *Parent, TbuDBConnection *ADB) : Tf
     setWindowTitle(QStringLiteral("Выбор параметров рассылки"));
     auto *f = new QFormLayout(FBody);
     f->setContentsMargins(0, 0, 0, 0);
+    cbServiceClass = new QComboBox(FBody);
+    cbServiceClass->setObjectName(QStringLiteral("cbServiceClass"));
+    f->addRow(QStringLiteral("Класс услуг:"), cbServiceClass);
+    cbServiceGroupType = new QComboBox(FBody);
+    cbServiceGroupType->setObjectName(QStringLiteral("cbServiceGroupType"));
+    f->addRow(QStringLiteral("Тип групп услуг:"), cbServiceGroupType);
+    chkOnlyWithEmail = new QCheckBox(QStringLiteral("Только с заполненным e-mail"), FBody);
+    chkOnlyWithEmail->setObjectName(QStringLiteral("chkOnlyWithEmail"));
+    f->addRow(QString(), chkOnlyWithEmail);
     lbGroups = LinkLabel(FBody, "lbGroups", QString());
     f->addRow(QStringLiteral("Группы услуг:"), lbGroups);
-    edListType = new QLineEdit(FBody);
-    edListType->setObjectName(QStringLiteral("cbPrintType"));
-    edListType->setToolTip(QStringLiteral("Тип распечатки"));
-    f->addRow(QStringLiteral("Тип распечатки:"), edListType);
-    edCallTypes = new QLineEdit(FBody);
-    edCallTypes->setObjectName(QStringLiteral("edCallTypes"));
-    edCallTypes->setToolTip(QStringLiteral("Буквы типов звонков; пусто - все"));
-    f->addRow(QStringLiteral("Типы звонков:"), edCallTypes);
+    vstCallTypes = new QListWidget(FBody);
+    vstCallTypes->setObjectName(QStringLiteral("vstCallTypes"));
+    vstCallTypes->setMaximumHeight(110);
+    f->addRow(QStringLiteral("Типы звонков:"), vstCallTypes);
+    cbPrintType = new QComboBox(FBody);
+    cbPrintType->setObjectName(QStringLiteral("cbPrintType"));
+    cbPrintType->setToolTip(QStringLiteral("Тип распечатки"));
+    f->addRow(QStringLiteral("Тип распечатки:"), cbPrintType);
     cbFileFormat = new QComboBox(FBody);
     cbFileFormat->setObjectName(QStringLiteral("cbFileFormat"));
     cbFileFormat->setToolTip(QStringLiteral("Формат вывода"));
+    // The server writes text and CSV listings.
     cbFileFormat->addItem(QStringLiteral("Текстовый формат"), QStringLiteral("txt"));
     cbFileFormat->addItem(QStringLiteral("Формат CSV"), QStringLiteral("csv"));
     f->addRow(QStringLiteral("Формат:"), cbFileFormat);
@@ -1013,25 +1024,135 @@ TfrmEMailListings::TfrmEMailListings(QWidget *Parent, TbuDBConnection *ADB) : Tf
     period->addWidget(edFrom);
     period->addWidget(new QLabel(QStringLiteral("по"), FBody));
     period->addWidget(edTo);
+    period->addStretch(1);
     f->addRow(QStringLiteral("Период с"), period);
     connect(lbGroups, &QPushButton::clicked, this, [this] {
         std::vector<qint64> checked(FSrvGroups.begin(), FSrvGroups.end());
         TSelectClientEntityCallBackExtraData pick;
         pick.ClientEntity = TSelectClientEntity::sceServiceGroups;
         pick.AccountingType = u'T';
+        if (cbServiceClass->currentIndex() >= 0)
+            pick.ServiceClass = cbServiceClass->currentData().toString().at(0);
         pick.CheckType = scectCheckBox;
         pick.CheckedIDs = &checked;
         pick.Filter = FFilter;
-        // Only the groups that take their listings by e-mail.
-        pick.AndWhere = QStringLiteral("nvl(get_sgroup_param(sg.service_group_id, 'LE_EMAIL', 0), '0') = '1'");
+        pick.AndWhere = SelectorCondition();
         if (PickClientEntities(this, pick)) {
             FSrvGroups = QList<qint64>(checked.begin(), checked.end());
             FFilter = pick.Filter;
             RefreshLabel();
         }
     });
+    connect(cbServiceClass, &QComboBox::activated, this, [this] { ClassChanged(); });
+    connect(cbServiceGroupType, &QComboBox::activated, this, [this] { ClassChanged(); });
+    connect(chkOnlyWithEmail, &QCheckBox::clicked, this, [this] { ClassChanged(); });
     RefreshLabel();
-    resize(440, sizeHint().height());
+    resize(460, sizeHint().height());
+}
+
+void TfrmEMailListings::showEvent(QShowEvent *Event)
+{
+    if (!Event->spontaneous() && !FShown) {
+        FShown = true;
+        TWaitCursorGuard wait;
+        TGlobalConfig *cfg = GlobalConfig();
+        const auto read = [&](const char *AKey) {
+            return cfg ? cfg->ReadString(objectName(), QString::fromLatin1(AKey), QString()) : QString();
+        };
+        try {
+            FListTypes = ListingTypes(FDB);
+            FCallTypes = ListingCallTypes(FDB);
+            for (const TListingChoice &c : ListingServiceClasses(FDB))
+                cbServiceClass->addItem(c.Name, c.Code);
+            for (const TListingChoice &t : ServiceGroupTypes(FDB))
+                cbServiceGroupType->addItem(t.Name, t.Code.toLongLong());
+        } catch (const std::exception &e) {
+            MsgError(this, ErrorText(e));
+        }
+        // A class no longer offered leaves the list without choice.
+        cbServiceClass->setCurrentIndex(read("serviceclass").isEmpty() ? -1 : cbServiceClass->findData(read("serviceclass")));
+        cbServiceGroupType->setCurrentIndex(-1);
+        FSavedCallTypes = read("calltypes");
+        if (FSavedCallTypes.isEmpty())
+            for (const TListingChoice &c : FCallTypes)
+                FSavedCallTypes += c.Code;
+        ClassChanged(true);
+        if (const int i = cbPrintType->findData(read("listtype")); i >= 0)
+            cbPrintType->setCurrentIndex(i);
+        const int fmt = cfg ? cfg->ReadInteger(objectName(), QStringLiteral("fileformat"), 0) : 0;
+        if (fmt >= 0 && fmt < cbFileFormat->count())
+            cbFileFormat->setCurrentIndex(fmt);
+        chkOnlyWithEmail->setChecked(cfg && cfg->ReadBoolean(objectName(), QStringLiteral("chkOnlyWithEmail"), false));
+    }
+    TfrmJobParamsBase::showEvent(Event);
+}
+
+TfrmEMailListings::~TfrmEMailListings()
+{
+    if (!FShown)
+        return;
+    FoldCallTypes();
+    if (TGlobalConfig *cfg = GlobalConfig()) {
+        cfg->WriteString(objectName(), QStringLiteral("serviceclass"), cbServiceClass->currentData().toString());
+        cfg->WriteString(objectName(), QStringLiteral("calltypes"), FSavedCallTypes);
+        if (!cbPrintType->currentData().toString().isEmpty())
+            cfg->WriteString(objectName(), QStringLiteral("listtype"), cbPrintType->currentData().toString());
+        cfg->WriteInteger(objectName(), QStringLiteral("fileformat"), cbFileFormat->currentIndex());
+        cfg->WriteBoolean(objectName(), QStringLiteral("chkOnlyWithEmail"), chkOnlyWithEmail->isChecked());
+    }
+}
+
+QString TfrmEMailListings::SelectorCondition() const
+{
+    QStringList parts;
+    if (cbServiceGroupType->currentIndex() >= 0)
+        parts << QStringLiteral("sg.service_group_type_id = %1").arg(cbServiceGroupType->currentData().toLongLong());
+    parts << QStringLiteral("nvl(get_sgroup_param(sg.service_group_id, 'LE_EMAIL', 0), '0') = '1'");
+    if (chkOnlyWithEmail->isChecked())
+        parts << QStringLiteral("get_list_email(sg.service_group_id) is not null");
+    return parts.join(QStringLiteral(" and "));
+}
+
+void TfrmEMailListings::FoldCallTypes()
+{
+    for (int i = 0; i < vstCallTypes->count(); ++i) {
+        const QString letter = vstCallTypes->item(i)->data(Qt::UserRole).toString();
+        const bool on = vstCallTypes->item(i)->checkState() == Qt::Checked;
+        if (on && !FSavedCallTypes.contains(letter))
+            FSavedCallTypes += letter;
+        else if (!on)
+            FSavedCallTypes.remove(letter);
+    }
+}
+
+void TfrmEMailListings::ClassChanged(bool AAtShow)
+{
+    const QString cls = cbServiceClass->currentIndex() >= 0 ? cbServiceClass->currentData().toString() : QString();
+    const QString kept = cbPrintType->currentData().toString();
+    cbPrintType->clear();
+    for (const TListingChoice &t : FListTypes)
+        if (cls.isEmpty() || t.ServiceClass.isEmpty() || t.ServiceClass == cls)
+            cbPrintType->addItem(t.Name, t.Code);
+    cbPrintType->setCurrentIndex(cbPrintType->count() ? std::max(0, cbPrintType->findData(kept)) : -1);
+    if (!AAtShow)
+        FoldCallTypes();
+    vstCallTypes->clear();
+    for (const TListingChoice &c : FCallTypes) {
+        if (!cls.isEmpty() && c.ServiceClass != cls)
+            continue;
+        auto *it = new QListWidgetItem(c.Name, vstCallTypes);
+        it->setData(Qt::UserRole, c.Code);
+        it->setCheckState(FSavedCallTypes.contains(c.Code) ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+QString TfrmEMailListings::CallTypesText() const
+{
+    QString out;
+    for (int i = 0; i < vstCallTypes->count(); ++i)
+        if (vstCallTypes->item(i)->checkState() == Qt::Checked)
+            out += vstCallTypes->item(i)->data(Qt::UserRole).toString();
+    return out.size() == vstCallTypes->count() ? QString() : out;
 }
 
 void TfrmEMailListings::RefreshLabel()
@@ -1045,8 +1166,8 @@ qint64 TfrmEMailListings::Queue()
         throw TInputError(QStringLiteral("Выберите услуги"));
     if (edFrom->date() > edTo->date())
         throw TInputError(QStringLiteral("Укажите диапазон дат"));
-    if (edListType->text().trimmed().isEmpty()) {
-        edListType->setFocus();
+    if (cbPrintType->currentData().toString().trimmed().isEmpty()) {
+        cbPrintType->setFocus();
         throw TInputError(QStringLiteral("Выберите тип распечатки"));
     }
     TListingMail m;
@@ -1054,8 +1175,8 @@ qint64 TfrmEMailListings::Queue()
     m.From = edFrom->date();
     m.To = edTo->date();
     m.OutFormat = cbFileFormat->currentData().toString();
-    m.ListingType = edListType->text().trimmed();
-    m.CallTypes = edCallTypes->text().trimmed();
+    m.ListingType = cbPrintType->currentData().toString().trimmed();
+    m.CallTypes = CallTypesText();
     if (!AskMailingParams(this, m.Period, m.Email, m.StartTime))
         return kCheckDeclined;
     TWaitCursorGuard wait;

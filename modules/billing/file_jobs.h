@@ -14,6 +14,7 @@
 #include <functional>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QDateTimeEdit;
@@ -222,16 +223,31 @@ class TfrmEMailListings : public TfrmJobParamsBase
     Q_OBJECT
 public:
     TfrmEMailListings(QWidget *Parent, TbuDBConnection *ADB);
+    ~TfrmEMailListings() override;
+    QComboBox *cbServiceClass = nullptr, *cbServiceGroupType = nullptr, *cbPrintType = nullptr, *cbFileFormat = nullptr;
+    QCheckBox *chkOnlyWithEmail = nullptr;
     QPushButton *lbGroups = nullptr;
+    QListWidget *vstCallTypes = nullptr;
+    QDateEdit *edFrom = nullptr, *edTo = nullptr;
     QList<qint64> FSrvGroups;
     QString FFilter;
-    QComboBox *cbFileFormat = nullptr;
-    QLineEdit *edListType = nullptr, *edCallTypes = nullptr;
-    QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    // The letters of the call types kept ticked, across classes.
+    QString FSavedCallTypes;
+    // The ticked letters in list order; empty when all are ticked.
+    QString CallTypesText() const;
+    // The selector's condition for the class, the group type and the address.
+    QString SelectorCondition() const;
+    void ClassChanged(bool AAtShow = false);
     void RefreshLabel();
 
 protected:
     qint64 Queue() override;
+    void showEvent(QShowEvent *Event) override;
+
+private:
+    void FoldCallTypes();
+    QList<TListingChoice> FListTypes, FCallTypes;
+    bool FShown = false;
 };
 
 // Asks for the mailing's period, address and start (the mail parameters dialog); replaceable by

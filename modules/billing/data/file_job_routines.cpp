@@ -206,3 +206,37 @@ qint64 QueueListingMails(TbuDBConnection *ADB, const TListingMail &AMail)
                                     AMail.ListingType, AMail.CallTypes, AMail.Period, AMail.Email,
                                     Ts(AMail.StartTime)});
 }
+
+namespace {
+QList<TListingChoice> Choices(TbuDBConnection *ADB, const QString &ASql)
+{
+    QList<TListingChoice> out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(ASql, TbuDBQueryOptions(), QVariantList{});
+    for (; !r->Eof(); r->Next())
+        out << TListingChoice{r->GetAsString(0), r->GetAsString(1), r->GetAsString(2)};
+    return out;
+}
+} // namespace
+
+QList<TListingChoice> ListingTypes(TbuDBConnection *ADB)
+{
+    return Choices(ADB, QStringLiteral("select list_type, name, coalesce(service_class, '') from call_list_types order by name"));
+}
+
+QList<TListingChoice> ListingCallTypes(TbuDBConnection *ADB)
+{
+    return Choices(ADB, QStringLiteral("select call_type, name, coalesce(service_class, '') from call_types order by name"));
+}
+
+QList<TListingChoice> ListingServiceClasses(TbuDBConnection *ADB)
+{
+    return Choices(ADB, QStringLiteral("select c.service_class, c.name, c.service_class from service_classes c"
+                                       " where exists (select 1 from call_list_types t"
+                                       "                where t.service_class is null or t.service_class = c.service_class)"
+                                       " order by c.name"));
+}
+
+QList<TListingChoice> ServiceGroupTypes(TbuDBConnection *ADB)
+{
+    return Choices(ADB, QStringLiteral("select service_group_type_id::text, name, '' from service_group_types order by name"));
+}

@@ -92,3 +92,15 @@ struct TListingMail
 };
 // Queues the listings of the groups; committed; the number queued.
 qint64 QueueListingMails(TbuDBConnection *ADB, const TListingMail &AMail);
+
+// The choices of the listing mailing: listing types, call types and service classes with their
+// class letter (empty for none), and the service-group types.
+struct TListingChoice
+{
+    QString Code, Name, ServiceClass;
+};
+QList<TListingChoice> ListingTypes(TbuDBConnection *ADB);
+QList<TListingChoice> ListingCallTypes(TbuDBConnection *ADB);
+// The classes that have a listing type of their own or where a listing type without class serves.
+QList<TListingChoice> ListingServiceClasses(TbuDBConnection *ADB);
+QList<TListingChoice> ServiceGroupTypes(TbuDBConnection *ADB);
