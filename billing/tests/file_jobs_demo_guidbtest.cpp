@@ -9,6 +9,7 @@
 #include "billing/file_jobs.h"
 #include "billing/job_console.h"
 #include "billing/job_params.h"
+#include "billing/sources.h"
 
 #include "base/db_connection.h"
 #include "base/global_config.h"
@@ -528,4 +529,106 @@ TEST_F(FileJobsWindow, TheListingMailingOffersTheClassesChoicesAndQueuesEachGrou
               q("select count(*) - 1 from call_types where service_class = 'T'"));
     console->AskAndStart = askAndStart;
     AskMailingParams = oldAsk;
+}
+
+using SourcesWindow = FileJobsWindow;
+
+TEST(SourcesQuestion, OneSourceByNameSeveralByTheirCount)
+{
+    struct Case {
+        int count;
+        const char *expected;
+    };
+    const Case cases[] = {{3, "3 источника"}, {5, "5 источников"}, {11, "11 источников"},
+                          {12, "12 источников"}, {21, "21 источник"}, {2, "2 источника"}};
+    EXPECT_EQ(DeleteSourcesQuestion({QStringLiteral("АТС")}), QStringLiteral("Вы действительно хотите удалить \"АТС\"?"));
+    for (const Case &k : cases) {
+        QList<QString> names;
+        for (int i = 0; i < k.count; ++i)
+            names << QString::number(i);
+        EXPECT_EQ(DeleteSourcesQuestion(names),
+                  QStringLiteral("Вы действительно хотите удалить %1?").arg(QString::fromUtf8(k.expected)))
+            << k.count;
+    }
+}
+
+// The list opens on class T, shows inactive sources last and grey, edits through the card,
+// deletes after the question and polls one source at a time; the chooser cancelled changes nothing.
+TEST_F(SourcesWindow, TheSourcesListKeepsItsRules)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    exec("insert into sources (source_id, name, service_class, source, protocol, is_active) "
+         "values (9961, 'Аархив АТС', 'T', 'old-ats', 'A', 0), (9962, 'АТС Южная', 'T', 'ats-south', 'A', 1)");
+    ASSERT_TRUE(window->acSources->isEnabled());
+    window->acSources->trigger();
+    QApplication::processEvents();
+    TframeSources *f = ShowSources(window.get(), dm->DBConnection());
+    EXPECT_EQ(f->ServiceClass(), QStringLiteral("T"));
+    ASSERT_GE(f->Rows().size(), 3);
+    EXPECT_EQ(f->Rows().last().Id, 9961);
+    EXPECT_EQ(f->grdSources->item(f->grdSources->rowCount() - 1, 0)->foreground().color(), QColor(Qt::gray));
+    EXPECT_EQ(f->grdSources->item(f->grdSources->rowCount() - 1, 2)->text(), QStringLiteral("Нет"));
+
+    QList<qint64> edited;
+    f->EditCard = [&](QWidget *, qint64 AId, const QString &AClass) {
+        edited << AId;
+        EXPECT_EQ(AClass, QStringLiteral("T"));
+        if (AId == 0)
+            exec("insert into sources (source_id, name, service_class, source, protocol) values "
+                 "(9963, 'АТС Новая', 'T', 'ats-new', 'A')");
+        return true;
+    };
+    f->acNew->trigger();
+    EXPECT_EQ(f->CurrentId(), 9963);
+    ASSERT_TRUE(f->SelectSource(9962));
+    f->acEdit->trigger();
+    EXPECT_EQ(edited, (QList<qint64>{0, 9962}));
+
+    // Two rows selected: no poll; one: the poll gets the source.
+    f->grdSources->selectAll();
+    f->UpdateActions();
+    EXPECT_FALSE(f->acHardwPoll->isEnabled());
+    QString polled;
+    f->Poll = [&](QWidget *, const TSourceRow &S) { polled = S.Name; };
+    ASSERT_TRUE(f->SelectSource(9962));
+    EXPECT_TRUE(f->acHardwPoll->isEnabled());
+    f->acHardwPoll->trigger();
+    EXPECT_EQ(polled, QStringLiteral("АТС Южная"));
+
+    QString asked;
+    f->Confirm = [&](QWidget *, const QString &AText) {
+        asked = AText;
+        return true;
+    };
+    ASSERT_TRUE(f->SelectSource(9963));
+    f->acDelete->trigger();
+    EXPECT_EQ(asked, QStringLiteral("Вы действительно хотите удалить \"АТС Новая\"?"));
+    EXPECT_EQ(q("select count(*) from sources where source_id = 9963"), "0");
+    EXPECT_FALSE(f->SelectSource(9963));
+
+    // No class chosen: nothing can be created.
+    f->cmbServiceClass->setCurrentIndex(-1);
+    f->UpdateActions();
+    EXPECT_FALSE(f->acNew->isEnabled());
+    f->SetServiceClass(QStringLiteral("T"));
+    f->grdSources->resizeColumnsToContents();
+    bvxtest::SaveShot(f, QStringLiteral("billing_sources"));
+    f->close();
+
+    qint64 id = 201;
+    QTimer::singleShot(0, [] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    EXPECT_FALSE(ChooseSourceId(window.get(), dm->DBConnection(), QStringLiteral("T"), id));
+    EXPECT_EQ(id, 201);
+    QTimer::singleShot(0, [] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            if (auto *fr = d->findChild<TframeSources *>())
+                fr->SelectSource(9962);
+            d->accept();
+        }
+    });
+    EXPECT_TRUE(ChooseSourceId(window.get(), dm->DBConnection(), QStringLiteral("T"), id));
+    EXPECT_EQ(id, 9962);
 }
