@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
@@ -614,6 +615,22 @@ TEST_F(SourcesWindow, TheSourcesListKeepsItsRules)
     f->grdSources->resizeColumnsToContents();
     bvxtest::SaveShot(f, QStringLiteral("billing_sources"));
     f->close();
+
+    // In a sources combo box the inactive source is drawn as a disabled item.
+    {
+        TframeSelectWires w(window.get(), dm->DBConnection());
+        w.ServiceClass = QStringLiteral("T");
+        w.show();
+        QApplication::processEvents();
+        const int i = w.cbxSources->findData(9961);
+        ASSERT_GE(i, 0);
+        EXPECT_TRUE(w.cbxSources->itemData(i, kSourceInactiveRole).toBool());
+        EXPECT_FALSE(w.cbxSources->itemData(w.cbxSources->findData(201), kSourceInactiveRole).toBool());
+        w.cbxSources->showPopup();
+        QApplication::processEvents();
+        bvxtest::SaveShot(w.cbxSources->view()->window(), QStringLiteral("billing_sources_combo"));
+        w.cbxSources->hidePopup();
+    }
 
     qint64 id = 201;
     QTimer::singleShot(0, [] {

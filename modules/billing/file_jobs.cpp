@@ -1,5 +1,6 @@
 // The jobs over whole files and the mailing jobs (see the header).
 #include "billing/file_jobs.h"
+#include "billing/sources.h"
 
 #include "base/db_connection.h"
 #include "base/global_config.h"
@@ -146,6 +147,7 @@ TframeSelectWires::TframeSelectWires(QWidget *Parent, TbuDBConnection *ADB) : QD
     cbxSources = new QComboBox(this);
     cbxSources->setObjectName(QStringLiteral("cbxSources"));
     cbxSources->setMinimumWidth(180);
+    InitSourcesComboBox(cbxSources);
     bar->addWidget(cbxSources);
     bar->addWidget(new QLabel(QStringLiteral("Период с"), this));
     dtFrom = DateTimeEditor(this, "dtFrom", QDateTime());
@@ -186,8 +188,10 @@ void TframeSelectWires::showEvent(QShowEvent *Event)
         cbxSources->clear();
         try {
             // The dialog's own list: the sources other screens hold stay as they are.
-            for (const TUsageSource &s : UsageSources(FDB, ServiceClass, Protocol))
+            for (const TUsageSource &s : UsageSources(FDB, ServiceClass, Protocol)) {
                 cbxSources->addItem(s.Name, s.Id);
+                cbxSources->setItemData(cbxSources->count() - 1, !s.Active, kSourceInactiveRole);
+            }
         } catch (const std::exception &e) {
             MsgError(this, ErrorText(e));
         }
@@ -292,6 +296,7 @@ TfrmFUnknown::TfrmFUnknown(QWidget *Parent, TbuDBConnection *ADB) : TfrmJobParam
     src->addWidget(new QLabel(QStringLiteral("Источник:"), FBody));
     cbSources = new QComboBox(FBody);
     cbSources->setObjectName(QStringLiteral("cbSources"));
+    InitSourcesComboBox(cbSources);
     src->addWidget(cbSources, 1);
     l->addLayout(src);
     rgMode = new QWidget(FBody);
@@ -348,8 +353,10 @@ void TfrmFUnknown::showEvent(QShowEvent *Event)
         cbSources->clear();
         cbSources->addItem(QStringLiteral("(все)"), 0);
         try {
-            for (const TUsageSource &s : UsageSources(FDB, _ServiceClass, _Protocol))
+            for (const TUsageSource &s : UsageSources(FDB, _ServiceClass, _Protocol)) {
                 cbSources->addItem(s.Name, s.Id);
+                cbSources->setItemData(cbSources->count() - 1, !s.Active, kSourceInactiveRole);
+            }
         } catch (const std::exception &e) {
             MsgError(this, ErrorText(e));
         }

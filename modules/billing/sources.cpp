@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolBar>
@@ -336,4 +337,25 @@ bool ChooseSourceId(QWidget *AOwner, TbuDBConnection *ADB, const QString &AClass
         return false;
     ASourceId = frame->CurrentId();
     return true;
+}
+
+namespace {
+class TSourceItemDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void initStyleOption(QStyleOptionViewItem *O, const QModelIndex &I) const override
+    {
+        QStyledItemDelegate::initStyleOption(O, I);
+        if (I.data(kSourceInactiveRole).toBool()) {
+            O->palette.setColor(QPalette::Text, O->palette.color(QPalette::Disabled, QPalette::Text));
+            O->palette.setColor(QPalette::HighlightedText, O->palette.color(QPalette::Disabled, QPalette::Text));
+        }
+    }
+};
+} // namespace
+
+void InitSourcesComboBox(QComboBox *ACombo)
+{
+    ACombo->setItemDelegate(new TSourceItemDelegate(ACombo));
 }

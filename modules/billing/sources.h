@@ -58,3 +58,8 @@ private:
 TframeSources *ShowSources(QWidget *AMainWindow, TbuDBConnection *ADB);
 // One source of the class chosen in a modal list; ASourceId is replaced only on OK.
 bool ChooseSourceId(QWidget *AOwner, TbuDBConnection *ADB, const QString &AClass, qint64 &ASourceId);
+
+// Draws the items of a sources combo box whose source is inactive (item data role
+// kSourceInactiveRole true) as disabled ones.
+inline constexpr int kSourceInactiveRole = Qt::UserRole + 7;
+void InitSourcesComboBox(QComboBox *ACombo);

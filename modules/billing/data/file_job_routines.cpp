@@ -103,13 +103,15 @@ QList<TUsageSource> UsageSources(TbuDBConnection *ADB, const QString &AServiceCl
 {
     QList<TUsageSource> out;
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
-        QStringLiteral("select s.source_id, s.name, coalesce(s.protocol, ''), coalesce(s.service_class, '') from sources s"
+        QStringLiteral("select s.source_id, s.name, coalesce(s.protocol, ''), coalesce(s.service_class, ''),"
+                       " coalesce(s.is_active, 1) from sources s"
                        " where (coalesce(cast(:1 as varchar), '') = '' or s.service_class = cast(:1 as varchar))"
                        "   and (coalesce(cast(:2 as varchar), '') = '' or s.protocol = cast(:2 as varchar))"
                        " order by s.name, s.source_id"),
         TbuDBQueryOptions(), QVariantList{AServiceClass, AProtocol});
     for (; !r->Eof(); r->Next())
-        out << TUsageSource{r->GetAsInteger(0), r->GetAsString(1), r->GetAsString(2), r->GetAsString(3)};
+        out << TUsageSource{r->GetAsInteger(0), r->GetAsString(1), r->GetAsString(2), r->GetAsString(3),
+                            r->GetAsInteger(4) != 0};
     return out;
 }
 

@@ -36,6 +36,7 @@ struct TUsageSource
 {
     qint64 Id = 0;
     QString Name, Protocol, ServiceClass;
+    bool Active = true;
 };
 // The sources of a class (and protocol, when given), by name.
 QList<TUsageSource> UsageSources(TbuDBConnection *ADB, const QString &AServiceClass, const QString &AProtocol);
