@@ -7,7 +7,8 @@
 
 -- ---------------------------------------------------------------------------------------------
 -- The loaded files as the lists show them: processed = the records read and not deleted, success
--- = rated, ignored = broken; the rest are unknown or still waiting.
+-- = rated, ignored = broken; the rest are unknown or still waiting. Flow files that the NetFlow
+-- collector registers bring their own counts (processed, success, ignored); a file has either.
 create or replace function bvx_billing.file_list(a_from timestamp, a_to timestamp, a_mask varchar,
                                                  a_class varchar, a_protocol varchar)
 returns table (file_id bigint, file_name varchar, source_id bigint, source_name varchar, protocol char(1),
@@ -20,7 +21,8 @@ security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
   select f.file_id, f.file_name, f.source_id, s.name, s.protocol, p.name, f.beg_dt, f.end_dt, f.loaded_dt,
-         f.total_rec - f.deleted_rec, f.rated_rec, f.broken_rec, f.staged_rec + f.unknown_rec, f.staged_rec,
+         f.processed + f.total_rec - f.deleted_rec, f.success + f.rated_rec, f.ignored + f.broken_rec,
+         f.processed - f.success - f.ignored + f.staged_rec + f.unknown_rec, f.staged_rec,
          f.rated_rec, f.unknown_rec, f.broken_rec
     from file_sources f
     join sources s on s.source_id = f.source_id
@@ -125,8 +127,8 @@ begin
      and (nullif(a_protocol, '') is null or s.protocol = a_protocol)
      and (coalesce(a_source_id, 0) = 0 or f.source_id = a_source_id)
      and case when v_code <> 'FUNKNOWN' then true
-              when a_load_type = 'i' then f.broken_rec > 0
-              else f.staged_rec + f.unknown_rec > 0 end;
+              when a_load_type = 'i' then f.ignored + f.broken_rec > 0
+              else f.processed - f.success - f.ignored + f.staged_rec + f.unknown_rec > 0 end;
   if v_code = 'FUNKNOWN' then
     if coalesce(a_load_type, '') not in ('u', 'i') then
       perform raise_application_error(-20996, 'Неверный вид обработки: ' || coalesce(a_load_type, ''));
@@ -197,6 +199,15 @@ as $$
 $$;
 grant execute on function bvx_billing.file_job_wires(varchar, bigint, varchar, timestamp, timestamp) to brovix_staff;
 
+-- Whether the file's records came through the loader (its lines are kept); the records of flow
+-- files stay with the NetFlow collector, whose process takes their job rows.
+create or replace function bvx_billing.loaded_here(a_file_id bigint)
+returns boolean
+language sql stable
+as $$
+  select exists (select 1 from brovix.file_raw_lines l where l.file_id = a_file_id)
+$$;
+
 -- The job rows the run takes, with the ids of the job's extra arguments (run by hand).
 create or replace procedure bvx_billing.log_file_counts(a_jt_code varchar, a_file_ids bigint[], a_before varchar[])
 language sql
@@ -220,7 +231,8 @@ declare
   v_ids bigint[];
   v_n bigint := 0;
 begin
-  with taken as (delete from brovix.jt_f_unknown returning file_id, load_type)
+  with taken as (delete from brovix.jt_f_unknown j where bvx_billing.loaded_here(j.file_id)
+                 returning file_id, load_type)
   select array_agg(file_id) filter (where load_type = 'u'), array_agg(file_id) filter (where load_type = 'i')
     into v_u, v_i from taken;
   v_u := coalesce(v_u, '{}') || bvx_billing.file_ids(a_aux_args);
@@ -257,7 +269,8 @@ declare
 begin
   create temp table if not exists bvx_frebill_taken (file_id bigint, request_id bigint) on commit drop;
   truncate bvx_frebill_taken;
-  with taken as (delete from brovix.jt_f_rebill returning file_id, request_id)
+  with taken as (delete from brovix.jt_f_rebill j where bvx_billing.loaded_here(j.file_id)
+                 returning file_id, request_id)
   insert into bvx_frebill_taken select file_id, request_id from taken;
   insert into bvx_frebill_taken select x, 0 from unnest(bvx_billing.file_ids(a_aux_args)) x;
   select array_agg(x), array_agg(bvx_billing.file_counts(x)) into v_all, v_before
@@ -286,7 +299,8 @@ declare
   v_files bigint[];
   v_n bigint;
 begin
-  with taken as (delete from brovix.jt_reload_stat_nf returning file_id)
+  with taken as (delete from brovix.jt_reload_stat_nf j where bvx_billing.loaded_here(j.file_id)
+                 returning file_id)
   select array_agg(file_id) into v_files from taken;
   v_files := coalesce(v_files, '{}') || bvx_billing.file_ids(a_aux_args);
   create temp table if not exists bvx_stat_keys (service_id bigint, call_dt timestamp(0)) on commit drop;

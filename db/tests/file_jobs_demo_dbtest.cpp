@@ -179,6 +179,20 @@ TEST_F(FileJobs, FunknownWorksTheFilesRecordsAndNotesTheCounts)
     exec(db.get(), "call bvx_jobs.run('FUNKNOWN', 0, null, false)");
     EXPECT_EQ(states(db.get(), file), "2/0/2/0/0/0");
     exec(db.get(), "update services set table_id = 4301 where service_id = 50");
+
+    // A flow file the NetFlow collector registered: queued by its own counts, and its row waits
+    // for the collector's process, whose records these are.
+    const std::string flow = scalar(db.get(), "insert into file_sources (source_id, file_name, file_hash, beg_dt, end_dt, "
+                                              "processed, success, ignored) values (202, 'flow-1222.flw', 'x', "
+                                              "'2026-12-22 01:00', '2026-12-22 02:00', 10, 7, 1) returning file_id");
+    EXPECT_EQ(scalar(db.get(), "select bvx_billing.queue_file_job('FUNKNOWN', '2026-12-22', '2026-12-22 23:59:59', 0, 'N', "
+                               "'u', '{}')"),
+              "1");
+    EXPECT_EQ(scalar(db.get(), "select concat_ws('/', processed, success, ignored, unknowns) from "
+                               "bvx_billing.file_list(null, null, 'flow-1222.flw', null, null)"),
+              "10/7/1/2");
+    exec(db.get(), "call bvx_jobs.run('FUNKNOWN', 0, null, false)");
+    EXPECT_EQ(scalar(db.get(), "select string_agg(file_id || load_type, ',') from jt_f_unknown"), flow + "u");
 }
 
 // Each FREBILL request keeps the resources it was queued with: a later request with other
