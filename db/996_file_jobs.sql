@@ -750,3 +750,39 @@ on conflict (jt_code) do update set routine_name = excluded.routine_name, table_
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select null, 'Загруженные файлы', 'file_sources', 'BC', 'Тарификация'
  where not exists (select 1 from app_sec_objects o where o.application_id is null and o.obj_code = 'file_sources');
+
+-- ---------------------------------------------------------------------------------------------
+-- Deletes protocols with their fields, all or none; a protocol that a source names, or that has
+-- poll scripts or search settings, is refused. Logged; the number deleted.
+create or replace function bvx_billing.delete_protocols(a_codes varchar[])
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_used text;
+  v_n bigint;
+begin
+  perform bvx_rights.check('protocols', 'D');
+  select string_agg(distinct s.protocol || ' (' || s.name || ')', ', ') into v_used
+    from sources s where s.protocol = any (coalesce(a_codes, '{}'));
+  if v_used is not null then
+    perform raise_application_error(-20996, 'Протокол используется источниками: ' || v_used);
+  end if;
+  -- Scripts and search settings are commands for the server that only the owner writes.
+  select string_agg(distinct x.protocol, ', ') into v_used
+    from (select protocol from protocol_scripts union all select protocol from protocol_search_settings) x
+   where x.protocol = any (a_codes);
+  if v_used is not null then
+    perform raise_application_error(-20996,
+      'У протокола есть скрипты или настройки поиска, их удаляет владелец схемы: ' || v_used);
+  end if;
+  delete from protocols where protocol = any (a_codes);
+  get diagnostics v_n = row_count;
+  call write_event_log('bvx_billing', 2, 'PROTOCOL', 'Удалены протоколы: ' || array_to_string(a_codes, ', '));
+  return v_n;
+end
+$$;
+revoke execute on function bvx_billing.delete_protocols(varchar[]) from public;
+grant execute on function bvx_billing.delete_protocols(varchar[]) to brovix_staff;
