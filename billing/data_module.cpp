@@ -2,7 +2,9 @@
 
 #include "main_window.h"
 
+#include "billing/file_jobs.h"
 #include "billing/job_params.h"
+#include "billpacks/mail_params_dialogs.h"
 #include "prepaid/pin_card_gen.h"
 #include "reports/report_module.h"
 #include "clientcard/data/closed_resources.h"
@@ -118,6 +120,19 @@ void RegisterBillingClasses()
     // The console's dialog of the PIN card job lives in the prepaid module above it.
     RegisterJobParamsDialog(QStringLiteral("GEN_PINCODES"),
                             [](QWidget *Parent, TbuDBConnection *ADB) { return new TframePINCardGen(Parent, ADB); });
+    // The listing mailing asks its period and address in the document packs' dialog.
+    AskMailingParams = [](QWidget *Owner, QString &APeriod, QString &AEmail, QDateTime &AStart) {
+        TfrmEmailParams d(Owner);
+        d._Period = APeriod;
+        d._Email = AEmail;
+        d._StartTime = AStart;
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        APeriod = d._Period;
+        AEmail = d._Email;
+        AStart = d._StartTime;
+        return true;
+    };
     // The branches' addresses are shown and edited through the session's address services.
     InstallSessionAddressServices();
 }

@@ -14,6 +14,8 @@
 #include "reports/report_module.h"
 #include "resources/ip_pool_names.h"
 #include "billpacks/doc_templates_window.h"
+#include "billing/file_jobs.h"
+#include "billing/sources.h"
 #include "statistics/flow_pages.h"
 #include "billing/data/correction_routines.h"
 #include "session/global_params.h"
@@ -120,6 +122,16 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     acBrokenCDRs->setToolTip(QStringLiteral("Работа с некорректными CDR"));
     acBrokenCDRs->setEnabled(TbvxPermissions::Allow(QStringLiteral("broken_calls"), avView, QString(), true));
     connect(acBrokenCDRs, &QAction::triggered, this, [this] { ShowBrokenCDRs(this, CurrentDBConnection()); });
+    acSources = tools->addAction(QStringLiteral("Источники..."));
+    acSources->setObjectName(QStringLiteral("acSources"));
+    acSources->setToolTip(QStringLiteral("Источники записей об услугах"));
+    acSources->setEnabled(TbvxPermissions::Allow(QStringLiteral("sources"), avView, QString(), true));
+    connect(acSources, &QAction::triggered, this, [this] { ShowSources(this, CurrentDBConnection()); });
+    acFileSources = tools->addAction(QStringLiteral("Файлы источников..."));
+    acFileSources->setObjectName(QStringLiteral("acFileSources"));
+    acFileSources->setToolTip(QStringLiteral("Загруженные файлы источников"));
+    acFileSources->setEnabled(TbvxPermissions::Allow(QStringLiteral("file_sources"), avView, QString(), true));
+    connect(acFileSources, &QAction::triggered, this, [this] { ShowFileSourcesView(this, CurrentDBConnection()); });
     tools->addSeparator();
     BuildResourcesMenu(tools);
     BuildCorrectionsMenu(tools);

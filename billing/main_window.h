@@ -42,7 +42,7 @@ public:
     TframeStartBilling2 *frameStartBilling = nullptr;
     TframeUnknowns *frameUnknowns = nullptr;
     TframeEvents *frameEvents = nullptr;
-    QAction *acStart = nullptr, *acUnknowns = nullptr, *acRefresh = nullptr, *acBrokenCDRs = nullptr,
+    QAction *acStart = nullptr, *acUnknowns = nullptr, *acRefresh = nullptr, *acBrokenCDRs = nullptr, *acFileSources = nullptr, *acSources = nullptr,
             *acProtocols = nullptr, *acLimits = nullptr, *acExit = nullptr, *acEvents = nullptr, *acSetup = nullptr,
             *acLgTables = nullptr, *acLgHistory = nullptr, *acDBALocks = nullptr, *acDBASessions = nullptr,
             *acSegmentUsage = nullptr, *acCompanyInfo = nullptr;

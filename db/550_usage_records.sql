@@ -40,6 +40,8 @@ create table if not exists file_sources (
   unknown_rec  bigint not null default 0,
   broken_rec   bigint not null default 0,
   deleted_rec  bigint not null default 0,
+  beg_dt       timestamp(0),
+  end_dt       timestamp(0),
   check (least(staged_rec, rated_rec, unknown_rec, broken_rec, deleted_rec) >= 0),
   check (total_rec = staged_rec + rated_rec + unknown_rec + broken_rec + deleted_rec)
 );
@@ -55,6 +57,15 @@ create unlogged table if not exists bvx_billing.file_lines (
 create index if not exists file_lines_ix on bvx_billing.file_lines (load_id, line_no);
 grant insert on bvx_billing.file_lines to brovix_staff;
 grant usage on sequence bvx_billing.file_lines_seq to brovix_staff;
+
+-- The primary data of the loaded files: their lines as they came, numbered from 1, so that a file
+-- can be processed again from what the source delivered.
+create table if not exists file_raw_lines (
+  file_id bigint not null references file_sources on delete cascade,
+  line_no bigint not null,
+  raw     text,
+  primary key (file_id, line_no)
+);
 
 -- Read records waiting for the rating.
 create sequence if not exists staged_calls_seq;
@@ -581,9 +592,9 @@ end
 $$;
 revoke execute on procedure bvx_billing.read_lines(bigint, bigint, bigint, boolean) from public, brovix_staff;
 
--- Undoes what a file produced: its rated calls leave the statistics, its records of every state
--- go, and the file is kept as undone.
-create or replace procedure bvx_billing.undo_file(a_file_id bigint)
+-- Takes back what a file produced: its rated calls leave the statistics, its records of every
+-- state go and its counts start again from 0; the file stays loaded.
+create or replace procedure bvx_billing.clear_file(a_file_id bigint)
 language plpgsql
 as $$
 declare
@@ -610,10 +621,38 @@ begin
   delete from brovix.unknown_calls where file_id = a_file_id;
   delete from brovix.broken_calls where file_id = a_file_id;
   delete from brovix.staged_calls where file_id = a_file_id;
+  update brovix.file_sources
+     set total_rec = 0, staged_rec = 0, rated_rec = 0, unknown_rec = 0, broken_rec = 0, deleted_rec = 0
+   where file_id = a_file_id;
+end
+$$;
+revoke execute on procedure bvx_billing.clear_file(bigint) from public, brovix_staff;
+
+-- Undoes what a file produced and keeps the file as undone, without its primary data.
+create or replace procedure bvx_billing.undo_file(a_file_id bigint)
+language plpgsql
+as $$
+begin
+  call bvx_billing.clear_file(a_file_id);
+  delete from brovix.file_raw_lines where file_id = a_file_id;
   update brovix.file_sources set state = 'undone', undone_dt = localtimestamp(0) where file_id = a_file_id;
 end
 $$;
 revoke execute on procedure bvx_billing.undo_file(bigint) from public, brovix_staff;
+
+-- The time span of a file's records, from those it holds in any state.
+create or replace procedure bvx_billing.file_span(a_file_id bigint)
+language sql
+as $$
+  update brovix.file_sources f
+     set beg_dt = x.lo, end_dt = x.hi
+    from (select min(t.call_dt) lo, max(t.call_dt) hi
+            from (select call_dt from brovix.staged_calls where file_id = a_file_id
+                  union all select call_dt from brovix.billing_calls where file_id = a_file_id
+                  union all select call_dt from brovix.unknown_calls where file_id = a_file_id) t) x
+   where f.file_id = a_file_id
+$$;
+revoke execute on procedure bvx_billing.file_span(bigint) from public, brovix_staff;
 
 -- A new load: its id, also set for the session so that COPY into bvx_billing.file_lines takes it.
 create or replace function bvx_billing.begin_load()
@@ -670,7 +709,10 @@ begin
   values (a_load_id, a_source_id, a_file_name, v_hash)
   returning file_id into v_file;
   call bvx_billing.read_lines(a_load_id, v_file, a_source_id);
+  insert into file_raw_lines (file_id, line_no, raw)
+  select v_file, row_number() over (order by l.line_no), l.raw from bvx_billing.file_lines l where l.load_id = a_load_id;
   delete from bvx_billing.file_lines where load_id = a_load_id;
+  call bvx_billing.file_span(v_file);
   if coalesce(a_rate, 1) = 1 then
     perform bvx_billing.rate_file_staged(v_file);
   end if;

@@ -305,91 +305,8 @@ as $$
    where x ~ '^\d{1,18}$'
 $$;
 
--- FUNKNOWN: the unknown records of the files, of either class, are rated again.
-create or replace procedure bvx_billing.job_funknown(a_company_id bigint, a_aux_args varchar)
-language plpgsql
-as $$
-declare
-  v_files bigint[] := bvx_billing.file_ids(a_aux_args);
-begin
-  update brovix.unknown_calls set is_marked = 1 where file_id = any (v_files) and is_marked = 0;
-  call bvx_billing.job_counts('FUNKNOWN', a_company_id,
-                              bvx_billing.rate_unknown('T', v_files) + bvx_billing.rate_unknown('I', v_files));
-end
-$$;
-
--- FREBILL: the rated calls of the files are rated again.
-create or replace procedure bvx_billing.job_frebill(a_company_id bigint, a_aux_args varchar)
-language plpgsql
-as $$
-declare
-  v_files bigint[] := bvx_billing.file_ids(a_aux_args);
-begin
-  update brovix.billing_calls set need_rebill = 1 where file_id = any (v_files) and need_rebill = 0;
-  call bvx_billing.job_counts('FREBILL', a_company_id,
-                              bvx_billing.rebill('T', v_files) + bvx_billing.rebill('I', v_files));
-end
-$$;
-
--- RELOAD_STAT_NF: the statistics of the services and months that the files' calls touch are
--- counted anew from the rated calls.
-create or replace procedure bvx_billing.job_reload_stat(a_company_id bigint, a_aux_args varchar)
-language plpgsql
-as $$
-declare
-  v_files bigint[] := bvx_billing.file_ids(a_aux_args);
-  v_n bigint;
-begin
-  create temp table if not exists bvx_stat_keys (service_id bigint, call_dt timestamp(0)) on commit drop;
-  truncate bvx_stat_keys;
-  insert into bvx_stat_keys
-  select distinct c.service_id, date_trunc('month', c.call_dt) from brovix.billing_calls c
-   where c.file_id = any (v_files) and c.cost is not null;
-  get diagnostics v_n = row_count;
-  delete from brovix.billing_stat b using bvx_stat_keys k
-   where b.service_id = k.service_id and b.call_dt = k.call_dt;
-  insert into brovix.billing_stat (service_id, call_dt, wire_id, call_qty, value_sum, cost_sum)
-  select k.service_id, k.call_dt, coalesce(c.wire_id, 0), count(*), sum(c.value), sum(c.cost)
-    from bvx_stat_keys k
-    join brovix.billing_calls c on c.service_id = k.service_id
-                               and c.call_dt >= k.call_dt and c.call_dt < k.call_dt + interval '1 month'
-   where c.cost is not null
-   group by 1, 2, 3;
-  truncate bvx_stat_keys;
-  call bvx_billing.job_counts('RELOAD_STAT_NF', a_company_id, v_n);
-end
-$$;
-
--- Broken records sent back: their lines are read again by the source's protocol, in one step
--- out of the broken ones and into the staged ones (or back into broken, with the new error).
-create or replace procedure bvx_billing.return_broken(a_broken_ids bigint[])
-language plpgsql
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-declare
-  r record;
-  v_load bigint;
-  v_n bigint;
-begin
-  perform bvx_rights.check('broken_calls', 'E');
-  for r in select b.file_id, b.source_id from broken_calls b
-            where b.broken_id = any (a_broken_ids) and b.file_id is not null
-            group by 1, 2 order by 1 loop
-    perform 1 from file_sources f where f.file_id = r.file_id and f.state = 'loaded' for update;
-    continue when not found;
-    v_load := nextval('brovix.file_sources_seq');
-    with gone as (
-      delete from broken_calls b where b.broken_id = any (a_broken_ids) and b.file_id = r.file_id
-      returning b.line_no, b.raw)
-    insert into bvx_billing.file_lines (load_id, line_no, raw) select v_load, g.line_no, g.raw from gone g;
-    get diagnostics v_n = row_count;
-    update file_sources set total_rec = total_rec - v_n, broken_rec = broken_rec - v_n where file_id = r.file_id;
-    call bvx_billing.read_lines(v_load, r.file_id, r.source_id, true);
-    delete from bvx_billing.file_lines where load_id = v_load;
-  end loop;
-end
-$$;
+-- The jobs over whole files (FUNKNOWN, FREBILL, RELOAD_STAT_NF) and returning broken records
+-- are in 996_file_jobs.sql, beside their job tables.
 
 insert into jt_codes (jt_code, name, table_name, remark, routine_name, run_wo_task)
 values
@@ -407,13 +324,7 @@ values
    'bvx_billing.job_irebill', 1),
   ('DEL_CALLS', 'Удаление звонков', 'jt_del_calls', 'Удаление выбранных звонков', 'bvx_billing.job_del_calls', 1),
   ('DEL_I_CALLS', 'Удаление интернет-трафика', 'jt_del_calls', 'Удаление выбранных записей интернета',
-   'bvx_billing.job_del_i_calls', 1),
-  ('FUNKNOWN', 'Обработка нетарифицированных записей файлов', 'unknown_calls',
-   'Повторная тарификация нетарифицированных записей выбранных файлов', 'bvx_billing.job_funknown', 1),
-  ('FREBILL', 'Перетарификация файлов', 'billing_calls', 'Перетарификация записей выбранных файлов',
-   'bvx_billing.job_frebill', 1),
-  ('RELOAD_STAT_NF', 'Пересчет статистики файлов', 'billing_stat',
-   'Пересчет статистики по записям выбранных файлов', 'bvx_billing.job_reload_stat', 1)
+   'bvx_billing.job_del_i_calls', 1)
 on conflict (jt_code) do update set routine_name = excluded.routine_name, table_name = excluded.table_name;
 
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)

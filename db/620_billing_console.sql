@@ -67,7 +67,10 @@ as $$
               when a_jt_code in ('DEL_CALLS', 'DEL_I_CALLS') then 'delete'
               when a_jt_code = 'BILL' then 'bill'
               when a_jt_code = 'RPERIODIC_WIRES' then 'recount'
-              when a_jt_code = 'ARC_CALL' then 'archive' end,
+              when a_jt_code = 'ARC_CALL' then 'archive'
+              when a_jt_code in ('FUNKNOWN', 'FREBILL', 'RELOAD_STAT_NF', 'RELOAD_K4') then 'files'
+              when a_jt_code = 'BL_SENDMAIL' then 'bill_mail'
+              when a_jt_code = 'CL_SENDMAIL' then 'listing_mail' end,
          case when a_jt_code in ('IUNKNOWN', 'IREBILL', 'DEL_I_CALLS') then 'I' else 'T' end::char(1)
 $$;
 
@@ -123,6 +126,27 @@ begin
     select to_char(j.call_dt, 'YYYY-MM-DD'), j.call_dt::timestamp(0), null::varchar, null::varchar, null::numeric,
            null::text
       from jt_arc_calls j;
+  elsif q.kind = 'files' then
+    -- A row is a queued file (FUNKNOWN: with its kind); the file jobs are not a company's.
+    return query
+    select f.file_id || coalesce(x.lt, ''), coalesce(f.beg_dt, f.loaded_dt), f.file_name, null::varchar,
+           f.total_rec::numeric,
+           concat_ws(' ', case x.lt when 'u' then 'Неизвестные:' when 'i' then 'Исключения:' end,
+                     bvx_billing.file_counts(f.file_id))
+      from (select j.file_id, j.load_type::text lt from jt_f_unknown j where a_jt_code = 'FUNKNOWN'
+            union all select j.file_id, null from jt_f_rebill j where a_jt_code = 'FREBILL'
+            union all select j.file_id, null from jt_reload_stat_nf j where a_jt_code = 'RELOAD_STAT_NF'
+            union all select j.file_id, null from jt_reload_k4 j where a_jt_code = 'RELOAD_K4') x
+      join file_sources f on f.file_id = x.file_id;
+  elsif q.kind = 'bill_mail' then
+    return query
+    select j.bill_id::text, b.bill_date, b.bill_number::varchar, null::varchar, null::numeric, null::text
+      from jt_bills_send_mail j join bills b on b.bill_id = j.bill_id;
+  elsif q.kind = 'listing_mail' then
+    return query
+    select j.jt_clist_send_mail_id::text, j.begin_dt, coalesce(g.name, j.service_group_id::varchar),
+           j.email_to, null::numeric, concat_ws(' ', j.out_format, j.listing_type, j.process_msg)
+      from jt_clist_send_mail j left join service_groups g on g.service_group_id = j.service_group_id;
   else
     perform raise_application_error(-20620, 'У задания ' || coalesce(a_jt_code, '') || ' нет очереди заданий');
   end if;
@@ -195,6 +219,18 @@ begin
     delete from jt_rperiodic_wires where company_id = v_company;
   elsif q.kind = 'archive' then
     delete from jt_arc_calls;
+  elsif q.kind = 'files' and a_jt_code = 'FUNKNOWN' then
+    delete from jt_f_unknown;
+  elsif q.kind = 'files' and a_jt_code = 'FREBILL' then
+    delete from jt_f_rebill;
+  elsif q.kind = 'files' and a_jt_code = 'RELOAD_STAT_NF' then
+    delete from jt_reload_stat_nf;
+  elsif q.kind = 'files' then
+    delete from jt_reload_k4;
+  elsif q.kind = 'bill_mail' then
+    delete from jt_bills_send_mail;
+  elsif q.kind = 'listing_mail' then
+    delete from jt_clist_send_mail;
   else
     perform raise_application_error(-20620, 'У задания ' || coalesce(a_jt_code, '') || ' нет очереди заданий');
   end if;

@@ -452,7 +452,7 @@ TEST_F(BillingMainWindow, TheMenusCarryTheProgramsItemsInOrderAndTheAboutBoxItsF
               QStringLiteral("&Настройки...|-|&Обновить|О&бновить справочники|-|О&формление|Сворачивать в системный лоток"));
     EXPECT_TRUE(items(QStringLiteral("&Справочники")).startsWith(QStringLiteral("Справочники...|-|&Протоколы...")));
     EXPECT_TRUE(items(QStringLiteral("&Инструменты"))
-                    .startsWith(QStringLiteral("Некорректные CDR...|-|&Создать ресурсы...|&Все ресурсы...|Игнорируемые ресурсы...|-|"
+                    .startsWith(QStringLiteral("Некорректные CDR...|Источники...|Файлы источников...|-|&Создать ресурсы...|&Все ресурсы...|Игнорируемые ресурсы...|-|"
                                                "Запустить коррекцию абон.платы|Запустить коррекцию счетов...|-|")));
     EXPECT_EQ(items(QStringLiteral("&?")),
               QStringLiteral("Задать вопрос службе ТП...|-|&Справка по программе...\tF1|&О программе|-|Datasets..."));

@@ -133,7 +133,7 @@ TEST_F(BillingConsole, AQueueIsClearedByItsJobAndCompanyOnly)
     exec(db.get(), "delete from jt_rebill_calls");
 
     // A job without a queue, or a code that is none, has nothing to clear.
-    for (const char *code : {"BILLING", "FREBILL", "jt_codes; drop table x"}) {
+    for (const char *code : {"BILLING", "IBILLING", "jt_codes; drop table x"}) {
         auto [state, msg] = failure(db.get(), std::string("select bvx_jobs.clear_queue(") + lit(db.get(), code) + ", 0)");
         EXPECT_EQ(msg, std::string("У задания ") + code + " нет очереди заданий");
     }

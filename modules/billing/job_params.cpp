@@ -1,5 +1,6 @@
 // The parameter dialogs of the billing jobs (see the header).
 #include "billing/job_params.h"
+#include "billing/file_jobs.h"
 #include "billing/job_options.h"
 #include "billing/data/console_routines.h"
 
@@ -1292,5 +1293,19 @@ TfrmJobParamsBase *CreateJobParamsDialog(QWidget *Parent, TbuDBConnection *ADB, 
         return new TfrmRebillParams(Parent, ADB);
     if (ACode == u"IREBILL" || ACode == u"DEL_I_CALLS")
         return new TfrmIRebillParams(Parent, ADB);
+    if (ACode == u"FUNKNOWN" || ACode == u"FREBILL" || ACode == u"RELOAD_STAT_NF") {
+        auto *d = new TfrmFUnknown(Parent, ADB);
+        d->_JobTableName = ACode == u"FUNKNOWN"  ? QStringLiteral("jt_f_unknown")
+                           : ACode == u"FREBILL" ? QStringLiteral("jt_f_rebill")
+                                                 : QStringLiteral("jt_reload_stat_nf");
+        d->_JobName = ACode;
+        return d;
+    }
+    if (ACode == u"RELOAD_K4")
+        return new TfrmReloadCdrs(Parent, ADB, TfrmReloadCdrs::asJob);
+    if (ACode == u"BL_SENDMAIL")
+        return new TfrmSendBillsEMail(Parent, ADB);
+    if (ACode == u"CL_SENDMAIL")
+        return new TfrmEMailListings(Parent, ADB);
     return nullptr;
 }

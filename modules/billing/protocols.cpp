@@ -256,6 +256,7 @@ TframeProtocols::TframeProtocols(QWidget *Parent) : QWidget(Parent)
     };
     btnNew = button("btnNew", QStringLiteral("Добавить"));
     btnEdit = button("btnEdit", QStringLiteral("Изменить"));
+    btnDelete = button("btnDelete", QStringLiteral("Удалить"));
     btnRefresh = button("btnRefresh", QStringLiteral("Обновить"));
     bar->addStretch();
     layout->addLayout(bar);
@@ -270,6 +271,11 @@ TframeProtocols::TframeProtocols(QWidget *Parent) : QWidget(Parent)
     layout->addWidget(lbCount);
     connect(btnNew, &QPushButton::clicked, this, [this] { NewProtocol(); });
     connect(btnEdit, &QPushButton::clicked, this, [this] { EditProtocol(); });
+    connect(btnDelete, &QPushButton::clicked, this, [this] { DeleteProtocols(); });
+    tvProtocols->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Confirm = [](QWidget *Owner, const QString &AText) {
+        return MsgConfirm(Owner, AText, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    };
     connect(btnRefresh, &QPushButton::clicked, this, [this] { Refresh(); });
     connect(tvProtocols, &QTreeWidget::itemDoubleClicked, this, [this] { EditProtocol(); });
     connect(tvProtocols, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
@@ -285,6 +291,7 @@ void TframeProtocols::Setup(TbuDBConnection *ADB)
 {
     FDB = ADB;
     FCanEdit = TbvxPermissions::Allow(QStringLiteral("protocols"), avEdit, QString(), true);
+    FCanDelete = TbvxPermissions::Allow(QStringLiteral("protocols"), avDelete, QString(), true);
     cmbServiceClass->clear();
     for (const auto &[code, name] : ProtocolServiceClasses(ADB))
         cmbServiceClass->addItem(name, code);
@@ -303,6 +310,7 @@ void TframeProtocols::UpdateActions()
 {
     btnNew->setEnabled(FCanEdit && cmbServiceClass->currentIndex() >= 0);
     btnEdit->setEnabled(FCanEdit && !CurrentCode().isEmpty());
+    btnDelete->setEnabled(FCanDelete && !CurrentCode().isEmpty());
 }
 
 void TframeProtocols::Refresh()
@@ -363,6 +371,31 @@ void TframeProtocols::EditProtocol()
     f.Setup(FDB, LoadProtocol(FDB, code));
     if (f.exec() == QDialog::Accepted)
         Refresh();
+}
+
+void TframeProtocols::DeleteProtocols()
+{
+    if (!FCanDelete)
+        return;
+    QStringList codes, names;
+    for (QTreeWidgetItem *i : tvProtocols->selectedItems()) {
+        codes << i->data(0, Qt::UserRole).toString();
+        names << i->text(1);
+    }
+    if (codes.isEmpty() && tvProtocols->currentItem()) {
+        codes << CurrentCode();
+        names << tvProtocols->currentItem()->text(1);
+    }
+    if (codes.isEmpty() || !Confirm(this, DeleteProtocolsQuestion(names)))
+        return;
+    try {
+        ::DeleteProtocols(FDB, codes);
+    } catch (const std::exception &e) {
+        // A refused delete leaves the list as it was.
+        MsgError(this, ErrorText(e));
+        return;
+    }
+    Refresh();
 }
 
 TframeProtocols *ShowProtocols(QWidget *AMainWindow, TbuDBConnection *ADB)

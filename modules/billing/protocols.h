@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -58,9 +60,13 @@ public:
     void SetCurrentCode(const QString &ACode);
     void NewProtocol();
     void EditProtocol();
+    // Deletes the selected protocols (the current one when none is selected) after the question.
+    void DeleteProtocols();
+    // Asks a Yes/No question; tests replace it.
+    std::function<bool(QWidget *Owner, const QString &AText)> Confirm;
 
     QComboBox *cmbServiceClass = nullptr;
-    QPushButton *btnNew = nullptr, *btnEdit = nullptr, *btnRefresh = nullptr;
+    QPushButton *btnNew = nullptr, *btnEdit = nullptr, *btnDelete = nullptr, *btnRefresh = nullptr;
     QTreeWidget *tvProtocols = nullptr;
     QLabel *lbCount = nullptr;
 
@@ -68,7 +74,7 @@ private:
     void UpdateActions();
     TbuDBConnection *FDB = nullptr;
     QString FServiceClass;
-    bool FCanEdit = false;
+    bool FCanEdit = false, FCanDelete = false;
 };
 
 // The single window of the protocols.

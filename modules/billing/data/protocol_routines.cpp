@@ -2,6 +2,7 @@
 #include "billing/data/protocol_routines.h"
 
 #include "base/db_connection.h"
+#include "base/in_words.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -147,4 +148,34 @@ void SaveProtocol(TbuDBConnection *ADB, const TProtocol &AProtocol)
         }
         throw;
     }
+}
+
+qint64 DeleteProtocols(TbuDBConnection *ADB, const QStringList &ACodes)
+{
+    QStringList quoted;
+    for (const QString &c : ACodes)
+        quoted << u'"' + QString(c).replace(u'"', QStringLiteral("\\\"")) + u'"';
+    const bool own = !ADB->InTransaction();
+    if (own)
+        ADB->StartTransaction();
+    try {
+        const qint64 n = ADB->Select(QStringLiteral("select bvx_billing.delete_protocols(cast(:1 as varchar[]))"),
+                                     QVariantList{u'{' + quoted.join(u',') + u'}'})
+                             .toLongLong();
+        if (own)
+            ADB->Commit();
+        return n;
+    } catch (...) {
+        if (own && ADB->InTransaction())
+            ADB->Rollback();
+        throw;
+    }
+}
+
+QString DeleteProtocolsQuestion(const QStringList &ANames)
+{
+    const QString what = ANames.size() == 1 ? u'"' + ANames.first() + u'"'
+                                            : FormatPlural(QStringLiteral("%d протокол%s"), ANames.size(),
+                                                           QStringLiteral("ов"), QString(), QStringLiteral("а"));
+    return QStringLiteral("Вы действительно хотите удалить %1?").arg(what);
 }

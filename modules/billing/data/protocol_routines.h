@@ -50,3 +50,8 @@ QList<TProtocolWireType> ProtocolWireTypes(TbuDBConnection *ADB, const QString &
 void SaveProtocol(TbuDBConnection *ADB, const TProtocol &AProtocol);
 // The fields as the save routine takes them (a JSON array).
 QString ProtocolFieldsJson(const TProtocol &AProtocol);
+
+// Deletes the protocols with their fields; all or none, committed. The number deleted.
+qint64 DeleteProtocols(TbuDBConnection *ADB, const QStringList &ACodes);
+// The question before deleting: one protocol by its name in double quotes, several by their count.
+QString DeleteProtocolsQuestion(const QStringList &ANames);

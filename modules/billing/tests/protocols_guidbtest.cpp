@@ -216,3 +216,35 @@ TEST_F(ProtocolsGui, ProtocolEditorShot)
     QApplication::processEvents();
     bvxtest::SaveShot(&f, u"protocol_editor_types"_qs);
 }
+
+// One protocol is asked about by its name, several by their count; a protocol a source names is
+// refused with the message and stays, a free one goes.
+TEST_F(ProtocolsGui, DeletingAsksAndRefusesAProtocolInUse)
+{
+    EXPECT_EQ(DeleteProtocolsQuestion({u"АТС"_qs}), u"Вы действительно хотите удалить \"АТС\"?"_qs);
+    EXPECT_EQ(DeleteProtocolsQuestion({u"1"_qs, u"2"_qs}), u"Вы действительно хотите удалить 2 протокола?"_qs);
+    EXPECT_EQ(DeleteProtocolsQuestion({u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs, u"5"_qs}),
+              u"Вы действительно хотите удалить 5 протоколов?"_qs);
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "insert into protocols (protocol, name, service_class, wire_types) values ('Z', 'Старая АТС', 'T', 'P')");
+    TframeProtocols list;
+    list.Setup(CurrentDBConnection());
+    QString asked;
+    list.Confirm = [&](QWidget *, const QString &AText) {
+        asked = AText;
+        return true;
+    };
+    list.SetCurrentCode(u"A"_qs);
+    list.DeleteProtocols();
+    ASSERT_EQ(Messages.size(), 1);
+    EXPECT_TRUE(Messages.first().contains(u"Протокол используется источниками: A (АТС Центральная)"_qs))
+        << Messages.first().toStdString();
+    EXPECT_EQ(Column(list.tvProtocols, 0), (QStringList{u"A"_qs, u"Z"_qs}));
+    list.tvProtocols->clearSelection();
+    list.SetCurrentCode(u"Z"_qs);
+    list.DeleteProtocols();
+    EXPECT_EQ(asked, u"Вы действительно хотите удалить \"Старая АТС\"?"_qs);
+    EXPECT_EQ(Column(list.tvProtocols, 0), QStringList{u"A"_qs});
+    EXPECT_EQ(list.lbCount->text(), u"Записей: 1"_qs);
+    EXPECT_EQ(bvxtest::scalar(bvxtest::connectTestDb().get(), "select count(*) from protocols where protocol = 'Z'"), "0");
+}

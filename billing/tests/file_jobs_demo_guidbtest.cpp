@@ -1,0 +1,651 @@
+// The jobs over whole files and the mailing jobs in bxBilling over the demo, logged in as the demo
+// operator: after a tariff change the operator processes the demo file again from the list of
+// loaded files and sees its costs follow; from the console he queues files for FUNKNOWN, FREBILL
+// (with chosen resources) and RELOAD_K4, and a month's documents of chosen clients for mailing,
+// and each job does what was queued; the files chooser; and a shot of every screen.
+#include "data_module.h"
+#include "main_window.h"
+
+#include "billing/file_jobs.h"
+#include "billing/job_console.h"
+#include "billing/job_params.h"
+#include "billing/sources.h"
+
+#include "base/db_connection.h"
+#include "base/global_config.h"
+#include "parameters/entity_selector_frame.h"
+#include "session/features.h"
+#include "session/global_params.h"
+#include "ui/job_start.h"
+
+#include "message_boxes.h"
+#include "operator_dm.h"
+#include "private_home.h"
+#include "shots.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+using bvxtest::scalar;
+using OperatorDM = bvxtest::TOperatorDM<TDM>;
+
+class FileJobsWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        c = bvxtest::connectTestDb();
+        exec("set search_path = brovix, oracle, public");
+        RegisterBillingClasses();
+        dm = std::make_unique<OperatorDM>();
+        DM = dm.get();
+        dm->InitConfig();
+        dm->CreateConnection();
+        dm->LoadDictionary();
+        ASSERT_TRUE(dm->ConnectToDatabase());
+        dm->AfterConnect();
+        TbvxGlobalParams::Reset();
+        TbvxFeatures::Reset();
+        window = std::make_unique<TfrmMain>();
+        frmMain = window.get();
+        console = window->frameStartBilling;
+        console->AskAndStart = [this](QWidget *, const TJobRow &Row, bool AutoStart) {
+            starts << Row.Code + (AutoStart ? QStringLiteral(":auto") : QString());
+            TbvxDMHelper::StartOracleJob(Row.Code, 0, 0, true, qint32(Row.CompanyId), QString());
+            return true;
+        };
+        // The dialog as the console makes it, filled by the test and confirmed.
+        console->OpenJobParams = [this](QWidget *Owner, const TJobRow &Row, bool &AutoStart,
+                                        std::function<void()> &Unqueue) {
+            std::shared_ptr<TfrmJobParamsBase> d(CreateJobParamsDialog(Owner, dm->DBConnection(), Row.Code));
+            if (!d)
+                return -1;
+            d->_JobName = Row.Code;
+            d->_JobTitle = Row.Name;
+            d->CompanyId = Row.CompanyId;
+            if (prepare)
+                prepare(d.get());
+            d->show();
+            QApplication::processEvents();
+            if (fill)
+                fill(d.get());
+            d->accept();
+            if (d->result() != QDialog::Accepted)
+                return 0;
+            AutoStart = d->_StartJob;
+            Unqueue = [d] { d->Unqueue(); };
+            return 1;
+        };
+        oldEntities = PickClientEntities;
+        PickClientEntities = [this](QWidget *, TSelectClientEntityCallBackExtraData &D) {
+            D.CheckedIDs->clear();
+            for (qint64 id : picked)
+                D.CheckedIDs->push_back(id);
+            return true;
+        };
+        oldWires = ShowSelectWires;
+        oldFiles = ShowSelectFileSources;
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        PickClientEntities = oldEntities;
+        ShowSelectWires = oldWires;
+        ShowSelectFileSources = oldFiles;
+        window.reset();
+        if (dm) {
+            if (dm->DBConnection() && dm->DBConnection()->InTransaction())
+                dm->DBConnection()->Rollback();
+            dm->FreeDictionary();
+            dm->FreeConnection();
+            dm.reset();
+        }
+        FreeGlobalConfig();
+    }
+    void exec(const std::string &sql) { bvxtest::exec(c.get(), sql); }
+    std::string q(const std::string &sql) { return scalar(c.get(), sql); }
+    void Start(const QString &ACode)
+    {
+        ASSERT_TRUE(console->SelectJob(ACode)) << ACode.toStdString();
+        ASSERT_TRUE(console->acJobStart->isEnabled()) << ACode.toStdString();
+        console->acJobStart->trigger();
+    }
+    // The demo file: its id and its counts.
+    std::string demoFile() { return q("select file_id from file_sources where file_name = '550_demo_calls.cdr'"); }
+    // The file jobs of the console take Internet files of the NetFlow protocol; the demo's
+    // files are telephony of the exchange's protocol.
+    void DemoProtocol(TfrmJobParamsBase *D)
+    {
+        if (auto *f = dynamic_cast<TfrmFUnknown *>(D)) {
+            f->_ServiceClass = QStringLiteral("T");
+            f->_Protocol = QStringLiteral("A");
+        }
+    }
+
+    QTemporaryDir home;
+    bvxtest::PGconnPtr c;
+    std::unique_ptr<OperatorDM> dm;
+    std::unique_ptr<TfrmMain> window;
+    TframeStartBilling2 *console = nullptr;
+    std::function<void(TfrmJobParamsBase *)> prepare, fill;
+    QStringList starts;
+    QList<qint64> picked;
+    decltype(PickClientEntities) oldEntities;
+    decltype(ShowSelectWires) oldWires;
+    decltype(ShowSelectFileSources) oldFiles;
+};
+
+// Accepts the next modal dialog of the type once it is shown.
+template <class T> void AcceptNextModal(const std::function<void(T *)> &AFill = {})
+{
+    QTimer::singleShot(0, [AFill] {
+        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            if (AFill)
+                AFill(d);
+            d->accept();
+        }
+    });
+}
+
+} // namespace
+
+TEST_F(FileJobsWindow, AfterATariffChangeTheOperatorProcessesTheDemoFileAgainAndItsCostsFollow)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    const std::string file = demoFile();
+    const std::string counts = q("select bvx_billing.file_counts(" + file + ")");
+    const std::string before = q("select sum(cost) from billing_calls where file_id = " + file);
+    ASSERT_TRUE(window->acFileSources->isEnabled());
+    window->acFileSources->trigger();
+    QApplication::processEvents();
+    TframeFileSourcesView *view = ShowFileSourcesView(window.get(), dm->DBConnection());
+    view->edFrom->setDate(QDate(2026, 10, 1));
+    view->edTo->setDate(QDate(2026, 10, 31));
+    ASSERT_TRUE(view->acReloadCdr->isVisible());
+    ASSERT_TRUE(view->SelectFile(std::stoll(file)));
+    const int row = view->grdFiles->currentRow();
+    EXPECT_EQ(view->grdFiles->item(row, 7)->text().toStdString(), q("select rated_rec from file_sources where file_id = " + file));
+
+    // The city plan doubles its price from October on.
+    exec("update tariff_tables set qty_units = qty_units * 2 where tariff_plan_id = 4701");
+    AcceptNextModal<TfrmReloadCdrs>([](TfrmReloadCdrs *D) {
+        // One month: the file's records are all of October.
+        EXPECT_EQ(D->Month1(), QStringLiteral("2610"));
+        EXPECT_EQ(D->Month2(), QString());
+        EXPECT_FALSE(D->pnlFiles->isVisible());
+    });
+    view->acReloadCdr->trigger();
+    const std::string after = q("select sum(cost) from billing_calls where file_id = " + file);
+    EXPECT_NE(after, before);
+    // The costs are those of the new price: rating the calls again changes nothing.
+    exec("call bvx_billing.queue_calls('REBILL', '"
+         + q("select array(select call_id from billing_calls where file_id = " + file + ")::text") + "')");
+    exec("call bvx_jobs.run('REBILL', 0, null, false)");
+    EXPECT_EQ(q("select sum(cost) from billing_calls where file_id = " + file), after);
+    EXPECT_EQ(q("select bvx_billing.file_counts(" + file + ")"), counts);
+    // The list was read again and the file's history tells what was done.
+    ASSERT_TRUE(view->SelectFile(std::stoll(file)));
+    ASSERT_GE(view->lstHistory->count(), 1);
+    EXPECT_TRUE(view->lstHistory->item(0)->text().contains(QStringLiteral("RELOAD_K4: было ") + QString::fromStdString(counts)))
+        << view->lstHistory->item(0)->text().toStdString();
+    view->close();
+    exec("update tariff_tables set qty_units = qty_units / 2 where tariff_plan_id = 4701");
+}
+
+TEST_F(FileJobsWindow, TheConsoleQueuesFilesForTheFileJobsAndEachJobTakesThem)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    const std::string file = demoFile();
+    const QDateTime from(QDate(2026, 10, 1), QTime(0, 0)), to(QDate(2026, 10, 31), QTime(23, 59, 59));
+    const std::string wire = q("select wire_id from client_wires where name = '4957003002'");
+    prepare = [this](TfrmJobParamsBase *D) { DemoProtocol(D); };
+
+    // FUNKNOWN: the demo file's unknown records, then its broken lines.
+    fill = [&](TfrmJobParamsBase *D) {
+        auto *f = dynamic_cast<TfrmFUnknown *>(D);
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(f->rgMode->isVisible());
+        EXPECT_FALSE(f->pnlClientWires->isVisible());
+        f->edFromDt->setDateTime(from);
+        f->edToDt->setDateTime(to);
+        f->rbUnknown->setChecked(true);
+    };
+    Start(QStringLiteral("FUNKNOWN"));
+    EXPECT_EQ(starts.value(0), QStringLiteral("FUNKNOWN"));
+    EXPECT_EQ(q("select count(*) from jt_f_unknown"), "0");
+    EXPECT_EQ(q("select count(*) from file_job_history where jt_code = 'FUNKNOWN' and file_id = " + file), "1");
+
+    // FREBILL of one resource: chosen in the resource frame, which brings its source and period back.
+    ShowSelectWires = [&](TframeSelectWires &W) {
+        EXPECT_EQ(W.Protocol, QStringLiteral("A"));
+        W.show();
+        QApplication::processEvents();
+        for (int i = 0; i < W.grdWires->rowCount(); ++i)
+            if (W.grdWires->item(i, 0)->data(Qt::UserRole).toLongLong() == std::stoll(wire))
+                W.grdWires->item(i, 0)->setCheckState(Qt::Checked);
+        W.accept();
+        return true;
+    };
+    fill = [&](TfrmJobParamsBase *D) {
+        auto *f = dynamic_cast<TfrmFUnknown *>(D);
+        ASSERT_TRUE(f);
+        EXPECT_FALSE(f->rgMode->isVisible());
+        EXPECT_TRUE(f->pnlClientWires->isVisible());
+        f->edFromDt->setDateTime(from);
+        f->edToDt->setDateTime(to);
+        f->lblClientWires->click();
+        EXPECT_EQ(f->lblClientWires->text(), QStringLiteral("Выбрано: 1"));
+        // The job runs as soon as the dialog is confirmed: look at what it queued now.
+        f->cbStartJob->setChecked(true);
+    };
+    const auto askAndStart = console->AskAndStart;
+    console->AskAndStart = [&](QWidget *O, const TJobRow &Row, bool AutoStart) {
+        if (Row.Code == u"FREBILL") {
+            EXPECT_EQ(q("select string_agg(file_id::text, ',') from jt_f_rebill"), file);
+            EXPECT_EQ(q("select string_agg(wire_id::text, ',') from bvx_billing.last_rebill_wires()"), wire);
+        }
+        return askAndStart(O, Row, AutoStart);
+    };
+    Start(QStringLiteral("FREBILL"));
+    EXPECT_EQ(starts.value(1), QStringLiteral("FREBILL:auto"));
+    EXPECT_EQ(q("select count(*) from jt_f_rebill"), "0");
+
+    // RELOAD_K4 of the files ticked in the chooser.
+    ShowSelectFileSources = [&](TfrmSelectFileSources &S) {
+        S.Frame->edFrom->setDateTime(from);
+        S.Frame->edTo->setDateTime(to);
+        S.Frame->Refresh();
+        for (int i = 0; i < S.Frame->grdFiles->rowCount(); ++i)
+            if (S.Frame->grdFiles->item(i, 0)->data(Qt::UserRole).toLongLong() == std::stoll(file))
+                S.Frame->grdFiles->item(i, 0)->setCheckState(Qt::Checked);
+        EXPECT_EQ(S.lblInfo->text(), QStringLiteral("Отмечено записей: 1"));
+        return true;
+    };
+    fill = [&](TfrmJobParamsBase *D) {
+        auto *r = dynamic_cast<TfrmReloadCdrs *>(D);
+        ASSERT_TRUE(r);
+        // Nothing chosen yet: the files are asked for first.
+        r->accept();
+        EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Укажите \"файлы\""));
+        r->edSelectFiles->click();
+        EXPECT_EQ(r->edSelectFiles->text(), QStringLiteral("Выбрано файлов: 1"));
+        r->accept();
+        EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Укажите \"Имя таблицы\""));
+        r->cmbTableName->setCurrentIndex(0);
+        r->edMonth1->setDate(QDate(2026, 10, 1));
+    };
+    Start(QStringLiteral("RELOAD_K4"));
+    EXPECT_EQ(starts.value(2), QStringLiteral("RELOAD_K4"));
+    EXPECT_EQ(q("select count(*) from jt_reload_k4"), "0");
+    EXPECT_EQ(q("select count(*) from file_job_history where jt_code = 'RELOAD_K4' and file_id = " + file), "1");
+    console->AskAndStart = askAndStart;
+}
+
+TEST_F(FileJobsWindow, TheOperatorQueuesTheMailingOfAMonthsDocumentsOfTheChosenClients)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    const std::string client = q("select k.client_id from bills b join client_contracts k on k.contract_id = b.contract_id "
+                                 "order by b.bill_id limit 1");
+    const std::string month = q("select to_char(min(bill_date), 'YYYY-MM') from bills b join client_contracts k on "
+                                "k.contract_id = b.contract_id where k.client_id = " + client);
+    exec("delete from client_params where param_code = 'DOC_TYPES' and client_id = " + client);
+    exec("insert into client_params (client_id, param_code, value) select " + client
+         + ", 'DOC_TYPES', string_agg(distinct doc_type_id::text, ';') from bills");
+    const std::string expected = q("select count(*) from bills b join client_contracts k on k.contract_id = b.contract_id "
+                                   "where k.client_id = " + client + " and to_char(b.bill_date, 'YYYY-MM') = '" + month + "'");
+    const QDate first = QDate::fromString(QString::fromStdString(month) + QStringLiteral("-01"), Qt::ISODate);
+    picked = {std::stoll(client)};
+    fill = [&](TfrmJobParamsBase *D) {
+        auto *m = dynamic_cast<TfrmSendBillsEMail *>(D);
+        ASSERT_TRUE(m);
+        m->accept();
+        EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Выберите клиента!"));
+        m->lbClients->click();
+        EXPECT_EQ(m->lbClients->text(), QStringLiteral("выбрано: 1"));
+        m->dtFrom->setDate(first.addMonths(1));
+        m->dtTo->setDate(first);
+        m->accept();
+        EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Неверный диапазон дат!"));
+        m->dtFrom->setDate(first);
+        m->dtTo->setDate(first.addMonths(1).addDays(-1));
+    };
+    const auto askAndStart = console->AskAndStart;
+    console->AskAndStart = [&](QWidget *O, const TJobRow &Row, bool AutoStart) {
+        EXPECT_EQ(q("select count(*) from jt_bills_send_mail"), expected);
+        return askAndStart(O, Row, AutoStart);
+    };
+    Start(QStringLiteral("BL_SENDMAIL"));
+    EXPECT_EQ(starts.value(0), QStringLiteral("BL_SENDMAIL"));
+    // The job handed them to the document mailing; without stored files they wait with the reason.
+    EXPECT_EQ(q("select count(*) from jt_bills_send_mail"), "0");
+    EXPECT_EQ(q("select count(*) from jt_send_bills where process_msg = 'Нет сохранённых файлов документа'"), expected);
+    console->AskAndStart = askAndStart;
+}
+
+// The chooser: the class restricts the list, ticks survive a new reading, and "Инвертировать"
+// without a selection inverts every row.
+TEST_F(FileJobsWindow, TheFilesChooserKeepsItsTicksAndInvertsEveryRowWithoutASelection)
+{
+    TfrmSelectFileSources d(window.get(), dm->DBConnection());
+    d.Frame->edFrom->setDateTime(QDateTime(QDate(2026, 10, 1), QTime(0, 0)));
+    d.Frame->edTo->setDateTime(QDateTime(QDate(2026, 10, 31), QTime(0, 0)));
+    d.Frame->ServiceClass = QStringLiteral("I");
+    d.Frame->Refresh();
+    EXPECT_EQ(d.Frame->grdFiles->rowCount(), 0);
+    d.Frame->ServiceClass = QStringLiteral("T");
+    d.Frame->Refresh();
+    ASSERT_EQ(d.Frame->grdFiles->rowCount(), 1);
+    d.show();
+    QApplication::processEvents();
+    d.Frame->acInvert->trigger();
+    EXPECT_EQ(d.Frame->CheckedIds().size(), 1);
+    EXPECT_EQ(d.lblInfo->text(), QStringLiteral("Отмечено записей: 1"));
+    d.Frame->edFileName->setText(QStringLiteral("550_*"));
+    d.Frame->Refresh();
+    EXPECT_EQ(d.Frame->CheckedIds().size(), 1);
+    d.Frame->edFileName->setText(QStringLiteral("nothing*"));
+    d.Frame->Refresh();
+    EXPECT_EQ(d.Frame->grdFiles->rowCount(), 0);
+}
+
+TEST_F(FileJobsWindow, FileJobsScreensShot)
+{
+    TbuDBConnection *db = dm->DBConnection();
+    TframeFileSourcesView *view = ShowFileSourcesView(window.get(), db);
+    view->edFrom->setDate(QDate(2026, 10, 1));
+    view->edTo->setDate(QDate(2026, 10, 31));
+    view->SelectFile(std::stoll(demoFile()));
+    QApplication::processEvents();
+    bvxtest::SaveShot(view, QStringLiteral("billing_file_sources_view"));
+    view->close();
+
+    TfrmSelectFileSources files(window.get(), db);
+    files.Frame->edFrom->setDateTime(QDateTime(QDate(2026, 10, 1), QTime(0, 0)));
+    files.Frame->Refresh();
+    files.show();
+    QApplication::processEvents();
+    files.Frame->CheckSelected(true);
+    bvxtest::SaveShot(&files, QStringLiteral("billing_file_sources_chooser"));
+    files.hide();
+
+    for (const char *code : {"FUNKNOWN", "FREBILL", "RELOAD_STAT_NF", "RELOAD_K4", "BL_SENDMAIL", "CL_SENDMAIL"}) {
+        std::unique_ptr<TfrmJobParamsBase> d(CreateJobParamsDialog(window.get(), db, QString::fromLatin1(code)));
+        ASSERT_TRUE(d) << code;
+        d->_JobName = QString::fromLatin1(code);
+        d->show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(d.get(), QStringLiteral("billing_params_") + QString::fromLatin1(code).toLower());
+        d->hide();
+    }
+    TfrmReloadCdrs one(window.get(), db, TfrmReloadCdrs::asProc);
+    one.edFileName->setText(QStringLiteral("550_demo_calls.cdr"));
+    one.cmbTableName->setCurrentIndex(0);
+    one.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&one, QStringLiteral("billing_reload_cdr_one_file"));
+    one.hide();
+
+    TframeSelectWires wires(window.get(), db);
+    wires.ServiceClass = QStringLiteral("T");
+    wires.dateFrom = QDateTime(QDate(2026, 10, 1), QTime(0, 0));
+    wires.dateTo = QDateTime(QDate(2026, 10, 31), QTime(23, 59, 59));
+    wires.show();
+    QApplication::processEvents();
+    if (wires.grdWires->rowCount() > 1)
+        wires.grdWires->item(1, 0)->setCheckState(Qt::Checked);
+    bvxtest::SaveShot(&wires, QStringLiteral("billing_select_wires"));
+}
+
+// The resource choice allows at most 1000 ticks, hidden ones included; another source in the file
+// dialog drops the chosen resources, while a source brought back by the choice keeps them; the
+// months of the reprocessing are "yymm"; without the routine the list hides the reprocessing.
+TEST_F(FileJobsWindow, TheResourceChoiceTheFileDialogAndTheReprocessingKeepTheirRules)
+{
+    TbuDBConnection *db = dm->DBConnection();
+    {
+        TframeSelectWires w(window.get(), db);
+        w.ServiceClass = QStringLiteral("T");
+        for (qint64 id = -1000; id < 0; ++id)
+            w.CheckedIds << id;
+        w.show();
+        QApplication::processEvents();
+        EXPECT_EQ(w.grdWires->rowCount(), 0); // only the earlier choice, none of which exists
+        EXPECT_TRUE(w.btnOk->isEnabled());
+        w.Refresh();
+        ASSERT_GT(w.grdWires->rowCount(), 0);
+        w.grdWires->item(0, 0)->setCheckState(Qt::Checked);
+        EXPECT_FALSE(w.btnOk->isEnabled());
+        EXPECT_EQ(w.lblChecked->text(), QStringLiteral("Отмечено записей: 1001"));
+        w.grdWires->item(0, 0)->setCheckState(Qt::Unchecked);
+        EXPECT_TRUE(w.btnOk->isEnabled());
+    }
+    {
+        std::unique_ptr<TfrmJobParamsBase> d(CreateJobParamsDialog(window.get(), db, QStringLiteral("FREBILL")));
+        auto *f = dynamic_cast<TfrmFUnknown *>(d.get());
+        ASSERT_TRUE(f);
+        f->_ServiceClass = QStringLiteral("T");
+        f->_Protocol = QStringLiteral("A");
+        f->show();
+        QApplication::processEvents();
+        ASSERT_GE(f->cbSources->count(), 2);
+        ShowSelectWires = [](TframeSelectWires &W) {
+            W.CheckedIds = {1, 2};
+            W.SourceId = 201;
+            return true;
+        };
+        f->ChooseWires();
+        EXPECT_EQ(f->cbSources->currentData().toLongLong(), 201);
+        EXPECT_EQ(f->FClientWires.size(), 2);
+        f->cbSources->setCurrentIndex(0);
+        EXPECT_TRUE(f->FClientWires.isEmpty());
+        EXPECT_EQ(f->lblClientWires->text(), QStringLiteral("Выбрано: 0"));
+        EXPECT_FALSE(f->btnClearWires->isEnabled());
+    }
+    EXPECT_EQ(MonthYymm(QDate(2020, 7, 1)), QStringLiteral("2007"));
+    EXPECT_EQ(MonthYymm(QDate()), QString());
+    {
+        TframeFileSourcesView view(nullptr, db);
+        EXPECT_TRUE(view.acReloadCdr->isVisible());
+    }
+    exec("drop procedure reload_cdr_k4(bigint, varchar, varchar, varchar)");
+    TframeFileSourcesView view(nullptr, db);
+    EXPECT_FALSE(view.acReloadCdr->isVisible());
+}
+
+// The listing mailing: a class offers its own call types and listing types and those without
+// class; all call types ticked mean all (an empty text); the rows are queued once per group.
+TEST_F(FileJobsWindow, TheListingMailingOffersTheClassesChoicesAndQueuesEachGroupOnce)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    const std::string group = q("select min(g.service_group_id) from service_groups g join client_contracts k on "
+                                "k.contract_id = g.contract_id where k.client_id = 1");
+    picked = {std::stoll(group)};
+    QString condition;
+    PickClientEntities = [&](QWidget *, TSelectClientEntityCallBackExtraData &D) {
+        condition = D.AndWhere;
+        D.CheckedIDs->assign(picked.begin(), picked.end());
+        return true;
+    };
+    int asked = 0;
+    const auto oldAsk = AskMailingParams;
+    AskMailingParams = [&](QWidget *, QString &APeriod, QString &AEmail, QDateTime &) {
+        ++asked;
+        APeriod = QStringLiteral("MM");
+        AEmail = QStringLiteral("list@example.org");
+        return true;
+    };
+    fill = [&](TfrmJobParamsBase *D) {
+        auto *m = dynamic_cast<TfrmEMailListings *>(D);
+        ASSERT_TRUE(m);
+        // No class: every listing type and call type.
+        EXPECT_EQ(m->cbPrintType->count(), 3);
+        EXPECT_EQ(m->vstCallTypes->count(), int(std::stoi(q("select count(*) from call_types"))));
+        m->cbServiceClass->setCurrentIndex(m->cbServiceClass->findData(QStringLiteral("T")));
+        m->ClassChanged();
+        EXPECT_EQ(m->cbPrintType->count(), 2);
+        EXPECT_EQ(m->vstCallTypes->count(), int(std::stoi(q("select count(*) from call_types where service_class = 'T'"))));
+        EXPECT_EQ(m->CallTypesText(), QString());
+        m->vstCallTypes->item(0)->setCheckState(Qt::Unchecked);
+        const QString rest = m->CallTypesText();
+        EXPECT_EQ(rest.size(), m->vstCallTypes->count() - 1);
+        m->accept();
+        EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Выберите услуги"));
+        m->lbGroups->click();
+        EXPECT_TRUE(condition.contains(QStringLiteral("'LE_EMAIL'")));
+        m->cbPrintType->setCurrentIndex(m->cbPrintType->findData(QStringLiteral("calls")));
+        m->edFrom->setDate(QDate(2026, 12, 1));
+        m->edTo->setDate(QDate(2026, 12, 31));
+    };
+    const auto askAndStart = console->AskAndStart;
+    console->AskAndStart = [&](QWidget *, const TJobRow &, bool) {
+        EXPECT_EQ(q("select concat_ws('|', service_group_id, begin_dt::date, out_format, listing_type, period, email_to) "
+                    "from jt_clist_send_mail"),
+                  group + "|2026-12-01|txt|calls|MM|list@example.org");
+        return false;
+    };
+    Start(QStringLiteral("CL_SENDMAIL"));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(q("select length(call_types) from jt_clist_send_mail"),
+              q("select count(*) - 1 from call_types where service_class = 'T'"));
+    console->AskAndStart = askAndStart;
+    AskMailingParams = oldAsk;
+}
+
+using SourcesWindow = FileJobsWindow;
+
+TEST(SourcesQuestion, OneSourceByNameSeveralByTheirCount)
+{
+    struct Case {
+        int count;
+        const char *expected;
+    };
+    const Case cases[] = {{3, "3 источника"}, {5, "5 источников"}, {11, "11 источников"},
+                          {12, "12 источников"}, {21, "21 источник"}, {2, "2 источника"}};
+    EXPECT_EQ(DeleteSourcesQuestion({QStringLiteral("АТС")}), QStringLiteral("Вы действительно хотите удалить \"АТС\"?"));
+    for (const Case &k : cases) {
+        QList<QString> names;
+        for (int i = 0; i < k.count; ++i)
+            names << QString::number(i);
+        EXPECT_EQ(DeleteSourcesQuestion(names),
+                  QStringLiteral("Вы действительно хотите удалить %1?").arg(QString::fromUtf8(k.expected)))
+            << k.count;
+    }
+}
+
+// The list opens on class T, shows inactive sources last and grey, edits through the card,
+// deletes after the question and polls one source at a time; the chooser cancelled changes nothing.
+TEST_F(SourcesWindow, TheSourcesListKeepsItsRules)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    exec("insert into sources (source_id, name, service_class, source, protocol, is_active) "
+         "values (9961, 'Аархив АТС', 'T', 'old-ats', 'A', 0), (9962, 'АТС Южная', 'T', 'ats-south', 'A', 1)");
+    ASSERT_TRUE(window->acSources->isEnabled());
+    window->acSources->trigger();
+    QApplication::processEvents();
+    TframeSources *f = ShowSources(window.get(), dm->DBConnection());
+    EXPECT_EQ(f->ServiceClass(), QStringLiteral("T"));
+    ASSERT_GE(f->Rows().size(), 3);
+    EXPECT_EQ(f->Rows().last().Id, 9961);
+    EXPECT_EQ(f->grdSources->item(f->grdSources->rowCount() - 1, 0)->foreground().color(), QColor(Qt::gray));
+    EXPECT_EQ(f->grdSources->item(f->grdSources->rowCount() - 1, 2)->text(), QStringLiteral("Нет"));
+
+    QList<qint64> edited;
+    f->EditCard = [&](QWidget *, qint64 AId, const QString &AClass) {
+        edited << AId;
+        EXPECT_EQ(AClass, QStringLiteral("T"));
+        if (AId == 0)
+            exec("insert into sources (source_id, name, service_class, source, protocol) values "
+                 "(9963, 'АТС Новая', 'T', 'ats-new', 'A')");
+        return true;
+    };
+    f->acNew->trigger();
+    EXPECT_EQ(f->CurrentId(), 9963);
+    ASSERT_TRUE(f->SelectSource(9962));
+    f->acEdit->trigger();
+    EXPECT_EQ(edited, (QList<qint64>{0, 9962}));
+
+    // Two rows selected: no poll; one: the poll gets the source.
+    f->grdSources->selectAll();
+    f->UpdateActions();
+    EXPECT_FALSE(f->acHardwPoll->isEnabled());
+    QString polled;
+    f->Poll = [&](QWidget *, const TSourceRow &S) { polled = S.Name; };
+    ASSERT_TRUE(f->SelectSource(9962));
+    EXPECT_TRUE(f->acHardwPoll->isEnabled());
+    f->acHardwPoll->trigger();
+    EXPECT_EQ(polled, QStringLiteral("АТС Южная"));
+
+    QString asked;
+    f->Confirm = [&](QWidget *, const QString &AText) {
+        asked = AText;
+        return true;
+    };
+    ASSERT_TRUE(f->SelectSource(9963));
+    f->acDelete->trigger();
+    EXPECT_EQ(asked, QStringLiteral("Вы действительно хотите удалить \"АТС Новая\"?"));
+    EXPECT_EQ(q("select count(*) from sources where source_id = 9963"), "0");
+    EXPECT_FALSE(f->SelectSource(9963));
+
+    // No class chosen: nothing can be created.
+    f->cmbServiceClass->setCurrentIndex(-1);
+    f->UpdateActions();
+    EXPECT_FALSE(f->acNew->isEnabled());
+    f->SetServiceClass(QStringLiteral("T"));
+    f->grdSources->resizeColumnsToContents();
+    bvxtest::SaveShot(f, QStringLiteral("billing_sources"));
+    f->close();
+
+    // In a sources combo box the inactive source is drawn as a disabled item.
+    {
+        TframeSelectWires w(window.get(), dm->DBConnection());
+        w.ServiceClass = QStringLiteral("T");
+        w.show();
+        QApplication::processEvents();
+        const int i = w.cbxSources->findData(9961);
+        ASSERT_GE(i, 0);
+        EXPECT_TRUE(w.cbxSources->itemData(i, kSourceInactiveRole).toBool());
+        EXPECT_FALSE(w.cbxSources->itemData(w.cbxSources->findData(201), kSourceInactiveRole).toBool());
+        w.cbxSources->showPopup();
+        QApplication::processEvents();
+        bvxtest::SaveShot(w.cbxSources->view()->window(), QStringLiteral("billing_sources_combo"));
+        w.cbxSources->hidePopup();
+    }
+
+    qint64 id = 201;
+    QTimer::singleShot(0, [] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    EXPECT_FALSE(ChooseSourceId(window.get(), dm->DBConnection(), QStringLiteral("T"), id));
+    EXPECT_EQ(id, 201);
+    QTimer::singleShot(0, [] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            if (auto *fr = d->findChild<TframeSources *>())
+                fr->SelectSource(9962);
+            d->accept();
+        }
+    });
+    EXPECT_TRUE(ChooseSourceId(window.get(), dm->DBConnection(), QStringLiteral("T"), id));
+    EXPECT_EQ(id, 9962);
+}

@@ -1,0 +1,1191 @@
+// The jobs over whole files and the mailing jobs (see the header).
+#include "billing/file_jobs.h"
+#include "billing/sources.h"
+
+#include "base/db_connection.h"
+#include "base/global_config.h"
+#include "base/message_sink.h"
+#include "base/wait_cursor.h"
+#include "ground/exceptions.h"
+#include "parameters/entity_selector_frame.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString ErrorText(const std::exception &e)
+{
+    const auto *own = dynamic_cast<const Exception *>(&e);
+    return own ? own->Message() : QString::fromLocal8Bit(e.what());
+}
+
+// A refusal of the input: shown by the base dialog, which stays open.
+struct TInputError : std::runtime_error
+{
+    explicit TInputError(const QString &AText) : std::runtime_error(AText.toStdString()) {}
+};
+
+QDateTimeEdit *DateTimeEditor(QWidget *Parent, const char *AName, const QDateTime &AValue)
+{
+    auto *e = new QDateTimeEdit(AValue, Parent);
+    e->setObjectName(QString::fromLatin1(AName));
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    return e;
+}
+
+QDateEdit *DateEditor(QWidget *Parent, const char *AName, const QDate &AValue, const QString &AFormat = QString())
+{
+    auto *e = new QDateEdit(AValue, Parent);
+    e->setObjectName(QString::fromLatin1(AName));
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(AFormat.isEmpty() ? QStringLiteral("dd.MM.yyyy") : AFormat);
+    return e;
+}
+
+QPushButton *LinkLabel(QWidget *Parent, const char *AName, const QString &AText)
+{
+    auto *b = new QPushButton(AText, Parent);
+    b->setObjectName(QString::fromLatin1(AName));
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { color: blue; text-decoration: underline; text-align: left; }"));
+    return b;
+}
+
+QString ShowDt(const QDateTime &D) { return D.isValid() ? D.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) : QString(); }
+
+QTableWidgetItem *NumberItem(qint64 V)
+{
+    auto *it = new QTableWidgetItem(QString::number(V));
+    it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return it;
+}
+
+QTableWidget *CheckTable(QWidget *Parent, const char *AName, const QStringList &AHeads)
+{
+    auto *t = new QTableWidget(0, AHeads.size(), Parent);
+    t->setObjectName(QString::fromLatin1(AName));
+    t->setHorizontalHeaderLabels(AHeads);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->verticalHeader()->hide();
+    t->horizontalHeader()->setStretchLastSection(true);
+    return t;
+}
+
+// The period of a month before this one, as the file dialog presets it.
+void LastMonth(QDateTime &AFrom, QDateTime &ATo)
+{
+    const QDate today = QDate::currentDate(), first(today.year(), today.month(), 1);
+    AFrom = QDateTime(first.addMonths(-1), QTime(0, 0));
+    ATo = QDateTime(first.addDays(-1), QTime(23, 59, 59));
+}
+
+QString PeriodText(const QDateTime &AFrom, const QDateTime &ATo)
+{
+    return AFrom.toString(Qt::ISODate) + u';' + ATo.toString(Qt::ISODate);
+}
+
+bool ReadPeriod(const QString &AText, QDateTime &AFrom, QDateTime &ATo)
+{
+    const QStringList p = AText.split(u';');
+    if (p.size() != 2)
+        return false;
+    const QDateTime a = QDateTime::fromString(p.at(0), Qt::ISODate), b = QDateTime::fromString(p.at(1), Qt::ISODate);
+    if (!a.isValid() || !b.isValid())
+        return false;
+    AFrom = a;
+    ATo = b;
+    return true;
+}
+
+} // namespace
+
+QList<qint64> CheckedTableIds(QTableWidget *ATable)
+{
+    QList<qint64> out;
+    for (int i = 0; i < ATable->rowCount(); ++i)
+        if (QTableWidgetItem *it = ATable->item(i, 0); it && it->checkState() == Qt::Checked)
+            out << it->data(Qt::UserRole).toLongLong();
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+std::function<bool(TframeSelectWires &)> ShowSelectWires = [](TframeSelectWires &D) { return D.exec() == QDialog::Accepted; };
+
+TframeSelectWires::TframeSelectWires(QWidget *Parent, TbuDBConnection *ADB) : QDialog(Parent), FDB(ADB)
+{
+    setObjectName(QStringLiteral("frameSelectWires"));
+    setWindowTitle(QStringLiteral("Выбор ресурсов"));
+    auto *l = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("Источник"), this));
+    cbxSources = new QComboBox(this);
+    cbxSources->setObjectName(QStringLiteral("cbxSources"));
+    cbxSources->setMinimumWidth(180);
+    InitSourcesComboBox(cbxSources);
+    bar->addWidget(cbxSources);
+    bar->addWidget(new QLabel(QStringLiteral("Период с"), this));
+    dtFrom = DateTimeEditor(this, "dtFrom", QDateTime());
+    bar->addWidget(dtFrom);
+    bar->addWidget(new QLabel(QStringLiteral("по"), this));
+    dtTo = DateTimeEditor(this, "dtTo", QDateTime());
+    bar->addWidget(dtTo);
+    btnRefresh = new QPushButton(QStringLiteral("Обновить"), this);
+    btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
+    bar->addWidget(btnRefresh);
+    bar->addStretch(1);
+    l->addLayout(bar);
+    grdWires = CheckTable(this, "grdWires", {QStringLiteral("Ресурс"), QStringLiteral("Источник"), QStringLiteral("С"),
+                                             QStringLiteral("По"), QStringLiteral("Группа услуг")});
+    l->addWidget(grdWires, 1);
+    auto *bottom = new QHBoxLayout;
+    lblChecked = new QLabel(this);
+    lblChecked->setObjectName(QStringLiteral("lblChecked"));
+    bottom->addWidget(lblChecked, 1);
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    btnOk = box->button(QDialogButtonBox::Ok);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    bottom->addWidget(box);
+    l->addLayout(bottom);
+    connect(btnRefresh, &QPushButton::clicked, this, [this] { Refresh(false); });
+    connect(cbxSources, &QComboBox::activated, this, [this] { Refresh(false); });
+    connect(grdWires, &QTableWidget::itemChanged, this, [this] { UpdateOk(); });
+    resize(760, 460);
+}
+
+void TframeSelectWires::showEvent(QShowEvent *Event)
+{
+    if (!Event->spontaneous() && !FOpened) {
+        FOpened = true;
+        cbxSources->clear();
+        try {
+            // The dialog's own list: the sources other screens hold stay as they are.
+            for (const TUsageSource &s : UsageSources(FDB, ServiceClass, Protocol)) {
+                cbxSources->addItem(s.Name, s.Id);
+                cbxSources->setItemData(cbxSources->count() - 1, !s.Active, kSourceInactiveRole);
+            }
+        } catch (const std::exception &e) {
+            MsgError(this, ErrorText(e));
+        }
+        if (cbxSources->count() >= 2)
+            cbxSources->insertItem(0, QStringLiteral("( все )"), 0);
+        cbxSources->setCurrentIndex(cbxSources->count() ? 0 : -1);
+        if (SourceId != 0)
+            if (const int i = cbxSources->findData(SourceId); i >= 0)
+                cbxSources->setCurrentIndex(i);
+        // Without a period from the host: this month up to today.
+        const QDate today = QDate::currentDate();
+        dtFrom->setDateTime(dateFrom.isValid() ? dateFrom : QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0)));
+        dtTo->setDateTime(dateTo.isValid() ? dateTo : QDateTime(today, QTime(23, 59, 59)));
+        Refresh(true);
+    }
+    QDialog::showEvent(Event);
+}
+
+QList<qint64> TframeSelectWires::Chosen() const
+{
+    // A listed row tells its own tick; the ticks of rows the filter hides are kept.
+    QList<qint64> listed, out;
+    for (int i = 0; i < grdWires->rowCount(); ++i)
+        listed << grdWires->item(i, 0)->data(Qt::UserRole).toLongLong();
+    for (qint64 id : CheckedIds)
+        if (!listed.contains(id))
+            out << id;
+    out << CheckedTableIds(grdWires);
+    return out;
+}
+
+void TframeSelectWires::Refresh(bool AAfterOpen)
+{
+    if (!AAfterOpen)
+        CheckedIds = Chosen();
+    const qint64 source = cbxSources->currentData().toLongLong();
+    QList<TJobWire> wires;
+    try {
+        wires = FileJobWires(FDB, ServiceClass, source, Protocol, dtFrom->dateTime(), dtTo->dateTime());
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+    }
+    const QSignalBlocker block(grdWires);
+    grdWires->setRowCount(0);
+    for (const TJobWire &w : wires) {
+        // Right after opening the earlier choice alone is shown.
+        if (AAfterOpen && !CheckedIds.isEmpty() && !CheckedIds.contains(w.Id))
+            continue;
+        const int r = grdWires->rowCount();
+        grdWires->insertRow(r);
+        auto *name = new QTableWidgetItem(w.Name);
+        name->setData(Qt::UserRole, w.Id);
+        name->setFlags(name->flags() | Qt::ItemIsUserCheckable);
+        name->setCheckState(CheckedIds.contains(w.Id) ? Qt::Checked : Qt::Unchecked);
+        grdWires->setItem(r, 0, name);
+        grdWires->setItem(r, 1, new QTableWidgetItem(w.Source));
+        grdWires->setItem(r, 2, new QTableWidgetItem(ShowDt(w.BeginDt)));
+        grdWires->setItem(r, 3, new QTableWidgetItem(ShowDt(w.EndDt)));
+        grdWires->setItem(r, 4, new QTableWidgetItem(w.ServiceGroup));
+    }
+    grdWires->resizeColumnsToContents();
+    UpdateOk();
+}
+
+void TframeSelectWires::UpdateOk()
+{
+    const qsizetype n = Chosen().size();
+    lblChecked->setText(QStringLiteral("Отмечено записей: %1").arg(n));
+    btnOk->setEnabled(n <= kMaxChecked);
+}
+
+void TframeSelectWires::done(int R)
+{
+    if (R == QDialog::Accepted) {
+        CheckedIds = Chosen();
+        SourceId = cbxSources->currentData().toLongLong();
+        dateFrom = dtFrom->dateTime();
+        dateTo = dtTo->dateTime();
+    }
+    QDialog::done(R);
+}
+
+// ---------------------------------------------------------------------------------------------
+TfrmFUnknown::TfrmFUnknown(QWidget *Parent, TbuDBConnection *ADB) : TfrmJobParamsBase(Parent, ADB)
+{
+    setObjectName(QStringLiteral("frmFUnknown"));
+    setWindowTitle(QStringLiteral("Выбор файлов"));
+    auto *l = new QVBoxLayout(FBody);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *period = new QHBoxLayout;
+    period->addWidget(new QLabel(QStringLiteral("Дата/время с "), FBody));
+    QDateTime from, to;
+    LastMonth(from, to);
+    edFromDt = DateTimeEditor(FBody, "edFromDt", from);
+    period->addWidget(edFromDt);
+    period->addWidget(new QLabel(QStringLiteral("по"), FBody));
+    edToDt = DateTimeEditor(FBody, "edToDt", to);
+    period->addWidget(edToDt);
+    period->addStretch(1);
+    l->addLayout(period);
+    auto *src = new QHBoxLayout;
+    src->addWidget(new QLabel(QStringLiteral("Источник:"), FBody));
+    cbSources = new QComboBox(FBody);
+    cbSources->setObjectName(QStringLiteral("cbSources"));
+    InitSourcesComboBox(cbSources);
+    src->addWidget(cbSources, 1);
+    l->addLayout(src);
+    rgMode = new QWidget(FBody);
+    rgMode->setObjectName(QStringLiteral("rgMode"));
+    auto *ml = new QHBoxLayout(rgMode);
+    ml->setContentsMargins(0, 0, 0, 0);
+    rbUnknown = new QRadioButton(QStringLiteral("Неизвестные"), rgMode);
+    rbUnknown->setObjectName(QStringLiteral("rbUnknown"));
+    rbUnknown->setChecked(true);
+    rbExceptions = new QRadioButton(QStringLiteral("Исключения"), rgMode);
+    rbExceptions->setObjectName(QStringLiteral("rbExceptions"));
+    ml->addWidget(rbUnknown);
+    ml->addWidget(rbExceptions);
+    ml->addStretch(1);
+    l->addWidget(rgMode);
+    pnlClientWires = new QWidget(FBody);
+    pnlClientWires->setObjectName(QStringLiteral("pnlClientWires"));
+    auto *wl = new QHBoxLayout(pnlClientWires);
+    wl->setContentsMargins(0, 0, 0, 0);
+    wl->addWidget(new QLabel(QStringLiteral("Ресурсы клиента:"), pnlClientWires));
+    lblClientWires = LinkLabel(pnlClientWires, "lblClientWires", QStringLiteral("Записей выбрано: 0"));
+    wl->addWidget(lblClientWires, 1);
+    btnClearWires = new QToolButton(pnlClientWires);
+    btnClearWires->setObjectName(QStringLiteral("btnClearWires"));
+    btnClearWires->setText(QStringLiteral("X"));
+    btnClearWires->setToolTip(QStringLiteral("Очистить"));
+    wl->addWidget(btnClearWires);
+    l->addWidget(pnlClientWires);
+    connect(lblClientWires, &QPushButton::clicked, this, &TfrmFUnknown::ChooseWires);
+    connect(btnClearWires, &QToolButton::clicked, this, [this] {
+        FClientWires.clear();
+        RefreshWiresLabel();
+    });
+    connect(cbSources, &QComboBox::currentIndexChanged, this, [this] {
+        if (FFreezeWires)
+            return;
+        FClientWires.clear();
+        RefreshWiresLabel();
+    });
+    resize(460, sizeHint().height());
+}
+
+void TfrmFUnknown::showEvent(QShowEvent *Event)
+{
+    if (!Event->spontaneous()) {
+        TGlobalConfig *cfg = GlobalConfig();
+        QDateTime from, to;
+        if (cfg && ReadPeriod(cfg->ReadString(objectName(), QStringLiteral("period"), QString()), from, to)) {
+            edFromDt->setDateTime(from);
+            edToDt->setDateTime(to);
+        }
+        const qint64 saved = cfg ? cfg->ReadInteger(objectName(), QStringLiteral("source_id"), 0) : 0;
+        FFreezeWires = true;
+        cbSources->clear();
+        cbSources->addItem(QStringLiteral("(все)"), 0);
+        try {
+            for (const TUsageSource &s : UsageSources(FDB, _ServiceClass, _Protocol)) {
+                cbSources->addItem(s.Name, s.Id);
+                cbSources->setItemData(cbSources->count() - 1, !s.Active, kSourceInactiveRole);
+            }
+        } catch (const std::exception &e) {
+            MsgError(this, ErrorText(e));
+        }
+        cbSources->setCurrentIndex(std::max(0, cbSources->findData(saved)));
+        const bool byType = _JobTableName.compare(u"jt_f_unknown", Qt::CaseInsensitive) == 0;
+        const bool wires = _JobName.compare(u"FREBILL", Qt::CaseInsensitive) == 0;
+        rgMode->setVisible(byType);
+        pnlClientWires->setVisible(wires);
+        if (!_JobTitle.isEmpty())
+            setWindowTitle(_JobTitle);
+        if (wires) {
+            try {
+                FClientWires = LastRebillWires(FDB);
+            } catch (const std::exception &e) {
+                MsgError(this, ErrorText(e));
+            }
+        }
+        FFreezeWires = false;
+        RefreshWiresLabel();
+        adjustSize();
+    }
+    TfrmJobParamsBase::showEvent(Event);
+}
+
+void TfrmFUnknown::RefreshWiresLabel()
+{
+    lblClientWires->setText(QStringLiteral("Выбрано: %1").arg(FClientWires.size()));
+    btnClearWires->setEnabled(!FClientWires.isEmpty());
+}
+
+void TfrmFUnknown::ChooseWires()
+{
+    TframeSelectWires d(this, FDB);
+    d.CheckedIds = FClientWires;
+    d.SourceId = cbSources->currentData().toLongLong();
+    d.dateFrom = edFromDt->dateTime();
+    d.dateTo = edToDt->dateTime();
+    d.Protocol = _Protocol;
+    d.ServiceClass = _ServiceClass;
+    const bool ok = ShowSelectWires(d);
+    // The choice comes back with the source and period it was made in.
+    FFreezeWires = true;
+    if (ok) {
+        cbSources->setCurrentIndex(std::max(0, cbSources->findData(d.SourceId)));
+        edFromDt->setDateTime(d.dateFrom);
+        edToDt->setDateTime(d.dateTo);
+        FClientWires = d.CheckedIds;
+    }
+    FFreezeWires = false;
+    RefreshWiresLabel();
+}
+
+qint64 TfrmFUnknown::Queue()
+{
+    const QDateTime from = edFromDt->dateTime(), to = edToDt->dateTime();
+    const qint64 source = cbSources->currentData().toLongLong();
+    if (!from.isValid() || !to.isValid() || from > to)
+        throw TInputError(QStringLiteral("Неверный диапазон дат"));
+    QString loadType;
+    if (rgMode->isVisible())
+        loadType = rbExceptions->isChecked() ? QStringLiteral("i") : QStringLiteral("u");
+    else if (_JobName.compare(u"FUNKNOWN", Qt::CaseInsensitive) == 0)
+        loadType = QStringLiteral("u");
+    qint64 n = 0;
+    {
+        TWaitCursorGuard wait;
+        n = QueueFileJob(FDB, _JobName.toUpper(), from, to, source, _Protocol, loadType,
+                         pnlClientWires->isVisible() ? FClientWires : QList<qint64>());
+    }
+    if (TGlobalConfig *cfg = GlobalConfig()) {
+        cfg->WriteString(objectName(), QStringLiteral("period"), PeriodText(from, to));
+        cfg->WriteInteger(objectName(), QStringLiteral("source_id"), source);
+    }
+    return n;
+}
+
+// ---------------------------------------------------------------------------------------------
+TframeFileSources::TframeFileSources(QWidget *Parent, TbuDBConnection *ADB) : QWidget(Parent), FDB(ADB)
+{
+    setObjectName(QStringLiteral("frameFileSources"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("Имя файла:"), this));
+    edFileName = new QLineEdit(this);
+    edFileName->setObjectName(QStringLiteral("edFileName"));
+    edFileName->setToolTip(QStringLiteral("Маска имени файла"));
+    bar->addWidget(edFileName);
+    bar->addWidget(new QLabel(QStringLiteral("Период "), this));
+    const QDate today = QDate::currentDate();
+    edFrom = DateTimeEditor(this, "edFrom", QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0)));
+    bar->addWidget(edFrom);
+    bar->addWidget(new QLabel(QStringLiteral("по"), this));
+    edTo = DateTimeEditor(this, "edTo", QDateTime(today, QTime(23, 59, 59)));
+    bar->addWidget(edTo);
+    bar->addStretch(1);
+    l->addLayout(bar);
+    grdFiles = CheckTable(this, "grdFiles",
+                          {QStringLiteral("Имя файла"), QStringLiteral("Источник"), QStringLiteral("Протокол"),
+                           QStringLiteral("Время начала"), QStringLiteral("Время конца"),
+                           QStringLiteral("Время создания записи"), QStringLiteral("Обработано"), QStringLiteral("Успешно"),
+                           QStringLiteral("Игнорированных"), QStringLiteral("Неизвестных из файла"),
+                           QStringLiteral("В буфере"), QStringLiteral("Тарифицировано"), QStringLiteral("Неизвестных"),
+                           QStringLiteral("Некорректных")});
+    l->addWidget(grdFiles, 1);
+    acInvert = new QAction(QStringLiteral("Инвертировать"), this);
+    acInvert->setObjectName(QStringLiteral("acInvert"));
+    acClearChecked = new QAction(QStringLiteral("Снять отметку"), this);
+    acClearChecked->setObjectName(QStringLiteral("acClearChecked"));
+    acCheck = new QAction(QStringLiteral("Отметить"), this);
+    acCheck->setObjectName(QStringLiteral("acCheck"));
+    acRefresh = new QAction(QStringLiteral("Обновить"), this);
+    acRefresh->setObjectName(QStringLiteral("acRefresh"));
+    acRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+    addAction(acRefresh);
+    btnSelection = new QPushButton(QStringLiteral("Выделение"), this);
+    btnSelection->setObjectName(QStringLiteral("btnSelection"));
+    auto *menu = new QMenu(btnSelection);
+    menu->addAction(acInvert);
+    menu->addAction(acClearChecked);
+    menu->addAction(acCheck);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Выделить все"), grdFiles, &QTableWidget::selectAll);
+    menu->addAction(acRefresh);
+    btnSelection->setMenu(menu);
+    connect(acCheck, &QAction::triggered, this, [this] { CheckSelected(true); });
+    connect(acClearChecked, &QAction::triggered, this, [this] { CheckSelected(false); });
+    connect(acInvert, &QAction::triggered, this, &TframeFileSources::InvertSelected);
+    connect(acRefresh, &QAction::triggered, this, &TframeFileSources::Refresh);
+    connect(grdFiles, &QTableWidget::itemChanged, this, [this] {
+        if (!FFilling)
+            emit CheckedChanged(CheckedIds().size());
+    });
+    for (QWidget *w : {static_cast<QWidget *>(edFileName), static_cast<QWidget *>(edFrom), static_cast<QWidget *>(edTo),
+                       static_cast<QWidget *>(grdFiles)})
+        w->installEventFilter(this);
+}
+
+bool TframeFileSources::eventFilter(QObject *O, QEvent *E)
+{
+    if (E->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(E);
+        if (O == grdFiles && k->key() == Qt::Key_Space) {
+            // The first selected row decides: ticked unticks all, else all are ticked.
+            const QList<int> rows = ChosenRows();
+            if (!rows.isEmpty())
+                CheckSelected(grdFiles->item(rows.first(), 0)->checkState() != Qt::Checked);
+            return true;
+        }
+        if (O != grdFiles && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+            Refresh();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(O, E);
+}
+
+QList<qint64> TframeFileSources::CheckedIds() const { return CheckedTableIds(grdFiles); }
+
+void TframeFileSources::SetCheckedIds(const QList<qint64> &AIds)
+{
+    FFilling = true;
+    for (int i = 0; i < grdFiles->rowCount(); ++i)
+        grdFiles->item(i, 0)->setCheckState(AIds.contains(grdFiles->item(i, 0)->data(Qt::UserRole).toLongLong())
+                                                ? Qt::Checked
+                                                : Qt::Unchecked);
+    FFilling = false;
+    emit CheckedChanged(CheckedIds().size());
+}
+
+QList<int> TframeFileSources::ChosenRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex &i : grdFiles->selectionModel()->selectedRows())
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    if (rows.isEmpty())
+        for (int i = 0; i < grdFiles->rowCount(); ++i)
+            rows << i;
+    return rows;
+}
+
+void TframeFileSources::CheckSelected(bool AOn)
+{
+    TWaitCursorGuard wait;
+    FFilling = true;
+    for (int r : ChosenRows())
+        grdFiles->item(r, 0)->setCheckState(AOn ? Qt::Checked : Qt::Unchecked);
+    FFilling = false;
+    emit CheckedChanged(CheckedIds().size());
+}
+
+void TframeFileSources::InvertSelected()
+{
+    FFilling = true;
+    for (int r : ChosenRows()) {
+        QTableWidgetItem *it = grdFiles->item(r, 0);
+        if (it->checkState() == Qt::Checked)
+            it->setCheckState(Qt::Unchecked);
+        else if (it->checkState() == Qt::Unchecked)
+            it->setCheckState(Qt::Checked);
+    }
+    FFilling = false;
+    emit CheckedChanged(CheckedIds().size());
+}
+
+void TframeFileSources::Refresh()
+{
+    const QList<qint64> ticked = CheckedIds();
+    QDateTime to = edTo->dateTime();
+    // An end without a time covers its whole day.
+    if (to.isValid() && to.time() == QTime(0, 0))
+        to = QDateTime(to.date(), QTime(23, 59, 59));
+    try {
+        TWaitCursorGuard wait;
+        FFiles = FileSources(FDB, edFrom->dateTime(), to, edFileName->text(), ServiceClass, Protocol);
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+        return;
+    }
+    FFilling = true;
+    grdFiles->setRowCount(0);
+    for (const TFileSource &f : FFiles) {
+        const int r = grdFiles->rowCount();
+        grdFiles->insertRow(r);
+        auto *name = new QTableWidgetItem(f.Name);
+        name->setData(Qt::UserRole, f.Id);
+        name->setFlags(name->flags() | Qt::ItemIsUserCheckable);
+        name->setCheckState(ticked.contains(f.Id) ? Qt::Checked : Qt::Unchecked);
+        grdFiles->setItem(r, 0, name);
+        grdFiles->setItem(r, 1, new QTableWidgetItem(f.Source.isEmpty() ? QStringLiteral("( неизвестный )") : f.Source));
+        grdFiles->setItem(r, 2,
+                          new QTableWidgetItem(f.ProtocolName.isEmpty() ? QStringLiteral("( неизвестный )") : f.ProtocolName));
+        grdFiles->setItem(r, 3, new QTableWidgetItem(ShowDt(f.BegDt)));
+        grdFiles->setItem(r, 4, new QTableWidgetItem(ShowDt(f.EndDt)));
+        grdFiles->setItem(r, 5, new QTableWidgetItem(ShowDt(f.CreateDt)));
+        int c = 6;
+        for (qint64 v : {f.Processed, f.Success, f.Ignored, f.Unknowns, f.CallsQty, f.TariffQty, f.UnknQty, f.BrokQty})
+            grdFiles->setItem(r, c++, NumberItem(v));
+    }
+    FFilling = false;
+    grdFiles->resizeColumnsToContents();
+    emit CheckedChanged(CheckedIds().size());
+}
+
+std::function<bool(TfrmSelectFileSources &)> ShowSelectFileSources = [](TfrmSelectFileSources &D) {
+    return D.exec() == QDialog::Accepted;
+};
+
+TfrmSelectFileSources::TfrmSelectFileSources(QWidget *Parent, TbuDBConnection *ADB) : QDialog(Parent)
+{
+    setObjectName(QStringLiteral("frmSelectFileSources"));
+    setWindowTitle(QStringLiteral("Файлы источников"));
+    auto *l = new QVBoxLayout(this);
+    Frame = new TframeFileSources(this, ADB);
+    l->addWidget(Frame, 1);
+    auto *bottom = new QHBoxLayout;
+    // The selection button sits in the dialog's bottom bar, the count beside it.
+    bottom->addWidget(Frame->btnSelection);
+    lblInfo = new QLabel(this);
+    lblInfo->setObjectName(QStringLiteral("lblInfo"));
+    bottom->addWidget(lblInfo, 1);
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    bottom->addWidget(box);
+    l->addLayout(bottom);
+    connect(Frame, &TframeFileSources::CheckedChanged, this,
+            [this](int N) { lblInfo->setText(QStringLiteral("Отмечено записей: %1").arg(N)); });
+    resize(980, 480);
+}
+
+// ---------------------------------------------------------------------------------------------
+TfrmReloadCdrs::TfrmReloadCdrs(QWidget *Parent, TbuDBConnection *ADB, TMode AMode)
+    : TfrmJobParamsBase(Parent, ADB), FMode(AMode)
+{
+    setObjectName(QStringLiteral("frmReloadCdrs"));
+    setWindowTitle(QStringLiteral("Повторная обработка первичных данных"));
+    FTables = CdrTablesK4(ADB);
+    if (FTables.isEmpty())
+        throw Exception(QStringLiteral("Список таблиц пуст"));
+    FHasStartJob = AMode == asJob;
+    auto *l = new QVBoxLayout(FBody);
+    l->setContentsMargins(0, 0, 0, 0);
+    pnlFiles = new QWidget(FBody);
+    pnlFiles->setObjectName(QStringLiteral("pnlFiles"));
+    auto *fl = new QFormLayout(pnlFiles);
+    fl->setContentsMargins(0, 0, 0, 0);
+    edSelectFiles = new QPushButton(QStringLiteral("..."), pnlFiles);
+    edSelectFiles->setObjectName(QStringLiteral("edSelectFiles"));
+    fl->addRow(QStringLiteral("Выберите файлы:*"), edSelectFiles);
+    l->addWidget(pnlFiles);
+    pnlFile = new QWidget(FBody);
+    pnlFile->setObjectName(QStringLiteral("pnlFile"));
+    auto *pf = new QFormLayout(pnlFile);
+    pf->setContentsMargins(0, 0, 0, 0);
+    edFileName = new QLineEdit(pnlFile);
+    edFileName->setObjectName(QStringLiteral("edFileName"));
+    edFileName->setReadOnly(true);
+    pf->addRow(QStringLiteral("Имя файла:"), edFileName);
+    l->addWidget(pnlFile);
+    auto *main = new QWidget(FBody);
+    main->setObjectName(QStringLiteral("pnlMain"));
+    auto *ml = new QFormLayout(main);
+    ml->setContentsMargins(0, 0, 0, 0);
+    cmbTableName = new QComboBox(main);
+    cmbTableName->setObjectName(QStringLiteral("cmbTableName"));
+    for (const TCdrTable &t : FTables)
+        cmbTableName->addItem(t.Name, t.Id);
+    cmbTableName->setCurrentIndex(-1);
+    ml->addRow(QStringLiteral("Имя таблицы:*"), cmbTableName);
+    ml->addRow(new QLabel(QStringLiteral("Месяцы для обработки:"), main));
+    const QDate today = QDate::currentDate();
+    edMonth1 = DateEditor(main, "edMonth1", QDate(today.year(), today.month(), 1), QStringLiteral("MM/yyyy"));
+    ml->addRow(QStringLiteral("Первый месяц:*"), edMonth1);
+    // The second month may stay empty: its minimum stands for none.
+    edMonth2 = DateEditor(main, "edMonth2", QDate(), QStringLiteral("MM/yyyy"));
+    edMonth2->setMinimumDate(QDate(1999, 12, 1));
+    edMonth2->setSpecialValueText(QStringLiteral(" "));
+    edMonth2->setDate(edMonth2->minimumDate());
+    ml->addRow(QStringLiteral("Второй месяц:"), edMonth2);
+    l->addWidget(main);
+    pnlFiles->setVisible(AMode == asJob);
+    pnlFile->setVisible(AMode == asProc);
+    connect(edSelectFiles, &QPushButton::clicked, this, &TfrmReloadCdrs::SelectFiles);
+    resize(420, sizeHint().height());
+}
+
+bool TfrmReloadCdrs::IsEnabled(TbuDBConnection *ADB)
+{
+    try {
+        return ReloadK4Available(ADB);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+QString TfrmReloadCdrs::Month1() const { return MonthYymm(edMonth1->date()); }
+
+QString TfrmReloadCdrs::Month2() const
+{
+    return edMonth2->date() == edMonth2->minimumDate() ? QString() : MonthYymm(edMonth2->date());
+}
+
+void TfrmReloadCdrs::SelectFiles()
+{
+    TfrmSelectFileSources d(this, FDB);
+    d.Frame->Refresh();
+    if (!ShowSelectFileSources(d))
+        return;
+    FFileIds = d.Frame->CheckedIds();
+    edSelectFiles->setText(QStringLiteral("Выбрано файлов: %1").arg(FFileIds.size()));
+}
+
+qint64 TfrmReloadCdrs::Queue()
+{
+    if (FMode == asJob && FFileIds.isEmpty()) {
+        edSelectFiles->setFocus();
+        throw TInputError(QStringLiteral("Укажите \"файлы\""));
+    }
+    if (cmbTableName->currentIndex() < 0) {
+        cmbTableName->setFocus();
+        throw TInputError(QStringLiteral("Укажите \"Имя таблицы\""));
+    }
+    if (Month1().isEmpty()) {
+        edMonth1->setFocus();
+        throw TInputError(QStringLiteral("Укажите \"Первый месяц\""));
+    }
+    const TCdrTable &t = FTables.at(cmbTableName->currentIndex());
+    TWaitCursorGuard wait;
+    if (FMode == asJob)
+        return QueueReloadK4(FDB, FFileIds, t.Id, Month1(), Month2());
+    ReloadCdrK4(FDB, FFileID, t.Code, Month1(), Month2());
+    return 1;
+}
+
+bool TfrmReloadCdrs::ExecuteAsProc(QWidget *AOwner, TbuDBConnection *ADB, const TFileSource &AFile)
+{
+    TfrmReloadCdrs d(AOwner, ADB, asProc);
+    d._JobName = QStringLiteral("RELOAD_K4");
+    d.FFileID = AFile.Id;
+    d.edFileName->setText(AFile.Name);
+    if (d.cmbTableName->count() == 1)
+        d.cmbTableName->setCurrentIndex(0);
+    const QDateTime beg = AFile.BegDt.isValid() ? AFile.BegDt : AFile.CreateDt;
+    const QDateTime end = AFile.EndDt.isValid() ? AFile.EndDt : beg;
+    d.edMonth1->setDate(QDate(beg.date().year(), beg.date().month(), 1));
+    if (end.date().year() != beg.date().year() || end.date().month() != beg.date().month())
+        d.edMonth2->setDate(QDate(end.date().year(), end.date().month(), 1));
+    return d.exec() == QDialog::Accepted;
+}
+
+// ---------------------------------------------------------------------------------------------
+TframeFileSourcesView::TframeFileSourcesView(QWidget *Parent, TbuDBConnection *ADB) : QWidget(Parent), FDB(ADB)
+{
+    setObjectName(QStringLiteral("frameFileSourcesView"));
+    setWindowTitle(QStringLiteral("Файлы источников"));
+    auto *l = new QVBoxLayout(this);
+    auto *bar = new QToolBar(this);
+    bar->addWidget(new QLabel(QStringLiteral("Период "), bar));
+    const QDate today = QDate::currentDate(), first(today.year(), today.month(), 1);
+    edFrom = DateEditor(bar, "edFrom", first);
+    edTo = DateEditor(bar, "edTo", first.addMonths(1).addDays(-1));
+    if (TGlobalConfig *cfg = GlobalConfig()) {
+        const QStringList p = cfg->ReadString(objectName(), QStringLiteral("period"), QString()).split(u';');
+        if (p.size() == 2 && QDate::fromString(p.at(0), Qt::ISODate).isValid()
+            && QDate::fromString(p.at(1), Qt::ISODate).isValid()) {
+            edFrom->setDate(QDate::fromString(p.at(0), Qt::ISODate));
+            edTo->setDate(QDate::fromString(p.at(1), Qt::ISODate));
+        }
+    }
+    bar->addWidget(edFrom);
+    bar->addWidget(new QLabel(QStringLiteral(" по "), bar));
+    bar->addWidget(edTo);
+    bar->addSeparator();
+    acReloadCdr = bar->addAction(QStringLiteral("Повторная обработка..."));
+    acReloadCdr->setObjectName(QStringLiteral("acReloadCdr"));
+    acRefresh = bar->addAction(QStringLiteral("Обновить"));
+    acRefresh->setObjectName(QStringLiteral("acRefresh"));
+    acRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+    l->addWidget(bar);
+    auto *split = new QSplitter(Qt::Vertical, this);
+    grdFiles = CheckTable(split, "grdFiles",
+                          {QStringLiteral("Имя файла"), QStringLiteral("Источник"), QStringLiteral("Протокол"),
+                           QStringLiteral("Время начала"), QStringLiteral("Время конца"),
+                           QStringLiteral("Время создания записи"), QStringLiteral("Обработано"), QStringLiteral("Успешно"),
+                           QStringLiteral("Игнорированных"), QStringLiteral("Неизвестных из файла"),
+                           QStringLiteral("В буфере"), QStringLiteral("Тарифицировано"), QStringLiteral("Неизвестных"),
+                           QStringLiteral("Некорректных")});
+    grdFiles->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdFiles->setContextMenuPolicy(Qt::ActionsContextMenu);
+    grdFiles->addAction(acReloadCdr);
+    grdFiles->addAction(acRefresh);
+    lstHistory = new QListWidget(split);
+    lstHistory->setObjectName(QStringLiteral("lstHistory"));
+    lstHistory->setToolTip(QStringLiteral("Обработки файла: время, задание, записи до и после "
+                                          "(всего/в буфере/тарифицировано/неизвестных/некорректных/удалено)"));
+    split->setStretchFactor(0, 4);
+    split->setStretchFactor(1, 1);
+    l->addWidget(split, 1);
+    acReloadCdr->setVisible(TfrmReloadCdrs::IsEnabled(FDB));
+    connect(acReloadCdr, &QAction::triggered, this, &TframeFileSourcesView::ReloadCdr);
+    connect(acRefresh, &QAction::triggered, this, &TframeFileSourcesView::Refresh);
+    connect(edFrom, &QDateEdit::dateChanged, this, &TframeFileSourcesView::Refresh);
+    connect(edTo, &QDateEdit::dateChanged, this, &TframeFileSourcesView::Refresh);
+    connect(grdFiles, &QTableWidget::currentCellChanged, this, [this] {
+        UpdateActions();
+        ShowHistory();
+    });
+    resize(1100, 520);
+}
+
+TframeFileSourcesView::~TframeFileSourcesView()
+{
+    if (TGlobalConfig *cfg = GlobalConfig())
+        cfg->WriteString(objectName(), QStringLiteral("period"),
+                         edFrom->date().toString(Qt::ISODate) + u';' + edTo->date().toString(Qt::ISODate));
+}
+
+void TframeFileSourcesView::Refresh()
+{
+    const qint64 current = grdFiles->currentRow() >= 0 && grdFiles->currentRow() < FFiles.size()
+                               ? FFiles.at(grdFiles->currentRow()).Id
+                               : 0;
+    try {
+        TWaitCursorGuard wait;
+        FFiles = FileSources(FDB, QDateTime(edFrom->date(), QTime(0, 0)), QDateTime(edTo->date(), QTime(23, 59, 59)));
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+        return;
+    }
+    const QSignalBlocker block(grdFiles);
+    grdFiles->setRowCount(0);
+    for (const TFileSource &f : FFiles) {
+        const int r = grdFiles->rowCount();
+        grdFiles->insertRow(r);
+        auto *name = new QTableWidgetItem(f.Name);
+        name->setData(Qt::UserRole, f.Id);
+        grdFiles->setItem(r, 0, name);
+        grdFiles->setItem(r, 1, new QTableWidgetItem(f.Source));
+        grdFiles->setItem(r, 2, new QTableWidgetItem(f.ProtocolName));
+        grdFiles->setItem(r, 3, new QTableWidgetItem(ShowDt(f.BegDt)));
+        grdFiles->setItem(r, 4, new QTableWidgetItem(ShowDt(f.EndDt)));
+        grdFiles->setItem(r, 5, new QTableWidgetItem(ShowDt(f.CreateDt)));
+        int c = 6;
+        for (qint64 v : {f.Processed, f.Success, f.Ignored, f.Unknowns, f.CallsQty, f.TariffQty, f.UnknQty, f.BrokQty})
+            grdFiles->setItem(r, c++, NumberItem(v));
+    }
+    grdFiles->resizeColumnsToContents();
+    if (!current || !SelectFile(current))
+        if (grdFiles->rowCount())
+            grdFiles->setCurrentCell(0, 0);
+    UpdateActions();
+    ShowHistory();
+}
+
+bool TframeFileSourcesView::SelectFile(qint64 AFileId)
+{
+    for (int i = 0; i < FFiles.size(); ++i)
+        if (FFiles.at(i).Id == AFileId) {
+            grdFiles->setCurrentCell(i, 0);
+            return true;
+        }
+    return false;
+}
+
+void TframeFileSourcesView::UpdateActions()
+{
+    acReloadCdr->setEnabled(grdFiles->currentRow() >= 0 && grdFiles->currentRow() < FFiles.size());
+}
+
+void TframeFileSourcesView::ShowHistory()
+{
+    lstHistory->clear();
+    const int r = grdFiles->currentRow();
+    if (r < 0 || r >= FFiles.size())
+        return;
+    try {
+        for (const QString &h : FileJobHistory(FDB, FFiles.at(r).Id)) {
+            const QStringList p = h.split(u'|');
+            if (p.size() == 4)
+                lstHistory->addItem(QStringLiteral("%1  %2: было %3, стало %4").arg(p.at(0), p.at(1), p.at(2), p.at(3)));
+        }
+    } catch (const std::exception &e) {
+        lstHistory->addItem(ErrorText(e));
+    }
+}
+
+void TframeFileSourcesView::ReloadCdr()
+{
+    const int r = grdFiles->currentRow();
+    if (r < 0 || r >= FFiles.size())
+        return;
+    try {
+        if (TfrmReloadCdrs::ExecuteAsProc(this, FDB, FFiles.at(r)))
+            Refresh();
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+    }
+}
+
+TframeFileSourcesView *ShowFileSourcesView(QWidget *AMainWindow, TbuDBConnection *ADB)
+{
+    static QPointer<TframeFileSourcesView> window;
+    if (!window) {
+        window = new TframeFileSourcesView(AMainWindow, ADB);
+        window->setWindowFlag(Qt::Window);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->Refresh();
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+// ---------------------------------------------------------------------------------------------
+TfrmSendBillsEMail::TfrmSendBillsEMail(QWidget *Parent, TbuDBConnection *ADB) : TfrmJobParamsBase(Parent, ADB)
+{
+    setObjectName(QStringLiteral("frmSendBillsEMail"));
+    setWindowTitle(QStringLiteral("Рассылка документов по почте"));
+    setSizeGripEnabled(true);
+    auto *l = new QVBoxLayout(FBody);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *period = new QHBoxLayout;
+    const QDate today = QDate::currentDate();
+    TGlobalConfig *cfg = GlobalConfig();
+    const auto saved = [&](const char *AKey) {
+        const QDate d = cfg ? QDate::fromString(cfg->ReadString(objectName(), QString::fromLatin1(AKey), QString()),
+                                                Qt::ISODate)
+                            : QDate();
+        return d.isValid() ? d : today;
+    };
+    period->addWidget(new QLabel(QStringLiteral("Период с "), FBody));
+    dtFrom = DateEditor(FBody, "dtFrom", saved("dtFrom"));
+    period->addWidget(dtFrom);
+    period->addWidget(new QLabel(QStringLiteral("по"), FBody));
+    dtTo = DateEditor(FBody, "dtTo", saved("dtTo"));
+    period->addWidget(dtTo);
+    period->addStretch(1);
+    l->addLayout(period);
+    auto *who = new QHBoxLayout;
+    who->addWidget(new QLabel(QStringLiteral("Клиенты:"), FBody));
+    lbClients = LinkLabel(FBody, "lbClients", QString());
+    who->addWidget(lbClients, 1);
+    l->addLayout(who);
+    connect(lbClients, &QPushButton::clicked, this, [this] {
+        std::vector<qint64> checked(FClientsSendBillsList.begin(), FClientsSendBillsList.end());
+        TSelectClientEntityCallBackExtraData pick;
+        pick.ClientEntity = TSelectClientEntity::sceClients;
+        pick.CheckType = scectCheckBox;
+        pick.CheckedIDs = &checked;
+        pick.Filter = FFilter;
+        if (PickClientEntities(this, pick)) {
+            FClientsSendBillsList.clear();
+            for (qint64 id : checked)
+                if (!FClientsSendBillsList.contains(id))
+                    FClientsSendBillsList << id;
+            FFilter = pick.Filter;
+            RefreshLabel();
+        }
+    });
+    RefreshLabel();
+    resize(440, sizeHint().height());
+}
+
+TfrmSendBillsEMail::~TfrmSendBillsEMail()
+{
+    if (TGlobalConfig *cfg = GlobalConfig()) {
+        cfg->WriteString(objectName(), QStringLiteral("dtFrom"), dtFrom->date().toString(Qt::ISODate));
+        cfg->WriteString(objectName(), QStringLiteral("dtTo"), dtTo->date().toString(Qt::ISODate));
+    }
+}
+
+void TfrmSendBillsEMail::RefreshLabel()
+{
+    lbClients->setText(FClientsSendBillsList.isEmpty() ? QStringLiteral("выберите клиентов")
+                                                       : QStringLiteral("выбрано: %1").arg(FClientsSendBillsList.size()));
+}
+
+qint64 TfrmSendBillsEMail::Queue()
+{
+    if (dtFrom->date() > dtTo->date())
+        throw TInputError(QStringLiteral("Неверный диапазон дат!"));
+    if (FClientsSendBillsList.isEmpty())
+        throw TInputError(QStringLiteral("Выберите клиента!"));
+    TWaitCursorGuard wait;
+    return QueueBillMails(FDB, FClientsSendBillsList, dtFrom->date(), dtTo->date());
+}
+
+// ---------------------------------------------------------------------------------------------
+std::function<bool(QWidget *, QString &, QString &, QDateTime &)> AskMailingParams =
+    [](QWidget *, QString &, QString &, QDateTime &) { return true; };
+
+TfrmEMailListings::TfrmEMailListings(QWidget *Parent, TbuDBConnection *ADB) : TfrmJobParamsBase(Parent, ADB)
+{
+    setObjectName(QStringLiteral("frmEMailListings"));
+    setWindowTitle(QStringLiteral("Выбор параметров рассылки"));
+    auto *f = new QFormLayout(FBody);
+    f->setContentsMargins(0, 0, 0, 0);
+    cbServiceClass = new QComboBox(FBody);
+    cbServiceClass->setObjectName(QStringLiteral("cbServiceClass"));
+    f->addRow(QStringLiteral("Класс услуг:"), cbServiceClass);
+    cbServiceGroupType = new QComboBox(FBody);
+    cbServiceGroupType->setObjectName(QStringLiteral("cbServiceGroupType"));
+    f->addRow(QStringLiteral("Тип групп услуг:"), cbServiceGroupType);
+    chkOnlyWithEmail = new QCheckBox(QStringLiteral("Только с заполненным e-mail"), FBody);
+    chkOnlyWithEmail->setObjectName(QStringLiteral("chkOnlyWithEmail"));
+    f->addRow(QString(), chkOnlyWithEmail);
+    lbGroups = LinkLabel(FBody, "lbGroups", QString());
+    f->addRow(QStringLiteral("Группы услуг:"), lbGroups);
+    vstCallTypes = new QListWidget(FBody);
+    vstCallTypes->setObjectName(QStringLiteral("vstCallTypes"));
+    vstCallTypes->setMaximumHeight(110);
+    f->addRow(QStringLiteral("Типы звонков:"), vstCallTypes);
+    cbPrintType = new QComboBox(FBody);
+    cbPrintType->setObjectName(QStringLiteral("cbPrintType"));
+    cbPrintType->setToolTip(QStringLiteral("Тип распечатки"));
+    f->addRow(QStringLiteral("Тип распечатки:"), cbPrintType);
+    cbFileFormat = new QComboBox(FBody);
+    cbFileFormat->setObjectName(QStringLiteral("cbFileFormat"));
+    cbFileFormat->setToolTip(QStringLiteral("Формат вывода"));
+    // The server writes text and CSV listings.
+    cbFileFormat->addItem(QStringLiteral("Текстовый формат"), QStringLiteral("txt"));
+    cbFileFormat->addItem(QStringLiteral("Формат CSV"), QStringLiteral("csv"));
+    f->addRow(QStringLiteral("Формат:"), cbFileFormat);
+    const QDate today = QDate::currentDate(), first(today.year(), today.month(), 1);
+    auto *period = new QHBoxLayout;
+    edFrom = DateEditor(FBody, "edFrom", first);
+    edTo = DateEditor(FBody, "edTo", first.addMonths(1).addDays(-1));
+    period->addWidget(edFrom);
+    period->addWidget(new QLabel(QStringLiteral("по"), FBody));
+    period->addWidget(edTo);
+    period->addStretch(1);
+    f->addRow(QStringLiteral("Период с"), period);
+    connect(lbGroups, &QPushButton::clicked, this, [this] {
+        std::vector<qint64> checked(FSrvGroups.begin(), FSrvGroups.end());
+        TSelectClientEntityCallBackExtraData pick;
+        pick.ClientEntity = TSelectClientEntity::sceServiceGroups;
+        pick.AccountingType = u'T';
+        if (cbServiceClass->currentIndex() >= 0)
+            pick.ServiceClass = cbServiceClass->currentData().toString().at(0);
+        pick.CheckType = scectCheckBox;
+        pick.CheckedIDs = &checked;
+        pick.Filter = FFilter;
+        pick.AndWhere = SelectorCondition();
+        if (PickClientEntities(this, pick)) {
+            FSrvGroups = QList<qint64>(checked.begin(), checked.end());
+            FFilter = pick.Filter;
+            RefreshLabel();
+        }
+    });
+    connect(cbServiceClass, &QComboBox::activated, this, [this] { ClassChanged(); });
+    connect(cbServiceGroupType, &QComboBox::activated, this, [this] { ClassChanged(); });
+    connect(chkOnlyWithEmail, &QCheckBox::clicked, this, [this] { ClassChanged(); });
+    RefreshLabel();
+    resize(460, sizeHint().height());
+}
+
+void TfrmEMailListings::showEvent(QShowEvent *Event)
+{
+    if (!Event->spontaneous() && !FShown) {
+        FShown = true;
+        TWaitCursorGuard wait;
+        TGlobalConfig *cfg = GlobalConfig();
+        const auto read = [&](const char *AKey) {
+            return cfg ? cfg->ReadString(objectName(), QString::fromLatin1(AKey), QString()) : QString();
+        };
+        try {
+            FListTypes = ListingTypes(FDB);
+            FCallTypes = ListingCallTypes(FDB);
+            for (const TListingChoice &c : ListingServiceClasses(FDB))
+                cbServiceClass->addItem(c.Name, c.Code);
+            for (const TListingChoice &t : ServiceGroupTypes(FDB))
+                cbServiceGroupType->addItem(t.Name, t.Code.toLongLong());
+        } catch (const std::exception &e) {
+            MsgError(this, ErrorText(e));
+        }
+        // A class no longer offered leaves the list without choice.
+        cbServiceClass->setCurrentIndex(read("serviceclass").isEmpty() ? -1 : cbServiceClass->findData(read("serviceclass")));
+        cbServiceGroupType->setCurrentIndex(-1);
+        FSavedCallTypes = read("calltypes");
+        if (FSavedCallTypes.isEmpty())
+            for (const TListingChoice &c : FCallTypes)
+                FSavedCallTypes += c.Code;
+        ClassChanged(true);
+        if (const int i = cbPrintType->findData(read("listtype")); i >= 0)
+            cbPrintType->setCurrentIndex(i);
+        const int fmt = cfg ? cfg->ReadInteger(objectName(), QStringLiteral("fileformat"), 0) : 0;
+        if (fmt >= 0 && fmt < cbFileFormat->count())
+            cbFileFormat->setCurrentIndex(fmt);
+        chkOnlyWithEmail->setChecked(cfg && cfg->ReadBoolean(objectName(), QStringLiteral("chkOnlyWithEmail"), false));
+    }
+    TfrmJobParamsBase::showEvent(Event);
+}
+
+TfrmEMailListings::~TfrmEMailListings()
+{
+    if (!FShown)
+        return;
+    FoldCallTypes();
+    if (TGlobalConfig *cfg = GlobalConfig()) {
+        cfg->WriteString(objectName(), QStringLiteral("serviceclass"), cbServiceClass->currentData().toString());
+        cfg->WriteString(objectName(), QStringLiteral("calltypes"), FSavedCallTypes);
+        if (!cbPrintType->currentData().toString().isEmpty())
+            cfg->WriteString(objectName(), QStringLiteral("listtype"), cbPrintType->currentData().toString());
+        cfg->WriteInteger(objectName(), QStringLiteral("fileformat"), cbFileFormat->currentIndex());
+        cfg->WriteBoolean(objectName(), QStringLiteral("chkOnlyWithEmail"), chkOnlyWithEmail->isChecked());
+    }
+}
+
+QString TfrmEMailListings::SelectorCondition() const
+{
+    QStringList parts;
+    if (cbServiceGroupType->currentIndex() >= 0)
+        parts << QStringLiteral("sg.service_group_type_id = %1").arg(cbServiceGroupType->currentData().toLongLong());
+    parts << QStringLiteral("nvl(get_sgroup_param(sg.service_group_id, 'LE_EMAIL', 0), '0') = '1'");
+    if (chkOnlyWithEmail->isChecked())
+        parts << QStringLiteral("get_list_email(sg.service_group_id) is not null");
+    return parts.join(QStringLiteral(" and "));
+}
+
+void TfrmEMailListings::FoldCallTypes()
+{
+    for (int i = 0; i < vstCallTypes->count(); ++i) {
+        const QString letter = vstCallTypes->item(i)->data(Qt::UserRole).toString();
+        const bool on = vstCallTypes->item(i)->checkState() == Qt::Checked;
+        if (on && !FSavedCallTypes.contains(letter))
+            FSavedCallTypes += letter;
+        else if (!on)
+            FSavedCallTypes.remove(letter);
+    }
+}
+
+void TfrmEMailListings::ClassChanged(bool AAtShow)
+{
+    const QString cls = cbServiceClass->currentIndex() >= 0 ? cbServiceClass->currentData().toString() : QString();
+    const QString kept = cbPrintType->currentData().toString();
+    cbPrintType->clear();
+    for (const TListingChoice &t : FListTypes)
+        if (cls.isEmpty() || t.ServiceClass.isEmpty() || t.ServiceClass == cls)
+            cbPrintType->addItem(t.Name, t.Code);
+    cbPrintType->setCurrentIndex(cbPrintType->count() ? std::max(0, cbPrintType->findData(kept)) : -1);
+    if (!AAtShow)
+        FoldCallTypes();
+    vstCallTypes->clear();
+    for (const TListingChoice &c : FCallTypes) {
+        if (!cls.isEmpty() && c.ServiceClass != cls)
+            continue;
+        auto *it = new QListWidgetItem(c.Name, vstCallTypes);
+        it->setData(Qt::UserRole, c.Code);
+        it->setCheckState(FSavedCallTypes.contains(c.Code) ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+QString TfrmEMailListings::CallTypesText() const
+{
+    QString out;
+    for (int i = 0; i < vstCallTypes->count(); ++i)
+        if (vstCallTypes->item(i)->checkState() == Qt::Checked)
+            out += vstCallTypes->item(i)->data(Qt::UserRole).toString();
+    return out.size() == vstCallTypes->count() ? QString() : out;
+}
+
+void TfrmEMailListings::RefreshLabel()
+{
+    lbGroups->setText(FSrvGroups.isEmpty() ? QStringLiteral("выберите группы") : QStringLiteral("выбрано: %1").arg(FSrvGroups.size()));
+}
+
+qint64 TfrmEMailListings::Queue()
+{
+    if (FSrvGroups.isEmpty())
+        throw TInputError(QStringLiteral("Выберите услуги"));
+    if (edFrom->date() > edTo->date())
+        throw TInputError(QStringLiteral("Укажите диапазон дат"));
+    if (cbPrintType->currentData().toString().trimmed().isEmpty()) {
+        cbPrintType->setFocus();
+        throw TInputError(QStringLiteral("Выберите тип распечатки"));
+    }
+    TListingMail m;
+    m.Groups = FSrvGroups;
+    m.From = edFrom->date();
+    m.To = edTo->date();
+    m.OutFormat = cbFileFormat->currentData().toString();
+    m.ListingType = cbPrintType->currentData().toString().trimmed();
+    m.CallTypes = CallTypesText();
+    if (!AskMailingParams(this, m.Period, m.Email, m.StartTime))
+        return kCheckDeclined;
+    TWaitCursorGuard wait;
+    return QueueListingMails(FDB, m);
+}
