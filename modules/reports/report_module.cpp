@@ -1,4 +1,8 @@
 #include "reports/report_module.h"
+
+#include "report/report_bindings.h"
+#include "report/report_library.h"
+#include "reports/data/report_script_bindings.h"
 #include "reports/reports_manager.h"
 #include "reports/report_params_script.h"
 
@@ -367,6 +371,18 @@ bool TDR::PrepareReport(qint64 ReportID, TrPreparedPages &Pages, const TPrepareC
 {
     TrEngine engine(LoadReportForm(ReportID));
     engine.SetQueryRunner(&TReportStore::RunQuery);
+    // The template's data components over the program's containers; its script sees them by
+    // name, and its file functions work in the run's private folder only.
+    const auto components = CreateComponents(engine.Template(), CurrentDatabase());
+    AttachComponents(engine, components);
+    {
+        auto before = engine.OnEquipScript;
+        engine.OnEquipScript = [before, this](TrScriptBindings &B) {
+            if (before)
+                before(B);
+            SetScriptFolder(B, m_params.GetTempFolder());
+        };
+    }
     // The caller's record reaches the template as typed variables.
     for (auto it = m_params.CurrentRecord.begin(); it != m_params.CurrentRecord.end(); ++it)
         engine.SetVariable(it.key(), it.value());

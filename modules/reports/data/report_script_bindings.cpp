@@ -1,0 +1,247 @@
+#include "reports/data/report_script_bindings.h"
+
+#include "base/in_words.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "ground/exceptions.h"
+#include "report/report_bindings.h"
+
+#include <QDate>
+#include <QJSEngine>
+
+namespace {
+
+TbvxCustomContainer *Comp(const TrCall &C) { return C.Self<TbvxCustomContainer>(); }
+
+// A record handle: valid while its component's container still holds it.
+QJSValue WrapRecord(const TrCall &C, TbvxCustomContainer *Owner, TbuRecord R)
+{
+    if (!R)
+        return QJSValue(QJSValue::NullValue);
+    QPointer<TbvxCustomContainer> owner(Owner);
+    TbuDataContainer *container = Owner->Container();
+    return C.Bindings().Wrap(QStringLiteral("TbuRecord"), [owner, container, R]() -> void * {
+        if (!owner || owner->Container() != container || !container || !container->Records()->IsValidRecord(R))
+            return nullptr;
+        return R;
+    });
+}
+
+struct RecordRef
+{
+    TbvxCustomContainer *Owner;
+    TbuRecord R;
+};
+
+QVariantList ValuesArg(const TrCall &C, int I)
+{
+    QVariantList out;
+    const QJSValue a = C.Arg(I);
+    if (a.isArray()) {
+        const int n = a.property(QStringLiteral("length")).toInt();
+        for (int i = 0; i < n; ++i) {
+            const QJSValue v = a.property(quint32(i));
+            out.append(v.isString() ? QVariant(v.toString()) : v.toVariant());
+        }
+    } else {
+        out.append(a.isString() ? QVariant(a.toString()) : a.toVariant());
+    }
+    return out;
+}
+
+QJSValue Typed(const TrCall &C, const QString &Field)
+{
+    TbvxCustomContainer *c = Comp(C);
+    return ToScriptValue(C.Engine(), TbvxCustomContainer::TypedValue(c->FieldByName(Field), c->ValidCurrentRecord()));
+}
+
+} // namespace
+
+qint64 AmountToRaw(const TrDecimal &Amount)
+{
+    const QString fixed = Amount.ToFixed(4);
+    bool ok = false;
+    const qint64 raw = QString(fixed).remove(QLatin1Char('.')).toLongLong(&ok);
+    if (!ok)
+        throw EbvxException(QStringLiteral("Сумма %1 вне допустимого диапазона").arg(Amount.ToString()));
+    return raw;
+}
+
+void RegisterReportsBindings()
+{
+    static const bool done = (RegisterReportsBindings(TrBindingRegistry::Global()), true);
+    Q_UNUSED(done);
+}
+
+void RegisterReportsBindings(TrBindingRegistry &R)
+{
+    R.AddEnum(QStringLiteral("TfrxFieldType"), QStringLiteral("fftNumeric, fftString, fftBoolean"));
+    R.AddEnum(QStringLiteral("TRunMode"), QStringLiteral("rmDesign,rmCommon,rmContext,rmBatch,rmTaskPrepare,rmTaskExecute"));
+    R.AddEnum(QStringLiteral("TbuAutoSortMode"), QStringLiteral("asNone, asAscending, asDescending"));
+
+    // ---- records ----
+    R.AddClass(QStringLiteral("TbuRecord"), QStringLiteral("TObject"));
+
+    // ---- the data components ----
+    const QString cc = QStringLiteral("TbvxCustomContainer");
+    if (!R.AddClass(cc, QStringLiteral("TfrxDataSet")))
+        return; // registered already
+    for (const char *c : {"TbvxContainer", "TbvxContainerEx", "TbvxQuery"})
+        R.AddClass(QString::fromLatin1(c), cc);
+    auto method = [&R, &cc](const char *Name, const char *Decl, TrHandler H) {
+        R.AddMethod(cc, QString::fromLatin1(Name), QString::fromUtf8(Decl), std::move(H));
+    };
+    method("Open", "procedure Open", [](const TrCall &C) { Comp(C)->Open(); return QJSValue(); });
+    method("Close", "procedure Close", [](const TrCall &C) { Comp(C)->Close(); return QJSValue(); });
+    method("OpenEx", "procedure OpenEx(const Where: string; GoToFirst: Boolean = False)", [](const TrCall &C) {
+        Comp(C)->OpenEx(C.Str(0), C.Bool(1));
+        return QJSValue();
+    });
+    method("First", "procedure First", [](const TrCall &C) { Comp(C)->First(); return QJSValue(); });
+    method("Next", "procedure Next", [](const TrCall &C) { Comp(C)->Next(); return QJSValue(); });
+    method("Prior", "procedure Prior", [](const TrCall &C) { Comp(C)->Prior(); return QJSValue(); });
+    method("Eof", "function Eof: Boolean", [](const TrCall &C) { return QJSValue(Comp(C)->Eof()); });
+    method("RecordCount", "function RecordCount: Integer", [](const TrCall &C) { return QJSValue(Comp(C)->RecordCount()); });
+    method("AsString", "function AsString(const FieldName: string): string", [](const TrCall &C) {
+        TbvxCustomContainer *c = Comp(C);
+        return QJSValue(c->FieldByName(C.Str(0))->AsString(c->ValidCurrentRecord()));
+    });
+    method("AsWString", "function AsWString(const FieldName: string): WideString", [](const TrCall &C) {
+        TbvxCustomContainer *c = Comp(C);
+        return QJSValue(c->FieldByName(C.Str(0))->AsString(c->ValidCurrentRecord()));
+    });
+    // Money and 64-bit ids come as exact texts.
+    method("AsCurrency", "function AsCurrency(const FieldName: string): Currency", [](const TrCall &C) {
+        TbvxCustomContainer *c = Comp(C);
+        const Currency v = c->FieldByName(C.Str(0))->AsCurrency(c->ValidCurrentRecord());
+        return QJSValue((TrDecimal::Parse(QString::number(v.Value)) / TrDecimal(Currency::Scale)).ToString());
+    });
+    method("AsInt64", "function AsInt64(const FieldName: string): Int64", [](const TrCall &C) {
+        TbvxCustomContainer *c = Comp(C);
+        return QJSValue(QString::number(c->FieldByName(C.Str(0))->AsInt64(c->ValidCurrentRecord())));
+    });
+    // An integer past the 32 bits is an error, not its low bits.
+    method("AsInteger", "function AsInteger(const FieldName: string): Integer", [](const TrCall &C) {
+        TbvxCustomContainer *c = Comp(C);
+        const qint64 v = c->FieldByName(C.Str(0))->AsInt64(c->ValidCurrentRecord());
+        if (v > std::numeric_limits<qint32>::max() || v < std::numeric_limits<qint32>::min())
+            throw EbvxException(QStringLiteral("значение %1 поля %2 не помещается в Integer, читайте AsInt64").arg(v).arg(C.Str(0)));
+        return QJSValue(int(v));
+    });
+    method("AsFloat", "function AsFloat(const FieldName: string): Double", [](const TrCall &C) {
+        TbvxCustomContainer *c = Comp(C);
+        return QJSValue(c->FieldByName(C.Str(0))->AsFloat(c->ValidCurrentRecord()));
+    });
+    method("AsBool", "function AsBool(const FieldName: string): Boolean", [](const TrCall &C) {
+        TbvxCustomContainer *c = Comp(C);
+        return QJSValue(c->FieldByName(C.Str(0))->AsBool(c->ValidCurrentRecord()));
+    });
+    method("AsDatetime", "function AsDatetime(const FieldName: string): TDateTime", [](const TrCall &C) {
+        const QVariant v = TbvxCustomContainer::TypedValue(Comp(C)->FieldByName(C.Str(0)), Comp(C)->ValidCurrentRecord());
+        if (!v.isValid())
+            return QJSValue(QJSValue::NullValue);
+        return C.Engine()->toScriptValue(v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime());
+    });
+    method("AsChar", "function AsChar(const FieldName: string): Char", [](const TrCall &C) {
+        TbvxCustomContainer *c = Comp(C);
+        return QJSValue(c->FieldByName(C.Str(0))->AsString(c->ValidCurrentRecord()).left(1));
+    });
+    method("IsNull", "function IsNull(const FieldName: string): Boolean", [](const TrCall &C) {
+        TbvxCustomContainer *c = Comp(C);
+        return QJSValue(c->FieldByName(C.Str(0))->IsNull(c->ValidCurrentRecord()));
+    });
+    method("Value", "function Value(const FieldName: string): Variant", [](const TrCall &C) { return Typed(C, C.Str(0)); });
+    method("Locate", "function Locate(const FieldNames: string; Values: array of Variant; var ARecord: TbuRecord): Boolean",
+           [](const TrCall &C) {
+               TbuRecord found = nullptr;
+               const bool ok = Comp(C)->Locate(C.Str(0), ValuesArg(C, 1), found);
+               if (C.Has(2))
+                   C.SetVar(2, ok ? WrapRecord(C, Comp(C), found) : QJSValue(QJSValue::NullValue));
+               return QJSValue(ok);
+           });
+    R.AddProperty(cc, QStringLiteral("CurrentRecord"), QStringLiteral("TbuRecord"),
+                  [](const TrCall &C) { return WrapRecord(C, Comp(C), Comp(C)->CurrentRecord()); },
+                  [](const TrCall &C, const QJSValue &V) {
+                      Comp(C)->SetCurrentRecord(V.isNull() ? nullptr : static_cast<TbuRecord>(C.Object(0, QStringLiteral("TbuRecord"))));
+                  });
+    R.AddProperty(cc, QStringLiteral("ValidCurrentRecord"), QStringLiteral("TbuRecord"),
+                  [](const TrCall &C) { return WrapRecord(C, Comp(C), Comp(C)->ValidCurrentRecord()); });
+    R.AddProperty(cc, QStringLiteral("Name"), QStringLiteral("string"), [](const TrCall &C) { return QJSValue(Comp(C)->ComponentName()); });
+    R.AddProperty(cc, QStringLiteral("UserName"), QStringLiteral("string"), [](const TrCall &C) { return QJSValue(Comp(C)->UserName()); });
+    R.AddProperty(cc, QStringLiteral("TableName"), QStringLiteral("string"), [](const TrCall &C) { return QJSValue(Comp(C)->TableName()); },
+                  [](const TrCall &C, const QJSValue &V) { Comp(C)->SetTableName(V.toString()); });
+    R.AddProperty(cc, QStringLiteral("WhereCondition"), QStringLiteral("string"),
+                  [](const TrCall &C) { return QJSValue(Comp(C)->WhereCondition); },
+                  [](const TrCall &C, const QJSValue &V) { Comp(C)->WhereCondition = V.toString(); });
+    R.AddProperty(cc, QStringLiteral("SortByFields"), QStringLiteral("string"),
+                  [](const TrCall &C) { return QJSValue(Comp(C)->SortByFields); },
+                  [](const TrCall &C, const QJSValue &V) { Comp(C)->SortByFields = V.toString(); });
+    R.AddProperty(cc, QStringLiteral("Filters"), QStringLiteral("string"),
+                  [](const TrCall &C) { return QJSValue(Comp(C)->Filters.join(QLatin1Char('\n'))); },
+                  [](const TrCall &C, const QJSValue &V) { Comp(C)->Filters = V.toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts); });
+    R.AddProperty(cc, QStringLiteral("MasterPKFields"), QStringLiteral("string"),
+                  [](const TrCall &C) { return QJSValue(Comp(C)->MasterPKFields); });
+    R.AddProperty(cc, QStringLiteral("MasterFKFields"), QStringLiteral("string"),
+                  [](const TrCall &C) { return QJSValue(Comp(C)->MasterFKFields); });
+
+    // ---- records: their values through the component that gave them ----
+    R.AddMethod(QStringLiteral("TbuRecord"), QStringLiteral("IsValid"), QStringLiteral("function IsValid: Boolean"),
+                [](const TrCall &) { return QJSValue(true); });
+    R.AddMethod(cc, QStringLiteral("RecordValue"), QStringLiteral("function RecordValue(ARecord: TbuRecord; const FieldName: string): Variant"),
+                [](const TrCall &C) {
+                    auto *r = static_cast<TbuRecord>(C.Object(0, QStringLiteral("TbuRecord")));
+                    return ToScriptValue(C.Engine(), TbvxCustomContainer::TypedValue(Comp(C)->FieldByName(C.Str(1)), r));
+                });
+
+    // ---- numbers and money in words ----
+    const QString cat = QStringLiteral("ctString");
+    auto rub = [](const TrCall &C) {
+        return QJSValue(Q_NumToRub(AmountToRaw(C.Dec(0)), int(C.Int(1, nrFull)), int(C.Int(2, nrNumShort))));
+    };
+    R.AddGlobal(QStringLiteral("Q_NumToRub"), QStringLiteral("function Q_NumToRub(V: Currency; RubFormat: Integer = nrFull; CopFormat: Integer = nrNumShort): string"),
+                cat, QStringLiteral("Сумма в рублях прописью; сумма передаётся текстом (\"1234.56\")"), rub);
+    R.AddGlobal(QStringLiteral("NumToRub"), QStringLiteral("function NumToRub(V: Currency; RubFormat: Integer = 2; CopFormat: Integer = 1): string"),
+                cat, QStringLiteral("Сумма в рублях прописью (то же, что Q_NumToRub)"), rub);
+    R.AddGlobal(QStringLiteral("Q_NumToStr"), QStringLiteral("function Q_NumToStr(N: Integer; var S: string; FmtFlags: Integer = nsMale): Integer"),
+                cat, QStringLiteral("Число прописью; возвращает номер формы существительного"), [](const TrCall &C) {
+                    QString s;
+                    const int form = Q_NumToStr(C.Int(0), s, int(C.Int(2, nsMale)));
+                    C.SetVar(1, QJSValue(s));
+                    return QJSValue(form);
+                });
+    R.AddGlobal(QStringLiteral("Q_GetDateStr"), QStringLiteral("function Q_GetDateStr(Date: TDateTime): string"), cat, QString(),
+                [](const TrCall &C) {
+                    const QJSValue v = C.Arg(0);
+                    const QDate d = v.isDate() ? v.toDateTime().date() : QDate::fromString(v.toString(), QStringLiteral("dd.MM.yyyy"));
+                    return QJSValue(Q_GetDateStr(d));
+                });
+    R.AddGlobal(QStringLiteral("Q_GetMonthStr"), QStringLiteral("function Q_GetMonthStr(Date: TDateTime): string"), cat, QString(),
+                [](const TrCall &C) {
+                    const QJSValue v = C.Arg(0);
+                    const QDate d = v.isDate() ? v.toDateTime().date() : QDate::fromString(v.toString(), QStringLiteral("dd.MM.yyyy"));
+                    return QJSValue(Q_GetMonthStr(d));
+                });
+    for (auto [n, v] : {std::pair{"nsMale", nsMale}, std::pair{"nsFemale", nsFemale}, std::pair{"nsMiddle", nsMiddle},
+                        std::pair{"nsShort", nsShort}, std::pair{"nrNumFull", nrNumFull}, std::pair{"nrNumShort", nrNumShort},
+                        std::pair{"nrFull", nrFull}, std::pair{"nrShort", nrShort}, std::pair{"nrShTriad", nrShTriad},
+                        std::pair{"nrNone", nrNone}}) {
+        R.AddConstant(QString::fromLatin1(n), v);
+    }
+}
+
+void AttachComponents(TrEngine &Engine, const QList<std::shared_ptr<TbvxCustomContainer>> &Components)
+{
+    RegisterReportsBindings();
+    for (const auto &c : Components) {
+        c->Initialize();
+        Engine.AddDataSet(c);
+    }
+    auto before = Engine.OnEquipScript;
+    Engine.OnEquipScript = [before, Components](TrScriptBindings &B) {
+        if (before)
+            before(B);
+        for (const auto &c : Components)
+            B.SetGlobal(c->ComponentName(), B.WrapQObject(c->ClassName(), c.get()));
+    };
+}

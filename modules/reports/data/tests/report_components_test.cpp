@@ -1,0 +1,265 @@
+// The data components over local containers: master and detail, filters, the sorted view that
+// leaves the shared container alone, navigation and its loop guard, the messages, exact values,
+// and a template whose script adds up entries and writes the total in words to the kopeck.
+
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "ground/exceptions.h"
+#include "report/report_bindings.h"
+#include "reports/data/report_components.h"
+#include "reports/data/report_script_bindings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Fixture : ::testing::Test
+{
+    TbuDatabase db;
+    TbuDataContainer *clients = nullptr, *entries = nullptr;
+
+    void SetUp() override
+    {
+        clients = db.CreateContainer(QStringLiteral("clients"), QString());
+        clients->CreateField(QStringLiteral("client_id"), fkData, ftuInt64, ffuPrimaryKey);
+        clients->CreateField(QStringLiteral("name"), fkData, ftuString);
+        entries = db.CreateContainer(QStringLiteral("entries"), QString());
+        entries->CreateField(QStringLiteral("entry_id"), fkData, ftuInt64, ffuPrimaryKey);
+        entries->CreateField(QStringLiteral("client_id"), fkData, ftuInt64);
+        entries->CreateField(QStringLiteral("kind"), fkData, ftuString);
+        entries->CreateField(QStringLiteral("amount"), fkData, ftuCurrency);
+        Client(9007199254740993LL, QStringLiteral("Иванов")); // an id past 2^53
+        Client(2, QStringLiteral("Петров"));
+        Entry(1, 9007199254740993LL, "a", 1000);       // 0.10
+        Entry(2, 2, "a", 500000);                       // 50.00
+        Entry(3, 9007199254740993LL, "b", 2000);       // 0.20
+        Entry(4, 9007199254740993LL, "a", 999999999999999900LL); // 99 999 999 999 999.99
+    }
+    void Client(qint64 Id, const QString &Name) { clients->AddRecord({QVariant(Id), QVariant(Name)}); }
+    void Entry(qint64 Id, qint64 Client, const char *Kind, qint64 RawAmount)
+    {
+        entries->AddRecord({QVariant(Id), QVariant(Client), QVariant(QString::fromLatin1(Kind)),
+                            QVariant::fromValue(Currency::FromRaw(RawAmount))});
+    }
+    static QList<qint64> Ids(TbvxCustomContainer &C, const QString &Field)
+    {
+        QList<qint64> out;
+        for (C.First(); !C.Eof(); C.Next())
+            out.append(C.Value(Field).toLongLong());
+        return out;
+    }
+    static QString ErrorOf(const std::function<void()> &Work)
+    {
+        try {
+            Work();
+        } catch (const Exception &e) {
+            return e.Message();
+        }
+        return QString();
+    }
+};
+
+TEST_F(Fixture, SortsItsOwnViewFiltersAndLeavesTheSharedContainerAlone)
+{
+    TbvxContainer c(&db);
+    c.SetComponentName(QStringLiteral("E"));
+    c.SetTableName(QStringLiteral("ENTRIES")); // case does not matter
+    c.CheckUp = false;
+    ASSERT_EQ(c.Container(), entries);
+    c.Open();
+    EXPECT_EQ(Ids(c, QStringLiteral("entry_id")), (QList<qint64>{1, 2, 3, 4})) << "no sort fields: the container's order";
+    c.SortByFields = QStringLiteral("amount");
+    c.SortMode = TbuAutoSortMode::asDescending;
+    c.Open();
+    EXPECT_EQ(Ids(c, QStringLiteral("entry_id")), (QList<qint64>{4, 2, 3, 1}));
+    c.Filters = {QStringLiteral("kind=a")};
+    EXPECT_EQ(Ids(c, QStringLiteral("entry_id")), (QList<qint64>{4, 2, 1}));
+    // The engine's rows are the same view.
+    ASSERT_EQ(c.RowCount(), 3);
+    EXPECT_EQ(c.Value(0, QStringLiteral("entry_id")).toLongLong(), 4);
+    // The screens' container keeps its order.
+    QList<qint64> shared;
+    for (int i = 0; i < entries->Records()->RecordCount(); ++i)
+        shared.append(entries->FieldByName(u"entry_id")->AsInt64(entries->Records()->At(i)));
+    EXPECT_EQ(shared, (QList<qint64>{1, 2, 3, 4}));
+    EXPECT_EQ(c.RecordCount(), 4) << "all records, whatever the filters";
+}
+
+TEST_F(Fixture, DetailFollowsTheMastersCurrentRecord)
+{
+    TbvxContainer m(&db), d(&db);
+    m.SetComponentName(QStringLiteral("M"));
+    m.SetTableName(QStringLiteral("clients"));
+    d.SetComponentName(QStringLiteral("D"));
+    d.SetTableName(QStringLiteral("entries"));
+    m.CheckUp = d.CheckUp = false;
+    d.SetMaster(&m);
+    d.MasterFKFields = QStringLiteral("client_id");
+    m.First();
+    // Without a band iterating it, the detail reads the first record of the master's.
+    EXPECT_EQ(d.Value(QStringLiteral("entry_id")).toLongLong(), 1);
+    EXPECT_EQ(d.MasterPKFields, QStringLiteral("client_id")) << "filled from the master's key";
+    EXPECT_EQ(Ids(d, QStringLiteral("entry_id")), (QList<qint64>{1, 3, 4}));
+    m.Next();
+    EXPECT_EQ(Ids(d, QStringLiteral("entry_id")), (QList<qint64>{2}));
+    m.Next();
+    ASSERT_TRUE(m.Eof());
+    d.First();
+    EXPECT_TRUE(d.Eof()) << "no master record: no detail records";
+    // A key field the master lacks.
+    d.SetMasterPKFields(QStringLiteral("nope"));
+    EXPECT_TRUE(ErrorOf([&] { d.First(); }).contains(QStringLiteral("D: ошибка в Master-Detail отношении")));
+}
+
+TEST_F(Fixture, NavigationGuardsAndMessages)
+{
+    TbvxContainer c(&db);
+    c.SetComponentName(QStringLiteral("E"));
+    c.SetTableName(QStringLiteral("entries"));
+    c.CheckUp = false;
+    c.First();
+    c.Next();
+    c.Next();
+    c.Prior();
+    const qint64 once = c.Value(QStringLiteral("entry_id")).toLongLong();
+    c.Prior();
+    EXPECT_EQ(once, 2);
+    EXPECT_EQ(c.Value(QStringLiteral("entry_id")).toLongLong(), 2) << "Prior twice gives the same record";
+    // The 1000th Eof passes, the 1001st is a loop; First or Next start the count again.
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_FALSE(c.Eof());
+    EXPECT_EQ(ErrorOf([&] { c.Eof(); }), QStringLiteral("Выявлено зацикливание при навигации по НД \"E\""));
+    c.First();
+    for (int i = 0; i < 1000; ++i)
+        c.Eof();
+    c.Next();
+    EXPECT_NO_THROW(c.Eof());
+    while (!c.Eof())
+        c.Next();
+    EXPECT_EQ(ErrorOf([&] { c.Next(); }), QStringLiteral("E: достигнут конец набора данных"));
+    EXPECT_EQ(ErrorOf([&] { c.ValidCurrentRecord(); }), QStringLiteral("E: текущая запись не определена (достигнут конец набора данных)"));
+    EXPECT_EQ(ErrorOf([&] { c.FieldByName(QStringLiteral("nope")); }), QStringLiteral("E: поле \"nope\" не найдено"));
+
+    TbvxContainer none(&db);
+    none.SetComponentName(QStringLiteral("N"));
+    none.SetTableName(QStringLiteral("no_such"));
+    EXPECT_TRUE(none.Fields().isEmpty());
+    EXPECT_TRUE(ErrorOf([&] { none.Open(); }).startsWith(QStringLiteral("N: ошибка выполнения запроса:\r\n")));
+    EXPECT_EQ(ErrorOf([&] { none.ValidCurrentRecord(); }),
+              QStringLiteral("N: текущая запись не определена (набор данных пуст, либо не открыт)"));
+}
+
+TEST_F(Fixture, ValuesAreExactAndTheFieldTypeEventRunsOncePerField)
+{
+    TbvxContainer c(&db);
+    c.SetComponentName(QStringLiteral("E"));
+    c.SetTableName(QStringLiteral("entries"));
+    c.CheckUp = false;
+    int calls = 0;
+    c.OnGetFieldType = [&calls](const QString &F, TfrxFieldType T) {
+        ++calls;
+        return F == QLatin1String("entry_id") ? fftString : T;
+    };
+    c.Open();
+    c.First();
+    c.Next();
+    c.Next();
+    c.Next();
+    const QVariant amount = c.Value(QStringLiteral("amount"));
+    ASSERT_EQ(amount.metaType(), QMetaType::fromType<TrDecimal>());
+    EXPECT_EQ(amount.value<TrDecimal>().ToString(), QStringLiteral("99999999999999.99"));
+    EXPECT_EQ(c.Value(QStringLiteral("client_id")).toLongLong(), 9007199254740993LL);
+    EXPECT_EQ(c.Value(QStringLiteral("entry_id")), QVariant(QStringLiteral("4"))) << "the event's type";
+    for (int row = 0; row < c.RowCount(); ++row)
+        c.Value(row, QStringLiteral("amount"));
+    EXPECT_EQ(calls, 3) << "once per field read, not per value";
+}
+
+TEST_F(Fixture, CloneAndQueryGetNamesOfTheirOwn)
+{
+    TbvxContainerEx ex(&db);
+    ex.SetTableName(QStringLiteral("entries"));
+    ASSERT_TRUE(ex.Container());
+    EXPECT_NE(ex.Container(), entries);
+    EXPECT_EQ(ex.Container()->Name(), QStringLiteral("frx_entries"));
+    db.CreateContainer(QStringLiteral("bvxQuery.Q"), QString());
+    TbvxQuery q(&db);
+    q.SetUserName(QStringLiteral("Q"));
+    EXPECT_EQ(q.Container()->Name(), QStringLiteral("bvxQuery.Q1"));
+    EXPECT_TRUE(ErrorOf([&] { q.AddBlobField("t", "pic", "id"); }).contains(QStringLiteral("НД не открыт")));
+}
+
+TEST_F(Fixture, TemplateScriptAddsEntriesAndWritesTheTotalInWords)
+{
+    TrTemplate t = TrTemplate::FromXml(R"(<?xml version="1.0" encoding="UTF-8"?>
+<report name="Счёт" version="1.0">
+  <variable name="Total" type="string"></variable>
+  <variable name="Words" type="string"></variable>
+  <dataset name="Entries" class="TbvxContainer">
+    <prop name="TableName">entries</prop><prop name="CheckUp">false</prop><prop name="Filters">kind=a</prop>
+  </dataset>
+  <band kind="master" name="M" height="5" dataset="Entries">
+    <text name="a" x="0" y="0" w="50" h="5">[Entries.amount]</text>
+  </band>
+  <band kind="summary" name="S" height="10">
+    <text name="t" x="0" y="0" w="190" h="5">[Total]</text>
+    <text name="w" x="0" y="5" w="190" h="5">[Words]</text>
+  </band>
+</report>)");
+    t.Script = QStringLiteral(R"(
+        var total = '0';
+        for (Entries.First(); !Entries.Eof(); Entries.Next())
+            total = Report.Add(total, Entries.AsCurrency('amount'));
+        Report.SetVariable('Total', Report.Fixed(total, 2));
+        Report.SetVariable('Words', Q_NumToRub(total, nrFull, nrNumShort));
+    )");
+    TrEngine engine(t);
+    const auto components = CreateComponents(engine.Template(), &db);
+    AttachComponents(engine, components);
+    TrPreparedPages pages;
+    ASSERT_TRUE(engine.Prepare(pages));
+    const QStringList texts = pages.Page(0).Texts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("100000000000050.09"))) << texts.join(u'|').toStdString();
+    const QString words = texts.last();
+    EXPECT_TRUE(words.startsWith(QStringLiteral("Сто триллионов пятьдесят рублей 09 коп.")) ||
+                words.contains(QStringLiteral("пятьдесят рублей 09 коп")))
+        << words.toStdString();
+    // A class the program does not have, or a property a class lacks, stops the load.
+    TrTemplate bad = t;
+    bad.DataSets[0].Props.insert(QStringLiteral("NoSuch"), QStringLiteral("1"));
+    EXPECT_THROW(CreateComponents(bad, &db), EbvxException);
+    bad.DataSets[0].ClassName = QStringLiteral("TbvxNoSuch");
+    EXPECT_THROW(CreateComponents(bad, &db), EbvxException);
+}
+
+TEST_F(Fixture, ScriptHandlesOfComponentsAndRecords)
+{
+    TrTemplate t = TrTemplate::FromXml(R"(<?xml version="1.0" encoding="UTF-8"?>
+<report name="r" version="1.0"><variable name="Out" type="string"></variable>
+  <dataset name="E" class="TbvxContainer"><prop name="TableName">entries</prop><prop name="CheckUp">false</prop></dataset>
+  <band kind="title" name="T" height="5"><text name="o" x="0" y="0" w="190" h="5">[Out]</text></band></report>)");
+    t.Script = QStringLiteral(R"(
+        var out = [];
+        var h = {};
+        out.push(E.Locate('entry_id', ['3'], h));
+        out.push(E.RecordValue(h.value, 'amount'));
+        out.push(E.Locate('entry_id', ['77'], h) + ':' + h.value);
+        E.First();
+        out.push(E.AsInt64('client_id'));
+        try { E.AsInteger('client_id'); } catch (e) { out.push('int32'); }
+        try { E.MasterPKFields = "x"; } catch (e) { out.push('ro'); }
+        try { E.First.call({__h: 12345}); } catch (e) { out.push('forged'); }
+        Report.SetVariable('Out', out.join(','));
+    )");
+    TrEngine engine(t);
+    const auto components = CreateComponents(engine.Template(), &db);
+    AttachComponents(engine, components);
+    TrPreparedPages pages;
+    ASSERT_TRUE(engine.Prepare(pages));
+    EXPECT_TRUE(pages.Page(0).Texts().contains(QStringLiteral("true,0.2,false:null,9007199254740993,int32,ro,forged")))
+        << pages.Page(0).Texts().join(u'|').toStdString();
+}
+
+} // namespace
