@@ -3,6 +3,7 @@
 #include "report/report_bindings.h"
 #include "report/report_library.h"
 #include "reports/data/report_script_bindings.h"
+#include "reports/report_component_editors.h"
 #include "reports/reports_manager.h"
 #include "reports/report_params_script.h"
 
@@ -74,6 +75,10 @@ TDR::TDR(QWidget *Parent) : QObject(Parent)
 {
     setObjectName(QStringLiteral("DR"));
     g_instance = this;
+    RegisterReportsBindings();
+    // The designer's editors of the data components reach the program's containers.
+    TrDesigner::TableNamesHook() = [] { return ContainerNames(CurrentDatabase()); };
+    TrDesigner::EditComponentHook() = [](QWidget *Owner, TrDataSetDef &Def) { return EditComponent(Owner, Def, CurrentDatabase()); };
     ShowError = [](const QString &Message) { QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Отчёты"), Message); };
     Confirm = [](const QString &Text) {
         return QMessageBox::question(QApplication::activeWindow(), QStringLiteral("Отчёты"), Text,
