@@ -376,18 +376,6 @@ bool TDR::PrepareReport(qint64 ReportID, TrPreparedPages &Pages, const TPrepareC
 {
     TrEngine engine(LoadReportForm(ReportID));
     engine.SetQueryRunner(&TReportStore::RunQuery);
-    // The template's data components over the program's containers; its script sees them by
-    // name, and its file functions work in the run's private folder only.
-    const auto components = CreateComponents(engine.Template(), CurrentDatabase());
-    AttachComponents(engine, components);
-    {
-        auto before = engine.OnEquipScript;
-        engine.OnEquipScript = [before, this](TrScriptBindings &B) {
-            if (before)
-                before(B);
-            SetScriptFolder(B, m_params.GetTempFolder());
-        };
-    }
     // The caller's record reaches the template as typed variables.
     for (auto it = m_params.CurrentRecord.begin(); it != m_params.CurrentRecord.end(); ++it)
         engine.SetVariable(it.key(), it.value());
@@ -396,6 +384,18 @@ bool TDR::PrepareReport(qint64 ReportID, TrPreparedPages &Pages, const TPrepareC
     engine.SetVariable(QStringLiteral("report_id"), ReportID);
     if (Callback)
         Callback(engine);
+    // The template's data components over the program's containers; its script sees them by
+    // name, and its file functions work in the run's private folder only.
+    const auto components = CreateComponents(engine.Template(), CurrentDatabase());
+    AttachComponents(engine, components, &TReportStore::RunQuery);
+    {
+        auto before = engine.OnEquipScript;
+        engine.OnEquipScript = [before, this](TrScriptBindings &B) {
+            if (before)
+                before(B);
+            SetScriptFolder(B, m_params.GetTempFolder());
+        };
+    }
     // Progress goes to the session's event handler, shown like the progress of a statement.
     auto fire = [](TEventMode Mode, const QString &Text) {
         TBrovixConnection *c = CurrentConnection();

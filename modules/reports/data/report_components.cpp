@@ -1,5 +1,6 @@
 #include "reports/data/report_components.h"
 
+#include "base/bind_variables.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/field_lists.h"
@@ -38,7 +39,7 @@ QDateTime FromDateTime(TDateTime V)
 
 // ---- the base ----
 
-TbvxCustomContainer::TbvxCustomContainer(TbuDatabase *Db, QObject *Parent) : QObject(Parent), m_db(Db) {}
+TbvxCustomContainer::TbvxCustomContainer(TbuDatabase *Db, QObject *Parent) : TbvxDataComponent(Parent), m_db(Db) {}
 
 TbvxCustomContainer::~TbvxCustomContainer() = default;
 
@@ -109,6 +110,8 @@ bool TbvxCustomContainer::SetProperty(const QString &Name, const QString &Value)
         OpenDataSource = BoolText(Value);
     else if (n == QLatin1String("closedatasource"))
         CloseDataSource = BoolText(Value);
+    else if (n == QLatin1String("params"))
+        Params = SplitNames(Value);
     else
         return false;
     return true;
@@ -129,6 +132,7 @@ void TbvxCustomContainer::Open()
         if (!SQLSelect.trimmed().isEmpty()) {
             const auto st = m_container->State();
             if (ForceRefresh || !st.testFlag(csuExternalLoaded) || st.testFlag(csuNeedRefresh)) {
+                BindParams(m_container);
                 const QString sql = m_container->SQLApplyMacros(SQLSelect, WhereCondition, {}, QString());
                 m_container->SQLSelectRecords(sql, {});
             }
@@ -257,6 +261,22 @@ QVariant CellValue(const QVariant &V)
     return V;
 }
 
+} // namespace
+
+void TbvxCustomContainer::BindParams(TbuDataContainer *C) const
+{
+    // The query's values are binds, never text in the statement.
+    for (const QString &p : Params) {
+        const QVariant v = CellValue(Variable ? Variable(p) : QVariant());
+        const int i = C->BindVariables()->IndexOf(p);
+        if (i >= 0)
+            C->BindVariables()->At(i)->SetAsVariant(v);
+        else
+            C->BindVariables()->Add(p, v);
+    }
+}
+
+namespace {
 QList<TbuRecord> Matching(TbuDataContainer *C, const QList<TbuRecord> &Order, const QList<TbuField *> &Fields,
                           const QVariantList &Values)
 {
@@ -571,6 +591,7 @@ void TbvxQuery::Open()
         if (!SQLSelect.trimmed().isEmpty()) {
             const auto st = m_own->State();
             if (ForceRefresh || !st.testFlag(csuExternalLoaded) || st.testFlag(csuNeedRefresh)) {
+                BindParams(m_own.get());
                 const QString sql = m_own->SQLApplyMacros(SQLSelect, WhereCondition, {}, QString());
                 m_own->SQLSelectRecords(sql, sqoCreateFields);
                 if (OnCreateFields)
@@ -611,15 +632,19 @@ void TbvxQuery::SetCapacity(quint32 Capacity)
 
 // ---- templates ----
 
-QList<std::shared_ptr<TbvxCustomContainer>> CreateComponents(const TrTemplate &Template, TbuDatabase *Db)
+QList<std::shared_ptr<TbvxDataComponent>> CreateComponents(const TrTemplate &Template, TbuDatabase *Db)
 {
-    QList<std::shared_ptr<TbvxCustomContainer>> out;
+    QList<std::shared_ptr<TbvxDataComponent>> out;
     QHash<QString, QString> masters;
     for (const TrDataSetDef &d : Template.DataSets) {
         if (d.ClassName.isEmpty())
             continue;
-        std::shared_ptr<TbvxCustomContainer> c;
-        if (d.ClassName == QLatin1String("TbvxContainer"))
+        std::shared_ptr<TbvxDataComponent> c;
+        if (d.ClassName == QLatin1String("TbvxSinglePassQuery")) {
+            auto q = std::make_shared<TbvxSinglePassQuery>();
+            q->DoublePass = Template.DoublePass;
+            c = q;
+        } else if (d.ClassName == QLatin1String("TbvxContainer"))
             c = std::make_shared<TbvxContainer>(Db);
         else if (d.ClassName == QLatin1String("TbvxContainerEx"))
             c = std::make_shared<TbvxContainerEx>(Db);
@@ -642,9 +667,164 @@ QList<std::shared_ptr<TbvxCustomContainer>> CreateComponents(const TrTemplate &T
         if (masters.contains(c->ComponentName())) {
             const QString m = masters.value(c->ComponentName());
             auto it = std::find_if(out.begin(), out.end(), [&m](const auto &x) { return x->ComponentName() == m; });
-            if (it == out.end())
+            auto *master = it == out.end() ? nullptr : dynamic_cast<TbvxCustomContainer *>(it->get());
+            auto *detail = dynamic_cast<TbvxCustomContainer *>(c.get());
+            if (!master || !detail)
                 throw EbvxException(QStringLiteral("Набор данных \"%1\": Master \"%2\" не найден").arg(c->ComponentName(), m));
-            c->SetMaster(it->get());
+            detail->SetMaster(master);
         }
     return out;
+}
+
+// ---- the single-pass query ----
+
+QString ApplyWhereMacros(const QString &Sql, const QString &Where)
+{
+    QString s = Sql;
+    const QString c = Where.trimmed();
+    const QList<std::pair<QString, QString>> macros{
+        {QStringLiteral("%where-where%"), QStringLiteral("where ") + c}, {QStringLiteral("%where-or%"), QStringLiteral("(") + c + QStringLiteral(") or ")},
+        {QStringLiteral("%or-where%"), QStringLiteral(" or (") + c + QStringLiteral(")")}, {QStringLiteral("%where-and%"), QStringLiteral(" (") + c + QStringLiteral(") and ")},
+        {QStringLiteral("%and-where%"), QStringLiteral(" and (") + c + QStringLiteral(")")}, {QStringLiteral("%where%"), c}};
+    bool any = false;
+    for (const auto &[m, with] : macros)
+        if (s.contains(m)) {
+            any = true;
+            s.replace(m, c.isEmpty() ? QString() : with);
+        }
+    if (!any && !c.isEmpty())
+        s += QStringLiteral(" where ") + c;
+    return s;
+}
+
+bool TbvxSinglePassQuery::SetProperty(const QString &Name, const QString &Value)
+{
+    const QString n = Name.toLower();
+    if (n == QLatin1String("name"))
+        SetComponentName(Value);
+    else if (n == QLatin1String("username"))
+        SetUserName(Value);
+    else if (n == QLatin1String("sqlselect"))
+        SQLSelect = Value;
+    else if (n == QLatin1String("wherecondition"))
+        WhereCondition = Value;
+    else if (n == QLatin1String("opendatasource"))
+        OpenDataSource = BoolText(Value);
+    else if (n == QLatin1String("params"))
+        Params = SplitNames(Value);
+    else
+        return false;
+    return true;
+}
+
+void TbvxSinglePassQuery::Open()
+{
+    if (DoublePass)
+        throw EbvxException(QStringLiteral("%1: опция Report.EngineOptions.DoublePass не поддерживается НД").arg(ComponentName()));
+    Close();
+    try {
+        if (!Runner)
+            throw EbvxException(QStringLiteral("запросы здесь не выполняются"));
+        TrDataSetDef def;
+        def.Name = ComponentName();
+        def.Sql = ApplyWhereMacros(SQLSelect, WhereCondition);
+        QVariantMap binds = BindVariables;
+        for (const QString &p : Params)
+            if (!binds.contains(p))
+                binds.insert(p, Variable ? Variable(p) : QVariant());
+        m_rows = Runner(def, binds);
+    } catch (const Exception &e) {
+        m_rows.reset();
+        throw EbvxException(QStringLiteral("%1: ошибка выполнения запроса:\r\n%2").arg(ComponentName(), e.Message()));
+    }
+    m_pos = 0;
+    m_prior = false;
+    m_eofCalls = 0;
+}
+
+void TbvxSinglePassQuery::OpenEx(const QString &Where, bool GoToFirst)
+{
+    WhereCondition = Where;
+    Open();
+    if (GoToFirst)
+        First();
+}
+
+void TbvxSinglePassQuery::Close()
+{
+    m_rows.reset();
+    m_pos = 0;
+    m_prior = false;
+}
+
+void TbvxSinglePassQuery::First()
+{
+    if (!m_rows)
+        throw EbvxException(QStringLiteral("%1: ошибка вызова метода %2, необходимо открыть набор данных").arg(ComponentName(), QStringLiteral("First")));
+    // Forward only: the rows are never read again.
+    m_eofCalls = 0;
+}
+
+void TbvxSinglePassQuery::Next()
+{
+    if (!m_rows)
+        throw EbvxException(QStringLiteral("%1: ошибка вызова метода %2, необходимо открыть набор данных").arg(ComponentName(), QStringLiteral("Next")));
+    if (m_prior)
+        m_prior = false;
+    else if (m_pos < m_rows->RowCount())
+        ++m_pos;
+    m_eofCalls = 0;
+}
+
+void TbvxSinglePassQuery::Prior()
+{
+    if (m_prior || m_pos == 0)
+        throw EbvxException(QStringLiteral("%1: метод %2 не поддерживается").arg(ComponentName(), QStringLiteral("Prior")));
+    m_prior = true;
+}
+
+bool TbvxSinglePassQuery::Eof()
+{
+    if (++m_eofCalls > 1000)
+        throw EbvxException(QStringLiteral("Выявлено зацикливание при навигации по НД \"%1\"").arg(ComponentName()));
+    return !m_rows || (!m_prior && m_pos >= m_rows->RowCount());
+}
+
+int TbvxSinglePassQuery::Column(const QString &Field) const
+{
+    const QStringList f = m_rows ? m_rows->Fields() : QStringList();
+    for (int i = 0; i < f.size(); ++i)
+        if (f[i].compare(Field, Qt::CaseInsensitive) == 0)
+            return i;
+    throw EbvxException(QStringLiteral("%1: поле \"%2\" не найдено").arg(ComponentName(), Field));
+}
+
+QVariant TbvxSinglePassQuery::Value(const QString &Field) const
+{
+    if (!m_rows)
+        throw EbvxException(QStringLiteral("%1: текущая запись не определена (набор данных пуст, либо не открыт)").arg(ComponentName()));
+    const int col = Column(Field);
+    const int row = m_prior ? m_pos - 1 : m_pos;
+    if (row < 0 || row >= m_rows->RowCount())
+        throw EbvxException(QStringLiteral("%1: текущая запись не определена (достигнут конец набора данных)").arg(ComponentName()));
+    return m_rows->Value(row, m_rows->Fields().at(col));
+}
+
+QStringList TbvxSinglePassQuery::Fields() const
+{
+    QStringList out;
+    if (m_rows)
+        for (const QString &f : m_rows->Fields())
+            if (!out.contains(f, Qt::CaseInsensitive))
+                out.append(f);
+    return out;
+}
+
+int TbvxSinglePassQuery::RowCount() const { return m_rows ? m_rows->RowCount() : 0; }
+
+QVariant TbvxSinglePassQuery::Value(int Row, const QString &Field) const
+{
+    if (!m_rows || Row < 0 || Row >= m_rows->RowCount())
+        return QVariant();
+    return m_rows->Value(Row, m_rows->Fields().at(Column(Field)));
 }

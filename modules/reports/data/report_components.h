@@ -25,21 +25,37 @@
 // The engine's types of a field: what a value of it is read as.
 enum TfrxFieldType { fftNumeric, fftString, fftBoolean, fftDateTime };
 
-class TbvxCustomContainer : public QObject, public TrDataSet
+// What every data component of a template is: a data set of the engine and a script object.
+class TbvxDataComponent : public QObject, public TrDataSet
 {
     Q_OBJECT
 public:
-    ~TbvxCustomContainer() override;
-
     // The class name a template stores.
     virtual QString ClassName() const = 0;
     // "Контейнер (TbvxContainer)" and the like, as the designer shows the class.
     virtual QString Description() const = 0;
-
     QString ComponentName() const { return m_name; }
     void SetComponentName(const QString &V) { m_name = V; }
     QString UserName() const { return m_userName.isEmpty() ? m_name : m_userName; }
     virtual void SetUserName(const QString &V) { m_userName = V; }
+    // Sets a published property from its stored text; false for a name the class lacks.
+    virtual bool SetProperty(const QString &Name, const QString &Value) = 0;
+    virtual void Initialize() = 0;
+    virtual void Finalize() = 0;
+    // The template variables its query binds (property "Params": names separated by ";").
+    QStringList Params;
+    std::function<QVariant(const QString &)> Variable;
+
+protected:
+    using QObject::QObject;
+    QString m_name, m_userName;
+};
+
+class TbvxCustomContainer : public TbvxDataComponent
+{
+    Q_OBJECT
+public:
+    ~TbvxCustomContainer() override;
 
     QString TableName() const { return m_tableName; }
     virtual void SetTableName(const QString &V);
@@ -61,12 +77,11 @@ public:
     void SetMaster(TbvxCustomContainer *V);
     void SetMasterPKFields(const QString &V);
 
-    // Sets a published property from its stored text; false for a name the class lacks.
-    virtual bool SetProperty(const QString &Name, const QString &Value);
+    bool SetProperty(const QString &Name, const QString &Value) override;
 
     // ---- what the engine and the script call ----
-    void Initialize() { if (OpenDataSource) Open(); }
-    void Finalize();
+    void Initialize() override { if (OpenDataSource) Open(); }
+    void Finalize() override;
     virtual void Open();
     void Close() {}
     void OpenEx(const QString &Where, bool GoToFirst = false);
@@ -105,11 +120,13 @@ protected:
     TbuDatabase *m_db;
     TbuDataContainer *m_container = nullptr;
 
+    void BindParams(TbuDataContainer *C) const;
+
 private:
     void ResolveRelation();
     QList<TbuField *> KeyFields(QVariantList &Values);
     void BuildView() const;
-    QString m_name, m_userName, m_tableName;
+    QString m_tableName;
     QPointer<TbvxCustomContainer> m_master;
     QList<TbuField *> m_masterKeys;
     bool m_relationDirty = true;
@@ -171,9 +188,59 @@ private:
     std::unique_ptr<TbuDataContainer> m_own;
 };
 
+// A query read once, front to back: one SELECT with its binds, run so that nothing it does stays
+// (the template queries' rolled-back savepoint); no container behind it.
+class TbvxSinglePassQuery : public TbvxDataComponent
+{
+    Q_OBJECT
+public:
+    explicit TbvxSinglePassQuery(QObject *Parent = nullptr) : TbvxDataComponent(Parent) {}
+    QString ClassName() const override { return QStringLiteral("TbvxSinglePassQuery"); }
+    QString Description() const override { return QStringLiteral("Однопроходной запрос (TbvxSinglePassQuery)"); }
+    bool SetProperty(const QString &Name, const QString &Value) override;
+    void Initialize() override { if (OpenDataSource) Open(); }
+    void Finalize() override { Close(); }
+
+    QString SQLSelect, WhereCondition;
+    bool OpenDataSource = true;
+    bool DoublePass = false; // the report's option: a single pass cannot be read twice
+    // Runs the select (the report module's rolled-back template query).
+    std::function<std::unique_ptr<TrDataSet>(const TrDataSetDef &, const QVariantMap &)> Runner;
+    // Bind values set by the script, by name.
+    QVariantMap BindVariables;
+
+    void Open();
+    void OpenEx(const QString &Where, bool GoToFirst = false);
+    void Close();
+    bool IsOpen() const { return bool(m_rows); }
+    void First();
+    void Next();
+    void Prior();
+    bool Eof();
+    // The value of a column of the current row (or of the prior row after Prior).
+    QVariant Value(const QString &Field) const;
+
+    QString Name() const override { return UserName(); }
+    QStringList Fields() const override;
+    int RowCount() const override;
+    QVariant Value(int Row, const QString &Field) const override;
+
+private:
+    int Column(const QString &Field) const;
+    std::unique_ptr<TrDataSet> m_rows;
+    int m_pos = 0;
+    bool m_prior = false;
+    unsigned m_eofCalls = 0;
+};
+
+// The where macros of a single-pass query's text with condition Where.
+QString ApplyWhereMacros(const QString &Sql, const QString &Where);
+
 // The components a template declares (data sets with a class), made over Db; unknown classes
 // and properties raise, so that a template never half-loads.
-QList<std::shared_ptr<TbvxCustomContainer>> CreateComponents(const TrTemplate &Template, TbuDatabase *Db);
+QList<std::shared_ptr<TbvxDataComponent>> CreateComponents(const TrTemplate &Template, TbuDatabase *Db);
 // Adds the components to an engine: their data sets, Initialize before the run, and their
-// handles under their names in the run's script.
-void AttachComponents(TrEngine &Engine, const QList<std::shared_ptr<TbvxCustomContainer>> &Components);
+// handles under their names in the run's script. Their query binds read the engine's variables;
+// Runner runs the single-pass queries.
+void AttachComponents(TrEngine &Engine, const QList<std::shared_ptr<TbvxDataComponent>> &Components,
+                      std::function<std::unique_ptr<TrDataSet>(const TrDataSetDef &, const QVariantMap &)> Runner = {});

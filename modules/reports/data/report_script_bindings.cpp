@@ -185,6 +185,44 @@ void RegisterReportsBindings(TrBindingRegistry &R)
     R.AddProperty(cc, QStringLiteral("MasterFKFields"), QStringLiteral("string"),
                   [](const TrCall &C) { return QJSValue(Comp(C)->MasterFKFields); });
 
+    // ---- the single-pass query ----
+    const QString sp = QStringLiteral("TbvxSinglePassQuery");
+    R.AddClass(sp, QStringLiteral("TfrxDataSet"));
+    auto spq = [](const TrCall &C) { return C.Self<TbvxSinglePassQuery>(); };
+    R.AddMethod(sp, QStringLiteral("Open"), QStringLiteral("procedure Open"), [spq](const TrCall &C) { spq(C)->Open(); return QJSValue(); });
+    R.AddMethod(sp, QStringLiteral("Close"), QStringLiteral("procedure Close"), [spq](const TrCall &C) { spq(C)->Close(); return QJSValue(); });
+    R.AddMethod(sp, QStringLiteral("OpenEx"), QStringLiteral("procedure OpenEx(const Where: string; GoToFirst: Boolean = False)"),
+                [spq](const TrCall &C) { spq(C)->OpenEx(C.Str(0), C.Bool(1)); return QJSValue(); });
+    R.AddMethod(sp, QStringLiteral("First"), QStringLiteral("procedure First"), [spq](const TrCall &C) { spq(C)->First(); return QJSValue(); });
+    R.AddMethod(sp, QStringLiteral("Next"), QStringLiteral("procedure Next"), [spq](const TrCall &C) { spq(C)->Next(); return QJSValue(); });
+    R.AddMethod(sp, QStringLiteral("Prior"), QStringLiteral("procedure Prior"), [spq](const TrCall &C) { spq(C)->Prior(); return QJSValue(); });
+    R.AddMethod(sp, QStringLiteral("Eof"), QStringLiteral("function Eof: Boolean"), [spq](const TrCall &C) { return QJSValue(spq(C)->Eof()); });
+    R.AddMethod(sp, QStringLiteral("Value"), QStringLiteral("function Value(const FieldName: string): Variant"),
+                [spq](const TrCall &C) { return ToScriptValue(C.Engine(), spq(C)->Value(C.Str(0))); });
+    R.AddMethod(sp, QStringLiteral("AsString"), QStringLiteral("function AsString(const FieldName: string): string"),
+                [spq](const TrCall &C) { return QJSValue(spq(C)->Value(C.Str(0)).toString()); });
+    R.AddMethod(sp, QStringLiteral("AsCurrency"), QStringLiteral("function AsCurrency(const FieldName: string): Currency"),
+                [spq](const TrCall &C) {
+                    const QVariant v = spq(C)->Value(C.Str(0));
+                    TrDecimal d;
+                    if (v.metaType() == QMetaType::fromType<TrDecimal>())
+                        d = v.value<TrDecimal>();
+                    else if (!TrDecimal::TryParse(v.toString(), d))
+                        d = TrDecimal();
+                    return QJSValue(TrDecimal::Parse(d.ToFixed(4)).ToString());
+                });
+    R.AddMethod(sp, QStringLiteral("IsNull"), QStringLiteral("function IsNull(const FieldName: string): Boolean"),
+                [spq](const TrCall &C) { return QJSValue(spq(C)->Value(C.Str(0)).isNull()); });
+    // The script's values reach the query as binds.
+    R.AddMethod(sp, QStringLiteral("SetParam"), QStringLiteral("procedure SetParam(const Name: string; const Value: Variant)"),
+                [spq](const TrCall &C) {
+                    const QJSValue v = C.Arg(1);
+                    spq(C)->BindVariables.insert(C.Str(0), v.isString() ? QVariant(v.toString()) : v.isNumber() ? QVariant(C.Int(1)) : v.toVariant());
+                    return QJSValue();
+                });
+    R.AddProperty(sp, QStringLiteral("WhereCondition"), QStringLiteral("string"), [spq](const TrCall &C) { return QJSValue(spq(C)->WhereCondition); },
+                  [spq](const TrCall &C, const QJSValue &V) { spq(C)->WhereCondition = V.toString(); });
+
     // ---- records: their values through the component that gave them ----
     R.AddMethod(QStringLiteral("TbuRecord"), QStringLiteral("IsValid"), QStringLiteral("function IsValid: Boolean"),
                 [](const TrCall &) { return QJSValue(true); });
@@ -230,11 +268,15 @@ void RegisterReportsBindings(TrBindingRegistry &R)
     }
 }
 
-void AttachComponents(TrEngine &Engine, const QList<std::shared_ptr<TbvxCustomContainer>> &Components)
+void AttachComponents(TrEngine &Engine, const QList<std::shared_ptr<TbvxDataComponent>> &Components,
+                      std::function<std::unique_ptr<TrDataSet>(const TrDataSetDef &, const QVariantMap &)> Runner)
 {
     RegisterReportsBindings();
+    TrEngine *engine = &Engine;
     for (const auto &c : Components) {
-        c->Initialize();
+        c->Variable = [engine](const QString &N) { return engine->Template().Variable(N); };
+        if (auto *q = dynamic_cast<TbvxSinglePassQuery *>(c.get()))
+            q->Runner = Runner;
         Engine.AddDataSet(c);
     }
     auto before = Engine.OnEquipScript;
@@ -244,4 +286,7 @@ void AttachComponents(TrEngine &Engine, const QList<std::shared_ptr<TbvxCustomCo
         for (const auto &c : Components)
             B.SetGlobal(c->ComponentName(), B.WrapQObject(c->ClassName(), c.get()));
     };
+    // Opened before the run, so that the bands and the script find their data.
+    for (const auto &c : Components)
+        c->Initialize();
 }

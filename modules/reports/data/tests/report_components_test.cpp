@@ -17,6 +17,7 @@ namespace {
 
 struct Fixture : ::testing::Test
 {
+    // (ErrorOf is shared with the single-pass tests.)
     TbuDatabase db;
     TbuDataContainer *clients = nullptr, *entries = nullptr;
 
@@ -260,6 +261,65 @@ TEST_F(Fixture, ScriptHandlesOfComponentsAndRecords)
     ASSERT_TRUE(engine.Prepare(pages));
     EXPECT_TRUE(pages.Page(0).Texts().contains(QStringLiteral("true,0.2,false:null,9007199254740993,int32,ro,forged")))
         << pages.Page(0).Texts().join(u'|').toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST(SinglePassQuery, WhereMacros)
+{
+    struct Case
+    {
+        const char *Sql, *Where, *Result;
+    };
+    const Case cases[] = {
+        {"select * from t where %where-and% x = 1", "", "select * from t where  x = 1"},
+        {"select * from t where %where-and% x = 1", "a = 2", "select * from t where  (a = 2) and  x = 1"},
+        {"select * from t", "a = 2", "select * from t where a = 2"},
+        {"select * from t", "", "select * from t"},
+        {"select * from t %where-where%", "a = 2", "select * from t where a = 2"},
+        {"select * from t where x = 1%and-where%%or-where%", "a", "select * from t where x = 1 and (a) or (a)"},
+        {"select * from t where %WHERE%", "a", "select * from t where %WHERE% where a"}, // case-sensitive
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(ApplyWhereMacros(QString::fromUtf8(k.Sql), QString::fromUtf8(k.Where)), QString::fromUtf8(k.Result)) << k.Sql;
+}
+
+TEST(SinglePassQuery, ReadsOnceForwardWithOnePriorStepAndBindsItsParameters)
+{
+    TbvxSinglePassQuery q;
+    q.SetComponentName(QStringLiteral("Q"));
+    q.SQLSelect = QStringLiteral("select n, n, amount from t where client_id = :ClientID");
+    q.Params = {QStringLiteral("ClientID")};
+    q.Variable = [](const QString &N) { return N == QLatin1String("ClientID") ? QVariant(qint64(9007199254740993LL)) : QVariant(); };
+    QVariantMap seen;
+    q.Runner = [&seen](const TrDataSetDef &, const QVariantMap &Binds) {
+        seen = Binds;
+        auto ds = std::make_unique<TrMemoryDataSet>(QStringLiteral("Q"), QStringList{QStringLiteral("n"), QStringLiteral("n"), QStringLiteral("amount")});
+        for (qint64 i = 1; i <= 3; ++i)
+            ds->AddRow({i, -i, QVariant::fromValue(TrDecimal::Parse(QStringLiteral("1.23456")))});
+        return std::unique_ptr<TrDataSet>(std::move(ds));
+    };
+    EXPECT_EQ(Fixture::ErrorOf([&] { q.First(); }), QStringLiteral("Q: ошибка вызова метода First, необходимо открыть набор данных"));
+    q.Open();
+    EXPECT_EQ(seen.value(QStringLiteral("ClientID")).toLongLong(), 9007199254740993LL) << "bound, not spliced";
+    EXPECT_EQ(q.Fields(), QStringList{QStringLiteral("n")} << QStringLiteral("amount")) << "a repeated name counts once";
+    q.First();
+    EXPECT_EQ(q.Value(QStringLiteral("N")).toLongLong(), 1) << "the first column of the name";
+    q.Next();
+    q.Prior();
+    EXPECT_EQ(q.Value(QStringLiteral("n")).toLongLong(), 1);
+    EXPECT_EQ(Fixture::ErrorOf([&] { q.Prior(); }), QStringLiteral("Q: метод Prior не поддерживается"));
+    q.Next(); // back to the current row without moving
+    EXPECT_EQ(q.Value(QStringLiteral("n")).toLongLong(), 2);
+    q.Next();
+    q.Next();
+    EXPECT_TRUE(q.Eof());
+    q.First();
+    EXPECT_TRUE(q.Eof()) << "the rows are not read again";
+    q.DoublePass = true;
+    EXPECT_EQ(Fixture::ErrorOf([&] { q.Open(); }), QStringLiteral("Q: опция Report.EngineOptions.DoublePass не поддерживается НД"));
 }
 
 } // namespace
