@@ -390,10 +390,11 @@ bool TDR::PrepareReport(qint64 ReportID, TrPreparedPages &Pages, const TPrepareC
     AttachComponents(engine, components, &TReportStore::RunQuery);
     {
         auto before = engine.OnEquipScript;
-        engine.OnEquipScript = [before, this](TrScriptBindings &B) {
+        engine.OnEquipScript = [before, this, ReportID](TrScriptBindings &B) {
             if (before)
                 before(B);
             SetScriptFolder(B, m_params.GetTempFolder());
+            SetScriptReportID(B, ReportID);
         };
     }
     // Progress goes to the session's event handler, shown like the progress of a statement.

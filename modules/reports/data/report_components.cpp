@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -436,8 +437,14 @@ QVariant TbvxCustomContainer::TypedValue(TbuField *F, TbuRecord R)
         const Currency c = F->AsCurrency(R);
         return QVariant::fromValue(TrDecimal::Parse(QString::number(c.Value)) / TrDecimal(Currency::Scale));
     }
-    case ftuFloat:
-        return F->AsFloat(R);
+    case ftuFloat: {
+        // A numeric column read into a double: its shortest text is the decimal the server had.
+        TrDecimal d;
+        const double v = F->AsFloat(R);
+        if (TrDecimal::TryParse(QString::number(v, 'g', QLocale::FloatingPointShortest), d))
+            return QVariant::fromValue(d);
+        return v;
+    }
     case ftuDate:
         return FromDateTime(F->AsDatetime(R)).date();
     case ftuTime:

@@ -1,5 +1,7 @@
 #include "reports/data/report_script_bindings.h"
 
+#include "base/dbg.h"
+#include "base/global_config.h"
 #include "base/in_words.h"
 #include "containers/data_container.h"
 #include "containers/fields.h"
@@ -56,7 +58,23 @@ QJSValue Typed(const TrCall &C, const QString &Field)
     return ToScriptValue(C.Engine(), TbvxCustomContainer::TypedValue(c->FieldByName(Field), c->ValidCurrentRecord()));
 }
 
+QString SettingsSection(const TrCall &C, bool Sub)
+{
+    const auto *id = static_cast<const qint64 *>(C.Bindings().Context(QStringLiteral("report-id")));
+    if (!id)
+        throw EbvxException(QStringLiteral("Настройки доступны только отчёту из каталога"));
+    const QString section = QStringLiteral("ReportSupport\\UserSettings\\%1").arg(*id);
+    return Sub ? section + QLatin1Char('\\') + C.Str(0) : section;
+}
+
 } // namespace
+
+void SetScriptReportID(TrScriptBindings &Bindings, qint64 ReportID)
+{
+    auto *keep = new qint64(ReportID);
+    QObject::connect(&Bindings, &QObject::destroyed, [keep] { delete keep; });
+    Bindings.SetContext(QStringLiteral("report-id"), keep);
+}
 
 qint64 AmountToRaw(const TrDecimal &Amount)
 {
@@ -230,6 +248,55 @@ void RegisterReportsBindings(TrBindingRegistry &R)
                 [](const TrCall &C) {
                     auto *r = static_cast<TbuRecord>(C.Object(0, QStringLiteral("TbuRecord")));
                     return ToScriptValue(C.Engine(), TbvxCustomContainer::TypedValue(Comp(C)->FieldByName(C.Str(1)), r));
+                });
+
+    // ---- the user's settings of the running report, and debug lines ----
+    R.AddClass(QStringLiteral("TGlobalConfig"), QStringLiteral("TObject"));
+    for (const char *type : {"String", "WString", "Integer", "Float", "DateTime", "Boolean"}) {
+        for (bool sub : {false, true}) {
+            const QString t = QString::fromLatin1(type);
+            const QString name = t + (sub ? QStringLiteral("S") : QString());
+            const int at = sub ? 1 : 0; // the name's position; the value or default follows
+            R.AddMethod(QStringLiteral("TGlobalConfig"), QStringLiteral("Read") + name,
+                        QStringLiteral("function Read%1(%2const Name: string; DefValue: %3): %3").arg(name, sub ? QStringLiteral("const Section, ") : QString(), t),
+                        [t, sub, at](const TrCall &C) {
+                            TGlobalConfig *g = C.Self<TGlobalConfig>();
+                            const QString sec = SettingsSection(C, sub), key = C.Str(at);
+                            if (t == QLatin1String("Integer"))
+                                return QJSValue(g->ReadInteger(sec, key, int(C.Int(at + 1))));
+                            if (t == QLatin1String("Boolean"))
+                                return QJSValue(g->ReadBoolean(sec, key, C.Bool(at + 1)));
+                            if (t == QLatin1String("Float"))
+                                return QJSValue(g->ReadFloat(sec, key, C.Arg(at + 1).toNumber()));
+                            return QJSValue(g->ReadString(sec, key, C.Str(at + 1)));
+                        });
+            R.AddMethod(QStringLiteral("TGlobalConfig"), QStringLiteral("Write") + name,
+                        QStringLiteral("procedure Write%1(%2const Name: string; Value: %3)").arg(name, sub ? QStringLiteral("const Section, ") : QString(), t),
+                        [t, sub, at](const TrCall &C) {
+                            TGlobalConfig *g = C.Self<TGlobalConfig>();
+                            const QString sec = SettingsSection(C, sub), key = C.Str(at);
+                            if (t == QLatin1String("Integer"))
+                                g->WriteInteger(sec, key, int(C.Int(at + 1)));
+                            else if (t == QLatin1String("Boolean"))
+                                g->WriteBoolean(sec, key, C.Bool(at + 1));
+                            else if (t == QLatin1String("Float"))
+                                g->WriteFloat(sec, key, C.Arg(at + 1).toNumber());
+                            else
+                                g->WriteString(sec, key, C.Str(at + 1));
+                            return QJSValue();
+                        });
+        }
+    }
+    R.AddGlobal(QStringLiteral("UserSettings"), QStringLiteral("function UserSettings: TGlobalConfig"), QStringLiteral("Common"),
+                QStringLiteral("Возвращает объект, через который можно сохранить/загрузить пользовательские настройки"),
+                [](const TrCall &C) {
+                    return GlobalConfig() ? C.Bindings().Wrap(QStringLiteral("TGlobalConfig"), []() -> void * { return GlobalConfig(); })
+                                          : QJSValue(QJSValue::NullValue);
+                });
+    R.AddGlobal(QStringLiteral("dbg"), QStringLiteral("procedure dbg(const s: string)"), QStringLiteral("Common"), QString(),
+                [](const TrCall &C) {
+                    DbgOut(C.Str(0));
+                    return QJSValue();
                 });
 
     // ---- numbers and money in words ----

@@ -13,5 +13,8 @@ class TrBindingRegistry;
 void RegisterReportsBindings(TrBindingRegistry &Registry);
 void RegisterReportsBindings();
 
+// The running report's id, for the script's own user settings ("ReportSupport\UserSettings\<id>").
+void SetScriptReportID(class TrScriptBindings &Bindings, qint64 ReportID);
+
 // Ten-thousandths of a decimal amount, as the words routines take it; raises past the range.
 qint64 AmountToRaw(const TrDecimal &Amount);

@@ -5,6 +5,10 @@
 
 #include "reports/report_module.h"
 #include "reports/reports_manager.h"
+#include "reports/report_properties.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
 
 #include "base/db_connection.h"
 #include "base/ora_connection.h"
@@ -574,6 +578,112 @@ TEST_F(ReportModule, TheChooserReturnsTheChosenTemplate)
     TDR::OnShowChooser() = [](TfrmReportsManager *) { return false; };
     EXPECT_FALSE(dr.SelectReport(nullptr, id, name));
     TDR::OnShowChooser() = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+qint64 CountReports()
+{
+    return CurrentDBConnection()->Select(QStringLiteral("select count(*) from reports"), QVariantList()).toLongLong();
+}
+
+TEST_F(ReportModule, PropertiesChangeTheRowAndAFailedImportLeavesNothing)
+{
+    TfrmReportsManager m(&dr);
+    m.ShowError = [this](const QString &M) { errors << M; };
+    const qint64 card = CardID();
+    ASSERT_TRUE(card);
+    m.SetCurrentGroup(dr.Reports().at(0).GroupID);
+    m.SetCurrentReport(card);
+    bool shownOwn = false;
+    m.ShowProperties = [&shownOwn](TfrmReport &D) {
+        shownOwn = !D.Inserting() && D.pnlOwn->isVisibleTo(&D);
+        D.edName->setText(QStringLiteral("Карточка клиента (проверена)"));
+        D.cmbState->setCurrentIndex(D.cmbState->findData(QStringLiteral("A")));
+        D.memRemark->setPlainText(QStringLiteral("Для печати из карточки"));
+        D.accept();
+        return D.result() == QDialog::Accepted;
+    };
+    ASSERT_TRUE(m.TemplateProperties()) << errors.join(u'\n').toStdString();
+    EXPECT_TRUE(shownOwn);
+    TReportProps p;
+    ASSERT_TRUE(TReportStore::ReportProps(card, p));
+    EXPECT_EQ(p.Name, QStringLiteral("Карточка клиента (проверена)"));
+    EXPECT_EQ(p.StateCh, QStringLiteral("A"));
+    EXPECT_EQ(p.Remark, QStringLiteral("Для печати из карточки"));
+    EXPECT_FALSE(p.OwnerName.isEmpty() && p.ChangerName.isEmpty());
+
+    // Two files: the second cannot be stored (its version does not fit), so neither stays.
+    QTemporaryDir dir;
+    auto write = [&dir](const char *Name, const QString &Version) {
+        TrTemplate t;
+        t.Name = QString::fromLatin1(Name);
+        t.Version = Version;
+        const QString f = dir.filePath(QString::fromLatin1(Name) + QStringLiteral(".xml"));
+        TDR::SaveTemplateFile(t, f);
+        return f;
+    };
+    const QStringList files{write("first", QStringLiteral("1.0")), write("second", QString(40, u'9'))};
+    const qint64 before = CountReports();
+    m.ConfirmImport = [](const QString &) { return true; };
+    EXPECT_FALSE(m.ImportReportFiles(files));
+    EXPECT_EQ(CountReports(), before);
+    EXPECT_FALSE(errors.isEmpty());
+}
+
+TEST_F(ReportModule, ATemplatesComponentsReadTheDatabaseThroughBindsAndItsScriptWritesTheTotalInWords)
+{
+    const qint64 bill = CurrentDBConnection()
+                            ->Select(QStringLiteral("select min(bill_id) from bills b where exists "
+                                                    "(select 1 from doc_entries e where e.bill_id = b.bill_id)"),
+                                     QVariantList())
+                            .toLongLong();
+    ASSERT_TRUE(bill);
+    const QString expected = CurrentDBConnection()
+                                 ->Select(QStringLiteral("select sum(amount)::text from doc_entries where bill_id = :1"), QVariantList{bill})
+                                 .toString();
+    TrTemplate t = TrTemplate::FromXml(R"(<?xml version="1.0" encoding="UTF-8"?>
+<report name="Счёт прописью" version="1.0">
+  <variable name="BillID" type="integer">0</variable>
+  <variable name="Total" type="string"></variable>
+  <variable name="Words" type="string"></variable>
+  <dataset name="Entries" class="TbvxQuery">
+    <prop name="SQLSelect">select e.doc_entry_id, e.amount from doc_entries e where e.bill_id = :BillID order by e.doc_entry_id</prop>
+    <prop name="Params">BillID</prop>
+  </dataset>
+  <dataset name="Head" class="TbvxSinglePassQuery">
+    <prop name="SQLSelect">select b.bill_id, b.client_id from bills b where b.bill_id = :BillID</prop>
+    <prop name="Params">BillID</prop>
+  </dataset>
+  <band kind="master" name="Lines" height="6" dataset="Entries">
+    <text name="a" x="0" y="0" w="40" h="6">[Entries.amount]</text>
+  </band>
+  <band kind="summary" name="S" height="12">
+    <text name="t" x="0" y="0" w="190" h="6">[Total]</text>
+    <text name="w" x="0" y="6" w="190" h="6">[Words]</text>
+  </band>
+</report>)");
+    t.Script = QStringLiteral(R"(
+        var total = '0';
+        for (Entries.First(); !Entries.Eof(); Entries.Next())
+            total = Report.Add(total, Entries.Value('amount'));
+        Head.First();
+        if (Head.Value('bill_id') !== String(Report.GetVariable('BillID'))) throw new Error('head');
+        Report.SetVariable('Total', total);
+        Report.SetVariable('Words', NumToRub(total));
+        // Outside the run's folder nothing is written.
+        if (ForceDirectories('../escape')) throw new Error('escaped');
+    )");
+    const qint64 id = dr.CreateTemplate(dr.Reports().at(0).GroupID, QStringLiteral("Счёт прописью"), t);
+    TrPreparedPages pages;
+    ASSERT_TRUE(dr.PrepareReport(id, pages, [bill](TrEngine &E) { E.SetVariable(QStringLiteral("BillID"), bill); }))
+        << errors.join(u'\n').toStdString();
+    const QStringList texts = pages.Page(pages.Count() - 1).Texts();
+    TrDecimal want = TrDecimal::Parse(expected);
+    EXPECT_TRUE(texts.contains(want.ToString())) << expected.toStdString() << " in " << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.last().contains(QStringLiteral("руб"))) << texts.last().toStdString();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // leaves the shared container alone, navigation and its loop guard, the messages, exact values,
 // and a template whose script adds up entries and writes the total in words to the kopeck.
 
+#include "base/global_config.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/fields.h"
@@ -12,6 +13,9 @@
 #include "reports/data/report_script_bindings.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -320,6 +324,34 @@ TEST(SinglePassQuery, ReadsOnceForwardWithOnePriorStepAndBindsItsParameters)
     EXPECT_TRUE(q.Eof()) << "the rows are not read again";
     q.DoublePass = true;
     EXPECT_EQ(Fixture::ErrorOf([&] { q.Open(); }), QStringLiteral("Q: опция Report.EngineOptions.DoublePass не поддерживается НД"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReportScriptSettings, TheReportsOwnSectionAndItsSubsections)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+    TGlobalConfig &g = CreateGlobalConfig(QStringLiteral("BrovixTest"));
+    RegisterReportsBindings();
+    TrTemplate t = TrTemplate::FromXml(R"(<report name="r"><variable name="Out" type="string"></variable>
+<band kind="title" name="T" height="5"><text name="o" x="0" y="0" w="190" h="5">[Out]</text></band></report>)");
+    t.Script = QStringLiteral(R"(
+        var s = UserSettings();
+        s.WriteString('k', 'v');
+        s.WriteIntegerS('sub', 'n', 5);
+        Report.SetVariable('Out', s.ReadString('k', '-') + ':' + s.ReadIntegerS('sub', 'n', 0) + ':' + s.ReadString('none', 'def'));
+    )");
+    TrEngine e(t);
+    e.OnEquipScript = [](TrScriptBindings &B) { SetScriptReportID(B, 17); };
+    TrPreparedPages pages;
+    ASSERT_TRUE(e.Prepare(pages));
+    EXPECT_TRUE(pages.Page(0).Texts().contains(QStringLiteral("v:5:def"))) << pages.Page(0).Texts().join(u'|').toStdString();
+    EXPECT_EQ(g.ReadString(QStringLiteral("ReportSupport\\UserSettings\\17"), QStringLiteral("k"), QString()), QStringLiteral("v"));
+    EXPECT_EQ(g.ReadInteger(QStringLiteral("ReportSupport\\UserSettings\\17\\sub"), QStringLiteral("n"), 0), 5);
+    FreeGlobalConfig();
 }
 
 } // namespace
