@@ -3,7 +3,7 @@
 // TableName (the components' private "frx_" clones left out), and the SQL text dialog that a
 // double click on a component with a query opens.
 
-#include "report/report_template.h"
+#include "reports/data/report_component_texts.h"
 
 #include <QDialog>
 
@@ -12,14 +12,6 @@
 class QLabel;
 class QPlainTextEdit;
 class TbuDatabase;
-
-// Only the components with a query of their own have an editor (a shared container has none).
-bool HasComponentEditor(const QString &ClassName);
-// The text the editor starts with: the stored query, else the bound container's default select,
-// else "select t.*\n  from t".
-QString ComponentEditorText(const TrDataSetDef &Def, TbuDatabase *Db);
-// The containers of the database in its order, without the "frx_" clones (case-sensitive).
-QStringList ContainerNames(TbuDatabase *Db);
 
 // "Текст SQL-запроса:": the text with SQL highlighting; Esc closes (asking first when changed),
 // the caret position shows as "line; column".
