@@ -3,6 +3,7 @@
 #include "base/dbg.h"
 #include "base/global_config.h"
 #include "base/in_words.h"
+#include "base/time_utils.h"
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
@@ -327,6 +328,34 @@ void RegisterReportsBindings(TrBindingRegistry &R)
                     const QDate d = v.isDate() ? v.toDateTime().date() : QDate::fromString(v.toString(), QStringLiteral("dd.MM.yyyy"));
                     return QJSValue(Q_GetMonthStr(d));
                 });
+    auto dateArg = [](const TrCall &C, int I) {
+        const QJSValue v = C.Arg(I);
+        QDateTime d = v.isDate() ? v.toDateTime() : QDateTime(QDate::fromString(v.toString(), QStringLiteral("dd.MM.yyyy")), QTime(0, 0));
+        if (!d.isValid())
+            throw EbvxException(QStringLiteral("Аргумент %1: \"%2\" не дата").arg(I + 1).arg(v.toString()));
+        return QDateTimeToDateTime(d);
+    };
+    R.AddGlobal(QStringLiteral("FormatAge"),
+                QStringLiteral("function FormatAge(const Birthday, Today: TDateTime; Short: Boolean = False; Format: TAgeFormat = afFull): string"),
+                cat, QString(), [dateArg](const TrCall &C) {
+                    return QJSValue(FormatAge(dateArg(C, 0), dateArg(C, 1), C.Bool(2), TAgeFormat(C.Int(3, afFull))));
+                });
+    R.AddGlobal(QStringLiteral("DecodeAge"),
+                QStringLiteral("procedure DecodeAge(const Birthday, Today: TDateTime; out Years, Months, Days: Word)"), cat, QString(),
+                [dateArg](const TrCall &C) {
+                    int y = 0, m = 0, d = 0;
+                    DecodeAge(dateArg(C, 0), dateArg(C, 1), y, m, d);
+                    C.SetVar(2, QJSValue(y));
+                    C.SetVar(3, QJSValue(m));
+                    C.SetVar(4, QJSValue(d));
+                    return QJSValue();
+                });
+    R.AddGlobal(QStringLiteral("FormatDuration"), QStringLiteral("function FormatDuration(Seconds: Integer): string"), cat, QString(),
+                [](const TrCall &C) { return QJSValue(FormatDuration(C.Int(0))); });
+    R.AddGlobal(QStringLiteral("GetNumDeclination"), QStringLiteral("function GetNumDeclination(Num: Integer): TNumDeclination"), cat,
+                QString(), [](const TrCall &C) { return QJSValue(int(GetNumDeclination(C.Int(0)))); });
+    R.AddEnum(QStringLiteral("TAgeFormat"), QStringLiteral("afFull, afRoundDays, afRoundMonths"));
+    R.AddEnum(QStringLiteral("TNumDeclination"), QStringLiteral("ndZero, ndOne, ndTwo"));
     for (auto [n, v] : {std::pair{"nsMale", nsMale}, std::pair{"nsFemale", nsFemale}, std::pair{"nsMiddle", nsMiddle},
                         std::pair{"nsShort", nsShort}, std::pair{"nrNumFull", nrNumFull}, std::pair{"nrNumShort", nrNumShort},
                         std::pair{"nrFull", nrFull}, std::pair{"nrShort", nrShort}, std::pair{"nrShTriad", nrShTriad},

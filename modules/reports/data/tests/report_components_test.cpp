@@ -355,3 +355,36 @@ TEST(ReportScriptSettings, TheReportsOwnSectionAndItsSubsections)
 }
 
 } // namespace
+
+namespace {
+
+// The words functions take money as exact texts; a JS fraction is refused before it rounds.
+TEST(ReportScriptWords, AmountsAgesAndDurations)
+{
+    RegisterReportsBindings();
+    struct Case
+    {
+        const char *Script, *Result;
+    };
+    const Case cases[] = {
+        {"NumToRub('0.29') === Q_NumToRub('0.29', nrFull, nrNumShort)", "true"},
+        {"Q_NumToRub('1234.5', nrNumShort, nrNumShort)", "1234 руб. 50 коп."},
+        {"Q_NumToRub('0.295', nrNumShort, nrNumShort)", "30 коп."}, // rounded on the exact value
+        {"(function() { try { Q_NumToRub(0.29); return 'taken'; } catch (e) { return 'refused'; } })()", "refused"},
+        {"FormatDuration(3725)", "1:02:05"},
+        {"(function() { var y = {}, m = {}, d = {}; DecodeAge('15.06.2000', '10.03.2026', y, m, d); return y.value + '/' + m.value + '/' + d.value; })()", "25/8/23"},
+        {"(function() { var s = {}; return Q_NumToStr(21, s, nsFemale) + ':' + s.value.trim(); })()", "1:двадцать одна"},
+    };
+    TrTemplate t = TrTemplate::FromXml(R"(<report name="r"><variable name="Out" type="string"></variable>
+<band kind="title" name="T" height="5"><text name="o" x="0" y="0" w="190" h="5">[Out]</text></band></report>)");
+    for (const Case &k : cases) {
+        t.Script = QStringLiteral("Report.SetVariable('Out', String(%1));").arg(QString::fromUtf8(k.Script));
+        TrEngine e(t);
+        TrPreparedPages pages;
+        ASSERT_TRUE(e.Prepare(pages)) << k.Script;
+        EXPECT_TRUE(pages.Page(0).Texts().contains(QString::fromUtf8(k.Result))) << k.Script << " -> "
+                                                                                 << pages.Page(0).Texts().join(u'|').toStdString();
+    }
+}
+
+} // namespace
