@@ -48,8 +48,13 @@ void InOwnTransaction(F &&Work)
 {
     TbuDBConnection *db = CurrentDBConnection();
     const bool own = db && !db->InTransaction();
-    if (own)
+    if (own) {
         db->StartTransaction();
+        // A select opens no transaction of its own and one that began it commits at once: the
+        // routines called through selects (create_report) must join this unit, so it starts
+        // with a statement that opens it on the server.
+        db->Execute(QStringLiteral("savepoint bvx_report_unit"), {}, static_cast<TbuBindVariables *>(nullptr));
+    }
     try {
         Work();
         if (own)

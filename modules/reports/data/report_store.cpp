@@ -364,8 +364,8 @@ std::unique_ptr<TrDataSet> TReportStore::RunQuery(const TrDataSetDef &Def, const
     const bool own = !db->InTransaction();
     if (own)
         db->StartTransaction();
-    else
-        db->Execute(QStringLiteral("savepoint bvx_report_query"), {}, static_cast<TbuBindVariables *>(nullptr));
+    // Also when the transaction is ours: a select alone would commit what it did right away.
+    db->Execute(QStringLiteral("savepoint bvx_report_query"), {}, static_cast<TbuBindVariables *>(nullptr));
     auto undo = [&] {
         if (own)
             db->Rollback();

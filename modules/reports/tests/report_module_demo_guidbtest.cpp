@@ -629,7 +629,8 @@ TEST_F(ReportModule, PropertiesChangeTheRowAndAFailedImportLeavesNothing)
     const qint64 before = CountReports();
     m.ConfirmImport = [](const QString &) { return true; };
     EXPECT_FALSE(m.ImportReportFiles(files));
-    EXPECT_EQ(CountReports(), before);
+    EXPECT_EQ(CountReports(), before) << errors.join(u'\n').toStdString()
+                                      << " in transaction: " << CurrentDBConnection()->InTransaction();
     EXPECT_FALSE(errors.isEmpty());
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-struct Fixture : ::testing::Test
+struct ReportComponents : ::testing::Test
 {
     // (ErrorOf is shared with the single-pass tests.)
     TbuDatabase db;
@@ -66,7 +66,7 @@ struct Fixture : ::testing::Test
     }
 };
 
-TEST_F(Fixture, SortsItsOwnViewFiltersAndLeavesTheSharedContainerAlone)
+TEST_F(ReportComponents, SortsItsOwnViewFiltersAndLeavesTheSharedContainerAlone)
 {
     TbvxContainer c(&db);
     c.SetComponentName(QStringLiteral("E"));
@@ -92,7 +92,7 @@ TEST_F(Fixture, SortsItsOwnViewFiltersAndLeavesTheSharedContainerAlone)
     EXPECT_EQ(c.RecordCount(), 4) << "all records, whatever the filters";
 }
 
-TEST_F(Fixture, DetailFollowsTheMastersCurrentRecord)
+TEST_F(ReportComponents, DetailFollowsTheMastersCurrentRecord)
 {
     TbvxContainer m(&db), d(&db);
     m.SetComponentName(QStringLiteral("M"));
@@ -118,7 +118,7 @@ TEST_F(Fixture, DetailFollowsTheMastersCurrentRecord)
     EXPECT_TRUE(ErrorOf([&] { d.First(); }).contains(QStringLiteral("D: ошибка в Master-Detail отношении")));
 }
 
-TEST_F(Fixture, NavigationGuardsAndMessages)
+TEST_F(ReportComponents, NavigationGuardsAndMessages)
 {
     TbvxContainer c(&db);
     c.SetComponentName(QStringLiteral("E"));
@@ -156,7 +156,7 @@ TEST_F(Fixture, NavigationGuardsAndMessages)
               QStringLiteral("N: текущая запись не определена (набор данных пуст, либо не открыт)"));
 }
 
-TEST_F(Fixture, ValuesAreExactAndTheFieldTypeEventRunsOncePerField)
+TEST_F(ReportComponents, ValuesAreExactAndTheFieldTypeEventRunsOncePerField)
 {
     TbvxContainer c(&db);
     c.SetComponentName(QStringLiteral("E"));
@@ -182,7 +182,7 @@ TEST_F(Fixture, ValuesAreExactAndTheFieldTypeEventRunsOncePerField)
     EXPECT_EQ(calls, 3) << "once per field read, not per value";
 }
 
-TEST_F(Fixture, CloneAndQueryGetNamesOfTheirOwn)
+TEST_F(ReportComponents, CloneAndQueryGetNamesOfTheirOwn)
 {
     TbvxContainerEx ex(&db);
     ex.SetTableName(QStringLiteral("entries"));
@@ -196,7 +196,7 @@ TEST_F(Fixture, CloneAndQueryGetNamesOfTheirOwn)
     EXPECT_TRUE(ErrorOf([&] { q.AddBlobField("t", "pic", "id"); }).contains(QStringLiteral("НД не открыт")));
 }
 
-TEST_F(Fixture, TemplateScriptAddsEntriesAndWritesTheTotalInWords)
+TEST_F(ReportComponents, TemplateScriptAddsEntriesAndWritesTheTotalInWords)
 {
     TrTemplate t = TrTemplate::FromXml(R"(<?xml version="1.0" encoding="UTF-8"?>
 <report name="Счёт" version="1.0">
@@ -239,7 +239,7 @@ TEST_F(Fixture, TemplateScriptAddsEntriesAndWritesTheTotalInWords)
     EXPECT_THROW(CreateComponents(bad, &db), EbvxException);
 }
 
-TEST_F(Fixture, ScriptHandlesOfComponentsAndRecords)
+TEST_F(ReportComponents, ScriptHandlesOfComponentsAndRecords)
 {
     TrTemplate t = TrTemplate::FromXml(R"(<?xml version="1.0" encoding="UTF-8"?>
 <report name="r" version="1.0"><variable name="Out" type="string"></variable>
@@ -305,7 +305,7 @@ TEST(SinglePassQuery, ReadsOnceForwardWithOnePriorStepAndBindsItsParameters)
             ds->AddRow({i, -i, QVariant::fromValue(TrDecimal::Parse(QStringLiteral("1.23456")))});
         return std::unique_ptr<TrDataSet>(std::move(ds));
     };
-    EXPECT_EQ(Fixture::ErrorOf([&] { q.First(); }), QStringLiteral("Q: ошибка вызова метода First, необходимо открыть набор данных"));
+    EXPECT_EQ(ReportComponents::ErrorOf([&] { q.First(); }), QStringLiteral("Q: ошибка вызова метода First, необходимо открыть набор данных"));
     q.Open();
     EXPECT_EQ(seen.value(QStringLiteral("ClientID")).toLongLong(), 9007199254740993LL) << "bound, not spliced";
     EXPECT_EQ(q.Fields(), QStringList{QStringLiteral("n")} << QStringLiteral("amount")) << "a repeated name counts once";
@@ -314,7 +314,7 @@ TEST(SinglePassQuery, ReadsOnceForwardWithOnePriorStepAndBindsItsParameters)
     q.Next();
     q.Prior();
     EXPECT_EQ(q.Value(QStringLiteral("n")).toLongLong(), 1);
-    EXPECT_EQ(Fixture::ErrorOf([&] { q.Prior(); }), QStringLiteral("Q: метод Prior не поддерживается"));
+    EXPECT_EQ(ReportComponents::ErrorOf([&] { q.Prior(); }), QStringLiteral("Q: метод Prior не поддерживается"));
     q.Next(); // back to the current row without moving
     EXPECT_EQ(q.Value(QStringLiteral("n")).toLongLong(), 2);
     q.Next();
@@ -323,7 +323,7 @@ TEST(SinglePassQuery, ReadsOnceForwardWithOnePriorStepAndBindsItsParameters)
     q.First();
     EXPECT_TRUE(q.Eof()) << "the rows are not read again";
     q.DoublePass = true;
-    EXPECT_EQ(Fixture::ErrorOf([&] { q.Open(); }), QStringLiteral("Q: опция Report.EngineOptions.DoublePass не поддерживается НД"));
+    EXPECT_EQ(ReportComponents::ErrorOf([&] { q.Open(); }), QStringLiteral("Q: опция Report.EngineOptions.DoublePass не поддерживается НД"));
 }
 
 } // namespace
