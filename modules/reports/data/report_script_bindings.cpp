@@ -5,6 +5,7 @@
 #include "base/in_words.h"
 #include "base/time_utils.h"
 #include "containers/data_container.h"
+#include "containers/field_lists.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
 #include "ground/exceptions.h"
@@ -203,6 +204,43 @@ void RegisterReportsBindings(TrBindingRegistry &R)
                   [](const TrCall &C) { return QJSValue(Comp(C)->MasterPKFields); });
     R.AddProperty(cc, QStringLiteral("MasterFKFields"), QStringLiteral("string"),
                   [](const TrCall &C) { return QJSValue(Comp(C)->MasterFKFields); });
+
+    // ---- the container and its fields, read-only: the screens share them ----
+    R.AddClass(QStringLiteral("TbuDataContainer"), QStringLiteral("TObject"));
+    R.AddClass(QStringLiteral("TbuField"), QStringLiteral("TObject"));
+    R.AddProperty(cc, QStringLiteral("Container"), QStringLiteral("TbuDataContainer"), [](const TrCall &C) {
+        QPointer<TbvxCustomContainer> owner(Comp(C));
+        TbuDataContainer *container = Comp(C)->Container();
+        if (!container)
+            return QJSValue(QJSValue::NullValue);
+        return C.Bindings().Wrap(QStringLiteral("TbuDataContainer"), [owner, container]() -> void * {
+            return owner && owner->Container() == container ? container : nullptr;
+        });
+    });
+    const QString dc = QStringLiteral("TbuDataContainer"), fc = QStringLiteral("TbuField");
+    auto cont = [](const TrCall &C) { return C.Self<TbuDataContainer>(); };
+    R.AddProperty(dc, QStringLiteral("Name"), QStringLiteral("string"), [cont](const TrCall &C) { return QJSValue(cont(C)->Name()); });
+    R.AddProperty(dc, QStringLiteral("Caption"), QStringLiteral("string"), [cont](const TrCall &C) { return QJSValue(cont(C)->Caption()); });
+    R.AddProperty(dc, QStringLiteral("RecordCount"), QStringLiteral("Integer"),
+                  [cont](const TrCall &C) { return QJSValue(cont(C)->Records()->RecordCount()); });
+    R.AddProperty(dc, QStringLiteral("FieldCount"), QStringLiteral("Integer"),
+                  [cont](const TrCall &C) { return QJSValue(cont(C)->Fields()->Count()); });
+    R.AddMethod(dc, QStringLiteral("FieldByName"), QStringLiteral("function FieldByName(const FieldName: string): TbuField"),
+                [cont](const TrCall &C) {
+                    TbuDataContainer *c = cont(C);
+                    TbuField *f = c->FindField(C.Str(0));
+                    if (!f)
+                        throw EbvxException(QStringLiteral("%1: поле \"%2\" не найдено").arg(c->Name(), C.Str(0)));
+                    const QString name = f->Name();
+                    // The field is found again by name on every call: a container rebuilt meanwhile gives an error.
+                    const QJSValue self = C.Bindings().Wrap(QStringLiteral("TbuField"), [c, name]() -> void * { return c->FindField(name); });
+                    return self;
+                });
+    auto fld = [](const TrCall &C) { return C.Self<TbuField>(); };
+    R.AddProperty(fc, QStringLiteral("Name"), QStringLiteral("string"), [fld](const TrCall &C) { return QJSValue(fld(C)->Name()); });
+    R.AddProperty(fc, QStringLiteral("Caption"), QStringLiteral("string"), [fld](const TrCall &C) { return QJSValue(fld(C)->Caption()); });
+    R.AddProperty(fc, QStringLiteral("Width"), QStringLiteral("Integer"), [fld](const TrCall &C) { return QJSValue(fld(C)->Width()); });
+    R.AddProperty(fc, QStringLiteral("DataType"), QStringLiteral("TbuDataType"), [fld](const TrCall &C) { return QJSValue(int(fld(C)->DataType())); });
 
     // ---- the single-pass query ----
     const QString sp = QStringLiteral("TbvxSinglePassQuery");

@@ -256,6 +256,9 @@ TEST_F(ReportComponents, ScriptHandlesOfComponentsAndRecords)
         try { E.AsInteger('client_id'); } catch (e) { out.push('int32'); }
         try { E.MasterPKFields = "x"; } catch (e) { out.push('ro'); }
         try { E.First.call({__h: 12345}); } catch (e) { out.push('forged'); }
+        var c = E.Container;
+        out.push(c.Name + '/' + c.RecordCount + '/' + c.FieldByName('amount').DataType);
+        try { c.FieldByName('amount').Caption = 'x'; } catch (e) { out.push('shared'); }
         Report.SetVariable('Out', out.join(','));
     )");
     TrEngine engine(t);
@@ -263,7 +266,7 @@ TEST_F(ReportComponents, ScriptHandlesOfComponentsAndRecords)
     AttachComponents(engine, components);
     TrPreparedPages pages;
     ASSERT_TRUE(engine.Prepare(pages));
-    EXPECT_TRUE(pages.Page(0).Texts().contains(QStringLiteral("true,0.2,false:null,9007199254740993,int32,ro,forged")))
+    EXPECT_TRUE(pages.Page(0).Texts().contains(QStringLiteral("true,0.2,false:null,9007199254740993,int32,ro,forged,entries/4/1,shared")))
         << pages.Page(0).Texts().join(u'|').toStdString();
 }
 
