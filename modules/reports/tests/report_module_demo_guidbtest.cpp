@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 
 #include "base/db_connection.h"
+#include "base/in_words.h"
 #include "base/ora_connection.h"
 #include "containers/metadata_source.h"
 #include "base/xml_document.h"
@@ -634,57 +635,41 @@ TEST_F(ReportModule, PropertiesChangeTheRowAndAFailedImportLeavesNothing)
     EXPECT_FALSE(errors.isEmpty());
 }
 
-TEST_F(ReportModule, ATemplatesComponentsReadTheDatabaseThroughBindsAndItsScriptWritesTheTotalInWords)
+TEST_F(ReportModule, TheDemoBillTemplateAddsItsEntriesAndWritesTheTotalInWordsToTheKopeck)
 {
+    // The bill with the most entries, and what the server makes of their sum.
     const qint64 bill = CurrentDBConnection()
-                            ->Select(QStringLiteral("select min(bill_id) from bills b where exists "
-                                                    "(select 1 from doc_entries e where e.bill_id = b.bill_id)"),
+                            ->Select(QStringLiteral("select bill_id from doc_entries where bill_id is not null "
+                                                    "group by bill_id order by count(*) desc, bill_id limit 1"),
                                      QVariantList())
                             .toLongLong();
     ASSERT_TRUE(bill);
-    const QString expected = CurrentDBConnection()
-                                 ->Select(QStringLiteral("select sum(amount)::text from doc_entries where bill_id = :1"), QVariantList{bill})
-                                 .toString();
-    TrTemplate t = TrTemplate::FromXml(R"(<?xml version="1.0" encoding="UTF-8"?>
-<report name="Счёт прописью" version="1.0">
-  <variable name="BillID" type="integer">0</variable>
-  <variable name="Total" type="string"></variable>
-  <variable name="Words" type="string"></variable>
-  <dataset name="Entries" class="TbvxQuery">
-    <prop name="SQLSelect">select e.doc_entry_id, e.amount from doc_entries e where e.bill_id = :BillID order by e.doc_entry_id</prop>
-    <prop name="Params">BillID</prop>
-  </dataset>
-  <dataset name="Head" class="TbvxSinglePassQuery">
-    <prop name="SQLSelect">select b.bill_id, b.client_id from bills b where b.bill_id = :BillID</prop>
-    <prop name="Params">BillID</prop>
-  </dataset>
-  <band kind="master" name="Lines" height="6" dataset="Entries">
-    <text name="a" x="0" y="0" w="40" h="6">[Entries.amount]</text>
-  </band>
-  <band kind="summary" name="S" height="12">
-    <text name="t" x="0" y="0" w="190" h="6">[Total]</text>
-    <text name="w" x="0" y="6" w="190" h="6">[Words]</text>
-  </band>
-</report>)");
-    t.Script = QStringLiteral(R"(
-        var total = '0';
-        for (Entries.First(); !Entries.Eof(); Entries.Next())
-            total = Report.Add(total, Entries.Value('amount'));
-        Head.First();
-        if (Head.Value('bill_id') !== String(Report.GetVariable('BillID'))) throw new Error('head');
-        Report.SetVariable('Total', total);
-        Report.SetVariable('Words', NumToRub(total));
-        // Outside the run's folder nothing is written.
-        if (ForceDirectories('../escape')) throw new Error('escaped');
-    )");
-    const qint64 id = dr.CreateTemplate(dr.Reports().at(0).GroupID, QStringLiteral("Счёт прописью"), t);
+    const QString sum = CurrentDBConnection()
+                            ->Select(QStringLiteral("select to_char(sum(amount), 'FM999999999999990.00') from doc_entries where bill_id = :1"),
+                                     QVariantList{bill})
+                            .toString();
+    const QString rub = CurrentDBConnection()
+                            ->Select(QStringLiteral("select trunc(sum(amount))::bigint::text from doc_entries where bill_id = :1"),
+                                     QVariantList{bill})
+                            .toString();
     TrPreparedPages pages;
-    ASSERT_TRUE(dr.PrepareReport(id, pages, [bill](TrEngine &E) { E.SetVariable(QStringLiteral("BillID"), bill); }))
+    ASSERT_TRUE(dr.PrepareReport(9993, pages, [bill](TrEngine &E) { E.SetVariable(QStringLiteral("BillID"), bill); }))
         << errors.join(u'\n').toStdString();
-    const QStringList texts = pages.Page(pages.Count() - 1).Texts();
-    TrDecimal want = TrDecimal::Parse(expected);
-    EXPECT_TRUE(texts.contains(want.ToString())) << expected.toStdString() << " in " << texts.join(u'|').toStdString();
-    EXPECT_TRUE(texts.last().contains(QStringLiteral("руб"))) << texts.last().toStdString();
+    QString total, words;
+    for (int p = 0; p < pages.Count(); ++p)
+        for (const TrPreparedObject &o : pages.Page(p).Objects) {
+            if (o.Name == "TotalAmount")
+                total = o.Text;
+            if (o.Name == "InWords")
+                words = o.Text;
+        }
+    EXPECT_EQ(total, QStringLiteral("Итого: %1 руб.").arg(sum));
+    qint64 raw = 0;
+    {
+        QString digits = sum;
+        raw = digits.remove(u'.').toLongLong() * 100;
+    }
+    EXPECT_EQ(words, QStringLiteral("Сумма прописью: ") + Q_NumToRub(raw, nrFull, nrNumShort)) << rub.toStdString();
 }
 
 } // namespace
