@@ -23,7 +23,7 @@ struct Counter : QObject
 };
 
 // A registry of its own with a base class and a descendant, and the library.
-struct Fixture : ::testing::Test
+struct ReportBindings : ::testing::Test
 {
     TrBindingRegistry R;
     QJSEngine E;
@@ -63,7 +63,7 @@ struct Fixture : ::testing::Test
     }
 };
 
-TEST_F(Fixture, MembersOfTheClassAndItsAncestorsAreServed)
+TEST_F(ReportBindings, MembersOfTheClassAndItsAncestorsAreServed)
 {
     Counter c;
     c.Value = 7;
@@ -78,7 +78,7 @@ TEST_F(Fixture, MembersOfTheClassAndItsAncestorsAreServed)
     EXPECT_EQ(c.Label, QStringLiteral("c"));
 }
 
-TEST_F(Fixture, MoneyAndIdsStayExact)
+TEST_F(ReportBindings, MoneyAndIdsStayExact)
 {
     Counter c;
     c.Value = 9007199254740993LL; // past 2^53
@@ -92,7 +92,7 @@ TEST_F(Fixture, MoneyAndIdsStayExact)
     EXPECT_EQ(c.Value, 9007199254740995LL);
 }
 
-TEST_F(Fixture, HostileHandlesAreScriptErrors)
+TEST_F(ReportBindings, HostileHandlesAreScriptErrors)
 {
     auto c = std::make_unique<Counter>();
     Counter other;
@@ -124,7 +124,7 @@ TEST_F(Fixture, HostileHandlesAreScriptErrors)
     EXPECT_TRUE(Error(QStringLiteral("c.Value")).contains(QStringLiteral("уже удалён")));
 }
 
-TEST_F(Fixture, RegistryKeepsAncestorsHelpAndRefusesUnservedMembers)
+TEST_F(ReportBindings, RegistryKeepsAncestorsHelpAndRefusesUnservedMembers)
 {
     EXPECT_FALSE(R.AddClass(QStringLiteral("TCounter"), QStringLiteral("TOther"))); // known: unchanged
     EXPECT_EQ(R.Lineage(QStringLiteral("TCounter")), (QStringList{QStringLiteral("TCounter"), QStringLiteral("TBase")}));
@@ -137,7 +137,7 @@ TEST_F(Fixture, RegistryKeepsAncestorsHelpAndRefusesUnservedMembers)
     EXPECT_EQ(Run(QStringLiteral("rfReplaceAll + rfIgnoreCase")).toInt(), 3);
 }
 
-TEST_F(Fixture, FileFunctionsStayInsideTheFolder)
+TEST_F(ReportBindings, FileFunctionsStayInsideTheFolder)
 {
     QTemporaryDir root, outside;
     ASSERT_TRUE(root.isValid() && outside.isValid());
@@ -175,13 +175,13 @@ TEST_F(Fixture, FileFunctionsStayInsideTheFolder)
     EXPECT_EQ(Run(QStringLiteral("ParamStr(1)")).toString(), QString());
 }
 
-TEST_F(Fixture, FileFunctionsWithoutAFolderFail)
+TEST_F(ReportBindings, FileFunctionsWithoutAFolderFail)
 {
     EXPECT_FALSE(Run(QStringLiteral("ForceDirectories('a')")).toBool());
     EXPECT_FALSE(Run(QStringLiteral("FileExists('a')")).toBool());
 }
 
-TEST_F(Fixture, DatesAndStrings)
+TEST_F(ReportBindings, DatesAndStrings)
 {
     struct Case
     {
