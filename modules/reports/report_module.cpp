@@ -1,4 +1,9 @@
 #include "reports/report_module.h"
+
+#include "report/report_bindings.h"
+#include "report/report_library.h"
+#include "reports/data/report_script_bindings.h"
+#include "reports/report_component_editors.h"
 #include "reports/reports_manager.h"
 #include "reports/report_params_script.h"
 
@@ -43,8 +48,13 @@ void InOwnTransaction(F &&Work)
 {
     TbuDBConnection *db = CurrentDBConnection();
     const bool own = db && !db->InTransaction();
-    if (own)
+    if (own) {
         db->StartTransaction();
+        // A select opens no transaction of its own and one that began it commits at once: the
+        // routines called through selects (create_report) must join this unit, so it starts
+        // with a statement that opens it on the server.
+        db->Execute(QStringLiteral("savepoint bvx_report_unit"), {}, static_cast<TbuBindVariables *>(nullptr));
+    }
     try {
         Work();
         if (own)
@@ -70,6 +80,10 @@ TDR::TDR(QWidget *Parent) : QObject(Parent)
 {
     setObjectName(QStringLiteral("DR"));
     g_instance = this;
+    RegisterReportsBindings();
+    // The designer's editors of the data components reach the program's containers.
+    TrDesigner::TableNamesHook() = [] { return ContainerNames(CurrentDatabase()); };
+    TrDesigner::EditComponentHook() = [](QWidget *Owner, TrDataSetDef &Def) { return EditComponent(Owner, Def, CurrentDatabase()); };
     ShowError = [](const QString &Message) { QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Отчёты"), Message); };
     Confirm = [](const QString &Text) {
         return QMessageBox::question(QApplication::activeWindow(), QStringLiteral("Отчёты"), Text,
@@ -375,6 +389,19 @@ bool TDR::PrepareReport(qint64 ReportID, TrPreparedPages &Pages, const TPrepareC
     engine.SetVariable(QStringLiteral("report_id"), ReportID);
     if (Callback)
         Callback(engine);
+    // The template's data components over the program's containers; its script sees them by
+    // name, and its file functions work in the run's private folder only.
+    const auto components = CreateComponents(engine.Template(), CurrentDatabase());
+    AttachComponents(engine, components, &TReportStore::RunQuery);
+    {
+        auto before = engine.OnEquipScript;
+        engine.OnEquipScript = [before, this, ReportID](TrScriptBindings &B) {
+            if (before)
+                before(B);
+            SetScriptFolder(B, m_params.GetTempFolder());
+            SetScriptReportID(B, ReportID);
+        };
+    }
     // Progress goes to the session's event handler, shown like the progress of a statement.
     auto fire = [](TEventMode Mode, const QString &Text) {
         TBrovixConnection *c = CurrentConnection();

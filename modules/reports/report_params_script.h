@@ -6,6 +6,7 @@
 
 #include "reports/data/report_params.h"
 
+#include <QJSValue>
 #include <QObject>
 
 class TbvxReportParamsScript : public QObject
@@ -22,9 +23,40 @@ public:
     // False for a name the set refuses.
     Q_INVOKABLE bool SetAsString(const QString &Name, const QString &Value);
     Q_INVOKABLE void Terminate() { m_terminated = true; }
+
+    Q_INVOKABLE QString ContextCode() const { return m_params.ContextCode; }
+    Q_INVOKABLE bool IsDesignRun() const { return m_params.IsDesignRun(); }
+    Q_INVOKABLE bool IsBatchRun() const { return m_params.IsBatchRun(); }
+    Q_INVOKABLE bool ExportFlag() const { return m_params.ExportFlag; }
+    Q_INVOKABLE void SetExportFlag(bool V) { m_params.ExportFlag = V; }
+    Q_INVOKABLE int CopiesQty() const { return m_params.CopiesQty; }
+    Q_INVOKABLE int CopyNum() const { return m_params.CopyNum; }
+    Q_INVOKABLE void Clear() { m_params.Clear(); }
+    Q_INVOKABLE int Count() const { return m_params.Count(); }
+    // The name and value of parameter I; a value written keeps the name.
+    Q_INVOKABLE QString Names(int I) const;
+    Q_INVOKABLE QString Values(int I) const;
+    Q_INVOKABLE void SetValues(int I, const QString &Value);
+    // The typed reads raise the set's errors as script errors ("Param ... is not exists").
+    Q_INVOKABLE bool IsNull(const QString &Name) const;
+    Q_INVOKABLE void SetNull(const QString &Name);
+    // Integers and money as exact texts: JS numbers are doubles.
+    Q_INVOKABLE QString AsInteger(const QString &Name) const;
+    Q_INVOKABLE void SetAsInteger(const QString &Name, const QJSValue &Value);
+    Q_INVOKABLE QString AsDecimal(const QString &Name) const;
+    Q_INVOKABLE void SetAsDecimal(const QString &Name, const QString &Value);
+    Q_INVOKABLE bool AsBoolean(const QString &Name) const;
+    Q_INVOKABLE void SetAsBoolean(const QString &Name, bool Value);
+    Q_INVOKABLE QJSValue AsDate(const QString &Name) const;
+    Q_INVOKABLE void SetAsDate(const QString &Name, const QJSValue &Value);
+    Q_INVOKABLE QString AsStringDef(const QString &Name, const QString &Default = QString()) const;
+    Q_INVOKABLE QString AsIntegerDef(const QString &Name, const QString &Default = QStringLiteral("0")) const;
+    Q_INVOKABLE bool AsBooleanDef(const QString &Name, bool Default = false) const;
+    Q_INVOKABLE QString GetTempFolder() const;
     bool Terminated() const { return m_terminated; }
 
 private:
+    template <class F> auto Guard(F Work) const -> decltype(Work());
     TbvxReportParams &m_params;
     bool m_terminated = false;
 };

@@ -1,5 +1,10 @@
 #include "reports/reports_manager.h"
 
+#include "reports/report_properties.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+
 #include "reports/report_module.h"
 
 #include "ui/colors.h"
@@ -205,6 +210,7 @@ TfrmReportsManager::TfrmReportsManager(TDR *Dr, QWidget *Parent, bool SelectMode
     add("acNewReport", QStringLiteral("Создать шаблон"), [this] { CreateTemplate(); }, true);
     add("acCopyReport", QStringLiteral("Копировать..."), [this] { CopyTemplate(); }, true);
     add("acEditReport", QStringLiteral("Редактировать шаблон"), [this] { EditTemplate(); }, false)->setVisible(!m_select);
+    add("acReportProps", QStringLiteral("Свойства..."), [this] { TemplateProperties(); }, false)->setVisible(!m_select);
     add("acPreview", QStringLiteral("Просмотреть отчёт"), [this] { PreviewTemplate(); }, false);
     // Files, links, views: a second row, so that every command stays in sight.
     bar = new QToolBar(this);
@@ -667,6 +673,36 @@ void TfrmReportsManager::EditTemplate()
     }
 }
 
+bool TfrmReportsManager::TemplateProperties()
+{
+    const qint64 id = CurrentReportID();
+    if (!id)
+        return false;
+    try {
+        TReportProps props;
+        if (!TReportStore::ReportProps(id, props))
+            throw EbvxException(QStringLiteral("Шаблон отчёта с кодом %1 не найден").arg(id));
+        TfrmReport dlg(props, TReportStore::States(), false, this);
+        if (ReadOnly()) {
+            dlg.edName->setReadOnly(true);
+            dlg.memRemark->setReadOnly(true);
+            dlg.cmbState->setEnabled(false);
+            dlg.Buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
+        }
+        dlg.ShowError = ShowError;
+        dlg.OnSave = [this](const TReportProps &P) {
+            m_dr->ChangeCatalogue([&] { TReportStore::UpdateReport(P.ReportID, P.GroupID, P.Name, P.Remark, P.StateCh); });
+        };
+        const bool ok = ShowProperties ? ShowProperties(dlg) : dlg.exec() == QDialog::Accepted;
+        if (ok)
+            SetCurrentReport(id);
+        return ok;
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+        return false;
+    }
+}
+
 void TfrmReportsManager::PreviewTemplate()
 {
     if (const qint64 id = CurrentReportID())
@@ -687,9 +723,14 @@ TrTemplate ReadTemplateFile(const QString &File)
 QString CodeOf(const TrTemplate &T, const QString &Title)
 {
     QString details;
-    for (const TrDataSetDef &d : T.DataSets)
+    for (const TrDataSetDef &d : T.DataSets) {
         if (!d.Sql.isEmpty())
             details += QStringLiteral("-- %1\n%2\n\n").arg(d.Name, d.Sql);
+        // The data components' own queries and conditions run too.
+        for (const char *prop : {"SQLSelect", "WhereCondition", "Query"})
+            if (!d.Props.value(QLatin1String(prop)).trimmed().isEmpty())
+                details += QStringLiteral("-- %1.%2\n%3\n\n").arg(d.Name, QLatin1String(prop), d.Props.value(QLatin1String(prop)));
+    }
     if (!T.Script.isEmpty())
         details += QStringLiteral("-- сценарий\n") + T.Script + QLatin1Char('\n');
     if (details.isEmpty())
@@ -723,11 +764,19 @@ bool TfrmReportsManager::ImportReportFiles(const QStringList &Files)
         }
         if (!ConfirmImport(details))
             return false;
-        for (qsizetype i = 0; i < Files.size(); ++i) {
-            const QString name = UniqueReportName(Files[i], FolderReportNames(), QDate::currentDate());
-            added << AddTemplate(name, templates[i]);
-        }
+        // All the files or none: a failed one takes the others back out.
+        QStringList names = FolderReportNames();
+        m_dr->ChangeCatalogue([&] {
+            for (qsizetype i = 0; i < Files.size(); ++i) {
+                const QString name = UniqueReportName(Files[i], names, QDate::currentDate());
+                names << name;
+                const qint64 id = TReportStore::CreateReport(m_dr->ApplicationID(), m_groupID, name, QString());
+                TReportStore::SaveTemplate(id, templates[i].ToXml(), templates[i].Version);
+                added << id;
+            }
+        });
     } catch (const Exception &e) {
+        added.clear();
         ShowError(e.Message());
     }
     if (added.isEmpty())

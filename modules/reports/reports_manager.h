@@ -71,6 +71,8 @@ public:
     void CreateTemplate();
     void CopyTemplate();
     void EditTemplate();
+    // "Свойства шаблона" of the selected template; read-only without the right to edit.
+    bool TemplateProperties();
     void PreviewTemplate();
     // One file chosen by AskFile; LoadFiles imports several at once.
     bool LoadFromFile();
@@ -109,6 +111,8 @@ public:
     std::function<bool(const QString &Question)> Confirm;
     std::function<void(const QString &)> ShowInfo;
     std::function<void(const QString &)> ShowError;
+    // Shows the properties dialog modally; true on OK.
+    std::function<bool(class TfrmReport &)> ShowProperties;
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;

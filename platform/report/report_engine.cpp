@@ -856,6 +856,7 @@ bool TrEngine::Prepare(TrPreparedPages &Pages, bool Append)
                     throw EbvxException(QStringLiteral("Поля читаются только при печати бэндов"));
                 return current->Field(Set, F);
             };
+            host.Equip = OnEquipScript;
             script = std::make_unique<TrScript>(m_template.Name, m_template.Script, std::move(host), m_scriptTimeLimitMs);
         }
         int total = 0;

@@ -121,6 +121,9 @@ public:
     // How long one call into the template's script may run before it is stopped with an error.
     void SetScriptTimeLimit(int Ms) { m_scriptTimeLimitMs = Ms; }
 
+    // Publishes the caller's objects (data components, parameter set) to the run's script.
+    std::function<void(class TrScriptBindings &)> OnEquipScript;
+
     // Called after every page; returning false stops the run.
     std::function<bool(TrProgressType, int Page)> OnProgress;
 

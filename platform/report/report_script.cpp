@@ -3,6 +3,7 @@
 #include <QMap>
 
 #include "ground/exceptions.h"
+#include "report/report_bindings.h"
 #include "report/report_decimal.h"
 #include "report/report_script_bridge.h"
 
@@ -220,6 +221,7 @@ TrScript::TrScript(const QString &ReportName, const QString &Source, TrScriptHos
     : m_report(ReportName), m_limitMs(TimeLimitMs), m_engine(std::make_unique<QJSEngine>())
 {
     // No extensions: the script gets the plain language, the report and nothing of the system.
+    auto equip = Host.Equip;
     m_bridge = std::make_unique<TrScriptReport>(std::move(Host));
     QJSValue report = m_engine->newQObject(m_bridge.get());
     QJSEngine::setObjectOwnership(m_bridge.get(), QJSEngine::CppOwnership);
@@ -234,6 +236,9 @@ TrScript::TrScript(const QString &ReportName, const QString &Source, TrScriptHos
         }
         m_lent = std::move(lent);
     }
+    m_bindings = std::make_unique<TrScriptBindings>(m_engine.get());
+    if (equip)
+        equip(*m_bindings);
     m_watchdog = std::make_unique<Watchdog>(m_engine.get());
     // Modules would load files: a script is one piece of text.
     static const QRegularExpression importRe(QStringLiteral("\\bimport\\s*[(\"'{*]|\\bimport\\b\\s*\\w"));
@@ -248,6 +253,7 @@ TrScript::TrScript(const QString &ReportName, const QString &Source, TrScriptHos
 TrScript::~TrScript()
 {
     m_watchdog.reset();
+    m_bindings.reset();
     m_engine.reset();
 }
 

@@ -21,6 +21,8 @@ struct TrScriptHost
     std::function<QVariant(const QString &)> Variable;
     std::function<void(const QString &, const QVariant &)> SetVariable;
     std::function<QVariant(const QString &, const QString &)> Field; // data set, field of the current row
+    // Publishes the run's objects to the script before its top level runs.
+    std::function<void(class TrScriptBindings &)> Equip;
 };
 
 // Objects the program lends to the scripts of every report built while they are registered
@@ -50,5 +52,6 @@ private:
     std::unique_ptr<QJSEngine> m_engine;
     std::unique_ptr<QObject> m_bridge;
     std::unique_ptr<QObject> m_lent;
+    std::unique_ptr<class TrScriptBindings> m_bindings;
     std::unique_ptr<Watchdog> m_watchdog;
 };

@@ -189,8 +189,16 @@ QByteArray TrTemplate::ToXml() const
         w.writeAttribute(QStringLiteral("name"), d.Name);
         if (!d.Params.isEmpty())
             w.writeAttribute(QStringLiteral("params"), d.Params.join(QLatin1Char(',')));
+        if (!d.ClassName.isEmpty())
+            w.writeAttribute(QStringLiteral("class"), d.ClassName);
         if (!d.Sql.isEmpty())
             w.writeTextElement(QStringLiteral("sql"), d.Sql);
+        for (auto it = d.Props.cbegin(); it != d.Props.cend(); ++it) {
+            w.writeStartElement(QStringLiteral("prop"));
+            w.writeAttribute(QStringLiteral("name"), it.key());
+            w.writeCharacters(it.value());
+            w.writeEndElement();
+        }
         w.writeEndElement();
     }
     for (const TrBand &b : Bands) {
@@ -280,13 +288,17 @@ TrTemplate TrTemplate::FromXml(const QByteArray &Xml)
         } else if (n == QLatin1String("dataset")) {
             TrDataSetDef d;
             d.Name = a.value(QLatin1String("name")).toString();
+            d.ClassName = a.value(QLatin1String("class")).toString();
             const QString params = a.value(QLatin1String("params")).toString();
             if (!params.isEmpty())
                 d.Params = params.split(QLatin1Char(','), Qt::SkipEmptyParts);
             while (r.readNextStartElement()) {
                 if (r.name() == QLatin1String("sql"))
                     d.Sql = r.readElementText();
-                else
+                else if (r.name() == QLatin1String("prop")) {
+                    const QString pn = r.attributes().value(QLatin1String("name")).toString();
+                    d.Props.insert(pn, r.readElementText());
+                } else
                     r.skipCurrentElement();
             }
             t.DataSets.append(d);

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QList>
+#include <QMap>
 #include <QRectF>
 #include <QString>
 #include <QVariant>
@@ -49,6 +50,10 @@ struct TrDataSetDef
     QString Name;
     QString Sql;             // empty: the caller's records of that name
     QStringList Params;      // the variables bound to :name in the SQL
+    // A data component of the program (TbvxContainer, TbvxQuery, ...) with its stored
+    // properties; empty for the engine's own data sets.
+    QString ClassName;
+    QMap<QString, QString> Props;
 };
 
 struct TrVariable

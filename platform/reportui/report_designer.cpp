@@ -1,4 +1,5 @@
 #include "reportui/report_designer.h"
+#include <QComboBox>
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -186,6 +187,38 @@ void TrDesignCanvas::mouseReleaseEvent(QMouseEvent *E)
 
 // ---- designer ----
 
+std::function<QStringList()> &TrDesigner::TableNamesHook()
+{
+    static std::function<QStringList()> f;
+    return f;
+}
+
+std::function<bool(QWidget *, TrDataSetDef &)> &TrDesigner::EditComponentHook()
+{
+    static std::function<bool(QWidget *, TrDataSetDef &)> f;
+    return f;
+}
+
+bool TrDesigner::EditDataSet(int Index)
+{
+    if (m_readOnly || Index < 0 || Index >= m_t.DataSets.size() || !EditComponentHook())
+        return false;
+    if (!EditComponentHook()(this, m_t.DataSets[Index]))
+        return false;
+    m_modified = true;
+    return true;
+}
+
+void TrDesigner::SetTableName(int Index, const QString &Name)
+{
+    if (m_readOnly || m_filling || Index < 0 || Index >= m_t.DataSets.size())
+        return;
+    if (m_t.DataSets[Index].Props.value(QStringLiteral("TableName")) == Name)
+        return;
+    m_t.DataSets[Index].Props.insert(QStringLiteral("TableName"), Name);
+    m_modified = true;
+}
+
 TrDesigner::TrDesigner(const TrTemplate &Template, const QString &Caption, bool ReadOnly, QWidget *Parent)
     : QDialog(Parent), m_t(Template), m_readOnly(ReadOnly)
 {
@@ -212,7 +245,46 @@ TrDesigner::TrDesigner(const TrTemplate &Template, const QString &Caption, bool 
     // The queries of the data sets, one editor each, and the script.
     auto *data = new QTabWidget;
     data->setObjectName(QStringLiteral("tcData"));
-    for (const TrDataSetDef &d : m_t.DataSets) {
+    for (int di = 0; di < m_t.DataSets.size(); ++di) {
+        const TrDataSetDef &d = m_t.DataSets[di];
+        if (!d.ClassName.isEmpty()) {
+            // A data component of the program: its container and its own query.
+            auto *page = new QWidget;
+            page->setObjectName(QStringLiteral("pgComponent_") + d.Name);
+            auto *form = new QFormLayout(page);
+            form->addRow(QStringLiteral("Класс:"), new QLabel(d.ClassName, page));
+            auto *table = new QComboBox(page);
+            table->setObjectName(QStringLiteral("cmbTableName_") + d.Name);
+            table->setEditable(false);
+            QStringList names = TableNamesHook() ? TableNamesHook()() : QStringList();
+            names.sort(Qt::CaseInsensitive);
+            const QString current = d.Props.value(QStringLiteral("TableName"));
+            if (!current.isEmpty() && !names.contains(current))
+                names.prepend(current);
+            table->addItems(names);
+            table->setCurrentText(current);
+            table->setEnabled(!ReadOnly && d.ClassName != QLatin1String("TbvxQuery"));
+            connect(table, &QComboBox::currentTextChanged, this, [this, di](const QString &N) { SetTableName(di, N); });
+            form->addRow(QStringLiteral("TableName:"), table);
+            auto *sql = new QPlainTextEdit(page);
+            sql->setObjectName(QStringLiteral("memComponentSql_") + d.Name);
+            sql->setReadOnly(true);
+            sql->setPlainText(d.Props.value(d.ClassName == QLatin1String("TbvxCommand") ? QStringLiteral("Query") : QStringLiteral("SQLSelect")));
+            form->addRow(QStringLiteral("Запрос:"), sql);
+            auto *edit = new QPushButton(QStringLiteral("Текст SQL-запроса..."), page);
+            edit->setObjectName(QStringLiteral("btnEditSql_") + d.Name);
+            edit->setEnabled(!ReadOnly && EditComponentHook() != nullptr);
+            connect(edit, &QPushButton::clicked, this, [this, di, sql] {
+                if (EditDataSet(di)) {
+                    const TrDataSetDef &x = m_t.DataSets[di];
+                    sql->setPlainText(x.Props.value(x.ClassName == QLatin1String("TbvxCommand") ? QStringLiteral("Query") : QStringLiteral("SQLSelect")));
+                }
+            });
+            form->addRow(QString(), edit);
+            data->addTab(page, d.Name);
+            m_queries << nullptr;
+            continue;
+        }
         auto *e = new QPlainTextEdit;
         e->setObjectName(QStringLiteral("memSql_") + d.Name);
         e->setPlainText(d.Sql);
@@ -236,7 +308,8 @@ TrDesigner::TrDesigner(const TrTemplate &Template, const QString &Caption, bool 
     mono.setStyleHint(QFont::Monospace);
     m_script->setFont(mono);
     for (QPlainTextEdit *e : m_queries)
-        e->setFont(mono);
+        if (e)
+            e->setFont(mono);
     connect(m_script, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_filling)
             m_modified = true;
@@ -428,7 +501,7 @@ void TrDesigner::TakeEditors()
 {
     m_t.Script = m_script->toPlainText();
     for (int i = 0; i < m_queries.size() && i < m_t.DataSets.size(); ++i)
-        if (!m_queries[i]->isReadOnly())
+        if (m_queries[i] && !m_queries[i]->isReadOnly())
             m_t.DataSets[i].Sql = m_queries[i]->toPlainText();
 }
 

@@ -73,6 +73,14 @@ public:
     static QString &DefaultFontFamily();
     static double &DefaultFontSize();
 
+    // The program's editors of its data components: the names a TableName may take, and the
+    // component editor (true when it changed the component).
+    static std::function<QStringList()> &TableNamesHook();
+    static std::function<bool(QWidget *, TrDataSetDef &)> &EditComponentHook();
+    // Opens the component editor of data set Index; true when the component changed.
+    bool EditDataSet(int Index);
+    void SetTableName(int Index, const QString &Name);
+
     // The caller's save (the database or a file); true when saved.
     std::function<bool(const TrTemplate &)> OnSave;
     // The caller's save under a new name (a file); true when saved.

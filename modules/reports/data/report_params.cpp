@@ -1,6 +1,11 @@
 #include "reports/data/report_params.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <unistd.h>
 #include <QRegularExpression>
 
 namespace {
@@ -171,12 +176,36 @@ void TbvxReportParams::SetParamsAsString(const QString &Text)
     }
 }
 
+namespace {
+// A folder of the user's alone: made 0700, refused when it is a link or another user's.
+bool PrivateFolder(const QString &Dir)
+{
+    const QFileInfo before(Dir);
+    if (before.isSymLink())
+        return false;
+    if (!before.exists() && !QDir().mkpath(Dir))
+        return false;
+    const QFileInfo info(Dir);
+    if (!info.isDir() || info.isSymLink() || info.ownerId() != ::getuid())
+        return false;
+    return QFile::setPermissions(Dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                                          QFile::WriteUser | QFile::ExeUser);
+}
+} // namespace
+
 QString TbvxReportParams::GetTempFolder() const
 {
-    QString dir = QDir::tempPath();
+    // Not the shared temporary folder: its names are guessable and other users may plant files
+    // or links there. The user's runtime folder is private already; ours inside it too.
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath() + QStringLiteral("/brovix-%1").arg(::getuid());
     while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
         dir.chop(1);
+    dir += QStringLiteral("/brovix-reports");
     if (RunMode == TRunMode::rmTaskExecute && TaskParams)
         dir += QLatin1Char('/') + QString::number(TaskParams->TaskID);
+    if (!PrivateFolder(QFileInfo(dir).path()) || !PrivateFolder(dir))
+        throw EbvxReportParamError(QStringLiteral("Папка для временных файлов отчёта \"%1\" недоступна или не принадлежит пользователю").arg(dir));
     return dir;
 }

@@ -281,6 +281,50 @@ void TReportStore::MoveLink(qint64 ReportID, qint64 ObjID, qint64 NewObjID)
          {{"id", QVariant::fromValue(ReportID)}, {"obj", QVariant::fromValue(ObjID)}, {"new", QVariant::fromValue(NewObjID)}});
 }
 
+bool TReportStore::ReportProps(qint64 ReportID, TReportProps &Props)
+{
+    auto r = Rows(QStringLiteral(
+                      "select r.report_id, coalesce(r.report_group_id, 0), r.rawsize, r.name, coalesce(r.remark, ''), r.state_ch, "
+                      "coalesce(r.version, ''), "
+                      "coalesce(trim(o.last_name || ' ' || coalesce(left(o.first_name, 1) || '.', '')), ''), "
+                      "coalesce(trim(c.last_name || ' ' || coalesce(left(c.first_name, 1) || '.', '')), ''), "
+                      "r.created_dt, r.changed_dt "
+                      "from reports r left join personal o on o.personal_id = r.owner_id "
+                      "left join personal c on c.personal_id = r.changer_id where r.report_id = :id"),
+                  {{QStringLiteral("id"), QVariant::fromValue(ReportID)}});
+    if (r->Eof())
+        return false;
+    Props.ReportID = r->GetAsInteger(0);
+    Props.GroupID = r->GetAsInteger(1);
+    Props.RawSize = r->GetAsInteger(2);
+    Props.Name = r->GetAsString(3);
+    Props.Remark = r->GetAsString(4);
+    Props.StateCh = r->GetAsString(5);
+    Props.Version = r->GetAsString(6);
+    Props.OwnerName = r->GetAsString(7);
+    Props.ChangerName = r->GetAsString(8);
+    Props.CreatedDt = r->IsNull(9) ? QDateTime() : r->GetAsVariant(9).toDateTime();
+    Props.ChangedDt = r->IsNull(10) ? QDateTime() : r->GetAsVariant(10).toDateTime();
+    return true;
+}
+
+QList<TReportState> TReportStore::States()
+{
+    QList<TReportState> list;
+    auto r = Rows(QStringLiteral("select state_ch, name from report_states order by state_ch = 'I' desc, name"));
+    for (; !r->Eof(); r->Next())
+        list.append({r->GetAsString(0), r->GetAsString(1)});
+    return list;
+}
+
+void TReportStore::UpdateReport(qint64 ReportID, qint64 GroupID, const QString &Name, const QString &Remark,
+                                const QString &StateCh)
+{
+    Call(QStringLiteral("call bvx_reports.update_report(:id, :grp, :name, :remark, :state)"),
+         {{"id", QVariant::fromValue(ReportID)}, {"grp", IdOrNull(GroupID)}, {"name", Name}, {"remark", Remark},
+          {"state", StateCh.isEmpty() ? QVariant() : QVariant(StateCh)}});
+}
+
 void TReportStore::MoveReport(qint64 ReportID, qint64 GroupID)
 {
     Call(QStringLiteral("call bvx_reports.move_report(:id, :grp)"), {{"id", QVariant::fromValue(ReportID)}, {"grp", IdOrNull(GroupID)}});
@@ -320,8 +364,8 @@ std::unique_ptr<TrDataSet> TReportStore::RunQuery(const TrDataSetDef &Def, const
     const bool own = !db->InTransaction();
     if (own)
         db->StartTransaction();
-    else
-        db->Execute(QStringLiteral("savepoint bvx_report_query"), {}, static_cast<TbuBindVariables *>(nullptr));
+    // Also when the transaction is ours: a select alone would commit what it did right away.
+    db->Execute(QStringLiteral("savepoint bvx_report_query"), {}, static_cast<TbuBindVariables *>(nullptr));
     auto undo = [&] {
         if (own)
             db->Rollback();

@@ -29,6 +29,19 @@ struct TReportRow
     int StateColor = -1;  // BGR of the state; -1 without
 };
 
+// What the template properties dialog shows and edits.
+struct TReportProps
+{
+    qint64 ReportID = 0, GroupID = 0, RawSize = 0;
+    QString Name, Remark, StateCh, Version, OwnerName, ChangerName;
+    QDateTime CreatedDt, ChangedDt;
+};
+
+struct TReportState
+{
+    QString StateCh, Name;
+};
+
 struct TReportLink
 {
     qint64 ReportID = 0, ObjID = 0, ApplicationID = 0;
@@ -52,6 +65,12 @@ public:
     // Links of every application (ApplicationID 0) or of one, by code and report name.
     static QList<TReportLink> Links(qint64 ApplicationID);
     static bool FindReport(qint64 ReportID, TReportRow &Row);
+
+    static bool ReportProps(qint64 ReportID, TReportProps &Props);
+    static QList<TReportState> States();
+    // Name, remark, folder and state; the database checks the right to edit templates.
+    static void UpdateReport(qint64 ReportID, qint64 GroupID, const QString &Name, const QString &Remark,
+                             const QString &StateCh);
 
     static QByteArray TemplateBytes(qint64 ReportID);
     // Stores the bytes; returns the server's new modified date.

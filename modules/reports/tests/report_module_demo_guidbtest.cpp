@@ -5,8 +5,13 @@
 
 #include "reports/report_module.h"
 #include "reports/reports_manager.h"
+#include "reports/report_properties.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
 
 #include "base/db_connection.h"
+#include "base/in_words.h"
 #include "base/ora_connection.h"
 #include "containers/metadata_source.h"
 #include "base/xml_document.h"
@@ -574,6 +579,97 @@ TEST_F(ReportModule, TheChooserReturnsTheChosenTemplate)
     TDR::OnShowChooser() = [](TfrmReportsManager *) { return false; };
     EXPECT_FALSE(dr.SelectReport(nullptr, id, name));
     TDR::OnShowChooser() = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+qint64 CountReports()
+{
+    return CurrentDBConnection()->Select(QStringLiteral("select count(*) from reports"), QVariantList()).toLongLong();
+}
+
+TEST_F(ReportModule, PropertiesChangeTheRowAndAFailedImportLeavesNothing)
+{
+    TfrmReportsManager m(&dr);
+    m.ShowError = [this](const QString &M) { errors << M; };
+    const qint64 card = CardID();
+    ASSERT_TRUE(card);
+    m.SetCurrentGroup(dr.Reports().at(0).GroupID);
+    m.SetCurrentReport(card);
+    bool shownOwn = false;
+    m.ShowProperties = [&shownOwn](TfrmReport &D) {
+        shownOwn = !D.Inserting() && D.pnlOwn->isVisibleTo(&D);
+        D.edName->setText(QStringLiteral("Карточка клиента (проверена)"));
+        D.cmbState->setCurrentIndex(D.cmbState->findData(QStringLiteral("A")));
+        D.memRemark->setPlainText(QStringLiteral("Для печати из карточки"));
+        D.accept();
+        return D.result() == QDialog::Accepted;
+    };
+    ASSERT_TRUE(m.TemplateProperties()) << errors.join(u'\n').toStdString();
+    EXPECT_TRUE(shownOwn);
+    TReportProps p;
+    ASSERT_TRUE(TReportStore::ReportProps(card, p));
+    EXPECT_EQ(p.Name, QStringLiteral("Карточка клиента (проверена)"));
+    EXPECT_EQ(p.StateCh, QStringLiteral("A"));
+    EXPECT_EQ(p.Remark, QStringLiteral("Для печати из карточки"));
+    EXPECT_FALSE(p.OwnerName.isEmpty() && p.ChangerName.isEmpty());
+
+    // Two files: the second cannot be stored (its version does not fit), so neither stays.
+    QTemporaryDir dir;
+    auto write = [&dir](const char *Name, const QString &Version) {
+        TrTemplate t;
+        t.Name = QString::fromLatin1(Name);
+        t.Version = Version;
+        const QString f = dir.filePath(QString::fromLatin1(Name) + QStringLiteral(".xml"));
+        TDR::SaveTemplateFile(t, f);
+        return f;
+    };
+    const QStringList files{write("first", QStringLiteral("1.0")), write("second", QString(40, u'9'))};
+    const qint64 before = CountReports();
+    m.ConfirmImport = [](const QString &) { return true; };
+    EXPECT_FALSE(m.ImportReportFiles(files));
+    EXPECT_EQ(CountReports(), before) << errors.join(u'\n').toStdString()
+                                      << " in transaction: " << CurrentDBConnection()->InTransaction();
+    EXPECT_FALSE(errors.isEmpty());
+}
+
+TEST_F(ReportModule, TheDemoBillTemplateAddsItsEntriesAndWritesTheTotalInWordsToTheKopeck)
+{
+    // The bill with the most entries, and what the server makes of their sum.
+    const qint64 bill = CurrentDBConnection()
+                            ->Select(QStringLiteral("select bill_id from doc_entries where bill_id is not null "
+                                                    "group by bill_id order by count(*) desc, bill_id limit 1"),
+                                     QVariantList())
+                            .toLongLong();
+    ASSERT_TRUE(bill);
+    const QString sum = CurrentDBConnection()
+                            ->Select(QStringLiteral("select to_char(sum(amount), 'FM999999999999990.00') from doc_entries where bill_id = :1"),
+                                     QVariantList{bill})
+                            .toString();
+    const QString rub = CurrentDBConnection()
+                            ->Select(QStringLiteral("select trunc(sum(amount))::bigint::text from doc_entries where bill_id = :1"),
+                                     QVariantList{bill})
+                            .toString();
+    TrPreparedPages pages;
+    ASSERT_TRUE(dr.PrepareReport(9993, pages, [bill](TrEngine &E) { E.SetVariable(QStringLiteral("BillID"), bill); }))
+        << errors.join(u'\n').toStdString();
+    QString total, words;
+    for (int p = 0; p < pages.Count(); ++p)
+        for (const TrPreparedObject &o : pages.Page(p).Objects) {
+            if (o.Name == "TotalAmount")
+                total = o.Text;
+            if (o.Name == "InWords")
+                words = o.Text;
+        }
+    EXPECT_EQ(total, QStringLiteral("Итого: %1 руб.").arg(sum));
+    qint64 raw = 0;
+    {
+        QString digits = sum;
+        raw = digits.remove(u'.').toLongLong() * 100;
+    }
+    EXPECT_EQ(words, QStringLiteral("Сумма прописью: ") + Q_NumToRub(raw, nrFull, nrNumShort)) << rub.toStdString();
 }
 
 } // namespace

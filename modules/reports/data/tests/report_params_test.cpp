@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 TEST(ReportParams, NamesValuesAndDefaults)
 {
     TbvxReportParams p;
@@ -71,7 +75,15 @@ TEST(ReportParams, TypedValuesReadTheSameInAnyLocale)
     q.RunMode = TRunMode::rmTaskExecute;
     q.TaskParams = std::make_unique<TbvxTaskParams>();
     q.TaskParams->TaskID = 42;
-    EXPECT_TRUE(q.GetTempFolder().endsWith("/42"));
+    const QString folder = q.GetTempFolder();
+    EXPECT_TRUE(folder.endsWith("/42"));
+    // Private: not the shared temporary folder, and only the user may enter it.
+    EXPECT_FALSE(QFileInfo(folder).path() == QDir::tempPath());
+    EXPECT_EQ(QFile::permissions(folder) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                            QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+    EXPECT_EQ(QFile::permissions(QFileInfo(folder).path()) & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
 }
 
 TEST(ReportParams, AValueWithLineBreaksOrBackslashesComesBackWhole)

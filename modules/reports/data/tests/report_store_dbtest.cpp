@@ -99,7 +99,7 @@ TEST_F(ReportStore, TemplateQueriesLeaveNothingAndTakeTypedValues)
     // A query with a side effect: it sees the pending row, and its own change is undone.
     TrDataSetDef def{"Q", "select v, :who::varchar who, :amount::numeric * 3 amount, 9007199254740993::bigint big, "
                           "set_config('bvx.report_probe', 'changed', false) probe from rep_probe",
-                     {"who", "amount"}};
+                     {"who", "amount"}, {}, {}};
     auto ds = TReportStore::RunQuery(def, {{"who", QStringLiteral("O'Brien'); drop table rep_probe; --")},
                                            {"amount", QVariant::fromValue(TrDecimal::Parse("0.1"))}});
     ASSERT_EQ(ds->RowCount(), 1);
@@ -113,12 +113,25 @@ TEST_F(ReportStore, TemplateQueriesLeaveNothingAndTakeTypedValues)
               "changed");
     // Only a SELECT runs, and only one.
     for (const char *sql : {"delete from rep_probe", "call bvx_reports.delete_report(1)", "select 1; delete from rep_probe"})
-        EXPECT_ANY_THROW(TReportStore::RunQuery({"Q", sql, {}}, {})) << sql;
+        EXPECT_ANY_THROW(TReportStore::RunQuery({"Q", sql, {}, {}, {}}, {})) << sql;
     EXPECT_EQ(db->Select(QStringLiteral("select count(*) from rep_probe"), QVariantList()).toInt(), 1);
     // A failing query leaves the caller's transaction usable.
-    EXPECT_ANY_THROW(TReportStore::RunQuery({"Bad", "select 1/0 x", {}}, {}));
+    EXPECT_ANY_THROW(TReportStore::RunQuery({"Bad", "select 1/0 x", {}, {}, {}}, {}));
     EXPECT_EQ(db->Select(QStringLiteral("select count(*) from rep_probe"), QVariantList()).toInt(), 1);
     db->Rollback();
+}
+
+TEST_F(ReportStore, AQueryThatWritesOutsideATransactionLeavesNothingEither)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    ASSERT_FALSE(db->InTransaction());
+    const auto count = [db] { return db->Select(QStringLiteral("select count(*) from reports"), QVariantList()).toLongLong(); };
+    const qint64 before = count();
+    // A select that calls a routine which writes: nothing it wrote stays.
+    TrDataSetDef def{"W", "select bvx_reports.create_report(null, null, 'probe', null) id", {}, {}, {}};
+    auto ds = TReportStore::RunQuery(def, {});
+    ASSERT_EQ(ds->RowCount(), 1);
+    EXPECT_EQ(count(), before);
 }
 
 } // namespace

@@ -1,0 +1,246 @@
+#pragma once
+// The data components of report templates over the container engine: a shared application
+// container (TbvxContainer), a private clone with its own query and condition (TbvxContainerEx)
+// and an own container filled by its query (TbvxQuery). Each is a data set of the report engine
+// and an object of the template's script: master relation, simple filters, sorting, navigation
+// with a loop guard, typed reads.
+//
+// Values reach the report with their types: money as exact decimals, ids as 64-bit integers,
+// dates as dates, never through a double. The sort by SortByFields orders the component's own
+// view of the records, so a report never reorders the container the screens show.
+
+#include "report/report_engine.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+#include "base/obj_list.h"
+#include "containers/container_types.h"
+#include "containers/data_container.h"
+
+// The engine's types of a field: what a value of it is read as.
+enum TfrxFieldType { fftNumeric, fftString, fftBoolean, fftDateTime };
+
+// What every data component of a template is: a data set of the engine and a script object.
+class TbvxDataComponent : public QObject, public TrDataSet
+{
+    Q_OBJECT
+public:
+    // The class name a template stores.
+    virtual QString ClassName() const = 0;
+    // "Контейнер (TbvxContainer)" and the like, as the designer shows the class.
+    virtual QString Description() const = 0;
+    QString ComponentName() const { return m_name; }
+    void SetComponentName(const QString &V) { m_name = V; }
+    QString UserName() const { return m_userName.isEmpty() ? m_name : m_userName; }
+    virtual void SetUserName(const QString &V) { m_userName = V; }
+    // Sets a published property from its stored text; false for a name the class lacks.
+    virtual bool SetProperty(const QString &Name, const QString &Value) = 0;
+    virtual void Initialize() = 0;
+    virtual void Finalize() = 0;
+    // The template variables its query binds (property "Params": names separated by ";").
+    QStringList Params;
+    std::function<QVariant(const QString &)> Variable;
+
+protected:
+    using QObject::QObject;
+    QString m_name, m_userName;
+};
+
+class TbvxCustomContainer : public TbvxDataComponent
+{
+    Q_OBJECT
+public:
+    ~TbvxCustomContainer() override;
+
+    QString TableName() const { return m_tableName; }
+    virtual void SetTableName(const QString &V);
+    TbuDataContainer *Container() const { return m_container; }
+
+    // Published properties.
+    QString MasterPKFields, MasterFKFields;
+    TbuAutoSortMode SortMode = TbuAutoSortMode::asAscending;
+    QString SortByFields;
+    QStringList Filters;
+    bool CheckUp = true, CheckUpLookup = true, ForceRefresh = false;
+    QString SQLSelect, WhereCondition;
+    QStringList Indexes;
+    bool OpenDataSource = true, CloseDataSource = false;
+    // Lets the script decide the engine type of a field (lower-case name, default type).
+    std::function<TfrxFieldType(const QString &Field, TfrxFieldType Default)> OnGetFieldType;
+
+    TbvxCustomContainer *Master() const { return m_master; }
+    void SetMaster(TbvxCustomContainer *V);
+    void SetMasterPKFields(const QString &V);
+
+    bool SetProperty(const QString &Name, const QString &Value) override;
+
+    // ---- what the engine and the script call ----
+    void Initialize() override { if (OpenDataSource) Open(); }
+    void Finalize() override;
+    virtual void Open();
+    void Close() {}
+    void OpenEx(const QString &Where, bool GoToFirst = false);
+    void First();
+    void Next();
+    void Prior();
+    bool Eof();
+    int RecordCount() const;
+
+    // The current record, or the record matching the master's current one; null when none.
+    TbuRecord CurrentRecord();
+    void SetCurrentRecord(TbuRecord R);
+    // The current record; raises when there is none.
+    TbuRecord ValidCurrentRecord();
+    // Raises "<name>: поле "<field>" не найдено".
+    TbuField *FieldByName(const QString &Field) const;
+    TfrxFieldType FieldType(const QString &Field);
+    // A typed value of the current valid record: TrDecimal for money, qint64, QDate, QString, bool.
+    QVariant Value(const QString &Field);
+    bool Locate(const QString &Fields, const QVariantList &Values, TbuRecord &Found) const;
+
+    // ---- the engine's data set: the records passing the filters, in the component's order ----
+    QString Name() const override { return UserName(); }
+    QStringList Fields() const override;
+    int RowCount() const override;
+    QVariant Value(int Row, const QString &Field) const override;
+
+    // A typed value of one record, as the engine and the script read it.
+    static QVariant TypedValue(TbuField *F, TbuRecord R);
+
+protected:
+    explicit TbvxCustomContainer(TbuDatabase *Db, QObject *Parent);
+    void SetContainer(TbuDataContainer *C);
+    void Sort();
+    [[noreturn]] void QueryError(const QString &Message) const;
+    TbuDatabase *m_db;
+    TbuDataContainer *m_container = nullptr;
+
+    void BindParams(TbuDataContainer *C) const;
+
+private:
+    void ResolveRelation();
+    QList<TbuField *> KeyFields(QVariantList &Values);
+    void BuildView() const;
+    QString m_tableName;
+    QPointer<TbvxCustomContainer> m_master;
+    QList<TbuField *> m_masterKeys;
+    bool m_relationDirty = true;
+    // Navigation: the records of the component's order and the matching ones of the last First.
+    QList<TbuRecord> m_order;
+    QList<TbuRecord> m_matches;
+    int m_pos = -1, m_prior = -1;
+    TbuRecord m_current = nullptr;
+    bool m_eof = true;
+    unsigned m_eofCalls = 0;
+    mutable QList<TbuRecord> m_view; // the engine's rows
+    mutable bool m_viewDirty = true;
+    QHash<QString, TfrxFieldType> m_types; // per open: the event runs once per field
+};
+
+// A shared application container: the screens' data, never freed by the report.
+class TbvxContainer : public TbvxCustomContainer
+{
+    Q_OBJECT
+public:
+    explicit TbvxContainer(TbuDatabase *Db, QObject *Parent = nullptr) : TbvxCustomContainer(Db, Parent) {}
+    QString ClassName() const override { return QStringLiteral("TbvxContainer"); }
+    QString Description() const override { return QStringLiteral("Контейнер (TbvxContainer)"); }
+    void SetTableName(const QString &V) override;
+};
+
+// A private clone of an application container ("frx_<name>"), with its own query and condition.
+class TbvxContainerEx : public TbvxCustomContainer
+{
+    Q_OBJECT
+public:
+    explicit TbvxContainerEx(TbuDatabase *Db, QObject *Parent = nullptr) : TbvxCustomContainer(Db, Parent) {}
+    ~TbvxContainerEx() override;
+    QString ClassName() const override { return QStringLiteral("TbvxContainerEx"); }
+    QString Description() const override { return QStringLiteral("Контейнер с условием (TbvxContainerEx)"); }
+    void SetTableName(const QString &V) override;
+
+private:
+    std::unique_ptr<TbuDataContainer> m_clone;
+};
+
+// An own container ("bvxQuery.<user name>") whose fields come from its query's result.
+class TbvxQuery : public TbvxCustomContainer
+{
+    Q_OBJECT
+public:
+    explicit TbvxQuery(TbuDatabase *Db, QObject *Parent = nullptr);
+    ~TbvxQuery() override;
+    QString ClassName() const override { return QStringLiteral("TbvxQuery"); }
+    QString Description() const override { return QStringLiteral("Запрос (TbvxQuery)"); }
+    void SetUserName(const QString &V) override;
+    void Open() override;
+    // Called after the select has made the fields; the script may add fields there.
+    std::function<void(TbvxQuery *)> OnCreateFields;
+    TbuField *AddBlobField(const QString &TableName, const QString &FieldName, const QString &KeyFieldName);
+    void SetCapacity(quint32 Capacity);
+
+private:
+    std::unique_ptr<TbuDataContainer> m_own;
+};
+
+// A query read once, front to back: one SELECT with its binds, run so that nothing it does stays
+// (the template queries' rolled-back savepoint); no container behind it.
+class TbvxSinglePassQuery : public TbvxDataComponent
+{
+    Q_OBJECT
+public:
+    explicit TbvxSinglePassQuery(QObject *Parent = nullptr) : TbvxDataComponent(Parent) {}
+    QString ClassName() const override { return QStringLiteral("TbvxSinglePassQuery"); }
+    QString Description() const override { return QStringLiteral("Однопроходной запрос (TbvxSinglePassQuery)"); }
+    bool SetProperty(const QString &Name, const QString &Value) override;
+    void Initialize() override { if (OpenDataSource) Open(); }
+    void Finalize() override { Close(); }
+
+    QString SQLSelect, WhereCondition;
+    bool OpenDataSource = true;
+    bool DoublePass = false; // the report's option: a single pass cannot be read twice
+    // Runs the select (the report module's rolled-back template query).
+    std::function<std::unique_ptr<TrDataSet>(const TrDataSetDef &, const QVariantMap &)> Runner;
+    // Bind values set by the script, by name.
+    QVariantMap BindVariables;
+
+    void Open();
+    void OpenEx(const QString &Where, bool GoToFirst = false);
+    void Close();
+    bool IsOpen() const { return bool(m_rows); }
+    void First();
+    void Next();
+    void Prior();
+    bool Eof();
+    // The value of a column of the current row (or of the prior row after Prior).
+    QVariant Value(const QString &Field) const;
+
+    QString Name() const override { return UserName(); }
+    QStringList Fields() const override;
+    int RowCount() const override;
+    QVariant Value(int Row, const QString &Field) const override;
+
+private:
+    int Column(const QString &Field) const;
+    std::unique_ptr<TrDataSet> m_rows;
+    int m_pos = 0;
+    bool m_prior = false;
+    unsigned m_eofCalls = 0;
+};
+
+// The where macros of a single-pass query's text with condition Where.
+QString ApplyWhereMacros(const QString &Sql, const QString &Where);
+
+// The components a template declares (data sets with a class), made over Db; unknown classes
+// and properties raise, so that a template never half-loads.
+QList<std::shared_ptr<TbvxDataComponent>> CreateComponents(const TrTemplate &Template, TbuDatabase *Db);
+// Adds the components to an engine: their data sets, Initialize before the run, and their
+// handles under their names in the run's script. Their query binds read the engine's variables;
+// Runner runs the single-pass queries.
+void AttachComponents(TrEngine &Engine, const QList<std::shared_ptr<TbvxDataComponent>> &Components,
+                      std::function<std::unique_ptr<TrDataSet>(const TrDataSetDef &, const QVariantMap &)> Runner = {});

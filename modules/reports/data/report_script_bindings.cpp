@@ -1,0 +1,426 @@
+#include "reports/data/report_script_bindings.h"
+
+#include "base/dbg.h"
+#include "base/global_config.h"
+#include "base/in_words.h"
+#include "base/time_utils.h"
+#include "containers/data_container.h"
+#include "containers/field_lists.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "ground/exceptions.h"
+#include "report/report_bindings.h"
+
+#include <QDate>
+#include <QJSEngine>
+
+namespace {
+
+TbvxCustomContainer *Comp(const TrCall &C) { return C.Self<TbvxCustomContainer>(); }
+
+// A record handle: valid while its component's container still holds it.
+QJSValue WrapRecord(const TrCall &C, TbvxCustomContainer *Owner, TbuRecord R)
+{
+    if (!R)
+        return QJSValue(QJSValue::NullValue);
+    QPointer<TbvxCustomContainer> owner(Owner);
+    TbuDataContainer *container = Owner->Container();
+    return C.Bindings().Wrap(QStringLiteral("TbuRecord"), [owner, container, R]() -> void * {
+        if (!owner || owner->Container() != container || !container || !container->Records()->IsValidRecord(R))
+            return nullptr;
+        return R;
+    });
+}
+
+struct RecordRef
+{
+    TbvxCustomContainer *Owner;
+    TbuRecord R;
+};
+
+QVariantList ValuesArg(const TrCall &C, int I)
+{
+    QVariantList out;
+    const QJSValue a = C.Arg(I);
+    if (a.isArray()) {
+        const int n = a.property(QStringLiteral("length")).toInt();
+        for (int i = 0; i < n; ++i) {
+            const QJSValue v = a.property(quint32(i));
+            out.append(v.isString() ? QVariant(v.toString()) : v.toVariant());
+        }
+    } else {
+        out.append(a.isString() ? QVariant(a.toString()) : a.toVariant());
+    }
+    return out;
+}
+
+QJSValue Typed(const TrCall &C, const QString &Field)
+{
+    TbvxCustomContainer *c = Comp(C);
+    return ToScriptValue(C.Engine(), TbvxCustomContainer::TypedValue(c->FieldByName(Field), c->ValidCurrentRecord()));
+}
+
+QString SettingsSection(const TrCall &C, bool Sub)
+{
+    const auto *id = static_cast<const qint64 *>(C.Bindings().Context(QStringLiteral("report-id")));
+    if (!id)
+        throw EbvxException(QStringLiteral("Настройки доступны только отчёту из каталога"));
+    const QString section = QStringLiteral("ReportSupport\\UserSettings\\%1").arg(*id);
+    return Sub ? section + QLatin1Char('\\') + C.Str(0) : section;
+}
+
+} // namespace
+
+void SetScriptReportID(TrScriptBindings &Bindings, qint64 ReportID)
+{
+    auto *keep = new qint64(ReportID);
+    QObject::connect(&Bindings, &QObject::destroyed, [keep] { delete keep; });
+    Bindings.SetContext(QStringLiteral("report-id"), keep);
+}
+
+qint64 AmountToRaw(const TrDecimal &Amount)
+{
+    const QString fixed = Amount.ToFixed(4);
+    bool ok = false;
+    const qint64 raw = QString(fixed).remove(QLatin1Char('.')).toLongLong(&ok);
+    if (!ok)
+        throw EbvxException(QStringLiteral("Сумма %1 вне допустимого диапазона").arg(Amount.ToString()));
+    return raw;
+}
+
+void RegisterReportsBindings()
+{
+    static const bool done = (RegisterReportsBindings(TrBindingRegistry::Global()), true);
+    Q_UNUSED(done);
+}
+
+void RegisterReportsBindings(TrBindingRegistry &R)
+{
+    R.AddEnum(QStringLiteral("TfrxFieldType"), QStringLiteral("fftNumeric, fftString, fftBoolean"));
+    R.AddEnum(QStringLiteral("TRunMode"), QStringLiteral("rmDesign,rmCommon,rmContext,rmBatch,rmTaskPrepare,rmTaskExecute"));
+    R.AddEnum(QStringLiteral("TbuAutoSortMode"), QStringLiteral("asNone, asAscending, asDescending"));
+
+    // ---- records ----
+    R.AddClass(QStringLiteral("TbuRecord"), QStringLiteral("TObject"));
+
+    // ---- the data components ----
+    const QString cc = QStringLiteral("TbvxCustomContainer");
+    if (!R.AddClass(cc, QStringLiteral("TfrxDataSet")))
+        return; // registered already
+    for (const char *c : {"TbvxContainer", "TbvxContainerEx", "TbvxQuery"})
+        R.AddClass(QString::fromLatin1(c), cc);
+    auto method = [&R, &cc](const char *Name, const char *Decl, TrHandler H) {
+        R.AddMethod(cc, QString::fromLatin1(Name), QString::fromUtf8(Decl), std::move(H));
+    };
+    method("Open", "procedure Open", [](const TrCall &C) { Comp(C)->Open(); return QJSValue(); });
+    method("Close", "procedure Close", [](const TrCall &C) { Comp(C)->Close(); return QJSValue(); });
+    method("OpenEx", "procedure OpenEx(const Where: string; GoToFirst: Boolean = False)", [](const TrCall &C) {
+        Comp(C)->OpenEx(C.Str(0), C.Bool(1));
+        return QJSValue();
+    });
+    method("First", "procedure First", [](const TrCall &C) { Comp(C)->First(); return QJSValue(); });
+    method("Next", "procedure Next", [](const TrCall &C) { Comp(C)->Next(); return QJSValue(); });
+    method("Prior", "procedure Prior", [](const TrCall &C) { Comp(C)->Prior(); return QJSValue(); });
+    method("Eof", "function Eof: Boolean", [](const TrCall &C) { return QJSValue(Comp(C)->Eof()); });
+    method("RecordCount", "function RecordCount: Integer", [](const TrCall &C) { return QJSValue(Comp(C)->RecordCount()); });
+    method("AsString", "function AsString(const FieldName: string): string", [](const TrCall &C) {
+        TbvxCustomContainer *c = Comp(C);
+        return QJSValue(c->FieldByName(C.Str(0))->AsString(c->ValidCurrentRecord()));
+    });
+    method("AsWString", "function AsWString(const FieldName: string): WideString", [](const TrCall &C) {
+        TbvxCustomContainer *c = Comp(C);
+        return QJSValue(c->FieldByName(C.Str(0))->AsString(c->ValidCurrentRecord()));
+    });
+    // Money and 64-bit ids come as exact texts.
+    method("AsCurrency", "function AsCurrency(const FieldName: string): Currency", [](const TrCall &C) {
+        TbvxCustomContainer *c = Comp(C);
+        const Currency v = c->FieldByName(C.Str(0))->AsCurrency(c->ValidCurrentRecord());
+        return QJSValue((TrDecimal::Parse(QString::number(v.Value)) / TrDecimal(Currency::Scale)).ToString());
+    });
+    method("AsInt64", "function AsInt64(const FieldName: string): Int64", [](const TrCall &C) {
+        TbvxCustomContainer *c = Comp(C);
+        return QJSValue(QString::number(c->FieldByName(C.Str(0))->AsInt64(c->ValidCurrentRecord())));
+    });
+    // An integer past the 32 bits is an error, not its low bits.
+    method("AsInteger", "function AsInteger(const FieldName: string): Integer", [](const TrCall &C) {
+        TbvxCustomContainer *c = Comp(C);
+        const qint64 v = c->FieldByName(C.Str(0))->AsInt64(c->ValidCurrentRecord());
+        if (v > std::numeric_limits<qint32>::max() || v < std::numeric_limits<qint32>::min())
+            throw EbvxException(QStringLiteral("значение %1 поля %2 не помещается в Integer, читайте AsInt64").arg(v).arg(C.Str(0)));
+        return QJSValue(int(v));
+    });
+    method("AsFloat", "function AsFloat(const FieldName: string): Double", [](const TrCall &C) {
+        TbvxCustomContainer *c = Comp(C);
+        return QJSValue(c->FieldByName(C.Str(0))->AsFloat(c->ValidCurrentRecord()));
+    });
+    method("AsBool", "function AsBool(const FieldName: string): Boolean", [](const TrCall &C) {
+        TbvxCustomContainer *c = Comp(C);
+        return QJSValue(c->FieldByName(C.Str(0))->AsBool(c->ValidCurrentRecord()));
+    });
+    method("AsDatetime", "function AsDatetime(const FieldName: string): TDateTime", [](const TrCall &C) {
+        const QVariant v = TbvxCustomContainer::TypedValue(Comp(C)->FieldByName(C.Str(0)), Comp(C)->ValidCurrentRecord());
+        if (!v.isValid())
+            return QJSValue(QJSValue::NullValue);
+        return C.Engine()->toScriptValue(v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime());
+    });
+    method("AsChar", "function AsChar(const FieldName: string): Char", [](const TrCall &C) {
+        TbvxCustomContainer *c = Comp(C);
+        return QJSValue(c->FieldByName(C.Str(0))->AsString(c->ValidCurrentRecord()).left(1));
+    });
+    method("IsNull", "function IsNull(const FieldName: string): Boolean", [](const TrCall &C) {
+        TbvxCustomContainer *c = Comp(C);
+        return QJSValue(c->FieldByName(C.Str(0))->IsNull(c->ValidCurrentRecord()));
+    });
+    method("Value", "function Value(const FieldName: string): Variant", [](const TrCall &C) { return Typed(C, C.Str(0)); });
+    method("Locate", "function Locate(const FieldNames: string; Values: array of Variant; var ARecord: TbuRecord): Boolean",
+           [](const TrCall &C) {
+               TbuRecord found = nullptr;
+               const bool ok = Comp(C)->Locate(C.Str(0), ValuesArg(C, 1), found);
+               if (C.Has(2))
+                   C.SetVar(2, ok ? WrapRecord(C, Comp(C), found) : QJSValue(QJSValue::NullValue));
+               return QJSValue(ok);
+           });
+    R.AddProperty(cc, QStringLiteral("CurrentRecord"), QStringLiteral("TbuRecord"),
+                  [](const TrCall &C) { return WrapRecord(C, Comp(C), Comp(C)->CurrentRecord()); },
+                  [](const TrCall &C, const QJSValue &V) {
+                      Comp(C)->SetCurrentRecord(V.isNull() ? nullptr : static_cast<TbuRecord>(C.Object(0, QStringLiteral("TbuRecord"))));
+                  });
+    R.AddProperty(cc, QStringLiteral("ValidCurrentRecord"), QStringLiteral("TbuRecord"),
+                  [](const TrCall &C) { return WrapRecord(C, Comp(C), Comp(C)->ValidCurrentRecord()); });
+    R.AddProperty(cc, QStringLiteral("Name"), QStringLiteral("string"), [](const TrCall &C) { return QJSValue(Comp(C)->ComponentName()); });
+    R.AddProperty(cc, QStringLiteral("UserName"), QStringLiteral("string"), [](const TrCall &C) { return QJSValue(Comp(C)->UserName()); });
+    R.AddProperty(cc, QStringLiteral("TableName"), QStringLiteral("string"), [](const TrCall &C) { return QJSValue(Comp(C)->TableName()); },
+                  [](const TrCall &C, const QJSValue &V) { Comp(C)->SetTableName(V.toString()); });
+    R.AddProperty(cc, QStringLiteral("WhereCondition"), QStringLiteral("string"),
+                  [](const TrCall &C) { return QJSValue(Comp(C)->WhereCondition); },
+                  [](const TrCall &C, const QJSValue &V) { Comp(C)->WhereCondition = V.toString(); });
+    R.AddProperty(cc, QStringLiteral("SortByFields"), QStringLiteral("string"),
+                  [](const TrCall &C) { return QJSValue(Comp(C)->SortByFields); },
+                  [](const TrCall &C, const QJSValue &V) { Comp(C)->SortByFields = V.toString(); });
+    R.AddProperty(cc, QStringLiteral("Filters"), QStringLiteral("string"),
+                  [](const TrCall &C) { return QJSValue(Comp(C)->Filters.join(QLatin1Char('\n'))); },
+                  [](const TrCall &C, const QJSValue &V) { Comp(C)->Filters = V.toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts); });
+    R.AddProperty(cc, QStringLiteral("MasterPKFields"), QStringLiteral("string"),
+                  [](const TrCall &C) { return QJSValue(Comp(C)->MasterPKFields); });
+    R.AddProperty(cc, QStringLiteral("MasterFKFields"), QStringLiteral("string"),
+                  [](const TrCall &C) { return QJSValue(Comp(C)->MasterFKFields); });
+
+    // ---- the container and its fields, read-only: the screens share them ----
+    R.AddClass(QStringLiteral("TbuDataContainer"), QStringLiteral("TObject"));
+    R.AddClass(QStringLiteral("TbuField"), QStringLiteral("TObject"));
+    R.AddProperty(cc, QStringLiteral("Container"), QStringLiteral("TbuDataContainer"), [](const TrCall &C) {
+        QPointer<TbvxCustomContainer> owner(Comp(C));
+        TbuDataContainer *container = Comp(C)->Container();
+        if (!container)
+            return QJSValue(QJSValue::NullValue);
+        return C.Bindings().Wrap(QStringLiteral("TbuDataContainer"), [owner, container]() -> void * {
+            return owner && owner->Container() == container ? container : nullptr;
+        });
+    });
+    const QString dc = QStringLiteral("TbuDataContainer"), fc = QStringLiteral("TbuField");
+    auto cont = [](const TrCall &C) { return C.Self<TbuDataContainer>(); };
+    R.AddProperty(dc, QStringLiteral("Name"), QStringLiteral("string"), [cont](const TrCall &C) { return QJSValue(cont(C)->Name()); });
+    R.AddProperty(dc, QStringLiteral("Caption"), QStringLiteral("string"), [cont](const TrCall &C) { return QJSValue(cont(C)->Caption()); });
+    R.AddProperty(dc, QStringLiteral("RecordCount"), QStringLiteral("Integer"),
+                  [cont](const TrCall &C) { return QJSValue(cont(C)->Records()->RecordCount()); });
+    R.AddProperty(dc, QStringLiteral("FieldCount"), QStringLiteral("Integer"),
+                  [cont](const TrCall &C) { return QJSValue(cont(C)->Fields()->Count()); });
+    R.AddMethod(dc, QStringLiteral("FieldByName"), QStringLiteral("function FieldByName(const FieldName: string): TbuField"),
+                [cont](const TrCall &C) {
+                    TbuDataContainer *c = cont(C);
+                    TbuField *f = c->FindField(C.Str(0));
+                    if (!f)
+                        throw EbvxException(QStringLiteral("%1: поле \"%2\" не найдено").arg(c->Name(), C.Str(0)));
+                    const QString name = f->Name();
+                    // The field is found again by name on every call: a container rebuilt meanwhile gives an error.
+                    const QJSValue self = C.Bindings().Wrap(QStringLiteral("TbuField"), [c, name]() -> void * { return c->FindField(name); });
+                    return self;
+                });
+    auto fld = [](const TrCall &C) { return C.Self<TbuField>(); };
+    R.AddProperty(fc, QStringLiteral("Name"), QStringLiteral("string"), [fld](const TrCall &C) { return QJSValue(fld(C)->Name()); });
+    R.AddProperty(fc, QStringLiteral("Caption"), QStringLiteral("string"), [fld](const TrCall &C) { return QJSValue(fld(C)->Caption()); });
+    R.AddProperty(fc, QStringLiteral("Width"), QStringLiteral("Integer"), [fld](const TrCall &C) { return QJSValue(fld(C)->Width()); });
+    R.AddProperty(fc, QStringLiteral("DataType"), QStringLiteral("TbuDataType"), [fld](const TrCall &C) { return QJSValue(int(fld(C)->DataType())); });
+
+    // ---- the single-pass query ----
+    const QString sp = QStringLiteral("TbvxSinglePassQuery");
+    R.AddClass(sp, QStringLiteral("TfrxDataSet"));
+    auto spq = [](const TrCall &C) { return C.Self<TbvxSinglePassQuery>(); };
+    R.AddMethod(sp, QStringLiteral("Open"), QStringLiteral("procedure Open"), [spq](const TrCall &C) { spq(C)->Open(); return QJSValue(); });
+    R.AddMethod(sp, QStringLiteral("Close"), QStringLiteral("procedure Close"), [spq](const TrCall &C) { spq(C)->Close(); return QJSValue(); });
+    R.AddMethod(sp, QStringLiteral("OpenEx"), QStringLiteral("procedure OpenEx(const Where: string; GoToFirst: Boolean = False)"),
+                [spq](const TrCall &C) { spq(C)->OpenEx(C.Str(0), C.Bool(1)); return QJSValue(); });
+    R.AddMethod(sp, QStringLiteral("First"), QStringLiteral("procedure First"), [spq](const TrCall &C) { spq(C)->First(); return QJSValue(); });
+    R.AddMethod(sp, QStringLiteral("Next"), QStringLiteral("procedure Next"), [spq](const TrCall &C) { spq(C)->Next(); return QJSValue(); });
+    R.AddMethod(sp, QStringLiteral("Prior"), QStringLiteral("procedure Prior"), [spq](const TrCall &C) { spq(C)->Prior(); return QJSValue(); });
+    R.AddMethod(sp, QStringLiteral("Eof"), QStringLiteral("function Eof: Boolean"), [spq](const TrCall &C) { return QJSValue(spq(C)->Eof()); });
+    R.AddMethod(sp, QStringLiteral("Value"), QStringLiteral("function Value(const FieldName: string): Variant"),
+                [spq](const TrCall &C) { return ToScriptValue(C.Engine(), spq(C)->Value(C.Str(0))); });
+    R.AddMethod(sp, QStringLiteral("AsString"), QStringLiteral("function AsString(const FieldName: string): string"),
+                [spq](const TrCall &C) { return QJSValue(spq(C)->Value(C.Str(0)).toString()); });
+    R.AddMethod(sp, QStringLiteral("AsCurrency"), QStringLiteral("function AsCurrency(const FieldName: string): Currency"),
+                [spq](const TrCall &C) {
+                    const QVariant v = spq(C)->Value(C.Str(0));
+                    TrDecimal d;
+                    if (v.metaType() == QMetaType::fromType<TrDecimal>())
+                        d = v.value<TrDecimal>();
+                    else if (!TrDecimal::TryParse(v.toString(), d))
+                        d = TrDecimal();
+                    return QJSValue(TrDecimal::Parse(d.ToFixed(4)).ToString());
+                });
+    R.AddMethod(sp, QStringLiteral("IsNull"), QStringLiteral("function IsNull(const FieldName: string): Boolean"),
+                [spq](const TrCall &C) { return QJSValue(spq(C)->Value(C.Str(0)).isNull()); });
+    // The script's values reach the query as binds.
+    R.AddMethod(sp, QStringLiteral("SetParam"), QStringLiteral("procedure SetParam(const Name: string; const Value: Variant)"),
+                [spq](const TrCall &C) {
+                    const QJSValue v = C.Arg(1);
+                    spq(C)->BindVariables.insert(C.Str(0), v.isString() ? QVariant(v.toString()) : v.isNumber() ? QVariant(C.Int(1)) : v.toVariant());
+                    return QJSValue();
+                });
+    R.AddProperty(sp, QStringLiteral("WhereCondition"), QStringLiteral("string"), [spq](const TrCall &C) { return QJSValue(spq(C)->WhereCondition); },
+                  [spq](const TrCall &C, const QJSValue &V) { spq(C)->WhereCondition = V.toString(); });
+
+    // ---- records: their values through the component that gave them ----
+    R.AddMethod(QStringLiteral("TbuRecord"), QStringLiteral("IsValid"), QStringLiteral("function IsValid: Boolean"),
+                [](const TrCall &) { return QJSValue(true); });
+    R.AddMethod(cc, QStringLiteral("RecordValue"), QStringLiteral("function RecordValue(ARecord: TbuRecord; const FieldName: string): Variant"),
+                [](const TrCall &C) {
+                    auto *r = static_cast<TbuRecord>(C.Object(0, QStringLiteral("TbuRecord")));
+                    return ToScriptValue(C.Engine(), TbvxCustomContainer::TypedValue(Comp(C)->FieldByName(C.Str(1)), r));
+                });
+
+    // ---- the user's settings of the running report, and debug lines ----
+    R.AddClass(QStringLiteral("TGlobalConfig"), QStringLiteral("TObject"));
+    for (const char *type : {"String", "WString", "Integer", "Float", "DateTime", "Boolean"}) {
+        for (bool sub : {false, true}) {
+            const QString t = QString::fromLatin1(type);
+            const QString name = t + (sub ? QStringLiteral("S") : QString());
+            const int at = sub ? 1 : 0; // the name's position; the value or default follows
+            R.AddMethod(QStringLiteral("TGlobalConfig"), QStringLiteral("Read") + name,
+                        QStringLiteral("function Read%1(%2const Name: string; DefValue: %3): %3").arg(name, sub ? QStringLiteral("const Section, ") : QString(), t),
+                        [t, sub, at](const TrCall &C) {
+                            TGlobalConfig *g = C.Self<TGlobalConfig>();
+                            const QString sec = SettingsSection(C, sub), key = C.Str(at);
+                            if (t == QLatin1String("Integer"))
+                                return QJSValue(g->ReadInteger(sec, key, int(C.Int(at + 1))));
+                            if (t == QLatin1String("Boolean"))
+                                return QJSValue(g->ReadBoolean(sec, key, C.Bool(at + 1)));
+                            if (t == QLatin1String("Float"))
+                                return QJSValue(g->ReadFloat(sec, key, C.Arg(at + 1).toNumber()));
+                            return QJSValue(g->ReadString(sec, key, C.Str(at + 1)));
+                        });
+            R.AddMethod(QStringLiteral("TGlobalConfig"), QStringLiteral("Write") + name,
+                        QStringLiteral("procedure Write%1(%2const Name: string; Value: %3)").arg(name, sub ? QStringLiteral("const Section, ") : QString(), t),
+                        [t, sub, at](const TrCall &C) {
+                            TGlobalConfig *g = C.Self<TGlobalConfig>();
+                            const QString sec = SettingsSection(C, sub), key = C.Str(at);
+                            if (t == QLatin1String("Integer"))
+                                g->WriteInteger(sec, key, int(C.Int(at + 1)));
+                            else if (t == QLatin1String("Boolean"))
+                                g->WriteBoolean(sec, key, C.Bool(at + 1));
+                            else if (t == QLatin1String("Float"))
+                                g->WriteFloat(sec, key, C.Arg(at + 1).toNumber());
+                            else
+                                g->WriteString(sec, key, C.Str(at + 1));
+                            return QJSValue();
+                        });
+        }
+    }
+    R.AddGlobal(QStringLiteral("UserSettings"), QStringLiteral("function UserSettings: TGlobalConfig"), QStringLiteral("Common"),
+                QStringLiteral("Возвращает объект, через который можно сохранить/загрузить пользовательские настройки"),
+                [](const TrCall &C) {
+                    return GlobalConfig() ? C.Bindings().Wrap(QStringLiteral("TGlobalConfig"), []() -> void * { return GlobalConfig(); })
+                                          : QJSValue(QJSValue::NullValue);
+                });
+    R.AddGlobal(QStringLiteral("dbg"), QStringLiteral("procedure dbg(const s: string)"), QStringLiteral("Common"), QString(),
+                [](const TrCall &C) {
+                    DbgOut(C.Str(0));
+                    return QJSValue();
+                });
+
+    // ---- numbers and money in words ----
+    const QString cat = QStringLiteral("ctString");
+    auto rub = [](const TrCall &C) {
+        return QJSValue(Q_NumToRub(AmountToRaw(C.Dec(0)), int(C.Int(1, nrFull)), int(C.Int(2, nrNumShort))));
+    };
+    R.AddGlobal(QStringLiteral("Q_NumToRub"), QStringLiteral("function Q_NumToRub(V: Currency; RubFormat: Integer = nrFull; CopFormat: Integer = nrNumShort): string"),
+                cat, QStringLiteral("Сумма в рублях прописью; сумма передаётся текстом (\"1234.56\")"), rub);
+    R.AddGlobal(QStringLiteral("NumToRub"), QStringLiteral("function NumToRub(V: Currency; RubFormat: Integer = 2; CopFormat: Integer = 1): string"),
+                cat, QStringLiteral("Сумма в рублях прописью (то же, что Q_NumToRub)"), rub);
+    R.AddGlobal(QStringLiteral("Q_NumToStr"), QStringLiteral("function Q_NumToStr(N: Integer; var S: string; FmtFlags: Integer = nsMale): Integer"),
+                cat, QStringLiteral("Число прописью; возвращает номер формы существительного"), [](const TrCall &C) {
+                    QString s;
+                    const int form = Q_NumToStr(C.Int(0), s, int(C.Int(2, nsMale)));
+                    C.SetVar(1, QJSValue(s));
+                    return QJSValue(form);
+                });
+    R.AddGlobal(QStringLiteral("Q_GetDateStr"), QStringLiteral("function Q_GetDateStr(Date: TDateTime): string"), cat, QString(),
+                [](const TrCall &C) {
+                    const QJSValue v = C.Arg(0);
+                    const QDate d = v.isDate() ? v.toDateTime().date() : QDate::fromString(v.toString(), QStringLiteral("dd.MM.yyyy"));
+                    return QJSValue(Q_GetDateStr(d));
+                });
+    R.AddGlobal(QStringLiteral("Q_GetMonthStr"), QStringLiteral("function Q_GetMonthStr(Date: TDateTime): string"), cat, QString(),
+                [](const TrCall &C) {
+                    const QJSValue v = C.Arg(0);
+                    const QDate d = v.isDate() ? v.toDateTime().date() : QDate::fromString(v.toString(), QStringLiteral("dd.MM.yyyy"));
+                    return QJSValue(Q_GetMonthStr(d));
+                });
+    auto dateArg = [](const TrCall &C, int I) {
+        const QJSValue v = C.Arg(I);
+        QDateTime d = v.isDate() ? v.toDateTime() : QDateTime(QDate::fromString(v.toString(), QStringLiteral("dd.MM.yyyy")), QTime(0, 0));
+        if (!d.isValid())
+            throw EbvxException(QStringLiteral("Аргумент %1: \"%2\" не дата").arg(I + 1).arg(v.toString()));
+        return QDateTimeToDateTime(d);
+    };
+    R.AddGlobal(QStringLiteral("FormatAge"),
+                QStringLiteral("function FormatAge(const Birthday, Today: TDateTime; Short: Boolean = False; Format: TAgeFormat = afFull): string"),
+                cat, QString(), [dateArg](const TrCall &C) {
+                    return QJSValue(FormatAge(dateArg(C, 0), dateArg(C, 1), C.Bool(2), TAgeFormat(C.Int(3, afFull))));
+                });
+    R.AddGlobal(QStringLiteral("DecodeAge"),
+                QStringLiteral("procedure DecodeAge(const Birthday, Today: TDateTime; out Years, Months, Days: Word)"), cat, QString(),
+                [dateArg](const TrCall &C) {
+                    int y = 0, m = 0, d = 0;
+                    DecodeAge(dateArg(C, 0), dateArg(C, 1), y, m, d);
+                    C.SetVar(2, QJSValue(y));
+                    C.SetVar(3, QJSValue(m));
+                    C.SetVar(4, QJSValue(d));
+                    return QJSValue();
+                });
+    R.AddGlobal(QStringLiteral("FormatDuration"), QStringLiteral("function FormatDuration(Seconds: Integer): string"), cat, QString(),
+                [](const TrCall &C) { return QJSValue(FormatDuration(C.Int(0))); });
+    R.AddGlobal(QStringLiteral("GetNumDeclination"), QStringLiteral("function GetNumDeclination(Num: Integer): TNumDeclination"), cat,
+                QString(), [](const TrCall &C) { return QJSValue(int(GetNumDeclination(C.Int(0)))); });
+    R.AddEnum(QStringLiteral("TAgeFormat"), QStringLiteral("afFull, afRoundDays, afRoundMonths"));
+    R.AddEnum(QStringLiteral("TNumDeclination"), QStringLiteral("ndZero, ndOne, ndTwo"));
+    for (auto [n, v] : {std::pair{"nsMale", nsMale}, std::pair{"nsFemale", nsFemale}, std::pair{"nsMiddle", nsMiddle},
+                        std::pair{"nsShort", nsShort}, std::pair{"nrNumFull", nrNumFull}, std::pair{"nrNumShort", nrNumShort},
+                        std::pair{"nrFull", nrFull}, std::pair{"nrShort", nrShort}, std::pair{"nrShTriad", nrShTriad},
+                        std::pair{"nrNone", nrNone}}) {
+        R.AddConstant(QString::fromLatin1(n), v);
+    }
+}
+
+void AttachComponents(TrEngine &Engine, const QList<std::shared_ptr<TbvxDataComponent>> &Components,
+                      std::function<std::unique_ptr<TrDataSet>(const TrDataSetDef &, const QVariantMap &)> Runner)
+{
+    RegisterReportsBindings();
+    TrEngine *engine = &Engine;
+    for (const auto &c : Components) {
+        c->Variable = [engine](const QString &N) { return engine->Template().Variable(N); };
+        if (auto *q = dynamic_cast<TbvxSinglePassQuery *>(c.get()))
+            q->Runner = Runner;
+        Engine.AddDataSet(c);
+    }
+    auto before = Engine.OnEquipScript;
+    Engine.OnEquipScript = [before, Components](TrScriptBindings &B) {
+        if (before)
+            before(B);
+        for (const auto &c : Components)
+            B.SetGlobal(c->ComponentName(), B.WrapQObject(c->ClassName(), c.get()));
+    };
+    // Opened before the run, so that the bands and the script find their data.
+    for (const auto &c : Components)
+        c->Initialize();
+}
