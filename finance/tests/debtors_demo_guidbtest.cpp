@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTime>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,7 +87,10 @@ protected:
     std::unique_ptr<TfrmImportClientDebts> ImportWindow()
     {
         auto w = std::make_unique<TfrmImportClientDebts>();
-        w->cmbTemplate->setCurrentText(QStringLiteral("Список должников (CSV)"));
+        w->show();
+        QApplication::processEvents();
+        w->SetTemplate(QStringLiteral("Список должников (CSV)"));
+        w->ApplySelectedTemplate();
         w->SetFileName(DemoFile());
         return w;
     }
@@ -112,6 +116,7 @@ TEST_F(PosDebtors, ADebtorListIsImportedProcessedDialledAndAnsweredIntoTheHistor
 
     // Import: nothing to go to or process before "Импорт".
     auto w = ImportWindow();
+    w->PageControl->setCurrentIndex(2);
     EXPECT_EQ(w->framePreview->rowCount(), 5);
     EXPECT_FALSE(w->chkAutoProcess->isEnabled());
     const qint64 file = w->Import();
@@ -228,6 +233,51 @@ TEST_F(PosDebtors, ADebtorListIsImportedProcessedDialledAndAnsweredIntoTheHistor
     EXPECT_EQ(std::to_string(journal.grid->rowCount()),
               scalar(c.get(), "select count(*) from joper j join accounts a using (account_id) where a.account_cat = 'W' "
                               "and to_char(j.oper_dt, 'YYYY-MM') = '" + month + "'"));
+}
+
+TEST_F(PosDebtors, TheImportDialogImportsOnlyThroughItsButtonAndRemembersItsTickBoxes)
+{
+    {
+        // A fresh dialog offers a workbook and the debtor fields in their order.
+        TfrmImportClientDebts fresh;
+        EXPECT_EQ(fresh.cmbFileFormat->currentText(), QStringLiteral("XLS - книга Microsoft Excel"));
+        EXPECT_EQ(fresh.ImportFields().join(u';'),
+                  QStringLiteral("checked;state;client_name;phones;mails;text;date_on;date_from;date_disconnect;debt;type_name"));
+        EXPECT_EQ(fresh.Import(), 0);
+        EXPECT_EQ(LastBox(), QStringLiteral("Укажите импортируемый файл"));
+    }
+    {
+        // OK without "Импорт": nothing imported, nothing to process, the boxes kept.
+        auto w = ImportWindow();
+        w->chkAutoProcess->setChecked(true);
+        w->chkGoToFile->setChecked(true);
+        w->accept();
+        EXPECT_EQ(w->result(), QDialog::Accepted);
+        EXPECT_EQ(w->FileId(), 0);
+        EXPECT_EQ(scalar(c.get(), "select count(*) from client_debts_files"), "0");
+    }
+    auto again = ImportWindow();
+    EXPECT_TRUE(again->chkAutoProcess->isChecked());
+    EXPECT_TRUE(again->chkGoToFile->isChecked());
+    EXPECT_FALSE(again->chkAutoProcess->isEnabled());
+    // A file of the same name touched later is a new file, the only actual one.
+    const qint64 first = again->Import();
+    ASSERT_GT(first, 0) << LastBox().toStdString();
+    QFile touched(DemoFile());
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    touched.close();
+    const qint64 second = again->Import();
+    ASSERT_GT(second, first);
+    EXPECT_EQ(again->FileId(), second);
+    EXPECT_EQ(scalar(c.get(), "select string_agg(actual || ':' || rec_count, ' ' order by client_debts_file_id) from client_debts_files"),
+              "0:5 1:5");
+    // The mapping of the last import is offered by the next dialog.
+    TfrmImportClientDebts next;
+    next.show();
+    QApplication::processEvents();
+    EXPECT_EQ(next.Template(), TfrmImportData::LastUsedTemplateName());
+    EXPECT_EQ(next.cmbFileFormat->currentIndex(), 1);
 }
 
 TEST_F(PosDebtors, TheJournalRestoresItsClientGroupButNotCategoryOrType)
