@@ -10,6 +10,8 @@
 #include "base/global_config.h"
 #include "session/features.h"
 #include "session/global_params.h"
+#include "session/permissions.h"
+#include "session/rules_source.h"
 #include "ui/message_dialog.h"
 
 #include "message_boxes.h"
@@ -28,6 +30,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -138,6 +141,17 @@ TEST_F(PosDebtors, ADebtorListIsImportedProcessedDialledAndAnsweredIntoTheHistor
     EXPECT_EQ(lines->grid->item(0, 0)->text(), QStringLiteral("Обработан успешно"));
     EXPECT_EQ(lines->grid->item(4, 8)->text(), QStringLiteral("Клиент не найден"));
     EXPECT_EQ(filesFrame.grid->item(0, 6)->text(), QStringLiteral("4"));
+    EXPECT_FALSE(lines->grid->item(0, 0)->icon().isNull()); // processed lines carry the mark
+    EXPECT_TRUE(lines->grid->item(4, 0)->icon().isNull());
+    // "Значение записи" of a line: every column with its value.
+    lines->grid->selectRow(4);
+    QDialog *view = lines->ShowRecord();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Значение записи"));
+    auto *fields = view->findChild<QTableWidget *>(QStringLiteral("grid"));
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(fields->item(8, 1)->text(), QStringLiteral("Клиент не найден"));
+    view->close();
 
     // Options: a limit of the wrong kind is refused, then the real ones are saved.
     {
@@ -278,6 +292,112 @@ TEST_F(PosDebtors, TheImportDialogImportsOnlyThroughItsButtonAndRemembersItsTick
     QApplication::processEvents();
     EXPECT_EQ(next.Template(), TfrmImportData::LastUsedTemplateName());
     EXPECT_EQ(next.cmbFileFormat->currentIndex(), 1);
+}
+
+TEST_F(PosDebtors, TheListIsRecalculatedForItsClientsMadeByHandAndReset)
+{
+    // Попов А.В. owes 450.00 of bills begun in November; Новиков Д.С. owes nothing.
+    exec(c.get(), "update jt_client_debts_options set calc_debt_mode = 0, calc_debt_options = 1");
+    TframeJTClientDebts list;
+    list.edFrom->setDate(QDate(2026, 11, 1));
+    list.edTo->setDate(QDate(2026, 11, 30));
+    list.cmbClientForm->setCurrentIndex(list.cmbClientForm->findText(QStringLiteral("Физ. лица")));
+    list.Recreate();
+    EXPECT_EQ(LastBox(), QStringLiteral("Список должников на указанный период будет пересчитан. Продолжить?"));
+    int popov = RowOf(list.grid, 2, QStringLiteral("Попов А.В."));
+    ASSERT_GE(popov, 0);
+    EXPECT_EQ(list.grid->item(popov, 4)->text(), QStringLiteral("450.00"));
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_client_debts d join clients c using (client_id) where c.physical = 0"), "0");
+    EXPECT_EQ(RowOf(list.grid, 2, QStringLiteral("Новиков Д.С.")), -1);
+
+    // By hand: the client with a row keeps it; the other gets one with the type and date of the dialog.
+    list.ChooseClients = [](QList<qint64> &AIds) {
+        AIds = {7, 14};
+        return true;
+    };
+    list.RunGroupDialog = [](TfrmJTClientDebtsGroupSettings &D) {
+        EXPECT_EQ(D.SettingMode(), TfrmJTClientDebtsGroupSettings::cdgsmCreate);
+        EXPECT_FALSE(D.pnlAdditional->isEnabled());
+        EXPECT_FALSE(D.chbResetDebt->isEnabledTo(&D));
+        D.chbType->setChecked(true);
+        D.cbType->setCurrentIndex(1);
+        D.chbDateOn->setChecked(true);
+        D.edDateOn->setDate(QDate(2026, 11, 30));
+        return true;
+    };
+    list.NewDebtors();
+    EXPECT_EQ(LastBox(), QStringLiteral("Было создано 1 из 2 уведомлений о задолженности"));
+    const int novikov = RowOf(list.grid, 2, QStringLiteral("Новиков Д.С."));
+    ASSERT_GE(novikov, 0);
+    EXPECT_EQ(list.grid->item(novikov, 3)->text(), QStringLiteral("Рассылка почтой"));
+
+    // A payment, then the debt of the selected row computed again by the group change.
+    exec(c.get(), "update bills set payed_sum = total_sum where client_id = 7 and begin_date = '2026-11-01'");
+    popov = RowOf(list.grid, 2, QStringLiteral("Попов А.В."));
+    list.grid->clearSelection();
+    list.grid->selectRow(popov);
+    list.RunGroupDialog = [](TfrmJTClientDebtsGroupSettings &D) {
+        EXPECT_TRUE(D.pnlAdditional->isEnabled());
+        EXPECT_TRUE(D.chbResetDebt->isEnabled());
+        D.chbResetDebt->setChecked(true);
+        return true;
+    };
+    list.GroupSettings();
+    popov = RowOf(list.grid, 2, QStringLiteral("Попов А.В."));
+    EXPECT_EQ(list.grid->item(popov, 4)->text(), QStringLiteral("0.00"));
+
+    // Notified by hand, then deleted; the history keeps both.
+    list.grid->clearSelection();
+    list.grid->selectRow(popov);
+    list.SetNotified(true);
+    EXPECT_EQ(list.grid->item(RowOf(list.grid, 2, QStringLiteral("Попов А.В.")), 1)->text(), QStringLiteral("Уведомлен"));
+    list.grid->selectRow(RowOf(list.grid, 2, QStringLiteral("Попов А.В.")));
+    list.DeleteSelected();
+    EXPECT_EQ(LastBox(), QStringLiteral("Вы действительно хотите удалить выбранные записи?"));
+    EXPECT_EQ(RowOf(list.grid, 2, QStringLiteral("Попов А.В.")), -1);
+    EXPECT_EQ(scalar(c.get(), "select string_agg(notification_state::text, ',' order by history_id) from jt_client_debts_history"
+                              " where client_id = 7 and notification_state in (1, 2)"),
+              "1,2");
+
+    // Cleared up to a day: what is older goes.
+    list.AskClearDate = [](QDateTime &AOn) {
+        AOn = QDateTime(QDate(2026, 12, 1), QTime(0, 0));
+        return true;
+    };
+    list.Clear();
+    EXPECT_EQ(list.grid->rowCount(), 0);
+}
+
+TEST_F(PosDebtors, ResettingTheDebtNeedsTheDeleteRightWhenARecalculationDeletesOldRows)
+{
+    exec(c.get(), "update jt_client_debts_options set calc_debt_options = 5");
+    // The rights of the demo operator as the session asks them.
+    TbvxRulesSource rules;
+    rules.Database = RulesDatabase();
+    rules.PersonalID = std::stoi(scalar(c.get(), "select personal_id from personal where user_login = 'IVANOV'"));
+    SetRulesSource(&rules);
+    TbvxPermissions::Reset();
+    {
+        TfrmJTClientDebtsGroupSettings d;
+        d.SetSettingMode(TfrmJTClientDebtsGroupSettings::cdgsmUpdate);
+        EXPECT_TRUE(d.chbResetDebt->isEnabled());
+    }
+    exec(c.get(), "delete from app_sec s using app_sec_objects o where o.obj_id = s.obj_id and o.obj_code = 'jt_client_debts'"
+                  " and s.verb = 'D'");
+    TbvxPermissions::Reset();
+    TfrmJTClientDebtsGroupSettings d;
+    d.SetSettingMode(TfrmJTClientDebtsGroupSettings::cdgsmUpdate);
+    EXPECT_FALSE(d.chbResetDebt->isEnabled());
+    EXPECT_TRUE(d.chbResetPhones->isEnabled());
+    d.chbResetDebt->setChecked(true);
+    EXPECT_FALSE(d.Change().ResetDebt);
+    // Without bit 2 a recalculation only edits, and the box is free again.
+    exec(c.get(), "update jt_client_debts_options set calc_debt_options = 1");
+    TfrmJTClientDebtsGroupSettings free;
+    free.SetSettingMode(TfrmJTClientDebtsGroupSettings::cdgsmUpdate);
+    EXPECT_TRUE(free.chbResetDebt->isEnabled());
+    SetRulesSource(nullptr);
+    TbvxPermissions::Reset();
 }
 
 TEST_F(PosDebtors, TheJournalRestoresItsClientGroupButNotCategoryOrType)
