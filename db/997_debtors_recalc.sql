@@ -216,3 +216,26 @@ grant execute on function get_client_notify_refs(bigint, bigint), bvx_debtors.cl
   bvx_debtors.clear_before(timestamp) to brovix_staff;
 grant execute on procedure recreate_jt_client_debts(date, date, bigint, bigint, bigint, bigint),
   bvx_debtors.set_state(bigint[], bigint), bvx_debtors.delete_debtors(bigint[]) to brovix_staff;
+
+-- A line of an imported file corrected by hand (a misspelt client, a new phone), to be
+-- processed again; the file's own fields and the processing state stay.
+create or replace procedure bvx_debtors.edit_line(a_line_id bigint, a_client_name varchar, a_phones varchar,
+                                                  a_mails varchar, a_debt numeric, a_date_on date,
+                                                  a_type_name varchar, a_text varchar)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('client_debts_files', 'E');
+  update client_debts_file_lines
+     set client_name = nullif(a_client_name, ''), phones = nullif(a_phones, ''), mails = nullif(a_mails, ''),
+         debt = a_debt, date_on = a_date_on, type_name = nullif(a_type_name, ''), text = nullif(a_text, '')
+   where client_debts_file_line_id = a_line_id;
+  if not found then
+    perform raise_application_error(-20997, format('Строка файла должников не найдена: %s', a_line_id));
+  end if;
+end
+$$;
+revoke execute on procedure bvx_debtors.edit_line(bigint, varchar, varchar, varchar, numeric, date, varchar, varchar) from public;
+grant execute on procedure bvx_debtors.edit_line(bigint, varchar, varchar, varchar, numeric, date, varchar, varchar) to brovix_staff;

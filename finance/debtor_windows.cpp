@@ -95,6 +95,7 @@ QDialog *NewRecordViewer(QWidget *AParent, QTableWidget *AGrid, int ARow)
     t->resizeColumnsToContents();
     l->addWidget(t, 1);
     auto *bb = new QDialogButtonBox(QDialogButtonBox::Close, d);
+    bb->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
     QObject::connect(bb, &QDialogButtonBox::rejected, d, &QDialog::reject);
     l->addWidget(bb);
     d->resize(520, 360);
@@ -328,6 +329,7 @@ void TframeClientDebtsFiles::Refresh()
     if (!FFiles.isEmpty())
         grid->selectRow(0);
     acProcess->setEnabled(!FFiles.isEmpty());
+    acRecord->setEnabled(CurrentFileId() != 0);
     RefreshLines();
 }
 
@@ -395,6 +397,8 @@ TframeClientDebtsLines::TframeClientDebtsLines(QWidget *AParent, TbuDBConnection
     bar->addWidget(acProcess);
     acRecord = NewButton(this, QStringLiteral("&Просмотр записи..."), "acRecord");
     bar->addWidget(acRecord);
+    acEdit = NewButton(this, QStringLiteral("Изменить..."), "acEdit");
+    bar->addWidget(acEdit);
     bar->addStretch(1);
     root->addLayout(bar);
     grid = NewGrid(this, {QStringLiteral("Состояние обработки"), QStringLiteral("Имя клиента"), QStringLiteral("Клиент (ид.)"),
@@ -408,11 +412,65 @@ TframeClientDebtsLines::TframeClientDebtsLines(QWidget *AParent, TbuDBConnection
     connect(grid, &QTableWidget::itemSelectionChanged, this, [this] {
         acProcess->setEnabled(grid->currentRow() >= 0);
         acRecord->setEnabled(grid->currentRow() >= 0);
+        acEdit->setEnabled(grid->currentRow() >= 0
+                           && TbvxPermissions::Allow(QStringLiteral("client_debts_files"), avEdit, QString(), false));
     });
+    connect(acEdit, &QPushButton::clicked, this, [this] { acEditExecute(); });
+    acEdit->setEnabled(false);
+    EditLine = [this](R::TLine &L) {
+        QDialog d(this);
+        d.setObjectName(QStringLiteral("frmClientDebtsLine"));
+        d.setWindowTitle(QStringLiteral("Должники для импорта в систему"));
+        auto *f = new QFormLayout(&d);
+        const auto edit = [&](const QString &ACaption, const QString &AValue, int AMax) {
+            auto *e = new QLineEdit(AValue, &d);
+            e->setMaxLength(AMax);
+            f->addRow(ACaption, e);
+            return e;
+        };
+        auto *name = edit(QStringLiteral("Имя клиента"), L.ClientName, 512);
+        auto *phones = edit(QStringLiteral("Список телефонов"), L.Phones, 512);
+        auto *mails = edit(QStringLiteral("Список email"), L.Mails, 512);
+        auto *debt = edit(QStringLiteral("Сумма задолженности"), L.Debt, 32);
+        auto *date = NewDate(&d, L.DateOn.isValid() ? L.DateOn : QDate::currentDate(), "edDateOn");
+        f->addRow(QStringLiteral("Дата, на которую есть задолженность"), date);
+        auto *type = edit(QStringLiteral("Тип уведомления"), L.TypeName, 32);
+        auto *text = edit(QStringLiteral("Текст уведомления"), L.Text, 512);
+        auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+        f->addRow(bb);
+        connect(bb, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+        connect(bb, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        L.ClientName = name->text().trimmed();
+        L.Phones = phones->text().trimmed();
+        L.Mails = mails->text().trimmed();
+        L.Debt = debt->text().trimmed().replace(u',', u'.');
+        L.DateOn = date->date();
+        L.TypeName = type->text().trimmed();
+        L.Text = text->text();
+        return true;
+    };
     connect(acRecord, &QPushButton::clicked, this, [this] { ShowRecord(); });
     connect(grid, &QTableWidget::cellDoubleClicked, this, [this] { ShowRecord(); });
     acProcess->setEnabled(false);
     acRecord->setEnabled(false);
+}
+
+void TframeClientDebtsLines::acEditExecute()
+{
+    const int row = grid->currentRow();
+    if (row < 0 || row >= FLines.size())
+        return;
+    R::TLine line = FLines[row];
+    if (!EditLine(line))
+        return;
+    if (!Guarded(this, [&] { R::EditLine(FDB, line); }))
+        return;
+    Refresh();
+    for (int i = 0; i < FLines.size(); ++i)
+        if (FLines[i].LineId == line.LineId)
+            grid->selectRow(i);
 }
 
 QDialog *TframeClientDebtsLines::ShowRecord()
@@ -438,6 +496,7 @@ void TframeClientDebtsLines::Clear()
     grid->setRowCount(0);
     acProcess->setEnabled(false);
     acRecord->setEnabled(false);
+    acEdit->setEnabled(false);
 }
 
 void TframeClientDebtsLines::Refresh()

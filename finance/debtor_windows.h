@@ -97,9 +97,13 @@ public:
     // "Значение записи" of the current line; null without one.
     QDialog *ShowRecord();
     std::function<void(QDialog *)> OnRecordShown;
+    // The current line corrected in its editor and written; the line stays current.
+    void acEditExecute();
+    // The editor of a line; tests replace it. False: cancelled.
+    std::function<bool(TDebtorRoutines::TLine &ALine)> EditLine;
 
     QTableWidget *grid = nullptr;
-    QPushButton *acProcess = nullptr, *acRecord = nullptr;
+    QPushButton *acProcess = nullptr, *acRecord = nullptr, *acEdit = nullptr;
 
 private:
     TbuDBConnection *FDB;

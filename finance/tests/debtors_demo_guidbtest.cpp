@@ -73,9 +73,16 @@ protected:
         // The demo file copied, so that its time is this run's.
         QFile::copy(QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/db/demo/debtors_2026-12.csv"), DemoFile());
         GlobalConfig()->WriteString(QStringLiteral("setup"), QStringLiteral("debts_notify_spool_root"), spool.path());
+        // The rights of the demo operator as the session asks them.
+        rules.Database = RulesDatabase();
+        rules.PersonalID = std::stoi(scalar(c.get(), "select personal_id from personal where user_login = 'IVANOV'"));
+        SetRulesSource(&rules);
+        TbvxPermissions::Reset();
     }
     void TearDown() override
     {
+        SetRulesSource(nullptr);
+        TbvxPermissions::Reset();
         SetMessageBoxHandler(oldHandler);
         if (dm) {
             if (dm->DBConnection() && dm->DBConnection()->InTransaction())
@@ -109,6 +116,7 @@ protected:
     bvxtest::PGconnPtr c;
     std::unique_ptr<OperatorDM> dm;
     TMessageBoxHandler oldHandler;
+    TbvxRulesSource rules;
 };
 
 TEST_F(PosDebtors, ADebtorListIsImportedProcessedDialledAndAnsweredIntoTheHistory)
@@ -152,6 +160,20 @@ TEST_F(PosDebtors, ADebtorListIsImportedProcessedDialledAndAnsweredIntoTheHistor
     ASSERT_TRUE(fields);
     EXPECT_EQ(fields->item(8, 1)->text(), QStringLiteral("Клиент не найден"));
     view->close();
+    // The unknown client corrected by hand, and the line processed again.
+    EXPECT_TRUE(lines->acEdit->isEnabled());
+    lines->EditLine = [](TDebtorRoutines::TLine &L) {
+        L.ClientName = QStringLiteral("Кузнецова М.А.");
+        L.Debt = QStringLiteral("99.90");
+        L.DateOn = QDate(2026, 12, 31); // outside the month listed below
+        return true;
+    };
+    lines->acEditExecute();
+    ASSERT_EQ(lines->grid->currentRow(), 4);
+    lines->Process();
+    EXPECT_EQ(lines->grid->item(4, 0)->text(), QStringLiteral("Обработан успешно"));
+    EXPECT_EQ(scalar(c.get(), "select debt from jt_client_debts where client_id = 4"), "99.90");
+    lines->grid->selectRow(0);
 
     // Options: a limit of the wrong kind is refused, then the real ones are saved.
     {
@@ -371,12 +393,6 @@ TEST_F(PosDebtors, TheListIsRecalculatedForItsClientsMadeByHandAndReset)
 TEST_F(PosDebtors, ResettingTheDebtNeedsTheDeleteRightWhenARecalculationDeletesOldRows)
 {
     exec(c.get(), "update jt_client_debts_options set calc_debt_options = 5");
-    // The rights of the demo operator as the session asks them.
-    TbvxRulesSource rules;
-    rules.Database = RulesDatabase();
-    rules.PersonalID = std::stoi(scalar(c.get(), "select personal_id from personal where user_login = 'IVANOV'"));
-    SetRulesSource(&rules);
-    TbvxPermissions::Reset();
     {
         TfrmJTClientDebtsGroupSettings d;
         d.SetSettingMode(TfrmJTClientDebtsGroupSettings::cdgsmUpdate);
@@ -396,8 +412,6 @@ TEST_F(PosDebtors, ResettingTheDebtNeedsTheDeleteRightWhenARecalculationDeletesO
     TfrmJTClientDebtsGroupSettings free;
     free.SetSettingMode(TfrmJTClientDebtsGroupSettings::cdgsmUpdate);
     EXPECT_TRUE(free.chbResetDebt->isEnabled());
-    SetRulesSource(nullptr);
-    TbvxPermissions::Reset();
 }
 
 TEST_F(PosDebtors, TheJournalRestoresItsClientGroupButNotCategoryOrType)
@@ -447,6 +461,27 @@ TEST_F(PosDebtors, DebtorScreensShot)
     list.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&list, QStringLiteral("pos_client_debts_history"));
+
+    TfrmJTClientDebtsGroupSettings group;
+    group.SetSettingMode(TfrmJTClientDebtsGroupSettings::cdgsmUpdate);
+    group.chbType->setChecked(true);
+    group.chbResetDebt->setChecked(true);
+    group.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&group, QStringLiteral("pos_client_debts_group_settings"));
+    TfrmChooseClients choose;
+    choose.SetChecked({7});
+    choose.edSearch->setText(QStringLiteral("ов"));
+    choose.Search();
+    choose.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&choose, QStringLiteral("pos_client_debts_choose_clients"));
+    filesFrame.frameClientDebtsLines->grid->selectRow(0);
+    QDialog *view = filesFrame.frameClientDebtsLines->ShowRecord();
+    ASSERT_TRUE(view);
+    QApplication::processEvents();
+    bvxtest::SaveShot(view, QStringLiteral("pos_client_debts_line_record"));
+    view->close();
 
     TfrmJTClientDebtsOptions options;
     options.show();

@@ -279,6 +279,15 @@ void TDebtorRoutines::GroupUpdate(TbuDBConnection *ADB, const QList<qint64> &AId
                       C.ResetAddress, C.ResetDebt});
 }
 
+void TDebtorRoutines::EditLine(TbuDBConnection *ADB, const TLine &L)
+{
+    Call(ADB,
+         QStringLiteral("call bvx_debtors.edit_line(:1, :2, :3, :4, cast(:5 as numeric), cast(:6 as date), :7, :8)"),
+         QVariantList{L.LineId, L.ClientName, L.Phones, L.Mails,
+                      L.Debt.trimmed().isEmpty() ? Null(QMetaType::QString) : QVariant(L.Debt.trimmed()), DateOrNull(L.DateOn),
+                      L.TypeName, L.Text});
+}
+
 void TDebtorRoutines::SetNotified(TbuDBConnection *ADB, const QList<qint64> &AIds, bool ANotified)
 {
     Call(ADB, QStringLiteral("call bvx_debtors.set_state(cast(:1 as bigint[]), :2)"),

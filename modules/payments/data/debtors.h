@@ -62,6 +62,8 @@ public:
         QDate DateOn;
     };
     static QList<TLine> Lines(TbuDBConnection *ADB, qint64 AFileId);
+    // Writes the fields a user corrects (name, phones, mails, debt, date, type name, text); commits.
+    static void EditLine(TbuDBConnection *ADB, const TLine &ALine);
     // The group text of a processing state.
     static QString StateText(const QString &AProcessType);
 
