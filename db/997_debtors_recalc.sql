@@ -239,3 +239,79 @@ end
 $$;
 revoke execute on procedure bvx_debtors.edit_line(bigint, varchar, varchar, varchar, numeric, date, varchar, varchar) from public;
 grant execute on procedure bvx_debtors.edit_line(bigint, varchar, varchar, varchar, numeric, date, varchar, varchar) to brovix_staff;
+
+-- Notifications by e-mail: a letter per marked debtor of the mailing type goes to the mail
+-- queue; the history row of the letter gets its result when the mail sender has handed the
+-- letter over (or failed to), and a delivered letter notifies the debtor.
+alter table jt_client_debts_history add column if not exists mail_queue_id bigint unique
+  references brovix.mail_queue on delete set null;
+
+create or replace function bvx_debtors.queue_mails()
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  d      record;
+  v_id   bigint;
+  v_text varchar;
+  v_made bigint := 0;
+  v_from varchar := nullif(get_global_param('debts_notify_mail_from'), '');
+  v_def  varchar := coalesce(nullif(get_global_param('MSG_CL_DEBT'), ''), nullif(get_global_param('debts_notify_text_mail'), ''));
+begin
+  perform bvx_rights.check('jt_client_debts', 'E');
+  for d in select j.*, c.name client_name
+             from jt_client_debts j join clients c on c.client_id = j.client_id
+            where j.checked = 1 and j.type = 1 and nullif(trim(j.mails), '') is not null
+              and (coalesce((select debt_cons_mode from jt_client_debts_options where id = 1), 0) = 1
+                   or coalesce(j.debt, 0) <> 0)
+              and not exists (select 1 from jt_client_debts_history h
+                               where h.jt_client_debts_id = j.jt_client_debts_id and h.notification_state = 5
+                                 and h.mail_queue_id is not null and h.notify_result is null)
+            order by j.jt_client_debts_id
+              for update of j loop
+    v_text := coalesce(nullif(d.text, ''), v_def,
+                       format('Уважаемый клиент %s! По состоянию на %s за Вами числится задолженность %s. '
+                              'Просим погасить задолженность.',
+                              d.client_name, to_char(d.date_on, 'DD.MM.YYYY'), to_char(coalesce(d.debt, 0), 'FM999999999990.00')));
+    call bvx_mail_queue.begin_mail(v_id, row(v_from, d.mails, null, 'Уведомление о задолженности', v_text, 0)::bvx_mail_queue.r_mail_data);
+    call bvx_mail_queue.end_mail(v_id, row(0, null, null, format('Должник %s', d.jt_client_debts_id))::bvx_mail_queue.r_mail_queue_params);
+    insert into jt_client_debts_history (jt_client_debts_id, client_id, date_on, notification_state, description,
+                                         notification_type, notify_number, date_from, date_disconnect, debt, changer,
+                                         mail_queue_id)
+    values (d.jt_client_debts_id, d.client_id, d.date_on, 5, 'Письмо поставлено в очередь', 1, left(d.mails, 512),
+            d.date_from, d.date_disconnect, d.debt, bvx_current_personal_id(), v_id);
+    v_made := v_made + 1;
+  end loop;
+  return v_made;
+end
+$$;
+revoke execute on function bvx_debtors.queue_mails() from public;
+grant execute on function bvx_debtors.queue_mails() to brovix_staff;
+
+create or replace function bvx_debtors.mail_done_trg()
+returns trigger language plpgsql security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  h jt_client_debts_history%rowtype;
+begin
+  update jt_client_debts_history
+     set notify_result = case when new.process_state = 'sent' then 2 else 1 end,
+         notify_error = case when new.process_state = 'error' then left(new.process_msg, 512) end,
+         description = case when new.process_state = 'sent' then 'Успешное оповещение'
+                            else 'Ошибка при попытке уведомления' end
+   where mail_queue_id = new.mail_queue_id and notify_result is null
+  returning * into h;
+  if found and new.process_state = 'sent' then
+    update jt_client_debts set state = 1, checked = 0, changed = localtimestamp(0)
+     where jt_client_debts_id = h.jt_client_debts_id;
+  end if;
+  return null;
+end
+$$;
+drop trigger if exists debtor_mail_done on brovix.mail_queue;
+create trigger debtor_mail_done after update of process_state on brovix.mail_queue
+  for each row when (new.process_state in ('sent', 'error') and old.process_state is distinct from new.process_state)
+  execute function bvx_debtors.mail_done_trg();

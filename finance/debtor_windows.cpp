@@ -1342,6 +1342,8 @@ QString TframeJTClientDebts::SendNotification()
                                        .arg(r.Placed)
                                        .arg(r.Deferred)
                                        .arg(r.Refused);
+        // Letters go whatever the call hours.
+        summary += QStringLiteral("; писем в очереди: %1").arg(R::QueueMails(FDB));
     });
     Refresh();
     return summary;

@@ -214,7 +214,16 @@ TEST_F(PosDebtors, ADebtorListIsImportedProcessedDialledAndAnsweredIntoTheHistor
     list.grid->selectAll();
     list.SetChecked(true);
     EXPECT_EQ(scalar(c.get(), "select count(*) from jt_client_debts where checked = 1"), "4");
-    EXPECT_EQ(list.SendNotification(), QStringLiteral("Поставлено звонков: 2, отложено: 1, без номера: 0"));
+    EXPECT_EQ(list.SendNotification(), QStringLiteral("Поставлено звонков: 2, отложено: 1, без номера: 0; писем в очереди: 1"));
+    // The letter of the mailing debtor: its result comes when the mail sender delivered it.
+    EXPECT_EQ(scalar(c.get(), "select q.mail_list || ' ' || h.notification_state || ' ' || coalesce(h.notify_result::text, 'wait')"
+                              " from jt_client_debts_history h join mail_queue q using (mail_queue_id)"),
+              "buh@media-group.example 5 wait");
+    EXPECT_EQ(list.SendNotification(), QStringLiteral("Поставлено звонков: 0, отложено: 1, без номера: 0; писем в очереди: 0"));
+    exec(c.get(), "update mail_queue set process_state = 'sent', process_dt = localtimestamp(0)");
+    EXPECT_EQ(scalar(c.get(), "select h.notify_result || ' ' || d.state || ' ' || d.checked from jt_client_debts_history h"
+                              " join jt_client_debts d using (jt_client_debts_id) where h.mail_queue_id is not null"),
+              "2 1 0");
     bvxtest::TTelephonySim sim(spool.filePath(QStringLiteral("asterisk/outgoing")));
     sim.SetAnswer(QStringLiteral("+79161234567"), QStringLiteral("Completed"), 42);
     EXPECT_EQ(sim.AnswerAll().size(), 2);

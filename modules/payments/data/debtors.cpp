@@ -351,6 +351,11 @@ QList<QPair<qint64, QString>> TDebtorRoutines::FindClients(TbuDBConnection *ADB,
     return out;
 }
 
+qint64 TDebtorRoutines::QueueMails(TbuDBConnection *ADB)
+{
+    return Unit(ADB, [&] { return ADB->Select(QStringLiteral("select bvx_debtors.queue_mails()"), QVariantList{}).toLongLong(); });
+}
+
 bool TDebtorRoutines::DeletesOldRecords(TbuDBConnection *ADB)
 {
     const bool on = ADB->Select(QStringLiteral("select coalesce(max(calc_debt_options & 4), 0) from jt_client_debts_options"),

@@ -108,6 +108,10 @@ public:
     // Client types for the filter, and clients by a part of their code or name (at most ALimit).
     static QList<QPair<qint64, QString>> ClientTypes(TbuDBConnection *ADB);
     static QList<QPair<qint64, QString>> FindClients(TbuDBConnection *ADB, const QString &AText, int ALimit);
+    // A letter to the mail queue for every marked debtor of the mailing type not yet waiting for
+    // its letter; commits and returns how many were queued. The letter's result reaches the
+    // history when the mail sender has handed it over.
+    static qint64 QueueMails(TbuDBConnection *ADB);
     // Whether a recalculation deletes the rows of clients who no longer owe (bit 2 of the options).
     static bool DeletesOldRecords(TbuDBConnection *ADB);
 

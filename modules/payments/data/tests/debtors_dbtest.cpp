@@ -371,6 +371,40 @@ TEST_F(Debtors, RowsMadeByHandMarkedDeletedAndClearedLeaveTheirHistory)
     EXPECT_EQ(Q("select string_agg(client_id::text, ',') from jt_client_debts"), "3");
 }
 
+TEST_F(Debtors, ALetterOfAMailingDebtorGetsItsResultFromTheMailSender)
+{
+    R::TCreate make;
+    make.SetType = true;
+    make.Type = 1;
+    ASSERT_EQ(R::CreateForClients(db.get(), {7, 14}, make), 2);
+    exec(c.get(), "update jt_client_debts set mails = case client_id when 7 then 'popov@example.org' end, debt = 10");
+    const auto all = R::Debtors(db.get(), {}, {});
+    R::SetChecked(db.get(), {all[0].Id, all[1].Id}, true);
+    // No address, no letter; a queued letter is not queued again.
+    EXPECT_EQ(R::QueueMails(db.get()), 1);
+    EXPECT_EQ(R::QueueMails(db.get()), 0);
+    EXPECT_EQ(Q("select mail_list || '|' || subject || '|' || (message like '%10.00%')::text from mail_queue q"
+                " join jt_client_debts_history h using (mail_queue_id)"),
+              "popov@example.org|Уведомление о задолженности|true");
+    struct Case
+    {
+        const char *State, *Expect;
+    };
+    // A failed hand-over keeps the debtor marked; the next run queues a new letter that succeeds.
+    for (const Case &k : {Case{"error", "1|no route|1|3"}, Case{"sent", "2||0|1"}}) {
+        if (std::string(k.State) == "sent") {
+            ASSERT_EQ(R::QueueMails(db.get()), 1);
+        }
+        exec(c.get(), std::string("update mail_queue set process_state = '") + k.State
+                          + "', process_msg = 'no route' where process_state <> 'sent' and process_state <> 'error'");
+        EXPECT_EQ(Q("select h.notify_result || '|' || coalesce(h.notify_error, '') || '|' || d.checked || '|' || d.state"
+                    " from jt_client_debts_history h join jt_client_debts d using (jt_client_debts_id)"
+                    " where h.mail_queue_id is not null order by h.history_id desc limit 1"),
+                  k.Expect)
+            << k.State;
+    }
+}
+
 TEST_F(Debtors, TheDiallingJobSpoolsCheckedCallsAndReadsTheServersAnswersIntoTheHistory)
 {
     R::Process(db.get(), 0, {ImportDemo(kAge)});
