@@ -435,11 +435,13 @@ create or replace procedure bvx_debtors.group_update(a_ids bigint[], a_set_type 
                                                      a_set_date_on boolean, a_date_on date,
                                                      a_set_disconnect boolean, a_date_disconnect date,
                                                      a_reset_phones boolean, a_reset_mails boolean,
-                                                     a_reset_address boolean)
+                                                     a_reset_address boolean, a_reset_debt boolean)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
+declare
+  r jt_client_debts%rowtype;
 begin
   perform bvx_rights.check('jt_client_debts', 'E');
   if a_set_type and (a_type is null or a_type not in (0, 1)) then
@@ -453,19 +455,19 @@ begin
          date_from = case when a_set_date_from then a_date_from else d.date_from end,
          date_on = case when a_set_date_on then a_date_on else d.date_on end,
          date_disconnect = case when a_set_disconnect then a_date_disconnect else d.date_disconnect end,
-         phones = case when a_reset_phones
-                       then (select left(string_agg(c.value, ',' order by c.value), 512) from client_contacts c
-                              where c.client_id = d.client_id and upper(c.param_code) in ('PHONE', 'TEL', 'MOBILE'))
-                       else d.phones end,
-         mails = case when a_reset_mails
-                      then (select left(string_agg(c.value, ',' order by c.value), 512) from client_contacts c
-                             where c.client_id = d.client_id and upper(c.param_code) = 'EMAIL')
-                      else d.mails end,
+         phones = case when a_reset_phones then get_client_notify_refs(d.client_id, 0) else d.phones end,
+         mails = case when a_reset_mails then get_client_notify_refs(d.client_id, 1) else d.mails end,
          address = case when a_reset_address
                         then (select left(c.legal_address_str, 512) from clients c where c.client_id = d.client_id)
                         else d.address end,
          changed = localtimestamp(0), changer = bvx_current_personal_id()
    where d.jt_client_debts_id = any(a_ids);
+  -- The debt of each row computed again for its own date and period.
+  if a_reset_debt then
+    for r in select * from jt_client_debts where jt_client_debts_id = any(a_ids) order by jt_client_debts_id loop
+      call recreate_jt_client_debts(r.date_on, r.date_from, null, null, r.client_id, null);
+    end loop;
+  end if;
 end
 $$;
 

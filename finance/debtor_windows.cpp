@@ -6,6 +6,7 @@
 
 #include "base/global_config.h"
 #include "ground/exceptions.h"
+#include "session/permissions.h"
 #include "session/session.h"
 #include "ui/message_dialog.h"
 
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -76,6 +78,38 @@ QString Words(int N)
 
 const QString kSection = QStringLiteral("setup");
 
+// "Значение записи": every column of the grid's row with its value, read-only.
+QDialog *NewRecordViewer(QWidget *AParent, QTableWidget *AGrid, int ARow)
+{
+    auto *d = new QDialog(AParent);
+    d->setObjectName(QStringLiteral("TfrmViewRecordW"));
+    d->setWindowTitle(QStringLiteral("Значение записи"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    auto *l = new QVBoxLayout(d);
+    auto *t = NewGrid(d, {QStringLiteral("Поле"), QStringLiteral("Значение")}, "grid");
+    t->setRowCount(AGrid->columnCount());
+    for (int c = 0; c < AGrid->columnCount(); ++c) {
+        SetCell(t, c, 0, AGrid->horizontalHeaderItem(c) ? AGrid->horizontalHeaderItem(c)->text() : QString());
+        SetCell(t, c, 1, AGrid->item(ARow, c) ? AGrid->item(ARow, c)->text() : QString());
+    }
+    t->resizeColumnsToContents();
+    l->addWidget(t, 1);
+    auto *bb = new QDialogButtonBox(QDialogButtonBox::Close, d);
+    bb->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
+    QObject::connect(bb, &QDialogButtonBox::rejected, d, &QDialog::reject);
+    l->addWidget(bb);
+    d->resize(520, 360);
+    return d;
+}
+
+// The processing state as the lists show it: its name, and a mark on processed rows.
+void SetStateCell(QTableWidget *AGrid, int ARow, const QString &AProcessType)
+{
+    SetCell(AGrid, ARow, 0, TDebtorRoutines::StateText(AProcessType));
+    if (AProcessType == u"1")
+        AGrid->item(ARow, 0)->setIcon(AGrid->style()->standardIcon(QStyle::SP_DialogApplyButton));
+}
+
 } // namespace
 
 QString DebtorsSpoolRoot()
@@ -88,148 +122,103 @@ QString DebtorsSpoolRoot()
 
 // ---------------------------------------------------------------------------------------------
 
-TfrmImportClientDebts::TfrmImportClientDebts(QWidget *AParent, TbuDBConnection *ADB)
-    : QDialog(AParent), FDB(ADB ? ADB : CurrentDBConnection())
+TfrmImportClientDebts::TfrmImportClientDebts(QWidget *AParent, TbuDBConnection *ADB) : TfrmImportData(AParent, ADB)
 {
     setObjectName(QStringLiteral("TfrmImportClientDebts"));
     setWindowTitle(QStringLiteral("Импорт должников"));
-    auto *root = new QVBoxLayout(this);
-    auto *file = new QHBoxLayout;
-    file->addWidget(new QLabel(QStringLiteral("Импортируемый файл:"), this));
-    edFileName = new QLineEdit(this);
-    edFileName->setObjectName(QStringLiteral("edFileName"));
-    file->addWidget(edFileName, 1);
-    btnSelectFile = NewButton(this, QStringLiteral("Открыть..."), "btnSelectFile");
-    file->addWidget(btnSelectFile);
-    root->addLayout(file);
-    auto *tpl = new QHBoxLayout;
-    tpl->addWidget(new QLabel(QStringLiteral("Шаблон:"), this));
-    cmbTemplate = new QComboBox(this);
-    cmbTemplate->setObjectName(QStringLiteral("cmbTemplate"));
-    Guarded(this, [&] {
-        for (const auto &t : TPaymentFileRoutines::Templates(FDB, R::LinesTable()))
-            cmbTemplate->addItem(t.Name);
-    });
-    tpl->addWidget(cmbTemplate, 1);
-    root->addLayout(tpl);
-    QStringList headers;
-    for (const auto &f : R::LineFields())
-        headers << f.Caption;
-    framePreview = NewGrid(this, headers, "framePreview");
-    root->addWidget(framePreview, 1);
-    auto *immediate = new QHBoxLayout;
-    btnImport = NewButton(this, QStringLiteral("Импорт"), "btnImport");
-    btnImport->setToolTip(QStringLiteral("Осуществить импорт файла без закрытия окна"));
-    immediate->addWidget(btnImport);
-    immediate->addStretch(1);
-    root->addLayout(immediate);
-    chkGoToFile = new QCheckBox(QStringLiteral("Перейти к управлению импортированными должниками после закрытия"), this);
-    chkGoToFile->setObjectName(QStringLiteral("chkGoToFile"));
-    chkAutoProcess = new QCheckBox(QStringLiteral("Запустить обработку должников после закрытия формы"), this);
-    chkAutoProcess->setObjectName(QStringLiteral("chkAutoProcess"));
-    // Nothing to go to or process until a file is imported.
-    chkGoToFile->setEnabled(false);
-    chkAutoProcess->setEnabled(false);
-    root->addWidget(chkGoToFile);
-    root->addWidget(chkAutoProcess);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    btnOk = buttons->button(QDialogButtonBox::Ok);
-    root->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(btnImport, &QPushButton::clicked, this, [this] { Import(); });
-    connect(btnSelectFile, &QPushButton::clicked, this, [this] {
-        const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Импортируемый файл"), QFileInfo(FileName()).path(),
-                                                       QStringLiteral("Все файлы (*.*)"));
-        if (!f.isEmpty())
-            SetFileName(f);
-    });
-    connect(cmbTemplate, &QComboBox::currentIndexChanged, this, [this] {
-        if (QFileInfo::exists(FileName()))
-            Preview();
-    });
-    resize(820, 480);
-}
-
-void TfrmImportClientDebts::SetFileName(const QString &AFileName)
-{
-    edFileName->setText(AFileName);
-    if (QFileInfo::exists(AFileName))
-        Preview();
-}
-
-QString TfrmImportClientDebts::FileName() const
-{
-    return edFileName->text().trimmed();
-}
-
-QList<QVariantMap> TfrmImportClientDebts::ReadLines(QByteArray &ABytes)
-{
-    QFile f(FileName());
-    if (!f.open(QIODevice::ReadOnly))
-        throw EbvxException(QStringLiteral("Укажите импортируемый файл"));
-    ABytes = f.readAll();
-    TPaymentFileRoutines::TTemplate t;
-    for (const auto &x : TPaymentFileRoutines::Templates(FDB, R::LinesTable()))
-        if (x.Name == cmbTemplate->currentText())
-            t = x;
-    if (t.Id == 0)
-        throw EbvxException(QStringLiteral("Выберите шаблон импорта"));
-    const TImportTable table = ReadImportBytes(ABytes, ReadOptionsFromTemplate(ParseTemplateOptions(t.Options)));
-    QList<TImportMapping> map;
-    for (const auto &m : t.Fields)
-        map << TImportMapping{m.FieldName, m.FileField, m.Format, m.DefaultValue, m.Checked};
     QList<TImportTargetField> fields;
-    for (const auto &lf : R::LineFields())
+    QStringList captions;
+    for (const auto &lf : R::LineFields()) {
         fields << TImportTargetField{lf.Name,
                                      lf.Kind == 'N'   ? TImportFieldType::Decimal
                                      : lf.Kind == 'D' ? TImportFieldType::Date
                                      : lf.Kind == 'I' ? TImportFieldType::Integer
                                                       : TImportFieldType::String,
                                      lf.MaxSize};
-    return MapImportRows(table, map, fields, R::FileLineNoField()).Records;
-}
+        captions << lf.Caption;
+    }
+    SetImportTarget(R::LinesTable(), fields, captions);
+    SetFileLineNoField(R::FileLineNoField());
+    // Debtor lists mostly come as workbooks; a template may say otherwise.
+    cmbFileFormat->setCurrentIndex(int(TFileFormat::ffXLS));
 
-bool TfrmImportClientDebts::Preview()
-{
-    return Guarded(this, [&] {
-        QByteArray bytes;
-        const QList<QVariantMap> lines = ReadLines(bytes);
-        const auto &fields = R::LineFields();
-        framePreview->setRowCount(int(lines.size()));
-        for (int i = 0; i < lines.size(); ++i)
-            for (int j = 0; j < fields.size(); ++j) {
-                const QVariant v = lines[i].value(fields[j].Name);
-                SetCell(framePreview, i, j,
-                        v.metaType().id() == QMetaType::QDate       ? DateText(v.toDate())
-                        : v.metaType().id() == QMetaType::QDateTime ? DateText(v.toDateTime().date())
-                                                                    : v.toString(),
-                        fields[j].Kind == 'N');
-            }
-        framePreview->resizeColumnsToContents();
-    });
+    auto *pnlImmediate = new QWidget(this);
+    pnlImmediate->setObjectName(QStringLiteral("pnlImmediate"));
+    auto *immediate = new QHBoxLayout(pnlImmediate);
+    immediate->setContentsMargins(0, 0, 0, 0);
+    btnImport = NewButton(pnlImmediate, QStringLiteral("Импорт"), "btnImport");
+    btnImport->setToolTip(QStringLiteral("Осуществить импорт файла без закрытия окна"));
+    immediate->addWidget(btnImport);
+    immediate->addStretch(1);
+    auto *pnlConfirm = new QWidget(this);
+    pnlConfirm->setObjectName(QStringLiteral("pnlConfirm"));
+    auto *confirm = new QVBoxLayout(pnlConfirm);
+    confirm->setContentsMargins(0, 0, 0, 0);
+    chkGoToFile = new QCheckBox(QStringLiteral("Перейти к управлению импортированными должниками после закрытия"), pnlConfirm);
+    chkGoToFile->setObjectName(QStringLiteral("chkGoToFile"));
+    chkAutoProcess = new QCheckBox(QStringLiteral("Запустить обработку должников после закрытия формы"), pnlConfirm);
+    chkAutoProcess->setObjectName(QStringLiteral("chkAutoProcess"));
+    confirm->addWidget(chkGoToFile);
+    confirm->addWidget(chkAutoProcess);
+    if (TGlobalConfig *g = GlobalConfig()) {
+        chkGoToFile->setChecked(g->ReadBoolean(objectName(), chkGoToFile->objectName(), false));
+        chkAutoProcess->setChecked(g->ReadBoolean(objectName(), chkAutoProcess->objectName(), false));
+    }
+    // Nothing to go to or process until a file is imported.
+    chkGoToFile->setEnabled(false);
+    chkAutoProcess->setEnabled(false);
+    // Above the dialog's buttons, which are the last row of the generic layout.
+    if (auto *root = qobject_cast<QVBoxLayout *>(layout())) {
+        root->insertWidget(root->count() - 1, pnlImmediate);
+        root->insertWidget(root->count() - 1, pnlConfirm);
+    }
+    connect(btnImport, &QPushButton::clicked, this, [this] { Import(); });
+    resize(820, 600);
 }
 
 qint64 TfrmImportClientDebts::Import()
 {
-    qint64 id = 0;
-    if (!QFileInfo::exists(FileName())) {
+    if (FileName().isEmpty() || !QFileInfo::exists(FileName())) {
         ErrorDlg(this, QStringLiteral("Укажите импортируемый файл"), {bvx_mbOK});
         return 0;
     }
-    int count = 0;
-    if (!Guarded(this, [&] {
-            QByteArray bytes;
-            const QList<QVariantMap> lines = ReadLines(bytes);
-            id = R::ImportFile(FDB, QFileInfo(FileName()).fileName(), QFileInfo(FileName()).lastModified(), bytes, lines);
-            count = int(lines.size());
-        }))
+    FImportedNow = 0;
+    if (!RunImport(false) || FImportedNow == 0)
         return 0;
-    FFileId = id;
+    FFileId = FImportedNow;
     chkGoToFile->setEnabled(true);
     chkAutoProcess->setEnabled(true);
-    InformationDlg(this, QStringLiteral("Импортировано %1 %2").arg(count).arg(Words(count)), {bvx_mbOK});
-    return id;
+    // The settings of the last import are offered the next time.
+    SaveTemplate(LastUsedTemplateName());
+    return FFileId;
+}
+
+void TfrmImportClientDebts::DoImport(QList<QVariantMap> &ARecords, bool AIsPreview)
+{
+    if (AIsPreview) {
+        TfrmImportData::DoImport(ARecords, AIsPreview);
+        return;
+    }
+    QFile f(FileName());
+    if (!f.open(QIODevice::ReadOnly))
+        throw EbvxException(QStringLiteral("Укажите импортируемый файл"));
+    const QByteArray bytes = f.readAll();
+    const QFileInfo info(FileName());
+    // The file record and its lines in one piece of work: a failed re-import keeps the old lines.
+    FImportedNow = R::ImportFile(FDB, info.fileName(), info.lastModified(), bytes, ARecords);
+    InformationDlg(this, QStringLiteral("Импортировано %1 %2").arg(ARecords.size()).arg(Words(int(ARecords.size()))),
+                   {bvx_mbOK});
+}
+
+void TfrmImportClientDebts::done(int AResult)
+{
+    // OK closes without importing: only "Импорт" imports.
+    if (AResult == QDialog::Accepted)
+        if (TGlobalConfig *g = GlobalConfig()) {
+            g->WriteBoolean(objectName(), chkGoToFile->objectName(), chkGoToFile->isChecked());
+            g->WriteBoolean(objectName(), chkAutoProcess->objectName(), chkAutoProcess->isChecked());
+        }
+    QDialog::done(AResult);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -250,6 +239,8 @@ TframeClientDebtsFiles::TframeClientDebtsFiles(QWidget *AParent, TbuDBConnection
     bar->addWidget(acProcess);
     acDelete = NewButton(this, QStringLiteral("Удалить"), "acDelete");
     bar->addWidget(acDelete);
+    acRecord = NewButton(this, QStringLiteral("&Просмотр записи..."), "acRecord");
+    bar->addWidget(acRecord);
     auto *refresh = NewButton(this, QStringLiteral("Обновить"), "acRefresh");
     bar->addWidget(refresh);
     bar->addStretch(1);
@@ -294,7 +285,13 @@ TframeClientDebtsFiles::TframeClientDebtsFiles(QWidget *AParent, TbuDBConnection
     connect(edFrom, &QDateEdit::dateChanged, this, [this] { if (chbAllFiles->isChecked()) Refresh(); });
     connect(edTo, &QDateEdit::dateChanged, this, [this] { if (chbAllFiles->isChecked()) Refresh(); });
     connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });
-    connect(grid, &QTableWidget::itemSelectionChanged, this, [this] { RefreshLines(); });
+    connect(grid, &QTableWidget::itemSelectionChanged, this, [this] {
+        acRecord->setEnabled(CurrentFileId() != 0);
+        RefreshLines();
+    });
+    connect(acRecord, &QPushButton::clicked, this, [this] { ShowRecord(); });
+    connect(grid, &QTableWidget::cellDoubleClicked, this, [this] { ShowRecord(); });
+    acRecord->setEnabled(false);
     connect(acProcess, &QPushButton::clicked, this, [this] { Process(); });
     connect(acDelete, &QPushButton::clicked, this, [this] {
         const qint64 id = CurrentFileId();
@@ -318,7 +315,7 @@ void TframeClientDebtsFiles::Refresh()
     grid->setRowCount(int(FFiles.size()));
     for (int i = 0; i < FFiles.size(); ++i) {
         const auto &f = FFiles[i];
-        SetCell(grid, i, 0, R::StateText(f.ProcessType));
+        SetStateCell(grid, i, f.ProcessType);
         SetCell(grid, i, 1, QString::number(f.FileId), true);
         SetCell(grid, i, 2, f.Name);
         SetCell(grid, i, 3, f.CreateDt.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
@@ -332,6 +329,7 @@ void TframeClientDebtsFiles::Refresh()
     if (!FFiles.isEmpty())
         grid->selectRow(0);
     acProcess->setEnabled(!FFiles.isEmpty());
+    acRecord->setEnabled(CurrentFileId() != 0);
     RefreshLines();
 }
 
@@ -343,6 +341,17 @@ bool TframeClientDebtsFiles::GoToFile(qint64 AFileId)
             return true;
         }
     return false;
+}
+
+QDialog *TframeClientDebtsFiles::ShowRecord()
+{
+    if (CurrentFileId() == 0)
+        return nullptr;
+    QDialog *d = NewRecordViewer(this, grid, grid->currentRow());
+    if (OnRecordShown)
+        OnRecordShown(d);
+    d->open();
+    return d;
 }
 
 qint64 TframeClientDebtsFiles::CurrentFileId() const
@@ -386,6 +395,10 @@ TframeClientDebtsLines::TframeClientDebtsLines(QWidget *AParent, TbuDBConnection
     acProcess = NewButton(this, QStringLiteral("Обработать..."), "acProcess");
     acProcess->setToolTip(QStringLiteral("Обработать выделенные строки"));
     bar->addWidget(acProcess);
+    acRecord = NewButton(this, QStringLiteral("&Просмотр записи..."), "acRecord");
+    bar->addWidget(acRecord);
+    acEdit = NewButton(this, QStringLiteral("Изменить..."), "acEdit");
+    bar->addWidget(acEdit);
     bar->addStretch(1);
     root->addLayout(bar);
     grid = NewGrid(this, {QStringLiteral("Состояние обработки"), QStringLiteral("Имя клиента"), QStringLiteral("Клиент (ид.)"),
@@ -396,8 +409,80 @@ TframeClientDebtsLines::TframeClientDebtsLines(QWidget *AParent, TbuDBConnection
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     root->addWidget(grid, 1);
     connect(acProcess, &QPushButton::clicked, this, [this] { Process(); });
-    connect(grid, &QTableWidget::itemSelectionChanged, this, [this] { acProcess->setEnabled(grid->currentRow() >= 0); });
+    connect(grid, &QTableWidget::itemSelectionChanged, this, [this] {
+        acProcess->setEnabled(grid->currentRow() >= 0);
+        acRecord->setEnabled(grid->currentRow() >= 0);
+        acEdit->setEnabled(grid->currentRow() >= 0
+                           && TbvxPermissions::Allow(QStringLiteral("client_debts_files"), avEdit, QString(), false));
+    });
+    connect(acEdit, &QPushButton::clicked, this, [this] { acEditExecute(); });
+    acEdit->setEnabled(false);
+    EditLine = [this](R::TLine &L) {
+        QDialog d(this);
+        d.setObjectName(QStringLiteral("frmClientDebtsLine"));
+        d.setWindowTitle(QStringLiteral("Должники для импорта в систему"));
+        auto *f = new QFormLayout(&d);
+        const auto edit = [&](const QString &ACaption, const QString &AValue, int AMax) {
+            auto *e = new QLineEdit(AValue, &d);
+            e->setMaxLength(AMax);
+            f->addRow(ACaption, e);
+            return e;
+        };
+        auto *name = edit(QStringLiteral("Имя клиента"), L.ClientName, 512);
+        auto *phones = edit(QStringLiteral("Список телефонов"), L.Phones, 512);
+        auto *mails = edit(QStringLiteral("Список email"), L.Mails, 512);
+        auto *debt = edit(QStringLiteral("Сумма задолженности"), L.Debt, 32);
+        auto *date = NewDate(&d, L.DateOn.isValid() ? L.DateOn : QDate::currentDate(), "edDateOn");
+        f->addRow(QStringLiteral("Дата, на которую есть задолженность"), date);
+        auto *type = edit(QStringLiteral("Тип уведомления"), L.TypeName, 32);
+        auto *text = edit(QStringLiteral("Текст уведомления"), L.Text, 512);
+        auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+        f->addRow(bb);
+        connect(bb, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+        connect(bb, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        L.ClientName = name->text().trimmed();
+        L.Phones = phones->text().trimmed();
+        L.Mails = mails->text().trimmed();
+        L.Debt = debt->text().trimmed().replace(u',', u'.');
+        L.DateOn = date->date();
+        L.TypeName = type->text().trimmed();
+        L.Text = text->text();
+        return true;
+    };
+    connect(acRecord, &QPushButton::clicked, this, [this] { ShowRecord(); });
+    connect(grid, &QTableWidget::cellDoubleClicked, this, [this] { ShowRecord(); });
     acProcess->setEnabled(false);
+    acRecord->setEnabled(false);
+}
+
+void TframeClientDebtsLines::acEditExecute()
+{
+    const int row = grid->currentRow();
+    if (row < 0 || row >= FLines.size())
+        return;
+    R::TLine line = FLines[row];
+    if (!EditLine(line))
+        return;
+    if (!Guarded(this, [&] { R::EditLine(FDB, line); }))
+        return;
+    Refresh();
+    for (int i = 0; i < FLines.size(); ++i)
+        if (FLines[i].LineId == line.LineId)
+            grid->selectRow(i);
+}
+
+QDialog *TframeClientDebtsLines::ShowRecord()
+{
+    const int row = grid->currentRow();
+    if (row < 0 || row >= FLines.size())
+        return nullptr;
+    QDialog *d = NewRecordViewer(this, grid, row);
+    if (OnRecordShown)
+        OnRecordShown(d);
+    d->open();
+    return d;
 }
 
 void TframeClientDebtsLines::SetParentId(qint64 AFileId)
@@ -410,6 +495,8 @@ void TframeClientDebtsLines::Clear()
     FLines.clear();
     grid->setRowCount(0);
     acProcess->setEnabled(false);
+    acRecord->setEnabled(false);
+    acEdit->setEnabled(false);
 }
 
 void TframeClientDebtsLines::Refresh()
@@ -424,7 +511,7 @@ void TframeClientDebtsLines::Refresh()
     grid->setRowCount(int(FLines.size()));
     for (int i = 0; i < FLines.size(); ++i) {
         const auto &l = FLines[i];
-        SetCell(grid, i, 0, R::StateText(l.ProcessType));
+        SetStateCell(grid, i, l.ProcessType);
         SetCell(grid, i, 1, l.ClientName);
         SetCell(grid, i, 2, l.ClientId ? QString::number(l.ClientId) : QString(), true);
         SetCell(grid, i, 3, Money(l.Debt), true);
@@ -636,12 +723,18 @@ TfrmJTClientDebtsGroupSettings::TfrmJTClientDebtsGroupSettings(QWidget *AParent,
     chbResetMails = new QCheckBox(QStringLiteral("Переинициализировать список email"), pnlAdditional);
     chbResetMails->setObjectName(QStringLiteral("chbResetMails"));
     chbResetMails->setToolTip(QStringLiteral("Вернуть список email к начальному, собранному из всех контактных адресов почты клиента "));
+    chbResetDebt = new QCheckBox(QStringLiteral("Переинициализировать сумму долга"), pnlAdditional);
+    chbResetDebt->setObjectName(QStringLiteral("chbResetDebt"));
+    chbResetDebt->setToolTip(QStringLiteral("Вычислить сумму долга за тек. период, указанный для данного клиента "));
     chbResetAddress = new QCheckBox(QStringLiteral("Переинициализировать адрес"), pnlAdditional);
     chbResetAddress->setObjectName(QStringLiteral("chbResetAddress"));
     chbResetAddress->setToolTip(QStringLiteral("Вернуть адрес клиента к начальному"));
     add->addWidget(chbResetPhones);
     add->addWidget(chbResetMails);
+    add->addWidget(chbResetDebt);
     add->addWidget(chbResetAddress);
+    // A recalculation that deletes the rows of clients who paid needs the delete right.
+    Guarded(this, [&] { FDeletesOldRecords = R::DeletesOldRecords(db); });
     root->addWidget(pnlAdditional);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     root->addWidget(buttons);
@@ -652,7 +745,9 @@ TfrmJTClientDebtsGroupSettings::TfrmJTClientDebtsGroupSettings(QWidget *AParent,
 
 void TfrmJTClientDebtsGroupSettings::SetSettingMode(TMode AMode)
 {
+    FMode = AMode;
     pnlAdditional->setEnabled(AMode == cdgsmUpdate);
+    chbResetDebt->setEnabled(!FDeletesOldRecords || TbvxPermissions::Allow(QStringLiteral("jt_client_debts"), avDelete, QString(), false));
 }
 
 TDebtorRoutines::TGroupChange TfrmJTClientDebtsGroupSettings::Change() const
@@ -670,6 +765,19 @@ TDebtorRoutines::TGroupChange TfrmJTClientDebtsGroupSettings::Change() const
     c.ResetPhones = more && chbResetPhones->isChecked();
     c.ResetMails = more && chbResetMails->isChecked();
     c.ResetAddress = more && chbResetAddress->isChecked();
+    c.ResetDebt = more && chbResetDebt->isEnabled() && chbResetDebt->isChecked();
+    return c;
+}
+
+TDebtorRoutines::TCreate TfrmJTClientDebtsGroupSettings::Create() const
+{
+    R::TCreate c;
+    c.SetType = chbType->isChecked();
+    c.Type = cbType->currentIndex();
+    c.SetDateOn = chbDateOn->isChecked();
+    c.DateOn = edDateOn->date();
+    c.SetDateFrom = chbDateFrom->isChecked();
+    c.DateFrom = edDateFrom->date();
     return c;
 }
 
@@ -930,20 +1038,58 @@ TframeJTClientDebts::TframeJTClientDebts(QWidget *AParent, TbuDBConnection *ADB)
     bar->addWidget(edTo);
     auto *refresh = NewButton(this, QStringLiteral("Обновить"), "acRefresh");
     bar->addWidget(refresh);
+    acRecreate = NewButton(this, QStringLiteral("Пересчитать"), "acRecreate");
+    bar->addWidget(acRecreate);
     acSendNotification = NewButton(this, QStringLiteral("Отослать"), "acSendNotification");
     acReadAnswers = NewButton(this, QStringLiteral("Получить ответы"), "acReadAnswers");
     acOptions = NewButton(this, QStringLiteral("Настройки"), "acOptions");
     bar->addWidget(acSendNotification);
     bar->addWidget(acReadAnswers);
     bar->addWidget(acOptions);
+    acClear = NewButton(this, QStringLiteral("Очистить"), "acClear");
+    bar->addWidget(acClear);
     bar->addStretch(1);
     root->addLayout(bar);
+    auto *filters = new QHBoxLayout;
+    filters->addWidget(new QLabel(QStringLiteral("Группа клиентов:"), this));
+    cbClientGroup = NewCombo(this, {QStringLiteral("( все )")}, "cbClientGroup");
+    cbClientGroup->setItemData(0, qint64(0));
+    filters->addWidget(cbClientGroup);
+    filters->addWidget(new QLabel(QStringLiteral("Форма:"), this));
+    cmbClientForm = NewCombo(this, {}, "cmbClientForm");
+    cmbClientForm->setToolTip(QStringLiteral("Правовая форма"));
+    cmbClientForm->addItem(QStringLiteral("( все )"), -1);
+    cmbClientForm->addItem(QStringLiteral("Физ. лица"), 1);
+    cmbClientForm->addItem(QStringLiteral("Юр. лица"), 0);
+    filters->addWidget(cmbClientForm);
+    filters->addWidget(new QLabel(QStringLiteral("Тип клиента:"), this));
+    cbClientType = NewCombo(this, {QStringLiteral("( все )")}, "cbClientType");
+    cbClientType->setItemData(0, qint64(0));
+    filters->addWidget(cbClientType);
+    Guarded(this, [&] {
+        for (const auto &g : TJournalAllClients::ClientGroups(FDB))
+            cbClientGroup->addItem(g.second, g.first);
+        for (const auto &t : R::ClientTypes(FDB))
+            cbClientType->addItem(t.second, t.first);
+    });
+    if (FDB && FDB->InTransaction())
+        FDB->Rollback();
+    filters->addStretch(1);
+    root->addLayout(filters);
     auto *ops = new QHBoxLayout;
+    acNew = NewButton(this, QStringLiteral("Добавить..."), "acNew");
+    acDelete = NewButton(this, QStringLiteral("Удалить"), "acDelete");
+    ops->addWidget(acNew);
+    ops->addWidget(acDelete);
     acSetChecked = NewButton(this, QStringLiteral("Установить состояние \"Отмечен для уведомления\""), "acSetChecked");
     acResetChecked = NewButton(this, QStringLiteral("Сбросить состояние \"Отмечен для уведомления\""), "acResetChecked");
     acGroupSettings = NewButton(this, QStringLiteral("Групповая установка свойств"), "acGroupSettings");
+    acSetState = NewButton(this, QStringLiteral("Установить состояние \"Уведомлен\""), "acSetState");
+    acResetState = NewButton(this, QStringLiteral("Сбросить состояние \"Уведомлен\""), "acResetState");
     ops->addWidget(acSetChecked);
     ops->addWidget(acResetChecked);
+    ops->addWidget(acSetState);
+    ops->addWidget(acResetState);
     ops->addWidget(acGroupSettings);
     ops->addStretch(1);
     root->addLayout(ops);
@@ -963,6 +1109,41 @@ TframeJTClientDebts::TframeJTClientDebts(QWidget *AParent, TbuDBConnection *ADB)
     split->addWidget(box);
     root->addWidget(split, 1);
     RunGroupDialog = [](TfrmJTClientDebtsGroupSettings &D) { return D.exec() == QDialog::Accepted; };
+    ChooseClients = [this](QList<qint64> &AIds) {
+        TfrmChooseClients d(this, FDB);
+        d.SetChecked(AIds);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        AIds = d.Checked();
+        return true;
+    };
+    AskClearDate = [this](QDateTime &AOnDate) {
+        QDialog d(this);
+        d.setObjectName(QStringLiteral("TfrmInputValue"));
+        d.setWindowTitle(QStringLiteral("Очистить"));
+        auto *l = new QVBoxLayout(&d);
+        l->addWidget(new QLabel(QStringLiteral("Укажите дату, до которой очистить все данные по уведомлению"), &d));
+        auto *date = NewDate(&d, edFrom->date(), "edValue");
+        auto *today = new QCheckBox(QStringLiteral("Сегодня"), &d);
+        l->addWidget(date);
+        l->addWidget(today);
+        connect(today, &QCheckBox::toggled, date, [date](bool on) { date->setEnabled(!on); });
+        auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+        l->addWidget(bb);
+        connect(bb, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+        connect(bb, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        // "Сегодня" is this moment, not the start of the day.
+        AOnDate = today->isChecked() ? QDateTime::currentDateTime() : QDateTime(date->date(), QTime(0, 0));
+        return true;
+    };
+    connect(acRecreate, &QPushButton::clicked, this, [this] { Recreate(); });
+    connect(acClear, &QPushButton::clicked, this, [this] { Clear(); });
+    connect(acNew, &QPushButton::clicked, this, [this] { NewDebtors(); });
+    connect(acDelete, &QPushButton::clicked, this, [this] { DeleteSelected(); });
+    connect(acSetState, &QPushButton::clicked, this, [this] { SetNotified(true); });
+    connect(acResetState, &QPushButton::clicked, this, [this] { SetNotified(false); });
     connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });
     connect(grid, &QTableWidget::itemSelectionChanged, this, [this] { CurrentChanged(); });
     connect(acSetChecked, &QPushButton::clicked, this, [this] { SetChecked(true); });
@@ -991,7 +1172,12 @@ void TframeJTClientDebts::Refresh()
 {
     const QList<qint64> keep = SelectedIds();
     FRows.clear();
-    Guarded(this, [&] { FRows = R::Debtors(FDB, edFrom->date(), edTo->date()); });
+    Guarded(this, [&] {
+        FRows = R::Debtors(FDB, edFrom->date(), edTo->date(), ClientFilter());
+        FDeletesOldRecords = R::DeletesOldRecords(FDB);
+    });
+    if (FDB && FDB->InTransaction())
+        FDB->Rollback();
     const QSignalBlocker block(grid);
     grid->setRowCount(int(FRows.size()));
     for (int i = 0; i < FRows.size(); ++i) {
@@ -1026,8 +1212,93 @@ QList<qint64> TframeJTClientDebts::SelectedIds() const
     return ids;
 }
 
+TDebtorRoutines::TClientFilter TframeJTClientDebts::ClientFilter() const
+{
+    R::TClientFilter f;
+    f.ClientGroupId = cbClientGroup->currentData().toLongLong();
+    f.ClientTypeId = cbClientType->currentData().toLongLong();
+    f.Physical = cmbClientForm->currentData().toInt();
+    return f;
+}
+
+void TframeJTClientDebts::UpdateActions()
+{
+    const bool any = !SelectedIds().isEmpty();
+    const auto allow = [](TAllowVerb V) { return TbvxPermissions::Allow(QStringLiteral("jt_client_debts"), V, QString(), false); };
+    acRecreate->setEnabled(allow(FDeletesOldRecords ? avDelete : avEdit));
+    acClear->setEnabled(allow(avDelete));
+    acNew->setEnabled(allow(avNew));
+    acDelete->setEnabled(any && allow(avDelete));
+    for (auto *b : {acSetChecked, acResetChecked, acSetState, acResetState, acGroupSettings})
+        b->setEnabled(any && allow(avEdit));
+}
+
+void TframeJTClientDebts::Recreate()
+{
+    if (ConfirmationDlg(this, QStringLiteral("Список должников на указанный период будет пересчитан. Продолжить?"),
+                        {bvx_mbOK, bvx_mbCancel})
+        != mrOk)
+        return;
+    Guarded(this, [&] { R::Recreate(FDB, edTo->date(), edFrom->date(), ClientFilter()); });
+    Refresh();
+}
+
+void TframeJTClientDebts::SetNotified(bool ANotified)
+{
+    const QList<qint64> ids = SelectedIds();
+    if (ids.isEmpty())
+        return;
+    const QString q = ANotified ? QStringLiteral("Установить состояние \"Уведомлен\"?") : QStringLiteral("Сбросить состояние \"Уведомлен\"?");
+    if (ConfirmationDlg(this, q, {bvx_mbOK, bvx_mbCancel}) != mrOk)
+        return;
+    Guarded(this, [&] { R::SetNotified(FDB, ids, ANotified); });
+    Refresh();
+}
+
+void TframeJTClientDebts::DeleteSelected()
+{
+    const QList<qint64> ids = SelectedIds();
+    if (ids.isEmpty())
+        return;
+    if (ConfirmationDlg(this, QStringLiteral("Вы действительно хотите удалить выбранные записи?"), {bvx_mbOK, bvx_mbCancel}) != mrOk)
+        return;
+    Guarded(this, [&] { R::DeleteDebtors(FDB, ids); });
+    Refresh();
+}
+
+void TframeJTClientDebts::Clear()
+{
+    QDateTime on;
+    if (!AskClearDate(on))
+        return;
+    Guarded(this, [&] { R::ClearBefore(FDB, on); });
+    Refresh();
+}
+
+void TframeJTClientDebts::NewDebtors()
+{
+    QList<qint64> clients = FClientsList;
+    if (!ChooseClients(clients))
+        return;
+    FClientsList = clients;
+    if (clients.isEmpty())
+        return;
+    TfrmJTClientDebtsGroupSettings d(this, FDB);
+    d.setWindowTitle(QStringLiteral("Групповые установки свойств Уведомлений"));
+    d.SetSettingMode(TfrmJTClientDebtsGroupSettings::cdgsmCreate);
+    if (!RunGroupDialog(d))
+        return;
+    qint64 made = 0;
+    if (!Guarded(this, [&] { made = R::CreateForClients(FDB, clients, d.Create()); }))
+        return;
+    InformationDlg(this, QStringLiteral("Было создано %1 из %2 уведомлений о задолженности").arg(made).arg(clients.size()),
+                   {bvx_mbOK});
+    Refresh();
+}
+
 void TframeJTClientDebts::CurrentChanged()
 {
+    UpdateActions();
     const int row = grid->currentRow();
     if (row >= 0 && row < FRows.size() && grid->selectionModel()->hasSelection())
         frameJtClientDebtsHistory->SetParent(FRows[row].Id, FRows[row].ClientId);
@@ -1071,6 +1342,8 @@ QString TframeJTClientDebts::SendNotification()
                                        .arg(r.Placed)
                                        .arg(r.Deferred)
                                        .arg(r.Refused);
+        // Letters go whatever the call hours.
+        summary += QStringLiteral("; писем в очереди: %1").arg(R::QueueMails(FDB));
     });
     Refresh();
     return summary;
@@ -1082,6 +1355,56 @@ QString TframeJTClientDebts::ReadAnswers()
     Guarded(this, [&] { summary = QStringLiteral("Получено ответов: %1").arg(TDebtorNotifyJob::ReadAnswers(FDB, DebtorsSpoolRoot())); });
     Refresh();
     return summary;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TfrmChooseClients::TfrmChooseClients(QWidget *AParent, TbuDBConnection *ADB)
+    : QDialog(AParent), FDB(ADB ? ADB : CurrentDBConnection())
+{
+    setObjectName(QStringLiteral("TfrmChooseClients"));
+    setWindowTitle(QStringLiteral("Выбор клиентов"));
+    auto *root = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("Код или имя:"), this));
+    edSearch = new QLineEdit(this);
+    edSearch->setObjectName(QStringLiteral("edSearch"));
+    bar->addWidget(edSearch, 1);
+    auto *find = NewButton(this, QStringLiteral("Найти"), "btnSearch");
+    bar->addWidget(find);
+    root->addLayout(bar);
+    grid = NewGrid(this, {QStringLiteral("Клиент")}, "grid");
+    root->addWidget(grid, 1);
+    auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    root->addWidget(bb);
+    connect(bb, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(bb, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(find, &QPushButton::clicked, this, [this] { Search(); });
+    connect(edSearch, &QLineEdit::returnPressed, this, [this] { Search(); });
+    connect(grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *AItem) {
+        const qint64 id = AItem->data(Qt::UserRole).toLongLong();
+        FChecked.removeAll(id);
+        if (AItem->checkState() == Qt::Checked)
+            FChecked << id;
+    });
+    resize(420, 480);
+}
+
+void TfrmChooseClients::Search()
+{
+    QList<QPair<qint64, QString>> found;
+    Guarded(this, [&] { found = R::FindClients(FDB, edSearch->text(), 500); });
+    if (FDB && FDB->InTransaction())
+        FDB->Rollback();
+    const QSignalBlocker block(grid);
+    grid->setRowCount(int(found.size()));
+    for (int i = 0; i < found.size(); ++i) {
+        auto *it = new QTableWidgetItem(found[i].second);
+        it->setData(Qt::UserRole, found[i].first);
+        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+        it->setCheckState(FChecked.contains(found[i].first) ? Qt::Checked : Qt::Unchecked);
+        grid->setItem(i, 0, it);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "payments/data/journal_all_clients.h"
 
 #include "imports/data/import_files.h"
+#include "imports/import_data_dialog.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -30,29 +31,28 @@ class TbuDBConnection;
 // The folder that stands in for the telephony server (setting "debts_notify_spool_root").
 QString DebtorsSpoolRoot();
 
-class TfrmImportClientDebts : public QDialog
+// The debtor-list import: the generic import dialog over the lines of a debtor file. Only
+// "Импорт" imports (the file record and its lines in one piece of work); OK keeps the two
+// tick boxes for the next time and leaves it to the caller to process or open the file.
+class TfrmImportClientDebts : public TfrmImportData
 {
     Q_OBJECT
 public:
     explicit TfrmImportClientDebts(QWidget *AParent = nullptr, TbuDBConnection *ADB = nullptr);
-    void SetFileName(const QString &AFileName);
-    QString FileName() const;
-    // Reads the file with the chosen template into the preview; false with a message on failure.
-    bool Preview();
-    // Imports the file ("Импорт"); the file's id, 0 when nothing was imported (message shown).
+    // "Импорт": the file's id, 0 when nothing was imported (a message was shown).
     qint64 Import();
+    // The file of the latest import in this dialog (0: none yet).
     qint64 FileId() const { return FFileId; }
+    void done(int AResult) override;
 
-    QLineEdit *edFileName = nullptr;
-    QPushButton *btnSelectFile = nullptr, *btnImport = nullptr, *btnOk = nullptr;
-    QComboBox *cmbTemplate = nullptr;
-    QTableWidget *framePreview = nullptr;
+    QPushButton *btnImport = nullptr;
     QCheckBox *chkGoToFile = nullptr, *chkAutoProcess = nullptr;
 
+protected:
+    void DoImport(QList<QVariantMap> &ARecords, bool AIsPreview) override;
+
 private:
-    QList<QVariantMap> ReadLines(QByteArray &ABytes);
-    TbuDBConnection *FDB;
-    qint64 FFileId = 0;
+    qint64 FFileId = 0, FImportedNow = 0;
 };
 
 class TframeClientDebtsLines;
@@ -67,12 +67,15 @@ public:
     bool GoToFile(qint64 AFileId);
     qint64 CurrentFileId() const;
     void Process(); // the current file, after the question
+    // "Значение записи" of the current file (window modal, freed on close); null without one.
+    QDialog *ShowRecord();
+    std::function<void(QDialog *)> OnRecordShown;
 
     QCheckBox *chbAllFiles = nullptr;
     QWidget *tbPeriod = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
     QTableWidget *grid = nullptr;
-    QPushButton *acProcess = nullptr, *acDelete = nullptr;
+    QPushButton *acProcess = nullptr, *acDelete = nullptr, *acRecord = nullptr;
     TframeClientDebtsLines *frameClientDebtsLines = nullptr;
 
 private:
@@ -91,9 +94,16 @@ public:
     void Clear();
     void Process(); // the selected lines (the current one when none), after the question
     std::function<void()> OnProcessed;
+    // "Значение записи" of the current line; null without one.
+    QDialog *ShowRecord();
+    std::function<void(QDialog *)> OnRecordShown;
+    // The current line corrected in its editor and written; the line stays current.
+    void acEditExecute();
+    // The editor of a line; tests replace it. False: cancelled.
+    std::function<bool(TDebtorRoutines::TLine &ALine)> EditLine;
 
     QTableWidget *grid = nullptr;
-    QPushButton *acProcess = nullptr;
+    QPushButton *acProcess = nullptr, *acRecord = nullptr, *acEdit = nullptr;
 
 private:
     TbuDBConnection *FDB;
@@ -133,13 +143,20 @@ public:
     enum TMode { cdgsmCreate = 0, cdgsmUpdate = 1 };
     explicit TfrmJTClientDebtsGroupSettings(QWidget *AParent = nullptr, TbuDBConnection *ADB = nullptr);
     void SetSettingMode(TMode AMode);
+    TMode SettingMode() const { return FMode; }
+    // What OK asks of the selected rows (update mode) or of the rows to make (create mode).
     TDebtorRoutines::TGroupChange Change() const;
+    TDebtorRoutines::TCreate Create() const;
 
     QCheckBox *chbType = nullptr, *chbDateFrom = nullptr, *chbDateOn = nullptr, *chbDateDisconnect = nullptr;
     QComboBox *cbType = nullptr;
     QDateEdit *edDateFrom = nullptr, *edDateOn = nullptr, *edDateDisconnect = nullptr;
     QWidget *pnlAdditional = nullptr;
-    QCheckBox *chbResetPhones = nullptr, *chbResetMails = nullptr, *chbResetAddress = nullptr;
+    QCheckBox *chbResetPhones = nullptr, *chbResetMails = nullptr, *chbResetDebt = nullptr, *chbResetAddress = nullptr;
+
+private:
+    TMode FMode = cdgsmUpdate;
+    bool FDeletesOldRecords = false;
 };
 
 class TfrmJTClientDebtsOptions : public QDialog
@@ -187,17 +204,54 @@ public:
     // Places the calls of the marked debtors and reads the answers come back; the summary.
     QString SendNotification();
     QString ReadAnswers();
+    // The list recalculated on the server for the period and the client filters (after the question).
+    void Recreate();
+    // The state "Уведомлен" of the selected rows set or taken back (after the question).
+    void SetNotified(bool ANotified);
+    void DeleteSelected();
+    // Deletes the rows dated before the moment asked for.
+    void Clear();
+    // Rows made for the clients chosen, with the properties of the group dialog in create mode;
+    // the summary shown.
+    void NewDebtors();
+    TDebtorRoutines::TClientFilter ClientFilter() const;
+    // The dialogs of the actions; tests replace them. False: cancelled.
+    std::function<bool(QList<qint64> &AClientIds)> ChooseClients;
+    std::function<bool(QDateTime &AOnDate)> AskClearDate;
 
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    QComboBox *cbClientGroup = nullptr, *cmbClientForm = nullptr, *cbClientType = nullptr;
     QTableWidget *grid = nullptr;
     QPushButton *acSetChecked = nullptr, *acResetChecked = nullptr, *acGroupSettings = nullptr, *acOptions = nullptr,
-                *acSendNotification = nullptr, *acReadAnswers = nullptr;
+                *acSendNotification = nullptr, *acReadAnswers = nullptr, *acRecreate = nullptr, *acClear = nullptr,
+                *acSetState = nullptr, *acResetState = nullptr, *acNew = nullptr, *acDelete = nullptr;
     TframeJtClientDebtsHistory *frameJtClientDebtsHistory = nullptr;
 
 private:
     void CurrentChanged();
+    void UpdateActions();
     TbuDBConnection *FDB;
     QList<TDebtorRoutines::TDebtor> FRows;
+    QList<qint64> FClientsList; // the clients chosen last time, offered again
+    bool FDeletesOldRecords = false;
+};
+
+// Chooses clients by a part of their code or name; the ticked ones are kept across searches.
+class TfrmChooseClients : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmChooseClients(QWidget *AParent = nullptr, TbuDBConnection *ADB = nullptr);
+    void Search();
+    void SetChecked(const QList<qint64> &AIds) { FChecked = AIds; }
+    QList<qint64> Checked() const { return FChecked; }
+
+    QLineEdit *edSearch = nullptr;
+    QTableWidget *grid = nullptr;
+
+private:
+    TbuDBConnection *FDB;
+    QList<qint64> FChecked;
 };
 
 class TframeOpJopMan : public QWidget

@@ -10,6 +10,8 @@
 #include "base/global_config.h"
 #include "session/features.h"
 #include "session/global_params.h"
+#include "session/permissions.h"
+#include "session/rules_source.h"
 #include "ui/message_dialog.h"
 
 #include "message_boxes.h"
@@ -27,6 +29,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTime>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,9 +73,16 @@ protected:
         // The demo file copied, so that its time is this run's.
         QFile::copy(QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/db/demo/debtors_2026-12.csv"), DemoFile());
         GlobalConfig()->WriteString(QStringLiteral("setup"), QStringLiteral("debts_notify_spool_root"), spool.path());
+        // The rights of the demo operator as the session asks them.
+        rules.Database = RulesDatabase();
+        rules.PersonalID = std::stoi(scalar(c.get(), "select personal_id from personal where user_login = 'IVANOV'"));
+        SetRulesSource(&rules);
+        TbvxPermissions::Reset();
     }
     void TearDown() override
     {
+        SetRulesSource(nullptr);
+        TbvxPermissions::Reset();
         SetMessageBoxHandler(oldHandler);
         if (dm) {
             if (dm->DBConnection() && dm->DBConnection()->InTransaction())
@@ -86,7 +97,10 @@ protected:
     std::unique_ptr<TfrmImportClientDebts> ImportWindow()
     {
         auto w = std::make_unique<TfrmImportClientDebts>();
-        w->cmbTemplate->setCurrentText(QStringLiteral("Список должников (CSV)"));
+        w->show();
+        QApplication::processEvents();
+        w->SetTemplate(QStringLiteral("Список должников (CSV)"));
+        w->ApplySelectedTemplate();
         w->SetFileName(DemoFile());
         return w;
     }
@@ -102,6 +116,7 @@ protected:
     bvxtest::PGconnPtr c;
     std::unique_ptr<OperatorDM> dm;
     TMessageBoxHandler oldHandler;
+    TbvxRulesSource rules;
 };
 
 TEST_F(PosDebtors, ADebtorListIsImportedProcessedDialledAndAnsweredIntoTheHistory)
@@ -112,6 +127,7 @@ TEST_F(PosDebtors, ADebtorListIsImportedProcessedDialledAndAnsweredIntoTheHistor
 
     // Import: nothing to go to or process before "Импорт".
     auto w = ImportWindow();
+    w->PageControl->setCurrentIndex(2);
     EXPECT_EQ(w->framePreview->rowCount(), 5);
     EXPECT_FALSE(w->chkAutoProcess->isEnabled());
     const qint64 file = w->Import();
@@ -133,6 +149,31 @@ TEST_F(PosDebtors, ADebtorListIsImportedProcessedDialledAndAnsweredIntoTheHistor
     EXPECT_EQ(lines->grid->item(0, 0)->text(), QStringLiteral("Обработан успешно"));
     EXPECT_EQ(lines->grid->item(4, 8)->text(), QStringLiteral("Клиент не найден"));
     EXPECT_EQ(filesFrame.grid->item(0, 6)->text(), QStringLiteral("4"));
+    EXPECT_FALSE(lines->grid->item(0, 0)->icon().isNull()); // processed lines carry the mark
+    EXPECT_TRUE(lines->grid->item(4, 0)->icon().isNull());
+    // "Значение записи" of a line: every column with its value.
+    lines->grid->selectRow(4);
+    QDialog *view = lines->ShowRecord();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Значение записи"));
+    auto *fields = view->findChild<QTableWidget *>(QStringLiteral("grid"));
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(fields->item(8, 1)->text(), QStringLiteral("Клиент не найден"));
+    view->close();
+    // The unknown client corrected by hand, and the line processed again.
+    EXPECT_TRUE(lines->acEdit->isEnabled());
+    lines->EditLine = [](TDebtorRoutines::TLine &L) {
+        L.ClientName = QStringLiteral("Кузнецова М.А.");
+        L.Debt = QStringLiteral("99.90");
+        L.DateOn = QDate(2026, 12, 31); // outside the month listed below
+        return true;
+    };
+    lines->acEditExecute();
+    ASSERT_EQ(lines->grid->currentRow(), 4);
+    lines->Process();
+    EXPECT_EQ(lines->grid->item(4, 0)->text(), QStringLiteral("Обработан успешно"));
+    EXPECT_EQ(scalar(c.get(), "select debt from jt_client_debts where client_id = 4"), "99.90");
+    lines->grid->selectRow(0);
 
     // Options: a limit of the wrong kind is refused, then the real ones are saved.
     {
@@ -173,7 +214,16 @@ TEST_F(PosDebtors, ADebtorListIsImportedProcessedDialledAndAnsweredIntoTheHistor
     list.grid->selectAll();
     list.SetChecked(true);
     EXPECT_EQ(scalar(c.get(), "select count(*) from jt_client_debts where checked = 1"), "4");
-    EXPECT_EQ(list.SendNotification(), QStringLiteral("Поставлено звонков: 2, отложено: 1, без номера: 0"));
+    EXPECT_EQ(list.SendNotification(), QStringLiteral("Поставлено звонков: 2, отложено: 1, без номера: 0; писем в очереди: 1"));
+    // The letter of the mailing debtor: its result comes when the mail sender delivered it.
+    EXPECT_EQ(scalar(c.get(), "select q.mail_list || ' ' || h.notification_state || ' ' || coalesce(h.notify_result::text, 'wait')"
+                              " from jt_client_debts_history h join mail_queue q using (mail_queue_id)"),
+              "buh@media-group.example 5 wait");
+    EXPECT_EQ(list.SendNotification(), QStringLiteral("Поставлено звонков: 0, отложено: 1, без номера: 0; писем в очереди: 0"));
+    exec(c.get(), "update mail_queue set process_state = 'sent', process_dt = localtimestamp(0)");
+    EXPECT_EQ(scalar(c.get(), "select h.notify_result || ' ' || d.state || ' ' || d.checked from jt_client_debts_history h"
+                              " join jt_client_debts d using (jt_client_debts_id) where h.mail_queue_id is not null"),
+              "2 1 0");
     bvxtest::TTelephonySim sim(spool.filePath(QStringLiteral("asterisk/outgoing")));
     sim.SetAnswer(QStringLiteral("+79161234567"), QStringLiteral("Completed"), 42);
     EXPECT_EQ(sim.AnswerAll().size(), 2);
@@ -230,6 +280,149 @@ TEST_F(PosDebtors, ADebtorListIsImportedProcessedDialledAndAnsweredIntoTheHistor
                               "and to_char(j.oper_dt, 'YYYY-MM') = '" + month + "'"));
 }
 
+TEST_F(PosDebtors, TheImportDialogImportsOnlyThroughItsButtonAndRemembersItsTickBoxes)
+{
+    {
+        // A fresh dialog offers a workbook and the debtor fields in their order.
+        TfrmImportClientDebts fresh;
+        EXPECT_EQ(fresh.cmbFileFormat->currentText(), QStringLiteral("XLS - книга Microsoft Excel"));
+        EXPECT_EQ(fresh.ImportFields().join(u';'),
+                  QStringLiteral("checked;state;client_name;phones;mails;text;date_on;date_from;date_disconnect;debt;type_name"));
+        EXPECT_EQ(fresh.Import(), 0);
+        EXPECT_EQ(LastBox(), QStringLiteral("Укажите импортируемый файл"));
+    }
+    {
+        // OK without "Импорт": nothing imported, nothing to process, the boxes kept.
+        auto w = ImportWindow();
+        w->chkAutoProcess->setChecked(true);
+        w->chkGoToFile->setChecked(true);
+        w->accept();
+        EXPECT_EQ(w->result(), QDialog::Accepted);
+        EXPECT_EQ(w->FileId(), 0);
+        EXPECT_EQ(scalar(c.get(), "select count(*) from client_debts_files"), "0");
+    }
+    auto again = ImportWindow();
+    EXPECT_TRUE(again->chkAutoProcess->isChecked());
+    EXPECT_TRUE(again->chkGoToFile->isChecked());
+    EXPECT_FALSE(again->chkAutoProcess->isEnabled());
+    // A file of the same name touched later is a new file, the only actual one.
+    const qint64 first = again->Import();
+    ASSERT_GT(first, 0) << LastBox().toStdString();
+    QFile touched(DemoFile());
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    touched.close();
+    const qint64 second = again->Import();
+    ASSERT_GT(second, first);
+    EXPECT_EQ(again->FileId(), second);
+    EXPECT_EQ(scalar(c.get(), "select string_agg(actual || ':' || rec_count, ' ' order by client_debts_file_id) from client_debts_files"),
+              "0:5 1:5");
+    // The mapping of the last import is offered by the next dialog.
+    TfrmImportClientDebts next;
+    next.show();
+    QApplication::processEvents();
+    EXPECT_EQ(next.Template(), TfrmImportData::LastUsedTemplateName());
+    EXPECT_EQ(next.cmbFileFormat->currentIndex(), 1);
+}
+
+TEST_F(PosDebtors, TheListIsRecalculatedForItsClientsMadeByHandAndReset)
+{
+    // Попов А.В. owes 450.00 of bills begun in November; Новиков Д.С. owes nothing.
+    exec(c.get(), "update jt_client_debts_options set calc_debt_mode = 0, calc_debt_options = 1");
+    TframeJTClientDebts list;
+    list.edFrom->setDate(QDate(2026, 11, 1));
+    list.edTo->setDate(QDate(2026, 11, 30));
+    list.cmbClientForm->setCurrentIndex(list.cmbClientForm->findText(QStringLiteral("Физ. лица")));
+    list.Recreate();
+    EXPECT_EQ(LastBox(), QStringLiteral("Список должников на указанный период будет пересчитан. Продолжить?"));
+    int popov = RowOf(list.grid, 2, QStringLiteral("Попов А.В."));
+    ASSERT_GE(popov, 0);
+    EXPECT_EQ(list.grid->item(popov, 4)->text(), QStringLiteral("450.00"));
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_client_debts d join clients c using (client_id) where c.physical = 0"), "0");
+    EXPECT_EQ(RowOf(list.grid, 2, QStringLiteral("Новиков Д.С.")), -1);
+
+    // By hand: the client with a row keeps it; the other gets one with the type and date of the dialog.
+    list.ChooseClients = [](QList<qint64> &AIds) {
+        AIds = {7, 14};
+        return true;
+    };
+    list.RunGroupDialog = [](TfrmJTClientDebtsGroupSettings &D) {
+        EXPECT_EQ(D.SettingMode(), TfrmJTClientDebtsGroupSettings::cdgsmCreate);
+        EXPECT_FALSE(D.pnlAdditional->isEnabled());
+        EXPECT_FALSE(D.chbResetDebt->isEnabledTo(&D));
+        D.chbType->setChecked(true);
+        D.cbType->setCurrentIndex(1);
+        D.chbDateOn->setChecked(true);
+        D.edDateOn->setDate(QDate(2026, 11, 30));
+        return true;
+    };
+    list.NewDebtors();
+    EXPECT_EQ(LastBox(), QStringLiteral("Было создано 1 из 2 уведомлений о задолженности"));
+    const int novikov = RowOf(list.grid, 2, QStringLiteral("Новиков Д.С."));
+    ASSERT_GE(novikov, 0);
+    EXPECT_EQ(list.grid->item(novikov, 3)->text(), QStringLiteral("Рассылка почтой"));
+
+    // A payment, then the debt of the selected row computed again by the group change.
+    exec(c.get(), "update bills set payed_sum = total_sum where client_id = 7 and begin_date = '2026-11-01'");
+    popov = RowOf(list.grid, 2, QStringLiteral("Попов А.В."));
+    list.grid->clearSelection();
+    list.grid->selectRow(popov);
+    list.RunGroupDialog = [](TfrmJTClientDebtsGroupSettings &D) {
+        EXPECT_TRUE(D.pnlAdditional->isEnabled());
+        EXPECT_TRUE(D.chbResetDebt->isEnabled());
+        D.chbResetDebt->setChecked(true);
+        return true;
+    };
+    list.GroupSettings();
+    popov = RowOf(list.grid, 2, QStringLiteral("Попов А.В."));
+    EXPECT_EQ(list.grid->item(popov, 4)->text(), QStringLiteral("0.00"));
+
+    // Notified by hand, then deleted; the history keeps both.
+    list.grid->clearSelection();
+    list.grid->selectRow(popov);
+    list.SetNotified(true);
+    EXPECT_EQ(list.grid->item(RowOf(list.grid, 2, QStringLiteral("Попов А.В.")), 1)->text(), QStringLiteral("Уведомлен"));
+    list.grid->selectRow(RowOf(list.grid, 2, QStringLiteral("Попов А.В.")));
+    list.DeleteSelected();
+    EXPECT_EQ(LastBox(), QStringLiteral("Вы действительно хотите удалить выбранные записи?"));
+    EXPECT_EQ(RowOf(list.grid, 2, QStringLiteral("Попов А.В.")), -1);
+    EXPECT_EQ(scalar(c.get(), "select string_agg(notification_state::text, ',' order by history_id) from jt_client_debts_history"
+                              " where client_id = 7 and notification_state in (1, 2)"),
+              "1,2");
+
+    // Cleared up to a day: what is older goes.
+    list.AskClearDate = [](QDateTime &AOn) {
+        AOn = QDateTime(QDate(2026, 12, 1), QTime(0, 0));
+        return true;
+    };
+    list.Clear();
+    EXPECT_EQ(list.grid->rowCount(), 0);
+}
+
+TEST_F(PosDebtors, ResettingTheDebtNeedsTheDeleteRightWhenARecalculationDeletesOldRows)
+{
+    exec(c.get(), "update jt_client_debts_options set calc_debt_options = 5");
+    {
+        TfrmJTClientDebtsGroupSettings d;
+        d.SetSettingMode(TfrmJTClientDebtsGroupSettings::cdgsmUpdate);
+        EXPECT_TRUE(d.chbResetDebt->isEnabled());
+    }
+    exec(c.get(), "delete from app_sec s using app_sec_objects o where o.obj_id = s.obj_id and o.obj_code = 'jt_client_debts'"
+                  " and s.verb = 'D'");
+    TbvxPermissions::Reset();
+    TfrmJTClientDebtsGroupSettings d;
+    d.SetSettingMode(TfrmJTClientDebtsGroupSettings::cdgsmUpdate);
+    EXPECT_FALSE(d.chbResetDebt->isEnabled());
+    EXPECT_TRUE(d.chbResetPhones->isEnabled());
+    d.chbResetDebt->setChecked(true);
+    EXPECT_FALSE(d.Change().ResetDebt);
+    // Without bit 2 a recalculation only edits, and the box is free again.
+    exec(c.get(), "update jt_client_debts_options set calc_debt_options = 1");
+    TfrmJTClientDebtsGroupSettings free;
+    free.SetSettingMode(TfrmJTClientDebtsGroupSettings::cdgsmUpdate);
+    EXPECT_TRUE(free.chbResetDebt->isEnabled());
+}
+
 TEST_F(PosDebtors, TheJournalRestoresItsClientGroupButNotCategoryOrType)
 {
     {
@@ -277,6 +470,27 @@ TEST_F(PosDebtors, DebtorScreensShot)
     list.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&list, QStringLiteral("pos_client_debts_history"));
+
+    TfrmJTClientDebtsGroupSettings group;
+    group.SetSettingMode(TfrmJTClientDebtsGroupSettings::cdgsmUpdate);
+    group.chbType->setChecked(true);
+    group.chbResetDebt->setChecked(true);
+    group.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&group, QStringLiteral("pos_client_debts_group_settings"));
+    TfrmChooseClients choose;
+    choose.SetChecked({7});
+    choose.edSearch->setText(QStringLiteral("ов"));
+    choose.Search();
+    choose.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&choose, QStringLiteral("pos_client_debts_choose_clients"));
+    filesFrame.frameClientDebtsLines->grid->selectRow(0);
+    QDialog *view = filesFrame.frameClientDebtsLines->ShowRecord();
+    ASSERT_TRUE(view);
+    QApplication::processEvents();
+    bvxtest::SaveShot(view, QStringLiteral("pos_client_debts_line_record"));
+    view->close();
 
     TfrmJTClientDebtsOptions options;
     options.show();

@@ -12,6 +12,8 @@
 #include "base/global_config.h"
 #include "session/features.h"
 #include "session/global_params.h"
+#include "session/permissions.h"
+#include "session/rules_source.h"
 #include "session/session.h"
 #include "ui/message_dialog.h"
 
@@ -27,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrinter>
@@ -322,4 +325,74 @@ TEST_F(PosMainWindow, APaymentPrintsItsReceiptThroughTheReportEngineShot)
     }
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(errors.size(), 1);
+}
+
+TEST_F(PosMainWindow, TheFiscalRegisterLineNeedsItsRightAndShowsItsTemplateOnThePayment)
+{
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath("cache")));
+    TDR dr;
+    QStringList errors;
+    dr.ShowError = [&](const QString &m) { errors << m; };
+    // The demo receipt stands in for a register template in the context "ecr".
+    bvxtest::exec(c.get(), "insert into rep_app_sec (report_id, obj_id) select 9571, o.obj_id from app_sec_objects o"
+                           " join applications a on a.application_id = o.application_id and a.name = 'Brovix3.POS'"
+                           " where o.obj_code = 'payment_docs:ecr' on conflict do nothing");
+    TfrmRegPayment::TAccount account;
+    account.AccountId = rub;
+    account.Category = QStringLiteral("D");
+    account.Name = QStringLiteral("ЛС-1001");
+    account.Currency = QStringLiteral("RUB");
+    account.Balance = QStringLiteral("-1234.56");
+    QStringList shownTexts;
+    TDR::OnShowPreview() = [&](TrPreviewWindow *w) {
+        shownTexts << w->Preview()->Pages().Page(0).Texts();
+        w->close();
+    };
+    struct ResetSeams
+    {
+        ~ResetSeams()
+        {
+            TDR::OnShowPreview() = nullptr;
+            SetRulesSource(nullptr);
+            TbvxPermissions::Reset();
+        }
+    } reset;
+    {
+        // Without the right to create in the context the line stays hidden.
+        TfrmRegPayment f(window.get(), dm->DBConnection());
+        f.Preload(account);
+        EXPECT_FALSE(f.pnlECR->isVisibleTo(&f));
+    }
+    TbvxRulesSource rules;
+    rules.Database = RulesDatabase();
+    rules.PersonalID = std::stoi(scalar(c.get(), "select personal_id from personal where user_login = 'IVANOV'"));
+    rules.ApplicationID = std::stoi(scalar(c.get(), "select application_id from applications where name = 'Brovix3.POS'"));
+    SetRulesSource(&rules);
+    TbvxPermissions::Reset();
+    qint64 doc = 0;
+    {
+        TfrmRegPayment f(window.get(), dm->DBConnection());
+        f.Preload(account);
+        ASSERT_TRUE(f.pnlECR->isVisibleTo(&f));
+        ASSERT_EQ(f.cmbECRReports->count(), 2);
+        EXPECT_EQ(f.cmbECRReports->itemText(0), QStringLiteral("(не регистрировать)"));
+        EXPECT_EQ(f.cmbECRReports->currentIndex(), 0);
+        f.cmbReports->setCurrentIndex(0);
+        f.cmbECRReports->setCurrentIndex(1);
+        f.rbCustom->setChecked(true);
+        f.edSumm->setText(QStringLiteral("100"));
+        f.show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(&f, QStringLiteral("pos_payment_dialog_ecr"));
+        bvxtest::SinkGuard sink(IDOK);
+        f.done(QDialog::Accepted);
+        ASSERT_EQ(f.result(), QDialog::Accepted);
+        doc = f.PaymentDocId();
+    }
+    // Only the register's template ran, on the payment just booked; the choice is kept.
+    EXPECT_TRUE(shownTexts.contains(QStringLiteral("Квитанция № %1").arg(doc))) << shownTexts.join('|').toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    TfrmRegPayment again(window.get(), dm->DBConnection());
+    again.Preload(account);
+    EXPECT_EQ(again.cmbECRReports->currentText(), QStringLiteral("Квитанция об оплате"));
 }

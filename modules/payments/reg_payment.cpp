@@ -9,6 +9,7 @@
 #include "base/global_config.h"
 #include "base/phisical_fields.h"
 #include "session/money_words.h"
+#include "session/permissions.h"
 #include "session/session.h"
 #include "session/work_date.h"
 #include "ui/message_dialog.h"
@@ -39,6 +40,7 @@ const QString kNoSum = QStringLiteral("Укажите сумму");
 const QString kNotPositive = QStringLiteral("Сумма платежа должна быть больше нуля");
 const QString kSection = QStringLiteral("frmRegPayment");
 const QString kReceiptCode = QStringLiteral("payment_docs");
+const QString kEcrContext = QStringLiteral("ecr");
 const QString kDuplicate =
     QStringLiteral("Указанный платёж на указанную дату по этому счёту уже есть!\r\nПродолжить ввод платежа?");
 
@@ -283,6 +285,15 @@ TfrmRegPayment::TfrmRegPayment(QWidget *Parent, TbuDBConnection *ADB)
     btnIsPreview->setToolTip(QStringLiteral("Выводить квитанцию на просмотр (кнопка нажата) или сразу на печать (кнопка отпущена)"));
     pd->addWidget(btnIsPreview);
     v->addWidget(pnlPrintDoc);
+    pnlECR = new QWidget(this);
+    pnlECR->setObjectName(QStringLiteral("pnlECR"));
+    auto *ecr = new QHBoxLayout(pnlECR);
+    ecr->setContentsMargins(0, 0, 0, 0);
+    ecr->addWidget(new QLabel(QStringLiteral("Регистрация в ККМ:"), pnlECR));
+    cmbECRReports = new QComboBox(pnlECR);
+    cmbECRReports->setObjectName(QStringLiteral("cmbECRReports"));
+    ecr->addWidget(cmbECRReports, 1);
+    v->addWidget(pnlECR);
 
     auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(bb, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -346,13 +357,26 @@ void TfrmRegPayment::Preload(const TAccount &A)
 void TfrmRegPayment::FillReports()
 {
     cmbReports->clear();
-    QList<TReportLink> links;
+    cmbECRReports->clear();
+    QList<TReportLink> links, ecrLinks;
     if (TDR *dr = TDR::Instance()) {
         try {
             links = dr->LinkedReports(kReceiptCode);
+            if (TbvxPermissions::Allow(kReceiptCode, avNew, kEcrContext, false))
+                ecrLinks = dr->LinkedReports(kReceiptCode + u':' + kEcrContext);
         } catch (const std::exception &) {
             // Without the catalogue the dialog still takes payments; it only prints nothing.
         }
+    }
+    pnlECR->setVisible(!ecrLinks.isEmpty());
+    if (!ecrLinks.isEmpty()) {
+        cmbECRReports->addItem(QStringLiteral("(не регистрировать)"), qint64(0));
+        for (const TReportLink &l : ecrLinks)
+            cmbECRReports->addItem(l.ReportName, l.ReportID);
+        TGlobalConfig *config = GlobalConfig();
+        const qint64 last = config ? config->ReadString(kSection, QStringLiteral("last_ecr_report_id"), QStringLiteral("0")).toLongLong() : 0;
+        const int i = cmbECRReports->findData(last);
+        cmbECRReports->setCurrentIndex(i >= 0 ? i : 0);
     }
     pnlPrintDoc->setVisible(!links.isEmpty());
     if (links.isEmpty())
@@ -381,26 +405,51 @@ void TfrmRegPayment::PrintReceipt()
     if (reportId <= 0 || !dr || FPaymentDocId <= 0)
         return;
     try {
-        // The template reads the document it is given; the words come from the currency's names.
-        QVariantMap record{{QStringLiteral("payment_doc_id"), FPaymentDocId}, {QStringLiteral("sum_in_words"), QString()}};
-        QString sum, currency;
-        if (TPaymentRoutines::PaymentTotal(FDB, FPaymentDocId, sum, currency)) {
-            try {
-                const qint64 raw = (TrDecimal::Parse(sum) * TrDecimal(Currency::Scale)).ToInt64();
-                QString words = FormatMoney(Currency::FromRaw(raw), currency, nrFull, nrNumFull);
-                if (!words.isEmpty())
-                    words[0] = words[0].toUpper();
-                record[QStringLiteral("sum_in_words")] = words.trimmed();
-            } catch (const std::exception &) {
-                // A receipt without the words is still a receipt.
-            }
-        }
+        const QVariantMap record = ReceiptRecord();
         if (preview)
             dr->ShowContextReport(this, reportId, record, kReceiptCode, QString());
         else
             dr->PrintReport(this, reportId, record, kReceiptCode);
     } catch (const std::exception &) {
         // The payment is committed: what the receipt's run could not do does not undo it.
+    }
+}
+
+QVariantMap TfrmRegPayment::ReceiptRecord() const
+{
+    // The template reads the document it is given; the words come from the currency's names.
+    QVariantMap record{{QStringLiteral("payment_doc_id"), FPaymentDocId}, {QStringLiteral("sum_in_words"), QString()}};
+    QString sum, currency;
+    if (TPaymentRoutines::PaymentTotal(FDB, FPaymentDocId, sum, currency)) {
+        try {
+            const qint64 raw = (TrDecimal::Parse(sum) * TrDecimal(Currency::Scale)).ToInt64();
+            QString words = FormatMoney(Currency::FromRaw(raw), currency, nrFull, nrNumFull);
+            if (!words.isEmpty())
+                words[0] = words[0].toUpper();
+            record[QStringLiteral("sum_in_words")] = words.trimmed();
+        } catch (const std::exception &) {
+            // A receipt without the words is still a receipt.
+        }
+    }
+    return record;
+}
+
+void TfrmRegPayment::RegisterFiscal()
+{
+    if (pnlECR->isHidden() || cmbECRReports->currentIndex() < 0)
+        return;
+    const qint64 reportId = cmbECRReports->currentData().toLongLong();
+    if (TGlobalConfig *config = GlobalConfig())
+        config->WriteString(kSection, QStringLiteral("last_ecr_report_id"), QString::number(reportId));
+    TDR *dr = TDR::Instance();
+    if (reportId <= 0 || !dr || FPaymentDocId <= 0)
+        return;
+    try {
+        // Always shown: the cashier sees what went to the register; the engine reports its errors.
+        dr->ShowContextReport(this, reportId, ReceiptRecord(), kReceiptCode, kEcrContext);
+    } catch (const std::exception &E) {
+        // The payment is committed either way; the cashier learns that the register has not got it.
+        ErrorDlg(this, QStringLiteral("Платёж не зарегистрирован в ККМ: %1").arg(ErrorText(E)), {bvx_mbOK});
     }
 }
 
@@ -458,6 +507,7 @@ void TfrmRegPayment::done(int R)
         if (!Save())
             return;
         PrintReceipt();
+        RegisterFiscal();
     }
     QDialog::done(R);
 }

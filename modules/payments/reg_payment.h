@@ -84,12 +84,19 @@ public:
     QWidget *pnlPrintDoc = nullptr;
     QComboBox *cmbReports = nullptr;
     QToolButton *btnIsPreview = nullptr;
+    // The fiscal register: the templates linked to the payment documents in the context "ecr"
+    // ("(не регистрировать)" first), for a user with the right to create in that context.
+    QWidget *pnlECR = nullptr;
+    QComboBox *cmbECRReports = nullptr;
 
 private:
     void UpdateSumState();
     void FillReports();
     // After the payment is committed: a failed receipt leaves the payment booked.
     void PrintReceipt();
+    // After the receipt: the chosen fiscal template runs on the payment, always shown.
+    void RegisterFiscal();
+    QVariantMap ReceiptRecord() const;
     TbuDBConnection *FDB = nullptr;
     TAccount FAccount;
     QString FFullSum;

@@ -20,6 +20,11 @@ QVariant DateOrNull(const QDate &ADate)
     return ADate.isValid() ? QVariant(ADate) : Null(QMetaType::QDate);
 }
 
+QVariant IdOrNull(qint64 AId)
+{
+    return AId > 0 ? QVariant(AId) : Null(QMetaType::LongLong);
+}
+
 QJsonArray JsonRows(TbuDBConnection *ADB, const QString &ASelect, const QVariantList &AParams)
 {
     const QString text = ADB->Select(QStringLiteral("select coalesce(json_agg(row_to_json(json_rows_))::text, '[]') from (%1) json_rows_").arg(ASelect),
@@ -219,7 +224,8 @@ QString TDebtorRoutines::StateText(const QString &AProcessType)
     return {};
 }
 
-QList<TDebtorRoutines::TDebtor> TDebtorRoutines::Debtors(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo)
+QList<TDebtorRoutines::TDebtor> TDebtorRoutines::Debtors(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo,
+                                                         const TClientFilter &F)
 {
     const QJsonArray rows = JsonRows(
         ADB,
@@ -228,8 +234,12 @@ QList<TDebtorRoutines::TDebtor> TDebtorRoutines::Debtors(TbuDBConnection *ADB, c
                        "  from jt_client_debts d join clients c on c.client_id = d.client_id"
                        " where (cast(:1 as date) is null or d.date_on >= cast(:1 as date))"
                        "   and (cast(:2 as date) is null or d.date_on <= cast(:2 as date))"
+                       "   and (cast(:3 as bigint) is null or is_client_in_group(c.client_id, cast(:3 as bigint)) = 1)"
+                       "   and (cast(:4 as bigint) is null or c.physical = cast(:4 as bigint))"
+                       "   and (cast(:5 as bigint) is null or c.client_type_id = cast(:5 as bigint))"
                        " order by c.code, d.date_on, d.jt_client_debts_id"),
-        QVariantList{DateOrNull(AFrom), DateOrNull(ATo)});
+        QVariantList{DateOrNull(AFrom), DateOrNull(ATo), IdOrNull(F.ClientGroupId),
+                     F.Physical < 0 ? Null(QMetaType::LongLong) : QVariant(qint64(F.Physical)), IdOrNull(F.ClientTypeId)});
     QList<TDebtor> out;
     for (const QJsonValue &v : rows) {
         const QJsonObject o = v.toObject();
@@ -263,10 +273,98 @@ void TDebtorRoutines::GroupUpdate(TbuDBConnection *ADB, const QList<qint64> &AId
 {
     Call(ADB,
          QStringLiteral("call bvx_debtors.group_update(cast(:1 as bigint[]), :2, :3, :4, cast(:5 as date), :6,"
-                        " cast(:7 as date), :8, cast(:9 as date), :10, :11, :12)"),
+                        " cast(:7 as date), :8, cast(:9 as date), :10, :11, :12, :13)"),
          QVariantList{IdArray(AIds), C.SetType, qint64(C.Type), C.SetDateFrom, DateOrNull(C.DateFrom), C.SetDateOn,
                       DateOrNull(C.DateOn), C.SetDisconnect, DateOrNull(C.DateDisconnect), C.ResetPhones, C.ResetMails,
-                      C.ResetAddress});
+                      C.ResetAddress, C.ResetDebt});
+}
+
+void TDebtorRoutines::EditLine(TbuDBConnection *ADB, const TLine &L)
+{
+    Call(ADB,
+         QStringLiteral("call bvx_debtors.edit_line(:1, :2, :3, :4, cast(:5 as numeric), cast(:6 as date), :7, :8)"),
+         QVariantList{L.LineId, L.ClientName, L.Phones, L.Mails,
+                      L.Debt.trimmed().isEmpty() ? Null(QMetaType::QString) : QVariant(L.Debt.trimmed()), DateOrNull(L.DateOn),
+                      L.TypeName, L.Text});
+}
+
+void TDebtorRoutines::SetNotified(TbuDBConnection *ADB, const QList<qint64> &AIds, bool ANotified)
+{
+    Call(ADB, QStringLiteral("call bvx_debtors.set_state(cast(:1 as bigint[]), :2)"),
+         QVariantList{IdArray(AIds), qint64(ANotified ? 1 : 0)});
+}
+
+void TDebtorRoutines::DeleteDebtors(TbuDBConnection *ADB, const QList<qint64> &AIds)
+{
+    Call(ADB, QStringLiteral("call bvx_debtors.delete_debtors(cast(:1 as bigint[]))"), QVariantList{IdArray(AIds)});
+}
+
+qint64 TDebtorRoutines::ClearBefore(TbuDBConnection *ADB, const QDateTime &AOnDate)
+{
+    return Unit(ADB, [&] {
+        return ADB->Select(QStringLiteral("select bvx_debtors.clear_before(cast(:1 as timestamp))"),
+                           QVariantList{AOnDate.isValid() ? QVariant(AOnDate) : Null(QMetaType::QDateTime)})
+            .toLongLong();
+    });
+}
+
+void TDebtorRoutines::Recreate(TbuDBConnection *ADB, const QDate &ATo, const QDate &AFrom, const TClientFilter &F)
+{
+    Call(ADB,
+         QStringLiteral("call recreate_jt_client_debts(cast(:1 as date), cast(:2 as date), cast(:3 as bigint),"
+                        " cast(:4 as bigint), null, cast(:5 as bigint))"),
+         QVariantList{DateOrNull(ATo), DateOrNull(AFrom), IdOrNull(F.ClientGroupId),
+                      F.Physical < 0 ? Null(QMetaType::LongLong) : QVariant(qint64(F.Physical)), IdOrNull(F.ClientTypeId)});
+}
+
+qint64 TDebtorRoutines::CreateForClients(TbuDBConnection *ADB, const QList<qint64> &AClientIds, const TCreate &C)
+{
+    return Unit(ADB, [&] {
+        return ADB->Select(QStringLiteral("select bvx_debtors.create_for_clients(cast(:1 as bigint[]), :2, :3, :4,"
+                                          " cast(:5 as date), :6, cast(:7 as date))"),
+                           QVariantList{IdArray(AClientIds), C.SetType, qint64(C.Type), C.SetDateOn, DateOrNull(C.DateOn),
+                                        C.SetDateFrom, DateOrNull(C.DateFrom)})
+            .toLongLong();
+    });
+}
+
+QList<QPair<qint64, QString>> TDebtorRoutines::ClientTypes(TbuDBConnection *ADB)
+{
+    QList<QPair<qint64, QString>> out;
+    for (const QJsonValue &v : JsonRows(ADB, QStringLiteral("select client_type_id id, name from client_types order by name"), {}))
+        out << qMakePair(v.toObject().value(u"id").toVariant().toLongLong(), v.toObject().value(u"name").toString());
+    return out;
+}
+
+QList<QPair<qint64, QString>> TDebtorRoutines::FindClients(TbuDBConnection *ADB, const QString &AText, int ALimit)
+{
+    // The text is a value to look for, never a pattern of its own.
+    QString like = AText.trimmed();
+    like.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    QList<QPair<qint64, QString>> out;
+    for (const QJsonValue &v : JsonRows(ADB,
+                                        QStringLiteral("select client_id id, coalesce(code, '') || ' ' || name n from clients"
+                                                       " where code ilike '%' || :1 || '%' or name ilike '%' || :1 || '%'"
+                                                       " order by code, client_id limit :2"),
+                                        QVariantList{like, qint64(qMax(1, ALimit))}))
+        out << qMakePair(v.toObject().value(u"id").toVariant().toLongLong(), v.toObject().value(u"n").toString().trimmed());
+    return out;
+}
+
+qint64 TDebtorRoutines::QueueMails(TbuDBConnection *ADB)
+{
+    return Unit(ADB, [&] { return ADB->Select(QStringLiteral("select bvx_debtors.queue_mails()"), QVariantList{}).toLongLong(); });
+}
+
+bool TDebtorRoutines::DeletesOldRecords(TbuDBConnection *ADB)
+{
+    const bool on = ADB->Select(QStringLiteral("select coalesce(max(calc_debt_options & 4), 0) from jt_client_debts_options"),
+                                QVariantList{})
+                        .toLongLong()
+                    != 0;
+    if (ADB->InTransaction())
+        ADB->Rollback();
+    return on;
 }
 
 QList<TDebtorRoutines::THistoryRow> TDebtorRoutines::History(TbuDBConnection *ADB, qint64 AClientId)

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -61,6 +62,8 @@ public:
         QDate DateOn;
     };
     static QList<TLine> Lines(TbuDBConnection *ADB, qint64 AFileId);
+    // Writes the fields a user corrects (name, phones, mails, debt, date, type name, text); commits.
+    static void EditLine(TbuDBConnection *ADB, const TLine &ALine);
     // The group text of a processing state.
     static QString StateText(const QString &AProcessType);
 
@@ -72,9 +75,45 @@ public:
         QString ClientCode, Phones, Mails, Address, Text, Debt;
         QDate DateOn, DateFrom, DateDisconnect;
     };
-    // Debtor rows of debt dates within [AFrom, ATo] (invalid: open).
-    static QList<TDebtor> Debtors(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo);
+    // Which clients a list or a recalculation covers (0 / -1: any).
+    struct TClientFilter
+    {
+        qint64 ClientGroupId = 0, ClientTypeId = 0;
+        int Physical = -1; // 1 persons, 0 companies
+    };
+    // Debtor rows of debt dates within [AFrom, ATo] (invalid: open) of the filter's clients.
+    static QList<TDebtor> Debtors(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo,
+                                  const TClientFilter &AFilter);
+    static QList<TDebtor> Debtors(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo)
+    {
+        return Debtors(ADB, AFrom, ATo, TClientFilter());
+    }
     static void SetChecked(TbuDBConnection *ADB, const QList<qint64> &AIds, bool AChecked);
+    // The state "Уведомлен" set or taken back; commits.
+    static void SetNotified(TbuDBConnection *ADB, const QList<qint64> &AIds, bool ANotified);
+    static void DeleteDebtors(TbuDBConnection *ADB, const QList<qint64> &AIds);
+    // Deletes the rows dated before the moment; commits and returns how many went.
+    static qint64 ClearBefore(TbuDBConnection *ADB, const QDateTime &AOnDate);
+    // The list recalculated on the server for the debt date ATo (invalid: today) and the period's
+    // start (invalid: none) over the filter's clients; commits.
+    static void Recreate(TbuDBConnection *ADB, const QDate &ATo, const QDate &AFrom, const TClientFilter &AFilter);
+    // Rows for chosen clients that have none; commits and returns how many were made.
+    struct TCreate
+    {
+        bool SetType = false, SetDateOn = false, SetDateFrom = false;
+        int Type = 0;
+        QDate DateOn, DateFrom;
+    };
+    static qint64 CreateForClients(TbuDBConnection *ADB, const QList<qint64> &AClientIds, const TCreate &ACreate);
+    // Client types for the filter, and clients by a part of their code or name (at most ALimit).
+    static QList<QPair<qint64, QString>> ClientTypes(TbuDBConnection *ADB);
+    static QList<QPair<qint64, QString>> FindClients(TbuDBConnection *ADB, const QString &AText, int ALimit);
+    // A letter to the mail queue for every marked debtor of the mailing type not yet waiting for
+    // its letter; commits and returns how many were queued. The letter's result reaches the
+    // history when the mail sender has handed it over.
+    static qint64 QueueMails(TbuDBConnection *ADB);
+    // Whether a recalculation deletes the rows of clients who no longer owe (bit 2 of the options).
+    static bool DeletesOldRecords(TbuDBConnection *ADB);
 
     // A group change: each Set flag says whether its value is written.
     struct TGroupChange
@@ -82,10 +121,11 @@ public:
         bool SetType = false, SetDateFrom = false, SetDateOn = false, SetDisconnect = false;
         int Type = 0;
         QDate DateFrom, DateOn, DateDisconnect;
-        bool ResetPhones = false, ResetMails = false, ResetAddress = false;
+        bool ResetPhones = false, ResetMails = false, ResetAddress = false, ResetDebt = false;
         bool Any() const
         {
-            return SetType || SetDateFrom || SetDateOn || SetDisconnect || ResetPhones || ResetMails || ResetAddress;
+            return SetType || SetDateFrom || SetDateOn || SetDisconnect || ResetPhones || ResetMails || ResetAddress
+                   || ResetDebt;
         }
     };
     static void GroupUpdate(TbuDBConnection *ADB, const QList<qint64> &AIds, const TGroupChange &AChange);

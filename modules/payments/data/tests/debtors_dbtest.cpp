@@ -77,6 +77,12 @@ protected:
             db->Rollback();
     }
     std::string Q(const std::string &sql) { return scalar(c.get(), sql); }
+    // The demo bills of client 7 as they were before a test paid them.
+    void DemoBillsOf7()
+    {
+        exec(c.get(), "create table if not exists test_demo_bills_7 as select bill_id, payed_sum from bills where client_id = 7;"
+                      "update bills b set payed_sum = t.payed_sum from test_demo_bills_7 t where t.bill_id = b.bill_id");
+    }
     qint64 ImportDemo(const QDateTime &age)
     {
         const QByteArray bytes = DemoBytes();
@@ -265,6 +271,138 @@ TEST_F(Debtors, AGroupChangeTouchesTheChosenRowsAndOnlyTheTickedProperties)
     R::SetChecked(db.get(), {all[2].Id}, true);
     EXPECT_EQ(Q("select count(*) from jt_client_debts where checked = 1 and state = 3"), "1");
     EXPECT_EQ(Q("select count(*) from jt_client_debts_history where notification_state = 3"), "1");
+}
+
+// Попов А.В. (client 7) owes 225.00 of the October bill and 450.00 of the November one;
+// Новиков Д.С. (client 14) owes nothing.
+TEST_F(Debtors, ARecalculationListsWhoOwesOnTheDateAndKeepsOrDropsWhoPaid)
+{
+    DemoBillsOf7();
+    exec(c.get(), "update jt_client_debts_options set calc_debt_mode = 0");
+    const auto debtOf = [&](int client) {
+        return Q("select coalesce(string_agg(debt::text, ','), 'none') from jt_client_debts where client_id = " + std::to_string(client));
+    };
+    struct Case
+    {
+        QDate On, From;
+        std::string Debt;
+    };
+    for (const Case &k : {Case{QDate(2026, 10, 31), {}, "225.00"}, Case{QDate(2026, 11, 30), {}, "675.00"},
+                          Case{QDate(2026, 11, 30), QDate(2026, 11, 1), "450.00"}}) {
+        exec(c.get(), "delete from jt_client_debts_history; delete from jt_client_debts");
+        R::Recreate(db.get(), k.On, k.From, {});
+        EXPECT_EQ(debtOf(7), k.Debt) << k.On.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(debtOf(14), "none");
+    }
+    // The row carries the client's contacts; the same recalculation again changes nothing.
+    EXPECT_EQ(Q("select phones || ' ' || to_char(date_from, 'YYYY-MM-DD') from jt_client_debts where client_id = 7"), "+7 (495) 1055433 2026-11-01");
+    const std::string history = Q("select count(*) from jt_client_debts_history");
+    R::Recreate(db.get(), QDate(2026, 11, 30), QDate(2026, 11, 1), {});
+    EXPECT_EQ(Q("select count(*) from jt_client_debts_history"), history);
+
+    // Paid: the row stays with nothing owed, or goes when the options delete old rows.
+    exec(c.get(), "update bills set payed_sum = total_sum where client_id = 7");
+    R::Recreate(db.get(), QDate(2026, 11, 30), QDate(2026, 11, 1), {});
+    EXPECT_EQ(debtOf(7), "0.00");
+    EXPECT_EQ(Q("select count(*) from jt_client_debts_history where client_id = 7 and notification_state = 8"), "1");
+    exec(c.get(), "update jt_client_debts_options set calc_debt_options = 5");
+    R::Recreate(db.get(), QDate(2026, 11, 30), QDate(2026, 11, 1), {});
+    EXPECT_EQ(debtOf(7), "none");
+    EXPECT_EQ(Q("select count(*) from jt_client_debts_history where client_id = 7 and notification_state = 2"), "1");
+
+    // The filters narrow the clients: companies only leave the persons out.
+    exec(c.get(), "delete from jt_client_debts");
+    R::TClientFilter companies;
+    companies.Physical = 0;
+    R::Recreate(db.get(), QDate(2026, 11, 30), {}, companies);
+    EXPECT_EQ(Q("select count(*) from jt_client_debts d join clients c using (client_id) where c.physical = 1"), "0");
+    EXPECT_NE(Q("select count(*) from jt_client_debts"), "0");
+    EXPECT_EQ(R::Debtors(db.get(), {}, {}, companies).size(), R::Debtors(db.get(), {}, {}).size());
+    R::TClientFilter persons;
+    persons.Physical = 1;
+    EXPECT_TRUE(R::Debtors(db.get(), {}, {}, persons).isEmpty());
+
+    // A start after the debt date is refused.
+    EXPECT_THROW(R::Recreate(db.get(), QDate(2026, 11, 1), QDate(2026, 11, 30), {}), std::exception);
+}
+
+TEST_F(Debtors, RowsMadeByHandMarkedDeletedAndClearedLeaveTheirHistory)
+{
+    DemoBillsOf7();
+    exec(c.get(), "update jt_client_debts_options set calc_debt_mode = 0, def_notific_type = 0");
+    R::TCreate make;
+    make.SetType = true;
+    make.Type = 1;
+    make.SetDateOn = true;
+    make.DateOn = QDate(2026, 11, 30);
+    EXPECT_EQ(R::CreateForClients(db.get(), {7, 14}, make), 2);
+    // A client who has a row keeps it: only the new one is made.
+    EXPECT_EQ(R::CreateForClients(db.get(), {7, 14, 3}, R::TCreate()), 1);
+    EXPECT_EQ(Q("select string_agg(client_id || ':' || type || ':' || debt || ':' || to_char(date_on, 'YYYY-MM-DD'), ' ' order by client_id)"
+                " from jt_client_debts where client_id in (7, 14)"),
+              "7:1:675.00:2026-11-30 14:1:0.00:2026-11-30");
+    EXPECT_EQ(Q("select type from jt_client_debts where client_id = 3"), "0");
+
+    const auto all = R::Debtors(db.get(), {}, {});
+    ASSERT_EQ(all.size(), 3);
+    R::SetNotified(db.get(), {all[0].Id, all[1].Id}, true);
+    EXPECT_EQ(Q("select count(*) from jt_client_debts where state = 1"), "2");
+    EXPECT_EQ(Q("select count(*) from jt_client_debts_history where notification_state = 1"
+                " and description = 'Изменено пользователем'"),
+              "2");
+    R::SetNotified(db.get(), {all[0].Id}, false);
+    EXPECT_EQ(Q("select count(*) from jt_client_debts where state = 1"), "1");
+
+    // The debt of a row computed again after a payment, by the group change.
+    exec(c.get(), "update bills set payed_sum = total_sum where client_id = 7 and begin_date = '2026-11-01'");
+    R::TGroupChange reset;
+    reset.ResetDebt = true;
+    ASSERT_TRUE(reset.Any());
+    const qint64 popov = std::stoll(Q("select jt_client_debts_id from jt_client_debts where client_id = 7"));
+    R::GroupUpdate(db.get(), {popov}, reset);
+    EXPECT_EQ(Q("select debt from jt_client_debts where client_id = 7"), "225.00");
+
+    R::DeleteDebtors(db.get(), {popov});
+    EXPECT_EQ(Q("select count(*) from jt_client_debts where client_id = 7"), "0");
+    EXPECT_EQ(Q("select description from jt_client_debts_history where client_id = 7 and notification_state = 2"),
+              "Удалено пользователем");
+    exec(c.get(), "update jt_client_debts set date_on = '2026-10-31' where client_id = 14");
+    EXPECT_EQ(R::ClearBefore(db.get(), QDateTime(QDate(2026, 11, 1), QTime(0, 0))), 1);
+    EXPECT_EQ(Q("select string_agg(client_id::text, ',') from jt_client_debts"), "3");
+}
+
+TEST_F(Debtors, ALetterOfAMailingDebtorGetsItsResultFromTheMailSender)
+{
+    R::TCreate make;
+    make.SetType = true;
+    make.Type = 1;
+    ASSERT_EQ(R::CreateForClients(db.get(), {7, 14}, make), 2);
+    exec(c.get(), "update jt_client_debts set mails = case client_id when 7 then 'popov@example.org' end, debt = 10");
+    const auto all = R::Debtors(db.get(), {}, {});
+    R::SetChecked(db.get(), {all[0].Id, all[1].Id}, true);
+    // No address, no letter; a queued letter is not queued again.
+    EXPECT_EQ(R::QueueMails(db.get()), 1);
+    EXPECT_EQ(R::QueueMails(db.get()), 0);
+    EXPECT_EQ(Q("select mail_list || '|' || subject || '|' || (message like '%10.00%')::text from mail_queue q"
+                " join jt_client_debts_history h using (mail_queue_id)"),
+              "popov@example.org|Уведомление о задолженности|true");
+    struct Case
+    {
+        const char *State, *Expect;
+    };
+    // A failed hand-over keeps the debtor marked; the next run queues a new letter that succeeds.
+    for (const Case &k : {Case{"error", "1|no route|1|3"}, Case{"sent", "2||0|1"}}) {
+        if (std::string(k.State) == "sent") {
+            ASSERT_EQ(R::QueueMails(db.get()), 1);
+        }
+        exec(c.get(), std::string("update mail_queue set process_state = '") + k.State
+                          + "', process_msg = 'no route' where process_state <> 'sent' and process_state <> 'error'");
+        EXPECT_EQ(Q("select h.notify_result || '|' || coalesce(h.notify_error, '') || '|' || d.checked || '|' || d.state"
+                    " from jt_client_debts_history h join jt_client_debts d using (jt_client_debts_id)"
+                    " where h.mail_queue_id is not null order by h.history_id desc limit 1"),
+                  k.Expect)
+            << k.State;
+    }
 }
 
 TEST_F(Debtors, TheDiallingJobSpoolsCheckedCallsAndReadsTheServersAnswersIntoTheHistory)
