@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QSplitter>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -350,9 +351,17 @@ void TframeSrvGrGroupOperations::acDelExecute()
     QString text = QStringLiteral("Удалено %1 групп услуг").arg(deleted);
     if (!refused.isEmpty())
         text += u'\n' + QStringLiteral("Не удалены:") + u'\n' + refused.join(u'\n');
+    // The grid loses the deleted groups and keeps the rest as found.
+    QSet<qint64> gone;
+    for (const TSrvGroupDeleteResult &r : res)
+        if (r.Deleted)
+            gone.insert(r.ServiceGroupId);
+    FRows.erase(std::remove_if(FRows.begin(), FRows.end(),
+                               [&](const TSrvGroupRow &g) { return gone.contains(g.ServiceGroupId); }),
+                FRows.end());
+    Fill();
     InformationDlg(this, text, {bvx_mbOK});
     SetChosenObjects({});
-    Find();
 }
 
 void RegisterSrvGrGroupOpsClasses()
