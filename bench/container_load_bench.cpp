@@ -126,6 +126,42 @@ void BM_ContainerQueryPlainLibpq(benchmark::State &state)
 }
 BENCHMARK(BM_ContainerQueryPlainLibpq)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// 100,000 rows in an order other than their key's into a container with an index on the key (as
+// every container of the metadata has), against the same load without the index: the index is
+// sorted once at the end of the load, not kept sorted record by record.
+void LoadShuffled(benchmark::State &state, bool AIndexed)
+{
+    QString host, db;
+    if (!target(host, db)) {
+        state.SkipWithError("BROVIX_BENCH_PGHOST is not set: no cluster to measure against");
+        return;
+    }
+    auto conn = connect(host, db);
+    TbuDatabase database(conn.get());
+    TbuDataContainer *c = database.CreateContainer(QStringLiteral("rows"), QStringLiteral("oci_bench_rows"));
+    c->CreateField(QStringLiteral("id"), fkData, ftuInt64, ffuPrimaryKey, QStringLiteral("id"));
+    c->CreateField(QStringLiteral("n"), fkData, ftuInteger, {}, QStringLiteral("n"));
+    c->CreateField(QStringLiteral("code"), fkData, ftuString, {}, QStringLiteral("code"));
+    if (AIndexed)
+        c->CreateIndex(QStringLiteral("id"));
+    const QString sql = QStringLiteral("select id, n, code from oci_bench_rows where id <= 9000100000 order by code");
+    for (auto _ : state) {
+        c->SQLSelectRecords(sql);
+        benchmark::DoNotOptimize(c->Records()->RecordCount());
+    }
+    state.counters["rows"] = c->Records()->RecordCount();
+}
+void BM_ContainerLoadShuffled_KeyIndex(benchmark::State &state)
+{
+    LoadShuffled(state, true);
+}
+BENCHMARK(BM_ContainerLoadShuffled_KeyIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_ContainerLoadShuffled_NoIndex(benchmark::State &state)
+{
+    LoadShuffled(state, false);
+}
+BENCHMARK(BM_ContainerLoadShuffled_NoIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // 10,000 new records made pending and posted in one go, then committed.
 void BM_ContainerPostInserts(benchmark::State &state)
 {

@@ -2,6 +2,9 @@
 // run with one re-billing question; a cancelled question changes nothing; a client is archived
 // with its contracts and restored from the list of operations. Shots of each window.
 #include "groupops/group_operations.h"
+#include "groupops/srv_group_operations.h"
+
+#include "contracts/srv_group_create.h"
 
 #include "clientcard/data/closed_resources.h"
 #include "operator_dm.h"
@@ -18,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -255,4 +259,62 @@ TEST_F(GroupOpsUi, AClientIsArchivedWithItsContractsAndRestoredShot)
               before);
     EXPECT_EQ(Q("select name from brovix.clients where client_id = 8200005"), "Массовый 5");
     EXPECT_EQ(Q("select count(*) from arc_operations where operation_type = 'CLIENTS'"), "0");
+}
+
+// The service groups below a chosen parent group change their zone scheme in one run; of the
+// groups of a contract only those nothing uses are deleted, and the message names the others.
+TEST_F(GroupOpsUi, ServiceGroupsBelowAParentChangeAndOnlyUnusedOnesAreDeletedShot)
+{
+    Sql(R"(
+      insert into zone_groups (zone_group_id, name) values (8200301, 'Схема массовых') on conflict do nothing;
+      insert into service_groups (service_group_id, contract_id, name, service_class, inner_par_service_group_id)
+      values (8200211, 8200101, 'Подгруппа 1', 'T', 8200201);
+      insert into service_groups (service_group_id, contract_id, name, service_class, inner_par_service_group_id)
+      values (8200212, 8200101, 'Подгруппа 1.1', 'T', 8200211);
+    )");
+    auto w = std::make_unique<TframeSrvGrGroupOperations>();
+    w->Init();
+    w->resize(1000, 520);
+    w->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(w->acServiceGroups->isEnabled()) << "no class chosen yet";
+    w->cbServiceClass->setCurrentIndex(w->cbServiceClass->findData(QStringLiteral("T")));
+    emit w->cbServiceClass->activated(w->cbServiceClass->currentIndex());
+    EXPECT_TRUE(w->acServiceGroups->isEnabled());
+    w->chbSrvGr->setChecked(true);
+    w->SetChosenObjects({8200201});
+    EXPECT_EQ(w->lbServiceGroups->text(), QStringLiteral("Гр. услуг: 1"));
+    ASSERT_EQ(w->Find(), 2) << "the sub-groups at any depth, not the chosen group";
+    w->vstTree->selectAll();
+    QApplication::processEvents();
+    bvxtest::SaveShot(w.get(), QStringLiteral("srv_group_group_operations"));
+
+    gBoxes.clear();
+    OnNextModal<TfrmSrvGrOperParams>([](TfrmSrvGrOperParams *d) {
+        d->chbChangeZoneGroup->setChecked(true);
+        d->cbZoneGroup->setCurrentIndex(d->cbZoneGroup->findData(qint64(8200301)));
+        emit d->cbZoneGroup->activated(d->cbZoneGroup->currentIndex());
+        d->btnOk->click();
+    });
+    w->acEditExecute();
+    EXPECT_TRUE(gBoxes.contains(QStringLiteral("Изменено 2 групп услуг"))) << gBoxes.join(u'|').toStdString();
+    EXPECT_EQ(Q("select string_agg(service_group_id || ':' || coalesce(zone_group_id::text, '-'), ',' "
+                "order by service_group_id) from service_groups where service_group_id in (8200201, 8200211, 8200212)"),
+              "8200201:-,8200211:8200301,8200212:8200301");
+
+    // Switching to contracts forgets the chosen groups: they would name contracts now.
+    w->chbSrvGr->setChecked(false);
+    EXPECT_TRUE(w->ChosenObjects().isEmpty());
+    w->SetChosenObjects({8200101});
+    ASSERT_EQ(w->Find(), 3);
+    w->vstTree->selectAll();
+    gBoxes.clear();
+    w->acDelExecute();
+    EXPECT_EQ(Q("select count(*) from service_groups where service_group_id in (8200211, 8200212)"), "0");
+    EXPECT_EQ(Q("select count(*) from services where service_group_id = 8200201"), "100");
+    ASSERT_FALSE(gBoxes.isEmpty());
+    EXPECT_TRUE(gBoxes.last().startsWith(QStringLiteral("Удалено 2 групп услуг"))) << gBoxes.last().toStdString();
+    EXPECT_TRUE(gBoxes.last().contains(QStringLiteral("8200201: Группа услуг используется: услуги (100)")))
+        << gBoxes.last().toStdString();
+    EXPECT_EQ(w->ShownRows(), 1);
 }

@@ -361,6 +361,10 @@ void TbuContainerLoader::SQLFillContainer(TbuDataContainer &C, TbuDBRecords *DBR
             TSavedSortInfo sort;
             C.FRecords->SaveSortInfo(sort);
             C.FRecords->CancelSort();
+            // Into an empty container the key indexes are sorted once at the end: one sorted
+            // insert per row moves the index's tail each time. Nothing reads them meanwhile
+            // unless a record hook is set.
+            const bool deferIndexes = C.FRecords->RecordCount() == 0 && !C.FOnRecordEvent && C.DeferKeyIndexAdds();
             try {
                 for (; !DBRecords->Eof(); DBRecords->Next()) {
                     TbuRecord rec = C.CreateRecord(rimDefault);
@@ -375,9 +379,18 @@ void TbuContainerLoader::SQLFillContainer(TbuDataContainer &C, TbuDBRecords *DBR
                 }
             } catch (...) {
                 C.FRecords->RestoreSortInfo(sort);
+                if (deferIndexes) {
+                    try {
+                        C.EndDeferredIndexAdds();
+                    } catch (...) {
+                        // the load's own error is the one to tell
+                    }
+                }
                 throw;
             }
             C.FRecords->RestoreSortInfo(sort);
+            if (deferIndexes)
+                C.EndDeferredIndexAdds();
         } else {
             TInternalFieldList keys;
             for (TbuField *f : C.FDataFields)

@@ -10,6 +10,7 @@
 #include <QDate>
 
 #include <cstdlib>
+#include <exception>
 #include <utility>
 #include <new>
 
@@ -672,10 +673,49 @@ void TbuDataContainer::AddRecord(TbuRecord ARecord)
     FRecords->ItemAdded(ARecord);
     if (FIndexesLockCount == 0)
         for (TbuRecordSet *s = FRecords->FNext; s; s = s->FNext)
-            s->ItemAdded(ARecord);
+            if (!s->FAddsDeferred)
+                s->ItemAdded(ARecord);
     if (FOnRecordEvent)
         FOnRecordEvent(this, ARecord, raAdd);
     ++FIRecsCnt;
+}
+
+bool TbuDataContainer::DeferKeyIndexAdds()
+{
+    int keys = 0;
+    for (TbuField *f : FDataFields)
+        keys += f->HasOption(ffuPrimaryKey) ? 1 : 0;
+    bool any = false;
+    if (keys == 0 || FIndexesLockCount > 0)
+        return false;
+    for (TbuRecordSet *s = FRecords->FNext; s; s = s->FNext) {
+        if (!s->FOptions.testFlag(rsoIndex) || s->FSortedFields.Count() != keys)
+            continue;
+        bool onKey = true;
+        for (TbuField *f : s->FSortedFields)
+            onKey = onKey && f->FieldKind() == fkData && f->HasOption(ffuPrimaryKey);
+        s->FAddsDeferred = onKey;
+        any = any || onKey;
+    }
+    return any;
+}
+
+void TbuDataContainer::EndDeferredIndexAdds()
+{
+    std::exception_ptr failure;
+    for (TbuRecordSet *s = FRecords->FNext; s; s = s->FNext) {
+        if (!s->FAddsDeferred)
+            continue;
+        s->FAddsDeferred = false;
+        try {
+            s->FullReindex();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 TbuRecord TbuDataContainer::AddRecord(TbuValues Values)

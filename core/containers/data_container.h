@@ -418,6 +418,10 @@ protected:
     TbuRecord FLastLocatedRecord = nullptr;
     TbuBookmark *FBookmarks = nullptr;
     int FIndexesLockCount = 0;
+    // A bulk load leaves the indexes on the declared primary key alone (their order is the same
+    // however they are built) and sorts each once at its end; true when there is one.
+    bool DeferKeyIndexAdds();
+    void EndDeferredIndexAdds();
     QString FNameExpr;
     QString FExportFileName;
     TbuRecordEvent FOnRecordEvent;

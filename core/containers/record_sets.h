@@ -189,6 +189,8 @@ protected:
     TbuDataContainer *FContainer;
     TbuFieldList *FFields;
     TbuRecordSetOptions FOptions;
+    // A key index during a bulk load: sorted once at its end instead of per record.
+    bool FAddsDeferred = false;
     TEventerList FEventers;
     TInternalFieldList FSortedFields;
     TbuRecord FLastLocatedRecord = nullptr;

@@ -1,5 +1,6 @@
 // Group operations on services and the archive screens (see the header).
 #include "groupops/group_operations.h"
+#include "groupops/srv_group_operations.h"
 
 #include "clientcard/data/closed_resources.h"
 
@@ -897,4 +898,5 @@ bool TfrRestoreDialog::Run()
 void RegisterGroupOpsClasses()
 {
     TbvxClassRegistry::Register<TframeServiceGroupOperations>(QStringLiteral("TframeServiceGroupOperations"));
+    RegisterSrvGrGroupOpsClasses();
 }

@@ -193,6 +193,36 @@ TEST_F(SqlLoad, FillsInReplaceAppendAndMergeModesWithEveryType)
               QStringLiteral("items: Not all primary key fields in query"));
 }
 
+// A load into an empty container sorts the key index once at its end; an index on other fields
+// and an append keep every index whole and in order.
+TEST_F(SqlLoad, IndexesStayInOrderWhateverTheRowsOrderAndHowTheLoadEnds)
+{
+    Items it(conn.get());
+    TbuIndexItem *byKey = it.c->CreateIndex(QStringLiteral("id"));
+    TbuIndexItem *byCode = it.c->CreateIndex(QStringLiteral("code"));
+    auto order = [](TbuIndexItem *AIndex, TbuField *AField) {
+        QStringList out;
+        for (int i = 0; i < AIndex->Count(); ++i)
+            out << AField->AsString(static_cast<TbuRecord>(AIndex->At(i)));
+        return out.join(u',');
+    };
+    it.c->SQLSelectRecords(QStringLiteral("select id, code, name from sql_items order by id desc"));
+    EXPECT_EQ(order(byKey, it.id), QStringLiteral("1,2,3"));
+    EXPECT_EQ(order(byCode, it.code), QStringLiteral("a,b,c"));
+    TbuRecord found = nullptr;
+    ASSERT_TRUE(byKey->Locate(it.id, QVariant(2), found));
+    EXPECT_EQ(it.code->AsString(found), QStringLiteral("b"));
+
+    it.c->SQLSelectRecords(QStringLiteral("select id + 10 id, code, name from sql_items order by id desc"), sqoAppend);
+    EXPECT_EQ(order(byKey, it.id), QStringLiteral("1,2,3,11,12,13"));
+
+    // A fresh load replaces the rows; the index holds the new ones only.
+    it.c->SQLSelectRecords(QStringLiteral("select id, code, name from sql_items where id <> 2 order by code desc"));
+    EXPECT_EQ(order(byKey, it.id), QStringLiteral("1,3"));
+    EXPECT_EQ(order(byCode, it.code), QStringLiteral("a,c"));
+    conn->Rollback();
+}
+
 TEST_F(SqlLoad, FieldsFromACursorAndTheIgnoredColumnsHint)
 {
     TbuDatabase db(conn.get());

@@ -1,0 +1,162 @@
+// Group operations on service groups (see the header).
+#include "groupops/data/srv_group_ops.h"
+
+#include "base/db_connection.h"
+#include "base/db_records.h"
+
+#include <QStringList>
+
+namespace groupops {
+
+namespace {
+
+QString IdArray(const QList<qint64> &AIds)
+{
+    QStringList parts;
+    parts.reserve(AIds.size());
+    for (qint64 id : AIds)
+        parts << QString::number(id);
+    return u'{' + parts.join(u',') + u'}';
+}
+
+QDateTime Dt(const TbuDBRecords &R, int ACol)
+{
+    return R.IsNull(ACol) ? QDateTime() : R.GetAsVariant(ACol).toDateTime();
+}
+
+qint64 IdOr0(const TbuDBRecords &R, int ACol)
+{
+    return R.IsNull(ACol) ? 0 : R.GetAsInteger(ACol);
+}
+
+QList<TNamedId> Named(TbuDBConnection *ADB, const QString &ASql, const QVariantList &ABinds = {})
+{
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(ASql, TbuDBQueryOptions(), ABinds);
+    QList<TNamedId> out;
+    for (; !r->Eof(); r->Next())
+        out << TNamedId{r->GetAsInteger(0), QString(), r->GetAsString(1)};
+    return out;
+}
+
+} // namespace
+
+QString SrvGroupSearchSql(const TSrvGroupSearch &ASearch, QVariantList *ABinds)
+{
+    ABinds->clear();
+    auto bind = [&](const QVariant &AValue) {
+        *ABinds << AValue;
+        return u':' + QString::number(ABinds->size());
+    };
+    QStringList with;
+    QString from = QStringLiteral(" from service_groups sg");
+    if (!ASearch.Ids.isEmpty() && ASearch.Parents == TSrvGroupParents::ServiceGroups) {
+        // Every group below a chosen one; the union ends a loop of parents.
+        with << QStringLiteral("sub (id) as (select g.service_group_id from service_groups g"
+                               " where g.inner_par_service_group_id = any (cast(%1 as bigint[]))"
+                               " union select g.service_group_id from service_groups g join sub"
+                               " on g.inner_par_service_group_id = sub.id)")
+                    .arg(bind(IdArray(ASearch.Ids)));
+        from += QStringLiteral(" join sub on sub.id = sg.service_group_id");
+    } else if (!ASearch.Ids.isEmpty()) {
+        from += QStringLiteral(" join unnest(cast(%1 as bigint[])) sel(id) on sel.id = sg.contract_id")
+                    .arg(bind(IdArray(ASearch.Ids)));
+    }
+    QString where = QStringLiteral(" where true");
+    if (ASearch.ClientGroupId > 0) {
+        // The client group's tree once, then its members by either membership.
+        with << QStringLiteral("cgt (id) as (select cast(%1 as bigint) union select x.client_group_id"
+                               " from client_groups x join cgt on x.par_group_id = cgt.id),"
+                               " members (id) as (select m.client_id from clients m join cgt on cgt.id = m.client_group_id"
+                               " union select b.client_id from clients_groups_belongs b join cgt on cgt.id = b.client_group_id)")
+                    .arg(bind(ASearch.ClientGroupId));
+        where += QStringLiteral(" and c.client_id in (select id from members)");
+    }
+    if (!ASearch.ServiceClass.isEmpty())
+        where += QStringLiteral(" and sg.service_class = ") + bind(ASearch.ServiceClass);
+    if (ASearch.ZoneGroupId > 0)
+        where += QStringLiteral(" and sg.zone_group_id = ") + bind(ASearch.ZoneGroupId);
+    if (ASearch.ServiceGroupTypeId > 0)
+        where += QStringLiteral(" and sg.service_group_type_id = ") + bind(ASearch.ServiceGroupTypeId);
+    QString sql = with.isEmpty() ? QString() : QStringLiteral("with recursive ") + with.join(QStringLiteral(", "));
+    sql += QStringLiteral(
+        " select sg.service_group_id, sg.contract_id, cc.client_id, sg.zone_group_id, sg.service_group_type_id,"
+        " sg.inner_par_service_group_id, sg.name, sg.service_class, c.name, cc.ident, cg.name, sgt.name, par.name,"
+        // The package in force at the group's end (today for an open group), the latest begun first.
+        " (select tp.name from service_group_packages p join tariff_packages tp on tp.tariff_package_id = p.tariff_package_id"
+        "   where p.service_group_id = sg.service_group_id"
+        "     and p.begin_dt <= coalesce(sg.end_dt, localtimestamp(0))"
+        "     and (p.end_dt is null or p.end_dt >= coalesce(sg.end_dt, localtimestamp(0)))"
+        "   order by p.begin_dt desc, p.service_group_package_id desc limit 1),"
+        " sg.begin_dt, sg.end_dt");
+    sql += from;
+    sql += QStringLiteral(
+        " join client_contracts cc on cc.contract_id = sg.contract_id"
+        " join clients c on c.client_id = cc.client_id"
+        " left join client_groups cg on cg.client_group_id = c.client_group_id"
+        " left join service_group_types sgt on sgt.service_group_type_id = sg.service_group_type_id"
+        " left join service_groups par on par.service_group_id = sg.inner_par_service_group_id");
+    sql += where;
+    return sql;
+}
+
+QList<TSrvGroupRow> FindSrvGroups(TbuDBConnection *ADB, const TSrvGroupSearch &ASearch)
+{
+    QVariantList binds;
+    const QString sql = SrvGroupSearchSql(ASearch, &binds);
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(sql, TbuDBQueryOptions(), binds);
+    QList<TSrvGroupRow> out;
+    for (; !r->Eof(); r->Next()) {
+        TSrvGroupRow g;
+        g.ServiceGroupId = r->GetAsInteger(0);
+        g.ContractId = r->GetAsInteger(1);
+        g.ClientId = r->GetAsInteger(2);
+        g.ZoneGroupId = IdOr0(*r, 3);
+        g.ServiceGroupTypeId = IdOr0(*r, 4);
+        g.ParentId = IdOr0(*r, 5);
+        g.Name = r->GetAsString(6);
+        g.ServiceClass = r->GetAsString(7);
+        g.ClientName = r->GetAsString(8);
+        g.ContractName = r->GetAsString(9);
+        g.ClientGroupName = r->GetAsString(10);
+        g.TypeName = r->GetAsString(11);
+        g.ParentName = r->GetAsString(12);
+        g.PackageName = r->GetAsString(13);
+        g.BeginDt = Dt(*r, 14);
+        g.EndDt = Dt(*r, 15);
+        out << g;
+    }
+    return out;
+}
+
+QList<TSrvGroupDeleteResult> DeleteSrvGroups(TbuDBConnection *ADB, const QList<qint64> &AIds)
+{
+    // A select that writes outside a transaction would end its own with its cursor.
+    ADB->Execute(QStringLiteral("savepoint bvx_groupops"), QVariantList{}, TbuDBQueryOptions());
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select service_group_id, cast(deleted as int), message"
+                       " from bvx_groupops.delete_service_groups(cast(:1 as bigint[]))"),
+        TbuDBQueryOptions(), QVariantList{IdArray(AIds)});
+    QList<TSrvGroupDeleteResult> out;
+    for (; !r->Eof(); r->Next())
+        out << TSrvGroupDeleteResult{r->GetAsInteger(0), r->GetAsInteger(1) != 0, r->GetAsString(2)};
+    return out;
+}
+
+QList<TNamedId> ZoneGroups(TbuDBConnection *ADB)
+{
+    return Named(ADB, QStringLiteral("select zone_group_id, name from zone_groups order by name"));
+}
+
+QList<TNamedId> ServiceGroupTypes(TbuDBConnection *ADB)
+{
+    return Named(ADB, QStringLiteral("select service_group_type_id, name from service_group_types order by name"));
+}
+
+QList<TNamedId> VisibleClientGroups(TbuDBConnection *ADB)
+{
+    return Named(ADB, QStringLiteral("select client_group_id, name from client_groups"
+                                     " where client_group_id > 0 and (private <> 1 or personal_id = bvx_current_personal_id())"
+                                     " order by name"));
+}
+
+} // namespace groupops

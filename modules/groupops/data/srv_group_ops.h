@@ -1,0 +1,55 @@
+#pragma once
+// Group operations on service groups: the search over chosen contracts or parent groups and the
+// bulk delete of what nothing uses. The search only reads; the delete works in the caller's
+// transaction, so that the screen asks the re-billing question before its one commit.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class TbuDBConnection;
+
+namespace groupops {
+
+// What the chosen ids name: contracts (their groups are found) or parent groups (every group
+// below them in the inner hierarchy, at any depth, without the chosen ones themselves).
+enum class TSrvGroupParents { Contracts, ServiceGroups };
+
+// Criteria of the search; <= 0 / empty = any.
+struct TSrvGroupSearch {
+    TSrvGroupParents Parents = TSrvGroupParents::Contracts;
+    QList<qint64> Ids;      // empty: all groups
+    qint64 ClientGroupId = 0; // clients of the group or of its sub-groups, by any membership
+    QString ServiceClass;
+    qint64 ZoneGroupId = 0;
+    qint64 ServiceGroupTypeId = 0;
+};
+
+struct TSrvGroupRow {
+    qint64 ServiceGroupId = 0, ContractId = 0, ClientId = 0, ZoneGroupId = 0, ServiceGroupTypeId = 0, ParentId = 0;
+    QString Name, ServiceClass, ClientName, ContractName, ClientGroupName, TypeName, ParentName, PackageName;
+    QDateTime BeginDt, EndDt;
+};
+
+// The statement of the search and its binds (the chosen ids travel as one array).
+QString SrvGroupSearchSql(const TSrvGroupSearch &ASearch, QVariantList *ABinds);
+QList<TSrvGroupRow> FindSrvGroups(TbuDBConnection *ADB, const TSrvGroupSearch &ASearch);
+
+struct TSrvGroupDeleteResult {
+    qint64 ServiceGroupId = 0;
+    bool Deleted = false;
+    QString Message;
+};
+QList<TSrvGroupDeleteResult> DeleteSrvGroups(TbuDBConnection *ADB, const QList<qint64> &AIds);
+
+struct TNamedId {
+    qint64 Id = 0;
+    QString Code, Name;
+};
+QList<TNamedId> ZoneGroups(TbuDBConnection *ADB);
+QList<TNamedId> ServiceGroupTypes(TbuDBConnection *ADB);
+// The client groups the user may see: public ones and the user's own private ones.
+QList<TNamedId> VisibleClientGroups(TbuDBConnection *ADB);
+
+} // namespace groupops
