@@ -170,6 +170,7 @@ inline constexpr Object kClientsOrder[] = {
     {"container", "phone_code_groups"},
     {"container", "phone_code_types"},
     {"container", "zone_groups"},
+    {"container", "_phone_code_history"},
     {"container", "tariff_package_details"},
     {"container", "service_group_types"},
     {"procedure", "ens_par_zone_id"},

@@ -1,6 +1,10 @@
 // The zone and destination code cards (see the header).
 #include "zones/zone_cards.h"
 
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "parameters/change_info.h"
+#include "session/session.h"
 #include "ui/message_dialog.h"
 #include "zones/zpc_man.h"
 
@@ -18,6 +22,7 @@
 #include <QSignalBlocker>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -119,6 +124,23 @@ QDialogButtonBox *NewButtons(QDialog *D, QPushButton *&Ok)
     QObject::connect(b, &QDialogButtonBox::accepted, D, &QDialog::accept);
     QObject::connect(b, &QDialogButtonBox::rejected, D, &QDialog::reject);
     return b;
+}
+
+// The page "Протокол" of a saved code; nil when the code is not found or its table keeps no history.
+TframeChangeInfo *AddCodeHistoryPage(QObject *AOwner, QTabWidget *APages, qint64 ACodeId)
+{
+    TbuDatabase *db = CurrentDatabase();
+    TbuDataContainer *c = db ? db->FindContainer(u"_phone_code_history"_qs) : nullptr;
+    if (!c)
+        return nullptr;
+    TbuRecord rec = nullptr;
+    try {
+        c->SQLCheckUp(true, true, u"phone_code_id = %1"_qs.arg(ACodeId));
+        c->Locate(c->FieldByName(u"phone_code_id"), QVariant(ACodeId), rec);
+    } catch (const std::exception &) {
+        rec = nullptr;
+    }
+    return rec ? CreateChangeInfoFrame(AOwner, APages, c, rec, {}, QString(), true) : nullptr;
 }
 
 QWidget *ParentRow(QWidget *Parent, QListWidget *&List, QPushButton *&Change, QPushButton *&Root, const QString &RootText,
@@ -329,8 +351,17 @@ TfrmPhoneCode::TfrmPhoneCode(TbuDBConnection *ADB, qint64 ACodeId, qint64 AParen
     setWindowTitle(FCard.Id > 0 ? u"Код направления - изменение"_qs : u"Код направления - добавление"_qs);
 
     auto *top = new QVBoxLayout(this);
-    auto *form = new QFormLayout;
-    top->addLayout(form);
+    Pages = new QTabWidget(this);
+    Pages->setObjectName(u"PageControl"_qs);
+    top->addWidget(Pages);
+    auto *tsMain = new QWidget(Pages);
+    tsMain->setObjectName(u"tsMain"_qs);
+    Pages->addTab(tsMain, u"Основные"_qs);
+    auto *form = new QFormLayout(tsMain);
+    auto *tsAdditional = new QWidget(Pages);
+    tsAdditional->setObjectName(u"tsAdditional"_qs);
+    Pages->addTab(tsAdditional, u"Дополнительные"_qs);
+    auto *more = new QFormLayout(tsAdditional);
     const auto combo = [this](QComboBox *&C, const char *Name) {
         C = new QComboBox(this);
         C->setObjectName(QString::fromLatin1(Name));
@@ -398,18 +429,18 @@ TfrmPhoneCode::TfrmPhoneCode(TbuDBConnection *ADB, qint64 ACodeId, qint64 AParen
     edGMT->setSpecialValueText(u" "_qs); // the lowest value: not set
     if (FCard.GmtOffset.isNull())
         edGMT->setValue(-13);
-    form->addRow(u"Смещение временной зоны:"_qs, edGMT);
+    more->addRow(u"Смещение временной зоны:"_qs, edGMT);
     Fill(combo(cmbCodeType, "cbCodeType"), TZoneCards::CodeTypes(FDB),
          FCard.CodeTypeId > 0 ? QString::number(FCard.CodeTypeId) : QString(), QString(), true);
-    form->addRow(u"Тип кода:"_qs, cmbCodeType);
+    more->addRow(u"Тип кода:"_qs, cmbCodeType);
     // The place: the regions follow the country, the cities the region (or the country).
     Fill(combo(cbCountry, "cbCountry"), TZoneCards::Countries(FDB),
          FCard.CountryId > 0 ? QString::number(FCard.CountryId) : QString(), QString(), true);
-    form->addRow(u"Страна:"_qs, cbCountry);
+    more->addRow(u"Страна:"_qs, cbCountry);
     combo(cbRegion, "cbRegion");
-    form->addRow(u"Регион:"_qs, cbRegion);
+    more->addRow(u"Регион:"_qs, cbRegion);
     combo(edCity, "edCity");
-    form->addRow(u"Город:"_qs, edCity);
+    more->addRow(u"Город:"_qs, edCity);
     const auto fillCities = [this](const QString &AValue) {
         Fill(edCity, TZoneCards::Cities(FDB, ValueOf(cbCountry).toLongLong(), ValueOf(cbRegion).toLongLong()), AValue,
              QString(), true);
@@ -428,6 +459,9 @@ TfrmPhoneCode::TfrmPhoneCode(TbuDBConnection *ADB, qint64 ACodeId, qint64 AParen
     // Number lengths and the time zone are telephony's.
     for (QSpinBox *s : {edMinLen, edMaxLen, edGMT})
         s->setEnabled(FServiceClass == u"T"_qs);
+    // A saved code shows who made and changed it and what changed.
+    if (FCard.Id > 0)
+        FHistory = AddCodeHistoryPage(this, Pages, FCard.Id);
     top->addWidget(NewButtons(this, btnOk));
 
     connect(lbRootParent, &QPushButton::clicked, this, [this] { MakeRoot(); });
@@ -553,6 +587,16 @@ bool TfrmPhoneCode::Save()
     if (saved)
         FCard = c;
     return saved;
+}
+
+void TfrmPhoneCode::done(int AResult)
+{
+    if (FHistory) {
+        FHistory->Close();
+        FHistory->Done();
+        FHistory = nullptr;
+    }
+    QDialog::done(AResult);
 }
 
 void TfrmPhoneCode::accept()

@@ -18,7 +18,9 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
+class QTabWidget;
 class TbuDBConnection;
+class TframeChangeInfo;
 
 // Hands for the tests: answer a dialog or a question instead of the user, and take the refusal
 // instead of the error box.
@@ -86,12 +88,16 @@ public:
     QSpinBox *edMinLen = nullptr, *edMaxLen = nullptr, *edGMT = nullptr;
     QListWidget *lbParents = nullptr;
     QPushButton *lbChangeParent = nullptr, *lbRootParent = nullptr, *btnOk = nullptr;
+    // The main page, the additional one and, for a saved code, its change history.
+    QTabWidget *Pages = nullptr;
+    TframeChangeInfo *History() const { return FHistory; }
     TZoneCardHands Hands;
 
 private:
     void FillParents();
     void UpdateParentControls();
     void UpdateParentPrefix();
+    void done(int AResult) override;
     bool AcceptDuplicates(const TCodeCard &Saved, const QList<TCodeDuplicate> &Dups);
     void accept() override;
 
@@ -101,6 +107,7 @@ private:
     qint64 FMarked = 0;
     QList<TParentLine> FChain;
     QList<qint64> FDupIds;
+    TframeChangeInfo *FHistory = nullptr;
 };
 
 // The question when a saved code's subtree has duplicates: empty when none is to be asked. Own:

@@ -222,6 +222,50 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         filter->addWidget(find);
         connect(find, &QPushButton::clicked, this, [this] { RefreshMaster(); });
         connect(edSearch, &QLineEdit::returnPressed, this, [this] { RefreshMaster(); });
+        // The filter row: where the text is looked for, the code grid and the source.
+        auto *more = new QHBoxLayout;
+        top->addLayout(more);
+        smiPCby = new QComboBox(this);
+        smiPCby->setObjectName(u"smiPCby"_qs);
+        // The data is the stored choice: 1 names, 2 own codes, 3 full codes.
+        smiPCby->addItem(u"по наименованию"_qs, 1);
+        smiPCby->addItem(u"по коду"_qs, 2);
+        smiPCby->addItem(u"по полному коду"_qs, 3);
+        smiPCby->setCurrentIndex(2);
+        more->addWidget(new QLabel(u"Искать:"_qs, this));
+        more->addWidget(smiPCby);
+        const auto choices = [this, more](QComboBox *&C, const char *Name, const QString &Label, const QString &All,
+                                          const QList<TZoneChoice> &Items) {
+            C = new QComboBox(this);
+            C->setObjectName(QString::fromLatin1(Name));
+            C->addItem(All, qint64(0));
+            for (const TZoneChoice &i : Items)
+                C->addItem(i.Name, i.Value.toLongLong());
+            auto *l = new QLabel(Label, this);
+            more->addWidget(l);
+            more->addWidget(C);
+            // Nothing to choose from: the filter is not shown.
+            l->setVisible(Items.size() > 0);
+            C->setVisible(Items.size() > 0);
+        };
+        QList<TZoneChoice> grids, sources;
+        try {
+            grids = TZoneCards::Grids(DB(), u"T"_qs);
+            sources = TZoneCards::Sources(DB(), u"T"_qs);
+        } catch (const std::exception &e) {
+            Failed(e);
+        }
+        choices(cmbPhoneCodeGroup, "cmbPhoneCodeGroup", u"Сетка кодов:"_qs, u"( все сетки )"_qs, grids);
+        choices(cmbSource, "cmbSource", u"Источник:"_qs, u"( все источники )"_qs, sources);
+        acAutoRefresh = new QCheckBox(u"Обновлять автоматически при смене фильтра"_qs, this);
+        acAutoRefresh->setObjectName(u"acAutoRefresh"_qs);
+        more->addWidget(acAutoRefresh);
+        more->addStretch();
+        for (QComboBox *c : {smiPCby, cmbPhoneCodeGroup, cmbSource})
+            connect(c, &QComboBox::currentIndexChanged, this, [this] {
+                if (acAutoRefresh->isChecked())
+                    RefreshMaster();
+            });
     }
     // Both modes: only the rows (and links) valid on the date, given to each read.
     chkActiveOnly = new QCheckBox(u"Активные на дату:"_qs, this);
@@ -361,6 +405,17 @@ void TfrmZPCMan::LoadState()
     edActiveDate->setEnabled(chkActiveOnly->isChecked());
     if (acPCatMax)
         acPCatMax->setChecked(cfg->ReadBoolean(kCommonSection, u"pc_by_max"_qs, false));
+    if (smiPCby) {
+        // A stored choice this window has no item for leaves the full codes.
+        const int by = smiPCby->findData(cfg->ReadInteger(kCommonSection, u"pc_by_field"_qs, 3));
+        const int grid = cmbPhoneCodeGroup->findData(cfg->ReadVariant(kCommonSection, u"phone_code_gorup_id"_qs).toLongLong());
+        const int source = cmbSource->findData(cfg->ReadVariant(kCommonSection, u"source_id"_qs).toLongLong());
+        const QSignalBlocker b1(smiPCby), b2(cmbPhoneCodeGroup), b3(cmbSource);
+        smiPCby->setCurrentIndex(by >= 0 ? by : 2);
+        cmbPhoneCodeGroup->setCurrentIndex(std::max(grid, 0));
+        cmbSource->setCurrentIndex(std::max(source, 0));
+        acAutoRefresh->setChecked(cfg->ReadBoolean(objectName(), u"auto_refresh"_qs, false));
+    }
     const int pos = cfg->ReadInteger(objectName(), u"splitter_pos"_qs, 0);
     if (pos > 0) {
         const QList<int> sizes = FSplit->sizes();
@@ -379,6 +434,23 @@ void TfrmZPCMan::SaveState()
     cfg->WriteBoolean(objectName(), u"active_only"_qs, chkActiveOnly->isChecked());
     if (acPCatMax)
         cfg->WriteBoolean(kCommonSection, u"pc_by_max"_qs, acPCatMax->isChecked());
+    if (smiPCby) {
+        // The default choice and "all" are not stored.
+        const int by = smiPCby->currentData().toInt();
+        if (by == 3)
+            cfg->DeleteKey(kCommonSection, u"pc_by_field"_qs);
+        else
+            cfg->WriteInteger(kCommonSection, u"pc_by_field"_qs, by);
+        for (const auto &[combo, key] : {std::pair{cmbPhoneCodeGroup, u"phone_code_gorup_id"_qs},
+                                         std::pair{cmbSource, u"source_id"_qs}}) {
+            const qint64 id = combo->currentData().toLongLong();
+            if (id > 0)
+                cfg->WriteString(kCommonSection, key, QString::number(id));
+            else
+                cfg->DeleteKey(kCommonSection, key);
+        }
+        cfg->WriteBoolean(objectName(), u"auto_refresh"_qs, acAutoRefresh->isChecked());
+    }
     if (FSplit->sizes().value(0) > 0)
         cfg->WriteInteger(objectName(), u"splitter_pos"_qs, FSplit->sizes().value(0));
 }
@@ -530,8 +602,11 @@ void TfrmZPCMan::RefreshMaster()
             // found or one significant character is left; the text shows what was found.
             QString text = edSearch->text().trimmed();
             for (;;) {
-                const QList<TCodeRow> found =
-                    TZoneRoutines::FindCodes(DB(), text, chkParents->isChecked(), chkChildren->isChecked(), ActiveDate());
+                static const QChar kBy[] = {u'N', u'C', u'F'};
+                const int by = std::clamp(smiPCby->currentData().toInt(), 1, 3);
+                const QList<TCodeRow> found = TZoneRoutines::FindCodes(
+                    DB(), text, chkParents->isChecked(), chkChildren->isChecked(), ActiveDate(), QString(), kBy[by - 1],
+                    cmbPhoneCodeGroup->currentData().toLongLong(), cmbSource->currentData().toLongLong());
                 if (!found.isEmpty() || !acPCatMax->isChecked() || !ShortenPhoneCodeSearch(text)) {
                     FillCodes(tvMaster, found, false);
                     break;

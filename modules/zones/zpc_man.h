@@ -76,6 +76,10 @@ public:
     QCheckBox *chkParents = nullptr, *chkChildren = nullptr;
     // Codes mode: a search that finds nothing is repeated one significant character shorter.
     QCheckBox *acPCatMax = nullptr;
+    // Codes mode: the filters of the search (code grid, source; the first item is "all"), the
+    // field the text is looked for in, and whether a filter change searches at once.
+    QComboBox *cmbPhoneCodeGroup = nullptr, *cmbSource = nullptr, *smiPCby = nullptr;
+    QCheckBox *acAutoRefresh = nullptr;
     // Only the zones, codes and links valid on the date, given to each read (no session setting).
     QCheckBox *chkActiveOnly = nullptr;
     QDateEdit *edActiveDate = nullptr;

@@ -168,17 +168,21 @@ QList<TCodeZoneRow> TZoneRoutines::ZonesOfCode(TbuDBConnection *DB, qint64 CodeI
 }
 
 QList<TCodeRow> TZoneRoutines::FindCodes(TbuDBConnection *DB, const QString &Mask, bool WithParents, bool WithChildren,
-                                         const QDate &OnDate, const QString &ServiceClass)
+                                         const QDate &OnDate, const QString &ServiceClass, QChar Field, qint64 GridId,
+                                         qint64 SourceId)
 {
     QList<TCodeRow> out;
+    const QString field = QStringLiteral("FCNI").contains(Field) ? QString(Field) : u"F"_qs;
     auto r = DB->Select(u"select p.phone_code_id, coalesce(p.par_phone_code_id, 0), p.full_phone_code, "
                         "coalesce(p.phone_code_name, ''), f.flag_m, to_char(p.begin_dt, 'YYYY-MM-DD'), "
                         "to_char(p.end_dt, 'YYYY-MM-DD') "
-                        "from bvx_zpc.find_phone_codes(:1, 'F', null, null, cast(:5 as char(1)), null, null, "
-                        "cast(:4 as timestamp), cast(:2 as boolean), cast(:3 as boolean)) f "
+                        "from bvx_zpc.find_phone_codes(:1, cast(:6 as char(1)), cast(:7 as bigint), null, cast(:5 as char(1)), "
+                        "null, cast(:8 as bigint), cast(:4 as timestamp), cast(:2 as boolean), cast(:3 as boolean)) f "
                         "join phone_codes p on p.phone_code_id = f.phone_code_id order by p.full_phone_code, p.phone_code_id"_qs,
                         {}, QVariantList{Mask, WithParents ? u"true"_qs : u"false"_qs, WithChildren ? u"true"_qs : u"false"_qs,
-                                         DateParam(OnDate), ServiceClass.isEmpty() ? QVariant() : QVariant(ServiceClass.left(1))});
+                                         DateParam(OnDate), ServiceClass.isEmpty() ? QVariant() : QVariant(ServiceClass.left(1)),
+                                         field, GridId > 0 ? QVariant(GridId) : QVariant(),
+                                         SourceId > 0 ? QVariant(SourceId) : QVariant()});
     for (; !r->Eof(); r->Next())
         out.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2), r->GetAsString(3), int(r->GetAsInteger(4)),
                     DateOf(*r, 5), DateOf(*r, 6)});

@@ -122,8 +122,11 @@ public:
     // Codes by a search text over their full codes (* any text, ? one character, a closing
     // backslash for an exact match), with the matches' parents and children when asked; only
     // codes active on OnDate when it is valid, and of ServiceClass when it is given.
+    // Field: where the text is looked for, 'F' the full codes, 'C' the own codes, 'N' the names, 'I'
+    // the ids; GridId and SourceId (when > 0) narrow the matches to a code grid and a source.
     static QList<TCodeRow> FindCodes(TbuDBConnection *DB, const QString &Mask, bool WithParents, bool WithChildren,
-                                     const QDate &OnDate = QDate(), const QString &ServiceClass = QString());
+                                     const QDate &OnDate = QDate(), const QString &ServiceClass = QString(),
+                                     QChar Field = u'F', qint64 GridId = 0, qint64 SourceId = 0);
 
     // The codes of a selector's search: the matches (Flag 0) with their ancestors (-1) and,
     // when asked, their descendants (1); no condition at all gives the whole tree.

@@ -1,13 +1,16 @@
 // The zone and destination code cards over the demo scheme "Москва и область": what a child may
 // not change, a save from the manager showing in its list, a duplicate answered "no" giving way
-// to the duplicate codes, the duplicate questions, the code search's active date, and shots of both
-// cards.
+// to the duplicate codes, the duplicate questions, the code search's active date, the code card's
+// change history, and shots of both cards.
 #include "zones/zone_cards.h"
 #include "zones/zpc_man.h"
 
 #include "client_objects_dm.h"
 
+#include "containers/data_container.h"
+#include "parameters/change_info.h"
 #include "session/session.h"
+#include "ui/period_selector.h"
 
 #include "private_home.h"
 #include "shots.h"
@@ -24,6 +27,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QValidator>
@@ -63,6 +67,20 @@ protected:
     }
     QTemporaryDir home;
 };
+
+// The history page's rows for all time: field caption = old value -> new value.
+QStringList HistoryRows(TframeChangeInfo *Frame)
+{
+    Frame->Period()->SetPeriod(TDateTime(0), TDateTime(0));
+    Frame->Open();
+    Frame->Refresh();
+    TbuDataContainer *h = Frame->Container();
+    QStringList out;
+    for (TbuRecord r : *h->Records())
+        out << h->FieldByName(u"field_name_out")->AsString(r) + u'=' + h->FieldByName(u"pre_value_out")->AsString(r)
+                + u"->"_qs + h->FieldByName(u"new_value_out")->AsString(r);
+    return out;
+}
 
 } // namespace
 
@@ -237,6 +255,52 @@ TEST_F(ZoneCardsGui, PhoneCodeCardShot)
     card.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&card, u"phone_code_card"_qs);
+}
+
+// A saved code's card shows who changed it and what changed, with the card's captions and the
+// names of looked-up values; a parent's new code shows in its sub-code's history as the new full
+// code the database built. A new code has no such page.
+TEST_F(ZoneCardsGui, ACodesCardShowsItsChangeHistoryShot)
+{
+    auto su = bvxtest::connectTestDb();
+    const std::string parent = bvxtest::scalar(su.get(), "select par_phone_code_id from phone_codes where phone_code_id = 4503");
+    ASSERT_EQ(bvxtest::scalar(su.get(), "select phone_code from phone_codes where phone_code_id = " + parent), "495");
+    const std::string source = bvxtest::scalar(su.get(), "select source_id from phone_codes where phone_code_id = " + parent);
+    const std::string other = bvxtest::scalar(su.get(), "select min(source_id) from sources where source_id <> " + source);
+    {
+        TfrmPhoneCode card(CurrentDBConnection(), 4503, 0);
+        card.edName->setText(u"Москва (центр)"_qs);
+        card.edMaxLen->setValue(11);
+        ASSERT_TRUE(card.Save());
+    }
+    // The parent's new code and source reach the sub-code in the database, and its history.
+    bvxtest::exec(su.get(), "update phone_codes set phone_code = '499', source_id = " + other + " where phone_code_id = " + parent);
+    const QString sourceChange = QString::fromStdString(bvxtest::scalar(
+        su.get(), "select concat('Источник=', o.name, '->', n.name) from sources o, sources n where o.source_id = " + source
+                      + " and n.source_id = " + other));
+    {
+        TfrmPhoneCode card(CurrentDBConnection(), 4503, 0);
+        TframeChangeInfo *h = card.History();
+        ASSERT_TRUE(h);
+        EXPECT_EQ(card.Pages->tabText(card.Pages->count() - 1), u"Протокол"_qs);
+        const QStringList rows = HistoryRows(h);
+        const std::string all = rows.join(u" | "_qs).toStdString();
+        EXPECT_TRUE(rows.contains(u"Направление=Москва, центр->Москва (центр)"_qs)) << all;
+        EXPECT_TRUE(rows.contains(u"Макс. длина номера=->11"_qs)) << all;
+        EXPECT_TRUE(rows.contains(u"Код направления=74957->74997"_qs)) << all;
+        EXPECT_TRUE(rows.contains(sourceChange)) << all << " / " << sourceChange.toStdString();
+        EXPECT_TRUE(h->edChanger->text().contains(u"Тестов"_qs)) << h->edChanger->text().toStdString();
+        card.Pages->setCurrentIndex(card.Pages->count() - 1);
+        card.resize(760, 520);
+        card.show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(&card, u"phone_code_card_history"_qs);
+        card.reject();
+    }
+    bvxtest::exec(su.get(), "update phone_codes set phone_code = '495', source_id = " + source + " where phone_code_id = " + parent);
+    TfrmPhoneCode fresh(CurrentDBConnection(), 0, std::stoll(parent));
+    EXPECT_FALSE(fresh.History()) << "a new code has no history yet";
+    EXPECT_EQ(fresh.Pages->count(), 2);
 }
 
 TEST_F(ZoneCardsGui, TheCodeSearchTakesTheActiveDateAsItsOwnArgument)

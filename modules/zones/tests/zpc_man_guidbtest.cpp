@@ -9,6 +9,7 @@
 
 #include "client_objects_dm.h"
 
+#include "base/global_config.h"
 #include "session/session.h"
 
 #include "private_home.h"
@@ -527,4 +528,88 @@ TEST_F(ZPCManGui, AFruitlessSearchWithMaximumMatchIsRetriedShorterAndTheSwitchIs
     again->acPCatMax->setChecked(false);
     again->show();
     again->hide();
+}
+
+// The codes manager's filters: the field the text is looked for in, the code grid and the source
+// narrow the matches as the table says; with automatic refresh a filter change searches at once;
+// the choices come back in the next window, the default field and "all" are not stored.
+TEST_F(ZPCManGui, TheCodeFiltersNarrowTheSearchAndComeBackInTheNextWindow)
+{
+    auto su = bvxtest::connectTestDb();
+    const auto expected = [&su](const std::string &Where) {
+        return QString::fromStdString(bvxtest::scalar(
+                   su.get(), "select coalesce(string_agg(full_phone_code, ' ' order by full_phone_code, phone_code_id), '') "
+                             "from phone_codes where " + Where))
+            .split(u' ', Qt::SkipEmptyParts);
+    };
+    const std::string central = bvxtest::scalar(su.get(), "select source_id from phone_codes where phone_code_id = 4503");
+    const std::string grid = bvxtest::scalar(su.get(), "select phone_code_group_id from phone_codes where phone_code_id = 4503");
+    std::unique_ptr<TfrmZPCMan> w(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
+    ASSERT_TRUE(w->cmbPhoneCodeGroup->isVisibleTo(w.get()));
+    ASSERT_GT(w->cmbSource->count(), 1);
+    EXPECT_EQ(w->smiPCby->currentText(), u"по полному коду"_qs) << "the full codes by default";
+    w->chkParents->setChecked(false);
+    w->chkChildren->setChecked(false);
+    struct Case
+    {
+        const char *what, *text, *by;
+        bool grid, source;
+        std::string where;
+    };
+    const Case cases[] = {
+        {"full code in every grid", "7495\\", "по полному коду", false, false, "full_phone_code = '7495'"},
+        {"full code in one grid", "7495\\", "по полному коду", true, false,
+         "full_phone_code = '7495' and phone_code_group_id = " + grid},
+        {"own code", "495\\", "по коду", false, false, "phone_code = '495'"},
+        {"name", "Москва*", "по наименованию", false, false, "upper(phone_code_name) like 'МОСКВА%'"},
+        {"source", "7*", "по полному коду", false, true, "full_phone_code like '7%' and source_id = " + central},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        w->edSearch->setText(QString::fromUtf8(k.text));
+        w->smiPCby->setCurrentIndex(w->smiPCby->findText(QString::fromUtf8(k.by)));
+        w->cmbPhoneCodeGroup->setCurrentIndex(k.grid ? w->cmbPhoneCodeGroup->findData(std::stoll(grid)) : 0);
+        w->cmbSource->setCurrentIndex(k.source ? w->cmbSource->findData(std::stoll(central)) : 0);
+        w->RefreshMaster();
+        const QStringList want = expected(k.where);
+        EXPECT_FALSE(want.isEmpty());
+        EXPECT_EQ(Column(w->tvMaster, 0), want);
+    }
+    // A filter change searches at once only with automatic refresh.
+    w->edSearch->setText(u"7495\\"_qs);
+    w->smiPCby->setCurrentIndex(w->smiPCby->findText(u"по полному коду"_qs));
+    w->cmbSource->setCurrentIndex(0);
+    w->RefreshMaster();
+    const int all = w->tvMaster->topLevelItemCount();
+    ASSERT_GT(all, 1);
+    w->cmbPhoneCodeGroup->setCurrentIndex(w->cmbPhoneCodeGroup->findData(std::stoll(grid)));
+    EXPECT_EQ(w->tvMaster->topLevelItemCount(), all) << "no search without automatic refresh";
+    w->acAutoRefresh->setChecked(true);
+    w->cmbPhoneCodeGroup->setCurrentIndex(0);
+    w->cmbPhoneCodeGroup->setCurrentIndex(w->cmbPhoneCodeGroup->findData(std::stoll(grid)));
+    EXPECT_LT(w->tvMaster->topLevelItemCount(), all);
+    w->smiPCby->setCurrentIndex(w->smiPCby->findText(u"по наименованию"_qs));
+    w->cmbSource->setCurrentIndex(w->cmbSource->findData(std::stoll(central)));
+    w->show();
+    w->hide();
+    TGlobalConfig *cfg = GlobalConfig();
+    ASSERT_TRUE(cfg);
+    EXPECT_EQ(cfg->ReadInteger(u"TframeZPCMan"_qs, u"pc_by_field"_qs, 0), 1);
+    EXPECT_EQ(cfg->ReadString(u"TframeZPCMan"_qs, u"phone_code_gorup_id"_qs, QString()), QString::fromStdString(grid));
+    {
+        std::unique_ptr<TfrmZPCMan> again(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
+        EXPECT_EQ(again->smiPCby->currentText(), u"по наименованию"_qs);
+        EXPECT_EQ(again->cmbPhoneCodeGroup->currentData().toLongLong(), std::stoll(grid));
+        EXPECT_EQ(again->cmbSource->currentData().toLongLong(), std::stoll(central));
+        EXPECT_TRUE(again->acAutoRefresh->isChecked());
+        again->smiPCby->setCurrentIndex(again->smiPCby->findText(u"по полному коду"_qs));
+        again->cmbPhoneCodeGroup->setCurrentIndex(0);
+        again->show();
+        again->hide();
+    }
+    EXPECT_FALSE(cfg->ReadVariant(u"TframeZPCMan"_qs, u"pc_by_field"_qs).isValid()) << "the default is not stored";
+    EXPECT_FALSE(cfg->ReadVariant(u"TframeZPCMan"_qs, u"phone_code_gorup_id"_qs).isValid()) << "all grids is not stored";
+    std::unique_ptr<TfrmZPCMan> third(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
+    EXPECT_EQ(third->cmbPhoneCodeGroup->currentIndex(), 0);
+    EXPECT_EQ(third->cmbSource->currentData().toLongLong(), std::stoll(central));
 }
