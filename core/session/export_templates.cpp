@@ -56,10 +56,10 @@ qint64 TExportTemplateStore::Create(const QString &AName, const QString &AContai
         throw EbvxException(QStringLiteral("Введите имя нового шаблона документа"));
     qint64 id = 0;
     Write([&] {
-        id = FDB->Select(QStringLiteral("insert into export_templates (template_name, container_name) values (:1, :2) "
-                                        "returning export_template_id"),
-                         QVariantList{name.left(128), AContainerName})
-                 .toLongLong();
+        id = FDB->Select(QStringLiteral("select nextval('export_templates_seq')"), QVariantList{}).toLongLong();
+        FDB->Execute(QStringLiteral("insert into export_templates (export_template_id, template_name, container_name) "
+                                    "values (:1, :2, :3)"),
+                     QVariantList{id, name.left(128), AContainerName}, TbuDBQueryOptions());
     });
     return id;
 }
