@@ -60,6 +60,10 @@ create or replace function bvx_numerators_stamp() returns trigger
 language plpgsql
 as $$
 begin
+  -- Rows written without a name (older writers) get one the list can show.
+  if coalesce(new.name, '') = '' then
+    new.name := 'Нумератор ' || new.numerator_id;
+  end if;
   if tg_op = 'UPDATE' and (new.last_value is distinct from old.last_value) and new.updated is not distinct from old.updated then
     new.updated := localtimestamp(0);
   end if;
@@ -71,7 +75,7 @@ begin
 end
 $$;
 drop trigger if exists numerators_stamp on numerators;
-create trigger numerators_stamp before update on numerators for each row execute function bvx_numerators_stamp();
+create trigger numerators_stamp before insert or update on numerators for each row execute function bvx_numerators_stamp();
 
 -- The counter value reached per numbering period.
 create sequence if not exists numerator_last_values_seq;
