@@ -7,6 +7,11 @@ set role brovix_owner;
 
 create sequence if not exists numerators_seq start 1000;
 
+-- Copying a numerator is granted like writing one.
+insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
+select null, 'Нумераторы', 'numerators', 'CBED', 'Счета'
+ where not exists (select 1 from app_sec_objects where application_id is null and obj_code = 'numerators');
+
 alter table numerators
   add column if not exists name varchar(64),
   add column if not exists object_subtype bigint not null default 0 check (object_subtype in (0, 1, 2)),

@@ -14,6 +14,11 @@ insert into rights_tables (table_name, obj_code, verbs, when_unset)
 values ('call_list_types', 'call_list_types', 'CED', 1)
 on conflict do nothing;
 
+-- Making listings is the right of the print frame.
+insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
+select null, 'Распечатки', '$prints', 'B', 'Клиенты'
+ where not exists (select 1 from app_sec_objects where application_id is null and obj_code = '$prints');
+
 create schema if not exists bvx_listing authorization brovix_owner;
 grant usage on schema bvx_listing to brovix_staff;
 
@@ -39,7 +44,7 @@ declare
   v_group record;
   v_detail boolean := upper(coalesce(a_list_type, '')) <> 'TOTAL';
 begin
-  perform bvx_rights.check('service_groups', 'B');
+  perform bvx_rights.check('$prints', 'B');
   if lower(coalesce(a_out_format, '')) not in ('txt', 'csv', 'pdf') then
     raise exception 'Неизвестный формат распечатки: %', a_out_format;
   end if;
