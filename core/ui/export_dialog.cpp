@@ -1,6 +1,7 @@
 #include "ui/export_dialog.h"
 
 #include "base/global_config.h"
+#include "base/message_sink.h"
 #include "base/in_words.h"
 #include "base/io_buffer.h"
 #include "base/wait_cursor.h"
@@ -225,7 +226,7 @@ void TfmExportContainer::BuildUi()
         try {
             Export();
         } catch (const Exception &e) {
-            QMessageBox::critical(this, windowTitle(), e.Message());
+            MsgBox(this, e.Message(), windowTitle(), MB_OK | MB_ICONERROR);
         }
     });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);

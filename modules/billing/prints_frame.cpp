@@ -1,6 +1,7 @@
 #include "billing/prints_frame.h"
 
 #include "base/io_buffer.h"
+#include "base/message_sink.h"
 #include "ground/codepage.h"
 #include "session/session.h"
 #include "ui/class_registry.h"
@@ -122,7 +123,7 @@ TframePrints::TframePrints(QObject *AOwner) : TswDataFrame(AOwner)
                 AWork();
             } catch (const EAbort &) {
             } catch (const Exception &e) {
-                QMessageBox::warning(this, GetCaption(), e.Message());
+                MsgBox(this, e.Message(), GetCaption(), MB_OK | MB_ICONWARNING);
             }
         };
     };
@@ -130,11 +131,12 @@ TframePrints::TframePrints(QObject *AOwner) : TswDataFrame(AOwner)
     connect(toFiles, &QAction::triggered, this, guarded([this] {
                 const QString base = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
                 const TListingFilesResult r = SaveToFiles(base);
-                QMessageBox::information(this, GetCaption(),
-                                         QStringLiteral("Сохранено распечаток: %1, пустых: %2\n%3")
-                                             .arg(r.Written.size())
-                                             .arg(r.Empty.size())
-                                             .arg(base + QStringLiteral("/Reports")));
+                MsgBox(this,
+                       QStringLiteral("Сохранено распечаток: %1, пустых: %2\n%3")
+                           .arg(r.Written.size())
+                           .arg(r.Empty.size())
+                           .arg(base + QStringLiteral("/Reports")),
+                       GetCaption(), MB_OK | MB_ICONINFORMATION);
             }));
     connect(toFile, &QAction::triggered, this, guarded([this] {
                 const QList<TListingGroup> groups = TickedGroups();
@@ -155,7 +157,7 @@ TframePrints::TframePrints(QObject *AOwner) : TswDataFrame(AOwner)
                 for (const TListingGroup &g : groups)
                     ids << g.Id;
                 const int n = QueueListingMails(CurrentDBConnection(), ids, Request(), QString(), email, QDateTime());
-                QMessageBox::information(this, GetCaption(), QStringLiteral("Создано заданий: %1").arg(n));
+                MsgBox(this, QStringLiteral("Создано заданий: %1").arg(n), GetCaption(), MB_OK | MB_ICONINFORMATION);
             }));
 }
 
