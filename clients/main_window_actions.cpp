@@ -35,6 +35,7 @@
 #include "wizard/klmor_wizard.h"
 #include "wizard/orvtl_wizard.h"
 #include "shell/frame_host.h"
+#include "bills/numerators.h"
 #include "resources/ignored_wires_form.h"
 #include "resources/ip_pool_names.h"
 #include "voip/service_names.h"
@@ -462,12 +463,9 @@ void TfrmMain::BuildMenus()
     Open("acCurrRates", QStringLiteral("Курсы валют..."), refs, TMenuOpen::AppForm, "TframeCurrRates");
     EnabledRight("currency_rates");
     menu->addSeparator();
-    const auto NumeratorsEnabled = [] {
-        return CRight(QStringLiteral("numerators")) && FieldUsed(QStringLiteral("numerators"), QStringLiteral("object_type"));
-    };
-    Own(dummy, "acNumerators", QStringLiteral("&Нумераторы договоров..."), refs, {}, [] {}).Available = [] {
-        return false;
-    };
+    const auto NumeratorsEnabled = [] { return CRight(QStringLiteral("numerators")); };
+    Own(dummy, "acNumerators", QStringLiteral("&Нумераторы договоров..."), refs, {},
+        [] { ShowNumerators(CurrentDBConnection(), TNumObjectType::numContract); });
     dummy->SetTag(1);
     rules.back().Enabled = NumeratorsEnabled;
     Own(dummy, "acNumerateContracts", QStringLiteral("Нумерация договоров..."), refs, {}, [this] {
@@ -493,8 +491,8 @@ void TfrmMain::BuildMenus()
                && CRight(QStringLiteral("client_contracts"), avEdit);
     };
     menu->addSeparator();
-    Own(dummy, "acNumeratorsBills", QStringLiteral("Нумераторы &платежных документов..."), refs, {}, [] {})
-        .Available = [] { return false; };
+    Own(dummy, "acNumeratorsBills", QStringLiteral("Нумераторы &платежных документов..."), refs, {},
+        [] { ShowNumerators(CurrentDBConnection(), TNumObjectType::numBill); });
     dummy->setToolTip(QStringLiteral("Нумераторы платежных документов (биллинговых счетов)"));
     rules.back().Enabled = NumeratorsEnabled;
     menu->addSeparator();

@@ -48,6 +48,7 @@
 #include "references/reference_forms.h"
 #include "accounts/service_accounts.h"
 #include "bills/bills_frame.h"
+#include "billing/prints_frame.h"
 #include "contracts/service_card.h"
 #include "references/ref_editors.h"
 #include "resources/source_card_form.h"
@@ -113,6 +114,7 @@ void RegisterClientsClasses()
     RegisterNotificationTransferPicker();
     // The client tab of the payment documents.
     RegisterBillsClasses();
+    RegisterPrintsClasses();
     RegisterReferenceClasses();
     RegisterReferenceEditorClasses();
     RegisterModuleReferenceEditors();

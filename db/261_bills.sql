@@ -59,28 +59,8 @@ insert into bvx_temp_table_defs (table_name, columns, on_commit) values
 create schema bvx_numerate authorization brovix_owner;
 grant usage on schema bvx_numerate to brovix_staff;
 
--- The next number of a kind; the row lock keeps two sessions from taking the same one.
-create function bvx_numerate.next_number(a_obj_type bigint, a_doc_type_id bigint)
-returns varchar
-language plpgsql
-as $$
-declare
-  n record;
-begin
-  update numerators
-     set last_value = last_value + 1
-   where numerator_id = (select numerator_id from numerators
-                          where obj_type = a_obj_type
-                            and (doc_type_id = a_doc_type_id or doc_type_id is null)
-                          order by doc_type_id nulls last limit 1)
-  returning prefix, last_value into n;
-  if not found then
-    perform raise_application_error(-20101, case a_obj_type when 1 then 'Нет нумератора договоров'
-                                          else 'Нет нумератора документов типа ' || coalesce(a_doc_type_id::text, '') end);
-  end if;
-  return n.prefix || n.last_value::text;
-end
-$$;
+-- The next number of a kind, bvx_numerate.next_number, comes with the numerators' rules
+-- (db/994_numerators.sql).
 
 -- A bill's number: bills are written by routines only, after the right to edit them.
 create procedure bvx_numerate.number_bill(a_bill_id bigint, a_doc_type_id bigint)

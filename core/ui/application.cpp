@@ -1,4 +1,5 @@
 #include "ui/application.h"
+#include "ui/export_dialog.h"
 
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
@@ -29,6 +30,7 @@ TbvxApplication::TbvxApplication(int &argc, char **argv) : QApplication(argc, ar
 {
     InstallQtRussianTexts(this);
     InstallAppWindows();
+    InstallExportDialog();
 }
 
 bool InstallQtRussianTexts(QCoreApplication *App)

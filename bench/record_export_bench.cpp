@@ -1,0 +1,148 @@
+// Export of a record set to CSV and DBF through the export writers and a 64 KB buffered stream,
+// against writing the same values with plain formatting and a buffered FILE.
+#include <benchmark/benchmark.h>
+
+#include "base/dbf_writer.h"
+#include "base/io_buffer.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "containers/record_export.h"
+#include "containers/record_sets.h"
+#include "ground/codepage.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+struct ExportData
+{
+    TbuDatabase db;
+    TbuDataContainer *c = nullptr;
+    TbuField *id, *name, *amount, *born;
+    explicit ExportData(int ACount)
+    {
+        c = db.CreateContainer(QStringLiteral("bench_people"), QStringLiteral("t_bench_people"));
+        id = c->CreateField(QStringLiteral("id"), fkData, ftuInteger, ffuPrimaryKey);
+        name = c->CreateField(QStringLiteral("name"), fkData, ftuString);
+        name->SetMaxSize(24);
+        amount = c->CreateField(QStringLiteral("amount"), fkData, ftuCurrency);
+        born = c->CreateField(QStringLiteral("born"), fkData, ftuDate);
+        for (int i = 0; i < ACount; ++i) {
+            TbuRecord r = c->CreateRecord();
+            id->SetAsInteger(r, i + 1);
+            name->SetAsString(r, QStringLiteral("Абонент %1").arg(i % 9973));
+            amount->SetAsCurrency(r, Currency::FromRaw(qint64(i) * 12345 % 100000000));
+            born->SetAsDateTime(r, 30000 + i % 10000);
+            c->AddRecord(r);
+        }
+    }
+};
+
+ExportData &Data(int ACount)
+{
+    static std::map<int, std::unique_ptr<ExportData>> sets;
+    auto &d = sets[ACount];
+    if (!d)
+        d = std::make_unique<ExportData>(ACount);
+    return *d;
+}
+
+QString OutFile(const char *AName)
+{
+    static QTemporaryDir dir;
+    return dir.filePath(QString::fromLatin1(AName));
+}
+
+std::unique_ptr<TbuBufferedStream> Open(const QString &AName)
+{
+    auto f = std::make_unique<QFile>(AName);
+    f->open(QIODevice::WriteOnly | QIODevice::Truncate);
+    return std::make_unique<TbuBufferedStream>(std::move(f), 0, 65536);
+}
+
+void BM_RecordExport_CSV(benchmark::State &state)
+{
+    ExportData &d = Data(int(state.range(0)));
+    TExportColumns owned;
+    BuildExportColumns(d.c->Records(), owned);
+    const QList<TFieldData *> cols = ColumnRefs(owned);
+    for (auto _ : state) {
+        auto s = Open(OutFile("export.csv"));
+        ExportRecordSetToText(d.c->Records(), cols, s.get(), {}, QString(), 0, u',', etfQuoted | etfTitles);
+        s->close();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RecordExport_CSV)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_PlainWrite_CSV(benchmark::State &state)
+{
+    ExportData &d = Data(int(state.range(0)));
+    for (auto _ : state) {
+        FILE *f = std::fopen(OutFile("plain.csv").toLocal8Bit().constData(), "wb");
+        std::setvbuf(f, nullptr, _IOFBF, 65536);
+        std::fputs("\"id\",\"name\",\"amount\",\"born\"\r\n", f);
+        QByteArray line;
+        for (TbuRecord r : *d.c->Records()) {
+            line.clear();
+            line += '"' + QByteArray::number(d.id->AsInteger(r)) + "\",\"";
+            line += ToAnsi(d.name->AsString(r)) + "\",\"";
+            line += ToAnsi(d.amount->AsString(r)) + "\",\"";
+            line += ToAnsi(d.born->AsString(r)) + "\"\r\n";
+            std::fwrite(line.constData(), 1, size_t(line.size()), f);
+        }
+        std::fclose(f);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PlainWrite_CSV)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_RecordExport_DBF(benchmark::State &state)
+{
+    ExportData &d = Data(int(state.range(0)));
+    TExportColumns owned;
+    BuildExportColumns(d.c->Records(), owned);
+    const QList<TFieldData *> cols = ColumnRefs(owned);
+    for (auto _ : state) {
+        auto s = Open(OutFile("export.dbf"));
+        ExportRecordSetToDBF(d.c->Records(), cols, s.get(), {}, false, false, false);
+        s->close();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RecordExport_DBF)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same table: fixed-width fields filled with plain formatting, written through a FILE.
+void BM_PlainWrite_DBF(benchmark::State &state)
+{
+    ExportData &d = Data(int(state.range(0)));
+    for (auto _ : state) {
+        FILE *f = std::fopen(OutFile("plain.dbf").toLocal8Bit().constData(), "wb");
+        std::setvbuf(f, nullptr, _IOFBF, 65536);
+        QByteArray header(32 + 4 * 32 + 1, '\0');
+        std::fwrite(header.constData(), 1, size_t(header.size()), f);
+        QByteArray rec(1 + 20 + 24 + 20 + 8, ' ');
+        for (TbuRecord r : *d.c->Records()) {
+            rec.fill(' ');
+            const QByteArray idText = QByteArray::number(d.id->AsInt64(r));
+            memcpy(rec.data() + 1 + 20 - idText.size(), idText.constData(), size_t(idText.size()));
+            const QByteArray nameText = ToAnsi(d.name->AsString(r)).left(24);
+            memcpy(rec.data() + 21, nameText.constData(), size_t(nameText.size()));
+            const QByteArray amountText = DbfCurrencyText(d.amount->AsCurrency(r), 4);
+            memcpy(rec.data() + 45 + 20 - amountText.size(), amountText.constData(), size_t(amountText.size()));
+            const QByteArray date = DateTimeToQDateTime(d.born->AsDatetime(r)).date().toString(u"yyyyMMdd").toLatin1();
+            memcpy(rec.data() + 65, date.constData(), 8);
+            std::fwrite(rec.constData(), 1, size_t(rec.size()), f);
+        }
+        std::fputc(0x1A, f);
+        std::fclose(f);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PlainWrite_DBF)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace

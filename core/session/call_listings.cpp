@@ -1,0 +1,188 @@
+#include "session/call_listings.h"
+
+#include "base/db_connection.h"
+#include "base/db_records.h"
+#include "ground/codepage.h"
+#include "ground/exceptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+QString ListingFormatCode(TListingFormat AFormat)
+{
+    switch (AFormat) {
+    case TListingFormat::Csv: return QStringLiteral("csv");
+    case TListingFormat::Pdf: return QStringLiteral("pdf");
+    default: return QStringLiteral("txt");
+    }
+}
+
+void CheckListingRequest(const TListingRequest &ARequest)
+{
+    if (!ARequest.D1.isValid() || !ARequest.D2.isValid() || ARequest.D2 < ARequest.D1)
+        throw EbvxException(QStringLiteral("Укажите диапазон дат"));
+    if (ARequest.ListType.trimmed().isEmpty())
+        throw EbvxException(QStringLiteral("Выберите тип распечатки"));
+}
+
+bool IsNoDataError(const QString &AMessage)
+{
+    return AMessage.contains(QLatin1String("[#101]"));
+}
+
+QList<TListingGroup> ListingGroupsOfClient(TbuDBConnection *ADB, qint64 AClientId)
+{
+    QList<TListingGroup> out;
+    auto r = ADB->Select(QStringLiteral(
+                             "select sg.service_group_id, coalesce(sg.name, ''), coalesce(cc.ident, ''), c.code, c.name "
+                             "from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id "
+                             "join clients c on c.client_id = cc.client_id where c.client_id = :1 "
+                             "and exists (select 1 from services s join service_types st on st.service_type_id = s.service_type_id "
+                             "where s.service_group_id = sg.service_group_id and coalesce(st.service_class, 'T') = 'T') "
+                             "order by cc.ident, sg.name, sg.service_group_id"),
+                         TbuDBQueryOptions(), QVariantList{AClientId});
+    for (; !r->Eof(); r->Next())
+        out.append({r->GetAsInteger(0), r->GetAsString(1), r->GetAsString(2), r->GetAsString(3), r->GetAsString(4)});
+    return out;
+}
+
+QList<TListingType> ListingTypes(TbuDBConnection *ADB, const QString &AServiceClass)
+{
+    QList<TListingType> out;
+    auto r = ADB->Select(QStringLiteral("select list_type, name from call_list_types "
+                                        "where service_class is null or service_class = :1 order by name"),
+                         TbuDBQueryOptions(), QVariantList{AServiceClass.isEmpty() ? QVariant() : QVariant(AServiceClass)});
+    for (; !r->Eof(); r->Next())
+        out.append({r->GetAsString(0), r->GetAsString(1)});
+    return out;
+}
+
+QString RunListing(TbuDBConnection *ADB, qint64 AGroupId, const TListingRequest &ARequest)
+{
+    CheckListingRequest(ARequest);
+    return ADB->Select(QStringLiteral("select bvx_listing.make_listing(:1, :2, cast(:3 as timestamp), "
+                                      "cast(:4 as timestamp), :5, :6)"),
+                       QVariantList{AGroupId, ARequest.ListType.trimmed(), ARequest.D1.toString(Qt::ISODate),
+                                    ARequest.D2.toString(Qt::ISODate), ARequest.CallTypes,
+                                    ListingFormatCode(ARequest.Format)})
+        .toString();
+}
+
+namespace {
+
+TListingNameArgs NameArgs(const TListingGroup &AGroup, const TListingRequest &ARequest)
+{
+    return {AGroup.ClientCode, AGroup.Name, ARequest.D1, ARequest.D2, ARequest.ListType};
+}
+
+void WriteFile(const QString &AName, const QByteArray &ABytes)
+{
+    QFile f(AName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(ABytes) != ABytes.size())
+        throw EbvxException(QStringLiteral("Не могу записать файл %1: %2").arg(AName, f.errorString()));
+}
+
+} // namespace
+
+TListingFilesResult MakeListingFiles(TbuDBConnection *ADB, const QList<TListingGroup> &AGroups,
+                                     const TListingRequest &ARequest, const QString &ADirMask,
+                                     const QString &AFileMask, const QString &ABaseDir,
+                                     const std::function<QByteArray(const QString &)> &AWrite,
+                                     const std::function<void(int)> &AProgress)
+{
+    CheckListingRequest(ARequest);
+    TListingFilesResult result;
+    const QString ext = ListingFormatCode(ARequest.Format);
+    int done = 0;
+    for (const TListingGroup &g : AGroups) {
+        const TListingNameArgs args = NameArgs(g, ARequest);
+        const QString folder = ListingFolder(ADirMask, ABaseDir, args);
+        if (!QDir().mkpath(folder))
+            throw EbvxException(QStringLiteral("Не могу создать каталог\n(%1)").arg(folder));
+        QString name;
+        for (int n = 0;; ++n) {
+            name = folder + ListingFileName(AFileMask, args, n) + u'.' + ext;
+            if (!QFileInfo::exists(name))
+                break;
+        }
+        try {
+            const QString text = RunListing(ADB, g.Id, ARequest);
+            WriteFile(name, AWrite(text));
+            result.Written << name;
+        } catch (const Exception &e) {
+            if (!IsNoDataError(e.Message()))
+                throw;
+            WriteFile(name, QByteArray());
+            result.Empty << name;
+        }
+        if (AProgress)
+            AProgress(++done);
+    }
+    return result;
+}
+
+qint64 MakeListingSingleFile(TbuDBConnection *ADB, const QList<TListingGroup> &AGroups, const TListingRequest &ARequest,
+                             const QString &AFileName, const std::function<void(int)> &AProgress)
+{
+    CheckListingRequest(ARequest);
+    if (ARequest.Format == TListingFormat::Pdf)
+        throw EbvxException(QStringLiteral("Листинги PDF не сохраняются в один файл"));
+    QFile f(AFileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EbvxException(QStringLiteral("Не могу создать файл %1: %2").arg(AFileName, f.errorString()));
+    int done = 0;
+    for (const TListingGroup &g : AGroups) {
+        try {
+            const QByteArray bytes = ToAnsi(RunListing(ADB, g.Id, ARequest));
+            if (!bytes.isEmpty()) {
+                f.write(bytes);
+                f.write("\r\n\f\r\n", 5);
+            }
+        } catch (const Exception &e) {
+            if (!IsNoDataError(e.Message()))
+                throw;
+        }
+        if (AProgress)
+            AProgress(++done);
+    }
+    f.close();
+    return QFileInfo(AFileName).size();
+}
+
+int QueueListingMails(TbuDBConnection *ADB, const QList<qint64> &AGroupIds, const TListingRequest &ARequest,
+                      const QString &APeriod, const QString &AEmail, const QDateTime &AStart)
+{
+    CheckListingRequest(ARequest);
+    const bool own = !ADB->InTransaction();
+    if (!own)
+        ADB->Execute(QStringLiteral("savepoint listing_mails"), QVariantList{}, TbuDBQueryOptions());
+    try {
+        for (qint64 id : AGroupIds)
+            ADB->Execute(QStringLiteral("insert into jt_clist_send_mail (service_group_id, begin_dt, end_dt, out_format, "
+                                        "listing_type, call_types, period, next_date, email_to) values "
+                                        "(:1, cast(:2 as timestamp), cast(:3 as timestamp), :4, :5, :6, :7, "
+                                        "cast(:8 as timestamp), :9) "
+                                        "on conflict do nothing"),
+                         QVariantList{id, ARequest.D1.toString(Qt::ISODate), ARequest.D2.toString(Qt::ISODate),
+                                      ListingFormatCode(ARequest.Format), ARequest.ListType.trimmed(),
+                                      ARequest.CallTypes.isEmpty() ? QVariant() : QVariant(ARequest.CallTypes),
+                                      APeriod.isEmpty() ? QVariant() : QVariant(APeriod),
+                                      AStart.isValid() ? QVariant(AStart.toString(Qt::ISODate)) : QVariant(),
+                                      AEmail.trimmed().isEmpty() ? QVariant() : QVariant(AEmail.trimmed())},
+                         TbuDBQueryOptions());
+        if (own)
+            ADB->Commit();
+        else
+            ADB->Execute(QStringLiteral("release savepoint listing_mails"), QVariantList{}, TbuDBQueryOptions());
+    } catch (...) {
+        if (own) {
+            if (ADB->InTransaction())
+                ADB->Rollback();
+        } else {
+            ADB->Execute(QStringLiteral("rollback to savepoint listing_mails"), QVariantList{}, TbuDBQueryOptions());
+        }
+        throw;
+    }
+    return int(AGroupIds.size());
+}

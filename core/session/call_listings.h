@@ -1,0 +1,74 @@
+#pragma once
+// Call listings of service groups: the groups of a client that have telephony, the listing types,
+// one listing made by the server from typed arguments, and the files of a batch run.
+
+#include "base/listing_names.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class TbuDBConnection;
+
+struct TListingGroup
+{
+    qint64 Id = 0;
+    QString Name;
+    QString ContractIdent;
+    QString ClientCode;
+    QString ClientName;
+};
+
+struct TListingType
+{
+    QString Code;
+    QString Name;
+};
+
+enum class TListingFormat { Text, Csv, Pdf };
+
+struct TListingRequest
+{
+    QString ListType;
+    QDate D1;
+    QDate D2;
+    QString CallTypes; // empty: every type
+    TListingFormat Format = TListingFormat::Text;
+};
+
+QString ListingFormatCode(TListingFormat AFormat);
+// The checks of a run: "Выберите тип распечатки", "Укажите диапазон дат".
+void CheckListingRequest(const TListingRequest &ARequest);
+// A listing error that only says there is no data.
+bool IsNoDataError(const QString &AMessage);
+
+QList<TListingGroup> ListingGroupsOfClient(TbuDBConnection *ADB, qint64 AClientId);
+// Types of the class and those without one.
+QList<TListingType> ListingTypes(TbuDBConnection *ADB, const QString &AServiceClass);
+// The listing's text as the server made it.
+QString RunListing(TbuDBConnection *ADB, qint64 AGroupId, const TListingRequest &ARequest);
+
+struct TListingFilesResult
+{
+    QStringList Written;   // files with a listing
+    QStringList Empty;     // files left empty: the group had no data
+};
+// One file per group under the folder of ADirMask (relative masks under ABaseDir), named by
+// AFileMask (the group's name when empty); a name already taken gets "_[n]". AWrite turns the
+// listing text into the file's bytes (the PDF form for PDF). AProgress, when set, is called after
+// each group and may raise EAbort to stop the run.
+TListingFilesResult MakeListingFiles(TbuDBConnection *ADB, const QList<TListingGroup> &AGroups,
+                                     const TListingRequest &ARequest, const QString &ADirMask,
+                                     const QString &AFileMask, const QString &ABaseDir,
+                                     const std::function<QByteArray(const QString &)> &AWrite,
+                                     const std::function<void(int)> &AProgress = {});
+// All listings one after another into one file, each followed by CR LF FF CR LF; the bytes
+// written.
+qint64 MakeListingSingleFile(TbuDBConnection *ADB, const QList<TListingGroup> &AGroups, const TListingRequest &ARequest,
+                             const QString &AFileName, const std::function<void(int)> &AProgress = {});
+// One mailing job row per group, all or none; the rows queued.
+int QueueListingMails(TbuDBConnection *ADB, const QList<qint64> &AGroupIds, const TListingRequest &ARequest,
+                      const QString &APeriod, const QString &AEmail, const QDateTime &AStart);

@@ -1,0 +1,163 @@
+// The export dialog: a saved template chooses and orders the columns of a DBF export, the dialog's
+// checks, and templates that commit nothing of the caller's.
+
+#include "containers/tests/container_test_support.h"
+
+#include "base/db_records.h"
+#include "ground/codepage.h"
+#include "containers/record_sets.h"
+#include "session/export_templates.h"
+#include "shots.h"
+#include "test_connection.h"
+#include "ui/export_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+using namespace bvxcont;
+using namespace bvxtest;
+
+namespace {
+
+struct DialogFixture : PeopleFixture
+{
+    std::unique_ptr<TbvxOraConnection> conn = makeConn();
+    TExportTemplateStore store{conn.get()};
+    QTemporaryDir dir;
+    DialogFixture()
+    {
+        people->SetCaption(QStringLiteral("Люди"));
+        name->SetCaption(QStringLiteral("Фамилия"));
+        name->SetMaxSize(20);
+        AddSome();
+        execute(*conn, QStringLiteral("delete from export_templates where container_name = 'people'"));
+        conn->Commit();
+    }
+    int Row(TfmExportContainer &dlg, const QString &AFieldName)
+    {
+        for (int i = 0; i < dlg.ColumnList()->count(); ++i)
+            if (dlg.ColumnAt(i)->FieldNames == AFieldName)
+                return i;
+        return -1;
+    }
+};
+
+QList<QByteArray> DbfFieldNames(const QByteArray &b)
+{
+    QList<QByteArray> out;
+    const int headerLen = qFromLittleEndian<quint16>(b.constData() + 8);
+    for (int at = 32; at + 32 < headerLen; at += 32)
+        out << QByteArray(b.constData() + at);
+    return out;
+}
+
+} // namespace
+
+TEST(ExportDialog, ExportDialogShot)
+{
+    DialogFixture f;
+    TfmExportContainer dlg(nullptr, f.people->Records(), QStringLiteral("Люди"), QString(), &f.store);
+    dlg.show();
+    SaveShot(&dlg, QStringLiteral("ExportDialogShot"));
+    EXPECT_EQ(dlg.ColumnList()->count(), 5);
+    EXPECT_EQ(dlg.ColumnList()->item(1)->text(), QStringLiteral("Фамилия"));
+    EXPECT_EQ(dlg.ColumnList()->item(1)->checkState(), Qt::Checked) << "without a template every column is ticked";
+    EXPECT_EQ(dlg.FileNameEdit()->text(), QStringLiteral("export.txt"));
+    dlg.FormatCombo()->setCurrentIndex(1);
+    EXPECT_EQ(dlg.FileNameEdit()->text(), QStringLiteral("export.dbf"));
+}
+
+TEST(ExportDialog, ASavedTemplateChoosesAndOrdersTheDbfColumns)
+{
+    DialogFixture f;
+    const QString file = f.dir.filePath(QStringLiteral("people.dbf"));
+    {
+        TfmExportContainer dlg(nullptr, f.people->Records(), QString(), QString(), &f.store);
+        dlg.NewTemplate(QStringLiteral("Фамилии"));
+        EXPECT_EQ(dlg.TemplateCombo()->currentText(), QStringLiteral("Фамилии"));
+        for (int i = 0; i < dlg.ColumnList()->count(); ++i)
+            EXPECT_EQ(dlg.ColumnList()->item(i)->checkState(), Qt::Unchecked);
+        dlg.ColumnList()->item(f.Row(dlg, QStringLiteral("name")))->setCheckState(Qt::Checked);
+        dlg.ColumnList()->item(f.Row(dlg, QStringLiteral("amount")))->setCheckState(Qt::Checked);
+        EXPECT_TRUE(dlg.TemplateModified());
+        // amount goes before name.
+        dlg.ColumnList()->setCurrentRow(f.Row(dlg, QStringLiteral("amount")));
+        dlg.MoveColumn(-1);
+        dlg.MoveColumn(-1);
+        dlg.SaveTemplate();
+        EXPECT_FALSE(dlg.TemplateModified());
+    }
+    TfmExportContainer dlg(nullptr, f.people->Records(), QString(), QString(), &f.store);
+    ASSERT_EQ(dlg.TemplateCombo()->count(), 2);
+    dlg.SelectTemplate(1);
+    QStringList ticked;
+    for (int i = 0; i < dlg.ColumnList()->count(); ++i)
+        if (dlg.ColumnList()->item(i)->checkState() == Qt::Checked)
+            ticked << dlg.ColumnAt(i)->FieldNames;
+    EXPECT_EQ(ticked, (QStringList{QStringLiteral("amount"), QStringLiteral("name")}));
+    dlg.FormatCombo()->setCurrentIndex(1);
+    dlg.FileNameEdit()->setText(file);
+    dlg.Export();
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QByteArray bytes = out.readAll();
+    EXPECT_EQ(DbfFieldNames(bytes), (QList<QByteArray>{"AMOUNT", "NAME"}));
+    EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 4), 4u);
+    EXPECT_TRUE(dlg.ProgressLabel()->isVisibleTo(&dlg));
+    EXPECT_EQ(dlg.ProgressLabel()->text(), QStringLiteral("4 записи"));
+
+    // A deleted template takes its rows with it.
+    const qint64 id = dlg.TemplateCombo()->itemData(1).toLongLong();
+    dlg.DeleteCurrentTemplate();
+    EXPECT_EQ(dlg.TemplateCombo()->count(), 1);
+    EXPECT_EQ(f.conn->Select(QStringLiteral("select count(*) from export_template_fields where export_template_id = :1"),
+                             QVariantList{id})
+                  .toInt(),
+              0);
+}
+
+TEST(ExportDialog, ExportNeedsAFileAndAColumn)
+{
+    DialogFixture f;
+    TfmExportContainer dlg(nullptr, f.people->Records(), QString(), QString(), &f.store);
+    auto message = [&] {
+        try {
+            dlg.Export();
+        } catch (const Exception &e) {
+            return e.Message();
+        }
+        return QString();
+    };
+    dlg.FileNameEdit()->setText(QStringLiteral("  "));
+    EXPECT_EQ(message(), QStringLiteral("Укажите имя файла"));
+    dlg.FileNameEdit()->setText(f.dir.filePath(QStringLiteral("x.txt")));
+    dlg.SelectAll(0);
+    EXPECT_EQ(message(), QStringLiteral("Выберите поля"));
+    EXPECT_FALSE(QFile::exists(f.dir.filePath(QStringLiteral("x.txt"))));
+    dlg.SelectAll(2);
+    dlg.TxtFieldNames()->setChecked(true);
+    EXPECT_EQ(message(), QString());
+    QFile out(f.dir.filePath(QStringLiteral("x.txt")));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(out.readAll().startsWith("\"id\",\"" + ToAnsi(QStringLiteral("Фамилия")) + "\""));
+}
+
+TEST(ExportDialog, TemplatesCommitNothingOfAnOpenTransaction)
+{
+    DialogFixture f;
+    f.conn->StartTransaction();
+    execute(*f.conn, QStringLiteral("update export_templates set template_name = template_name where false"));
+    const qint64 id = f.store.Create(QStringLiteral("В транзакции"), QStringLiteral("people"));
+    f.store.Save(id, {{QStringLiteral("Имя"), QStringLiteral("name"), QString(), true, 1}});
+    EXPECT_EQ(f.store.Fields(id).size(), 1);
+    f.conn->Rollback();
+    EXPECT_TRUE(f.store.Templates(QStringLiteral("people")).isEmpty()) << "the owner's rollback takes the template back";
+}

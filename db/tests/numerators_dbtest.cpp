@@ -1,0 +1,159 @@
+// Numbering by the numerators: two sessions side by side, masks, resets by period and the copy of
+// a numerator, against the server's routines.
+#include <gtest/gtest.h>
+
+#include "testdb.h"
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+using namespace bvxtest;
+
+namespace {
+
+class Numerators : public ::testing::Test
+{
+protected:
+    PGconnPtr c;
+    void SetUp() override
+    {
+        c = connectTestDb();
+        exec(c.get(), R"(
+delete from numerators where numerator_id between 9900 and 9999;
+delete from doc_types where doc_type_id = 9901;
+insert into doc_types (doc_type_id, name) values (9901, 'Счет нумераторов');
+insert into numerators (numerator_id, obj_type, doc_type_id, prefix, last_value, name, mask)
+values (9901, 2, 9901, 'Н-', 0, 'Счета', '{#}');
+)");
+    }
+    void TearDown() override
+    {
+        exec(c.get(), "delete from numerators where numerator_id between 9900 and 9999 or doc_type_id = 9901");
+        exec(c.get(), "delete from doc_types where doc_type_id = 9901");
+    }
+};
+
+// Waits until the connection's sent statement has its result, or the time is out.
+bool Finished(PGconn *conn, int ms)
+{
+    for (int waited = 0; waited < ms; waited += 10) {
+        PQconsumeInput(conn);
+        if (!PQisBusy(conn))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+std::string TakeResult(PGconn *conn)
+{
+    std::string value;
+    while (PGresult *r = PQgetResult(conn)) {
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
+            value = PQgetvalue(r, 0, 0);
+        else if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
+            value = std::string("error: ") + PQresultErrorMessage(r);
+        PQclear(r);
+    }
+    return value;
+}
+
+} // namespace
+
+TEST_F(Numerators, TwoSessionsSideBySideTakeNoGapNoDuplicateAndARollbackGivesTheNumberBack)
+{
+    PGconnPtr a = connectTestDb();
+    PGconnPtr b = connectTestDb();
+    exec(a.get(), "begin");
+    EXPECT_EQ(scalar(a.get(), "select bvx_numerate.next_number(2, 9901)"), "Н-1");
+
+    // The second session waits for the first one's counter row.
+    exec(b.get(), "begin");
+    ASSERT_EQ(PQsendQuery(b.get(), "select bvx_numerate.next_number(2, 9901)"), 1);
+    EXPECT_FALSE(Finished(b.get(), 300)) << "the second session must wait, not take a number of its own";
+
+    // The first one rolls back: its number goes to the second.
+    exec(a.get(), "rollback");
+    ASSERT_TRUE(Finished(b.get(), 5000));
+    EXPECT_EQ(TakeResult(b.get()), "Н-1");
+
+    exec(a.get(), "begin");
+    ASSERT_EQ(PQsendQuery(a.get(), "select bvx_numerate.next_number(2, 9901)"), 1);
+    EXPECT_FALSE(Finished(a.get(), 300));
+    exec(b.get(), "commit");
+    ASSERT_TRUE(Finished(a.get(), 5000));
+    EXPECT_EQ(TakeResult(a.get()), "Н-2");
+    exec(a.get(), "commit");
+    EXPECT_EQ(scalar(c.get(), "select last_value from numerators where numerator_id = 9901"), "2");
+
+    // Many numbers from two sessions in turns: every number once, none skipped.
+    std::string numbers;
+    for (int i = 0; i < 10; ++i) {
+        PGconn *s = i % 2 ? a.get() : b.get();
+        numbers += scalar(s, "select bvx_numerate.next_number(2, 9901)") + " ";
+    }
+    EXPECT_EQ(numbers, "Н-3 Н-4 Н-5 Н-6 Н-7 Н-8 Н-9 Н-10 Н-11 Н-12 ");
+}
+
+TEST_F(Numerators, MasksFormatTheCounterAndTheDate)
+{
+    struct Case { const char *mask; long value; int escape; const char *number; };
+    const Case cases[] = {
+        {"{#}/{mm}/{yy}", 7, 0, "7/03/24"},
+        {"СЧ-{#####}-{mm}", 42, 0, "СЧ-00042-03"},
+        {"{##}", 12345, 0, "12345"},
+        {"\\#{#}", 5, 1, "#5"},
+        {"\\#{#}", 5, 0, "\\#5"},
+        {"{#}.{dd}.{yyyy}", 1, 0, "1.09.2024"},
+        {"{unknown}-{#}", 3, 0, "{unknown}-3"},
+        {"{#", 3, 0, "{#"},
+        {"Д{value_of(new_number)}", 3, 0, "ДБ-7"},
+    };
+    for (const Case &k : cases) {
+        const std::string sql = std::string("select bvx_numerate.format_number('") + k.mask + "', " +
+                                std::to_string(k.value) + ", '2024-03-09 10:00', " + std::to_string(k.escape) +
+                                ", 'Б-7')";
+        EXPECT_EQ(scalar(c.get(), sql), k.number) << k.mask;
+    }
+    exec(c.get(), "update numerators set mask = 'С{###}/{yy}', prefix = '' where numerator_id = 9901");
+    EXPECT_EQ(scalar(c.get(), "select bvx_numerate.next_number(2, 9901)"),
+              "С001/" + scalar(c.get(), "select to_char(localtimestamp, 'YY')"));
+}
+
+TEST_F(Numerators, ANewPeriodStartsAtTheResetValueAndKeepsWhatTheOldOneReached)
+{
+    exec(c.get(), "update numerators set last_value = 57, reset_period = 'MM', reset_value = 10, "
+                  "updated = date_trunc('month', localtimestamp) - interval '3 days' where numerator_id = 9901");
+    EXPECT_EQ(scalar(c.get(), "select bvx_numerate.next_number(2, 9901)"), "Н-10");
+    EXPECT_EQ(scalar(c.get(), "select bvx_numerate.next_number(2, 9901)"), "Н-11") << "the same period goes on";
+    EXPECT_EQ(scalar(c.get(), "select last_value || ' ' || to_char(begin_dt, 'DD') || ' ' || "
+                              "(end_dt = date_trunc('month', localtimestamp) - interval '1 second') "
+                              "from numerator_last_values where numerator_id = 9901"),
+              "57 01 true");
+}
+
+TEST_F(Numerators, OnlyTheActiveNumeratorOfAKindNumbersAndABaseNumeratorLendsItsCounter)
+{
+    exec(c.get(), "insert into numerators (numerator_id, obj_type, doc_type_id, prefix, last_value, name, is_default) "
+                  "values (9902, 2, 9901, 'X-', 500, 'Старый', 0)");
+    EXPECT_EQ(scalar(c.get(), "select bvx_numerate.next_number(2, 9901)"), "Н-1");
+    EXPECT_THROW(exec(c.get(), "update numerators set is_default = 1 where numerator_id = 9902"), std::exception)
+        << "two active numerators of one kind";
+    exec(c.get(), "update numerators set base_numerator_id = 9902 where numerator_id = 9901");
+    EXPECT_EQ(scalar(c.get(), "select bvx_numerate.next_number(2, 9901)"), "Н-501");
+    EXPECT_EQ(scalar(c.get(), "select last_value from numerators where numerator_id = 9901"), "1");
+}
+
+TEST_F(Numerators, ACopyIsInactiveAndACancelledCopyLeavesNoRow)
+{
+    exec(c.get(), "update numerators set mask = '{#}/{yy}', reset_period = 'YY' where numerator_id = 9901");
+    exec(c.get(), "begin");
+    const std::string id = scalar(c.get(), "select l_cpy_numerator(9901)");
+    EXPECT_EQ(scalar(c.get(), "select name || '|' || mask || '|' || reset_period || '|' || is_default || '|' || "
+                              "last_value || '|' || coalesce(doc_type_id::text, '-') from numerators where numerator_id = " + id),
+              "Копия: Счета|{#}/{yy}|YY|0|0|-");
+    exec(c.get(), "rollback");
+    EXPECT_EQ(scalar(c.get(), "select count(*) from numerators where numerator_id = " + id), "0");
+    EXPECT_THROW(scalar(c.get(), "select l_cpy_numerator(-5)"), std::exception);
+}

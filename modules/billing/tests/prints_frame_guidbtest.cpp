@@ -1,0 +1,151 @@
+// The client's "Распечатки" tab: the groups of the client, one listing shown as text and made as
+// a PDF, the files of the ticked groups, and the checks before anything runs.
+#include "billing/prints_frame.h"
+
+#include "client_objects_dm.h"
+
+#include "base/message_sink.h"
+#include "session/session.h"
+
+#include "private_home.h"
+#include "shots.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+namespace {
+
+class PrintsFrame : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        auto c = bvxtest::connectTestDb();
+        bvxtest::exec(c.get(),
+                      "insert into personal (last_name, user_login, user_active, personal_group_id) "
+                      "select 'Тестов', upper(session_user), 1, personal_group_id from personal_groups "
+                      "where name = 'Администраторы' and not exists "
+                      "(select 1 from personal where user_login = upper(session_user))");
+        bvxtest::exec(c.get(), R"(
+insert into service_classes (service_class, name) values ('T', 'Телефония') on conflict do nothing;
+insert into contract_state_types (contract_state_id, name) values (6, 'Действует') on conflict do nothing;
+insert into service_types (service_type_id, name, service_class) values (9951, 'Телефон распечаток', 'T') on conflict do nothing;
+insert into clients (client_id, code, name) values (9951, 'P9951', 'Распечаток') on conflict do nothing;
+insert into client_contracts (contract_id, client_id, ident, begin_dt) values (9951, 9951, 'Д-9951', '2026-01-01') on conflict do nothing;
+insert into service_groups (service_group_id, contract_id, name, begin_dt) values
+  (9951, 9951, 'Офис', '2026-01-01'), (9952, 9951, 'Склад', '2026-01-01') on conflict do nothing;
+insert into services (service_id, service_group_id, service_type_id, begin_dt, currency) values
+  (9951, 9951, 9951, '2026-01-01', 'RUB'), (9952, 9952, 9951, '2026-01-01', 'RUB') on conflict do nothing;
+insert into call_list_types (list_type, name, service_class) values ('FULL', 'Полная распечатка звонков', 'T') on conflict do nothing;
+delete from billing_calls where service_id in (9951, 9952);
+insert into billing_calls (call_dt, service_id, call_type, phone, value, cost) values
+  ('2026-03-02 10:00', 9951, 'L', '4951234567', 60, 1.5), ('2026-03-03 11:00', 9951, 'M', '4957654321', 120, 3.25);
+)");
+        objtest::StartDM();
+        old = SetMessageSink([](TMessageBoxRequest &) { return IDOK; });
+        TframePrints::ShowTextHook = [this](QWidget *, const QString &t) { shown = t; };
+        TframePrints::OpenFileHook = [this](const QString &f) { opened = f; };
+    }
+    void TearDown() override
+    {
+        SetMessageSink(old);
+        objtest::StopDM();
+    }
+    void Focus(TframePrints &f, const QString &AName, bool ATick)
+    {
+        for (QTreeWidgetItemIterator it(f.GroupTree()); *it; ++it)
+            if ((*it)->text(0) == AName) {
+                f.GroupTree()->setCurrentItem(*it);
+                if (ATick)
+                    (*it)->setCheckState(0, Qt::Checked);
+            }
+    }
+    void March(TframePrints &f)
+    {
+        f.FromEdit()->setDate(QDate(2026, 3, 1));
+        f.ToEdit()->setDate(QDate(2026, 3, 31));
+    }
+    QTemporaryDir home;
+    TMessageSink old = nullptr;
+    QString shown, opened;
+};
+
+} // namespace
+
+TEST_F(PrintsFrame, PrintsFrameShot)
+{
+    TframePrints f;
+    f.UpdateClient(9951);
+    March(f);
+    f.resize(900, 420);
+    f.show();
+    ASSERT_EQ(f.GroupTree()->topLevelItemCount(), 1);
+    EXPECT_EQ(f.GroupTree()->topLevelItem(0)->childCount(), 2);
+    EXPECT_GE(f.TypeCombo()->count(), 1);
+    Focus(f, QStringLiteral("Офис"), true);
+    bvxtest::SaveShot(&f, QStringLiteral("PrintsFrameShot"));
+}
+
+TEST_F(PrintsFrame, AMonthsListingIsShownAsTextAndMadeAsPdf)
+{
+    TframePrints f;
+    f.UpdateClient(9951);
+    March(f);
+    f.TypeCombo()->setCurrentIndex(f.TypeCombo()->findData(QStringLiteral("FULL")));
+    Focus(f, QStringLiteral("Офис"), false);
+    f.ShowListing();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Итого звонков: 2, длительность: 180, стоимость: 4.75"))) << shown.toStdString();
+
+    f.FormatCombo()->setCurrentIndex(2);
+    const QString pdf = f.ShowListing();
+    EXPECT_EQ(opened, pdf);
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5) == "%PDF-");
+    EXPECT_GT(file.size(), 1000);
+
+    // No data: a message, not an empty window.
+    f.FormatCombo()->setCurrentIndex(0);
+    Focus(f, QStringLiteral("Склад"), false);
+    shown.clear();
+    try {
+        f.ShowListing();
+        FAIL();
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Нет данных"));
+    }
+    f.ShowEmpty()->setChecked(true);
+    EXPECT_NO_THROW(f.ShowListing());
+}
+
+TEST_F(PrintsFrame, TickedGroupsGoToFilesAndNothingRunsWithoutAChoice)
+{
+    TframePrints f;
+    f.UpdateClient(9951);
+    March(f);
+    EXPECT_THROW(f.TickedGroups(), EbvxException);
+    Focus(f, QStringLiteral("Договор Д-9951"), false);
+    try {
+        f.ShowListing();
+        FAIL();
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Выберите услугу"));
+    }
+    Focus(f, QStringLiteral("Офис"), true);
+    Focus(f, QStringLiteral("Склад"), true);
+    QTemporaryDir dir;
+    const TListingFilesResult r = f.SaveToFiles(dir.path(), QStringLiteral("{CC}/{D1Y}-{D1M}"), QStringLiteral("{GN}"));
+    EXPECT_EQ(r.Written, QStringList{dir.path() + QStringLiteral("/P9951/2026-03/Офис.txt")});
+    EXPECT_EQ(r.Empty, QStringList{dir.path() + QStringLiteral("/P9951/2026-03/Склад.txt")});
+    f.ToEdit()->setDate(QDate(2026, 2, 1));
+    EXPECT_THROW(f.SaveToFiles(dir.path()), EbvxException) << "end before start";
+}

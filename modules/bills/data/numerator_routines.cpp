@@ -1,0 +1,213 @@
+#include "bills/data/numerator_routines.h"
+
+#include "base/db_connection.h"
+#include "base/db_records.h"
+#include "ground/exceptions.h"
+
+TNumberSource TNumerator::Source() const
+{
+    if (UseChildNumber)
+        return TNumberSource::ChildNumber;
+    if (HasBaseDocType && BaseDocTypeId == -2)
+        return TNumberSource::ParentNumber;
+    if (BaseNumeratorId > 0)
+        return TNumberSource::BaseNumerator;
+    if (HasBaseDocType && (BaseDocTypeId > 0 || BaseDocTypeId == -1))
+        return TNumberSource::ParentCounter;
+    return TNumberSource::Counter;
+}
+
+void TNumerator::SetSource(TNumberSource ASource, qint64 ABaseNumeratorId, qint64 AParentDocTypeId)
+{
+    UseChildNumber = ASource == TNumberSource::ChildNumber;
+    BaseNumeratorId = 0;
+    HasBaseDocType = false;
+    BaseDocTypeId = 0;
+    switch (ASource) {
+    case TNumberSource::BaseNumerator:
+        if (ABaseNumeratorId <= 0)
+            throw EbvxException(QStringLiteral("Укажите \"Базовый нумератор\""));
+        BaseNumeratorId = ABaseNumeratorId;
+        break;
+    case TNumberSource::ParentNumber:
+        HasBaseDocType = true;
+        BaseDocTypeId = -2;
+        break;
+    case TNumberSource::ParentCounter:
+        if (Kind == TNumObjectType::numBill && AParentDocTypeId == 0)
+            throw EbvxException(QStringLiteral("Укажите \"Тип род. документа\""));
+        HasBaseDocType = true;
+        BaseDocTypeId = AParentDocTypeId > 0 ? AParentDocTypeId : -1;
+        break;
+    default:
+        break;
+    }
+}
+
+namespace {
+
+const QString Columns = QStringLiteral(
+    "numerator_id, object_type, name, coalesce(doc_type_id, 0), prefix, mask, last_value, "
+    "to_char(updated, 'YYYY-MM-DD\"T\"HH24:MI:SS'), is_default, is_even, coalesce(reset_value, 0), "
+    "coalesce(reset_period, ''), use_escape_char, coalesce(base_numerator_id, 0), base_doc_type_id, "
+    "use_child_number, coalesce(check_unique, ''), coalesce(oper_code, ''), coalesce(bill_group_id, 0)");
+
+TNumerator Read(TbuDBRecords &r)
+{
+    TNumerator n;
+    n.Id = r.GetAsInteger(0);
+    n.Kind = r.GetAsInteger(1) == 1 ? TNumObjectType::numContract : TNumObjectType::numBill;
+    n.Name = r.GetAsString(2);
+    n.DocTypeId = r.GetAsInteger(3);
+    n.Prefix = r.GetAsString(4);
+    n.Mask = r.GetAsString(5);
+    n.LastValue = r.GetAsInteger(6);
+    n.Updated = QDateTime::fromString(r.GetAsString(7), Qt::ISODate);
+    n.IsDefault = r.GetAsInteger(8) != 0;
+    n.IsEven = r.GetAsInteger(9) != 0;
+    n.ResetValue = r.GetAsInteger(10);
+    n.ResetPeriod = r.GetAsString(11);
+    n.UseEscapeChar = r.GetAsInteger(12) != 0;
+    n.BaseNumeratorId = r.GetAsInteger(13);
+    n.HasBaseDocType = !r.GetAsString(14).isEmpty();
+    n.BaseDocTypeId = n.HasBaseDocType ? r.GetAsInteger(14) : 0;
+    n.UseChildNumber = r.GetAsInteger(15) != 0;
+    n.CheckUnique = r.GetAsString(16);
+    n.OperCode = r.GetAsString(17);
+    n.BillGroupId = r.GetAsInteger(18);
+    return n;
+}
+
+QVariant OrNull(qint64 V)
+{
+    return V ? QVariant(V) : QVariant();
+}
+
+QVariant OrNull(const QString &V)
+{
+    return V.isEmpty() ? QVariant() : QVariant(V);
+}
+
+void RollbackOnError(TbuDBConnection *ADB)
+{
+    if (ADB->InTransaction())
+        ADB->Rollback();
+}
+
+} // namespace
+
+QList<TNumerator> TNumeratorRoutines::List(TbuDBConnection *ADB, TNumObjectType AKind)
+{
+    QList<TNumerator> out;
+    auto r = ADB->Select(QStringLiteral("select ") + Columns +
+                             QStringLiteral(" from numerators where object_type = :1 order by name, numerator_id"),
+                         TbuDBQueryOptions(), QVariantList{qint64(AKind)});
+    for (; !r->Eof(); r->Next())
+        out.append(Read(*r));
+    return out;
+}
+
+TNumerator TNumeratorRoutines::Load(TbuDBConnection *ADB, qint64 AId)
+{
+    auto r = ADB->Select(QStringLiteral("select ") + Columns + QStringLiteral(" from numerators where numerator_id = :1"),
+                         TbuDBQueryOptions(), QVariantList{AId});
+    if (r->Eof())
+        throw EbvxException(QStringLiteral("Ошибка копирования нумератора: нумератор не скопирован"));
+    return Read(*r);
+}
+
+qint64 TNumeratorRoutines::Save(TbuDBConnection *ADB, const TNumerator &N)
+{
+    if (N.Name.trimmed().isEmpty())
+        throw EbvxException(QStringLiteral("Укажите наименование нумератора"));
+    if (N.Mask.trimmed().isEmpty())
+        throw EbvxException(QStringLiteral("Укажите формат нумератора"));
+    try {
+        qint64 id = N.Id;
+        const QVariantList values{N.Name.trimmed(), OrNull(N.DocTypeId), N.Prefix, N.Mask.trimmed(), N.LastValue,
+                                  N.IsDefault ? 1 : 0, N.IsEven ? 1 : 0, OrNull(N.ResetValue), OrNull(N.ResetPeriod),
+                                  N.UseEscapeChar ? 1 : 0, OrNull(N.BaseNumeratorId),
+                                  N.HasBaseDocType ? QVariant(N.BaseDocTypeId) : QVariant(), N.UseChildNumber ? 1 : 0,
+                                  OrNull(N.CheckUnique), OrNull(N.OperCode), OrNull(N.BillGroupId)};
+        if (id == 0) {
+            id = ADB->Select(QStringLiteral("select nextval('numerators_seq')"), QVariantList{}).toLongLong();
+            QVariantList p{id, N.Kind == TNumObjectType::numContract ? 1 : 2};
+            p += values;
+            ADB->Execute(QStringLiteral("insert into numerators (numerator_id, obj_type, name, doc_type_id, prefix, mask, "
+                                        "last_value, is_default, is_even, reset_value, reset_period, use_escape_char, "
+                                        "base_numerator_id, base_doc_type_id, use_child_number, check_unique, oper_code, "
+                                        "bill_group_id) values (:1, :2, :3, :4, coalesce(:5, ''), :6, :7, :8, :9, :10, :11, :12, :13, "
+                                        ":14, :15, :16, :17, :18)"),
+                         p, TbuDBQueryOptions());
+        } else {
+            QVariantList p = values;
+            p << id;
+            ADB->Execute(QStringLiteral("update numerators set name = :1, doc_type_id = :2, prefix = coalesce(:3, ''), mask = :4, "
+                                        "last_value = :5, is_default = :6, is_even = :7, reset_value = :8, "
+                                        "reset_period = :9, use_escape_char = :10, base_numerator_id = :11, "
+                                        "base_doc_type_id = :12, use_child_number = :13, check_unique = :14, "
+                                        "oper_code = :15, bill_group_id = :16 where numerator_id = :17"),
+                         p, TbuDBQueryOptions());
+        }
+        ADB->Commit();
+        return id;
+    } catch (...) {
+        RollbackOnError(ADB);
+        throw;
+    }
+}
+
+qint64 TNumeratorRoutines::Copy(TbuDBConnection *ADB, qint64 AId)
+{
+    // The copy waits in a transaction of its own until the editor saves or cancels it.
+    try {
+        // A statement that opens the transaction, so that the routine's insert does not commit alone.
+        ADB->Execute(QStringLiteral("lock table numerators in row exclusive mode"), QVariantList{}, TbuDBQueryOptions());
+        const qint64 id = ADB->Select(QStringLiteral("select l_cpy_numerator(:1)"), QVariantList{AId}).toLongLong();
+        Load(ADB, id);
+        return id;
+    } catch (...) {
+        RollbackOnError(ADB);
+        throw;
+    }
+}
+
+void TNumeratorRoutines::Cancel(TbuDBConnection *ADB)
+{
+    RollbackOnError(ADB);
+}
+
+void TNumeratorRoutines::Remove(TbuDBConnection *ADB, qint64 AId)
+{
+    try {
+        ADB->Execute(QStringLiteral("delete from numerators where numerator_id = :1"), QVariantList{AId},
+                     TbuDBQueryOptions());
+        ADB->Commit();
+    } catch (...) {
+        RollbackOnError(ADB);
+        throw;
+    }
+}
+
+QList<TNumeratorLastValue> TNumeratorRoutines::LastValues(TbuDBConnection *ADB, qint64 AId)
+{
+    QList<TNumeratorLastValue> out;
+    auto r = ADB->Select(QStringLiteral("select to_char(begin_dt, 'YYYY-MM-DD\"T\"HH24:MI:SS'), "
+                                        "to_char(end_dt, 'YYYY-MM-DD\"T\"HH24:MI:SS'), last_value "
+                                        "from numerator_last_values where numerator_id = :1 order by begin_dt"),
+                         TbuDBQueryOptions(), QVariantList{AId});
+    for (; !r->Eof(); r->Next())
+        out.append({QDateTime::fromString(r->GetAsString(0), Qt::ISODate),
+                    QDateTime::fromString(r->GetAsString(1), Qt::ISODate), r->GetAsInteger(2)});
+    return out;
+}
+
+QList<TChoice> TNumeratorRoutines::DocTypes(TbuDBConnection *ADB)
+{
+    QList<TChoice> out;
+    auto r = ADB->Select(QStringLiteral("select doc_type_id, name from doc_types order by name"), TbuDBQueryOptions(),
+                         QVariantList{});
+    for (; !r->Eof(); r->Next())
+        out.append({r->GetAsInteger(0), r->GetAsString(1)});
+    return out;
+}

@@ -1,0 +1,366 @@
+#include "bills/numerators.h"
+
+#include "base/message_sink.h"
+#include "ground/exceptions.h"
+#include "ui/form_layout.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <climits>
+
+namespace {
+
+QString Caption(TNumObjectType AKind)
+{
+    return AKind == TNumObjectType::numBill ? QStringLiteral("Нумераторы документов") : QStringLiteral("Нумераторы договоров");
+}
+
+void ShowHistory(QWidget *AParent, TbuDBConnection *ADB, qint64 AId)
+{
+    QDialog d(AParent);
+    d.setWindowTitle(QStringLiteral("История значений счётчика нумератора"));
+    auto *l = new QVBoxLayout(&d);
+    auto *t = new QTableWidget(&d);
+    t->setColumnCount(3);
+    t->setHorizontalHeaderLabels({QStringLiteral("Начало нумеровочного периода"), QStringLiteral("Окончание нумеровочного периода"),
+                                  QStringLiteral("Значение")});
+    const QList<TNumeratorLastValue> rows = TNumeratorRoutines::LastValues(ADB, AId);
+    t->setRowCount(int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        t->setItem(i, 0, new QTableWidgetItem(rows[i].Begin.toString(QStringLiteral("dd.MM.yyyy"))));
+        t->setItem(i, 1, new QTableWidgetItem(rows[i].End.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))));
+        t->setItem(i, 2, new QTableWidgetItem(QString::number(rows[i].LastValue)));
+    }
+    l->addWidget(t);
+    auto *b = new QDialogButtonBox(QDialogButtonBox::Cancel, &d);
+    QObject::connect(b, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    l->addWidget(b);
+    d.exec();
+}
+
+} // namespace
+
+// ---- editor ----
+
+TfrmNumerator::TfrmNumerator(QWidget *AParent, TbuDBConnection *ADB, const TNumerator &ANumerator, bool AIsNew)
+    : QDialog(AParent), FDB(ADB), FNumerator(ANumerator)
+{
+    const bool bills = FNumerator.Kind == TNumObjectType::numBill;
+    setWindowTitle(AIsNew ? QStringLiteral("Нумератор (новый)") : QStringLiteral("Нумератор: ") + FNumerator.Name);
+    setMinimumWidth(489);
+    auto *l = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    l->addLayout(form);
+    edName = new QLineEdit(FNumerator.Name, this);
+    edName->setMaxLength(64);
+    form->addRow(QStringLiteral("Наименование:"), edName);
+    cbDocType = new QComboBox(this);
+    cbParentType = new QComboBox(this);
+    cbParentType->addItem(QStringLiteral("< любой >"), qint64(-100));
+    cbDocType->addItem(QString(), qint64(0));
+    for (const TChoice &c : TNumeratorRoutines::DocTypes(ADB)) {
+        cbDocType->addItem(c.Name, c.Id);
+        cbParentType->addItem(c.Name, c.Id);
+    }
+    cbDocType->setCurrentIndex(qMax(0, cbDocType->findData(FNumerator.DocTypeId)));
+    if (bills)
+        form->addRow(QStringLiteral("Тип документа:"), cbDocType);
+    else
+        cbDocType->hide();
+    cbMask = new QComboBox(this);
+    cbMask->setEditable(true);
+    cbMask->addItems(bills ? QStringList{QStringLiteral("{#}/{mm}/{yy}"), QStringLiteral("{#}/{mm}"), QStringLiteral("СЧ-{#####}-{mm}")}
+                           : QStringList{QStringLiteral("{#}/{mm}/{yy}"), QStringLiteral("{#}/{mm}"), QStringLiteral("СТ{####}/{yy}")});
+    cbMask->setEditText(FNumerator.Mask);
+    form->addRow(QStringLiteral("Формат нумератора:"), cbMask);
+    chActive = new QCheckBox(QStringLiteral("Нумератор активен!"), this);
+    chActive->setChecked(FNumerator.IsDefault);
+    chEven = new QCheckBox(QStringLiteral("Ровная нумерация"), this);
+    chEven->setToolTip(QStringLiteral("Нумерация без образования промежутков"));
+    chEven->setChecked(FNumerator.IsEven);
+    chEscape = new QCheckBox(QStringLiteral("Управляющие символы (\\)"), this);
+    chEscape->setToolTip(QStringLiteral("Использовать в формате номера управляющие символы (\\) для отображения сл. символа как есть (например \\#)"));
+    chEscape->setChecked(FNumerator.UseEscapeChar);
+    form->addRow(chActive);
+    form->addRow(chEven);
+    form->addRow(chEscape);
+
+    auto *box = new QGroupBox(QStringLiteral("При определении номера документа:"), this);
+    l->addWidget(box);
+    auto *bl = new QFormLayout(box);
+    rbCounter = new QRadioButton(QStringLiteral("Использовать счётчик"), box);
+    rbBase = new QRadioButton(QStringLiteral("Использовать значение базового нумератора"), box);
+    rbParentCounter = new QRadioButton(QStringLiteral("Использовать счетчик номера родительского документа"), box);
+    rbParentNumber = new QRadioButton(QStringLiteral("Использовать номер родительского документа"), box);
+    rbChildNumber = new QRadioButton(QStringLiteral("Использовать номер дочернего документа"), box);
+    edLastValue = new QSpinBox(box);
+    edLastValue->setRange(0, INT_MAX);
+    edLastValue->setValue(int(FNumerator.LastValue));
+    lbUpdated = new QLabel(FNumerator.Updated.isValid() ? FNumerator.Updated.toString(QStringLiteral("dd.MM.yyyy hh:mm")) : QString(), box);
+    QFont bold = lbUpdated->font();
+    bold.setBold(true);
+    lbUpdated->setFont(bold);
+    edResetValue = new QSpinBox(box);
+    edResetValue->setRange(0, INT_MAX);
+    edResetValue->setValue(int(FNumerator.ResetValue));
+    edResetValue->setToolTip(QStringLiteral("Сбрасывать на следующий день после последней нумерации"));
+    cbResetPeriod = new QComboBox(box);
+    cbResetPeriod->addItems({QString(), QStringLiteral("DD"), QStringLiteral("MM"), QStringLiteral("Q"), QStringLiteral("YY")});
+    cbResetPeriod->setToolTip(QStringLiteral("DD - день\nMM - месяц\nQ - квартал\nYY - год"));
+    cbResetPeriod->setCurrentText(FNumerator.ResetPeriod);
+    btnHistory = new QPushButton(QStringLiteral("История..."), box);
+    btnHistory->setVisible(!AIsNew);
+    cbBaseNumerator = new QComboBox(box);
+    cbBaseNumerator->addItem(QString(), qint64(0));
+    for (const TNumerator &n : TNumeratorRoutines::List(ADB, FNumerator.Kind))
+        if (n.Id != FNumerator.Id)
+            cbBaseNumerator->addItem(n.Name, n.Id);
+    cbBaseNumerator->setCurrentIndex(qMax(0, cbBaseNumerator->findData(FNumerator.BaseNumeratorId)));
+    bl->addRow(rbCounter);
+    bl->addRow(QStringLiteral("Значение счетчика:"), edLastValue);
+    bl->addRow(QStringLiteral("Последнее использование:"), lbUpdated);
+    bl->addRow(QStringLiteral("Сбрасывать в:"), edResetValue);
+    bl->addRow(QStringLiteral("Период:"), cbResetPeriod);
+    bl->addRow(btnHistory);
+    bl->addRow(rbBase);
+    bl->addRow(QStringLiteral("Базовый нумератор:"), cbBaseNumerator);
+    bl->addRow(rbParentCounter);
+    bl->addRow(QStringLiteral("Тип род. документа:"), cbParentType);
+    bl->addRow(rbParentNumber);
+    bl->addRow(rbChildNumber);
+    auto *group = new QButtonGroup(this);
+    for (QRadioButton *r : {rbCounter, rbBase, rbParentCounter, rbParentNumber, rbChildNumber})
+        group->addButton(r);
+    switch (FNumerator.Source()) {
+    case TNumberSource::BaseNumerator: rbBase->setChecked(true); break;
+    case TNumberSource::ParentCounter: rbParentCounter->setChecked(true); break;
+    case TNumberSource::ParentNumber: rbParentNumber->setChecked(true); break;
+    case TNumberSource::ChildNumber: rbChildNumber->setChecked(true); break;
+    default: rbCounter->setChecked(true);
+    }
+    if (FNumerator.HasBaseDocType && FNumerator.BaseDocTypeId > 0)
+        cbParentType->setCurrentIndex(qMax(0, cbParentType->findData(FNumerator.BaseDocTypeId)));
+    if (!bills)
+        cbParentType->setEnabled(false);
+    connect(group, &QButtonGroup::buttonClicked, this, [this] { UpdateEnabling(); });
+    connect(cbBaseNumerator, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabling(); });
+    connect(btnHistory, &QPushButton::clicked, this, [this] { ShowHistory(this, FDB, FNumerator.Id); });
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    l->addWidget(buttons);
+    UpdateEnabling();
+}
+
+void TfrmNumerator::UpdateEnabling()
+{
+    const bool counter = rbCounter->isChecked();
+    for (QWidget *w : std::initializer_list<QWidget *>{edLastValue, lbUpdated, edResetValue, cbResetPeriod, btnHistory})
+        w->setEnabled(counter);
+    cbBaseNumerator->setEnabled(rbBase->isChecked());
+    cbParentType->setEnabled(rbParentCounter->isChecked() && FNumerator.Kind == TNumObjectType::numBill);
+}
+
+TNumerator TfrmNumerator::Collect() const
+{
+    TNumerator n = FNumerator;
+    n.Name = edName->text().trimmed();
+    n.DocTypeId = cbDocType->currentData().toLongLong();
+    n.Mask = cbMask->currentText().trimmed();
+    n.IsDefault = chActive->isChecked();
+    n.IsEven = chEven->isChecked();
+    n.UseEscapeChar = chEscape->isChecked();
+    n.LastValue = edLastValue->value();
+    n.ResetValue = edResetValue->value();
+    n.ResetPeriod = cbResetPeriod->currentText();
+    TNumberSource s = TNumberSource::Counter;
+    if (rbBase->isChecked())
+        s = TNumberSource::BaseNumerator;
+    else if (rbParentCounter->isChecked())
+        s = TNumberSource::ParentCounter;
+    else if (rbParentNumber->isChecked())
+        s = TNumberSource::ParentNumber;
+    else if (rbChildNumber->isChecked())
+        s = TNumberSource::ChildNumber;
+    qint64 parent = cbParentType->currentIndex() < 0 ? 0 : cbParentType->currentData().toLongLong();
+    if (parent == -100)
+        parent = -1;
+    n.SetSource(s, cbBaseNumerator->currentData().toLongLong(), parent);
+    return n;
+}
+
+void TfrmNumerator::accept()
+{
+    try {
+        const TNumerator n = Collect();
+        FNumerator.Id = TNumeratorRoutines::Save(FDB, n);
+        FNumerator = TNumeratorRoutines::Load(FDB, FNumerator.Id);
+        QDialog::accept();
+    } catch (const Exception &e) {
+        MsgBox(this, e.Message(), windowTitle(), MB_OK | MB_ICONWARNING);
+    }
+}
+
+// ---- list ----
+
+std::function<bool(TfrmNumerator &)> TfrmNumerators::ExecEditor = [](TfrmNumerator &AEditor) {
+    return AEditor.exec() == QDialog::Accepted;
+};
+
+TfrmNumerators::TfrmNumerators(TbuDBConnection *ADB, TNumObjectType AKind, QWidget *AParent)
+    : QWidget(AParent, Qt::Window), FDB(ADB), FKind(AKind)
+{
+    setWindowTitle(Caption(AKind));
+    setAttribute(Qt::WA_DeleteOnClose, AParent == nullptr);
+    auto *l = new QVBoxLayout(this);
+    auto *bar = new QToolBar(this);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    l->addWidget(bar);
+    auto guarded = [this](std::function<void()> AWork) {
+        return [this, AWork] {
+            try {
+                AWork();
+            } catch (const Exception &e) {
+                MsgBox(this, e.Message(), windowTitle(), MB_OK | MB_ICONWARNING);
+            }
+        };
+    };
+    connect(bar->addAction(QStringLiteral("Новый")), &QAction::triggered, this, guarded([this] { NewNumerator(); }));
+    connect(bar->addAction(QStringLiteral("Новый как копия")), &QAction::triggered, this, guarded([this] { CopyNumerator(); }));
+    connect(bar->addAction(QStringLiteral("Изменить")), &QAction::triggered, this, guarded([this] { EditNumerator(); }));
+    connect(bar->addAction(QStringLiteral("Удалить")), &QAction::triggered, this, guarded([this] { DeleteNumerator(); }));
+    connect(bar->addAction(QStringLiteral("Обновить")), &QAction::triggered, this, guarded([this] { Refresh(); }));
+    tbl = new QTableWidget(this);
+    tbl->setColumnCount(5);
+    tbl->setHorizontalHeaderLabels({QStringLiteral("Наименование"), QStringLiteral("Формат нумератора"),
+                                    QStringLiteral("Значение счетчика"), QStringLiteral("Последнее использование"),
+                                    QStringLiteral("Активен")});
+    tbl->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tbl->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tbl->setSelectionMode(QAbstractItemView::SingleSelection);
+    tbl->verticalHeader()->setVisible(false);
+    tbl->horizontalHeader()->setStretchLastSection(true);
+    connect(tbl, &QTableWidget::cellDoubleClicked, this, guarded([this] { EditNumerator(); }));
+    l->addWidget(tbl);
+    resize(760, 360);
+    Refresh();
+}
+
+void TfrmNumerators::Refresh()
+{
+    const qint64 keep = CurrentId();
+    FRows = TNumeratorRoutines::List(FDB, FKind);
+    tbl->setRowCount(int(FRows.size()));
+    for (int i = 0; i < FRows.size(); ++i) {
+        const TNumerator &n = FRows[i];
+        tbl->setItem(i, 0, new QTableWidgetItem(n.Name));
+        tbl->setItem(i, 1, new QTableWidgetItem(n.Mask));
+        auto *v = new QTableWidgetItem(QString::number(n.LastValue));
+        v->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        tbl->setItem(i, 2, v);
+        tbl->setItem(i, 3, new QTableWidgetItem(n.Updated.isValid() ? n.Updated.toString(QStringLiteral("dd.MM.yyyy hh:mm")) : QString()));
+        tbl->setItem(i, 4, new QTableWidgetItem(n.IsDefault ? QStringLiteral("да") : QString()));
+        if (n.Id == keep)
+            tbl->selectRow(i);
+    }
+    tbl->resizeColumnsToContents();
+}
+
+qint64 TfrmNumerators::CurrentId() const
+{
+    const int row = tbl->currentRow();
+    return row >= 0 && row < FRows.size() ? FRows[row].Id : 0;
+}
+
+bool TfrmNumerators::NewNumerator()
+{
+    TNumerator n;
+    n.Kind = FKind;
+    n.LastValue = 1;
+    TfrmNumerator editor(this, FDB, n, true);
+    if (!ExecEditor(editor))
+        return false;
+    Refresh();
+    for (int i = 0; i < FRows.size(); ++i)
+        if (FRows[i].Id == editor.Saved().Id)
+            tbl->selectRow(i);
+    return true;
+}
+
+bool TfrmNumerators::EditNumerator()
+{
+    const qint64 id = CurrentId();
+    if (!id)
+        return false;
+    TfrmNumerator editor(this, FDB, TNumeratorRoutines::Load(FDB, id), false);
+    if (!ExecEditor(editor))
+        return false;
+    Refresh();
+    return true;
+}
+
+bool TfrmNumerators::CopyNumerator()
+{
+    const qint64 id = CurrentId();
+    if (!id)
+        return false;
+    const qint64 copy = TNumeratorRoutines::Copy(FDB, id);
+    bool saved = false;
+    try {
+        TfrmNumerator editor(this, FDB, TNumeratorRoutines::Load(FDB, copy), false);
+        saved = ExecEditor(editor);
+    } catch (...) {
+        TNumeratorRoutines::Cancel(FDB);
+        throw;
+    }
+    // A cancelled copy leaves no row.
+    if (!saved)
+        TNumeratorRoutines::Cancel(FDB);
+    Refresh();
+    if (saved)
+        for (int i = 0; i < FRows.size(); ++i)
+            if (FRows[i].Id == copy)
+                tbl->selectRow(i);
+    return saved;
+}
+
+void TfrmNumerators::DeleteNumerator()
+{
+    const qint64 id = CurrentId();
+    if (!id || !ConfirmDeleteFmt(QStringLiteral("Удалить нумератор \"%1\"?"), {tbl->item(tbl->currentRow(), 0)->text()}))
+        return;
+    TNumeratorRoutines::Remove(FDB, id);
+    Refresh();
+}
+
+TfrmNumerators *ShowNumerators(TbuDBConnection *ADB, TNumObjectType AKind)
+{
+    static QPointer<TfrmNumerators> windows[2];
+    QPointer<TfrmNumerators> &w = windows[int(AKind)];
+    if (!w)
+        w = new TfrmNumerators(ADB, AKind);
+    if (w->isMinimized())
+        w->showNormal();
+    else
+        w->show();
+    w->raise();
+    w->activateWindow();
+    return w;
+}

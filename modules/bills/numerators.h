@@ -1,0 +1,68 @@
+#pragma once
+// The numerators of documents or of contracts: their list window (one per kind) and the editor of
+// one numerator with the choice of where its numbers come from.
+
+#include "bills/data/numerator_routines.h"
+
+#include <QDialog>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTableWidget;
+class TbuDBConnection;
+
+class TfrmNumerator : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmNumerator(QWidget *AParent, TbuDBConnection *ADB, const TNumerator &ANumerator, bool AIsNew);
+    // The record as the controls say; raises the missing choices.
+    TNumerator Collect() const;
+    void accept() override;
+    const TNumerator &Saved() const { return FNumerator; }
+    void UpdateEnabling();
+
+    QLineEdit *edName;
+    QComboBox *cbDocType, *cbMask, *cbBaseNumerator, *cbParentType, *cbResetPeriod;
+    QSpinBox *edLastValue, *edResetValue;
+    QCheckBox *chActive, *chEven, *chEscape;
+    QRadioButton *rbCounter, *rbBase, *rbParentCounter, *rbParentNumber, *rbChildNumber;
+    QPushButton *btnHistory;
+    QLabel *lbUpdated;
+
+private:
+    TbuDBConnection *FDB;
+    TNumerator FNumerator;
+};
+
+class TfrmNumerators : public QWidget
+{
+    Q_OBJECT
+public:
+    TfrmNumerators(TbuDBConnection *ADB, TNumObjectType AKind, QWidget *AParent = nullptr);
+    TNumObjectType Kind() const { return FKind; }
+    void Refresh();
+    // The editor runs through this hook (tests answer it): true when saved.
+    static std::function<bool(TfrmNumerator &)> ExecEditor;
+    bool NewNumerator();
+    bool CopyNumerator();
+    bool EditNumerator();
+    void DeleteNumerator();
+    qint64 CurrentId() const;
+    QTableWidget *Grid() const { return tbl; }
+
+private:
+    TbuDBConnection *FDB;
+    TNumObjectType FKind;
+    QList<TNumerator> FRows;
+    QTableWidget *tbl;
+};
+
+// One window per kind: an open one is brought to the front.
+TfrmNumerators *ShowNumerators(TbuDBConnection *ADB, TNumObjectType AKind);
