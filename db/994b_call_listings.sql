@@ -101,25 +101,8 @@ begin
 end
 $$;
 
--- Listings queued for mailing: one row per service group, sent by the server job CL_SENDMAIL.
-create table if not exists jt_clist_send_mail (
-  row_id           bigint generated always as identity primary key,
-  service_group_id bigint not null references service_groups on delete cascade,
-  begin_dt         timestamp(0) not null,
-  end_dt           timestamp(0) not null,
-  out_format       varchar(16) not null check (out_format in ('txt', 'csv', 'pdf')),
-  listing_type     varchar(16) not null,
-  call_types       varchar(6),
-  out_lang         varchar(16),
-  create_dt        timestamp(0) not null default localtimestamp(0),
-  period           varchar(2) check (period in ('DD', 'WW', 'MM')),
-  next_date        timestamp(0),
-  email_to         varchar(128),
-  check (end_dt >= begin_dt)
-);
--- A group's listing of one period and kind is queued once.
-create unique index if not exists jt_clist_send_mail_ux
-  on jt_clist_send_mail (service_group_id, begin_dt, end_dt, out_format, listing_type, coalesce(call_types, ''));
+-- Listings queued for mailing (the table jt_clist_send_mail comes with the file jobs, which send
+-- it): staff queue them directly, under the table's own right.
 insert into rights_tables (table_name, obj_code, verbs, when_unset)
 values ('jt_clist_send_mail', 'jt_clist_send_mail', 'CED', 1)
 on conflict do nothing;

@@ -499,11 +499,12 @@ TEST_F(FileJobsWindow, TheListingMailingOffersTheClassesChoicesAndQueuesEachGrou
         auto *m = dynamic_cast<TfrmEMailListings *>(D);
         ASSERT_TRUE(m);
         // No class: every listing type and call type.
-        EXPECT_EQ(m->cbPrintType->count(), 3);
+        EXPECT_EQ(m->cbPrintType->count(), int(std::stoi(q("select count(*) from call_list_types"))));
         EXPECT_EQ(m->vstCallTypes->count(), int(std::stoi(q("select count(*) from call_types"))));
         m->cbServiceClass->setCurrentIndex(m->cbServiceClass->findData(QStringLiteral("T")));
         m->ClassChanged();
-        EXPECT_EQ(m->cbPrintType->count(), 2);
+        EXPECT_EQ(m->cbPrintType->count(),
+                  int(std::stoi(q("select count(*) from call_list_types where coalesce(service_class, 'T') = 'T'"))));
         EXPECT_EQ(m->vstCallTypes->count(), int(std::stoi(q("select count(*) from call_types where service_class = 'T'"))));
         EXPECT_EQ(m->CallTypesText(), QString());
         m->vstCallTypes->item(0)->setCheckState(Qt::Unchecked);

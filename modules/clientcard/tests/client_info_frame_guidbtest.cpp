@@ -231,7 +231,7 @@ TEST_F(ClientInfoCard, ContractsWithTheirServiceGroupsServicesAndResources)
     ASSERT_GE(main, 0);
     ASSERT_GT(second, main) << "contracts in order of begin";
     EXPECT_TRUE(html.mid(main, second - main).contains(QStringLiteral("Телефония Ромашка")));
-    EXPECT_TRUE(html.mid(second).contains(QStringLiteral("Интернет Ромашка [Скорость доступа: 500 Мбит/с]")));
+    EXPECT_TRUE(html.mid(second).contains(QStringLiteral("Интернет Ромашка [Распечатки по e-mail: Да; Скорость доступа: 500 Мбит/с]")));
     EXPECT_TRUE(html.mid(main, 200).contains(QStringLiteral(" ( с "))) << html.mid(main, 200).toStdString();
     // Services and resources collapsed: their counts; the internet group has one service.
     EXPECT_TRUE(html.contains(QStringLiteral("app:services_expand\">Услуги (2)</a>")));
