@@ -599,13 +599,7 @@ create table if not exists jt_clist_send_mail (
   unique nulls not distinct (service_group_id, begin_dt, end_dt, out_format, listing_type, call_types)
 );
 
--- The kinds of listings: of a class, or of every class.
-create table if not exists call_list_types (
-  list_type      varchar(16) primary key,
-  name           varchar(256) not null,
-  service_class  char(1) references service_classes,
-  doc_print_code varchar(32)
-);
+-- The kinds of listings (call_list_types, with the call listings) are read by every program.
 grant select on call_list_types to brovix_staff;
 
 insert into parameter_types (param_code, param_category_id, name, value_type, def_value, position, remark)
