@@ -254,6 +254,10 @@ void TfrmImportPayments::DoImport(QList<QVariantMap> &ARecords, bool AIsPreview)
         return;
     }
     FFileId = 0;
+    // The handler may change the lines before they are written, or take them itself: then
+    // neither the file nor its lines are written here.
+    if (ImportHandled(ARecords, AIsPreview))
+        return;
     // The bytes let the database recognise a file imported before.
     QFile f(FileName());
     if (!f.open(QIODevice::ReadOnly))

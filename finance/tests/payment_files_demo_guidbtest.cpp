@@ -306,6 +306,63 @@ TEST_F(PosPaymentFiles, TheImportWindowKeepsIdentifierDigitsAndItsChoicesOnlyAft
     EXPECT_EQ(scalar(c.get(), "select count(*) from payment_files"), std::to_string(std::stoll(filesBefore) + 1));
 }
 
+TEST_F(PosPaymentFiles, TheImportHookSeesTheLinesAndMayChangeThemOrTakeThem)
+{
+    QTemporaryDir dir;
+    const auto write = [&](const char *AName, const QString &ANumber) {
+        const QString path = dir.filePath(QString::fromLatin1(AName));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ToAnsi(QStringLiteral("Номер;Дата;Сумма;Лицевой счёт;Плательщик;ИНН;Назначение платежа\r\n"
+                                      "%11;02.12.2026;10,00;ЛС-000000;Иванов;;проба\r\n"
+                                      "%12;03.12.2026;11,50;ЛС-000001;Петров;;проба\r\n")
+                           .arg(ANumber)));
+        return path;
+    };
+    const std::string filesBefore = scalar(c.get(), "select count(*) from payment_files");
+    QList<bool> runs;
+    qint64 file = 0;
+    {
+        auto w = ImportWindow();
+        w->SetFileName(write("hook_1.csv", QStringLiteral("810")));
+        w->OnImport = [&](QList<QVariantMap> &ARecords, bool AIsPreview, bool &) {
+            runs << AIsPreview;
+            EXPECT_EQ(ARecords.size(), 2);
+            if (!AIsPreview)
+                for (QVariantMap &r : ARecords)
+                    r.insert(QStringLiteral("payment_info"), QStringLiteral("сверено"));
+        };
+        w->PageControl->setCurrentIndex(2);
+        QApplication::processEvents();
+        file = Import(*w);
+        ASSERT_GT(file, 0) << (bvxtest::Boxes::seen.isEmpty() ? std::string() : bvxtest::Boxes::seen.last().Text.toStdString());
+    }
+    EXPECT_EQ(runs, (QList<bool>{true, false}));
+    // The lines are written as the handler left them.
+    EXPECT_EQ(scalar(c.get(), "select string_agg(payment_info, ',' order by file_line_no) from payment_file_lines "
+                              "where payment_file_id = " + std::to_string(file)),
+              "сверено,сверено");
+
+    // A handler that takes the lines: no file and no lines are written, the window closes.
+    auto w = ImportWindow();
+    w->SetFileName(write("hook_2.csv", QStringLiteral("820")));
+    w->chkGoToFile->setChecked(true);
+    qsizetype taken = 0;
+    w->OnImport = [&](QList<QVariantMap> &ARecords, bool AIsPreview, bool &AHandled) {
+        if (!AIsPreview)
+            taken = ARecords.size();
+        AHandled = true;
+    };
+    bvxtest::Boxes::seen.clear();
+    w->btnOk->click();
+    QApplication::processEvents();
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_EQ(taken, 2);
+    EXPECT_EQ(w->ImportedFileId(), 0);
+    EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty()) << bvxtest::Boxes::seen.first().Text.toStdString();
+    EXPECT_EQ(scalar(c.get(), "select count(*) from payment_files"), std::to_string(std::stoll(filesBefore) + 1));
+}
+
 TEST_F(PosPaymentFiles, TheMenuOpensOneImportWindowThatGoesToTheImportedFile)
 {
     TfrmMain main;

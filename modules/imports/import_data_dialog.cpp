@@ -25,6 +25,11 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QAbstractItemDelegate>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +64,172 @@ QString DisplayValue(const QVariant &V)
         return V.toDate().toString(QStringLiteral("dd.MM.yyyy"));
     return V.toString();
 }
+
+const char kRowMime[] = "application/x-brovix-mapping-row";
+
+// The mapping rows, reordered by dragging a row within the grid and dropping it above, on or
+// below another row.
+class TMappingGrid : public QTableWidget
+{
+public:
+    TMappingGrid(int ARows, int AColumns, QWidget *AParent) : QTableWidget(ARows, AColumns, AParent)
+    {
+        setDragEnabled(true);
+        setAcceptDrops(true);
+        viewport()->setAcceptDrops(true);
+        setDragDropMode(QAbstractItemView::DragDrop);
+        setDefaultDropAction(Qt::MoveAction);
+        setDropIndicatorShown(false);
+    }
+    std::function<bool(int, int, TfrmImportData::TDropPosition)> OnMove;
+
+protected:
+    void startDrag(Qt::DropActions) override
+    {
+        const int row = currentRow();
+        if (row < 0)
+            return;
+        // Our own drag: the view's would clear the dragged cells after a move.
+        FDragRow = row;
+        auto *drag = new QDrag(this);
+        auto *mime = new QMimeData;
+        mime->setData(QString::fromLatin1(kRowMime), QByteArray::number(row));
+        drag->setMimeData(mime);
+        drag->exec(Qt::MoveAction);
+        FDragRow = -1;
+        ShowIndicator(-1, TfrmImportData::TDropPosition::On);
+    }
+    void dragEnterEvent(QDragEnterEvent *AEvent) override
+    {
+        if (!Accepts(AEvent)) {
+            AEvent->ignore();
+            return;
+        }
+        AEvent->setDropAction(Qt::MoveAction);
+        AEvent->accept();
+    }
+    void dragMoveEvent(QDragMoveEvent *AEvent) override
+    {
+        int target = -1;
+        TfrmImportData::TDropPosition pos = TfrmImportData::TDropPosition::On;
+        if (!Accepts(AEvent) || !Target(AEvent->position().toPoint(), target, pos)) {
+            ShowIndicator(-1, pos);
+            AEvent->ignore();
+            return;
+        }
+        ShowIndicator(target, pos);
+        AEvent->setDropAction(Qt::MoveAction);
+        AEvent->accept();
+    }
+    void dragLeaveEvent(QDragLeaveEvent *AEvent) override
+    {
+        ShowIndicator(-1, TfrmImportData::TDropPosition::On);
+        AEvent->accept();
+    }
+    void dropEvent(QDropEvent *AEvent) override
+    {
+        int target = -1;
+        TfrmImportData::TDropPosition pos = TfrmImportData::TDropPosition::On;
+        const int from = FDragRow;
+        ShowIndicator(-1, pos);
+        if (!Accepts(AEvent) || !Target(AEvent->position().toPoint(), target, pos)) {
+            AEvent->ignore();
+            return;
+        }
+        AEvent->setDropAction(Qt::MoveAction);
+        AEvent->accept();
+        if (OnMove)
+            OnMove(from, target, pos);
+    }
+    void paintEvent(QPaintEvent *AEvent) override
+    {
+        QTableWidget::paintEvent(AEvent);
+        if (FIndicatorRow < 0 || FIndicatorRow >= rowCount())
+            return;
+        QPainter p(viewport());
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        const int top = rowViewportPosition(FIndicatorRow), h = rowHeight(FIndicatorRow), w = viewport()->width();
+        if (FIndicatorPos == TfrmImportData::TDropPosition::On)
+            p.drawRect(1, top + 1, w - 3, h - 3);
+        else {
+            const int y = FIndicatorPos == TfrmImportData::TDropPosition::Above ? top + 1 : top + h - 1;
+            p.drawLine(0, y, w, y);
+        }
+    }
+
+private:
+    bool Accepts(const QDropEvent *AEvent) const
+    {
+        return AEvent->source() == this && FDragRow >= 0 && AEvent->mimeData()->hasFormat(QString::fromLatin1(kRowMime))
+               && (AEvent->possibleActions() & Qt::MoveAction);
+    }
+    bool Target(const QPoint &APos, int &ARow, TfrmImportData::TDropPosition &APosition) const
+    {
+        if (rowCount() == 0)
+            return false;
+        ARow = rowAt(APos.y());
+        if (ARow < 0) {
+            // Below the last row.
+            ARow = rowCount() - 1;
+            APosition = TfrmImportData::TDropPosition::Below;
+            return true;
+        }
+        const int top = rowViewportPosition(ARow), h = rowHeight(ARow), margin = std::max(2, h / 4);
+        APosition = APos.y() - top < margin       ? TfrmImportData::TDropPosition::Above
+                    : top + h - APos.y() <= margin ? TfrmImportData::TDropPosition::Below
+                                                   : TfrmImportData::TDropPosition::On;
+        return true;
+    }
+    void ShowIndicator(int ARow, TfrmImportData::TDropPosition APosition)
+    {
+        if (ARow == FIndicatorRow && APosition == FIndicatorPos)
+            return;
+        FIndicatorRow = ARow;
+        FIndicatorPos = APosition;
+        viewport()->update();
+    }
+
+    int FDragRow = -1, FIndicatorRow = -1;
+    TfrmImportData::TDropPosition FIndicatorPos = TfrmImportData::TDropPosition::On;
+};
+
+// The file-field cell: a drop-down of the file's field names when the file has them (a name
+// can still be typed, or a field number), else the ordinary editor.
+class TFileFieldDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    std::function<QWidget *(QWidget *)> Create;
+
+    QWidget *createEditor(QWidget *AParent, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override
+    {
+        QWidget *w = Create ? Create(AParent) : nullptr;
+        auto *combo = qobject_cast<QComboBox *>(w);
+        if (!combo)
+            return w ? w : QStyledItemDelegate::createEditor(AParent, AOption, AIndex);
+        auto *self = const_cast<TFileFieldDelegate *>(this);
+        // A name picked from the list is taken at once.
+        connect(combo, &QComboBox::activated, self, [self, combo] {
+            emit self->commitData(combo);
+            emit self->closeEditor(combo);
+        });
+        return combo;
+    }
+    void setEditorData(QWidget *AEditor, const QModelIndex &AIndex) const override
+    {
+        if (auto *combo = qobject_cast<QComboBox *>(AEditor))
+            combo->setCurrentText(AIndex.data(Qt::EditRole).toString());
+        else
+            QStyledItemDelegate::setEditorData(AEditor, AIndex);
+    }
+    void setModelData(QWidget *AEditor, QAbstractItemModel *AModel, const QModelIndex &AIndex) const override
+    {
+        if (auto *combo = qobject_cast<QComboBox *>(AEditor))
+            AModel->setData(AIndex, combo->currentText(), Qt::EditRole);
+        else
+            QStyledItemDelegate::setModelData(AEditor, AModel, AIndex);
+    }
+};
 
 } // namespace
 
@@ -158,7 +329,9 @@ TfrmImportData::TfrmImportData(QWidget *AParent, TbuDBConnection *ADB)
     grid->setColumnStretch(1, 1);
     PageControl->addTab(common, QStringLiteral("Параметры файла"));
 
-    frameFields = new QTableWidget(0, 5, PageControl);
+    auto *mappingGrid = new TMappingGrid(0, 5, PageControl);
+    mappingGrid->OnMove = [this](int ARow, int ATarget, TDropPosition APos) { return MoveMappingRow(ARow, ATarget, APos); };
+    frameFields = mappingGrid;
     frameFields->setObjectName(QStringLiteral("frameFields"));
     frameFields->setHorizontalHeaderLabels({QStringLiteral("Поле"), QStringLiteral("Импорт"), QStringLiteral("Поле файла"),
                                             QStringLiteral("Формат"), QStringLiteral("По умолчанию")});
@@ -177,18 +350,11 @@ TfrmImportData::TfrmImportData(QWidget *AParent, TbuDBConnection *ADB)
             frameFields->item(row, colFileField)->setText(QString());
         UpdateMappingMarks();
     });
-    // The user named a file field (or cleared it): the row is imported accordingly.
-    connect(frameFields->itemDelegate(), &QAbstractItemDelegate::commitData, this, [this] {
-        QTableWidgetItem *item = frameFields->currentItem();
-        if (!item)
-            return;
-        const int row = item->row();
-        if (item->column() == colFileField && !IsRequiredRow(row) && frameFields->item(row, colImport)) {
-            const QSignalBlocker b(frameFields);
-            frameFields->item(row, colImport)->setCheckState(item->text().trimmed().isEmpty() ? Qt::Unchecked : Qt::Checked);
-        }
-        UpdateMappingMarks();
-    });
+    auto *fileFieldDelegate = new TFileFieldDelegate(frameFields);
+    fileFieldDelegate->Create = [this](QWidget *AParent) { return CreateFileFieldEditor(AParent); };
+    frameFields->setItemDelegateForColumn(colFileField, fileFieldDelegate);
+    connect(frameFields->itemDelegate(), &QAbstractItemDelegate::commitData, this, [this] { FileFieldCommitted(); });
+    connect(fileFieldDelegate, &QAbstractItemDelegate::commitData, this, [this] { FileFieldCommitted(); });
     framePreview = new QTableWidget(0, 0, PageControl);
     framePreview->setObjectName(QStringLiteral("framePreview"));
     framePreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -265,6 +431,87 @@ TfrmImportData::TfrmImportData(QWidget *AParent, TbuDBConnection *ADB)
     FormatChanged();
     UpdateCaptions();
     resize(760, 560);
+}
+
+void TfrmImportData::FileFieldCommitted()
+{
+    // The user named a file field (or cleared it): the row is imported accordingly.
+    QTableWidgetItem *item = frameFields->currentItem();
+    if (!item)
+        return;
+    const int row = item->row();
+    if (item->column() == colFileField && !IsRequiredRow(row) && frameFields->item(row, colImport)) {
+        const QSignalBlocker b(frameFields);
+        frameFields->item(row, colImport)->setCheckState(item->text().trimmed().isEmpty() ? Qt::Unchecked : Qt::Checked);
+    }
+    UpdateMappingMarks();
+}
+
+QWidget *TfrmImportData::CreateFileFieldEditor(QWidget *AParent)
+{
+    const QStringList names = FileFields();
+    if (names.isEmpty())
+        return nullptr;
+    auto *combo = new QComboBox(AParent);
+    combo->setObjectName(QStringLiteral("cmbImportFieldName"));
+    combo->setEditable(true);
+    combo->setFrame(false);
+    combo->setMaxVisibleItems(16);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->addItems(names);
+    return combo;
+}
+
+bool TfrmImportData::MoveMappingRow(int ARow, int ATarget, TDropPosition APosition)
+{
+    const int n = frameFields->rowCount();
+    if (ARow < 0 || ARow >= n || ATarget < 0 || ATarget >= n)
+        return false;
+    // Above a later row lands just before it, below an earlier row just after it; on a row
+    // takes its place.
+    const int to = APosition == TDropPosition::Above && ATarget > ARow   ? ATarget - 1
+                   : APosition == TDropPosition::Below && ATarget < ARow ? ATarget + 1
+                                                                          : ATarget;
+    if (to == ARow)
+        return false;
+    const QSignalBlocker b(frameFields);
+    QList<QTableWidgetItem *> items;
+    for (int c = 0; c < frameFields->columnCount(); ++c)
+        items << frameFields->takeItem(ARow, c);
+    frameFields->removeRow(ARow);
+    frameFields->insertRow(to);
+    for (int c = 0; c < items.size(); ++c)
+        frameFields->setItem(to, c, items[c]);
+    frameFields->setCurrentCell(to, colField);
+    return true;
+}
+
+QStringList TfrmImportData::MappingOrder() const
+{
+    QStringList r;
+    for (int i = 0; i < frameFields->rowCount(); ++i)
+        if (const QTableWidgetItem *n = frameFields->item(i, colField))
+            r << n->data(Qt::UserRole).toString();
+    return r;
+}
+
+void TfrmImportData::SortMappingRows(const QStringList &AOrder)
+{
+    const int n = frameFields->rowCount();
+    const int columns = frameFields->columnCount();
+    const QSignalBlocker b(frameFields);
+    QList<QPair<qsizetype, QList<QTableWidgetItem *>>> rows;
+    for (int i = 0; i < n; ++i) {
+        QList<QTableWidgetItem *> items;
+        for (int c = 0; c < columns; ++c)
+            items << frameFields->takeItem(i, c);
+        const qsizetype k = items[colField] ? AOrder.indexOf(items[colField]->data(Qt::UserRole).toString()) : -1;
+        rows << qMakePair(k < 0 ? AOrder.size() + i : k, items);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < columns; ++c)
+            frameFields->setItem(i, c, rows[i].second[c]);
 }
 
 void TfrmImportData::SetImportTarget(const QString &ATableName, const QList<TImportTargetField> &AFields,
@@ -344,7 +591,8 @@ void TfrmImportData::BuildMapping()
                             - FFields.cbegin();
         auto *n = new QTableWidgetItem(k < FCaptions.size() && !FCaptions[k].isEmpty() ? FCaptions[k] : name);
         n->setData(Qt::UserRole, name);
-        n->setFlags(Qt::ItemIsEnabled);
+        // The row is dragged by its field.
+        n->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
         frameFields->setItem(i, colField, n);
         const auto was = std::find_if(old.cbegin(), old.cend(), [&](const auto &m) { return m.FieldName == name; });
         const bool isRequired = required.contains(name);
@@ -356,6 +604,13 @@ void TfrmImportData::BuildMapping()
         frameFields->setItem(i, colFileField, new QTableWidgetItem(was != old.cend() ? was->FileField : QString()));
         frameFields->setItem(i, colFormat, new QTableWidgetItem(was != old.cend() ? was->Format : QString()));
         frameFields->setItem(i, colDefault, new QTableWidgetItem(was != old.cend() ? was->DefaultValue : QString()));
+    }
+    // Rows the user moved keep their places; new fields follow them.
+    if (!old.isEmpty()) {
+        QStringList order;
+        for (const auto &m : old)
+            order << m.FieldName;
+        SortMappingRows(order);
     }
     UpdateMappingMarks();
     frameFields->resizeColumnToContents(colField);
@@ -677,6 +932,11 @@ void TfrmImportData::ApplySelectedTemplate()
         frameFields->item(i, colFormat)->setText(found ? f->Format : QString());
         frameFields->item(i, colDefault)->setText(found ? f->DefaultValue : QString());
     }
+    // The template's order of the rows; fields it does not know follow.
+    QStringList order;
+    for (const auto &f : it->Fields)
+        order << f.FieldName;
+    SortMappingRows(order);
     UpdateMappingMarks();
     MarkStale(true);
 }
@@ -779,12 +1039,17 @@ void TfrmImportData::DoImportBefore(bool AIsPreview, bool &AHandled)
         OnImportBefore(AIsPreview, AHandled);
 }
 
-void TfrmImportData::DoImport(QList<QVariantMap> &ARecords, bool AIsPreview)
+bool TfrmImportData::ImportHandled(QList<QVariantMap> &ARecords, bool AIsPreview)
 {
     bool handled = false;
     if (OnImport)
         OnImport(ARecords, AIsPreview, handled);
-    if (handled)
+    return handled;
+}
+
+void TfrmImportData::DoImport(QList<QVariantMap> &ARecords, bool AIsPreview)
+{
+    if (ImportHandled(ARecords, AIsPreview))
         return;
     if (AIsPreview) {
         FPreviewRecords = ARecords;
@@ -955,8 +1220,11 @@ void TfrmImportData::RefreshPreview()
     framePreview->clear();
     framePreview->setColumnCount(int(FImportFields.size()));
     QStringList headers;
+    // The preview keeps the target's order whatever the order of the mapping rows.
+    const QStringList rows = MappingOrder();
     for (int c = 0; c < FImportFields.size(); ++c) {
-        headers << frameFields->item(c, colField)->text();
+        const int row = int(rows.indexOf(FImportFields[c]));
+        headers << (row >= 0 ? frameFields->item(row, colField)->text() : FImportFields[c]);
         const auto m = std::find_if(mapping.cbegin(), mapping.cend(), [&](const auto &x) { return x.FieldName == FImportFields[c]; });
         framePreview->setColumnHidden(c, m == mapping.cend() || !m->Checked);
     }

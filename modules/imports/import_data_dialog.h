@@ -96,6 +96,13 @@ public:
     // Mapping grid columns.
     enum { colField, colImport, colFileField, colFormat, colDefault };
 
+    // Moves a mapping row dropped above, on or below another row (rows are dragged by their
+    // field caption); the order is kept with the template. False when nothing moved.
+    enum class TDropPosition { Above, On, Below };
+    bool MoveMappingRow(int ARow, int ATarget, TDropPosition APosition);
+    // The target fields in the order of the mapping rows.
+    QStringList MappingOrder() const;
+
 protected:
     void showEvent(QShowEvent *AEvent) override;
 
@@ -116,6 +123,8 @@ protected:
     virtual bool SetFieldValue(const TImportTargetField &AField, const QString &AText, QVariant &AValue);
     // Writes (or shows) the records of a completed run; raises on failure.
     virtual void DoImport(QList<QVariantMap> &ARecords, bool AIsPreview);
+    // Fires OnImport; true when its handler took the records (nothing more is done with them).
+    bool ImportHandled(QList<QVariantMap> &ARecords, bool AIsPreview);
     virtual void DoImportBefore(bool AIsPreview, bool &AHandled);
     // Asks the name a template is saved under (AName holds the proposal); false: not given.
     virtual bool AskTemplateName(QString &AName);
@@ -126,6 +135,10 @@ protected:
 
 private:
     void BuildMapping();
+    // Puts the rows of the named fields first, in that order; the others follow as they stand.
+    void SortMappingRows(const QStringList &AOrder);
+    QWidget *CreateFileFieldEditor(QWidget *AParent);
+    void FileFieldCommitted();
     bool IsRequiredRow(int ARow) const;
     // Required fields in bold; a file field the file lacks in red, an asked value in green.
     void UpdateMappingMarks();

@@ -573,3 +573,127 @@ TEST_F(ImportDataDialog, RecordsGoOnlyIntoAPlainTableName)
     EXPECT_EQ(TImportData::InsertRecords(CurrentDBConnection(), QStringLiteral("imp_probe"), {QStringLiteral("code")}, rec), 1);
     EXPECT_EQ(Q("select string_agg(code, ',') from imp_probe"), "X");
 }
+
+TEST_F(ImportDataDialog, AMappingRowDroppedAboveOnOrBelowAnotherTakesItsPlace)
+{
+    using P = TfrmImportData::TDropPosition;
+    // Rows: code, amount, paid_on, note, batch.
+    const struct
+    {
+        int From, Target;
+        P Position;
+        const char *Order; // empty: nothing moved
+    } cases[] = {
+        {0, 2, P::Above, "amount,code,paid_on,note,batch"},
+        {0, 2, P::On, "amount,paid_on,code,note,batch"},
+        {0, 2, P::Below, "amount,paid_on,code,note,batch"},
+        {4, 1, P::Below, "code,amount,batch,paid_on,note"},
+        {4, 1, P::Above, "code,batch,amount,paid_on,note"},
+        {4, 1, P::On, "code,batch,amount,paid_on,note"},
+        {2, 1, P::Below, ""},
+        {2, 3, P::Above, ""},
+        {2, 2, P::On, ""},
+        {0, 5, P::On, ""},
+    };
+    for (const auto &c : cases) {
+        TProbeImport d;
+        d.Map(c.From, QStringLiteral("#9"), QStringLiteral("F"));
+        const QString before = d.MappingOrder().join(u',');
+        const bool moved = d.MoveMappingRow(c.From, c.Target, c.Position);
+        const QString order = d.MappingOrder().join(u',');
+        SCOPED_TRACE(testing::Message() << c.From << "->" << c.Target << " " << int(c.Position));
+        EXPECT_EQ(moved, *c.Order != 0);
+        EXPECT_EQ(order, *c.Order ? QString::fromLatin1(c.Order) : before);
+        // The row moves whole: its check, file field and format go with it.
+        const int row = int(d.MappingOrder().indexOf(before.split(u',').at(c.From)));
+        EXPECT_EQ(d.frameFields->item(row, TfrmImportData::colImport)->checkState(), Qt::Checked);
+        EXPECT_EQ(d.frameFields->item(row, TfrmImportData::colFileField)->text(), QStringLiteral("#9"));
+        EXPECT_EQ(d.frameFields->item(row, TfrmImportData::colFormat)->text(), QStringLiteral("F"));
+    }
+}
+
+TEST_F(ImportDataDialog, TheOrderOfTheMappingRowsIsKeptWithTheTemplateAndLeavesTheImportAsItWas)
+{
+    const QString file = File("order.csv", "Код;Сумма\r\nA;1,50\r\nB;2\r\n");
+    {
+        TProbeImport d;
+        d.show();
+        QApplication::processEvents();
+        d.cmbCharset->setCurrentIndex(int(TFileCharset::fcUTF8));
+        d.edHeaderInLine->setValue(1);
+        d.Map(0, QStringLiteral("Код"));
+        d.Map(1, QStringLiteral("Сумма"));
+        ASSERT_TRUE(d.MoveMappingRow(1, 0, TfrmImportData::TDropPosition::Above));
+        ASSERT_TRUE(d.MoveMappingRow(4, 2, TfrmImportData::TDropPosition::Above));
+        d.SaveTemplate(QStringLiteral("Порядок"));
+        // A later change of the required fields rebuilds the rows in the order the user gave.
+        d.SetRequiredImportFields(QStringLiteral("code"));
+        EXPECT_EQ(d.MappingOrder().join(u','), QStringLiteral("amount,code,batch,paid_on,note"));
+    }
+    TProbeImport d;
+    d.show();
+    QApplication::processEvents();
+    EXPECT_EQ(d.MappingOrder().join(u','), QStringLiteral("code,amount,paid_on,note,batch"));
+    d.SetTemplate(QStringLiteral("Порядок"));
+    d.ApplySelectedTemplate();
+    EXPECT_EQ(d.MappingOrder().join(u','), QStringLiteral("amount,code,batch,paid_on,note"));
+    EXPECT_EQ(d.frameFields->item(0, TfrmImportData::colFileField)->text(), QStringLiteral("Сумма"));
+    EXPECT_EQ(d.frameFields->item(1, TfrmImportData::colFileField)->text(), QStringLiteral("Код"));
+    d.SetFileName(file);
+    d.PageControl->setCurrentIndex(2);
+    QApplication::processEvents();
+    // The preview keeps the table's order of columns, each with its own values.
+    ASSERT_EQ(d.framePreview->rowCount(), 2);
+    EXPECT_EQ(d.framePreview->horizontalHeaderItem(0)->text(), QStringLiteral("Код"));
+    EXPECT_EQ(d.framePreview->item(0, 0)->text(), QStringLiteral("A"));
+    EXPECT_EQ(d.framePreview->item(0, 1)->text(), QStringLiteral("1.50"));
+    d.btnOk->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(Q("select string_agg(code || '=' || amount, ',' order by line_no) from imp_probe"), "A=1.50,B=2.00");
+}
+
+TEST_F(ImportDataDialog, TheFileFieldCellOffersTheFileFieldNames)
+{
+    TProbeImport d;
+    d.show();
+    QApplication::processEvents();
+    d.PageControl->setCurrentIndex(1);
+    QTableWidget *grid = d.frameFields;
+    const auto edit = [&](int ARow) {
+        QTableWidgetItem *item = grid->item(ARow, TfrmImportData::colFileField);
+        grid->setCurrentItem(item);
+        grid->editItem(item);
+        QApplication::processEvents();
+    };
+    // Without a file the cell is edited as text.
+    edit(1);
+    EXPECT_FALSE(grid->findChild<QComboBox *>(QStringLiteral("cmbImportFieldName")));
+    EXPECT_TRUE(grid->viewport()->findChild<QLineEdit *>());
+    grid->setCurrentItem(grid->item(0, TfrmImportData::colField));
+    QApplication::processEvents();
+
+    d.cmbCharset->setCurrentIndex(int(TFileCharset::fcUTF8));
+    d.edHeaderInLine->setValue(1);
+    d.SetFileName(File("names.csv", "Код;Сумма;Дата\r\nA;1;01.12.2026\r\n"));
+    grid->item(1, TfrmImportData::colFileField)->setText(QStringLiteral("Дата"));
+    edit(1);
+    auto *combo = grid->findChild<QComboBox *>(QStringLiteral("cmbImportFieldName"));
+    ASSERT_TRUE(combo);
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Код"), QStringLiteral("Сумма"), QStringLiteral("Дата")}));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Дата"));
+    EXPECT_EQ(combo->maxVisibleItems(), 16);
+    EXPECT_FALSE(combo->hasFrame());
+    EXPECT_TRUE(combo->isEditable());
+    // A name picked is taken at once, and the row is imported from it.
+    grid->item(1, TfrmImportData::colImport)->setCheckState(Qt::Unchecked);
+    grid->setCurrentItem(grid->item(1, TfrmImportData::colFileField));
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->item(1, TfrmImportData::colFileField)->text(), QStringLiteral("Сумма"));
+    EXPECT_EQ(grid->item(1, TfrmImportData::colImport)->checkState(), Qt::Checked);
+    EXPECT_EQ(grid->item(1, TfrmImportData::colFileField)->background().style(), Qt::NoBrush);
+}
