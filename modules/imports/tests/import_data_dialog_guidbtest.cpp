@@ -652,7 +652,7 @@ TEST_F(ImportDataDialog, TheOrderOfTheMappingRowsIsKeptWithTheTemplateAndLeavesT
     EXPECT_EQ(Q("select string_agg(code || '=' || amount, ',' order by line_no) from imp_probe"), "A=1.50,B=2.00");
 }
 
-TEST_F(ImportDataDialog, TheFileFieldCellOffersTheFileFieldNames)
+TEST_F(ImportDataDialog, TheFileFieldCellOffersTheFileFieldNamesShot)
 {
     TProbeImport d;
     d.show();
@@ -687,6 +687,7 @@ TEST_F(ImportDataDialog, TheFileFieldCellOffersTheFileFieldNames)
     EXPECT_EQ(combo->maxVisibleItems(), 16);
     EXPECT_FALSE(combo->hasFrame());
     EXPECT_TRUE(combo->isEditable());
+    bvxtest::SaveShot(&d, QStringLiteral("imports_import_data_field_names"));
     // A name picked is taken at once, and the row is imported from it.
     grid->item(1, TfrmImportData::colImport)->setCheckState(Qt::Unchecked);
     grid->setCurrentItem(grid->item(1, TfrmImportData::colFileField));
