@@ -107,8 +107,16 @@ TfrmReport::TfrmReport(const TReportProps &Props, const QList<TReportState> &Sta
     cbCompanyInfo->setMaxVisibleItems(24);
     company->addRow(QStringLiteral("Компания:"), cbCompany);
     company->addRow(QStringLiteral("Филиал/реквизиты:"), cbCompanyInfo);
-    // The rows line up with the name row above.
-    company->setLabelAlignment(top->labelAlignment());
+    // The rows start at the left of the name row, with its width.
+    {
+        QList<QWidget *> labels{top->labelForField(edName), top->labelForField(cmbState),
+                                company->labelForField(cbCompany), company->labelForField(cbCompanyInfo)};
+        int width = 0;
+        for (QWidget *l : labels)
+            width = std::max(width, l->sizeHint().width());
+        for (QWidget *l : labels)
+            l->setMinimumWidth(width);
+    }
     layout->addWidget(pnlCompanyInfo);
     SetCompanies({}, {}, false);
     connect(cbCompany, &QComboBox::currentIndexChanged, this, [this] {

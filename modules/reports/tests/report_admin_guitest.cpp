@@ -116,6 +116,9 @@ TEST(ReportProperties, TheRequisitesFollowTheCompanyAndAreSaved)
     EXPECT_EQ(dlg.cbCompany->currentText(), QStringLiteral("Телеком-Юг"));
     EXPECT_EQ(dlg.cbCompanyInfo->currentText(), QStringLiteral("ТЮ-Краснодар"));
     EXPECT_EQ(Items(dlg.cbCompanyInfo), QStringList({"", "ТЮ-Краснодар", "Общие"}));
+    // The rows start at the name's left, with its width.
+    EXPECT_EQ(dlg.cbCompanyInfo->mapTo(&dlg, QPoint()).x(), dlg.edName->mapTo(&dlg, QPoint()).x());
+    EXPECT_EQ(dlg.cbCompanyInfo->width(), dlg.edName->width());
 
     // Another company: its requisites and the shared ones; those of the old company are let go.
     dlg.cbCompany->setCurrentIndex(dlg.cbCompany->findData(qint64(1)));
