@@ -889,6 +889,16 @@ void TfrmMain::BuildMenus()
     smiReports->setObjectName(QStringLiteral("smiReports"));
     FMenuActions->Submenus.emplace_back(smiReports, [] { return Right(QStringLiteral("reports")); });
     if (TDR *dr = TDR::Instance()) {
+        // Default print templates are chosen in the template manager, in its select mode.
+        static bool chooserWired = false;
+        if (!chooserWired) {
+            chooserWired = true;
+            SelectReportTemplate() = [previous = SelectReportTemplate()](QWidget *Owner, qint64 &Id, QString &Name) {
+                if (TDR *d = TDR::Instance())
+                    return d->SelectReport(Owner, Id, Name);
+                return previous && previous(Owner, Id, Name);
+            };
+        }
         // The current client's templates, then the program's folders.
         smiClientReports = new QMenu(QStringLiteral("Отчёты по клиенту"), smiReports);
         smiClientReports->setObjectName(QStringLiteral("smiClientReports"));

@@ -101,24 +101,44 @@ begin
 end
 $$;
 
--- Name, remark, folder and state of a template.
+-- Name, remark, folder, state and company of a template. A set of requisites must belong to
+-- the chosen company; a user bound to one set of requisites keeps the template's company.
+drop procedure if exists bvx_reports.update_report(bigint, bigint, varchar, varchar, char);
 create or replace procedure bvx_reports.update_report(a_report_id bigint, a_group_id bigint, a_name varchar,
-                                                      a_remark varchar, a_state_ch char)
+                                                      a_remark varchar, a_state_ch char,
+                                                      a_company_id bigint, a_company_info_id bigint)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
+declare
+  v_company      bigint;
+  v_company_info bigint;
+  v_bound        bigint;
 begin
   perform bvx_rights.check('reports', 'E');
   if nullif(trim(a_name), '') is null then
     perform raise_application_error(-20490, 'Не указано название шаблона');
   end if;
-  update reports set report_group_id = a_group_id, name = trim(a_name), remark = nullif(trim(a_remark), ''),
-                     state_ch = coalesce(a_state_ch, state_ch)
-   where report_id = a_report_id;
+  select r.company_id, r.company_info_id into v_company, v_company_info
+    from reports r where r.report_id = a_report_id;
   if not found then
     perform raise_application_error(-20492, format('Шаблон отчёта с кодом %s не найден', a_report_id));
   end if;
+  select nullif(p.company_info_id, 0) into v_bound from personal p where p.personal_id = bvx_current_personal_id();
+  if v_bound is not null and (a_company_id is distinct from v_company
+                              or a_company_info_id is distinct from v_company_info) then
+    perform raise_application_error(-20489, 'Компанию шаблона может изменить только пользователь, не привязанный к реквизитам компании');
+  end if;
+  if a_company_info_id is not null and a_company_id is not null
+     and exists (select 1 from company_info i where i.company_info_id = a_company_info_id
+                  and i.company_id is not null and i.company_id <> a_company_id) then
+    perform raise_application_error(-20489, 'Реквизиты относятся к другой компании');
+  end if;
+  update reports set report_group_id = a_group_id, name = trim(a_name), remark = nullif(trim(a_remark), ''),
+                     state_ch = coalesce(a_state_ch, state_ch),
+                     company_id = a_company_id, company_info_id = a_company_info_id
+   where report_id = a_report_id;
 end
 $$;
 

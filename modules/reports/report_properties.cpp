@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -93,12 +94,81 @@ TfrmReport::TfrmReport(const TReportProps &Props, const QList<TReportState> &Sta
     memRemark->setObjectName(QStringLiteral("memRemark"));
     memRemark->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addWidget(memRemark, 1);
+
+    pnlCompanyInfo = new QWidget(this);
+    pnlCompanyInfo->setObjectName(QStringLiteral("pnlCompanyInfo"));
+    auto *company = new QFormLayout(pnlCompanyInfo);
+    company->setContentsMargins(0, 0, 0, 0);
+    cbCompany = new QComboBox(pnlCompanyInfo);
+    cbCompany->setObjectName(QStringLiteral("cbCompany"));
+    cbCompany->setMaxVisibleItems(24);
+    cbCompanyInfo = new QComboBox(pnlCompanyInfo);
+    cbCompanyInfo->setObjectName(QStringLiteral("cbCompanyInfo"));
+    cbCompanyInfo->setMaxVisibleItems(24);
+    company->addRow(QStringLiteral("Компания:"), cbCompany);
+    company->addRow(QStringLiteral("Филиал/реквизиты:"), cbCompanyInfo);
+    // The rows start at the left of the name row, with its width.
+    {
+        QList<QWidget *> labels{top->labelForField(edName), top->labelForField(cmbState),
+                                company->labelForField(cbCompany), company->labelForField(cbCompanyInfo)};
+        int width = 0;
+        for (QWidget *l : labels)
+            width = std::max(width, l->sizeHint().width());
+        for (QWidget *l : labels)
+            l->setMinimumWidth(width);
+    }
+    layout->addWidget(pnlCompanyInfo);
+    SetCompanies({}, {}, false);
+    connect(cbCompany, &QComboBox::currentIndexChanged, this, [this] {
+        m_props.CompanyID = cbCompany->currentData().toLongLong();
+        FillCompanyInfos();
+    });
+    connect(cbCompanyInfo, &QComboBox::currentIndexChanged, this,
+            [this] { m_props.CompanyInfoID = cbCompanyInfo->currentData().toLongLong(); });
     Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     Buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
     connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(Buttons);
-    resize(420, Inserting ? 260 : 360);
+    resize(420, Inserting ? 320 : 420);
+}
+
+void TfrmReport::SetCompanies(const QList<TReportCompany> &Companies, const QList<TReportCompany> &Infos, bool Bound)
+{
+    {
+        const QSignalBlocker block(cbCompany);
+        cbCompany->clear();
+        cbCompany->addItem(QString(), qint64(0));
+        for (const TReportCompany &c : Companies)
+            cbCompany->addItem(c.Name, c.ID);
+        const int at = cbCompany->findData(m_props.CompanyID);
+        // A company no longer listed is still the template's: shown by its id.
+        if (at < 0 && m_props.CompanyID)
+            cbCompany->addItem(QString::number(m_props.CompanyID), m_props.CompanyID);
+        cbCompany->setCurrentIndex(std::max(0, int(cbCompany->findData(m_props.CompanyID))));
+    }
+    m_infos = Infos;
+    FillCompanyInfos();
+    cbCompany->setEnabled(!Bound);
+    cbCompanyInfo->setEnabled(!Bound);
+}
+
+void TfrmReport::FillCompanyInfos()
+{
+    // Requisites of the chosen company and those of none; all of them with no company chosen.
+    const QSignalBlocker block(cbCompanyInfo);
+    cbCompanyInfo->clear();
+    cbCompanyInfo->addItem(QString(), qint64(0));
+    for (const TReportCompany &i : m_infos)
+        if (m_props.CompanyID == 0 || i.CompanyID == 0 || i.CompanyID == m_props.CompanyID)
+            cbCompanyInfo->addItem(i.Name, i.ID);
+    const int at = cbCompanyInfo->findData(m_props.CompanyInfoID);
+    if (at < 0 && m_props.CompanyInfoID && m_infos.isEmpty())
+        cbCompanyInfo->addItem(QString::number(m_props.CompanyInfoID), m_props.CompanyInfoID);
+    const int now = cbCompanyInfo->findData(m_props.CompanyInfoID);
+    cbCompanyInfo->setCurrentIndex(std::max(0, now));
+    if (now < 0)
+        m_props.CompanyInfoID = 0; // the requisites of another company are let go
 }
 
 TReportProps TfrmReport::Props() const
@@ -107,6 +177,8 @@ TReportProps TfrmReport::Props() const
     p.Name = edName->text().trimmed();
     p.StateCh = cmbState->currentData().toString();
     p.Remark = memRemark->toPlainText();
+    p.CompanyID = cbCompany->currentData().toLongLong();
+    p.CompanyInfoID = cbCompanyInfo->currentData().toLongLong();
     return p;
 }
 

@@ -683,15 +683,19 @@ bool TfrmReportsManager::TemplateProperties()
         if (!TReportStore::ReportProps(id, props))
             throw EbvxException(QStringLiteral("Шаблон отчёта с кодом %1 не найден").arg(id));
         TfrmReport dlg(props, TReportStore::States(), false, this);
+        dlg.SetCompanies(TReportStore::Companies(), TReportStore::CompanyInfos(), TReportStore::UserCompanyInfoID() > 0);
         if (ReadOnly()) {
             dlg.edName->setReadOnly(true);
             dlg.memRemark->setReadOnly(true);
             dlg.cmbState->setEnabled(false);
+            dlg.cbCompany->setEnabled(false);
+            dlg.cbCompanyInfo->setEnabled(false);
             dlg.Buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
         }
         dlg.ShowError = ShowError;
         dlg.OnSave = [this](const TReportProps &P) {
-            m_dr->ChangeCatalogue([&] { TReportStore::UpdateReport(P.ReportID, P.GroupID, P.Name, P.Remark, P.StateCh); });
+            m_dr->ChangeCatalogue([&] { TReportStore::UpdateReport(P.ReportID, P.GroupID, P.Name, P.Remark, P.StateCh,
+                                                                  P.CompanyID, P.CompanyInfoID); });
         };
         const bool ok = ShowProperties ? ShowProperties(dlg) : dlg.exec() == QDialog::Accepted;
         if (ok)

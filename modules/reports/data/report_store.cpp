@@ -288,7 +288,7 @@ bool TReportStore::ReportProps(qint64 ReportID, TReportProps &Props)
                       "coalesce(r.version, ''), "
                       "coalesce(trim(o.last_name || ' ' || coalesce(left(o.first_name, 1) || '.', '')), ''), "
                       "coalesce(trim(c.last_name || ' ' || coalesce(left(c.first_name, 1) || '.', '')), ''), "
-                      "r.created_dt, r.changed_dt "
+                      "r.created_dt, r.changed_dt, coalesce(r.company_id, 0), coalesce(r.company_info_id, 0) "
                       "from reports r left join personal o on o.personal_id = r.owner_id "
                       "left join personal c on c.personal_id = r.changer_id where r.report_id = :id"),
                   {{QStringLiteral("id"), QVariant::fromValue(ReportID)}});
@@ -305,7 +305,34 @@ bool TReportStore::ReportProps(qint64 ReportID, TReportProps &Props)
     Props.ChangerName = r->GetAsString(8);
     Props.CreatedDt = r->IsNull(9) ? QDateTime() : r->GetAsVariant(9).toDateTime();
     Props.ChangedDt = r->IsNull(10) ? QDateTime() : r->GetAsVariant(10).toDateTime();
+    Props.CompanyID = r->GetAsInteger(11);
+    Props.CompanyInfoID = r->GetAsInteger(12);
     return true;
+}
+
+QList<TReportCompany> TReportStore::Companies()
+{
+    QList<TReportCompany> list;
+    auto r = Rows(QStringLiteral("select company_id, name from companies order by name, company_id"));
+    for (; !r->Eof(); r->Next())
+        list.append({r->GetAsInteger(0), r->GetAsInteger(0), r->GetAsString(1)});
+    return list;
+}
+
+QList<TReportCompany> TReportStore::CompanyInfos()
+{
+    QList<TReportCompany> list;
+    auto r = Rows(QStringLiteral("select company_info_id, coalesce(company_id, 0), code from company_info "
+                                 "order by code, company_info_id"));
+    for (; !r->Eof(); r->Next())
+        list.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2)});
+    return list;
+}
+
+qint64 TReportStore::UserCompanyInfoID()
+{
+    auto r = Rows(QStringLiteral("select coalesce(company_info_id, 0) from personal where personal_id = bvx_current_personal_id()"));
+    return r->Eof() ? 0 : r->GetAsInteger(0);
 }
 
 QList<TReportState> TReportStore::States()
@@ -318,11 +345,12 @@ QList<TReportState> TReportStore::States()
 }
 
 void TReportStore::UpdateReport(qint64 ReportID, qint64 GroupID, const QString &Name, const QString &Remark,
-                                const QString &StateCh)
+                                const QString &StateCh, qint64 CompanyID, qint64 CompanyInfoID)
 {
-    Call(QStringLiteral("call bvx_reports.update_report(:id, :grp, :name, :remark, :state)"),
+    Call(QStringLiteral("call bvx_reports.update_report(:id, :grp, :name, :remark, :state, :company, :info)"),
          {{"id", QVariant::fromValue(ReportID)}, {"grp", IdOrNull(GroupID)}, {"name", Name}, {"remark", Remark},
-          {"state", StateCh.isEmpty() ? QVariant() : QVariant(StateCh)}});
+          {"state", StateCh.isEmpty() ? QVariant() : QVariant(StateCh)}, {"company", IdOrNull(CompanyID)},
+          {"info", IdOrNull(CompanyInfoID)}});
 }
 
 void TReportStore::MoveReport(qint64 ReportID, qint64 GroupID)

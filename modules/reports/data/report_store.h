@@ -33,8 +33,16 @@ struct TReportRow
 struct TReportProps
 {
     qint64 ReportID = 0, GroupID = 0, RawSize = 0;
+    qint64 CompanyID = 0, CompanyInfoID = 0; // 0: none
     QString Name, Remark, StateCh, Version, OwnerName, ChangerName;
     QDateTime CreatedDt, ChangedDt;
+};
+
+// A company, or one set of a company's requisites (CompanyID 0: of any company).
+struct TReportCompany
+{
+    qint64 ID = 0, CompanyID = 0;
+    QString Name;
 };
 
 struct TReportState
@@ -68,9 +76,14 @@ public:
 
     static bool ReportProps(qint64 ReportID, TReportProps &Props);
     static QList<TReportState> States();
-    // Name, remark, folder and state; the database checks the right to edit templates.
+    static QList<TReportCompany> Companies();    // by name
+    static QList<TReportCompany> CompanyInfos(); // by code
+    // The company-requisites id the logged-in user is bound to (0: none).
+    static qint64 UserCompanyInfoID();
+    // Name, remark, folder, state and company; the database checks the right to edit templates
+    // and that the requisites belong to the company.
     static void UpdateReport(qint64 ReportID, qint64 GroupID, const QString &Name, const QString &Remark,
-                             const QString &StateCh);
+                             const QString &StateCh, qint64 CompanyID = 0, qint64 CompanyInfoID = 0);
 
     static QByteArray TemplateBytes(qint64 ReportID);
     // Stores the bytes; returns the server's new modified date.

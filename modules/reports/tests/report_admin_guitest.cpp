@@ -91,9 +91,67 @@ TEST(ReportProperties, OkStoresTheValuesAndAFailureKeepsTheDialogOpen)
     EXPECT_EQ(saved.Remark, QStringLiteral("Все клиенты"));
 }
 
+const QList<TReportCompany> kCompanies{{1, 1, QStringLiteral("Связьинвест")}, {2, 2, QStringLiteral("Телеком-Юг")}};
+// Requisites of company 1, of company 2 and of none.
+const QList<TReportCompany> kInfos{{11, 1, QStringLiteral("СИ-Москва")},
+                                   {21, 2, QStringLiteral("ТЮ-Краснодар")},
+                                   {30, 0, QStringLiteral("Общие")}};
+
+QStringList Items(QComboBox *C)
+{
+    QStringList out;
+    for (int i = 0; i < C->count(); ++i)
+        out << C->itemText(i);
+    return out;
+}
+
+TEST(ReportProperties, TheRequisitesFollowTheCompanyAndAreSaved)
+{
+    TReportProps p = SomeProps();
+    p.CompanyID = 2;
+    p.CompanyInfoID = 21;
+    TfrmReport dlg(p, kStates, false);
+    dlg.SetCompanies(kCompanies, kInfos, false);
+    dlg.show();
+    EXPECT_EQ(dlg.cbCompany->currentText(), QStringLiteral("Телеком-Юг"));
+    EXPECT_EQ(dlg.cbCompanyInfo->currentText(), QStringLiteral("ТЮ-Краснодар"));
+    EXPECT_EQ(Items(dlg.cbCompanyInfo), QStringList({"", "ТЮ-Краснодар", "Общие"}));
+    // The rows start at the name's left, with its width.
+    EXPECT_EQ(dlg.cbCompanyInfo->mapTo(&dlg, QPoint()).x(), dlg.edName->mapTo(&dlg, QPoint()).x());
+    EXPECT_EQ(dlg.cbCompanyInfo->width(), dlg.edName->width());
+
+    // Another company: its requisites and the shared ones; those of the old company are let go.
+    dlg.cbCompany->setCurrentIndex(dlg.cbCompany->findData(qint64(1)));
+    EXPECT_EQ(Items(dlg.cbCompanyInfo), QStringList({"", "СИ-Москва", "Общие"}));
+    EXPECT_EQ(dlg.cbCompanyInfo->currentData().toLongLong(), 0);
+    dlg.cbCompanyInfo->setCurrentIndex(dlg.cbCompanyInfo->findData(qint64(11)));
+    // No company: every set of requisites, the chosen one kept.
+    dlg.cbCompany->setCurrentIndex(0);
+    EXPECT_EQ(Items(dlg.cbCompanyInfo), QStringList({"", "СИ-Москва", "ТЮ-Краснодар", "Общие"}));
+    EXPECT_EQ(dlg.cbCompanyInfo->currentData().toLongLong(), 11);
+    dlg.cbCompany->setCurrentIndex(dlg.cbCompany->findData(qint64(1)));
+
+    TReportProps saved;
+    dlg.OnSave = [&](const TReportProps &P) { saved = P; };
+    dlg.accept();
+    EXPECT_EQ(saved.CompanyID, 1);
+    EXPECT_EQ(saved.CompanyInfoID, 11);
+
+    // A user bound to one set of requisites changes neither row.
+    TfrmReport bound(p, kStates, false);
+    bound.SetCompanies(kCompanies, kInfos, true);
+    EXPECT_FALSE(bound.cbCompany->isEnabled());
+    EXPECT_FALSE(bound.cbCompanyInfo->isEnabled());
+    EXPECT_EQ(bound.Props().CompanyInfoID, 21);
+}
+
 TEST(ReportProperties, ReportPropertiesShot)
 {
-    TfrmReport dlg(SomeProps(), kStates, false);
+    TReportProps p = SomeProps();
+    p.CompanyID = 1;
+    p.CompanyInfoID = 11;
+    TfrmReport dlg(p, kStates, false);
+    dlg.SetCompanies(kCompanies, kInfos, false);
     dlg.show();
     bvxtest::SaveShot(&dlg, QStringLiteral("report_template_properties"));
 }

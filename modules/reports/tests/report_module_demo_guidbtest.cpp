@@ -598,9 +598,22 @@ TEST_F(ReportModule, PropertiesChangeTheRowAndAFailedImportLeavesNothing)
     ASSERT_TRUE(card);
     m.SetCurrentGroup(dr.Reports().at(0).GroupID);
     m.SetCurrentReport(card);
+    // A second company with requisites of its own, beside the demo's one.
+    {
+        auto owner = bvxtest::makeConn();
+        owner->Execute(QStringLiteral("insert into companies (company_id, name) values (9561, 'ООО «Второй оператор»') "
+                                      "on conflict do nothing"), QVariantList{}, {});
+        owner->Execute(QStringLiteral("insert into company_info (company_info_id, company_id, code) "
+                                      "values (9561, 9561, 'Второй оператор') on conflict do nothing"), QVariantList{}, {});
+        owner->Commit();
+    }
     bool shownOwn = false;
     m.ShowProperties = [&shownOwn](TfrmReport &D) {
         shownOwn = !D.Inserting() && D.pnlOwn->isVisibleTo(&D);
+        D.cbCompany->setCurrentIndex(D.cbCompany->findData(qint64(201)));
+        // Only the requisites of the chosen company are offered.
+        EXPECT_LT(D.cbCompanyInfo->findData(qint64(9561)), 0);
+        D.cbCompanyInfo->setCurrentIndex(D.cbCompanyInfo->findData(qint64(201)));
         D.edName->setText(QStringLiteral("Карточка клиента (проверена)"));
         D.cmbState->setCurrentIndex(D.cmbState->findData(QStringLiteral("A")));
         D.memRemark->setPlainText(QStringLiteral("Для печати из карточки"));
@@ -615,6 +628,19 @@ TEST_F(ReportModule, PropertiesChangeTheRowAndAFailedImportLeavesNothing)
     EXPECT_EQ(p.StateCh, QStringLiteral("A"));
     EXPECT_EQ(p.Remark, QStringLiteral("Для печати из карточки"));
     EXPECT_FALSE(p.OwnerName.isEmpty() && p.ChangerName.isEmpty());
+    EXPECT_EQ(p.CompanyID, 201);
+    EXPECT_EQ(p.CompanyInfoID, 201);
+    // The database refuses requisites of another company and keeps the row.
+    try {
+        TReportStore::UpdateReport(card, p.GroupID, p.Name, p.Remark, p.StateCh, 201, 9561);
+        ADD_FAILURE() << "requisites of another company were stored";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Реквизиты относятся к другой компании"))) << e.Message().toStdString();
+    }
+    if (CurrentDBConnection()->InTransaction())
+        CurrentDBConnection()->Rollback();
+    ASSERT_TRUE(TReportStore::ReportProps(card, p));
+    EXPECT_EQ(p.CompanyInfoID, 201);
 
     // Two files: the second cannot be stored (its version does not fit), so neither stays.
     QTemporaryDir dir;
