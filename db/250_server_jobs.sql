@@ -193,7 +193,11 @@ set search_path = brovix, pg_catalog
 as $$
   select coalesce((select case
                             when s.state = 'running' then 2
-                            when j.jobenabled and j.jobnextrun is not null then 1
+                            -- pgAgent clears a one-shot job's next run only after its step has
+                            -- ended: a run that has begun since that next run is not waiting.
+                            when j.jobenabled and j.jobnextrun is not null
+                                 and (s.state = 'scheduled'
+                                      or j.jobnextrun > coalesce(s.start_dt, '-infinity')::timestamptz) then 1
                             else 0
                           end
                      from jt_status s

@@ -194,3 +194,20 @@ TEST_F(JobsFixture, PeriodsThatSplitNoHourRunEvenly)
                                "and next_dt > localtimestamp(0) from jt_status where jt_code = 'T_QUICK'"),
               "t");
 }
+
+// pgAgent clears a one-shot job's next run only after the step has ended, so for a moment the
+// ended run's job still looks due: it must read as ended, not as waiting for another run.
+TEST_F(JobsFixture, AnEndedOneShotRunIsNotWaitingWhilePgAgentCatchesUp)
+{
+    agent("agent-stop");
+    exec(staff.get(), "call start_job('T_QUICK', true, 0, null, false, 0)");
+    EXPECT_EQ(status("T_QUICK", "proc_status"), "1");
+    // The step pgAgent runs, with the job still enabled and due as pgAgent leaves it meanwhile.
+    exec(su.get(), "call bvx_jobs.run('T_QUICK', 0, null, true)");
+    EXPECT_EQ(status("T_QUICK") + " " + status("T_QUICK", "is_enabled"), "done true");
+    EXPECT_EQ(status("T_QUICK", "proc_status"), "0");
+    // Started again, it waits again, though its next run is no later than the last run's start.
+    exec(staff.get(), "call start_job('T_QUICK', true, 0, null, false, 0)");
+    EXPECT_EQ(status("T_QUICK", "proc_status"), "1");
+    agent("agent-start");
+}
