@@ -401,6 +401,10 @@ std::unique_ptr<TDataBaseDefinition> TbvxDataModule::NewBindings(TbuDatabase *AD
 void TbvxDataModule::FreeDictionary()
 {
     FDD.reset();
+    // The containers keep their elements of the document: a later load replaces the document,
+    // so they go with the dictionary rather than pointing into a freed one.
+    if (TbuDatabase *db = Database())
+        db->Clear();
 }
 
 void TbvxDataModule::AfterConnect()
