@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -102,12 +103,50 @@ QDialog *NewRecordViewer(QWidget *AParent, QTableWidget *AGrid, int ARow)
     return d;
 }
 
-// The processing state as the lists show it: its name, and a mark on processed rows.
+// The processing state of a row: a mark on processed rows (the heading above names the state).
 void SetStateCell(QTableWidget *AGrid, int ARow, const QString &AProcessType)
 {
-    SetCell(AGrid, ARow, 0, TDebtorRoutines::StateText(AProcessType));
+    SetCell(AGrid, ARow, 0, QStringLiteral(" "));
+    AGrid->item(ARow, 0)->setToolTip(TDebtorRoutines::StateText(AProcessType));
     if (AProcessType == u"1")
         AGrid->item(ARow, 0)->setIcon(AGrid->style()->standardIcon(QStyle::SP_DialogApplyButton));
+}
+
+// Rows grouped by processing state, the unprocessed first, each group under a bold heading row
+// that selects nothing. Returns per grid row the index of its item, -1 for a heading.
+QList<int> GroupByState(QTableWidget *AGrid, const QStringList &AStates)
+{
+    QList<int> order(AStates.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return AStates[a] < AStates[b]; });
+    QList<int> rows;
+    for (int k = 0; k < order.size(); ++k) {
+        if (k == 0 || AStates[order[k]] != AStates[order[k - 1]])
+            rows << -1;
+        rows << order[k];
+    }
+    AGrid->clearSpans();
+    AGrid->setRowCount(int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows[i] >= 0)
+            continue;
+        const QString state = AStates[rows[i + 1]];
+        const QString text = TDebtorRoutines::StateText(state);
+        auto *heading = new QTableWidgetItem(!text.isEmpty() ? text : state.isEmpty() ? QStringLiteral("Не обработано") : state);
+        QFont f = heading->font();
+        f.setBold(true);
+        heading->setFont(f);
+        heading->setFlags(Qt::ItemIsEnabled);
+        heading->setData(Qt::UserRole, state);
+        AGrid->setItem(i, 0, heading);
+        for (int c = 1; c < AGrid->columnCount(); ++c) {
+            auto *blank = new QTableWidgetItem;
+            blank->setFlags(Qt::ItemIsEnabled);
+            AGrid->setItem(i, c, blank);
+        }
+        AGrid->setSpan(i, 0, 1, AGrid->columnCount());
+    }
+    return rows;
 }
 
 } // namespace
@@ -300,8 +339,12 @@ TframeClientDebtsFiles::TframeClientDebtsFiles(QWidget *AParent, TbuDBConnection
         const int row = grid->currentRow();
         if (Guarded(this, [&] { R::DeleteFile(FDB, id); })) {
             Refresh();
-            if (grid->rowCount() > 0)
-                grid->selectRow(qMin(row, grid->rowCount() - 1));
+            // The nearest file row; a heading selects nothing.
+            for (int r = qMin(row, grid->rowCount() - 1); r >= 0; --r)
+                if (FRowFile[r] >= 0) {
+                    grid->selectRow(r);
+                    break;
+                }
         }
     });
     resize(900, 560);
@@ -312,9 +355,14 @@ void TframeClientDebtsFiles::Refresh()
     FFiles.clear();
     Guarded(this, [&] { FFiles = R::Files(FDB, chbAllFiles->isChecked(), edFrom->date(), edTo->date()); });
     const QSignalBlocker block(grid);
-    grid->setRowCount(int(FFiles.size()));
-    for (int i = 0; i < FFiles.size(); ++i) {
-        const auto &f = FFiles[i];
+    QStringList states;
+    for (const auto &f : FFiles)
+        states << f.ProcessType;
+    FRowFile = GroupByState(grid, states);
+    for (int i = 0; i < FRowFile.size(); ++i) {
+        if (FRowFile[i] < 0)
+            continue;
+        const auto &f = FFiles[FRowFile[i]];
         SetStateCell(grid, i, f.ProcessType);
         SetCell(grid, i, 1, QString::number(f.FileId), true);
         SetCell(grid, i, 2, f.Name);
@@ -327,7 +375,7 @@ void TframeClientDebtsFiles::Refresh()
     }
     grid->resizeColumnsToContents();
     if (!FFiles.isEmpty())
-        grid->selectRow(0);
+        grid->selectRow(1);
     acProcess->setEnabled(!FFiles.isEmpty());
     acRecord->setEnabled(CurrentFileId() != 0);
     RefreshLines();
@@ -335,11 +383,13 @@ void TframeClientDebtsFiles::Refresh()
 
 bool TframeClientDebtsFiles::GoToFile(qint64 AFileId)
 {
-    for (int i = 0; i < FFiles.size(); ++i)
-        if (AFileId != 0 ? FFiles[i].FileId == AFileId : FFiles[i].Actual) {
+    for (int i = 0; i < FRowFile.size(); ++i) {
+        const int k = FRowFile[i];
+        if (k >= 0 && (AFileId != 0 ? FFiles[k].FileId == AFileId : FFiles[k].Actual)) {
             grid->selectRow(i);
             return true;
         }
+    }
     return false;
 }
 
@@ -357,7 +407,9 @@ QDialog *TframeClientDebtsFiles::ShowRecord()
 qint64 TframeClientDebtsFiles::CurrentFileId() const
 {
     const int row = grid->currentRow();
-    return row >= 0 && row < FFiles.size() && grid->selectionModel()->hasSelection() ? FFiles[row].FileId : 0;
+    return row >= 0 && row < FRowFile.size() && FRowFile[row] >= 0 && grid->selectionModel()->hasSelection()
+               ? FFiles[FRowFile[row]].FileId
+               : 0;
 }
 
 void TframeClientDebtsFiles::RefreshLines()
@@ -410,9 +462,10 @@ TframeClientDebtsLines::TframeClientDebtsLines(QWidget *AParent, TbuDBConnection
     root->addWidget(grid, 1);
     connect(acProcess, &QPushButton::clicked, this, [this] { Process(); });
     connect(grid, &QTableWidget::itemSelectionChanged, this, [this] {
-        acProcess->setEnabled(grid->currentRow() >= 0);
-        acRecord->setEnabled(grid->currentRow() >= 0);
-        acEdit->setEnabled(grid->currentRow() >= 0
+        const bool line = LineOfRow(grid->currentRow()) != nullptr;
+        acProcess->setEnabled(line);
+        acRecord->setEnabled(line);
+        acEdit->setEnabled(line
                            && TbvxPermissions::Allow(QStringLiteral("client_debts_files"), avEdit, QString(), false));
     });
     connect(acEdit, &QPushButton::clicked, this, [this] { acEditExecute(); });
@@ -459,24 +512,29 @@ TframeClientDebtsLines::TframeClientDebtsLines(QWidget *AParent, TbuDBConnection
 
 void TframeClientDebtsLines::acEditExecute()
 {
-    const int row = grid->currentRow();
-    if (row < 0 || row >= FLines.size())
+    const R::TLine *current = LineOfRow(grid->currentRow());
+    if (!current)
         return;
-    R::TLine line = FLines[row];
+    R::TLine line = *current;
     if (!EditLine(line))
         return;
     if (!Guarded(this, [&] { R::EditLine(FDB, line); }))
         return;
     Refresh();
-    for (int i = 0; i < FLines.size(); ++i)
-        if (FLines[i].LineId == line.LineId)
+    for (int i = 0; i < FRowLine.size(); ++i)
+        if (FRowLine[i] >= 0 && FLines[FRowLine[i]].LineId == line.LineId)
             grid->selectRow(i);
+}
+
+const TDebtorRoutines::TLine *TframeClientDebtsLines::LineOfRow(int ARow) const
+{
+    return ARow >= 0 && ARow < FRowLine.size() && FRowLine[ARow] >= 0 ? &FLines[FRowLine[ARow]] : nullptr;
 }
 
 QDialog *TframeClientDebtsLines::ShowRecord()
 {
     const int row = grid->currentRow();
-    if (row < 0 || row >= FLines.size())
+    if (!LineOfRow(row))
         return nullptr;
     QDialog *d = NewRecordViewer(this, grid, row);
     if (OnRecordShown)
@@ -493,6 +551,8 @@ void TframeClientDebtsLines::SetParentId(qint64 AFileId)
 void TframeClientDebtsLines::Clear()
 {
     FLines.clear();
+    FRowLine.clear();
+    grid->clearSpans();
     grid->setRowCount(0);
     acProcess->setEnabled(false);
     acRecord->setEnabled(false);
@@ -508,9 +568,14 @@ void TframeClientDebtsLines::Refresh()
         Clear();
         return;
     }
-    grid->setRowCount(int(FLines.size()));
-    for (int i = 0; i < FLines.size(); ++i) {
-        const auto &l = FLines[i];
+    QStringList states;
+    for (const auto &l : FLines)
+        states << l.ProcessType;
+    FRowLine = GroupByState(grid, states);
+    for (int i = 0; i < FRowLine.size(); ++i) {
+        if (FRowLine[i] < 0)
+            continue;
+        const auto &l = FLines[FRowLine[i]];
         SetStateCell(grid, i, l.ProcessType);
         SetCell(grid, i, 1, l.ClientName);
         SetCell(grid, i, 2, l.ClientId ? QString::number(l.ClientId) : QString(), true);
@@ -522,17 +587,17 @@ void TframeClientDebtsLines::Refresh()
         SetCell(grid, i, 8, l.Error);
     }
     grid->resizeColumnsToContents();
-    acProcess->setEnabled(grid->currentRow() >= 0);
+    acProcess->setEnabled(LineOfRow(grid->currentRow()) != nullptr);
 }
 
 void TframeClientDebtsLines::Process()
 {
     QList<qint64> ids;
     for (const auto &r : grid->selectionModel()->selectedRows())
-        if (r.row() < FLines.size())
-            ids << FLines[r.row()].LineId;
-    if (ids.isEmpty() && grid->currentRow() >= 0 && grid->currentRow() < FLines.size())
-        ids << FLines[grid->currentRow()].LineId;
+        if (const R::TLine *l = LineOfRow(r.row()))
+            ids << l->LineId;
+    if (const R::TLine *l = LineOfRow(grid->currentRow()); ids.isEmpty() && l)
+        ids << l->LineId;
     if (ids.isEmpty())
         return;
     if (ConfirmationDlg(this, QStringLiteral("Обработать выделенные строки?"), {bvx_mbOK, bvx_mbCancel}) != mrOk)
@@ -1066,12 +1131,43 @@ TframeJTClientDebts::TframeJTClientDebts(QWidget *AParent, TbuDBConnection *ADB)
     cbClientType = NewCombo(this, {QStringLiteral("( все )")}, "cbClientType");
     cbClientType->setItemData(0, qint64(0));
     filters->addWidget(cbClientType);
+    auto *lblCompanyInfo = new QLabel(QStringLiteral("Филиал\\Реквизиты:"), this);
+    filters->addWidget(lblCompanyInfo);
+    btnCompanyInfoFilter = new QToolButton(this);
+    btnCompanyInfoFilter->setObjectName(QStringLiteral("btnCompanyInfoFilter"));
+    btnCompanyInfoFilter->setPopupMode(QToolButton::InstantPopup);
+    btnCompanyInfoFilter->setMenu(new QMenu(btnCompanyInfoFilter));
+    filters->addWidget(btnCompanyInfoFilter);
     Guarded(this, [&] {
         for (const auto &g : TJournalAllClients::ClientGroups(FDB))
             cbClientGroup->addItem(g.second, g.first);
         for (const auto &t : R::ClientTypes(FDB))
             cbClientType->addItem(t.second, t.first);
+        for (const auto &ci : R::CompanyInfos(FDB)) {
+            QAction *a = btnCompanyInfoFilter->menu()->addAction(ci.second);
+            a->setCheckable(true);
+            a->setData(ci.first);
+            connect(a, &QAction::toggled, this, [this] {
+                UpdateCompanyInfoCaption();
+                QStringList ids;
+                for (const qint64 id : ClientFilter().CompanyInfoIds)
+                    ids << QString::number(id);
+                if (TGlobalConfig *c = GlobalConfig())
+                    c->WriteString(objectName(), QStringLiteral("SelCompanyInfos"), ids.join(u','));
+                Refresh();
+            });
+        }
     });
+    // Without branches there is nothing to choose.
+    lblCompanyInfo->setVisible(!btnCompanyInfoFilter->menu()->actions().isEmpty());
+    btnCompanyInfoFilter->setVisible(!btnCompanyInfoFilter->menu()->actions().isEmpty());
+    {
+        QList<qint64> chosen;
+        if (TGlobalConfig *c = GlobalConfig())
+            for (const QString &id : c->ReadString(objectName(), QStringLiteral("SelCompanyInfos"), QString()).split(u',', Qt::SkipEmptyParts))
+                chosen << id.toLongLong();
+        SetSelCompanyInfos(chosen);
+    }
     if (FDB && FDB->InTransaction())
         FDB->Rollback();
     filters->addStretch(1);
@@ -1218,7 +1314,28 @@ TDebtorRoutines::TClientFilter TframeJTClientDebts::ClientFilter() const
     f.ClientGroupId = cbClientGroup->currentData().toLongLong();
     f.ClientTypeId = cbClientType->currentData().toLongLong();
     f.Physical = cmbClientForm->currentData().toInt();
+    for (const QAction *a : btnCompanyInfoFilter->menu()->actions())
+        if (a->isChecked())
+            f.CompanyInfoIds << a->data().toLongLong();
     return f;
+}
+
+void TframeJTClientDebts::SetSelCompanyInfos(const QList<qint64> &AIds)
+{
+    for (QAction *a : btnCompanyInfoFilter->menu()->actions()) {
+        const QSignalBlocker b(a);
+        a->setChecked(AIds.contains(a->data().toLongLong()));
+    }
+    UpdateCompanyInfoCaption();
+}
+
+void TframeJTClientDebts::UpdateCompanyInfoCaption()
+{
+    QStringList names;
+    for (const QAction *a : btnCompanyInfoFilter->menu()->actions())
+        if (a->isChecked())
+            names << a->text();
+    btnCompanyInfoFilter->setText(names.isEmpty() ? QStringLiteral("( все )") : names.join(QStringLiteral(", ")));
 }
 
 void TframeJTClientDebts::UpdateActions()

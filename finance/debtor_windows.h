@@ -82,6 +82,7 @@ private:
     void RefreshLines();
     TbuDBConnection *FDB;
     QList<TDebtorRoutines::TFile> FFiles;
+    QList<int> FRowFile; // per grid row the file's index, -1 for a state's heading row
 };
 
 class TframeClientDebtsLines : public QWidget
@@ -106,9 +107,12 @@ public:
     QPushButton *acProcess = nullptr, *acRecord = nullptr, *acEdit = nullptr;
 
 private:
+    // The line of a grid row; null for a heading row.
+    const TDebtorRoutines::TLine *LineOfRow(int ARow) const;
     TbuDBConnection *FDB;
     qint64 FFileId = 0;
     QList<TDebtorRoutines::TLine> FLines;
+    QList<int> FRowLine; // per grid row the line's index, -1 for a state's heading row
 };
 
 class TframeJtClientDebtsHistory : public QWidget
@@ -221,6 +225,9 @@ public:
 
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
     QComboBox *cbClientGroup = nullptr, *cmbClientForm = nullptr, *cbClientType = nullptr;
+    // "Филиал\Реквизиты:": the branches chosen in its menu ("( все )" for none).
+    QToolButton *btnCompanyInfoFilter = nullptr;
+    void SetSelCompanyInfos(const QList<qint64> &AIds);
     QTableWidget *grid = nullptr;
     QPushButton *acSetChecked = nullptr, *acResetChecked = nullptr, *acGroupSettings = nullptr, *acOptions = nullptr,
                 *acSendNotification = nullptr, *acReadAnswers = nullptr, *acRecreate = nullptr, *acClear = nullptr,
@@ -230,6 +237,7 @@ public:
 private:
     void CurrentChanged();
     void UpdateActions();
+    void UpdateCompanyInfoCaption();
     TbuDBConnection *FDB;
     QList<TDebtorRoutines::TDebtor> FRows;
     QList<qint64> FClientsList; // the clients chosen last time, offered again

@@ -142,17 +142,28 @@ TEST_F(PosDebtors, ADebtorListIsImportedProcessedDialledAndAnsweredIntoTheHistor
     filesFrame.Refresh();
     ASSERT_TRUE(filesFrame.GoToFile(file));
     auto *lines = filesFrame.frameClientDebtsLines;
-    ASSERT_EQ(lines->grid->rowCount(), 5);
+    // Not processed yet: one heading over the five lines.
+    ASSERT_EQ(lines->grid->rowCount(), 6);
+    EXPECT_EQ(lines->grid->item(0, 0)->text(), QStringLiteral("Не обработано"));
+    EXPECT_EQ(lines->grid->columnSpan(0, 0), lines->grid->columnCount());
     filesFrame.Process();
     EXPECT_EQ(LastBox(), QStringLiteral("Обработать результаты операции импорта?"));
-    ASSERT_EQ(lines->grid->rowCount(), 5);
-    EXPECT_EQ(lines->grid->item(0, 0)->text(), QStringLiteral("Обработан успешно"));
-    EXPECT_EQ(lines->grid->item(4, 8)->text(), QStringLiteral("Клиент не найден"));
-    EXPECT_EQ(filesFrame.grid->item(0, 6)->text(), QStringLiteral("4"));
-    EXPECT_FALSE(lines->grid->item(0, 0)->icon().isNull()); // processed lines carry the mark
-    EXPECT_TRUE(lines->grid->item(4, 0)->icon().isNull());
+    // Grouped by state: the line left unprocessed under "Создано", the four booked under
+    // "Обработан успешно"; headings select nothing.
+    ASSERT_EQ(lines->grid->rowCount(), 7);
+    EXPECT_EQ(lines->grid->item(0, 0)->text(), QStringLiteral("Создано"));
+    EXPECT_EQ(lines->grid->item(1, 8)->text(), QStringLiteral("Клиент не найден"));
+    EXPECT_EQ(lines->grid->item(2, 0)->text(), QStringLiteral("Обработан успешно"));
+    EXPECT_TRUE(lines->grid->item(2, 0)->font().bold());
+    EXPECT_EQ(filesFrame.grid->item(0, 0)->text(), QStringLiteral("Создано")); // not every line booked
+    EXPECT_EQ(filesFrame.grid->item(1, 6)->text(), QStringLiteral("4"));
+    EXPECT_FALSE(lines->grid->item(3, 0)->icon().isNull()); // processed lines carry the mark
+    EXPECT_TRUE(lines->grid->item(1, 0)->icon().isNull());
+    lines->grid->selectRow(2);
+    EXPECT_FALSE(lines->ShowRecord());
+    EXPECT_FALSE(lines->acEdit->isEnabled());
     // "Значение записи" of a line: every column with its value.
-    lines->grid->selectRow(4);
+    lines->grid->selectRow(1);
     QDialog *view = lines->ShowRecord();
     ASSERT_TRUE(view);
     EXPECT_EQ(view->windowTitle(), QStringLiteral("Значение записи"));
@@ -169,11 +180,12 @@ TEST_F(PosDebtors, ADebtorListIsImportedProcessedDialledAndAnsweredIntoTheHistor
         return true;
     };
     lines->acEditExecute();
-    ASSERT_EQ(lines->grid->currentRow(), 4);
+    ASSERT_EQ(lines->grid->currentRow(), 1);
     lines->Process();
-    EXPECT_EQ(lines->grid->item(4, 0)->text(), QStringLiteral("Обработан успешно"));
+    ASSERT_EQ(lines->grid->rowCount(), 6);
+    EXPECT_EQ(lines->grid->item(0, 0)->text(), QStringLiteral("Обработан успешно"));
     EXPECT_EQ(scalar(c.get(), "select debt from jt_client_debts where client_id = 4"), "99.90");
-    lines->grid->selectRow(0);
+    lines->grid->selectRow(1);
 
     // Options: a limit of the wrong kind is refused, then the real ones are saved.
     {
@@ -485,7 +497,7 @@ TEST_F(PosDebtors, DebtorScreensShot)
     choose.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&choose, QStringLiteral("pos_client_debts_choose_clients"));
-    filesFrame.frameClientDebtsLines->grid->selectRow(0);
+    filesFrame.frameClientDebtsLines->grid->selectRow(1);
     QDialog *view = filesFrame.frameClientDebtsLines->ShowRecord();
     ASSERT_TRUE(view);
     QApplication::processEvents();

@@ -237,9 +237,11 @@ QList<TDebtorRoutines::TDebtor> TDebtorRoutines::Debtors(TbuDBConnection *ADB, c
                        "   and (cast(:3 as bigint) is null or is_client_in_group(c.client_id, cast(:3 as bigint)) = 1)"
                        "   and (cast(:4 as bigint) is null or c.physical = cast(:4 as bigint))"
                        "   and (cast(:5 as bigint) is null or c.client_type_id = cast(:5 as bigint))"
+                       "   and (cast(:6 as bigint[]) is null or c.company_info_id = any(cast(:6 as bigint[])))"
                        " order by c.code, d.date_on, d.jt_client_debts_id"),
         QVariantList{DateOrNull(AFrom), DateOrNull(ATo), IdOrNull(F.ClientGroupId),
-                     F.Physical < 0 ? Null(QMetaType::LongLong) : QVariant(qint64(F.Physical)), IdOrNull(F.ClientTypeId)});
+                     F.Physical < 0 ? Null(QMetaType::LongLong) : QVariant(qint64(F.Physical)), IdOrNull(F.ClientTypeId),
+                     F.CompanyInfoIds.isEmpty() ? Null(QMetaType::QString) : QVariant(IdArray(F.CompanyInfoIds))});
     QList<TDebtor> out;
     for (const QJsonValue &v : rows) {
         const QJsonObject o = v.toObject();
@@ -310,11 +312,20 @@ qint64 TDebtorRoutines::ClearBefore(TbuDBConnection *ADB, const QDateTime &AOnDa
 
 void TDebtorRoutines::Recreate(TbuDBConnection *ADB, const QDate &ATo, const QDate &AFrom, const TClientFilter &F)
 {
-    Call(ADB,
-         QStringLiteral("call recreate_jt_client_debts(cast(:1 as date), cast(:2 as date), cast(:3 as bigint),"
-                        " cast(:4 as bigint), null, cast(:5 as bigint))"),
-         QVariantList{DateOrNull(ATo), DateOrNull(AFrom), IdOrNull(F.ClientGroupId),
-                      F.Physical < 0 ? Null(QMetaType::LongLong) : QVariant(qint64(F.Physical)), IdOrNull(F.ClientTypeId)});
+    // The branches reach the procedure through the session's table, emptied again afterwards so
+    // that no later recalculation (a group change's reset of the debt) is narrowed by them.
+    Unit(ADB, [&] {
+        ADB->Execute(QStringLiteral("call bvx_debtors.set_company_infos(cast(:1 as bigint[]))"),
+                     QVariantList{IdArray(F.CompanyInfoIds)}, TbuDBQueryOptions());
+        ADB->Execute(QStringLiteral("call recreate_jt_client_debts(cast(:1 as date), cast(:2 as date), cast(:3 as bigint),"
+                                    " cast(:4 as bigint), null, cast(:5 as bigint))"),
+                     QVariantList{DateOrNull(ATo), DateOrNull(AFrom), IdOrNull(F.ClientGroupId),
+                                  F.Physical < 0 ? Null(QMetaType::LongLong) : QVariant(qint64(F.Physical)),
+                                  IdOrNull(F.ClientTypeId)},
+                     TbuDBQueryOptions());
+        ADB->Execute(QStringLiteral("call bvx_debtors.set_company_infos(cast(:1 as bigint[]))"), QVariantList{QStringLiteral("{}")},
+                     TbuDBQueryOptions());
+    });
 }
 
 qint64 TDebtorRoutines::CreateForClients(TbuDBConnection *ADB, const QList<qint64> &AClientIds, const TCreate &C)
@@ -332,6 +343,18 @@ QList<QPair<qint64, QString>> TDebtorRoutines::ClientTypes(TbuDBConnection *ADB)
 {
     QList<QPair<qint64, QString>> out;
     for (const QJsonValue &v : JsonRows(ADB, QStringLiteral("select client_type_id id, name from client_types order by name"), {}))
+        out << qMakePair(v.toObject().value(u"id").toVariant().toLongLong(), v.toObject().value(u"name").toString());
+    return out;
+}
+
+QList<QPair<qint64, QString>> TDebtorRoutines::CompanyInfos(TbuDBConnection *ADB)
+{
+    QList<QPair<qint64, QString>> out;
+    for (const QJsonValue &v :
+         JsonRows(ADB,
+                  QStringLiteral("select ci.company_info_id id, coalesce(c.name || ' / ', '') || ci.code name from company_info ci "
+                                 "left join companies c on c.company_id = ci.company_id order by 2, 1"),
+                  {}))
         out << qMakePair(v.toObject().value(u"id").toVariant().toLongLong(), v.toObject().value(u"name").toString());
     return out;
 }

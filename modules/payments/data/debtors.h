@@ -79,7 +79,8 @@ public:
     struct TClientFilter
     {
         qint64 ClientGroupId = 0, ClientTypeId = 0;
-        int Physical = -1; // 1 persons, 0 companies
+        int Physical = -1;            // 1 persons, 0 companies
+        QList<qint64> CompanyInfoIds; // the clients' branches; empty: any
     };
     // Debtor rows of debt dates within [AFrom, ATo] (invalid: open) of the filter's clients.
     static QList<TDebtor> Debtors(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo,
@@ -105,8 +106,10 @@ public:
         QDate DateOn, DateFrom;
     };
     static qint64 CreateForClients(TbuDBConnection *ADB, const QList<qint64> &AClientIds, const TCreate &ACreate);
-    // Client types for the filter, and clients by a part of their code or name (at most ALimit).
+    // Client types and branches for the filter, and clients by a part of their code or name (at
+    // most ALimit).
     static QList<QPair<qint64, QString>> ClientTypes(TbuDBConnection *ADB);
+    static QList<QPair<qint64, QString>> CompanyInfos(TbuDBConnection *ADB);
     static QList<QPair<qint64, QString>> FindClients(TbuDBConnection *ADB, const QString &AText, int ALimit);
     // A letter to the mail queue for every marked debtor of the mailing type not yet waiting for
     // its letter; commits and returns how many were queued. The letter's result reaches the
