@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -769,8 +770,7 @@ TfrmJTClientDebtsGroupSettings::TfrmJTClientDebtsGroupSettings(QWidget *AParent,
     cbType = NewCombo(this, {R::NotificationTypeName(0), R::NotificationTypeName(1)}, "cbType");
     // The type starts at the default type of the options.
     Guarded(this, [&] { cbType->setCurrentIndex(qBound(0, R::Options(db).Values.value(QStringLiteral("def_notific_type")).toInt(), 1)); });
-    if (db && db->InTransaction())
-        db->Rollback();
+    R::EndRead(db);
     edDateFrom = NewDate(this, QDate::currentDate(), "edDateFrom");
     edDateOn = NewDate(this, QDate::currentDate(), "edDateOn");
     edDateDisconnect = NewDate(this, QDate::currentDate(), "edDateDisconnect");
@@ -854,12 +854,10 @@ TfrmJTClientDebtsOptions::TfrmJTClientDebtsOptions(QWidget *AParent, TbuDBConnec
     setObjectName(QStringLiteral("TfrmJTClientDebtsOptions"));
     setWindowTitle(QStringLiteral("Настройки"));
     Guarded(this, [&] { FOptions = R::Options(FDB); });
-    if (FDB && FDB->InTransaction())
-        FDB->Rollback();
+    R::EndRead(FDB);
     qint64 known = 1;
     Guarded(this, [&] { known = R::KnownDebtModes(FDB); });
-    if (FDB && FDB->InTransaction())
-        FDB->Rollback();
+    R::EndRead(FDB);
     const QVariantMap &v = FOptions.Values;
     auto *root = new QVBoxLayout(this);
     PageControl = new QTabWidget(this);
@@ -1168,8 +1166,7 @@ TframeJTClientDebts::TframeJTClientDebts(QWidget *AParent, TbuDBConnection *ADB)
                 chosen << id.toLongLong();
         SetSelCompanyInfos(chosen);
     }
-    if (FDB && FDB->InTransaction())
-        FDB->Rollback();
+    R::EndRead(FDB);
     filters->addStretch(1);
     root->addLayout(filters);
     auto *ops = new QHBoxLayout;
@@ -1204,6 +1201,21 @@ TframeJTClientDebts::TframeJTClientDebts(QWidget *AParent, TbuDBConnection *ADB)
     split->addWidget(grid);
     split->addWidget(box);
     root->addWidget(split, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    btnOk = NewButton(this, QStringLiteral("OK"), "btnOk");
+    btnCancel = NewButton(this, QStringLiteral("Отмена"), "btnCancel");
+    btnApply = NewButton(this, QStringLiteral("Применить"), "btnApply");
+    for (QPushButton *b : {btnOk, btnCancel, btnApply}) {
+        buttons->addWidget(b);
+        b->setVisible(false);
+    }
+    btnOk->setToolTip(QStringLiteral("Все изменения подтверждаются только по нажатию кнопки Ok"));
+    btnCancel->setToolTip(btnOk->toolTip());
+    root->addLayout(buttons);
+    connect(btnOk, &QPushButton::clicked, this, [this] { Ok(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { Cancel(); });
+    connect(btnApply, &QPushButton::clicked, this, [this] { Apply(); });
     RunGroupDialog = [](TfrmJTClientDebtsGroupSettings &D) { return D.exec() == QDialog::Accepted; };
     ChooseClients = [this](QList<qint64> &AIds) {
         TfrmChooseClients d(this, FDB);
@@ -1272,8 +1284,7 @@ void TframeJTClientDebts::Refresh()
         FRows = R::Debtors(FDB, edFrom->date(), edTo->date(), ClientFilter());
         FDeletesOldRecords = R::DeletesOldRecords(FDB);
     });
-    if (FDB && FDB->InTransaction())
-        FDB->Rollback();
+    R::EndRead(FDB);
     const QSignalBlocker block(grid);
     grid->setRowCount(int(FRows.size()));
     for (int i = 0; i < FRows.size(); ++i) {
@@ -1357,6 +1368,7 @@ void TframeJTClientDebts::Recreate()
         != mrOk)
         return;
     Guarded(this, [&] { R::Recreate(FDB, edTo->date(), edFrom->date(), ClientFilter()); });
+    MarkModified();
     Refresh();
 }
 
@@ -1369,6 +1381,7 @@ void TframeJTClientDebts::SetNotified(bool ANotified)
     if (ConfirmationDlg(this, q, {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
     Guarded(this, [&] { R::SetNotified(FDB, ids, ANotified); });
+    MarkModified();
     Refresh();
 }
 
@@ -1380,6 +1393,7 @@ void TframeJTClientDebts::DeleteSelected()
     if (ConfirmationDlg(this, QStringLiteral("Вы действительно хотите удалить выбранные записи?"), {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
     Guarded(this, [&] { R::DeleteDebtors(FDB, ids); });
+    MarkModified();
     Refresh();
 }
 
@@ -1389,6 +1403,7 @@ void TframeJTClientDebts::Clear()
     if (!AskClearDate(on))
         return;
     Guarded(this, [&] { R::ClearBefore(FDB, on); });
+    MarkModified();
     Refresh();
 }
 
@@ -1410,6 +1425,7 @@ void TframeJTClientDebts::NewDebtors()
         return;
     InformationDlg(this, QStringLiteral("Было создано %1 из %2 уведомлений о задолженности").arg(made).arg(clients.size()),
                    {bvx_mbOK});
+    MarkModified();
     Refresh();
 }
 
@@ -1429,6 +1445,7 @@ void TframeJTClientDebts::SetChecked(bool AChecked)
     if (ids.isEmpty())
         return;
     Guarded(this, [&] { R::SetChecked(FDB, ids, AChecked); });
+    MarkModified();
     Refresh();
 }
 
@@ -1445,12 +1462,19 @@ void TframeJTClientDebts::GroupSettings()
     if (!change.Any())
         return;
     Guarded(this, [&] { R::GroupUpdate(FDB, ids, change); });
+    MarkModified();
     Refresh();
 }
 
 QString TframeJTClientDebts::SendNotification()
 {
     QString summary;
+    // Calls and letters leave the program at once: the changes made so far go first, and the
+    // sending commits its own records.
+    if (FDialog) {
+        Apply();
+        R::HoldTransaction(FDB, false);
+    }
     Guarded(this, [&] {
         TDebtorNotifyJob::ReadAnswers(FDB, DebtorsSpoolRoot());
         const auto r = TDebtorNotifyJob::PlaceCalls(FDB, DebtorsSpoolRoot());
@@ -1462,8 +1486,92 @@ QString TframeJTClientDebts::SendNotification()
         // Letters go whatever the call hours.
         summary += QStringLiteral("; писем в очереди: %1").arg(R::QueueMails(FDB));
     });
+    if (FDialog)
+        R::HoldTransaction(FDB, true);
     Refresh();
     return summary;
+}
+
+TframeJTClientDebts::~TframeJTClientDebts()
+{
+    if (FDialog)
+        EndDialog(false);
+}
+
+void TframeJTClientDebts::SetDialog()
+{
+    if (FDialog)
+        return;
+    // Whatever the connection held before is not part of this dialog's work.
+    if (FDB->InTransaction())
+        FDB->Rollback();
+    FDialog = true;
+    R::HoldTransaction(FDB, true);
+    for (QPushButton *b : {btnOk, btnCancel, btnApply})
+        b->setVisible(true);
+    btnApply->setEnabled(false);
+}
+
+void TframeJTClientDebts::MarkModified()
+{
+    FModified = true;
+    if (btnApply)
+        btnApply->setEnabled(FDialog);
+}
+
+void TframeJTClientDebts::Apply()
+{
+    if (!FDialog)
+        return;
+    if (FDB->InTransaction())
+        Guarded(this, [&] { FDB->Commit(); });
+    FModified = false;
+    btnApply->setEnabled(false);
+}
+
+void TframeJTClientDebts::Ok()
+{
+    if (!FDialog)
+        return;
+    qint64 marked = 0;
+    Guarded(this, [&] { marked = R::CheckedCount(FDB, edFrom->date(), edTo->date()); });
+    if (marked == 0)
+        WarningDlg(this,
+                   QStringLiteral("Вы не отметили для уведомления ни одной записи \n(Операции\\Установить состояние "
+                                  "\"Отмечен для уведомления\")"),
+                   {bvx_mbOK});
+    EndDialog(true);
+    close();
+}
+
+void TframeJTClientDebts::Cancel()
+{
+    if (!FDialog)
+        return;
+    EndDialog(false);
+    close();
+}
+
+void TframeJTClientDebts::EndDialog(bool ACommit)
+{
+    if (!FDialog)
+        return;
+    FDialog = false;
+    R::HoldTransaction(FDB, false);
+    if (FDB->InTransaction()) {
+        if (ACommit)
+            Guarded(this, [&] { FDB->Commit(); });
+        else
+            FDB->Rollback();
+    }
+    FModified = false;
+}
+
+void TframeJTClientDebts::closeEvent(QCloseEvent *AEvent)
+{
+    // Closing any other way than OK takes the changes back.
+    EndDialog(false);
+    QWidget::closeEvent(AEvent);
 }
 
 QString TframeJTClientDebts::ReadAnswers()
@@ -1511,8 +1619,7 @@ void TfrmChooseClients::Search()
 {
     QList<QPair<qint64, QString>> found;
     Guarded(this, [&] { found = R::FindClients(FDB, edSearch->text(), 500); });
-    if (FDB && FDB->InTransaction())
-        FDB->Rollback();
+    R::EndRead(FDB);
     const QSignalBlocker block(grid);
     grid->setRowCount(int(found.size()));
     for (int i = 0; i < found.size(); ++i) {
@@ -1571,8 +1678,7 @@ TframeOpJopMan::TframeOpJopMan(QWidget *AParent, TbuDBConnection *ADB) : QWidget
         lblAccountType->setVisible(!types.isEmpty());
         cmbAccountType->setVisible(!types.isEmpty());
     });
-    if (FDB && FDB->InTransaction())
-        FDB->Rollback();
+    R::EndRead(FDB);
     TGlobalConfig *g = GlobalConfig();
     const qint64 group = g ? g->ReadInteger(objectName(), QStringLiteral("cmbClientGroup"), 0) : 0;
     const int gi = cmbClientGroup->findData(group);
@@ -1611,12 +1717,10 @@ void TframeOpJopMan::Refresh()
             TJournalAllClients::FillAccounts(FDB, Filter());
             rows = TJournalAllClients::Rows(FDB, QDateTime(edFrom->date(), QTime(0, 0)), QDateTime(edTo->date().addDays(1), QTime(0, 0)));
         })) {
-        if (FDB->InTransaction())
-            FDB->Rollback();
+        R::EndRead(FDB);
         return;
     }
-    if (FDB->InTransaction())
-        FDB->Rollback();
+    R::EndRead(FDB);
     grid->setRowCount(int(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {
         const auto &r = rows[i];
@@ -1669,6 +1773,10 @@ void BuildDebtorsMenu(QMenu *AMenu, QWidget *AMainWindow)
     list->setObjectName(QStringLiteral("acJTClientDebts"));
     QObject::connect(list, &QAction::triggered, AMainWindow, [show] {
         auto *f = new TframeJTClientDebts;
+        // Its changes wait in the connection's transaction until OK: nothing else may use the
+        // connection meanwhile.
+        f->setWindowModality(Qt::ApplicationModal);
+        f->SetDialog();
         show(f);
         f->Refresh();
     });

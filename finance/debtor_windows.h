@@ -199,7 +199,16 @@ class TframeJTClientDebts : public QWidget
     Q_OBJECT
 public:
     explicit TframeJTClientDebts(QWidget *AParent = nullptr, TbuDBConnection *ADB = nullptr);
+    ~TframeJTClientDebts() override;
     void Refresh();
+    // As a dialog every change stays in one transaction: OK (after a warning when nothing is
+    // marked) and Apply commit it, Cancel and any other close roll it back.
+    void SetDialog();
+    bool Modified() const { return FModified; }
+    void Apply();
+    void Ok();
+    void Cancel();
+    QPushButton *btnOk = nullptr, *btnCancel = nullptr, *btnApply = nullptr;
     QList<qint64> SelectedIds() const;
     void SetChecked(bool AChecked);
     // Group change of the selected rows through the dialog; tests may fill it before it runs.
@@ -238,6 +247,10 @@ private:
     void CurrentChanged();
     void UpdateActions();
     void UpdateCompanyInfoCaption();
+    void MarkModified();
+    void EndDialog(bool ACommit);
+    void closeEvent(QCloseEvent *AEvent) override;
+    bool FDialog = false, FModified = false;
     TbuDBConnection *FDB;
     QList<TDebtorRoutines::TDebtor> FRows;
     QList<qint64> FClientsList; // the clients chosen last time, offered again

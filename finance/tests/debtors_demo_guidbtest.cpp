@@ -411,6 +411,57 @@ TEST_F(PosDebtors, TheListIsRecalculatedForItsClientsMadeByHandAndReset)
     EXPECT_EQ(list.grid->rowCount(), 0);
 }
 
+TEST_F(PosDebtors, AsADialogTheListKeepsItsChangesInOneTransactionUntilOkOrApply)
+{
+    exec(c.get(), "update jt_client_debts_options set calc_debt_mode = 0, calc_debt_options = 1");
+    const auto rows = [&] { return scalar(c.get(), "select count(*) || '/' || coalesce(sum(checked), 0) from jt_client_debts"); };
+    const std::string before = rows();
+    {
+        TframeJTClientDebts list;
+        list.SetDialog();
+        EXPECT_TRUE(list.btnOk->isVisibleTo(&list));
+        EXPECT_EQ(list.btnOk->toolTip(), QStringLiteral("Все изменения подтверждаются только по нажатию кнопки Ok"));
+        list.edFrom->setDate(QDate(2026, 11, 1));
+        list.edTo->setDate(QDate(2026, 11, 30));
+        list.Recreate();
+        ASSERT_GT(list.grid->rowCount(), 0);
+        // The list shows its own work; nobody else sees it yet.
+        EXPECT_EQ(rows(), before);
+        EXPECT_TRUE(list.Modified());
+        EXPECT_TRUE(list.btnApply->isEnabled());
+        list.Apply();
+        const std::string applied = rows();
+        EXPECT_NE(applied, before);
+        // A failing action takes back only itself: the marks made before it stay pending.
+        list.grid->selectAll();
+        list.SetChecked(true);
+        list.edFrom->setDate(QDate(2026, 11, 30));
+        list.edTo->setDate(QDate(2026, 11, 1));
+        list.Recreate(); // the start after the end is refused by the server
+        list.edFrom->setDate(QDate(2026, 11, 1));
+        list.edTo->setDate(QDate(2026, 11, 30));
+        list.Refresh();
+        EXPECT_EQ(list.grid->item(0, 0)->text(), QStringLiteral("✓"));
+        // Cancel rolls the marks back.
+        list.Cancel();
+        EXPECT_EQ(rows(), applied);
+    }
+    // OK with nothing marked warns and still commits.
+    TframeJTClientDebts list;
+    list.SetDialog();
+    list.edFrom->setDate(QDate(2026, 11, 1));
+    list.edTo->setDate(QDate(2026, 11, 30));
+    list.Refresh();
+    list.grid->selectAll();
+    list.DeleteSelected();
+    bvxtest::Boxes::seen.clear();
+    list.Ok();
+    EXPECT_EQ(LastBox(), QStringLiteral("Вы не отметили для уведомления ни одной записи \n(Операции\\Установить состояние "
+                                        "\"Отмечен для уведомления\")"));
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_client_debts where date_on between '2026-11-01' and '2026-11-30'"), "0");
+    EXPECT_FALSE(TDebtorRoutines::TransactionHeld(CurrentDBConnection()));
+}
+
 TEST_F(PosDebtors, ResettingTheDebtNeedsTheDeleteRightWhenARecalculationDeletesOldRows)
 {
     exec(c.get(), "update jt_client_debts_options set calc_debt_options = 5");

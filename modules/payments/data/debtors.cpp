@@ -1,6 +1,8 @@
 // The debtor routines (see the header).
 #include "payments/data/debtors.h"
 
+#include <QSet>
+
 #include "base/db_connection.h"
 
 #include <QCryptographicHash>
@@ -46,9 +48,42 @@ int IntOr(const QJsonValue &AValue, int ADefault)
     return AValue.isNull() || AValue.isUndefined() ? ADefault : AValue.toInt();
 }
 
+QSet<const TbuDBConnection *> &HeldConnections()
+{
+    static QSet<const TbuDBConnection *> held;
+    return held;
+}
+
+// A held connection: the work joins its transaction under a savepoint of its own.
+template <typename F>
+auto HeldUnit(TbuDBConnection *ADB, F AWork)
+{
+    if (!ADB->InTransaction())
+        ADB->StartTransaction();
+    ADB->Execute(QStringLiteral("savepoint bvx_debtors"), QVariantList{}, TbuDBQueryOptions());
+    try {
+        if constexpr (std::is_void_v<decltype(AWork())>) {
+            AWork();
+            ADB->Execute(QStringLiteral("release savepoint bvx_debtors"), QVariantList{}, TbuDBQueryOptions());
+        } else {
+            auto r = AWork();
+            ADB->Execute(QStringLiteral("release savepoint bvx_debtors"), QVariantList{}, TbuDBQueryOptions());
+            return r;
+        }
+    } catch (...) {
+        try {
+            ADB->Execute(QStringLiteral("rollback to savepoint bvx_debtors"), QVariantList{}, TbuDBQueryOptions());
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 template <typename F>
 auto Unit(TbuDBConnection *ADB, F AWork)
 {
+    if (HeldConnections().contains(ADB))
+        return HeldUnit(ADB, AWork);
     try {
         if constexpr (std::is_void_v<decltype(AWork())>) {
             AWork();
@@ -385,9 +420,38 @@ bool TDebtorRoutines::DeletesOldRecords(TbuDBConnection *ADB)
                                 QVariantList{})
                         .toLongLong()
                     != 0;
-    if (ADB->InTransaction())
-        ADB->Rollback();
+    EndRead(ADB);
     return on;
+}
+
+void TDebtorRoutines::HoldTransaction(TbuDBConnection *ADB, bool AHold)
+{
+    if (AHold)
+        HeldConnections().insert(ADB);
+    else
+        HeldConnections().remove(ADB);
+}
+
+bool TDebtorRoutines::TransactionHeld(const TbuDBConnection *ADB)
+{
+    return HeldConnections().contains(ADB);
+}
+
+void TDebtorRoutines::EndRead(TbuDBConnection *ADB)
+{
+    if (ADB && !TransactionHeld(ADB) && ADB->InTransaction())
+        ADB->Rollback();
+}
+
+qint64 TDebtorRoutines::CheckedCount(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo)
+{
+    const qint64 n = ADB->Select(QStringLiteral("select count(*) from jt_client_debts where checked = 1"
+                                                " and (cast(:1 as date) is null or date_on >= cast(:1 as date))"
+                                                " and (cast(:2 as date) is null or date_on <= cast(:2 as date))"),
+                                 QVariantList{DateOrNull(AFrom), DateOrNull(ATo)})
+                         .toLongLong();
+    EndRead(ADB);
+    return n;
 }
 
 QList<TDebtorRoutines::THistoryRow> TDebtorRoutines::History(TbuDBConnection *ADB, qint64 AClientId)

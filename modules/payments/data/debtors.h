@@ -150,6 +150,16 @@ public:
                             const QDateTime &ADate);
     static void DeleteHistory(TbuDBConnection *ADB, qint64 AHistoryId);
 
+    // While a connection is held (the debtor list as a dialog), the routines leave their work in
+    // its open transaction for OK or Apply to commit and Cancel to roll back: nothing commits, a
+    // read does not end it, and a failing call takes back only its own statements.
+    static void HoldTransaction(TbuDBConnection *ADB, bool AHold);
+    static bool TransactionHeld(const TbuDBConnection *ADB);
+    // Ends the transaction of a read, unless the connection is held.
+    static void EndRead(TbuDBConnection *ADB);
+    // How many rows of debt dates within [AFrom, ATo] (invalid: open) are marked for notification.
+    static qint64 CheckedCount(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo);
+
     // Names of the fixed lists.
     static QString NotificationStateName(int AState);
     static QString NotificationTypeName(int AType);
