@@ -3,6 +3,9 @@
 // PDF per client, and only then are they sent), a reply recorded on the history, the claims of
 // all clients listed; an editor cancelled after mailing leaves neither the claim nor its mail.
 // The pictures of the claim editor, the claims tab with its history and the list of all claims.
+#include "accounts_tab.h"
+#include "session/permissions.h"
+#include "session/rules_source.h"
 #include "claim_commands.h"
 #include "data_module.h"
 #include "main_window.h"
@@ -331,6 +334,50 @@ TEST_F(PosClaims, CancelTakesBackTheClaimAndTheMailQueuedInsideIt)
     EXPECT_EQ(Q("select count(*) from brovix.mail_queue"), before);
     bvxtest::RunMailSender(sink);
     EXPECT_TRUE(sink.Mails().isEmpty());
+}
+
+// "Создать претензию..." of the accounts tab: the debt on the current balance account, in the
+// account mode, opened in the editor and kept by its OK.
+TEST_F(PosClaims, TheAccountsTabMakesAClaimForTheDebtOnItsCurrentAccount)
+{
+    window->SetClient(clients[1]);
+    QApplication::processEvents();
+    auto *tab = window->frameAccounts;
+    const qint64 account = std::stoll(Q("select account_id from accounts where client_id = " + std::to_string(clients[1])));
+    ASSERT_TRUE(tab->SelectAccount(account));
+    // The demo operator's rights as the session asks them: making claims is allowed.
+    TbvxRulesSource rules;
+    rules.Database = RulesDatabase();
+    rules.PersonalID = std::stoi(Q("select personal_id from personal where user_login = 'IVANOV'"));
+    SetRulesSource(&rules);
+    TbvxPermissions::Reset();
+    const auto featureCheck = TbvxPermissions::ObjectFeatureCheck();
+    TbvxPermissions::ObjectFeatureCheck() = {};
+    tab->Refresh();
+    ASSERT_TRUE(tab->SelectAccount(account));
+    ASSERT_TRUE(tab->acCreateClaim->isEnabled());
+    tab->AskClaimDate = [](QDateTime &AOnDate) {
+        AOnDate = QDateTime(QDate(2026, 12, 20), QTime(0, 0));
+        return true;
+    };
+    bool shown = false;
+    WhenModal(QStringLiteral("frmClientClaim"), [&](QDialog *d) {
+        auto *f = static_cast<TfrmClientClaim *>(d);
+        shown = true;
+        EXPECT_EQ(f->cbClaimMode->currentIndex(), int(cmAccount));
+        EXPECT_EQ(f->edClaimSum->text(), QStringLiteral("200.50"));
+        // The claim keeps its account (the editor is given the new claim's id alone).
+        EXPECT_EQ(f->cbAccountName->currentData().toLongLong(), account);
+        f->accept();
+    });
+    tab->acCreateClaim->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Q("select count(*) || ':' || string_agg(coalesce(claim_mode::text, '-') || '/' || coalesce(account_id::text, '-'), ',') "
+                "from client_claims where client_id = " + std::to_string(clients[1])),
+              "1:1/" + std::to_string(account));
+    TbvxPermissions::ObjectFeatureCheck() = featureCheck;
+    SetRulesSource(nullptr);
+    TbvxPermissions::Reset();
 }
 
 // The contract page: every value escaped, an inactive service grey or, with "Только активные",
