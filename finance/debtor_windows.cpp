@@ -1584,8 +1584,8 @@ QString TframeJTClientDebts::ReadAnswers()
 
 // ---------------------------------------------------------------------------------------------
 
-TfrmChooseClients::TfrmChooseClients(QWidget *AParent, TbuDBConnection *ADB)
-    : QDialog(AParent), FDB(ADB ? ADB : CurrentDBConnection())
+TfrmChooseClients::TfrmChooseClients(QWidget *AParent, TbuDBConnection *ADB, bool AAccounts)
+    : QDialog(AParent), FDB(ADB ? ADB : CurrentDBConnection()), FAccounts(AAccounts)
 {
     setObjectName(QStringLiteral("TfrmChooseClients"));
     setWindowTitle(QStringLiteral("Выбор клиентов"));
@@ -1598,7 +1598,7 @@ TfrmChooseClients::TfrmChooseClients(QWidget *AParent, TbuDBConnection *ADB)
     auto *find = NewButton(this, QStringLiteral("Найти"), "btnSearch");
     bar->addWidget(find);
     root->addLayout(bar);
-    grid = NewGrid(this, {QStringLiteral("Клиент")}, "grid");
+    grid = NewGrid(this, {AAccounts ? QStringLiteral("Балансовый счёт (клиент)") : QStringLiteral("Клиент")}, "grid");
     root->addWidget(grid, 1);
     auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     root->addWidget(bb);
@@ -1618,7 +1618,7 @@ TfrmChooseClients::TfrmChooseClients(QWidget *AParent, TbuDBConnection *ADB)
 void TfrmChooseClients::Search()
 {
     QList<QPair<qint64, QString>> found;
-    Guarded(this, [&] { found = R::FindClients(FDB, edSearch->text(), 500); });
+    Guarded(this, [&] { found = FAccounts ? R::FindAccounts(FDB, edSearch->text(), 500) : R::FindClients(FDB, edSearch->text(), 500); });
     R::EndRead(FDB);
     const QSignalBlocker block(grid);
     grid->setRowCount(int(found.size()));

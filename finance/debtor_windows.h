@@ -257,12 +257,13 @@ private:
     bool FDeletesOldRecords = false;
 };
 
-// Chooses clients by a part of their code or name; the ticked ones are kept across searches.
+// Chooses clients (or balance accounts) by a part of their code or name; the ticked ones are kept
+// across searches.
 class TfrmChooseClients : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmChooseClients(QWidget *AParent = nullptr, TbuDBConnection *ADB = nullptr);
+    explicit TfrmChooseClients(QWidget *AParent = nullptr, TbuDBConnection *ADB = nullptr, bool AAccounts = false);
     void Search();
     void SetChecked(const QList<qint64> &AIds) { FChecked = AIds; }
     QList<qint64> Checked() const { return FChecked; }
@@ -272,6 +273,7 @@ public:
 
 private:
     TbuDBConnection *FDB;
+    bool FAccounts = false;
     QList<qint64> FChecked;
 };
 

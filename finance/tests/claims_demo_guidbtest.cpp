@@ -7,6 +7,7 @@
 #include "session/permissions.h"
 #include "session/rules_source.h"
 #include "claim_commands.h"
+#include "debtor_windows.h"
 #include "data_module.h"
 #include "main_window.h"
 
@@ -40,6 +41,7 @@
 #include <QFile>
 #include <QPrinter>
 #include <QLineEdit>
+#include <QInputDialog>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -282,6 +284,54 @@ TEST_F(PosClaims, GroupClaimsEditedPrintedMailedAnsweredAndReportedShot)
     charges.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&charges, QStringLiteral("pos_all_charges"));
+}
+
+// "Претензии" by balance accounts: the detail asked, the accounts ticked in the selection window,
+// the date; one claim per account in the account mode. The next run offers the same accounts
+// ticked again, and a choice of clients keeps a list of its own.
+TEST_F(PosClaims, ClaimsForChosenAccountsAndTheChoiceOfferedAgain)
+{
+    QMenu menu;
+    BuildClaimsMenu(&menu, window.get());
+    auto *claims = menu.findChild<QAction *>(QStringLiteral("acCreateClaimsForClients"));
+    ASSERT_TRUE(claims);
+    const auto accountOf = [&](int AIndex) {
+        return std::stoll(Q("select account_id from accounts where client_id = " + std::to_string(clients[AIndex])));
+    };
+    const QList<qint64> chosen{accountOf(0), accountOf(2)};
+    QList<qint64> offered;
+    const auto run = [&](int ADetail, const QList<qint64> &ATick) {
+        WhenModal(QStringLiteral("frmClaimDetail"), [&, ADetail](QDialog *d) {
+            auto *in = static_cast<QInputDialog *>(d);
+            EXPECT_EQ(in->labelText(), QStringLiteral("Укажите детализацию обращения"));
+            in->setTextValue(in->comboBoxItems().at(ADetail));
+            d->accept();
+        });
+        WhenModal(QStringLiteral("TfrmChooseClients"), [&, ATick](QDialog *d) {
+            auto *choose = static_cast<TfrmChooseClients *>(d);
+            EXPECT_EQ(choose->windowTitle(), QStringLiteral("Выбор клиентов"));
+            offered = choose->Checked();
+            choose->SetChecked(ATick);
+            d->accept();
+            WhenModal(QStringLiteral("frmClaimsParams"), [](QDialog *p) {
+                static_cast<TfrmClaimsParams *>(p)->edDate->setDate(QDate(2026, 12, 22));
+                p->accept();
+            });
+        });
+        bvxtest::SinkGuard sink(IDOK);
+        claims->trigger();
+    };
+    run(1, chosen);
+    EXPECT_TRUE(offered.isEmpty());
+    EXPECT_EQ(Q("select string_agg(account_id::text || '/' || claim_mode, ',' order by account_id) from client_claims "
+                "where claim_date = '2026-12-22'"),
+              std::to_string(chosen[0]) + "/1," + std::to_string(chosen[1]) + "/1");
+    // Clients: their own list, empty at first; nothing ticked makes nothing.
+    run(0, {});
+    EXPECT_TRUE(offered.isEmpty());
+    run(1, {});
+    EXPECT_EQ(offered, chosen);
+    EXPECT_EQ(Q("select count(*) from client_claims where claim_date = '2026-12-22'"), "2");
 }
 
 // The name of a client goes into the result page as text, never as markup.

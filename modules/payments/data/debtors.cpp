@@ -394,6 +394,25 @@ QList<QPair<qint64, QString>> TDebtorRoutines::CompanyInfos(TbuDBConnection *ADB
     return out;
 }
 
+QList<QPair<qint64, QString>> TDebtorRoutines::FindAccounts(TbuDBConnection *ADB, const QString &AText, int ALimit)
+{
+    // The text is a value to look for, never a pattern of its own.
+    QString like = AText.trimmed();
+    like.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    QList<QPair<qint64, QString>> out;
+    for (const QJsonValue &v :
+         JsonRows(ADB,
+                  QStringLiteral("select a.account_id id, a.name || ' (' || c.code || ')' name from accounts a "
+                                 "join clients c on c.client_id = a.client_id "
+                                 "left join account_cats ac on ac.account_cat = a.account_cat "
+                                 "where coalesce(ac.is_hidden, 0) = 0 and (a.name ilike '%' || :1 || '%' "
+                                 "or c.code ilike '%' || :1 || '%' or c.name ilike '%' || :1 || '%') "
+                                 "order by c.code, a.name, a.account_id limit :2"),
+                  QVariantList{like, qint64(qMax(1, ALimit))}))
+        out << qMakePair(v.toObject().value(u"id").toVariant().toLongLong(), v.toObject().value(u"name").toString());
+    return out;
+}
+
 QList<QPair<qint64, QString>> TDebtorRoutines::FindClients(TbuDBConnection *ADB, const QString &AText, int ALimit)
 {
     // The text is a value to look for, never a pattern of its own.

@@ -110,6 +110,9 @@ public:
     // most ALimit).
     static QList<QPair<qint64, QString>> ClientTypes(TbuDBConnection *ADB);
     static QList<QPair<qint64, QString>> CompanyInfos(TbuDBConnection *ADB);
+    // Balance accounts (not of hidden categories) by a part of their name or of their client's
+    // code or name, shown as "account (client)".
+    static QList<QPair<qint64, QString>> FindAccounts(TbuDBConnection *ADB, const QString &AText, int ALimit);
     static QList<QPair<qint64, QString>> FindClients(TbuDBConnection *ADB, const QString &AText, int ALimit);
     // A letter to the mail queue for every marked debtor of the mailing type not yet waiting for
     // its letter; commits and returns how many were queued. The letter's result reaches the
