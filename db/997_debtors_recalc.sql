@@ -53,8 +53,29 @@ begin
 end
 $$;
 
+-- The branches a recalculation covers: the session's company_info_temp rows of cause 0 (none:
+-- every branch). Only the session's own temporary table is written.
+create or replace procedure bvx_debtors.set_company_infos(a_ids bigint[])
+language plpgsql
+as $$
+declare
+  d record;
+begin
+  for d in select columns, on_commit from brovix.bvx_temp_table_defs where table_name = 'company_info_temp' loop
+    if to_regclass('pg_temp.company_info_temp') is null then
+      execute format('create temp table company_info_temp (%s) on commit %s', d.columns, d.on_commit);
+    end if;
+  end loop;
+  delete from pg_temp.company_info_temp where cause = 0;
+  insert into pg_temp.company_info_temp (company_info_id, cause)
+  select distinct ci, 0 from unnest(a_ids) ci where ci is not null;
+end
+$$;
+grant execute on procedure bvx_debtors.set_company_infos(bigint[]) to brovix_staff;
+
 -- Recalculates the debtor list for a debt date (today when null) over the clients of the
--- filters (null: any): a client who owes gets a row for the date or has its sum brought up to
+-- filters (null: any) and of the branches of company_info_temp (cause 0; no rows: any): a
+-- client who owes gets a row for the date or has its sum brought up to
 -- date; a row of a client who no longer owes is deleted when the options say so (bit 2 of
 -- calc_debt_options, which needs the delete right), else its sum becomes 0. Each change
 -- leaves a history row. The caller commits.
@@ -70,9 +91,13 @@ declare
   v_type   smallint := coalesce((select def_notific_type from jt_client_debts_options where id = 1), 0);
   v_cl     bigint;
   v_debt   numeric;
+  v_ci     bigint[];
   d        jt_client_debts%rowtype;
 begin
   perform bvx_rights.check('jt_client_debts', case when v_delete then 'D' else 'E' end);
+  if to_regclass('pg_temp.company_info_temp') is not null then
+    execute 'select array_agg(distinct company_info_id) from pg_temp.company_info_temp where cause = 0' into v_ci;
+  end if;
   if a_date_from is not null and a_date_from > v_on then
     perform raise_application_error(-20997, 'Дата начала задолженности позже даты задолженности');
   end if;
@@ -81,6 +106,7 @@ begin
                  and (a_physical is null or c.physical = a_physical)
                  and (a_client_type_id is null or c.client_type_id = a_client_type_id)
                  and (a_client_group_id is null or is_client_in_group(c.client_id, a_client_group_id) = 1)
+                 and (v_ci is null or c.company_info_id = any(v_ci))
                order by c.client_id loop
     v_debt := bvx_debtors.client_debt(v_cl, v_on, a_date_from);
     select * into d from jt_client_debts where client_id = v_cl and date_on = v_on for update;

@@ -1,13 +1,17 @@
 // The cashier's accounts tab (see the header).
 #include "accounts_tab.h"
 
+#include "claim_commands.h"
 #include "data/finance_queries.h"
+#include "payments/claim_editor.h"
+#include "payments/data/claims.h"
 #include "payments/data/payment_routines.h"
 #include "payments/payment_dialogs.h"
 #include "payments/reg_payment.h"
 
 #include "base/decimal_text.h"
 #include "base/phisical_fields.h"
+#include "session/permissions.h"
 #include "session/session.h"
 #include "session/work_date.h"
 
@@ -74,6 +78,9 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     acRegDebit = tbActions->addAction(QStringLiteral("Возвратить..."));
     acRegDebit->setObjectName(QStringLiteral("acRegDebit"));
     acRegDebit->setToolTip(QStringLiteral("Зарегистрировать возврат средств"));
+    acCreateClaim = tbActions->addAction(QStringLiteral("Создать претензию..."));
+    acCreateClaim->setObjectName(QStringLiteral("acCreateClaim"));
+    acCreateClaim->setToolTip(QStringLiteral("Создать претензию по долгу на бал. счете"));
     acRefresh = tbActions->addAction(QStringLiteral("Обновить"));
     acRefresh->setObjectName(QStringLiteral("acRefresh2"));
     bar->addWidget(tbActions);
@@ -150,6 +157,14 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
                 OnPaid();
         }
     });
+    connect(acCreateClaim, &QAction::triggered, this, [this] { acCreateClaimExecute(); });
+    AskClaimDate = [this](QDateTime &AOnDate) {
+        TfrmClaimsParams p(this, false);
+        if (p.exec() != QDialog::Accepted)
+            return false;
+        AOnDate = p.OnDate();
+        return true;
+    };
     connect(acRefresh, &QAction::triggered, this, [this] { Refresh(); });
     connect(chkPeriod, &QCheckBox::toggled, this, [this] { Refresh(); });
     connect(edFrom, &QDateEdit::dateChanged, this, [this] { Refresh(); });
@@ -157,9 +172,25 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     connect(grid, &QTableWidget::itemSelectionChanged, this, [this] {
         acRegPayment->setEnabled(CurrentAccountId() > 0);
         acRegDebit->setEnabled(CurrentAccountId() > 0);
+        acCreateClaim->setEnabled(CurrentAccountId() > 0
+                                  && TbvxPermissions::Allow(QStringLiteral("client_claims"), avNew, QString(), true));
     });
     acRegPayment->setEnabled(false);
     acRegDebit->setEnabled(false);
+    acCreateClaim->setEnabled(false);
+}
+
+void TframeFinanceAccounts::acCreateClaimExecute()
+{
+    const qint64 account = CurrentAccountId();
+    if (account <= 0 || FClientId <= 0 || !acCreateClaim->isEnabled())
+        return;
+    QDateTime onDate;
+    if (!AskClaimDate(onDate))
+        return;
+    CreateClientClaimsInteractive(this, FDB, FClientId, onDate, account, cmAccount);
+    if (OnClaimsMade)
+        OnClaimsMade();
 }
 
 void TframeFinanceAccounts::UpdateClient(qint64 AClientId)
@@ -216,6 +247,7 @@ void TframeFinanceAccounts::Refresh()
     if (!SelectAccount(keep) && grid->rowCount() > 0)
         grid->selectRow(0);
     acRegPayment->setEnabled(CurrentAccountId() > 0);
+    acCreateClaim->setEnabled(CurrentAccountId() > 0 && TbvxPermissions::Allow(QStringLiteral("client_claims"), avNew, QString(), true));
 }
 
 int TframeFinanceAccounts::RowOf(qint64 AAccountId) const

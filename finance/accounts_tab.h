@@ -4,6 +4,7 @@
 // pays the account under the cursor; afterwards only that row is read again from the database.
 
 #include <QDate>
+#include <QDateTime>
 #include <QWidget>
 
 #include <functional>
@@ -41,9 +42,15 @@ public:
     std::function<bool(qint64 AccountId)> ShowDebit;
     // After a payment: the client's balance beside the list follows.
     std::function<void()> OnPaid;
+    // "Создать претензию...": a claim for the debt on the current account, made and opened in the
+    // claim editor; the date is asked first (tests replace the question). False: cancelled.
+    void acCreateClaimExecute();
+    std::function<bool(QDateTime &AOnDate)> AskClaimDate;
+    std::function<void()> OnClaimsMade;
 
     QToolBar *tbActions = nullptr;
-    QAction *acRegPayment = nullptr, *acRegAccPayments = nullptr, *acRegDebit = nullptr, *acRefresh = nullptr;
+    QAction *acRegPayment = nullptr, *acRegAccPayments = nullptr, *acRegDebit = nullptr, *acRefresh = nullptr,
+            *acCreateClaim = nullptr;
     QCheckBox *chkPeriod = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
     QTableWidget *grid = nullptr;

@@ -1,5 +1,6 @@
 // The main window's claim commands (see the header).
 #include "claim_commands.h"
+#include "debtor_windows.h"
 
 #include "main_window.h"
 
@@ -21,6 +22,7 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QInputDialog>
 #include <QMenu>
 #include <QPointer>
 
@@ -82,6 +84,55 @@ int CreateClaimsForGroup(QWidget *AOwner, qint64 AGroupId, const QDateTime &AOnD
     }
 }
 
+QList<qint64> &LastChosenForClaims(bool AAccounts)
+{
+    static QList<qint64> clients, accounts;
+    return AAccounts ? accounts : clients;
+}
+
+int CreateClaimsForClients(QWidget *AOwner, int AClaimType)
+{
+    int detail = cmContract;
+    if (AClaimType == ctClaim) {
+        QInputDialog d(AOwner);
+        d.setObjectName(QStringLiteral("frmClaimDetail"));
+        d.setWindowTitle(QStringLiteral("Создать обращения для клиентов"));
+        d.setLabelText(QStringLiteral("Укажите детализацию обращения"));
+        const QStringList details{QStringLiteral("по договорам"), QStringLiteral("по балансовым счетам")};
+        d.setComboBoxItems(details);
+        d.setComboBoxEditable(false);
+        d.setTextValue(details.first());
+        if (d.exec() != QDialog::Accepted)
+            return -1;
+        detail = std::max(0, int(details.indexOf(d.textValue())));
+    }
+    const bool accounts = detail == cmAccount;
+    TfrmChooseClients choose(AOwner, nullptr, accounts);
+    choose.SetChecked(LastChosenForClaims(accounts));
+    choose.Search();
+    if (choose.exec() != QDialog::Accepted)
+        return -1;
+    LastChosenForClaims(accounts) = choose.Checked();
+    const QList<qint64> chosen = choose.Checked();
+    if (chosen.isEmpty())
+        return -1;
+    TfrmClaimsParams p(AOwner, false);
+    if (p.exec() != QDialog::Accepted)
+        return -1;
+    TbuDBConnection *db = CurrentDBConnection();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        const QList<qint64> ids = TClaims::CreateClaims(db, chosen, p.OnDate(), AClaimType, detail);
+        QApplication::restoreOverrideCursor();
+        InformationDlg(AOwner, QStringLiteral("Было создано %1 обращений").arg(ids.size()), {bvx_mbOK});
+        return int(ids.size());
+    } catch (const std::exception &e) {
+        QApplication::restoreOverrideCursor();
+        ErrorDlg(AOwner, QStringLiteral("Ошибка при создании обращений для клиентов: ") + PaymentErrorText(e), {bvx_mbOK});
+        return -1;
+    }
+}
+
 void BuildClaimsMenu(QMenu *AMenu, TfrmMain *AMain)
 {
     QAction *acClientClaim = AMenu->addAction(QStringLiteral("Создать обращение..."));
@@ -99,7 +150,7 @@ void BuildClaimsMenu(QMenu *AMenu, TfrmMain *AMain)
     QObject::connect(AMenu, &QMenu::aboutToShow, acClientClaim, [AMain, acClientClaim] {
         acClientClaim->setEnabled(AMain->ClientID() > 0);
     });
-    // Claims and addresses for many clients: the debtors of a client group.
+    // Claims and addresses for many clients chosen in the selection window.
     QMenu *many = AMenu->addMenu(QStringLiteral("Создать обращения к клиентам..."));
     many->setObjectName(QStringLiteral("tbxsiCreateClaimsOrNotiications"));
     const auto forClients = [many, AMain](const char *AName, const QString &ACaption, int AClaimType) {
@@ -107,11 +158,7 @@ void BuildClaimsMenu(QMenu *AMenu, TfrmMain *AMain)
         a->setObjectName(QString::fromLatin1(AName));
         a->setToolTip(QStringLiteral("Создать обращения для клиентов..."));
         QObject::connect(a, &QAction::triggered, AMain, [AMain, AClaimType] {
-            TfrmClaimsParams p(AMain, true);
-            if (p.exec() != QDialog::Accepted)
-                return;
-            CreateClaimsForGroup(AMain, p.GroupId(), p.OnDate(), AClaimType);
-            if (AMain->frameClaims)
+            if (CreateClaimsForClients(AMain, AClaimType) >= 0 && AMain->frameClaims)
                 AMain->frameClaims->Refresh();
         });
     };

@@ -28,6 +28,12 @@ public:
 // Adds the commands to the menu; they act on the main window's current client.
 void BuildClaimsMenu(QMenu *AMenu, TfrmMain *AMain);
 
+// "Претензии" (claim type 0: the detail by contracts or balance accounts asked first) and
+// addresses (type 1) for the clients or accounts chosen in the selection window (the last choice
+// of the run offered again), on the day asked, committed together; the number made, or -1 when
+// cancelled or after the error was shown.
+int CreateClaimsForClients(QWidget *AOwner, int AClaimType);
+
 // Claims (or, with claim type 1, addresses) for the debtors of the group on the day, committed
 // together; the number made, or -1 after the error was shown.
 int CreateClaimsForGroup(QWidget *AOwner, qint64 AGroupId, const QDateTime &AOnDate, int AClaimType = 0);

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -37,6 +38,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -102,12 +104,50 @@ QDialog *NewRecordViewer(QWidget *AParent, QTableWidget *AGrid, int ARow)
     return d;
 }
 
-// The processing state as the lists show it: its name, and a mark on processed rows.
+// The processing state of a row: a mark on processed rows (the heading above names the state).
 void SetStateCell(QTableWidget *AGrid, int ARow, const QString &AProcessType)
 {
-    SetCell(AGrid, ARow, 0, TDebtorRoutines::StateText(AProcessType));
+    SetCell(AGrid, ARow, 0, QStringLiteral(" "));
+    AGrid->item(ARow, 0)->setToolTip(TDebtorRoutines::StateText(AProcessType));
     if (AProcessType == u"1")
         AGrid->item(ARow, 0)->setIcon(AGrid->style()->standardIcon(QStyle::SP_DialogApplyButton));
+}
+
+// Rows grouped by processing state, the unprocessed first, each group under a bold heading row
+// that selects nothing. Returns per grid row the index of its item, -1 for a heading.
+QList<int> GroupByState(QTableWidget *AGrid, const QStringList &AStates)
+{
+    QList<int> order(AStates.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return AStates[a] < AStates[b]; });
+    QList<int> rows;
+    for (int k = 0; k < order.size(); ++k) {
+        if (k == 0 || AStates[order[k]] != AStates[order[k - 1]])
+            rows << -1;
+        rows << order[k];
+    }
+    AGrid->clearSpans();
+    AGrid->setRowCount(int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows[i] >= 0)
+            continue;
+        const QString state = AStates[rows[i + 1]];
+        const QString text = TDebtorRoutines::StateText(state);
+        auto *heading = new QTableWidgetItem(!text.isEmpty() ? text : state.isEmpty() ? QStringLiteral("Не обработано") : state);
+        QFont f = heading->font();
+        f.setBold(true);
+        heading->setFont(f);
+        heading->setFlags(Qt::ItemIsEnabled);
+        heading->setData(Qt::UserRole, state);
+        AGrid->setItem(i, 0, heading);
+        for (int c = 1; c < AGrid->columnCount(); ++c) {
+            auto *blank = new QTableWidgetItem;
+            blank->setFlags(Qt::ItemIsEnabled);
+            AGrid->setItem(i, c, blank);
+        }
+        AGrid->setSpan(i, 0, 1, AGrid->columnCount());
+    }
+    return rows;
 }
 
 } // namespace
@@ -300,8 +340,12 @@ TframeClientDebtsFiles::TframeClientDebtsFiles(QWidget *AParent, TbuDBConnection
         const int row = grid->currentRow();
         if (Guarded(this, [&] { R::DeleteFile(FDB, id); })) {
             Refresh();
-            if (grid->rowCount() > 0)
-                grid->selectRow(qMin(row, grid->rowCount() - 1));
+            // The nearest file row; a heading selects nothing.
+            for (int r = qMin(row, grid->rowCount() - 1); r >= 0; --r)
+                if (FRowFile[r] >= 0) {
+                    grid->selectRow(r);
+                    break;
+                }
         }
     });
     resize(900, 560);
@@ -312,9 +356,14 @@ void TframeClientDebtsFiles::Refresh()
     FFiles.clear();
     Guarded(this, [&] { FFiles = R::Files(FDB, chbAllFiles->isChecked(), edFrom->date(), edTo->date()); });
     const QSignalBlocker block(grid);
-    grid->setRowCount(int(FFiles.size()));
-    for (int i = 0; i < FFiles.size(); ++i) {
-        const auto &f = FFiles[i];
+    QStringList states;
+    for (const auto &f : FFiles)
+        states << f.ProcessType;
+    FRowFile = GroupByState(grid, states);
+    for (int i = 0; i < FRowFile.size(); ++i) {
+        if (FRowFile[i] < 0)
+            continue;
+        const auto &f = FFiles[FRowFile[i]];
         SetStateCell(grid, i, f.ProcessType);
         SetCell(grid, i, 1, QString::number(f.FileId), true);
         SetCell(grid, i, 2, f.Name);
@@ -327,7 +376,7 @@ void TframeClientDebtsFiles::Refresh()
     }
     grid->resizeColumnsToContents();
     if (!FFiles.isEmpty())
-        grid->selectRow(0);
+        grid->selectRow(1);
     acProcess->setEnabled(!FFiles.isEmpty());
     acRecord->setEnabled(CurrentFileId() != 0);
     RefreshLines();
@@ -335,11 +384,13 @@ void TframeClientDebtsFiles::Refresh()
 
 bool TframeClientDebtsFiles::GoToFile(qint64 AFileId)
 {
-    for (int i = 0; i < FFiles.size(); ++i)
-        if (AFileId != 0 ? FFiles[i].FileId == AFileId : FFiles[i].Actual) {
+    for (int i = 0; i < FRowFile.size(); ++i) {
+        const int k = FRowFile[i];
+        if (k >= 0 && (AFileId != 0 ? FFiles[k].FileId == AFileId : FFiles[k].Actual)) {
             grid->selectRow(i);
             return true;
         }
+    }
     return false;
 }
 
@@ -357,7 +408,9 @@ QDialog *TframeClientDebtsFiles::ShowRecord()
 qint64 TframeClientDebtsFiles::CurrentFileId() const
 {
     const int row = grid->currentRow();
-    return row >= 0 && row < FFiles.size() && grid->selectionModel()->hasSelection() ? FFiles[row].FileId : 0;
+    return row >= 0 && row < FRowFile.size() && FRowFile[row] >= 0 && grid->selectionModel()->hasSelection()
+               ? FFiles[FRowFile[row]].FileId
+               : 0;
 }
 
 void TframeClientDebtsFiles::RefreshLines()
@@ -410,9 +463,10 @@ TframeClientDebtsLines::TframeClientDebtsLines(QWidget *AParent, TbuDBConnection
     root->addWidget(grid, 1);
     connect(acProcess, &QPushButton::clicked, this, [this] { Process(); });
     connect(grid, &QTableWidget::itemSelectionChanged, this, [this] {
-        acProcess->setEnabled(grid->currentRow() >= 0);
-        acRecord->setEnabled(grid->currentRow() >= 0);
-        acEdit->setEnabled(grid->currentRow() >= 0
+        const bool line = LineOfRow(grid->currentRow()) != nullptr;
+        acProcess->setEnabled(line);
+        acRecord->setEnabled(line);
+        acEdit->setEnabled(line
                            && TbvxPermissions::Allow(QStringLiteral("client_debts_files"), avEdit, QString(), false));
     });
     connect(acEdit, &QPushButton::clicked, this, [this] { acEditExecute(); });
@@ -459,24 +513,29 @@ TframeClientDebtsLines::TframeClientDebtsLines(QWidget *AParent, TbuDBConnection
 
 void TframeClientDebtsLines::acEditExecute()
 {
-    const int row = grid->currentRow();
-    if (row < 0 || row >= FLines.size())
+    const R::TLine *current = LineOfRow(grid->currentRow());
+    if (!current)
         return;
-    R::TLine line = FLines[row];
+    R::TLine line = *current;
     if (!EditLine(line))
         return;
     if (!Guarded(this, [&] { R::EditLine(FDB, line); }))
         return;
     Refresh();
-    for (int i = 0; i < FLines.size(); ++i)
-        if (FLines[i].LineId == line.LineId)
+    for (int i = 0; i < FRowLine.size(); ++i)
+        if (FRowLine[i] >= 0 && FLines[FRowLine[i]].LineId == line.LineId)
             grid->selectRow(i);
+}
+
+const TDebtorRoutines::TLine *TframeClientDebtsLines::LineOfRow(int ARow) const
+{
+    return ARow >= 0 && ARow < FRowLine.size() && FRowLine[ARow] >= 0 ? &FLines[FRowLine[ARow]] : nullptr;
 }
 
 QDialog *TframeClientDebtsLines::ShowRecord()
 {
     const int row = grid->currentRow();
-    if (row < 0 || row >= FLines.size())
+    if (!LineOfRow(row))
         return nullptr;
     QDialog *d = NewRecordViewer(this, grid, row);
     if (OnRecordShown)
@@ -493,6 +552,8 @@ void TframeClientDebtsLines::SetParentId(qint64 AFileId)
 void TframeClientDebtsLines::Clear()
 {
     FLines.clear();
+    FRowLine.clear();
+    grid->clearSpans();
     grid->setRowCount(0);
     acProcess->setEnabled(false);
     acRecord->setEnabled(false);
@@ -508,9 +569,14 @@ void TframeClientDebtsLines::Refresh()
         Clear();
         return;
     }
-    grid->setRowCount(int(FLines.size()));
-    for (int i = 0; i < FLines.size(); ++i) {
-        const auto &l = FLines[i];
+    QStringList states;
+    for (const auto &l : FLines)
+        states << l.ProcessType;
+    FRowLine = GroupByState(grid, states);
+    for (int i = 0; i < FRowLine.size(); ++i) {
+        if (FRowLine[i] < 0)
+            continue;
+        const auto &l = FLines[FRowLine[i]];
         SetStateCell(grid, i, l.ProcessType);
         SetCell(grid, i, 1, l.ClientName);
         SetCell(grid, i, 2, l.ClientId ? QString::number(l.ClientId) : QString(), true);
@@ -522,17 +588,17 @@ void TframeClientDebtsLines::Refresh()
         SetCell(grid, i, 8, l.Error);
     }
     grid->resizeColumnsToContents();
-    acProcess->setEnabled(grid->currentRow() >= 0);
+    acProcess->setEnabled(LineOfRow(grid->currentRow()) != nullptr);
 }
 
 void TframeClientDebtsLines::Process()
 {
     QList<qint64> ids;
     for (const auto &r : grid->selectionModel()->selectedRows())
-        if (r.row() < FLines.size())
-            ids << FLines[r.row()].LineId;
-    if (ids.isEmpty() && grid->currentRow() >= 0 && grid->currentRow() < FLines.size())
-        ids << FLines[grid->currentRow()].LineId;
+        if (const R::TLine *l = LineOfRow(r.row()))
+            ids << l->LineId;
+    if (const R::TLine *l = LineOfRow(grid->currentRow()); ids.isEmpty() && l)
+        ids << l->LineId;
     if (ids.isEmpty())
         return;
     if (ConfirmationDlg(this, QStringLiteral("Обработать выделенные строки?"), {bvx_mbOK, bvx_mbCancel}) != mrOk)
@@ -704,8 +770,7 @@ TfrmJTClientDebtsGroupSettings::TfrmJTClientDebtsGroupSettings(QWidget *AParent,
     cbType = NewCombo(this, {R::NotificationTypeName(0), R::NotificationTypeName(1)}, "cbType");
     // The type starts at the default type of the options.
     Guarded(this, [&] { cbType->setCurrentIndex(qBound(0, R::Options(db).Values.value(QStringLiteral("def_notific_type")).toInt(), 1)); });
-    if (db && db->InTransaction())
-        db->Rollback();
+    R::EndRead(db);
     edDateFrom = NewDate(this, QDate::currentDate(), "edDateFrom");
     edDateOn = NewDate(this, QDate::currentDate(), "edDateOn");
     edDateDisconnect = NewDate(this, QDate::currentDate(), "edDateDisconnect");
@@ -789,12 +854,10 @@ TfrmJTClientDebtsOptions::TfrmJTClientDebtsOptions(QWidget *AParent, TbuDBConnec
     setObjectName(QStringLiteral("TfrmJTClientDebtsOptions"));
     setWindowTitle(QStringLiteral("Настройки"));
     Guarded(this, [&] { FOptions = R::Options(FDB); });
-    if (FDB && FDB->InTransaction())
-        FDB->Rollback();
+    R::EndRead(FDB);
     qint64 known = 1;
     Guarded(this, [&] { known = R::KnownDebtModes(FDB); });
-    if (FDB && FDB->InTransaction())
-        FDB->Rollback();
+    R::EndRead(FDB);
     const QVariantMap &v = FOptions.Values;
     auto *root = new QVBoxLayout(this);
     PageControl = new QTabWidget(this);
@@ -1066,14 +1129,44 @@ TframeJTClientDebts::TframeJTClientDebts(QWidget *AParent, TbuDBConnection *ADB)
     cbClientType = NewCombo(this, {QStringLiteral("( все )")}, "cbClientType");
     cbClientType->setItemData(0, qint64(0));
     filters->addWidget(cbClientType);
+    auto *lblCompanyInfo = new QLabel(QStringLiteral("Филиал\\Реквизиты:"), this);
+    filters->addWidget(lblCompanyInfo);
+    btnCompanyInfoFilter = new QToolButton(this);
+    btnCompanyInfoFilter->setObjectName(QStringLiteral("btnCompanyInfoFilter"));
+    btnCompanyInfoFilter->setPopupMode(QToolButton::InstantPopup);
+    btnCompanyInfoFilter->setMenu(new QMenu(btnCompanyInfoFilter));
+    filters->addWidget(btnCompanyInfoFilter);
     Guarded(this, [&] {
         for (const auto &g : TJournalAllClients::ClientGroups(FDB))
             cbClientGroup->addItem(g.second, g.first);
         for (const auto &t : R::ClientTypes(FDB))
             cbClientType->addItem(t.second, t.first);
+        for (const auto &ci : R::CompanyInfos(FDB)) {
+            QAction *a = btnCompanyInfoFilter->menu()->addAction(ci.second);
+            a->setCheckable(true);
+            a->setData(ci.first);
+            connect(a, &QAction::toggled, this, [this] {
+                UpdateCompanyInfoCaption();
+                QStringList ids;
+                for (const qint64 id : ClientFilter().CompanyInfoIds)
+                    ids << QString::number(id);
+                if (TGlobalConfig *c = GlobalConfig())
+                    c->WriteString(objectName(), QStringLiteral("SelCompanyInfos"), ids.join(u','));
+                Refresh();
+            });
+        }
     });
-    if (FDB && FDB->InTransaction())
-        FDB->Rollback();
+    // Without branches there is nothing to choose.
+    lblCompanyInfo->setVisible(!btnCompanyInfoFilter->menu()->actions().isEmpty());
+    btnCompanyInfoFilter->setVisible(!btnCompanyInfoFilter->menu()->actions().isEmpty());
+    {
+        QList<qint64> chosen;
+        if (TGlobalConfig *c = GlobalConfig())
+            for (const QString &id : c->ReadString(objectName(), QStringLiteral("SelCompanyInfos"), QString()).split(u',', Qt::SkipEmptyParts))
+                chosen << id.toLongLong();
+        SetSelCompanyInfos(chosen);
+    }
+    R::EndRead(FDB);
     filters->addStretch(1);
     root->addLayout(filters);
     auto *ops = new QHBoxLayout;
@@ -1108,6 +1201,21 @@ TframeJTClientDebts::TframeJTClientDebts(QWidget *AParent, TbuDBConnection *ADB)
     split->addWidget(grid);
     split->addWidget(box);
     root->addWidget(split, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    btnOk = NewButton(this, QStringLiteral("OK"), "btnOk");
+    btnCancel = NewButton(this, QStringLiteral("Отмена"), "btnCancel");
+    btnApply = NewButton(this, QStringLiteral("Применить"), "btnApply");
+    for (QPushButton *b : {btnOk, btnCancel, btnApply}) {
+        buttons->addWidget(b);
+        b->setVisible(false);
+    }
+    btnOk->setToolTip(QStringLiteral("Все изменения подтверждаются только по нажатию кнопки Ok"));
+    btnCancel->setToolTip(btnOk->toolTip());
+    root->addLayout(buttons);
+    connect(btnOk, &QPushButton::clicked, this, [this] { Ok(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { Cancel(); });
+    connect(btnApply, &QPushButton::clicked, this, [this] { Apply(); });
     RunGroupDialog = [](TfrmJTClientDebtsGroupSettings &D) { return D.exec() == QDialog::Accepted; };
     ChooseClients = [this](QList<qint64> &AIds) {
         TfrmChooseClients d(this, FDB);
@@ -1176,8 +1284,7 @@ void TframeJTClientDebts::Refresh()
         FRows = R::Debtors(FDB, edFrom->date(), edTo->date(), ClientFilter());
         FDeletesOldRecords = R::DeletesOldRecords(FDB);
     });
-    if (FDB && FDB->InTransaction())
-        FDB->Rollback();
+    R::EndRead(FDB);
     const QSignalBlocker block(grid);
     grid->setRowCount(int(FRows.size()));
     for (int i = 0; i < FRows.size(); ++i) {
@@ -1218,7 +1325,28 @@ TDebtorRoutines::TClientFilter TframeJTClientDebts::ClientFilter() const
     f.ClientGroupId = cbClientGroup->currentData().toLongLong();
     f.ClientTypeId = cbClientType->currentData().toLongLong();
     f.Physical = cmbClientForm->currentData().toInt();
+    for (const QAction *a : btnCompanyInfoFilter->menu()->actions())
+        if (a->isChecked())
+            f.CompanyInfoIds << a->data().toLongLong();
     return f;
+}
+
+void TframeJTClientDebts::SetSelCompanyInfos(const QList<qint64> &AIds)
+{
+    for (QAction *a : btnCompanyInfoFilter->menu()->actions()) {
+        const QSignalBlocker b(a);
+        a->setChecked(AIds.contains(a->data().toLongLong()));
+    }
+    UpdateCompanyInfoCaption();
+}
+
+void TframeJTClientDebts::UpdateCompanyInfoCaption()
+{
+    QStringList names;
+    for (const QAction *a : btnCompanyInfoFilter->menu()->actions())
+        if (a->isChecked())
+            names << a->text();
+    btnCompanyInfoFilter->setText(names.isEmpty() ? QStringLiteral("( все )") : names.join(QStringLiteral(", ")));
 }
 
 void TframeJTClientDebts::UpdateActions()
@@ -1240,6 +1368,7 @@ void TframeJTClientDebts::Recreate()
         != mrOk)
         return;
     Guarded(this, [&] { R::Recreate(FDB, edTo->date(), edFrom->date(), ClientFilter()); });
+    MarkModified();
     Refresh();
 }
 
@@ -1252,6 +1381,7 @@ void TframeJTClientDebts::SetNotified(bool ANotified)
     if (ConfirmationDlg(this, q, {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
     Guarded(this, [&] { R::SetNotified(FDB, ids, ANotified); });
+    MarkModified();
     Refresh();
 }
 
@@ -1263,6 +1393,7 @@ void TframeJTClientDebts::DeleteSelected()
     if (ConfirmationDlg(this, QStringLiteral("Вы действительно хотите удалить выбранные записи?"), {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
     Guarded(this, [&] { R::DeleteDebtors(FDB, ids); });
+    MarkModified();
     Refresh();
 }
 
@@ -1272,6 +1403,7 @@ void TframeJTClientDebts::Clear()
     if (!AskClearDate(on))
         return;
     Guarded(this, [&] { R::ClearBefore(FDB, on); });
+    MarkModified();
     Refresh();
 }
 
@@ -1293,6 +1425,7 @@ void TframeJTClientDebts::NewDebtors()
         return;
     InformationDlg(this, QStringLiteral("Было создано %1 из %2 уведомлений о задолженности").arg(made).arg(clients.size()),
                    {bvx_mbOK});
+    MarkModified();
     Refresh();
 }
 
@@ -1312,6 +1445,7 @@ void TframeJTClientDebts::SetChecked(bool AChecked)
     if (ids.isEmpty())
         return;
     Guarded(this, [&] { R::SetChecked(FDB, ids, AChecked); });
+    MarkModified();
     Refresh();
 }
 
@@ -1328,12 +1462,19 @@ void TframeJTClientDebts::GroupSettings()
     if (!change.Any())
         return;
     Guarded(this, [&] { R::GroupUpdate(FDB, ids, change); });
+    MarkModified();
     Refresh();
 }
 
 QString TframeJTClientDebts::SendNotification()
 {
     QString summary;
+    // Calls and letters leave the program at once: the changes made so far go first, and the
+    // sending commits its own records.
+    if (FDialog) {
+        Apply();
+        R::HoldTransaction(FDB, false);
+    }
     Guarded(this, [&] {
         TDebtorNotifyJob::ReadAnswers(FDB, DebtorsSpoolRoot());
         const auto r = TDebtorNotifyJob::PlaceCalls(FDB, DebtorsSpoolRoot());
@@ -1345,8 +1486,92 @@ QString TframeJTClientDebts::SendNotification()
         // Letters go whatever the call hours.
         summary += QStringLiteral("; писем в очереди: %1").arg(R::QueueMails(FDB));
     });
+    if (FDialog)
+        R::HoldTransaction(FDB, true);
     Refresh();
     return summary;
+}
+
+TframeJTClientDebts::~TframeJTClientDebts()
+{
+    if (FDialog)
+        EndDialog(false);
+}
+
+void TframeJTClientDebts::SetDialog()
+{
+    if (FDialog)
+        return;
+    // Whatever the connection held before is not part of this dialog's work.
+    if (FDB->InTransaction())
+        FDB->Rollback();
+    FDialog = true;
+    R::HoldTransaction(FDB, true);
+    for (QPushButton *b : {btnOk, btnCancel, btnApply})
+        b->setVisible(true);
+    btnApply->setEnabled(false);
+}
+
+void TframeJTClientDebts::MarkModified()
+{
+    FModified = true;
+    if (btnApply)
+        btnApply->setEnabled(FDialog);
+}
+
+void TframeJTClientDebts::Apply()
+{
+    if (!FDialog)
+        return;
+    if (FDB->InTransaction())
+        Guarded(this, [&] { FDB->Commit(); });
+    FModified = false;
+    btnApply->setEnabled(false);
+}
+
+void TframeJTClientDebts::Ok()
+{
+    if (!FDialog)
+        return;
+    qint64 marked = 0;
+    Guarded(this, [&] { marked = R::CheckedCount(FDB, edFrom->date(), edTo->date()); });
+    if (marked == 0)
+        WarningDlg(this,
+                   QStringLiteral("Вы не отметили для уведомления ни одной записи \n(Операции\\Установить состояние "
+                                  "\"Отмечен для уведомления\")"),
+                   {bvx_mbOK});
+    EndDialog(true);
+    close();
+}
+
+void TframeJTClientDebts::Cancel()
+{
+    if (!FDialog)
+        return;
+    EndDialog(false);
+    close();
+}
+
+void TframeJTClientDebts::EndDialog(bool ACommit)
+{
+    if (!FDialog)
+        return;
+    FDialog = false;
+    R::HoldTransaction(FDB, false);
+    if (FDB->InTransaction()) {
+        if (ACommit)
+            Guarded(this, [&] { FDB->Commit(); });
+        else
+            FDB->Rollback();
+    }
+    FModified = false;
+}
+
+void TframeJTClientDebts::closeEvent(QCloseEvent *AEvent)
+{
+    // Closing any other way than OK takes the changes back.
+    EndDialog(false);
+    QWidget::closeEvent(AEvent);
 }
 
 QString TframeJTClientDebts::ReadAnswers()
@@ -1359,8 +1584,8 @@ QString TframeJTClientDebts::ReadAnswers()
 
 // ---------------------------------------------------------------------------------------------
 
-TfrmChooseClients::TfrmChooseClients(QWidget *AParent, TbuDBConnection *ADB)
-    : QDialog(AParent), FDB(ADB ? ADB : CurrentDBConnection())
+TfrmChooseClients::TfrmChooseClients(QWidget *AParent, TbuDBConnection *ADB, bool AAccounts)
+    : QDialog(AParent), FDB(ADB ? ADB : CurrentDBConnection()), FAccounts(AAccounts)
 {
     setObjectName(QStringLiteral("TfrmChooseClients"));
     setWindowTitle(QStringLiteral("Выбор клиентов"));
@@ -1373,7 +1598,7 @@ TfrmChooseClients::TfrmChooseClients(QWidget *AParent, TbuDBConnection *ADB)
     auto *find = NewButton(this, QStringLiteral("Найти"), "btnSearch");
     bar->addWidget(find);
     root->addLayout(bar);
-    grid = NewGrid(this, {QStringLiteral("Клиент")}, "grid");
+    grid = NewGrid(this, {AAccounts ? QStringLiteral("Балансовый счёт (клиент)") : QStringLiteral("Клиент")}, "grid");
     root->addWidget(grid, 1);
     auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     root->addWidget(bb);
@@ -1393,9 +1618,8 @@ TfrmChooseClients::TfrmChooseClients(QWidget *AParent, TbuDBConnection *ADB)
 void TfrmChooseClients::Search()
 {
     QList<QPair<qint64, QString>> found;
-    Guarded(this, [&] { found = R::FindClients(FDB, edSearch->text(), 500); });
-    if (FDB && FDB->InTransaction())
-        FDB->Rollback();
+    Guarded(this, [&] { found = FAccounts ? R::FindAccounts(FDB, edSearch->text(), 500) : R::FindClients(FDB, edSearch->text(), 500); });
+    R::EndRead(FDB);
     const QSignalBlocker block(grid);
     grid->setRowCount(int(found.size()));
     for (int i = 0; i < found.size(); ++i) {
@@ -1454,8 +1678,7 @@ TframeOpJopMan::TframeOpJopMan(QWidget *AParent, TbuDBConnection *ADB) : QWidget
         lblAccountType->setVisible(!types.isEmpty());
         cmbAccountType->setVisible(!types.isEmpty());
     });
-    if (FDB && FDB->InTransaction())
-        FDB->Rollback();
+    R::EndRead(FDB);
     TGlobalConfig *g = GlobalConfig();
     const qint64 group = g ? g->ReadInteger(objectName(), QStringLiteral("cmbClientGroup"), 0) : 0;
     const int gi = cmbClientGroup->findData(group);
@@ -1494,12 +1717,10 @@ void TframeOpJopMan::Refresh()
             TJournalAllClients::FillAccounts(FDB, Filter());
             rows = TJournalAllClients::Rows(FDB, QDateTime(edFrom->date(), QTime(0, 0)), QDateTime(edTo->date().addDays(1), QTime(0, 0)));
         })) {
-        if (FDB->InTransaction())
-            FDB->Rollback();
+        R::EndRead(FDB);
         return;
     }
-    if (FDB->InTransaction())
-        FDB->Rollback();
+    R::EndRead(FDB);
     grid->setRowCount(int(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {
         const auto &r = rows[i];
@@ -1552,6 +1773,10 @@ void BuildDebtorsMenu(QMenu *AMenu, QWidget *AMainWindow)
     list->setObjectName(QStringLiteral("acJTClientDebts"));
     QObject::connect(list, &QAction::triggered, AMainWindow, [show] {
         auto *f = new TframeJTClientDebts;
+        // Its changes wait in the connection's transaction until OK: nothing else may use the
+        // connection meanwhile.
+        f->setWindowModality(Qt::ApplicationModal);
+        f->SetDialog();
         show(f);
         f->Refresh();
     });

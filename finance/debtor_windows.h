@@ -82,6 +82,7 @@ private:
     void RefreshLines();
     TbuDBConnection *FDB;
     QList<TDebtorRoutines::TFile> FFiles;
+    QList<int> FRowFile; // per grid row the file's index, -1 for a state's heading row
 };
 
 class TframeClientDebtsLines : public QWidget
@@ -106,9 +107,12 @@ public:
     QPushButton *acProcess = nullptr, *acRecord = nullptr, *acEdit = nullptr;
 
 private:
+    // The line of a grid row; null for a heading row.
+    const TDebtorRoutines::TLine *LineOfRow(int ARow) const;
     TbuDBConnection *FDB;
     qint64 FFileId = 0;
     QList<TDebtorRoutines::TLine> FLines;
+    QList<int> FRowLine; // per grid row the line's index, -1 for a state's heading row
 };
 
 class TframeJtClientDebtsHistory : public QWidget
@@ -195,7 +199,16 @@ class TframeJTClientDebts : public QWidget
     Q_OBJECT
 public:
     explicit TframeJTClientDebts(QWidget *AParent = nullptr, TbuDBConnection *ADB = nullptr);
+    ~TframeJTClientDebts() override;
     void Refresh();
+    // As a dialog every change stays in one transaction: OK (after a warning when nothing is
+    // marked) and Apply commit it, Cancel and any other close roll it back.
+    void SetDialog();
+    bool Modified() const { return FModified; }
+    void Apply();
+    void Ok();
+    void Cancel();
+    QPushButton *btnOk = nullptr, *btnCancel = nullptr, *btnApply = nullptr;
     QList<qint64> SelectedIds() const;
     void SetChecked(bool AChecked);
     // Group change of the selected rows through the dialog; tests may fill it before it runs.
@@ -221,6 +234,9 @@ public:
 
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
     QComboBox *cbClientGroup = nullptr, *cmbClientForm = nullptr, *cbClientType = nullptr;
+    // "Филиал\Реквизиты:": the branches chosen in its menu ("( все )" for none).
+    QToolButton *btnCompanyInfoFilter = nullptr;
+    void SetSelCompanyInfos(const QList<qint64> &AIds);
     QTableWidget *grid = nullptr;
     QPushButton *acSetChecked = nullptr, *acResetChecked = nullptr, *acGroupSettings = nullptr, *acOptions = nullptr,
                 *acSendNotification = nullptr, *acReadAnswers = nullptr, *acRecreate = nullptr, *acClear = nullptr,
@@ -230,18 +246,24 @@ public:
 private:
     void CurrentChanged();
     void UpdateActions();
+    void UpdateCompanyInfoCaption();
+    void MarkModified();
+    void EndDialog(bool ACommit);
+    void closeEvent(QCloseEvent *AEvent) override;
+    bool FDialog = false, FModified = false;
     TbuDBConnection *FDB;
     QList<TDebtorRoutines::TDebtor> FRows;
     QList<qint64> FClientsList; // the clients chosen last time, offered again
     bool FDeletesOldRecords = false;
 };
 
-// Chooses clients by a part of their code or name; the ticked ones are kept across searches.
+// Chooses clients (or balance accounts) by a part of their code or name; the ticked ones are kept
+// across searches.
 class TfrmChooseClients : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmChooseClients(QWidget *AParent = nullptr, TbuDBConnection *ADB = nullptr);
+    explicit TfrmChooseClients(QWidget *AParent = nullptr, TbuDBConnection *ADB = nullptr, bool AAccounts = false);
     void Search();
     void SetChecked(const QList<qint64> &AIds) { FChecked = AIds; }
     QList<qint64> Checked() const { return FChecked; }
@@ -251,6 +273,7 @@ public:
 
 private:
     TbuDBConnection *FDB;
+    bool FAccounts = false;
     QList<qint64> FChecked;
 };
 

@@ -105,6 +105,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     frameClaims = new TframeClientClaims(tcFrames);
     tcFrames->addTab(frameClaims, QStringLiteral("Обращения"));
     frameAccounts->OnPaid = [this] { BalancesFollow(); };
+    frameAccounts->OnClaimsMade = [this] { frameClaims->Refresh(); };
     framePayments->OnChanged = [this] { BalancesFollow(); };
     frameBills->OnChanged = [this] { BalancesFollow(); };
     framePayments->OnGoToAccount = [this](qint64 Id) { GoToAccount(Id); };

@@ -3,7 +3,11 @@
 // PDF per client, and only then are they sent), a reply recorded on the history, the claims of
 // all clients listed; an editor cancelled after mailing leaves neither the claim nor its mail.
 // The pictures of the claim editor, the claims tab with its history and the list of all claims.
+#include "accounts_tab.h"
+#include "session/permissions.h"
+#include "session/rules_source.h"
 #include "claim_commands.h"
+#include "debtor_windows.h"
 #include "data_module.h"
 #include "main_window.h"
 
@@ -37,6 +41,7 @@
 #include <QFile>
 #include <QPrinter>
 #include <QLineEdit>
+#include <QInputDialog>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -281,6 +286,54 @@ TEST_F(PosClaims, GroupClaimsEditedPrintedMailedAnsweredAndReportedShot)
     bvxtest::SaveShot(&charges, QStringLiteral("pos_all_charges"));
 }
 
+// "Претензии" by balance accounts: the detail asked, the accounts ticked in the selection window,
+// the date; one claim per account in the account mode. The next run offers the same accounts
+// ticked again, and a choice of clients keeps a list of its own.
+TEST_F(PosClaims, ClaimsForChosenAccountsAndTheChoiceOfferedAgain)
+{
+    QMenu menu;
+    BuildClaimsMenu(&menu, window.get());
+    auto *claims = menu.findChild<QAction *>(QStringLiteral("acCreateClaimsForClients"));
+    ASSERT_TRUE(claims);
+    const auto accountOf = [&](int AIndex) {
+        return std::stoll(Q("select account_id from accounts where client_id = " + std::to_string(clients[AIndex])));
+    };
+    const QList<qint64> chosen{accountOf(0), accountOf(2)};
+    QList<qint64> offered;
+    const auto run = [&](int ADetail, const QList<qint64> &ATick) {
+        WhenModal(QStringLiteral("frmClaimDetail"), [&, ADetail](QDialog *d) {
+            auto *in = static_cast<QInputDialog *>(d);
+            EXPECT_EQ(in->labelText(), QStringLiteral("Укажите детализацию обращения"));
+            in->setTextValue(in->comboBoxItems().at(ADetail));
+            d->accept();
+        });
+        WhenModal(QStringLiteral("TfrmChooseClients"), [&, ATick](QDialog *d) {
+            auto *choose = static_cast<TfrmChooseClients *>(d);
+            EXPECT_EQ(choose->windowTitle(), QStringLiteral("Выбор клиентов"));
+            offered = choose->Checked();
+            choose->SetChecked(ATick);
+            d->accept();
+            WhenModal(QStringLiteral("frmClaimsParams"), [](QDialog *p) {
+                static_cast<TfrmClaimsParams *>(p)->edDate->setDate(QDate(2026, 12, 22));
+                p->accept();
+            });
+        });
+        bvxtest::SinkGuard sink(IDOK);
+        claims->trigger();
+    };
+    run(1, chosen);
+    EXPECT_TRUE(offered.isEmpty());
+    EXPECT_EQ(Q("select string_agg(account_id::text || '/' || claim_mode, ',' order by account_id) from client_claims "
+                "where claim_date = '2026-12-22'"),
+              std::to_string(chosen[0]) + "/1," + std::to_string(chosen[1]) + "/1");
+    // Clients: their own list, empty at first; nothing ticked makes nothing.
+    run(0, {});
+    EXPECT_TRUE(offered.isEmpty());
+    run(1, {});
+    EXPECT_EQ(offered, chosen);
+    EXPECT_EQ(Q("select count(*) from client_claims where claim_date = '2026-12-22'"), "2");
+}
+
 // The name of a client goes into the result page as text, never as markup.
 // "Создать обращения для клиентов..." makes addresses (claim type 1) for the same debtors, not
 // claims; the menu holds both commands.
@@ -331,6 +384,50 @@ TEST_F(PosClaims, CancelTakesBackTheClaimAndTheMailQueuedInsideIt)
     EXPECT_EQ(Q("select count(*) from brovix.mail_queue"), before);
     bvxtest::RunMailSender(sink);
     EXPECT_TRUE(sink.Mails().isEmpty());
+}
+
+// "Создать претензию..." of the accounts tab: the debt on the current balance account, in the
+// account mode, opened in the editor and kept by its OK.
+TEST_F(PosClaims, TheAccountsTabMakesAClaimForTheDebtOnItsCurrentAccount)
+{
+    window->SetClient(clients[1]);
+    QApplication::processEvents();
+    auto *tab = window->frameAccounts;
+    const qint64 account = std::stoll(Q("select account_id from accounts where client_id = " + std::to_string(clients[1])));
+    ASSERT_TRUE(tab->SelectAccount(account));
+    // The demo operator's rights as the session asks them: making claims is allowed.
+    TbvxRulesSource rules;
+    rules.Database = RulesDatabase();
+    rules.PersonalID = std::stoi(Q("select personal_id from personal where user_login = 'IVANOV'"));
+    SetRulesSource(&rules);
+    TbvxPermissions::Reset();
+    const auto featureCheck = TbvxPermissions::ObjectFeatureCheck();
+    TbvxPermissions::ObjectFeatureCheck() = {};
+    tab->Refresh();
+    ASSERT_TRUE(tab->SelectAccount(account));
+    ASSERT_TRUE(tab->acCreateClaim->isEnabled());
+    tab->AskClaimDate = [](QDateTime &AOnDate) {
+        AOnDate = QDateTime(QDate(2026, 12, 20), QTime(0, 0));
+        return true;
+    };
+    bool shown = false;
+    WhenModal(QStringLiteral("frmClientClaim"), [&](QDialog *d) {
+        auto *f = static_cast<TfrmClientClaim *>(d);
+        shown = true;
+        EXPECT_EQ(f->cbClaimMode->currentIndex(), int(cmAccount));
+        EXPECT_EQ(f->edClaimSum->text(), QStringLiteral("200.50"));
+        // The claim keeps its account (the editor is given the new claim's id alone).
+        EXPECT_EQ(f->cbAccountName->currentData().toLongLong(), account);
+        f->accept();
+    });
+    tab->acCreateClaim->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Q("select count(*) || ':' || string_agg(coalesce(claim_mode::text, '-') || '/' || coalesce(account_id::text, '-'), ',') "
+                "from client_claims where client_id = " + std::to_string(clients[1])),
+              "1:1/" + std::to_string(account));
+    TbvxPermissions::ObjectFeatureCheck() = featureCheck;
+    SetRulesSource(nullptr);
+    TbvxPermissions::Reset();
 }
 
 // The contract page: every value escaped, an inactive service grey or, with "Только активные",

@@ -142,17 +142,28 @@ TEST_F(PosDebtors, ADebtorListIsImportedProcessedDialledAndAnsweredIntoTheHistor
     filesFrame.Refresh();
     ASSERT_TRUE(filesFrame.GoToFile(file));
     auto *lines = filesFrame.frameClientDebtsLines;
-    ASSERT_EQ(lines->grid->rowCount(), 5);
+    // Not processed yet: one heading over the five lines.
+    ASSERT_EQ(lines->grid->rowCount(), 6);
+    EXPECT_EQ(lines->grid->item(0, 0)->text(), QStringLiteral("Не обработано"));
+    EXPECT_EQ(lines->grid->columnSpan(0, 0), lines->grid->columnCount());
     filesFrame.Process();
     EXPECT_EQ(LastBox(), QStringLiteral("Обработать результаты операции импорта?"));
-    ASSERT_EQ(lines->grid->rowCount(), 5);
-    EXPECT_EQ(lines->grid->item(0, 0)->text(), QStringLiteral("Обработан успешно"));
-    EXPECT_EQ(lines->grid->item(4, 8)->text(), QStringLiteral("Клиент не найден"));
-    EXPECT_EQ(filesFrame.grid->item(0, 6)->text(), QStringLiteral("4"));
-    EXPECT_FALSE(lines->grid->item(0, 0)->icon().isNull()); // processed lines carry the mark
-    EXPECT_TRUE(lines->grid->item(4, 0)->icon().isNull());
+    // Grouped by state: the line left unprocessed under "Создано", the four booked under
+    // "Обработан успешно"; headings select nothing.
+    ASSERT_EQ(lines->grid->rowCount(), 7);
+    EXPECT_EQ(lines->grid->item(0, 0)->text(), QStringLiteral("Создано"));
+    EXPECT_EQ(lines->grid->item(1, 8)->text(), QStringLiteral("Клиент не найден"));
+    EXPECT_EQ(lines->grid->item(2, 0)->text(), QStringLiteral("Обработан успешно"));
+    EXPECT_TRUE(lines->grid->item(2, 0)->font().bold());
+    EXPECT_EQ(filesFrame.grid->item(0, 0)->text(), QStringLiteral("Создано")); // not every line booked
+    EXPECT_EQ(filesFrame.grid->item(1, 6)->text(), QStringLiteral("4"));
+    EXPECT_FALSE(lines->grid->item(3, 0)->icon().isNull()); // processed lines carry the mark
+    EXPECT_TRUE(lines->grid->item(1, 0)->icon().isNull());
+    lines->grid->selectRow(2);
+    EXPECT_FALSE(lines->ShowRecord());
+    EXPECT_FALSE(lines->acEdit->isEnabled());
     // "Значение записи" of a line: every column with its value.
-    lines->grid->selectRow(4);
+    lines->grid->selectRow(1);
     QDialog *view = lines->ShowRecord();
     ASSERT_TRUE(view);
     EXPECT_EQ(view->windowTitle(), QStringLiteral("Значение записи"));
@@ -169,11 +180,12 @@ TEST_F(PosDebtors, ADebtorListIsImportedProcessedDialledAndAnsweredIntoTheHistor
         return true;
     };
     lines->acEditExecute();
-    ASSERT_EQ(lines->grid->currentRow(), 4);
+    ASSERT_EQ(lines->grid->currentRow(), 1);
     lines->Process();
-    EXPECT_EQ(lines->grid->item(4, 0)->text(), QStringLiteral("Обработан успешно"));
+    ASSERT_EQ(lines->grid->rowCount(), 6);
+    EXPECT_EQ(lines->grid->item(0, 0)->text(), QStringLiteral("Обработан успешно"));
     EXPECT_EQ(scalar(c.get(), "select debt from jt_client_debts where client_id = 4"), "99.90");
-    lines->grid->selectRow(0);
+    lines->grid->selectRow(1);
 
     // Options: a limit of the wrong kind is refused, then the real ones are saved.
     {
@@ -399,6 +411,57 @@ TEST_F(PosDebtors, TheListIsRecalculatedForItsClientsMadeByHandAndReset)
     EXPECT_EQ(list.grid->rowCount(), 0);
 }
 
+TEST_F(PosDebtors, AsADialogTheListKeepsItsChangesInOneTransactionUntilOkOrApply)
+{
+    exec(c.get(), "update jt_client_debts_options set calc_debt_mode = 0, calc_debt_options = 1");
+    const auto rows = [&] { return scalar(c.get(), "select count(*) || '/' || coalesce(sum(checked), 0) from jt_client_debts"); };
+    const std::string before = rows();
+    {
+        TframeJTClientDebts list;
+        list.SetDialog();
+        EXPECT_TRUE(list.btnOk->isVisibleTo(&list));
+        EXPECT_EQ(list.btnOk->toolTip(), QStringLiteral("Все изменения подтверждаются только по нажатию кнопки Ok"));
+        list.edFrom->setDate(QDate(2026, 11, 1));
+        list.edTo->setDate(QDate(2026, 11, 30));
+        list.Recreate();
+        ASSERT_GT(list.grid->rowCount(), 0);
+        // The list shows its own work; nobody else sees it yet.
+        EXPECT_EQ(rows(), before);
+        EXPECT_TRUE(list.Modified());
+        EXPECT_TRUE(list.btnApply->isEnabled());
+        list.Apply();
+        const std::string applied = rows();
+        EXPECT_NE(applied, before);
+        // A failing action takes back only itself: the marks made before it stay pending.
+        list.grid->selectAll();
+        list.SetChecked(true);
+        list.edFrom->setDate(QDate(2026, 11, 30));
+        list.edTo->setDate(QDate(2026, 11, 1));
+        list.Recreate(); // the start after the end is refused by the server
+        list.edFrom->setDate(QDate(2026, 11, 1));
+        list.edTo->setDate(QDate(2026, 11, 30));
+        list.Refresh();
+        EXPECT_EQ(list.grid->item(0, 0)->text(), QStringLiteral("✓"));
+        // Cancel rolls the marks back.
+        list.Cancel();
+        EXPECT_EQ(rows(), applied);
+    }
+    // OK with nothing marked warns and still commits.
+    TframeJTClientDebts list;
+    list.SetDialog();
+    list.edFrom->setDate(QDate(2026, 11, 1));
+    list.edTo->setDate(QDate(2026, 11, 30));
+    list.Refresh();
+    list.grid->selectAll();
+    list.DeleteSelected();
+    bvxtest::Boxes::seen.clear();
+    list.Ok();
+    EXPECT_EQ(LastBox(), QStringLiteral("Вы не отметили для уведомления ни одной записи \n(Операции\\Установить состояние "
+                                        "\"Отмечен для уведомления\")"));
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_client_debts where date_on between '2026-11-01' and '2026-11-30'"), "0");
+    EXPECT_FALSE(TDebtorRoutines::TransactionHeld(CurrentDBConnection()));
+}
+
 TEST_F(PosDebtors, ResettingTheDebtNeedsTheDeleteRightWhenARecalculationDeletesOldRows)
 {
     exec(c.get(), "update jt_client_debts_options set calc_debt_options = 5");
@@ -485,7 +548,7 @@ TEST_F(PosDebtors, DebtorScreensShot)
     choose.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&choose, QStringLiteral("pos_client_debts_choose_clients"));
-    filesFrame.frameClientDebtsLines->grid->selectRow(0);
+    filesFrame.frameClientDebtsLines->grid->selectRow(1);
     QDialog *view = filesFrame.frameClientDebtsLines->ShowRecord();
     ASSERT_TRUE(view);
     QApplication::processEvents();

@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QInputDialog>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -231,6 +232,31 @@ public:
     }
 };
 
+// A field number, character position or width: a whole number, empty for none.
+class TNumberDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *AParent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *e = new QLineEdit(AParent);
+        e->setFrame(false);
+        e->setValidator(new QIntValidator(0, 99999, e));
+        return e;
+    }
+    void setModelData(QWidget *AEditor, QAbstractItemModel *AModel, const QModelIndex &AIndex) const override
+    {
+        const QString t = static_cast<QLineEdit *>(AEditor)->text().trimmed();
+        AModel->setData(AIndex, t.toInt() > 0 ? QString::number(t.toInt()) : QString(), Qt::EditRole);
+    }
+};
+
+QString CellText(const QTableWidget *AGrid, int ARow, int AColumn)
+{
+    const QTableWidgetItem *i = AGrid->item(ARow, AColumn);
+    return i ? i->text().trimmed() : QString();
+}
+
 } // namespace
 
 QString TfrmImportData::LastUsedTemplateName()
@@ -329,13 +355,27 @@ TfrmImportData::TfrmImportData(QWidget *AParent, TbuDBConnection *ADB)
     grid->setColumnStretch(1, 1);
     PageControl->addTab(common, QStringLiteral("Параметры файла"));
 
-    auto *mappingGrid = new TMappingGrid(0, 5, PageControl);
+    auto *mappingGrid = new TMappingGrid(0, 6, PageControl);
     mappingGrid->OnMove = [this](int ARow, int ATarget, TDropPosition APos) { return MoveMappingRow(ARow, ATarget, APos); };
     frameFields = mappingGrid;
     frameFields->setObjectName(QStringLiteral("frameFields"));
-    frameFields->setHorizontalHeaderLabels({QStringLiteral("Поле"), QStringLiteral("Импорт"), QStringLiteral("Поле файла"),
-                                            QStringLiteral("Формат"), QStringLiteral("По умолчанию")});
+    frameFields->setHorizontalHeaderLabels({QStringLiteral("Столбец"), QStringLiteral("Импорт"),
+                                            QStringLiteral("Наименование поля из файла"), QStringLiteral("Начало"),
+                                            QStringLiteral("Размер"), QStringLiteral("Формат")});
+    const QString headerHints[] = {QStringLiteral("Поле в таблице, куда производится импорт"), QString(),
+                                   QStringLiteral("Поле из импортируемой таблицы в файле"),
+                                   QStringLiteral("Позиция в символах, или номер поля"), QStringLiteral("Ширина поля в символах"),
+                                   QStringLiteral("Формат даты (например, DD.MM.YYYY) или выражение \"SQL:...\" над значением :1")};
+    for (int c = 0; c < frameFields->columnCount(); ++c)
+        frameFields->horizontalHeaderItem(c)->setToolTip(headerHints[c]);
     frameFields->verticalHeader()->setVisible(false);
+    // A click on a cell edits it (cells that cannot be edited ignore it).
+    frameFields->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked |
+                                 QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    connect(frameFields, &QAbstractItemView::clicked, this, [this](const QModelIndex &AIndex) {
+        if (AIndex.flags() & Qt::ItemIsEditable)
+            frameFields->edit(AIndex);
+    });
     frameFields->horizontalHeader()->setStretchLastSection(true);
     PageControl->addTab(frameFields, QStringLiteral("Соответствие полей"));
     connect(frameFields, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *AItem) {
@@ -355,6 +395,11 @@ TfrmImportData::TfrmImportData(QWidget *AParent, TbuDBConnection *ADB)
     frameFields->setItemDelegateForColumn(colFileField, fileFieldDelegate);
     connect(frameFields->itemDelegate(), &QAbstractItemDelegate::commitData, this, [this] { FileFieldCommitted(); });
     connect(fileFieldDelegate, &QAbstractItemDelegate::commitData, this, [this] { FileFieldCommitted(); });
+    for (int c : {int(colPosition), int(colWidth)}) {
+        auto *numbers = new TNumberDelegate(frameFields);
+        frameFields->setItemDelegateForColumn(c, numbers);
+        connect(numbers, &QAbstractItemDelegate::commitData, this, [this] { FileFieldCommitted(); });
+    }
     framePreview = new QTableWidget(0, 0, PageControl);
     framePreview->setObjectName(QStringLiteral("framePreview"));
     framePreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -440,7 +485,8 @@ void TfrmImportData::FileFieldCommitted()
     if (!item)
         return;
     const int row = item->row();
-    if (item->column() == colFileField && !IsRequiredRow(row) && frameFields->item(row, colImport)) {
+    if ((item->column() == colFileField || item->column() == colPosition) && !IsRequiredRow(row) &&
+        frameFields->item(row, colImport)) {
         const QSignalBlocker b(frameFields);
         frameFields->item(row, colImport)->setCheckState(item->text().trimmed().isEmpty() ? Qt::Unchecked : Qt::Checked);
     }
@@ -515,11 +561,12 @@ void TfrmImportData::SortMappingRows(const QStringList &AOrder)
 }
 
 void TfrmImportData::SetImportTarget(const QString &ATableName, const QList<TImportTargetField> &AFields,
-                                     const QStringList &ACaptions)
+                                     const QStringList &ACaptions, const QStringList &AHints)
 {
     FTableName = ATableName;
     FFields = AFields;
     FCaptions = ACaptions;
+    FHints = AHints;
     FImportFields.clear();
     for (const auto &f : AFields)
         FImportFields << f.Name;
@@ -533,12 +580,12 @@ void TfrmImportData::SetImportContainer(TbuDataContainer *AContainer)
 {
     if (AContainer != FContainer) {
         FContainer = AContainer;
-        QStringList captions;
-        const QList<TImportTargetField> fields = TImportData::ContainerFields(AContainer, &captions);
+        QStringList captions, hints;
+        const QList<TImportTargetField> fields = TImportData::ContainerFields(AContainer, &captions, &hints);
         const QString table = !AContainer                      ? QString()
                               : !AContainer->RefName().isEmpty() ? AContainer->RefName()
                                                                  : AContainer->Name();
-        SetImportTarget(table, fields, captions);
+        SetImportTarget(table, fields, captions, hints);
         ReadImportFields();
         BuildMapping();
     }
@@ -589,8 +636,11 @@ void TfrmImportData::BuildMapping()
         const QString &name = FImportFields[i];
         const qsizetype k = std::find_if(FFields.cbegin(), FFields.cend(), [&](const auto &x) { return x.Name == name; })
                             - FFields.cbegin();
-        auto *n = new QTableWidgetItem(k < FCaptions.size() && !FCaptions[k].isEmpty() ? FCaptions[k] : name);
+        const QString caption = k < FCaptions.size() && !FCaptions[k].isEmpty() ? FCaptions[k] : name;
+        auto *n = new QTableWidgetItem(caption);
         n->setData(Qt::UserRole, name);
+        // The target field's hint, else its caption.
+        n->setToolTip(k < FHints.size() && !FHints[k].isEmpty() ? FHints[k] : caption);
         // The row is dragged by its field.
         n->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
         frameFields->setItem(i, colField, n);
@@ -601,9 +651,9 @@ void TfrmImportData::BuildMapping()
         check->setFlags(isRequired ? Qt::ItemIsUserCheckable : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         check->setCheckState(isRequired || (was != old.cend() && was->Checked) ? Qt::Checked : Qt::Unchecked);
         frameFields->setItem(i, colImport, check);
-        frameFields->setItem(i, colFileField, new QTableWidgetItem(was != old.cend() ? was->FileField : QString()));
-        frameFields->setItem(i, colFormat, new QTableWidgetItem(was != old.cend() ? was->Format : QString()));
-        frameFields->setItem(i, colDefault, new QTableWidgetItem(was != old.cend() ? was->DefaultValue : QString()));
+        for (int c : {int(colFileField), int(colPosition), int(colWidth), int(colFormat)})
+            frameFields->setItem(i, c, new QTableWidgetItem);
+        SetMappingRow(i, was != old.cend() ? &*was : nullptr);
     }
     // Rows the user moved keep their places; new fields follow them.
     if (!old.isEmpty()) {
@@ -613,7 +663,20 @@ void TfrmImportData::BuildMapping()
         SortMappingRows(order);
     }
     UpdateMappingMarks();
-    frameFields->resizeColumnToContents(colField);
+    for (int c : {int(colField), int(colImport), int(colFileField), int(colPosition), int(colWidth)})
+        frameFields->resizeColumnToContents(c);
+}
+
+void TfrmImportData::SetMappingRow(int ARow, const TImportMapping *M)
+{
+    const auto number = [](int AValue) { return AValue > 0 ? QString::number(AValue) : QString(); };
+    frameFields->item(ARow, colFileField)->setText(M ? M->FileField : QString());
+    frameFields->item(ARow, colPosition)->setText(M ? number(M->Position) : QString());
+    frameFields->item(ARow, colWidth)->setText(M ? number(M->Width) : QString());
+    frameFields->item(ARow, colFormat)->setText(M ? M->Format : QString());
+    // A default of an older template is not shown; it stays with the template and is proposed
+    // when the value is asked.
+    frameFields->item(ARow, colField)->setData(Qt::UserRole + 1, M ? M->DefaultValue : QString());
 }
 
 bool TfrmImportData::IsRequiredRow(int ARow) const
@@ -628,7 +691,7 @@ void TfrmImportData::UpdateMappingMarks()
     const bool named = FileFormat() != TFileFormat::ffTXT && !FTable.Fields.isEmpty();
     for (int i = 0; i < frameFields->rowCount(); ++i) {
         QTableWidgetItem *n = frameFields->item(i, colField), *c = frameFields->item(i, colImport),
-                         *f = frameFields->item(i, colFileField), *d = frameFields->item(i, colDefault);
+                         *f = frameFields->item(i, colFileField);
         if (!n || !c || !f)
             continue;
         QFont font = n->font();
@@ -636,8 +699,8 @@ void TfrmImportData::UpdateMappingMarks()
         n->setFont(font);
         const QString text = f->text().trimmed();
         // A file field the file lacks; a value asked before the import.
-        const bool missing = named && !text.isEmpty() && !text.startsWith(u'#') && !FTable.Fields.contains(text, Qt::CaseInsensitive);
-        const bool asked = c->checkState() == Qt::Checked && text.isEmpty() && (!d || d->text().isEmpty());
+        const bool missing = named && !text.isEmpty() && !FTable.Fields.contains(text, Qt::CaseInsensitive);
+        const bool asked = c->checkState() == Qt::Checked && text.isEmpty() && CellText(frameFields, i, colPosition).isEmpty();
         f->setBackground(missing ? QBrush(QColor(0xFF, 0xB0, 0xB0)) : asked ? QBrush(QColor(0xC0, 0xDC, 0xC0)) : QBrush());
         f->setToolTip(missing ? QStringLiteral("Поля нет в файле") : asked ? QStringLiteral("Значение будет запрошено перед импортом")
                               : QString());
@@ -650,10 +713,14 @@ QList<TImportMapping> TfrmImportData::Mapping() const
     for (int i = 0; i < frameFields->rowCount(); ++i) {
         if (!frameFields->item(i, colField))
             continue;
-        r << TImportMapping{frameFields->item(i, colField)->data(Qt::UserRole).toString(),
-                            frameFields->item(i, colFileField)->text().trimmed(), frameFields->item(i, colFormat)->text().trimmed(),
-                            frameFields->item(i, colDefault)->text(),
-                            frameFields->item(i, colImport)->checkState() == Qt::Checked};
+        TImportMapping m{frameFields->item(i, colField)->data(Qt::UserRole).toString(), CellText(frameFields, i, colFileField),
+                         CellText(frameFields, i, colFormat), frameFields->item(i, colField)->data(Qt::UserRole + 1).toString(),
+                         frameFields->item(i, colImport)->checkState() == Qt::Checked,
+                         std::max(0, CellText(frameFields, i, colPosition).toInt()),
+                         std::max(0, CellText(frameFields, i, colWidth).toInt())};
+        // "#n" or "start,length" typed as the name is read as the number or the position.
+        NormalizeImportMapping(m);
+        r << m;
     }
     return r;
 }
@@ -928,9 +995,7 @@ void TfrmImportData::ApplySelectedTemplate()
         const bool found = f != it->Fields.cend();
         frameFields->item(i, colImport)
             ->setCheckState(required.contains(field) || (found && f->Checked) ? Qt::Checked : Qt::Unchecked);
-        frameFields->item(i, colFileField)->setText(found ? f->FileField : QString());
-        frameFields->item(i, colFormat)->setText(found ? f->Format : QString());
-        frameFields->item(i, colDefault)->setText(found ? f->DefaultValue : QString());
+        SetMappingRow(i, found ? &*f : nullptr);
     }
     // The template's order of the rows; fields it does not know follow.
     QStringList order;
@@ -1075,6 +1140,7 @@ bool TfrmImportData::QueryRequiredValues(const QStringList &AFields, QVariantMap
     for (const QString &name : AFields) {
         auto *e = new QLineEdit(&d);
         e->setObjectName(name);
+        e->setText(AValues.value(name).toString());
         const qsizetype k = std::find_if(FFields.cbegin(), FFields.cend(), [&](const auto &x) { return x.Name == name; })
                             - FFields.cbegin();
         form->addRow(k < FCaptions.size() && !FCaptions[k].isEmpty() ? FCaptions[k] : name, e);
@@ -1095,15 +1161,21 @@ bool TfrmImportData::RunImport(bool AIsPreview)
 {
     if (FFileName.isEmpty())
         return false;
-    const QList<TImportMapping> mapping = Mapping();
-    // Checked fields with no source in the file are asked once per run.
+    QList<TImportMapping> mapping = Mapping();
+    // Checked fields with neither a file field nor a position are asked once per run, an older
+    // template's default proposed; the default fills nothing else.
     QStringList asked;
-    for (const auto &m : mapping)
-        if (m.Checked && m.FileField.isEmpty() && m.DefaultValue.isEmpty())
+    QVariantMap texts;
+    for (auto &m : mapping) {
+        if (m.Checked && m.FileField.isEmpty() && m.Position <= 0) {
             asked << m.FieldName;
+            if (!m.DefaultValue.isEmpty())
+                texts.insert(m.FieldName, m.DefaultValue);
+        }
+        m.DefaultValue.clear();
+    }
     QVariantMap askedValues;
     if (!asked.isEmpty()) {
-        QVariantMap texts;
         if (!QueryRequiredValues(asked, texts)) {
             if (!AIsPreview) {
                 QApplication::beep();
@@ -1177,7 +1249,7 @@ bool TfrmImportData::RunImport(bool AIsPreview)
                 // A row of which the file set no value leaves nothing (defaults and asked values
                 // alone do not make a record).
                 const bool anySet = row && std::any_of(mapping.cbegin(), mapping.cend(), [&](const TImportMapping &m) {
-                    QString text = FTable.Value(*row, m.FileField);
+                    QString text = FTable.Value(*row, m);
                     if (TrimStringsOnImport)
                         text = text.trimmed();
                     return m.Checked && !text.isEmpty() && rec.contains(m.FieldName);

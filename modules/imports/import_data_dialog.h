@@ -35,7 +35,7 @@ public:
     // The target: its table (templates are kept per table) and its fields in mapping order.
     // Every field is offered unless SetImportFields narrows the offer.
     void SetImportTarget(const QString &ATableName, const QList<TImportTargetField> &AFields,
-                         const QStringList &ACaptions = {});
+                         const QStringList &ACaptions = {}, const QStringList &AHints = {});
     QString TableName() const { return FTableName; }
     // A container as the target: its refname (else its name) is the table, its fields the
     // target fields, and its metadata's import settings the offered fields (ReadImportFields).
@@ -93,8 +93,9 @@ public:
     QTableWidget *frameFields = nullptr, *framePreview = nullptr;
     QLabel *lblInfo = nullptr;
 
-    // Mapping grid columns.
-    enum { colField, colImport, colFileField, colFormat, colDefault };
+    // Mapping grid columns: the target field, whether it is imported, the file's field name, the
+    // field number or character position, the width in characters, the format.
+    enum { colField, colImport, colFileField, colPosition, colWidth, colFormat };
 
     // Moves a mapping row dropped above, on or below another row (rows are dragged by their
     // field caption); the order is kept with the template. False when nothing moved.
@@ -128,13 +129,16 @@ protected:
     virtual void DoImportBefore(bool AIsPreview, bool &AHandled);
     // Asks the name a template is saved under (AName holds the proposal); false: not given.
     virtual bool AskTemplateName(QString &AName);
-    // Asks the values of the checked fields that have no source in the file; false: refused.
+    // Asks the values of the checked fields that have no source in the file (AValues comes with
+    // the proposals of older templates' defaults); false: refused.
     virtual bool QueryRequiredValues(const QStringList &AFields, QVariantMap &AValues);
 
     TbuDBConnection *FDB;
 
 private:
     void BuildMapping();
+    // Fills a mapping row's cells from a template row (none: empty).
+    void SetMappingRow(int ARow, const TImportMapping *AMapping);
     // Puts the rows of the named fields first, in that order; the others follow as they stand.
     void SortMappingRows(const QStringList &AOrder);
     QWidget *CreateFileFieldEditor(QWidget *AParent);
@@ -153,7 +157,7 @@ private:
 
     QString FTableName, FFileName, FFileLineNoField, FRequiredImportFields;
     QList<TImportTargetField> FFields;
-    QStringList FCaptions, FImportFields;
+    QStringList FCaptions, FHints, FImportFields;
     QList<TImportTemplate> FTemplates;
     TImportTable FTable;
     TbuDataContainer *FContainer = nullptr;

@@ -288,12 +288,6 @@ bool TfrmClientClaim::Preload(const TClaim &AClaim)
             for (const TClaimTypeRow &t : FTypes)
                 cmbTypes->addItem(t.Name, t.Id);
         }
-        {
-            const QSignalBlocker b(cbAccountName);
-            cbAccountName->clear();
-            for (const auto &a : TClaims::ClientAccounts(FDB, FClaim.ClientId))
-                cbAccountName->addItem(a.second, a.first);
-        }
         if (FClaim.ClaimId > 0) {
             if (!TClaims::Load(FDB, FClaim.ClaimId, FClaim))
                 throw EbvxException(QStringLiteral("Обращение %1 не найдено").arg(AClaim.ClaimId));
@@ -303,6 +297,14 @@ bool TfrmClientClaim::Preload(const TClaim &AClaim)
                 FClaim.ClientName = TClaims::ClientName(FDB, FClaim.ClientId);
             if (!FClaim.ClaimDate.isValid())
                 FClaim.ClaimDate = Now();
+        }
+        // The accounts of the claim's own client, known once it is loaded (a claim just made is
+        // given by its id alone): otherwise its account would be lost on saving.
+        {
+            const QSignalBlocker b(cbAccountName);
+            cbAccountName->clear();
+            for (const auto &a : TClaims::ClientAccounts(FDB, FClaim.ClientId))
+                cbAccountName->addItem(a.second, a.first);
         }
         chbCurrentDateTime->setChecked(FClaim.ClaimId == 0);
         edCreateDate->setEnabled(!chbCurrentDateTime->isChecked());

@@ -12,7 +12,7 @@ QList<TImportTemplate> ImportTemplates(TbuDBConnection *ADB, const QString &ATab
         ADB,
         QStringLiteral("select t.import_template_id id, t.template_name n, t.options o, "
                        "(select coalesce(json_agg(json_build_object('f', f.field_name, 'ff', f.file_field, 'fmt', f.format, "
-                       "'d', f.default_value, 'c', f.is_checked) order by f.position, f.field_name), '[]') "
+                       "'d', f.default_value, 'c', f.is_checked, 'p', f.start_pos, 'w', f.width) order by f.position, f.field_name), '[]') "
                        "from import_template_fields f where f.import_template_id = t.import_template_id) fields "
                        "from import_templates t where t.table_name = :1 order by t.template_name"),
         {ATableName});
@@ -21,9 +21,12 @@ QList<TImportTemplate> ImportTemplates(TbuDBConnection *ADB, const QString &ATab
         t.Id = Id(v[u"id"]);
         t.Name = v[u"n"].toString();
         t.Options = v[u"o"].toString();
-        for (const QJsonValue &f : v[u"fields"].toArray())
-            t.Fields << TImportMapping{f[u"f"].toString(), f[u"ff"].toString(), f[u"fmt"].toString(), f[u"d"].toString(),
-                                       f[u"c"].toInt() == 1};
+        for (const QJsonValue &f : v[u"fields"].toArray()) {
+            TImportMapping m{f[u"f"].toString(), f[u"ff"].toString(), f[u"fmt"].toString(), f[u"d"].toString(),
+                             f[u"c"].toInt() == 1, f[u"p"].toInt(), f[u"w"].toInt()};
+            NormalizeImportMapping(m);
+            t.Fields << m;
+        }
         r << t;
     }
     return r;

@@ -29,7 +29,8 @@ QString Ident(const QString &AName)
 
 } // namespace
 
-QList<TImportTargetField> TImportData::ContainerFields(const TbuDataContainer *AContainer, QStringList *ACaptions)
+QList<TImportTargetField> TImportData::ContainerFields(const TbuDataContainer *AContainer, QStringList *ACaptions,
+                                                      QStringList *AHints)
 {
     QList<TImportTargetField> r;
     if (!AContainer)
@@ -68,6 +69,8 @@ QList<TImportTargetField> TImportData::ContainerFields(const TbuDataContainer *A
         r << TImportTargetField{f->Name(), type, type == TImportFieldType::String ? std::max(0, f->MaxSize()) : 0};
         if (ACaptions)
             *ACaptions << f->Caption();
+        if (AHints)
+            *AHints << f->Hint();
     }
     return r;
 }
@@ -102,6 +105,10 @@ qint64 TImportData::SaveTemplate(TbuDBConnection *ADB, const QString &ATableName
             o.insert(QStringLiteral("format"), m.Format.trimmed());
         if (!m.DefaultValue.isEmpty())
             o.insert(QStringLiteral("default_value"), m.DefaultValue);
+        if (m.Position > 0)
+            o.insert(QStringLiteral("start_pos"), m.Position);
+        if (m.Width > 0)
+            o.insert(QStringLiteral("width"), m.Width);
         fields.append(o);
     }
     const QString json = QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact));
@@ -118,10 +125,11 @@ qint64 TImportData::SaveTemplate(TbuDBConnection *ADB, const QString &ATableName
                                     "(select f.field_name from json_to_recordset(cast(:2 as json)) f(field_name varchar))"),
                      QVariantList{id, json}, TbuDBQueryOptions());
         ADB->Execute(QStringLiteral("insert into import_template_fields (import_template_id, field_name, position, is_checked, "
-                                    "file_field, format, default_value) select :1, f.field_name, f.position, f.is_checked, "
-                                    "f.file_field, f.format, f.default_value from json_to_recordset(cast(:2 as json)) "
-                                    "f(field_name varchar, position integer, is_checked smallint, file_field varchar, "
-                                    "format varchar, default_value varchar)"),
+                                    "file_field, format, default_value, start_pos, width) select :1, f.field_name, f.position, "
+                                    "f.is_checked, f.file_field, f.format, f.default_value, f.start_pos, f.width "
+                                    "from json_to_recordset(cast(:2 as json)) f(field_name varchar, position integer, "
+                                    "is_checked smallint, file_field varchar, format varchar, default_value varchar, "
+                                    "start_pos integer, width integer)"),
                      QVariantList{id, json}, TbuDBQueryOptions());
         return id;
     });

@@ -17,8 +17,10 @@ class TbuXMLNode;
 namespace TImportData {
 
 // The target fields of a container in field order, typed by their data type (fields that hold
-// objects, large objects or pointers take no file value and are left out), with their captions.
-QList<TImportTargetField> ContainerFields(const TbuDataContainer *AContainer, QStringList *ACaptions = nullptr);
+// objects, large objects or pointers take no file value and are left out), with their captions
+// and hints.
+QList<TImportTargetField> ContainerFields(const TbuDataContainer *AContainer, QStringList *ACaptions = nullptr,
+                                          QStringList *AHints = nullptr);
 
 // The import settings of a container's metadata node: the first child element "import" names the
 // field that receives the file line ("lineno") and the fields left out of the mapping ("exclude",

@@ -274,6 +274,40 @@ QString TImportTable::Value(const TRow &ARow, const QString &AFileField) const
     return k >= 0 && k < ARow.Values.size() ? ARow.Values[k] : QString();
 }
 
+QString TImportTable::Value(const TRow &ARow, const TImportMapping &AMapping) const
+{
+    const bool text = ARow.Values.isEmpty() && !ARow.Text.isEmpty();
+    if (AMapping.Position <= 0)
+        return Value(ARow, AMapping.FileField);
+    if (text)
+        return ARow.Text.mid(AMapping.Position - 1, AMapping.Width > 0 ? AMapping.Width : -1);
+    if (!AMapping.FileField.isEmpty()) {
+        const QString named = Value(ARow, AMapping.FileField);
+        // A name the file has wins; a missing one falls back to the number.
+        const QString name = AMapping.FileField.trimmed();
+        if (!named.isEmpty() || std::any_of(Fields.cbegin(), Fields.cend(), [&](const QString &f) {
+                return f.trimmed().compare(name, Qt::CaseInsensitive) == 0;
+            }))
+            return named;
+    }
+    const int k = AMapping.Position - 1;
+    return k < ARow.Values.size() ? ARow.Values[k] : QString();
+}
+
+void NormalizeImportMapping(TImportMapping &M)
+{
+    const QString f = M.FileField.trimmed();
+    static const QRegularExpression number(QStringLiteral("^#(\\d+)$")), span(QStringLiteral("^(\\d+)\\s*,\\s*(\\d+)$"));
+    if (const auto m = number.match(f); m.hasMatch() && M.Position <= 0) {
+        M.Position = m.captured(1).toInt();
+        M.FileField.clear();
+    } else if (const auto s = span.match(f); s.hasMatch() && M.Position <= 0) {
+        M.Position = s.captured(1).toInt();
+        M.Width = s.captured(2).toInt();
+        M.FileField.clear();
+    }
+}
+
 QString CleanNumber(const QString &S)
 {
     QString r;
@@ -382,7 +416,7 @@ TImportResult MapImportRows(const TImportTable &ATable, const QList<TImportMappi
     for (const auto &f : ATargetFields)
         fields.insert(f.Name, f);
     auto fileValue = [&](const TImportTable::TRow &row, const TImportMapping &m) {
-        QString v = ATable.Value(row, m.FileField);
+        QString v = ATable.Value(row, m);
         if (ATrim)
             v = v.trimmed();
         return v;

@@ -31,6 +31,8 @@ struct TImportReadOptions
     bool Trim = false;    // trim every value
 };
 
+struct TImportMapping;
+
 // The rows of a file as the engine imports them: the field names and, per accepted row, its
 // values (delimited layouts) or its whole text (ffTXT), with its 1-based line in the file.
 struct TImportTable
@@ -46,6 +48,11 @@ struct TImportTable
     // The value of a row for a mapping's file field: a field name, "#n" (1-based number), or for
     // ffTXT "start,length" (1-based); empty when the row lacks it.
     QString Value(const TRow &ARow, const QString &AFileField) const;
+    // The value of a row for a mapping row. Delimited layouts: the named field (letter case
+    // aside), else the field numbered Position; ffTXT: the characters from Position on, Width of
+    // them (0: to the end of the line). Older rows that give "#n" or "start,length" as the file
+    // field are read as before.
+    QString Value(const TRow &ARow, const TImportMapping &AMapping) const;
 };
 
 
@@ -70,7 +77,8 @@ bool IsSQLFormat(const QString &AFormat);
 // stays unset). Decimal values are decimal text; text is cut to AMaxSize when above 0.
 QVariant ConvertImportValue(const QString &AValue, const QString &AFormat, TImportFieldType AType, int AMaxSize = 0);
 
-// A mapping row of a template: target field, the file field it reads, format, default, checked.
+// A mapping row of a template: target field, the file field it reads, format, default, checked,
+// and the 1-based field number or character position with the width in characters.
 struct TImportMapping
 {
     QString FieldName;
@@ -78,7 +86,11 @@ struct TImportMapping
     QString Format;
     QString DefaultValue;
     bool Checked = false;
+    int Position = 0;
+    int Width = 0;
 };
+// Moves an older file field of "#n" or "start,length" into Position and Width.
+void NormalizeImportMapping(TImportMapping &AMapping);
 struct TImportTargetField
 {
     QString Name;

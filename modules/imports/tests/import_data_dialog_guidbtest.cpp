@@ -32,6 +32,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -68,20 +69,23 @@ public:
     bool Answer = true;
     QString Batch = QStringLiteral("7");
     QStringList Asked;
+    QVariantMap Proposals;
     bool Custom = false;
     int CustomCalls = 0;
-    void Map(int ARow, const QString &AFileField, const QString &AFormat = {}, const QString &ADefault = {})
+    void Map(int ARow, const QString &AFileField, const QString &AFormat = {}, int APosition = 0, int AWidth = 0)
     {
         frameFields->item(ARow, colImport)->setCheckState(Qt::Checked);
         frameFields->item(ARow, colFileField)->setText(AFileField);
+        frameFields->item(ARow, colPosition)->setText(APosition > 0 ? QString::number(APosition) : QString());
+        frameFields->item(ARow, colWidth)->setText(AWidth > 0 ? QString::number(AWidth) : QString());
         frameFields->item(ARow, colFormat)->setText(AFormat);
-        frameFields->item(ARow, colDefault)->setText(ADefault);
     }
 
 protected:
     bool QueryRequiredValues(const QStringList &AFields, QVariantMap &AValues) override
     {
         Asked = AFields;
+        Proposals = AValues;
         if (Answer)
             AValues.insert(QStringLiteral("batch"), Batch);
         return Answer;
@@ -205,9 +209,9 @@ TEST_F(ImportDataDialog, ImportsTheAcceptedRowsAndKeepsTheLastUsedSettingsShot)
         EXPECT_EQ(d.FileFields(), (QStringList{QStringLiteral("Код"), QStringLiteral("Сумма"), QStringLiteral("Дата"),
                                                QStringLiteral("Примечание")}));
         d.Map(0, QStringLiteral("код"));                // by name, letter case aside
-        d.Map(1, QStringLiteral("#2"));                 // by number
+        d.Map(1, QString(), {}, 2);                     // by number
         d.Map(2, QStringLiteral("Дата"), QStringLiteral("DD.MM.YYYY"));
-        d.Map(3, QStringLiteral("Примечание"), {}, QStringLiteral("нет"));
+        d.Map(3, QStringLiteral("Примечание"));
         d.Map(4, QString());                            // asked
         bvxtest::SaveShot(&d, QStringLiteral("imports_import_data_fields"));
         d.PageControl->setCurrentIndex(2);
@@ -227,7 +231,7 @@ TEST_F(ImportDataDialog, ImportsTheAcceptedRowsAndKeepsTheLastUsedSettingsShot)
     // The impossible date and the empty row left nothing; the row with spaces before "#" is data.
     EXPECT_EQ(Q("select string_agg(concat_ws('|', code, amount, paid_on, note, batch, line_no), ',' order by line_no) "
                 "from imp_probe"),
-              "A-1|1234.50|2026-12-03 00:00:00|первый|42|3,A-2|0.07|2026-12-04 00:00:00|нет|42|6,"
+              "A-1|1234.50|2026-12-03 00:00:00|первый|42|3,A-2|0.07|2026-12-04 00:00:00|42|6,"
               "  # A-4|10.00|2026-12-05 00:00:00|данные|42|9");
 
     // The next dialog for the table comes up with those settings.
@@ -239,7 +243,8 @@ TEST_F(ImportDataDialog, ImportsTheAcceptedRowsAndKeepsTheLastUsedSettingsShot)
     EXPECT_EQ(again.FileCharset(), TFileCharset::fcUTF8);
     EXPECT_TRUE(again.chkSkipComments->isChecked());
     EXPECT_EQ(again.frameFields->item(2, TfrmImportData::colFormat)->text(), QStringLiteral("DD.MM.YYYY"));
-    EXPECT_EQ(again.frameFields->item(3, TfrmImportData::colDefault)->text(), QStringLiteral("нет"));
+    EXPECT_EQ(again.frameFields->item(1, TfrmImportData::colPosition)->text(), QStringLiteral("2"));
+    EXPECT_TRUE(again.frameFields->item(1, TfrmImportData::colFileField)->text().isEmpty());
     EXPECT_EQ(again.frameFields->item(4, TfrmImportData::colImport)->checkState(), Qt::Checked);
 }
 
@@ -423,7 +428,8 @@ TEST_F(ImportDataDialog, TemplateOptionsAreKeptByTheirKeys)
 TEST_F(ImportDataDialog, SavingUnderATakenNameAsksAndKeepsTheRowsOfFieldsNoLongerOffered)
 {
     const auto rows = [](const char *AName) {
-        return Q(std::string("select string_agg(f.field_name || '=' || coalesce(f.file_field, ''), ',' order by f.field_name) "
+        return Q(std::string("select string_agg(f.field_name || '=' || coalesce(f.file_field, '#' || f.start_pos, ''), ',' "
+                             "order by f.field_name) "
                              "from import_template_fields f join import_templates t using (import_template_id) "
                              "where t.table_name = 'imp_probe' and t.template_name = '") + AName + "'");
     };
@@ -506,6 +512,134 @@ TEST_F(ImportDataDialog, TheMappingGridKeepsRequiredRowsAndMarksMissingAndAskedV
     batch->setText(QString());
     emit grid->itemDelegate()->commitData(nullptr);
     EXPECT_FALSE(checked(4));
+}
+
+TEST_F(ImportDataDialog, StartAndWidthCutTextAlignedBySpacesAndANumberStandsInForAMissingNameShot)
+{
+    // Code in characters 1-8, the sum in 9-16, the note from 17 to the end of the line.
+    const QString txt = File("aligned.txt", "Код     Сумма   Примечание\r\n"
+                                            "A-1      1234.50первый платёж\r\n"
+                                            "A-2         0.07\r\n");
+    {
+        TProbeImport d;
+        d.TrimStringsOnImport = true;
+        d.show();
+        QApplication::processEvents();
+        d.cmbFileFormat->setCurrentIndex(int(TFileFormat::ffTXT));
+        d.cmbCharset->setCurrentIndex(int(TFileCharset::fcUTF8));
+        d.edHeaderInLine->setValue(1);
+        d.SetFileName(txt);
+        d.PageControl->setCurrentIndex(1);
+        d.Map(0, QString(), {}, 1, 8);
+        d.Map(1, QString(), {}, 9, 8);
+        d.Map(3, QString(), {}, 17, 0);
+        d.Map(4, QString()); // asked
+        QApplication::processEvents();
+        // A position is a source: only the batch is asked.
+        EXPECT_EQ(d.frameFields->item(1, TfrmImportData::colFileField)->background().style(), Qt::NoBrush);
+        EXPECT_EQ(d.frameFields->item(4, TfrmImportData::colFileField)->background().color(), QColor(0xC0, 0xDC, 0xC0));
+        bvxtest::SaveShot(&d, QStringLiteral("imports_import_data_positions"));
+        d.btnOk->click();
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.Asked, QStringList{QStringLiteral("batch")});
+    }
+    EXPECT_EQ(Q("select string_agg(concat_ws('|', code, amount, note, batch, line_no), ',' order by line_no) from imp_probe"),
+              "A-1|1234.50|первый платёж|7|2,A-2|0.07|7|3");
+    // The last-used template keeps the positions and widths apart from the names.
+    EXPECT_EQ(Q("select string_agg(f.field_name || '=' || coalesce(f.file_field, '') || '/' || coalesce(f.start_pos::text, '') "
+                "|| '/' || coalesce(f.width::text, ''), ',' order by f.field_name) from import_template_fields f "
+                "join import_templates t using (import_template_id) where t.table_name = 'imp_probe' and t.template_name = "
+                "'( последний использованный )'"),
+              "amount=/9/8,batch=//,code=/1/8,note=/17/,paid_on=//");
+
+    // Delimited: a name the file lacks falls back to the field number, and is still marked.
+    TProbeImport d;
+    d.show();
+    QApplication::processEvents();
+    d.cmbFileFormat->setCurrentIndex(int(TFileFormat::ffCSV));
+    d.cmbCharset->setCurrentIndex(int(TFileCharset::fcUTF8));
+    d.edHeaderInLine->setValue(1);
+    d.SetFileName(File("renamed.csv", "Код;Итого\r\nB-1;2,50\r\n"));
+    d.PageControl->setCurrentIndex(1);
+    d.Map(0, QStringLiteral("Код"), {}, 5);
+    d.Map(1, QStringLiteral("Сумма"), {}, 2);
+    d.Map(3, QString());
+    d.frameFields->item(3, TfrmImportData::colImport)->setCheckState(Qt::Unchecked);
+    d.Map(4, QString());
+    d.frameFields->item(4, TfrmImportData::colImport)->setCheckState(Qt::Unchecked);
+    d.PageControl->setCurrentIndex(2);
+    QApplication::processEvents();
+    ASSERT_EQ(d.framePreview->rowCount(), 1);
+    EXPECT_EQ(d.framePreview->item(0, 0)->text(), QStringLiteral("B-1")); // the name wins over the number
+    EXPECT_EQ(d.framePreview->item(0, 1)->text(), QStringLiteral("2.50"));
+    EXPECT_EQ(d.frameFields->item(1, TfrmImportData::colFileField)->background().color(), QColor(0xFF, 0xB0, 0xB0));
+}
+
+TEST_F(ImportDataDialog, AnOlderTemplateLoadsItsNumbersPositionsAndDefaultsIntoTheColumns)
+{
+    Sql("insert into import_templates (table_name, template_name, options) values ('imp_probe', 'старый', "
+        "'file_format=csv' || chr(7) || 'charset=utf-8' || chr(7) || 'header_in_line=1' || chr(7)); "
+        "insert into import_template_fields (import_template_id, field_name, position, is_checked, file_field, default_value) "
+        "select import_template_id, f, p, 1, ff, dv from import_templates, (values ('code', 1, '#1', null), "
+        "('amount', 2, '2, 6', null), ('note', 3, null, 'нет')) v(f, p, ff, dv) "
+        "where table_name = 'imp_probe' and template_name = 'старый'");
+    TProbeImport d;
+    d.show();
+    QApplication::processEvents();
+    d.SetTemplate(QStringLiteral("старый"));
+    d.ApplySelectedTemplate();
+    const auto cells = [&](int ARow) {
+        return QStringList{d.frameFields->item(ARow, TfrmImportData::colFileField)->text(),
+                           d.frameFields->item(ARow, TfrmImportData::colPosition)->text(),
+                           d.frameFields->item(ARow, TfrmImportData::colWidth)->text()}
+            .join(u'/');
+    };
+    EXPECT_EQ(cells(0), QStringLiteral("/1/"));
+    EXPECT_EQ(cells(1), QStringLiteral("/2/6"));
+    EXPECT_EQ(cells(2), QStringLiteral("//")); // paid_on: not in the template
+    EXPECT_EQ(cells(3), QStringLiteral("//"));
+    // The default is no column of its own: the asked value proposes it.
+    d.SetFileName(File("old.csv", "Код;Сумма\r\nC-1;3\r\n"));
+    d.PageControl->setCurrentIndex(2);
+    QApplication::processEvents();
+    EXPECT_EQ(d.Asked, QStringList{QStringLiteral("note")});
+    EXPECT_EQ(d.Proposals.value(QStringLiteral("note")).toString(), QStringLiteral("нет"));
+    ASSERT_EQ(d.framePreview->rowCount(), 1);
+    EXPECT_EQ(d.framePreview->item(0, 1)->text(), QStringLiteral("3"));
+    // Saved again, the template is in the new columns and keeps its default.
+    d.SaveTemplate(QStringLiteral("старый"));
+    EXPECT_EQ(Q("select string_agg(f.field_name || '=' || coalesce(f.file_field, '') || '/' || coalesce(f.start_pos::text, '') "
+                "|| '/' || coalesce(f.width::text, '') || '/' || coalesce(f.default_value, ''), ',' order by f.field_name) "
+                "from import_template_fields f join import_templates t using (import_template_id) "
+                "where t.table_name = 'imp_probe' and t.template_name = 'старый'"),
+              "amount=/2/6/,batch=///,code=/1//,note=///нет,paid_on=///");
+}
+
+TEST_F(ImportDataDialog, ACellEditsOnOneClickAndTheFieldColumnShowsTheFieldsHint)
+{
+    TProbeImport d;
+    using T = TImportFieldType;
+    d.SetImportTarget(QStringLiteral("imp_probe"), {{QStringLiteral("code"), T::String, 8}, {QStringLiteral("amount"), T::Decimal, 0}},
+                      {QStringLiteral("Код"), QStringLiteral("Сумма")}, {QStringLiteral("Лицевой счёт клиента"), QString()});
+    d.show();
+    d.PageControl->setCurrentIndex(1);
+    QApplication::processEvents();
+    QTableWidget *grid = d.frameFields;
+    EXPECT_EQ(grid->item(0, TfrmImportData::colField)->toolTip(), QStringLiteral("Лицевой счёт клиента"));
+    EXPECT_EQ(grid->item(1, TfrmImportData::colField)->toolTip(), QStringLiteral("Сумма")); // no hint: the caption
+    EXPECT_EQ(grid->horizontalHeaderItem(TfrmImportData::colPosition)->text(), QStringLiteral("Начало"));
+    EXPECT_EQ(grid->horizontalHeaderItem(TfrmImportData::colWidth)->text(), QStringLiteral("Размер"));
+    // One click on the position opens its editor; a number typed there imports the row.
+    QTableWidgetItem *pos = grid->item(1, TfrmImportData::colPosition);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(pos).center());
+    QApplication::processEvents();
+    auto *editor = grid->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, QStringLiteral("x3"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(pos->text(), QStringLiteral("3")); // numbers only
+    EXPECT_EQ(grid->item(1, TfrmImportData::colImport)->checkState(), Qt::Checked);
 }
 
 TEST_F(ImportDataDialog, TheFilePageFollowsTheFormatAndTheCounts)

@@ -1,6 +1,8 @@
 // The debtor routines (see the header).
 #include "payments/data/debtors.h"
 
+#include <QSet>
+
 #include "base/db_connection.h"
 
 #include <QCryptographicHash>
@@ -46,9 +48,42 @@ int IntOr(const QJsonValue &AValue, int ADefault)
     return AValue.isNull() || AValue.isUndefined() ? ADefault : AValue.toInt();
 }
 
+QSet<const TbuDBConnection *> &HeldConnections()
+{
+    static QSet<const TbuDBConnection *> held;
+    return held;
+}
+
+// A held connection: the work joins its transaction under a savepoint of its own.
+template <typename F>
+auto HeldUnit(TbuDBConnection *ADB, F AWork)
+{
+    if (!ADB->InTransaction())
+        ADB->StartTransaction();
+    ADB->Execute(QStringLiteral("savepoint bvx_debtors"), QVariantList{}, TbuDBQueryOptions());
+    try {
+        if constexpr (std::is_void_v<decltype(AWork())>) {
+            AWork();
+            ADB->Execute(QStringLiteral("release savepoint bvx_debtors"), QVariantList{}, TbuDBQueryOptions());
+        } else {
+            auto r = AWork();
+            ADB->Execute(QStringLiteral("release savepoint bvx_debtors"), QVariantList{}, TbuDBQueryOptions());
+            return r;
+        }
+    } catch (...) {
+        try {
+            ADB->Execute(QStringLiteral("rollback to savepoint bvx_debtors"), QVariantList{}, TbuDBQueryOptions());
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 template <typename F>
 auto Unit(TbuDBConnection *ADB, F AWork)
 {
+    if (HeldConnections().contains(ADB))
+        return HeldUnit(ADB, AWork);
     try {
         if constexpr (std::is_void_v<decltype(AWork())>) {
             AWork();
@@ -237,9 +272,11 @@ QList<TDebtorRoutines::TDebtor> TDebtorRoutines::Debtors(TbuDBConnection *ADB, c
                        "   and (cast(:3 as bigint) is null or is_client_in_group(c.client_id, cast(:3 as bigint)) = 1)"
                        "   and (cast(:4 as bigint) is null or c.physical = cast(:4 as bigint))"
                        "   and (cast(:5 as bigint) is null or c.client_type_id = cast(:5 as bigint))"
+                       "   and (cast(:6 as bigint[]) is null or c.company_info_id = any(cast(:6 as bigint[])))"
                        " order by c.code, d.date_on, d.jt_client_debts_id"),
         QVariantList{DateOrNull(AFrom), DateOrNull(ATo), IdOrNull(F.ClientGroupId),
-                     F.Physical < 0 ? Null(QMetaType::LongLong) : QVariant(qint64(F.Physical)), IdOrNull(F.ClientTypeId)});
+                     F.Physical < 0 ? Null(QMetaType::LongLong) : QVariant(qint64(F.Physical)), IdOrNull(F.ClientTypeId),
+                     F.CompanyInfoIds.isEmpty() ? Null(QMetaType::QString) : QVariant(IdArray(F.CompanyInfoIds))});
     QList<TDebtor> out;
     for (const QJsonValue &v : rows) {
         const QJsonObject o = v.toObject();
@@ -310,11 +347,20 @@ qint64 TDebtorRoutines::ClearBefore(TbuDBConnection *ADB, const QDateTime &AOnDa
 
 void TDebtorRoutines::Recreate(TbuDBConnection *ADB, const QDate &ATo, const QDate &AFrom, const TClientFilter &F)
 {
-    Call(ADB,
-         QStringLiteral("call recreate_jt_client_debts(cast(:1 as date), cast(:2 as date), cast(:3 as bigint),"
-                        " cast(:4 as bigint), null, cast(:5 as bigint))"),
-         QVariantList{DateOrNull(ATo), DateOrNull(AFrom), IdOrNull(F.ClientGroupId),
-                      F.Physical < 0 ? Null(QMetaType::LongLong) : QVariant(qint64(F.Physical)), IdOrNull(F.ClientTypeId)});
+    // The branches reach the procedure through the session's table, emptied again afterwards so
+    // that no later recalculation (a group change's reset of the debt) is narrowed by them.
+    Unit(ADB, [&] {
+        ADB->Execute(QStringLiteral("call bvx_debtors.set_company_infos(cast(:1 as bigint[]))"),
+                     QVariantList{IdArray(F.CompanyInfoIds)}, TbuDBQueryOptions());
+        ADB->Execute(QStringLiteral("call recreate_jt_client_debts(cast(:1 as date), cast(:2 as date), cast(:3 as bigint),"
+                                    " cast(:4 as bigint), null, cast(:5 as bigint))"),
+                     QVariantList{DateOrNull(ATo), DateOrNull(AFrom), IdOrNull(F.ClientGroupId),
+                                  F.Physical < 0 ? Null(QMetaType::LongLong) : QVariant(qint64(F.Physical)),
+                                  IdOrNull(F.ClientTypeId)},
+                     TbuDBQueryOptions());
+        ADB->Execute(QStringLiteral("call bvx_debtors.set_company_infos(cast(:1 as bigint[]))"), QVariantList{QStringLiteral("{}")},
+                     TbuDBQueryOptions());
+    });
 }
 
 qint64 TDebtorRoutines::CreateForClients(TbuDBConnection *ADB, const QList<qint64> &AClientIds, const TCreate &C)
@@ -332,6 +378,37 @@ QList<QPair<qint64, QString>> TDebtorRoutines::ClientTypes(TbuDBConnection *ADB)
 {
     QList<QPair<qint64, QString>> out;
     for (const QJsonValue &v : JsonRows(ADB, QStringLiteral("select client_type_id id, name from client_types order by name"), {}))
+        out << qMakePair(v.toObject().value(u"id").toVariant().toLongLong(), v.toObject().value(u"name").toString());
+    return out;
+}
+
+QList<QPair<qint64, QString>> TDebtorRoutines::CompanyInfos(TbuDBConnection *ADB)
+{
+    QList<QPair<qint64, QString>> out;
+    for (const QJsonValue &v :
+         JsonRows(ADB,
+                  QStringLiteral("select ci.company_info_id id, coalesce(c.name || ' / ', '') || ci.code name from company_info ci "
+                                 "left join companies c on c.company_id = ci.company_id order by 2, 1"),
+                  {}))
+        out << qMakePair(v.toObject().value(u"id").toVariant().toLongLong(), v.toObject().value(u"name").toString());
+    return out;
+}
+
+QList<QPair<qint64, QString>> TDebtorRoutines::FindAccounts(TbuDBConnection *ADB, const QString &AText, int ALimit)
+{
+    // The text is a value to look for, never a pattern of its own.
+    QString like = AText.trimmed();
+    like.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    QList<QPair<qint64, QString>> out;
+    for (const QJsonValue &v :
+         JsonRows(ADB,
+                  QStringLiteral("select a.account_id id, a.name || ' (' || c.code || ')' name from accounts a "
+                                 "join clients c on c.client_id = a.client_id "
+                                 "left join account_cats ac on ac.account_cat = a.account_cat "
+                                 "where coalesce(ac.is_hidden, 0) = 0 and (a.name ilike '%' || :1 || '%' "
+                                 "or c.code ilike '%' || :1 || '%' or c.name ilike '%' || :1 || '%') "
+                                 "order by c.code, a.name, a.account_id limit :2"),
+                  QVariantList{like, qint64(qMax(1, ALimit))}))
         out << qMakePair(v.toObject().value(u"id").toVariant().toLongLong(), v.toObject().value(u"name").toString());
     return out;
 }
@@ -362,9 +439,38 @@ bool TDebtorRoutines::DeletesOldRecords(TbuDBConnection *ADB)
                                 QVariantList{})
                         .toLongLong()
                     != 0;
-    if (ADB->InTransaction())
-        ADB->Rollback();
+    EndRead(ADB);
     return on;
+}
+
+void TDebtorRoutines::HoldTransaction(TbuDBConnection *ADB, bool AHold)
+{
+    if (AHold)
+        HeldConnections().insert(ADB);
+    else
+        HeldConnections().remove(ADB);
+}
+
+bool TDebtorRoutines::TransactionHeld(const TbuDBConnection *ADB)
+{
+    return HeldConnections().contains(ADB);
+}
+
+void TDebtorRoutines::EndRead(TbuDBConnection *ADB)
+{
+    if (ADB && !TransactionHeld(ADB) && ADB->InTransaction())
+        ADB->Rollback();
+}
+
+qint64 TDebtorRoutines::CheckedCount(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo)
+{
+    const qint64 n = ADB->Select(QStringLiteral("select count(*) from jt_client_debts where checked = 1"
+                                                " and (cast(:1 as date) is null or date_on >= cast(:1 as date))"
+                                                " and (cast(:2 as date) is null or date_on <= cast(:2 as date))"),
+                                 QVariantList{DateOrNull(AFrom), DateOrNull(ATo)})
+                         .toLongLong();
+    EndRead(ADB);
+    return n;
 }
 
 QList<TDebtorRoutines::THistoryRow> TDebtorRoutines::History(TbuDBConnection *ADB, qint64 AClientId)

@@ -79,7 +79,8 @@ public:
     struct TClientFilter
     {
         qint64 ClientGroupId = 0, ClientTypeId = 0;
-        int Physical = -1; // 1 persons, 0 companies
+        int Physical = -1;            // 1 persons, 0 companies
+        QList<qint64> CompanyInfoIds; // the clients' branches; empty: any
     };
     // Debtor rows of debt dates within [AFrom, ATo] (invalid: open) of the filter's clients.
     static QList<TDebtor> Debtors(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo,
@@ -105,8 +106,13 @@ public:
         QDate DateOn, DateFrom;
     };
     static qint64 CreateForClients(TbuDBConnection *ADB, const QList<qint64> &AClientIds, const TCreate &ACreate);
-    // Client types for the filter, and clients by a part of their code or name (at most ALimit).
+    // Client types and branches for the filter, and clients by a part of their code or name (at
+    // most ALimit).
     static QList<QPair<qint64, QString>> ClientTypes(TbuDBConnection *ADB);
+    static QList<QPair<qint64, QString>> CompanyInfos(TbuDBConnection *ADB);
+    // Balance accounts (not of hidden categories) by a part of their name or of their client's
+    // code or name, shown as "account (client)".
+    static QList<QPair<qint64, QString>> FindAccounts(TbuDBConnection *ADB, const QString &AText, int ALimit);
     static QList<QPair<qint64, QString>> FindClients(TbuDBConnection *ADB, const QString &AText, int ALimit);
     // A letter to the mail queue for every marked debtor of the mailing type not yet waiting for
     // its letter; commits and returns how many were queued. The letter's result reaches the
@@ -146,6 +152,16 @@ public:
     static void EditHistory(TbuDBConnection *ADB, qint64 AHistoryId, int AState, const QString &ADescription,
                             const QDateTime &ADate);
     static void DeleteHistory(TbuDBConnection *ADB, qint64 AHistoryId);
+
+    // While a connection is held (the debtor list as a dialog), the routines leave their work in
+    // its open transaction for OK or Apply to commit and Cancel to roll back: nothing commits, a
+    // read does not end it, and a failing call takes back only its own statements.
+    static void HoldTransaction(TbuDBConnection *ADB, bool AHold);
+    static bool TransactionHeld(const TbuDBConnection *ADB);
+    // Ends the transaction of a read, unless the connection is held.
+    static void EndRead(TbuDBConnection *ADB);
+    // How many rows of debt dates within [AFrom, ATo] (invalid: open) are marked for notification.
+    static qint64 CheckedCount(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo);
 
     // Names of the fixed lists.
     static QString NotificationStateName(int AState);

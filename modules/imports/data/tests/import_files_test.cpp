@@ -84,6 +84,56 @@ TEST(ImportFiles, PositionalTextBankClientTextAndDbf)
     EXPECT_THROW(ReadDbf(QByteArray("no dbf"), TCodePage::Cp866), EbvxException);
 }
 
+TEST(ImportFiles, AMappingRowReadsByNameFallsBackToItsNumberAndCutsPositionalTextByStartAndWidth)
+{
+    TImportTable csv;
+    csv.Fields = QStringList{QStringLiteral("Счёт"), QStringLiteral("Сумма"), QStringLiteral("Дата")};
+    const TImportTable::TRow row{3, QString(), QStringList{QStringLiteral("ЛС-1"), QStringLiteral("10,50"), QString()}};
+    TImportTable txt;
+    const TImportTable::TRow line{1, QStringLiteral("ЛС-0001  125.40 Иванов"), {}};
+    const struct
+    {
+        const TImportTable &Table;
+        const TImportTable::TRow &Row;
+        const char *Name;
+        int Position, Width;
+        const char *Expected;
+    } cases[] = {
+        {csv, row, "сумма", 0, 0, "10,50"},    // by name, letter case aside
+        {csv, row, "Сумма", 1, 0, "10,50"},    // a name the file has wins over the number
+        {csv, row, "Дата", 1, 0, ""},          // ... even when its value is empty
+        {csv, row, "Итог", 2, 0, "10,50"},     // a name the file lacks falls back to the number
+        {csv, row, "", 1, 0, "ЛС-1"},          // no name: the number
+        {csv, row, "", 4, 0, ""},              // beyond the row's values
+        {csv, row, "Итог", 0, 0, ""},          // neither
+        {csv, row, "#2", 0, 0, "10,50"},       // older rows: the number in the name
+        {txt, line, "", 10, 6, "125.40"},      // position and width
+        {txt, line, "", 17, 0, "Иванов"},      // width 0: to the end of the line
+        {txt, line, "", 17, 50, "Иванов"},     // a line ending first gives fewer characters
+        {txt, line, "", 40, 3, ""},            // beyond the line
+        {txt, line, "Счёт", 0, 0, ""},         // no position: nothing
+        {txt, line, "1,7", 0, 0, "ЛС-0001"},   // older rows: "start,length"
+    };
+    for (const auto &c : cases) {
+        TImportMapping m{QStringLiteral("f"), QString::fromUtf8(c.Name), {}, {}, true, c.Position, c.Width};
+        EXPECT_EQ(c.Table.Value(c.Row, m), QString::fromUtf8(c.Expected)) << c.Name << " " << c.Position << "," << c.Width;
+    }
+    // Older file fields move into the number and position columns; names stay names.
+    const struct
+    {
+        const char *FileField;
+        const char *Name;
+        int Position, Width;
+    } older[] = {{"#3", "", 3, 0}, {"12, 4", "", 12, 4}, {"Сумма", "Сумма", 0, 0}, {"#x", "#x", 0, 0}, {"1,2,3", "1,2,3", 0, 0}};
+    for (const auto &o : older) {
+        TImportMapping m{QStringLiteral("f"), QString::fromUtf8(o.FileField), {}, {}, true};
+        NormalizeImportMapping(m);
+        EXPECT_EQ(m.FileField, QString::fromUtf8(o.Name)) << o.FileField;
+        EXPECT_EQ(m.Position, o.Position) << o.FileField;
+        EXPECT_EQ(m.Width, o.Width) << o.FileField;
+    }
+}
+
 TEST(ImportFiles, ValuesConvertByTheFieldsType)
 {
     struct Case

@@ -18,6 +18,8 @@
 #include "base/db_connection.h"
 
 #include <QFile>
+
+#include <algorithm>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -321,6 +323,32 @@ TEST_F(Debtors, ARecalculationListsWhoOwesOnTheDateAndKeepsOrDropsWhoPaid)
     R::TClientFilter persons;
     persons.Physical = 1;
     EXPECT_TRUE(R::Debtors(db.get(), {}, {}, persons).isEmpty());
+
+    // Branches: a branch without clients recalculates nobody and lists nobody; the clients' own
+    // branch does. The choice does not outlive the recalculation: a reset of one debtor's debt
+    // afterwards still finds it.
+    exec(c.get(), "insert into company_info (company_info_id, company_id, code) values (9201, 201, 'Пустой филиал') "
+                  "on conflict do nothing; delete from jt_client_debts");
+    R::TClientFilter empty, own;
+    empty.CompanyInfoIds = {9201};
+    own.CompanyInfoIds = {9201, 201};
+    R::Recreate(db.get(), QDate(2026, 11, 30), {}, empty);
+    EXPECT_EQ(Q("select count(*) from jt_client_debts"), "0");
+    R::Recreate(db.get(), QDate(2026, 11, 30), {}, own);
+    EXPECT_NE(Q("select count(*) from jt_client_debts"), "0");
+    EXPECT_TRUE(R::Debtors(db.get(), {}, {}, empty).isEmpty());
+    EXPECT_EQ(R::Debtors(db.get(), {}, {}, own).size(), R::Debtors(db.get(), {}, {}).size());
+    const auto branches = R::CompanyInfos(db.get());
+    EXPECT_TRUE(std::any_of(branches.cbegin(), branches.cend(),
+                            [](const auto &ci) { return ci.first == 9201 && ci.second.endsWith(QStringLiteral("Пустой филиал")); }));
+    R::Recreate(db.get(), QDate(2026, 11, 30), {}, empty);
+    const std::string id = Q("select min(jt_client_debts_id) from jt_client_debts");
+    const std::string debt = Q("select debt from jt_client_debts where jt_client_debts_id = " + id);
+    exec(c.get(), "update jt_client_debts set debt = 0.01 where jt_client_debts_id = " + id);
+    R::TGroupChange reset;
+    reset.ResetDebt = true;
+    R::GroupUpdate(db.get(), {std::stoll(id)}, reset);
+    EXPECT_EQ(Q("select debt from jt_client_debts where jt_client_debts_id = " + id), debt);
 
     // A start after the debt date is refused.
     EXPECT_THROW(R::Recreate(db.get(), QDate(2026, 11, 1), QDate(2026, 11, 30), {}), std::exception);
