@@ -1,5 +1,9 @@
 -- The demo claim form of bxPos (Brovix3.POS) and the mail settings of the claim types; both demo
 -- groups make, edit, mail and delete claims.
+-- The operator sends claims to its debtors: the claims screens are switched on.
+insert into client_side_features (name, value, remark) values ('CLIENT_CLAIMS', '1', 'Претензии клиентам')
+on conflict (name) do update set value = excluded.value;
+
 \set claim_form `cat db/demo/reports/claim.xml`
 
 insert into report_groups (report_group_id, application_id, parent_id, name)
