@@ -14,6 +14,7 @@
 #include "session/permissions.h"
 #include "session/session.h"
 #include "ui/application.h"
+#include "ui/auto_edit.h"
 #include "ui/message_dialog.h"
 #include "ui/period_selector.h"
 
@@ -114,6 +115,21 @@ QString TframeOperJournal::GetCaption()
     return detail.isEmpty() ? caption : caption + u": "_qs + detail;
 }
 
+QString TframeOperJournal::ViewKeyText(TbuRecord R) const
+{
+    if (FMode != jmJoper || !R)
+        return {};
+    TbuDataContainer *c = Container();
+    const auto id = [c, R](const char16_t *Name) {
+        const qint64 v = c->FieldByName(QString::fromUtf16(Name))->AsInt64(R);
+        return v ? QString::number(v) : QString();
+    };
+    const QDateTime dt = c->FieldByName(u"oper_dt"_qs)->AsVariant(R).toDateTime();
+    return QStringList{id(u"account_id"), c->FieldByName(u"oper_type"_qs)->AsString(R), id(u"ref_id"),
+                       dt.isValid() ? dt.toString(u"yyyyMMddHHmmss"_qs) : QString(), id(u"payment_doc_id"), id(u"bill_id")}
+        .join(u'|');
+}
+
 qint64 TframeOperJournal::JoperIdOf(TbuRecord R) const
 {
     // The row's own key: an operation of the balance journal or of the service journal.
@@ -175,6 +191,12 @@ void TframeOperJournal::DoInit()
         A->setEnabled(DataLoaded() && !SelectedIds(false).isEmpty());
     };
     acDelete->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acDeleteExecute(); }); };
+    acView->OnExecute = [this](TbvxAction *) {
+        GuardedCall([this] {
+            if (TbuRecord r = CurrentRecord())
+                ShowRecordReadOnly(qobject_cast<QWidget *>(parent()), Container(), r, artDefault, ViewKeyText(r));
+        });
+    };
     acMoveOnOtherAccount = new TbvxAction(u"acMoveOnOtherAccount"_qs, u"Перенести"_qs, this);
     acMoveOnOtherAccount->setToolTip(u"Перенести на другой балансовый счёт"_qs);
     acMoveOnOtherAccount->OnUpdate = [this](TbvxAction *A) {

@@ -86,6 +86,10 @@ public:
     void acRPeriodicExecute();
 
     qint64 JoperIdOf(TbuRecord R) const;
+    // The key the record view shows for an operation of the balance journal: account, type,
+    // reference, date (yyyyMMddHHmmss), payment document and bill, joined by "|"; an id that is
+    // not set stays empty. Empty in the other modes.
+    QString ViewKeyText(TbuRecord R) const;
     // Whether the operation may be deleted in this mode by this user.
     bool CanDelete(TbuRecord R) const;
     void acDeleteExecute();

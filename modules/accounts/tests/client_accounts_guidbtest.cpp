@@ -303,6 +303,11 @@ TEST_F(ClientAccountsTab, TheJournalListsTheAccountsOperationsAndDeletesTheHandE
         QApplication::processEvents();
         TbuDataContainer *c = j->Container();
         EXPECT_EQ(c->Records()->Count(), 4);
+        // The record view's key: account, type, reference, date, payment document, bill.
+        QStringList keys;
+        for (int i = 0; i < c->Records()->Count(); ++i)
+            keys << j->ViewKeyText(c->Records()->At(i));
+        EXPECT_TRUE(keys.contains(QString::number(d1) + u"|P||20260301000000||"_qs)) << keys.join(u' ').toStdString();
         EXPECT_TRUE(j->TotalsText().contains(u"1\u00A0175.5400</b></font> RUB"_qs)) << j->TotalsText().toStdString();
         // Only the hand-entered operation is taken; the others stay.
         j->vstData->SelectAll(false);
