@@ -416,21 +416,25 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     acCorrect = tbActions->addAction(QStringLiteral("Корректировать"));
     acNumerate = tbActions->addAction(QStringLiteral("Пронумеровать"));
     acBillLog = tbActions->addAction(QStringLiteral("Протокол выставления документов"));
-    acMarkSent = tbActions->addAction(QStringLiteral("Отметка \"Отправлен\""));
-    acMarkReturned = tbActions->addAction(QStringLiteral("Отметка \"Возвращен\""));
+    // A second row: the marks, delete, the outputs and the journal, so that no command hides.
+    auto *tbActions2 = new QToolBar(this);
+    tbActions2->setObjectName(QStringLiteral("tbActions2"));
+    tbActions2->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    acMarkSent = tbActions2->addAction(QStringLiteral("Отметка \"Отправлен\""));
+    acMarkReturned = tbActions2->addAction(QStringLiteral("Отметка \"Возвращен\""));
     for (QAction *a : {acMarkSent, acMarkReturned})
         a->setCheckable(true);
-    acDelete = tbActions->addAction(QStringLiteral("Удалить"));
-    acSendBillsJT = tbActions->addAction(QStringLiteral("Сформировать задание на рассылку"));
+    acDelete = tbActions2->addAction(QStringLiteral("Удалить"));
+    acSendBillsJT = tbActions2->addAction(QStringLiteral("Сформировать задание на рассылку"));
     acSendBillsJT->setObjectName(QStringLiteral("acSendBillsJT"));
-    acMakeBillFiles = tbActions->addAction(QStringLiteral("Сформировать печатную версию документов"));
+    acMakeBillFiles = tbActions2->addAction(QStringLiteral("Сформировать печатную версию документов"));
     acMakeBillFiles->setObjectName(QStringLiteral("acMakeBillFiles"));
-    acJoper = tbActions->addAction(QStringLiteral("Журнал операций..."));
+    acJoper = tbActions2->addAction(QStringLiteral("Журнал операций..."));
     acJoper->setObjectName(QStringLiteral("acJoper"));
-    tbActions->addSeparator();
-    acBillEntries = tbActions->addAction(QStringLiteral("Статьи документов"));
-    acBillRefs = tbActions->addAction(QStringLiteral("Связанные документы"));
-    acHideInfoPanel = tbActions->addAction(QStringLiteral("Закрыть"));
+    tbActions2->addSeparator();
+    acBillEntries = tbActions2->addAction(QStringLiteral("Статьи документов"));
+    acBillRefs = tbActions2->addAction(QStringLiteral("Связанные документы"));
+    acHideInfoPanel = tbActions2->addAction(QStringLiteral("Закрыть"));
     acBillEntries->setObjectName(QStringLiteral("acBillEntries"));
     acBillRefs->setObjectName(QStringLiteral("acBillRefs"));
     acHideInfoPanel->setObjectName(QStringLiteral("acHideInfoPanel"));
@@ -459,6 +463,7 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     tbFilter->addWidget(edTo);
     l->addWidget(tbFilter);
     l->addWidget(tbActions);
+    l->addWidget(tbActions2);
     auto *split = new QSplitter(Qt::Vertical, this);
     tvBills = NewTable(split, QStringLiteral("tvBills"),
                        {QStringLiteral("Тип документа"), QStringLiteral("Номер"), QStringLiteral("Дата выставления"),

@@ -227,6 +227,8 @@ TEST_F(BillsTab, TheInfoPanelShowsTheRelatedDocumentsAndTheJournalTakesTheSelect
         related << frame->tvRefBills->item(i, 0)->data(Qt::UserRole).toLongLong();
     for (qint64 id : related)
         EXPECT_TRUE(made.contains(id)) << id;
+    QApplication::processEvents();
+    bvxtest::SaveShot(host.get(), QStringLiteral("bills_tab_related"));
     EXPECT_TRUE(frame->GoToRelated(0));
     EXPECT_EQ(frame->SelectedIds(), QList<qint64>{related[0]});
     // A document the list does not hold only beeps.
