@@ -48,6 +48,7 @@
 #include "references/reference_forms.h"
 #include "accounts/service_accounts.h"
 #include "bills/bills_frame.h"
+#include "billpacks/bill_packs.h"
 #include "billing/prints_frame.h"
 #include "contracts/service_card.h"
 #include "references/ref_editors.h"
@@ -112,8 +113,9 @@ void RegisterClientsClasses()
     RegisterClientSearchClasses();
     RegisterClientObjectsClasses();
     RegisterNotificationTransferPicker();
-    // The client tab of the payment documents.
+    // The client tab of the payment documents, with the mailing and the export of the packs.
     RegisterBillsClasses();
+    RegisterBillsTabOutputs();
     RegisterPrintsClasses();
     RegisterReferenceClasses();
     RegisterReferenceEditorClasses();

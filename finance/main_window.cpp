@@ -1,5 +1,6 @@
 // The main window of bxPos (see the header).
 #include "main_window.h"
+#include "session/permissions.h"
 #include "pos_report_frame.h"
 
 #include "accounts_tab.h"
@@ -132,6 +133,28 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     for (int i = 0; i < 4; ++i)
         if (tbxStatusBar && tbxStatusBar->Panel(i))
             tbxStatusBar->Panel(i)->SetCaption(QString());
+    PrepareTabs();
+}
+
+void TfrmMain::PrepareTabs()
+{
+    // A tab whose records the user may not view is not offered.
+    const std::pair<QWidget *, const char *> tabs[] = {
+        {frameAccounts, "accounts"}, {framePayments, "payment_docs"}, {frameBills, "bills"}, {frameClaims, "client_claims"}};
+    for (const auto &[sheet, object] : tabs)
+        tcFrames->setTabVisible(tcFrames->indexOf(sheet),
+                                TbvxPermissions::Allow(QString::fromLatin1(object), avView, QString(), true));
+}
+
+bool TfrmMain::ActivateTab(QWidget *ASheet)
+{
+    const int i = tcFrames->indexOf(ASheet);
+    if (i < 0 || !tcFrames->isTabVisible(i)) {
+        QApplication::beep();
+        return false;
+    }
+    tcFrames->setCurrentIndex(i);
+    return true;
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -222,7 +245,8 @@ bool TfrmMain::GoToClient(qint64 AClientId)
 
 bool TfrmMain::GoToAccount(qint64 AAccountId)
 {
-    tcFrames->setCurrentWidget(frameAccounts);
+    if (!ActivateTab(frameAccounts))
+        return false;
     if (!frameAccounts->SelectAccount(AAccountId)) {
         QApplication::beep();
         return false;
@@ -238,7 +262,8 @@ bool TfrmMain::GoToAccount(qint64 AClientId, qint64 AAccountId)
 
 bool TfrmMain::GoToPayment(qint64 APaymentDocId)
 {
-    tcFrames->setCurrentWidget(framePayments);
+    if (!ActivateTab(framePayments))
+        return false;
     // A payment the client does not have leaves the tab without a current row, and the window
     // where it is: there is no document to show instead.
     if (!framePayments->GoToPayment(APaymentDocId))
@@ -254,7 +279,8 @@ bool TfrmMain::GoToPayment(qint64 AClientId, qint64 APaymentDocId)
 
 bool TfrmMain::GoToBill(qint64 ABillId)
 {
-    tcFrames->setCurrentWidget(frameBills);
+    if (!ActivateTab(frameBills))
+        return false;
     if (!frameBills->GoToBill(ABillId))
         return false;
     frameBills->grid->setFocus();

@@ -25,6 +25,10 @@ public:
     int Search(const QString &AText);
     // Makes the client current (0: none); the tabs and the balance follow.
     void SetClient(qint64 AClientId);
+    // Shows the client tabs whose records the user may view.
+    void PrepareTabs();
+    // Makes the tab active; a hidden one only beeps (false).
+    bool ActivateTab(QWidget *ASheet);
     qint64 ClientID() const { return FClientID; }
     QString ClientName() const { return FClientName; }
     void RefreshCaption();

@@ -6,6 +6,7 @@
 #include "data_module.h"
 #include "main_window.h"
 
+#include "payments/payment_tabs.h"
 #include "payments/reg_payment.h"
 #include "reports/report_module.h"
 
@@ -395,4 +396,41 @@ TEST_F(PosMainWindow, TheFiscalRegisterLineNeedsItsRightAndShowsItsTemplateOnThe
     TfrmRegPayment again(window.get(), dm->DBConnection());
     again.Preload(account);
     EXPECT_EQ(again.cmbECRReports->currentText(), QStringLiteral("Квитанция об оплате"));
+}
+
+// A client tab whose records the operator may not view is not offered, and going to one of its
+// records only beeps; the other tabs stay.
+TEST_F(PosMainWindow, ATabTheOperatorMayNotViewIsHiddenAndNotGoneTo)
+{
+    // The operator's group may no longer view payment documents.
+    bvxtest::exec(c.get(), "insert into app_sec (application_id, personal_group_id, obj_id, verb, permission) "
+                           "select null, p.personal_group_id, o.obj_id, 'B', 0 from personal p, app_sec_objects o "
+                           "where p.user_login = 'IVANOV' and o.application_id is null and o.obj_code = 'bills' "
+                           "on conflict (coalesce(application_id, 0), coalesce(personal_group_id, 0), obj_id, verb) "
+                           "do update set permission = 0");
+    struct ResetRules
+    {
+        ~ResetRules()
+        {
+            SetRulesSource(nullptr);
+            TbvxPermissions::Reset();
+        }
+    } reset;
+    TbvxRulesSource rules;
+    rules.Database = RulesDatabase();
+    rules.PersonalID = std::stoi(scalar(c.get(), "select personal_id from personal where user_login = 'IVANOV'"));
+    rules.ApplicationID = std::stoi(scalar(c.get(), "select application_id from applications where name = 'Brovix3.POS'"));
+    SetRulesSource(&rules);
+    TbvxPermissions::Reset();
+    window->PrepareTabs();
+    QTabWidget *tabs = window->tcFrames;
+    EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(window->frameBills)));
+    for (QWidget *w : {static_cast<QWidget *>(window->frameAccounts), static_cast<QWidget *>(window->framePayments)})
+        EXPECT_TRUE(tabs->isTabVisible(tabs->indexOf(w)));
+    ASSERT_EQ(window->Search(QStringLiteral("кассовый")), 1);
+    tabs->setCurrentWidget(window->framePayments);
+    const qint64 bill = std::stoll(scalar(c.get(), "select coalesce(max(bill_id), 0) from bills where client_id = "
+                                                       + std::to_string(client)));
+    EXPECT_FALSE(window->GoToBill(bill));
+    EXPECT_EQ(tabs->currentWidget(), window->framePayments) << "the window stays where it was";
 }

@@ -410,6 +410,86 @@ void TframeClientAccounts2::DoInit()
         pmData->addSeparator();
         pmData->addAction(acAddColumns);
     }
+
+    // The payment actions do nothing here: off the allowed list and hidden, but they keep their
+    // keys so that a stored set of shortcuts stays the same in every program.
+    acRegPayment = make("acRegPayment", u"Оплатить..."_qs, u"Оплатить..."_qs);
+    acRegPayments = make("acRegPayments", u"Оплатить все..."_qs, u"Оплатить все..."_qs);
+    acCreateClaim = make("acCreateClaim", u"Создать претензию..."_qs, u"Создать претензию..."_qs);
+    acRegDebit = make("acRegDebit", u"Возвратить..."_qs, u"Возвратить..."_qs);
+    acCreateClaim->OnUpdate = [](TbvxAction *A) { A->setEnabled(false); };
+    acRegDebit->OnUpdate = [](TbvxAction *A) {
+        A->setVisible(false);
+        A->setEnabled(false);
+    };
+    smiRegPayments = new QMenu(u"Оплатить"_qs, this);
+    smiRegPayments->setObjectName(u"smiRegPayments"_qs);
+    smiRegPayments->addAction(acRegPayment);
+    smiRegPayments->addAction(acRegPayments);
+    smiRegPayments->menuAction()->setVisible(false);
+    tbActions->insertAction(acAOpers, smiRegPayments->menuAction());
+    tbActions->insertAction(acAOpers, acRegDebit);
+    for (TbvxAction *a : {acRegPayment, acRegPayments, acCreateClaim, acRegDebit}) {
+        a->setShortcutContext(Qt::WidgetShortcut);
+        vstData->addAction(a);
+        FActions.push_back(a);
+    }
+    AllowActions({acRegPayment, acRegPayments, acCreateClaim}, false);
+    for (TbvxAction *a : {acRegPayment, acRegPayments, acCreateClaim})
+        a->setVisible(IsActionAllowed(a, false));
+    acRegDebit->setVisible(false);
+    if (pmData) {
+        pmData->insertAction(pmData->actions().value(0), smiRegPayments->menuAction());
+        pmData->addSeparator();
+        pmData->addAction(acCreateClaim);
+    }
+    ApplyPaymentShortcuts();
+
+    const auto defaultDblClick = vstData->OnDblClick;
+    vstData->OnDblClick = [this, defaultDblClick] {
+        if (QApplication::keyboardModifiers() & Qt::ControlModifier)
+            DoubleClick(Qt::ControlModifier);
+        else if (defaultDblClick)
+            defaultDblClick();
+    };
+}
+
+void TframeClientAccounts2::DoubleClick(Qt::KeyboardModifiers AModifiers)
+{
+    if (AModifiers & Qt::ControlModifier && acOpers) {
+        acOpers->Update();
+        if (acOpers->isEnabled()) {
+            acOpers->Execute();
+            return;
+        }
+    }
+    vstDataDblClick();
+}
+
+void TframeClientAccounts2::ApplyPaymentShortcuts()
+{
+    if (!acRegPayment)
+        return;
+    const bool swap = GlobalConfig() && GlobalConfig()->ReadBoolean(u"setup"_qs, u"use_reg_acc_payments"_qs, false);
+    // Keys put away while the grid has no focus are put back for the change, so that the saved
+    // set holds the new keys.
+    const bool wasOff = ShortCutsDisabled();
+    if (wasOff)
+        EnableShortCuts(true);
+    acRegPayment->setShortcut(swap ? QKeySequence(Qt::SHIFT | Qt::Key_F4) : QKeySequence(Qt::Key_F4));
+    acRegPayments->setShortcut(swap ? QKeySequence(Qt::Key_F4) : QKeySequence(Qt::SHIFT | Qt::Key_F4));
+    if (wasOff)
+        EnableShortCuts(false);
+}
+
+void TframeClientAccounts2::SetPaymentDocRecord(const TPaymentDoc &APaymentRecord, bool ANotSameAccount, bool AAnyClient)
+{
+    FPaymentRecord = APaymentRecord;
+    FNotSameAccount = ANotSameAccount;
+    FAnyClient = AAnyClient;
+    FHasPaymentDoc = true;
+    SetSelectMode(true);
+    Refresh();
 }
 
 void TframeClientAccounts2::DoLoadState()
@@ -603,6 +683,15 @@ void TframeClientAccounts2::DoRefresh()
               << c->BindEqual(c->FieldByName(u"currency"_qs), FParentCurrency)
               << c->BindEqual(c->FieldByName(u"account_cat"_qs), FParentCategory)
               << c->BindValue(c->FieldByName(u"account_id"_qs), bcoNotEq, u"not_account_id"_qs, FParentAccountId);
+    } else if (FMode == amSelectToLink && FHasPaymentDoc) {
+        // The accounts that may take the payment document.
+        where << c->FieldByName(u"account_cat"_qs)->SQLName() + u" in ('S','W','D')"_qs;
+        if (!FAnyClient)
+            where << c->BindEqual(c->FieldByName(u"client_id"_qs), FPaymentRecord.ClientId);
+        where << c->BindEqual(c->FieldByName(u"currency"_qs), FPaymentRecord.Currency);
+        if (FNotSameAccount && FPaymentRecord.AccountId > 0)
+            where << c->BindValue(c->FieldByName(u"account_id"_qs), bcoNotEq, u"not_account_id"_qs,
+                                  FPaymentRecord.AccountId);
     }
     if (where.isEmpty()) {
         c->Clear();
@@ -620,6 +709,9 @@ void TframeClientAccounts2::DoRefresh()
     }
     if (Wrapper() && Wrapper()->Records())
         Wrapper()->MakeNodes();
+    // Accounts of every client are told apart by their client.
+    if (FHasPaymentDoc && FAnyClient && Wrapper() && !where.isEmpty())
+        Wrapper()->GroupByField(u"client_id"_qs, false);
     TswDataFrameWrapper::DoRefresh();
     UpdateLinks();
 }

@@ -58,9 +58,24 @@ public:
     TswTBPeriod *BalancePeriod() const { return FBalancePeriod; }
 
     // IClientFrame
-    void AfterInit() override {}
+    void AfterInit() override { ApplyPaymentShortcuts(); }
     void UpdateClient(qint64 AClientID) override;
-    void ConfigChanged() override {}
+    void ConfigChanged() override { ApplyPaymentShortcuts(); }
+
+    // The chooser of the accounts that may take a payment document: those of its client (of any
+    // client with AAnyClient) in its currency, other than its own account with ANotSameAccount.
+    struct TPaymentDoc
+    {
+        qint64 ClientId = 0, AccountId = 0;
+        QString Currency;
+    };
+    void SetPaymentDocRecord(const TPaymentDoc &APaymentRecord, bool ANotSameAccount, bool AAnyClient);
+    // The keys of the payment actions: F4 pays all and Shift+F4 one, or the reverse with the
+    // setting "use_reg_acc_payments".
+    void ApplyPaymentShortcuts();
+    // A double click on the list: with Ctrl the account journal when it may open, otherwise the
+    // list's default action.
+    void DoubleClick(Qt::KeyboardModifiers AModifiers);
 
     bool Allow(TAllowVerb Verb) override;
     int GetFrameVersion() override { return TswDataFrameWrapper::GetFrameVersion() + 1; }
@@ -69,6 +84,10 @@ public:
     TbvxAction *acSetBalance = nullptr, *acSetCharge = nullptr, *acJoin = nullptr, *acOpers = nullptr,
                *acRefresh2 = nullptr, *acLink = nullptr, *acMoveAccount = nullptr, *acSystemAlarms = nullptr,
                *acOpersAccount = nullptr, *acAOpers = nullptr, *acAddColumns = nullptr;
+    // The payment actions have no work in this program: kept off the lists and hidden, with
+    // their keys, for the programs that take payments.
+    TbvxAction *acRegPayment = nullptr, *acRegPayments = nullptr, *acCreateClaim = nullptr, *acRegDebit = nullptr;
+    QMenu *smiRegPayments = nullptr;
     // The extra columns (custom parameters, classifiers) the user added through acAddColumns.
     TChildFieldsHelper *ChildFields() const { return FChildFields.get(); }
 
@@ -151,6 +170,9 @@ private:
     QString FsAccType;
     qint64 FParentClientId = 0, FParentAccountId = 0;
     QString FParentCurrency, FParentCategory;
+    // Set by SetPaymentDocRecord.
+    bool FHasPaymentDoc = false, FNotSameAccount = false, FAnyClient = false;
+    TPaymentDoc FPaymentRecord;
     // The last answer of CanMoveAccount, asked again for another account or after a refresh.
     qint64 FMoveCheckedId = 0;
     bool FMoveAllowed = false;

@@ -5,6 +5,8 @@
 #include "accounts/data/account_ledger.h"
 
 #include "base/global_config.h"
+#include "base/in_words.h"
+#include "shell/html_pages_viewer.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/fields.h"
@@ -12,6 +14,7 @@
 #include "session/permissions.h"
 #include "session/session.h"
 #include "ui/application.h"
+#include "ui/auto_edit.h"
 #include "ui/message_dialog.h"
 #include "ui/period_selector.h"
 
@@ -99,9 +102,32 @@ QString TframeOperJournal::GetCaption()
     QString caption = FMode == jmAOper                        ? u"Журнал операций"_qs
                       : FMode == jmJoper                      ? u"Журнал операций балансового счёта"_qs
                                                               : u"Журнал операционного счета"_qs;
-    if (FIdList.size() > 1)
-        caption += u": %1 счета"_qs.arg(FIdList.size());
-    return caption;
+    QString detail;
+    if (FMode == jmSoper) {
+        if (FIdList.size() == 1)
+            detail = FParentService.ServiceId == FIdList.first() ? FParentService.TypeName : QString();
+        else if (FIdList.size() > 1)
+            detail = FormatPlural(u" %d услуг%s"_qs, FIdList.size(), {QString(), u"а"_qs, u"и"_qs});
+    } else if (FMode == jmJoper || FMode == jmAcSoper || FMode == jmAOper) {
+        if (FIdList.size() > 1)
+            detail = FormatPlural(u" %d счет%s"_qs, FIdList.size(), {u"ов"_qs, QString(), u"а"_qs});
+    }
+    return detail.isEmpty() ? caption : caption + u": "_qs + detail;
+}
+
+QString TframeOperJournal::ViewKeyText(TbuRecord R) const
+{
+    if (FMode != jmJoper || !R)
+        return {};
+    TbuDataContainer *c = Container();
+    const auto id = [c, R](const char16_t *Name) {
+        const qint64 v = c->FieldByName(QString::fromUtf16(Name))->AsInt64(R);
+        return v ? QString::number(v) : QString();
+    };
+    const QDateTime dt = c->FieldByName(u"oper_dt"_qs)->AsVariant(R).toDateTime();
+    return QStringList{id(u"account_id"), c->FieldByName(u"oper_type"_qs)->AsString(R), id(u"ref_id"),
+                       dt.isValid() ? dt.toString(u"yyyyMMddHHmmss"_qs) : QString(), id(u"payment_doc_id"), id(u"bill_id")}
+        .join(u'|');
 }
 
 qint64 TframeOperJournal::JoperIdOf(TbuRecord R) const
@@ -165,6 +191,12 @@ void TframeOperJournal::DoInit()
         A->setEnabled(DataLoaded() && !SelectedIds(false).isEmpty());
     };
     acDelete->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acDeleteExecute(); }); };
+    acView->OnExecute = [this](TbvxAction *) {
+        GuardedCall([this] {
+            if (TbuRecord r = CurrentRecord())
+                ShowRecordReadOnly(qobject_cast<QWidget *>(parent()), Container(), r, artDefault, ViewKeyText(r));
+        });
+    };
     acMoveOnOtherAccount = new TbvxAction(u"acMoveOnOtherAccount"_qs, u"Перенести"_qs, this);
     acMoveOnOtherAccount->setToolTip(u"Перенести на другой балансовый счёт"_qs);
     acMoveOnOtherAccount->OnUpdate = [this](TbvxAction *A) {
@@ -217,6 +249,65 @@ void TframeOperJournal::DoInit()
             GuardedCall([this] { UpdateTotals(); });
     };
     tbData->addAction(acShowHideSplitter);
+
+    // The recalculation of the service's periodic charges or discounts, in the journal of one
+    // service of the services list whose accounting type is priced by one of the two plan tables.
+    const auto recalc = [this](const char *Name, const QString &Caption, const QString &Table) {
+        auto *a = new TbvxAction(QString::fromLatin1(Name), Caption, this);
+        a->setToolTip(Caption);
+        const bool on = FMode == jmSoper && ShowRecalcDialog && FParentService.ServiceId > 0
+                        && FParentService.PlanTable.compare(Table, Qt::CaseInsensitive) == 0;
+        a->setVisible(on);
+        a->setEnabled(on);
+        a->OnUpdate = [this, on](TbvxAction *A) {
+            if (!on)
+                return;
+            TbuRecord r = CurrentRecord();
+            // On an operation only a periodic charge is recalculated.
+            A->setEnabled(DataLoaded() && (!r || Container()->FieldByName(u"oper_type"_qs)->AsString(r) == u"sP")
+                          && TbvxPermissions::Allow(u"jt_codes"_qs, avNew, u"RPERIODIC_SERVICES"_qs, true));
+        };
+        a->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acRPeriodicExecute(); }); };
+        tbData->addAction(a);
+        if (pmData)
+            pmData->addAction(a);
+        return a;
+    };
+    acRPeriodicServices = recalc("acRPeriodicServices", u"Перерасчет абон. платы"_qs, u"CHARGE_PLANS"_qs);
+    acRPeriodicDiscounts = recalc("acRPeriodicDiscounts", u"Перерасчет скидки"_qs, u"DISCOUNT_PLANS"_qs);
+    acRPeriodicDiscounts->setData(1);
+    if (!ShowProtocol)
+        ShowProtocol = [this](const QString &Title, const QString &Html) {
+            TfrmHTMLViewPaged f(qobject_cast<QWidget *>(parent()));
+            f.CreatePage(Title, Html);
+            f.ShowModal();
+        };
+}
+
+void TframeOperJournal::acRPeriodicExecute()
+{
+    if (!ShowRecalcDialog)
+        return;
+    TRecalcRequest q;
+    q.ServiceGroupId = FParentService.ServiceGroupId;
+    q.ServiceId = FParentService.ServiceId;
+    q.PlanTable = FParentService.PlanTable;
+    if (TbuRecord r = CurrentRecord()) {
+        TbuDataContainer *c = Container();
+        q.OnOperation = true;
+        q.ServiceId = c->FieldByName(u"service_id"_qs)->AsInt64(r);
+        q.BillId = c->FieldByName(u"bill_id"_qs)->AsInt64(r);
+        q.BillBegin = c->FieldByName(u"date_from"_qs)->AsVariant(r).toDate();
+        q.BillEnd = c->FieldByName(u"date_to"_qs)->AsVariant(r).toDate();
+        q.OperDt = c->FieldByName(u"oper_dt"_qs)->AsVariant(r).toDate();
+    }
+    if (!ShowRecalcDialog(qobject_cast<QWidget *>(parent()), q))
+        return;
+    TbuDBConnection *db = CurrentDBConnection();
+    const qint64 mark = TAccountLedger::RunPeriodicRecalc(db);
+    ShowProtocol(u"Протокол задания Перерасчет абон. платы"_qs,
+                 TAccountLedger::EventsPage(TAccountLedger::EventsAfter(db, mark)));
+    Refresh();
 }
 
 void TframeOperJournal::UpdateTotals()
@@ -416,6 +507,14 @@ void TframeOperJournal::acMoveExecute()
 
 bool ShowOperJournal(QWidget *AOwner, TJMode AMode, const QList<qint64> &AIds)
 {
+    return ShowOperJournal(AOwner, AMode, AIds, {}, {});
+}
+
+bool ShowOperJournal(QWidget *AOwner, TJMode AMode, const QList<qint64> &AIds,
+                     const TframeOperJournal::TParentService &AService,
+                     const std::function<bool(QWidget *, const TframeOperJournal::TRecalcRequest &)> &ARecalcDialog,
+                     bool AUsePeriod)
+{
     QDialog d(AOwner);
     d.setObjectName(u"frmOperJournal"_qs);
     auto *v = new QVBoxLayout(&d);
@@ -425,6 +524,9 @@ bool ShowOperJournal(QWidget *AOwner, TJMode AMode, const QList<qint64> &AIds)
     auto *frame = new TframeOperJournal(host);
     TswDataFrame::PlaceOn(frame, host);
     frame->PreInit(AMode, AIds);
+    frame->SetParentService(AService);
+    frame->ShowRecalcDialog = ARecalcDialog;
+    frame->SetUsePeriod(AUsePeriod);
     frame->Init();
     frame->Open();
     frame->Refresh();

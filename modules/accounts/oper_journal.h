@@ -8,7 +8,10 @@
 
 #include "ui/grid_frames.h"
 
+#include <QDate>
 #include <QList>
+
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -55,7 +58,38 @@ public:
     // The target of a move among the other accounts (0: cancelled); tests replace it.
     std::function<qint64(qint64 AccountId)> ChooseTarget;
 
+    // The service of the services list the journal was opened for (jmSoper): its group, its
+    // type's name (the caption) and the plan table of its accounting type, which offers the
+    // recalculation of periodic charges ("CHARGE_PLANS") or discounts ("DISCOUNT_PLANS").
+    struct TParentService
+    {
+        qint64 ServiceId = 0, ServiceGroupId = 0;
+        QString TypeName, PlanTable;
+    };
+    void SetParentService(const TParentService &AService) { FParentService = AService; }
+    const TParentService &ParentService() const { return FParentService; }
+    TbvxAction *acRPeriodicServices = nullptr, *acRPeriodicDiscounts = nullptr;
+    // What the recalculation dialog starts from: the parent service and, with a current
+    // operation, that operation's bill period or day.
+    struct TRecalcRequest
+    {
+        qint64 ServiceGroupId = 0, ServiceId = 0, BillId = 0;
+        QString PlanTable;
+        bool OnOperation = false;
+        QDate BillBegin, BillEnd, OperDt;
+    };
+    // The recalculation dialog of the services' module; true when it queued and committed the
+    // recalculation. Unset, the actions stay hidden.
+    std::function<bool(QWidget *AOwner, const TRecalcRequest &ARequest)> ShowRecalcDialog;
+    // The protocol window of the run; tests replace it.
+    std::function<void(const QString &ATitle, const QString &AHtml)> ShowProtocol;
+    void acRPeriodicExecute();
+
     qint64 JoperIdOf(TbuRecord R) const;
+    // The key the record view shows for an operation of the balance journal: account, type,
+    // reference, date (yyyyMMddHHmmss), payment document and bill, joined by "|"; an id that is
+    // not set stays empty. Empty in the other modes.
+    QString ViewKeyText(TbuRecord R) const;
     // Whether the operation may be deleted in this mode by this user.
     bool CanDelete(TbuRecord R) const;
     void acDeleteExecute();
@@ -75,7 +109,13 @@ private:
     bool FTotalsUpdated = false;
     TswTBPeriod *FPeriod = nullptr;
     bool FUsePeriod = true;
+    TParentService FParentService;
 };
 
 // Shows the journal modally; true when operations were moved or deleted.
 bool ShowOperJournal(QWidget *AOwner, TJMode AMode, const QList<qint64> &AIds);
+// The journal of services opened from the services list for AService, with its recalculation.
+bool ShowOperJournal(QWidget *AOwner, TJMode AMode, const QList<qint64> &AIds,
+                     const TframeOperJournal::TParentService &AService,
+                     const std::function<bool(QWidget *, const TframeOperJournal::TRecalcRequest &)> &ARecalcDialog,
+                     bool AUsePeriod = true);

@@ -1,4 +1,5 @@
 #include "billpacks/bill_packs.h"
+#include "bills/bills_frame.h"
 
 #include "billpacks/bill_pack_dialogs.h"
 #include "reports/data/report_store.h"
@@ -456,4 +457,16 @@ bool TBillsSenderJT::SendBillsJT(QWidget *AOwner, const QList<qint64> &ABillIds,
     MsgInfo(AOwner, QStringLiteral("Задание на рассылку документов сформировано. Проверьте статус задания "
                                    "\"Рассылка счетов\""));
     return true;
+}
+
+void RegisterBillsTabOutputs()
+{
+    TframeBills::Outputs().SendBillsJT = [](QWidget *AOwner, const QList<qint64> &AIds) {
+        TBillsSenderJT s;
+        return s.SendBillsJT(AOwner, AIds, 1000);
+    };
+    TframeBills::Outputs().MakeBillFiles = [](QWidget *AOwner, const QList<qint64> &AIds) {
+        TBillsExporter e;
+        return e.ExportBills(AOwner, AIds, 1000);
+    };
 }

@@ -183,3 +183,6 @@ QVariant ReportParamValue(const QString &AType, const QString &AText);
 
 // "Отчёт вернул 0 страниц" and the other texts of the stages, shared with the dialogs' tests.
 QString CsvQuote(const QString &AText);
+
+// Gives the payment documents tab of the client its queued mailing and its export to files.
+void RegisterBillsTabOutputs();

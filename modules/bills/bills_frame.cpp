@@ -3,6 +3,9 @@
 #include "bills/bill_dialogs.h"
 #include "bills/bill_operations_dialogs.h"
 #include "bills/doc_entries_frame.h"
+#include "bills/data/bill_info.h"
+#include "bills/data/bill_search.h"
+#include "accounts/oper_journal.h"
 #include "bills/payment_plans_frame.h"
 #include "clientcard/contracts_list_routines.h"
 
@@ -21,6 +24,8 @@
 #include "ui/class_registry.h"
 
 #include <QCheckBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QComboBox>
 #include <QPushButton>
 #include <QDateEdit>
@@ -411,11 +416,30 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     acCorrect = tbActions->addAction(QStringLiteral("Корректировать"));
     acNumerate = tbActions->addAction(QStringLiteral("Пронумеровать"));
     acBillLog = tbActions->addAction(QStringLiteral("Протокол выставления документов"));
-    acMarkSent = tbActions->addAction(QStringLiteral("Отметка \"Отправлен\""));
-    acMarkReturned = tbActions->addAction(QStringLiteral("Отметка \"Возвращен\""));
+    // A second row: the marks, delete, the outputs and the journal, so that no command hides.
+    auto *tbActions2 = new QToolBar(this);
+    tbActions2->setObjectName(QStringLiteral("tbActions2"));
+    tbActions2->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    acMarkSent = tbActions2->addAction(QStringLiteral("Отметка \"Отправлен\""));
+    acMarkReturned = tbActions2->addAction(QStringLiteral("Отметка \"Возвращен\""));
     for (QAction *a : {acMarkSent, acMarkReturned})
         a->setCheckable(true);
-    acDelete = tbActions->addAction(QStringLiteral("Удалить"));
+    acDelete = tbActions2->addAction(QStringLiteral("Удалить"));
+    acSendBillsJT = tbActions2->addAction(QStringLiteral("Сформировать задание на рассылку"));
+    acSendBillsJT->setObjectName(QStringLiteral("acSendBillsJT"));
+    acMakeBillFiles = tbActions2->addAction(QStringLiteral("Сформировать печатную версию документов"));
+    acMakeBillFiles->setObjectName(QStringLiteral("acMakeBillFiles"));
+    acJoper = tbActions2->addAction(QStringLiteral("Журнал операций..."));
+    acJoper->setObjectName(QStringLiteral("acJoper"));
+    tbActions2->addSeparator();
+    acBillEntries = tbActions2->addAction(QStringLiteral("Статьи документов"));
+    acBillRefs = tbActions2->addAction(QStringLiteral("Связанные документы"));
+    acHideInfoPanel = tbActions2->addAction(QStringLiteral("Закрыть"));
+    acBillEntries->setObjectName(QStringLiteral("acBillEntries"));
+    acBillRefs->setObjectName(QStringLiteral("acBillRefs"));
+    acHideInfoPanel->setObjectName(QStringLiteral("acHideInfoPanel"));
+    for (QAction *a : {acBillEntries, acBillRefs})
+        a->setCheckable(true);
     // The period and the refresh on a row of their own, so that the commands never push them out.
     auto *tbFilter = new QToolBar(this);
     tbFilter->setObjectName(QStringLiteral("tbFilter"));
@@ -439,6 +463,7 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     tbFilter->addWidget(edTo);
     l->addWidget(tbFilter);
     l->addWidget(tbActions);
+    l->addWidget(tbActions2);
     auto *split = new QSplitter(Qt::Vertical, this);
     tvBills = NewTable(split, QStringLiteral("tvBills"),
                        {QStringLiteral("Тип документа"), QStringLiteral("Номер"), QStringLiteral("Дата выставления"),
@@ -449,6 +474,16 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
                          {QStringLiteral("Документ"), QStringLiteral("Наименование услуги"), QStringLiteral("Ед.изм."),
                           QStringLiteral("Кол-во"), QStringLiteral("Сумма б/НДС"), QStringLiteral("НДС"),
                           QStringLiteral("Сумма с НДС")});
+    // The info panel: the entries, or the related documents of the current one.
+    pcInfo = new QTabWidget(split);
+    pcInfo->setObjectName(QStringLiteral("pcInfo"));
+    pcInfo->tabBar()->hide();
+    tvEntries->setParent(nullptr);
+    pcInfo->addTab(tvEntries, QStringLiteral("Статьи документов"));
+    tvRefBills = NewTable(pcInfo, QStringLiteral("tvRefBills"),
+                          {QStringLiteral("Связь"), QStringLiteral("Тип документа"), QStringLiteral("Номер"),
+                           QStringLiteral("Дата выставления"), QStringLiteral("Сумма"), QStringLiteral("Состояния")});
+    pcInfo->addTab(tvRefBills, QStringLiteral("Связанные документы"));
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
     l->addWidget(split, 1);
@@ -464,11 +499,21 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     connect(acNumerate, &QAction::triggered, this, [this] { GuardedCall([this] { acNumerateExecute(); }); });
     connect(acDelete, &QAction::triggered, this, [this] { GuardedCall([this] { acDeleteExecute(); }); });
     connect(acRefresh, &QAction::triggered, this, [this] { GuardedCall([this] { Reload(); }); });
+    connect(acSendBillsJT, &QAction::triggered, this, [this] { GuardedCall([this] { acSendBillsJTExecute(); }); });
+    connect(acMakeBillFiles, &QAction::triggered, this, [this] { GuardedCall([this] { acMakeBillFilesExecute(); }); });
+    connect(acJoper, &QAction::triggered, this, [this] { GuardedCall([this] { acJoperExecute(); }); });
+    connect(acBillEntries, &QAction::triggered, this, [this] { GuardedCall([this] { SetInfoPanelIndex(0); }); });
+    connect(acBillRefs, &QAction::triggered, this, [this] { GuardedCall([this] { SetInfoPanelIndex(1); }); });
+    connect(acHideInfoPanel, &QAction::triggered, this, [this] { GuardedCall([this] { SetInfoPanelIndex(-1); }); });
+    connect(tvRefBills, &QTableWidget::cellDoubleClicked, this, [this](int Row, int) { GuardedCall([this, Row] { GoToRelated(Row); }); });
+    ShowJournal = [this](const QList<qint64> &AIds) {
+        ShowOperJournal(this, jmBSoper, AIds, {}, {}, false);
+    };
     for (QDateEdit *e : {edFrom, edTo})
         connect(e, &QDateEdit::dateChanged, this, [this](const QDate &) { GuardedCall([this] { Reload(); }); });
     connect(tvBills, &QTableWidget::itemSelectionChanged, this, [this] {
         GuardedCall([this] {
-            ShowEntries();
+            UpdateInfoPanel();
             UpdateActions();
         });
     });
@@ -551,7 +596,7 @@ void TframeBills::Reload(const QList<qint64> &ASelect)
     }
     tvBills->resizeColumnsToContents();
     SelectIds(keep);
-    ShowEntries();
+    UpdateInfoPanel();
     UpdateActions();
 }
 
@@ -595,6 +640,92 @@ void TframeBills::ShowEntries()
     tvEntries->resizeColumnsToContents();
 }
 
+void TframeBills::ShowRefBills()
+{
+    tvRefBills->clearContents();
+    tvRefBills->setRowCount(0);
+    const QList<qint64> ids = SelectedIds();
+    if (ids.size() != 1)
+        return;
+    const QList<TBillSearch::TRelated> related = TBillSearch::Related(CurrentDBConnection(), ids.first());
+    tvRefBills->setRowCount(int(related.size()));
+    for (int i = 0; i < related.size(); ++i) {
+        const TBillSearch::TRelated &r = related[i];
+        SetRow(tvRefBills, i,
+               {r.Direction < 0 ? QStringLiteral("Основание") : QStringLiteral("Создан из документа"), r.Bill.DocType,
+                r.Bill.Number, r.Bill.BillDate.isValid() ? r.Bill.BillDate.toString(QStringLiteral("dd.MM.yyyy")) : QString(),
+                TBillInfo::Money(TBillInfo::Units(r.Bill.Total)), r.Bill.StateCodes.join(QStringLiteral(", "))},
+               {4});
+        tvRefBills->item(i, 0)->setData(Qt::UserRole, r.Bill.Id);
+    }
+    tvRefBills->resizeColumnsToContents();
+}
+
+void TframeBills::SetInfoPanelIndex(int AIndex)
+{
+    // The page already shown closes the panel.
+    FInfoPanelIndex = AIndex == FInfoPanelIndex ? -1 : AIndex;
+    UpdateInfoPanel();
+    UpdateActions();
+}
+
+void TframeBills::UpdateInfoPanel()
+{
+    pcInfo->setVisible(FInfoPanelIndex >= 0);
+    if (FInfoPanelIndex < 0)
+        return;
+    pcInfo->setCurrentIndex(FInfoPanelIndex);
+    if (FInfoPanelIndex == 0)
+        ShowEntries();
+    else
+        ShowRefBills();
+}
+
+bool TframeBills::GoToRelated(int ARow)
+{
+    QTableWidgetItem *item = tvRefBills->item(ARow, 0);
+    const qint64 id = item ? item->data(Qt::UserRole).toLongLong() : 0;
+    for (const TBillDocuments::TBill &b : FBills)
+        if (b.Id == id) {
+            SelectIds({id});
+            tvBills->setFocus();
+            return true;
+        }
+    QApplication::beep();
+    return false;
+}
+
+TframeBills::TOutputs &TframeBills::Outputs()
+{
+    static TOutputs outputs;
+    return outputs;
+}
+
+void TframeBills::acSendBillsJTExecute()
+{
+    const QList<qint64> ids = SelectedIds();
+    if (ids.isEmpty() || !Outputs().SendBillsJT)
+        return;
+    Outputs().SendBillsJT(this, ids);
+    Reload();
+}
+
+void TframeBills::acMakeBillFilesExecute()
+{
+    const QList<qint64> ids = SelectedIds();
+    if (ids.isEmpty() || !Outputs().MakeBillFiles)
+        return;
+    Outputs().MakeBillFiles(this, ids);
+    Reload();
+}
+
+void TframeBills::acJoperExecute()
+{
+    const QList<qint64> ids = SelectedIds();
+    if (!ids.isEmpty())
+        ShowJournal(ids);
+}
+
 QList<TBillDocuments::TBill> TframeBills::SelectedBills() const
 {
     const QList<qint64> ids = SelectedIds();
@@ -633,6 +764,13 @@ void TframeBills::UpdateActions()
     acCorrect->setEnabled(active);
     acNumerate->setEnabled(active);
     acBillLog->setEnabled(any);
+    acJoper->setEnabled(any);
+    acSendBillsJT->setVisible(bool(Outputs().SendBillsJT));
+    acSendBillsJT->setEnabled(any && Outputs().SendBillsJT);
+    acMakeBillFiles->setVisible(bool(Outputs().MakeBillFiles));
+    acMakeBillFiles->setEnabled(any && Outputs().MakeBillFiles);
+    acBillEntries->setChecked(FInfoPanelIndex == 0);
+    acBillRefs->setChecked(FInfoPanelIndex == 1);
     acMarkSent->setEnabled(any);
     acMarkSent->setChecked(allSent);
     acMarkReturned->setEnabled(returnable);

@@ -25,6 +25,7 @@ class QPushButton;
 class QDateEdit;
 class QDateTimeEdit;
 class QListWidget;
+class QTabWidget;
 class QTableWidget;
 class QToolBar;
 
@@ -128,7 +129,31 @@ public:
     std::function<void(const QList<TBillEdit::TLogRow> &ARows)> ShowProtocol;
     std::function<void(const QList<TLogPage> &APages)> ShowBillLog;
 
+    // "Журнал операций...": the service operations of the selected documents, with no period.
+    void acJoperExecute();
+    std::function<void(const QList<qint64> &ABillIds)> ShowJournal;
+    // The panel under the list: 0 the entries of the selected documents, 1 the documents related
+    // to the current one (with exactly one selected), -1 hidden. Choosing the page shown closes it.
+    void SetInfoPanelIndex(int AIndex);
+    int InfoPanelIndex() const { return FInfoPanelIndex; }
+    // Goes to the related document of the row when the list holds it; false (and a beep) when not.
+    bool GoToRelated(int ARow);
+
+    // The queued mailing and the export of the selected documents to stored files, supplied by the
+    // module of document packs; each returns whether it did its work. Unset, the action is hidden.
+    struct TOutputs
+    {
+        std::function<bool(QWidget *AOwner, const QList<qint64> &ABillIds)> SendBillsJT, MakeBillFiles;
+    };
+    static TOutputs &Outputs();
+    void acSendBillsJTExecute();
+    void acMakeBillFilesExecute();
+    QAction *acSendBillsJT = nullptr, *acMakeBillFiles = nullptr;
+
     QToolBar *tbActions = nullptr;
+    QAction *acJoper = nullptr, *acBillEntries = nullptr, *acBillRefs = nullptr, *acHideInfoPanel = nullptr;
+    QTabWidget *pcInfo = nullptr;
+    QTableWidget *tvRefBills = nullptr;
     QAction *acMake = nullptr, *acMakeSecondaryDocs = nullptr, *acRemake = nullptr, *acCorrect = nullptr,
             *acNumerate = nullptr, *acBillLog = nullptr, *acMarkSent = nullptr, *acMarkReturned = nullptr,
             *acDelete = nullptr, *acRefresh = nullptr;
@@ -140,11 +165,14 @@ protected:
 
 private:
     void ShowEntries();
+    void ShowRefBills();
+    void UpdateInfoPanel();
     void UpdateActions();
     void MarkExecute(QAction *AAction, const QString &AStateCode);
 
     qint64 FClientID = 0;
     QList<TBillDocuments::TBill> FBills;
+    int FInfoPanelIndex = 0;
 };
 
 void RegisterBillsClasses();

@@ -3,6 +3,11 @@
 #include "contracts/data/contracts_pane_routines.h"
 
 #include "contracts/lock_history.h"
+#include "contracts/recalc_charges.h"
+#include "contracts/data/recalc_charges_routines.h"
+#include "accounts/oper_journal.h"
+#include "ui/data_module.h"
+#include "base/phisical_fields.h"
 #include "contracts/unlock_conditions.h"
 #include "contracts/service_card.h"
 #include "tariffs/client_calls.h"
@@ -32,8 +37,8 @@ TframeServices1::TframeServices1(QObject *AOwner) : TframeContractsChild(AOwner)
     acArchive = MakeAction("acArchive", u"Архивировать"_qs, [] {}, never);
     acCalls = MakeAction("acCalls", u"Звонки/Трафик..."_qs, [this] { ShowCalls(); },
                          [this] { return TServiceRoutines::AllowCalls(Container(), SelectedRecordList()); });
-    acSoper = MakeAction("acSoper", u"Журнал операционного счета..."_qs, [] {}, [this, selected] {
-        return selected() && CanDo(u"soper"_qs, avView) && IsClassAvailable("TframeSoper");
+    acSoper = MakeAction("acSoper", u"Журнал операционного счета..."_qs, [this] { ShowSoper(); }, [this, selected] {
+        return selected() && CanDo(u"soper"_qs, avView);
     });
     auto lockable = [this, selected] {
         return selected() && CanDo(u"locked_services"_qs, avNew) && IsClassAvailable("TfrmLockService");
@@ -402,6 +407,40 @@ void TframeServices1::ShowCalls()
                 ids << id->AsInt64(r);
         ShowClientCalls(this, QString(k), ids);
     }
+}
+
+void TframeServices1::ShowSoper()
+{
+    TbuDataContainer *c = Container();
+    TbuField *id = c->FieldByName(u"service_id"_qs);
+    QList<qint64> ids;
+    for (TbuRecord r : SelectedRecordList())
+        ids << id->AsInt64(r);
+    if (ids.isEmpty())
+        return;
+    TframeOperJournal::TParentService parent;
+    if (TbuRecord r = Current()) {
+        parent.ServiceId = id->AsInt64(r);
+        if (TbuField *g = c->FindField(u"service_group_id"))
+            parent.ServiceGroupId = g->AsInt64(r);
+        TbuField *name = c->FindField(u"$service_type_name");
+        if (!name)
+            name = c->FindField(u"service_type_name");
+        if (name)
+            parent.TypeName = name->AsString(r);
+        parent.PlanTable = TRecalcChargesRoutines(CurrentDBConnection()).PlanTable(parent.ServiceId);
+    }
+    ShowOperJournal(this, jmSoper, ids, parent, [](QWidget *Owner, const TframeOperJournal::TRecalcRequest &Q) {
+        TfrmRPeriodicServices dlg(Owner);
+        dlg.Setup(CurrentDBConnection());
+        dlg.SetTableName(Q.PlanTable);
+        if (Q.OnOperation)
+            dlg.SetParentOper(Q.ServiceGroupId, Q.ServiceId, Q.BillId, Q.BillBegin, Q.BillEnd, Q.OperDt);
+        else
+            dlg.SetParentService(Q.ServiceGroupId, Q.ServiceId, DM ? DateTimeToQDateTime(DM->WorkDate()).date()
+                                                                    : QDate::currentDate());
+        return dlg.exec() == QDialog::Accepted && dlg.Done;
+    });
 }
 
 #include "moc_services_frame.cpp"

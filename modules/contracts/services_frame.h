@@ -49,6 +49,8 @@ private:
 
     // "Звонки/Трафик...": the window of each class of the chosen services rated by their traffic.
     void ShowCalls();
+    // The service journal of the chosen services, with the recalculation of the current one.
+    void ShowSoper();
     // The source that the view of the switch replaces, and the view's reference name (empty when
     // the schema has no view).
     QString SourceRefName(bool AHideOutdated) const;

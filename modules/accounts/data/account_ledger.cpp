@@ -5,7 +5,11 @@
 #include "base/db_connection.h"
 #include "containers/data_container.h"
 #include "containers/fields.h"
+#include "session/event_log.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 
 namespace {
@@ -96,6 +100,48 @@ qint64 TAccountLedger::RunPeriodicRecalc(TbuDBConnection *ADB)
             ADB->Rollback();
         throw;
     }
+}
+
+QList<TAccountLedger::TEvent> TAccountLedger::EventsAfter(TbuDBConnection *ADB, qint64 AMark)
+{
+    const QString json =
+        ADB->Select(QStringLiteral("select coalesce(json_agg(json_build_object('id', e.event_log_id, 'level', e.event_level, "
+                                   "'code', coalesce(e.event_code, ''), 'text', coalesce(e.description, '')) "
+                                   "order by e.event_log_id), '[]')::text from event_log e "
+                                   "where e.event_log_id > :1 and e.user_login = upper(session_user)"),
+                    QVariantList{AMark})
+            .toString();
+    QList<TEvent> out;
+    for (const QJsonValue &v : QJsonDocument::fromJson(json.toUtf8()).array()) {
+        const QJsonObject o = v.toObject();
+        out << TEvent{o.value(u"id").toVariant().toLongLong(), o.value(u"level").toString(), o.value(u"code").toString(),
+                      o.value(u"text").toString()};
+    }
+    return out;
+}
+
+QString TAccountLedger::EventsPage(const QList<TEvent> &AEvents)
+{
+    QString html = QStringLiteral("<html><head><title>Протокол событий</title></head><body>"
+                                  "<table border=0 width=100% cellspacing=1 cellpadding=2>");
+    int group = -1;
+    const TEvent *prev = nullptr;
+    for (const TEvent &e : AEvents) {
+        const bool newGroup = !prev || prev->Code != e.Code;
+        if (newGroup)
+            ++group;
+        const QString bg = group % 2 == 0 ? u"bgcolor=#F0FFF0"_qs : u"bgcolor=#FFFFF0"_qs;
+        const bool image = !e.Level.isEmpty() && (newGroup || prev->Level != e.Level);
+        QString text = e.Description.toHtmlEscaped();
+        text.replace(u'\r', u"<br>"_qs).remove(u'\n');
+        if (text.isEmpty())
+            text = u"&nbsp;"_qs;
+        html += u"<tr><td width=24 "_qs + bg + u'>'
+                + (image ? u"<img border=0 transp src=\"%1\">"_qs.arg(ELevelToImgIdx(e.Level.at(0))) : u"&nbsp;"_qs)
+                + u"</td><td "_qs + bg + u"><li>"_qs + text + u"</td></tr>"_qs;
+        prev = &e;
+    }
+    return html + u"</table></body></html>"_qs;
 }
 
 int TAccountLedger::DeleteOperations(TbuDBConnection *ADB, const QList<qint64> &AJoperIds)

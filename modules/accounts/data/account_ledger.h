@@ -46,6 +46,16 @@ public:
     // Works the queued recalculation of periodic charges and commits it (rolls it back when it
     // fails); the last event id before the run, so that the events it wrote can be read after it.
     static qint64 RunPeriodicRecalc(TbuDBConnection *ADB);
+    // The events this login wrote after the mark, in order.
+    struct TEvent
+    {
+        qint64 Id = 0;
+        QString Level, Code, Description;
+    };
+    static QList<TEvent> EventsAfter(TbuDBConnection *ADB, qint64 AMark);
+    // The protocol page of the events: consecutive events of one kind form a group, the groups
+    // alternate their background, and a level's image stands where the level changes.
+    static QString EventsPage(const QList<TEvent> &AEvents);
     // Whether the account has operations; with APaidOrBilled only those bound to a payment or a bill.
     static bool HasOperations(TbuDBConnection *ADB, qint64 AAccountId, bool APaidOrBilled);
 

@@ -523,3 +523,114 @@ TEST_F(AccountLinks, AccountLinksShot)
     QApplication::processEvents();
     bvxtest::SaveShot(host.get(), QStringLiteral("client_accounts_links"));
 }
+
+// The journal of one service opened from the services list recalculates its periodic charges:
+// offered only for a service priced by the charge plans (the discounts likewise), on a periodic
+// charge or with no operation chosen; the run's own events are shown afterwards and the queue is
+// worked.
+TEST_F(AccountLinks, TheServiceJournalRecalculatesThePeriodicChargesOfItsService)
+{
+    const std::string cl = S(client);
+    const qint64 periodic = std::stoll(Q("select min(s.service_id) from services s join service_types st on "
+                                         "st.service_type_id = s.service_type_id join accounting_types a on "
+                                         "a.accounting_type = st.accounting_type join service_groups g on "
+                                         "g.service_group_id = s.service_group_id join client_contracts c on "
+                                         "c.contract_id = g.contract_id where c.client_id = " + cl
+                                         + " and upper(a.table_name) = 'CHARGE_PLANS'"));
+    const qint64 sg = std::stoll(Q("select service_group_id from services where service_id = " + S(periodic)));
+    const qint64 other = std::stoll(Q("insert into soper (service_id, oper_dt, oper_kind, amount) values (" + S(periodic)
+                                      + ", timestamp '2031-02-10', 'X', -1) returning soper_id"));
+    struct Case
+    {
+        QString Table;
+        bool Hook, Charges, Discounts;
+    };
+    for (const Case &k : {Case{u"CHARGE_PLANS"_qs, true, true, false}, Case{u"DISCOUNT_PLANS"_qs, true, false, true},
+                          Case{u"TARIFF_PLANS"_qs, true, false, false}, Case{u"CHARGE_PLANS"_qs, false, false, false}}) {
+        QWidget h;
+        auto *j = new TframeOperJournal(&h);
+        TswDataFrame::PlaceOn(j, &h);
+        j->PreInit(jmSoper, {periodic});
+        j->SetParentService({periodic, sg, u"Абонплата"_qs, k.Table});
+        if (k.Hook)
+            j->ShowRecalcDialog = [](QWidget *, const TframeOperJournal::TRecalcRequest &) { return false; };
+        j->Init();
+        SCOPED_TRACE(k.Table.toStdString());
+        EXPECT_EQ(j->acRPeriodicServices->isVisible(), k.Charges);
+        EXPECT_EQ(j->acRPeriodicDiscounts->isVisible(), k.Discounts);
+        EXPECT_EQ(j->GetCaption(), u"Журнал операционного счета: Абонплата"_qs);
+    }
+
+    QWidget h;
+    auto *j = new TframeOperJournal(&h);
+    TswDataFrame::PlaceOn(j, &h);
+    j->PreInit(jmSoper, {periodic});
+    j->SetParentService({periodic, sg, u"Абонплата"_qs, u"CHARGE_PLANS"_qs});
+    QList<TframeOperJournal::TRecalcRequest> asked;
+    j->ShowRecalcDialog = [&](QWidget *, const TframeOperJournal::TRecalcRequest &q) {
+        asked << q;
+        // What the dialog's OK does: the period queued for the service and committed.
+        TbuDBConnection *db = CurrentDBConnection();
+        db->Execute(u"insert into jt_rperiodic_services (date_from, date_to, service_group_id, service_id, oper_type) "
+                    "values (date '2031-02-01', date '2031-02-28', :1, :2, 'C')"_qs,
+                    QVariantList{q.ServiceGroupId, q.ServiceId}, TbuDBQueryOptions());
+        db->Commit();
+        return true;
+    };
+    QString title, page;
+    j->ShowProtocol = [&](const QString &T, const QString &H) {
+        title = T;
+        page = H;
+    };
+    j->Init();
+    j->Open();
+    j->Period()->SetPeriod(QVariant(QDateTime(QDate(2031, 2, 1), QTime(0, 0))),
+                           QVariant(QDateTime(QDate(2031, 2, 28), QTime(0, 0))));
+    j->Refresh();
+    // On an operation that is no periodic charge the recalculation is not offered.
+    TbuRecord r = nullptr;
+    ASSERT_TRUE(j->Container()->Locate(j->Container()->FieldByName(u"soper_id"_qs), QVariant(other), r));
+    j->SetCurrentRecord(r);
+    j->acRPeriodicServices->Update();
+    EXPECT_FALSE(j->acRPeriodicServices->isEnabled());
+    j->SetCurrentRecord(nullptr);
+    j->acRPeriodicServices->Update();
+    ASSERT_TRUE(j->acRPeriodicServices->isEnabled());
+    CurrentDBConnection()->Execute(u"call write_event_log('test', 0, 'TEST', 'до запуска')"_qs, QVariantList{},
+                                   TbuDBQueryOptions());
+    CurrentDBConnection()->Commit();
+    j->acRPeriodicExecute();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_FALSE(asked[0].OnOperation);
+    EXPECT_EQ(asked[0].ServiceId, periodic);
+    EXPECT_EQ(asked[0].ServiceGroupId, sg);
+    EXPECT_EQ(Q("select count(*) from jt_rperiodic_services"), "0") << "the queue was worked";
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+    EXPECT_EQ(title, u"Протокол задания Перерасчет абон. платы"_qs);
+    EXPECT_TRUE(page.contains(u"Перерасчет абонентской платы выполнен, заданий: 1"_qs)) << page.toStdString();
+    EXPECT_FALSE(page.contains(u"до запуска"_qs)) << "an event written before the run is not on the page";
+}
+
+// The event page: events of one kind in a row are a group with one background, the groups
+// alternate, a level's image stands where a group starts or the level changes, and the text is
+// escaped with its line breaks kept.
+TEST(EventsPage, GroupsAlternateAndLevelsShowWhereTheyChange)
+{
+    const QString page = TAccountLedger::EventsPage({{1, u"0"_qs, u"A"_qs, u"первое"_qs},
+                                                    {2, u"0"_qs, u"A"_qs, u"второе"_qs},
+                                                    {3, u"2"_qs, u"A"_qs, u"строка\r\nещё"_qs},
+                                                    {4, u"2"_qs, u"B"_qs, u"<b>&"_qs},
+                                                    {5, QString(), u"C"_qs, QString()}});
+    EXPECT_TRUE(page.contains(u"<title>Протокол событий</title>"_qs));
+    const QStringList rows = page.split(u"<tr>"_qs).mid(1);
+    ASSERT_EQ(rows.size(), 5);
+    const QStringList bg{u"#F0FFF0"_qs, u"#F0FFF0"_qs, u"#F0FFF0"_qs, u"#FFFFF0"_qs, u"#F0FFF0"_qs};
+    const QList<bool> image{true, false, true, true, false};
+    for (int i = 0; i < rows.size(); ++i) {
+        EXPECT_TRUE(rows[i].contains(bg[i])) << i;
+        EXPECT_EQ(rows[i].contains(u"<img"_qs), image[i]) << i;
+    }
+    EXPECT_TRUE(rows[2].contains(u"строка<br>ещё"_qs));
+    EXPECT_TRUE(rows[3].contains(u"&lt;b&gt;&amp;"_qs));
+    EXPECT_TRUE(rows[4].contains(u"<li>&nbsp;"_qs));
+}

@@ -7,6 +7,7 @@
 #include "accounts/oper_journal.h"
 #include "accounts/data/account_ledger.h"
 
+#include "base/global_config.h"
 #include "base/message_sink.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
@@ -43,6 +44,7 @@
 #include <QComboBox>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -301,6 +303,11 @@ TEST_F(ClientAccountsTab, TheJournalListsTheAccountsOperationsAndDeletesTheHandE
         QApplication::processEvents();
         TbuDataContainer *c = j->Container();
         EXPECT_EQ(c->Records()->Count(), 4);
+        // The record view's key: account, type, reference, date, payment document, bill.
+        QStringList keys;
+        for (int i = 0; i < c->Records()->Count(); ++i)
+            keys << j->ViewKeyText(c->Records()->At(i));
+        EXPECT_TRUE(keys.contains(QString::number(d1) + u"|P||20260301000000||"_qs)) << keys.join(u' ').toStdString();
         EXPECT_TRUE(j->TotalsText().contains(u"1\u00A0175.5400</b></font> RUB"_qs)) << j->TotalsText().toStdString();
         // Only the hand-entered operation is taken; the others stay.
         j->vstData->SelectAll(false);
@@ -779,4 +786,81 @@ TEST_F(ClientAccountsTab, AnAccountWithPaidOrBilledOperationsStaysWithItsClient)
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(frame->Container()->UserEditMode(), uemNone);
     EXPECT_TRUE(Row(d1));
+}
+
+TEST_F(ClientAccountsTab, ThePaymentDocumentsChooserListsTheAccountsThatMayTakeIt)
+{
+    const qint64 other = std::stoll(Q("select client_id from clients where client_id <> " + std::to_string(client)
+                                      + " order by client_id limit 1"));
+    const qint64 foreign = std::stoll(Q("insert into accounts (client_id, account_cat, name, currency) values ("
+                                        + std::to_string(other) + ", 'D', 'ЧУЖОЙ', 'RUB') returning account_id"));
+    host = std::make_unique<QWidget>();
+    auto *chooser = new TframeClientAccounts2(host.get());
+    TswDataFrame::PlaceOn(chooser, host.get());
+    chooser->PreInit(amSelectToLink);
+    chooser->Init();
+    chooser->Open();
+    const auto listed = [chooser] {
+        std::set<qint64> ids;
+        for (int i = 0; i < chooser->Container()->Records()->Count(); ++i)
+            ids.insert(chooser->AccountIdOf(chooser->Container()->Records()->At(i)));
+        return ids;
+    };
+    struct Case
+    {
+        bool NotSame, AnyClient;
+        bool HasD1, HasD2, HasForeign;
+    };
+    for (const Case &k : {Case{false, false, true, true, false}, Case{true, false, false, true, false},
+                          Case{true, true, false, true, true}}) {
+        chooser->SetPaymentDocRecord({client, d1, u"RUB"_qs}, k.NotSame, k.AnyClient);
+        const std::set<qint64> ids = listed();
+        SCOPED_TRACE(::testing::Message() << "not same " << k.NotSame << ", any client " << k.AnyClient);
+        EXPECT_TRUE(chooser->SelectMode());
+        EXPECT_EQ(ids.count(d1) == 1, k.HasD1);
+        EXPECT_EQ(ids.count(d2) == 1, k.HasD2);
+        EXPECT_EQ(ids.count(foreign) == 1, k.HasForeign);
+        EXPECT_EQ(ids.count(usd), 0u) << "another currency never takes the payment";
+    }
+    // The chooser has no client: it neither creates nor edits.
+    EXPECT_FALSE(chooser->Allow(avNew));
+    EXPECT_FALSE(chooser->Allow(avEdit));
+    delete chooser;
+}
+
+TEST_F(ClientAccountsTab, ThePaymentKeysSwapWithTheSettingAndCtrlDoubleClickOpensTheJournal)
+{
+    Open();
+    // Hidden and off the allowed list: they do nothing in this program.
+    for (TbvxAction *a : {frame->acRegPayment, frame->acRegPayments, frame->acCreateClaim, frame->acRegDebit})
+        EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
+    EXPECT_FALSE(frame->smiRegPayments->menuAction()->isVisible());
+    frame->EnableShortCuts(true);
+    EXPECT_EQ(frame->acRegPayment->shortcut(), QKeySequence(Qt::Key_F4));
+    EXPECT_EQ(frame->acRegPayments->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F4));
+    GlobalConfig()->WriteBoolean(u"setup"_qs, u"use_reg_acc_payments"_qs, true);
+    // While the grid has no focus the keys are put away; the change still lands in the saved set.
+    frame->EnableShortCuts(false);
+    frame->ConfigChanged();
+    EXPECT_TRUE(frame->ShortCutsDisabled());
+    frame->EnableShortCuts(true);
+    EXPECT_EQ(frame->acRegPayment->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F4));
+    EXPECT_EQ(frame->acRegPayments->shortcut(), QKeySequence(Qt::Key_F4));
+    GlobalConfig()->WriteBoolean(u"setup"_qs, u"use_reg_acc_payments"_qs, false);
+    frame->AfterInit();
+    EXPECT_EQ(frame->acRegPayment->shortcut(), QKeySequence(Qt::Key_F4));
+
+    QList<qint64> opened;
+    frame->ShowJournal = [&](const QList<qint64> &ids) {
+        opened = ids;
+        return false;
+    };
+    Select(d2);
+    frame->DoubleClick(Qt::ControlModifier);
+    EXPECT_EQ(opened, QList<qint64>{d2});
+    // With no current account the journal cannot open and the double click does what the list does.
+    opened.clear();
+    frame->SetCurrentRecord(nullptr);
+    frame->DoubleClick(Qt::ControlModifier);
+    EXPECT_TRUE(opened.isEmpty());
 }

@@ -16,6 +16,10 @@
 #include "testdb.h"
 
 #include <gtest/gtest.h>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <algorithm>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -195,6 +199,76 @@ TEST_F(BillsTab, ACorrectionSelectsTheStornoAndTheNewDocument)
     const int before = int(frame->Bills().size());
     EXPECT_ANY_THROW(frame->acCorrectExecute());
     EXPECT_EQ(int(frame->Bills().size()), before);
+}
+
+// The panel under the list shows the documents related to the current one and goes to them; the
+// page shown closes when chosen again. The journal takes the selected documents.
+TEST_F(BillsTab, TheInfoPanelShowsTheRelatedDocumentsAndTheJournalTakesTheSelection)
+{
+    bvxtest::SinkGuard boxes(IDOK);
+    Open();
+    MakeDecember(false);
+    ASSERT_FALSE(frame->Bills().isEmpty());
+    const qint64 first = frame->Bills()[0].Id;
+    frame->SelectIds({first});
+    frame->Confirm = [](const QString &) { return true; };
+    frame->acCorrectExecute();
+    const QList<qint64> made = frame->SelectedIds();
+    ASSERT_EQ(made.size(), 2);
+
+    EXPECT_EQ(frame->InfoPanelIndex(), 0);
+    frame->SetInfoPanelIndex(1);
+    EXPECT_TRUE(frame->pcInfo->isVisible());
+    EXPECT_EQ(frame->tvRefBills->rowCount(), 0) << "two documents selected: no related list";
+    frame->SelectIds({first});
+    ASSERT_GT(frame->tvRefBills->rowCount(), 0);
+    QList<qint64> related;
+    for (int i = 0; i < frame->tvRefBills->rowCount(); ++i)
+        related << frame->tvRefBills->item(i, 0)->data(Qt::UserRole).toLongLong();
+    for (qint64 id : related)
+        EXPECT_TRUE(made.contains(id)) << id;
+    QApplication::processEvents();
+    bvxtest::SaveShot(host.get(), QStringLiteral("bills_tab_related"));
+    EXPECT_TRUE(frame->GoToRelated(0));
+    EXPECT_EQ(frame->SelectedIds(), QList<qint64>{related[0]});
+    // A document the list does not hold only beeps.
+    frame->SetPeriod(QDate(2020, 1, 1), QDate(2020, 1, 31));
+    frame->tvRefBills->setRowCount(1);
+    frame->tvRefBills->setItem(0, 0, new QTableWidgetItem());
+    frame->tvRefBills->item(0, 0)->setData(Qt::UserRole, related[0]);
+    EXPECT_FALSE(frame->GoToRelated(0));
+    frame->SetPeriod(QDate(2026, 12, 1), QDate(2026, 12, 31));
+
+    frame->SetInfoPanelIndex(1);
+    EXPECT_EQ(frame->InfoPanelIndex(), -1);
+    EXPECT_FALSE(frame->pcInfo->isVisible());
+    frame->SetInfoPanelIndex(0);
+    EXPECT_TRUE(frame->pcInfo->isVisible());
+    EXPECT_EQ(frame->pcInfo->currentWidget(), frame->tvEntries);
+
+    QList<qint64> journal;
+    frame->ShowJournal = [&](const QList<qint64> &ids) { journal = ids; };
+    frame->SelectIds(made);
+    ASSERT_TRUE(frame->acJoper->isEnabled());
+    frame->acJoperExecute();
+    std::sort(journal.begin(), journal.end());
+    QList<qint64> want = made;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(journal, want);
+
+    // The queued mailing and the export are offered once the packs' module gives them.
+    EXPECT_FALSE(frame->acSendBillsJT->isVisible());
+    QList<qint64> queued;
+    TframeBills::Outputs().SendBillsJT = [&](QWidget *, const QList<qint64> &ids) {
+        queued = ids;
+        return true;
+    };
+    frame->SelectIds({first});
+    EXPECT_TRUE(frame->acSendBillsJT->isVisible() && frame->acSendBillsJT->isEnabled());
+    EXPECT_FALSE(frame->acMakeBillFiles->isVisible());
+    frame->acSendBillsJT->trigger();
+    TframeBills::Outputs() = {};
+    EXPECT_EQ(queued, QList<qint64>{first});
 }
 
 TEST_F(BillsTab, NumberingSecondaryDocumentsMarksAndTheLogActOnTheActiveDocuments)

@@ -46,6 +46,16 @@ void TRecalcChargesRoutines::MarkForCheck(const QString &ATableName) const
     FDB->Execute(u"call bvx_service.check_services(1, :1, null)"_qs, QVariantList{ATableName}, TbuDBQueryOptions());
 }
 
+QString TRecalcChargesRoutines::PlanTable(qint64 AServiceId) const
+{
+    return FDB->Select(QStringLiteral("select coalesce(max(upper(a.table_name)), '') from services s "
+                                      "join service_types st on st.service_type_id = s.service_type_id "
+                                      "join accounting_types a on a.accounting_type = st.accounting_type "
+                                      "where s.service_id = :1"),
+                       QVariantList{AServiceId})
+        .toString();
+}
+
 void TRecalcChargesRoutines::StartJob() const
 {
     FDB->Execute(u"call start_job('RPERIODIC_SRV', true, 0, null, true, 0)"_qs, QVariantList{}, TbuDBQueryOptions());
