@@ -329,3 +329,13 @@ QList<QPair<QString, QString>> BillingReference(TbuDBConnection *ADB, const QStr
         out << qMakePair(r->GetAsString(0).trimmed(), r->GetAsString(1));
     return out;
 }
+
+qint64 QueueNotifyClients(TbuDBConnection *ADB)
+{
+    return InUnit(ADB, QStringLiteral("select bvx_notifications.queue_notify_clients()"), QVariantList{});
+}
+
+qint64 UnqueueNotifyClients(TbuDBConnection *ADB)
+{
+    return InUnit(ADB, QStringLiteral("select bvx_notifications.unqueue_notify_clients()"), QVariantList{});
+}

@@ -107,3 +107,8 @@ QList<TDocTypeItem> DocTypesForMakeBills(TbuDBConnection *ADB);
 // class), "sources" (of a class), "service_groups".
 QList<QPair<QString, QString>> BillingReference(TbuDBConnection *ADB, const QString &AWhat,
                                                 const QString &AServiceClass = QString());
+
+// The client notification job: this user's marked client notifications queued under his id
+// (the number newly queued), and taken out again (the number taken).
+qint64 QueueNotifyClients(TbuDBConnection *ADB);
+qint64 UnqueueNotifyClients(TbuDBConnection *ADB);
