@@ -56,7 +56,7 @@ QList<TListingGroup> ListingGroupsSearch(TbuDBConnection *ADB, const QString &AF
                              "select sg.service_group_id, coalesce(sg.name, ''), coalesce(cc.ident, ''), coalesce(c.code, ''), c.name "
                              "from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id "
                              "join clients c on c.client_id = cc.client_id "
-                             "where (:1 = '' or c.code ilike '%' || :1 || '%' or c.name ilike '%' || :1 || '%') "
+                             "where (coalesce(:1, '') = '' or c.code ilike '%' || :1 || '%' or c.name ilike '%' || :1 || '%') "
                              "and exists (select 1 from services s join service_types st on st.service_type_id = s.service_type_id "
                              "where s.service_group_id = sg.service_group_id and coalesce(st.service_class, 'T') = 'T') "
                              "order by c.code, c.client_id, cc.ident, sg.name, sg.service_group_id"),
