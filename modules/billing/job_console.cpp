@@ -3,8 +3,7 @@
 
 #include "billing/job_params.h"
 #include "billing/data/job_param_routines.h"
-#include "notifications/notifications_frame.h"
-#include "ui/data_form.h"
+#include "billing/notify_clients_job.h"
 
 #include "base/db_connection.h"
 #include "base/global_config.h"
@@ -271,19 +270,9 @@ TframeStartBilling2::TframeStartBilling2(QWidget *Parent) : QWidget(Parent)
         return 1;
     };
     ExecParams = [](QDialog *D) { return D->exec(); };
-    ShowNotifyClients = [](QWidget *Owner) {
-        return ShowFramerModal(Owner, TswDataFrameClass::Of<TframeNotifications>(), dtDialog, {}, {},
-                               [](TswDataFrame *Sender, void *, TswFrameCallBackOperation Op, bool &) {
-                                   auto *f = qobject_cast<TframeNotifications *>(Sender);
-                                   if (!f)
-                                       return;
-                                   if (Op == fcboPreInit)
-                                       f->FStrictObject = true;
-                                   else if (Op == fcboPreLoad) {
-                                       f->ParentId = 0;
-                                       f->SetNotificationObject(noClient);
-                                   }
-                               });
+    ShowNotifyClients = [this](QWidget *Owner) {
+        TfrmNotifyClients d(Owner, FDB);
+        return d.exec() == QDialog::Accepted ? mrOk : mrCancel;
     };
     AskDelCallsMode = [](QWidget *Owner) {
         TfrmJTDelCallsOptions d(Owner);
