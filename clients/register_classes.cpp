@@ -49,6 +49,7 @@
 #include "accounts/service_accounts.h"
 #include "bills/bills_frame.h"
 #include "billing/prints_frame.h"
+#include "reports/client_info_report.h"
 #include "contracts/service_card.h"
 #include "references/ref_editors.h"
 #include "resources/source_card_form.h"
@@ -115,6 +116,7 @@ void RegisterClientsClasses()
     // The client tab of the payment documents.
     RegisterBillsClasses();
     RegisterPrintsClasses();
+    RegisterClientInfoReportClasses();
     RegisterReferenceClasses();
     RegisterReferenceEditorClasses();
     RegisterModuleReferenceEditors();
