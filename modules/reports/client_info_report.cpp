@@ -1,5 +1,6 @@
 #include "reports/client_info_report.h"
 
+#include "reports/batch_report_files.h"
 #include "reports/report_module.h"
 
 #include "base/global_config.h"
@@ -215,4 +216,5 @@ void TframeClientInfoReport::RefreshReport()
 void RegisterClientInfoReportClasses()
 {
     TbvxClassRegistry::Register<TframeClientInfoReport>(QStringLiteral("TframeClientInfoReport"));
+    TbvxClassRegistry::Register<TfrmDetailedCallsBatchReport>(QStringLiteral("TfrmDetailedCallsBatchReport"));
 }

@@ -44,4 +44,5 @@ private:
     TrPreviewWidget *FPreview = nullptr;
 };
 
+// Also the dialog of report files per client.
 void RegisterClientInfoReportClasses();
