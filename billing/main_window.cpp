@@ -5,6 +5,7 @@
 #include "billing/job_console.h"
 #include "billing/protocols.h"
 #include "billing/unknowns.h"
+#include "billing/prints_frame.h"
 #include "dbtools/company_infos_frame.h"
 #include "dbtools/dba_locks.h"
 #include "dbtools/events_frame.h"
@@ -196,7 +197,11 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     acRADSessions->setObjectName(QStringLiteral("acRADSessions"));
     acRADSessions->setToolTip(QStringLiteral("Сессии RADIUS сервера"));
     acRADSessions->setEnabled(TbvxPermissions::Allow(QStringLiteral("rad_sessions"), avView, QString(), true));
-    for (QAction *a : {acStart, acUnknowns, acEvents, acRADSessions}) {
+    acPrints = pages->addAction(QStringLiteral("Распечатки"));
+    acPrints->setObjectName(QStringLiteral("acPrints"));
+    acPrints->setToolTip(QStringLiteral("Работа с распечатками"));
+    acPrints->setEnabled(TbvxPermissions::Allow(QStringLiteral("$prints"), avView, QString(), true));
+    for (QAction *a : {acStart, acUnknowns, acEvents, acRADSessions, acPrints}) {
         a->setCheckable(true);
         group->addAction(a);
         connect(a, &QAction::triggered, this, [this, a] { ShowPage(a); });
@@ -224,6 +229,8 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     nbPages->addWidget(frameEvents);
     frameRADSessions = new TframeRADSessions(nbPages);
     nbPages->addWidget(frameRADSessions);
+    framePrints = new TframePrints(nbPages);
+    nbPages->addWidget(framePrints);
     l->addWidget(nbPages, 1);
     setCentralWidget(central);
 
@@ -262,10 +269,12 @@ void TfrmMain::ShowPage(QAction *APage)
     QWidget *frame = APage == acUnknowns      ? static_cast<QWidget *>(frameUnknowns)
                    : APage == acEvents        ? static_cast<QWidget *>(frameEvents)
                    : APage == acRADSessions   ? static_cast<QWidget *>(frameRADSessions)
+                   : APage == acPrints        ? static_cast<QWidget *>(framePrints)
                                               : static_cast<QWidget *>(frameStartBilling);
     QAction *action = frame == frameUnknowns      ? acUnknowns
                     : frame == frameEvents        ? acEvents
                     : frame == frameRADSessions   ? acRADSessions
+                    : frame == framePrints        ? acPrints
                                                   : acStart;
     action->setChecked(true);
     try {
@@ -277,6 +286,8 @@ void TfrmMain::ShowPage(QAction *APage)
                 frameEvents->Setup(CurrentDBConnection());
             else if (frame == frameRADSessions)
                 frameRADSessions->LoadData();
+            else if (frame == framePrints)
+                framePrints->SetAnyClient();
             else
                 frameUnknowns->Setup(CurrentDBConnection());
             FShown << frame;
@@ -297,6 +308,8 @@ void TfrmMain::RefreshCurrent()
             frameEvents->Refresh();
         else if (nbPages->currentWidget() == frameRADSessions)
             frameRADSessions->Refresh();
+        else if (nbPages->currentWidget() == framePrints)
+            framePrints->Reload();
         else
             frameStartBilling->Refresh();
     } catch (const std::exception &e) {

@@ -23,6 +23,7 @@ class TframeStartBilling2;
 class TframeUnknowns;
 class TframeEvents;
 class TframeRADSessions;
+class TframePrints;
 
 class TfrmMain : public TswDataFormStatus
 {
@@ -66,6 +67,9 @@ public:
     // The page of the RADIUS server's sessions (feature "RADIUS_SERVER").
     QAction *acRADSessions = nullptr;
     TframeRADSessions *frameRADSessions = nullptr;
+    // "Распечатки": listings and document lists of any client's service groups.
+    QAction *acPrints = nullptr;
+    TframePrints *framePrints = nullptr;
     // References of other parts: IP pools, document templates.
     QAction *acIPPoolNames = nullptr, *acDocTemplates = nullptr;
     // The corrections of documents and of a month's periodic charges, each showing the

@@ -50,6 +50,7 @@
 #include "bills/bills_frame.h"
 #include "billpacks/bill_packs.h"
 #include "billing/prints_frame.h"
+#include "reports/client_info_report.h"
 #include "contracts/service_card.h"
 #include "references/ref_editors.h"
 #include "resources/source_card_form.h"
@@ -117,6 +118,7 @@ void RegisterClientsClasses()
     RegisterBillsClasses();
     RegisterBillsTabOutputs();
     RegisterPrintsClasses();
+    RegisterClientInfoReportClasses();
     RegisterReferenceClasses();
     RegisterReferenceEditorClasses();
     RegisterModuleReferenceEditors();

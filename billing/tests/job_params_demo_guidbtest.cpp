@@ -8,6 +8,7 @@
 
 #include "billing/job_console.h"
 #include "billing/job_params.h"
+#include "billing/notify_clients_job.h"
 
 #include "base/db_connection.h"
 #include "parameters/entity_selector_frame.h"
@@ -38,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -784,4 +786,71 @@ TEST_F(JobParamsWindow, TheBillsTakeTheServiceTypesChosenWhereTheInstallationUse
     }
     exec("delete from client_side_features where name = 'use_serv_types_in_make_bill'");
     TbvxFeatures::Reset();
+}
+
+// The client notification job sends what the operator who started it marked and confirmed: the
+// dialog writes his marks, OK queues them under his id, the job sends them; a declined start
+// takes them out again, and OK with nothing marked is refused.
+TEST_F(JobParamsWindow, TheClientNotificationJobSendsTheMarksItsOperatorConfirmed)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    const auto notification = [&](const char *AAddresses) {
+        return scalar(c.get(), std::string("insert into notifications (notification_object, client_id, notification_type, "
+                                           "notification_call_type, addresses, msg_template, severity) select 2, min(client_id), "
+                                           "'CLIENT', 'Mail', ") + AAddresses
+                                   + ", 'Уважаемый клиент!', (select min(severity) from notification_severities) from clients "
+                                     "returning notification_id");
+    };
+    const std::string mail = notification("'job@example.org'"), bare = notification("null");
+    const auto state = [&](const std::string &AId) {
+        return scalar(c.get(), "select notification_state from notifications where notification_id = " + AId);
+    };
+    console->OpenJobParams = consoleOpen;
+    QStringList tick;
+    bool shot = false;
+    console->ShowNotifyClients = [&](QWidget *Owner) {
+        TfrmNotifyClients d(Owner, dm->DBConnection());
+        d.show();
+        QApplication::processEvents();
+        for (int i = 0; i < d.tvNotifications->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *it = d.tvNotifications->topLevelItem(i);
+            const std::string id = it->data(0, Qt::UserRole + 1).toString().toStdString();
+            if ((id == mail || id == bare) && tick.contains(QString::fromStdString(id)))
+                it->setCheckState(0, Qt::Checked);
+        }
+        if (!shot) {
+            bvxtest::SaveShot(&d, QStringLiteral("NotifyClientsJobShot"));
+            shot = true;
+        }
+        d.accept();
+        return d.result() == QDialog::Accepted ? mrOk : mrCancel;
+    };
+    const std::string marks = "select count(*) from notification_marks where notification_id in (" + mail + "," + bare + ")";
+
+    // OK with nothing marked: refused; the start is still offered and sends nothing.
+    Start(QStringLiteral("NOTIFY_CLIENTS"));
+    EXPECT_EQ(lastBox(), QStringLiteral("Вы не отметили для оповещения ни одной записи"));
+    EXPECT_EQ(starts, QStringList{QStringLiteral("NOTIFY_CLIENTS")});
+    EXPECT_EQ(state(mail), "Created");
+
+    // Two marked: the one with an address goes, the other keeps its mark.
+    tick = {QString::fromStdString(mail), QString::fromStdString(bare)};
+    Start(QStringLiteral("NOTIFY_CLIENTS"));
+    EXPECT_EQ(starts.size(), 2);
+    EXPECT_EQ(state(mail), "Process");
+    EXPECT_EQ(state(bare), "Created");
+    EXPECT_EQ(scalar(c.get(), marks), "1");
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_notify_clients"), "0");
+
+    // A declined start takes the confirmation back: nothing waits for a later run.
+    console->AskAndStart = [&](QWidget *, const TJobRow &Row, bool) {
+        starts << Row.Code;
+        EXPECT_EQ(scalar(c.get(), "select count(*) from jt_notify_clients"), "1");
+        return false;
+    };
+    tick.clear();
+    Start(QStringLiteral("NOTIFY_CLIENTS"));
+    EXPECT_EQ(starts.size(), 3);
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_notify_clients"), "0");
+    exec("delete from notifications where notification_id in (" + mail + "," + bare + ")");
 }

@@ -47,6 +47,25 @@ QList<TListingGroup> ListingGroupsOfClient(TbuDBConnection *ADB, qint64 AClientI
     return out;
 }
 
+QList<TListingGroup> ListingGroupsSearch(TbuDBConnection *ADB, const QString &AFilter)
+{
+    QList<TListingGroup> out;
+    QString like = AFilter.trimmed();
+    like.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    auto r = ADB->Select(QStringLiteral(
+                             "select sg.service_group_id, coalesce(sg.name, ''), coalesce(cc.ident, ''), coalesce(c.code, ''), c.name "
+                             "from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id "
+                             "join clients c on c.client_id = cc.client_id "
+                             "where (coalesce(:1, '') = '' or c.code ilike '%' || :1 || '%' or c.name ilike '%' || :1 || '%') "
+                             "and exists (select 1 from services s join service_types st on st.service_type_id = s.service_type_id "
+                             "where s.service_group_id = sg.service_group_id and coalesce(st.service_class, 'T') = 'T') "
+                             "order by c.code, c.client_id, cc.ident, sg.name, sg.service_group_id"),
+                         TbuDBQueryOptions(), QVariantList{like});
+    for (; !r->Eof(); r->Next())
+        out.append({r->GetAsInteger(0), r->GetAsString(1), r->GetAsString(2), r->GetAsString(3), r->GetAsString(4)});
+    return out;
+}
+
 QList<TListingType> ListingTypes(TbuDBConnection *ADB, const QString &AServiceClass)
 {
     QList<TListingType> out;
@@ -185,4 +204,34 @@ int QueueListingMails(TbuDBConnection *ADB, const QList<qint64> &AGroupIds, cons
         throw;
     }
     return int(AGroupIds.size());
+}
+
+QList<TDocPrintType> DocPrintTypes(TbuDBConnection *ADB, const QString &AServiceClass)
+{
+    QList<TDocPrintType> out;
+    if (AServiceClass.isEmpty())
+        return out;
+    auto r = ADB->Select(QStringLiteral("select doc_print_code, name from doc_print_types where service_class = :1 "
+                                        "order by name, doc_print_code"),
+                         TbuDBQueryOptions(), QVariantList{AServiceClass});
+    for (; !r->Eof(); r->Next())
+        out.append({r->GetAsString(0), r->GetAsString(1)});
+    return out;
+}
+
+QList<TDocListRow> FillDocListReports(TbuDBConnection *ADB, const QList<qint64> &AGroupIds, const QDate &AOnDate,
+                                      const QString &ADocPrintCode, qint64 AReportId)
+{
+    QStringList ids;
+    for (qint64 id : AGroupIds)
+        ids << QString::number(id);
+    ADB->Select(QStringLiteral("select bvx_listing.fill_doc_list_reports(cast(:1 as bigint[]), cast(:2 as date), cast(:3 as varchar), cast(:4 as bigint))"),
+                QVariantList{u'{' + ids.join(u',') + u'}', AOnDate.toString(Qt::ISODate), ADocPrintCode,
+                             AReportId > 0 ? QVariant(AReportId) : QVariant()});
+    QList<TDocListRow> out;
+    auto r = ADB->Select(QStringLiteral("select sg_id, report_id from lists_report_tmp order by seq"), TbuDBQueryOptions(),
+                         QVariantList{});
+    for (; !r->Eof(); r->Next())
+        out.append({r->GetAsInteger(0), r->GetAsInteger(1)});
+    return out;
 }

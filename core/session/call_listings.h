@@ -72,3 +72,27 @@ qint64 MakeListingSingleFile(TbuDBConnection *ADB, const QList<TListingGroup> &A
 // One mailing job row per group, all or none; the rows queued.
 int QueueListingMails(TbuDBConnection *ADB, const QList<qint64> &AGroupIds, const TListingRequest &ARequest,
                       const QString &APeriod, const QString &AEmail, const QDateTime &AStart);
+
+// Document-list reports: the print codes of a service class (none without a class), and a run's
+// template per group, in the groups' order.
+struct TDocPrintType
+{
+    QString Code;
+    QString Name;
+};
+QList<TDocPrintType> DocPrintTypes(TbuDBConnection *ADB, const QString &AServiceClass);
+
+struct TDocListRow
+{
+    qint64 GroupId = 0;
+    qint64 ReportId = 0; // 0: no template for the group
+};
+// Replaces this session's rows of lists_report_tmp by one per group: AReportId above 0 for all,
+// else the template the database picks for the group on AOnDate and the print code (any code
+// when empty). Returns the rows as stored.
+QList<TDocListRow> FillDocListReports(TbuDBConnection *ADB, const QList<qint64> &AGroupIds, const QDate &AOnDate,
+                                      const QString &ADocPrintCode, qint64 AReportId);
+
+// The groups with telephony of every client whose code or name holds AFilter (every client when
+// empty), by client code, contract and name.
+QList<TListingGroup> ListingGroupsSearch(TbuDBConnection *ADB, const QString &AFilter);

@@ -2,6 +2,8 @@
 #include "billing/job_console.h"
 
 #include "billing/job_params.h"
+#include "billing/data/job_param_routines.h"
+#include "billing/notify_clients_job.h"
 
 #include "base/db_connection.h"
 #include "base/global_config.h"
@@ -240,6 +242,14 @@ TframeStartBilling2::TframeStartBilling2(QWidget *Parent) : QWidget(Parent)
                 d.reset(byFiles);
             }
         }
+        if (Row.Code == u"NOTIFY_CLIENTS") {
+            // The job has no user of its own: what this user marked and confirmed is queued
+            // under his id, and the job sends exactly that. The start is offered either way.
+            if (ShowNotifyClients(Owner) == mrOk && QueueNotifyClients(FDB) > 0)
+                Unqueue = [db = FDB] { UnqueueNotifyClients(db); };
+            AutoStart = false;
+            return 1;
+        }
         if (!d)
             d.reset(CreateJobParamsDialog(Owner, FDB, Row.Code));
         if (!d)
@@ -260,6 +270,10 @@ TframeStartBilling2::TframeStartBilling2(QWidget *Parent) : QWidget(Parent)
         return 1;
     };
     ExecParams = [](QDialog *D) { return D->exec(); };
+    ShowNotifyClients = [this](QWidget *Owner) {
+        TfrmNotifyClients d(Owner, FDB);
+        return d.exec() == QDialog::Accepted ? mrOk : mrCancel;
+    };
     AskDelCallsMode = [](QWidget *Owner) {
         TfrmJTDelCallsOptions d(Owner);
         return d.exec() == QDialog::Accepted ? int(d.Mode()) : -1;
@@ -483,8 +497,9 @@ void TframeStartBilling2::StartJob()
         }
         if (AskAndStart(this, row, autoStart))
             RefreshCurrent();
-        else if (params > 0 && unqueue && TbvxDMHelper::DeletesData(row.Code)) {
-            // Records chosen for deletion whose start was declined do not wait for a later run.
+        else if (params > 0 && unqueue && (TbvxDMHelper::DeletesData(row.Code) || row.Code == u"NOTIFY_CLIENTS")) {
+            // Records chosen for deletion, or notifications confirmed for sending, whose start
+            // was declined do not wait for a later run.
             unqueue();
             RefreshCurrent();
         }

@@ -66,6 +66,9 @@ public:
     std::function<void(QDialog *Dialog)> ShowDialog;
     // Shows a job's parameter dialog (modal by default); its result.
     std::function<int(QDialog *Dialog)> ExecParams;
+    // The client notification job's dialog: the notifications of clients, this user's marks; its
+    // modal result (mrOk or mrCancel). Default: the notifications frame in a dialog form.
+    std::function<int(QWidget *Owner)> ShowNotifyClients;
     // How a deletion job is fed: -1 cancelled, 0 by calls, 1 by files; the mode dialog by default.
     std::function<int(QWidget *Owner)> AskDelCallsMode;
     // The connected user is the schema's owner, who alone sees the job-processing switch.

@@ -1,5 +1,9 @@
 #include "billing/prints_frame.h"
 
+#include "reports/data/report_store.h"
+#include "reports/multi_reports.h"
+#include "ui/progress_form.h"
+
 #include "base/io_buffer.h"
 #include "base/message_sink.h"
 #include "ground/codepage.h"
@@ -18,13 +22,17 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTextDocument>
 #include <QTreeWidget>
 #include <QUrl>
@@ -73,11 +81,28 @@ TframePrints::TframePrints(QObject *AOwner) : TswDataFrame(AOwner)
 {
     setObjectName(QStringLiteral("framePrints"));
     auto *row = new QHBoxLayout(this);
+    auto *left = new QVBoxLayout;
+    pnlSearch = new QWidget(this);
+    auto *sl = new QHBoxLayout(pnlSearch);
+    sl->setContentsMargins(0, 0, 0, 0);
+    edSearch = new QLineEdit(pnlSearch);
+    edSearch->setObjectName(QStringLiteral("edSearch"));
+    edSearch->setPlaceholderText(QStringLiteral("Код или название клиента"));
+    auto *btnSearch = new QPushButton(QStringLiteral("Найти"), pnlSearch);
+    btnSearch->setObjectName(QStringLiteral("btnSearch"));
+    sl->addWidget(edSearch, 1);
+    sl->addWidget(btnSearch);
+    pnlSearch->hide();
+    left->addWidget(pnlSearch);
     tvGroups = new QTreeWidget(this);
     tvGroups->setHeaderLabels({QStringLiteral("Договоры и группы услуг")});
-    row->addWidget(tvGroups, 1);
-    auto *box = new QGroupBox(QStringLiteral("Текстовые"), this);
-    row->addWidget(box);
+    left->addWidget(tvGroups, 1);
+    row->addLayout(left, 1);
+    auto *pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("pcPrints"));
+    row->addWidget(pages);
+    auto *box = new QGroupBox(pages);
+    pages->addTab(box, QStringLiteral("Текстовые"));
     auto *form = new QFormLayout(box);
     cbPrintType = new QComboBox(box);
     cbPrintType->setToolTip(QStringLiteral("Тип распечатки"));
@@ -117,6 +142,59 @@ TframePrints::TframePrints(QObject *AOwner) : TswDataFrame(AOwner)
     btnAction->setMenu(menu);
     connect(menu, &QMenu::aboutToShow, this, [this, toFile] { toFile->setEnabled(cbFileFormat->currentIndex() != 2); });
 
+    auto *fr = new QWidget(pages);
+    fr->setObjectName(QStringLiteral("tsFastReport"));
+    pages->addTab(fr, QStringLiteral("Fast Report"));
+    auto *frl = new QVBoxLayout(fr);
+    auto *autoLabel = new QLabel(QStringLiteral("Шаблон распечатки будет выбран автоматически, в зависимости от типа:"), fr);
+    autoLabel->setWordWrap(true);
+    frl->addWidget(autoLabel);
+    cmbDocPrintCode = new QComboBox(fr);
+    cmbDocPrintCode->setObjectName(QStringLiteral("cmbDocPrintCode"));
+    cmbDocPrintCode->setToolTip(QStringLiteral("Тип распечатки"));
+    frl->addWidget(cmbDocPrintCode);
+    auto *autoButtons = new QHBoxLayout;
+    TntButton4 = new QPushButton(QStringLiteral("Просмотр"), fr);
+    TntButton4->setObjectName(QStringLiteral("TntButton4"));
+    TntButton2 = new QPushButton(QStringLiteral("Печать"), fr);
+    TntButton2->setObjectName(QStringLiteral("TntButton2"));
+    autoButtons->addWidget(TntButton4);
+    autoButtons->addWidget(TntButton2);
+    autoButtons->addStretch();
+    frl->addLayout(autoButtons);
+    frl->addWidget(new QLabel(QStringLiteral("Просмотр по шаблону, указанному вручную"), fr));
+    auto *manual = new QHBoxLayout;
+    cbxReports = new QComboBox(fr);
+    cbxReports->setObjectName(QStringLiteral("cbxReports"));
+    cbxReports->setMinimumContentsLength(24);
+    btnPrintReports = new QPushButton(QStringLiteral("Просмотр"), fr);
+    btnPrintReports->setObjectName(QStringLiteral("btnPrintReports"));
+    manual->addWidget(cbxReports, 1);
+    manual->addWidget(btnPrintReports);
+    frl->addLayout(manual);
+    auto *period = new QWidget(fr);
+    period->setObjectName(QStringLiteral("framePeriodProFr"));
+    auto *pl = new QHBoxLayout(period);
+    pl->setContentsMargins(0, 0, 0, 0);
+    edFrFrom = new QDateEdit(period);
+    edFrTo = new QDateEdit(period);
+    for (QDateEdit *e : {edFrFrom, edFrTo}) {
+        e->setCalendarPopup(true);
+        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    }
+    edFrFrom->setDate(edFrom->date());
+    edFrTo->setDate(edTo->date());
+    pl->addWidget(new QLabel(QStringLiteral("Период с:"), period));
+    pl->addWidget(edFrFrom);
+    pl->addWidget(new QLabel(QStringLiteral("по:"), period));
+    pl->addWidget(edFrTo);
+    pl->addStretch();
+    frl->addWidget(period);
+    frl->addStretch();
+
+    connect(edSearch, &QLineEdit::returnPressed, this, [this] { Reload(); });
+    connect(btnSearch, &QPushButton::clicked, this, [this] { Reload(); });
+
     auto guarded = [this](std::function<void()> AWork) {
         return [this, AWork] {
             try {
@@ -128,6 +206,9 @@ TframePrints::TframePrints(QObject *AOwner) : TswDataFrame(AOwner)
         };
     };
     connect(btnShow, &QPushButton::clicked, this, guarded([this] { ShowListing(); }));
+    connect(TntButton4, &QPushButton::clicked, this, guarded([this] { TntButton4Click(); }));
+    connect(TntButton2, &QPushButton::clicked, this, guarded([this] { TntButton2Click(); }));
+    connect(btnPrintReports, &QPushButton::clicked, this, guarded([this] { btnPrintReportsClick(); }));
     connect(toFiles, &QAction::triggered, this, guarded([this] {
                 const QString base = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
                 const TListingFilesResult r = SaveToFiles(base);
@@ -163,9 +244,18 @@ TframePrints::TframePrints(QObject *AOwner) : TswDataFrame(AOwner)
 
 void TframePrints::UpdateClient(qint64 AClientID)
 {
-    if (AClientID == FClientID && !FGroups.isEmpty())
+    if (FAnyClient || (AClientID == FClientID && !FGroups.isEmpty()))
         return;
     FClientID = AClientID;
+    Reload();
+}
+
+void TframePrints::SetAnyClient()
+{
+    FAnyClient = true;
+    FClientID = 0;
+    pnlSearch->show();
+    tvGroups->setHeaderLabels({QStringLiteral("Клиенты, договоры и группы услуг")});
     Reload();
 }
 
@@ -176,18 +266,34 @@ void TframePrints::Reload()
     FGroups.clear();
     if (!db)
         return;
-    if (cbPrintType->count() == 0)
-        for (const TListingType &t : ListingTypes(db, QStringLiteral("T")))
+    if (cbPrintType->count() == 0) {
+        for (const TListingType &t : ListingTypes(db, FServiceClass))
             cbPrintType->addItem(t.Name, t.Code);
-    if (FClientID <= 0)
+        FillDocPrintCodes();
+        swDataFrameRefreshReports();
+    }
+    if (FAnyClient)
+        FGroups = ListingGroupsSearch(db, edSearch->text());
+    else if (FClientID > 0)
+        FGroups = ListingGroupsOfClient(db, FClientID);
+    else
         return;
-    FGroups = ListingGroupsOfClient(db, FClientID);
-    QHash<QString, QTreeWidgetItem *> contracts;
+    QHash<QString, QTreeWidgetItem *> clients, contracts;
     for (int i = 0; i < FGroups.size(); ++i) {
         const TListingGroup &g = FGroups[i];
-        QTreeWidgetItem *&parent = contracts[g.ContractIdent];
+        QTreeWidgetItem *client = nullptr;
+        if (FAnyClient) {
+            QTreeWidgetItem *&c = clients[g.ClientCode + u'\n' + g.ClientName];
+            if (!c) {
+                c = new QTreeWidgetItem(tvGroups, {g.ClientCode.isEmpty() ? g.ClientName : g.ClientCode + QStringLiteral(" — ") + g.ClientName});
+                c->setFlags(Qt::ItemIsEnabled);
+            }
+            client = c;
+        }
+        QTreeWidgetItem *&parent = contracts[g.ClientCode + u'\n' + g.ClientName + u'\n' + g.ContractIdent];
         if (!parent) {
-            parent = new QTreeWidgetItem(tvGroups, {QStringLiteral("Договор ") + g.ContractIdent});
+            const QStringList text{QStringLiteral("Договор ") + g.ContractIdent};
+            parent = client ? new QTreeWidgetItem(client, text) : new QTreeWidgetItem(tvGroups, text);
             parent->setFlags(Qt::ItemIsEnabled);
         }
         auto *item = new QTreeWidgetItem(parent, {g.Name.isEmpty() ? QString::number(g.Id) : g.Name});
@@ -266,6 +372,144 @@ TListingFilesResult TframePrints::SaveToFiles(const QString &ABaseDir, const QSt
                                 f.open(QIODevice::ReadOnly);
                                 return f.readAll();
                             });
+}
+
+std::function<void(QWidget *, TMultiReports &, bool, const QString &)> TframePrints::ShowPackHook =
+    [](QWidget *AOwner, TMultiReports &APack, bool APrint, const QString &ACaption) {
+        if (!APrint) {
+            APack.ShowPrepared(AOwner, ACaption);
+            return;
+        }
+        QPrinter printer;
+        QPrintDialog dialog(&printer, AOwner);
+        dialog.setWindowTitle(ACaption);
+        if (dialog.exec() == QDialog::Accepted)
+            APack.PrintPrepared(printer);
+    };
+
+void TframePrints::FillDocPrintCodes()
+{
+    cmbDocPrintCode->clear();
+    cmbDocPrintCode->addItem(QStringLiteral("(по умолчанию)"), QVariant());
+    if (TbuDBConnection *db = CurrentDBConnection())
+        for (const TDocPrintType &t : DocPrintTypes(db, FServiceClass))
+            cmbDocPrintCode->addItem(t.Name, t.Code);
+}
+
+void TframePrints::swDataFrameRefreshReports()
+{
+    const qint64 selected = SelectedReportID();
+    const QSignalBlocker block(cbxReports);
+    cbxReports->clear();
+    const QList<TReportLink> links = TReportStore::Links(0);
+    QSet<qint64> listed;
+    // The reports of the frame first, then those of its service class; each once, where first met.
+    for (const QString &code : {QStringLiteral("$prints"), MakeObjectCode(QStringLiteral("$prints"), FServiceClass)})
+        for (const TReportLink &l : links)
+            if (l.ObjCode == code && !listed.contains(l.ReportID)) {
+                listed.insert(l.ReportID);
+                cbxReports->addItem(l.ReportName, l.ReportID);
+            }
+    const int at = cbxReports->findData(selected);
+    cbxReports->setCurrentIndex(at >= 0 ? at : (cbxReports->count() > 0 ? 0 : -1));
+}
+
+qint64 TframePrints::SelectedReportID() const
+{
+    return cbxReports->currentIndex() < 0 ? 0 : cbxReports->currentData().toLongLong();
+}
+
+void TframePrints::TntButton4Click()
+{
+    FReportActionType = TReportActionType::ratPreview;
+    RunDocListReports();
+}
+
+void TframePrints::TntButton2Click()
+{
+    FReportActionType = TReportActionType::ratPrint;
+    RunDocListReports();
+}
+
+void TframePrints::btnPrintReportsClick()
+{
+    FCustomReportID = SelectedReportID();
+    FReportActionType = TReportActionType::ratPreview;
+    struct TReset
+    {
+        qint64 &Id;
+        ~TReset() { Id = 0; }
+    } reset{FCustomReportID};
+    RunDocListReports();
+}
+
+void TframePrints::RunDocListReports()
+{
+    FRunGroups.clear();
+    for (QTreeWidgetItemIterator it(tvGroups); *it; ++it)
+        if ((*it)->data(0, GroupRole).isValid() && (*it)->checkState(0) == Qt::Checked)
+            FRunGroups << FGroups.at((*it)->data(0, GroupRole).toInt()).Id;
+    if (FRunGroups.isEmpty())
+        throw EbvxException(QStringLiteral("Выберите услугу"));
+    FD1 = edFrFrom->date();
+    FD2 = edFrTo->date();
+    if (!FD1.isValid() || !FD2.isValid() || FD2 < FD1)
+        throw EbvxException(QStringLiteral("Укажите диапазон дат"));
+    FDocPrintCode = cmbDocPrintCode->currentData().toString();
+    const QString caption = FReportActionType == TReportActionType::ratPrint ? QStringLiteral("Печать распечаток")
+                                                                             : QStringLiteral("Просмотр распечаток");
+    // The progress window keeps errors to itself: they are carried out and raised here.
+    QString failure;
+    bool prepared = false;
+    TMultiReports pack(nullptr);
+    ExecuteWithProgress(this, caption, [&](TfrmProgress *AForm, qint32 &) {
+        try {
+            prepared = DocListReportsProc(AForm, pack);
+        } catch (const EAbort &) {
+        } catch (const Exception &e) {
+            failure = e.Message();
+        }
+    });
+    if (!failure.isEmpty())
+        throw EbvxException(failure);
+    if (prepared)
+        ShowPackHook(this, pack, FReportActionType == TReportActionType::ratPrint, caption);
+}
+
+bool TframePrints::DocListReportsProc(TfrmProgress *AForm, TMultiReports &pack)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    AForm->SetStatus(QStringLiteral("Подготовка..."));
+    AForm->SetMaxPos(int(FRunGroups.size()));
+    const QList<TDocListRow> rows = FillDocListReports(db, FRunGroups, FD2, FDocPrintCode, FCustomReportID);
+    for (const TDocListRow &r : rows)
+        if (r.ReportId == 0) {
+            QString client;
+            for (const TListingGroup &g : FGroups)
+                if (g.Id == r.GroupId)
+                    client = g.ClientName;
+            throw EbvxException(QStringLiteral("Шаблон выбранного типа распечатки для клиента %1 не найден").arg(client));
+        }
+    pack.SilentMode = TBatchSilentMode::MessageBoxes;
+    pack.Loader = [](qint64 AId) { return TrTemplate::FromXml(TReportStore::TemplateBytes(AId)); };
+    pack.OnRunRS = [](qint64, TrEngine &AEngine, const TBatchRecord &) { AEngine.SetQueryRunner(&TReportStore::RunQuery); };
+    pack.OnProgress = [AForm](const QString &AStatus, int APos, int AMax) {
+        AForm->SetMaxPos(AMax);
+        AForm->SetStatus(AStatus, APos);
+        AForm->CheckCanceled(APos);
+        return true;
+    };
+    QList<TBatchRecord> records;
+    for (const TDocListRow &r : rows) {
+        TBatchRecord rec;
+        rec.ReportID = r.ReportId;
+        rec.Values = {{QStringLiteral("report_id"), r.ReportId},
+                      {QStringLiteral("begin_dt"), QDateTime(FD1, QTime(0, 0))},
+                      {QStringLiteral("end_dt"), QDateTime(FD2, QTime(0, 0))},
+                      {QStringLiteral("sg_id"), r.GroupId}};
+        records << rec;
+    }
+    return pack.PrepareReports(records);
 }
 
 void RegisterPrintsClasses()

@@ -1,7 +1,9 @@
 #pragma once
 // "Распечатки", the client tab of call listings: the client's service groups with their ticks,
 // the listing type, period and format; "Показать" makes the listing of the focused group, the
-// "Действие >>" menu those of the ticked groups (files, one file, mailing jobs).
+// "Действие >>" menu those of the ticked groups (files, one file, mailing jobs). The "Fast Report"
+// page prints or previews one report per ticked group and period, all in one preview: the
+// template of each group chosen by the database from a print code, or one chosen by hand.
 
 #include "session/call_listings.h"
 #include "shell/client_frame.h"
@@ -10,9 +12,14 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTreeWidget;
+class TMultiReports;
+class TfrmProgress;
+
+enum class TReportActionType { ratPrint, ratPreview };
 
 class TframePrints : public TswDataFrame, public IClientFrame
 {
@@ -26,6 +33,11 @@ public:
     QString GetCaption() override { return QStringLiteral("Распечатки"); }
 
     void Reload();
+    // bxBilling's frame: no current client; the tree lists the groups of every client that the
+    // search line matches (all when empty), under their clients.
+    void SetAnyClient();
+    bool AnyClient() const { return FAnyClient; }
+    QLineEdit *SearchEdit() const { return edSearch; }
     TListingRequest Request() const;
     QList<TListingGroup> TickedGroups() const;
     // The focused group's listing: the text shown (text and CSV) or the PDF file opened. Returns
@@ -42,13 +54,44 @@ public:
     QDateEdit *ToEdit() const { return edTo; }
     QCheckBox *ShowEmpty() const { return chbShowEmpty; }
 
+    // The "Fast Report" page.
+    void TntButton4Click();     // "Просмотр": automatic templates
+    void TntButton2Click();     // "Печать": automatic templates
+    void btnPrintReportsClick(); // "Просмотр" with the report chosen by hand
+    void RunDocListReports();
+    qint64 SelectedReportID() const;
+    void swDataFrameRefreshReports();
+    QComboBox *DocPrintCodeCombo() const { return cmbDocPrintCode; }
+    QComboBox *ReportsCombo() const { return cbxReports; }
+    QDateEdit *FrFromEdit() const { return edFrFrom; }
+    QDateEdit *FrToEdit() const { return edFrTo; }
+    QString ServiceClass() const { return FServiceClass; }
+
+    // The prepared pack of a run: printed (true) or shown; tests replace it.
+    static std::function<void(QWidget *AOwner, TMultiReports &APack, bool APrint, const QString &ACaption)> ShowPackHook;
+
     // Opens a made PDF (the desktop's viewer); tests replace it.
     static std::function<void(const QString &AFile)> OpenFileHook;
     // Shows a text listing; tests replace it.
     static std::function<void(QWidget *AParent, const QString &AText)> ShowTextHook;
 
 private:
+    bool DocListReportsProc(TfrmProgress *AForm, TMultiReports &APack);
+    void FillDocPrintCodes();
+
     qint64 FClientID = 0;
+    bool FAnyClient = false;
+    QLineEdit *edSearch = nullptr;
+    QWidget *pnlSearch = nullptr;
+    QString FServiceClass = QStringLiteral("T");
+    QString FDocPrintCode;
+    qint64 FCustomReportID = 0;
+    TReportActionType FReportActionType = TReportActionType::ratPreview;
+    QList<qint64> FRunGroups;
+    QDate FD1, FD2;
+    QComboBox *cmbDocPrintCode, *cbxReports;
+    QDateEdit *edFrFrom, *edFrTo;
+    QPushButton *TntButton4, *TntButton2, *btnPrintReports;
     QList<TListingGroup> FGroups;
     QTreeWidget *tvGroups;
     QComboBox *cbPrintType, *cbFileFormat;

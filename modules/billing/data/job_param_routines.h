@@ -107,3 +107,19 @@ QList<TDocTypeItem> DocTypesForMakeBills(TbuDBConnection *ADB);
 // class), "sources" (of a class), "service_groups".
 QList<QPair<QString, QString>> BillingReference(TbuDBConnection *ADB, const QString &AWhat,
                                                 const QString &AServiceClass = QString());
+
+// The client notification job: this user's marked client notifications queued under his id
+// (the number newly queued), and taken out again (the number taken).
+qint64 QueueNotifyClients(TbuDBConnection *ADB);
+qint64 UnqueueNotifyClients(TbuDBConnection *ADB);
+
+// A client notification as the job's dialog lists it, with this user's mark.
+struct TNotifyClientRow
+{
+    qint64 Id = 0;
+    QString ClientCode, ClientName, TypeName, CallType, Addresses, State;
+    bool Marked = false;
+};
+QList<TNotifyClientRow> ClientNotifications(TbuDBConnection *ADB);
+// This user's marks on (true) or off, in a unit of work of their own.
+void SetNotificationMarks(TbuDBConnection *ADB, const QList<qint64> &AIds, bool AMark);

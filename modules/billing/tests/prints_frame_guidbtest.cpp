@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -148,4 +149,51 @@ TEST_F(PrintsFrame, TickedGroupsGoToFilesAndNothingRunsWithoutAChoice)
     EXPECT_EQ(r.Empty, QStringList{dir.path() + QStringLiteral("/P9951/2026-03/Склад.txt")});
     f.ToEdit()->setDate(QDate(2026, 2, 1));
     EXPECT_THROW(f.SaveToFiles(dir.path()), EbvxException) << "end before start";
+}
+
+// bxBilling's frame has no current client: the search finds the groups of every client (all of
+// them with an empty line), each under its own client, and the files of a batch carry each
+// group's own client code.
+TEST_F(PrintsFrame, TheBillingFrameListsEveryClientsGroupsAndNamesFilesByEachGroupsClient)
+{
+    auto c = bvxtest::connectTestDb();
+    bvxtest::exec(c.get(), R"(
+insert into clients (client_id, code, name) values (9953, 'Q9953', 'Второй 100%') on conflict do nothing;
+insert into client_contracts (contract_id, client_id, ident, begin_dt) values (9953, 9953, 'Д-9953', '2026-01-01') on conflict do nothing;
+insert into service_groups (service_group_id, contract_id, name, begin_dt) values (9953, 9953, 'Дача', '2026-01-01') on conflict do nothing;
+insert into services (service_id, service_group_id, service_type_id, begin_dt, currency) values (9953, 9953, 9951, '2026-01-01', 'RUB') on conflict do nothing;
+delete from billing_calls where service_id = 9953;
+insert into billing_calls (call_dt, service_id, call_type, phone, value, cost) values ('2026-03-05 09:00', 9953, 'L', '4951112233', 30, 0.5);
+)");
+    TframePrints f;
+    f.SetAnyClient();
+    f.UpdateClient(9951); // no current client here: ignored
+    March(f);
+    const auto clientNodes = [&f] {
+        QStringList out;
+        for (int i = 0; i < f.GroupTree()->topLevelItemCount(); ++i)
+            out << f.GroupTree()->topLevelItem(i)->text(0);
+        return out;
+    };
+    EXPECT_TRUE(clientNodes().contains(QStringLiteral("P9951 — Распечаток")));
+    EXPECT_TRUE(clientNodes().contains(QStringLiteral("Q9953 — Второй 100%")));
+
+    // The search line is a plain text: "%" matches itself only.
+    for (const auto &[text, expected] : {std::pair{"q995", QStringList{QStringLiteral("Q9953 — Второй 100%")}},
+                                         std::pair{"100%", QStringList{QStringLiteral("Q9953 — Второй 100%")}},
+                                         std::pair{"%%", QStringList{}}}) {
+        f.SearchEdit()->setText(QString::fromUtf8(text));
+        f.Reload();
+        EXPECT_EQ(clientNodes(), expected) << text;
+    }
+    f.SearchEdit()->setText(QStringLiteral("995"));
+    f.Reload();
+    Focus(f, QStringLiteral("Офис"), true);
+    Focus(f, QStringLiteral("Дача"), true);
+    QTemporaryDir dir;
+    const TListingFilesResult r = f.SaveToFiles(dir.path(), QStringLiteral("{CC}"), QStringLiteral("{GN}"));
+    EXPECT_EQ(r.Written, (QStringList{dir.path() + QStringLiteral("/P9951/Офис.txt"), dir.path() + QStringLiteral("/Q9953/Дача.txt")}));
+    f.resize(900, 420);
+    f.show();
+    bvxtest::SaveShot(&f, QStringLiteral("BillingPrintsFrameShot"));
 }

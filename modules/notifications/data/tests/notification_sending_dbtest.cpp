@@ -298,3 +298,39 @@ TEST_F(NotificationSending, AMonitoringOptionIsWrittenByItsRightOnlyAndTakesAnEr
 }
 
 } // namespace
+
+// The client notification job of the billing console has no user of its own: it sends what each
+// starter confirmed (his marks at that moment), takes those marks off, and nothing else.
+TEST_F(NotificationSending, TheClientJobSendsWhatItsStartersConfirmedAndNothingElse)
+{
+    PGconnPtr a = Operator("ntf_job_a"), b = Operator("ntf_job_b");
+    ASSERT_TRUE(a && b);
+    const qint64 mail = NewNotification(Client(0)), bare = NewNotification(Client(0), "Mail", nullptr),
+                 late = NewNotification(Client(1)), others = NewNotification(Client(2));
+    exec(a.get(), "call bvx_notifications.set_marks(array[" + S(mail) + "," + S(bare) + "], 1)");
+    exec(b.get(), "call bvx_notifications.set_marks(array[" + S(others) + "], 1)");
+    EXPECT_EQ(scalar(a.get(), "select bvx_notifications.queue_notify_clients()"), "2");
+    EXPECT_EQ(scalar(a.get(), "select bvx_notifications.queue_notify_clients()"), "0") << "queued once";
+    // Marked after the confirmation: waits for the next one.
+    exec(a.get(), "call bvx_notifications.set_marks(array[" + S(late) + "], 1)");
+
+    exec(su.get(), "call bvx_jobs.run('NOTIFY_CLIENTS', 0, null, false)");
+    EXPECT_EQ(State(mail), "Process");
+    EXPECT_EQ(State(bare), "Created");
+    EXPECT_EQ(State(late), "Created");
+    EXPECT_EQ(State(others), "Created");
+    EXPECT_EQ(Su("select count(*) from notification_outbox where notification_id = " + S(mail)), "1");
+    // The sent one's mark is gone; the one without addresses keeps its mark and is named.
+    EXPECT_EQ(scalar(a.get(), "select string_agg(notification_id::text, ',' order by notification_id) from notification_marks "
+                              "where personal_id = bvx_current_personal_id()"), S(bare) + "," + S(late));
+    EXPECT_EQ(Su("select processed_rec || ':' || err_rec || ':' || proc_error from jt_status where jt_code = 'NOTIFY_CLIENTS'"),
+              "1:1:Не указаны адреса рассылки: " + S(bare));
+    EXPECT_EQ(Su("select count(*) from jt_notify_clients"), "0");
+
+    // A confirmation taken back (the start declined) sends nothing.
+    EXPECT_EQ(scalar(b.get(), "select bvx_notifications.queue_notify_clients()"), "1");
+    EXPECT_EQ(scalar(b.get(), "select bvx_notifications.unqueue_notify_clients()"), "1");
+    exec(su.get(), "call bvx_jobs.run('NOTIFY_CLIENTS', 0, null, false)");
+    EXPECT_EQ(State(others), "Created");
+    EXPECT_EQ(Su("select processed_rec || ':' || err_rec from jt_status where jt_code = 'NOTIFY_CLIENTS'"), "0:0");
+}

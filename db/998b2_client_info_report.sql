@@ -1,0 +1,10 @@
+-- The client report tab of the clients program: its object, to which report templates are
+-- linked and by which the tab is allowed.
+set role brovix_owner;
+
+insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
+select a.application_id, 'Отчет о клиенте', 'client_info_report', 'BE', 'Клиенты'
+  from applications a
+ where a.name = 'bxClients'
+   and not exists (select 1 from app_sec_objects o where o.obj_code = 'client_info_report'
+                      and o.application_id = a.application_id);
