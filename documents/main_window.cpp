@@ -10,6 +10,7 @@
 #include "bills/bill_editor.h"
 #include "bills/bills_list.h"
 #include "bills/bills_search_params.h"
+#include "docoutput/bill_imports_screens.h"
 #include "docoutput/c1_export_dialog.h"
 #include "docoutput/rostele_export_dialog.h"
 #include "bills/data/bill_edit.h"
@@ -285,6 +286,12 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     acRosteleExport->setObjectName(QStringLiteral("acRosteleExport"));
     connect(acRosteleExport, &QAction::triggered, this,
             [this] { DeliverCatchingExceptions([this] { ShowRosteleExport(this); return true; }); });
+    exports->addSeparator();
+    acImportBills = exports->addAction(QStringLiteral("Импорт документов..."));
+    acImportBills->setObjectName(QStringLiteral("acImportBills"));
+    acImportBills->setVisible(ImportBillFilesAllowed());
+    connect(acImportBills, &QAction::triggered, this,
+            [this] { DeliverCatchingExceptions([this] { ShowImportBillFiles(this, -1); return true; }); });
     // The reports: the program's menu, the list's menu and the export menu's.
     auto *exportDocs = new QMenu(QStringLiteral("Экспорт документов"), exports);
     exports->insertMenu(exports->actions().value(0), exportDocs);
@@ -651,6 +658,7 @@ bool TfrmMain::acNewBillExecute()
     if (const TBillSearch::TBill *b = frameBills->CurrentBill())
         templ = TBillEdit::Load(db, b->Id);
     TfrmBill d(this);
+    SetupEditor(d);
     d.Preload(TBillEdit::NewDocument(templ ? &*templ : nullptr, DateTimeToQDateTime(WorkDate()).date()), {});
     if (!ExecDialog(d) || !d.Saved())
         return false;
@@ -666,6 +674,7 @@ bool TfrmMain::acEditBillExecute()
     const qint64 id = b->Id;
     TbuDBConnection *db = CurrentDBConnection();
     TfrmBill d(this);
+    SetupEditor(d);
     d.Preload(TBillEdit::Load(db, id), TBillEdit::Entries(db, id));
     if (!ExecDialog(d) || !d.Saved())
         return false;

@@ -131,6 +131,10 @@ public:
     void acBillInfoExecute();
     // The selected documents into a pack through the report engine; preview or print.
     bool PrintBills(bool APreview);
+    // One document printed or previewed from its editor (never marked printed).
+    bool PrintSingleBill(qint64 AId, bool APreview);
+    // What the document editor needs of this window (its printing).
+    void SetupEditor(class TfrmBill &AEditor);
     // The printed list of the focused document's client: its documents in the list, of which the
     // user picks those to print; preview or print.
     bool acPreview_PrintBillListExecute(bool APreview);
@@ -159,13 +163,13 @@ public:
     // The protocol of an operation; tests look at it instead of the window.
     std::function<void(const QList<TBillEdit::TLogRow> &)> ShowProtocol;
     // A pack of printed documents, for preview or print; tests look at its pages.
-    std::function<void(class TMultiReports &, bool)> ShowPack;
+    std::function<bool(class TMultiReports &, bool)> ShowPack; // true: the pages went to the printer
 
     QLineEdit *tbxedSearch = nullptr;
     QAction *acNewBill = nullptr, *acEditBill = nullptr, *acViewBill = nullptr, *acDelBill = nullptr,
             *acSelectAll = nullptr, *acRegisterBills = nullptr, *acUnregisterBills = nullptr, *acSendToClient = nullptr,
             *acClearSendToClient = nullptr, *acClientReceived = nullptr, *acClearClientReceived = nullptr,
-            *acViewLog = nullptr, *acContractInfo = nullptr, *acByServices = nullptr, *acRosteleExport = nullptr, *acExportTo1C = nullptr, *acExportTo1CDos = nullptr;
+            *acViewLog = nullptr, *acContractInfo = nullptr, *acByServices = nullptr, *acRosteleExport = nullptr, *acImportBills = nullptr, *acExportTo1C = nullptr, *acExportTo1CDos = nullptr;
     // The accounting export of the chosen documents; tests replace its file choice and boxes.
     std::function<void(class TC1Exporter &)> PrepareC1Exporter;
     // The dialogs the commands show; tests replace them. Each returns whether the user went on.

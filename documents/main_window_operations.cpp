@@ -11,6 +11,7 @@
 #include "bills/bills_search_params.h"
 #include "bills/data/bill_documents.h"
 #include "bills/data/bill_registries.h"
+#include "billpacks/data/bill_pack_data.h"
 
 #include "reports/data/report_store.h"
 #include "reports/multi_reports.h"
@@ -78,26 +79,45 @@ QList<qint64> Ids(const QList<TBillSearch::TBill> &ABills)
 
 namespace {
 
-// The documents into one pack of the documents' template; false when nothing was printed.
-bool PreparePack(TMultiReports &APack, const QList<qint64> &AIds)
+// The documents into one pack, each through the template the database chooses for it (the
+// installation's document template where no rule names one); false when nothing was printed.
+// AInPack gets the documents that have pages in the pack, in its order.
+bool PreparePack(TMultiReports &APack, const QList<qint64> &AIds, QList<qint64> *AInPack = nullptr)
 {
-    const qint64 report = TBillRegistries::DocumentTemplate(CurrentDBConnection());
-    if (report <= 0)
+    TbuDBConnection *db = CurrentDBConnection();
+    const QList<TBillPackRow> rows = TBillPackData::FillReportTmp(db, AIds);
+    qint64 fallback = -1;
+    QList<TBatchRecord> records;
+    QList<qint64> ids;
+    for (const TBillPackRow &row : rows) {
+        qint64 report = row.ReportId;
+        if (report <= 0) {
+            if (fallback < 0)
+                fallback = TBillRegistries::DocumentTemplate(db);
+            report = fallback;
+        }
+        if (report <= 0)
+            continue;
+        TBatchRecord r;
+        r.ReportID = report;
+        r.Values = {{QStringLiteral("BillID"), row.BillId}, {QStringLiteral("bill_id"), row.BillId},
+                    {QStringLiteral("report_id"), report}};
+        records << r;
+        ids << row.BillId;
+    }
+    if (records.isEmpty())
         throw EbvxException(QStringLiteral("Нет шаблона печати документов"));
     APack.SilentMode = TBatchSilentMode::ReRaise;
     APack.Loader = [](qint64 AId) { return TrTemplate::FromXml(TReportStore::TemplateBytes(AId)); };
     APack.OnRunRS = [](qint64, TrEngine &AEngine, const TBatchRecord &) { AEngine.SetQueryRunner(&TReportStore::RunQuery); };
-    QList<TBatchRecord> records;
-    for (qint64 id : AIds) {
-        TBatchRecord r;
-        r.ReportID = report;
-        r.Values = {{QStringLiteral("BillID"), id}};
-        records << r;
-    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         const bool ok = APack.PrepareReports(records);
         QApplication::restoreOverrideCursor();
+        if (AInPack)
+            for (int i = 0; i < records.size(); ++i)
+                if (records[i].PagesCount > 0)
+                    *AInPack << ids[i];
         return ok;
     } catch (...) {
         QApplication::restoreOverrideCursor();
@@ -208,12 +228,14 @@ void TfrmMain::CreateOperationActions(QMenu *ADocs, QToolBar *ATools)
     ShowPack = [this](TMultiReports &APack, bool APreview) {
         if (APreview) {
             APack.ShowPrepared(this, QStringLiteral("Предварительный просмотр"));
-            return;
+            return false;
         }
         QPrinter printer;
         QPrintDialog d(&printer, this);
-        if (d.exec() == QDialog::Accepted)
-            APack.PrintPrepared(printer);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        APack.PrintPrepared(printer);
+        return true;
     };
     const QList<TBillEdit::TChoice> types = TBillEdit::DocTypes(CurrentDBConnection());
     for (const TBillEdit::TChoice &t : types) {
@@ -367,6 +389,7 @@ bool TfrmMain::acCorrBillExecute()
     if (!c.Warning.isEmpty())
         MsgWarning(this, c.Warning);
     TfrmBill d(this);
+    SetupEditor(d);
     d.Preload(TBillEdit::Load(db, c.Id), TBillEdit::Entries(db, c.Id));
     if (!ExecDialog(d) || !d.Saved()) {
         // A correction document made for this edit goes with its cancel.
@@ -496,10 +519,33 @@ bool TfrmMain::PrintBills(bool APreview)
     if (ids.isEmpty())
         return false;
     TMultiReports pack(nullptr);
-    if (!PreparePack(pack, ids))
+    QList<qint64> inPack;
+    if (!PreparePack(pack, ids, &inPack))
+        return false;
+    // Only what went to the printer is marked printed; a preview that is only looked at marks
+    // nothing, and neither does a document whose template gave no pages.
+    if (ShowPack(pack, APreview) && !inPack.isEmpty()) {
+        TBillEdit::SetState(CurrentDBConnection(), inPack, QStringLiteral("PRINTED"), QDateTime(), 1);
+        frameBills->AddBills(inPack);
+    }
+    frameBills->vstBills->Invalidate();
+    return true;
+}
+
+void TfrmMain::SetupEditor(TfrmBill &AEditor)
+{
+    AEditor.PrintDocument = [this](qint64 AId, bool APreview) {
+        DeliverCatchingExceptions([&] { return PrintSingleBill(AId, APreview); });
+    };
+}
+
+bool TfrmMain::PrintSingleBill(qint64 AId, bool APreview)
+{
+    // One document from its editor: printed or shown, never marked.
+    TMultiReports pack(nullptr);
+    if (!PreparePack(pack, {AId}))
         return false;
     ShowPack(pack, APreview);
-    frameBills->vstBills->Invalidate();
     return true;
 }
 

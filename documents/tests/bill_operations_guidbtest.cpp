@@ -275,15 +275,28 @@ TEST_F(BillOperationsWindow, AMonthIsNumberedGetsSecondaryDocumentsACorrectionAR
     // The pack of the three acts through the report engine.
     int pages = 0;
     QStringList texts;
+    const QString printedSql = QStringLiteral("select count(*) from bill_states s join bill_state_types t using (bill_state_type_id) "
+                                              "where t.code = 'PRINTED' and s.bill_id in (%1)").arg(IdText(acts));
+    const QString printedBefore = Sql(printedSql);
+    // A preview that is only looked at marks nothing.
+    window->ShowPack = [&](TMultiReports &, bool APreview) {
+        EXPECT_TRUE(APreview);
+        return false;
+    };
+    ASSERT_TRUE(window->PrintBills(true));
+    EXPECT_EQ(Sql(printedSql), printedBefore);
     window->ShowPack = [&](TMultiReports &APack, bool APreview) {
         EXPECT_FALSE(APreview);
         pages = APack.Pages().Count();
         for (int i = 0; i < pages; ++i)
             texts << APack.Pages().Page(i).Texts();
+        return true;
     };
     ASSERT_TRUE(window->PrintBills(false));
     EXPECT_EQ(pages, 3);
     EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("Итого к оплате")));
+    // What went to the printer is marked printed.
+    EXPECT_EQ(Sql(printedSql), QStringLiteral("3"));
 
     // The printed list of the focused document's client offers that client's listed documents;
     // the rows picked go to the pack.
@@ -306,6 +319,7 @@ TEST_F(BillOperationsWindow, AMonthIsNumberedGetsSecondaryDocumentsACorrectionAR
     window->ShowPack = [&](TMultiReports &APack, bool APreview) {
         preview = APreview;
         pages = APack.Pages().Count();
+        return false;
     };
     EXPECT_TRUE(window->acPreview_PrintBillListExecute(true));
     EXPECT_EQ(pages, 1);
