@@ -558,13 +558,18 @@ TEST_F(BillEditor, AStoredDocumentPrintsFromItsEditorShowsItsChangesAndItsCharge
                        + QStringLiteral(" -> ") + h->FieldByName(u"new_value")->AsString(r);
     EXPECT_TRUE(changes.contains(QStringLiteral("Примечание: %1 -> Исправлено по звонку клиента").arg(before)))
         << changes.join(u'\n').toStdString();
+    // A document of the billing run keeps its total when only its remark changed.
+    EXPECT_EQ(changes.size(), 1) << changes.join(u'\n').toStdString();
     protocol->show();
     QApplication::processEvents();
     bvxtest::SaveShot(protocol.get(), QStringLiteral("bxbill_document_change_protocol"));
     protocol.reset();
 
     // The operations of an entry: only charged entries have them, and the journal gets their ids.
-    TframeBillEntries *f = again.frameEntries;
+    const qint64 chargedBill = std::stoll(scalar(c.get(), "select min(bill_id) from doc_entries where is_manual = 0"));
+    TfrmBill withCharges(window.get());
+    withCharges.Preload(TBillEdit::Load(db, chargedBill), TBillEdit::Entries(db, chargedBill));
+    TframeBillEntries *f = withCharges.frameEntries;
     QList<qint64> charged;
     for (const TBillEdit::TEntry &e : f->Entries())
         if (!e.IsManual && e.Id > 0)

@@ -151,12 +151,14 @@ TEST_F(BillImportsUi, APartnersFileIsLoadedProcessedAndTakenBackLineByLineShot)
         EXPECT_GT(d.FileId(), 0);
         EXPECT_EQ(shown, d.FileId());
         TfrmImportBillFile again(&window);
+        again.show();
+        QApplication::processEvents();
         again.SetTemplate(QStringLiteral("Партнёр"));
         again.ApplySelectedTemplate();
         EXPECT_EQ(again.Method(), d.Method());
     }
-    EXPECT_EQ(Sql("select file_name || ' ' || cnt || ' [' || process_state || ']' from imp_bill_files"),
-              QStringLiteral("partner_11.csv 3 [ ]"));
+    EXPECT_EQ(Sql("select file_name || ' ' || cnt || ' ' || (process_state = ' ') from imp_bill_files"),
+              QStringLiteral("partner_11.csv 3 true"));
 
     TframeImportBillFiles frame;
     frame.resize(1100, 620);
