@@ -32,6 +32,10 @@
 #include "ground/exceptions.h"
 #include "ui/application.h"
 #include "ui/data_module.h"
+#include "ui/export_dialog.h"
+#include "session/export_templates.h"
+#include "containers/record_sets.h"
+#include "ui/vst_wrapper.h"
 #include "ui/message_dialog.h"
 #include "ui/program_launcher.h"
 #include "ui/status_bar.h"
@@ -249,6 +253,10 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     }
     CreateOperationActions(docs, tools);
     QMenu *exports = menuBar()->addMenu(QStringLiteral("&Экспорт"));
+    acExport = exports->addAction(QStringLiteral("&Экспорт документов..."));
+    acExport->setObjectName(QStringLiteral("acExport"));
+    connect(acExport, &QAction::triggered, this, [this] { DeliverCatchingExceptions([this] { return acExportExecute(); }); });
+    exports->addSeparator();
     acExportTo1C = exports->addAction(QStringLiteral("Экспорт документов в &1C..."));
     acExportTo1C->setObjectName(QStringLiteral("acExportTo1C"));
     acExportTo1CDos = exports->addAction(QStringLiteral("Экспорт документов в &1C (в DOS-кодировке)..."));
@@ -649,6 +657,25 @@ void TfrmMain::ActionListUpdate()
     const bool focused = frameBills->CurrentBill() != nullptr;
     acContractInfo->setEnabled(focused);
     acByServices->setEnabled(focused);
+}
+
+bool TfrmMain::acExportExecute()
+{
+    // The rows the grid shows after its local filters, in its order.
+    std::unique_ptr<TbuRecordSet> rows = frameBills->Wrapper()->GetFilteredRecords();
+    if (!rows)
+        return false;
+    TbuDataContainer *c = frameBills->Container();
+    TbuDBConnection *db = CurrentDBConnection();
+    std::unique_ptr<TExportTemplateStore> store;
+    if (db && db->Connected())
+        store = std::make_unique<TExportTemplateStore>(db);
+    if (ShowDataExport)
+        ShowDataExport(rows.get(), c ? c->Caption() : QString(), kSection + QStringLiteral("\\SaveExport"));
+    else
+        ShowExportContainer(this, rows.get(), c ? c->Caption() : QString(), kSection + QStringLiteral("\\SaveExport"),
+                            store.get());
+    return true;
 }
 
 bool TfrmMain::acNewBillExecute()

@@ -131,6 +131,10 @@ public:
     void acBillInfoExecute();
     // The selected documents into a pack through the report engine; preview or print.
     bool PrintBills(bool APreview);
+    // The general data export of the rows the list shows.
+    bool acExportExecute();
+    // Shows the data export for the rows; tests look at them. Unset: the export dialog.
+    std::function<void(class TbuRecordSet *ARows, const QString &ATitle, const QString &ASection)> ShowDataExport;
     // One document printed or previewed from its editor (never marked printed).
     bool PrintSingleBill(qint64 AId, bool APreview);
     // What the document editor needs of this window (its printing).
@@ -169,7 +173,7 @@ public:
     QAction *acNewBill = nullptr, *acEditBill = nullptr, *acViewBill = nullptr, *acDelBill = nullptr,
             *acSelectAll = nullptr, *acRegisterBills = nullptr, *acUnregisterBills = nullptr, *acSendToClient = nullptr,
             *acClearSendToClient = nullptr, *acClientReceived = nullptr, *acClearClientReceived = nullptr,
-            *acViewLog = nullptr, *acContractInfo = nullptr, *acByServices = nullptr, *acRosteleExport = nullptr, *acImportBills = nullptr, *acExportTo1C = nullptr, *acExportTo1CDos = nullptr;
+            *acViewLog = nullptr, *acContractInfo = nullptr, *acByServices = nullptr, *acRosteleExport = nullptr, *acImportBills = nullptr, *acExport = nullptr, *acExportTo1C = nullptr, *acExportTo1CDos = nullptr;
     // The accounting export of the chosen documents; tests replace its file choice and boxes.
     std::function<void(class TC1Exporter &)> PrepareC1Exporter;
     // The dialogs the commands show; tests replace them. Each returns whether the user went on.
