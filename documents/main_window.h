@@ -6,8 +6,11 @@
 #include "bills/data/bill_edit.h"
 #include "bills/data/bill_operations.h"
 #include "docoutput/data/table_writers.h"
+#include "billpacks/data/bill_pack_data.h"
 
 #include "ui/data_form.h"
+
+#include <QHash>
 
 #include <functional>
 #include <memory>
@@ -168,6 +171,10 @@ public:
     std::function<void(const QList<TBillEdit::TLogRow> &)> ShowProtocol;
     // A pack of printed documents, for preview or print; tests look at its pages.
     std::function<bool(class TMultiReports &, bool)> ShowPack; // true: the pages went to the printer
+    // The copies (per template, or per document type with mode 1) and the report parameters a
+    // print of the list asks where the installation wants them asked; false cancels.
+    std::function<bool(const QList<TBillPackRow> &, int &AMode, QHash<qint64, int> &ACopies)> AskPrintCopies;
+    std::function<bool(QList<TReportParam> &)> AskPrintParams;
 
     QLineEdit *tbxedSearch = nullptr;
     QAction *acNewBill = nullptr, *acEditBill = nullptr, *acViewBill = nullptr, *acDelBill = nullptr,

@@ -12,6 +12,9 @@
 #include "bills/data/bill_documents.h"
 #include "bills/data/bill_registries.h"
 #include "billpacks/data/bill_pack_data.h"
+#include "billpacks/bill_pack_dialogs.h"
+#include "billpacks/bill_packs.h"
+#include "session/global_params.h"
 
 #include "reports/data/report_store.h"
 #include "reports/multi_reports.h"
@@ -82,10 +85,34 @@ namespace {
 // The documents into one pack, each through the template the database chooses for it (the
 // installation's document template where no rule names one); false when nothing was printed.
 // AInPack gets the documents that have pages in the pack, in its order.
-bool PreparePack(TMultiReports &APack, const QList<qint64> &AIds, QList<qint64> *AInPack = nullptr)
+// With AAsk, the copies and the report parameters are asked where the installation wants them
+// asked; a cancel prints nothing.
+struct TPackAsk
+{
+    std::function<bool(const QList<TBillPackRow> &, int &, QHash<qint64, int> &)> Copies;
+    std::function<bool(QList<TReportParam> &)> Params;
+};
+
+bool PreparePack(TMultiReports &APack, const QList<qint64> &AIds, QList<qint64> *AInPack = nullptr,
+                 const TPackAsk *AAsk = nullptr)
 {
     TbuDBConnection *db = CurrentDBConnection();
     const QList<TBillPackRow> rows = TBillPackData::FillReportTmp(db, AIds);
+    int copiesMode = 0;
+    QHash<qint64, int> copies;
+    QVariantMap params;
+    if (AAsk && AAsk->Copies && TbvxGlobalParams::GetString(QStringLiteral("ask_print_copies"), QStringLiteral("0")) == u"1"
+        && !AAsk->Copies(rows, copiesMode, copies))
+        return false;
+    if (AAsk && AAsk->Params && TbvxGlobalParams::GetString(QStringLiteral("ask_print_parameters"), QStringLiteral("0")) == u"1") {
+        QList<TReportParam> asked = TBillPackData::ReportParams(db);
+        if (!asked.isEmpty()) {
+            if (!AAsk->Params(asked))
+                return false;
+            for (const TReportParam &p : asked)
+                params.insert(p.Name, ReportParamValue(p.Type, p.Value));
+        }
+    }
     qint64 fallback = -1;
     QList<TBatchRecord> records;
     QList<qint64> ids;
@@ -98,15 +125,25 @@ bool PreparePack(TMultiReports &APack, const QList<qint64> &AIds, QList<qint64> 
         }
         if (report <= 0)
             continue;
+        // A document given no copies is left out.
+        const int n = copies.value(copiesMode == 1 ? row.DocTypeId : row.ReportId, 1);
+        if (n <= 0)
+            continue;
         TBatchRecord r;
         r.ReportID = report;
-        r.Values = {{QStringLiteral("BillID"), row.BillId}, {QStringLiteral("bill_id"), row.BillId},
-                    {QStringLiteral("report_id"), report}};
+        r.Copies = n;
+        r.Values = params;
+        r.Values.insert(QStringLiteral("BillID"), row.BillId);
+        r.Values.insert(QStringLiteral("bill_id"), row.BillId);
+        r.Values.insert(QStringLiteral("report_id"), report);
         records << r;
         ids << row.BillId;
     }
-    if (records.isEmpty())
+    if (records.isEmpty()) {
+        if (!copies.isEmpty())
+            return false;
         throw EbvxException(QStringLiteral("Нет шаблона печати документов"));
+    }
     APack.SilentMode = TBatchSilentMode::ReRaise;
     APack.Loader = [](qint64 AId) { return TrTemplate::FromXml(TReportStore::TemplateBytes(AId)); };
     APack.OnRunRS = [](qint64, TrEngine &AEngine, const TBatchRecord &) { AEngine.SetQueryRunner(&TReportStore::RunQuery); };
@@ -224,6 +261,21 @@ void TfrmMain::CreateOperationActions(QMenu *ADocs, QToolBar *ATools)
             this, QStringLiteral("Реестр платежных документов"),
             QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(AName),
             QStringLiteral("CSV (*.csv)"));
+    };
+    AskPrintCopies = [this](const QList<TBillPackRow> &ARows, int &AMode, QHash<qint64, int> &ACopies) {
+        TfrmAskRepCopies d(ARows, -1, ACopies, this);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        AMode = d.Mode();
+        ACopies = d.Copies();
+        return true;
+    };
+    AskPrintParams = [this](QList<TReportParam> &AParams) {
+        TframeAskRepParams d(AParams, this);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        AParams = d.Params();
+        return true;
     };
     ShowPack = [this](TMultiReports &APack, bool APreview) {
         if (APreview) {
@@ -520,7 +572,12 @@ bool TfrmMain::PrintBills(bool APreview)
         return false;
     TMultiReports pack(nullptr);
     QList<qint64> inPack;
-    if (!PreparePack(pack, ids, &inPack))
+    TPackAsk ask;
+    ask.Copies = [this](const QList<TBillPackRow> &ARows, int &AMode, QHash<qint64, int> &ACopies) {
+        return AskPrintCopies(ARows, AMode, ACopies);
+    };
+    ask.Params = [this](QList<TReportParam> &AParams) { return AskPrintParams(AParams); };
+    if (!PreparePack(pack, ids, &inPack, &ask))
         return false;
     // Only what went to the printer is marked printed; a preview that is only looked at marks
     // nothing, and neither does a document whose template gave no pages.

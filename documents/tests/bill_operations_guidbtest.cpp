@@ -297,6 +297,29 @@ TEST_F(BillOperationsWindow, AMonthIsNumberedGetsSecondaryDocumentsACorrectionAR
     EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("Итого к оплате")));
     // What went to the printer is marked printed.
     EXPECT_EQ(Sql(printedSql), QStringLiteral("3"));
+    // Where the installation asks the copies: two of each, or none, which prints nothing.
+    Sql(QStringLiteral("with d as (delete from global_params where param_code = 'ask_print_copies') "
+                       "insert into global_params (param_code, value) values ('ask_print_copies', '1') returning 1"));
+    TbvxGlobalParams::Reset();
+    int copies = 2, askedRows = 0;
+    window->AskPrintCopies = [&](const QList<TBillPackRow> &ARows, int &AMode, QHash<qint64, int> &ACopies) {
+        askedRows = int(ARows.size());
+        AMode = 0;
+        for (const TBillPackRow &r : ARows)
+            ACopies.insert(r.ReportId, copies);
+        return true;
+    };
+    pages = 0;
+    ASSERT_TRUE(window->PrintBills(false));
+    EXPECT_EQ(askedRows, 3);
+    EXPECT_EQ(pages, 6);
+    copies = 0;
+    pages = -1;
+    EXPECT_FALSE(window->PrintBills(false));
+    EXPECT_EQ(pages, -1);
+    Sql(QStringLiteral("with d as (delete from global_params where param_code = 'ask_print_copies' returning 1) "
+                       "select count(*) from d"));
+    TbvxGlobalParams::Reset();
 
     // The printed list of the focused document's client offers that client's listed documents;
     // the rows picked go to the pack.
