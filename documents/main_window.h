@@ -175,6 +175,16 @@ public:
     // print of the list asks where the installation wants them asked; false cancels.
     std::function<bool(const QList<TBillPackRow> &, int &AMode, QHash<qint64, int> &ACopies)> AskPrintCopies;
     std::function<bool(QList<TReportParam> &)> AskPrintParams;
+    // The mailing's parameters ("Параметры рассылки счетов"); false cancels. Tests answer them.
+    struct TMailSendParams
+    {
+        const struct TrExportFilter *Filter = nullptr; // none: PDF
+        QString TestEmail, ReplyTo, CopyTo, Header, Text, FileName;
+        bool SeparatePacks = false, SeparateFiles = false;
+    };
+    std::function<bool(TMailSendParams &)> AskMailParams;
+    // The result page of a mailing.
+    std::function<void(const QString &AHtml)> ShowMailResult;
 
     QLineEdit *tbxedSearch = nullptr;
     QAction *acNewBill = nullptr, *acEditBill = nullptr, *acViewBill = nullptr, *acDelBill = nullptr,

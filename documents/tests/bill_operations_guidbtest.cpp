@@ -348,15 +348,45 @@ TEST_F(BillOperationsWindow, AMonthIsNumberedGetsSecondaryDocumentsACorrectionAR
     EXPECT_EQ(pages, 1);
     EXPECT_TRUE(preview);
 
-    // The acts mailed in their printed form to the client's address, each marked sent.
+    // The acts mailed in their printed form: first to a test address, which marks nothing; then
+    // to the clients' addresses, one mail per client with a file per act, each act marked sent.
     Select(acts);
+    QString result;
+    window->ShowMailResult = [&](const QString &AHtml) { result = AHtml; };
+    const QString clients = Sql(QStringLiteral("select count(distinct k.client_id) from bills b join client_contracts k "
+                                               "using (contract_id) where b.bill_id in (%1)").arg(IdText(acts)));
+    const QString mailsBefore = Sql(QStringLiteral("select count(*) from brovix.mail_queue"));
+    window->AskMailParams = [](TfrmMain::TMailSendParams &AParams) {
+        AParams.TestEmail = QStringLiteral("test@brovix.example");
+        AParams.Header = QStringLiteral("Документы за %DOCS_PERIOD% (%docs_count%)");
+        AParams.FileName = QStringLiteral("%doc_type% %doc_num%");
+        AParams.SeparateFiles = true;
+        return true;
+    };
     EXPECT_EQ(window->acSendBillsExecute(), 3);
+    EXPECT_EQ(Sql(QStringLiteral("select count(*) from bill_states s join bill_state_types t using (bill_state_type_id) "
+                                 "where t.code = 'SENT' and s.bill_id in (%1)").arg(IdText(acts))),
+              QStringLiteral("0"));
+    EXPECT_EQ(Sql(QStringLiteral("select count(*) from brovix.mail_queue where mail_list = 'test@brovix.example'")), clients);
+    EXPECT_TRUE(result.contains(QStringLiteral("успешно отправлено"))) << result.toStdString();
+    window->AskMailParams = [](TfrmMain::TMailSendParams &AParams) {
+        AParams.Header = QStringLiteral("Документы за %docs_period%");
+        AParams.FileName = QStringLiteral("%doc_num%");
+        AParams.SeparateFiles = true;
+        return true;
+    };
+    EXPECT_EQ(window->acSendBillsExecute(), 3);
+    EXPECT_EQ(Sql(QStringLiteral("select count(*) - %1 from brovix.mail_queue").arg(mailsBefore)),
+              QString::number(2 * clients.toInt()));
     EXPECT_EQ(Sql(QStringLiteral("select count(*) from brovix.mail_queue_files where file_name like '%.pdf' and "
                                  "substr(body, 1, 4) = '%PDF'::bytea")),
-              QStringLiteral("3"));
+              QStringLiteral("6"));
     EXPECT_EQ(Sql(QStringLiteral("select count(*) from bill_states s join bill_state_types t using (bill_state_type_id) "
                                  "where t.code = 'SENT' and s.bill_id in (%1)").arg(IdText(acts))),
               QStringLiteral("3"));
+    const QString subject = Sql(QStringLiteral("select subject from brovix.mail_queue order by mail_queue_id desc limit 1"));
+    EXPECT_TRUE(subject.startsWith(QStringLiteral("Документы за "))) << subject.toStdString();
+    EXPECT_FALSE(subject.contains(u'%')) << subject.toStdString();
 
     // A returned act registered by its bar code, on the chosen date; the list shows the mark.
     const QString barcode = Sql(QStringLiteral("select bill_barcode(%1)").arg(acts[0]));
