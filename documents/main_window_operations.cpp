@@ -636,27 +636,25 @@ QString ErrorMessage(const std::exception &e)
     return QString::fromLocal8Bit(e.what());
 }
 
-// The subject, text or file name of a mail over its documents: the macros replaced, letter case
-// ignored.
-QString ExpandMailTemplate(QString AText, const QList<TBillRegistries::TMailDoc> &ADocs)
+// The subject, text or file name of a mail over its documents: the macros replaced in one pass
+// (letter case ignored), so that a value holding a macro's name stays as it is.
+QString ExpandMailTemplate(const QString &AText, const QList<TBillRegistries::TMailDoc> &ADocs)
 {
     if (ADocs.isEmpty())
         return AText;
-    const auto put = [&](const char *AMacro, const QString &AValue) {
-        AText.replace(QString::fromLatin1(AMacro), AValue, Qt::CaseInsensitive);
-    };
+    QHash<QString, QString> v;
     const bool one = ADocs.size() == 1;
-    put("%doc_type%", one ? ADocs[0].DocType : QString());
-    put("%doc_num%", one ? ADocs[0].Number : QString());
-    put("%doc_date%", one ? ADocs[0].BillDate.toString(QStringLiteral("dd.MM.yyyy")) : QString());
+    v.insert(QStringLiteral("doc_type"), one ? ADocs[0].DocType : QString());
+    v.insert(QStringLiteral("doc_num"), one ? ADocs[0].Number : QString());
+    v.insert(QStringLiteral("doc_date"), one ? ADocs[0].BillDate.toString(QStringLiteral("dd.MM.yyyy")) : QString());
     const TUserInfo *u = CurrentConnection() ? CurrentConnection()->UserInfo() : nullptr;
-    put("%personal_short_name%", u ? u->ShortName : QString());
-    put("%personal_full_name%", u ? u->FullName : QString());
-    put("%personal%", u ? u->ShortName : QString());
-    put("%client_code%", ADocs[0].ClientCode);
-    put("%client_name%", ADocs[0].ClientName);
-    put("%client%", ADocs[0].ClientCode);
-    put("%docs_count%", QString::number(ADocs.size()));
+    v.insert(QStringLiteral("personal"), u ? u->ShortName : QString());
+    v.insert(QStringLiteral("personal_short_name"), u ? u->ShortName : QString());
+    v.insert(QStringLiteral("personal_full_name"), u ? u->FullName : QString());
+    v.insert(QStringLiteral("client"), ADocs[0].ClientCode);
+    v.insert(QStringLiteral("client_code"), ADocs[0].ClientCode);
+    v.insert(QStringLiteral("client_name"), ADocs[0].ClientName);
+    v.insert(QStringLiteral("docs_count"), QString::number(ADocs.size()));
     QDate from, to;
     for (const TBillRegistries::TMailDoc &d : ADocs) {
         if (d.BeginDate.isValid() && (!from.isValid() || d.BeginDate < from))
@@ -671,10 +669,21 @@ QString ExpandMailTemplate(QString AText, const QList<TBillRegistries::TMailDoc>
     QString period = month(from);
     if (to.isValid() && from.isValid() && (to.month() != from.month() || to.year() != from.year()))
         period += QStringLiteral(" - ") + month(to);
-    put("%docs_period_from%", from.toString(QStringLiteral("dd.MM.yyyy")));
-    put("%docs_period_to%", to.toString(QStringLiteral("dd.MM.yyyy")));
-    put("%docs_period%", period);
-    return AText;
+    v.insert(QStringLiteral("docs_period"), period);
+    v.insert(QStringLiteral("docs_period_from"), from.toString(QStringLiteral("dd.MM.yyyy")));
+    v.insert(QStringLiteral("docs_period_to"), to.toString(QStringLiteral("dd.MM.yyyy")));
+    static const QRegularExpression macro(QStringLiteral("%([A-Za-z_]+)%"));
+    QString out;
+    qsizetype at = 0;
+    for (QRegularExpressionMatchIterator it = macro.globalMatch(AText); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString key = m.captured(1).toLower();
+        if (!v.contains(key))
+            continue;
+        out += AText.mid(at, m.capturedStart() - at) + v.value(key);
+        at = m.capturedEnd();
+    }
+    return out + AText.mid(at);
 }
 
 } // namespace
