@@ -235,8 +235,9 @@ begin
   end if;
 
   -- The totals are those of the entries in the document's currency; an advance without entries
-  -- keeps its own.
-  if exists (select 1 from doc_entries where bill_id = v_id) or coalesce(v_code, '') <> 'ADVANCE' then
+  -- keeps its own, and so does a document of the billing run that has none (its total is the
+  -- run's, and nothing typed here can change it).
+  if exists (select 1 from doc_entries where bill_id = v_id) or (coalesce(v_code, '') <> 'ADVANCE' and b.is_manual = 1) then
     select coalesce(sum(coalesce(e.total_sum_c, e.amount)), 0), coalesce(sum(coalesce(e.nds_sum_c, e.nds_sum)), 0)
       into v_total, v_nds
       from doc_entries e where e.bill_id = v_id;

@@ -1,6 +1,7 @@
 #include "data_module.h"
 
 #include "main_window.h"
+#include "docoutput/bill_imports_screens.h"
 
 #include "base/global_config.h"
 #include "containers/container_database.h"
@@ -39,4 +40,5 @@ void RegisterDocumentsClasses()
     TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));
     // The report module: the report menus and the printed documents' templates.
     TbvxClassRegistry::Register<TDR>(QStringLiteral("TDR"));
+    RegisterBillImportClasses();
 }

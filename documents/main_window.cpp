@@ -10,6 +10,7 @@
 #include "bills/bill_editor.h"
 #include "bills/bills_list.h"
 #include "bills/bills_search_params.h"
+#include "docoutput/bill_imports_screens.h"
 #include "docoutput/c1_export_dialog.h"
 #include "docoutput/rostele_export_dialog.h"
 #include "bills/data/bill_edit.h"
@@ -31,6 +32,10 @@
 #include "ground/exceptions.h"
 #include "ui/application.h"
 #include "ui/data_module.h"
+#include "ui/export_dialog.h"
+#include "session/export_templates.h"
+#include "containers/record_sets.h"
+#include "ui/vst_wrapper.h"
 #include "ui/message_dialog.h"
 #include "ui/program_launcher.h"
 #include "ui/status_bar.h"
@@ -248,6 +253,10 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     }
     CreateOperationActions(docs, tools);
     QMenu *exports = menuBar()->addMenu(QStringLiteral("&Экспорт"));
+    acExport = exports->addAction(QStringLiteral("&Экспорт документов..."));
+    acExport->setObjectName(QStringLiteral("acExport"));
+    connect(acExport, &QAction::triggered, this, [this] { DeliverCatchingExceptions([this] { return acExportExecute(); }); });
+    exports->addSeparator();
     acExportTo1C = exports->addAction(QStringLiteral("Экспорт документов в &1C..."));
     acExportTo1C->setObjectName(QStringLiteral("acExportTo1C"));
     acExportTo1CDos = exports->addAction(QStringLiteral("Экспорт документов в &1C (в DOS-кодировке)..."));
@@ -285,6 +294,12 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     acRosteleExport->setObjectName(QStringLiteral("acRosteleExport"));
     connect(acRosteleExport, &QAction::triggered, this,
             [this] { DeliverCatchingExceptions([this] { ShowRosteleExport(this); return true; }); });
+    exports->addSeparator();
+    acImportBills = exports->addAction(QStringLiteral("Импорт документов..."));
+    acImportBills->setObjectName(QStringLiteral("acImportBills"));
+    acImportBills->setVisible(ImportBillFilesAllowed());
+    connect(acImportBills, &QAction::triggered, this,
+            [this] { DeliverCatchingExceptions([this] { ShowImportBillFiles(this, -1); return true; }); });
     // The reports: the program's menu, the list's menu and the export menu's.
     auto *exportDocs = new QMenu(QStringLiteral("Экспорт документов"), exports);
     exports->insertMenu(exports->actions().value(0), exportDocs);
@@ -644,6 +659,25 @@ void TfrmMain::ActionListUpdate()
     acByServices->setEnabled(focused);
 }
 
+bool TfrmMain::acExportExecute()
+{
+    // The rows the grid shows after its local filters, in its order.
+    std::unique_ptr<TbuRecordSet> rows = frameBills->Wrapper()->GetFilteredRecords();
+    if (!rows)
+        return false;
+    TbuDataContainer *c = frameBills->Container();
+    TbuDBConnection *db = CurrentDBConnection();
+    std::unique_ptr<TExportTemplateStore> store;
+    if (db && db->Connected())
+        store = std::make_unique<TExportTemplateStore>(db);
+    if (ShowDataExport)
+        ShowDataExport(rows.get(), c ? c->Caption() : QString(), kSection + QStringLiteral("\\SaveExport"));
+    else
+        ShowExportContainer(this, rows.get(), c ? c->Caption() : QString(), kSection + QStringLiteral("\\SaveExport"),
+                            store.get());
+    return true;
+}
+
 bool TfrmMain::acNewBillExecute()
 {
     TbuDBConnection *db = CurrentDBConnection();
@@ -651,6 +685,7 @@ bool TfrmMain::acNewBillExecute()
     if (const TBillSearch::TBill *b = frameBills->CurrentBill())
         templ = TBillEdit::Load(db, b->Id);
     TfrmBill d(this);
+    SetupEditor(d);
     d.Preload(TBillEdit::NewDocument(templ ? &*templ : nullptr, DateTimeToQDateTime(WorkDate()).date()), {});
     if (!ExecDialog(d) || !d.Saved())
         return false;
@@ -666,6 +701,7 @@ bool TfrmMain::acEditBillExecute()
     const qint64 id = b->Id;
     TbuDBConnection *db = CurrentDBConnection();
     TfrmBill d(this);
+    SetupEditor(d);
     d.Preload(TBillEdit::Load(db, id), TBillEdit::Entries(db, id));
     if (!ExecDialog(d) || !d.Saved())
         return false;

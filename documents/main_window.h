@@ -6,8 +6,11 @@
 #include "bills/data/bill_edit.h"
 #include "bills/data/bill_operations.h"
 #include "docoutput/data/table_writers.h"
+#include "billpacks/data/bill_pack_data.h"
 
 #include "ui/data_form.h"
+
+#include <QHash>
 
 #include <functional>
 #include <memory>
@@ -131,6 +134,14 @@ public:
     void acBillInfoExecute();
     // The selected documents into a pack through the report engine; preview or print.
     bool PrintBills(bool APreview);
+    // The general data export of the rows the list shows.
+    bool acExportExecute();
+    // Shows the data export for the rows; tests look at them. Unset: the export dialog.
+    std::function<void(class TbuRecordSet *ARows, const QString &ATitle, const QString &ASection)> ShowDataExport;
+    // One document printed or previewed from its editor (never marked printed).
+    bool PrintSingleBill(qint64 AId, bool APreview);
+    // What the document editor needs of this window (its printing).
+    void SetupEditor(class TfrmBill &AEditor);
     // The printed list of the focused document's client: its documents in the list, of which the
     // user picks those to print; preview or print.
     bool acPreview_PrintBillListExecute(bool APreview);
@@ -159,13 +170,27 @@ public:
     // The protocol of an operation; tests look at it instead of the window.
     std::function<void(const QList<TBillEdit::TLogRow> &)> ShowProtocol;
     // A pack of printed documents, for preview or print; tests look at its pages.
-    std::function<void(class TMultiReports &, bool)> ShowPack;
+    std::function<bool(class TMultiReports &, bool)> ShowPack; // true: the pages went to the printer
+    // The copies (per template, or per document type with mode 1) and the report parameters a
+    // print of the list asks where the installation wants them asked; false cancels.
+    std::function<bool(const QList<TBillPackRow> &, int &AMode, QHash<qint64, int> &ACopies)> AskPrintCopies;
+    std::function<bool(QList<TReportParam> &)> AskPrintParams;
+    // The mailing's parameters ("Параметры рассылки счетов"); false cancels. Tests answer them.
+    struct TMailSendParams
+    {
+        const struct TrExportFilter *Filter = nullptr; // none: PDF
+        QString TestEmail, ReplyTo, CopyTo, Header, Text, FileName;
+        bool SeparatePacks = false, SeparateFiles = false;
+    };
+    std::function<bool(TMailSendParams &)> AskMailParams;
+    // The result page of a mailing.
+    std::function<void(const QString &AHtml)> ShowMailResult;
 
     QLineEdit *tbxedSearch = nullptr;
     QAction *acNewBill = nullptr, *acEditBill = nullptr, *acViewBill = nullptr, *acDelBill = nullptr,
             *acSelectAll = nullptr, *acRegisterBills = nullptr, *acUnregisterBills = nullptr, *acSendToClient = nullptr,
             *acClearSendToClient = nullptr, *acClientReceived = nullptr, *acClearClientReceived = nullptr,
-            *acViewLog = nullptr, *acContractInfo = nullptr, *acByServices = nullptr, *acRosteleExport = nullptr, *acExportTo1C = nullptr, *acExportTo1CDos = nullptr;
+            *acViewLog = nullptr, *acContractInfo = nullptr, *acByServices = nullptr, *acRosteleExport = nullptr, *acImportBills = nullptr, *acExport = nullptr, *acExportTo1C = nullptr, *acExportTo1CDos = nullptr;
     // The accounting export of the chosen documents; tests replace its file choice and boxes.
     std::function<void(class TC1Exporter &)> PrepareC1Exporter;
     // The dialogs the commands show; tests replace them. Each returns whether the user went on.

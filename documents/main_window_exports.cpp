@@ -53,14 +53,21 @@ bool TfrmMain::ExportTo1C(TTableCodePage ACodePage)
 bool TfrmMain::ExportPartner(int ANum, const QList<qint64> &AIds, const QString &AOperCode, const QString &AFormatCode,
                              const TSovSummaryParams *ASummary)
 {
-    // Formats 0 and 1 (the Rostelecom format) share the Sovintel layout.
-    if (ANum != 0 && ANum != 1 && ANum != 2)
-        throw EbvxException(QStringLiteral("Экспорт в формате %1 не поддерживается").arg(AFormatCode));
+    // Formats 0 and 1 (the Rostelecom format) share the Sovintel layout; 4 is Komstar's.
+    TPartnerKind kind = TPartnerKind::Sovintel;
+    switch (ANum) {
+    case 0:
+    case 1: kind = TPartnerKind::Sovintel; break;
+    case 2: kind = TPartnerKind::Arctel; break;
+    case 3: kind = TPartnerKind::Ekvant; break;
+    case 5: kind = TPartnerKind::TTK; break;
+    case 6: kind = TPartnerKind::Bylain; break;
+    default: throw EbvxException(QStringLiteral("Экспорт в формате %1 не поддерживается").arg(AFormatCode));
+    }
     TPartnerExporter exporter(this);
     if (PreparePartnerExporter)
         PreparePartnerExporter(exporter);
-    return exporter.Run(CurrentDBConnection(), ANum == 2 ? TPartnerKind::Arctel : TPartnerKind::Sovintel, AIds, AOperCode,
-                        AFormatCode, ASummary);
+    return exporter.Run(CurrentDBConnection(), kind, AIds, AOperCode, AFormatCode, ASummary);
 }
 
 static QList<qint64> ChosenIds(const QList<TBillSearch::TBill> &ABills)

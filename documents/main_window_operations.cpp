@@ -11,6 +11,15 @@
 #include "bills/bills_search_params.h"
 #include "bills/data/bill_documents.h"
 #include "bills/data/bill_registries.h"
+#include "billpacks/data/bill_pack_data.h"
+#include "billpacks/bill_pack_dialogs.h"
+#include "billpacks/bill_packs.h"
+#include "billpacks/mail_params_dialogs.h"
+#include "shell/html_view.h"
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QLineEdit>
+#include "session/global_params.h"
 
 #include "reports/data/report_store.h"
 #include "reports/multi_reports.h"
@@ -78,26 +87,79 @@ QList<qint64> Ids(const QList<TBillSearch::TBill> &ABills)
 
 namespace {
 
-// The documents into one pack of the documents' template; false when nothing was printed.
-bool PreparePack(TMultiReports &APack, const QList<qint64> &AIds)
+// The documents into one pack, each through the template the database chooses for it (the
+// installation's document template where no rule names one); false when nothing was printed.
+// AInPack gets the documents that have pages in the pack, in its order.
+// With AAsk, the copies and the report parameters are asked where the installation wants them
+// asked; a cancel prints nothing.
+struct TPackAsk
 {
-    const qint64 report = TBillRegistries::DocumentTemplate(CurrentDBConnection());
-    if (report <= 0)
+    std::function<bool(const QList<TBillPackRow> &, int &, QHash<qint64, int> &)> Copies;
+    std::function<bool(QList<TReportParam> &)> Params;
+};
+
+bool PreparePack(TMultiReports &APack, const QList<qint64> &AIds, QList<qint64> *AInPack = nullptr,
+                 const TPackAsk *AAsk = nullptr)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const QList<TBillPackRow> rows = TBillPackData::FillReportTmp(db, AIds);
+    int copiesMode = 0;
+    QHash<qint64, int> copies;
+    QVariantMap params;
+    if (AAsk && AAsk->Copies && TbvxGlobalParams::GetString(QStringLiteral("ask_print_copies"), QStringLiteral("0")) == u"1"
+        && !AAsk->Copies(rows, copiesMode, copies))
+        return false;
+    if (AAsk && AAsk->Params && TbvxGlobalParams::GetString(QStringLiteral("ask_print_parameters"), QStringLiteral("0")) == u"1") {
+        QList<TReportParam> asked = TBillPackData::ReportParams(db);
+        if (!asked.isEmpty()) {
+            if (!AAsk->Params(asked))
+                return false;
+            for (const TReportParam &p : asked)
+                params.insert(p.Name, ReportParamValue(p.Type, p.Value));
+        }
+    }
+    qint64 fallback = -1;
+    QList<TBatchRecord> records;
+    QList<qint64> ids;
+    for (const TBillPackRow &row : rows) {
+        qint64 report = row.ReportId;
+        if (report <= 0) {
+            if (fallback < 0)
+                fallback = TBillRegistries::DocumentTemplate(db);
+            report = fallback;
+        }
+        if (report <= 0)
+            continue;
+        // A document given no copies is left out.
+        const int n = copies.value(copiesMode == 1 ? row.DocTypeId : row.ReportId, 1);
+        if (n <= 0)
+            continue;
+        TBatchRecord r;
+        r.ReportID = report;
+        r.Copies = n;
+        r.Values = params;
+        r.Values.insert(QStringLiteral("BillID"), row.BillId);
+        r.Values.insert(QStringLiteral("bill_id"), row.BillId);
+        r.Values.insert(QStringLiteral("report_id"), report);
+        records << r;
+        ids << row.BillId;
+    }
+    if (records.isEmpty()) {
+        if (!copies.isEmpty())
+            return false;
         throw EbvxException(QStringLiteral("Нет шаблона печати документов"));
+    }
     APack.SilentMode = TBatchSilentMode::ReRaise;
     APack.Loader = [](qint64 AId) { return TrTemplate::FromXml(TReportStore::TemplateBytes(AId)); };
     APack.OnRunRS = [](qint64, TrEngine &AEngine, const TBatchRecord &) { AEngine.SetQueryRunner(&TReportStore::RunQuery); };
-    QList<TBatchRecord> records;
-    for (qint64 id : AIds) {
-        TBatchRecord r;
-        r.ReportID = report;
-        r.Values = {{QStringLiteral("BillID"), id}};
-        records << r;
-    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         const bool ok = APack.PrepareReports(records);
         QApplication::restoreOverrideCursor();
+        if (AInPack)
+            for (int i = 0; i < records.size(); ++i)
+                if (records[i].PagesCount > 0)
+                    *AInPack << ids[i];
         return ok;
     } catch (...) {
         QApplication::restoreOverrideCursor();
@@ -205,15 +267,48 @@ void TfrmMain::CreateOperationActions(QMenu *ADocs, QToolBar *ATools)
             QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(AName),
             QStringLiteral("CSV (*.csv)"));
     };
+    AskPrintCopies = [this](const QList<TBillPackRow> &ARows, int &AMode, QHash<qint64, int> &ACopies) {
+        TfrmAskRepCopies d(ARows, -1, ACopies, this);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        AMode = d.Mode();
+        ACopies = d.Copies();
+        return true;
+    };
+    AskPrintParams = [this](QList<TReportParam> &AParams) {
+        TframeAskRepParams d(AParams, this);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        AParams = d.Params();
+        return true;
+    };
+    AskMailParams = [this](TMailSendParams &AParams) {
+        TfrmSendBillParams d(this);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        AParams.Filter = d.GetExportFilter();
+        AParams.TestEmail = d.TestEmail().trimmed();
+        AParams.ReplyTo = d.edReply->text().trimmed();
+        AParams.CopyTo = d.edCopy->text().trimmed();
+        AParams.Header = d.edHeader->text();
+        AParams.Text = d.edText->toPlainText();
+        AParams.FileName = d.edFileName->text();
+        AParams.SeparatePacks = d.chkSeparatePacks->isChecked();
+        AParams.SeparateFiles = d.chkSeparateFiles->isChecked();
+        return true;
+    };
+    ShowMailResult = [this](const QString &AHtml) { ShowHTMLView(this, QStringLiteral("Результат отсылки"), AHtml); };
     ShowPack = [this](TMultiReports &APack, bool APreview) {
         if (APreview) {
             APack.ShowPrepared(this, QStringLiteral("Предварительный просмотр"));
-            return;
+            return false;
         }
         QPrinter printer;
         QPrintDialog d(&printer, this);
-        if (d.exec() == QDialog::Accepted)
-            APack.PrintPrepared(printer);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        APack.PrintPrepared(printer);
+        return true;
     };
     const QList<TBillEdit::TChoice> types = TBillEdit::DocTypes(CurrentDBConnection());
     for (const TBillEdit::TChoice &t : types) {
@@ -367,6 +462,7 @@ bool TfrmMain::acCorrBillExecute()
     if (!c.Warning.isEmpty())
         MsgWarning(this, c.Warning);
     TfrmBill d(this);
+    SetupEditor(d);
     d.Preload(TBillEdit::Load(db, c.Id), TBillEdit::Entries(db, c.Id));
     if (!ExecDialog(d) || !d.Saved()) {
         // A correction document made for this edit goes with its cancel.
@@ -496,45 +592,225 @@ bool TfrmMain::PrintBills(bool APreview)
     if (ids.isEmpty())
         return false;
     TMultiReports pack(nullptr);
-    if (!PreparePack(pack, ids))
+    QList<qint64> inPack;
+    TPackAsk ask;
+    ask.Copies = [this](const QList<TBillPackRow> &ARows, int &AMode, QHash<qint64, int> &ACopies) {
+        return AskPrintCopies(ARows, AMode, ACopies);
+    };
+    ask.Params = [this](QList<TReportParam> &AParams) { return AskPrintParams(AParams); };
+    if (!PreparePack(pack, ids, &inPack, &ask))
         return false;
-    ShowPack(pack, APreview);
+    // Only what went to the printer is marked printed; a preview that is only looked at marks
+    // nothing, and neither does a document whose template gave no pages.
+    if (ShowPack(pack, APreview) && !inPack.isEmpty()) {
+        TBillEdit::SetState(CurrentDBConnection(), inPack, QStringLiteral("PRINTED"), QDateTime(), 1);
+        frameBills->AddBills(inPack);
+    }
     frameBills->vstBills->Invalidate();
     return true;
 }
 
+void TfrmMain::SetupEditor(TfrmBill &AEditor)
+{
+    AEditor.PrintDocument = [this](qint64 AId, bool APreview) {
+        DeliverCatchingExceptions([&] { return PrintSingleBill(AId, APreview); });
+    };
+}
+
+bool TfrmMain::PrintSingleBill(qint64 AId, bool APreview)
+{
+    // One document from its editor: printed or shown, never marked.
+    TMultiReports pack(nullptr);
+    if (!PreparePack(pack, {AId}))
+        return false;
+    ShowPack(pack, APreview);
+    return true;
+}
+
+namespace {
+
+QString ErrorMessage(const std::exception &e)
+{
+    if (const auto *x = dynamic_cast<const Exception *>(&e))
+        return x->Message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+// The subject, text or file name of a mail over its documents: the macros replaced in one pass
+// (letter case ignored), so that a value holding a macro's name stays as it is.
+QString ExpandMailTemplate(const QString &AText, const QList<TBillRegistries::TMailDoc> &ADocs)
+{
+    if (ADocs.isEmpty())
+        return AText;
+    QHash<QString, QString> v;
+    const bool one = ADocs.size() == 1;
+    v.insert(QStringLiteral("doc_type"), one ? ADocs[0].DocType : QString());
+    v.insert(QStringLiteral("doc_num"), one ? ADocs[0].Number : QString());
+    v.insert(QStringLiteral("doc_date"), one ? ADocs[0].BillDate.toString(QStringLiteral("dd.MM.yyyy")) : QString());
+    const TUserInfo *u = CurrentConnection() ? CurrentConnection()->UserInfo() : nullptr;
+    v.insert(QStringLiteral("personal"), u ? u->ShortName : QString());
+    v.insert(QStringLiteral("personal_short_name"), u ? u->ShortName : QString());
+    v.insert(QStringLiteral("personal_full_name"), u ? u->FullName : QString());
+    v.insert(QStringLiteral("client"), ADocs[0].ClientCode);
+    v.insert(QStringLiteral("client_code"), ADocs[0].ClientCode);
+    v.insert(QStringLiteral("client_name"), ADocs[0].ClientName);
+    v.insert(QStringLiteral("docs_count"), QString::number(ADocs.size()));
+    QDate from, to;
+    for (const TBillRegistries::TMailDoc &d : ADocs) {
+        if (d.BeginDate.isValid() && (!from.isValid() || d.BeginDate < from))
+            from = d.BeginDate;
+        if (d.EndDate.isValid() && (!to.isValid() || d.EndDate > to))
+            to = d.EndDate;
+    }
+    const QLocale ru(QLocale::Russian);
+    const auto month = [&](const QDate &ADate) {
+        return ADate.isValid() ? ru.standaloneMonthName(ADate.month()) + u' ' + QString::number(ADate.year()) : QString();
+    };
+    QString period = month(from);
+    if (to.isValid() && from.isValid() && (to.month() != from.month() || to.year() != from.year()))
+        period += QStringLiteral(" - ") + month(to);
+    v.insert(QStringLiteral("docs_period"), period);
+    v.insert(QStringLiteral("docs_period_from"), from.toString(QStringLiteral("dd.MM.yyyy")));
+    v.insert(QStringLiteral("docs_period_to"), to.toString(QStringLiteral("dd.MM.yyyy")));
+    static const QRegularExpression macro(QStringLiteral("%([A-Za-z_]+)%"));
+    QString out;
+    qsizetype at = 0;
+    for (QRegularExpressionMatchIterator it = macro.globalMatch(AText); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString key = m.captured(1).toLower();
+        if (!v.contains(key))
+            continue;
+        out += AText.mid(at, m.capturedStart() - at) + v.value(key);
+        at = m.capturedEnd();
+    }
+    return out + AText.mid(at);
+}
+
+} // namespace
+
 int TfrmMain::acSendBillsExecute()
 {
-    const QList<TBillSearch::TBill> docs = frameBills->SelectedBills();
-    if (docs.isEmpty())
+    const QList<TBillSearch::TBill> chosen = frameBills->SelectedBills();
+    if (chosen.isEmpty())
+        return 0;
+    TMailSendParams params;
+    if (!AskMailParams || !AskMailParams(params))
         return 0;
     TbuDBConnection *db = CurrentDBConnection();
-    QTemporaryDir dir;
+    const QList<TBillRegistries::TMailDoc> docs = TBillRegistries::MailDocuments(db, Ids(chosen));
+    // One mail per client and address, in the order the documents came.
+    QList<QList<TBillRegistries::TMailDoc>> groups;
+    for (const TBillRegistries::TMailDoc &d : docs) {
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto &g) {
+            return g.first().ClientId == d.ClientId && g.first().Email == d.Email;
+        });
+        if (it == groups.end())
+            groups.append({d});
+        else
+            it->append(d);
+    }
+    enum { lkSent = 0, lkNoMail = 1, lkGroupFailed = 3, lkSendFailed = 4, lkDocFailed = 5 };
+    QList<QPair<int, QString>> log;
     QList<qint64> sent;
-    QStringList refused;
-    for (const TBillSearch::TBill &b : docs) {
-        TMultiReports pack(nullptr);
-        if (!PreparePack(pack, {b.Id}))
+    int sentDocs = 0;
+    const QString ext = params.Filter && !params.Filter->Extension.isEmpty() ? params.Filter->Extension : QStringLiteral(".pdf");
+    QTemporaryDir dir;
+    for (const QList<TBillRegistries::TMailDoc> &g : groups) {
+        const QString client = g.first().ClientCode;
+        const QString to = params.TestEmail.isEmpty() ? g.first().Email : params.TestEmail;
+        if (to.isEmpty()) {
+            log << qMakePair(int(lkNoMail), QStringLiteral("Для клиента %1 не задан e-mail").arg(client));
             continue;
-        const QString name = QStringLiteral("%1.pdf").arg(b.Number.isEmpty() ? QString::number(b.Id) : b.Number)
-                                 .replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
-        const QString path = dir.filePath(name);
-        ExportPdf(pack.Pages(), path);
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            throw EbvxException(QStringLiteral("Не удалось прочитать файл %1").arg(path));
-        try {
-            TBillRegistries::MailBill(db, b.Id, QString(), name, f.readAll());
-            sent << b.Id;
-        } catch (const Exception &e) {
-            // A client without an address does not stop the others.
-            refused << e.Message();
         }
+        // The files: one per document, one per pack, or one of the whole group.
+        QList<QList<TBillRegistries::TMailDoc>> parts;
+        for (const TBillRegistries::TMailDoc &d : g) {
+            if (params.SeparateFiles || parts.isEmpty())
+                parts.append({d});
+            else if (params.SeparatePacks) {
+                auto it = std::find_if(parts.begin(), parts.end(), [&](const auto &p) { return p.first().RootBillId == d.RootBillId; });
+                if (it == parts.end())
+                    parts.append({d});
+                else
+                    it->append(d);
+            } else
+                parts.first().append(d);
+        }
+        int errors = 0;
+        QList<QPair<QString, QByteArray>> files;
+        QStringList names;
+        for (const QList<TBillRegistries::TMailDoc> &part : parts) {
+            QList<qint64> ids;
+            for (const TBillRegistries::TMailDoc &d : part)
+                ids << d.BillId;
+            try {
+                TMultiReports pack(nullptr);
+                if (!PreparePack(pack, ids) || pack.Pages().Count() == 0)
+                    throw EbvxException(QStringLiteral("Отчёт вернул 0 страниц"));
+                QString base = ExpandMailTemplate(params.FileName.isEmpty() ? QStringLiteral("bills") : params.FileName, part)
+                                   .remove(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1F]")))
+                                   .trimmed();
+                if (base.isEmpty())
+                    base = QStringLiteral("bills");
+                // Names made unique among the mail's files.
+                QString name = base + ext;
+                for (int k = 1; names.contains(name, Qt::CaseInsensitive); ++k)
+                    name = QStringLiteral("%1%2%3").arg(base).arg(k).arg(ext);
+                names << name;
+                const QString path = dir.filePath(QStringLiteral("%1%2").arg(files.size()).arg(ext));
+                if (params.Filter)
+                    pack.ExportPrepared(*params.Filter, path);
+                else
+                    ExportPdf(pack.Pages(), path);
+                QFile f(path);
+                if (!f.open(QIODevice::ReadOnly))
+                    throw EbvxException(QStringLiteral("Не удалось прочитать файл %1").arg(path));
+                files << qMakePair(name, f.readAll());
+            } catch (const std::exception &e) {
+                log << qMakePair(int(lkDocFailed), QStringLiteral("Ошибка выполнения отчёта: ") + ErrorMessage(e).trimmed());
+                ++errors;
+                if (params.SeparatePacks)
+                    break;
+            }
+        }
+        if (errors == 0) {
+            const QString subject = ExpandMailTemplate(params.Header, g);
+            QList<qint64> ids;
+            for (const TBillRegistries::TMailDoc &d : g)
+                ids << d.BillId;
+            try {
+                // A test mailing marks nothing.
+                TBillRegistries::MailBills(db, ids, to, params.ReplyTo, params.CopyTo.compare(to, Qt::CaseInsensitive) ? params.CopyTo : QString(),
+                                           subject, ExpandMailTemplate(params.Text, g), files, params.TestEmail.isEmpty());
+                log << qMakePair(int(lkSent), QStringLiteral("Письмо \"%1\" успешно отправлено клиенту \"%2\" на e-mail \"%3\"")
+                                                  .arg(subject, client, to));
+                if (params.TestEmail.isEmpty())
+                    sent << ids;
+                sentDocs += int(ids.size());
+            } catch (const std::exception &e) {
+                log << qMakePair(int(lkSendFailed), QStringLiteral("Ошибка отправки письма: ") + ErrorMessage(e));
+                ++errors;
+            }
+        }
+        if (errors > 0)
+            log << qMakePair(int(lkGroupFailed), QStringLiteral("Письмо для клиента \"%1\" не отослано").arg(client));
     }
     frameBills->AddBills(sent);
-    QString text = QStringLiteral("Отправлено документов: %1").arg(sent.size());
-    if (!refused.isEmpty())
-        text += QStringLiteral("\nНе отправлены:\n") + refused.join(QLatin1Char('\n'));
-    MsgInfo(this, text);
-    return int(sent.size());
+    if (!log.isEmpty()) {
+        QString html = QStringLiteral("<html><head><title>Результат отсылки</title></head><body><ul>");
+        for (const auto &[kind, text] : log) {
+            const QString t = text.toHtmlEscaped();
+            switch (kind) {
+            case lkNoMail: html += QStringLiteral("<li> <i><font color=\"Blue\">%1</font></i>").arg(t); break;
+            case lkGroupFailed:
+            case lkSendFailed: html += QStringLiteral("<li> <b><font color=\"Red\">%1</font></b>").arg(t); break;
+            case lkDocFailed: html += QStringLiteral("<li> <i>%1</i>").arg(t); break;
+            default: html += QStringLiteral("<li> %1").arg(t);
+            }
+        }
+        html += QStringLiteral("</ul></body></html>");
+        if (ShowMailResult)
+            ShowMailResult(html);
+    }
+    return sentDocs;
 }

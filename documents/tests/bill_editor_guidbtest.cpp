@@ -2,7 +2,8 @@
 // document made from a focused document with three entries, saved in one unit, registered and
 // marked as sent with the date asked; a save that is refused leaves the editor open and the
 // database as it was; the entries frame's rules; deleting a document that has a secondary
-// document asks first; the creation protocol page. Each screen leaves its picture.
+// document asks first; the creation protocol page; printing, the change protocol and the entries
+// operations from the editor of a stored document. Each screen leaves its picture.
 #include "data_module.h"
 #include "main_window.h"
 
@@ -11,6 +12,10 @@
 #include "bills/bills_list.h"
 
 #include "base/global_config.h"
+#include "containers/data_container.h"
+#include "parameters/change_info.h"
+#include "reports/multi_reports.h"
+#include "ui/period_selector.h"
 #include "base/message_sink.h"
 #include "session/features.h"
 #include "session/global_params.h"
@@ -496,4 +501,89 @@ TEST_F(BillEditor, TheSumByServicesAndTheContractInformationOfTheFocusedDocument
     Sql(QStringLiteral("delete from soper where soper_id = %1 returning soper_id").arg(charge));
     EXPECT_TRUE(sums.contains(expected)) << sums.join(u' ').toStdString() << " / " << expected.toStdString();
     EXPECT_EQ(contracts, QStringList{Sql(QStringLiteral("select contract_id from bills where bill_id = %1").arg(templateBill))});
+}
+
+TEST_F(BillEditor, AStoredDocumentPrintsFromItsEditorShowsItsChangesAndItsChargedEntriesOperationsShot)
+{
+    // A new document has nothing stored to print, protocol or look up yet.
+    {
+        TfrmBill fresh(window.get());
+        window->SetupEditor(fresh);
+        fresh.Preload(TBillEdit::NewDocument(nullptr, QDate(2024, 3, 1)), {});
+        for (QAction *a : {fresh.acPrintPreview, fresh.acPrint, fresh.acProtocol, fresh.acHistory})
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    }
+    TbuDBConnection *db = CurrentDBConnection();
+    const QString printed = Sql(QStringLiteral("select count(*) from bill_states s join bill_state_types t using (bill_state_type_id) "
+                                               "where t.code = 'PRINTED' and s.bill_id = %1").arg(templateBill));
+    TfrmBill d(window.get());
+    window->SetupEditor(d);
+    d.Preload(TBillEdit::Load(db, templateBill), TBillEdit::Entries(db, templateBill));
+    ASSERT_TRUE(d.acPrint->isEnabled());
+
+    // Preview and print hand the one document to its printed forms; neither marks it printed.
+    QList<bool> shown;
+    int pages = 0;
+    window->ShowPack = [&](TMultiReports &APack, bool APreview) {
+        shown << APreview;
+        pages = APack.Pages().Count();
+        return !APreview;
+    };
+    d.acPrintPreview->trigger();
+    d.acPrint->trigger();
+    EXPECT_EQ(shown, (QList<bool>{true, false}));
+    EXPECT_GT(pages, 0);
+    EXPECT_EQ(Sql(QStringLiteral("select count(*) from bill_states s join bill_state_types t using (bill_state_type_id) "
+                                 "where t.code = 'PRINTED' and s.bill_id = %1").arg(templateBill)),
+              printed);
+
+    // A changed remark is saved and shows in the document's change protocol with both values.
+    const QString before = Sql(QStringLiteral("select coalesce(remark, '') from bills where bill_id = %1").arg(templateBill));
+    d.edRemark->setText(QStringLiteral("Исправлено по звонку клиента"));
+    ASSERT_TRUE(d.Save());
+    TfrmBill again(window.get());
+    again.Preload(TBillEdit::Load(db, templateBill), TBillEdit::Entries(db, templateBill));
+    ASSERT_TRUE(again.acProtocol->isEnabled());
+    std::unique_ptr<QDialog> protocol = again.ProtocolDialog();
+    ASSERT_NE(protocol, nullptr);
+    auto *frame = protocol->findChild<TframeChangeInfo *>();
+    ASSERT_NE(frame, nullptr);
+    frame->Period()->SetPeriod(TDateTime(0), TDateTime(0));
+    frame->Open();
+    frame->Refresh();
+    QStringList changes;
+    TbuDataContainer *h = frame->Container();
+    for (TbuRecord r : *h->Records())
+        changes << h->FieldByName(u"field_name_out")->AsString(r) + QStringLiteral(": ") + h->FieldByName(u"pre_value")->AsString(r)
+                       + QStringLiteral(" -> ") + h->FieldByName(u"new_value")->AsString(r);
+    EXPECT_TRUE(changes.contains(QStringLiteral("Примечание: %1 -> Исправлено по звонку клиента").arg(before)))
+        << changes.join(u'\n').toStdString();
+    // A document of the billing run keeps its total when only its remark changed.
+    EXPECT_EQ(changes.size(), 1) << changes.join(u'\n').toStdString();
+    protocol->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(protocol.get(), QStringLiteral("bxbill_document_change_protocol"));
+    protocol.reset();
+
+    // The operations of an entry: only charged entries have them, and the journal gets their ids.
+    const qint64 chargedBill = std::stoll(scalar(c.get(), "select min(bill_id) from doc_entries where is_manual = 0"));
+    TfrmBill withCharges(window.get());
+    withCharges.Preload(TBillEdit::Load(db, chargedBill), TBillEdit::Entries(db, chargedBill));
+    TframeBillEntries *f = withCharges.frameEntries;
+    QList<qint64> charged;
+    for (const TBillEdit::TEntry &e : f->Entries())
+        if (!e.IsManual && e.Id > 0)
+            charged << e.Id;
+    ASSERT_FALSE(charged.isEmpty());
+    QList<qint64> asked;
+    f->ShowSOper = [&](const QList<qint64> &AIds) { asked = AIds; };
+    for (int i = 0; i < f->Entries().size(); ++i) {
+        f->SetCurrentIndex(i);
+        const TBillEdit::TEntry &e = f->Entries()[i];
+        EXPECT_EQ(f->acSOper->isEnabled(), !e.IsManual && e.Id > 0) << e.Name.toStdString();
+        if (f->acSOper->isEnabled()) {
+            f->acSOper->trigger();
+            EXPECT_EQ(asked, QList<qint64>{e.Id});
+        }
+    }
 }

@@ -275,15 +275,51 @@ TEST_F(BillOperationsWindow, AMonthIsNumberedGetsSecondaryDocumentsACorrectionAR
     // The pack of the three acts through the report engine.
     int pages = 0;
     QStringList texts;
+    const QString printedSql = QStringLiteral("select count(*) from bill_states s join bill_state_types t using (bill_state_type_id) "
+                                              "where t.code = 'PRINTED' and s.bill_id in (%1)").arg(IdText(acts));
+    const QString printedBefore = Sql(printedSql);
+    // A preview that is only looked at marks nothing.
+    window->ShowPack = [&](TMultiReports &, bool APreview) {
+        EXPECT_TRUE(APreview);
+        return false;
+    };
+    ASSERT_TRUE(window->PrintBills(true));
+    EXPECT_EQ(Sql(printedSql), printedBefore);
     window->ShowPack = [&](TMultiReports &APack, bool APreview) {
         EXPECT_FALSE(APreview);
         pages = APack.Pages().Count();
         for (int i = 0; i < pages; ++i)
             texts << APack.Pages().Page(i).Texts();
+        return true;
     };
     ASSERT_TRUE(window->PrintBills(false));
     EXPECT_EQ(pages, 3);
     EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("Итого к оплате")));
+    // What went to the printer is marked printed.
+    EXPECT_EQ(Sql(printedSql), QStringLiteral("3"));
+    // Where the installation asks the copies: two of each, or none, which prints nothing.
+    Sql(QStringLiteral("with d as (delete from global_params where param_code = 'ask_print_copies') "
+                       "insert into global_params (param_code, value) values ('ask_print_copies', '1') returning 1"));
+    TbvxGlobalParams::Reset();
+    int copies = 2, askedRows = 0;
+    window->AskPrintCopies = [&](const QList<TBillPackRow> &ARows, int &AMode, QHash<qint64, int> &ACopies) {
+        askedRows = int(ARows.size());
+        AMode = 0;
+        for (const TBillPackRow &r : ARows)
+            ACopies.insert(r.ReportId, copies);
+        return true;
+    };
+    pages = 0;
+    ASSERT_TRUE(window->PrintBills(false));
+    EXPECT_EQ(askedRows, 3);
+    EXPECT_EQ(pages, 6);
+    copies = 0;
+    pages = -1;
+    EXPECT_FALSE(window->PrintBills(false));
+    EXPECT_EQ(pages, -1);
+    Sql(QStringLiteral("with d as (delete from global_params where param_code = 'ask_print_copies' returning 1) "
+                       "select count(*) from d"));
+    TbvxGlobalParams::Reset();
 
     // The printed list of the focused document's client offers that client's listed documents;
     // the rows picked go to the pack.
@@ -306,20 +342,51 @@ TEST_F(BillOperationsWindow, AMonthIsNumberedGetsSecondaryDocumentsACorrectionAR
     window->ShowPack = [&](TMultiReports &APack, bool APreview) {
         preview = APreview;
         pages = APack.Pages().Count();
+        return false;
     };
     EXPECT_TRUE(window->acPreview_PrintBillListExecute(true));
     EXPECT_EQ(pages, 1);
     EXPECT_TRUE(preview);
 
-    // The acts mailed in their printed form to the client's address, each marked sent.
+    // The acts mailed in their printed form: first to a test address, which marks nothing; then
+    // to the clients' addresses, one mail per client with a file per act, each act marked sent.
     Select(acts);
+    QString result;
+    window->ShowMailResult = [&](const QString &AHtml) { result = AHtml; };
+    const QString clients = Sql(QStringLiteral("select count(distinct k.client_id) from bills b join client_contracts k "
+                                               "using (contract_id) where b.bill_id in (%1)").arg(IdText(acts)));
+    const QString mailsBefore = Sql(QStringLiteral("select count(*) from brovix.mail_queue"));
+    window->AskMailParams = [](TfrmMain::TMailSendParams &AParams) {
+        AParams.TestEmail = QStringLiteral("test@brovix.example");
+        AParams.Header = QStringLiteral("Документы за %DOCS_PERIOD% (%docs_count%)");
+        AParams.FileName = QStringLiteral("%doc_type% %doc_num%");
+        AParams.SeparateFiles = true;
+        return true;
+    };
     EXPECT_EQ(window->acSendBillsExecute(), 3);
+    EXPECT_EQ(Sql(QStringLiteral("select count(*) from bill_states s join bill_state_types t using (bill_state_type_id) "
+                                 "where t.code = 'SENT' and s.bill_id in (%1)").arg(IdText(acts))),
+              QStringLiteral("0"));
+    EXPECT_EQ(Sql(QStringLiteral("select count(*) from brovix.mail_queue where mail_list = 'test@brovix.example'")), clients);
+    EXPECT_TRUE(result.contains(QStringLiteral("успешно отправлено"))) << result.toStdString();
+    window->AskMailParams = [](TfrmMain::TMailSendParams &AParams) {
+        AParams.Header = QStringLiteral("Документы за %docs_period%");
+        AParams.FileName = QStringLiteral("%doc_num%");
+        AParams.SeparateFiles = true;
+        return true;
+    };
+    EXPECT_EQ(window->acSendBillsExecute(), 3);
+    EXPECT_EQ(Sql(QStringLiteral("select count(*) - %1 from brovix.mail_queue").arg(mailsBefore)),
+              QString::number(2 * clients.toInt()));
     EXPECT_EQ(Sql(QStringLiteral("select count(*) from brovix.mail_queue_files where file_name like '%.pdf' and "
                                  "substr(body, 1, 4) = '%PDF'::bytea")),
-              QStringLiteral("3"));
+              QStringLiteral("6"));
     EXPECT_EQ(Sql(QStringLiteral("select count(*) from bill_states s join bill_state_types t using (bill_state_type_id) "
                                  "where t.code = 'SENT' and s.bill_id in (%1)").arg(IdText(acts))),
               QStringLiteral("3"));
+    const QString subject = Sql(QStringLiteral("select subject from brovix.mail_queue order by mail_queue_id desc limit 1"));
+    EXPECT_TRUE(subject.startsWith(QStringLiteral("Документы за "))) << subject.toStdString();
+    EXPECT_FALSE(subject.contains(u'%')) << subject.toStdString();
 
     // A returned act registered by its bar code, on the chosen date; the list shows the mark.
     const QString barcode = Sql(QStringLiteral("select bill_barcode(%1)").arg(acts[0]));

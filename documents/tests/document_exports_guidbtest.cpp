@@ -13,6 +13,7 @@
 #include "docoutput/sov_summary_dialog.h"
 
 #include "base/global_config.h"
+#include "containers/record_sets.h"
 #include "session/features.h"
 #include "session/global_params.h"
 
@@ -264,6 +265,66 @@ TEST_F(DocumentExports, PartnerFilesOfAMonthFromTheListShot)
     EXPECT_EQ(caption, QStringLiteral("Экспорт Файлов Арктел"));
     EXPECT_EQ(title, QStringLiteral("Экспорт в Арктел"));
     EXPECT_TRUE(file("AR_BIL_2026_11.csv").contains(";1000.50;0.00;")) << file("AR_BIL_2026_11.csv").constData();
+}
+
+TEST_F(DocumentExports, BylainAndEkvantFromTheOperatorsFormatsAndTheListsDataExport)
+{
+    scalar(c.get(), "insert into brovix.operators (oper_code, name, bill_prefix, export_doc_type_id) values "
+                    "('BYLAIN', 'Билайн', 'BY', 201), ('EKVANT', 'Эквант', 'EK', 201) on conflict (oper_code) do update "
+                    "set name = excluded.name, bill_prefix = excluded.bill_prefix, export_doc_type_id = excluded.export_doc_type_id "
+                    "returning 1");
+    const std::string list = std::to_string(bills[0]) + "," + std::to_string(bills[1]);
+    scalar(c.get(), "update brovix.bills set oper_code = 'BYLAIN' where bill_id in (" + list + ") returning 1");
+    SelectMonth();
+    window->AskYesNo = [](const QString &) { return true; };
+    QString title, caption, format;
+    int asked = 0;
+    window->PreparePartnerExporter = [&](TPartnerExporter &AExporter) {
+        AExporter.AskOptions = [&](const QString &AFormat, const QDate &AWorkDate, TPartnerExportOptions &AOptions) {
+            ++asked;
+            format = AFormat;
+            TfrmExportSovintelOptions d(AFormat, AWorkDate);
+            AOptions = d.Options();
+            AOptions.WireActionDate = QDate(2026, 12, 15);
+            return true;
+        };
+        AExporter.ChooseFolder = [&](const QString &ACaption, const QString &) {
+            caption = ACaption;
+            return out.path();
+        };
+        AExporter.ShowReport = [&](const QString &ATitle, const QString &) { title = ATitle; };
+    };
+    // Bylain asks its options with the wire date, and writes clients, bills and the numbers' actions.
+    ASSERT_TRUE(window->ExportForOperator(6, QStringLiteral("BYLAIN"), QStringLiteral("BYLAIN"), QStringLiteral("Билайн")));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(format, QStringLiteral("BYLAIN"));
+    EXPECT_EQ(caption, QStringLiteral("Экспорт Файлов Билайн"));
+    EXPECT_EQ(title, QStringLiteral("Экспорт в Билайн"));
+    for (const char *name : {"BY_CUS_2026_11.csv", "BY_BIL_2026_11.csv", "BY_OAN_2026_11.csv"})
+        EXPECT_TRUE(QFile::exists(out.filePath(QString::fromLatin1(name)))) << name;
+    for (const QByteArray &line : Read(out.filePath(QStringLiteral("BY_OAN_2026_11.csv"))).split('\n'))
+        if (!line.trimmed().isEmpty()) {
+            EXPECT_TRUE(line.contains(";15.12.2026 00:00;")) << line.constData();
+        }
+    // Ekvant asks nothing and writes two files, its bills with the VAT apart.
+    scalar(c.get(), "update brovix.bills set oper_code = 'EKVANT' where bill_id in (" + list + ") returning 1");
+    ASSERT_TRUE(window->ExportForOperator(3, QStringLiteral("EKVANT"), QStringLiteral("Ekvant"), QStringLiteral("Эквант")));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(title, QStringLiteral("Экспорт в Эквант"));
+    const QByteArray bil = Read(out.filePath(QStringLiteral("EK_BIL_2026_11.csv")));
+    EXPECT_EQ(bil.count("\r\n"), 2) << bil.constData();
+    EXPECT_FALSE(QFile::exists(out.filePath(QStringLiteral("EK_ANI_2026_11.csv"))));
+
+    // The general export takes the rows the list shows, under the window's section.
+    int rows = -1;
+    QString section;
+    window->ShowDataExport = [&](TbuRecordSet *ARows, const QString &, const QString &ASection) {
+        rows = ARows ? int(ARows->Count()) : -1;
+        section = ASection;
+    };
+    ASSERT_TRUE(window->acExportExecute());
+    EXPECT_EQ(rows, window->frameBills->RowCount());
+    EXPECT_EQ(section, QStringLiteral("frmMain\\SaveExport"));
 }
 
 TEST_F(DocumentExports, PrintedVersionsAndTheQueuedMailingTakeTheChosenDocuments)

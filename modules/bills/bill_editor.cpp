@@ -2,9 +2,13 @@
 
 #include "bills/bill_dialogs.h"
 #include "bills/data/bill_info.h"
+#include "accounts/oper_journal.h"
 
 #include "base/decimal_text.h"
 #include "base/global_config.h"
+#include "parameters/change_info.h"
+#include "containers/container_database.h"
+#include "session/permissions.h"
 #include "session/session.h"
 #include "session/global_params.h"
 #include "base/message_sink.h"
@@ -33,6 +37,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 // The standard buttons with the suite's captions.
@@ -386,6 +391,11 @@ TframeBillEntries::TframeBillEntries(QWidget *Parent) : QWidget(Parent)
     acCalcMode->setCheckable(true);
     acChangeValue = tbEntries->addAction(QStringLiteral("Изменить стоимость"));
     acChangeQty = tbEntries->addAction(QStringLiteral("Изменить количество"));
+    tbEntries->addSeparator();
+    acSOper = tbEntries->addAction(QStringLiteral("Операции в статье документа"));
+    acSOper->setObjectName(QStringLiteral("acSOper"));
+    acSOper->setIconText(QStringLiteral("Операции"));
+    acSOper->setToolTip(acSOper->text());
     // The toolbar shows short texts; menus and hints keep the full captions.
     for (auto [a, t] : {std::pair{acNew, "Новая"}, {acNewAsCopy, "Копия"}, {acEdit, "Изменить"}, {acDelete, "Удалить"},
                         {acUp, "Вверх"}, {acDown, "Вниз"}, {acCalcMode, "В валюте услуг"}}) {
@@ -430,6 +440,12 @@ TframeBillEntries::TframeBillEntries(QWidget *Parent) : QWidget(Parent)
     connect(acCalcMode, &QAction::toggled, this, [this](bool AOn) { SetCalcMode(AOn ? smSrvCurr : smBillCurr); });
     connect(acChangeValue, &QAction::triggered, this, [this] { ChangeValue(); });
     connect(acChangeQty, &QAction::triggered, this, [this] { ChangeQty(); });
+    connect(acSOper, &QAction::triggered, this, [this] {
+        const QList<qint64> ids = SelectedChargedEntryIds();
+        if (!ids.isEmpty() && ShowSOper)
+            ShowSOper(ids);
+    });
+    ShowSOper = [this](const QList<qint64> &AIds) { ShowOperJournal(this, jmBeSoper, AIds); };
     connect(vstEntries, &QTableWidget::itemSelectionChanged, this, &TframeBillEntries::UpdateActions);
     connect(vstEntries, &QTableWidget::cellDoubleClicked, this, [this] {
         if (acEdit->isEnabled())
@@ -591,6 +607,30 @@ void TframeBillEntries::UpdateActions()
     acDown->setEnabled(ordered && row >= 0 && row < FRows.size() - 1);
     acChangeValue->setEnabled(FIsCorr && !FReadOnly && cur >= 0);
     acChangeQty->setEnabled(FIsCorr && !FReadOnly && cur >= 0);
+    // Only charged entries have service operations; manual ones were typed in here.
+    acSOper->setEnabled(cur >= 0 && !FEntries[cur].IsManual && FEntries[cur].Id > 0
+                        && TbvxPermissions::Allow(QStringLiteral("soper"), avView, QString(), true));
+}
+
+QList<qint64> TframeBillEntries::SelectedChargedEntryIds() const
+{
+    QList<qint64> ids;
+    const QList<QTableWidgetItem *> items = vstEntries->selectedItems();
+    QList<int> rows;
+    for (QTableWidgetItem *it : items)
+        if (!rows.contains(it->row()))
+            rows << it->row();
+    if (rows.isEmpty() && vstEntries->currentRow() >= 0)
+        rows << vstEntries->currentRow();
+    std::sort(rows.begin(), rows.end());
+    for (int r : rows) {
+        if (r < 0 || r >= FRows.size())
+            continue;
+        const TBillEdit::TEntry &e = FEntries[FRows[r]];
+        if (!e.IsManual && e.Id > 0 && !ids.contains(e.Id))
+            ids << e.Id;
+    }
+    return ids;
 }
 
 bool TframeBillEntries::RunEntryDialog(TBillEdit::TEntry &AEntry)
@@ -877,6 +917,15 @@ TfrmBill::TfrmBill(QWidget *Parent) : QDialog(Parent)
     history->setObjectName(QStringLiteral("btnHistory"));
     history->setToolTip(QStringLiteral("История состояний документа"));
     bottom->addWidget(history);
+    auto *protocol = new QPushButton(QStringLiteral("Протокол изменений"), this);
+    protocol->setObjectName(QStringLiteral("btnProtocol"));
+    bottom->addWidget(protocol);
+    auto *preview = new QToolButton(this);
+    preview->setObjectName(QStringLiteral("btnPrintPreview"));
+    auto *print = new QToolButton(this);
+    print->setObjectName(QStringLiteral("btnPrint"));
+    bottom->addWidget(preview);
+    bottom->addWidget(print);
     bottom->addStretch(1);
     auto *save = new QPushButton(QStringLiteral("Сохранить и закрыть"), this);
     save->setObjectName(QStringLiteral("btnSave"));
@@ -895,6 +944,34 @@ TfrmBill::TfrmBill(QWidget *Parent) : QDialog(Parent)
             HistoryDialog()->exec();
     });
     acSelectServiceGroups = new QAction(QStringLiteral("..."), this);
+    acProtocol = new QAction(QStringLiteral("Протокол изменений"), this);
+    connect(protocol, &QPushButton::clicked, acProtocol, &QAction::trigger);
+    connect(acProtocol, &QAction::triggered, this, [this] {
+        if (FHeader.Id <= 0)
+            return;
+        if (std::unique_ptr<QDialog> d = ProtocolDialog())
+            d->exec();
+        else
+            MsgInfo(this, QStringLiteral("Изменения документов не протоколируются"));
+    });
+    acPrintPreview = new QAction(QIcon::fromTheme(QStringLiteral("document-print-preview")),
+                                 QStringLiteral("Предварительный просмотр"), this);
+    acPrint = new QAction(QIcon::fromTheme(QStringLiteral("document-print")), QStringLiteral("Печать документа"), this);
+    for (auto [a, b, t] : {std::tuple{acPrintPreview, preview, "Просмотр"}, {acPrint, print, "Печать"}}) {
+        a->setToolTip(a->text());
+        a->setIconText(QString::fromUtf8(t));
+        b->setDefaultAction(a);
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
+    // The forms print what is stored: a document being made has nothing to print yet.
+    const auto printDoc = [this](bool APreview) {
+        if (FHeader.Id <= 0 || !PrintDocument)
+            return;
+        FHeader = Header();
+        PrintDocument(FHeader.Id, APreview);
+    };
+    connect(acPrintPreview, &QAction::triggered, this, [printDoc] { printDoc(true); });
+    connect(acPrint, &QAction::triggered, this, [printDoc] { printDoc(false); });
 
     connect(save, &QPushButton::clicked, acSave, &QAction::trigger);
     connect(acSave, &QAction::triggered, this, [this] {
@@ -1008,8 +1085,52 @@ void TfrmBill::Preload(const TBillEdit::THeader &AHeader, const QList<TBillEdit:
     Select(cbAccountName, AHeader.AccountId > 0 ? QVariant(AHeader.AccountId) : QVariant());
     ApplyCurrencyLock();
     UpdateVatState();
+    // History, protocol and the printed forms belong to a stored document.
+    const bool stored = AHeader.Id > 0;
+    for (QAction *a : {acHistory, acProtocol, acPrintPreview, acPrint})
+        a->setEnabled(stored);
+    for (const char *n : {"btnHistory", "btnProtocol"})
+        if (auto *b = findChild<QPushButton *>(QLatin1String(n)))
+            b->setEnabled(stored);
+    for (const char *n : {"btnPrintPreview", "btnPrint"})
+        if (auto *b = findChild<QToolButton *>(QLatin1String(n)))
+            b->setVisible(bool(PrintDocument));
     FDataLoaded = true;
     edBase->setFocus();
+}
+
+std::unique_ptr<QDialog> TfrmBill::ProtocolDialog()
+{
+    TbuDatabase *db = CurrentDatabase();
+    TbuDataContainer *c = db ? db->FindContainer(QStringLiteral("bills")) : nullptr;
+    if (!c || FHeader.Id <= 0)
+        return nullptr;
+    auto d = std::make_unique<QDialog>(this);
+    d->setObjectName(QStringLiteral("frmBillChangeInfo"));
+    d->setWindowTitle(QStringLiteral("Протокол изменений"));
+    auto *v = new QVBoxLayout(d.get());
+    auto *host = new QWidget(d.get());
+    v->addWidget(host, 1);
+    auto *b = Captioned(new QDialogButtonBox(QDialogButtonBox::Close, d.get()));
+    connect(b, &QDialogButtonBox::rejected, d.get(), &QDialog::reject);
+    v->addWidget(b);
+    // The history key of a document is its id alone.
+    TframeChangeInfo *frame = CreateChangeInfoFrame(d.get(), host, c, nullptr, {}, QString::number(FHeader.Id), true);
+    if (!frame)
+        return nullptr;
+    QString head = (FHeader.DocType.isEmpty() ? QStringLiteral("Документ") : FHeader.DocType) + QStringLiteral(" № ")
+                   + FHeader.Number;
+    if (FHeader.BillDate.isValid())
+        head += QStringLiteral(" от ") + FHeader.BillDate.toString(QStringLiteral("dd.MM.yyyy"));
+    if (!FHeader.Client.isEmpty())
+        head += QLatin1Char('\n') + QStringLiteral("Клиент: ") + FHeader.Client;
+    frame->SetHeader(head);
+    connect(d.get(), &QDialog::finished, frame, [frame] {
+        frame->Close();
+        frame->Done();
+    });
+    d->resize(760, 460);
+    return d;
 }
 
 void TfrmBill::ApplyReadOnly()

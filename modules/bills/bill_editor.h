@@ -111,7 +111,12 @@ public:
     QLabel *lbTotal = nullptr, *lbTotalNds = nullptr, *lbTotalSum = nullptr;
     QAction *acNew = nullptr, *acNewAsCopy = nullptr, *acEdit = nullptr, *acDelete = nullptr, *acSortOrder = nullptr,
             *acUp = nullptr, *acDown = nullptr, *acCalcMode = nullptr, *acChangeValue = nullptr,
-            *acChangeQty = nullptr;
+            *acChangeQty = nullptr, *acSOper = nullptr;
+    // The service operations of the entries given (ids of bill entries); by default the
+    // operation journal shown modally. Tests look at the ids instead.
+    std::function<void(const QList<qint64> &)> ShowSOper;
+    // The charged (not manual) entries selected, as acSOper hands them over.
+    QList<qint64> SelectedChargedEntryIds() const;
 
 signals:
     void Changed();
@@ -167,10 +172,18 @@ public:
     QLineEdit *edPaymAccDocNum = nullptr, *edCorrDocNum = nullptr, *edReceiverName = nullptr;
     QDateEdit *edPaymAccDocDate = nullptr, *edCorrDocDate = nullptr, *edReceiverDt = nullptr, *edChangeDateManual = nullptr;
     TframeBillEntries *frameEntries = nullptr;
-    QAction *acSave = nullptr, *acHistory = nullptr, *acSelectClient = nullptr, *acSelectServiceGroups = nullptr, *tbiNdsType1 = nullptr,
+    QAction *acSave = nullptr, *acHistory = nullptr, *acPrintPreview = nullptr, *acPrint = nullptr, *acProtocol = nullptr,
+            *acSelectClient = nullptr, *acSelectServiceGroups = nullptr, *tbiNdsType1 = nullptr,
             *tbiNdsType2 = nullptr;
     // The dialog of the state history, built for showing; tests look at it.
     std::unique_ptr<QDialog> HistoryDialog();
+    // The change protocol of the document (logged changes of its header); nullptr when the
+    // installation keeps no change data of documents.
+    std::unique_ptr<QDialog> ProtocolDialog();
+    // Prints or previews the stored document through its printed forms; the window that opens
+    // the editor supplies it (the forms live with the document packs). Without it the two
+    // actions stay hidden.
+    std::function<void(qint64 ABillId, bool APreview)> PrintDocument;
     // Asks to close with changed totals; tests answer it. IDYES, IDNO or IDCANCEL.
     std::function<int(const QString &)> Question;
 

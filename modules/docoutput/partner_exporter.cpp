@@ -46,10 +46,13 @@ bool TPartnerExporter::Run(TbuDBConnection *ADB, TPartnerKind AKind, const QList
     if (AIds.isEmpty())
         throw EbvxException(QStringLiteral("Нет выбранных документов"));
     const bool sov = AKind == TPartnerKind::Sovintel;
+    const bool bylain = AKind == TPartnerKind::Bylain;
+    const bool asks = PartnerAsksOptions(AKind);
     TPartnerExportOptions options;
-    if (sov) {
+    if (asks) {
         const QDate work = PartnerWorkDate(ADB);
-        if (!AskOptions(AOperFormat, work.isValid() ? work : QDate::currentDate(), options))
+        const QString format = bylain && AOperFormat.isEmpty() ? QStringLiteral("BYLAIN") : AOperFormat;
+        if (!AskOptions(format, work.isValid() ? work : QDate::currentDate(), options))
             return false;
     }
     const QString code = AOperCode.isEmpty() ? PartnerDefaultCode(AKind) : AOperCode;
@@ -61,12 +64,18 @@ bool TPartnerExporter::Run(TbuDBConnection *ADB, TPartnerKind AKind, const QList
         oper = LoadPartnerOperator(ADB, code);
         const qint64 docType = PartnerExportDocTypeId(ADB, AKind, oper);
         const QList<TPartnerDocument> docs = LoadPartnerDocuments(ADB, AIds);
-        const QString fault = CheckPartnerDocuments(docs, docType, code, sov && options.ExportDate.isValid());
+        const QString fault = CheckPartnerDocuments(docs, docType, code, asks && options.ExportDate.isValid());
         if (!fault.isEmpty())
             throw EbvxException(fault);
-        period = PartnerPeriodText(docs.first().BeginDate);
+        // Bylain names its files after the export date's month when one was chosen.
+        period = PartnerPeriodText(bylain && options.ExportDate.isValid() ? options.ExportDate : docs.first().BeginDate);
     }
-    folder = ChooseFolder(sov ? QStringLiteral("Экспорт Файлов Совинтел") : QStringLiteral("Экспорт Файлов Арктел"),
+    // Bylain without its operator's row has nothing to name the files by.
+    if (bylain && !oper.Found)
+        return false;
+    folder = ChooseFolder(sov                                ? QStringLiteral("Экспорт Файлов Совинтел")
+                          : AKind == TPartnerKind::Arctel ? QStringLiteral("Экспорт Файлов Арктел")
+                                                          : QStringLiteral("Экспорт Файлов %1").arg(oper.Name),
                           LastFolder);
     if (folder.isEmpty())
         return false;
@@ -89,11 +98,19 @@ bool TPartnerExporter::Run(TbuDBConnection *ADB, TPartnerKind AKind, const QList
         }
     QStringList errors;
     QList<QPair<QString, QByteArray>> out;
+    // The date of the chosen action on the numbers, as a day.
+    if (bylain && options.WireActionDate.isValid())
+        for (TPartnerFile &f : files)
+            for (int c = 0; c < f.Columns.size(); ++c)
+                if (f.Columns[c].Name == QLatin1String("action_dt"))
+                    for (QStringList &row : f.Rows)
+                        if (c < row.size())
+                            row[c] = options.WireActionDate.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" 00:00");
     TPartnerFormat format;
-    if (sov)
+    if (asks)
         format.Separator = options.Separator;
     for (TPartnerFile &f : files) {
-        errors << ValidatePartnerFile(f, sov ? options.Additional : QString(), sov ? options.OperContract : QString());
+        errors << ValidatePartnerFile(f, asks ? options.Additional : QString(), asks ? options.OperContract : QString());
         out << qMakePair(PartnerFileName(oper.BillPrefix, f.Kind, period), PartnerFileBytes(f, format));
     }
     QString error;

@@ -1,6 +1,6 @@
 #pragma once
-// The partner operators' exports of the chosen documents (Sovintel, detailed or summed, and
-// Arctel): the options, the checks of the documents, the folder, the files written all or none
+// The partner operators' exports of the chosen documents (Sovintel, detailed or summed, Arctel,
+// Ekvant, TTK and Bylain): the options, the checks of the documents, the folder, the files written all or none
 // and the closing report of the files and of the incomplete rows. Nothing is written to the
 // database and the session's work is neither committed nor rolled back.
 
@@ -26,7 +26,7 @@ public:
     bool Run(TbuDBConnection *ADB, TPartnerKind AKind, const QList<qint64> &AIds, const QString &AOperCode,
              const QString &AOperFormat, const TSovSummaryParams *ASummary = nullptr);
 
-    // The options of the Sovintel export; false on cancel. Defaults to TfrmExportSovintelOptions.
+    // The options of the Sovintel and Bylain exports; false on cancel. Defaults to TfrmExportSovintelOptions.
     std::function<bool(const QString &AOperFormat, const QDate &AWorkDate, TPartnerExportOptions &AOptions)> AskOptions;
     // The folder for the files, starting at AStart; empty on cancel.
     std::function<QString(const QString &ACaption, const QString &AStart)> ChooseFolder;

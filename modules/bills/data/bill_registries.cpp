@@ -7,6 +7,9 @@
 #include "ground/exceptions.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QHash>
 
 #include <algorithm>
@@ -238,5 +241,50 @@ QDateTime TBillRegistries::MailBill(TbuDBConnection *ADB, qint64 ABillId, const 
                         QVariantList{ABillId, ASender, AFileName, QString::fromLatin1(ABody.toBase64())})
                 .toString(),
             QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    });
+}
+
+QList<TBillRegistries::TMailDoc> TBillRegistries::MailDocuments(TbuDBConnection *ADB, const QList<qint64> &AIds)
+{
+    return Read(ADB, [&] {
+        QList<TMailDoc> out;
+        std::unique_ptr<TbuDBRecords> r = ADB->Select(
+            QStringLiteral("select bill_id, client_id, coalesce(client_code, ''), coalesce(client_name, ''), coalesce(email, ''), "
+                           "coalesce(bill_number, ''), coalesce(doc_type, ''), to_char(bill_date, 'YYYY-MM-DD'), "
+                           "to_char(begin_date, 'YYYY-MM-DD'), to_char(end_date, 'YYYY-MM-DD'), root_bill_id "
+                           "from bvx_bill.mail_documents(cast(:1 as bigint[]))"),
+            TbuDBQueryOptions(), QVariantList{IdArray(AIds)});
+        for (; !r->Eof(); r->Next()) {
+            TMailDoc d;
+            d.BillId = r->GetAsInteger(0);
+            d.ClientId = r->GetAsInteger(1);
+            d.ClientCode = r->GetAsWString(2);
+            d.ClientName = r->GetAsWString(3);
+            d.Email = r->GetAsWString(4);
+            d.Number = r->GetAsWString(5);
+            d.DocType = r->GetAsWString(6);
+            d.BillDate = QDate::fromString(r->GetAsString(7), Qt::ISODate);
+            d.BeginDate = QDate::fromString(r->GetAsString(8), Qt::ISODate);
+            d.EndDate = QDate::fromString(r->GetAsString(9), Qt::ISODate);
+            d.RootBillId = r->GetAsInteger(10);
+            out << d;
+        }
+        return out;
+    });
+}
+
+void TBillRegistries::MailBills(TbuDBConnection *ADB, const QList<qint64> &AIds, const QString &ATo, const QString &ASender,
+                                const QString &ACopy, const QString &ASubject, const QString &AText,
+                                const QList<QPair<QString, QByteArray>> &AFiles, bool AMark)
+{
+    QJsonArray list;
+    for (const auto &f : AFiles)
+        list.append(QJsonObject{{QStringLiteral("name"), f.first}, {QStringLiteral("body"), QString::fromLatin1(f.second.toBase64())}});
+    const QString files = QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    InUnit(ADB, [&] {
+        ADB->Select(QStringLiteral("select bvx_bill.mail_bills(cast(:1 as bigint[]), cast(:2 as varchar), cast(:3 as varchar), "
+                                   "cast(:4 as varchar), cast(:5 as varchar), cast(:6 as varchar), cast(:7 as jsonb), :8)"),
+                    QVariantList{IdArray(AIds), ATo, ASender, ACopy, ASubject, AText, files, qint64(AMark ? 1 : 0)});
+        return 0;
     });
 }

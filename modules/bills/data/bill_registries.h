@@ -69,6 +69,19 @@ public:
     // the date of the mark. A client without an e-mail address refuses.
     static QDateTime MailBill(TbuDBConnection *ADB, qint64 ABillId, const QString &ASender, const QString &AFileName,
                               const QByteArray &ABody);
+    // The documents of a mailing in the order given, with the client and address that group
+    // them and the pack each belongs to (the document it was made from, else itself).
+    struct TMailDoc
+    {
+        qint64 BillId = 0, ClientId = 0, RootBillId = 0;
+        QString ClientCode, ClientName, Email, Number, DocType;
+        QDate BillDate, BeginDate, EndDate;
+    };
+    static QList<TMailDoc> MailDocuments(TbuDBConnection *ADB, const QList<qint64> &AIds);
+    // One mail of a group with its files, committed; with AMark the documents are marked sent.
+    static void MailBills(TbuDBConnection *ADB, const QList<qint64> &AIds, const QString &ATo, const QString &ASender,
+                          const QString &ACopy, const QString &ASubject, const QString &AText,
+                          const QList<QPair<QString, QByteArray>> &AFiles, bool AMark);
     // The template documents are printed with (0: none).
     static qint64 DocumentTemplate(TbuDBConnection *ADB);
     // Registers the return on the date, committed; the date stored.

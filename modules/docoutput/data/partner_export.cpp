@@ -44,14 +44,15 @@ const char *const OperContract =
 
 QString ClientsQuery(TPartnerKind AKind)
 {
+    // TTK lists the contracts without a service group too.
     const QString common = QStringLiteral(
         " from (select distinct b.contract_id from (%1) b"
-        " where exists (select 1 from service_groups sg where sg.contract_id = b.contract_id)) d"
+        " where %2 exists (select 1 from service_groups sg where sg.contract_id = b.contract_id)) d"
         " join client_contracts cc on cc.contract_id = d.contract_id"
         " join clients c on c.client_id = cc.client_id"
         " left join cities ci on ci.city_id = cc.city_id"
         " order by c.name, c.client_id, cc.contract_id")
-                               .arg(QLatin1String(Docs));
+                               .arg(QLatin1String(Docs), AKind == TPartnerKind::TTK ? QStringLiteral("true or") : QString());
     const QString inn = QStringLiteral("trim(coalesce(get_client_param(c.client_id, 'C_INN', 0), c.inn, ''))");
     const QString kpp = QStringLiteral("trim(coalesce(get_client_param(c.client_id, 'C_KPP', 0), ''))");
     const QString endDt = QStringLiteral("coalesce(to_char(cc.end_dt, %1), '')").arg(QLatin1String(DayFmt));
@@ -62,6 +63,20 @@ QString ClientsQuery(TPartnerKind AKind)
                    .arg(QLatin1String(ClientContract), inn, kpp, QLatin1String(DayFmt), endDt)
                + common;
     // A contract date stored as a day gets the time of its start.
+    const QString contractDate = QStringLiteral(
+        "coalesce((select case when p.value ~ '^\\d{2}\\.\\d{2}\\.\\d{4}$' then p.value || ' 00:00' else p.value end"
+        " from contract_params p where p.contract_id = cc.contract_id and p.param_code = 'OPER_CONTRACT_DATE'),"
+        " to_char(cc.begin_dt, %1))").arg(QLatin1String(DayFmt));
+    const QString diplomat = QStringLiteral(
+        "case when coalesce(nullif(trim(get_client_param(c.client_id, 'C_DIPLOMAT', 0)), ''), '0') <> '0' then '1' else '2' end");
+    if (AKind == TPartnerKind::TTK)
+        return QStringLiteral("select row_number() over (order by c.name, c.client_id, cc.contract_id)::text, %1, '1',"
+                              " c.name, coalesce(c.legal_address_str, ''), %2, %3, %4,"
+                              " case when c.physical = 0 then '2' else '1' end,"
+                              " coalesce(nullif(trim(get_client_param(c.client_id, 'C_RESIDENT', 0)), ''), c.resident::text), '643',"
+                              " %5, %6, coalesce(cc.contract_type_id::text, ''), coalesce(ci.okato_code, ''), '0'")
+                   .arg(QLatin1String(ClientContract), inn, kpp, diplomat, contractDate, endDt)
+               + common;
     return QStringLiteral(
                "select row_number() over (order by c.name, c.client_id, cc.contract_id)::text, %1,"
                " c.name, coalesce(c.legal_address_str, ''), %2, %3,"
@@ -110,8 +125,75 @@ QString EntriesCte(TPartnerKind AKind)
              okato, arc ? QStringLiteral("'1'") : QStringLiteral("b.nds_usage::text"), QLatin1String(Docs));
 }
 
+// The entries of Ekvant's and TTK's bills files, each with its own columns; grouped by their
+// texts like the others.
+QString OwnBillsQuery(TPartnerKind AKind)
+{
+    const QString day = QStringLiteral("to_char(date_trunc('day', b.end_date), %1)").arg(QLatin1String(DayFmt));
+    const QString base = QStringLiteral(
+        " coalesce(de.total_sum_c, de.amount) total, coalesce(de.nds_sum_c, de.nds_sum, 0) nds,"
+        " coalesce(de.value_sum, 0) / 60 minutes"
+        " from (%1) b join doc_entries de on de.bill_id = b.bill_id"
+        " join client_contracts cc on cc.contract_id = b.contract_id"
+        " left join cities ci on ci.city_id = cc.city_id"
+        " left join payment_plans pp on pp.payment_plan_id = b.payment_plan_id"
+        " left join bill_entry_types et on et.bill_entry_type_id = de.entry_type_id"
+        " where coalesce(de.total_sum_c, de.amount) <> 0)")
+                             .arg(QLatin1String(Docs));
+    if (AKind == TPartnerKind::Ekvant) {
+        const QString texts = QStringLiteral("dog_oper, dog_client, sf_number, act_number, bill_date, bill_pay_date, paym_number,"
+                                             " curr_code, nds_code, export_code, serv_date, okato_code");
+        return QStringLiteral(
+                   "with e as (select coalesce(%1, '') dog_oper, %2 dog_client, coalesce(b.bill_number, '') sf_number,"
+                   " coalesce(b.bill_number, '') act_number, %3 bill_date,"
+                   " to_char(date_trunc('day', b.end_date) + coalesce(pp.pay_delay, 0) * interval '1 day', 'DD.MM.YYYY')"
+                   " bill_pay_date, coalesce(nullif(trim(b.paym_acc_doc_num), ''), '0') paym_number,"
+                   " case when b.currency in ('RUB', 'RUR') then '0' when b.currency = 'USD' then '2'"
+                   " when upper(b.currency) in ('EUR', 'EURO') then '3' when b.currency = 'UE' then '4'"
+                   " when b.currency = 'EUE' then '5' else '' end curr_code,"
+                   " case when trim(coalesce(get_client_param(cc.client_id, 'C_DIPLOMAT', 0), '')) = '1' then '0'"
+                   " when coalesce(bvx_params.get_nds(b.bill_date, b.currency), 0) = 0 then '1' else '2' end nds_code,"
+                   " coalesce(et.export_code, '') export_code, to_char(date_trunc('day', b.end_date), 'DD.MM.YYYY') serv_date,"
+                   " coalesce(ci.okato_code, '') okato_code,")
+                   .arg(QLatin1String(OperContract), QLatin1String(ClientContract), day)
+               + base
+               + QStringLiteral(" select row_number() over (order by dog_client, sf_number, export_code, nds_code, bill_date,"
+                                " dog_oper, act_number, bill_pay_date, paym_number, curr_code, serv_date, okato_code)::text,"
+                                " dog_oper, dog_client, sf_number, act_number, bill_date, bill_pay_date, paym_number, curr_code,"
+                                " nds_code, export_code, serv_date, round(sum(minutes), 2)::text, okato_code,"
+                                " sum(round(total, 2))::text, sum(round(nds, 2))::text from e group by %1"
+                                " order by dog_client, sf_number, export_code, nds_code, bill_date, dog_oper, act_number,"
+                                " bill_pay_date, paym_number, curr_code, serv_date, okato_code")
+                     .arg(texts);
+    }
+    // TTK: the act is the secondary act made from the document, else the document itself.
+    const QString texts = QStringLiteral(
+        "dog_oper, dog_client, sf_number, act_number, bill_date, bill_pay_date, curr_code, nds_code, export_code, okato_code");
+    return QStringLiteral(
+               "with e as (select coalesce(%1, '') dog_oper, %2 dog_client, coalesce(b.bill_number, '') sf_number,"
+               " coalesce((select a.bill_number from bill_refs r join bills a on a.bill_id = r.bill_id"
+               " join doc_types t on t.doc_type_id = a.doc_type_id and t.code = 'ACT'"
+               " where r.ref_bill_id = b.bill_id order by a.bill_id limit 1), b.bill_number, '') act_number,"
+               " %3 bill_date, to_char(date_trunc('day', b.end_date) + coalesce(pp.pay_delay, 0) * interval '1 day', %4)"
+               " bill_pay_date, coalesce((select cu.num_code from currencies cu where cu.currency = b.currency), '') curr_code,"
+               " case when coalesce(de.nds_sum_c, de.nds_sum, 0) = 0 then '0' else '18' end nds_code,"
+               " coalesce(et.export_code, '') export_code, coalesce(ci.okato_code, '') okato_code,")
+               .arg(QLatin1String(OperContract), QLatin1String(ClientContract), day, QLatin1String(DayFmt))
+           + base
+           + QStringLiteral(" select row_number() over (order by dog_client, sf_number, export_code, nds_code, bill_date,"
+                            " dog_oper, act_number, bill_pay_date, curr_code, okato_code)::text,"
+                            " dog_oper, '-', dog_client, sf_number, act_number, bill_date, bill_pay_date, dog_client, curr_code,"
+                            " nds_code, export_code, bill_date, sum(round(total - nds, 2))::text, round(sum(minutes), 2)::text,"
+                            " okato_code, sum(round(total, 2))::text from e group by %1"
+                            " order by dog_client, sf_number, export_code, nds_code, bill_date, dog_oper, act_number,"
+                            " bill_pay_date, curr_code, okato_code")
+                 .arg(texts);
+}
+
 QString BillsQuery(TPartnerKind AKind, const QString &ASummary)
 {
+    if (ASummary.isEmpty() && (AKind == TPartnerKind::Ekvant || AKind == TPartnerKind::TTK))
+        return OwnBillsQuery(AKind);
     const QString cte = EntriesCte(AKind);
     if (ASummary == QLatin1String("summary"))
         return cte + QStringLiteral(" select '1', '', '', '', '', '', '', '', '', '', '',"
@@ -143,15 +225,43 @@ QString NumbersQuery(TPartnerKind AKind)
         QStringLiteral("select distinct b.contract_id from (%1) b where exists (select 1 from doc_entries de"
                        " where de.bill_id = b.bill_id and coalesce(de.total_sum_c, de.amount) <> 0)")
             .arg(QLatin1String(Docs));
+    const bool arcRows = AKind == TPartnerKind::Arctel || AKind == TPartnerKind::TTK;
     const QString groups =
-        AKind == TPartnerKind::Arctel
+        arcRows
             ? QStringLiteral("select sg.service_group_id from service_groups sg where sg.contract_id in (select contract_id from k)")
             : QStringLiteral("select sg.service_group_id from service_groups sg where sg.contract_id in (select contract_id from k)"
                              " union select s.service_group_id from services s where s.aux_contract_id in (select contract_id from k)");
     const QString prefix = QStringLiteral("substr(bvx_params.get_local_prefix(), 2)");
-    const QString name = AKind == TPartnerKind::Arctel
+    const QString name = arcRows
                              ? QStringLiteral("%1, w.name").arg(prefix)
                              : QStringLiteral("case when length(w.name) <= 7 then %1 || w.name else w.name end").arg(prefix);
+    if (AKind == TPartnerKind::TTK)
+        return QStringLiteral("with k as (%1), g as (%2)"
+                              " select row_number() over (order by cc.ident, w.name, w.wire_id)::text, %3, '-', %4,"
+                              " to_char(w.begin_dt, %5), coalesce(to_char(w.end_dt, %5), '')"
+                              " from g join service_groups sg on sg.service_group_id = g.service_group_id"
+                              " join client_contracts cc on cc.contract_id = sg.contract_id"
+                              " join client_wires w on w.service_group_id = sg.service_group_id and w.wire_type in ('H', 'P')"
+                              " order by cc.ident, w.name, w.wire_id")
+            .arg(contracts, groups, QLatin1String(ClientContract), name, QLatin1String(DayFmt));
+    if (AKind == TPartnerKind::Bylain) {
+        // What the partner is to do with each number: connect it, or disconnect one whose end has
+        // passed; the date is that of the number's last change of state, else its start.
+        const QString operToday = QStringLiteral(
+            "(select oc.ident from operators o join client_contracts oc on oc.client_id = o.client_id"
+            " where o.oper_code = :2 and oc.begin_dt <= localtimestamp and (oc.end_dt is null or oc.end_dt >= localtimestamp)"
+            " order by oc.begin_dt desc, oc.contract_id desc limit 1)");
+        return QStringLiteral("with k as (%1), g as (%2)"
+                              " select row_number() over (order by cc.ident, w.name, w.wire_id)::text, coalesce(%3, ''), %4,"
+                              " to_char(coalesce((select max(l.change_dt) from wire_state_log l where l.wire_id = w.wire_id),"
+                              " w.begin_dt), %5),"
+                              " case when w.end_dt is not null and w.end_dt <= localtimestamp then '2' else '1' end"
+                              " from g join service_groups sg on sg.service_group_id = g.service_group_id"
+                              " join client_contracts cc on cc.contract_id = sg.contract_id"
+                              " join client_wires w on w.service_group_id = sg.service_group_id and w.wire_type in ('H', 'P')"
+                              " order by cc.ident, w.name, w.wire_id")
+            .arg(contracts, groups, operToday, name, QLatin1String(DayFmt));
+    }
     return QStringLiteral("with k as (%1), g as (%2)"
                           " select row_number() over (order by cc.ident, w.name, w.wire_id)::text, %3, %4,"
                           " to_char(w.begin_dt, %5), coalesce(to_char(w.end_dt, %5), '')"
@@ -166,7 +276,23 @@ QString NumbersQuery(TPartnerKind AKind)
 
 QString PartnerDefaultCode(TPartnerKind AKind)
 {
-    return AKind == TPartnerKind::Arctel ? QStringLiteral("ARCTEL") : QStringLiteral("SOVINTEL");
+    switch (AKind) {
+    case TPartnerKind::Arctel: return QStringLiteral("ARCTEL");
+    case TPartnerKind::Ekvant: return QStringLiteral("EKVANT");
+    case TPartnerKind::TTK: return QStringLiteral("TTK");
+    case TPartnerKind::Bylain: return QStringLiteral("BYLAIN");
+    case TPartnerKind::Sovintel: break;
+    }
+    return QStringLiteral("SOVINTEL");
+}
+
+QStringList PartnerFileKinds(TPartnerKind AKind)
+{
+    switch (AKind) {
+    case TPartnerKind::Ekvant: return {QStringLiteral("CUS"), QStringLiteral("BIL")};
+    case TPartnerKind::Bylain: return {QStringLiteral("CUS"), QStringLiteral("BIL"), QStringLiteral("OAN")};
+    default: return {QStringLiteral("CUS"), QStringLiteral("BIL"), QStringLiteral("ANI")};
+    }
 }
 
 QDate PartnerWorkDate(TbuDBConnection *ADB)
@@ -196,8 +322,18 @@ qint64 PartnerExportDocTypeId(TbuDBConnection *ADB, TPartnerKind AKind, const TP
 {
     if (AOper.ExportDocTypeId > 0)
         return AOper.ExportDocTypeId;
+    const QString noType = QStringLiteral("Не задан в параметрах оператора %1 тип документов для экспорта").arg(AOper.Code);
+    if (AKind == TPartnerKind::Bylain) {
+        // Bylain takes the installation's type of the Sovintel documents.
+        const QVariant v = ADB->Select(QStringLiteral("select get_global_param('SOVIN_DOC_TYPE_ID')"), QVariantList{});
+        bool ok = false;
+        const qint64 id = v.isNull() ? 0 : v.toString().trimmed().toLongLong(&ok);
+        if (!ok || id <= 0)
+            throw EbvxException(noType);
+        return id;
+    }
     if (AKind != TPartnerKind::Sovintel)
-        throw EbvxException(QStringLiteral("Не задан в параметрах оператора %1 тип документов для экспорта").arg(AOper.Code));
+        throw EbvxException(noType);
     const QVariant v = ADB->Select(QStringLiteral("select get_global_param('SOVIN_DOC_TYPE_ID')"), QVariantList{});
     if (v.isNull() || v.toString().trimmed().isEmpty())
         throw EbvxException(QStringLiteral(
@@ -231,9 +367,75 @@ QString PartnerFileQuery(TPartnerKind AKind, const QString &AFileKind, const QSt
     return NumbersQuery(AKind);
 }
 
-QList<TPartnerColumn> PartnerColumns(TPartnerKind AKind, const QString &AFileKind)
+namespace {
+
+// Arctel's clients columns, which Ekvant and TTK take over.
+QList<TPartnerColumn> ArctelClientColumns(const char *AContractField)
+{
+    return {Col("rownum", "Порядковый номер", true), Col(AContractField, "Номер договора", true),
+            Col("name", "Название абонента", true), Col("legal_addr", "Юридический адрес абонента", true),
+            Col("inn", "ИНН абонента", false), Col("kpp", "КПП абонента", false), Col("diplomat", "Дипломат", true),
+            Col("physical", "Юридический статус", true), Col("resident", "Резидент", true),
+            Col("okcm_code", "Национальная принадлежность", true), Col("begin_dt", "Дата заключения договора", false),
+            Col("end_dt", "Дата расторжения договора", false), Col("contract_type_id", "Тип договора", true),
+            Col("okato_code", "Место заключения договора", true),
+            Col("can_use_info", "Факт согласия абонента на использование сведений", true)};
+}
+
+QList<TPartnerColumn> OwnColumns(TPartnerKind AKind, const QString &AFileKind)
 {
     QList<TPartnerColumn> c;
+    if (AKind == TPartnerKind::Ekvant) {
+        if (AFileKind == QLatin1String("CUS")) {
+            c = ArctelClientColumns("dog_ekv_client");
+            c[12].Hidden = true; // checked, not written: the file has 14 columns
+        } else if (AFileKind == QLatin1String("BIL")) {
+            c << Col("rownum", "Порядковый номер", true) << Col("dog_ekv_oper", "Номер договора Эквант с оператором", true)
+              << Col("dog_ekv_client", "Номер договора Эквант с клиентом", true) << Col("sf_number", "Номер счета фактуры", false)
+              << Col("act_number", "Номер акта", false) << Col("bill_date", "Дата счета", true)
+              << Col("bill_pay_date", "Срок оплаты", true) << Col("paym_number", "Номер платежного поручения", false)
+              << Col("curr_code", "Код валюты", true) << Col("nds_code", "Код НДС", true)
+              << Col("export_code", "Код услуги", true) << Col("serv_date", "Дата услуги", true)
+              << Col("min_count", "К-во минут", true, true) << Col("okato_code", "Место оказания услуги", true)
+              << Col("summ", "Сумма с ндс", true, true) << Col("nds_summ", "Сумма ндс", true, true);
+        }
+        return c;
+    }
+    // TTK.
+    if (AFileKind == QLatin1String("CUS")) {
+        c = ArctelClientColumns("dog_ttk_client");
+        c.insert(2, Col("contract_type", "Тип договора", true));
+    } else if (AFileKind == QLatin1String("BIL")) {
+        c << Col("rownum", "Порядковый номер", true) << Col("dog_ttk_oper", "Номер договора ТрансТелеКом с оператором", true)
+          << Col("dog_ttk_subagent", "Номер договора ТрансТелеКом с субагентом", false)
+          << Col("dog_ttk_client", "Номер договора ТрансТелеКом с клиентом", true)
+          << Col("sf_number", "Номер счета фактуры", false) << Col("act_number", "Номер акта", false)
+          << Col("bill_date", "Дата счета", true) << Col("bill_pay_date", "Срок оплаты", true)
+          << Col("user_code", "Код Пользователя (№ договора) ", true) << Col("curr_code", "Код валюты", true)
+          << Col("nds_code", "Код НДС", true) << Col("export_code", "Код услуги", true)
+          << Col("serv_date", "Дата услуги", true) << Col("summ", "Цена", true, true)
+          << Col("min_count", "К-во минут", true, true) << Col("okato_code", "Место оказания услуги", true)
+          << Col("total_summ", "Сумма с ндс", true, true);
+    } else if (AFileKind == QLatin1String("ANI")) {
+        c << Col("rownum", "Порядковый номер", true) << Col("dog_ttk_client", "Номер договора ТрансТелеКом с клиентом", true)
+          << Col("dog_ttk_subagent", "Номер договора ТрансТелеКом с субагентом", false) << Col("abc_code", "ABC код", true)
+          << Col("name", "АОН", true) << Col("begin_dt", "Дата подключения номера", true)
+          << Col("end_dt", "Дата отключения номера", false);
+    }
+    return c;
+}
+
+} // namespace
+
+QList<TPartnerColumn> PartnerColumns(TPartnerKind AKind, const QString &AFileKind)
+{
+    if (AKind == TPartnerKind::Ekvant || AKind == TPartnerKind::TTK)
+        return OwnColumns(AKind, AFileKind);
+    QList<TPartnerColumn> c;
+    if (AKind == TPartnerKind::Bylain && AFileKind == QLatin1String("OAN"))
+        return {Col("rownum", "Порядковый номер", true), Col("dog_sov_oper", "Номер договора Совинтел с оператором", true),
+                Col("name", "АОН", true), Col("action_dt", "Дата совершения действия", true),
+                Col("action_code", "Код действия", false)};
     const bool arc = AKind == TPartnerKind::Arctel;
     if (AFileKind == QLatin1String("CUS")) {
         if (arc)
@@ -304,9 +506,17 @@ QList<TPartnerFile> LoadPartnerFiles(TbuDBConnection *ADB, TPartnerKind AKind, c
     };
     const bool summary = !ASummary.isEmpty();
     const QVariantList ids{Ids(AIds)};
+    const QVariantList idsAndOper{Ids(AIds), AOperCode};
+    // Sovintel and Arctel call the second file "Счета", the others "Договоры".
+    const bool own = AKind != TPartnerKind::Sovintel && AKind != TPartnerKind::Arctel;
     QList<TPartnerFile> out;
-    out << load(QStringLiteral("CUS"), QStringLiteral("Клиенты"), summary ? QString() : ClientsQuery(AKind), ids);
-    out << load(QStringLiteral("BIL"), QStringLiteral("Счета"), BillsQuery(AKind, ASummary), QVariantList{Ids(AIds), AOperCode});
-    out << load(QStringLiteral("ANI"), QStringLiteral("АОНы"), NumbersQuery(AKind), ids);
+    for (const QString &kind : PartnerFileKinds(AKind)) {
+        if (kind == QLatin1String("CUS"))
+            out << load(kind, QStringLiteral("Клиенты"), summary ? QString() : ClientsQuery(AKind), ids);
+        else if (kind == QLatin1String("BIL"))
+            out << load(kind, own ? QStringLiteral("Договоры") : QStringLiteral("Счета"), BillsQuery(AKind, ASummary), idsAndOper);
+        else
+            out << load(kind, QStringLiteral("АОНы"), NumbersQuery(AKind), kind == QLatin1String("OAN") ? idsAndOper : ids);
+    }
     return out;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The partner operators' files read from the database: the operator's settings, the chosen
 // documents' checks and the rows of the clients, bills and numbers files of the Sovintel and
-// Arctel layouts, detailed or summed. Everything is read with the documents and the operator
+// Arctel, Ekvant, TTK and Bylain layouts, detailed or summed. Everything is read with the documents and the operator
 // bound; nothing is written or committed.
 
 #include "docoutput/data/partner_files.h"
@@ -12,7 +12,7 @@
 
 class TbuDBConnection;
 
-enum class TPartnerKind { Sovintel, Arctel };
+enum class TPartnerKind { Sovintel, Arctel, Ekvant, TTK, Bylain };
 
 struct TPartnerOperator
 {
@@ -21,7 +21,7 @@ struct TPartnerOperator
     qint64 ExportDocTypeId = 0; // 0 when not set
 };
 
-// The default code of a member: "SOVINTEL", "ARCTEL".
+// The default code of a member: "SOVINTEL", "ARCTEL", "EKVANT", "TTK", "BYLAIN".
 QString PartnerDefaultCode(TPartnerKind AKind);
 
 // The session's work date.
@@ -42,9 +42,14 @@ QList<TPartnerDocument> LoadPartnerDocuments(TbuDBConnection *ADB, const QList<q
 QList<TPartnerFile> LoadPartnerFiles(TbuDBConnection *ADB, TPartnerKind AKind, const QList<qint64> &AIds,
                                      const QString &AOperCode, const QString &ASummary);
 
-// The select of each file ("CUS", "BIL", "ANI"): :1 the documents' ids as an array, :2 (bills
-// only) the operator's code. For tools that run the same rows elsewhere.
+// The select of each file ("CUS", "BIL", "ANI", Bylain's "OAN"): :1 the documents' ids as an
+// array, :2 (bills and Bylain's numbers) the operator's code. For tools that run the same rows
+// elsewhere.
 QString PartnerFileQuery(TPartnerKind AKind, const QString &AFileKind, const QString &ASummary);
 
-// The columns of a file of a member; AKind "CUS", "BIL", "ANI".
+// The columns of a file of a member; AKind "CUS", "BIL", "ANI", "OAN".
 QList<TPartnerColumn> PartnerColumns(TPartnerKind AKind, const QString &AFileKind);
+// The files a member writes, in order ("CUS", "BIL" and, but for Ekvant, its numbers file).
+QStringList PartnerFileKinds(TPartnerKind AKind);
+// Members that ask the options (separator, additional text, dates) before they run.
+inline bool PartnerAsksOptions(TPartnerKind AKind) { return AKind == TPartnerKind::Sovintel || AKind == TPartnerKind::Bylain; }

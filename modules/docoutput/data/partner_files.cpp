@@ -77,8 +77,11 @@ QByteArray PartnerFileBytes(const TPartnerFile &AFile, const TPartnerFormat &AFo
 {
     QString text;
     for (const QStringList &row : AFile.Rows) {
+        bool first = true;
         for (int c = 0; c < AFile.Columns.size(); ++c) {
             const TPartnerColumn &col = AFile.Columns[c];
+            if (col.Hidden)
+                continue;
             QString v = c < row.size() ? row[c] : QString();
             if (col.Number && !v.isEmpty()) {
                 v = FixedDecimal(v, col.Decimals);
@@ -87,8 +90,9 @@ QByteArray PartnerFileBytes(const TPartnerFile &AFile, const TPartnerFormat &AFo
             v = CleanValue(v);
             if (AFormat.QuoteAll)
                 v = QLatin1Char('"') + v.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-            if (c > 0)
+            if (!first)
                 text += AFormat.Separator;
+            first = false;
             text += v;
         }
         text += QLatin1String("\r\n");

@@ -33,11 +33,12 @@ struct TPartnerColumn
     bool Required = false;
     bool Number = false; // an exact decimal text
     int Decimals = 0;    // for numbers
+    bool Hidden = false; // checked like the others but not written to the file
 };
 
 struct TPartnerFile
 {
-    QString Kind;  // "CUS", "BIL", "ANI"
+    QString Kind;  // "CUS", "BIL", "ANI", "OAN"
     QString Label; // "Клиенты", "Счета", "АОНы"
     QList<TPartnerColumn> Columns;
     QList<QStringList> Rows; // a text per column; an empty text is an empty value

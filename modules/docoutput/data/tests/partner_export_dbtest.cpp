@@ -197,3 +197,58 @@ TEST_F(PartnerExport, DocumentTypeOfTheOperatorAndItsFaults)
 }
 
 } // namespace
+
+TEST_F(PartnerExport, EkvantTtkAndBylainFilesOfAMonth)
+{
+    exec(su.get(), "insert into operators (oper_code, name, export_doc_type_id, client_id) select v.c, v.n, v.t, "
+                   "(select client_id from clients where name = 'Совинтел-оператор') from (values ('EKVANT', 'Эквант', 201), "
+                   "('TTK', 'ТТК', 201), ('BYLAIN', 'Билайн', null::bigint)) v(c, n, t) "
+                   "on conflict (oper_code) do update set export_doc_type_id = excluded.export_doc_type_id, "
+                   "client_id = excluded.client_id");
+    // Ekvant: two files; the contract type is checked but not written (14 columns); its bills
+    // carry the VAT apart, dates of payment and service as days, and the payment order "0".
+    const QList<TPartnerFile> e = LoadPartnerFiles(db.get(), TPartnerKind::Ekvant, bills, QStringLiteral("EKVANT"), QString());
+    ASSERT_EQ(e.size(), 2);
+    EXPECT_EQ(e[1].Label, QStringLiteral("Договоры"));
+    EXPECT_EQ(PartnerFileBytes(e[0], TPartnerFormat{}).split('\n').value(1),
+              QByteArray("2;\xC4-\xC1;\xCF\xE5\xF2\xF0\xEE\xE2 \xCF. \xCF.;;;;2;1;1;643;01.01.2025 00:00;;;0\r"));
+    EXPECT_EQ(Lines(e[1]), QStringLiteral("1;SOV-OP-1;SOV-A;PX-1;PX-1;30.11.2026 00:00;30.11.2026;0;0;2;AP;30.11.2026;2.00;45286;177.00;27.00\n"
+                                          "2;SOV-OP-1;SOV-A;PX-1;PX-1;30.11.2026 00:00;30.11.2026;0;0;2;MG;30.11.2026;1.50;45286;11.80;1.80"));
+    TPartnerFile ecus = e[0];
+    EXPECT_EQ(ValidatePartnerFile(ecus, QString(), QString()).value(0),
+              QStringLiteral("Клиенты: строка 1 - отсутствует <B>Тип договора</B>"));
+
+    // TTK: the contract type 1, the client's own residence, no consent; the price without VAT and
+    // the total with it, the currency's number, VAT code 18; the numbers with the local code apart.
+    const QList<TPartnerFile> t = LoadPartnerFiles(db.get(), TPartnerKind::TTK, bills, QStringLiteral("TTK"), QString());
+    ASSERT_EQ(t.size(), 3);
+    EXPECT_EQ(Lines(t[0]), QStringLiteral("1;SOV-A;1;ООО «Альфа»;Москва, ул. Т, 1;7701234567;;2;2;1;643;01.02.2024 00:00;;;45286;0\n"
+                                          "2;Д-Б;1;Петров П. П.;;;;2;1;1;643;01.01.2025 00:00;;;;0"));
+    const QString rub = QString::fromStdString(Id("select coalesce(num_code, '') from currencies where currency = 'RUB'"));
+    EXPECT_EQ(Lines(t[1]), QStringLiteral("1;SOV-OP-1;-;SOV-A;PX-1;PX-1;30.11.2026 00:00;30.11.2026 00:00;SOV-A;%1;18;AP;30.11.2026 00:00;150.00;2.00;45286;177.00\n"
+                                          "2;SOV-OP-1;-;SOV-A;PX-1;PX-1;30.11.2026 00:00;30.11.2026 00:00;SOV-A;%1;18;MG;30.11.2026 00:00;10.00;1.50;45286;11.80")
+                               .arg(rub));
+    EXPECT_EQ(Lines(t[2]), QStringLiteral("1;SOV-A;-;495;1234567;05.03.2024 00:00;\n2;SOV-A;-;495;4957654321;01.04.2024 00:00;"));
+    EXPECT_EQ(PartnerColumns(TPartnerKind::TTK, QStringLiteral("BIL")).size(), 17);
+
+    // Bylain: Sovintel's clients and bills, and the numbers as actions to take.
+    const QList<TPartnerFile> y = LoadPartnerFiles(db.get(), TPartnerKind::Bylain, bills, QStringLiteral("BYLAIN"), QString());
+    ASSERT_EQ(y.size(), 3);
+    EXPECT_EQ(y[2].Kind, QStringLiteral("OAN"));
+    EXPECT_EQ(Lines(y[2]), QStringLiteral("1;SOV-OP-1;4951234567;05.03.2024 00:00;1\n2;SOV-OP-1;4957654321;01.04.2024 00:00;1"));
+    EXPECT_EQ(Lines(y[1]).section(u'\n', 0, 0),
+              QStringLiteral("1;SOV-OP-1;SOV-A;PX-1;PX-1;30.11.2026 00:00;30.11.2026 00:00;0;2;AP;30.11.2026 00:00;150.00;2.00;45286;1"));
+    // Bylain's type is the installation's Sovintel type; without one, the operator's message.
+    const TPartnerOperator by = LoadPartnerOperator(db.get(), QStringLiteral("BYLAIN"));
+    try {
+        PartnerExportDocTypeId(db.get(), TPartnerKind::Bylain, by);
+        ADD_FAILURE() << "no type was refused";
+    } catch (const EbvxException &ex) {
+        EXPECT_EQ(ex.Message(), QStringLiteral("Не задан в параметрах оператора BYLAIN тип документов для экспорта"));
+    }
+    exec(su.get(), "insert into global_params (param_code, value) values ('SOVIN_DOC_TYPE_ID', '201')");
+    EXPECT_EQ(PartnerExportDocTypeId(db.get(), TPartnerKind::Bylain, by), 201);
+    // An operator without its row has no type for Ekvant.
+    EXPECT_THROW(PartnerExportDocTypeId(db.get(), TPartnerKind::Ekvant, LoadPartnerOperator(db.get(), QStringLiteral("NOPE"))),
+                 EbvxException);
+}
