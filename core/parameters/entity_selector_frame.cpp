@@ -1162,6 +1162,11 @@ void TframeSelectClientEntity::ApplyCheckMarks()
             Ordered.push_back(V);
         }
     }
+    // Plain boxes on the target's nodes only, whatever kind the target is (client groups too).
+    if (FCheckType == scectCheckBox)
+        for (PVirtualNode N = vstData->GetFirst(); N; N = vstData->GetNext(N))
+            if (TbuRecord R = W->GetNodeRecord(N))
+                vstData->SetCheckType(N, Ent->AsString(R) == L ? ctCheckBox : ctNone);
     // Checked ids not shown now stay checked.
     for (qint64 V : FQuery.CheckedIDs)
         if (std::find(Ordered.begin(), Ordered.end(), V) == Ordered.end())

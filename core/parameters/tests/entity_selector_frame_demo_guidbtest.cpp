@@ -587,6 +587,36 @@ TEST_F(EntitySelectorFrame, TheDialogShowsShortNamesShadesRowsByKindAndCarriesTh
     EXPECT_EQ(TframeSelectClientEntity::EntityRowColor(u's', QStringLiteral("g:1")), clNone);
 }
 
+TEST_F(EntitySelectorFrame, InCheckBoxModeOnlyTheTargetsNodesHaveABoxClientGroupsToo)
+{
+    for (const E Target : {E::sceClients, E::sceClientGroups}) {
+        TSelectClientEntityCallBackExtraData D;
+        D.ClientEntity = Target;
+        D.CheckType = scectCheckBox;
+        auto F = Open(D);
+        TframeSelectClientEntity *S = Frame(F);
+        S->Refresh();
+        S->vstData->FullExpand();
+        const QString L(QLatin1Char(EntityInfo(Target).Letter));
+        int Boxes = 0, Others = 0;
+        PVirtualNode First = nullptr;
+        for (PVirtualNode N = S->vstData->GetFirst(); N; N = S->vstData->GetNext(N)) {
+            const bool Mine = S->Container()->FieldByName(u"entity")->AsString(S->Wrapper()->GetNodeRecord(N)) == L;
+            EXPECT_EQ(S->vstData->CheckType(N), Mine ? ctCheckBox : ctNone) << L.toStdString();
+            Boxes += Mine;
+            Others += !Mine;
+            if (Mine && !First)
+                First = N;
+        }
+        ASSERT_GT(Boxes, 0) << L.toStdString();
+        if (Target == E::sceClients) {
+            EXPECT_GT(Others, 0) << "the groups above the clients are shown without boxes";
+        }
+        S->vstData->SetCheckState(First, csCheckedNormal);
+        EXPECT_EQ(S->CheckedIDs().size(), 1u) << L.toStdString();
+    }
+}
+
 TEST_F(EntitySelectorFrame, EntitySelectorShot)
 {
     std::vector<qint64> Checked;
