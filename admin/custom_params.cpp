@@ -203,6 +203,30 @@ TfrmParamType::TfrmParamType(TbuDBConnection *ADB, const TParamType &AType, bool
     fl->addStretch();
     PageControl->addTab(tsFormat, QStringLiteral("Форматирование"));
     connect(acFormatMaskHelp, &QAction::toggled, memMaskHelp, &QWidget::setVisible);
+    if (!FOldCode.isEmpty()) {
+        const auto Text = [](const QString &V) { return V.isEmpty() ? QVariant() : QVariant(V); };
+        AddHistoryPages(FHistory, this, PageControl, QStringLiteral("parameter_types"),
+                        {{QStringLiteral("param_code"), QStringLiteral("Код"), ftuWideString, FOldCode},
+                         {QStringLiteral("param_category_id"), QStringLiteral("Категория (код)"), ftuInt64,
+                          AType.CategoryId ? QVariant(AType.CategoryId) : QVariant()},
+                         {QStringLiteral("name"), QStringLiteral("Название"), ftuWideString, AType.Name},
+                         {QStringLiteral("value_type"), QStringLiteral("Тип значения"), ftuWideString, AType.ValueType},
+                         {QStringLiteral("def_value"), QStringLiteral("Значение по умолчанию"), ftuWideString,
+                          Text(AType.DefValue)},
+                         {QStringLiteral("value_type_code"), QStringLiteral("Список"), ftuWideString, Text(AType.ListName)},
+                         {QStringLiteral("service_class"), QStringLiteral("Класс услуг"), ftuWideString,
+                          Text(AType.ServiceClass)},
+                         {QStringLiteral("required"), QStringLiteral("Обязательный"), ftuInt64, qint64(AType.Required)},
+                         {QStringLiteral("is_hidden"), QStringLiteral("Скрытый"), ftuInt64, qint64(AType.Hidden)},
+                         {QStringLiteral("is_unique"), QStringLiteral("Уникальный"), ftuInt64, qint64(AType.Unique)},
+                         {QStringLiteral("is_not_unique"), QStringLiteral("Неуникальный"), ftuInt64, qint64(AType.NotUnique)},
+                         {QStringLiteral("is_readonly"), QStringLiteral("Только чтение"), ftuInt64, qint64(AType.ReadOnly)},
+                         {QStringLiteral("no_trim"), QStringLiteral("Не обрезать пробелы"), ftuInt64, qint64(AType.NoTrim)},
+                         {QStringLiteral("position"), QStringLiteral("Позиция"), ftuWideString, Text(AType.Position)},
+                         {QStringLiteral("mask"), QStringLiteral("Маска"), ftuWideString, Text(AType.Mask)},
+                         {QStringLiteral("remark"), QStringLiteral("Примечание"), ftuWideString, Text(AType.Remark)}},
+                        nullptr);
+    }
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

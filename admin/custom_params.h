@@ -3,6 +3,7 @@
 // the parameter types of the chosen category on the right; the category card and the parameter
 // type card with its check of the default value.
 
+#include "history_pages.h"
 #include "data/param_catalogue.h"
 
 #include <QDialog>
@@ -68,6 +69,7 @@ private:
     TbuDBConnection *FDB;
     TParamType FType;
     QString FOldCode;
+    THistoryPages FHistory;
 };
 
 class TfrmCustomParams : public QDialog

@@ -9,7 +9,11 @@
 void AddHistoryPages(THistoryPages &APages, QObject *AOwner, QTabWidget *ATabs, const QString &ATable,
                      const QList<THistoryColumn> &AColumns, TEntityParamsEditor *AEditor)
 {
-    if (AColumns.isEmpty() || AColumns[0].Value.toLongLong() <= 0 || APages.Row)
+    if (AColumns.isEmpty() || APages.Row)
+        return;
+    // A number key is saved when positive; a text key (a code) when not empty.
+    const QVariant &Key = AColumns[0].Value;
+    if (Key.typeId() == QMetaType::QString ? Key.toString().isEmpty() : Key.toLongLong() <= 0)
         return;
     APages.Row = std::make_unique<TbuDataContainer>(nullptr, ATable);
     TbuDataContainer *c = APages.Row.get();

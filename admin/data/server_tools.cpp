@@ -2,6 +2,7 @@
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
+#include "base/ora_connection.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/field_lists.h"
@@ -508,6 +509,21 @@ QList<TSessionHistoryRow> TServerTools::SessionHistory(TbuDBConnection *ADB, boo
 
 QByteArray TServerTools::RunCommand(TbuDBConnection *ADB, const QString &ACommand, const QStringList &AArgs, bool AGzip)
 {
+    // A break of the wait window ends the command's programs on the host, not only the statement.
+    struct TRunning
+    {
+        TbvxOraConnection *Conn;
+        explicit TRunning(TbuDBConnection *ADB) : Conn(dynamic_cast<TbvxOraConnection *>(ADB))
+        {
+            if (Conn)
+                Conn->SetServerCommandRunning(true);
+        }
+        ~TRunning()
+        {
+            if (Conn)
+                Conn->SetServerCommandRunning(false);
+        }
+    } Running(ADB);
     const QByteArray data = Committed(ADB, [&] {
         return QByteArray::fromBase64(
             ADB->Select(QStringLiteral("select encode(bvx_server.run_command(:1, cast(:2 as text[]), :3), 'base64')"),

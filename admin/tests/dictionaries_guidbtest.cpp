@@ -12,6 +12,8 @@
 
 #include <QImage>
 
+#include "containers/fields.h"
+#include "containers/record_sets.h"
 #include "data_module.h"
 #include "global_params.h"
 #include "dbtools/company_infos_frame.h"
@@ -997,6 +999,34 @@ TEST_F(AdminDictionaries, ParameterCatalogueKeepsCategoriesAndTypesUniqueAndRefu
     {
         TfrmParamType t(db, *w.CurrentType(), false, ofG);
         SaveShot(&t, QStringLiteral("admin_param_type_card"));
+        t.edName->setText(u"Сумма сверки"_qs);
+        t.done(QDialog::Accepted);
+        ASSERT_EQ(t.result(), QDialog::Accepted);
+    }
+    {
+        // The saved type's protocol names the change; a new one has no such page.
+        w.Refresh(id);
+        ASSERT_TRUE(w.GoToType(u"adm_cat_money"_qs));
+        TfrmParamType t(db, *w.CurrentType(), false, ofG);
+        QWidget *page = t.PageControl->findChild<QWidget *>(QStringLiteral("tsHistory"));
+        ASSERT_TRUE(page);
+        t.show();
+        t.PageControl->setCurrentWidget(page);
+        QApplication::processEvents();
+        auto *h = page->findChild<TframeChangeInfo *>();
+        ASSERT_TRUE(h);
+        QStringList changes;
+        for (int i = 0; i < h->Records()->Count(); ++i) {
+            TbuRecord r = h->Records()->At(i);
+            changes << h->Container()->FieldByName(u"field_name_out"_qs)->AsString(r) + u':'
+                           + h->Container()->FieldByName(u"pre_value_out"_qs)->AsString(r) + u'>'
+                           + h->Container()->FieldByName(u"new_value_out"_qs)->AsString(r);
+        }
+        EXPECT_TRUE(changes.contains(u"Название:Сумма проверки>Сумма сверки"_qs)) << changes.join(u'|').toStdString();
+        SaveShot(&t, QStringLiteral("admin_param_type_history"));
+        t.done(QDialog::Rejected);
+        TfrmParamType fresh(db, NewParamType(id), true, ofG);
+        EXPECT_FALSE(fresh.PageControl->findChild<QWidget *>(QStringLiteral("tsHistory")));
     }
 
     // Emptied of its types, the category goes on Yes.

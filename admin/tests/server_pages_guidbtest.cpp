@@ -13,6 +13,8 @@
 #include "dbtools/events_frame.h"
 
 #include "base/message_sink.h"
+#include "base/progress_manager.h"
+#include "ground/exceptions.h"
 #include "message_boxes.h"
 #include "ui/message_dialog.h"
 #include "shots.h"
@@ -39,7 +41,11 @@
 
 #include <QTest>
 
+#include <QProcess>
+
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 using namespace bvxtest;
@@ -312,6 +318,76 @@ TEST(AdminServerPages, CommandConsoleRunsAllowedCommandsShot)
     EXPECT_FALSE(other.acmCommand->isEnabled());
     QTest::keyClick(&other, Qt::Key_F11, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(other.Notebook1->currentWidget(), other.StaffPage());
+}
+
+namespace {
+class TSilentWait : public IWaitProcWindow
+{
+public:
+    void ShowWindow() override {}
+    void HideWindow() override {}
+    void SetWindowCaption(const QString &) override {}
+    void SetStatusText(const QString &) override {}
+};
+
+// The pids of the host's processes whose command line holds Text.
+QList<qint64> ProcessesWith(const QString &Text)
+{
+    QList<qint64> Out;
+    QProcess P;
+    P.start(QStringLiteral("pgrep"), {QStringLiteral("-f"), Text});
+    P.waitForFinished(5000);
+    for (const QByteArray &L : P.readAllStandardOutput().split('\n'))
+        if (!L.trimmed().isEmpty())
+            Out << L.trimmed().toLongLong();
+    return Out;
+}
+} // namespace
+
+TEST(AdminServerPages, TheWaitWindowsBreakEndsTheConsoleCommandOnTheHost)
+{
+    // A program deaf to the interrupt that cancels a statement: only ending it stops the call.
+    PGconnPtr su = connectTestDb();
+    scalar(su.get(), "insert into brovix.host_commands (command, path) values ('bxt_sh', '/bin/sh') "
+                     "on conflict do nothing returning command");
+    struct TDrop
+    {
+        PGconn *Su;
+        ~TDrop() { scalar(Su, "delete from brovix.host_commands where command = 'bxt_sh' returning command"); }
+    } Drop{su.get()};
+    auto db = AdminConn();
+    TframeCommand page(db.get());
+    const QString Marker = QStringLiteral("bxt_break_%1").arg(QCoreApplication::applicationPid());
+    PrgsMngr().SetWaitWindowFactory([](TPrgsMngr &) { return std::make_unique<TSilentWait>(); });
+    std::atomic<bool> Done{false}, Rescued{false};
+    std::thread User([&] {
+        while (!Done && !PrgsMngr().WindowShown())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(600)); // the button is enabled after 500 ms
+        PrgsMngr().RefreshWaitWindow();
+        PrgsMngr().BreakPressed();
+        // A statement cancelled alone waits for its program: end it here, and fail.
+        for (int I = 0; I < 400 && !Done; ++I)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!Done)
+            for (qint64 Pid : ProcessesWith(Marker)) {
+                Rescued = true;
+                QProcess::execute(QStringLiteral("pkill"), {QStringLiteral("-TERM"), QStringLiteral("-P"), QString::number(Pid)});
+                ::kill(pid_t(Pid), SIGTERM);
+            }
+    });
+    page.cmbCmd->setCurrentText(QStringLiteral("bxt_sh -c \"trap '' INT; sleep 60; : ") + Marker + u'"');
+    EXPECT_THROW(page.Run(), EProgressCanceled);
+    Done = true;
+    User.join();
+    PrgsMngr().SetWaitWindowFactory({});
+    EXPECT_FALSE(Rescued) << "the break left the command running";
+    EXPECT_TRUE(ProcessesWith(Marker).isEmpty());
+    EXPECT_TRUE(page.History().isEmpty()) << "a broken command joins no history";
+    // The session goes on.
+    page.cmbCmd->setCurrentText(QStringLiteral("echo after"));
+    page.Run();
+    EXPECT_EQ(page.reResult->toPlainText(), QStringLiteral("after\n"));
 }
 
 TEST(AdminServerPages, SequencesDialogAlignsOnConfirmationShot)

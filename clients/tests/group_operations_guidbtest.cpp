@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -288,6 +289,35 @@ TEST_F(GroupOpsUi, ServiceGroupsBelowAParentChangeAndOnlyUnusedOnesAreDeletedSho
     w->vstTree->selectAll();
     QApplication::processEvents();
     bvxtest::SaveShot(w.get(), QStringLiteral("srv_group_group_operations"));
+
+    // The viewer shows the current row with its key and walks the grid's rows.
+    w->vstTree->setCurrentItem(w->vstTree->topLevelItem(0));
+    ASSERT_TRUE(w->acView->isEnabled());
+    QStringList Keys, Names;
+    bool NextAtEnd = true;
+    TframeSrvGrGroupOperations::OnShowRecord = [&](QDialog *D) {
+        auto *L = D->findChild<QTreeWidget *>(QStringLiteral("vstRecord"));
+        ASSERT_TRUE(L);
+        QAction *Next = nullptr;
+        for (QAction *A : D->findChildren<QAction *>())
+            if (A->text() == QStringLiteral("Следующая"))
+                Next = A;
+        ASSERT_TRUE(Next);
+        Keys << L->topLevelItem(0)->text(1);
+        Names << L->topLevelItem(4)->text(1);
+        Next->trigger();
+        Keys << L->topLevelItem(0)->text(1);
+        Names << L->topLevelItem(4)->text(1);
+        NextAtEnd = Next->isEnabled();
+    };
+    w->acView->trigger();
+    TframeSrvGrGroupOperations::OnShowRecord = nullptr;
+    const auto Key = [&](int Row) { return QString::number(w->vstTree->topLevelItem(Row)->data(0, Qt::UserRole).toLongLong()); };
+    EXPECT_EQ(Keys, (QStringList{Key(0), Key(1)}));
+    EXPECT_EQ(Names, (QStringList{w->vstTree->topLevelItem(0)->text(3), w->vstTree->topLevelItem(1)->text(3)}));
+    EXPECT_FALSE(NextAtEnd) << "no row after the last";
+    EXPECT_EQ(w->vstTree->currentItem(), w->vstTree->topLevelItem(1)) << "the grid follows the viewer";
+    w->vstTree->selectAll();
 
     gBoxes.clear();
     OnNextModal<TfrmSrvGrOperParams>([](TfrmSrvGrOperParams *d) {

@@ -777,6 +777,15 @@ void TbvxOraAction::Execute()
 void TbvxOraAction::DoBreak()
 {
     ++FBreakCount;
+    if (FConnection->ServerCommandRunning()) {
+        FConnection->NotifyDbgMsg(QStringLiteral("..breaking with bvx_shell.stop_command.."));
+        FBreakStoppedWork = true;
+        try {
+            FConnection->StopServerCommand();
+        } catch (const std::exception &e) {
+            FConnection->NotifyDbgMsg(QStringLiteral("stop_command: ") + QString::fromUtf8(e.what()));
+        }
+    }
     FConnection->NotifyDbgMsg(QStringLiteral("..breaking with OCIBreak.."));
     FConnection->Service()->Break();
 }
@@ -958,7 +967,7 @@ void TbvxOraOSCommand::DoBreak()
         FExecuting = false;
         FBreakStoppedWork = true;
         try {
-            StopCommand();
+            FConnection->StopServerCommand();
         } catch (const std::exception &e) {
             FConnection->NotifyDbgMsg(QStringLiteral("stop_command: ") + QString::fromUtf8(e.what()));
         }
@@ -972,13 +981,13 @@ void TbvxOraOSCommand::DoBreak()
     }
 }
 
-void TbvxOraOSCommand::StopCommand()
+void TbvxOraConnection::StopServerCommand()
 {
     TOciService side;
-    side.Connect(FConnection->Service()->Params());
+    side.Connect(Service()->Params());
     TOciParams p;
-    p.Add(QStringLiteral("sid"), TOciValue::FromInt32(FConnection->SID()));
+    p.Add(QStringLiteral("sid"), TOciValue::FromInt32(SID()));
     const QString block = QStringLiteral("begin bvx_shell.stop_command(:sid); end;");
-    FConnection->NotifyDbgMsg(block);
+    NotifyDbgMsg(block);
     side.Execute(block, &p, true);
 }

@@ -69,6 +69,12 @@ public:
     TOciConnectParams ConnectParams() const;
 
     qint64 ExecuteOSCommand(const QString &ACommand, QIODevice &AsStream, bool AUseGZ);
+    // While set, the session's calls start programs on the host (a routine over bvx_shell): a
+    // break then also ends those programs, which cancelling the statement alone leaves running.
+    void SetServerCommandRunning(bool V) { m_serverCommand = V; }
+    bool ServerCommandRunning() const { return m_serverCommand.load(); }
+    // Ends the programs the session runs, from a side connection (bvx_shell.stop_command).
+    void StopServerCommand();
     qint64 ExecuteOSCommand(const QString &ACommand, QByteArray &AsString, bool AUseGZ);
 
     // The columns of a table or view, or null; empty with ASkipFillList.
@@ -120,6 +126,7 @@ private:
     bool m_inTransaction = false;
     qint64 m_audsid = 0;
     int m_sid = 0;
+    std::atomic<bool> m_serverCommand{false};
     qint64 m_serial = 0;
     QString m_sessionUser;
     QString m_sessionSchema;
@@ -266,8 +273,6 @@ public:
     const QByteArray &String() const { return FString; }
 
 private:
-    void StopCommand();
-
     QString FCommand;
     bool FUseGZ;
     QIODevice *FStream;

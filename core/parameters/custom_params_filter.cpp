@@ -15,6 +15,7 @@
 #include "ui/cell_editing.h"
 #include "ui/colors.h"
 #include "ui/data_form.h"
+#include "ui/field_conditions.h"
 #include "ui/message_dialog.h"
 #include "ui/multi_select_list.h"
 #include "ui/period_selector.h"
@@ -134,6 +135,8 @@ TframeCustomParamsFilter::TframeCustomParamsFilter(QObject *AOwner) : TswDataFra
     OnInit = [this](TswDataFrame *) { swDataFrameInit(); };
     OnLoadData = [this](TswDataFrame *) { swDataFrameLoadData(); };
     OnRefresh = [this](TswDataFrame *) { swDataFrameRefresh(); };
+    // The layout loaded after the data sets the columns' widths again.
+    OnLoadState = [this](TswDataFrame *) { FitNameColumn(); };
     OnDone = [this](TswDataFrame *) { swDataFrameDone(); };
     vstData->OnDblClick = [this] { GuardedCall([this] { vstDataDblClick(); }); };
     // Before the wrapper hooks the tree: it chains what it finds.
@@ -237,6 +240,17 @@ void TframeCustomParamsFilter::swDataFrameLoadData()
     W->SetSelfTreeFields(QStringLiteral("id"), QStringLiteral("parent_id"), true);
     if (TbuField *Color = Container()->FindField(u"color"))
         W->SetColorField(Color);
+    if (!FEmptyFormatSet) {
+        // A parameter without a value shows its empty text dimmed.
+        FEmptyFormatSet = true;
+        TFieldConditionalFormatting *Empty = W->Formattings()->AddPrivate();
+        Empty->SetFieldName(QStringLiteral("value"));
+        Empty->SetFormatFieldName(QStringLiteral("value"));
+        Empty->OnCompare = [this](TFieldCondition *, TbuRecord R, bool &Result) {
+            Result = CharOf(R, "param_entity") == u'P' && Value(R).isEmpty();
+        };
+        Empty->SetFontColor(clInactiveCaption);
+    }
     W->SetSqlQueryOptions(TSQLQueryOptions(sqoNoSQLQuery));
     W->SetReadOnly(SelectMode());
     W->SetAutoEdit(!SelectMode());
@@ -263,12 +277,19 @@ void TframeCustomParamsFilter::swDataFrameLoadData()
         vstData->Header().SetAutoSizeIndex(C->Index());
         vstData->Header().SetOptions((vstData->Header().Options() | hoAutoResize) & ~hoDrag);
     }
-    if (TVirtualTreeColumn *N = W->FindColumn(QStringLiteral("name")); N && N->Width() < 240)
-        N->SetWidth(240);
+    FitNameColumn();
     if (tbData)
         tbData->setVisible(true);
     FDataLoaded = true;
     Refresh();
+}
+
+void TframeCustomParamsFilter::FitNameColumn()
+{
+    // Long parameter names need the room; the value column takes what is left.
+    if (TVirtualTreeColumn *N = Wrapper() ? Wrapper()->FindColumn(QStringLiteral("name")) : nullptr; N && N->Width() < 240) {
+        N->SetWidth(240);
+    }
 }
 
 void TframeCustomParamsFilter::swDataFrameRefresh()
@@ -751,6 +772,35 @@ void TframeCustomParamsFilter::SetCheckedParameters(const QString &V)
         TbuRecord R = Wrapper()->GetNodeRecord(N);
         if (R && CharOf(R, "param_entity") == u'P')
             vstData->SetCheckState(N, Codes.contains(F("id")->AsString(R)) ? csCheckedNormal : csUncheckedNormal);
+    }
+}
+
+void TframeCustomParamsFilter::ChooseParamsCallBack(TswDataFrame *Sender, void *ExtraData,
+                                                    TswFrameCallBackOperation Operation, bool &)
+{
+    auto *P = qobject_cast<TframeCustomParamsFilter *>(Sender);
+    auto *D = static_cast<TCustomParamsChoice *>(ExtraData);
+    if (!P || !D)
+        return;
+    switch (Operation) {
+    case fcboPreLoad:
+        P->SetSelectMode(true);
+        P->SetVisibleEntities(D->Entities);
+        P->SetServiceClasses(D->ServiceClasses);
+        if (TswDataForm *Form = P->Framer())
+            Form->SetDialogButtons(TswDlgButtons(dbOk) | dbCancel, QStringLiteral("OK"), QStringLiteral("Отмена"),
+                                   QString());
+        break;
+    case fcboAfterOpen:
+        P->SetCheckedParameters(D->Params);
+        if (P->tbCaption)
+            P->tbCaption->setVisible(false);
+        break;
+    case fcboAfterClose:
+        D->Params = P->CheckedParameters();
+        break;
+    default:
+        break;
     }
 }
 

@@ -33,6 +33,14 @@ struct TDataDate
     TDateTime dtFrom = 0, dtTo = 0; // 0: open end
 };
 
+// The exchange record of the chooser of shown parameters: the panel in select mode as a dialog.
+struct TCustomParamsChoice
+{
+    TSelectClientEntities Entities = 0;
+    QString ServiceClasses;
+    QString Params; // in and out, the CheckedParameters text
+};
+
 class TframeCustomParamsFilter : public TswDataFrameWrapper
 {
     Q_OBJECT
@@ -91,6 +99,8 @@ public:
     // How the drop-down list of a list-typed row is shown; returns whether it was confirmed
     // (tests answer it by ticking records).
     static std::function<bool(TfrmMultiselectWrapper *, const QRect &)> ShowLookupHook;
+    static void ChooseParamsCallBack(TswDataFrame *Sender, void *ExtraData, TswFrameCallBackOperation Operation,
+                                     bool &Accept);
     static void DateCallBack(TswDataFrame *Sender, void *ExtraData, TswFrameCallBackOperation Operation, bool &Accept);
 
 protected:
@@ -103,6 +113,7 @@ protected:
 private:
     TbuDataContainer *EnsureSourceContainer();
     void EnsureSelectChecks();
+    void FitNameColumn();
     void HideEmptyBranches();
     void ApplyVisibility(bool RunSearch);
     bool NameMatches(TbuRecord R) const;
@@ -120,5 +131,6 @@ private:
     // Rows hidden by the search box, and branches left empty.
     std::unordered_set<TbuRecord> FSearchHidden, FEmptyHidden;
     bool FDataLoaded = false;
+    bool FEmptyFormatSet = false;
     std::vector<QIcon> FChecks;
 };

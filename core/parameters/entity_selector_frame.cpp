@@ -1,6 +1,7 @@
 #include "parameters/entity_selector_frame.h"
 
 #include "parameters/custom_params.h"
+#include "parameters/custom_params_filter.h"
 
 #include "base/db_connection.h"
 #include "base/global_config.h"
@@ -13,7 +14,11 @@
 #include "session/features.h"
 #include "session/rules_source.h"
 #include "session/work_date.h"
+#include "ui/application.h"
+#include "ui/colors.h"
 #include "ui/company_info_wrappers.h"
+#include "ui/data_form_dialog.h"
+#include "ui/field_conditions.h"
 #include "ui/input_value.h"
 #include "ui/message_dialog.h"
 #include "ui/multi_select_list.h"
@@ -30,6 +35,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,6 +45,9 @@
 namespace {
 
 using E = TSelectClientEntity;
+
+// Colours are stored blue, green, red from the high byte down.
+constexpr TColor Rgb(int R, int G, int B) { return TColor(R | (G << 8) | (B << 16)); }
 
 const char *const kGroupTypeCaptions[] = {"Все", "Основная", "Дополнительная"};
 
@@ -204,7 +213,25 @@ TframeSelectClientEntity::TframeSelectClientEntity(QObject *AOwner) : TswDataFra
     SB->addWidget(btnDeleteFilter);
     S->addLayout(SB);
     S->addStretch(1);
-    Row->addWidget(gbSavedFilters);
+    gbDisplay = new QGroupBox(QStringLiteral("Параметры отображения:"), pnlFilter);
+    gbDisplay->setObjectName(QStringLiteral("gbDisplay"));
+    auto *DV = new QVBoxLayout(gbDisplay);
+    rbShortName = new QRadioButton(QStringLiteral("Короткое имя"), gbDisplay);
+    rbShortName->setObjectName(QStringLiteral("rbShortName"));
+    rbShortName->setToolTip(QStringLiteral("Показывать короткое имя клиента"));
+    rbFullName = new QRadioButton(QStringLiteral("Полное имя"), gbDisplay);
+    rbFullName->setObjectName(QStringLiteral("rbFullName"));
+    rbFullName->setToolTip(QStringLiteral("Показывать полное имя клиента"));
+    rbFullName->setChecked(true);
+    DV->addStretch(1);
+    DV->addWidget(rbShortName);
+    DV->addStretch(1);
+    DV->addWidget(rbFullName);
+    DV->addStretch(1);
+    auto *SavedAndDisplay = new QVBoxLayout;
+    SavedAndDisplay->addWidget(gbSavedFilters, 1);
+    SavedAndDisplay->addWidget(gbDisplay);
+    Row->addLayout(SavedAndDisplay);
     L->insertWidget(0, pnlFilter);
 
     pnlBottom = new QWidget(this);
@@ -220,12 +247,19 @@ TframeSelectClientEntity::TframeSelectClientEntity(QObject *AOwner) : TswDataFra
     acUncheck = pmSelection->addAction(QStringLiteral("Снять отметку со всех"));
     acInvert = pmSelection->addAction(QStringLiteral("Инвертировать"));
     acClearSelection = pmSelection->addAction(QStringLiteral("Снять выделение"));
+    pmSelection->addSeparator();
+    acSearch = pmSelection->addAction(QStringLiteral("Поиск"));
+    acCustomParams = pmSelection->addAction(QStringLiteral("Отображаемые доп. параметры"));
+    acCustomParams->setObjectName(QStringLiteral("acCustomParams"));
     btnSelection->setMenu(pmSelection);
     B->addWidget(btnSelection);
     connect(acCheck, &QAction::triggered, this, [this] { acCheckExecute(true); });
     connect(acUncheck, &QAction::triggered, this, [this] { acCheckExecute(false); });
     connect(acInvert, &QAction::triggered, this, [this] { acInvertExecute(); });
     connect(acClearSelection, &QAction::triggered, this, [this] { vstData->ClearSelection(); });
+    connect(acSearch, &QAction::triggered, this, [this] { Refresh(); });
+    connect(acCustomParams, &QAction::triggered, this, [this] { GuardedCall([this] { acCustomParamsExecute(); }); });
+    connect(rbShortName, &QRadioButton::toggled, this, [this](bool V) { SetShortNames(V); });
     // The two check actions name what they act on.
     connect(pmSelection, &QMenu::aboutToShow, this, [this] {
         const bool Sel = vstData->SelectedCount() > 0;
@@ -358,6 +392,12 @@ void TframeSelectClientEntity::swDataFrameInit()
             F->SetVisible(FQuery.ClientEntity == E::sceAccounts);
         if (TbuField *F = Container()->FindField(u"param"))
             F->SetVisible(!FQuery.CustomParams.isEmpty());
+        TbuField *Code = Container()->FindField(u"code");
+        if (TbuField *Name = Container()->FindField(u"name"); Name && Code)
+            Name->SetOnGetDisplayText([this, Code](TbuField *Sender, TbuRecord R, QString &Text, const QString &) {
+                const QString C = rbShortName->isChecked() ? Code->AsString(R) : QString();
+                Text = C.isEmpty() ? Sender->AsString(R) : C;
+            });
     }
     TbuDatabase *Db = ParamsDatabase();
     FGroups = Db ? Db->FindContainer(QStringLiteral("client_groups")) : nullptr;
@@ -742,6 +782,7 @@ void TframeSelectClientEntity::swDataFrameLoadData()
                                                             : ctNone);
         if (TbuField *C = Container()->FindField(u"color"))
             W->SetTextColorField(C);
+        SetupRowColors();
         if (W->Records() != Records())
             W->SetRecords(Records());
     }
@@ -786,6 +827,100 @@ void TframeSelectClientEntity::swDataFrameLoadState()
     }
     RefreshSavedFiltersCombo();
     FitNameColumn();
+}
+
+TColor TframeSelectClientEntity::EntityRowColor(QChar Entity, const QString &TreeParentId)
+{
+    switch (Entity.unicode()) {
+    case 'C':
+    case 'g':
+    case 'w': return clInfoBk;
+    case 'c':
+        return TreeParentId.startsWith(QLatin1String("cc"), Qt::CaseInsensitive) ? Rgb(255, 238, 255)
+                                                                                 : Rgb(224, 252, 224);
+    case 'A': return Rgb(227, 228, 240);
+    default: return clNone;
+    }
+}
+
+void TframeSelectClientEntity::SetupRowColors()
+{
+    TswVSTWrapper *W = Wrapper();
+    TbuDataContainer *C = Container();
+    TbuField *Kind = C ? C->FindField(u"entity") : nullptr;
+    TbuField *Parent = C ? C->FindField(u"tree_parent_id") : nullptr;
+    if (FRowColorsSet || !W || !Kind || !Parent)
+        return;
+    FRowColorsSet = true;
+    // One private formatting per shade, each matching the rows its kind gives it.
+    for (const TColor Shade : {clInfoBk, Rgb(255, 238, 255), Rgb(224, 252, 224), Rgb(227, 228, 240)}) {
+        TFieldConditionalFormatting *F = W->Formattings()->AddPrivate();
+        F->SetFieldName(QStringLiteral("entity"));
+        F->OnCompare = [Kind, Parent, Shade](TFieldCondition *, TbuRecord R, bool &Result) {
+            const QString K = Kind->AsString(R);
+            Result = !K.isEmpty() && EntityRowColor(K[0], Parent->AsString(R)) == Shade;
+        };
+        F->SetBkColor(Shade);
+    }
+}
+
+bool TframeSelectClientEntity::ShortNames() const
+{
+    return rbShortName->isChecked();
+}
+
+void TframeSelectClientEntity::SetShortNames(bool V)
+{
+    if (rbShortName->isChecked() != V)
+        (V ? rbShortName : rbFullName)->setChecked(true);
+    if (!Wrapper())
+        return;
+    PVirtualNode Focused = vstData->FocusedNode();
+    vstData->Invalidate();
+    if (Focused)
+        vstData->ScrollIntoView(Focused, false);
+}
+
+std::function<bool(QWidget *, TSelectClientEntities, const QString &, QString &)>
+    TframeSelectClientEntity::ChooseParamsHook;
+
+void TframeSelectClientEntity::acCustomParamsExecute()
+{
+    QString Params = FQuery.CustomParams;
+    bool Ok = false;
+    if (ChooseParamsHook) {
+        Ok = ChooseParamsHook(this, FQuery.VisibleEntities, SelectedServiceClasses(), Params);
+    } else {
+        TCustomParamsChoice D{FQuery.VisibleEntities, SelectedServiceClasses(), Params};
+        Ok = ShowFramerModal(this, TswDataFrameClass::Of<TframeCustomParamsFilter>(), dtDialog, {}, {},
+                             &TframeCustomParamsFilter::ChooseParamsCallBack, &D)
+             == mrOk;
+        Params = D.Params;
+    }
+    if (!Ok || Params.compare(FQuery.CustomParams, Qt::CaseInsensitive) == 0)
+        return;
+    FQuery.CustomParams = Params;
+    if (ConfirmationDlg(this,
+                        Res("RefreshNeeded", QStringLiteral("Изменения вступят в силу после обновления данных.\r\n"
+                                                            "Обновить сейчас?")),
+                        {bvx_mbYes, bvx_mbNo})
+        == mrYes)
+        Refresh();
+}
+
+void TframeSelectClientEntity::AdoptDialogButtons()
+{
+    // In a dialog the selection button stands at the left of the dialog's buttons.
+    auto *Form = qobject_cast<TswDataFormDialog *>(Framer());
+    QLayout *Bottom = Form && Form->pnlBottom ? Form->pnlBottom->layout() : nullptr;
+    auto *Row = Bottom && Bottom->count() > 1 ? qobject_cast<QHBoxLayout *>(Bottom->itemAt(1)->layout()) : nullptr;
+    if (!Row)
+        return;
+    btnSelection->setParent(Form->pnlBottom);
+    Row->insertWidget(0, btnSelection);
+    Row->insertSpacing(1, 6);
+    pnlBottom->setVisible(false);
+    Form->setMinimumWidth(820);
 }
 
 void TframeSelectClientEntity::FitNameColumn()
@@ -1027,6 +1162,11 @@ void TframeSelectClientEntity::ApplyCheckMarks()
             Ordered.push_back(V);
         }
     }
+    // Plain boxes on the target's nodes only, whatever kind the target is (client groups too).
+    if (FCheckType == scectCheckBox)
+        for (PVirtualNode N = vstData->GetFirst(); N; N = vstData->GetNext(N))
+            if (TbuRecord R = W->GetNodeRecord(N))
+                vstData->SetCheckType(N, Ent->AsString(R) == L ? ctCheckBox : ctNone);
     // Checked ids not shown now stay checked.
     for (qint64 V : FQuery.CheckedIDs)
         if (std::find(Ordered.begin(), Ordered.end(), V) == Ordered.end())
@@ -1371,6 +1511,7 @@ void TframeSelectClientEntity::SelectClientEntityCallBack(TswDataFrame *Sender, 
         F->SetTypeRecords(D->TypeRecords);
         F->FShowPeriod = D->ShowPeriod;
         F->SetHiddenFilters(D->HiddenFilters);
+        F->AdoptDialogButtons();
         for (int K = 0; K < kSelectClientEntityCount; ++K)
             if (D->FilteredIDs[K])
                 F->GetFilteredIDs(E(K)) = *D->FilteredIDs[K];

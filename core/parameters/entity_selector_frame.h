@@ -25,6 +25,7 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QRadioButton;
 class QToolButton;
 class TfrmMultiselectWrapper;
 class TbuDBConnection;
@@ -97,6 +98,9 @@ public:
     QPushButton *btnSelection = nullptr;
     QMenu *pmSelection = nullptr;
     QAction *acCheck = nullptr, *acUncheck = nullptr, *acInvert = nullptr, *acClearSelection = nullptr;
+    QAction *acSearch = nullptr, *acCustomParams = nullptr;
+    QGroupBox *gbDisplay = nullptr;
+    QRadioButton *rbShortName = nullptr, *rbFullName = nullptr;
     QComboBox *cbxSavedFilters = nullptr;
     QPushButton *btnSaveFilter = nullptr, *btnDeleteFilter = nullptr;
     QWidget *pnlBottom = nullptr;
@@ -146,6 +150,21 @@ public:
     // only when an unchecked leaf is at or under it, and mixed nodes stay as they are.
     void acInvertExecute();
 
+    // "Отображаемые доп. параметры": the parameters shown in the "param" column, chosen in the
+    // parameter panel; a changed choice offers a new search.
+    void acCustomParamsExecute();
+    QString CustomParams() const { return FQuery.CustomParams; }
+    // The chooser of the shown parameters: the panel in select mode as a modal dialog unless
+    // replaced (tests). False on Cancel.
+    static std::function<bool(QWidget *Owner, TSelectClientEntities Kinds, const QString &ServiceClasses,
+                              QString &Params)>
+        ChooseParamsHook;
+    // "Короткое имя": the name column shows the short name where there is one.
+    bool ShortNames() const;
+    void SetShortNames(bool V);
+    // The background of a row by its kind (contracts of a contract in their own shade).
+    static TColor EntityRowColor(QChar Entity, const QString &TreeParentId);
+
     QString GetCaption() override;
     // The names of the checked entities of the target kind, in tree order.
     QString CheckedListAsWString(const QString &Delimiter);
@@ -189,6 +208,8 @@ protected:
 
 private:
     void FitNameColumn();
+    void SetupRowColors();
+    void AdoptDialogButtons();
     void UpdateNameHistory();
     void OpenGroupList();
     void OpenClassifierList();
@@ -222,4 +243,5 @@ private:
     TSelectorFilterTexts FTexts;
     bool FSuspendAuto = false;
     bool FApplyingChecks = false;
+    bool FRowColorsSet = false;
 };

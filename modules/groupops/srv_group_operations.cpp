@@ -18,6 +18,9 @@
 #include "ui/form_layout.h"
 #include "ui/message_dialog.h"
 
+#include <QToolBar>
+#include <QDialogButtonBox>
+#include <QDialog>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -102,7 +105,9 @@ TframeSrvGrGroupOperations::TframeSrvGrGroupOperations(QObject *AOwner) : TswDat
     acEdit->setObjectName(QStringLiteral("acEdit"));
     acDel = new QAction(QStringLiteral("Удалить"), this);
     acDel->setObjectName(QStringLiteral("acDel"));
-    for (QAction *a : {acEdit, acDel}) {
+    acView = new QAction(QStringLiteral("Просмотреть"), this);
+    acView->setObjectName(QStringLiteral("acView"));
+    for (QAction *a : {acEdit, acDel, acView}) {
         auto *b = new QToolButton(right);
         b->setDefaultAction(a);
         top->addWidget(b);
@@ -127,6 +132,7 @@ TframeSrvGrGroupOperations::TframeSrvGrGroupOperations(QObject *AOwner) : TswDat
     connect(acFind, &QAction::triggered, this, Guarded([this](auto &&...) { Find(); }));
     connect(acEdit, &QAction::triggered, this, Guarded([this](auto &&...) { acEditExecute(); }));
     connect(acDel, &QAction::triggered, this, Guarded([this](auto &&...) { acDelExecute(); }));
+    connect(acView, &QAction::triggered, this, Guarded([this](auto &&...) { acViewExecute(); }));
     connect(acServiceGroups, &QAction::triggered, this, Guarded([this](auto &&...) { acServiceGroupsExecute(); }));
     connect(lbServiceGroups, &QPushButton::clicked, acServiceGroups, &QAction::trigger);
     connect(vstTree, &QTreeWidget::itemDoubleClicked, this, Guarded([this](auto &&...) { acEditExecute(); }));
@@ -282,8 +288,63 @@ void TframeSrvGrGroupOperations::UpdateActions()
     const bool any = !vstTree->selectedItems().isEmpty() || vstTree->currentItem();
     acEdit->setEnabled(any && TbvxPermissions::Allow(QStringLiteral("service_gr_group_operations"), avEdit, QString(), true));
     acDel->setEnabled(any && TbvxPermissions::Allow(QStringLiteral("service_gr_group_operations"), avDelete, QString(), true));
+    acView->setEnabled(vstTree->currentItem() != nullptr);
     acServiceGroups->setEnabled(!FServiceClass.isEmpty());
     lbServiceGroups->setEnabled(!FServiceClass.isEmpty());
+}
+
+void TframeSrvGrGroupOperations::acViewExecute()
+{
+    if (!vstTree->currentItem())
+        return;
+    QDialog Dlg(qobject_cast<QWidget *>(parent()));
+    Dlg.setObjectName(QStringLiteral("frmViewRecord"));
+    Dlg.setWindowTitle(QStringLiteral("Значение записи"));
+    auto *L = new QVBoxLayout(&Dlg);
+    auto *Bar = new QToolBar(&Dlg);
+    QAction *Prev = Bar->addAction(QStringLiteral("Предыдущая"));
+    QAction *Next = Bar->addAction(QStringLiteral("Следующая"));
+    L->addWidget(Bar);
+    auto *List = new QTreeWidget(&Dlg);
+    List->setObjectName(QStringLiteral("vstRecord"));
+    List->setRootIsDecorated(false);
+    List->setHeaderLabels({QStringLiteral("Поле"), QStringLiteral("Значение")});
+    L->addWidget(List);
+    auto *Buttons = new QDialogButtonBox(QDialogButtonBox::Close, &Dlg);
+    Buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
+    connect(Buttons, &QDialogButtonBox::rejected, &Dlg, &QDialog::reject);
+    L->addWidget(Buttons);
+    // The viewer follows the grid: the buttons move its current row.
+    const auto Show = [this, List, Prev, Next] {
+        List->clear();
+        QTreeWidgetItem *It = vstTree->currentItem();
+        if (!It)
+            return;
+        List->addTopLevelItem(
+            new QTreeWidgetItem({QStringLiteral("Код группы услуг"), QString::number(It->data(0, Qt::UserRole).toLongLong())}));
+        for (int C = 0; C < vstTree->columnCount(); ++C)
+            List->addTopLevelItem(new QTreeWidgetItem({vstTree->headerItem()->text(C), It->text(C)}));
+        List->resizeColumnToContents(0);
+        const int Row = vstTree->indexOfTopLevelItem(It);
+        Prev->setEnabled(Row > 0);
+        Next->setEnabled(Row + 1 < vstTree->topLevelItemCount());
+    };
+    const auto Move = [this, Show](int By) {
+        const int Row = vstTree->indexOfTopLevelItem(vstTree->currentItem()) + By;
+        if (QTreeWidgetItem *It = vstTree->topLevelItem(Row)) {
+            vstTree->setCurrentItem(It);
+            vstTree->scrollToItem(It);
+        }
+        Show();
+    };
+    connect(Prev, &QAction::triggered, &Dlg, [Move] { Move(-1); });
+    connect(Next, &QAction::triggered, &Dlg, [Move] { Move(1); });
+    Show();
+    Dlg.resize(480, 360);
+    if (OnShowRecord)
+        OnShowRecord(&Dlg);
+    else
+        Dlg.exec();
 }
 
 void TframeSrvGrGroupOperations::acEditExecute()

@@ -7,9 +7,12 @@
 
 #include "ui/data_frame.h"
 
+#include <functional>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QPushButton;
 class QTreeWidget;
 class TbuDBConnection;
@@ -30,13 +33,17 @@ public:
     void acEditExecute();
     void acDelExecute();
     void acServiceGroupsExecute();
+    // "Просмотреть": the current row's values with its key, in the record viewer.
+    void acViewExecute();
+    // Shows the viewer instead of running it modally (tests).
+    static inline std::function<void(QDialog *)> OnShowRecord;
     int ShownRows() const;
 
     QComboBox *cbServiceGroupType = nullptr, *cbZoneGroup = nullptr, *cbServiceClass = nullptr, *cbGroups = nullptr;
     QCheckBox *chbSrvGr = nullptr;
     QPushButton *lbServiceGroups = nullptr;
     QTreeWidget *vstTree = nullptr;
-    QAction *acFind = nullptr, *acEdit = nullptr, *acDel = nullptr, *acServiceGroups = nullptr;
+    QAction *acFind = nullptr, *acEdit = nullptr, *acDel = nullptr, *acView = nullptr, *acServiceGroups = nullptr;
 
 protected:
     void DoInit() override;

@@ -6,6 +6,11 @@
 #include "clientcard/all_clients.h"
 
 #include "base/in_words.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "parameters/change_info.h"
+#include "parameters/custom_params.h"
 #include "ground/exceptions.h"
 #include "session/features.h"
 
@@ -935,6 +940,7 @@ TfrmComplaint::TfrmComplaint(QWidget *Parent, TComplaintCardMode Mode, const TCo
     connect(btnSelectClient, &QToolButton::clicked, this, [this] { GuardedCall([this] { SelectClient(); }); });
     connect(btnSelectClientPerson, &QToolButton::clicked, this,
             [this] { GuardedCall([this] { SelectClientPerson(); }); });
+    AddHistoryPage();
     connect(PageControl, &QTabWidget::currentChanged, this, [this] { GuardedCall([this] { PageChanged(); }); });
 
     // A reply to a web message opens on its text.
@@ -948,6 +954,64 @@ TfrmComplaint::TfrmComplaint(QWidget *Parent, TComplaintCardMode Mode, const TCo
             LoadPageIndex(PagesSection(), PageControl, 0);
         cmbManager->setFocus();
     }
+}
+
+TfrmComplaint::~TfrmComplaint()
+{
+    if (frameHistory) {
+        frameHistory->Close();
+        frameHistory->Done();
+    }
+}
+
+void TfrmComplaint::AddHistoryPage()
+{
+    TbuDatabase *Db = ParamsDatabase();
+    if (FMode == TComplaintCardMode::Insert || FRecord.Id <= 0 || !Db)
+        return;
+    // The history reads the table's key and shows the card's captions for the logged columns.
+    TbuDataContainer *C = Db->FindContainer(u"_complaint_history"_qs);
+    if (!C) {
+        C = Db->CreateContainer(u"_complaint_history"_qs, u"complaints"_qs);
+        struct TField
+        {
+            const char *Name;
+            TbuDataType Type;
+            const char *Caption;
+        };
+        for (const TField &F : std::initializer_list<TField>{
+                 {"complaint_id", ftuInt64, "Код"},
+                 {"client_id", ftuInt64, "Клиент"},
+                 {"state_code", ftuString, "Состояние"},
+                 {"complaint_dt", ftuDateTime, "Дата"},
+                 {"person_name", ftuWideString, "Контактное лицо"},
+                 {"direction", ftuString, "Направление"},
+                 {"method_code", ftuString, "Способ"},
+                 {"value", ftuWideString, "Адрес/телефон"},
+                 {"manager", ftuInt64, "Ответственный"},
+                 {"subject", ftuWideString, "Тема"},
+                 {"message", ftuWideString, "Текст"},
+                 {"create_dt", ftuDateTime, "Создано"},
+                 {"owner", ftuInt64, "Автор"},
+                 {"changed", ftuDateTime, "Изменено"},
+                 {"changer", ftuInt64, "Изменил"}}) {
+            TbuFieldOptions O;
+            if (QLatin1String(F.Name) == QLatin1String("complaint_id"))
+                O = TbuFieldOptions(ffuPrimaryKey);
+            C->CreateField(QString::fromLatin1(F.Name), fkData, F.Type, O, QString::fromLatin1(F.Name))
+                ->SetCaption(QString::fromUtf8(F.Caption));
+        }
+    }
+    TbuRecord Rec = nullptr;
+    try {
+        // The id is the card's own number.
+        C->SQLCheckUp(true, true, u"complaint_id = %1"_qs.arg(FRecord.Id));
+        C->Locate(C->FieldByName(u"complaint_id"_qs), QVariant(FRecord.Id), Rec);
+    } catch (const std::exception &) {
+        Rec = nullptr;
+    }
+    if (Rec)
+        frameHistory = CreateChangeInfoFrame(this, PageControl, C, Rec, {}, QString(), true);
 }
 
 bool TfrmComplaint::SavePages()

@@ -26,6 +26,7 @@ class QTreeWidgetItem;
 class TswTBPeriod;
 
 // The remarks of one complaint: add, edit, delete (several at once, all or none).
+class TframeChangeInfo;
 class TframeComplaintRemarks : public TswDataFrame
 {
     Q_OBJECT
@@ -62,6 +63,7 @@ class TfrmComplaint : public QDialog
 public:
     // The record to show; for a new complaint or a reply it holds what the list filled in.
     TfrmComplaint(QWidget *Parent, TComplaintCardMode Mode, const TComplaintRow &Record);
+    ~TfrmComplaint() override;
 
     TComplaintCardMode Mode() const { return FMode; }
     const TComplaintAccess &Access() const { return FAccess; }
@@ -100,8 +102,11 @@ public:
     QToolBar *tbFiles = nullptr;
     QAction *acAttachFile = nullptr, *acOpenFile = nullptr, *acDetachFile = nullptr;
     QListWidget *lstFiles = nullptr;
+    // "Протокол": the complaint's logged changes; nil while inserting or without a log.
+    TframeChangeInfo *frameHistory = nullptr;
 
 private:
+    void AddHistoryPage();
     void MethodChanged();
     void PrepareLists();
     void PageChanged();

@@ -15,7 +15,10 @@
 #include "containers/fields.h"
 #include "containers/record_sets.h"
 #include "containers/xml_text_reader.h"
+#include "ui/colors.h"
 #include "ui/data_form.h"
+#include "ui/field_conditions.h"
+#include "ui/vst_wrapper.h"
 #include "ui/multi_select_list.h"
 
 #include "private_home.h"
@@ -28,6 +31,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
 
 namespace {
 
@@ -315,6 +320,88 @@ TEST_F(CustomParamsFilter, TheRowsWithAValueBecomeConditionsOfTheVisibleKindsOnl
               (QStringList{QStringLiteral("Первый"), QStringLiteral("С запятой")}));
 }
 
+TEST_F(CustomParamsFilter, TheKeyboardEditsATextValueAndDeleteEmptiesItAndEmptyValuesAreDimmed)
+{
+    TframeCustomParamsFilter *P = Open(EntityBit(E::sceClients));
+    int Changes = 0;
+    P->OnChange = [&](TframeCustomParamsFilter *) { ++Changes; };
+    TbuRecord Inn = P->FindRow(QStringLiteral("T_FLT_INN"));
+    PVirtualNode N = P->Wrapper()->NodeOfRecord(Inn);
+    ASSERT_TRUE(N);
+    P->vstData->setFocus();
+    P->Wrapper()->SelectNode(N);
+    P->vstData->SetFocusedColumn(P->Wrapper()->FindColumn(QStringLiteral("value"))->Index());
+    QTest::keyClick(P->vstData, Qt::Key_F2);
+    ASSERT_TRUE(P->vstData->IsEditing()) << "F2 opens the value's editor";
+    QLineEdit *Ed = nullptr;
+    for (QLineEdit *L : P->vstData->findChildren<QLineEdit *>())
+        if (L->isVisible())
+            Ed = L;
+    ASSERT_TRUE(Ed);
+    Ed->selectAll();
+    QTest::keyClicks(Ed, QStringLiteral("7707*"));
+    QTest::keyClick(Ed, Qt::Key_Return);
+    QApplication::processEvents(); // the editor ends its edit through the event loop
+    EXPECT_FALSE(P->vstData->IsEditing());
+    EXPECT_EQ(P->Value(Inn).toStdString(), "7707*");
+    EXPECT_EQ(Changes, 1);
+
+    // Delete empties a value once; on an empty row it does nothing.
+    P->vstData->setFocus();
+    QTest::keyClick(P->vstData, Qt::Key_Delete);
+    EXPECT_EQ(P->Value(Inn), QString());
+    EXPECT_EQ(Changes, 2);
+    QTest::keyClick(P->vstData, Qt::Key_Delete);
+    EXPECT_EQ(Changes, 2);
+
+    // A yes/no row is not typed into.
+    P->Wrapper()->SelectNode(P->Wrapper()->NodeOfRecord(P->FindRow(QStringLiteral("T_FLT_VIP"))));
+    QTest::keyClick(P->vstData, Qt::Key_F2);
+    EXPECT_FALSE(P->vstData->IsEditing());
+
+    // Empty values paint in the inactive-caption colour, a filled one in the normal one.
+    TbuField *Value = P->Container()->FieldByName(u"value");
+    const auto FontColor = [&](TbuRecord R) {
+        TFontStyles Style = 0;
+        TColor Color = clWindowText;
+        bool StyleChanged = false, ColorChanged = false;
+        P->Wrapper()->Formattings()->CheckFont(R, Value, Style, Color, StyleChanged, ColorChanged);
+        return Color;
+    };
+    TbuRecord Kind = P->FindRow(QStringLiteral("T_FLT_KIND"));
+    EXPECT_EQ(P->DisplayValue(Kind), QStringLiteral("( все )"));
+    EXPECT_EQ(FontColor(Kind), clInactiveCaption);
+    P->SetValue(Kind, QStringLiteral("a"));
+    EXPECT_EQ(FontColor(Kind), clWindowText);
+    EXPECT_EQ(FontColor(P->FindRow(QStringLiteral("C_990001"))), clWindowText) << "category rows are not values";
+}
+
+TEST_F(CustomParamsFilter, TheChooserOfShownParametersTicksTheGivenOnesAndHandsBackTheTicked)
+{
+    TCustomParamsChoice D{EntityBit(E::sceClients) | EntityBit(E::sceClientContracts), QString(),
+                          QStringLiteral("C:B::T_FLT_VIP")};
+    std::unique_ptr<TswDataForm> Chooser(CreateFramer(nullptr, TswDataFrameClass::Of<TframeCustomParamsFilter>(),
+                                                      dtDialog, {}, {}, &TframeCustomParamsFilter::ChooseParamsCallBack,
+                                                      &D));
+    Chooser->show();
+    QApplication::processEvents();
+    auto *P = qobject_cast<TframeCustomParamsFilter *>(Chooser->Frame());
+    ASSERT_TRUE(P);
+    EXPECT_TRUE(P->ReadOnly());
+    EXPECT_FALSE(P->tbCaption->isVisible()) << "no filter caption over a chooser";
+    EXPECT_EQ(CheckedParamCodes(P->CheckedParameters()), QStringList{QStringLiteral("T_FLT_VIP")});
+    const QStringList Rows = Shown(P);
+    EXPECT_TRUE(Rows.contains(QStringLiteral("T_FLT_CNUM"))) << "contract parameters offered too";
+    // The user ticks the contract's form number and closes with OK.
+    P->vstData->SetCheckState(P->Wrapper()->NodeOfRecord(P->FindRow(QStringLiteral("T_FLT_CNUM"))), csCheckedNormal);
+    Chooser->close();
+    QApplication::processEvents();
+    const QStringList Codes = CheckedParamCodes(D.Params);
+    EXPECT_EQ(QSet<QString>(Codes.begin(), Codes.end()),
+              (QSet<QString>{QStringLiteral("T_FLT_VIP"), QStringLiteral("T_FLT_CNUM")}));
+    EXPECT_TRUE(D.Params.contains(QStringLiteral("T:C::T_FLT_CNUM")));
+}
+
 TEST_F(CustomParamsFilter, CustomParamsFilterShot)
 {
     TframeCustomParamsFilter *P = Open(EntityBit(E::sceClients) | EntityBit(E::sceClientContracts));
@@ -324,5 +411,6 @@ TEST_F(CustomParamsFilter, CustomParamsFilterShot)
     P->SetValue(P->FindRow(QStringLiteral("T_FLT_KIND")), QStringLiteral("a"));
     Form->resize(460, 420);
     QApplication::processEvents();
+    EXPECT_GE(P->Wrapper()->FindColumn(QStringLiteral("name"))->Width(), 240) << "long names are not cut";
     bvxtest::SaveShot(Form.get(), QStringLiteral("custom_params_filter"));
 }

@@ -16,6 +16,7 @@
 #include "containers/record_sets.h"
 #include "containers/xml_text_reader.h"
 #include "ground/exceptions.h"
+#include "ui/colors.h"
 #include "ui/message_dialog.h"
 #include "ui/vst_wrapper.h"
 
@@ -33,6 +34,8 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 namespace {
@@ -59,6 +62,7 @@ protected:
     }
     void TearDown() override
     {
+        TframeSelectClientEntity::ChooseParamsHook = nullptr;
         conn->Rollback();
         bvxtest::execute(*conn, QStringLiteral("delete from saved_filters"));
         conn->Commit();
@@ -466,6 +470,151 @@ TEST_F(EntitySelectorFrame, CheckInvertAndUncheckActOnTheTargetKind)
     S->vstData->SetSelected(N, true);
     S->acCheckExecute(true);
     EXPECT_EQ(S->CheckedIDs().size(), 1u);
+}
+
+TEST_F(EntitySelectorFrame, TheShownParametersAreChosenInThePanelAndAChangeOffersASearch)
+{
+    bvxtest::execute(*conn, QStringLiteral("insert into parameter_categories (param_category_id, category_type, name) "
+                                           "values (990101, 'C', 'Выбор')"));
+    bvxtest::execute(*conn, QStringLiteral("insert into parameter_types (param_code, param_category_id, name, value_type, "
+                                           "is_hidden) values ('T_SEL_ROOM', 990101, 'Кабинет', 'C', 0)"));
+    bvxtest::execute(*conn, QStringLiteral("insert into client_params (client_id, param_code, value) "
+                                           "values (3, 'T_SEL_ROOM', 'к. 12')"));
+    TSelectClientEntityCallBackExtraData D;
+    D.ClientEntity = E::sceClients;
+    auto F = Open(D);
+    TframeSelectClientEntity *S = Frame(F);
+    S->cbxName->setEditText(QStringLiteral("Иванов*"));
+    S->Refresh();
+    EXPECT_FALSE(S->Container()->FieldByName(u"param")->Visible()) << "no parameters chosen: no column";
+
+    TSelectClientEntities AskedKinds = 0;
+    QString AskedWith, Answer = QStringLiteral("C:C::T_SEL_ROOM");
+    bool Confirm = true;
+    TframeSelectClientEntity::ChooseParamsHook = [&](QWidget *, TSelectClientEntities Kinds, const QString &,
+                                                     QString &Params) {
+        AskedKinds = Kinds;
+        AskedWith = Params;
+        Params = Answer;
+        return Confirm;
+    };
+    QStringList Questions;
+    int Reply = mrYes;
+    TMessageBoxHandler Old = SetMessageBoxHandler([&](TMessageBoxRequest &R) {
+        Questions << R.Text;
+        return Reply;
+    });
+    struct TRestore
+    {
+        TMessageBoxHandler &H;
+        ~TRestore() { SetMessageBoxHandler(H); }
+    } Restore{Old};
+    S->acCustomParams->trigger();
+    ASSERT_EQ(Questions.size(), 1);
+    EXPECT_TRUE(Questions[0].contains(QStringLiteral("Обновить сейчас?")));
+    EXPECT_EQ(AskedKinds, S->Query().VisibleEntities);
+    EXPECT_EQ(AskedWith, QString());
+    EXPECT_EQ(S->CustomParams(), Answer);
+    TbuField *Param = S->Container()->FieldByName(u"param");
+    EXPECT_TRUE(Param->Visible());
+    QString Shown;
+    for (int I = 0; I < S->Records()->Count(); ++I)
+        if (TbuRecord R = S->Records()->At(I); S->Container()->FieldByName(u"id")->AsInt64(R) == 3
+                                                && S->Container()->FieldByName(u"entity")->AsString(R) == u"C")
+            Shown = Param->AsString(R);
+    EXPECT_EQ(Shown.toStdString(), "к. 12") << "Yes searched again with the column";
+
+    // The same choice in other case, and a Cancel: nothing asked.
+    Questions.clear();
+    Answer = QStringLiteral("c:C::t_sel_room");
+    S->acCustomParamsExecute();
+    EXPECT_EQ(AskedWith.toStdString(), "C:C::T_SEL_ROOM") << "the panel opens with the shown ones";
+    Answer = QString();
+    Confirm = false;
+    S->acCustomParamsExecute();
+    EXPECT_TRUE(Questions.isEmpty());
+    EXPECT_EQ(S->CustomParams().toStdString(), "C:C::T_SEL_ROOM");
+    // A No keeps the new choice for the next search.
+    Confirm = true;
+    Reply = mrNo;
+    S->acCustomParamsExecute();
+    EXPECT_EQ(Questions.size(), 1);
+    EXPECT_EQ(S->CustomParams(), QString());
+    EXPECT_TRUE(Param->Visible()) << "not searched yet";
+}
+
+TEST_F(EntitySelectorFrame, TheDialogShowsShortNamesShadesRowsByKindAndCarriesTheSelectionButton)
+{
+    TSelectClientEntityCallBackExtraData D;
+    D.ClientEntity = E::sceClientContracts;
+    auto F = Open(D);
+    TframeSelectClientEntity *S = Frame(F);
+    EXPECT_GE(F->minimumWidth(), 820);
+    EXPECT_EQ(S->btnSelection->parentWidget()->window(), F.get());
+    EXPECT_TRUE(S->btnSelection->isVisible()) << "the selection button sits among the dialog's buttons";
+    EXPECT_FALSE(S->pnlBottom->isVisible());
+    S->cbxName->setEditText(QStringLiteral("Иванов*"));
+    for (QAction *A : S->pmNameKind->actions())
+        if (A->data().toInt() == int(E::sceClients))
+            A->trigger();
+    S->Refresh();
+    S->vstData->FullExpand();
+    PVirtualNode Client = nullptr, Contract = nullptr;
+    for (PVirtualNode N = S->vstData->GetFirst(); N; N = S->vstData->GetNext(N)) {
+        TbuRecord R = S->Wrapper()->GetNodeRecord(N);
+        const QString K = S->Container()->FieldByName(u"entity")->AsString(R);
+        if (K == u"C" && S->Container()->FieldByName(u"id")->AsInt64(R) == 3)
+            Client = N;
+        if (K == u"c" && !Contract)
+            Contract = N;
+    }
+    ASSERT_TRUE(Client && Contract);
+    const int NameCol = S->Wrapper()->FindColumn(QStringLiteral("name"))->Index();
+    EXPECT_EQ(S->vstData->Text(Client, NameCol).toStdString(), "Иванов Сергей Петрович");
+    S->rbShortName->setChecked(true);
+    EXPECT_EQ(S->vstData->Text(Client, NameCol).toStdString(), "Иванов С.П.");
+    EXPECT_EQ(S->CheckedListAsWString(QStringLiteral(",")), QString()) << "names handed back stay full";
+    S->SetShortNames(false);
+    EXPECT_TRUE(S->rbFullName->isChecked());
+    EXPECT_EQ(S->vstData->Text(Client, NameCol).toStdString(), "Иванов Сергей Петрович");
+
+    // Clients in the info shade, a contract under its client in green, one under a contract in pink.
+    EXPECT_EQ(S->Wrapper()->GetNodeBkColor(Client), clInfoBk);
+    EXPECT_EQ(S->Wrapper()->GetNodeBkColor(Contract), TColor(224 | (252 << 8) | (224 << 16)));
+    EXPECT_EQ(TframeSelectClientEntity::EntityRowColor(u'c', QStringLiteral("CC:17")),
+              TColor(255 | (238 << 8) | (255 << 16)));
+    EXPECT_EQ(TframeSelectClientEntity::EntityRowColor(u'A', QStringLiteral("c:3")), TColor(227 | (228 << 8) | (240 << 16)));
+    EXPECT_EQ(TframeSelectClientEntity::EntityRowColor(u's', QStringLiteral("g:1")), clNone);
+}
+
+TEST_F(EntitySelectorFrame, InCheckBoxModeOnlyTheTargetsNodesHaveABoxClientGroupsToo)
+{
+    for (const E Target : {E::sceClients, E::sceClientGroups}) {
+        TSelectClientEntityCallBackExtraData D;
+        D.ClientEntity = Target;
+        D.CheckType = scectCheckBox;
+        auto F = Open(D);
+        TframeSelectClientEntity *S = Frame(F);
+        S->Refresh();
+        S->vstData->FullExpand();
+        const QString L(QLatin1Char(EntityInfo(Target).Letter));
+        int Boxes = 0, Others = 0;
+        PVirtualNode First = nullptr;
+        for (PVirtualNode N = S->vstData->GetFirst(); N; N = S->vstData->GetNext(N)) {
+            const bool Mine = S->Container()->FieldByName(u"entity")->AsString(S->Wrapper()->GetNodeRecord(N)) == L;
+            EXPECT_EQ(S->vstData->CheckType(N), Mine ? ctCheckBox : ctNone) << L.toStdString();
+            Boxes += Mine;
+            Others += !Mine;
+            if (Mine && !First)
+                First = N;
+        }
+        ASSERT_GT(Boxes, 0) << L.toStdString();
+        if (Target == E::sceClients) {
+            EXPECT_GT(Others, 0) << "the groups above the clients are shown without boxes";
+        }
+        S->vstData->SetCheckState(First, csCheckedNormal);
+        EXPECT_EQ(S->CheckedIDs().size(), 1u) << L.toStdString();
+    }
 }
 
 TEST_F(EntitySelectorFrame, EntitySelectorShot)

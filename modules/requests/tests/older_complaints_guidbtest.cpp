@@ -1,5 +1,9 @@
 // The older complaints over the demo database: a client's threads on the client page, the
 // filters of the toolbar, the window of all complaints with its way to the client, and a shot.
+#include "containers/record_sets.h"
+#include "containers/fields.h"
+#include "containers/data_container.h"
+#include "parameters/change_info.h"
 #include "client_objects_dm.h"
 
 #include "requests/older_complaints_screens.h"
@@ -544,6 +548,39 @@ TEST_F(OlderComplaintsUi, WithSavePagesACardOpensOnThePageItWasLeftOn)
     EXPECT_EQ(card.PageControl->currentWidget(), card.tsMain);
     card.done(QDialog::Rejected);
     GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), false);
+}
+
+TEST_F(OlderComplaintsUi, TheCardsProtocolPageListsTheLoggedChangesOfASavedComplaint)
+{
+    Sql("update complaints set person_name = 'Петрова Анна' where complaint_id = " + std::to_string(root));
+    Open(TComplaintsMode::cmByClient);
+    ASSERT_TRUE(frame->GoToID(root));
+    {
+        TfrmComplaint card(frame.get(), TComplaintCardMode::View, *frame->CurrentRow());
+        ASSERT_TRUE(card.frameHistory);
+        QWidget *page = card.PageControl->findChild<QWidget *>(QStringLiteral("tsHistory"));
+        ASSERT_TRUE(page);
+        EXPECT_EQ(card.PageControl->tabText(card.PageControl->indexOf(page)), QStringLiteral("Протокол"));
+        card.show();
+        card.PageControl->setCurrentWidget(page);
+        QApplication::processEvents();
+        TbuDataContainer *h = card.frameHistory->Container();
+        QStringList changes;
+        for (int i = 0; i < card.frameHistory->Records()->Count(); ++i) {
+            TbuRecord r = card.frameHistory->Records()->At(i);
+            changes << h->FieldByName(u"field_name_out")->AsString(r) + u'=' + h->FieldByName(u"new_value_out")->AsString(r);
+        }
+        EXPECT_TRUE(changes.contains(QStringLiteral("Контактное лицо=Петрова Анна"))) << changes.join(u'|').toStdString();
+        bvxtest::SaveShot(&card, QStringLiteral("older_complaint_card_history"));
+        card.done(QDialog::Rejected);
+    }
+    // A complaint being made has no history yet.
+    TComplaintRow fresh;
+    fresh.ClientId = client;
+    TfrmComplaint card(frame.get(), TComplaintCardMode::Insert, fresh);
+    EXPECT_FALSE(card.frameHistory);
+    EXPECT_FALSE(card.PageControl->findChild<QWidget *>(QStringLiteral("tsHistory")));
+    card.done(QDialog::Rejected);
 }
 
 TEST_F(OlderComplaintsUi, ComplaintCardShot)
