@@ -68,12 +68,16 @@ void InOwnTransaction(F &&Work)
 
 } // namespace
 
+QString ContainerObjectName(TbuDataContainer *Container)
+{
+    if (!Container)
+        return QString();
+    return Container->RefName().isEmpty() ? Container->Name() : Container->RefName();
+}
+
 QString ContainerObjectName(TswDataFrame *Frame)
 {
-    TbuDataContainer *c = Frame ? Frame->Container() : nullptr;
-    if (!c)
-        return QString();
-    return c->RefName().isEmpty() ? c->Name() : c->RefName();
+    return ContainerObjectName(Frame ? Frame->Container() : nullptr);
 }
 
 TDR::TDR(QWidget *Parent) : QObject(Parent)
@@ -185,6 +189,7 @@ void TDR::RefreshReports(bool Force)
     m_reports = TReportStore::Reports(ApplicationID());
     m_links = TReportStore::Links(ApplicationID());
     m_loaded = true;
+    m_allLoaded = false;
 }
 
 void TDR::Refresh()
@@ -201,12 +206,50 @@ void TDR::Refresh()
 
 bool TDR::ReportsExists(const QString &ObjectCode)
 {
+    QString name, context;
+    SplitObjectCode(ObjectCode, name, context);
+    QList<TReportLink> list;
     try {
-        RefreshReports(false);
+        BuildReportsList(name, context, list, true);
     } catch (const std::exception &) {
         return false;
     }
-    return !LinkedReports(ObjectCode).isEmpty();
+    return !list.isEmpty();
+}
+
+bool TDR::ReportsExists(const QString &ObjectName, const QString &Context)
+{
+    return ReportsExists(MakeObjectCode(ObjectName, Context));
+}
+
+bool TDR::ReportsExists(TbuDataContainer *Container, const QString &Context)
+{
+    return Container && ReportsExists(ContainerObjectName(Container), Context);
+}
+
+void TDR::BuildReportsList(const QString &ObjectName, const QString &Context, QList<TReportLink> &List, bool ClearList)
+{
+    if (!m_allLoaded) {
+        m_allLinks = TReportStore::Links(0);
+        m_allLoaded = true;
+    }
+    if (ClearList)
+        List.clear();
+    // The links come by code row, then by template name: the codes' order, then the links'.
+    const QString code = MakeObjectCode(ObjectName, Context);
+    for (const TReportLink &l : m_allLinks)
+        if (l.ObjCode == code)
+            List.append(l);
+}
+
+void TDR::BuildReportsList(TbuDataContainer *Container, const QString &Context, QList<TReportLink> &List, bool ClearList)
+{
+    if (!Container) {
+        if (ClearList)
+            List.clear();
+        return;
+    }
+    BuildReportsList(ContainerObjectName(Container), Context, List, ClearList);
 }
 
 const QList<TReportFolder> &TDR::Folders()
@@ -258,20 +301,20 @@ QStringList TDR::LinkedCodes()
     return codes;
 }
 
-qint64 TDR::CreateFolder(qint64 ParentID, const QString &Name)
+qint64 TDR::CreateFolder(qint64 ParentID, const QString &Name, qint64 AppID)
 {
     qint64 id = 0;
-    InOwnTransaction([&] { id = TReportStore::CreateFolder(ApplicationID(), ParentID, Name); });
+    InOwnTransaction([&] { id = TReportStore::CreateFolder(AppID < 0 ? ApplicationID() : AppID, ParentID, Name); });
     Refresh();
     return id;
 }
 
-qint64 TDR::CreateTemplate(qint64 GroupID, const QString &Name, const TrTemplate &Template)
+qint64 TDR::CreateTemplate(qint64 GroupID, const QString &Name, const TrTemplate &Template, qint64 AppID)
 {
     qint64 id = 0;
     // The row and its bytes are one piece of work: no row without its template.
     InOwnTransaction([&] {
-        id = TReportStore::CreateReport(ApplicationID(), GroupID, Name, QString());
+        id = TReportStore::CreateReport(AppID < 0 ? ApplicationID() : AppID, GroupID, Name, QString());
         TReportStore::SaveTemplate(id, Template.ToXml(), Template.Version);
     });
     Refresh();
@@ -307,10 +350,12 @@ std::function<void(TfrmReportsManager *)> &TDR::OnShowManager()
     return f;
 }
 
-void TDR::ShowReportsManager(QWidget *Owner)
+void TDR::ShowReportsManager(QWidget *Owner, bool ShowAllApps)
 {
     try {
         auto *m = new TfrmReportsManager(this, Owner);
+        if (ShowAllApps)
+            m->PreLoad(ApplicationID(), true);
         m->setAttribute(Qt::WA_DeleteOnClose);
         if (OnShowManager())
             OnShowManager()(m);
@@ -400,6 +445,7 @@ bool TDR::PrepareReport(qint64 ReportID, TrPreparedPages &Pages, const TPrepareC
                 before(B);
             SetScriptFolder(B, m_params.GetTempFolder());
             SetScriptReportID(B, ReportID);
+            SetScriptParams(B, &m_params);
         };
     }
     // Progress goes to the session's event handler, shown like the progress of a statement.
@@ -614,9 +660,11 @@ QString TDR::GetReportSectionName(qint64 ReportID)
     return QStringLiteral("ReportSupport\\UserSettings\\%1").arg(ReportID);
 }
 
-bool TDR::SelectReport(QWidget *Owner, qint64 &ReportID, QString &Name)
+bool TDR::SelectReport(QWidget *Owner, qint64 &ReportID, QString &Name, bool AllApps)
 {
     TfrmReportsManager m(this, Owner, true);
+    if (AllApps)
+        m.PreLoad(ApplicationID(), true);
     if (ReportID > 0)
         m.SetCurrentReport(ReportID);
     const bool ok = OnShowChooser() ? OnShowChooser()(&m) : m.exec() == QDialog::Accepted;
