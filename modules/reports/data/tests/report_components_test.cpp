@@ -10,6 +10,7 @@
 #include "ground/exceptions.h"
 #include "report/report_bindings.h"
 #include "reports/data/report_components.h"
+#include "reports/data/report_params.h"
 #include "reports/data/report_script_bindings.h"
 
 #include <gtest/gtest.h>
@@ -391,3 +392,44 @@ TEST(ReportScriptWords, AmountsAgesAndDurations)
 }
 
 } // namespace
+
+namespace {
+
+// The run's context as the script sees it: the record typed and exact, the record set, names.
+TEST(ReportScriptContext, TheRecordOfAContextRunReachesTheScriptExactly)
+{
+    RegisterReportsBindings();
+    TbvxReportParams params;
+    params.ContextName = QStringLiteral("clients");
+    params.ContextCode = QStringLiteral("card");
+    params.CurrentRecord = {{QStringLiteral("client_id"), QVariant(qint64(9007199254740993))},
+                            {QStringLiteral("name"), QStringLiteral("O'Brien \"Ltd\"")}};
+    struct Case
+    {
+        const char *name, *script, *result;
+        bool withRecord;
+    };
+    const Case cases[] = {
+        {"id past 2^53 kept", "CurrentRecord().client_id", "9007199254740993", true},
+        {"a quote is data", "CurrentRecord().name", "O'Brien \"Ltd\"", true},
+        {"names", "ContextName() + ':' + ContextCode()", "clients:card", true},
+        {"the set holds the current record", "CurrentRecordset().length + '/' + CurrentRecordset()[0].client_id", "1/9007199254740993", true},
+        {"a common run has none", "String(CurrentRecord()) + '/' + CurrentRecordset().length", "null/0", false},
+    };
+    TrTemplate t = TrTemplate::FromXml(R"(<report name="r"><variable name="Out" type="string"></variable>
+<band kind="title" name="T" height="5"><text name="o" x="0" y="0" w="190" h="5">[Out]</text></band></report>)");
+    TbvxReportParams none;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        t.Script = QStringLiteral("Report.SetVariable('Out', String(%1));").arg(QString::fromUtf8(k.script));
+        TrEngine e(t);
+        TbvxReportParams *p = k.withRecord ? &params : &none;
+        e.OnEquipScript = [p](TrScriptBindings &B) { SetScriptParams(B, p); };
+        TrPreparedPages pages;
+        ASSERT_TRUE(e.Prepare(pages));
+        EXPECT_TRUE(pages.Page(0).Texts().contains(QString::fromUtf8(k.result))) << pages.Page(0).Texts().join(u'|').toStdString();
+    }
+}
+
+} // namespace
+

@@ -8,6 +8,9 @@
 #include "modules_session.h"
 #include "qt_printers.h"
 #include "report/report_decimal.h"
+#include "report/report_engine.h"
+#include "reports/data/report_script_bindings.h"
+#include "ground/exceptions.h"
 #include "session/session.h"
 
 #include <gtest/gtest.h>
@@ -135,3 +138,66 @@ TEST_F(ReportStore, AQueryThatWritesOutsideATransactionLeavesNothingEither)
 }
 
 } // namespace
+
+namespace {
+
+// The SQL literal helpers of scripts: what they give back is read by the server as the value
+// itself, quotes and backslashes included; the char and date rules hold.
+TEST_F(ReportStore, ScriptSqlLiteralsReadBackAsTheirValues)
+{
+    RegisterReportsBindings();
+    TrTemplate t = TrTemplate::FromXml(R"(<report name="r"><variable name="Out" type="string"></variable>
+<band kind="title" name="T" height="5"><text name="o" x="0" y="0" w="190" h="5">[Out]</text></band></report>)");
+    auto run = [&](const QString &Expr) {
+        t.Script = QStringLiteral("Report.SetVariable('Out', String(%1));").arg(Expr);
+        TrEngine e(t);
+        TrPreparedPages pages;
+        EXPECT_TRUE(e.Prepare(pages)) << Expr.toStdString();
+        return pages.Count() ? pages.Page(0).Texts().value(0) : QString();
+    };
+    struct Case
+    {
+        const char *name, *expr, *readBack; // readBack: the server's text of "select <literal>"
+    };
+    const Case cases[] = {
+        {"quotes", "SQLFormatString(\"O'Brien''\")", "O'Brien''"},
+        {"a backslash", "SQLFormatString('a\\\\b')", "a\\b"},
+        {"a char", "SQLFormatChar('xyz')", "x"},
+        {"an exact decimal text", "SQLFormatFloat('12345678901234.5678')", "12345678901234.5678"},
+        {"a number", "SQLFormatFloat(0.5)", "0.5"},
+        {"an integer value", "SQLFormatValue(9007199254740991)", "9007199254740991"},
+        {"a text value", "SQLFormatValue(\"it's\")", "it's"},
+        {"a Boolean value", "SQLFormatValue(true)", "1"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const QString literal = run(QString::fromUtf8(k.expr));
+        ASSERT_FALSE(literal.isEmpty());
+        EXPECT_EQ(CurrentDBConnection()->Select(QStringLiteral("select (") + literal + QStringLiteral(")::text"), QVariantList()).toString(),
+                  QString::fromUtf8(k.readBack))
+            << literal.toStdString();
+    }
+    EXPECT_EQ(run(QStringLiteral("SQLFormatChar('')")), QStringLiteral("null"));
+    EXPECT_EQ(run(QStringLiteral("SQLFormatValue(null)")), QStringLiteral("null"));
+    EXPECT_EQ(run(QStringLiteral("SQLFormatDateRange('d', 0, 0)")), QString());
+    EXPECT_EQ(run(QStringLiteral("SQLFormatDateIntersection('b', 'e', '01.01.2026', '31.01.2026', true, false)")),
+              run(QStringLiteral("SQLFormatDateIntersection('b', 'e', '01.01.2026', '31.01.2026', true, true)")));
+    // A date literal is read as that day.
+    const QString day = run(QStringLiteral("SQLFormatDateTime('2026-03-15')"));
+    EXPECT_EQ(CurrentDBConnection()->Select(QStringLiteral("select to_char(") + day + QStringLiteral(", 'YYYY-MM-DD')"), QVariantList()).toString(),
+              QStringLiteral("2026-03-15"));
+    // A text that is no number is refused, not passed on as SQL.
+    t.Script = QStringLiteral("Report.SetVariable('Out', SQLFormatFloat('1; drop table clients'));");
+    TrEngine bad(t);
+    TrPreparedPages pages;
+    bool ok = true;
+    try {
+        ok = bad.Prepare(pages);
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    EXPECT_FALSE(ok);
+}
+
+} // namespace
+
