@@ -437,6 +437,16 @@ bool TDR::PrepareReport(qint64 ReportID, TrPreparedPages &Pages, const TPrepareC
     // The template's data components over the program's containers; its script sees them by
     // name, and its file functions work in the run's private folder only.
     const auto components = CreateComponents(engine.Template(), CurrentDatabase());
+    // Statements run only from an approved template: approving is an administrator's decision.
+    bool approved = false;
+    for (const auto &c : components)
+        if (auto *cmd = dynamic_cast<TbvxCommand *>(c.get())) {
+            if (!approved) {
+                TReportRow row;
+                approved = TReportStore::FindReport(ReportID, row) && row.StateCh == QLatin1String("A");
+            }
+            cmd->Allowed = approved;
+        }
     AttachComponents(engine, components, &TReportStore::RunQuery);
     {
         auto before = engine.OnEquipScript;

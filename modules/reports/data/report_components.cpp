@@ -1,4 +1,7 @@
 #include "reports/data/report_components.h"
+#include "report/report_decimal.h"
+#include "session/session.h"
+#include "base/db_connection.h"
 
 #include "base/bind_variables.h"
 #include "containers/container_database.h"
@@ -651,7 +654,9 @@ QList<std::shared_ptr<TbvxDataComponent>> CreateComponents(const TrTemplate &Tem
             auto q = std::make_shared<TbvxSinglePassQuery>();
             q->DoublePass = Template.DoublePass;
             c = q;
-        } else if (d.ClassName == QLatin1String("TbvxContainer"))
+        } else if (d.ClassName == QLatin1String("TbvxCommand"))
+            c = std::make_shared<TbvxCommand>();
+        else if (d.ClassName == QLatin1String("TbvxContainer"))
             c = std::make_shared<TbvxContainer>(Db);
         else if (d.ClassName == QLatin1String("TbvxContainerEx"))
             c = std::make_shared<TbvxContainerEx>(Db);
@@ -681,6 +686,108 @@ QList<std::shared_ptr<TbvxDataComponent>> CreateComponents(const TrTemplate &Tem
             detail->SetMaster(master);
         }
     return out;
+}
+
+// ---- the command ----
+
+TbvxCommand::~TbvxCommand()
+{
+    try {
+        Finalize();
+    } catch (const std::exception &) {
+        // The run's own error is the one to report.
+    }
+}
+
+bool TbvxCommand::SetProperty(const QString &Name, const QString &Value)
+{
+    const QString n = Name.toLower();
+    if (n == QLatin1String("name"))
+        SetComponentName(Value);
+    else if (n == QLatin1String("username"))
+        SetUserName(Value);
+    else if (n == QLatin1String("query"))
+        Query = Value;
+    else
+        return false;
+    return true;
+}
+
+TbuDBConnection *TbvxCommand::Db() const
+{
+    TbuDBConnection *db = Connection ? Connection() : CurrentDBConnection();
+    if (!db)
+        throw EbvxException(QStringLiteral("Нет соединения с базой данных"));
+    return db;
+}
+
+int TbvxCommand::Execute(bool AutoCommit)
+{
+    if (!Allowed)
+        throw EbvxException(QStringLiteral("%1: команды выполняются только в утверждённых шаблонах").arg(ComponentName()));
+    if (Query.trimmed().isEmpty())
+        throw EbvxException(QStringLiteral("%1: текст команды пуст").arg(ComponentName()));
+    TbuDBConnection *db = Db();
+    const bool pending = db->InTransaction() || db->InWriteTransaction();
+    // Committing would end the user's pending work too: refused before anything runs.
+    if (AutoCommit && pending && !m_own)
+        throw EbvxException(QStringLiteral("%1: команда не завершает транзакцию, которую не начинала").arg(ComponentName()));
+    if (!m_own && !pending) {
+        db->StartTransaction();
+        m_own = true;
+    }
+    TbuBindVariables b;
+    for (auto it = BindVariables.begin(); it != BindVariables.end(); ++it) {
+        QVariant v = it.value();
+        if (v.metaType() == QMetaType::fromType<TrDecimal>())
+            v = v.value<TrDecimal>().ToString();
+        b.Add(it.key(), v);
+    }
+    auto run = [db](const QString &Sql) { db->Execute(Sql, {}, static_cast<TbuBindVariables *>(nullptr)); };
+    run(QStringLiteral("savepoint bvx_report_command"));
+    int rows = 0;
+    try {
+        rows = db->Execute(Query, {}, BindVariables.isEmpty() ? nullptr : &b);
+    } catch (...) {
+        try {
+            run(QStringLiteral("rollback to savepoint bvx_report_command"));
+            run(QStringLiteral("release savepoint bvx_report_command"));
+        } catch (const std::exception &) {
+            // The statement's error is the one to report.
+        }
+        throw;
+    }
+    run(QStringLiteral("release savepoint bvx_report_command"));
+    if (AutoCommit)
+        Commit();
+    return rows;
+}
+
+void TbvxCommand::Commit()
+{
+    if (!m_own)
+        throw EbvxException(QStringLiteral("%1: команда не завершает транзакцию, которую не начинала").arg(ComponentName()));
+    m_own = false;
+    Db()->Commit();
+}
+
+void TbvxCommand::Rollback()
+{
+    if (!m_own)
+        throw EbvxException(QStringLiteral("%1: команда не завершает транзакцию, которую не начинала").arg(ComponentName()));
+    m_own = false;
+    Db()->Rollback();
+}
+
+void TbvxCommand::Finalize()
+{
+    // Work of the command's own that the script left open goes with the run.
+    if (!m_own)
+        return;
+    m_own = false;
+    TbuDBConnection *db = Connection ? Connection() : CurrentDBConnection();
+    if (db && (db->InTransaction() || db->InWriteTransaction()))
+        db->Rollback();
 }
 
 // ---- the single-pass query ----

@@ -335,6 +335,22 @@ void RegisterReportsBindings(TrBindingRegistry &R)
     R.AddProperty(sp, QStringLiteral("WhereCondition"), QStringLiteral("string"), [spq](const TrCall &C) { return QJSValue(spq(C)->WhereCondition); },
                   [spq](const TrCall &C, const QJSValue &V) { spq(C)->WhereCondition = V.toString(); });
 
+    // ---- the command ----
+    const QString cm = QStringLiteral("TbvxCommand");
+    R.AddClass(cm, QStringLiteral("TfrxDataSet"));
+    auto cmd = [](const TrCall &C) { return C.Self<TbvxCommand>(); };
+    R.AddMethod(cm, QStringLiteral("Execute"), QStringLiteral("function Execute(AutoCommit: Boolean = False): Integer"),
+                [cmd](const TrCall &C) { return QJSValue(cmd(C)->Execute(C.Bool(0))); });
+    R.AddMethod(cm, QStringLiteral("Commit"), QStringLiteral("procedure Commit"), [cmd](const TrCall &C) { cmd(C)->Commit(); return QJSValue(); });
+    R.AddMethod(cm, QStringLiteral("Rollback"), QStringLiteral("procedure Rollback"), [cmd](const TrCall &C) { cmd(C)->Rollback(); return QJSValue(); });
+    R.AddMethod(cm, QStringLiteral("SetParam"), QStringLiteral("procedure SetParam(const Name: string; const Value: Variant)"),
+                [cmd](const TrCall &C) {
+                    const QJSValue v = C.Arg(1);
+                    cmd(C)->BindVariables.insert(C.Str(0), v.isString() ? QVariant(v.toString()) : v.isNumber() ? QVariant(C.Int(1)) : v.toVariant());
+                    return QJSValue();
+                });
+    R.AddProperty(cm, QStringLiteral("Query"), QStringLiteral("string"), [cmd](const TrCall &C) { return QJSValue(cmd(C)->Query); });
+
     // ---- records: their values through the component that gave them ----
     R.AddMethod(QStringLiteral("TbuRecord"), QStringLiteral("IsValid"), QStringLiteral("function IsValid: Boolean"),
                 [](const TrCall &) { return QJSValue(true); });

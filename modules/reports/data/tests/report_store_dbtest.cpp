@@ -9,7 +9,9 @@
 #include "qt_printers.h"
 #include "report/report_decimal.h"
 #include "report/report_engine.h"
+#include "reports/data/report_components.h"
 #include "reports/data/report_script_bindings.h"
+#include "testdb.h"
 #include "ground/exceptions.h"
 #include "session/session.h"
 
@@ -197,6 +199,74 @@ TEST_F(ReportStore, ScriptSqlLiteralsReadBackAsTheirValues)
         ok = false;
     }
     EXPECT_FALSE(ok);
+}
+
+} // namespace
+
+namespace {
+
+std::string Probe(const std::string &Sql)
+{
+    auto c = bvxtest::connectTestDb();
+    return bvxtest::scalar(c.get(), Sql);
+}
+
+// A template's command: only in an approved template, values as binds, each statement undone
+// alone when it fails, and it never commits or rolls back work it did not begin.
+TEST_F(ReportStore, ACommandRunsOnlyWhenApprovedAndEndsOnlyItsOwnWork)
+{
+    {
+        auto c = bvxtest::connectTestDb();
+        bvxtest::exec(c.get(), "create table if not exists report_command_probe (v text);"
+                               "truncate report_command_probe; grant all on report_command_probe to public");
+    }
+    TbuDBConnection *db = CurrentDBConnection();
+    auto make = [](bool Allowed) {
+        auto c = std::make_unique<TbvxCommand>();
+        c->SetComponentName(QStringLiteral("cmd"));
+        c->Query = QStringLiteral("insert into report_command_probe (v) values (:v)");
+        c->Allowed = Allowed;
+        return c;
+    };
+    // Not approved: nothing runs.
+    EXPECT_THROW(make(false)->Execute(true), Exception);
+
+    // Nothing of the user's pending: the command's own transaction; a quote is data.
+    {
+        auto c = make(true);
+        c->BindVariables.insert(QStringLiteral("v"), QStringLiteral("O'Brien'); drop table clients; --"));
+        EXPECT_EQ(c->Execute(), 1);
+        EXPECT_TRUE(c->OwnTransaction());
+        c->Commit();
+    }
+    EXPECT_EQ(Probe("select string_agg(v, '|') from report_command_probe"), "O'Brien'); drop table clients; --");
+    // Left open, the command's own work goes with it.
+    {
+        auto c = make(true);
+        c->BindVariables.insert(QStringLiteral("v"), QStringLiteral("left open"));
+        c->Execute();
+    }
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(Probe("select count(*) from report_command_probe"), "1");
+
+    // The user's work pending: the command joins it and can end none of it; a failing statement
+    // takes back only itself.
+    db->StartTransaction();
+    db->Execute(QStringLiteral("insert into report_command_probe (v) values ('user')"), QVariantList{}, {});
+    {
+        auto c = make(true);
+        c->BindVariables.insert(QStringLiteral("v"), QStringLiteral("joined"));
+        EXPECT_THROW(c->Execute(true), Exception) << "a commit would take the user's work along";
+        EXPECT_EQ(c->Execute(), 1);
+        EXPECT_FALSE(c->OwnTransaction());
+        EXPECT_THROW(c->Commit(), Exception);
+        EXPECT_THROW(c->Rollback(), Exception);
+        c->Query = QStringLiteral("insert into report_command_probe (v) values (cast(:v as integer))");
+        EXPECT_THROW(c->Execute(), Exception);
+    }
+    EXPECT_EQ(Probe("select count(*) from report_command_probe"), "1") << "nothing of the user's was committed";
+    db->Commit();
+    EXPECT_EQ(Probe("select string_agg(v, '|' order by v) from report_command_probe where v in ('user', 'joined')"), "joined|user");
 }
 
 } // namespace
