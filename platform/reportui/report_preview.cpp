@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTreeWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QMenu>
@@ -146,7 +147,23 @@ TrPreviewWidget::TrPreviewWidget(QWidget *Parent) : QWidget(Parent)
     connect(m_find, &QLineEdit::returnPressed, this, [this] { Find(m_find->text()); });
     m_bar->addWidget(m_find);
 
+    m_bar->addSeparator();
+    m_outlineAction = m_bar->addAction(QStringLiteral("Структура"));
+    m_outlineAction->setObjectName(QStringLiteral("acOutline"));
+    m_outlineAction->setToolTip(QStringLiteral("Показать/скрыть структуру отчёта"));
+    m_outlineAction->setCheckable(true);
+    m_outlineAction->setChecked(true);
+    connect(m_outlineAction, &QAction::toggled, this, [this](bool On) { ShowOutline(On); });
+
     auto *split = new QSplitter(this);
+    m_outline = new QTreeWidget(split);
+    m_outline->setObjectName(QStringLiteral("tvOutline"));
+    m_outline->setHeaderHidden(true);
+    m_outline->setMinimumWidth(120);
+    connect(m_outline, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *Item) {
+        if (Item)
+            SetPageIndex(Item->data(0, Qt::UserRole).toInt());
+    });
     m_thumbs = new QListWidget(split);
     m_thumbs->setObjectName(QStringLiteral("lbThumbnails"));
     m_thumbs->setViewMode(QListView::IconMode);
@@ -162,17 +179,38 @@ TrPreviewWidget::TrPreviewWidget(QWidget *Parent) : QWidget(Parent)
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_view = new TrPageView;
     m_scroll->setWidget(m_view);
-    split->setStretchFactor(1, 1);
-    split->setSizes({110, 800});
+    split->setStretchFactor(2, 1);
+    split->setSizes({180, 110, 800});
     layout->addWidget(split, 1);
     m_zoom = 0; // forces the first SetZoom through
     SetZoom(1);
+}
+
+void TrPreviewWidget::ShowOutline(bool Show)
+{
+    m_outline->setVisible(Show && m_outline->topLevelItemCount() > 0);
+    if (m_outlineAction->isChecked() != Show)
+        m_outlineAction->setChecked(Show);
 }
 
 void TrPreviewWidget::SetPages(const TrPreparedPages &Pages)
 {
     m_pages = Pages;
     m_index = 0;
+    // Each heading under the nearest one of a lower level before it.
+    m_outline->clear();
+    QList<QTreeWidgetItem *> path;
+    for (const TrOutlineItem &o : m_pages.Outline()) {
+        while (!path.isEmpty() && path.size() > o.Level)
+            path.removeLast();
+        auto *item = path.isEmpty() ? new QTreeWidgetItem(m_outline) : new QTreeWidgetItem(path.last());
+        item->setText(0, o.Text);
+        item->setData(0, Qt::UserRole, o.Page);
+        path.append(item);
+    }
+    m_outline->expandAll();
+    m_outlineAction->setVisible(m_outline->topLevelItemCount() > 0);
+    ShowOutline(m_outlineAction->isChecked());
     m_thumbs->clear();
     for (int i = 0; i < m_pages.Count(); ++i) {
         const QImage img = RenderPage(m_pages.Page(i), 24);

@@ -57,6 +57,9 @@ public:
 
     QToolBar *ToolBar() const { return m_bar; }
     QListWidget *Thumbnails() const { return m_thumbs; }
+    // The outline of the pages (hidden when they have none); a click goes to its page.
+    class QTreeWidget *Outline() const { return m_outline; }
+    void ShowOutline(bool Show);
 
     // Seams of the print and export commands (the window sets them; tests replace them).
     std::function<void()> OnPrint;
@@ -77,6 +80,8 @@ private:
     QComboBox *m_zoomBox = nullptr;
     QLineEdit *m_find = nullptr;
     QListWidget *m_thumbs = nullptr;
+    class QTreeWidget *m_outline = nullptr;
+    class QAction *m_outlineAction = nullptr;
 };
 
 class TrPreviewWindow : public QDialog

@@ -1,11 +1,14 @@
 // The designer over a small template: new objects from the palette in the band clicked, the
 // script and query editors reaching what is saved, and a read-only opening that changes nothing.
 #include "reportui/report_designer.h"
+#include "reportui/report_preview.h"
+#include "shots.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -70,3 +73,50 @@ TEST(ReportDesigner, AReadOnlyOpeningAddsNothingAndSavesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The preview's outline: headings nested as the pack gave them, a click goes to the page; pages
+// without headings show no outline at all.
+TEST(ReportPreview, TheOutlineGoesToItsPagesAndIsHiddenWithoutHeadingsShot)
+{
+    TrPreparedPages pages;
+    for (int i = 0; i < 3; ++i) {
+        TrPreparedPage p;
+        TrPreparedObject o;
+        o.Text = QStringLiteral("Страница %1").arg(i + 1);
+        o.Rect = QRectF(10, 10, 100, 6);
+        o.FontFamily = QStringLiteral("DejaVu Sans");
+        p.Objects.append(o);
+        pages.Append(p);
+    }
+    pages.AddOutline(QStringLiteral("Клиент Иванов"), 0);
+    pages.AddOutline(QStringLiteral("Клиент Петров"), 2);
+    pages.NestOutline(0, QStringLiteral("Счета (1)"), 0);
+    TrPreviewWindow w(pages, QStringLiteral("Счета"));
+    w.resize(900, 600);
+    w.show();
+    QApplication::processEvents();
+    QTreeWidget *outline = w.Preview()->Outline();
+    ASSERT_TRUE(outline->isVisible());
+    ASSERT_EQ(outline->topLevelItemCount(), 1);
+    QTreeWidgetItem *doc = outline->topLevelItem(0);
+    EXPECT_EQ(doc->text(0), QStringLiteral("Счета (1)"));
+    ASSERT_EQ(doc->childCount(), 2);
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualItemRect(doc->child(1)).center());
+    EXPECT_EQ(w.Preview()->PageIndex(), 2);
+    bvxtest::SaveShot(&w, "report_preview_outline");
+    w.findChild<QAction *>(QStringLiteral("acOutline"))->trigger();
+    EXPECT_FALSE(outline->isVisible());
+
+    TrPreparedPages plain;
+    plain.Append(TrPreparedPage());
+    TrPreviewWindow none(plain, QStringLiteral("Без структуры"));
+    none.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(none.Preview()->Outline()->isVisible());
+    EXPECT_FALSE(none.findChild<QAction *>(QStringLiteral("acOutline"))->isVisible());
+}
+
+} // namespace
+
