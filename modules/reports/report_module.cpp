@@ -530,12 +530,26 @@ void TDR::ShowContextReport(QWidget *Owner, qint64 ReportID, const QVariantMap &
     m_params.CurrentRecord = Record;
     try {
         TrPreparedPages pages;
-        if (PrepareReport(ReportID, pages, Callback)) {
+        TrPageSetup setup;
+        const TPrepareCallback first = [&setup, Callback](TrEngine &E) {
+            setup = E.Template().PageSetup();
+            if (Callback)
+                Callback(E);
+        };
+        if (PrepareReport(ReportID, pages, first)) {
             auto *w = new TrPreviewWindow(pages, GetReportName(ReportID), Owner);
             w->setAttribute(Qt::WA_DeleteOnClose);
-            // A refresh runs the template again as this run started it.
+            w->SetPageSetup(setup);
+            // A refresh runs the template again as this run started it, on the page the user set.
             const TRunMode mode = m_params.RunMode;
-            w->OnRefresh = [this, ReportID, Record, ContextName, ContextCode, Callback, mode](TrPreparedPages &Pages) {
+            QPointer<TrPreviewWindow> pw(w);
+            const TPrepareCallback again = [pw, Callback](TrEngine &E) {
+                if (pw && pw->PageSetupChanged())
+                    E.Template().SetPageSetup(pw->PageSetup());
+                if (Callback)
+                    Callback(E);
+            };
+            w->OnRefresh = [this, ReportID, Record, ContextName, ContextCode, Callback = again, mode](TrPreparedPages &Pages) {
                 m_params.Reset();
                 m_params.RunMode = mode;
                 m_params.ContextName = ContextName;

@@ -4,6 +4,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +16,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -299,6 +303,17 @@ TrPreviewWindow::TrPreviewWindow(const TrPreparedPages &Pages, const QString &Ca
         return dlg.exec() == QDialog::Accepted;
     };
     ShowError = [this](const QString &Message) { QMessageBox::warning(this, windowTitle(), Message); };
+    AskPageSetup = [this](TrPageSetup &Setup) {
+        TrPageSetupDialog dlg(Setup, this);
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        Setup = dlg.Setup();
+        return true;
+    };
+    m_setup.Width = Pages.Count() ? Pages.Page(0).Width : 210;
+    m_setup.Height = Pages.Count() ? Pages.Page(0).Height : 297;
+    m_pageSetupAction = m_preview->ToolBar()->addAction(QStringLiteral("Параметры страницы..."), this, [this] { ChangePageSetup(); });
+    m_pageSetupAction->setObjectName(QStringLiteral("acPageSetup"));
 
     m_preview->OnExport = [this](const TrExportFilter &f) {
         const QString file = AskFileName(f);
@@ -327,6 +342,114 @@ TrPreviewWindow::TrPreviewWindow(const TrPreparedPages &Pages, const QString &Ca
             ShowError(e.Message());
         }
     };
+}
+
+void TrPreviewWindow::showEvent(QShowEvent *Event)
+{
+    QDialog::showEvent(Event);
+    m_pageSetupAction->setVisible(bool(OnRefresh));
+}
+
+void TrPreviewWindow::ChangePageSetup()
+{
+    if (!OnRefresh || !AskPageSetup)
+        return;
+    TrPageSetup s = m_setup;
+    if (!AskPageSetup(s) || s == m_setup)
+        return;
+    const TrPageSetup old = m_setup;
+    const bool oldChanged = m_setupChanged;
+    m_setup = s;
+    m_setupChanged = true;
+    try {
+        if (Refresh())
+            return;
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+    }
+    // Not prepared on the new page: the pages shown keep the old one.
+    m_setup = old;
+    m_setupChanged = oldChanged;
+}
+
+// ---- page setup ----
+
+namespace {
+
+struct TrPaper
+{
+    const char *Name;
+    double Width, Height; // portrait, mm
+};
+const TrPaper kPapers[] = {{"A3", 297, 420}, {"A4", 210, 297}, {"A5", 148, 210}, {"Letter", 215.9, 279.4}};
+
+QDoubleSpinBox *MarginBox(double Value, const char *Name, QWidget *Parent)
+{
+    auto *b = new QDoubleSpinBox(Parent);
+    b->setObjectName(QLatin1String(Name));
+    b->setRange(0, 100);
+    b->setDecimals(1);
+    b->setSuffix(QStringLiteral(" мм"));
+    b->setValue(Value);
+    return b;
+}
+
+} // namespace
+
+TrPageSetupDialog::TrPageSetupDialog(const TrPageSetup &Setup, QWidget *Parent) : QDialog(Parent), m_own(Setup)
+{
+    setObjectName(QStringLiteral("frmPageSetup"));
+    setWindowTitle(QStringLiteral("Параметры страницы"));
+    auto *form = new QFormLayout(this);
+    cbPaper = new QComboBox(this);
+    cbPaper->setObjectName(QStringLiteral("cbPaper"));
+    const double shortSide = std::min(Setup.Width, Setup.Height), longSide = std::max(Setup.Width, Setup.Height);
+    int current = -1;
+    for (const TrPaper &p : kPapers) {
+        cbPaper->addItem(QStringLiteral("%1 (%2 × %3 мм)").arg(QLatin1String(p.Name)).arg(p.Width).arg(p.Height),
+                         QSizeF(p.Width, p.Height));
+        if (std::abs(p.Width - shortSide) < 0.5 && std::abs(p.Height - longSide) < 0.5)
+            current = cbPaper->count() - 1;
+    }
+    if (current < 0) {
+        // The report's own paper stays offered as it is.
+        cbPaper->addItem(QStringLiteral("Шаблона (%1 × %2 мм)").arg(shortSide).arg(longSide), QSizeF(shortSide, longSide));
+        current = cbPaper->count() - 1;
+    }
+    cbPaper->setCurrentIndex(current);
+    form->addRow(QStringLiteral("Бумага:"), cbPaper);
+    cbOrientation = new QComboBox(this);
+    cbOrientation->setObjectName(QStringLiteral("cbOrientation"));
+    cbOrientation->addItems({QStringLiteral("Книжная"), QStringLiteral("Альбомная")});
+    cbOrientation->setCurrentIndex(Setup.Landscape() ? 1 : 0);
+    form->addRow(QStringLiteral("Ориентация:"), cbOrientation);
+    edLeft = MarginBox(Setup.Left, "edLeft", this);
+    edTop = MarginBox(Setup.Top, "edTop", this);
+    edRight = MarginBox(Setup.Right, "edRight", this);
+    edBottom = MarginBox(Setup.Bottom, "edBottom", this);
+    form->addRow(QStringLiteral("Поле слева:"), edLeft);
+    form->addRow(QStringLiteral("Поле сверху:"), edTop);
+    form->addRow(QStringLiteral("Поле справа:"), edRight);
+    form->addRow(QStringLiteral("Поле снизу:"), edBottom);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(buttons);
+}
+
+TrPageSetup TrPageSetupDialog::Setup() const
+{
+    TrPageSetup s;
+    const QSizeF paper = cbPaper->currentData().toSizeF();
+    const bool landscape = cbOrientation->currentIndex() == 1;
+    s.Width = landscape ? paper.height() : paper.width();
+    s.Height = landscape ? paper.width() : paper.height();
+    s.Left = edLeft->value();
+    s.Top = edTop->value();
+    s.Right = edRight->value();
+    s.Bottom = edBottom->value();
+    return s;
 }
 
 bool TrPreviewWindow::Refresh()
