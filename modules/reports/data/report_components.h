@@ -261,6 +261,9 @@ public:
 
     // Rows processed; AutoCommit commits the command's own transaction.
     int Execute(bool AutoCommit = false);
+    // Query once per row of Rows, each ":name" bound to the row's field of that name; all rows
+    // or none (one savepoint). An empty set runs nothing; a text without ":name" is refused.
+    int BatchExec(const TrDataSet &Rows, bool AutoCommit = false);
     void Commit();
     void Rollback();
     bool OwnTransaction() const { return m_own; }
@@ -272,6 +275,8 @@ public:
 
 private:
     TbuDBConnection *Db() const;
+    // Checks and opens the command's work; false when nothing of the user's was pending.
+    TbuDBConnection *Begin(bool AutoCommit);
     bool m_own = false;
 };
 

@@ -341,6 +341,11 @@ void RegisterReportsBindings(TrBindingRegistry &R)
     auto cmd = [](const TrCall &C) { return C.Self<TbvxCommand>(); };
     R.AddMethod(cm, QStringLiteral("Execute"), QStringLiteral("function Execute(AutoCommit: Boolean = False): Integer"),
                 [cmd](const TrCall &C) { return QJSValue(cmd(C)->Execute(C.Bool(0))); });
+    R.AddMethod(cm, QStringLiteral("BatchExec"), QStringLiteral("function BatchExec(DataSet: TbvxCustomContainer; AutoCommit: Boolean = False): Integer"),
+                [cmd](const TrCall &C) {
+                    auto *rows = static_cast<TbvxCustomContainer *>(C.Object(0, QStringLiteral("TbvxCustomContainer")));
+                    return QJSValue(cmd(C)->BatchExec(*rows, C.Bool(1)));
+                });
     R.AddMethod(cm, QStringLiteral("Commit"), QStringLiteral("procedure Commit"), [cmd](const TrCall &C) { cmd(C)->Commit(); return QJSValue(); });
     R.AddMethod(cm, QStringLiteral("Rollback"), QStringLiteral("procedure Rollback"), [cmd](const TrCall &C) { cmd(C)->Rollback(); return QJSValue(); });
     R.AddMethod(cm, QStringLiteral("SetParam"), QStringLiteral("procedure SetParam(const Name: string; const Value: Variant)"),

@@ -267,6 +267,27 @@ TEST_F(ReportStore, ACommandRunsOnlyWhenApprovedAndEndsOnlyItsOwnWork)
     EXPECT_EQ(Probe("select count(*) from report_command_probe"), "1") << "nothing of the user's was committed";
     db->Commit();
     EXPECT_EQ(Probe("select string_agg(v, '|' order by v) from report_command_probe where v in ('user', 'joined')"), "joined|user");
+
+    // Once per row, each ":name" bound to the row's field; one bad row undoes the whole batch.
+    auto rows = std::make_shared<TrMemoryDataSet>(QStringLiteral("Rows"), QStringList{QStringLiteral("v"), QStringLiteral("n")});
+    rows->AddRow({QStringLiteral("b1 ':n' -- O'Brien"), QVariant::fromValue(TrDecimal::Parse(QStringLiteral("12345678901234.5678")))});
+    rows->AddRow({QStringLiteral("b2"), QVariant::fromValue(TrDecimal::Parse(QStringLiteral("0.01")))});
+    auto batch = make(true);
+    batch->Query = QStringLiteral("insert into report_command_probe (v) values (:v || '=' || cast(:n as numeric)::text) -- :ignored");
+    EXPECT_EQ(batch->BatchExec(*rows, true), 2);
+    EXPECT_EQ(Probe("select string_agg(v, '|' order by v) from report_command_probe where v like 'b%'"),
+              "b1 ':n' -- O'Brien=12345678901234.5678|b2=0.01");
+    rows->AddRow({QStringLiteral("b3"), QStringLiteral("not a number")});
+    batch->Query = QStringLiteral("insert into report_command_probe (v) values (:v || cast(:n as numeric)::text)");
+    EXPECT_THROW(batch->BatchExec(*rows, true), Exception);
+    EXPECT_TRUE(batch->OwnTransaction()) << "the failed batch's own transaction is still the command's to end";
+    batch->Rollback();
+    EXPECT_EQ(Probe("select count(*) from report_command_probe where v like 'b%'"), "2") << "no row of the failed batch stays";
+    batch->Query = QStringLiteral("delete from report_command_probe");
+    EXPECT_THROW(batch->BatchExec(*rows), Exception) << "no bind: refused";
+    batch->Query = QStringLiteral("delete from report_command_probe where v = :v");
+    EXPECT_EQ(batch->BatchExec(TrMemoryDataSet(QStringLiteral("Empty"), {QStringLiteral("v")}), false), 0);
+    EXPECT_FALSE(batch->OwnTransaction()) << "an empty set opens nothing";
 }
 
 } // namespace
