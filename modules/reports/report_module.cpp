@@ -1,4 +1,5 @@
 #include "reports/report_module.h"
+#include "reports/data/report_dbf_export.h"
 
 #include "report/report_bindings.h"
 #include "report/report_library.h"
@@ -85,6 +86,7 @@ TDR::TDR(QWidget *Parent) : QObject(Parent)
     setObjectName(QStringLiteral("DR"));
     g_instance = this;
     RegisterReportsBindings();
+    RegisterDbfExport();
     // The designer's editors of the data components reach the program's containers.
     TrDesigner::TableNamesHook() = [] { return ContainerNames(CurrentDatabase()); };
     TrDesigner::EditComponentHook() = [](QWidget *Owner, TrDataSetDef &Def) { return EditComponent(Owner, Def, CurrentDatabase()); };
