@@ -10,6 +10,8 @@
 #include "report/report_decimal.h"
 #include "report/report_engine.h"
 #include "reports/data/report_components.h"
+#include "reports/data/report_params.h"
+#include "base/mail.h"
 #include "reports/data/report_script_bindings.h"
 #include "testdb.h"
 #include "ground/exceptions.h"
@@ -288,6 +290,63 @@ TEST_F(ReportStore, ACommandRunsOnlyWhenApprovedAndEndsOnlyItsOwnWork)
     batch->Query = QStringLiteral("delete from report_command_probe where v = :v");
     EXPECT_EQ(batch->BatchExec(TrMemoryDataSet(QStringLiteral("Empty"), {QStringLiteral("v")}), false), 0);
     EXPECT_FALSE(batch->OwnTransaction()) << "an empty set opens nothing";
+}
+
+} // namespace
+
+namespace {
+
+// A mail of a report: queued on its own; a queued task's run marks it and links it to the run.
+TEST_F(ReportStore, AReportsMailIsQueuedAndATasksRunLinksIt)
+{
+    TbvxMail mail;
+    mail.SetSubject(QStringLiteral("Счёт O'Brien"));
+    mail.SetMailListAsText(QStringLiteral("client@brovix-demo.example"));
+    mail.SetMessage(QStringLiteral("Во вложении счёт."));
+    struct Case
+    {
+        const char *name;
+        TRunMode mode;
+        const char *remark, *expectedRemark, *debug, *links;
+    };
+    const Case cases[] = {
+        {"a common run", TRunMode::rmCommon, "", "", "0", "0"},
+        {"a task's run names the task", TRunMode::rmTaskExecute, "", "Сгенерировано по заданию #77;3", "1", "1"},
+        {"a task's run keeps the caller's remark", TRunMode::rmTaskExecute, "своё", "своё", "1", "1"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        TbvxReportParams params;
+        params.RunMode = k.mode;
+        params.TaskParams = std::make_unique<TbvxTaskParams>();
+        params.TaskParams->TaskID = 77;
+        params.TaskParams->TaskSeq = 3;
+        params.TaskParams->IsDebug = true;
+        TbvxMailQueueParams q;
+        q.Remark = QString::fromUtf8(k.remark);
+        const qint32 id = params.PostMail(*CurrentDBConnection(), mail, &q);
+        ASSERT_GT(id, 0);
+        const std::string where = " where mail_queue_id = " + std::to_string(id);
+        EXPECT_EQ(Probe("select coalesce(remark, '') from brovix.mail_queue" + where), k.expectedRemark);
+        EXPECT_EQ(Probe("select is_debug from brovix.mail_queue" + where), k.debug);
+        EXPECT_EQ(Probe("select subject from brovix.mail_queue" + where), "Счёт O'Brien");
+        // The link is the run's own work, in the program's transaction.
+        EXPECT_EQ(CurrentDBConnection()
+                      ->Select(QStringLiteral("select count(*) from brovix.win_srv_queue_mails where mail_queue_id = :1"), QVariantList{id})
+                      .toString(),
+                  QString::fromUtf8(k.links));
+        if (CurrentDBConnection()->InTransaction() || CurrentDBConnection()->InWriteTransaction())
+            CurrentDBConnection()->Rollback();
+        EXPECT_EQ(Probe("select count(*) from brovix.mail_queue" + where), "1") << "the queued mail stays";
+    }
+    // A task id the link cannot carry queues nothing.
+    TbvxReportParams big;
+    big.RunMode = TRunMode::rmTaskExecute;
+    big.TaskParams = std::make_unique<TbvxTaskParams>();
+    big.TaskParams->TaskID = qint64(1) << 40;
+    const std::string before = Probe("select count(*) from brovix.mail_queue");
+    EXPECT_THROW(big.PostMail(*CurrentDBConnection(), mail), Exception);
+    EXPECT_EQ(Probe("select count(*) from brovix.mail_queue"), before);
 }
 
 } // namespace
