@@ -893,9 +893,10 @@ void TfrmMain::BuildMenus()
         static bool chooserWired = false;
         if (!chooserWired) {
             chooserWired = true;
+            // Every application's folders: a print template may live in another program's.
             SelectReportTemplate() = [previous = SelectReportTemplate()](QWidget *Owner, qint64 &Id, QString &Name) {
                 if (TDR *d = TDR::Instance())
-                    return d->SelectReport(Owner, Id, Name);
+                    return d->SelectReport(Owner, Id, Name, true);
                 return previous && previous(Owner, Id, Name);
             };
         }

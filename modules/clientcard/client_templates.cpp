@@ -7,6 +7,7 @@
 
 #include "base/db_connection.h"
 #include "base/global_config.h"
+#include "base/phisical_fields.h"
 #include "containers/container_database.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
@@ -119,6 +120,7 @@ TframeClientDocsNew::TframeClientDocsNew(QObject *AOwner) : TswDataFrameWrapper(
         TfrmSelectClientDocNew f(this);
         f.FInHostTransaction = FInHostTransaction;
         f.Preload(C, R);
+        PrepareEditor(f);
         return f.ShowModal();
     };
 }
@@ -206,14 +208,37 @@ void TframeClientDocsNew::DoLoadData()
     TbuDataContainer *c = Container();
     if (!c)
         return;
-    // Without any rule on a text template the choice of one is left out for the program's run.
+    // Without any rule on a text template this owner's dialog leaves the choice out. The field
+    // itself stays: it is shared with every other owner's list.
     TbuField *tex = c->FieldByName(u"doc_template_id"_qs);
-    for (int i = 0; i < c->Records()->Count(); ++i)
-        if (!tex->IsNull(c->Records()->At(i)))
+    FNoDocTemplates = true;
+    for (int i = 0; i < c->Records()->Count() && FNoDocTemplates; ++i)
+        FNoDocTemplates = tex->IsNull(c->Records()->At(i));
+}
+
+void TframeClientDocsNew::PrepareEditor(TfrmSelectClientDocNew &AEditor)
+{
+    AEditor.FHideDocTemplates = FNoDocTemplates;
+    AEditor.BeforePost = nullptr;
+    if (!FCopySourceKey.isValid())
+        return;
+    // The copied-from rule, open-ended, ends the day before the copy begins: in the copy's own
+    // unit of work, so that either both are written or neither.
+    const QVariant sourceKey = FCopySourceKey;
+    AEditor.BeforePost = [sourceKey](TbuDataContainer *C, TbuRecord R) {
+        TbuField *begin = C->FieldByName(u"begin_date"_qs);
+        if (begin->IsNull(R))
             return;
-    TbuField *root = tex->RootField();
-    root->SetOptions(root->Options() | ffuIgnored);
-    tex->SetOptions(tex->Options() | ffuIgnored);
+        TbuRecord source = nullptr;
+        if (!C->Locate(C->FieldByName(u"client_doc_id"_qs), sourceKey, source) || !source)
+            return;
+        const QDate newBegin = DateTimeToQDateTime(begin->GetAsDateTime(R)).date();
+        const QDate sourceBegin = begin->IsNull(source) ? QDate() : DateTimeToQDateTime(begin->GetAsDateTime(source)).date();
+        if (sourceBegin.isValid() && newBegin <= sourceBegin)
+            throw EbvxException(u"Копия должна начинаться позже правила, с которого она снята (%1)"_qs.arg(
+                sourceBegin.toString(u"dd.MM.yyyy"_qs)));
+        TClientTemplatesRoutines::CloseDocRule(Conn(C), sourceKey.toLongLong(), newBegin.addDays(-1));
+    };
 }
 
 void TframeClientDocsNew::DoRefresh()
@@ -257,43 +282,36 @@ void TframeClientDocsNew::acNewAsCopyExecute()
     TbuRecord source = CurrentRecord();
     if (!c || !source)
         return;
-    TbuField *begin = c->FieldByName(u"begin_date"_qs), *end = c->FieldByName(u"end_date"_qs);
-    const QVariant sourceKey = c->FieldByName(u"client_doc_id"_qs)->GetAsVariant(source);
-    const bool openEnded = end->IsNull(source);
+    TbuField *key = c->FieldByName(u"client_doc_id"_qs);
+    TbuField *end = c->FieldByName(u"end_date"_qs);
+    const QVariant sourceKey = key->GetAsVariant(source);
     TbuRecord r = c->UserInsert();
     try {
         c->CopyRecordFrom(r, source, false);
-        begin->SetNull(r);
+        c->FieldByName(u"begin_date"_qs)->SetNull(r);
         end->SetNull(r);
     } catch (...) {
         CancelPending(c);
         throw;
     }
-    if (RunEditor(r) != mrOk)
+    // Only an open-ended source is closed by its copy.
+    FCopySourceKey = end->IsNull(source) ? sourceKey : QVariant();
+    int result = mrCancel;
+    try {
+        result = RunEditor(r);
+    } catch (...) {
+        FCopySourceKey = QVariant();
+        throw;
+    }
+    FCopySourceKey = QVariant();
+    if (result != mrOk)
         return;
     // The copy is the newest rule of the list (its key comes from a sequence).
-    TbuField *key = c->FieldByName(u"client_doc_id"_qs);
-    TbuRecord fresh = nullptr, copied = nullptr;
+    TbuRecord fresh = nullptr;
     for (int i = 0; i < c->Records()->Count(); ++i) {
         TbuRecord x = c->Records()->At(i);
         if (!fresh || key->AsInt64(x) > key->AsInt64(fresh))
             fresh = x;
-    }
-    // The copied-from rule, open-ended before, ends the day before the copy begins.
-    if (openEnded && fresh && !begin->IsNull(fresh) && c->Locate(key, sourceKey, copied) && copied != fresh) {
-        const TDateTime newBegin = begin->GetAsDateTime(fresh);
-        const QVariant freshKey = key->GetAsVariant(fresh);
-        TbuRecord e = c->UserEdit(copied);
-        try {
-            end->SetAsDateTime(e, newBegin - 1.0);
-            TPeopleWork work(Conn(c), FInHostTransaction, "bvx_client_docs_copy");
-            c->UserPost(sqoReselect);
-            work.Commit();
-        } catch (const std::exception &) {
-            // Closing the copied rule is a convenience: when it fails the rule stays as it was.
-            CancelPending(c);
-        }
-        c->Locate(key, freshKey, fresh);
     }
     const QVariant freshKey = fresh ? key->GetAsVariant(fresh) : QVariant();
     Refresh();
@@ -711,7 +729,7 @@ void TfrmSelectClientDocNew::showEvent(QShowEvent *Event)
             FWrappers->CreateWrapper(u"begin_date"_qs, deBegin, lbl("lblBegin"));
             FWrappers->CreateWrapper(u"end_date"_qs, deEnd, lbl("lblEnd"));
             TbuField *tex = FContainer->FieldByName(u"doc_template_id"_qs);
-            bool texShown = !tex->IsIgnored();
+            bool texShown = !FHideDocTemplates && !tex->IsIgnored();
             if (texShown) {
                 TbuDataContainer *templates = DMContainer(u"doc_templates"_qs);
                 if (templates)
@@ -786,6 +804,8 @@ void TfrmSelectClientDocNew::SaveData()
         throw EbvxException(u"Необходимо выбрать "_qs + CaptionOf(FContainer, "report_id") + u" либо "_qs
                             + CaptionOf(FContainer, "$doc_templ_name"));
     TPeopleWork work(Conn(FContainer), FInHostTransaction, "bvx_client_docs");
+    if (BeforePost)
+        BeforePost(FContainer, FRecord);
     FContainer->UserPost(sqoReselect);
     work.Commit();
 }

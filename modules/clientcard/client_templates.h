@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include <QVariant>
+
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -21,6 +23,7 @@ class QToolButton;
 class TCompanyInfoWrappers;
 class TComboBoxWrapper;
 class TWrapperList;
+class TfrmSelectClientDocNew;
 
 enum TFrameTemplateMode { tmAll, tmClientGroup, tmClient, tmContract, tmServiceGroup };
 enum TClientDocsMode { mdAll, mdClientGroup, mdClient, mdContract };
@@ -47,6 +50,9 @@ public:
     bool FInHostTransaction = false;
     // The dialog's show (tests replace it); returns the modal result.
     std::function<int(TbuDataContainer *, TbuRecord)> ShowEditor;
+    // Hands the dialog what this frame's run needs: whether text templates are offered and, for a
+    // copy, the closing of the rule it was made from. ShowEditor calls it.
+    void PrepareEditor(TfrmSelectClientDocNew &AEditor);
 
     void acNewExecute();
     void acNewAsCopyExecute();
@@ -60,6 +66,10 @@ protected:
 
 private:
     int RunEditor(TbuRecord ARecord);
+    // None of this owner's rules uses a text template: the dialog leaves the choice out.
+    bool FNoDocTemplates = false;
+    // Set while a copy is edited: the open-ended rule it was made from.
+    QVariant FCopySourceKey;
 };
 
 class TframeClientListTemplates : public TswDataFrameWrapper
@@ -149,6 +159,11 @@ public:
 
     void Preload(TbuDataContainer *AContainer, TbuRecord ARecord);
     bool FInHostTransaction = false;
+    // The text template's row is left out (the frame's rules use none).
+    bool FHideDocTemplates = false;
+    // Runs in the post's unit of work just before the row is posted; what it throws undoes both
+    // and keeps the dialog open.
+    std::function<void(TbuDataContainer *, TbuRecord)> BeforePost;
 
     QComboBox *cbDocPrintTypes = nullptr, *cbBillGroups = nullptr, *cbOperators = nullptr, *cbDocTemplates = nullptr,
               *cbCompany = nullptr, *cbCompanyInfo = nullptr;

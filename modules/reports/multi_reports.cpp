@@ -22,12 +22,14 @@ bool TMultiReports::PrepareReports(QList<TBatchRecord> &Records)
         maximum += std::max(r.Copies, 0);
     int position = 0;
     int startPage = 1;
+    int docNo = 0;
     for (TBatchRecord &rec : Records) {
         rec.PagesCount = -1;
         if (rec.Copies <= 0)
             continue;
         rec.StartPage = startPage;
         const int base = m_pages.Count();
+        const int outline = int(m_pages.Outline().size());
         try {
             for (int copy = 1; copy <= rec.Copies; ++copy) {
                 if (OnProgress && !OnProgress(QStringLiteral("Отчёт %1 из %2").arg(position + 1).arg(maximum), position, maximum))
@@ -51,6 +53,8 @@ bool TMultiReports::PrepareReports(QList<TBatchRecord> &Records)
             }
             rec.PagesCount = m_pages.Count() - base;
             startPage += rec.PagesCount;
+            if (rec.PagesCount > 0)
+                m_pages.NestOutline(outline, QStringLiteral("%1 (%2)").arg(templates.value(rec.ReportID).Name).arg(++docNo), base);
         } catch (const Exception &e) {
             // The record's copies leave the pack together.
             m_pages.Truncate(base);
@@ -114,6 +118,7 @@ void TMultiReports::SilentPrepareWithCallBack(const QList<TBatchRecord> &Records
         data.Event = TCallBackEvent::cbeBeforePrepare;
         CallBack(data); // its errors end the run
         const int base = m_pages.Count();
+        const int outline = int(m_pages.Outline().size());
         try {
             TrEngine engine(*it);
             for (auto v = rec.Values.begin(); v != rec.Values.end(); ++v)
@@ -131,6 +136,8 @@ void TMultiReports::SilentPrepareWithCallBack(const QList<TBatchRecord> &Records
         }
         data.PagesCount = m_pages.Count() - base;
         data.StartPage = data.PagesCount > 0 ? base + 1 : 0;
+        if (data.PagesCount > 0)
+            m_pages.NestOutline(outline, QStringLiteral("%1 (%2)").arg(it->Name).arg(position + 1), base);
         data.Event = TCallBackEvent::cbeAfterPrepare;
         CallBack(data);
         ++position;

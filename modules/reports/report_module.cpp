@@ -1,4 +1,5 @@
 #include "reports/report_module.h"
+#include "reports/data/report_dbf_export.h"
 
 #include "report/report_bindings.h"
 #include "report/report_library.h"
@@ -68,12 +69,16 @@ void InOwnTransaction(F &&Work)
 
 } // namespace
 
+QString ContainerObjectName(TbuDataContainer *Container)
+{
+    if (!Container)
+        return QString();
+    return Container->RefName().isEmpty() ? Container->Name() : Container->RefName();
+}
+
 QString ContainerObjectName(TswDataFrame *Frame)
 {
-    TbuDataContainer *c = Frame ? Frame->Container() : nullptr;
-    if (!c)
-        return QString();
-    return c->RefName().isEmpty() ? c->Name() : c->RefName();
+    return ContainerObjectName(Frame ? Frame->Container() : nullptr);
 }
 
 TDR::TDR(QWidget *Parent) : QObject(Parent)
@@ -81,6 +86,7 @@ TDR::TDR(QWidget *Parent) : QObject(Parent)
     setObjectName(QStringLiteral("DR"));
     g_instance = this;
     RegisterReportsBindings();
+    RegisterDbfExport();
     // The designer's editors of the data components reach the program's containers.
     TrDesigner::TableNamesHook() = [] { return ContainerNames(CurrentDatabase()); };
     TrDesigner::EditComponentHook() = [](QWidget *Owner, TrDataSetDef &Def) { return EditComponent(Owner, Def, CurrentDatabase()); };
@@ -185,6 +191,7 @@ void TDR::RefreshReports(bool Force)
     m_reports = TReportStore::Reports(ApplicationID());
     m_links = TReportStore::Links(ApplicationID());
     m_loaded = true;
+    m_allLoaded = false;
 }
 
 void TDR::Refresh()
@@ -201,12 +208,50 @@ void TDR::Refresh()
 
 bool TDR::ReportsExists(const QString &ObjectCode)
 {
+    QString name, context;
+    SplitObjectCode(ObjectCode, name, context);
+    QList<TReportLink> list;
     try {
-        RefreshReports(false);
+        BuildReportsList(name, context, list, true);
     } catch (const std::exception &) {
         return false;
     }
-    return !LinkedReports(ObjectCode).isEmpty();
+    return !list.isEmpty();
+}
+
+bool TDR::ReportsExists(const QString &ObjectName, const QString &Context)
+{
+    return ReportsExists(MakeObjectCode(ObjectName, Context));
+}
+
+bool TDR::ReportsExists(TbuDataContainer *Container, const QString &Context)
+{
+    return Container && ReportsExists(ContainerObjectName(Container), Context);
+}
+
+void TDR::BuildReportsList(const QString &ObjectName, const QString &Context, QList<TReportLink> &List, bool ClearList)
+{
+    if (!m_allLoaded) {
+        m_allLinks = TReportStore::Links(0);
+        m_allLoaded = true;
+    }
+    if (ClearList)
+        List.clear();
+    // The links come by code row, then by template name: the codes' order, then the links'.
+    const QString code = MakeObjectCode(ObjectName, Context);
+    for (const TReportLink &l : m_allLinks)
+        if (l.ObjCode == code)
+            List.append(l);
+}
+
+void TDR::BuildReportsList(TbuDataContainer *Container, const QString &Context, QList<TReportLink> &List, bool ClearList)
+{
+    if (!Container) {
+        if (ClearList)
+            List.clear();
+        return;
+    }
+    BuildReportsList(ContainerObjectName(Container), Context, List, ClearList);
 }
 
 const QList<TReportFolder> &TDR::Folders()
@@ -258,20 +303,20 @@ QStringList TDR::LinkedCodes()
     return codes;
 }
 
-qint64 TDR::CreateFolder(qint64 ParentID, const QString &Name)
+qint64 TDR::CreateFolder(qint64 ParentID, const QString &Name, qint64 AppID)
 {
     qint64 id = 0;
-    InOwnTransaction([&] { id = TReportStore::CreateFolder(ApplicationID(), ParentID, Name); });
+    InOwnTransaction([&] { id = TReportStore::CreateFolder(AppID < 0 ? ApplicationID() : AppID, ParentID, Name); });
     Refresh();
     return id;
 }
 
-qint64 TDR::CreateTemplate(qint64 GroupID, const QString &Name, const TrTemplate &Template)
+qint64 TDR::CreateTemplate(qint64 GroupID, const QString &Name, const TrTemplate &Template, qint64 AppID)
 {
     qint64 id = 0;
     // The row and its bytes are one piece of work: no row without its template.
     InOwnTransaction([&] {
-        id = TReportStore::CreateReport(ApplicationID(), GroupID, Name, QString());
+        id = TReportStore::CreateReport(AppID < 0 ? ApplicationID() : AppID, GroupID, Name, QString());
         TReportStore::SaveTemplate(id, Template.ToXml(), Template.Version);
     });
     Refresh();
@@ -307,10 +352,12 @@ std::function<void(TfrmReportsManager *)> &TDR::OnShowManager()
     return f;
 }
 
-void TDR::ShowReportsManager(QWidget *Owner)
+void TDR::ShowReportsManager(QWidget *Owner, bool ShowAllApps)
 {
     try {
         auto *m = new TfrmReportsManager(this, Owner);
+        if (ShowAllApps)
+            m->PreLoad(ApplicationID(), true);
         m->setAttribute(Qt::WA_DeleteOnClose);
         if (OnShowManager())
             OnShowManager()(m);
@@ -392,6 +439,16 @@ bool TDR::PrepareReport(qint64 ReportID, TrPreparedPages &Pages, const TPrepareC
     // The template's data components over the program's containers; its script sees them by
     // name, and its file functions work in the run's private folder only.
     const auto components = CreateComponents(engine.Template(), CurrentDatabase());
+    // Statements run only from an approved template: approving is an administrator's decision.
+    bool approved = false;
+    for (const auto &c : components)
+        if (auto *cmd = dynamic_cast<TbvxCommand *>(c.get())) {
+            if (!approved) {
+                TReportRow row;
+                approved = TReportStore::FindReport(ReportID, row) && row.StateCh == QLatin1String("A");
+            }
+            cmd->Allowed = approved;
+        }
     AttachComponents(engine, components, &TReportStore::RunQuery);
     {
         auto before = engine.OnEquipScript;
@@ -400,6 +457,7 @@ bool TDR::PrepareReport(qint64 ReportID, TrPreparedPages &Pages, const TPrepareC
                 before(B);
             SetScriptFolder(B, m_params.GetTempFolder());
             SetScriptReportID(B, ReportID);
+            SetScriptParams(B, &m_params);
         };
     }
     // Progress goes to the session's event handler, shown like the progress of a statement.
@@ -474,12 +532,26 @@ void TDR::ShowContextReport(QWidget *Owner, qint64 ReportID, const QVariantMap &
     m_params.CurrentRecord = Record;
     try {
         TrPreparedPages pages;
-        if (PrepareReport(ReportID, pages, Callback)) {
+        TrPageSetup setup;
+        const TPrepareCallback first = [&setup, Callback](TrEngine &E) {
+            setup = E.Template().PageSetup();
+            if (Callback)
+                Callback(E);
+        };
+        if (PrepareReport(ReportID, pages, first)) {
             auto *w = new TrPreviewWindow(pages, GetReportName(ReportID), Owner);
             w->setAttribute(Qt::WA_DeleteOnClose);
-            // A refresh runs the template again as this run started it.
+            w->SetPageSetup(setup);
+            // A refresh runs the template again as this run started it, on the page the user set.
             const TRunMode mode = m_params.RunMode;
-            w->OnRefresh = [this, ReportID, Record, ContextName, ContextCode, Callback, mode](TrPreparedPages &Pages) {
+            QPointer<TrPreviewWindow> pw(w);
+            const TPrepareCallback again = [pw, Callback](TrEngine &E) {
+                if (pw && pw->PageSetupChanged())
+                    E.Template().SetPageSetup(pw->PageSetup());
+                if (Callback)
+                    Callback(E);
+            };
+            w->OnRefresh = [this, ReportID, Record, ContextName, ContextCode, Callback = again, mode](TrPreparedPages &Pages) {
                 m_params.Reset();
                 m_params.RunMode = mode;
                 m_params.ContextName = ContextName;
@@ -614,9 +686,11 @@ QString TDR::GetReportSectionName(qint64 ReportID)
     return QStringLiteral("ReportSupport\\UserSettings\\%1").arg(ReportID);
 }
 
-bool TDR::SelectReport(QWidget *Owner, qint64 &ReportID, QString &Name)
+bool TDR::SelectReport(QWidget *Owner, qint64 &ReportID, QString &Name, bool AllApps)
 {
     TfrmReportsManager m(this, Owner, true);
+    if (AllApps)
+        m.PreLoad(ApplicationID(), true);
     if (ReportID > 0)
         m.SetCurrentReport(ReportID);
     const bool ok = OnShowChooser() ? OnShowChooser()(&m) : m.exec() == QDialog::Accepted;

@@ -28,7 +28,15 @@ public:
     void RefreshReports(bool Force);
     // Reloads the catalogue and rebuilds every report menu.
     Q_INVOKABLE void Refresh();
+    // Whether any application links a template to the code (ObjectName, or ObjectName:Context).
     Q_INVOKABLE bool ReportsExists(const QString &ObjectCode);
+    bool ReportsExists(const QString &ObjectName, const QString &Context);
+    bool ReportsExists(class TbuDataContainer *Container, const QString &Context);
+    // The templates that any application links to the code, in the codes' and then the links'
+    // order; the list is emptied first when ClearList.
+    void BuildReportsList(const QString &ObjectName, const QString &Context, QList<TReportLink> &List, bool ClearList);
+    void BuildReportsList(class TbuDataContainer *Container, const QString &Context, QList<TReportLink> &List,
+                          bool ClearList);
     const QList<TReportFolder> &Folders();
     const QList<TReportRow> &Reports();
     // Templates linked to a code of the running program, in name order.
@@ -38,15 +46,16 @@ public:
     QStringList LinkedCodes();
 
     // Catalogue changes, each its own unit of work; the catalogue and menus follow.
-    qint64 CreateFolder(qint64 ParentID, const QString &Name);
-    qint64 CreateTemplate(qint64 GroupID, const QString &Name, const TrTemplate &Template);
+    // AppID -1: the running program's application.
+    qint64 CreateFolder(qint64 ParentID, const QString &Name, qint64 AppID = -1);
+    qint64 CreateTemplate(qint64 GroupID, const QString &Name, const TrTemplate &Template, qint64 AppID = -1);
     void DeleteTemplate(qint64 ReportID);
     // Any other change of the catalogue as one unit of work; the catalogue and menus follow.
     void ChangeCatalogue(const std::function<void()> &Work);
     // The context codes of the running program.
     QList<TReportCode> Codes();
     // The template manager of the running program.
-    void ShowReportsManager(QWidget *Owner);
+    void ShowReportsManager(QWidget *Owner, bool ShowAllApps = false);
     static std::function<void(class TfrmReportsManager *)> &OnShowManager();
 
     TrTemplate LoadReportForm(qint64 ReportID);
@@ -76,7 +85,8 @@ public:
     // The settings section of a template's own user settings.
     static QString GetReportSectionName(qint64 ReportID);
     // The template chooser: the running program's templates; true with the chosen id and name.
-    bool SelectReport(QWidget *Owner, qint64 &ReportID, QString &Name);
+    // AllApps: every application's folders are offered.
+    bool SelectReport(QWidget *Owner, qint64 &ReportID, QString &Name, bool AllApps = false);
     bool CanEditReports() const;
     // The right to edit templates as the program knows it (the server checks it again on save).
     std::function<bool()> EditRight;
@@ -120,6 +130,9 @@ private:
     QList<TReportFolder> m_folders;
     QList<TReportRow> m_reports;
     QList<TReportLink> m_links;
+    // Every application's links, for ReportsExists and BuildReportsList; loaded when first asked.
+    QList<TReportLink> m_allLinks;
+    bool m_allLoaded = false;
     TbvxReportParams m_params;
     QPointer<QMenu> m_mainMenu;
     QList<QPointer<QMenu>> m_linked;
@@ -129,3 +142,4 @@ private:
 
 // The container's object name of a frame (reference name, else name; empty without container).
 QString ContainerObjectName(TswDataFrame *Frame);
+QString ContainerObjectName(class TbuDataContainer *Container);

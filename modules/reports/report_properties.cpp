@@ -1,6 +1,7 @@
 #include "reports/report_properties.h"
 
 #include "ground/exceptions.h"
+#include "ui/data_module.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -125,6 +126,12 @@ TfrmReport::TfrmReport(const TReportProps &Props, const QList<TReportState> &Sta
     });
     connect(cbCompanyInfo, &QComboBox::currentIndexChanged, this,
             [this] { m_props.CompanyInfoID = cbCompanyInfo->currentData().toLongLong(); });
+    lblInfo = new QLabel(this);
+    lblInfo->setObjectName(QStringLiteral("lblInfo"));
+    lblInfo->setText(Props.ReportID > 0 ? QStringLiteral("reports: report_id = %1").arg(Props.ReportID)
+                                        : QStringLiteral("reports: новая запись"));
+    lblInfo->setVisible(DM && DM->DebugEnabled());
+    layout->addWidget(lblInfo);
     Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     Buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
     connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

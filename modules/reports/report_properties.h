@@ -35,6 +35,8 @@ public:
     QComboBox *cmbState, *cbCompany, *cbCompanyInfo;
     QPlainTextEdit *memRemark;
     QWidget *pnlOwn, *pnlVersion, *pnlCompanyInfo;
+    // The key of the edited row, shown in debug mode only.
+    QLabel *lblInfo;
     QDialogButtonBox *Buttons;
 
 private:

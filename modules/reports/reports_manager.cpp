@@ -8,6 +8,7 @@
 #include "reports/report_module.h"
 
 #include "ui/colors.h"
+#include "base/global_config.h"
 
 #include <QDialogButtonBox>
 #include <QDragMoveEvent>
@@ -186,6 +187,7 @@ void TReportTree::dropEvent(QDropEvent *E)
 
 TfrmReportsManager::TfrmReportsManager(TDR *Dr, QWidget *Parent, bool SelectMode) : QDialog(Parent), m_dr(Dr), m_select(SelectMode)
 {
+    m_appID = m_dr->ApplicationID();
     setObjectName(QStringLiteral("frmReportsManager"));
     setWindowTitle(SelectMode ? QStringLiteral("Выбор шаблона отчёта") : QStringLiteral("Шаблоны отчётов"));
     resize(1100, 600);
@@ -203,6 +205,18 @@ TfrmReportsManager::TfrmReportsManager(TDR *Dr, QWidget *Parent, bool SelectMode
             a->setVisible(false);
         return a;
     };
+    QAction *groups = add("acGroups", QStringLiteral("Папки"), [] {}, false);
+    groups->setToolTip(QStringLiteral("Показать/скрыть папки"));
+    groups->setCheckable(true);
+    groups->setChecked(true);
+    connect(groups, &QAction::toggled, this, [this](bool On) { ShowFolders(On); });
+    QAction *links = add("acLinks", QStringLiteral("Связи"), [] {}, false);
+    links->setToolTip(QStringLiteral("Показать/скрыть связи"));
+    links->setCheckable(true);
+    links->setChecked(!m_select);
+    links->setEnabled(!m_select);
+    connect(links, &QAction::toggled, this, [this](bool On) { ShowLinks(On); });
+    bar->addSeparator();
     add("acNewFolder", QStringLiteral("Создать папку"), [this] { CreateFolder(); }, true);
     add("acRenameFolder", QStringLiteral("Переименовать"), [this] { RenameFolder(); }, true);
     add("acDelete", QStringLiteral("Удалить"), [this] { DeleteTemplate(); }, true);
@@ -242,7 +256,8 @@ TfrmReportsManager::TfrmReportsManager(TDR *Dr, QWidget *Parent, bool SelectMode
         Rebuild();
     }, false);
 
-    auto *split = new QSplitter(this);
+    auto *split = m_split = new QSplitter(this);
+    split->setObjectName(QStringLiteral("swSplitter"));
     layout->addWidget(split, 1);
     m_folders = new TReportTree(this, TReportNode::Folders, split);
     m_folders->setObjectName(QStringLiteral("vstFolders"));
@@ -260,6 +275,8 @@ TfrmReportsManager::TfrmReportsManager(TDR *Dr, QWidget *Parent, bool SelectMode
     m_links->setObjectName(QStringLiteral("vstLinks"));
     m_links->setHeaderLabel(QStringLiteral("Связи"));
     split->setSizes({220, 600, 260});
+    // The chooser changes no link: its link pane stays hidden.
+    m_links->setVisible(!m_select);
     for (QTreeWidget *t : {static_cast<QTreeWidget *>(m_folders), static_cast<QTreeWidget *>(m_templates), static_cast<QTreeWidget *>(m_links)})
         t->installEventFilter(this);
 
@@ -278,8 +295,19 @@ TfrmReportsManager::TfrmReportsManager(TDR *Dr, QWidget *Parent, bool SelectMode
     connect(m_folders, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
         if (!item)
             return;
-        m_groupID = item->data(0, RoleID).toLongLong();
+        const TReportNode n = TReportTree::NodeOf(item);
+        const qint64 app = m_appID;
+        if (n.Kind == 2) {
+            m_appID = n.ID;
+            m_groupID = 0;
+        } else {
+            m_groupID = n.ID;
+            if (n.Kind == 3)
+                m_appID = AppOfFolder(n.ID);
+        }
         FillTemplates();
+        if (app != m_appID)
+            FillLinks();
     });
     connect(m_templates, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) { ActivateTemplateRow(item); });
     connect(m_links, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
@@ -331,13 +359,149 @@ TfrmReportsManager::TfrmReportsManager(TDR *Dr, QWidget *Parent, bool SelectMode
     ShowInfo = [this](const QString &M) { QMessageBox::information(this, windowTitle(), M); };
     ShowError = [this](const QString &M) { QMessageBox::warning(this, windowTitle(), M); };
     Rebuild();
+    LoadState();
+}
+
+namespace {
+
+const QString kStateSection = QStringLiteral("frmReportsManager\\frameReports");
+
+} // namespace
+
+void TfrmReportsManager::ShowFolders(bool Show)
+{
+    m_folders->setVisible(Show);
+    if (auto *a = findChild<QAction *>(QStringLiteral("acGroups")); a && a->isChecked() != Show)
+        a->setChecked(Show);
+}
+
+void TfrmReportsManager::ShowLinks(bool Show)
+{
+    Show = Show && !m_select;
+    m_links->setVisible(Show);
+    if (auto *a = findChild<QAction *>(QStringLiteral("acLinks")); a && a->isChecked() != Show)
+        a->setChecked(Show);
+}
+
+void TfrmReportsManager::LoadState()
+{
+    TGlobalConfig *cfg = GlobalConfig();
+    if (!cfg)
+        return;
+    m_wantFolders = cfg->ReadInteger(kStateSection, QStringLiteral("swSplitter1.ControlSize"), -1);
+    m_wantLinks = cfg->ReadInteger(kStateSection, QStringLiteral("swSplitter2.ControlSize"), -1);
+    ShowFolders(!cfg->ReadBoolean(kStateSection, QStringLiteral("swSplitter1.IsSnapped"), m_folders->isHidden()));
+    if (!m_select)
+        ShowLinks(!cfg->ReadBoolean(kStateSection, QStringLiteral("swSplitter2.IsSnapped"), m_links->isHidden()));
+    SetTableView(cfg->ReadBoolean(kStateSection, QStringLiteral("RepViewStyle"), m_table));
+    m_stateLoaded = true;
+    if (isVisible())
+        ApplyPaneSizes();
+}
+
+void TfrmReportsManager::ApplyPaneSizes()
+{
+    if (m_wantFolders < 0 && m_wantLinks < 0)
+        return;
+    QList<int> sizes = m_split->sizes();
+    int total = 0;
+    for (int v : sizes)
+        total += v;
+    // The list keeps at least a third; the panes keep their saved widths within the rest.
+    const int room = total - total / 3;
+    int folders = m_folders->isHidden() ? 0 : std::min(m_wantFolders >= 0 ? m_wantFolders : sizes[0], room);
+    int links = m_links->isHidden() ? 0 : std::min(m_wantLinks >= 0 ? m_wantLinks : sizes[2], room - folders);
+    links = std::max(links, 0);
+    m_split->setSizes({folders, total - folders - links, links});
+    m_wantFolders = m_wantLinks = -1;
+}
+
+void TfrmReportsManager::showEvent(QShowEvent *Event)
+{
+    QDialog::showEvent(Event);
+    ApplyPaneSizes();
+}
+
+void TfrmReportsManager::SaveState()
+{
+    TGlobalConfig *cfg = GlobalConfig();
+    if (!cfg || !m_stateLoaded)
+        return;
+    const QList<int> sizes = m_split->sizes();
+    // A hidden pane keeps the size it had when it was last shown.
+    if (!m_folders->isHidden() && sizes[0] > 0)
+        cfg->WriteInteger(kStateSection, QStringLiteral("swSplitter1.ControlSize"), sizes[0]);
+    cfg->WriteBoolean(kStateSection, QStringLiteral("swSplitter1.IsSnapped"), m_folders->isHidden());
+    if (!m_select) {
+        if (!m_links->isHidden() && sizes[2] > 0)
+            cfg->WriteInteger(kStateSection, QStringLiteral("swSplitter2.ControlSize"), sizes[2]);
+        cfg->WriteBoolean(kStateSection, QStringLiteral("swSplitter2.IsSnapped"), m_links->isHidden());
+    }
+    cfg->WriteBoolean(kStateSection, QStringLiteral("RepViewStyle"), m_table);
+}
+
+void TfrmReportsManager::done(int Result)
+{
+    SaveState();
+    QDialog::done(Result);
 }
 
 bool TfrmReportsManager::ReadOnly() const { return m_select || !m_dr->CanEditReports(); }
 
+const QList<TReportFolder> &TfrmReportsManager::CatFolders() const
+{
+    return m_allApps ? m_allFolders : m_dr->Folders();
+}
+
+const QList<TReportRow> &TfrmReportsManager::CatReports() const
+{
+    return m_allApps ? m_allReports : m_dr->Reports();
+}
+
+qint64 TfrmReportsManager::AppOfFolder(qint64 GroupID) const
+{
+    for (const TReportFolder &f : CatFolders())
+        if (f.GroupID == GroupID)
+            return f.ApplicationID;
+    return m_appID;
+}
+
+qint64 TfrmReportsManager::TargetGroup(const TReportNode &T) const
+{
+    return T.Tree == TReportNode::Folders && T.Kind == 2 ? 0 : T.ID;
+}
+
+qint64 TfrmReportsManager::TargetApp(const TReportNode &T) const
+{
+    if (T.Tree == TReportNode::Folders && T.Kind == 2)
+        return T.ID;
+    return TargetGroup(T) == 0 ? m_appID : AppOfFolder(T.ID);
+}
+
+qint64 TfrmReportsManager::SourceApp(const TReportNode &S) const
+{
+    if (S.Tree == TReportNode::Templates && S.Kind == 1) {
+        for (const TReportRow &r : CatReports())
+            if (r.ReportID == S.ID)
+                return r.ApplicationID;
+        return m_appID;
+    }
+    return AppOfFolder(S.ID);
+}
+
+void TfrmReportsManager::PreLoad(qint64 ApplicationID, bool ShowAllApps)
+{
+    m_appID = ApplicationID;
+    m_allApps = ShowAllApps;
+    if (!ShowAllApps && ApplicationID != m_dr->ApplicationID())
+        m_appID = m_dr->ApplicationID(); // one application shown: the running program's
+    m_groupID = 0;
+    Rebuild();
+}
+
 qint64 TfrmReportsManager::ParentOf(qint64 GroupID) const
 {
-    for (const TReportFolder &f : m_dr->Folders())
+    for (const TReportFolder &f : CatFolders())
         if (f.GroupID == GroupID)
             return f.ParentID;
     return 0;
@@ -355,23 +519,41 @@ bool TfrmReportsManager::IsInside(qint64 Folder, qint64 Ancestor) const
 
 void TfrmReportsManager::Rebuild()
 {
+    if (m_allApps) {
+        m_allFolders = TReportStore::AllFolders();
+        m_allReports = TReportStore::AllReports();
+        m_apps = TReportStore::Applications();
+    }
+    const QSignalBlocker block(m_folders);
     m_folders->clear();
-    QTreeWidgetItem *top = NewNode(nullptr, m_folders, {QStringLiteral("[Отчёты]")}, 1, 0);
-    const QList<TReportFolder> &folders = m_dr->Folders();
+    const QList<TReportFolder> &folders = CatFolders();
     std::set<qint64> seen;
-    std::function<void(QTreeWidgetItem *, qint64)> level = [&](QTreeWidgetItem *into, qint64 parent) {
+    std::function<void(QTreeWidgetItem *, qint64, qint64)> level = [&](QTreeWidgetItem *into, qint64 app, qint64 parent) {
         for (const TReportFolder &f : folders) {
-            if (f.ParentID != parent || !seen.insert(f.GroupID).second)
+            if (f.ParentID != parent || f.ApplicationID != app || !seen.insert(f.GroupID).second)
                 continue; // a stored loop ends here
-            level(NewNode(into, nullptr, {f.Name}, 3, f.GroupID), f.GroupID);
+            level(NewNode(into, nullptr, {f.Name}, 3, f.GroupID), app, f.GroupID);
         }
     };
-    level(top, 0);
+    QTreeWidgetItem *top = nullptr;
+    if (m_allApps) {
+        for (const auto &a : m_apps)
+            level(NewNode(nullptr, m_folders, {a.second}, 2, a.first), a.first, 0);
+    } else {
+        top = NewNode(nullptr, m_folders, {QStringLiteral("[Отчёты]")}, 1, 0);
+        level(top, m_appID, 0);
+    }
     m_folders->expandAll();
-    QTreeWidgetItem *current = FindItem(m_folders, 3, m_groupID);
-    if (!current) {
-        current = top;
+    QTreeWidgetItem *current = m_groupID ? FindItem(m_folders, 3, m_groupID) : nullptr;
+    if (current)
+        m_appID = AppOfFolder(m_groupID);
+    else {
         m_groupID = 0;
+        current = m_allApps ? FindItem(m_folders, 2, m_appID) : top;
+        if (!current && m_folders->topLevelItemCount() > 0) {
+            current = m_folders->topLevelItem(0);
+            m_appID = current->data(0, RoleID).toLongLong();
+        }
     }
     m_folders->setCurrentItem(current);
     FillTemplates();
@@ -382,10 +564,11 @@ void TfrmReportsManager::FillLinks()
 {
     m_links->clear();
     QHash<qint64, QList<TReportLink>> linked;
-    for (const TReportLink &l : m_dr->Links())
-        if (l.ApplicationID == m_dr->ApplicationID())
+    const bool own = m_appID == m_dr->ApplicationID();
+    for (const TReportLink &l : own ? m_dr->Links() : TReportStore::Links(m_appID))
+        if (l.ApplicationID == m_appID)
             linked[l.ObjID].append(l);
-    QList<TReportCode> codes = m_dr->Codes();
+    QList<TReportCode> codes = own ? m_dr->Codes() : TReportStore::Codes(m_appID);
     // Codes with templates after those without, then by code.
     std::stable_sort(codes.begin(), codes.end(), [&](const TReportCode &a, const TReportCode &b) {
         const bool ca = linked.contains(a.ObjID), cb = linked.contains(b.ObjID);
@@ -413,12 +596,12 @@ void TfrmReportsManager::FillTemplates()
     m_templates->clear();
     if (m_groupID != 0)
         NewNode(nullptr, m_templates, {QStringLiteral("..")}, -1, ParentOf(m_groupID));
-    for (const TReportFolder &f : m_dr->Folders())
-        if (f.ParentID == m_groupID)
+    for (const TReportFolder &f : CatFolders())
+        if (f.ParentID == m_groupID && f.ApplicationID == m_appID)
             NewNode(nullptr, m_templates, {f.Name}, 0, f.GroupID);
     const bool colours = true;
-    for (const TReportRow &r : m_dr->Reports()) {
-        if (r.GroupID != m_groupID)
+    for (const TReportRow &r : CatReports()) {
+        if (r.GroupID != m_groupID || r.ApplicationID != m_appID)
             continue;
         auto *item = static_cast<TReportItem *>(NewNode(nullptr, m_templates,
                                                         {r.Name, QString::number(r.RawSize), r.ChangerName,
@@ -494,9 +677,13 @@ void TfrmReportsManager::SetCurrentGroup(qint64 GroupID)
 
 void TfrmReportsManager::SetCurrentReport(qint64 ReportID)
 {
-    for (const TReportRow &r : m_dr->Reports())
-        if (r.ReportID == ReportID)
+    if (m_allApps)
+        m_allReports = TReportStore::AllReports();
+    for (const TReportRow &r : CatReports())
+        if (r.ReportID == ReportID) {
             m_groupID = r.GroupID;
+            m_appID = r.ApplicationID;
+        }
     Rebuild();
     if (QTreeWidgetItem *i = FindItem(m_templates, 1, ReportID)) {
         m_templates->clearSelection();
@@ -580,8 +767,8 @@ bool TfrmReportsManager::eventFilter(QObject *Watched, QEvent *Event)
 QStringList TfrmReportsManager::FolderReportNames() const
 {
     QStringList names;
-    for (const TReportRow &r : m_dr->Reports())
-        if (r.GroupID == m_groupID)
+    for (const TReportRow &r : CatReports())
+        if (r.GroupID == m_groupID && r.ApplicationID == m_appID)
             names << r.Name;
     return names;
 }
@@ -594,7 +781,7 @@ void TfrmReportsManager::CreateFolder()
     if (name.isEmpty())
         return;
     try {
-        m_groupID = m_dr->CreateFolder(m_groupID, name);
+        m_groupID = m_dr->CreateFolder(m_groupID, name, m_appID);
         Rebuild();
     } catch (const Exception &e) {
         ShowError(e.Message());
@@ -613,7 +800,7 @@ void TfrmReportsManager::RenameFolder()
     if (ReadOnly() || id == 0)
         return;
     QString old;
-    for (const TReportFolder &f : m_dr->Folders())
+    for (const TReportFolder &f : CatFolders())
         if (f.GroupID == id)
             old = f.Name;
     const QString name = AskText(QStringLiteral("Название папки"), old).trimmed();
@@ -630,7 +817,7 @@ void TfrmReportsManager::RenameFolder()
 
 qint64 TfrmReportsManager::AddTemplate(const QString &Name, const TrTemplate &Template)
 {
-    return m_dr->CreateTemplate(m_groupID, Name, Template);
+    return m_dr->CreateTemplate(m_groupID, Name, Template, m_appID);
 }
 
 void TfrmReportsManager::CreateTemplate()
@@ -774,7 +961,7 @@ bool TfrmReportsManager::ImportReportFiles(const QStringList &Files)
             for (qsizetype i = 0; i < Files.size(); ++i) {
                 const QString name = UniqueReportName(Files[i], names, QDate::currentDate());
                 names << name;
-                const qint64 id = TReportStore::CreateReport(m_dr->ApplicationID(), m_groupID, name, QString());
+                const qint64 id = TReportStore::CreateReport(m_appID, m_groupID, name, QString());
                 TReportStore::SaveTemplate(id, templates[i].ToXml(), templates[i].Version);
                 added << id;
             }
@@ -947,22 +1134,26 @@ bool TfrmReportsManager::CanDrop(const TReportNode &S, const TReportNode &T) con
     const bool sourceFolder = (S.Tree == TReportNode::Folders && S.Kind == 3) || (S.Tree == TReportNode::Templates && S.Kind == 0);
     const bool sourceTemplate = S.Tree == TReportNode::Templates && S.Kind == 1;
     const bool sourceLink = S.Tree == TReportNode::Links && S.Kind == 4;
-    const bool targetFolder = (T.Tree == TReportNode::Folders && (T.Kind == 1 || T.Kind == 3)) ||
+    const bool targetFolder = (T.Tree == TReportNode::Folders && (T.Kind == 1 || T.Kind == 2 || T.Kind == 3)) ||
                               (T.Tree == TReportNode::Templates && T.Kind == 0);
     const bool targetCode = T.Tree == TReportNode::Links && T.Kind == 3;
     if (S.Tree == T.Tree && S.Kind == T.Kind && S.ID == T.ID && S.ObjID == T.ObjID)
         return false; // onto itself
+    // Folders and templates stay within their application.
+    if ((sourceFolder || sourceTemplate) && targetFolder && SourceApp(S) != TargetApp(T))
+        return false;
+    const qint64 group = TargetGroup(T);
     if (sourceFolder)
         // Not where it lies already, not onto itself nor anywhere inside it.
-        return targetFolder && ParentOf(S.ID) != T.ID && !IsInside(T.ID, S.ID);
+        return targetFolder && ParentOf(S.ID) != group && !IsInside(group, S.ID);
     if (sourceTemplate) {
         if (targetCode)
             return true;
         if (!targetFolder)
             return false;
-        for (const TReportRow &r : m_dr->Reports())
+        for (const TReportRow &r : CatReports())
             if (r.ReportID == S.ID)
-                return r.GroupID != T.ID;
+                return r.GroupID != group;
         return false;
     }
     if (sourceLink)
@@ -1003,7 +1194,7 @@ bool TfrmReportsManager::Drop(const QList<TReportNode> &Sources, const TReportNo
                 m_links->setCurrentItem(code);
             return true;
         }
-        const qint64 target = T.ID;
+        const qint64 target = TargetGroup(T);
         if (Sources.size() > 1 && S.Tree == TReportNode::Templates) {
             if (!Confirm(QStringLiteral("Переместить объекты?")))
                 return false;

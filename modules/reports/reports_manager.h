@@ -6,6 +6,8 @@
 // shows its queries and script before anything is stored. In select mode (the template chooser)
 // it changes nothing and nothing can be dragged.
 
+#include "reports/data/report_store.h"
+
 #include <QDialog>
 #include <QTreeWidget>
 
@@ -21,7 +23,8 @@ struct TReportNode
 {
     enum TTree { Folders = 0, Templates = 1, Links = 2 };
     int Tree = Folders;
-    // Folders: 1 the top node, 3 a folder. Templates: -1 "..", 0 a folder, 1 a template.
+    // Folders: 1 the top node, 2 an application (all applications shown), 3 a folder.
+    // Templates: -1 "..", 0 a folder, 1 a template.
     // Links: 3 a context code, 4 a template linked to it.
     int Kind = 0;
     qint64 ID = 0;    // folder, template or code id (0: the top level)
@@ -56,6 +59,11 @@ class TfrmReportsManager : public QDialog
 public:
     TfrmReportsManager(TDR *Dr, QWidget *Parent = nullptr, bool SelectMode = false);
 
+    // Before showing: the current application and whether every application's folders are
+    // shown (application nodes on top) or only that one's.
+    void PreLoad(qint64 ApplicationID, bool ShowAllApps);
+    bool ShowAllApps() const { return m_allApps; }
+    qint64 CurrentAppID() const { return m_appID; }
     void Rebuild();
     bool SelectMode() const { return m_select; }
     bool ReadOnly() const;
@@ -89,6 +97,13 @@ public:
     void DeleteLink();
     void SetTableView(bool Table);
     bool TableView() const { return m_table; }
+    // The folder and link panes ("Папки", "Связи"); the link pane stays hidden in select mode.
+    void ShowFolders(bool Show);
+    void ShowLinks(bool Show);
+    // Pane sizes and view style in the settings (section "ReportsManager"), kept between runs.
+    void LoadState();
+    void SaveState();
+    class QSplitter *Splitter() const { return m_split; }
 
     // Drag and drop, as the trees ask: the sources (the first is the focused row) onto a node.
     bool DragAllowed(const TReportNode &Source) const;
@@ -116,8 +131,18 @@ public:
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void done(int Result) override;
+    void showEvent(QShowEvent *Event) override;
 
 private:
+    // The catalogue the trees show: the running program's, or every application's.
+    const QList<TReportFolder> &CatFolders() const;
+    const QList<TReportRow> &CatReports() const;
+    qint64 AppOfFolder(qint64 GroupID) const;
+    // A drop target's folder (0: an application's top) and application.
+    qint64 TargetGroup(const TReportNode &T) const;
+    qint64 TargetApp(const TReportNode &T) const;
+    qint64 SourceApp(const TReportNode &S) const;
     void FillTemplates();
     void FillLinks();
     bool IsInside(qint64 Folder, qint64 Ancestor) const;
@@ -128,7 +153,17 @@ private:
     TDR *m_dr;
     bool m_select;
     bool m_table = false;
+    bool m_allApps = false;
+    bool m_stateLoaded = false;
+    // Saved pane widths, applied once the splitter has its width.
+    int m_wantFolders = -1, m_wantLinks = -1;
+    void ApplyPaneSizes();
+    qint64 m_appID = 0;
     qint64 m_groupID = 0;
+    QList<TReportFolder> m_allFolders;
+    QList<TReportRow> m_allReports;
+    QList<QPair<qint64, QString>> m_apps;
+    class QSplitter *m_split = nullptr;
     QTreeWidget *m_lastTree = nullptr;
     TReportTree *m_folders, *m_templates, *m_links;
 };

@@ -199,6 +199,8 @@ void TrPreparedPages::Append(TrPreparedPage APage)
 void TrPreparedPages::Truncate(int ACount)
 {
     ACount = std::max(ACount, 0);
+    m_outline.erase(std::remove_if(m_outline.begin(), m_outline.end(), [ACount](const TrOutlineItem &I) { return I.Page >= ACount; }),
+                    m_outline.end());
     if (ACount < m_pages.size()) {
         m_pages.resize(ACount);
         m_offsets.clear();
@@ -210,6 +212,7 @@ void TrPreparedPages::Truncate(int ACount)
 
 void TrPreparedPages::Clear()
 {
+    m_outline.clear();
     m_pages.clear();
     m_offsets.clear();
     m_spill.reset();
@@ -612,6 +615,7 @@ struct TrEngine::Run
 
     // ---- pages and bands ----
     QString CurrentBand;
+    int GroupLevel = 0; // nesting of the group header being printed
 
     const TrBand *BandOf(TrBandKind Kind) const
     {
@@ -701,9 +705,17 @@ struct TrEngine::Run
         BreakPending = false;
         if (Y + B.Height > Bottom() + 1e-6 && PageHasData)
             NewPage();
+        const qsizetype placed = Current.Objects.size();
         Place(B, Y);
         Y += B.Height;
         PageHasData = true;
+        // A group's heading goes to the outline: the first text its header prints.
+        if (B.Kind == TrBandKind::GroupHeader && FinalPass)
+            for (qsizetype i = placed; i < Current.Objects.size(); ++i)
+                if (Current.Objects[i].Kind == TrObjectKind::Text && !Current.Objects[i].Text.trimmed().isEmpty()) {
+                    Pages.AddOutline(Current.Objects[i].Text.trimmed(), Pages.Count(), GroupLevel);
+                    break;
+                }
         const bool breakAfter = std::any_of(B.Objects.begin(), B.Objects.end(),
                                             [](const TrObject &o) { return o.Kind == TrObjectKind::PageBreak; });
         if (!B.Child.isEmpty())
@@ -763,6 +775,7 @@ struct TrEngine::Run
                     for (qsizetype h = g; h < Headers.size(); ++h) {
                         groupValue[h] = FormatValue(Eval(Headers[h]->Condition), QString());
                         groupStart[h] = k;
+                        GroupLevel = int(h);
                         Print(*Headers[h]);
                     }
                     break;

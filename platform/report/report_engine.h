@@ -70,10 +70,29 @@ struct TrPreparedPage
 // A reference from Page stays valid until the next call of Page.
 class QIODevice;
 
+// An entry of the outline: a heading and the page it starts on.
+struct TrOutlineItem
+{
+    QString Text;
+    int Page = 0;
+    int Level = 0; // 0: a document of a pack or a report's top group; deeper groups below
+};
+
 class TrPreparedPages
 {
 public:
     static constexpr int MemoryPages = 500;
+
+    // The outline the preview shows: group headers, and the documents of a pack.
+    void AddOutline(const QString &Text, int Page, int Level = 0) { m_outline.append({Text, Page, Level}); }
+    const QList<TrOutlineItem> &Outline() const { return m_outline; }
+    // Puts the entries from index From one level deeper under a heading at From (a pack's document).
+    void NestOutline(int From, const QString &Heading, int Page)
+    {
+        for (qsizetype i = From; i < m_outline.size(); ++i)
+            ++m_outline[i].Level;
+        m_outline.insert(From, {Heading, Page, 0});
+    }
 
     int Count() const { return int(m_pages.size() + m_offsets.size()); }
     const TrPreparedPage &Page(int Index) const;
@@ -93,6 +112,7 @@ public:
 
 private:
     QList<TrPreparedPage> m_pages;
+    QList<TrOutlineItem> m_outline;
     // Spilled pages: their offsets in a file that only grows (copies share it).
     std::shared_ptr<class QTemporaryFile> m_spill;
     QList<qint64> m_offsets;

@@ -320,11 +320,42 @@ void ExportPdf(const TrPreparedPages &Pages, const QString &FileName, const TrEx
         throw EbvxException(QStringLiteral("Не удалось записать файл \"%1\"").arg(FileName));
 }
 
-const QList<TrExportFilter> &ExportFilters()
+namespace {
+
+QList<TrExportFilter> &Filters()
 {
-    static const QList<TrExportFilter> filters = MakeFilters();
+    static QList<TrExportFilter> filters = MakeFilters();
     return filters;
 }
+
+} // namespace
+
+const QList<TrExportFilter> &ExportFilters() { return Filters(); }
+
+void RegisterExportFilter(const TrExportFilter &Filter)
+{
+    for (const TrExportFilter &f : Filters())
+        if (f.ClassName.compare(Filter.ClassName, Qt::CaseInsensitive) == 0)
+            return;
+    Filters().append(Filter);
+}
+
+QList<QStringList> PageTextRows(const TrPreparedPage &Page)
+{
+    const TrGrid g = GridOf(Page);
+    QList<QStringList> rows;
+    for (int r = 0; r < int(g.Rows.size()); ++r) {
+        QStringList cells;
+        for (int c = 0; c < int(g.Cols.size()); ++c) {
+            auto it = g.Cells.find({r, c});
+            cells << (it == g.Cells.end() ? QString() : it->second);
+        }
+        rows << cells;
+    }
+    return rows;
+}
+
+int ExportLastPage(const TrPreparedPages &Pages, const TrExportOptions &Options) { return LastPage(Pages, Options); }
 
 const TrExportFilter &ExportFilterByClassName(const QString &ClassName)
 {

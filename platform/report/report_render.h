@@ -34,6 +34,12 @@ struct TrExportFilter
 
 // The filters in registration order.
 const QList<TrExportFilter> &ExportFilters();
+// Adds a module's filter (at start, before any export); a second one of a class changes nothing.
+void RegisterExportFilter(const TrExportFilter &Filter);
+// The text cells of a page in rows and columns, as the text exports lay them out.
+QList<QStringList> PageTextRows(const TrPreparedPage &Page);
+// The last page an export of Options writes.
+int ExportLastPage(const TrPreparedPages &Pages, const TrExportOptions &Options);
 // By class name or alias; a filter the suite does not write is refused by name.
 const TrExportFilter &ExportFilterByClassName(const QString &ClassName);
 // By extension ("pdf" or ".PDF"), the first registered one.

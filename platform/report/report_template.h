@@ -62,6 +62,17 @@ struct TrVariable
     QVariant Value;          // QString, qint64, TrDecimal, QDate, QDateTime or bool; never parsed
 };
 
+class TrTemplate;
+
+// The page of a report as the preview's page setup changes it: paper and margins in mm.
+struct TrPageSetup
+{
+    double Width = 210, Height = 297;
+    double Left = 10, Top = 10, Right = 10, Bottom = 10;
+    bool Landscape() const { return Width > Height; }
+    bool operator==(const TrPageSetup &) const = default;
+};
+
 class TrTemplate
 {
 public:
@@ -74,6 +85,13 @@ public:
     QList<TrDataSetDef> DataSets;
     QList<TrVariable> Variables;
     QString Script;          // kept with the template; see TrEngine for its running
+
+    TrPageSetup PageSetup() const { return {PageWidth, PageHeight, MarginLeft, MarginTop, MarginRight, MarginBottom}; }
+    void SetPageSetup(const TrPageSetup &S)
+    {
+        PageWidth = S.Width, PageHeight = S.Height;
+        MarginLeft = S.Left, MarginTop = S.Top, MarginRight = S.Right, MarginBottom = S.Bottom;
+    }
 
     // Sets or adds a typed variable.
     void SetVariable(const QString &Name, const QVariant &Value);

@@ -4,6 +4,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,8 +16,10 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTreeWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QMenu>
@@ -146,7 +151,23 @@ TrPreviewWidget::TrPreviewWidget(QWidget *Parent) : QWidget(Parent)
     connect(m_find, &QLineEdit::returnPressed, this, [this] { Find(m_find->text()); });
     m_bar->addWidget(m_find);
 
+    m_bar->addSeparator();
+    m_outlineAction = m_bar->addAction(QStringLiteral("Структура"));
+    m_outlineAction->setObjectName(QStringLiteral("acOutline"));
+    m_outlineAction->setToolTip(QStringLiteral("Показать/скрыть структуру отчёта"));
+    m_outlineAction->setCheckable(true);
+    m_outlineAction->setChecked(true);
+    connect(m_outlineAction, &QAction::toggled, this, [this](bool On) { ShowOutline(On); });
+
     auto *split = new QSplitter(this);
+    m_outline = new QTreeWidget(split);
+    m_outline->setObjectName(QStringLiteral("tvOutline"));
+    m_outline->setHeaderHidden(true);
+    m_outline->setMinimumWidth(120);
+    connect(m_outline, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *Item) {
+        if (Item)
+            SetPageIndex(Item->data(0, Qt::UserRole).toInt());
+    });
     m_thumbs = new QListWidget(split);
     m_thumbs->setObjectName(QStringLiteral("lbThumbnails"));
     m_thumbs->setViewMode(QListView::IconMode);
@@ -162,17 +183,38 @@ TrPreviewWidget::TrPreviewWidget(QWidget *Parent) : QWidget(Parent)
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_view = new TrPageView;
     m_scroll->setWidget(m_view);
-    split->setStretchFactor(1, 1);
-    split->setSizes({110, 800});
+    split->setStretchFactor(2, 1);
+    split->setSizes({180, 110, 800});
     layout->addWidget(split, 1);
     m_zoom = 0; // forces the first SetZoom through
     SetZoom(1);
+}
+
+void TrPreviewWidget::ShowOutline(bool Show)
+{
+    m_outline->setVisible(Show && m_outline->topLevelItemCount() > 0);
+    if (m_outlineAction->isChecked() != Show)
+        m_outlineAction->setChecked(Show);
 }
 
 void TrPreviewWidget::SetPages(const TrPreparedPages &Pages)
 {
     m_pages = Pages;
     m_index = 0;
+    // Each heading under the nearest one of a lower level before it.
+    m_outline->clear();
+    QList<QTreeWidgetItem *> path;
+    for (const TrOutlineItem &o : m_pages.Outline()) {
+        while (!path.isEmpty() && path.size() > o.Level)
+            path.removeLast();
+        auto *item = path.isEmpty() ? new QTreeWidgetItem(m_outline) : new QTreeWidgetItem(path.last());
+        item->setText(0, o.Text);
+        item->setData(0, Qt::UserRole, o.Page);
+        path.append(item);
+    }
+    m_outline->expandAll();
+    m_outlineAction->setVisible(m_outline->topLevelItemCount() > 0);
+    ShowOutline(m_outlineAction->isChecked());
     m_thumbs->clear();
     for (int i = 0; i < m_pages.Count(); ++i) {
         const QImage img = RenderPage(m_pages.Page(i), 24);
@@ -261,6 +303,17 @@ TrPreviewWindow::TrPreviewWindow(const TrPreparedPages &Pages, const QString &Ca
         return dlg.exec() == QDialog::Accepted;
     };
     ShowError = [this](const QString &Message) { QMessageBox::warning(this, windowTitle(), Message); };
+    AskPageSetup = [this](TrPageSetup &Setup) {
+        TrPageSetupDialog dlg(Setup, this);
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        Setup = dlg.Setup();
+        return true;
+    };
+    m_setup.Width = Pages.Count() ? Pages.Page(0).Width : 210;
+    m_setup.Height = Pages.Count() ? Pages.Page(0).Height : 297;
+    m_pageSetupAction = m_preview->ToolBar()->addAction(QStringLiteral("Параметры страницы..."), this, [this] { ChangePageSetup(); });
+    m_pageSetupAction->setObjectName(QStringLiteral("acPageSetup"));
 
     m_preview->OnExport = [this](const TrExportFilter &f) {
         const QString file = AskFileName(f);
@@ -289,6 +342,114 @@ TrPreviewWindow::TrPreviewWindow(const TrPreparedPages &Pages, const QString &Ca
             ShowError(e.Message());
         }
     };
+}
+
+void TrPreviewWindow::showEvent(QShowEvent *Event)
+{
+    QDialog::showEvent(Event);
+    m_pageSetupAction->setVisible(bool(OnRefresh));
+}
+
+void TrPreviewWindow::ChangePageSetup()
+{
+    if (!OnRefresh || !AskPageSetup)
+        return;
+    TrPageSetup s = m_setup;
+    if (!AskPageSetup(s) || s == m_setup)
+        return;
+    const TrPageSetup old = m_setup;
+    const bool oldChanged = m_setupChanged;
+    m_setup = s;
+    m_setupChanged = true;
+    try {
+        if (Refresh())
+            return;
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+    }
+    // Not prepared on the new page: the pages shown keep the old one.
+    m_setup = old;
+    m_setupChanged = oldChanged;
+}
+
+// ---- page setup ----
+
+namespace {
+
+struct TrPaper
+{
+    const char *Name;
+    double Width, Height; // portrait, mm
+};
+const TrPaper kPapers[] = {{"A3", 297, 420}, {"A4", 210, 297}, {"A5", 148, 210}, {"Letter", 215.9, 279.4}};
+
+QDoubleSpinBox *MarginBox(double Value, const char *Name, QWidget *Parent)
+{
+    auto *b = new QDoubleSpinBox(Parent);
+    b->setObjectName(QLatin1String(Name));
+    b->setRange(0, 100);
+    b->setDecimals(1);
+    b->setSuffix(QStringLiteral(" мм"));
+    b->setValue(Value);
+    return b;
+}
+
+} // namespace
+
+TrPageSetupDialog::TrPageSetupDialog(const TrPageSetup &Setup, QWidget *Parent) : QDialog(Parent), m_own(Setup)
+{
+    setObjectName(QStringLiteral("frmPageSetup"));
+    setWindowTitle(QStringLiteral("Параметры страницы"));
+    auto *form = new QFormLayout(this);
+    cbPaper = new QComboBox(this);
+    cbPaper->setObjectName(QStringLiteral("cbPaper"));
+    const double shortSide = std::min(Setup.Width, Setup.Height), longSide = std::max(Setup.Width, Setup.Height);
+    int current = -1;
+    for (const TrPaper &p : kPapers) {
+        cbPaper->addItem(QStringLiteral("%1 (%2 × %3 мм)").arg(QLatin1String(p.Name)).arg(p.Width).arg(p.Height),
+                         QSizeF(p.Width, p.Height));
+        if (std::abs(p.Width - shortSide) < 0.5 && std::abs(p.Height - longSide) < 0.5)
+            current = cbPaper->count() - 1;
+    }
+    if (current < 0) {
+        // The report's own paper stays offered as it is.
+        cbPaper->addItem(QStringLiteral("Шаблона (%1 × %2 мм)").arg(shortSide).arg(longSide), QSizeF(shortSide, longSide));
+        current = cbPaper->count() - 1;
+    }
+    cbPaper->setCurrentIndex(current);
+    form->addRow(QStringLiteral("Бумага:"), cbPaper);
+    cbOrientation = new QComboBox(this);
+    cbOrientation->setObjectName(QStringLiteral("cbOrientation"));
+    cbOrientation->addItems({QStringLiteral("Книжная"), QStringLiteral("Альбомная")});
+    cbOrientation->setCurrentIndex(Setup.Landscape() ? 1 : 0);
+    form->addRow(QStringLiteral("Ориентация:"), cbOrientation);
+    edLeft = MarginBox(Setup.Left, "edLeft", this);
+    edTop = MarginBox(Setup.Top, "edTop", this);
+    edRight = MarginBox(Setup.Right, "edRight", this);
+    edBottom = MarginBox(Setup.Bottom, "edBottom", this);
+    form->addRow(QStringLiteral("Поле слева:"), edLeft);
+    form->addRow(QStringLiteral("Поле сверху:"), edTop);
+    form->addRow(QStringLiteral("Поле справа:"), edRight);
+    form->addRow(QStringLiteral("Поле снизу:"), edBottom);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(buttons);
+}
+
+TrPageSetup TrPageSetupDialog::Setup() const
+{
+    TrPageSetup s;
+    const QSizeF paper = cbPaper->currentData().toSizeF();
+    const bool landscape = cbOrientation->currentIndex() == 1;
+    s.Width = landscape ? paper.height() : paper.width();
+    s.Height = landscape ? paper.width() : paper.height();
+    s.Left = edLeft->value();
+    s.Top = edTop->value();
+    s.Right = edRight->value();
+    s.Bottom = edBottom->value();
+    return s;
 }
 
 bool TrPreviewWindow::Refresh()

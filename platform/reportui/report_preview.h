@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -57,6 +58,9 @@ public:
 
     QToolBar *ToolBar() const { return m_bar; }
     QListWidget *Thumbnails() const { return m_thumbs; }
+    // The outline of the pages (hidden when they have none); a click goes to its page.
+    class QTreeWidget *Outline() const { return m_outline; }
+    void ShowOutline(bool Show);
 
     // Seams of the print and export commands (the window sets them; tests replace them).
     std::function<void()> OnPrint;
@@ -77,6 +81,8 @@ private:
     QComboBox *m_zoomBox = nullptr;
     QLineEdit *m_find = nullptr;
     QListWidget *m_thumbs = nullptr;
+    class QTreeWidget *m_outline = nullptr;
+    class QAction *m_outlineAction = nullptr;
 };
 
 class TrPreviewWindow : public QDialog
@@ -102,6 +108,37 @@ public:
     // The zoom the next preview opens with (kept for the program's run).
     static double LastZoom();
 
+    // "Параметры страницы...": the report's page (set by the caller), and whether the user
+    // changed it; a change prepares the report again on the new page through OnRefresh.
+    void SetPageSetup(const TrPageSetup &Setup) { m_setup = Setup; }
+    const TrPageSetup &PageSetup() const { return m_setup; }
+    bool PageSetupChanged() const { return m_setupChanged; }
+    // Asks the new page; false = cancelled. Default: TrPageSetupDialog.
+    std::function<bool(TrPageSetup &)> AskPageSetup;
+    // The page setup command (hidden while there is no way to prepare the report again).
+    void ChangePageSetup();
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+
 private:
     TrPreviewWidget *m_preview;
+    TrPageSetup m_setup;
+    bool m_setupChanged = false;
+    QAction *m_pageSetupAction = nullptr;
+};
+
+// Paper (A3, A4, A5, Letter or the report's own), orientation and margins.
+class TrPageSetupDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TrPageSetupDialog(const TrPageSetup &Setup, QWidget *Parent = nullptr);
+    TrPageSetup Setup() const;
+
+    QComboBox *cbPaper, *cbOrientation;
+    class QDoubleSpinBox *edLeft, *edTop, *edRight, *edBottom;
+
+private:
+    TrPageSetup m_own;
 };

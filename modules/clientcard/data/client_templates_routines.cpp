@@ -29,3 +29,10 @@ QList<TClientTemplatesRoutines::TChoice> TClientTemplatesRoutines::BillGroups(Tb
 {
     return Choices(Db, u"select bill_group_id, name from bill_groups order by name"_qs);
 }
+
+void TClientTemplatesRoutines::CloseDocRule(TbuDBConnection *Db, qint64 RuleId, const QDate &LastDay)
+{
+    Db->Execute(u"update client_docs set end_date = cast(:2 as timestamp)"
+                u" where client_doc_id = :1 and end_date is null"_qs,
+                QVariantList{RuleId, LastDay.toString(Qt::ISODate)}, {});
+}

@@ -1,5 +1,6 @@
 #pragma once
 // The choices of the print templates' dialogs: the report templates and the bill groups.
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -19,4 +20,7 @@ public:
     static QList<TChoice> Reports();
     // The bill groups by name, over the given connection.
     static QList<TChoice> BillGroups(TbuDBConnection *Db);
+    // Ends an open-ended documents rule on the given day (a rule already ended keeps its end);
+    // inside the caller's unit of work.
+    static void CloseDocRule(TbuDBConnection *Db, qint64 RuleId, const QDate &LastDay);
 };

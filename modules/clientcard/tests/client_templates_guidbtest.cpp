@@ -8,6 +8,7 @@
 
 #include "base/db_connection.h"
 #include "base/global_config.h"
+#include "containers/container_database.h"
 #include "containers/fields.h"
 #include "session/permissions.h"
 #include "ui/data_form.h"
@@ -339,6 +340,7 @@ TEST_F(ClientTemplatesUi, ACopyOfAnOpenEndedRuleClosesItTheDayBeforeTheCopyBegin
         f->frameDocs->ShowEditor = [&](TbuDataContainer *C, TbuRecord R) {
             TfrmSelectClientDocNew e(nullptr);
             e.Preload(C, R);
+            f->frameDocs->PrepareEditor(e);
             return run.Run(&e, e.btnOk, e.btnCancel, [&] {
                 EXPECT_EQ(e.cbDocPrintTypes->currentText(), u"Проверочный"_qs) << "the copy starts from the source";
                 e.deBegin->setDate(QDate(2024, 6, 1));
@@ -356,6 +358,96 @@ TEST_F(ClientTemplatesUi, ACopyOfAnOpenEndedRuleClosesItTheDayBeforeTheCopyBegin
                   QDate(2024, 6, 1).toString(u"dd.MM.yyyy"_qs))
             << "the copy becomes current";
     }
+}
+
+// The copy and the closing of its source are one unit: when either is refused neither is
+// written, the error is shown and the dialog stays open.
+TEST_F(ClientTemplatesUi, ACopyThatCannotBeWrittenLeavesItsSourceOpen)
+{
+    AllBoxes boxes(IDOK);
+    Sql("insert into client_docs (doc_print_code, report_id, client_id, begin_date) values ('TPL_T', 9501, 4, '2024-01-01')");
+    struct Case
+    {
+        const char *name;
+        QDate begin;
+        qint64 report; // 0: the source's
+        const char *message;
+    };
+    const Case cases[] = {
+        {"the copy begins before its source", QDate(2023, 6, 1), 0, "Копия должна начинаться позже правила"},
+        {"the copy begins with its source", QDate(2024, 1, 1), 0, "Копия должна начинаться позже правила"},
+        {"the database refuses the copy", QDate(2024, 6, 1), 987654321, ""},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        bvxtest::Boxes::seen.clear();
+        TframeClientTemplates *f = Open(tmClient, 4);
+        TbuDataContainer *c = f->frameDocs->Container();
+        TbuRecord source = nullptr;
+        ASSERT_TRUE(c->Locate(c->FieldByName(u"doc_print_code"_qs), QVariant(u"TPL_T"_qs), source));
+        f->frameDocs->SetCurrentRecord(source);
+        DialogRun run;
+        f->frameDocs->ShowEditor = [&](TbuDataContainer *C, TbuRecord R) {
+            TfrmSelectClientDocNew e(nullptr);
+            e.Preload(C, R);
+            f->frameDocs->PrepareEditor(e);
+            return run.Run(&e, e.btnOk, e.btnCancel, [&] {
+                e.deBegin->setDate(row.begin);
+                if (row.report)
+                    C->FieldByName(u"report_id"_qs)->SetAsVariant(R, row.report);
+            });
+        };
+        f->frameDocs->acNewAsCopyExecute();
+        EXPECT_TRUE(run.Stayed);
+        ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty()) << "the error is shown";
+        EXPECT_TRUE(bvxtest::Boxes::seen.constLast().Text.contains(QString::fromUtf8(row.message)))
+            << bvxtest::Boxes::seen.constLast().Text.toStdString();
+        EXPECT_EQ(Q("select count(*) || '/' || count(end_date) from client_docs where client_id = 4 and doc_print_code = 'TPL_T'"),
+                  "1/0")
+            << "no copy, and the source still open";
+        EXPECT_EQ(c->UserEditMode(), uemNone);
+    }
+}
+
+// Another owner's rules on text templates stay visible and editable after a list without any.
+TEST_F(ClientTemplatesUi, AListWithoutTextTemplatesHidesTheChoiceInItsOwnDialogOnly)
+{
+    auto texShown = [&](TframeClientTemplates *F, TbuRecord R, bool Save) {
+        bool shown = false;
+        DialogRun run;
+        F->frameDocs->ShowEditor = [&](TbuDataContainer *C, TbuRecord Rec) {
+            TfrmSelectClientDocNew e(nullptr);
+            e.Preload(C, Rec);
+            F->frameDocs->PrepareEditor(e);
+            if (!Save) {
+                QTimer::singleShot(0, &e, [&] {
+                    shown = e.pnlDocTemplates->isVisible();
+                    e.btnCancel->click();
+                });
+                return e.ShowModal();
+            }
+            return run.Run(&e, e.btnOk, e.btnCancel, [&] { shown = e.pnlDocTemplates->isVisible(); });
+        };
+        if (R)
+            F->frameDocs->SetCurrentRecord(R);
+        if (R)
+            F->frameDocs->acEditExecute();
+        else
+            F->frameDocs->acNewExecute();
+        EXPECT_FALSE(run.Stayed) << "saved";
+        return shown;
+    };
+    TframeClientTemplates *plain = Open(tmClient, 5);
+    EXPECT_FALSE(texShown(plain, nullptr, false)) << "client 5 has no rule on a text template";
+    EXPECT_FALSE(CurrentDatabase()->FindContainer(u"client_docs"_qs)->FieldByName(u"doc_template_id"_qs)->IsIgnored());
+
+    TframeClientTemplates *tex = Open(tmContract, 1);
+    TbuDataContainer *c = tex->frameDocs->Container();
+    ASSERT_EQ(c->Records()->Count(), 1);
+    TbuRecord rule = c->Records()->At(0);
+    EXPECT_EQ(c->FieldByName(u"$doc_templ_name"_qs)->AsString(rule), u"Счёт TeX (старый)"_qs);
+    EXPECT_TRUE(texShown(tex, rule, true));
+    EXPECT_EQ(Q("select doc_template_id from client_docs where contract_id = 1 and doc_print_code = 'BILL'"), "9501");
 }
 
 TEST_F(ClientTemplatesUi, ARuleWithoutATemplateIsRefusedAndTheDialogStaysOpen)

@@ -1,4 +1,7 @@
 #include "reports/data/report_components.h"
+#include "report/report_decimal.h"
+#include "session/session.h"
+#include "base/db_connection.h"
 
 #include "base/bind_variables.h"
 #include "containers/container_database.h"
@@ -651,7 +654,9 @@ QList<std::shared_ptr<TbvxDataComponent>> CreateComponents(const TrTemplate &Tem
             auto q = std::make_shared<TbvxSinglePassQuery>();
             q->DoublePass = Template.DoublePass;
             c = q;
-        } else if (d.ClassName == QLatin1String("TbvxContainer"))
+        } else if (d.ClassName == QLatin1String("TbvxCommand"))
+            c = std::make_shared<TbvxCommand>();
+        else if (d.ClassName == QLatin1String("TbvxContainer"))
             c = std::make_shared<TbvxContainer>(Db);
         else if (d.ClassName == QLatin1String("TbvxContainerEx"))
             c = std::make_shared<TbvxContainerEx>(Db);
@@ -681,6 +686,200 @@ QList<std::shared_ptr<TbvxDataComponent>> CreateComponents(const TrTemplate &Tem
             detail->SetMaster(master);
         }
     return out;
+}
+
+// ---- the command ----
+
+TbvxCommand::~TbvxCommand()
+{
+    try {
+        Finalize();
+    } catch (const std::exception &) {
+        // The run's own error is the one to report.
+    }
+}
+
+bool TbvxCommand::SetProperty(const QString &Name, const QString &Value)
+{
+    const QString n = Name.toLower();
+    if (n == QLatin1String("name"))
+        SetComponentName(Value);
+    else if (n == QLatin1String("username"))
+        SetUserName(Value);
+    else if (n == QLatin1String("query"))
+        Query = Value;
+    else
+        return false;
+    return true;
+}
+
+TbuDBConnection *TbvxCommand::Db() const
+{
+    TbuDBConnection *db = Connection ? Connection() : CurrentDBConnection();
+    if (!db)
+        throw EbvxException(QStringLiteral("Нет соединения с базой данных"));
+    return db;
+}
+
+TbuDBConnection *TbvxCommand::Begin(bool AutoCommit)
+{
+    if (!Allowed)
+        throw EbvxException(QStringLiteral("%1: команды выполняются только в утверждённых шаблонах").arg(ComponentName()));
+    if (Query.trimmed().isEmpty())
+        throw EbvxException(QStringLiteral("%1: текст команды пуст").arg(ComponentName()));
+    TbuDBConnection *db = Db();
+    const bool pending = db->InTransaction() || db->InWriteTransaction();
+    // Committing would end the user's pending work too: refused before anything runs.
+    if (AutoCommit && pending && !m_own)
+        throw EbvxException(QStringLiteral("%1: команда не завершает транзакцию, которую не начинала").arg(ComponentName()));
+    if (!m_own && !pending) {
+        db->StartTransaction();
+        m_own = true;
+    }
+    return db;
+}
+
+namespace {
+
+// The ":name" binds of a statement, in order of first appearance; quoted texts, "::" casts and
+// comments are skipped.
+QStringList BindNames(const QString &Sql)
+{
+    QStringList names;
+    const qsizetype n = Sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = Sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype end = Sql.indexOf(c, i + 1);
+            i = end < 0 ? n : end;
+        } else if (c == QLatin1Char('-') && i + 1 < n && Sql.at(i + 1) == QLatin1Char('-')) {
+            const qsizetype end = Sql.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? n : end;
+        } else if (c == QLatin1Char(':')) {
+            if (i + 1 < n && Sql.at(i + 1) == QLatin1Char(':')) {
+                ++i;
+                continue;
+            }
+            qsizetype j = i + 1;
+            while (j < n && (Sql.at(j).isLetterOrNumber() || Sql.at(j) == QLatin1Char('_')))
+                ++j;
+            if (j > i + 1 && !Sql.at(i + 1).isDigit()) {
+                const QString name = Sql.mid(i + 1, j - i - 1);
+                if (!names.contains(name, Qt::CaseInsensitive))
+                    names << name;
+            }
+            i = j - 1;
+        }
+    }
+    return names;
+}
+
+QVariant BindValue(QVariant V)
+{
+    if (V.metaType() == QMetaType::fromType<TrDecimal>())
+        V = V.value<TrDecimal>().ToString(); // exact text; the server reads it as a number
+    return V;
+}
+
+} // namespace
+
+int TbvxCommand::BatchExec(const TrDataSet &Rows, bool AutoCommit)
+{
+    const QStringList names = BindNames(Query);
+    if (names.isEmpty())
+        throw EbvxException(QStringLiteral("Can't execute statement: bind params not specified"));
+    if (Rows.RowCount() == 0)
+        return 0;
+    const QStringList fields = Rows.Fields();
+    for (const QString &name : names)
+        if (!fields.contains(name, Qt::CaseInsensitive))
+            throw EbvxException(QStringLiteral("%1: в наборе данных %2 нет поля %3").arg(ComponentName(), Rows.Name(), name));
+    TbuDBConnection *db = Begin(AutoCommit);
+    auto run = [db](const QString &Sql) { db->Execute(Sql, {}, static_cast<TbuBindVariables *>(nullptr)); };
+    run(QStringLiteral("savepoint bvx_report_command"));
+    int rows = 0;
+    try {
+        for (int r = 0; r < Rows.RowCount(); ++r) {
+            TbuBindVariables b;
+            for (const QString &name : names) {
+                QString field = name;
+                for (const QString &f : fields)
+                    if (f.compare(name, Qt::CaseInsensitive) == 0)
+                        field = f;
+                b.Add(name, BindValue(Rows.Value(r, field)));
+            }
+            rows += db->Execute(Query, {}, &b);
+        }
+    } catch (...) {
+        try {
+            run(QStringLiteral("rollback to savepoint bvx_report_command"));
+            run(QStringLiteral("release savepoint bvx_report_command"));
+        } catch (const std::exception &) {
+            // The statement's error is the one to report.
+        }
+        throw;
+    }
+    run(QStringLiteral("release savepoint bvx_report_command"));
+    if (AutoCommit)
+        Commit();
+    return rows;
+}
+
+int TbvxCommand::Execute(bool AutoCommit)
+{
+    TbuDBConnection *db = Begin(AutoCommit);
+    TbuBindVariables b;
+    for (auto it = BindVariables.begin(); it != BindVariables.end(); ++it) {
+        QVariant v = it.value();
+        if (v.metaType() == QMetaType::fromType<TrDecimal>())
+            v = v.value<TrDecimal>().ToString();
+        b.Add(it.key(), v);
+    }
+    auto run = [db](const QString &Sql) { db->Execute(Sql, {}, static_cast<TbuBindVariables *>(nullptr)); };
+    run(QStringLiteral("savepoint bvx_report_command"));
+    int rows = 0;
+    try {
+        rows = db->Execute(Query, {}, BindVariables.isEmpty() ? nullptr : &b);
+    } catch (...) {
+        try {
+            run(QStringLiteral("rollback to savepoint bvx_report_command"));
+            run(QStringLiteral("release savepoint bvx_report_command"));
+        } catch (const std::exception &) {
+            // The statement's error is the one to report.
+        }
+        throw;
+    }
+    run(QStringLiteral("release savepoint bvx_report_command"));
+    if (AutoCommit)
+        Commit();
+    return rows;
+}
+
+void TbvxCommand::Commit()
+{
+    if (!m_own)
+        throw EbvxException(QStringLiteral("%1: команда не завершает транзакцию, которую не начинала").arg(ComponentName()));
+    m_own = false;
+    Db()->Commit();
+}
+
+void TbvxCommand::Rollback()
+{
+    if (!m_own)
+        throw EbvxException(QStringLiteral("%1: команда не завершает транзакцию, которую не начинала").arg(ComponentName()));
+    m_own = false;
+    Db()->Rollback();
+}
+
+void TbvxCommand::Finalize()
+{
+    // Work of the command's own that the script left open goes with the run.
+    if (!m_own)
+        return;
+    m_own = false;
+    TbuDBConnection *db = Connection ? Connection() : CurrentDBConnection();
+    if (db && (db->InTransaction() || db->InWriteTransaction()))
+        db->Rollback();
 }
 
 // ---- the single-pass query ----

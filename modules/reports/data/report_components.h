@@ -233,6 +233,53 @@ private:
     unsigned m_eofCalls = 0;
 };
 
+// Statements of a template's script: one text with its binds (never text built from values).
+// A template is code that runs in every user's session, so a command runs only in an approved
+// template, each statement in a savepoint of its own that a failure rolls back. It never ends
+// work it did not begin: Commit and Rollback end only a transaction the command itself opened
+// (nothing of the user's was pending), and what such a transaction still holds when the run ends
+// is rolled back.
+class TbvxCommand : public TbvxDataComponent
+{
+    Q_OBJECT
+public:
+    explicit TbvxCommand(QObject *Parent = nullptr) : TbvxDataComponent(Parent) {}
+    ~TbvxCommand() override;
+    QString ClassName() const override { return QStringLiteral("TbvxCommand"); }
+    QString Description() const override { return QStringLiteral("Команда (TbvxCommand)"); }
+    bool SetProperty(const QString &Name, const QString &Value) override;
+    void Initialize() override {}
+    void Finalize() override;
+
+    QString Query;
+    // Bind values set by the script, by name.
+    QVariantMap BindVariables;
+    // Set by the report module: the running template is approved ("Утверждён").
+    bool Allowed = false;
+    // The connection (default: the session's).
+    std::function<class TbuDBConnection *()> Connection;
+
+    // Rows processed; AutoCommit commits the command's own transaction.
+    int Execute(bool AutoCommit = false);
+    // Query once per row of Rows, each ":name" bound to the row's field of that name; all rows
+    // or none (one savepoint). An empty set runs nothing; a text without ":name" is refused.
+    int BatchExec(const TrDataSet &Rows, bool AutoCommit = false);
+    void Commit();
+    void Rollback();
+    bool OwnTransaction() const { return m_own; }
+
+    QString Name() const override { return UserName(); }
+    QStringList Fields() const override { return {}; }
+    int RowCount() const override { return 0; }
+    QVariant Value(int, const QString &) const override { return QVariant(); }
+
+private:
+    TbuDBConnection *Db() const;
+    // Checks and opens the command's work; false when nothing of the user's was pending.
+    TbuDBConnection *Begin(bool AutoCommit);
+    bool m_own = false;
+};
+
 // The where macros of a single-pass query's text with condition Where.
 QString ApplyWhereMacros(const QString &Sql, const QString &Where);
 

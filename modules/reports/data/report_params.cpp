@@ -1,5 +1,9 @@
 #include "reports/data/report_params.h"
 
+#include "base/mail.h"
+
+#include <limits>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -209,3 +213,21 @@ QString TbvxReportParams::GetTempFolder() const
         throw EbvxReportParamError(QStringLiteral("Папка для временных файлов отчёта \"%1\" недоступна или не принадлежит пользователю").arg(dir));
     return dir;
 }
+
+qint32 TbvxReportParams::PostMail(TbuDBConnection &Db, const TbvxMail &Mail, TbvxMailQueueParams *Params) const
+{
+    const bool task = RunMode == TRunMode::rmTaskExecute && TaskParams;
+    if (task && Params) {
+        Params->IsDebug = Params->IsDebug || TaskParams->IsDebug;
+        if (Params->Remark.isEmpty())
+            Params->Remark = QStringLiteral("Сгенерировано по заданию #%1;%2").arg(TaskParams->TaskID).arg(TaskParams->TaskSeq);
+    }
+    // The link takes 32-bit ids: a task id past them is refused before anything is queued.
+    if (task && TaskParams->TaskID > std::numeric_limits<qint32>::max())
+        throw EbvxException(QStringLiteral("Номер задания %1 вне допустимого диапазона").arg(TaskParams->TaskID));
+    const qint32 id = Mail.Queue(Db, Params);
+    if (task)
+        TbvxMail::LinkTaskWithMail(Db, qint32(TaskParams->TaskID), TaskParams->TaskSeq, id);
+    return id;
+}
+

@@ -79,6 +79,11 @@ public:
     // The user's temporary folder; a queued task's own subfolder ("/<task id>").
     QString GetTempFolder() const;
 
+    // Queues the mail (its own committed unit, whatever the run does later) and returns its
+    // queue id. A queued task's run marks the mail with the task (debug flag, a remark naming
+    // the task and run when the caller gave none) and links it to the run.
+    qint32 PostMail(class TbuDBConnection &Db, const class TbvxMail &Mail, struct TbvxMailQueueParams *Params = nullptr) const;
+
 private:
     QList<QPair<QString, QString>> m_params;
 };

@@ -2,7 +2,9 @@
 
 #include "base/dbg.h"
 #include "base/global_config.h"
+#include "base/db_connection.h"
 #include "base/in_words.h"
+#include "base/phisical_fields.h"
 #include "base/time_utils.h"
 #include "containers/data_container.h"
 #include "containers/field_lists.h"
@@ -10,8 +12,11 @@
 #include "containers/record_sets.h"
 #include "ground/exceptions.h"
 #include "report/report_bindings.h"
+#include "reports/data/report_params.h"
+#include "session/session.h"
 
 #include <QDate>
+#include <cmath>
 #include <QJSEngine>
 
 namespace {
@@ -69,6 +74,51 @@ QString SettingsSection(const TrCall &C, bool Sub)
     return Sub ? section + QLatin1Char('\\') + C.Str(0) : section;
 }
 
+// The session's connection, for the SQL literal helpers.
+TbuDBConnection *SqlDb()
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        throw EbvxException(QStringLiteral("Нет соединения с базой данных"));
+    return db;
+}
+
+// A date-time argument: a JS date, a text (ISO or dd.MM.yyyy, with an optional time), a day
+// number, or 0 / an empty text for none (0).
+TDateTime DateTimeArg(const TrCall &C, int I)
+{
+    const QJSValue v = C.Arg(I);
+    if (v.isUndefined() || v.isNull())
+        return 0;
+    if (v.isDate())
+        return QDateTimeToDateTime(v.toDateTime());
+    if (v.isNumber())
+        return v.toNumber();
+    const QString t = v.toString().trimmed();
+    if (t.isEmpty() || t == QLatin1String("0"))
+        return 0;
+    for (const char *f : {"yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd", "dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy HH:mm",
+                          "dd.MM.yyyy"}) {
+        const QDateTime d = QDateTime::fromString(t, QLatin1String(f));
+        if (d.isValid())
+            return QDateTimeToDateTime(d);
+    }
+    throw EbvxException(QStringLiteral("Аргумент %1: \"%2\" не дата").arg(I + 1).arg(t));
+}
+
+TbvxReportParams *RunParams(const TrCall &C)
+{
+    return static_cast<TbvxReportParams *>(C.Bindings().Context(QStringLiteral("report-params")));
+}
+
+QJSValue RecordObject(const TrCall &C, const QVariantMap &Record)
+{
+    QJSValue o = C.Engine()->newObject();
+    for (auto it = Record.begin(); it != Record.end(); ++it)
+        o.setProperty(it.key(), ToScriptValue(C.Engine(), it.value()));
+    return o;
+}
+
 } // namespace
 
 void SetScriptReportID(TrScriptBindings &Bindings, qint64 ReportID)
@@ -76,6 +126,11 @@ void SetScriptReportID(TrScriptBindings &Bindings, qint64 ReportID)
     auto *keep = new qint64(ReportID);
     QObject::connect(&Bindings, &QObject::destroyed, [keep] { delete keep; });
     Bindings.SetContext(QStringLiteral("report-id"), keep);
+}
+
+void SetScriptParams(TrScriptBindings &Bindings, TbvxReportParams *Params)
+{
+    Bindings.SetContext(QStringLiteral("report-params"), Params);
 }
 
 qint64 AmountToRaw(const TrDecimal &Amount)
@@ -280,6 +335,27 @@ void RegisterReportsBindings(TrBindingRegistry &R)
     R.AddProperty(sp, QStringLiteral("WhereCondition"), QStringLiteral("string"), [spq](const TrCall &C) { return QJSValue(spq(C)->WhereCondition); },
                   [spq](const TrCall &C, const QJSValue &V) { spq(C)->WhereCondition = V.toString(); });
 
+    // ---- the command ----
+    const QString cm = QStringLiteral("TbvxCommand");
+    R.AddClass(cm, QStringLiteral("TfrxDataSet"));
+    auto cmd = [](const TrCall &C) { return C.Self<TbvxCommand>(); };
+    R.AddMethod(cm, QStringLiteral("Execute"), QStringLiteral("function Execute(AutoCommit: Boolean = False): Integer"),
+                [cmd](const TrCall &C) { return QJSValue(cmd(C)->Execute(C.Bool(0))); });
+    R.AddMethod(cm, QStringLiteral("BatchExec"), QStringLiteral("function BatchExec(DataSet: TbvxCustomContainer; AutoCommit: Boolean = False): Integer"),
+                [cmd](const TrCall &C) {
+                    auto *rows = static_cast<TbvxCustomContainer *>(C.Object(0, QStringLiteral("TbvxCustomContainer")));
+                    return QJSValue(cmd(C)->BatchExec(*rows, C.Bool(1)));
+                });
+    R.AddMethod(cm, QStringLiteral("Commit"), QStringLiteral("procedure Commit"), [cmd](const TrCall &C) { cmd(C)->Commit(); return QJSValue(); });
+    R.AddMethod(cm, QStringLiteral("Rollback"), QStringLiteral("procedure Rollback"), [cmd](const TrCall &C) { cmd(C)->Rollback(); return QJSValue(); });
+    R.AddMethod(cm, QStringLiteral("SetParam"), QStringLiteral("procedure SetParam(const Name: string; const Value: Variant)"),
+                [cmd](const TrCall &C) {
+                    const QJSValue v = C.Arg(1);
+                    cmd(C)->BindVariables.insert(C.Str(0), v.isString() ? QVariant(v.toString()) : v.isNumber() ? QVariant(C.Int(1)) : v.toVariant());
+                    return QJSValue();
+                });
+    R.AddProperty(cm, QStringLiteral("Query"), QStringLiteral("string"), [cmd](const TrCall &C) { return QJSValue(cmd(C)->Query); });
+
     // ---- records: their values through the component that gave them ----
     R.AddMethod(QStringLiteral("TbuRecord"), QStringLiteral("IsValid"), QStringLiteral("function IsValid: Boolean"),
                 [](const TrCall &) { return QJSValue(true); });
@@ -336,6 +412,122 @@ void RegisterReportsBindings(TrBindingRegistry &R)
                 [](const TrCall &C) {
                     DbgOut(C.Str(0));
                     return QJSValue();
+                });
+
+    // ---- the run's context ----
+    R.AddGlobal(QStringLiteral("CurrentRecord"), QStringLiteral("function CurrentRecord: TbuRecord"), QStringLiteral("Brovix"),
+                QStringLiteral("Текущая запись при контекстной печати"), [](const TrCall &C) {
+                    TbvxReportParams *p = RunParams(C);
+                    if (!p || p->CurrentRecord.isEmpty())
+                        return QJSValue(QJSValue::NullValue);
+                    return RecordObject(C, p->CurrentRecord);
+                });
+    R.AddGlobal(QStringLiteral("CurrentRecordset"), QStringLiteral("function CurrentRecordset: TbuRecordSet"), QStringLiteral("Brovix"),
+                QStringLiteral("Текущий НД при контекстной печати"), [](const TrCall &C) {
+                    // The records the user printed: the selected ones, else the current one.
+                    TbvxReportParams *p = RunParams(C);
+                    QList<QVariantMap> rows;
+                    if (p)
+                        rows = !p->SelectedRecords.isEmpty() ? p->SelectedRecords
+                               : p->CurrentRecord.isEmpty()  ? QList<QVariantMap>()
+                                                             : QList<QVariantMap>{p->CurrentRecord};
+                    QJSValue list = C.Engine()->newArray(quint32(rows.size()));
+                    for (qsizetype i = 0; i < rows.size(); ++i)
+                        list.setProperty(quint32(i), RecordObject(C, rows[i]));
+                    return list;
+                });
+    R.AddGlobal(QStringLiteral("ContextName"), QStringLiteral("function ContextName: string"), QStringLiteral("Brovix"),
+                QStringLiteral("Имя контекста (название НД)"), [](const TrCall &C) {
+                    TbvxReportParams *p = RunParams(C);
+                    return QJSValue(p ? p->ContextName : QString());
+                });
+    R.AddGlobal(QStringLiteral("ContextCode"), QStringLiteral("function ContextCode: string"), QStringLiteral("Brovix"),
+                QStringLiteral("Расширение контекста"), [](const TrCall &C) {
+                    TbvxReportParams *p = RunParams(C);
+                    return QJSValue(p ? p->ContextCode : QString());
+                });
+
+    // ---- SQL literals of the session's connection ----
+    // The report's queries take binds; these give a literal where a text is shown or logged.
+    const QString sql = QStringLiteral("Brovix");
+    R.AddGlobal(QStringLiteral("SQLFormatTime"), QStringLiteral("function SQLFormatTime(Dt: TDateTime): string"), sql,
+                QStringLiteral("Эквивалентно вызову Connection.FormatTime. Форматирует время в строку, подставляемую в SQL-запрос."),
+                [](const TrCall &C) { return QJSValue(SqlDb()->FormatTime(DateTimeArg(C, 0), false)); });
+    R.AddGlobal(QStringLiteral("SQLFormatDateTime"),
+                QStringLiteral("function SQLFormatDateTime(Dt: TDateTime; IncludeTime: Boolean = False): string"), sql,
+                QStringLiteral("Эквивалентно вызову Connection.FormatDateTime. Форматирует дату (и опционально время) в строку, "
+                               "подставляемую в SQL-запрос. Параметр Dt равный нулю интерпритируется как NULL"),
+                [](const TrCall &C) { return QJSValue(SqlDb()->FormatDateTime(DateTimeArg(C, 0), C.Bool(1), false)); });
+    R.AddGlobal(QStringLiteral("SQLFormatDateRange"),
+                QStringLiteral("function SQLFormatDateRange(const FieldName: string; Dt1, Dt2: TDateTime; IncludeTime: Boolean = False): string"),
+                sql,
+                QStringLiteral("Эквивалентно вызову Connection.FormatDateRange. Форматирует диапазон дат в строку, подставляемую в "
+                               "SQL-запрос. Параметр FieldName - это или имя поля таблицы (в БД), или SQL-выражение, значение которого "
+                               "будет сравниваться с датами. Если одна из дат равна нулю, то она игнорируется, если обе даты равны нулю, "
+                               "то возвращается пустая строка."),
+                [](const TrCall &C) {
+                    return QJSValue(SqlDb()->FormatDateRange(C.Str(0), DateTimeArg(C, 1), DateTimeArg(C, 2), C.Bool(3), false));
+                });
+    R.AddGlobal(QStringLiteral("SQLFormatDateIntersection"),
+                QStringLiteral("function SQLFormatDateIntersection(const BegFName, EndFName: string; FrDt, ToDt: TDateTime; "
+                               "CheckNulls: Boolean = False; IncludeTime: Boolean = False): string"),
+                sql,
+                QStringLiteral("Эквивалентно вызову Connection.FormatDateIntersection. Форматирует условие для проверки пересечения "
+                               "временного промежутка FrDt..ToDt с периодом, обозначаемым полями BegFName и EndFName. Результат - строка, "
+                               "подставляемая в SQL-запрос. Параметры BegFName, EndFName - это или имя поля таблицы (в БД), или "
+                               "SQL-выражение, значение которого будет сравниваться с датами. CheckNulls определяет, могут ли эти поля "
+                               "содержать NULL-значения (если да, то формируется более сложное условие). Если одна из дат равна нулю, "
+                               "то она игнорируется, если обе даты равны нулю, то возвращается пустая строка."),
+                [](const TrCall &C) {
+                    // Both dates always keep their time: IncludeTime changes nothing.
+                    return QJSValue(SqlDb()->FormatDateIntersection(C.Str(0), C.Str(1), DateTimeArg(C, 2), DateTimeArg(C, 3),
+                                                                    C.Bool(4), true, false));
+                });
+    R.AddGlobal(QStringLiteral("SQLFormatFloat"), QStringLiteral("function SQLFormatFloat(const Value: Double): string"), sql,
+                QStringLiteral("Эквивалентно вызову Connection.FormatFloat. Форматирует вещественное число в строку, подставляемую в "
+                               "SQL-запрос."),
+                [](const TrCall &C) {
+                    // An exact decimal text stays exact; a number goes through the connection (always ".").
+                    const QJSValue v = C.Arg(0);
+                    if (v.isString()) {
+                        TrDecimal d;
+                        if (!TrDecimal::TryParse(v.toString().trimmed(), d))
+                            throw EbvxException(QStringLiteral("Аргумент 1: \"%1\" не число").arg(v.toString()));
+                        return QJSValue(d.ToString());
+                    }
+                    return QJSValue(SqlDb()->FormatFloat(v.toNumber()));
+                });
+    R.AddGlobal(QStringLiteral("SQLFormatString"), QStringLiteral("function SQLFormatString(const Value: string): string"), sql,
+                QStringLiteral("Эквивалентно вызову Connection.FormatString. Форматирует передаваемую строку (обрамляет кавычками) в "
+                               "строку, подставляемую в SQL-запрос."),
+                [](const TrCall &C) { return QJSValue(SqlDb()->FormatString(C.Str(0))); });
+    R.AddGlobal(QStringLiteral("SQLFormatChar"), QStringLiteral("function SQLFormatChar(AChar: Char): string"), sql,
+                QStringLiteral("Эквивалентно вызову Connection.FormatChar. Форматирует символ в строку, подставляемую в SQL-запрос. "
+                               "Символ #0 интерпретируется как NULL"),
+                [](const TrCall &C) {
+                    const QString t = C.Str(0);
+                    return QJSValue(SqlDb()->FormatChar(t.isEmpty() ? QChar(0) : t.at(0)));
+                });
+    R.AddGlobal(QStringLiteral("SQLFormatValue"), QStringLiteral("function SQLFormatValue(const Value: Variant; IncludeTime: Boolean = False): string"),
+                sql,
+                QStringLiteral("Эквивалентно вызову Connection.FormatValue. Форматирует передаваемое вариантное значение в строку, "
+                               "подставляемую в SQL-запрос. Если тип параметра - TDateTime, то опционально указывается, включать ли время"),
+                [](const TrCall &C) {
+                    const QJSValue v = C.Arg(0);
+                    TbuDBConnection *db = SqlDb();
+                    if (v.isUndefined() || v.isNull())
+                        return QJSValue(QStringLiteral("null"));
+                    if (v.isDate())
+                        return QJSValue(db->FormatDateTime(QDateTimeToDateTime(v.toDateTime()), C.Bool(1), false));
+                    if (v.isBool())
+                        return QJSValue(v.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
+                    if (v.isNumber()) {
+                        const double n = v.toNumber();
+                        if (std::isfinite(n) && n == std::trunc(n) && std::abs(n) < 9007199254740992.0)
+                            return QJSValue(QString::number(qint64(n)));
+                        return QJSValue(db->FormatFloat(n));
+                    }
+                    return QJSValue(db->FormatString(v.toString()));
                 });
 
     // ---- numbers and money in words ----

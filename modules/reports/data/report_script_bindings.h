@@ -15,6 +15,8 @@ void RegisterReportsBindings();
 
 // The running report's id, for the script's own user settings ("ReportSupport\UserSettings\<id>").
 void SetScriptReportID(class TrScriptBindings &Bindings, qint64 ReportID);
+// The run's parameter set, for CurrentRecord, CurrentRecordset, ContextName and ContextCode.
+void SetScriptParams(class TrScriptBindings &Bindings, class TbvxReportParams *Params);
 
 // Ten-thousandths of a decimal amount, as the words routines take it; raises past the range.
 qint64 AmountToRaw(const TrDecimal &Amount);

@@ -155,6 +155,38 @@ QList<TReportRow> TReportStore::Reports(qint64 ApplicationID)
     return list;
 }
 
+QList<TReportFolder> TReportStore::AllFolders()
+{
+    QList<TReportFolder> list;
+    auto r = Rows(QStringLiteral("select report_group_id, coalesce(application_id, 0), coalesce(parent_id, 0), name "
+                                 "from report_groups order by name, report_group_id"));
+    for (; !r->Eof(); r->Next())
+        list.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsInteger(2), r->GetAsString(3)});
+    return list;
+}
+
+QList<TReportRow> TReportStore::AllReports()
+{
+    QList<TReportRow> list;
+    auto r = Rows(kReportColumns + QStringLiteral("order by r.report_group_id nulls first, r.name, r.report_id"));
+    for (; !r->Eof(); r->Next())
+        list.append(ReportRow(*r));
+    return list;
+}
+
+QList<QPair<qint64, QString>> TReportStore::Applications()
+{
+    QList<QPair<qint64, QString>> list;
+    auto r = Rows(QStringLiteral(
+        "select a.application_id, a.name from applications a "
+        "where exists (select 1 from report_groups g where g.application_id = a.application_id) "
+        "   or exists (select 1 from reports t where t.application_id = a.application_id) "
+        "order by a.name, a.application_id"));
+    for (; !r->Eof(); r->Next())
+        list.append({r->GetAsInteger(0), r->GetAsString(1)});
+    return list;
+}
+
 bool TReportStore::FindReport(qint64 ReportID, TReportRow &Row)
 {
     auto r = Rows(kReportColumns + QStringLiteral("where r.report_id = :id"), {{QStringLiteral("id"), QVariant::fromValue(ReportID)}});

@@ -70,6 +70,11 @@ public:
 
     static QList<TReportFolder> Folders(qint64 ApplicationID);  // by name
     static QList<TReportRow> Reports(qint64 ApplicationID);     // by folder, name
+    // Every application's folders and templates, in the same orders.
+    static QList<TReportFolder> AllFolders();
+    static QList<TReportRow> AllReports();
+    // The applications that have at least one folder or template (id, name), by name.
+    static QList<QPair<qint64, QString>> Applications();
     // Links of every application (ApplicationID 0) or of one, by code and report name.
     static QList<TReportLink> Links(qint64 ApplicationID);
     static bool FindReport(qint64 ReportID, TReportRow &Row);

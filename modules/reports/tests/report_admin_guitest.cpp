@@ -9,6 +9,10 @@
 #include "reports/report_properties.h"
 #include "reportui/report_designer.h"
 #include "shots.h"
+#include "private_home.h"
+#include "base/global_config.h"
+#include "ui/data_module.h"
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +62,30 @@ TEST(ReportProperties, ANewTemplateShowsNeitherItsAuthorsNorItsVersion)
     EXPECT_EQ(old.edRawSize->text(), QStringLiteral("4182"));
     EXPECT_TRUE(old.edOwner->isReadOnly());
     EXPECT_EQ(old.cmbState->currentText(), QStringLiteral("Утверждён"));
+}
+
+// In debug mode the dialog names the row it edits; otherwise nothing technical shows.
+TEST(ReportProperties, DebugModeShowsTheKeyOfTheEditedRow)
+{
+    QTemporaryDir home;
+    bvxtest::UsePrivateHome(home);
+    TGlobalConfig &cfg = CreateGlobalConfig(QStringLiteral("Brovix/ReportPropertiesTest"));
+    struct TestModule : TbvxDataModule
+    {
+        QString GetRegistryKey() override { return QStringLiteral("Brovix/ReportPropertiesTest"); }
+        QString GetAppName() override { return QStringLiteral("bxTest"); }
+    } dm;
+    DM = &dm;
+    for (const int level : {1, 0}) {
+        SCOPED_TRACE(level);
+        cfg.WriteInteger(QStringLiteral("debug"), QStringLiteral("debug"), level);
+        TfrmReport old(SomeProps(), kStates, false);
+        old.show();
+        EXPECT_EQ(old.lblInfo->isVisible(), level > 0);
+        EXPECT_EQ(old.lblInfo->text(), QStringLiteral("reports: report_id = %1").arg(SomeProps().ReportID));
+    }
+    DM = nullptr;
+    FreeGlobalConfig();
 }
 
 TEST(ReportProperties, OkStoresTheValuesAndAFailureKeepsTheDialogOpen)

@@ -20,7 +20,9 @@
 #include "qt_printers.h"
 #include "session/global_params.h"
 #include "session/session.h"
+#include "private_home.h"
 #include "shots.h"
+#include "base/global_config.h"
 #include "test_connection.h"
 #include "ui/form_layout.h"
 
@@ -35,6 +37,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QToolBar>
+#include <QSplitter>
 #include <QTreeWidget>
 #include <QDir>
 #include <QMimeData>
@@ -475,6 +478,182 @@ TEST_F(ReportModule, DragAndDropMovesFoldersAndTemplatesAndLinksTemplatesToCodes
     TfrmReportsManager chooser(&dr, nullptr, true);
     EXPECT_FALSE(chooser.DragAllowed(cardRow));
     EXPECT_FALSE(chooser.CanDrop(cardRow, clients));
+}
+
+// Every application's folders: application nodes on top (only those with folders or
+// templates), each program's folders below its node; new folders go to the current application;
+// nothing moves between applications; the chooser can offer them all.
+TEST_F(ReportModule, TheAllApplicationsViewShowsEveryProgramsFoldersAndTheChooserOffersThemShot)
+{
+    auto owner = bvxtest::makeConn();
+    owner->Execute(QStringLiteral("insert into applications (name) values ('Brovix3.EmptyTest') on conflict do nothing"),
+                   QVariantList{}, {});
+    owner->Commit();
+    const qint64 pos = CurrentDBConnection()->Select(QStringLiteral("select application_id from applications where name = 'Brovix3.POS'"),
+                                                     QVariantList()).toLongLong();
+    ASSERT_GT(pos, 0);
+    TfrmReportsManager m(&dr);
+    m.ShowError = [this](const QString &M) { errors << M; };
+    ASSERT_EQ(m.Folders()->topLevelItemCount(), 1) << "one application: the bracketed top node";
+    EXPECT_EQ(m.Folders()->topLevelItem(0)->text(0), "[Отчёты]");
+    EXPECT_FALSE(m.FindItem(m.Folders(), 3, 9885)) << "another program's folder";
+
+    m.PreLoad(dr.ApplicationID(), true);
+    QStringList apps;
+    for (int i = 0; i < m.Folders()->topLevelItemCount(); ++i) {
+        EXPECT_EQ(TReportTree::NodeOf(m.Folders()->topLevelItem(i)).Kind, 2);
+        apps << m.Folders()->topLevelItem(i)->text(0);
+    }
+    EXPECT_TRUE(apps.contains("Brovix3.Clients")) << apps.join(',').toStdString();
+    EXPECT_TRUE(apps.contains("Brovix3.POS"));
+    EXPECT_FALSE(apps.contains("Brovix3.EmptyTest")) << "an application without folders or templates";
+    QTreeWidgetItem *posNode = m.FindItem(m.Folders(), 2, pos);
+    ASSERT_TRUE(posNode);
+    QTreeWidgetItem *claims = m.FindItem(m.Folders(), 3, 9885);
+    ASSERT_TRUE(claims);
+    EXPECT_EQ(claims->parent(), posNode);
+
+    // Choosing the application shows its top level; a folder made there is that program's.
+    m.Folders()->setCurrentItem(posNode);
+    m.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&m, "report_manager_all_apps");
+    EXPECT_EQ(m.CurrentAppID(), pos);
+    EXPECT_EQ(m.CurrentGroupID(), 0);
+    ASSERT_TRUE(m.FindItem(m.Templates(), 0, 9885)) << "the folder as a row of the list";
+    m.AskText = [](const QString &, const QString &) { return QStringLiteral("Проверка всех программ"); };
+    m.CreateFolder();
+    const qint64 made = m.CurrentGroupID();
+    ASSERT_GT(made, 0);
+    EXPECT_EQ(CurrentDBConnection()->Select(QStringLiteral("select application_id from report_groups where report_group_id = :1"),
+                                            QVariantList{made}).toLongLong(),
+              pos);
+    EXPECT_EQ(m.CurrentAppID(), pos);
+    QTreeWidgetItem *madeNode = m.FindItem(m.Folders(), 3, made);
+    ASSERT_TRUE(madeNode && madeNode->parent());
+    EXPECT_EQ(TReportTree::NodeOf(madeNode->parent()).Kind, 2);
+    EXPECT_EQ(TReportTree::NodeOf(madeNode->parent()).ID, pos);
+
+    // A template of one program is never dropped into another's folders.
+    const TReportNode card{TReportNode::Templates, 1, CardID()};
+    EXPECT_FALSE(m.CanDrop(card, {TReportNode::Folders, 2, pos}));
+    EXPECT_FALSE(m.CanDrop(card, {TReportNode::Folders, 3, 9885}));
+    EXPECT_TRUE(m.CanDrop({TReportNode::Templates, 1, 9885}, {TReportNode::Folders, 2, pos}));
+
+    // Going to a template goes to its program and folder.
+    m.SetCurrentReport(CardID());
+    EXPECT_EQ(m.CurrentAppID(), dr.ApplicationID());
+    m.SetCurrentReport(9885);
+    EXPECT_EQ(m.CurrentAppID(), pos);
+    EXPECT_EQ(m.CurrentGroupID(), 9885);
+    EXPECT_EQ(m.CurrentReportID(), 9885);
+
+    // The chooser of default print templates offers the POS claim form.
+    TDR::OnShowChooser() = [&](TfrmReportsManager *c) {
+        EXPECT_TRUE(c->ShowAllApps());
+        EXPECT_TRUE(c->FindItem(c->Folders(), 3, 9885));
+        c->SetCurrentReport(9885);
+        return true;
+    };
+    qint64 id = 0;
+    QString name;
+    EXPECT_TRUE(dr.SelectReport(nullptr, id, name, true));
+    EXPECT_EQ(id, 9885);
+    EXPECT_EQ(name, "Претензия клиенту");
+    TDR::OnShowChooser() = nullptr;
+
+    owner->Execute(QStringLiteral("delete from report_groups where report_group_id = :1"), QVariantList{made}, {});
+    owner->Execute(QStringLiteral("delete from applications where name = 'Brovix3.EmptyTest'"), QVariantList{}, {});
+    owner->Commit();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// Whether templates exist for a code and which they are, whatever program links them.
+TEST_F(ReportModule, ReportsExistsAndBuildReportsListSeeEveryApplicationsLinks)
+{
+    const qint64 pos = CurrentDBConnection()->Select(QStringLiteral("select application_id from applications where name = 'Brovix3.POS'"),
+                                                     QVariantList()).toLongLong();
+    dr.ChangeCatalogue([&] { TReportStore::LinkReport(9885, pos, QStringLiteral("claims_all_apps:print")); });
+    struct Case
+    {
+        const char *name, *object, *context;
+        bool exists;
+    };
+    const Case cases[] = {
+        {"the running program's code", "clients", "", true},
+        {"another program's code with a context", "claims_all_apps", "print", true},
+        {"the object without that context", "claims_all_apps", "", false},
+        {"an unknown code", "no_such_code", "", false},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(dr.ReportsExists(QString::fromUtf8(row.object), QString::fromUtf8(row.context)), row.exists);
+        QList<TReportLink> list{TReportLink{}};
+        dr.BuildReportsList(QString::fromUtf8(row.object), QString::fromUtf8(row.context), list, true);
+        EXPECT_EQ(!list.isEmpty(), row.exists) << "cleared first";
+    }
+    QList<TReportLink> list;
+    dr.BuildReportsList(QStringLiteral("claims_all_apps"), QStringLiteral("print"), list, true);
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0].ReportID, 9885);
+    EXPECT_EQ(list[0].ReportName, "Претензия клиенту");
+    // Without clearing the list grows.
+    dr.BuildReportsList(QStringLiteral("claims_all_apps"), QStringLiteral("print"), list, false);
+    EXPECT_EQ(list.size(), 2);
+    // The running program's own menus do not show another program's links.
+    EXPECT_TRUE(dr.LinkedReports(QStringLiteral("claims_all_apps:print")).isEmpty());
+    qint64 obj = 0;
+    for (const TReportCode &c : TReportStore::Codes(pos))
+        if (c.ObjCode == "claims_all_apps:print")
+            obj = c.ObjID;
+    dr.ChangeCatalogue([&] { TReportStore::UnlinkReport(9885, obj); });
+    EXPECT_FALSE(dr.ReportsExists(QStringLiteral("claims_all_apps:print"))) << "a refresh forgets the link";
+}
+
+// The pane switches, and the pane sizes and view style kept between two openings.
+TEST_F(ReportModule, ThePanesCanBeHiddenAndTheirSizesAndViewStyleAreKept)
+{
+    QTemporaryDir home;
+    bvxtest::UsePrivateHome(home);
+    CreateGlobalConfig(QStringLiteral("Brovix/ReportsManagerTest"));
+    int folderWidth = 0;
+    {
+        TfrmReportsManager m(&dr);
+        m.show();
+        QApplication::processEvents();
+        m.findChild<QAction *>("acLinks")->trigger();
+        EXPECT_TRUE(m.Links()->isHidden());
+        m.findChild<QAction *>("acGroups")->trigger();
+        EXPECT_TRUE(m.Folders()->isHidden());
+        m.findChild<QAction *>("acGroups")->trigger();
+        EXPECT_FALSE(m.Folders()->isHidden());
+        m.Splitter()->setSizes({333, 500, 0});
+        QApplication::processEvents();
+        folderWidth = m.Splitter()->sizes()[0];
+        m.findChild<QAction *>("acRepViewTable")->trigger();
+        EXPECT_TRUE(m.TableView());
+        m.close();
+    }
+    {
+        TfrmReportsManager m(&dr);
+        m.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(m.Links()->isHidden());
+        EXPECT_FALSE(m.findChild<QAction *>("acLinks")->isChecked());
+        EXPECT_FALSE(m.Folders()->isHidden());
+        EXPECT_EQ(m.Splitter()->sizes()[0], folderWidth);
+        EXPECT_TRUE(m.TableView());
+        EXPECT_TRUE(m.findChild<QAction *>("acRepViewTable")->isChecked());
+        m.findChild<QAction *>("acRepViewList")->trigger();
+        m.findChild<QAction *>("acLinks")->trigger();
+        m.close();
+    }
+    // The chooser never shows the links, whatever the manager kept.
+    TfrmReportsManager chooser(&dr, nullptr, true);
+    EXPECT_TRUE(chooser.Links()->isHidden());
+    EXPECT_FALSE(chooser.findChild<QAction *>("acLinks")->isEnabled());
+    EXPECT_FALSE(chooser.TableView());
+    FreeGlobalConfig();
 }
 
 TEST_F(ReportModule, ADesignerSaveTheDatabaseRefusesOffersAFileAndSaveAsKeepsToFiles)

@@ -193,6 +193,53 @@ TEST(ReportPrepare, StopAndFailureTakeTheDocumentsPagesBackOut)
     EXPECT_EQ(pack.Find("O'Brien", 1), 1);
 }
 
+// The outline: one heading per group, on the page the group starts; a failed document of a
+// pack takes its headings out with its pages; a pack nests each document's headings under it.
+TEST(ReportPrepare, GroupHeadingsFormTheOutlineAndLeaveWithAFailedDocument)
+{
+    TrTemplate t = Bills();
+    TrPreparedPages pack;
+    {
+        TrEngine e(t);
+        e.AddDataSet(BillRows());
+        e.AddDataSet(LineRows());
+        ASSERT_TRUE(e.Prepare(pack, true));
+        pack.NestOutline(0, QStringLiteral("Документ 1"), 0);
+    }
+    {
+        TrEngine e(t);
+        e.AddDataSet(BillRows());
+        e.AddDataSet(LineRows());
+        const int from = int(pack.Outline().size()), base = pack.Count();
+        ASSERT_TRUE(e.Prepare(pack, true));
+        pack.NestOutline(from, QStringLiteral("Документ 2"), base);
+    }
+    QStringList got;
+    for (const TrOutlineItem &o : pack.Outline())
+        got << QStringLiteral("%1:%2:%3").arg(o.Level).arg(o.Text).arg(o.Page);
+    EXPECT_EQ(got, QStringList({"0:Документ 1:0", "1:Клиент Иванов:0", "1:Клиент O'Brien:0", "0:Документ 2:1",
+                                "1:Клиент Иванов:1", "1:Клиент O'Brien:1"}));
+    TrEngine broken(t);
+    broken.AddDataSet(BillRows());
+    EXPECT_THROW(broken.Prepare(pack, true), EbvxException);
+    EXPECT_EQ(pack.Outline().size(), 6) << "a failed document leaves no heading";
+    pack.Truncate(1);
+    EXPECT_EQ(pack.Outline().size(), 3);
+    // Overflow: a group that starts on page 2 points there.
+    TrTemplate small = Bills();
+    small.PageHeight = 60;
+    TrEngine e(small);
+    e.AddDataSet(BillRows());
+    e.AddDataSet(LineRows());
+    TrPreparedPages pages;
+    ASSERT_TRUE(e.Prepare(pages));
+    ASSERT_GT(pages.Count(), 1);
+    ASSERT_EQ(pages.Outline().size(), 2);
+    const TrOutlineItem second = pages.Outline().at(1);
+    EXPECT_EQ(second.Text, "Клиент O'Brien");
+    EXPECT_TRUE(pages.Page(second.Page).Texts().contains("Клиент O'Brien"));
+}
+
 TEST(ReportPrepare, LargePacksSpillPagesToDiskAndReadThemBack)
 {
     TrTemplate t = TrTemplate::FromXml(R"(<report name="pack">

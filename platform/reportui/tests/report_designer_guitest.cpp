@@ -1,11 +1,18 @@
 // The designer over a small template: new objects from the palette in the band clicked, the
 // script and query editors reaching what is saved, and a read-only opening that changes nothing.
 #include "reportui/report_designer.h"
+#include "reportui/report_preview.h"
+#include "ground/exceptions.h"
+#include "report/report_engine.h"
+#include "shots.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -70,3 +77,124 @@ TEST(ReportDesigner, AReadOnlyOpeningAddsNothingAndSavesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The preview's outline: headings nested as the pack gave them, a click goes to the page; pages
+// without headings show no outline at all.
+TEST(ReportPreview, TheOutlineGoesToItsPagesAndIsHiddenWithoutHeadingsShot)
+{
+    TrPreparedPages pages;
+    for (int i = 0; i < 3; ++i) {
+        TrPreparedPage p;
+        TrPreparedObject o;
+        o.Text = QStringLiteral("Страница %1").arg(i + 1);
+        o.Rect = QRectF(10, 10, 100, 6);
+        o.FontFamily = QStringLiteral("DejaVu Sans");
+        p.Objects.append(o);
+        pages.Append(p);
+    }
+    pages.AddOutline(QStringLiteral("Клиент Иванов"), 0);
+    pages.AddOutline(QStringLiteral("Клиент Петров"), 2);
+    pages.NestOutline(0, QStringLiteral("Счета (1)"), 0);
+    TrPreviewWindow w(pages, QStringLiteral("Счета"));
+    w.resize(900, 600);
+    w.show();
+    QApplication::processEvents();
+    QTreeWidget *outline = w.Preview()->Outline();
+    ASSERT_TRUE(outline->isVisible());
+    ASSERT_EQ(outline->topLevelItemCount(), 1);
+    QTreeWidgetItem *doc = outline->topLevelItem(0);
+    EXPECT_EQ(doc->text(0), QStringLiteral("Счета (1)"));
+    ASSERT_EQ(doc->childCount(), 2);
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualItemRect(doc->child(1)).center());
+    EXPECT_EQ(w.Preview()->PageIndex(), 2);
+    bvxtest::SaveShot(&w, "report_preview_outline");
+    w.findChild<QAction *>(QStringLiteral("acOutline"))->trigger();
+    EXPECT_FALSE(outline->isVisible());
+
+    TrPreparedPages plain;
+    plain.Append(TrPreparedPage());
+    TrPreviewWindow none(plain, QStringLiteral("Без структуры"));
+    none.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(none.Preview()->Outline()->isVisible());
+    EXPECT_FALSE(none.findChild<QAction *>(QStringLiteral("acOutline"))->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// Page setup: the report is prepared again on the paper, orientation and margins chosen; a
+// cancelled dialog or a run that fails keeps the pages and the page as they were.
+TEST(ReportPreview, PageSetupPreparesTheReportAgainOnTheChosenPageShot)
+{
+    const TrTemplate base = Small();
+    auto prepare = [&](TrPreparedPages &Pages, const TrPageSetup *Setup) {
+        TrTemplate t = base;
+        if (Setup)
+            t.SetPageSetup(*Setup);
+        TrEngine e(t);
+        auto q = std::make_shared<TrMemoryDataSet>(QStringLiteral("Q"), QStringList{QStringLiteral("name")});
+        q->AddRow({QStringLiteral("Иванов")});
+        e.AddDataSet(q);
+        return e.Prepare(Pages);
+    };
+    TrPreparedPages pages;
+    ASSERT_TRUE(prepare(pages, nullptr));
+    TrPreviewWindow w(pages, QStringLiteral("Малый"));
+    w.SetPageSetup(base.PageSetup());
+    bool fail = false;
+    w.OnRefresh = [&](TrPreparedPages &P) {
+        if (fail)
+            throw EbvxException(QStringLiteral("Нет данных"));
+        return prepare(P, w.PageSetupChanged() ? &w.PageSetup() : nullptr);
+    };
+    QStringList errors;
+    w.ShowError = [&](const QString &M) { errors << M; };
+    w.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.findChild<QAction *>(QStringLiteral("acPageSetup"))->isVisible());
+
+    // The dialog: A4 turned to landscape, a wider left margin.
+    TrPageSetupDialog dlg(base.PageSetup());
+    EXPECT_TRUE(dlg.cbPaper->currentText().startsWith(QStringLiteral("A4")));
+    dlg.cbOrientation->setCurrentIndex(1);
+    dlg.edLeft->setValue(25);
+    const TrPageSetup landscape = dlg.Setup();
+    EXPECT_EQ(landscape.Width, 297);
+    EXPECT_EQ(landscape.Height, 210);
+    dlg.show();
+    bvxtest::SaveShot(&dlg, "report_page_setup");
+
+    w.AskPageSetup = [&](TrPageSetup &S) {
+        S = landscape;
+        return true;
+    };
+    w.ChangePageSetup();
+    const TrPreparedPage &p = w.Preview()->Pages().Page(0);
+    EXPECT_EQ(p.Width, 297);
+    EXPECT_EQ(p.Height, 210);
+    ASSERT_FALSE(p.Objects.isEmpty());
+    EXPECT_EQ(p.Objects.first().Rect.left(), 25) << "the left margin moved the objects";
+
+    // A run that fails keeps the landscape pages and the page they were made on.
+    fail = true;
+    w.AskPageSetup = [](TrPageSetup &S) {
+        S.Left = 40;
+        return true;
+    };
+    w.ChangePageSetup();
+    EXPECT_EQ(errors, QStringList({QStringLiteral("Нет данных")}));
+    EXPECT_EQ(w.PageSetup(), landscape);
+    EXPECT_EQ(w.Preview()->Pages().Page(0).Objects.first().Rect.left(), 25);
+    // Cancelled: nothing runs.
+    fail = false;
+    w.AskPageSetup = [](TrPageSetup &) { return false; };
+    w.ChangePageSetup();
+    EXPECT_EQ(w.PageSetup(), landscape);
+}
+
+} // namespace
+

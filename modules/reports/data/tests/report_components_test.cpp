@@ -10,6 +10,9 @@
 #include "ground/exceptions.h"
 #include "report/report_bindings.h"
 #include "reports/data/report_components.h"
+#include "reports/data/report_dbf_export.h"
+#include "reports/data/report_params.h"
+#include "ground/codepage.h"
 #include "reports/data/report_script_bindings.h"
 
 #include <gtest/gtest.h>
@@ -391,3 +394,88 @@ TEST(ReportScriptWords, AmountsAgesAndDurations)
 }
 
 } // namespace
+
+namespace {
+
+// The run's context as the script sees it: the record typed and exact, the record set, names.
+TEST(ReportScriptContext, TheRecordOfAContextRunReachesTheScriptExactly)
+{
+    RegisterReportsBindings();
+    TbvxReportParams params;
+    params.ContextName = QStringLiteral("clients");
+    params.ContextCode = QStringLiteral("card");
+    params.CurrentRecord = {{QStringLiteral("client_id"), QVariant(qint64(9007199254740993))},
+                            {QStringLiteral("name"), QStringLiteral("O'Brien \"Ltd\"")}};
+    struct Case
+    {
+        const char *name, *script, *result;
+        bool withRecord;
+    };
+    const Case cases[] = {
+        {"id past 2^53 kept", "CurrentRecord().client_id", "9007199254740993", true},
+        {"a quote is data", "CurrentRecord().name", "O'Brien \"Ltd\"", true},
+        {"names", "ContextName() + ':' + ContextCode()", "clients:card", true},
+        {"the set holds the current record", "CurrentRecordset().length + '/' + CurrentRecordset()[0].client_id", "1/9007199254740993", true},
+        {"a common run has none", "String(CurrentRecord()) + '/' + CurrentRecordset().length", "null/0", false},
+    };
+    TrTemplate t = TrTemplate::FromXml(R"(<report name="r"><variable name="Out" type="string"></variable>
+<band kind="title" name="T" height="5"><text name="o" x="0" y="0" w="190" h="5">[Out]</text></band></report>)");
+    TbvxReportParams none;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        t.Script = QStringLiteral("Report.SetVariable('Out', String(%1));").arg(QString::fromUtf8(k.script));
+        TrEngine e(t);
+        TbvxReportParams *p = k.withRecord ? &params : &none;
+        e.OnEquipScript = [p](TrScriptBindings &B) { SetScriptParams(B, p); };
+        TrPreparedPages pages;
+        ASSERT_TRUE(e.Prepare(pages));
+        EXPECT_TRUE(pages.Page(0).Texts().contains(QString::fromUtf8(k.result))) << pages.Page(0).Texts().join(u'|').toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The DBF export: one record per text row, a character field per column as wide as its longest
+// text, CP1251; offered among the export filters by its old class name too.
+TEST(ReportDbfExport, RowsBecomeRecordsAndColumnsFields)
+{
+    TrPreparedPages pages;
+    TrPreparedPage page;
+    auto text = [&](double X, double Y, const QString &T) {
+        TrPreparedObject o;
+        o.Text = T;
+        o.Rect = QRectF(X, Y, 40, 5);
+        page.Objects.append(o);
+    };
+    text(10, 10, QStringLiteral("Счёт"));
+    text(60, 10, QStringLiteral("Сумма"));
+    text(10, 20, QStringLiteral("O'Brien"));
+    text(60, 20, QStringLiteral("1234567.05"));
+    pages.Append(page);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("out.dbf"));
+    RegisterDbfExport();
+    ExportFilterByClassName(QStringLiteral("TfrxDBFExport")).Export(pages, file, {}, {});
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray b = f.readAll();
+    ASSERT_GT(b.size(), 32);
+    EXPECT_EQ(quint8(b[0]), 0x03);
+    const quint32 records = quint8(b[4]) | quint8(b[5]) << 8 | quint8(b[6]) << 16 | quint32(quint8(b[7])) << 24;
+    const int header = quint8(b[8]) | quint8(b[9]) << 8, recordSize = quint8(b[10]) | quint8(b[11]) << 8;
+    EXPECT_EQ(records, 2u);
+    EXPECT_EQ(QByteArray(b.constData() + 32, 2), QByteArray("F1"));
+    EXPECT_EQ(QByteArray(b.constData() + 64, 2), QByteArray("F2"));
+    EXPECT_EQ(quint8(b[32 + 16]), 7) << "as wide as \"O'Brien\"";
+    EXPECT_EQ(quint8(b[64 + 16]), 10);
+    EXPECT_EQ(recordSize, 1 + 7 + 10);
+    const QByteArray second = b.mid(header + recordSize, recordSize);
+    EXPECT_EQ(second.mid(1, 7), QByteArray("O'Brien"));
+    EXPECT_EQ(second.mid(8, 10), QByteArray("1234567.05"));
+    EXPECT_EQ(FromAnsi(b.mid(header + 1, 7)).trimmed(), QStringLiteral("Счёт"));
+}
+
+} // namespace
+

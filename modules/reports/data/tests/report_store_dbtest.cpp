@@ -8,6 +8,13 @@
 #include "modules_session.h"
 #include "qt_printers.h"
 #include "report/report_decimal.h"
+#include "report/report_engine.h"
+#include "reports/data/report_components.h"
+#include "reports/data/report_params.h"
+#include "base/mail.h"
+#include "reports/data/report_script_bindings.h"
+#include "testdb.h"
+#include "ground/exceptions.h"
 #include "session/session.h"
 
 #include <gtest/gtest.h>
@@ -135,3 +142,212 @@ TEST_F(ReportStore, AQueryThatWritesOutsideATransactionLeavesNothingEither)
 }
 
 } // namespace
+
+namespace {
+
+// The SQL literal helpers of scripts: what they give back is read by the server as the value
+// itself, quotes and backslashes included; the char and date rules hold.
+TEST_F(ReportStore, ScriptSqlLiteralsReadBackAsTheirValues)
+{
+    RegisterReportsBindings();
+    TrTemplate t = TrTemplate::FromXml(R"(<report name="r"><variable name="Out" type="string"></variable>
+<band kind="title" name="T" height="5"><text name="o" x="0" y="0" w="190" h="5">[Out]</text></band></report>)");
+    auto run = [&](const QString &Expr) {
+        t.Script = QStringLiteral("Report.SetVariable('Out', String(%1));").arg(Expr);
+        TrEngine e(t);
+        TrPreparedPages pages;
+        EXPECT_TRUE(e.Prepare(pages)) << Expr.toStdString();
+        return pages.Count() ? pages.Page(0).Texts().value(0) : QString();
+    };
+    struct Case
+    {
+        const char *name, *expr, *readBack; // readBack: the server's text of "select <literal>"
+    };
+    const Case cases[] = {
+        {"quotes", "SQLFormatString(\"O'Brien''\")", "O'Brien''"},
+        {"a backslash", "SQLFormatString('a\\\\b')", "a\\b"},
+        {"a char", "SQLFormatChar('xyz')", "x"},
+        {"an exact decimal text", "SQLFormatFloat('12345678901234.5678')", "12345678901234.5678"},
+        {"a number", "SQLFormatFloat(0.5)", "0.5"},
+        {"an integer value", "SQLFormatValue(9007199254740991)", "9007199254740991"},
+        {"a text value", "SQLFormatValue(\"it's\")", "it's"},
+        {"a Boolean value", "SQLFormatValue(true)", "1"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const QString literal = run(QString::fromUtf8(k.expr));
+        ASSERT_FALSE(literal.isEmpty());
+        EXPECT_EQ(CurrentDBConnection()->Select(QStringLiteral("select (") + literal + QStringLiteral(")::text"), QVariantList()).toString(),
+                  QString::fromUtf8(k.readBack))
+            << literal.toStdString();
+    }
+    EXPECT_EQ(run(QStringLiteral("SQLFormatChar('')")), QStringLiteral("null"));
+    EXPECT_EQ(run(QStringLiteral("SQLFormatValue(null)")), QStringLiteral("null"));
+    EXPECT_EQ(run(QStringLiteral("SQLFormatDateRange('d', 0, 0)")), QString());
+    EXPECT_EQ(run(QStringLiteral("SQLFormatDateIntersection('b', 'e', '01.01.2026', '31.01.2026', true, false)")),
+              run(QStringLiteral("SQLFormatDateIntersection('b', 'e', '01.01.2026', '31.01.2026', true, true)")));
+    // A date literal is read as that day.
+    const QString day = run(QStringLiteral("SQLFormatDateTime('2026-03-15')"));
+    EXPECT_EQ(CurrentDBConnection()->Select(QStringLiteral("select to_char(") + day + QStringLiteral(", 'YYYY-MM-DD')"), QVariantList()).toString(),
+              QStringLiteral("2026-03-15"));
+    // A text that is no number is refused, not passed on as SQL.
+    t.Script = QStringLiteral("Report.SetVariable('Out', SQLFormatFloat('1; drop table clients'));");
+    TrEngine bad(t);
+    TrPreparedPages pages;
+    bool ok = true;
+    try {
+        ok = bad.Prepare(pages);
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    EXPECT_FALSE(ok);
+}
+
+} // namespace
+
+namespace {
+
+std::string Probe(const std::string &Sql)
+{
+    auto c = bvxtest::connectTestDb();
+    return bvxtest::scalar(c.get(), Sql);
+}
+
+// A template's command: only in an approved template, values as binds, each statement undone
+// alone when it fails, and it never commits or rolls back work it did not begin.
+TEST_F(ReportStore, ACommandRunsOnlyWhenApprovedAndEndsOnlyItsOwnWork)
+{
+    {
+        auto c = bvxtest::connectTestDb();
+        bvxtest::exec(c.get(), "create table if not exists report_command_probe (v text);"
+                               "truncate report_command_probe; grant all on report_command_probe to public");
+    }
+    TbuDBConnection *db = CurrentDBConnection();
+    auto make = [](bool Allowed) {
+        auto c = std::make_unique<TbvxCommand>();
+        c->SetComponentName(QStringLiteral("cmd"));
+        c->Query = QStringLiteral("insert into report_command_probe (v) values (:v)");
+        c->Allowed = Allowed;
+        return c;
+    };
+    // Not approved: nothing runs.
+    EXPECT_THROW(make(false)->Execute(true), Exception);
+
+    // Nothing of the user's pending: the command's own transaction; a quote is data.
+    {
+        auto c = make(true);
+        c->BindVariables.insert(QStringLiteral("v"), QStringLiteral("O'Brien'); drop table clients; --"));
+        EXPECT_EQ(c->Execute(), 1);
+        EXPECT_TRUE(c->OwnTransaction());
+        c->Commit();
+    }
+    EXPECT_EQ(Probe("select string_agg(v, '|') from report_command_probe"), "O'Brien'); drop table clients; --");
+    // Left open, the command's own work goes with it.
+    {
+        auto c = make(true);
+        c->BindVariables.insert(QStringLiteral("v"), QStringLiteral("left open"));
+        c->Execute();
+    }
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(Probe("select count(*) from report_command_probe"), "1");
+
+    // The user's work pending: the command joins it and can end none of it; a failing statement
+    // takes back only itself.
+    db->StartTransaction();
+    db->Execute(QStringLiteral("insert into report_command_probe (v) values ('user')"), QVariantList{}, {});
+    {
+        auto c = make(true);
+        c->BindVariables.insert(QStringLiteral("v"), QStringLiteral("joined"));
+        EXPECT_THROW(c->Execute(true), Exception) << "a commit would take the user's work along";
+        EXPECT_EQ(c->Execute(), 1);
+        EXPECT_FALSE(c->OwnTransaction());
+        EXPECT_THROW(c->Commit(), Exception);
+        EXPECT_THROW(c->Rollback(), Exception);
+        c->Query = QStringLiteral("insert into report_command_probe (v) values (cast(:v as integer))");
+        EXPECT_THROW(c->Execute(), Exception);
+    }
+    EXPECT_EQ(Probe("select count(*) from report_command_probe"), "1") << "nothing of the user's was committed";
+    db->Commit();
+    EXPECT_EQ(Probe("select string_agg(v, '|' order by v) from report_command_probe where v in ('user', 'joined')"), "joined|user");
+
+    // Once per row, each ":name" bound to the row's field; one bad row undoes the whole batch.
+    auto rows = std::make_shared<TrMemoryDataSet>(QStringLiteral("Rows"), QStringList{QStringLiteral("v"), QStringLiteral("n")});
+    rows->AddRow({QStringLiteral("b1 ':n' -- O'Brien"), QVariant::fromValue(TrDecimal::Parse(QStringLiteral("12345678901234.5678")))});
+    rows->AddRow({QStringLiteral("b2"), QVariant::fromValue(TrDecimal::Parse(QStringLiteral("0.01")))});
+    auto batch = make(true);
+    batch->Query = QStringLiteral("insert into report_command_probe (v) values (:v || '=' || cast(:n as numeric)::text) -- :ignored");
+    EXPECT_EQ(batch->BatchExec(*rows, true), 2);
+    EXPECT_EQ(Probe("select string_agg(v, '|' order by v) from report_command_probe where v like 'b%'"),
+              "b1 ':n' -- O'Brien=12345678901234.5678|b2=0.01");
+    rows->AddRow({QStringLiteral("b3"), QStringLiteral("not a number")});
+    batch->Query = QStringLiteral("insert into report_command_probe (v) values (:v || cast(:n as numeric)::text)");
+    EXPECT_THROW(batch->BatchExec(*rows, true), Exception);
+    EXPECT_TRUE(batch->OwnTransaction()) << "the failed batch's own transaction is still the command's to end";
+    batch->Rollback();
+    EXPECT_EQ(Probe("select count(*) from report_command_probe where v like 'b%'"), "2") << "no row of the failed batch stays";
+    batch->Query = QStringLiteral("delete from report_command_probe");
+    EXPECT_THROW(batch->BatchExec(*rows), Exception) << "no bind: refused";
+    batch->Query = QStringLiteral("delete from report_command_probe where v = :v");
+    EXPECT_EQ(batch->BatchExec(TrMemoryDataSet(QStringLiteral("Empty"), {QStringLiteral("v")}), false), 0);
+    EXPECT_FALSE(batch->OwnTransaction()) << "an empty set opens nothing";
+}
+
+} // namespace
+
+namespace {
+
+// A mail of a report: queued on its own; a queued task's run marks it and links it to the run.
+TEST_F(ReportStore, AReportsMailIsQueuedAndATasksRunLinksIt)
+{
+    TbvxMail mail;
+    mail.SetSubject(QStringLiteral("Счёт O'Brien"));
+    mail.SetMailListAsText(QStringLiteral("client@brovix-demo.example"));
+    mail.SetMessage(QStringLiteral("Во вложении счёт."));
+    struct Case
+    {
+        const char *name;
+        TRunMode mode;
+        const char *remark, *expectedRemark, *debug, *links;
+    };
+    const Case cases[] = {
+        {"a common run", TRunMode::rmCommon, "", "", "0", "0"},
+        {"a task's run names the task", TRunMode::rmTaskExecute, "", "Сгенерировано по заданию #77;3", "1", "1"},
+        {"a task's run keeps the caller's remark", TRunMode::rmTaskExecute, "своё", "своё", "1", "1"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        TbvxReportParams params;
+        params.RunMode = k.mode;
+        params.TaskParams = std::make_unique<TbvxTaskParams>();
+        params.TaskParams->TaskID = 77;
+        params.TaskParams->TaskSeq = 3;
+        params.TaskParams->IsDebug = true;
+        TbvxMailQueueParams q;
+        q.Remark = QString::fromUtf8(k.remark);
+        const qint32 id = params.PostMail(*CurrentDBConnection(), mail, &q);
+        ASSERT_GT(id, 0);
+        const std::string where = " where mail_queue_id = " + std::to_string(id);
+        EXPECT_EQ(Probe("select coalesce(remark, '') from brovix.mail_queue" + where), k.expectedRemark);
+        EXPECT_EQ(Probe("select is_debug from brovix.mail_queue" + where), k.debug);
+        EXPECT_EQ(Probe("select subject from brovix.mail_queue" + where), "Счёт O'Brien");
+        // The link is the run's own work, in the program's transaction.
+        EXPECT_EQ(CurrentDBConnection()
+                      ->Select(QStringLiteral("select count(*) from brovix.win_srv_queue_mails where mail_queue_id = :1"), QVariantList{id})
+                      .toString(),
+                  QString::fromUtf8(k.links));
+        if (CurrentDBConnection()->InTransaction() || CurrentDBConnection()->InWriteTransaction())
+            CurrentDBConnection()->Rollback();
+        EXPECT_EQ(Probe("select count(*) from brovix.mail_queue" + where), "1") << "the queued mail stays";
+    }
+    // A task id the link cannot carry queues nothing.
+    TbvxReportParams big;
+    big.RunMode = TRunMode::rmTaskExecute;
+    big.TaskParams = std::make_unique<TbvxTaskParams>();
+    big.TaskParams->TaskID = qint64(1) << 40;
+    const std::string before = Probe("select count(*) from brovix.mail_queue");
+    EXPECT_THROW(big.PostMail(*CurrentDBConnection(), mail), Exception);
+    EXPECT_EQ(Probe("select count(*) from brovix.mail_queue"), before);
+}
+
+} // namespace
+
