@@ -299,8 +299,9 @@ $$;
 
 -- Prices the records of a batch of billing_rate_work: the resource of the source at the
 -- record's time, its group's service of the class accounted by tariff plans, the plan of the
--- service's plan group in force, then the plan's rows (bvx_tariff.rate_batch). A record without
--- a price gets the reason and no cost.
+-- service's plan group in force (a service without a plan group takes the group, and maybe the
+-- plan, from the detail of its group's package in force for its type), then the plan's rows
+-- (bvx_tariff.rate_batch). A record without a price gets the reason and no cost.
 create or replace procedure bvx_billing.rate_work(a_batch_id bigint)
 language plpgsql
 -- Hash joins over whole batches: compiling the plan costs more than it saves, and the work
@@ -322,25 +323,45 @@ begin
      where c.begin_dt <= r.call_dt and (c.end_dt is null or c.end_dt > r.call_dt) and c.service_group_id is not null
      order by r.rec_id, c.begin_dt desc, c.wire_id),
   group_services as materialized (
-    select s.service_id, s.service_group_id, s.table_id, s.subtable_id, s.begin_dt, s.end_dt, st.service_class
+    select s.service_id, s.service_group_id, s.table_id, s.subtable_id, s.begin_dt, s.end_dt, st.service_class,
+           s.service_type_id, st.accounting_type
       from brovix.services s
       join brovix.service_types st on st.service_type_id = s.service_type_id
       join brovix.accounting_types a on a.accounting_type = st.accounting_type
      where upper(a.table_name) = 'TARIFF_PLANS' and s.is_active = 1
        and s.service_group_id in (select x.service_group_id from wires x)),
   srv as materialized (
-    select distinct on (x.rec_id) x.rec_id, g.service_id, g.table_id, g.subtable_id
+    select distinct on (x.rec_id) x.rec_id, x.service_group_id, g.service_id, g.table_id, g.subtable_id,
+           g.service_type_id, g.accounting_type
       from wires x
       join recs r on r.rec_id = x.rec_id
       join group_services g on g.service_group_id = x.service_group_id and g.service_class = r.service_class
      where g.begin_dt <= r.call_dt and (g.end_dt is null or g.end_dt >= r.call_dt)
      order by x.rec_id, g.service_id),
-  plans as materialized (
-    select distinct on (v.rec_id) v.rec_id, p.tariff_plan_id, p.currency
+  -- The package detail of a service without a plan group: the one naming the service's type
+  -- before a general one, the latest begun first; a detail's end holds its whole day.
+  pkg as materialized (
+    select distinct on (v.rec_id) v.rec_id, d.table_id, d.subtable_id
       from srv v
       join recs r on r.rec_id = v.rec_id
-      join brovix.tariff_groups tg on tg.tariff_plan_group_id = v.table_id
-                                  and (coalesce(v.subtable_id, 0) = 0 or tg.tariff_plan_id = v.subtable_id)
+      join brovix.service_group_packages p on p.service_group_id = v.service_group_id
+      join brovix.tariff_package_details d on d.tariff_package_id = p.tariff_package_id
+     where coalesce(v.table_id, 0) = 0
+       and p.begin_dt <= r.call_dt and (p.end_dt is null or p.end_dt >= r.call_dt)
+       and d.accounting_type = v.accounting_type
+       and (coalesce(d.service_type_id, 0) = 0 or d.service_type_id = v.service_type_id)
+       and (d.begin_dt is null or d.begin_dt <= r.call_dt) and (d.end_dt is null or d.end_dt >= date_trunc('day', r.call_dt))
+     order by v.rec_id, coalesce(d.service_type_id, 0) desc, d.begin_dt desc nulls last),
+  plan_src as materialized (
+    select v.rec_id, coalesce(nullif(v.table_id, 0), k.table_id) as group_id,
+           case when coalesce(v.table_id, 0) <> 0 then v.subtable_id else k.subtable_id end as plan_id
+      from srv v left join pkg k on k.rec_id = v.rec_id),
+  plans as materialized (
+    select distinct on (v.rec_id) v.rec_id, p.tariff_plan_id, p.currency
+      from plan_src v
+      join recs r on r.rec_id = v.rec_id
+      join brovix.tariff_groups tg on tg.tariff_plan_group_id = v.group_id
+                                  and (coalesce(v.plan_id, 0) = 0 or tg.tariff_plan_id = v.plan_id)
       join brovix.tariff_plans p on p.tariff_plan_id = tg.tariff_plan_id
      where tg.begin_dt <= r.call_dt and (tg.end_dt is null or tg.end_dt > r.call_dt)
      order by v.rec_id, tg.begin_dt desc, tg.tariff_plan_id)
@@ -452,20 +473,34 @@ end
 $$;
 revoke execute on procedure bvx_billing.store_work(bigint, text) from public, brovix_staff;
 
--- Rates up to a_limit staged records of a class (those of every class with null); other runs
--- skip the rows this one holds. Returns the number taken.
-create or replace function bvx_billing.rate_staged(a_class char, a_limit bigint default 500000)
+-- The sources whose records a job run for a company works: those of the company and those that
+-- name no company; null (every source) for company 0, a run for the whole base.
+create or replace function bvx_billing.company_sources(a_company_id bigint)
+returns bigint[]
+language sql stable
+as $$
+  select case when coalesce(a_company_id, 0) <> 0 then
+    array(select s.source_id from brovix.sources s
+           where coalesce(s.company_id, 0) in (0, a_company_id)) end
+$$;
+
+-- Rates up to a_limit staged records of a class (those of every class with null) of the
+-- company's sources; other runs skip the rows this one holds. Returns the number taken.
+create or replace function bvx_billing.rate_staged(a_class char, a_limit bigint default 500000,
+                                                   a_company_id bigint default 0)
 returns bigint
 language plpgsql
 as $$
 declare
   v_batch bigint := nextval('brovix.billing_rate_batch_seq');
+  v_src bigint[] := bvx_billing.company_sources(a_company_id);
   v_n bigint;
 begin
   with taken as (
     delete from brovix.staged_calls s
      where s.staged_id in (select x.staged_id from brovix.staged_calls x
-                            where a_class is null or x.service_class = a_class
+                            where (a_class is null or x.service_class = a_class)
+                              and (v_src is null or x.source_id = any (v_src))
                             order by x.staged_id limit a_limit
                               for update skip locked)
     returning s.*)
@@ -482,7 +517,7 @@ begin
   return v_n;
 end
 $$;
-revoke execute on function bvx_billing.rate_staged(char, bigint) from public, brovix_staff;
+revoke execute on function bvx_billing.rate_staged(char, bigint, bigint) from public, brovix_staff;
 
 -- Reads the lines of a load into staged or broken records of file a_file_id.
 -- Returned lines keep their line numbers and skip no heading.
