@@ -228,6 +228,11 @@ create unlogged table if not exists billing_rate_work (
   cost            numeric,
   reason          varchar(256),
   full_cost       numeric,
+  -- A plan group that switches plans by statistics: the group, the start of the statistics
+  -- period the record falls in and the value collected in it before the batch.
+  plan_group_id   bigint,
+  stat_from_dt    timestamp(0),
+  stat_value      numeric,
   primary key (batch_id, rec_id)
 );
 create sequence if not exists billing_rate_batch_seq;
@@ -301,7 +306,10 @@ $$;
 -- record's time, its group's service of the class accounted by tariff plans, the plan of the
 -- service's plan group in force (a service without a plan group takes the group, and maybe the
 -- plan, from the detail of its group's package in force for its type), then the plan's rows
--- (bvx_tariff.rate_batch). A record without a price gets the reason and no cost.
+-- (bvx_tariff.rate_batch). A group that switches plans by statistics (it has a statistics period)
+-- gives the plan whose value range holds the value its service group collected in the record's
+-- period so far, and that value goes to the rows' value ranges. A record without a price gets
+-- the reason and no cost.
 create or replace procedure bvx_billing.rate_work(a_batch_id bigint)
 language plpgsql
 -- Hash joins over whole batches: compiling the plan costs more than it saves, and the work
@@ -353,20 +361,39 @@ begin
        and (d.begin_dt is null or d.begin_dt <= r.call_dt) and (d.end_dt is null or d.end_dt >= date_trunc('day', r.call_dt))
      order by v.rec_id, coalesce(d.service_type_id, 0) desc, d.begin_dt desc nulls last),
   plan_src as materialized (
-    select v.rec_id, coalesce(nullif(v.table_id, 0), k.table_id) as group_id,
+    select v.rec_id, v.service_group_id, coalesce(nullif(v.table_id, 0), k.table_id) as group_id,
            case when coalesce(v.table_id, 0) <> 0 then v.subtable_id else k.subtable_id end as plan_id
       from srv v left join pkg k on k.rec_id = v.rec_id),
+  -- The statistics period of a switching group and the value of the service group's row of it.
+  stat_period as materialized (
+    select v.rec_id, v.group_id, v.service_group_id,
+           date_trunc(case g.period when 'D' then 'day' when 'W' then 'week' else 'month' end, r.call_dt) as from_dt
+      from plan_src v
+      join recs r on r.rec_id = v.rec_id
+      join brovix.tariff_plan_groups g on g.tariff_plan_group_id = v.group_id
+     where nullif(btrim(g.period), '') is not null),
+  stat as materialized (
+    select distinct on (p.rec_id) p.rec_id, p.group_id, p.from_dt, coalesce(t.sum, 0) as stat_value
+      from stat_period p
+      left join brovix.tgroup_stats t on t.tariff_plan_group_id = p.group_id and t.service_group_id = p.service_group_id
+                                     and t.from_dt = p.from_dt and t.wire_id is null
+     order by p.rec_id, t.create_dt desc nulls last),
   plans as materialized (
     select distinct on (v.rec_id) v.rec_id, p.tariff_plan_id, p.currency
       from plan_src v
       join recs r on r.rec_id = v.rec_id
+      left join stat st on st.rec_id = v.rec_id
       join brovix.tariff_groups tg on tg.tariff_plan_group_id = v.group_id
                                   and (coalesce(v.plan_id, 0) = 0 or tg.tariff_plan_id = v.plan_id)
       join brovix.tariff_plans p on p.tariff_plan_id = tg.tariff_plan_id
      where tg.begin_dt <= r.call_dt and (tg.end_dt is null or tg.end_dt > r.call_dt)
-     order by v.rec_id, tg.begin_dt desc, tg.tariff_plan_id)
+       and (st.rec_id is null
+            or ((tg.value_from is null or st.stat_value >= tg.value_from)
+                and (tg.value_to is null or st.stat_value < tg.value_to)))
+     order by v.rec_id, tg.begin_dt desc, tg.value_from desc nulls last, tg.tariff_plan_id)
   update brovix.billing_rate_work w
      set wire_id = x.wire_id, service_id = v.service_id, currency = pl.currency, tariff_plan_id = pl.tariff_plan_id,
+         plan_group_id = st.group_id, stat_from_dt = st.from_dt, stat_value = st.stat_value,
          reason = case when x.rec_id is null then 'Ресурс не найден у источника'
                        when v.rec_id is null then 'У ресурса нет услуги, тарифицируемой по плану'
                        when pl.rec_id is null then 'У услуги нет тарифного плана на дату записи' end
@@ -374,11 +401,13 @@ begin
     left join wires x on x.rec_id = r.rec_id
     left join srv v on v.rec_id = r.rec_id
     left join plans pl on pl.rec_id = r.rec_id
+    left join stat st on st.rec_id = r.rec_id
    where w.batch_id = a_batch_id and w.rec_id = r.rec_id;
 
   insert into brovix.tariff_rating_stage (batch_id, rec_id, tariff_plan_id, phone, call_dt, value, stat_value,
                                           service_group_id)
-  select w.batch_id, w.rec_id, w.tariff_plan_id, w.phone, w.call_dt, w.value, 0, s.service_group_id
+  select w.batch_id, w.rec_id, w.tariff_plan_id, w.phone, w.call_dt, w.value, coalesce(w.stat_value, 0),
+         s.service_group_id
     from brovix.billing_rate_work w join brovix.services s on s.service_id = w.service_id
    where w.batch_id = a_batch_id and w.reason is null;
   perform bvx_tariff.rate_staged(a_batch_id);
@@ -409,6 +438,44 @@ as $$
          cost_sum = b.cost_sum + excluded.cost_sum
 $$;
 revoke execute on procedure bvx_billing.add_stat(bigint, bigint) from public, brovix_staff;
+
+-- Adds the values of a batch's priced records of switching plan groups to the statistics of their
+-- service group and period (a row per group, service group and period, made at the period's
+-- start when there is none), then lets each row choose its plan again: a row whose plan changes
+-- is marked for re-rating.
+create or replace procedure bvx_billing.add_tg_stat(a_batch_id bigint)
+language plpgsql
+as $$
+declare
+  a record;
+begin
+  for a in select w.plan_group_id, s.service_group_id, w.stat_from_dt, g.period, sum(w.value) as v,
+                  max(w.tariff_plan_id) as plan_id
+             from brovix.billing_rate_work w
+             join brovix.services s on s.service_id = w.service_id
+             join brovix.tariff_plan_groups g on g.tariff_plan_group_id = w.plan_group_id
+            where w.batch_id = a_batch_id and w.cost is not null and w.stat_from_dt is not null
+            group by 1, 2, 3, 4
+            order by 1, 2, 3 loop
+    update brovix.tgroup_stats t set sum = coalesce(t.sum, 0) + a.v
+     where (t.tariff_plan_group_id, t.service_group_id, t.create_dt) =
+           (select x.tariff_plan_group_id, x.service_group_id, x.create_dt from brovix.tgroup_stats x
+             where x.tariff_plan_group_id = a.plan_group_id and x.service_group_id = a.service_group_id
+               and x.from_dt = a.stat_from_dt and x.wire_id is null
+             order by x.create_dt desc limit 1);
+    if not found then
+      -- The plan the batch priced by: the recount marks the row only when the value moved past it.
+      insert into brovix.tgroup_stats (tariff_plan_group_id, service_group_id, create_dt, from_dt, to_dt, sum,
+                                       tariff_plan_id)
+      values (a.plan_group_id, a.service_group_id, a.stat_from_dt, a.stat_from_dt,
+              a.stat_from_dt + case a.period when 'D' then interval '1 day' when 'W' then interval '7 days'
+                                              else interval '1 month' end - interval '1 second', a.v, a.plan_id);
+    end if;
+    call bvx_tg_stat.recount_tg_stat(a.stat_from_dt, a.service_group_id, null);
+  end loop;
+end
+$$;
+revoke execute on procedure bvx_billing.add_tg_stat(bigint) from public, brovix_staff;
 
 -- Moves the counts of files from one state to another, given as parallel arrays of (file, from,
 -- to, quantity), so that each file's counters change in one statement and keep adding up.
@@ -462,6 +529,7 @@ begin
     from brovix.billing_rate_work w
    where w.batch_id = a_batch_id and w.cost is null;
   call bvx_billing.add_stat(a_batch_id, 1);
+  call bvx_billing.add_tg_stat(a_batch_id);
   perform bvx_periodic.apply_prepaid_batch(a_batch_id);
   select array_agg(x.file_id), array_agg(x.st), array_agg(x.n) into f, t, q
     from (select w.file_id, case when w.cost is null then 'unknown' else 'rated' end as st, count(*) as n

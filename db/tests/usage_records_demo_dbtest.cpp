@@ -240,6 +240,48 @@ TEST_F(UsageRecords, AServiceWithoutAPlanGroupIsRatedThroughItsGroupsPackage)
               "6:rated 1.50 4701");
 }
 
+// A plan group that switches by statistics prices a record by the plan whose value range holds
+// what the service group collected in the record's month before it; the rated values add to that
+// month's statistics, whose plan then follows and is marked for re-rating when it changed.
+TEST_F(UsageRecords, ASwitchingGroupPricesByTheValueCollectedInThePeriod)
+{
+    PGconn *c = db.get();
+    // Plan 5592: the city plan at twice its prices, from 120 seconds of the month on.
+    exec(c, "create temp table p as select * from tariff_plans where tariff_plan_id = 4701");
+    exec(c, "update p set tariff_plan_id = 5592, name = 'Городской после 2 минут'");
+    exec(c, "insert into tariff_plans select * from p");
+    exec(c, "create temp table t as select * from tariff_tables where tariff_plan_id = 4701");
+    exec(c, "update t set tariff_table_id = 559200 + tariff_table_id % 100, tariff_plan_id = 5592, qty_units = qty_units * 2");
+    exec(c, "insert into tariff_tables select * from t");
+    exec(c, "insert into tariff_plan_groups (tariff_plan_group_id, name, currency, service_class, period) "
+            "values (5592, 'Городские с переключением', 'RUB', 'T', 'M')");
+    exec(c, "insert into tariff_groups (tariff_plan_group_id, tariff_plan_id, begin_dt, value_from, value_to) values "
+            "(5592, 4701, '2026-01-01', null, 120), (5592, 5592, '2026-01-01', 120, null)");
+    const std::string srv = scalar(c, "select s.service_id from services s join client_wires w "
+                                      "on w.service_group_id = s.service_group_id where w.name = '4957003002' "
+                                      "and w.source_id = 201 and s.service_id in (51, 52)");
+    exec(c, "update services set table_id = 5592, subtable_id = null where service_id = " + srv);
+    const auto costs = [&](const std::string &file) {
+        return scalar(c, "select string_agg(cost || '@' || tariff_plan_id, ' ' order by line_no) from billing_calls "
+                         "where file_id = " + file);
+    };
+    const std::string stats = "select concat_ws('|', sum, tariff_plan_id, need_rebill) from tgroup_stats "
+                              "where tariff_plan_group_id = 5592 and from_dt = '2026-12-01'";
+
+    // One batch: each record sees what the month held before it, nothing yet.
+    const std::string first = load(c, "201", "switch1.cdr",
+                                   {"h", "4957003002;74951000013;2026-12-03 10:00:00;60;L",
+                                    "4957003002;74951000013;2026-12-04 10:00:00;60;L",
+                                    "4957003002;74951000013;2026-12-05 10:00:00;60;L"});
+    EXPECT_EQ(costs(first), "1.50@4701 1.50@4701 1.50@4701");
+    EXPECT_EQ(scalar(c, stats), "180|5592|1");
+    const std::string second = load(c, "201", "switch2.cdr",
+                                    {"h", "4957003002;74951000013;2026-12-20 10:00:00;60;L",
+                                     "4957003002;74951000013;2027-01-04 10:00:00;60;L"});
+    EXPECT_EQ(costs(second), "3.00@5592 1.50@4701") << "a new month starts from nothing";
+    EXPECT_EQ(scalar(c, stats), "240|5592|1");
+}
+
 // A job run for a company works the records of its own sources and of sources that name no
 // company; another company's run leaves them as they are.
 TEST_F(UsageRecords, AJobRunForACompanyWorksOnlyTheRecordsOfItsSources)
