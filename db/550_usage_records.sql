@@ -276,20 +276,36 @@ $$;
 revoke execute on procedure bvx_billing.ensure_months(varchar, timestamp, timestamp) from public, brovix_staff;
 
 -- A time as the protocols write it, "YYYY-MM-DD HH:MI:SS" or "DD.MM.YYYY HH:MI:SS" (a "T" may
--- stand for the space); null when the text is not such a time or not a real date.
+-- stand for the space); null when the text is not such a time or not a real date. PL/pgSQL keeps
+-- its plan for the session: a file's million lines would otherwise plan it a million times.
 create or replace function bvx_billing.parse_dt(a_text text)
 returns timestamp
-language sql immutable
+language plpgsql immutable
 as $$
-  select case when p is not null and p[2]::int between 1 and 12 and p[4]::int < 24 and p[5]::int < 60
-                   and p[6]::int < 60 and p[3]::int between 1 and
-                       extract(day from make_date(p[1]::int, p[2]::int, 1) + interval '1 month - 1 day')::int
-              then make_timestamp(p[1]::int, p[2]::int, p[3]::int, p[4]::int, p[5]::int, p[6]::int) end
-    from (select coalesce(
-                   regexp_match(btrim(a_text), '^(\d{4})-(\d{2})-(\d{2})[ T](\d{2}):(\d{2}):(\d{2})$'),
-                   (select array[m[3], m[2], m[1], m[4], m[5], m[6]]
-                      from regexp_match(btrim(a_text), '^(\d{2})\.(\d{2})\.(\d{4})[ T](\d{2}):(\d{2}):(\d{2})$') m
-                     where m is not null)) as p) x
+declare
+  t text := btrim(a_text);
+  p text[];
+  y int;
+  m int;
+  d int;
+begin
+  p := regexp_match(t, '^(\d{4})-(\d{2})-(\d{2})[ T](\d{2}):(\d{2}):(\d{2})$');
+  if p is null then
+    p := regexp_match(t, '^(\d{2})\.(\d{2})\.(\d{4})[ T](\d{2}):(\d{2}):(\d{2})$');
+    if p is null then
+      return null;
+    end if;
+    p := array[p[3], p[2], p[1], p[4], p[5], p[6]];
+  end if;
+  y := p[1]::int;
+  m := p[2]::int;
+  d := p[3]::int;
+  if y < 1 or m not between 1 and 12 or p[4]::int > 23 or p[5]::int > 59 or p[6]::int > 59 or d < 1
+     or d > extract(day from make_date(y, m, 1) + interval '1 month - 1 day') then
+    return null;
+  end if;
+  return make_timestamp(y, m, d, p[4]::int, p[5]::int, p[6]::int);
+end
 $$;
 
 -- The fields of one line by the protocol: delimited by column number or fixed by position.
@@ -592,11 +608,15 @@ revoke execute on function bvx_billing.rate_staged(char, bigint, bigint) from pu
 create or replace procedure bvx_billing.read_lines(a_load_id bigint, a_file_id bigint, a_source_id bigint,
                                                    a_returned boolean default false)
 language plpgsql
+-- A file's statements are few and large: compiling them costs more than it saves.
+set jit = off
 as $$
 declare
   src record;
   v_staged bigint;
   v_broken bigint;
+  v_lo timestamp(0);
+  v_hi timestamp(0);
 begin
   select s.source_id, coalesce(p.service_class, s.service_class) as service_class, p.protocol, p.file_format,
          p.delimiter, p.skip_lines,
@@ -660,21 +680,33 @@ begin
            where (a_returned or l.n > src.skip_lines) and nullif(btrim(l.raw), '') is not null) x;
 
   analyze bvx_read_lines;
-  -- A repeat of a record of this file or of one already loaded from the source is broken.
+  -- A repeat of a record of this file or of one already loaded from the source is broken. Each
+  -- kind of repeat is found over the whole file at once (one OR of subqueries would ask them
+  -- line by line, and the file's own repeats would read the file once per line); the records
+  -- held are looked for only in the months the file covers.
+  select min(call_dt), max(call_dt) into v_lo, v_hi from bvx_read_lines where errmsg is null;
   update bvx_read_lines r set errmsg = 'Повтор записи'
-   where r.errmsg is null
-     and (exists (select 1 from bvx_read_lines o
-                   where o.errmsg is null and o.line_no < r.line_no and o.wire = r.wire and o.call_dt = r.call_dt
-                     and o.phone is not distinct from r.phone and o.value = r.value)
-          or exists (select 1 from brovix.billing_calls c
-                      where c.source_id = a_source_id and c.wire = r.wire and c.call_dt = r.call_dt
-                        and c.phone is not distinct from r.phone and c.value = r.value)
-          or exists (select 1 from brovix.unknown_calls u
-                      where u.source_id = a_source_id and u.wire = r.wire and u.call_dt = r.call_dt
-                        and u.phone is not distinct from r.phone and u.value = r.value)
-          or exists (select 1 from brovix.staged_calls s
-                      where s.source_id = a_source_id and s.wire = r.wire and s.call_dt = r.call_dt
-                        and s.phone is not distinct from r.phone and s.value = r.value));
+    from (select x.line_no
+            from (select o.line_no, row_number() over (partition by o.wire, o.call_dt, o.phone, o.value
+                                                       order by o.line_no) as k
+                    from bvx_read_lines o where o.errmsg is null) x
+           where x.k > 1
+          union
+          select o.line_no from bvx_read_lines o join brovix.billing_calls c
+              on c.source_id = a_source_id and c.wire = o.wire and c.call_dt = o.call_dt and c.value = o.value
+             and c.phone is not distinct from o.phone
+           where o.errmsg is null and c.call_dt between v_lo and v_hi
+          union
+          select o.line_no from bvx_read_lines o join brovix.unknown_calls u
+              on u.source_id = a_source_id and u.wire = o.wire and u.call_dt = o.call_dt and u.value = o.value
+             and u.phone is not distinct from o.phone
+           where o.errmsg is null and u.call_dt between v_lo and v_hi
+          union
+          select o.line_no from bvx_read_lines o join brovix.staged_calls s
+              on s.source_id = a_source_id and s.wire = o.wire and s.call_dt = o.call_dt and s.value = o.value
+             and s.phone is not distinct from o.phone
+           where o.errmsg is null) d
+   where r.line_no = d.line_no and r.errmsg is null;
 
   call bvx_billing.ensure_months('broken_calls', localtimestamp(0), localtimestamp(0));
   insert into brovix.broken_calls (file_id, line_no, source_id, service_class, raw, errmsg)
