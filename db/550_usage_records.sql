@@ -277,34 +277,31 @@ revoke execute on procedure bvx_billing.ensure_months(varchar, timestamp, timest
 
 -- A time as the protocols write it, "YYYY-MM-DD HH:MI:SS" or "DD.MM.YYYY HH:MI:SS" (a "T" may
 -- stand for the space); null when the text is not such a time or not a real date. PL/pgSQL keeps
--- its plan for the session: a file's million lines would otherwise plan it a million times.
+-- its plan for the session (a file's million lines would otherwise plan it a million times), and
+-- a pattern test with the parts read by position costs less than capturing them.
 create or replace function bvx_billing.parse_dt(a_text text)
 returns timestamp
 language plpgsql immutable
 as $$
 declare
   t text := btrim(a_text);
-  p text[];
-  y int;
   m int;
   d int;
 begin
-  p := regexp_match(t, '^(\d{4})-(\d{2})-(\d{2})[ T](\d{2}):(\d{2}):(\d{2})$');
-  if p is null then
-    p := regexp_match(t, '^(\d{2})\.(\d{2})\.(\d{4})[ T](\d{2}):(\d{2}):(\d{2})$');
-    if p is null then
-      return null;
-    end if;
-    p := array[p[3], p[2], p[1], p[4], p[5], p[6]];
-  end if;
-  y := p[1]::int;
-  m := p[2]::int;
-  d := p[3]::int;
-  if y < 1 or m not between 1 and 12 or p[4]::int > 23 or p[5]::int > 59 or p[6]::int > 59 or d < 1
-     or d > extract(day from make_date(y, m, 1) + interval '1 month - 1 day') then
+  if t ~ '^\d{2}\.\d{2}\.\d{4}[ T]\d{2}:\d{2}:\d{2}$' then
+    t := substr(t, 7, 4) || '-' || substr(t, 4, 2) || '-' || substr(t, 1, 2) || substr(t, 11);
+  elsif t !~ '^\d{4}-\d{2}-\d{2}[ T]\d{2}:\d{2}:\d{2}$' then
     return null;
   end if;
-  return make_timestamp(y, m, d, p[4]::int, p[5]::int, p[6]::int);
+  m := substr(t, 6, 2)::int;
+  d := substr(t, 9, 2)::int;
+  if substr(t, 1, 4)::int < 1 or m not between 1 and 12 or substr(t, 12, 2)::int > 23 or substr(t, 15, 2)::int > 59
+     or substr(t, 18, 2)::int > 59 or d < 1
+     or d > extract(day from make_date(substr(t, 1, 4)::int, m, 1) + interval '1 month - 1 day') then
+    return null;
+  end if;
+  return make_timestamp(substr(t, 1, 4)::int, m, d, substr(t, 12, 2)::int, substr(t, 15, 2)::int,
+                        substr(t, 18, 2)::int);
 end
 $$;
 
