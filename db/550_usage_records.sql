@@ -337,12 +337,32 @@ begin
   with recs as materialized (
     select w.rec_id, w.source_id, w.wire, w.call_dt, w.service_class
       from brovix.billing_rate_work w where w.batch_id = a_batch_id),
+  -- Number blocks: resources named "first-last", two digit strings of one length; a record's
+  -- number of that length between them belongs to the block.
+  blocks as materialized (
+    select b.wire_id, b.service_group_id, b.source_id, b.begin_dt, b.end_dt, b.lo, b.hi
+      from (select c.wire_id, c.service_group_id, c.source_id, c.begin_dt, c.end_dt,
+                   btrim(split_part(c.name, '-', 1)) as lo, btrim(split_part(c.name, '-', 2)) as hi
+              from brovix.client_wires c
+             where c.source_id in (select distinct x.source_id from recs x)
+               and c.name like '%-%' and c.service_group_id is not null
+               and c.name ~ '^\s*\d+\s*-\s*\d+\s*$') b
+     where length(b.lo) = length(b.hi) and b.lo <= b.hi),
+  -- A resource of the record's own name before a block that holds it, then the latest begun.
   wires as materialized (
-    select distinct on (r.rec_id) r.rec_id, c.wire_id, c.service_group_id
-      from recs r
-      join brovix.client_wires c on c.source_id = r.source_id and c.name = r.wire
-     where c.begin_dt <= r.call_dt and (c.end_dt is null or c.end_dt > r.call_dt) and c.service_group_id is not null
-     order by r.rec_id, c.begin_dt desc, c.wire_id),
+    select distinct on (m.rec_id) m.rec_id, m.wire_id, m.service_group_id
+      from (select r.rec_id, c.wire_id, c.service_group_id, c.begin_dt, 0 as in_block
+              from recs r
+              join brovix.client_wires c on c.source_id = r.source_id and c.name = r.wire
+             where c.begin_dt <= r.call_dt and (c.end_dt is null or c.end_dt > r.call_dt)
+               and c.service_group_id is not null
+            union all
+            select r.rec_id, b.wire_id, b.service_group_id, b.begin_dt, 1
+              from recs r
+              join blocks b on b.source_id = r.source_id and length(b.lo) = length(r.wire)
+             where (r.wire collate "C") between (b.lo collate "C") and (b.hi collate "C") and r.wire ~ '^\d+$'
+               and b.begin_dt <= r.call_dt and (b.end_dt is null or b.end_dt > r.call_dt)) m
+     order by m.rec_id, m.in_block, m.begin_dt desc, m.wire_id),
   group_services as materialized (
     select s.service_id, s.service_group_id, s.table_id, s.subtable_id, s.begin_dt, s.end_dt, st.service_class,
            s.service_type_id, st.accounting_type

@@ -240,6 +240,31 @@ TEST_F(UsageRecords, AServiceWithoutAPlanGroupIsRatedThroughItsGroupsPackage)
               "6:rated 1.50 4701");
 }
 
+// A number block ("first-last", digit strings of one length) takes the records of the numbers
+// between its ends; a number's own resource comes before a block that holds it, and a number of
+// another length is not in the block.
+TEST_F(UsageRecords, ANumberBlockTakesTheRecordsOfItsNumbers)
+{
+    PGconn *c = db.get();
+    exec(c, "insert into client_wires (service_group_id, name, source_id, wire_type, begin_dt, state_id) "
+            "select service_group_id, ' 4957100000 - 4957100099 ', 201, 'P', '2026-01-01', 'A' from client_wires "
+            "where name = '4957003002' and source_id = 201");
+    exec(c, "insert into client_wires (service_group_id, name, source_id, wire_type, begin_dt, state_id) "
+            "values (3, '4957100050', 201, 'P', '2026-01-01', 'A')");
+    const std::string file = load(c, "201", "block.cdr",
+                                  {"h", "4957100000;74951000014;2026-12-12 10:00:00;60;L",
+                                   "4957100099;74951000014;2026-12-12 10:01:00;60;L",
+                                   "4957100050;74951000014;2026-12-12 10:02:00;60;L",
+                                   "4957100100;74951000014;2026-12-12 10:03:00;60;L",
+                                   "495710005;74951000014;2026-12-12 10:04:00;60;L"});
+    EXPECT_EQ(scalar(c, "select string_agg(line_no || ':' || x, ' ' order by line_no) from ("
+                        "select b.line_no, w.name as x from billing_calls b join client_wires w using (wire_id) "
+                        "where b.file_id = " + file + " union all select line_no, reason from unknown_calls where file_id = "
+                        + file + ") y"),
+              "2: 4957100000 - 4957100099  3: 4957100000 - 4957100099  4:4957100050 "
+              "5:Ресурс не найден у источника 6:Ресурс не найден у источника");
+}
+
 // A plan group that switches by statistics prices a record by the plan whose value range holds
 // what the service group collected in the record's month before it; the rated values add to that
 // month's statistics, whose plan then follows and is marked for re-rating when it changed.
