@@ -58,13 +58,15 @@ create index if not exists file_lines_ix on bvx_billing.file_lines (load_id, lin
 grant insert on bvx_billing.file_lines to brovix_staff;
 grant usage on sequence bvx_billing.file_lines_seq to brovix_staff;
 
--- The primary data of the loaded files: their lines as they came, numbered from 1, so that a file
--- can be processed again from what the source delivered.
+-- The primary data of the loaded files: their lines as they came, so that a file can be processed
+-- again from what the source delivered. Kept in chunks of lines (line_from numbers the first of
+-- the chunk, from 1): a row, an index entry and a key check per line would cost a file's load
+-- more than reading it.
 create table if not exists file_raw_lines (
-  file_id bigint not null references file_sources on delete cascade,
-  line_no bigint not null,
-  raw     text,
-  primary key (file_id, line_no)
+  file_id   bigint not null references file_sources on delete cascade,
+  line_from bigint not null,
+  lines     text[] not null,
+  primary key (file_id, line_from)
 );
 
 -- Read records waiting for the rating.
@@ -861,8 +863,11 @@ begin
   values (a_load_id, a_source_id, a_file_name, v_hash)
   returning file_id into v_file;
   call bvx_billing.read_lines(a_load_id, v_file, a_source_id);
-  insert into file_raw_lines (file_id, line_no, raw)
-  select v_file, row_number() over (order by l.line_no), l.raw from bvx_billing.file_lines l where l.load_id = a_load_id;
+  insert into file_raw_lines (file_id, line_from, lines)
+  select v_file, min(x.n), array_agg(x.raw order by x.n)
+    from (select row_number() over (order by l.line_no) as n, l.raw
+            from bvx_billing.file_lines l where l.load_id = a_load_id) x
+   group by (x.n - 1) / 10000;
   delete from bvx_billing.file_lines where load_id = a_load_id;
   call bvx_billing.file_span(v_file);
   if coalesce(a_rate, 1) = 1 then

@@ -429,7 +429,9 @@ begin
   call bvx_billing.clear_file(a_file_id);
   v_load := nextval('brovix.file_sources_seq');
   insert into bvx_billing.file_lines (load_id, line_no, raw)
-  select v_load, l.line_no, l.raw from brovix.file_raw_lines l where l.file_id = a_file_id;
+  select v_load, l.line_from + k.i - 1, k.raw
+    from brovix.file_raw_lines l cross join lateral unnest(l.lines) with ordinality k(raw, i)
+   where l.file_id = a_file_id;
   call bvx_billing.read_lines(v_load, a_file_id, f.source_id);
   delete from bvx_billing.file_lines where load_id = v_load;
   perform bvx_billing.rate_file_staged(a_file_id);
