@@ -628,6 +628,7 @@ TEST_F(SourcesWindow, TheSourcesListKeepsItsRules)
     EXPECT_FALSE(f->acNew->isEnabled());
     f->SetServiceClass(QStringLiteral("T"));
     f->grdSources->resizeColumnsToContents();
+    f->resize(1500, f->height());
     bvxtest::SaveShot(f, QStringLiteral("billing_sources"));
     f->close();
 
