@@ -58,13 +58,15 @@ create index if not exists file_lines_ix on bvx_billing.file_lines (load_id, lin
 grant insert on bvx_billing.file_lines to brovix_staff;
 grant usage on sequence bvx_billing.file_lines_seq to brovix_staff;
 
--- The primary data of the loaded files: their lines as they came, numbered from 1, so that a file
--- can be processed again from what the source delivered.
+-- The primary data of the loaded files: their lines as they came, so that a file can be processed
+-- again from what the source delivered. Kept in chunks of lines (line_from numbers the first of
+-- the chunk, from 1): a row, an index entry and a key check per line would cost a file's load
+-- more than reading it.
 create table if not exists file_raw_lines (
-  file_id bigint not null references file_sources on delete cascade,
-  line_no bigint not null,
-  raw     text,
-  primary key (file_id, line_no)
+  file_id   bigint not null references file_sources on delete cascade,
+  line_from bigint not null,
+  lines     text[] not null,
+  primary key (file_id, line_from)
 );
 
 -- Read records waiting for the rating.
@@ -228,6 +230,11 @@ create unlogged table if not exists billing_rate_work (
   cost            numeric,
   reason          varchar(256),
   full_cost       numeric,
+  -- A plan group that switches plans by statistics: the group, the start of the statistics
+  -- period the record falls in and the value collected in it before the batch.
+  plan_group_id   bigint,
+  stat_from_dt    timestamp(0),
+  stat_value      numeric,
   primary key (batch_id, rec_id)
 );
 create sequence if not exists billing_rate_batch_seq;
@@ -271,20 +278,33 @@ $$;
 revoke execute on procedure bvx_billing.ensure_months(varchar, timestamp, timestamp) from public, brovix_staff;
 
 -- A time as the protocols write it, "YYYY-MM-DD HH:MI:SS" or "DD.MM.YYYY HH:MI:SS" (a "T" may
--- stand for the space); null when the text is not such a time or not a real date.
+-- stand for the space); null when the text is not such a time or not a real date. PL/pgSQL keeps
+-- its plan for the session (a file's million lines would otherwise plan it a million times), and
+-- a pattern test with the parts read by position costs less than capturing them.
 create or replace function bvx_billing.parse_dt(a_text text)
 returns timestamp
-language sql immutable
+language plpgsql immutable
 as $$
-  select case when p is not null and p[2]::int between 1 and 12 and p[4]::int < 24 and p[5]::int < 60
-                   and p[6]::int < 60 and p[3]::int between 1 and
-                       extract(day from make_date(p[1]::int, p[2]::int, 1) + interval '1 month - 1 day')::int
-              then make_timestamp(p[1]::int, p[2]::int, p[3]::int, p[4]::int, p[5]::int, p[6]::int) end
-    from (select coalesce(
-                   regexp_match(btrim(a_text), '^(\d{4})-(\d{2})-(\d{2})[ T](\d{2}):(\d{2}):(\d{2})$'),
-                   (select array[m[3], m[2], m[1], m[4], m[5], m[6]]
-                      from regexp_match(btrim(a_text), '^(\d{2})\.(\d{2})\.(\d{4})[ T](\d{2}):(\d{2}):(\d{2})$') m
-                     where m is not null)) as p) x
+declare
+  t text := btrim(a_text);
+  m int;
+  d int;
+begin
+  if t ~ '^\d{2}\.\d{2}\.\d{4}[ T]\d{2}:\d{2}:\d{2}$' then
+    t := substr(t, 7, 4) || '-' || substr(t, 4, 2) || '-' || substr(t, 1, 2) || substr(t, 11);
+  elsif t !~ '^\d{4}-\d{2}-\d{2}[ T]\d{2}:\d{2}:\d{2}$' then
+    return null;
+  end if;
+  m := substr(t, 6, 2)::int;
+  d := substr(t, 9, 2)::int;
+  if substr(t, 1, 4)::int < 1 or m not between 1 and 12 or substr(t, 12, 2)::int > 23 or substr(t, 15, 2)::int > 59
+     or substr(t, 18, 2)::int > 59 or d < 1
+     or d > extract(day from make_date(substr(t, 1, 4)::int, m, 1) + interval '1 month - 1 day') then
+    return null;
+  end if;
+  return make_timestamp(substr(t, 1, 4)::int, m, d, substr(t, 12, 2)::int, substr(t, 15, 2)::int,
+                        substr(t, 18, 2)::int);
+end
 $$;
 
 -- The fields of one line by the protocol: delimited by column number or fixed by position.
@@ -299,8 +319,12 @@ $$;
 
 -- Prices the records of a batch of billing_rate_work: the resource of the source at the
 -- record's time, its group's service of the class accounted by tariff plans, the plan of the
--- service's plan group in force, then the plan's rows (bvx_tariff.rate_batch). A record without
--- a price gets the reason and no cost.
+-- service's plan group in force (a service without a plan group takes the group, and maybe the
+-- plan, from the detail of its group's package in force for its type), then the plan's rows
+-- (bvx_tariff.rate_batch). A group that switches plans by statistics (it has a statistics period)
+-- gives the plan whose value range holds the value its service group collected in the record's
+-- period so far, and that value goes to the rows' value ranges. A record without a price gets
+-- the reason and no cost.
 create or replace procedure bvx_billing.rate_work(a_batch_id bigint)
 language plpgsql
 -- Hash joins over whole batches: compiling the plan costs more than it saves, and the work
@@ -315,37 +339,96 @@ begin
   with recs as materialized (
     select w.rec_id, w.source_id, w.wire, w.call_dt, w.service_class
       from brovix.billing_rate_work w where w.batch_id = a_batch_id),
+  -- Number blocks: resources named "first-last", two digit strings of one length; a record's
+  -- number of that length between them belongs to the block.
+  blocks as materialized (
+    select b.wire_id, b.service_group_id, b.source_id, b.begin_dt, b.end_dt, b.lo, b.hi
+      from (select c.wire_id, c.service_group_id, c.source_id, c.begin_dt, c.end_dt,
+                   btrim(split_part(c.name, '-', 1)) as lo, btrim(split_part(c.name, '-', 2)) as hi
+              from brovix.client_wires c
+             where c.source_id in (select distinct x.source_id from recs x)
+               and c.name like '%-%' and c.service_group_id is not null
+               and c.name ~ '^\s*\d+\s*-\s*\d+\s*$') b
+     where length(b.lo) = length(b.hi) and b.lo <= b.hi),
+  -- A resource of the record's own name before a block that holds it, then the latest begun.
   wires as materialized (
-    select distinct on (r.rec_id) r.rec_id, c.wire_id, c.service_group_id
-      from recs r
-      join brovix.client_wires c on c.source_id = r.source_id and c.name = r.wire
-     where c.begin_dt <= r.call_dt and (c.end_dt is null or c.end_dt > r.call_dt) and c.service_group_id is not null
-     order by r.rec_id, c.begin_dt desc, c.wire_id),
+    select distinct on (m.rec_id) m.rec_id, m.wire_id, m.service_group_id
+      from (select r.rec_id, c.wire_id, c.service_group_id, c.begin_dt, 0 as in_block
+              from recs r
+              join brovix.client_wires c on c.source_id = r.source_id and c.name = r.wire
+             where c.begin_dt <= r.call_dt and (c.end_dt is null or c.end_dt > r.call_dt)
+               and c.service_group_id is not null
+            union all
+            select r.rec_id, b.wire_id, b.service_group_id, b.begin_dt, 1
+              from recs r
+              join blocks b on b.source_id = r.source_id and length(b.lo) = length(r.wire)
+             where (r.wire collate "C") between (b.lo collate "C") and (b.hi collate "C") and r.wire ~ '^\d+$'
+               and b.begin_dt <= r.call_dt and (b.end_dt is null or b.end_dt > r.call_dt)) m
+     order by m.rec_id, m.in_block, m.begin_dt desc, m.wire_id),
   group_services as materialized (
-    select s.service_id, s.service_group_id, s.table_id, s.subtable_id, s.begin_dt, s.end_dt, st.service_class
+    select s.service_id, s.service_group_id, s.table_id, s.subtable_id, s.begin_dt, s.end_dt, st.service_class,
+           s.service_type_id, st.accounting_type
       from brovix.services s
       join brovix.service_types st on st.service_type_id = s.service_type_id
       join brovix.accounting_types a on a.accounting_type = st.accounting_type
      where upper(a.table_name) = 'TARIFF_PLANS' and s.is_active = 1
        and s.service_group_id in (select x.service_group_id from wires x)),
   srv as materialized (
-    select distinct on (x.rec_id) x.rec_id, g.service_id, g.table_id, g.subtable_id
+    select distinct on (x.rec_id) x.rec_id, x.service_group_id, g.service_id, g.table_id, g.subtable_id,
+           g.service_type_id, g.accounting_type
       from wires x
       join recs r on r.rec_id = x.rec_id
       join group_services g on g.service_group_id = x.service_group_id and g.service_class = r.service_class
      where g.begin_dt <= r.call_dt and (g.end_dt is null or g.end_dt >= r.call_dt)
      order by x.rec_id, g.service_id),
-  plans as materialized (
-    select distinct on (v.rec_id) v.rec_id, p.tariff_plan_id, p.currency
+  -- The package detail of a service without a plan group: the one naming the service's type
+  -- before a general one, the latest begun first; a detail's end holds its whole day.
+  pkg as materialized (
+    select distinct on (v.rec_id) v.rec_id, d.table_id, d.subtable_id
       from srv v
       join recs r on r.rec_id = v.rec_id
-      join brovix.tariff_groups tg on tg.tariff_plan_group_id = v.table_id
-                                  and (coalesce(v.subtable_id, 0) = 0 or tg.tariff_plan_id = v.subtable_id)
+      join brovix.service_group_packages p on p.service_group_id = v.service_group_id
+      join brovix.tariff_package_details d on d.tariff_package_id = p.tariff_package_id
+     where coalesce(v.table_id, 0) = 0
+       and p.begin_dt <= r.call_dt and (p.end_dt is null or p.end_dt >= r.call_dt)
+       and d.accounting_type = v.accounting_type
+       and (coalesce(d.service_type_id, 0) = 0 or d.service_type_id = v.service_type_id)
+       and (d.begin_dt is null or d.begin_dt <= r.call_dt) and (d.end_dt is null or d.end_dt >= date_trunc('day', r.call_dt))
+     order by v.rec_id, coalesce(d.service_type_id, 0) desc, d.begin_dt desc nulls last),
+  plan_src as materialized (
+    select v.rec_id, v.service_group_id, coalesce(nullif(v.table_id, 0), k.table_id) as group_id,
+           case when coalesce(v.table_id, 0) <> 0 then v.subtable_id else k.subtable_id end as plan_id
+      from srv v left join pkg k on k.rec_id = v.rec_id),
+  -- The statistics period of a switching group and the value of the service group's row of it.
+  stat_period as materialized (
+    select v.rec_id, v.group_id, v.service_group_id,
+           date_trunc(case g.period when 'D' then 'day' when 'W' then 'week' else 'month' end, r.call_dt) as from_dt
+      from plan_src v
+      join recs r on r.rec_id = v.rec_id
+      join brovix.tariff_plan_groups g on g.tariff_plan_group_id = v.group_id
+     where nullif(btrim(g.period), '') is not null),
+  stat as materialized (
+    select distinct on (p.rec_id) p.rec_id, p.group_id, p.from_dt, coalesce(t.sum, 0) as stat_value
+      from stat_period p
+      left join brovix.tgroup_stats t on t.tariff_plan_group_id = p.group_id and t.service_group_id = p.service_group_id
+                                     and t.from_dt = p.from_dt and t.wire_id is null
+     order by p.rec_id, t.create_dt desc nulls last),
+  plans as materialized (
+    select distinct on (v.rec_id) v.rec_id, p.tariff_plan_id, p.currency
+      from plan_src v
+      join recs r on r.rec_id = v.rec_id
+      left join stat st on st.rec_id = v.rec_id
+      join brovix.tariff_groups tg on tg.tariff_plan_group_id = v.group_id
+                                  and (coalesce(v.plan_id, 0) = 0 or tg.tariff_plan_id = v.plan_id)
       join brovix.tariff_plans p on p.tariff_plan_id = tg.tariff_plan_id
      where tg.begin_dt <= r.call_dt and (tg.end_dt is null or tg.end_dt > r.call_dt)
-     order by v.rec_id, tg.begin_dt desc, tg.tariff_plan_id)
+       and (st.rec_id is null
+            or ((tg.value_from is null or st.stat_value >= tg.value_from)
+                and (tg.value_to is null or st.stat_value < tg.value_to)))
+     order by v.rec_id, tg.begin_dt desc, tg.value_from desc nulls last, tg.tariff_plan_id)
   update brovix.billing_rate_work w
      set wire_id = x.wire_id, service_id = v.service_id, currency = pl.currency, tariff_plan_id = pl.tariff_plan_id,
+         plan_group_id = st.group_id, stat_from_dt = st.from_dt, stat_value = st.stat_value,
          reason = case when x.rec_id is null then 'Ресурс не найден у источника'
                        when v.rec_id is null then 'У ресурса нет услуги, тарифицируемой по плану'
                        when pl.rec_id is null then 'У услуги нет тарифного плана на дату записи' end
@@ -353,11 +436,13 @@ begin
     left join wires x on x.rec_id = r.rec_id
     left join srv v on v.rec_id = r.rec_id
     left join plans pl on pl.rec_id = r.rec_id
+    left join stat st on st.rec_id = r.rec_id
    where w.batch_id = a_batch_id and w.rec_id = r.rec_id;
 
   insert into brovix.tariff_rating_stage (batch_id, rec_id, tariff_plan_id, phone, call_dt, value, stat_value,
                                           service_group_id)
-  select w.batch_id, w.rec_id, w.tariff_plan_id, w.phone, w.call_dt, w.value, 0, s.service_group_id
+  select w.batch_id, w.rec_id, w.tariff_plan_id, w.phone, w.call_dt, w.value, coalesce(w.stat_value, 0),
+         s.service_group_id
     from brovix.billing_rate_work w join brovix.services s on s.service_id = w.service_id
    where w.batch_id = a_batch_id and w.reason is null;
   perform bvx_tariff.rate_staged(a_batch_id);
@@ -388,6 +473,44 @@ as $$
          cost_sum = b.cost_sum + excluded.cost_sum
 $$;
 revoke execute on procedure bvx_billing.add_stat(bigint, bigint) from public, brovix_staff;
+
+-- Adds the values of a batch's priced records of switching plan groups to the statistics of their
+-- service group and period (a row per group, service group and period, made at the period's
+-- start when there is none), then lets each row choose its plan again: a row whose plan changes
+-- is marked for re-rating.
+create or replace procedure bvx_billing.add_tg_stat(a_batch_id bigint)
+language plpgsql
+as $$
+declare
+  a record;
+begin
+  for a in select w.plan_group_id, s.service_group_id, w.stat_from_dt, g.period, sum(w.value) as v,
+                  max(w.tariff_plan_id) as plan_id
+             from brovix.billing_rate_work w
+             join brovix.services s on s.service_id = w.service_id
+             join brovix.tariff_plan_groups g on g.tariff_plan_group_id = w.plan_group_id
+            where w.batch_id = a_batch_id and w.cost is not null and w.stat_from_dt is not null
+            group by 1, 2, 3, 4
+            order by 1, 2, 3 loop
+    update brovix.tgroup_stats t set sum = coalesce(t.sum, 0) + a.v
+     where (t.tariff_plan_group_id, t.service_group_id, t.create_dt) =
+           (select x.tariff_plan_group_id, x.service_group_id, x.create_dt from brovix.tgroup_stats x
+             where x.tariff_plan_group_id = a.plan_group_id and x.service_group_id = a.service_group_id
+               and x.from_dt = a.stat_from_dt and x.wire_id is null
+             order by x.create_dt desc limit 1);
+    if not found then
+      -- The plan the batch priced by: the recount marks the row only when the value moved past it.
+      insert into brovix.tgroup_stats (tariff_plan_group_id, service_group_id, create_dt, from_dt, to_dt, sum,
+                                       tariff_plan_id)
+      values (a.plan_group_id, a.service_group_id, a.stat_from_dt, a.stat_from_dt,
+              a.stat_from_dt + case a.period when 'D' then interval '1 day' when 'W' then interval '7 days'
+                                              else interval '1 month' end - interval '1 second', a.v, a.plan_id);
+    end if;
+    call bvx_tg_stat.recount_tg_stat(a.stat_from_dt, a.service_group_id, null);
+  end loop;
+end
+$$;
+revoke execute on procedure bvx_billing.add_tg_stat(bigint) from public, brovix_staff;
 
 -- Moves the counts of files from one state to another, given as parallel arrays of (file, from,
 -- to, quantity), so that each file's counters change in one statement and keep adding up.
@@ -441,6 +564,7 @@ begin
     from brovix.billing_rate_work w
    where w.batch_id = a_batch_id and w.cost is null;
   call bvx_billing.add_stat(a_batch_id, 1);
+  call bvx_billing.add_tg_stat(a_batch_id);
   perform bvx_periodic.apply_prepaid_batch(a_batch_id);
   select array_agg(x.file_id), array_agg(x.st), array_agg(x.n) into f, t, q
     from (select w.file_id, case when w.cost is null then 'unknown' else 'rated' end as st, count(*) as n
@@ -452,20 +576,34 @@ end
 $$;
 revoke execute on procedure bvx_billing.store_work(bigint, text) from public, brovix_staff;
 
--- Rates up to a_limit staged records of a class (those of every class with null); other runs
--- skip the rows this one holds. Returns the number taken.
-create or replace function bvx_billing.rate_staged(a_class char, a_limit bigint default 500000)
+-- The sources whose records a job run for a company works: those of the company and those that
+-- name no company; null (every source) for company 0, a run for the whole base.
+create or replace function bvx_billing.company_sources(a_company_id bigint)
+returns bigint[]
+language sql stable
+as $$
+  select case when coalesce(a_company_id, 0) <> 0 then
+    array(select s.source_id from brovix.sources s
+           where coalesce(s.company_id, 0) in (0, a_company_id)) end
+$$;
+
+-- Rates up to a_limit staged records of a class (those of every class with null) of the
+-- company's sources; other runs skip the rows this one holds. Returns the number taken.
+create or replace function bvx_billing.rate_staged(a_class char, a_limit bigint default 500000,
+                                                   a_company_id bigint default 0)
 returns bigint
 language plpgsql
 as $$
 declare
   v_batch bigint := nextval('brovix.billing_rate_batch_seq');
+  v_src bigint[] := bvx_billing.company_sources(a_company_id);
   v_n bigint;
 begin
   with taken as (
     delete from brovix.staged_calls s
      where s.staged_id in (select x.staged_id from brovix.staged_calls x
-                            where a_class is null or x.service_class = a_class
+                            where (a_class is null or x.service_class = a_class)
+                              and (v_src is null or x.source_id = any (v_src))
                             order by x.staged_id limit a_limit
                               for update skip locked)
     returning s.*)
@@ -482,18 +620,22 @@ begin
   return v_n;
 end
 $$;
-revoke execute on function bvx_billing.rate_staged(char, bigint) from public, brovix_staff;
+revoke execute on function bvx_billing.rate_staged(char, bigint, bigint) from public, brovix_staff;
 
 -- Reads the lines of a load into staged or broken records of file a_file_id.
 -- Returned lines keep their line numbers and skip no heading.
 create or replace procedure bvx_billing.read_lines(a_load_id bigint, a_file_id bigint, a_source_id bigint,
                                                    a_returned boolean default false)
 language plpgsql
+-- A file's statements are few and large: compiling them costs more than it saves.
+set jit = off
 as $$
 declare
   src record;
   v_staged bigint;
   v_broken bigint;
+  v_lo timestamp(0);
+  v_hi timestamp(0);
 begin
   select s.source_id, coalesce(p.service_class, s.service_class) as service_class, p.protocol, p.file_format,
          p.delimiter, p.skip_lines,
@@ -557,21 +699,33 @@ begin
            where (a_returned or l.n > src.skip_lines) and nullif(btrim(l.raw), '') is not null) x;
 
   analyze bvx_read_lines;
-  -- A repeat of a record of this file or of one already loaded from the source is broken.
+  -- A repeat of a record of this file or of one already loaded from the source is broken. Each
+  -- kind of repeat is found over the whole file at once (one OR of subqueries would ask them
+  -- line by line, and the file's own repeats would read the file once per line); the records
+  -- held are looked for only in the months the file covers.
+  select min(call_dt), max(call_dt) into v_lo, v_hi from bvx_read_lines where errmsg is null;
   update bvx_read_lines r set errmsg = 'Повтор записи'
-   where r.errmsg is null
-     and (exists (select 1 from bvx_read_lines o
-                   where o.errmsg is null and o.line_no < r.line_no and o.wire = r.wire and o.call_dt = r.call_dt
-                     and o.phone is not distinct from r.phone and o.value = r.value)
-          or exists (select 1 from brovix.billing_calls c
-                      where c.source_id = a_source_id and c.wire = r.wire and c.call_dt = r.call_dt
-                        and c.phone is not distinct from r.phone and c.value = r.value)
-          or exists (select 1 from brovix.unknown_calls u
-                      where u.source_id = a_source_id and u.wire = r.wire and u.call_dt = r.call_dt
-                        and u.phone is not distinct from r.phone and u.value = r.value)
-          or exists (select 1 from brovix.staged_calls s
-                      where s.source_id = a_source_id and s.wire = r.wire and s.call_dt = r.call_dt
-                        and s.phone is not distinct from r.phone and s.value = r.value));
+    from (select x.line_no
+            from (select o.line_no, row_number() over (partition by o.wire, o.call_dt, o.phone, o.value
+                                                       order by o.line_no) as k
+                    from bvx_read_lines o where o.errmsg is null) x
+           where x.k > 1
+          union
+          select o.line_no from bvx_read_lines o join brovix.billing_calls c
+              on c.source_id = a_source_id and c.wire = o.wire and c.call_dt = o.call_dt and c.value = o.value
+             and c.phone is not distinct from o.phone
+           where o.errmsg is null and c.call_dt between v_lo and v_hi
+          union
+          select o.line_no from bvx_read_lines o join brovix.unknown_calls u
+              on u.source_id = a_source_id and u.wire = o.wire and u.call_dt = o.call_dt and u.value = o.value
+             and u.phone is not distinct from o.phone
+           where o.errmsg is null and u.call_dt between v_lo and v_hi
+          union
+          select o.line_no from bvx_read_lines o join brovix.staged_calls s
+              on s.source_id = a_source_id and s.wire = o.wire and s.call_dt = o.call_dt and s.value = o.value
+             and s.phone is not distinct from o.phone
+           where o.errmsg is null) d
+   where r.line_no = d.line_no and r.errmsg is null;
 
   call bvx_billing.ensure_months('broken_calls', localtimestamp(0), localtimestamp(0));
   insert into brovix.broken_calls (file_id, line_no, source_id, service_class, raw, errmsg)
@@ -709,8 +863,11 @@ begin
   values (a_load_id, a_source_id, a_file_name, v_hash)
   returning file_id into v_file;
   call bvx_billing.read_lines(a_load_id, v_file, a_source_id);
-  insert into file_raw_lines (file_id, line_no, raw)
-  select v_file, row_number() over (order by l.line_no), l.raw from bvx_billing.file_lines l where l.load_id = a_load_id;
+  insert into file_raw_lines (file_id, line_from, lines)
+  select v_file, min(x.n), array_agg(x.raw order by x.n)
+    from (select row_number() over (order by l.line_no) as n, l.raw
+            from bvx_billing.file_lines l where l.load_id = a_load_id) x
+   group by (x.n - 1) / 10000;
   delete from bvx_billing.file_lines where load_id = a_load_id;
   call bvx_billing.file_span(v_file);
   if coalesce(a_rate, 1) = 1 then

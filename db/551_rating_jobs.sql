@@ -20,7 +20,7 @@ as $$
    where jt_code = a_jt_code and company_id = a_company_id
 $$;
 
--- BILLING: every staged record of the class, in batches.
+-- BILLING: every staged record of the class of the company's sources, in batches.
 create or replace procedure bvx_billing.run_billing(a_class char, a_jt_code varchar, a_company_id bigint)
 language plpgsql
 as $$
@@ -29,7 +29,7 @@ declare
   v_n bigint;
 begin
   loop
-    v_n := bvx_billing.rate_staged(a_class, 500000);
+    v_n := bvx_billing.rate_staged(a_class, 500000, a_company_id);
     exit when v_n = 0;
     v_total := v_total + v_n;
   end loop;
@@ -44,15 +44,18 @@ create or replace procedure bvx_billing.job_ibilling(a_company_id bigint, a_aux_
 language sql
 as $$ call bvx_billing.run_billing('I', 'IBILLING', a_company_id) $$;
 
--- UNKNOWN: the marked unknown records of the class (of the files a_file_ids only, when given).
+-- UNKNOWN: the marked unknown records of the class (of the files a_file_ids only, when given)
+-- of the company's sources.
 -- A priced record becomes a rated call; one still without a price keeps its row with the new
 -- reason and loses the mark. Rows another run holds are skipped, so no record is rated twice.
-create or replace function bvx_billing.rate_unknown(a_class char, a_file_ids bigint[] default null)
+create or replace function bvx_billing.rate_unknown(a_class char, a_file_ids bigint[] default null,
+                                                    a_company_id bigint default 0)
 returns bigint
 language plpgsql
 as $$
 declare
   v_batch bigint := nextval('brovix.billing_rate_batch_seq');
+  v_src bigint[] := bvx_billing.company_sources(a_company_id);
   v_n bigint;
 begin
   create temp table if not exists bvx_unknown_taken (unknown_id bigint, call_dt timestamp(0)) on commit drop;
@@ -61,6 +64,7 @@ begin
   select u.unknown_id, u.call_dt from brovix.unknown_calls u
    where u.is_marked = 1 and u.service_class = a_class
      and (a_file_ids is null or u.file_id = any (a_file_ids))
+     and (v_src is null or u.source_id = any (v_src))
      for update skip locked;
   get diagnostics v_n = row_count;
   if v_n = 0 then
@@ -86,20 +90,20 @@ begin
   return v_n;
 end
 $$;
-revoke execute on function bvx_billing.rate_unknown(char, bigint[]) from public, brovix_staff;
+revoke execute on function bvx_billing.rate_unknown(char, bigint[], bigint) from public, brovix_staff;
 
 create or replace procedure bvx_billing.job_unknown(a_company_id bigint, a_aux_args varchar)
 language plpgsql
 as $$
 begin
-  call bvx_billing.job_counts('UNKNOWN', a_company_id, bvx_billing.rate_unknown('T'));
+  call bvx_billing.job_counts('UNKNOWN', a_company_id, bvx_billing.rate_unknown('T', null, a_company_id));
 end
 $$;
 create or replace procedure bvx_billing.job_iunknown(a_company_id bigint, a_aux_args varchar)
 language plpgsql
 as $$
 begin
-  call bvx_billing.job_counts('IUNKNOWN', a_company_id, bvx_billing.rate_unknown('I'));
+  call bvx_billing.job_counts('IUNKNOWN', a_company_id, bvx_billing.rate_unknown('I', null, a_company_id));
 end
 $$;
 
@@ -140,14 +144,16 @@ end
 $$;
 
 -- REBILL: the queued calls of the class and those marked for rating again (of the files
--- a_file_ids only, when given). A call whose price is unchanged is left as it is; a changed
+-- a_file_ids only, when given) of the company's sources. A call whose price is unchanged is left as it is; a changed
 -- one takes its old cost out of the statistics and the new one in; one that no longer has a
 -- price becomes an unknown record, never a call at zero. The job rows go in the same step.
-create or replace function bvx_billing.rebill(a_class char, a_file_ids bigint[] default null)
+create or replace function bvx_billing.rebill(a_class char, a_file_ids bigint[] default null,
+                                              a_company_id bigint default 0)
 returns bigint
 language plpgsql
 as $$
 declare
+  v_src bigint[] := bvx_billing.company_sources(a_company_id);
   v_old bigint := nextval('brovix.billing_rate_batch_seq');
   v_new bigint := nextval('brovix.billing_rate_batch_seq');
   v_n bigint;
@@ -165,6 +171,7 @@ begin
     from brovix.billing_calls c
    where c.service_class = a_class and c.source_id is not null
      and (a_file_ids is null or c.file_id = any (a_file_ids))
+     and (v_src is null or c.source_id = any (v_src))
      and (c.need_rebill = 1
           or exists (select 1 from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt))
      for update of c skip locked;
@@ -226,30 +233,31 @@ begin
   return v_n;
 end
 $$;
-revoke execute on function bvx_billing.rebill(char, bigint[]) from public, brovix_staff;
+revoke execute on function bvx_billing.rebill(char, bigint[], bigint) from public, brovix_staff;
 
 create or replace procedure bvx_billing.job_rebill(a_company_id bigint, a_aux_args varchar)
 language plpgsql
 as $$
 begin
-  call bvx_billing.job_counts('REBILL', a_company_id, bvx_billing.rebill('T'));
+  call bvx_billing.job_counts('REBILL', a_company_id, bvx_billing.rebill('T', null, a_company_id));
 end
 $$;
 create or replace procedure bvx_billing.job_irebill(a_company_id bigint, a_aux_args varchar)
 language plpgsql
 as $$
 begin
-  call bvx_billing.job_counts('IREBILL', a_company_id, bvx_billing.rebill('I'));
+  call bvx_billing.job_counts('IREBILL', a_company_id, bvx_billing.rebill('I', null, a_company_id));
 end
 $$;
 
--- DEL_CALLS: the queued calls of the class go, with their part of the statistics and their
+-- DEL_CALLS: the queued calls of the class of the company's sources go, with their part of the statistics and their
 -- job rows; their files count them as deleted.
-create or replace function bvx_billing.delete_calls(a_class char)
+create or replace function bvx_billing.delete_calls(a_class char, a_company_id bigint default 0)
 returns bigint
 language plpgsql
 as $$
 declare
+  v_src bigint[] := bvx_billing.company_sources(a_company_id);
   v_batch bigint := nextval('brovix.billing_rate_batch_seq');
   v_n bigint;
   f bigint[];
@@ -258,6 +266,7 @@ begin
   with gone as (
     delete from brovix.billing_calls c using brovix.jt_del_calls j
      where j.call_id = c.call_id and j.call_dt = c.call_dt and c.service_class = a_class
+       and (v_src is null or c.source_id = any (v_src))
     returning c.call_id, c.file_id, c.service_id, c.wire_id, c.call_dt, c.value, c.cost)
   insert into brovix.billing_rate_work (batch_id, rec_id, file_id, service_id, wire_id, call_dt, value, cost)
   select v_batch, g.call_id, g.file_id, g.service_id, g.wire_id, g.call_dt, g.value, g.cost from gone g;
@@ -278,20 +287,20 @@ begin
   return v_n;
 end
 $$;
-revoke execute on function bvx_billing.delete_calls(char) from public, brovix_staff;
+revoke execute on function bvx_billing.delete_calls(char, bigint) from public, brovix_staff;
 
 create or replace procedure bvx_billing.job_del_calls(a_company_id bigint, a_aux_args varchar)
 language plpgsql
 as $$
 begin
-  call bvx_billing.job_counts('DEL_CALLS', a_company_id, bvx_billing.delete_calls('T'));
+  call bvx_billing.job_counts('DEL_CALLS', a_company_id, bvx_billing.delete_calls('T', a_company_id));
 end
 $$;
 create or replace procedure bvx_billing.job_del_i_calls(a_company_id bigint, a_aux_args varchar)
 language plpgsql
 as $$
 begin
-  call bvx_billing.job_counts('DEL_I_CALLS', a_company_id, bvx_billing.delete_calls('I'));
+  call bvx_billing.job_counts('DEL_I_CALLS', a_company_id, bvx_billing.delete_calls('I', a_company_id));
 end
 $$;
 

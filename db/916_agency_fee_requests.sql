@@ -40,7 +40,7 @@ as $$
              and p.begin_dt <= a_dt and (p.end_dt is null or p.end_dt >= a_dt)
              and d.accounting_type = st.accounting_type
              and (coalesce(d.service_type_id, 0) = 0 or d.service_type_id = s.service_type_id)
-             and (d.begin_dt is null or d.begin_dt <= a_dt) and (d.end_dt is null or d.end_dt >= a_dt::date)
+             and (d.begin_dt is null or d.begin_dt <= a_dt) and (d.end_dt is null or d.end_dt >= date_trunc('day', a_dt))
            order by coalesce(d.service_type_id, 0) desc, d.begin_dt desc nulls last
            limit 1) d on coalesce(s.table_id, 0) = 0) x
     left join lateral (

@@ -162,7 +162,7 @@ begin
     end if;
   end if;
   begin
-    call bvx_billing.job_counts(a_jt_code, a_company_id, bvx_billing.rate_unknown(a_class));
+    call bvx_billing.job_counts(a_jt_code, a_company_id, bvx_billing.rate_unknown(a_class, null, a_company_id));
   exception when others then
     if v_handle is not null then
       perform dbms_lock.release(v_handle);

@@ -429,7 +429,9 @@ begin
   call bvx_billing.clear_file(a_file_id);
   v_load := nextval('brovix.file_sources_seq');
   insert into bvx_billing.file_lines (load_id, line_no, raw)
-  select v_load, l.line_no, l.raw from brovix.file_raw_lines l where l.file_id = a_file_id;
+  select v_load, l.line_from + k.i - 1, k.raw
+    from brovix.file_raw_lines l cross join lateral unnest(l.lines) with ordinality k(raw, i)
+   where l.file_id = a_file_id;
   call bvx_billing.read_lines(v_load, a_file_id, f.source_id);
   delete from bvx_billing.file_lines where load_id = v_load;
   perform bvx_billing.rate_file_staged(a_file_id);
@@ -662,9 +664,39 @@ $$;
 grant execute on function bvx_billing.queue_listing_mails(bigint[], timestamp, timestamp, varchar, varchar, varchar,
                                                           varchar, varchar, timestamp) to brovix_staff;
 
--- CL_SENDMAIL: every due row becomes a mail with the group's rated calls of the period as a text
--- or CSV file. A periodic row moves on to its next period; a one-off row goes. Formats the server
--- cannot write (PDF, report templates) and groups without an address keep their row with the reason.
+-- The report template that prints a listing of the printed-document code for a service group: the
+-- listing rule nearest to the group (the group itself, then its client, then the client's group,
+-- then everyone) valid on a_dt; a rule for the group's type before one for every type, and among
+-- the rest the latest start wins.
+create or replace function bvx_billing.listing_report(a_service_group_id bigint, a_doc_print_code varchar,
+                                                      a_dt timestamp)
+returns bigint
+language sql stable
+as $$
+  select d.report_id
+    from brovix.service_groups g
+    join brovix.client_contracts k on k.contract_id = g.contract_id
+    join brovix.clients c on c.client_id = k.client_id
+    join brovix.client_doc_lists d on d.doc_print_code = a_doc_print_code
+   where g.service_group_id = a_service_group_id
+     and (d.sg_id is null or d.sg_id = g.service_group_id)
+     and (d.client_id is null or d.client_id = c.client_id)
+     and (d.client_group_id is null or d.client_group_id = c.client_group_id)
+     and (d.sg_type_id is null or d.sg_type_id = g.service_group_type_id)
+     and (d.begin_date is null or d.begin_date <= a_dt)
+     and (d.end_date is null or d.end_date >= a_dt)
+   order by case when d.sg_id is not null then 1 when d.client_id is not null then 2
+                 when d.client_group_id is not null then 3 else 4 end,
+            (d.sg_type_id is null), d.begin_date desc nulls last, d.client_doc_list_id desc
+   limit 1
+$$;
+
+-- CL_SENDMAIL: every due row becomes a mail to the group's listing address. A text or CSV
+-- listing is written here from the group's rated calls of the period; a PDF or report-template
+-- listing is printed by the task queue's worker with the report engine: the row becomes a report
+-- task with the group and the period as its parameters, exported to PDF and mailed by the worker.
+-- A periodic row moves on to its next period; a one-off row goes. A group without an address, or
+-- a listing without a template, keeps its row with the reason.
 create or replace procedure bvx_billing.job_cl_sendmail(a_company_id bigint, a_aux_args varchar)
 language plpgsql
 as $$
@@ -674,6 +706,9 @@ declare
   v_to text;
   v_body text;
   v_sep text;
+  v_code varchar;
+  v_report bigint;
+  v_subject text;
   v_n bigint := 0;
   v_err bigint := 0;
 begin
@@ -681,32 +716,54 @@ begin
             where j.state = 'new' and (j.next_date is null or j.next_date <= localtimestamp(0))
             order by j.jt_clist_send_mail_id for update skip locked loop
     v_to := coalesce(r.email_to, get_list_email(r.service_group_id));
-    if r.out_format not in ('txt', 'csv') or v_to is null then
+    v_report := null;
+    v_code := null;
+    if r.out_format in ('pdf', 'frx') then
+      -- A text listing in PDF prints by its type's document code; a report listing names it.
+      v_code := case r.out_format when 'frx' then r.listing_type
+                     else (select t.doc_print_code from brovix.call_list_types t where t.list_type = r.listing_type) end;
+      v_report := bvx_billing.listing_report(r.service_group_id, v_code, r.end_dt);
+    end if;
+    if v_to is null or (r.out_format in ('pdf', 'frx') and v_report is null) then
       update brovix.jt_clist_send_mail
          set state = 'error',
              process_msg = case when v_to is null then 'У группы услуг не указан e-mail'
-                                else 'Формат ' || r.out_format || ' сервер не формирует' end
+                                when v_code is null then 'У типа распечатки ' || r.listing_type || ' нет печатной формы'
+                                else 'Нет шаблона распечатки ' || v_code || ' для группы услуг' end
        where jt_clist_send_mail_id = r.jt_clist_send_mail_id;
       v_err := v_err + 1;
       continue;
     end if;
-    v_sep := case r.out_format when 'csv' then ';' else E'\t' end;
-    select coalesce(string_agg(concat_ws(v_sep, to_char(c.call_dt, 'DD.MM.YYYY HH24:MI:SS'), c.wire, c.phone,
-                                         c.call_type, c.value, c.cost), E'\r\n' order by c.call_dt, c.call_id), '')
-      into v_body
-      from brovix.billing_calls c join brovix.services s on s.service_id = c.service_id
-     where s.service_group_id = r.service_group_id
-       and c.call_dt >= r.begin_dt and c.call_dt < r.end_dt + interval '1 day'
-       and (r.call_types is null or position(coalesce(c.call_type, '') in r.call_types) > 0)
-       and c.cost is not null;
-    call bvx_mail_queue.begin_mail(v_id, row(nullif(btrim(get_global_param('reply_to_email')), ''), v_to, null,
-                                             'Распечатка звонков ' || to_char(r.begin_dt, 'DD.MM.YYYY') || ' - '
-                                             || to_char(r.end_dt, 'DD.MM.YYYY'), 'Распечатка во вложении', 0)
-                                         ::bvx_mail_queue.r_mail_data);
-    call bvx_mail_queue.attach_file(v_id, 'calls_' || r.service_group_id || '.' || r.out_format,
-                                    convert_to(concat_ws(v_sep, 'Время', 'Ресурс', 'Номер', 'Тип', 'Значение',
-                                                         'Стоимость') || E'\r\n' || v_body, 'UTF8'));
-    call bvx_mail_queue.end_mail(v_id, row(0, null, null, 'Рассылка распечаток')::bvx_mail_queue.r_mail_queue_params);
+    v_subject := 'Распечатка звонков ' || to_char(r.begin_dt, 'DD.MM.YYYY') || ' - ' || to_char(r.end_dt, 'DD.MM.YYYY');
+    if v_report is not null then
+      insert into brovix.win_srv_queue (name, remark, queue_type)
+      values (v_subject, 'Рассылка распечаток, группа услуг ' || r.service_group_id, 'single_report')
+      returning win_srv_queue_id into v_id;
+      insert into brovix.win_srv_queue_reports (win_srv_queue_id, report_id, report_params, export_filter_name,
+                                                file_name, sender, mail_list, subject, message)
+      values (v_id, v_report,
+              concat_ws(E'\n', 'sg_id=' || r.service_group_id, 'begin_dt=' || to_char(r.begin_dt, 'YYYY-MM-DD'),
+                        'end_dt=' || to_char(r.end_dt, 'YYYY-MM-DD'), 'call_types=' || coalesce(r.call_types, ''),
+                        'list_type=' || r.listing_type),
+              'TrPdfExport', 'calls_' || r.service_group_id, nullif(btrim(get_global_param('reply_to_email')), ''),
+              v_to, v_subject, 'Распечатка во вложении');
+    else
+      v_sep := case r.out_format when 'csv' then ';' else E'\t' end;
+      select coalesce(string_agg(concat_ws(v_sep, to_char(c.call_dt, 'DD.MM.YYYY HH24:MI:SS'), c.wire, c.phone,
+                                           c.call_type, c.value, c.cost), E'\r\n' order by c.call_dt, c.call_id), '')
+        into v_body
+        from brovix.billing_calls c join brovix.services s on s.service_id = c.service_id
+       where s.service_group_id = r.service_group_id
+         and c.call_dt >= r.begin_dt and c.call_dt < r.end_dt + interval '1 day'
+         and (r.call_types is null or position(coalesce(c.call_type, '') in r.call_types) > 0)
+         and c.cost is not null;
+      call bvx_mail_queue.begin_mail(v_id, row(nullif(btrim(get_global_param('reply_to_email')), ''), v_to, null,
+                                               v_subject, 'Распечатка во вложении', 0)::bvx_mail_queue.r_mail_data);
+      call bvx_mail_queue.attach_file(v_id, 'calls_' || r.service_group_id || '.' || r.out_format,
+                                      convert_to(concat_ws(v_sep, 'Время', 'Ресурс', 'Номер', 'Тип', 'Значение',
+                                                           'Стоимость') || E'\r\n' || v_body, 'UTF8'));
+      call bvx_mail_queue.end_mail(v_id, row(0, null, null, 'Рассылка распечаток')::bvx_mail_queue.r_mail_queue_params);
+    end if;
     if r.period is null then
       delete from brovix.jt_clist_send_mail where jt_clist_send_mail_id = r.jt_clist_send_mail_id;
     else

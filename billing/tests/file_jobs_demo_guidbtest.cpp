@@ -561,6 +561,8 @@ TEST_F(SourcesWindow, TheSourcesListKeepsItsRules)
     bvxtest::SinkGuard sink(IDOK);
     exec("insert into sources (source_id, name, service_class, source, protocol, is_active) "
          "values (9961, 'Аархив АТС', 'T', 'old-ats', 'A', 0), (9962, 'АТС Южная', 'T', 'ats-south', 'A', 1)");
+    exec("insert into company_info (company_info_id, company_id, code, name) values (9962, 201, 'yug', 'Южный филиал')");
+    exec("update sources set company_id = 201, company_info_id = 9962 where source_id = 9962");
     ASSERT_TRUE(window->acSources->isEnabled());
     window->acSources->trigger();
     QApplication::processEvents();
@@ -570,6 +572,18 @@ TEST_F(SourcesWindow, TheSourcesListKeepsItsRules)
     EXPECT_EQ(f->Rows().last().Id, 9961);
     EXPECT_EQ(f->grdSources->item(f->grdSources->rowCount() - 1, 0)->foreground().color(), QColor(Qt::gray));
     EXPECT_EQ(f->grdSources->item(f->grdSources->rowCount() - 1, 2)->text(), QStringLiteral("Нет"));
+    // The company and branch of a source are shown by name.
+    {
+        ASSERT_TRUE(f->SelectSource(9962));
+        const int row = f->grdSources->currentRow();
+        QStringList got;
+        for (int c = 0; c < f->grdSources->columnCount(); ++c) {
+            const QString h = f->grdSources->horizontalHeaderItem(c)->text();
+            if (h == QStringLiteral("Компания") || h == QStringLiteral("Филиал"))
+                got << f->grdSources->item(row, c)->text();
+        }
+        EXPECT_EQ(got, (QStringList{QStringLiteral("ООО «Бровикс Телеком»"), QStringLiteral("Южный филиал")}));
+    }
 
     QList<qint64> edited;
     f->EditCard = [&](QWidget *, qint64 AId, const QString &AClass) {
@@ -614,6 +628,7 @@ TEST_F(SourcesWindow, TheSourcesListKeepsItsRules)
     EXPECT_FALSE(f->acNew->isEnabled());
     f->SetServiceClass(QStringLiteral("T"));
     f->grdSources->resizeColumnsToContents();
+    f->resize(1500, f->height());
     bvxtest::SaveShot(f, QStringLiteral("billing_sources"));
     f->close();
 

@@ -130,6 +130,24 @@ TEST_F(AgentFeesDb, EachCallIsPricedAtThePlanInForceAtItsSecond)
     exec(su.get(), "rollback");
 }
 
+// A service without a plan group takes its plan from the group's package detail, whose end holds
+// its whole last day.
+TEST_F(AgentFeesDb, APackageDetailGivesThePlanUpToTheEndOfItsLastDay)
+{
+    exec(su.get(), "begin");
+    exec(su.get(), "update services set table_id = null, subtable_id = null where service_id = 52");
+    exec(su.get(), "insert into tariff_packages (tariff_package_id, name) values (98703, 'Пакет до 10 декабря')");
+    exec(su.get(), "insert into tariff_package_details (tariff_package_id, accounting_type, table_id, end_dt) "
+                   "values (98703, 'T', 5501, '2026-12-10')");
+    exec(su.get(), "insert into service_group_packages (service_group_id, tariff_package_id, begin_dt) "
+                   "values (3, 98703, '2026-12-01')");
+    EXPECT_EQ(scalar(su.get(), "select string_agg(coalesce((select p.tariff_plan_id::text from "
+                               "bvx_agent_fees.call_plan(3, t) p), '-'), ',' order by t) from unnest(array["
+                               "'2026-11-30 23:59:59', '2026-12-10 23:59:59', '2026-12-11 00:00:00']::timestamp[]) t"),
+              "-,4701,-");
+    exec(su.get(), "rollback");
+}
+
 TEST_F(AgentFeesDb, AnEmptyPeriodCountsNothingAndTheTrafficValueTellsWhetherTrafficExists)
 {
     exec(su.get(), "call t_count_agent_fees(1, '2026-11-01', '2026-11-30', 'RUB', 1, 2)");

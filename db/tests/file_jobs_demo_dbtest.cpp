@@ -342,7 +342,8 @@ TEST_F(FileJobs, BillMailingQueuesTheClientsDocumentsOnce)
 }
 
 // Listings are queued once per group and listing; CL_SENDMAIL mails the group's rated calls of
-// the period as a CSV file and keeps a row it cannot write with the reason.
+// the period as a CSV file, hands a PDF listing to the task queue's worker as a report task and
+// keeps a row without a template with the reason.
 TEST_F(FileJobs, ListingMailingMailsTheGroupsCalls)
 {
     const std::string file = load(db.get(), "list.cdr", {"h", "4957003002;74951000029;2026-12-29 10:00:00;60;L"});
@@ -361,9 +362,19 @@ TEST_F(FileJobs, ListingMailingMailsTheGroupsCalls)
     EXPECT_EQ(failure(db.get(), "select bvx_billing.queue_listing_mails('{}', '2026-12-29', '2026-12-29', 'csv', 'calls', "
                                 "'', null, null, null)"),
               "Выберите услуги");
+    // A report listing of a code no rule prints for this group stays with the reason.
+    EXPECT_EQ(scalar(db.get(), "select bvx_billing.queue_listing_mails('{" + group
+                                   + "}', '2026-12-29', '2026-12-29', 'frx', 'BILL', '', null, null, null)"),
+              "1");
     exec(db.get(), "call bvx_jobs.run('CL_SENDMAIL', 0, null, false)");
-    EXPECT_EQ(scalar(db.get(), "select concat_ws('|', out_format, state, process_msg) from jt_clist_send_mail"),
-              "pdf|error|Формат pdf сервер не формирует");
+    EXPECT_EQ(scalar(db.get(), "select string_agg(concat_ws('|', out_format, state, process_msg), ', ') "
+                               "from jt_clist_send_mail"),
+              "frx|error|Нет шаблона распечатки BILL для группы услуг");
+    EXPECT_EQ(scalar(db.get(), "select concat_ws('|', q.queue_type, q.process_state, r.report_id, r.export_filter_name, "
+                               "r.file_name, r.mail_list, replace(r.report_params, E'\\n', ' ')) from win_srv_queue q "
+                               "join win_srv_queue_reports r using (win_srv_queue_id) where r.mail_list = 'list@example.org'"),
+              "single_report|waiting|9960|TrPdfExport|calls_" + group + "|list@example.org|sg_id=" + group
+                  + " begin_dt=2026-12-29 end_dt=2026-12-29 call_types= list_type=calls");
     const std::string body = scalar(db.get(), "select convert_from(f.body, 'UTF8') from mail_queue q join mail_queue_files f "
                                               "on f.mail_queue_id = q.mail_queue_id where q.mail_list = 'list@example.org'");
     EXPECT_NE(body.find("29.12.2026 10:00:00;4957003002;74951000029;L;60;1.50"), std::string::npos) << body;

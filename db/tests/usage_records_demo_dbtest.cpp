@@ -202,6 +202,146 @@ TEST_F(UsageRecords, BillingRatesStagedOnceAndMakesMonthPartitions)
     EXPECT_EQ(scalar(db.get(), "select processed_rec from jt_status where jt_code = 'BILLING'"), "0");
 }
 
+// A service without a plan group is rated by the detail of its group's package in force, the one
+// naming the service's type before a general one; before the package and past a detail's last
+// day the record has no plan.
+TEST_F(UsageRecords, AServiceWithoutAPlanGroupIsRatedThroughItsGroupsPackage)
+{
+    PGconn *c = db.get();
+    const std::string srv = scalar(c, "select s.service_id from services s join client_wires w "
+                                      "on w.service_group_id = s.service_group_id where w.name = '4957003002' "
+                                      "and w.source_id = 201 and s.service_id in (51, 52)");
+    exec(c, "update services set table_id = null, subtable_id = null where service_id = " + srv);
+    exec(c, "insert into tariff_plan_groups (tariff_plan_group_id, name, currency, service_class) "
+            "values (5591, 'Пустая группа', 'RUB', 'T')");
+    exec(c, "insert into tariff_packages (tariff_package_id, name) values (5591, 'Городской пакет')");
+    // The general detail names the city plans; the one of the service's own type names an empty
+    // group from 15 December to 1 January and the city plans from 2 January.
+    exec(c, "insert into tariff_package_details (tariff_package_id, service_type_id, accounting_type, table_id, "
+            "begin_dt, end_dt) select 5591, null, st.accounting_type, 5501, null, null from services s "
+            "join service_types st using (service_type_id) where s.service_id = " + srv);
+    exec(c, "insert into tariff_package_details (tariff_package_id, service_type_id, accounting_type, table_id, "
+            "begin_dt, end_dt) select 5591, s.service_type_id, st.accounting_type, g.id, g.b, g.e from services s "
+            "join service_types st using (service_type_id) cross join (values (5591, timestamp '2026-12-15', "
+            "timestamp '2027-01-01'), (5501, timestamp '2027-01-02', null)) g(id, b, e) where s.service_id = " + srv);
+    exec(c, "insert into service_group_packages (service_group_id, tariff_package_id, begin_dt) "
+            "select service_group_id, 5591, '2026-12-01' from services where service_id = " + srv);
+    const std::string file = load(c, "201", "package.cdr",
+                                  {"h", "4957003002;74951000011;2026-11-30 23:59:59;60;L",
+                                   "4957003002;74951000011;2026-12-10 10:00:00;60;L",
+                                   "4957003002;74951000011;2026-12-31 10:00:00;60;L",
+                                   "4957003002;74951000011;2027-01-01 23:00:00;60;L",
+                                   "4957003002;74951000011;2027-01-02 00:00:00;60;L"});
+    EXPECT_EQ(scalar(c, "select string_agg(line_no || ':' || x, ' ' order by line_no) from ("
+                        "select line_no, 'rated ' || cost || ' ' || tariff_plan_id as x from billing_calls where file_id = "
+                        + file + " union all select line_no, reason from unknown_calls where file_id = " + file + ") y"),
+              "2:У услуги нет тарифного плана на дату записи 3:rated 1.50 4701 "
+              "4:У услуги нет тарифного плана на дату записи 5:У услуги нет тарифного плана на дату записи "
+              "6:rated 1.50 4701");
+}
+
+// A number block ("first-last", digit strings of one length) takes the records of the numbers
+// between its ends; a number's own resource comes before a block that holds it, and a number of
+// another length is not in the block.
+TEST_F(UsageRecords, ANumberBlockTakesTheRecordsOfItsNumbers)
+{
+    PGconn *c = db.get();
+    exec(c, "insert into client_wires (service_group_id, name, source_id, wire_type, begin_dt, state_id) "
+            "select service_group_id, ' 4957100000 - 4957100099 ', 201, 'P', '2026-01-01', 'A' from client_wires "
+            "where name = '4957003002' and source_id = 201");
+    exec(c, "insert into client_wires (service_group_id, name, source_id, wire_type, begin_dt, state_id) "
+            "values (3, '4957100050', 201, 'P', '2026-01-01', 'A')");
+    const std::string file = load(c, "201", "block.cdr",
+                                  {"h", "4957100000;74951000014;2026-12-12 10:00:00;60;L",
+                                   "4957100099;74951000014;2026-12-12 10:01:00;60;L",
+                                   "4957100050;74951000014;2026-12-12 10:02:00;60;L",
+                                   "4957100100;74951000014;2026-12-12 10:03:00;60;L",
+                                   "495710005;74951000014;2026-12-12 10:04:00;60;L"});
+    EXPECT_EQ(scalar(c, "select string_agg(line_no || ':' || x, ' ' order by line_no) from ("
+                        "select b.line_no, w.name as x from billing_calls b join client_wires w using (wire_id) "
+                        "where b.file_id = " + file + " union all select line_no, reason from unknown_calls where file_id = "
+                        + file + ") y"),
+              "2: 4957100000 - 4957100099  3: 4957100000 - 4957100099  4:4957100050 "
+              "5:Ресурс не найден у источника 6:Ресурс не найден у источника");
+}
+
+// A plan group that switches by statistics prices a record by the plan whose value range holds
+// what the service group collected in the record's month before it; the rated values add to that
+// month's statistics, whose plan then follows and is marked for re-rating when it changed.
+TEST_F(UsageRecords, ASwitchingGroupPricesByTheValueCollectedInThePeriod)
+{
+    PGconn *c = db.get();
+    // Plan 5592: the city plan at twice its prices, from 120 seconds of the month on.
+    exec(c, "create temp table p as select * from tariff_plans where tariff_plan_id = 4701");
+    exec(c, "update p set tariff_plan_id = 5592, name = 'Городской после 2 минут'");
+    exec(c, "insert into tariff_plans select * from p");
+    exec(c, "create temp table t as select * from tariff_tables where tariff_plan_id = 4701");
+    exec(c, "update t set tariff_table_id = 559200 + tariff_table_id % 100, tariff_plan_id = 5592, qty_units = qty_units * 2");
+    exec(c, "insert into tariff_tables select * from t");
+    exec(c, "insert into tariff_plan_groups (tariff_plan_group_id, name, currency, service_class, period) "
+            "values (5592, 'Городские с переключением', 'RUB', 'T', 'M')");
+    exec(c, "insert into tariff_groups (tariff_plan_group_id, tariff_plan_id, begin_dt, value_from, value_to) values "
+            "(5592, 4701, '2026-01-01', null, 120), (5592, 5592, '2026-01-01', 120, null)");
+    const std::string srv = scalar(c, "select s.service_id from services s join client_wires w "
+                                      "on w.service_group_id = s.service_group_id where w.name = '4957003002' "
+                                      "and w.source_id = 201 and s.service_id in (51, 52)");
+    exec(c, "update services set table_id = 5592, subtable_id = null where service_id = " + srv);
+    const auto costs = [&](const std::string &file) {
+        return scalar(c, "select string_agg(cost || '@' || tariff_plan_id, ' ' order by line_no) from billing_calls "
+                         "where file_id = " + file);
+    };
+    const std::string stats = "select concat_ws('|', sum, tariff_plan_id, need_rebill) from tgroup_stats "
+                              "where tariff_plan_group_id = 5592 and from_dt = '2026-12-01'";
+
+    // One batch: each record sees what the month held before it, nothing yet.
+    const std::string first = load(c, "201", "switch1.cdr",
+                                   {"h", "4957003002;74951000013;2026-12-03 10:00:00;60;L",
+                                    "4957003002;74951000013;2026-12-04 10:00:00;60;L",
+                                    "4957003002;74951000013;2026-12-05 10:00:00;60;L"});
+    EXPECT_EQ(costs(first), "1.50@4701 1.50@4701 1.50@4701");
+    EXPECT_EQ(scalar(c, stats), "180|5592|1");
+    const std::string second = load(c, "201", "switch2.cdr",
+                                    {"h", "4957003002;74951000013;2026-12-20 10:00:00;60;L",
+                                     "4957003002;74951000013;2027-01-04 10:00:00;60;L"});
+    EXPECT_EQ(costs(second), "3.00@5592 1.50@4701") << "a new month starts from nothing";
+    EXPECT_EQ(scalar(c, stats), "240|5592|1");
+}
+
+// A job run for a company works the records of its own sources and of sources that name no
+// company; another company's run leaves them as they are.
+TEST_F(UsageRecords, AJobRunForACompanyWorksOnlyTheRecordsOfItsSources)
+{
+    PGconn *c = db.get();
+    exec(c, "insert into companies (company_id, name) values (5590, 'ООО «Соседи»')");
+    exec(c, "update sources set company_id = 201 where source_id = 201");
+    const std::string file = load(c, "201", "company.cdr",
+                                  {"h", "4957003002;74951000012;2026-12-11 10:00:00;60;L",
+                                   "4950000003;74951000012;2026-12-11 11:00:00;60;L"},
+                                  false, false);
+    const auto run = [&](const std::string &job, const char *company) {
+        exec(c, "call bvx_jobs.run('" + job + "', " + company + ", null, false)");
+    };
+    run("BILLING", "5590");
+    EXPECT_EQ(states(c, file), "2/2/0/0/0/0");
+    run("BILLING", "201");
+    EXPECT_EQ(states(c, file), "2/0/1/1/0/0");
+
+    exec(c, "update unknown_calls set is_marked = 1 where file_id = " + file);
+    queue(c, "REBILL", "select call_id from billing_calls where file_id = " + file);
+    queue(c, "DEL_CALLS", "select call_id from billing_calls where file_id = " + file);
+    for (const char *job : {"UNKNOWN", "REBILL", "DEL_CALLS"})
+        run(job, "5590");
+    EXPECT_EQ(states(c, file), "2/0/1/1/0/0");
+    EXPECT_EQ(scalar(c, "select concat_ws('/', (select count(*) from unknown_calls where is_marked = 1 and file_id = "
+                            + file + "), (select count(*) from jt_rebill_calls), (select count(*) from jt_del_calls))"),
+              "1/1/1");
+
+    // A source of no company is every company's.
+    exec(c, "update sources set company_id = null where source_id = 201");
+    run("DEL_CALLS", "5590");
+    EXPECT_EQ(states(c, file), "2/0/0/1/0/1");
+}
+
 TEST_F(UsageRecords, UnknownRatesMarkedRecordsAndSkipsLockedOnes)
 {
     const std::string file = load(db.get(), "201", "unknown.cdr",

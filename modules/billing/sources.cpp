@@ -60,12 +60,13 @@ TframeSources::TframeSources(QWidget *Parent) : QWidget(Parent)
     acRefresh->setObjectName(QStringLiteral("acRefresh"));
     acRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     l->addWidget(bar);
-    grdSources = new QTableWidget(0, 9, this);
+    grdSources = new QTableWidget(0, 11, this);
     grdSources->setObjectName(QStringLiteral("grdSources"));
     grdSources->setHorizontalHeaderLabels({QStringLiteral("Код"), QStringLiteral("Наименование"), QStringLiteral("Активен"),
                                            QStringLiteral("Протокол"), QStringLiteral("Дата начала опроса"),
                                            QStringLiteral("Мин. задержка тарификации (мин)"), QStringLiteral("Проверка"),
-                                           QStringLiteral("Последняя запись"), QStringLiteral("Последняя тарификация")});
+                                           QStringLiteral("Последняя запись"), QStringLiteral("Последняя тарификация"),
+                                           QStringLiteral("Компания"), QStringLiteral("Филиал")});
     grdSources->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdSources->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grdSources->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -174,7 +175,9 @@ void TframeSources::Refresh()
                                 QString::number(s.MinPeriodAlert),
                                 s.CheckOk,
                                 ShowDt(s.MaxCallDt),
-                                ShowDt(s.LastTariffDt)};
+                                ShowDt(s.LastTariffDt),
+                                s.Company,
+                                s.CompanyInfo};
         for (int c = 0; c < cells.size(); ++c) {
             auto *it = new QTableWidgetItem(cells.at(c));
             if (c == 0)

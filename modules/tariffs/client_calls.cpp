@@ -76,7 +76,8 @@ TframeClientCalls::TframeClientCalls(QWidget *Parent, const QString &AServiceCla
     FGrid->setObjectName(QStringLiteral("vstData"));
     FGrid->setRootIsDecorated(false);
     FGrid->setHeaderLabels({QStringLiteral("Дата/время"), QStringLiteral("Услуга"), QStringLiteral("Источник"),
-                            QStringLiteral("Линия"), QStringLiteral("Тип направления"), QStringLiteral("Номер"),
+                            QStringLiteral("Линия"), QStringLiteral("Тип направления"),
+                            AServiceClass == QLatin1String("I") ? QStringLiteral("Адрес назначения") : QStringLiteral("Номер"),
                             QStringLiteral("Зона"), QStringLiteral("Значение"), QStringLiteral("Окр. значение"),
                             QStringLiteral("Стоимость"), QStringLiteral("Валюта")});
     FGrid->addAction(acTarifCalc);
@@ -144,8 +145,9 @@ TfrmTariffCalc *TframeClientCalls::OpenCalculator()
     if (src >= 0)
         calc->SourceCombo()->setCurrentIndex(src);
     calc->WireInEdit()->setText(c.Wire);
-    calc->WireOutEdit()->setText(c.WireOut);
-    calc->PhoneEdit()->setText(c.Phone);
+    // A traffic record goes in by its line and destination address, with no number.
+    calc->WireOutEdit()->setText(c.Traffic ? c.DestAddress : c.WireOut);
+    calc->PhoneEdit()->setText(c.Traffic ? QString() : c.Phone);
     calc->DirectionCombo()->setCurrentIndex(qMax(0, calc->DirectionCombo()->findData(CalcDirection(c.Direction))));
     if (!c.Protocol.isEmpty()) {
         const int p = calc->ProtocolCombo()->findData(c.Protocol);

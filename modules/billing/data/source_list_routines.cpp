@@ -17,8 +17,11 @@ QList<TSourceRow> SourceRows(TbuDBConnection *ADB, const QString &AServiceClass)
                        " coalesce(s.protocol, ''), coalesce(p.name, ''), coalesce(s.is_active, 1), coalesce(s.is_virtual, 0),"
                        " to_char(s.begin_date, 'YYYY-MM-DD HH24:MI:SS'), to_char(s.max_call_dt, 'YYYY-MM-DD HH24:MI:SS'),"
                        " to_char(s.last_tariff_dt, 'YYYY-MM-DD HH24:MI:SS'), coalesce(s.min_period_alert, 0),"
-                       " case s.is_check_ok when 1 then 'ok' when 0 then 'nok' else '' end"
+                       " case s.is_check_ok when 1 then 'ok' when 0 then 'nok' else '' end,"
+                       " coalesce(c.name, ''), coalesce(ci.name, ci.code, '')"
                        "  from sources s left join protocols p on p.protocol = s.protocol"
+                       "  left join companies c on c.company_id = s.company_id"
+                       "  left join company_info ci on ci.company_info_id = s.company_info_id"
                        " where coalesce(cast(:1 as varchar), '') = '' or s.service_class = cast(:1 as varchar)"
                        " order by case when coalesce(s.is_active, 1) = 1 then 0 else 1 end, s.name, s.source_id"),
         TbuDBQueryOptions(), QVariantList{AServiceClass});
@@ -41,6 +44,8 @@ QList<TSourceRow> SourceRows(TbuDBConnection *ADB, const QString &AServiceClass)
         s.LastTariffDt = ts(10);
         s.MinPeriodAlert = r->GetAsInteger(11);
         s.CheckOk = r->GetAsString(12);
+        s.Company = r->GetAsString(13);
+        s.CompanyInfo = r->GetAsString(14);
         out << s;
     }
     return out;

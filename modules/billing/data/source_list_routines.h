@@ -12,6 +12,8 @@ struct TSourceRow
 {
     qint64 Id = 0;
     QString ServiceClass, Code, Name, Protocol, ProtocolName;
+    // The company and branch the source belongs to (empty when none is named).
+    QString Company, CompanyInfo;
     bool Active = true, Virtual = false;
     QDateTime BeginDate, MaxCallDt, LastTariffDt;
     qint64 MinPeriodAlert = 0;

@@ -69,6 +69,10 @@ QList<TClientCall> TClientCallRoutines::Calls(TbuDBConnection *DB, const QString
         c.WireOut = r->GetAsString(16);
         c.Hwa = r->GetAsString(17);
         c.Flags = r->GetAsString(18);
+        if (AServiceClass == QLatin1String("I")) {
+            c.Traffic = true;
+            c.DestAddress = c.Phone;
+        }
         out.append(c);
     }
     return out;

@@ -17,6 +17,10 @@ struct TClientCall
     // As the record holds them: the call type's code, the direction code, the protocol, the
     // other end's line, the hardware address and the flags.
     QString CallTypeCode, Direction, Protocol, WireOut, Hwa, Flags;
+    // A traffic record (class 'I') lies in the same table as calls: its destination address is the
+    // one it was rated by, held where a call holds the number, and its value is in kilobytes.
+    bool Traffic = false;
+    QString DestAddress;
 };
 
 // The calculator's direction for a record's code: 'I' and 'O' as they are, 'L' outgoing, 'l'

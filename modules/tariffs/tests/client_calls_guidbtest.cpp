@@ -130,3 +130,25 @@ TEST_F(ClientCalls, TheDirectionCodeBecomesTheCalculatorsDirection)
         }
     }
 }
+
+// A traffic record (class 'I') is listed by its destination address and reaches the calculator
+// by its line and that address, with no number and its kilobytes as measured.
+TEST_F(ClientCalls, ATrafficRecordGoesInByItsLineAndDestinationAddress)
+{
+    auto db = bvxtest::connectTestDb();
+    bvxtest::exec(db.get(), "insert into billing_calls (call_dt, service_id, service_class, wire, call_type, phone, value, "
+                            "ext_out) values ('2031-04-01 09:00:00', 50, 'I', 'inet-50', null, '93.184.216.34', "
+                            "1536.25, '10.0.0.9')");
+    TframeClientCalls *w = ShowClientCalls(nullptr, QStringLiteral("I"), {50});
+    Period(w, QDate(2031, 4, 1), QDate(2031, 4, 1));
+    ASSERT_EQ(w->Rows().size(), 1);
+    EXPECT_EQ(w->Grid()->headerItem()->text(5), u"Адрес назначения"_qs);
+    EXPECT_EQ(w->Grid()->topLevelItem(0)->text(5), u"93.184.216.34"_qs);
+    w->Grid()->setCurrentItem(w->Grid()->topLevelItem(0));
+    std::unique_ptr<TfrmTariffCalc> calc(w->OpenCalculator());
+    ASSERT_TRUE(calc);
+    EXPECT_EQ(calc->WireInEdit()->text(), u"inet-50"_qs);
+    EXPECT_EQ(calc->WireOutEdit()->text(), u"93.184.216.34"_qs);
+    EXPECT_EQ(calc->PhoneEdit()->text(), QString());
+    EXPECT_EQ(calc->ValueEdit()->text(), u"1536.25"_qs);
+}
