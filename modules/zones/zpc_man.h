@@ -78,8 +78,14 @@ public:
     QCheckBox *acPCatMax = nullptr;
     // Codes mode: the filters of the search (code grid, source; the first item is "all"), the
     // field the text is looked for in, and whether a filter change searches at once.
-    QComboBox *cmbPhoneCodeGroup = nullptr, *cmbSource = nullptr, *smiPCby = nullptr;
+    // The second item of grid, source and operator is "not set".
+    QComboBox *cmbPhoneCodeGroup = nullptr, *cmbSource = nullptr, *smiPCby = nullptr, *cmbOperator = nullptr;
     QCheckBox *acAutoRefresh = nullptr;
+    // Codes mode: the call types checked in the drop-down list of the button; nothing checked is
+    // all of them. One character per call type, the character 0 for "not set".
+    QToolButton *btnCodeCallTypes = nullptr;
+    QString CallTypesChosen() const;
+    void SetCallTypes(const QString &ATypes);
     // Only the zones, codes and links valid on the date, given to each read (no session setting).
     QCheckBox *chkActiveOnly = nullptr;
     QDateEdit *edActiveDate = nullptr;
@@ -98,6 +104,11 @@ public:
     std::function<void(const QString &Message)> OnError;
 
 private:
+    void CallTypesChanged();
+    QStringList CallTypeList() const;
+    bool FLoadingState = false;
+    // The chosen operator: invalid for all, null for "not set", else its code.
+    QVariant OperatorChosen() const;
     bool Exec(QDialog *D);
     // Runs a change and the re-billing start in one transaction: committed unless the start is
     // cancelled or fails. False when it was rolled back.
