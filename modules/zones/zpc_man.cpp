@@ -203,12 +203,18 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         connect(cmbZoneGroup, &QComboBox::currentIndexChanged, this, [this] { RefreshMaster(); });
     } else {
         filter->addWidget(new QLabel(u"Код направления:"_qs, this));
-        edSearch = new QLineEdit(this);
+        // The text box of a combo box that keeps the texts searched for.
+        cmbCodeSearch = new QComboBox(this);
+        cmbCodeSearch->setObjectName(u"cmbPhoneCode"_qs);
+        cmbCodeSearch->setEditable(true);
+        cmbCodeSearch->setInsertPolicy(QComboBox::NoInsert);
+        cmbCodeSearch->setMaxVisibleItems(16);
+        edSearch = cmbCodeSearch->lineEdit();
         edSearch->setObjectName(u"edSearch"_qs);
         edSearch->setToolTip(u"Строка поиска.\r\n\r\nСтрока поиска может содержать символы подстановки:\r\n"
                              "  ? - заменяет один любой символ;\r\n  * - заменяет произвольное кол-во символов.\r\n\r\n"
                              "Для строго поиска укажите символ \\ в конце строки."_qs);
-        filter->addWidget(edSearch, 1);
+        filter->addWidget(cmbCodeSearch, 1);
         chkParents = new QCheckBox(u"Родители"_qs, this);
         chkChildren = new QCheckBox(u"Потомки"_qs, this);
         chkParents->setChecked(true);
@@ -279,6 +285,7 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         }
         btnCodeCallTypes->setMenu(menu);
         btnCodeCallTypes->setText(u"( все )"_qs);
+        btnCodeCallTypes->setMinimumWidth(120);
         more->addWidget(btnCodeCallTypes);
         acAutoRefresh = new QCheckBox(u"Обновлять автоматически при смене фильтра"_qs, this);
         acAutoRefresh->setObjectName(u"acAutoRefresh"_qs);
@@ -428,6 +435,14 @@ void TfrmZPCMan::LoadState()
     edActiveDate->setEnabled(chkActiveOnly->isChecked());
     if (acPCatMax)
         acPCatMax->setChecked(cfg->ReadBoolean(kCommonSection, u"pc_by_max"_qs, false));
+    if (cmbCodeSearch) {
+        QStringList items;
+        cfg->ReadStrings(kCommonSection, u"codes_search_items"_qs, items);
+        const QString text = edSearch->text();
+        cmbCodeSearch->clear();
+        cmbCodeSearch->addItems(items.mid(0, kMaxSearchItems));
+        edSearch->setText(text);
+    }
     if (smiPCby) {
         // A stored choice this window has no item for leaves the full codes.
         const int by = smiPCby->findData(cfg->ReadInteger(kCommonSection, u"pc_by_field"_qs, 3));
@@ -475,6 +490,12 @@ void TfrmZPCMan::SaveState()
     cfg->WriteBoolean(objectName(), u"active_only"_qs, chkActiveOnly->isChecked());
     if (acPCatMax)
         cfg->WriteBoolean(kCommonSection, u"pc_by_max"_qs, acPCatMax->isChecked());
+    if (cmbCodeSearch) {
+        QStringList items;
+        for (int i = 0; i < cmbCodeSearch->count() && i < kMaxSearchItems; ++i)
+            items << cmbCodeSearch->itemText(i);
+        cfg->WriteStrings(kCommonSection, u"codes_search_items"_qs, items);
+    }
     if (smiPCby) {
         // The default choice and "all" are not stored.
         const int by = smiPCby->currentData().toInt();
@@ -498,6 +519,22 @@ void TfrmZPCMan::SaveState()
     }
     if (FSplit->sizes().value(0) > 0)
         cfg->WriteInteger(objectName(), u"splitter_pos"_qs, FSplit->sizes().value(0));
+}
+
+// The text goes to the top of the history, once; the oldest beyond the limit are dropped.
+void TfrmZPCMan::RememberSearch(const QString &AText)
+{
+    if (!cmbCodeSearch || AText.isEmpty())
+        return;
+    const QString text = edSearch->text();
+    const QSignalBlocker block(cmbCodeSearch);
+    const int at = cmbCodeSearch->findText(AText);
+    if (at >= 0)
+        cmbCodeSearch->removeItem(at);
+    cmbCodeSearch->insertItem(0, AText);
+    while (cmbCodeSearch->count() > kMaxSearchItems)
+        cmbCodeSearch->removeItem(cmbCodeSearch->count() - 1);
+    edSearch->setText(text);
 }
 
 QString TfrmZPCMan::CallTypesChosen() const
@@ -697,6 +734,7 @@ void TfrmZPCMan::RefreshMaster()
             // With maximum match a fruitless text is tried one digit shorter until something is
             // found or one significant character is left; the text shows what was found.
             QString text = edSearch->text().trimmed();
+            RememberSearch(text);
             for (;;) {
                 static const QChar kBy[] = {u'N', u'C', u'F'};
                 const int by = std::clamp(smiPCby->currentData().toInt(), 1, 3);

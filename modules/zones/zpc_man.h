@@ -72,7 +72,11 @@ public:
     void EditCurrent();
 
     QComboBox *cmbZoneGroup = nullptr;
+    // Codes mode: the search text, in a combo box of the last texts searched for (at most 100).
     QLineEdit *edSearch = nullptr;
+    QComboBox *cmbCodeSearch = nullptr;
+    static constexpr int kMaxSearchItems = 100;
+    void RememberSearch(const QString &AText);
     QCheckBox *chkParents = nullptr, *chkChildren = nullptr;
     // Codes mode: a search that finds nothing is repeated one significant character shorter.
     QCheckBox *acPCatMax = nullptr;

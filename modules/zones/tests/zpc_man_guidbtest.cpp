@@ -648,3 +648,31 @@ TEST_F(ZPCManGui, TheCodeFiltersNarrowTheSearchAndComeBackInTheNextWindow)
     EXPECT_EQ(third->cmbPhoneCodeGroup->currentIndex(), 0);
     EXPECT_EQ(third->cmbSource->currentData().toLongLong(), std::stoll(central));
 }
+
+// The texts searched for come back newest first in the next window, each once, at most 100.
+TEST_F(ZPCManGui, TheSearchedTextsComeBackNewestFirst)
+{
+    TGlobalConfig *cfg = GlobalConfig();
+    ASSERT_TRUE(cfg);
+    QStringList many;
+    for (int i = 0; i < 150; ++i)
+        many << QString::number(9000 + i);
+    cfg->WriteStrings(u"TframeZPCMan"_qs, u"codes_search_items"_qs, many);
+    {
+        std::unique_ptr<TfrmZPCMan> w(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
+        EXPECT_EQ(w->cmbCodeSearch->count(), 100) << "a longer list is read as its first 100";
+        for (const QString &t : {u"7495"_qs, u"7812"_qs, u"7495"_qs}) {
+            w->edSearch->setText(t);
+            w->RefreshMaster();
+        }
+        EXPECT_EQ(w->edSearch->text(), u"7495"_qs) << "the text stays as typed";
+        w->show();
+        w->hide();
+    }
+    QStringList saved;
+    cfg->ReadStrings(u"TframeZPCMan"_qs, u"codes_search_items"_qs, saved);
+    ASSERT_EQ(saved.size(), 100);
+    EXPECT_EQ(saved.mid(0, 3), (QStringList{u"7495"_qs, u"7812"_qs, u"9000"_qs}));
+    std::unique_ptr<TfrmZPCMan> again(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
+    EXPECT_EQ(again->cmbCodeSearch->itemText(0), u"7495"_qs);
+}
