@@ -1085,6 +1085,56 @@ TfrmZPCMan *ShowZPCMan(QWidget *AOwner, TZPCManMode AMode, qint64 AId)
     return w;
 }
 
+TfrmZPCMan *ShowZPCManSearch(QWidget *AOwner, const TZPCSearchParams &AParams)
+{
+    TfrmZPCMan *w = ShowZPCMan(AOwner, AParams.Mode);
+    w->ApplySearchParams(AParams);
+    return w;
+}
+
+void TfrmZPCMan::ApplySearchParams(const TZPCSearchParams &AParams)
+{
+    const auto select = [](QComboBox *C, const QVariant &AValue, bool AGiven) {
+        if (!C)
+            return;
+        const QSignalBlocker block(C);
+        C->setCurrentIndex(AGiven ? std::max(C->findData(AValue), 0) : 0);
+    };
+    if (acAutoRefresh)
+        acAutoRefresh->setChecked(false);
+    select(cmbPhoneCodeGroup, AParams.PhoneCodeGroupID, AParams.PhoneCodeGroupID > 0);
+    select(cmbOperator, AParams.OperCode, !AParams.OperCode.isEmpty());
+    select(cmbSource, AParams.SourceId, AParams.SourceId > 0);
+    if (cmbZoneGroup && AParams.ZoneGroupId > 0) {
+        const QSignalBlocker block(cmbZoneGroup);
+        const int at = cmbZoneGroup->findData(AParams.ZoneGroupId);
+        if (at >= 0)
+            cmbZoneGroup->setCurrentIndex(at);
+    }
+    SetCallTypes(AParams.CallTypes);
+    if (edSearch)
+        edSearch->setText(AParams.PhoneCodeLike);
+    if (smiPCby) {
+        const QSignalBlocker block(smiPCby);
+        smiPCby->setCurrentIndex(smiPCby->findData(3));
+    }
+    if (acPCatMax)
+        acPCatMax->setChecked(true);
+    RefreshMaster();
+    if (AParams.GoToId > 0)
+        GoToId(AParams.GoToId);
+    if (!AParams.GoToIds.isEmpty()) {
+        QList<qint64> ids;
+        for (const QString &part : AParams.GoToIds.split(u',', Qt::SkipEmptyParts))
+            if (const qint64 id = part.trimmed().toLongLong(); id > 0)
+                ids << id;
+        if (FMode == mmPhoneCodes)
+            ShowCodes(ids);
+        else if (!ids.isEmpty())
+            GoToId(ids.first());
+    }
+}
+
 // ---------------------------------------------------------------- the duplicates
 
 TframeDupPhoneCodes::TframeDupPhoneCodes(TbuDBConnection *ADB, QWidget *AParent)

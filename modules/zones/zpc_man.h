@@ -24,6 +24,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QToolButton;
+struct TZPCSearchParams;
 class QPushButton;
 class QSplitter;
 class QTreeWidget;
@@ -77,6 +78,7 @@ public:
     QComboBox *cmbCodeSearch = nullptr;
     static constexpr int kMaxSearchItems = 100;
     void RememberSearch(const QString &AText);
+    void ApplySearchParams(const TZPCSearchParams &AParams);
     QCheckBox *chkParents = nullptr, *chkChildren = nullptr;
     // Codes mode: a search that finds nothing is repeated one significant character shorter.
     QCheckBox *acPCatMax = nullptr;
@@ -140,6 +142,27 @@ private:
 
 // Opens the manager of a mode, or brings the open one to front; goes to AId when it is > 0.
 TfrmZPCMan *ShowZPCMan(QWidget *AOwner, TZPCManMode AMode, qint64 AId = 0);
+
+// What a caller asks the manager to show: 0 or an empty text leaves a filter at "all".
+struct TZPCSearchParams
+{
+    TZPCManMode Mode = mmPhoneCodes;
+    QChar ServiceClass;
+    qint64 PhoneCodeGroupID = 0;
+    QString OperCode;
+    qint64 ZoneGroupId = 0;
+    QString CallTypes;
+    qint64 SourceId = 0;
+    QString ZoneNameLike, PhoneCodeLike;
+    qint64 GoToId = 0;
+    // Comma-separated ids of the rows to show.
+    QString GoToIds;
+};
+
+// Opens (or brings to front) the manager of the mode and applies the parameters over the
+// restored choices: automatic refresh off, the filters, the text searched by full code with
+// maximum match, then the row or rows to go to.
+TfrmZPCMan *ShowZPCManSearch(QWidget *AOwner, const TZPCSearchParams &AParams);
 
 // The duplicate codes: one row per run of codes of one key whose periods overlap; "Перейти к
 // кодам" opens the codes manager on the codes of the row.

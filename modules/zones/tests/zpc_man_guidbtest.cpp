@@ -676,3 +676,36 @@ TEST_F(ZPCManGui, TheSearchedTextsComeBackNewestFirst)
     std::unique_ptr<TfrmZPCMan> again(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
     EXPECT_EQ(again->cmbCodeSearch->itemText(0), u"7495"_qs);
 }
+
+// A caller's parameters win over the restored choices and apply to an open manager as well:
+// automatic refresh off, the filters, the text by full code with maximum match, the row to go to.
+TEST_F(ZPCManGui, SearchParametersApplyOverTheRestoredChoices)
+{
+    auto su = bvxtest::connectTestDb();
+    const qint64 grid = std::stoll(bvxtest::scalar(su.get(), "select phone_code_group_id from phone_codes where phone_code_id = 4503"));
+    const qint64 target = std::stoll(bvxtest::scalar(su.get(), "select phone_code_id from phone_codes "
+                                                               "where full_phone_code = '7812' and call_type = 'M'"));
+    TfrmZPCMan *w = ShowZPCMan(nullptr, mmPhoneCodes);
+    w->acAutoRefresh->setChecked(true);
+    w->smiPCby->setCurrentIndex(w->smiPCby->findData(1));
+    TZPCSearchParams p;
+    p.PhoneCodeGroupID = grid;
+    p.CallTypes = u"M"_qs;
+    p.PhoneCodeLike = u"78129*"_qs;
+    p.GoToId = target;
+    EXPECT_EQ(ShowZPCManSearch(nullptr, p), w) << "the open manager takes them";
+    EXPECT_FALSE(w->acAutoRefresh->isChecked());
+    EXPECT_EQ(w->cmbPhoneCodeGroup->currentData().toLongLong(), grid);
+    EXPECT_EQ(w->CallTypesChosen(), u"M"_qs);
+    EXPECT_EQ(w->smiPCby->currentData().toInt(), 3) << "by full code";
+    EXPECT_TRUE(w->acPCatMax->isChecked());
+    EXPECT_EQ(w->edSearch->text(), u"7812*"_qs) << "a fruitless text widened by maximum match";
+    EXPECT_EQ(w->CurrentMasterId(), target);
+    // The ids to show replace the search.
+    p = {};
+    p.GoToIds = QString::number(target) + u",4503"_qs;
+    ShowZPCManSearch(nullptr, p);
+    EXPECT_EQ(w->tvMaster->topLevelItemCount(), 2);
+    EXPECT_EQ(w->cmbPhoneCodeGroup->currentIndex(), 0) << "no grid given: all";
+    w->close();
+}
