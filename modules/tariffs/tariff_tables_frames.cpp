@@ -46,6 +46,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -963,6 +964,40 @@ const QColor kCallTypeBand(238, 255, 238);
 const QColor kZoneBand(255, 255, 225);
 
 QString RowSection() { return QStringLiteral("frameTariffTables"); }
+// The key of the tree's saved expanded nodes.
+QString ExpandedKey() { return QStringLiteral("vstTariffTables.Expanded"); }
+constexpr int kCodesColumn = 6;
+
+// The key of a call-type or zone node, the same from one build of the tree to the next.
+QString NodeKey(const QTreeWidgetItem *I)
+{
+    switch (I->data(0, kKindRole).toInt()) {
+    case nkCallType:
+        return QStringLiteral("c:") + I->data(0, kZoneRole).toString();
+    case nkZone:
+        return QStringLiteral("z:%1").arg(I->data(0, kZoneRole).toLongLong());
+    default:
+        return QString();
+    }
+}
+
+// A row is as high as its codes, one to a line, and 5 pixels more, never lower than a plain row.
+class TRowHeightDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(AOption, AIndex);
+        if (AIndex.siblingAtColumn(0).data(kKindRole).toInt() != nkRow)
+            return s;
+        const QString codes = AIndex.siblingAtColumn(kCodesColumn).data(Qt::DisplayRole).toString();
+        const int lines = int(codes.count(QLatin1Char('\n'))) + 1;
+        if (lines > 1)
+            s.setHeight(std::max(s.height(), lines * AOption.fontMetrics.lineSpacing() + 5));
+        return s;
+    }
+};
 
 // The texts of a row's grid columns, in column order.
 QStringList RowColumns(const TTariffTableRowData &R)
@@ -973,7 +1008,7 @@ QStringList RowColumns(const TTariffTableRowData &R)
                  + (R.ValueTo == QLatin1String("-1") || R.ValueTo.isEmpty() ? QStringLiteral("∞") : R.ValueTo)
                  + QStringLiteral(" ") + R.Rule.ValueType;
     return {R.ZoneName, R.DayGroupName, Period(R.Rule.StartDay, R.Rule.EndDay), Band(R.Rule), R.Cost,
-            R.NoTariff ? QStringLiteral("Да") : QString(), R.Codes, R.Masks, values,
+            R.NoTariff ? QStringLiteral("Да") : QString(), R.CodeLines, R.Masks, values,
             R.Rule.Active ? QStringLiteral("Да") : QStringLiteral("Нет"), R.PlanName};
 }
 
@@ -1069,6 +1104,7 @@ TframeTariffTables::TframeTariffTables(QWidget *AParent, qint64 APlanId) : QWidg
     FGrid->setObjectName(QStringLiteral("vstTariffTables"));
     FGrid->setRootIsDecorated(true);
     FGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FGrid->setItemDelegate(new TRowHeightDelegate(FGrid));
     FGrid->setHeaderLabels({QStringLiteral("Зона"), QStringLiteral("Группа дней"), QStringLiteral("Период действия"),
                             QStringLiteral("Время"), QStringLiteral("Стоимость"), QStringLiteral("Нет тарифа"),
                             QStringLiteral("Коды направлений"), QStringLiteral("Маски"), QStringLiteral("Значения"),
@@ -1122,6 +1158,10 @@ TframeTariffTables::TframeTariffTables(QWidget *AParent, qint64 APlanId) : QWidg
     FCodes->setVisible(!snapped);
     info->setChecked(cfg && cfg->ReadBoolean(sec, info->objectName(), false));
     FInfoPanel->setVisible(info->isChecked());
+    if (cfg && cfg->ValueExists(sec, ExpandedKey())) {
+        cfg->ReadStrings(sec, ExpandedKey(), FExpanded);
+        FHaveExpanded = true;
+    }
     if (cfg) {
         QStringList recent;
         cfg->ReadStrings(sec, FSearch->objectName(), recent);
@@ -1204,6 +1244,29 @@ void TframeTariffTables::SaveState() const
     cfg->WriteBoolean(sec, QStringLiteral("swSplitter1.IsSnapped"), !FCodes->isVisibleTo(this));
     cfg->WriteBoolean(sec, QStringLiteral("btnInfo"), FInfoPanel->isVisibleTo(this));
     cfg->WriteStrings(sec, FSearch->objectName(), RecentSearches());
+    if (FHaveExpanded || FGrid->topLevelItemCount() > 0)
+        cfg->WriteStrings(sec, ExpandedKey(), FGrid->topLevelItemCount() > 0 ? ExpandedNodes() : FExpanded);
+}
+
+// The open nodes of the tree, and the open ones of earlier builds that this build does not show
+// (call types while the zones stand at the top, zones left out by a view).
+QStringList TframeTariffTables::ExpandedNodes() const
+{
+    QStringList out;
+    QSet<QString> present;
+    for (QTreeWidgetItemIterator it(FGrid); *it; ++it) {
+        const QString key = NodeKey(*it);
+        if (key.isEmpty())
+            continue;
+        present.insert(key);
+        if ((*it)->isExpanded())
+            out << key;
+    }
+    if (FHaveExpanded)
+        for (const QString &key : FExpanded)
+            if (!present.contains(key))
+                out << key;
+    return out;
 }
 
 QStringList TframeTariffTables::RecentSearches() const
@@ -1280,6 +1343,11 @@ void TframeTariffTables::ApplyView()
     FFiltered = false;
     if (FFilterAction)
         FFilterAction->setChecked(false);
+    // The nodes the user opened stay open in the next build.
+    if (FGrid->topLevelItemCount() > 0) {
+        FExpanded = ExpandedNodes();
+        FHaveExpanded = true;
+    }
     FGrid->clear();
     QList<const TTariffTableRowData *> rows;
     for (const TTariffTableRowData &r : FRows)
@@ -1321,6 +1389,7 @@ void TframeTariffTables::ApplyView()
                 parent = new QTreeWidgetItem(FGrid, {z.CallTypeName.isEmpty() ? QStringLiteral("(Без типа направления)")
                                                                               : z.CallTypeName});
                 parent->setData(0, kKindRole, nkCallType);
+                parent->setData(0, kZoneRole, z.CallType);
                 parent->setFirstColumnSpanned(true);
                 QFont f = parent->font(0);
                 f.setBold(true);
@@ -1380,6 +1449,7 @@ void TframeTariffTables::ApplyView()
         if (r->Rule.Id == focused)
             current = item;
     }
+    const QSet<QString> expanded(FExpanded.cbegin(), FExpanded.cend());
     // Each node tells how many rows it holds at any depth.
     std::function<int(QTreeWidgetItem *)> count = [&](QTreeWidgetItem *I) {
         if (I->data(0, kKindRole).toInt() == nkRow)
@@ -1387,10 +1457,11 @@ void TframeTariffTables::ApplyView()
         int n = 0;
         for (int c = 0; c < I->childCount(); ++c)
             n += count(I->child(c));
-        if (n > 0) {
+        if (n > 0)
             I->setText(0, I->text(0) + QStringLiteral(" (%1)").arg(n));
+        // Without a saved state the nodes holding rows are open.
+        if (FHaveExpanded ? expanded.contains(NodeKey(I)) : n > 0)
             I->setExpanded(true);
-        }
         return n;
     };
     for (int i = 0; i < FGrid->topLevelItemCount(); ++i)

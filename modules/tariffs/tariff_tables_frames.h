@@ -224,6 +224,7 @@ private:
     void ShowRowInfo();
     void RememberSearch(const QString &AText);
     void SaveState() const;
+    QStringList ExpandedNodes() const;
     bool RowShown(const TTariffTableRowData &ARow) const;
     qint64 FPlanId;
     bool FInHost = false, FModified = false, FFiltered = false, FDone = false;
@@ -238,6 +239,9 @@ private:
     QListWidget *FCodes = nullptr;
     QList<TTariffTableRowData> FRows;
     QString FLastError, FLastQuestion;
+    // Keys of the call-type and zone nodes left open; FHaveExpanded once the user's state is known.
+    QStringList FExpanded;
+    bool FHaveExpanded = false;
 };
 
 class TfrmTariffTableRow : public QDialog

@@ -203,12 +203,18 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         connect(cmbZoneGroup, &QComboBox::currentIndexChanged, this, [this] { RefreshMaster(); });
     } else {
         filter->addWidget(new QLabel(u"Код направления:"_qs, this));
-        edSearch = new QLineEdit(this);
+        // The text box of a combo box that keeps the texts searched for.
+        cmbCodeSearch = new QComboBox(this);
+        cmbCodeSearch->setObjectName(u"cmbPhoneCode"_qs);
+        cmbCodeSearch->setEditable(true);
+        cmbCodeSearch->setInsertPolicy(QComboBox::NoInsert);
+        cmbCodeSearch->setMaxVisibleItems(16);
+        edSearch = cmbCodeSearch->lineEdit();
         edSearch->setObjectName(u"edSearch"_qs);
         edSearch->setToolTip(u"Строка поиска.\r\n\r\nСтрока поиска может содержать символы подстановки:\r\n"
                              "  ? - заменяет один любой символ;\r\n  * - заменяет произвольное кол-во символов.\r\n\r\n"
                              "Для строго поиска укажите символ \\ в конце строки."_qs);
-        filter->addWidget(edSearch, 1);
+        filter->addWidget(cmbCodeSearch, 1);
         chkParents = new QCheckBox(u"Родители"_qs, this);
         chkChildren = new QCheckBox(u"Потомки"_qs, this);
         chkParents->setChecked(true);
@@ -235,12 +241,13 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         more->addWidget(new QLabel(u"Искать:"_qs, this));
         more->addWidget(smiPCby);
         const auto choices = [this, more](QComboBox *&C, const char *Name, const QString &Label, const QString &All,
-                                          const QList<TZoneChoice> &Items) {
+                                          const QString &NotSet, const QList<TZoneChoice> &Items, bool AByCode = false) {
             C = new QComboBox(this);
             C->setObjectName(QString::fromLatin1(Name));
-            C->addItem(All, qint64(0));
+            C->addItem(All, AByCode ? QVariant() : QVariant(qint64(0)));
+            C->addItem(NotSet, AByCode ? QVariant() : QVariant(TZoneRoutines::kNotSet));
             for (const TZoneChoice &i : Items)
-                C->addItem(i.Name, i.Value.toLongLong());
+                C->addItem(i.Name, AByCode ? QVariant(i.Value) : QVariant(i.Value.toLongLong()));
             auto *l = new QLabel(Label, this);
             more->addWidget(l);
             more->addWidget(C);
@@ -248,20 +255,43 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
             l->setVisible(Items.size() > 0);
             C->setVisible(Items.size() > 0);
         };
-        QList<TZoneChoice> grids, sources;
+        QList<TZoneChoice> grids, sources, operators, callTypes;
         try {
             grids = TZoneCards::Grids(DB(), u"T"_qs);
             sources = TZoneCards::Sources(DB(), u"T"_qs);
+            operators = TZoneCards::Operators(DB(), u"T"_qs);
+            callTypes = TZoneCards::CallTypes(DB(), u"T"_qs);
         } catch (const std::exception &e) {
             Failed(e);
         }
-        choices(cmbPhoneCodeGroup, "cmbPhoneCodeGroup", u"Сетка кодов:"_qs, u"( все сетки )"_qs, grids);
-        choices(cmbSource, "cmbSource", u"Источник:"_qs, u"( все источники )"_qs, sources);
+        choices(cmbPhoneCodeGroup, "cmbPhoneCodeGroup", u"Сетка кодов:"_qs, u"( все сетки )"_qs, u"< сетка не задана >"_qs,
+                grids);
+        choices(cmbOperator, "cmbOperator", u"Оператор:"_qs, u"( все операторы )"_qs, u"< оператор не задан >"_qs,
+                operators, true);
+        choices(cmbSource, "cmbSource", u"Источник:"_qs, u"( все источники )"_qs, u"< источник не задан >"_qs, sources);
+        // The call types: several may be checked; none checked is all.
+        more->addWidget(new QLabel(u"Тип направления:"_qs, this));
+        btnCodeCallTypes = new QToolButton(this);
+        btnCodeCallTypes->setObjectName(u"btnCallTypes"_qs);
+        btnCodeCallTypes->setPopupMode(QToolButton::InstantPopup);
+        auto *menu = new QMenu(btnCodeCallTypes);
+        QAction *none = menu->addAction(u"< не задан >"_qs);
+        none->setData(QString(QChar(0)));
+        for (const TZoneChoice &t : callTypes)
+            menu->addAction(t.Name)->setData(t.Value.left(1));
+        for (QAction *a : menu->actions()) {
+            a->setCheckable(true);
+            connect(a, &QAction::toggled, this, [this] { CallTypesChanged(); });
+        }
+        btnCodeCallTypes->setMenu(menu);
+        btnCodeCallTypes->setText(u"( все )"_qs);
+        btnCodeCallTypes->setMinimumWidth(120);
+        more->addWidget(btnCodeCallTypes);
         acAutoRefresh = new QCheckBox(u"Обновлять автоматически при смене фильтра"_qs, this);
         acAutoRefresh->setObjectName(u"acAutoRefresh"_qs);
         more->addWidget(acAutoRefresh);
         more->addStretch();
-        for (QComboBox *c : {smiPCby, cmbPhoneCodeGroup, cmbSource})
+        for (QComboBox *c : {smiPCby, cmbPhoneCodeGroup, cmbSource, cmbOperator})
             connect(c, &QComboBox::currentIndexChanged, this, [this] {
                 if (acAutoRefresh->isChecked())
                     RefreshMaster();
@@ -405,15 +435,41 @@ void TfrmZPCMan::LoadState()
     edActiveDate->setEnabled(chkActiveOnly->isChecked());
     if (acPCatMax)
         acPCatMax->setChecked(cfg->ReadBoolean(kCommonSection, u"pc_by_max"_qs, false));
+    if (cmbCodeSearch) {
+        QStringList items;
+        cfg->ReadStrings(kCommonSection, u"codes_search_items"_qs, items);
+        const QString text = edSearch->text();
+        cmbCodeSearch->clear();
+        cmbCodeSearch->addItems(items.mid(0, kMaxSearchItems));
+        edSearch->setText(text);
+    }
     if (smiPCby) {
         // A stored choice this window has no item for leaves the full codes.
         const int by = smiPCby->findData(cfg->ReadInteger(kCommonSection, u"pc_by_field"_qs, 3));
-        const int grid = cmbPhoneCodeGroup->findData(cfg->ReadVariant(kCommonSection, u"phone_code_gorup_id"_qs).toLongLong());
-        const int source = cmbSource->findData(cfg->ReadVariant(kCommonSection, u"source_id"_qs).toLongLong());
-        const QSignalBlocker b1(smiPCby), b2(cmbPhoneCodeGroup), b3(cmbSource);
+        // Absent: all; an empty text: "not set"; else the id or code.
+        const auto stored = [cfg](QComboBox *C, const QString &AKey, bool AByCode) {
+            if (!cfg->ValueExists(kCommonSection, AKey))
+                return 0;
+            const QString v = cfg->ReadVariant(kCommonSection, AKey).toString();
+            if (v.isEmpty())
+                return 1;
+            return std::max(AByCode ? C->findData(v) : C->findData(v.toLongLong()), 0);
+        };
+        const QSignalBlocker b1(smiPCby), b2(cmbPhoneCodeGroup), b3(cmbSource), b4(cmbOperator);
         smiPCby->setCurrentIndex(by >= 0 ? by : 2);
-        cmbPhoneCodeGroup->setCurrentIndex(std::max(grid, 0));
-        cmbSource->setCurrentIndex(std::max(source, 0));
+        cmbPhoneCodeGroup->setCurrentIndex(stored(cmbPhoneCodeGroup, u"phone_code_gorup_id"_qs, false));
+        cmbSource->setCurrentIndex(stored(cmbSource, u"source_id"_qs, false));
+        cmbOperator->setCurrentIndex(stored(cmbOperator, u"oper_code"_qs, true));
+        // The older single call type stands when the list is not stored.
+        QString types;
+        const int single = cfg->ReadInteger(kCommonSection, u"call_type"_qs, 0) & 0xFF;
+        if (single != 0)
+            types = QString(QChar(single));
+        if (cfg->ValueExists(kCommonSection, u"call_types"_qs))
+            types = cfg->ReadString(kCommonSection, u"call_types"_qs, types);
+        FLoadingState = true;
+        SetCallTypes(types);
+        FLoadingState = false;
         acAutoRefresh->setChecked(cfg->ReadBoolean(objectName(), u"auto_refresh"_qs, false));
     }
     const int pos = cfg->ReadInteger(objectName(), u"splitter_pos"_qs, 0);
@@ -434,6 +490,12 @@ void TfrmZPCMan::SaveState()
     cfg->WriteBoolean(objectName(), u"active_only"_qs, chkActiveOnly->isChecked());
     if (acPCatMax)
         cfg->WriteBoolean(kCommonSection, u"pc_by_max"_qs, acPCatMax->isChecked());
+    if (cmbCodeSearch) {
+        QStringList items;
+        for (int i = 0; i < cmbCodeSearch->count() && i < kMaxSearchItems; ++i)
+            items << cmbCodeSearch->itemText(i);
+        cfg->WriteStrings(kCommonSection, u"codes_search_items"_qs, items);
+    }
     if (smiPCby) {
         // The default choice and "all" are not stored.
         const int by = smiPCby->currentData().toInt();
@@ -442,17 +504,88 @@ void TfrmZPCMan::SaveState()
         else
             cfg->WriteInteger(kCommonSection, u"pc_by_field"_qs, by);
         for (const auto &[combo, key] : {std::pair{cmbPhoneCodeGroup, u"phone_code_gorup_id"_qs},
-                                         std::pair{cmbSource, u"source_id"_qs}}) {
-            const qint64 id = combo->currentData().toLongLong();
-            if (id > 0)
-                cfg->WriteString(kCommonSection, key, QString::number(id));
-            else
+                                         std::pair{cmbSource, u"source_id"_qs}, std::pair{cmbOperator, u"oper_code"_qs}}) {
+            if (combo->currentIndex() <= 0)
                 cfg->DeleteKey(kCommonSection, key);
+            else if (combo->currentIndex() == 1)
+                cfg->WriteString(kCommonSection, key, QString());
+            else
+                cfg->WriteString(kCommonSection, key, combo->currentData().toString());
         }
+        const QString types = CallTypesChosen();
+        cfg->WriteInteger(kCommonSection, u"call_type"_qs, types.isEmpty() ? 0 : types.at(0).unicode());
+        cfg->WriteString(kCommonSection, u"call_types"_qs, types);
         cfg->WriteBoolean(objectName(), u"auto_refresh"_qs, acAutoRefresh->isChecked());
     }
     if (FSplit->sizes().value(0) > 0)
         cfg->WriteInteger(objectName(), u"splitter_pos"_qs, FSplit->sizes().value(0));
+}
+
+// The text goes to the top of the history, once; the oldest beyond the limit are dropped.
+void TfrmZPCMan::RememberSearch(const QString &AText)
+{
+    if (!cmbCodeSearch || AText.isEmpty())
+        return;
+    const QString text = edSearch->text();
+    const QSignalBlocker block(cmbCodeSearch);
+    const int at = cmbCodeSearch->findText(AText);
+    if (at >= 0)
+        cmbCodeSearch->removeItem(at);
+    cmbCodeSearch->insertItem(0, AText);
+    while (cmbCodeSearch->count() > kMaxSearchItems)
+        cmbCodeSearch->removeItem(cmbCodeSearch->count() - 1);
+    edSearch->setText(text);
+}
+
+QString TfrmZPCMan::CallTypesChosen() const
+{
+    QString out;
+    if (btnCodeCallTypes)
+        for (QAction *a : btnCodeCallTypes->menu()->actions())
+            if (a->isChecked())
+                out += a->data().toString();
+    return out;
+}
+
+void TfrmZPCMan::SetCallTypes(const QString &ATypes)
+{
+    if (!btnCodeCallTypes)
+        return;
+    {
+        FLoadingState = true;
+        for (QAction *a : btnCodeCallTypes->menu()->actions())
+            a->setChecked(!a->data().toString().isEmpty() && ATypes.contains(a->data().toString()));
+        FLoadingState = false;
+    }
+    CallTypesChanged();
+}
+
+void TfrmZPCMan::CallTypesChanged()
+{
+    QStringList names;
+    for (QAction *a : btnCodeCallTypes->menu()->actions())
+        if (a->isChecked())
+            names << a->text();
+    btnCodeCallTypes->setText(names.isEmpty() ? u"( все )"_qs : names.join(u", "_qs));
+    if (!FLoadingState && acAutoRefresh && acAutoRefresh->isChecked())
+        RefreshMaster();
+}
+
+QStringList TfrmZPCMan::CallTypeList() const
+{
+    QStringList out;
+    for (QChar c : CallTypesChosen())
+        out << (c.unicode() == 0 ? QString() : QString(c));
+    return out;
+}
+
+QVariant TfrmZPCMan::OperatorChosen() const
+{
+    if (!cmbOperator || !cmbOperator->isVisibleTo(this) || cmbOperator->currentIndex() <= 0)
+        return QVariant();
+    if (cmbOperator->currentIndex() == 1)
+        return QVariant(QMetaType::fromType<QString>());
+    return cmbOperator->currentData();
 }
 
 void TfrmZPCMan::hideEvent(QHideEvent *E)
@@ -601,12 +734,14 @@ void TfrmZPCMan::RefreshMaster()
             // With maximum match a fruitless text is tried one digit shorter until something is
             // found or one significant character is left; the text shows what was found.
             QString text = edSearch->text().trimmed();
+            RememberSearch(text);
             for (;;) {
                 static const QChar kBy[] = {u'N', u'C', u'F'};
                 const int by = std::clamp(smiPCby->currentData().toInt(), 1, 3);
                 const QList<TCodeRow> found = TZoneRoutines::FindCodes(
                     DB(), text, chkParents->isChecked(), chkChildren->isChecked(), ActiveDate(), QString(), kBy[by - 1],
-                    cmbPhoneCodeGroup->currentData().toLongLong(), cmbSource->currentData().toLongLong());
+                    cmbPhoneCodeGroup->currentData().toLongLong(), cmbSource->currentData().toLongLong(),
+                    OperatorChosen(), CallTypeList());
                 if (!found.isEmpty() || !acPCatMax->isChecked() || !ShortenPhoneCodeSearch(text)) {
                     FillCodes(tvMaster, found, false);
                     break;
@@ -948,6 +1083,56 @@ TfrmZPCMan *ShowZPCMan(QWidget *AOwner, TZPCManMode AMode, qint64 AId)
     w->raise();
     w->activateWindow();
     return w;
+}
+
+TfrmZPCMan *ShowZPCManSearch(QWidget *AOwner, const TZPCSearchParams &AParams)
+{
+    TfrmZPCMan *w = ShowZPCMan(AOwner, AParams.Mode);
+    w->ApplySearchParams(AParams);
+    return w;
+}
+
+void TfrmZPCMan::ApplySearchParams(const TZPCSearchParams &AParams)
+{
+    const auto select = [](QComboBox *C, const QVariant &AValue, bool AGiven) {
+        if (!C)
+            return;
+        const QSignalBlocker block(C);
+        C->setCurrentIndex(AGiven ? std::max(C->findData(AValue), 0) : 0);
+    };
+    if (acAutoRefresh)
+        acAutoRefresh->setChecked(false);
+    select(cmbPhoneCodeGroup, AParams.PhoneCodeGroupID, AParams.PhoneCodeGroupID > 0);
+    select(cmbOperator, AParams.OperCode, !AParams.OperCode.isEmpty());
+    select(cmbSource, AParams.SourceId, AParams.SourceId > 0);
+    if (cmbZoneGroup && AParams.ZoneGroupId > 0) {
+        const QSignalBlocker block(cmbZoneGroup);
+        const int at = cmbZoneGroup->findData(AParams.ZoneGroupId);
+        if (at >= 0)
+            cmbZoneGroup->setCurrentIndex(at);
+    }
+    SetCallTypes(AParams.CallTypes);
+    if (edSearch)
+        edSearch->setText(AParams.PhoneCodeLike);
+    if (smiPCby) {
+        const QSignalBlocker block(smiPCby);
+        smiPCby->setCurrentIndex(smiPCby->findData(3));
+    }
+    if (acPCatMax)
+        acPCatMax->setChecked(true);
+    RefreshMaster();
+    if (AParams.GoToId > 0)
+        GoToId(AParams.GoToId);
+    if (!AParams.GoToIds.isEmpty()) {
+        QList<qint64> ids;
+        for (const QString &part : AParams.GoToIds.split(u',', Qt::SkipEmptyParts))
+            if (const qint64 id = part.trimmed().toLongLong(); id > 0)
+                ids << id;
+        if (FMode == mmPhoneCodes)
+            ShowCodes(ids);
+        else if (!ids.isEmpty())
+            GoToId(ids.first());
+    }
 }
 
 // ---------------------------------------------------------------- the duplicates

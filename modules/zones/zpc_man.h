@@ -24,6 +24,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QToolButton;
+struct TZPCSearchParams;
 class QPushButton;
 class QSplitter;
 class QTreeWidget;
@@ -72,14 +73,25 @@ public:
     void EditCurrent();
 
     QComboBox *cmbZoneGroup = nullptr;
+    // Codes mode: the search text, in a combo box of the last texts searched for (at most 100).
     QLineEdit *edSearch = nullptr;
+    QComboBox *cmbCodeSearch = nullptr;
+    static constexpr int kMaxSearchItems = 100;
+    void RememberSearch(const QString &AText);
+    void ApplySearchParams(const TZPCSearchParams &AParams);
     QCheckBox *chkParents = nullptr, *chkChildren = nullptr;
     // Codes mode: a search that finds nothing is repeated one significant character shorter.
     QCheckBox *acPCatMax = nullptr;
     // Codes mode: the filters of the search (code grid, source; the first item is "all"), the
     // field the text is looked for in, and whether a filter change searches at once.
-    QComboBox *cmbPhoneCodeGroup = nullptr, *cmbSource = nullptr, *smiPCby = nullptr;
+    // The second item of grid, source and operator is "not set".
+    QComboBox *cmbPhoneCodeGroup = nullptr, *cmbSource = nullptr, *smiPCby = nullptr, *cmbOperator = nullptr;
     QCheckBox *acAutoRefresh = nullptr;
+    // Codes mode: the call types checked in the drop-down list of the button; nothing checked is
+    // all of them. One character per call type, the character 0 for "not set".
+    QToolButton *btnCodeCallTypes = nullptr;
+    QString CallTypesChosen() const;
+    void SetCallTypes(const QString &ATypes);
     // Only the zones, codes and links valid on the date, given to each read (no session setting).
     QCheckBox *chkActiveOnly = nullptr;
     QDateEdit *edActiveDate = nullptr;
@@ -98,6 +110,11 @@ public:
     std::function<void(const QString &Message)> OnError;
 
 private:
+    void CallTypesChanged();
+    QStringList CallTypeList() const;
+    bool FLoadingState = false;
+    // The chosen operator: invalid for all, null for "not set", else its code.
+    QVariant OperatorChosen() const;
     bool Exec(QDialog *D);
     // Runs a change and the re-billing start in one transaction: committed unless the start is
     // cancelled or fails. False when it was rolled back.
@@ -125,6 +142,27 @@ private:
 
 // Opens the manager of a mode, or brings the open one to front; goes to AId when it is > 0.
 TfrmZPCMan *ShowZPCMan(QWidget *AOwner, TZPCManMode AMode, qint64 AId = 0);
+
+// What a caller asks the manager to show: 0 or an empty text leaves a filter at "all".
+struct TZPCSearchParams
+{
+    TZPCManMode Mode = mmPhoneCodes;
+    QChar ServiceClass;
+    qint64 PhoneCodeGroupID = 0;
+    QString OperCode;
+    qint64 ZoneGroupId = 0;
+    QString CallTypes;
+    qint64 SourceId = 0;
+    QString ZoneNameLike, PhoneCodeLike;
+    qint64 GoToId = 0;
+    // Comma-separated ids of the rows to show.
+    QString GoToIds;
+};
+
+// Opens (or brings to front) the manager of the mode and applies the parameters over the
+// restored choices: automatic refresh off, the filters, the text searched by full code with
+// maximum match, then the row or rows to go to.
+TfrmZPCMan *ShowZPCManSearch(QWidget *AOwner, const TZPCSearchParams &AParams);
 
 // The duplicate codes: one row per run of codes of one key whose periods overlap; "Перейти к
 // кодам" opens the codes manager on the codes of the row.

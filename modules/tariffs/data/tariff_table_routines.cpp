@@ -151,7 +151,11 @@ QList<TTariffTableRowData> TTariffTableRoutines::Rows(TbuDBConnection *DB, qint6
         "       coalesce(qm.name, ''), coalesce(vt.name, ''), coalesce(tt.is_flex, 0), coalesce(tt.no_stat, 0), "
         "       coalesce(tt.use_tariff_4_b, 0), tt.speed_limit_in, tt.speed_limit_out, tt.access_group, "
         "       coalesce(tt.rad_attr_list, ''), coalesce(tt.isg_service_id, 0), coalesce(isg.name, ''), "
-        "       coalesce(z.call_type, ''), coalesce(ct.name, ''), coalesce(z.par_zone_id, 0) "
+        "       coalesce(z.call_type, ''), coalesce(ct.name, ''), coalesce(z.par_zone_id, 0), "
+        "       (select string_agg(pc.full_phone_code || coalesce(' ' || pc.phone_code_name, ''), E'\\n' "
+        "                          order by pc.full_phone_code) "
+        "          from tariff_tables_phone_codes l join phone_codes pc on pc.phone_code_id = l.phone_code_id "
+        "         where l.tariff_table_id = tt.tariff_table_id) "
         "  from chain c "
         "  join tariff_tables tt on tt.tariff_plan_id = c.plan_id "
         "  join tariff_plans p on p.tariff_plan_id = tt.tariff_plan_id "
@@ -214,6 +218,7 @@ QList<TTariffTableRowData> TTariffTableRoutines::Rows(TbuDBConnection *DB, qint6
         d.ZoneCallType = rows->GetAsString(37);
         d.CallTypeName = rows->GetAsString(38);
         d.ZoneParentId = rows->GetAsInteger(39);
+        d.CodeLines = rows->GetAsString(40);
         out.append(d);
     }
     return out;

@@ -34,6 +34,8 @@ struct TTariffTableRowData
 {
     TTariffRow Rule;              // the fields the consistency rules read
     QString PlanName, ZoneName, DayGroupName, Cost, ValueFrom, ValueTo, Codes, Masks;
+    // The same codes one to a line, as the tables tree shows them.
+    QString CodeLines;
     bool NoTariff = false, Inherited = false;
     qint64 DayGroupId = 0;
     // The rounding method of the value ('V') and the discount method of the cost ('Q'), 0: none.

@@ -680,6 +680,41 @@ TEST_F(TariffTablesScreens, TheTablesTreeHangsRowsUnderZonesAndCallTypes)
     frame.AllZonesBox()->setChecked(true);
 }
 
+// The nodes the user opens or closes stay so when the tree is built again and in the next
+// window; a row with several codes shows them one to a line and is as high as they are.
+TEST_F(TariffTablesScreens, TheTreeKeepsItsOpenNodesAndRowsGrowWithTheirCodes)
+{
+    bvxtest::exec(db.get(), "insert into tariff_tables_phone_codes (tariff_table_id, phone_code_id) values "
+                            "(4703, 4302), (4703, 4704) on conflict do nothing");
+    auto zoneOf = [this](TframeTariffTables &F, qint64 ARow) { return RowOf(F, ARow)->parent(); };
+    {
+        TframeTariffTables frame(nullptr, 4701);
+        frame.resize(1000, 600);
+        frame.show();
+        QTreeWidgetItem *mobile = zoneOf(frame, 4703);
+        QTreeWidgetItem *other = zoneOf(frame, 4701);
+        ASSERT_TRUE(mobile && other && mobile != other);
+        ASSERT_TRUE(mobile->isExpanded() && other->isExpanded()) << "zones with rows open at first";
+        EXPECT_EQ(RowOf(frame, 4703)->text(6), QStringLiteral("7916 МТС Москва\n79161 МТС Москва 1"));
+        const int two = frame.Grid()->visualItemRect(RowOf(frame, 4703)).height();
+        const int one = frame.Grid()->visualItemRect(RowOf(frame, 4702)).height();
+        EXPECT_GE(two, 2 * frame.Grid()->fontMetrics().lineSpacing() + 5);
+        EXPECT_GT(two, one) << "a row with one code keeps the plain height";
+        bvxtest::SaveShot(&frame, QStringLiteral("clients_tariff_tables_codes"));
+        mobile->setExpanded(false);
+        // A view switch builds the tree again.
+        frame.ByCallTypesBox()->setChecked(false);
+        EXPECT_FALSE(zoneOf(frame, 4703)->isExpanded());
+        EXPECT_TRUE(zoneOf(frame, 4701)->isExpanded());
+        frame.ByCallTypesBox()->setChecked(true);
+        EXPECT_FALSE(zoneOf(frame, 4703)->isExpanded()) << "kept across builds";
+    }
+    TframeTariffTables again(nullptr, 4701);
+    EXPECT_FALSE(zoneOf(again, 4703)->isExpanded()) << "kept for the next window";
+    EXPECT_TRUE(zoneOf(again, 4701)->isExpanded());
+    zoneOf(again, 4703)->setExpanded(true);
+}
+
 // An Internet row: the card shows the value range, the limits and (with the feature) the ISG
 // service, and no discounts, masks or flexible rating; the limits are shown in the unit kept for
 // each combo and stored in bits per second; the edit writes the second page and the history

@@ -169,20 +169,39 @@ QList<TCodeZoneRow> TZoneRoutines::ZonesOfCode(TbuDBConnection *DB, qint64 CodeI
 
 QList<TCodeRow> TZoneRoutines::FindCodes(TbuDBConnection *DB, const QString &Mask, bool WithParents, bool WithChildren,
                                          const QDate &OnDate, const QString &ServiceClass, QChar Field, qint64 GridId,
-                                         qint64 SourceId)
+                                         qint64 SourceId, const QVariant &Operator, const QStringList &CallTypes)
 {
     QList<TCodeRow> out;
     const QString field = QStringLiteral("FCNI").contains(Field) ? QString(Field) : u"F"_qs;
+    QString notSet;
+    if (GridId == kNotSet)
+        notSet += u'G';
+    if (SourceId == kNotSet)
+        notSet += u'S';
+    if (Operator.isValid() && Operator.isNull())
+        notSet += u'O';
+    // The call types as an array literal of quoted items; an empty item is the null element.
+    QString types;
+    if (!CallTypes.isEmpty()) {
+        QStringList items;
+        for (const QString &t : CallTypes)
+            items << (t.isEmpty() ? u"NULL"_qs : u"\""_qs + QString(t).replace(u"\\"_qs, u"\\\\"_qs).replace(u"\""_qs, u"\\\""_qs) + u"\""_qs);
+        types = u"{"_qs + items.join(u',') + u"}"_qs;
+    }
     auto r = DB->Select(u"select p.phone_code_id, coalesce(p.par_phone_code_id, 0), p.full_phone_code, "
                         "coalesce(p.phone_code_name, ''), f.flag_m, to_char(p.begin_dt, 'YYYY-MM-DD'), "
                         "to_char(p.end_dt, 'YYYY-MM-DD') "
                         "from bvx_zpc.find_phone_codes(:1, cast(:6 as char(1)), cast(:7 as bigint), null, cast(:5 as char(1)), "
-                        "null, cast(:8 as bigint), cast(:4 as timestamp), cast(:2 as boolean), cast(:3 as boolean)) f "
+                        "cast(:11 as varchar[]), cast(:8 as bigint), cast(:4 as timestamp), cast(:2 as boolean), "
+                        "cast(:3 as boolean), cast(:9 as varchar), cast(:10 as varchar)) f "
                         "join phone_codes p on p.phone_code_id = f.phone_code_id order by p.full_phone_code, p.phone_code_id"_qs,
                         {}, QVariantList{Mask, WithParents ? u"true"_qs : u"false"_qs, WithChildren ? u"true"_qs : u"false"_qs,
                                          DateParam(OnDate), ServiceClass.isEmpty() ? QVariant() : QVariant(ServiceClass.left(1)),
                                          field, GridId > 0 ? QVariant(GridId) : QVariant(),
-                                         SourceId > 0 ? QVariant(SourceId) : QVariant()});
+                                         SourceId > 0 ? QVariant(SourceId) : QVariant(),
+                                         Operator.isValid() && !Operator.isNull() ? QVariant(Operator.toString()) : QVariant(),
+                                         notSet.isEmpty() ? QVariant() : QVariant(notSet),
+                                         types.isEmpty() ? QVariant() : QVariant(types)});
     for (; !r->Eof(); r->Next())
         out.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2), r->GetAsString(3), int(r->GetAsInteger(4)),
                     DateOf(*r, 5), DateOf(*r, 6)});
@@ -625,6 +644,15 @@ TCodeCard TZoneCards::LoadCode(TbuDBConnection *DB, qint64 CodeId)
         c.CityId = r->GetAsInteger(20);
     }
     return c;
+}
+
+QList<TZoneChoice> TZoneCards::Operators(TbuDBConnection *DB, const QString &ServiceClass, qint64 GridId)
+{
+    return Choices(DB,
+                   u"select o.oper_code, o.name from operators o where exists (select 1 from zone_groups g "
+                   "where g.oper_code = o.oper_code and (g.service_class is null or g.service_class = :1) "
+                   "and (cast(:2 as bigint) is null or g.phone_code_group_id = :2)) order by o.name"_qs,
+                   QVariantList{ServiceClass, GridId > 0 ? QVariant(GridId) : QVariant()});
 }
 
 QList<TZoneChoice> TZoneCards::Grids(TbuDBConnection *DB, const QString &ServiceClass)

@@ -123,10 +123,15 @@ public:
     // backslash for an exact match), with the matches' parents and children when asked; only
     // codes active on OnDate when it is valid, and of ServiceClass when it is given.
     // Field: where the text is looked for, 'F' the full codes, 'C' the own codes, 'N' the names, 'I'
-    // the ids; GridId and SourceId (when > 0) narrow the matches to a code grid and a source.
+    // the ids; GridId and SourceId (when > 0) narrow the matches to a code grid and a source, and
+    // kNotSet asks for the codes without one. Operator: invalid for all, null for the codes whose
+    // scheme has no operator, else an operator's code. CallTypes: empty for all; an empty item
+    // stands for the codes without a call type.
+    static constexpr qint64 kNotSet = -1;
     static QList<TCodeRow> FindCodes(TbuDBConnection *DB, const QString &Mask, bool WithParents, bool WithChildren,
                                      const QDate &OnDate = QDate(), const QString &ServiceClass = QString(),
-                                     QChar Field = u'F', qint64 GridId = 0, qint64 SourceId = 0);
+                                     QChar Field = u'F', qint64 GridId = 0, qint64 SourceId = 0,
+                                     const QVariant &Operator = QVariant(), const QStringList &CallTypes = {});
 
     // The codes of a selector's search: the matches (Flag 0) with their ancestors (-1) and,
     // when asked, their descendants (1); no condition at all gives the whole tree.
@@ -218,6 +223,8 @@ public:
     // Value: the call type's character.
     static QList<TZoneChoice> CallTypes(TbuDBConnection *DB, const QString &ServiceClass);
     static QList<TZoneChoice> Sources(TbuDBConnection *DB, const QString &ServiceClass);
+    // Operators owning a scheme of the service class (or of none); value: the operator's code.
+    static QList<TZoneChoice> Operators(TbuDBConnection *DB, const QString &ServiceClass, qint64 GridId = 0);
     static QList<TParentLine> ZoneChain(TbuDBConnection *DB, qint64 ParentId);
     // Other zones of the scheme that may be the zone's parent (none of its own subtree).
     static QList<TZoneChoice> ParentZones(TbuDBConnection *DB, qint64 SchemeId, qint64 ZoneId);
