@@ -74,7 +74,7 @@ begin
              from billing_calls b
              join services s on s.service_id = b.service_id
             where s.service_group_id = a_srv_grp_id
-              and b.call_dt >= a_begin and b.call_dt < a_end::date + 1
+              and b.call_dt >= a_begin and b.call_dt < date_trunc('day', a_end) + interval '1 day'
               and (coalesce(a_call_types, '') = '' or strpos(a_call_types, b.call_type) > 0)
             order by b.call_dt, b.call_id loop
     v_count := v_count + 1;

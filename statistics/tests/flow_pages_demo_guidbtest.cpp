@@ -303,6 +303,8 @@ TEST_F(TraforaFlowPages, RadiusSessionDisconnectedAndEnded)
         EXPECT_NE(s.UserName, QStringLiteral("inet-1016"));
     p->rbClosed->setChecked(true);
     EXPECT_TRUE(p->edPeriodFrom->isEnabled());
+    // The demo session began 40 minutes before the load: shortly after midnight that is yesterday.
+    p->edPeriodFrom->setDateTime(QDateTime::currentDateTime().addDays(-1));
     ASSERT_TRUE(p->Refresh());
     EXPECT_FALSE(p->acStop->isEnabled());
     bool closed = false;

@@ -81,6 +81,14 @@ TEST_F(Listings, ListsTheCallsOfThePeriodWithExactTotals)
     } catch (const Exception &e) {
         EXPECT_TRUE(IsNoDataError(e.Message())) << e.Message().toStdString();
     }
+    // A period ending in the middle of its last day still ends with that day.
+    const QString noon = db->Select(QStringLiteral("select bvx_listing.make_listing(:1, 'FULL', timestamp '2026-03-01', "
+                                                   "timestamp '2026-03-31 12:00', '', 'txt')"),
+                                    QVariantList{9941})
+                             .toString();
+    EXPECT_FALSE(noon.contains(QStringLiteral("01.04.2026"))) << noon.toStdString();
+    EXPECT_TRUE(noon.contains(QStringLiteral("31.03.2026 23:59:00")));
+
     TListingRequest bad = march;
     bad.D2 = QDate(2026, 2, 1);
     EXPECT_THROW(RunListing(db.get(), 9941, bad), EbvxException);

@@ -167,7 +167,7 @@ TEST_F(ClientTemplatesUi, EachModeListsTheRulesOfItsOwnerOnTheTabsItHas)
         QStringList docNames, listNames;
     };
     const Case cases[] = {
-        {"system", tmAll, 0, true, true, true, {u"Акт"_qs, u"Счёт"_qs}, {u"Статистика трафика"_qs}},
+        {"system", tmAll, 0, true, true, true, {u"Акт"_qs, u"Счёт"_qs}, {u"Распечатка звонков"_qs, u"Статистика трафика"_qs}},
         {"client group", tmClientGroup, 201, true, true, true, {u"Счёт"_qs}, {u"Счёт за интернет"_qs}},
         {"client", tmClient, 1, true, true, true, {u"Счёт-фактура"_qs}, {u"Статистика трафика"_qs}},
         {"contract: documents only, no tabs", tmContract, 1, true, false, false, {u"Счёт"_qs}, {}},
@@ -510,7 +510,7 @@ TEST_F(ClientTemplatesUi, ChangingTheServiceClassNarrowsThePrintedDocumentsAtOnc
     Choose(e.cmbServiceClass, u"Интернет"_qs);
     EXPECT_EQ(items(), (QStringList{u"Статистика трафика"_qs, u"Счёт за интернет"_qs}));
     Choose(e.cmbServiceClass, u"Телефония"_qs);
-    EXPECT_EQ(items(), (QStringList{u"Акт"_qs, u"Проверочный"_qs, u"Счёт"_qs, u"Счёт-фактура"_qs}));
+    EXPECT_EQ(items(), (QStringList{u"Акт"_qs, u"Проверочный"_qs, u"Распечатка звонков"_qs, u"Счёт"_qs, u"Счёт-фактура"_qs}));
     e.hide();
     c->UserCancel();
 }
