@@ -9,6 +9,7 @@
 #include "list_types_frame.h"
 #include "custom_params.h"
 #include "custom_param_filter.h"
+#include "import_tables_dialog.h"
 #include "server_pages.h"
 #include "staff_card.h"
 #include "parameters/change_info.h"

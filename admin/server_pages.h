@@ -1,6 +1,6 @@
 #pragma once
 // bxAdmin's server pages: the host's processes, the database sessions (active and history)
-// and the host-command console; and the sequence alignment and table import dialogs.
+// and the host-command console; and the sequence alignment dialog; the import tables of the metadata.
 
 #include "data/server_tools.h"
 
@@ -134,46 +134,12 @@ private:
 };
 
 // One import table of the metadata: its name, caption and columns.
-struct TImportTable
+struct TImportTableDef
 {
     QString Name, Caption;
     QList<TImportColumn> Columns; // every data column except "rowid"
     QStringList Offered;          // the columns offered to the mapping (no "brovix_")
 };
 
-QList<TImportTable> ImportTables(const TbuDatabase *ADatabase);
+QList<TImportTableDef> ImportTables(const TbuDatabase *ADatabase);
 
-class TfrmImportTables : public QDialog
-{
-    Q_OBJECT
-public:
-    TfrmImportTables(TbuDBConnection *ADB, const QList<TImportTable> &ATables, QWidget *Parent = nullptr);
-
-    // Reads the file and chooses the destination by its name.
-    void LoadFile(const QString &AFileName);
-    void SetDestination(const QString &AName);
-    QString Destination() const;
-    // The mapping: for each offered column, its file column ("" none).
-    QString MappedColumn(const QString &AColumn) const;
-    // Runs the import; false when it did not run (no destination, cancelled, failed).
-    bool Import();
-    qint64 Imported() const { return FImported; }
-    // The question before emptying the table: Yes, No or Cancel (IDYES, IDNO, IDCANCEL).
-    std::function<int(const QString &)> OnAskDelete;
-
-    QComboBox *cmbTmpMgrNameTables = nullptr;
-    QLineEdit *edFileName = nullptr;
-    QCheckBox *chkDeleteBeforeImport = nullptr, *chkCreateTable = nullptr;
-    QTableWidget *grdMapping = nullptr, *grdPreview = nullptr;
-    QPushButton *btnImport = nullptr;
-
-private:
-    void ApplyDestination();
-    void FillPreview();
-
-    TbuDBConnection *FDB;
-    QList<TImportTable> FTables;
-    QStringList FHeader;
-    QList<QStringList> FRows;
-    qint64 FImported = 0;
-};

@@ -7,6 +7,7 @@
 
 #include "main_window.h"
 #include "list_types_frame.h"
+#include "import_tables_dialog.h"
 #include "server_pages.h"
 
 #include "dbtools/dba_locks.h"
@@ -33,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -422,46 +424,205 @@ TEST(AdminServerPages, SequencesDialogAlignsOnConfirmationShot)
     SaveShot(&dlg, QStringLiteral("AdminSequencesShot"));
 }
 
-TEST(AdminServerPages, ImportDialogLoadsACsvFileIntoTheChosenTableShot)
+// The two zone tables of the import and a new one the dialog creates.
+QList<TImportTableDef> ZoneTables(const QString &ACaption = QStringLiteral("Тарифные зоны"))
+{
+    return {{QStringLiteral("tmp_mgr_zones"), ACaption,
+             {{QStringLiteral("import_zone_id"), u'I'}, {QStringLiteral("brovix_zone_id"), u'I'}, {QStringLiteral("code"), u'S'},
+              {QStringLiteral("name"), u'S'}, {QStringLiteral("cost"), u'N'}, {QStringLiteral("begin_date"), u'D'}},
+             {QStringLiteral("import_zone_id"), QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("cost"),
+              QStringLiteral("begin_date")}},
+            {QStringLiteral("tmp_mgr_zones_phone_codes"), QStringLiteral("Связь Тарифных зон с Кодами направлений"),
+             {{QStringLiteral("zone_id"), u'I'}, {QStringLiteral("phone_code"), u'S'}},
+             {QStringLiteral("zone_id"), QStringLiteral("phone_code")}},
+            {QStringLiteral("tmp_mgr_sp_new"), QStringLiteral("Новая"),
+             {{QStringLiteral("import_id"), u'I'}, {QStringLiteral("code"), u'S'}, {QStringLiteral("cost"), u'N'},
+              {QStringLiteral("on_date"), u'D'}},
+             {QStringLiteral("import_id"), QStringLiteral("code"), QStringLiteral("cost"), QStringLiteral("on_date")}}};
+}
+
+// (file field, imported) of a target column in the mapping grid.
+QString Mapped(const TfrmImportTables &ADlg, const QString &AColumn)
+{
+    for (int r = 0; r < ADlg.frameFields->rowCount(); ++r)
+        if (ADlg.frameFields->item(r, TfrmImportData::colField)->data(Qt::UserRole).toString() == AColumn)
+            return ADlg.frameFields->item(r, TfrmImportData::colFileField)->text()
+                   + (ADlg.frameFields->item(r, TfrmImportData::colImport)->checkState() == Qt::Checked ? QStringLiteral("+")
+                                                                                                     : QStringLiteral("-"));
+    return QStringLiteral("(none)");
+}
+
+const QByteArray kZonesCsv = "zone_id;code;name;cost\n1;MSK;\"Москва; центр\";1.5\n2;SPB;Петербург;\n3;NSK;Новосибирск;0.333333\n";
+
+TEST(AdminServerPages, ImportDialogLoadsACsvFileIntoTheTableItsNameChoosesShot)
 {
     auto db = AdminConn();
-    QTemporaryDir dir;
-    const QString file = WriteTempFile(dir, QStringLiteral("zones.csv"),
-        "zone_id;code;name;cost\n1;MSK;\"Москва; центр\";1.5\n2;SPB;Петербург;\n3;NSK;Новосибирск;0.333333\n");
-    const QList<TImportTable> tables{
-        {QStringLiteral("tmp_mgr_zones"), QStringLiteral("Тарифные зоны"),
-         {{QStringLiteral("import_zone_id"), u'I'}, {QStringLiteral("brovix_zone_id"), u'I'}, {QStringLiteral("code"), u'S'},
-          {QStringLiteral("name"), u'S'}, {QStringLiteral("cost"), u'N'}, {QStringLiteral("begin_date"), u'D'}},
-         {QStringLiteral("import_zone_id"), QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("cost"),
-          QStringLiteral("begin_date")}},
-        {QStringLiteral("tmp_mgr_zones_phone_codes"), QStringLiteral("Связь Тарифных зон с Кодами направлений"), {}, {}}};
-    TfrmImportTables dlg(db.get(), tables);
-    // Without a destination nothing starts.
-    EXPECT_THROW(dlg.Import(), std::exception);
-    dlg.LoadFile(file);
-    EXPECT_EQ(dlg.Destination(), QStringLiteral("tmp_mgr_zones"));
-    EXPECT_EQ(dlg.MappedColumn(QStringLiteral("import_zone_id")), QStringLiteral("zone_id"));
-    EXPECT_EQ(dlg.MappedColumn(QStringLiteral("begin_date")), QString());
-    dlg.show();
-    SaveShot(&dlg, QStringLiteral("AdminImportTablesShot"));
-
     PGconnPtr su = connectTestDb();
-    exec(su.get(), "insert into brovix.tmp_mgr_zones (code) values ('OLD')");
-    dlg.chkDeleteBeforeImport->setChecked(true);
+    exec(su.get(), "delete from import_templates where table_name = 'TfrmImportTables'; delete from brovix.tmp_mgr_zones; "
+                   "insert into brovix.tmp_mgr_zones (code) values ('OLD')");
+    QTemporaryDir dir;
+    TfrmImportTables dlg(db.get(), ZoneTables());
+    dlg.show();
+    dlg.cmbCharset->setCurrentIndex(2); // UTF-8
+    dlg.edHeaderInLine->setValue(1);
+    // The file's name chooses the table: the longest name it holds; a name of no table keeps the choice.
+    const struct {
+        const char *File, *Table;
+    } names[] = {{"zones_phone_codes.csv", "tmp_mgr_zones_phone_codes"}, {"import.csv", "tmp_mgr_zones_phone_codes"},
+                 {"ZONES.TXT", "tmp_mgr_zones"}, {"import.csv", "tmp_mgr_zones"}};
+    for (const auto &n : names) {
+        dlg.LoadFile(WriteTempFile(dir, QString::fromLatin1(n.File), kZonesCsv));
+        EXPECT_EQ(dlg.Destination(), QString::fromLatin1(n.Table)) << n.File;
+    }
+    EXPECT_EQ(dlg.TmpMgrNameTable(), QStringLiteral("tmp_mgr_zones (Тарифные зоны)"));
+    // Columns read the file column of their name, "import_" ones without the prefix; "brovix_" ones are not offered.
+    EXPECT_EQ(Mapped(dlg, QStringLiteral("import_zone_id")), QStringLiteral("zone_id+"));
+    EXPECT_EQ(Mapped(dlg, QStringLiteral("cost")), QStringLiteral("cost+"));
+    EXPECT_EQ(Mapped(dlg, QStringLiteral("begin_date")), QStringLiteral("-"));
+    EXPECT_EQ(Mapped(dlg, QStringLiteral("brovix_zone_id")), QStringLiteral("(none)"));
+
+    int asked = 0;
     QString question;
     dlg.OnAskDelete = [&](const QString &Q) {
+        ++asked;
         question = Q;
         return IDCANCEL;
     };
-    EXPECT_FALSE(dlg.Import()); // cancelled: the table as it was
-    EXPECT_TRUE(question.endsWith(QStringLiteral("?\r\nОСТОРОЖНО! Операция не обратима!")));
+    dlg.chkDeleteBeforeImport->setChecked(true);
+    // Without a destination neither the preview nor the import runs.
+    dlg.SetTmpMgrNameTable(QString());
+    for (bool preview : {true, false}) {
+        TStopGuard answer(false);
+        EXPECT_FALSE(dlg.RunImport(preview));
+        ASSERT_EQ(TStopAnswer::seen.size(), 1);
+        EXPECT_EQ(TStopAnswer::seen[0].Text, QStringLiteral("Не выбрана таблица назначения"));
+    }
+    dlg.SetTmpMgrNameTable(QStringLiteral("tmp_mgr_zones (Тарифные зоны)"));
+    // The preview neither asks nor empties.
+    ASSERT_TRUE(dlg.RunImport(true));
+    EXPECT_EQ(dlg.PreviewRecords().size(), 3);
+    EXPECT_EQ(asked, 0);
+    dlg.PageControl->setCurrentIndex(1);
+    SaveShot(&dlg, QStringLiteral("AdminImportTablesShot"));
+
+    EXPECT_FALSE(dlg.RunImport(false)); // cancelled: the table as it was
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(question, QStringLiteral("Удалить все данные из таблицы назначения перед импортом?\r\nОСТОРОЖНО! Операция не обратима!"));
     EXPECT_EQ(scalar(su.get(), "select count(*) from brovix.tmp_mgr_zones"), "1");
     dlg.OnAskDelete = [](const QString &) { return IDYES; };
-    ASSERT_TRUE(dlg.Import());
+    {
+        TStopGuard answer(false);
+        ASSERT_TRUE(dlg.RunImport(false));
+        ASSERT_EQ(TStopAnswer::seen.size(), 1);
+        EXPECT_EQ(TStopAnswer::seen[0].Text, QStringLiteral("Импортировано 3 записи"));
+    }
     EXPECT_EQ(dlg.Imported(), 3);
     EXPECT_EQ(scalar(su.get(), "select string_agg(import_zone_id || ':' || name || ':' || coalesce(cost::text, '-'), ' ' "
                                "order by import_zone_id) from brovix.tmp_mgr_zones"),
               "1:Москва; центр:1.5 2:Петербург:- 3:Новосибирск:0.333333");
+}
+
+TEST(AdminServerPages, ImportTemplatesKeepTheDestinationByItsText)
+{
+    auto db = AdminConn();
+    PGconnPtr su = connectTestDb();
+    exec(su.get(), "delete from import_templates where table_name = 'TfrmImportTables'");
+    QTemporaryDir dir;
+    {
+        TfrmImportTables dlg(db.get(), ZoneTables());
+        dlg.show();
+        dlg.cmbCharset->setCurrentIndex(2);
+        dlg.edHeaderInLine->setValue(1);
+        dlg.LoadFile(WriteTempFile(dir, QStringLiteral("zones.csv"), kZonesCsv));
+        dlg.frameFields->item(0, TfrmImportData::colFormat)->setText(QStringLiteral("SQL: :1 * 10"));
+        dlg.SaveTemplate(QStringLiteral("sp zones"));
+    }
+    // One set of templates for the dialog, the destination one of its options.
+    EXPECT_EQ(scalar(su.get(), "select count(*) from import_templates where table_name = 'TfrmImportTables' and template_name = 'sp zones' "
+                               "and options like '%' || chr(7) || 'TmpMgrNameTable=tmp_mgr_zones (Тарифные зоны)' || chr(7)"),
+              "1");
+    {
+        TfrmImportTables dlg(db.get(), ZoneTables());
+        dlg.show();
+        EXPECT_EQ(dlg.Destination(), QString());
+        dlg.SetTemplate(QStringLiteral("sp zones"));
+        dlg.ApplySelectedTemplate();
+        EXPECT_EQ(dlg.Destination(), QStringLiteral("tmp_mgr_zones"));
+        EXPECT_EQ(dlg.edHeaderInLine->value(), 1);
+        EXPECT_EQ(dlg.cmbCharset->currentIndex(), 2);
+        EXPECT_EQ(Mapped(dlg, QStringLiteral("import_zone_id")), QStringLiteral("zone_id+"));
+        EXPECT_EQ(dlg.frameFields->item(0, TfrmImportData::colFormat)->text(), QStringLiteral("SQL: :1 * 10"));
+    }
+    {
+        // The table's caption changed since: the template names no table of the list.
+        TfrmImportTables dlg(db.get(), ZoneTables(QStringLiteral("Зоны")));
+        dlg.show();
+        dlg.SetTmpMgrNameTable(QStringLiteral("tmp_mgr_zones (Зоны)"));
+        dlg.SetTemplate(QStringLiteral("sp zones"));
+        dlg.ApplySelectedTemplate();
+        EXPECT_EQ(dlg.Destination(), QString());
+        EXPECT_TRUE(dlg.ImportFields().isEmpty());
+    }
+}
+
+TEST(AdminServerPages, ImportDialogCreatesTheTableOfADbfFileWithItsRowsOnly)
+{
+    auto db = AdminConn();
+    PGconnPtr su = connectTestDb();
+    exec(su.get(), "drop table if exists brovix.tmp_mgr_sp_new");
+    // A dBASE file of three fields and two records, its field names in capitals.
+    QByteArray dbf(32, '\0');
+    dbf[0] = 3;
+    dbf[4] = 2;
+    const int header = 32 + 3 * 32 + 1, record = 1 + 4 + 6 + 8;
+    dbf[8] = char(header);
+    dbf[10] = char(record);
+    auto field = [](const char *name, char type, int len, int dec) {
+        QByteArray f(32, '\0');
+        f.replace(0, int(qstrlen(name)), name);
+        f[11] = type;
+        f[16] = char(len);
+        f[17] = char(dec);
+        return f;
+    };
+    dbf += field("ID", 'N', 4, 0) + field("CODE", 'C', 6, 0) + field("COST", 'N', 8, 3) + QByteArray(1, '\x0D');
+    dbf += QByteArray(" ") + "   1" + "MSK   " + "   1.500";
+    dbf += QByteArray(" ") + "   2" + "SPB   " + "  12.125";
+    dbf += '\x1A';
+    QTemporaryDir dir;
+    const QString file = WriteTempFile(dir, QStringLiteral("sp_new.dbf"), dbf);
+
+    TfrmImportTables dlg(db.get(), ZoneTables());
+    dlg.show();
+    dlg.cmbFileFormat->setCurrentIndex(int(TFileFormat::ffDBF));
+    dlg.LoadFile(file);
+    EXPECT_EQ(dlg.Destination(), QStringLiteral("tmp_mgr_sp_new"));
+    EXPECT_EQ(Mapped(dlg, QStringLiteral("import_id")), QStringLiteral("id+"));
+    EXPECT_EQ(Mapped(dlg, QStringLiteral("cost")), QStringLiteral("cost+"));
+    EXPECT_EQ(Mapped(dlg, QStringLiteral("on_date")), QStringLiteral("-"));
+    dlg.chkCreateTable->setChecked(true);
+    dlg.chkDeleteBeforeImport->setChecked(true);
+    // Cancelled at the delete question: the table is not created either.
+    dlg.OnAskDelete = [](const QString &) { return IDCANCEL; };
+    EXPECT_FALSE(dlg.RunImport(false));
+    EXPECT_EQ(scalar(su.get(), "select coalesce(to_regclass('brovix.tmp_mgr_sp_new')::text, '-')"), "-");
+    dlg.OnAskDelete = [](const QString &) { return IDNO; };
+    {
+        TStopGuard answer(false);
+        ASSERT_TRUE(dlg.RunImport(false));
+    }
+    EXPECT_EQ(scalar(su.get(), "select string_agg(import_id || ':' || code || ':' || cost || ':' || coalesce(on_date::text, '-'), ' ' "
+                               "order by import_id) from brovix.tmp_mgr_sp_new"),
+              "1:MSK:1.500:- 2:SPB:12.125:-");
+    // The table is there now: a second create fails and leaves the rows as they were.
+    {
+        TStopGuard answer(false);
+        EXPECT_FALSE(dlg.RunImport(false));
+        ASSERT_EQ(TStopAnswer::seen.size(), 1);
+        EXPECT_TRUE(TStopAnswer::seen[0].Text.contains(QStringLiteral("tmp_mgr_sp_new"))) << TStopAnswer::seen[0].Text.toStdString();
+    }
+    EXPECT_EQ(scalar(su.get(), "select count(*) from brovix.tmp_mgr_sp_new"), "2");
+    exec(su.get(), "drop table brovix.tmp_mgr_sp_new");
 }
 
 TEST(AdminServerPages, ListTypesAreCheckedByTheServerBeforeTheyAreStoredShot)

@@ -978,9 +978,12 @@ void TfrmImportData::WriteTemplateOptions(QList<QPair<QString, QString>> &AOptio
 void TfrmImportData::ApplySelectedTemplate()
 {
     const QString name = Template();
-    const auto it = std::find_if(FTemplates.cbegin(), FTemplates.cend(), [&](const auto &t) { return t.Name == name; });
-    if (it == FTemplates.cend())
+    const auto at = std::find_if(FTemplates.cbegin(), FTemplates.cend(), [&](const auto &t) { return t.Name == name; });
+    if (at == FTemplates.cend())
         return;
+    // A copy: an option may change the target, which reloads the list of templates.
+    const TImportTemplate tpl = *at;
+    const TImportTemplate *it = &tpl;
     // Stored order: the header before the skipped lines, so that a stored skip count wins.
     const QStringList pairs = it->Options.split(QChar(7), Qt::SkipEmptyParts);
     for (const QString &p : pairs) {
