@@ -13,11 +13,13 @@
 #include "dbtools/dba_locks.h"
 #include "dbtools/events_frame.h"
 
+#include "base/global_config.h"
 #include "base/message_sink.h"
 #include "base/progress_manager.h"
 #include "ground/exceptions.h"
 #include "message_boxes.h"
 #include "ui/message_dialog.h"
+#include "private_home.h"
 #include "shots.h"
 #include "staff_fixture.h"
 #include "temp_files.h"
@@ -563,6 +565,44 @@ TEST(AdminServerPages, ImportTemplatesKeepTheDestinationByItsText)
         EXPECT_EQ(dlg.Destination(), QString());
         EXPECT_TRUE(dlg.ImportFields().isEmpty());
     }
+}
+
+TEST(AdminServerPages, ImportDialogsOkImportsAndTheNextRunStartsWhereItEnded)
+{
+    QTemporaryDir home;
+    UsePrivateHome(home);
+    CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3\\Admin"));
+    auto db = AdminConn();
+    PGconnPtr su = connectTestDb();
+    exec(su.get(), "delete from import_templates where table_name = 'TfrmImportTables'; delete from brovix.tmp_mgr_zones");
+    QTemporaryDir dir;
+    {
+        TfrmImportTables dlg(db.get(), ZoneTables());
+        EXPECT_FALSE(dlg.chkDeleteBeforeImport->isChecked());
+        dlg.show();
+        dlg.cmbCharset->setCurrentIndex(2);
+        dlg.edHeaderInLine->setValue(1);
+        dlg.LoadFile(WriteTempFile(dir, QStringLiteral("zones.csv"), kZonesCsv));
+        dlg.chkDeleteBeforeImport->setChecked(true);
+        dlg.chkCreateTable->setChecked(true);
+        dlg.chkCreateTable->setChecked(false);
+        dlg.OnAskDelete = [](const QString &) { return IDYES; };
+        TStopGuard answer(false);
+        dlg.done(QDialog::Accepted);
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(scalar(su.get(), "select count(*) from brovix.tmp_mgr_zones"), "3");
+    {
+        // The delete box and the last import's settings, its destination among them, come back.
+        TfrmImportTables dlg(db.get(), ZoneTables());
+        EXPECT_TRUE(dlg.chkDeleteBeforeImport->isChecked());
+        EXPECT_FALSE(dlg.chkCreateTable->isChecked());
+        dlg.show();
+        EXPECT_EQ(dlg.Template(), TfrmImportData::LastUsedTemplateName());
+        EXPECT_EQ(dlg.Destination(), QStringLiteral("tmp_mgr_zones"));
+        EXPECT_EQ(dlg.edHeaderInLine->value(), 1);
+    }
+    FreeGlobalConfig();
 }
 
 TEST(AdminServerPages, ImportDialogCreatesTheTableOfADbfFileWithItsRowsOnly)
