@@ -78,7 +78,7 @@ grant execute on procedure bvx_debtors.set_company_infos(bigint[]) to brovix_sta
 -- client who owes gets a row for the date or has its sum brought up to
 -- date; a row of a client who no longer owes is deleted when the options say so (bit 2 of
 -- calc_debt_options, which needs the delete right), else its sum becomes 0. Each change
--- leaves a history row. The caller commits.
+-- leaves a history row, and every row kept gets its details anew. The caller commits.
 create or replace procedure recreate_jt_client_debts(a_date date, a_date_from date, a_client_group_id bigint,
                                                      a_physical bigint, a_client_id bigint, a_client_type_id bigint)
 language plpgsql
@@ -120,6 +120,7 @@ begin
           returning * into d;
           perform bvx_debtors.add_event(d, 8, 'Пересчитана сумма долга');
         end if;
+        call bvx_debtors.refresh_details(d.jt_client_debts_id);
       else
         perform bvx_debtors.add_event(d, 2, 'Удалён при пересчёте: долга нет');
         delete from jt_client_debts where jt_client_debts_id = d.jt_client_debts_id;
@@ -131,6 +132,7 @@ begin
         from clients c where c.client_id = v_cl
       returning * into d;
       perform bvx_debtors.add_event(d, 0, 'Добавлен в список при пересчёте');
+      call bvx_debtors.refresh_details(d.jt_client_debts_id);
     end if;
   end loop;
 end
@@ -168,6 +170,7 @@ begin
       from clients c where c.client_id = v_cl
     returning * into d;
     perform bvx_debtors.add_event(d, 0, 'Добавлен в список пользователем');
+    call bvx_debtors.refresh_details(d.jt_client_debts_id);
     v_made := v_made + 1;
   end loop;
   return v_made;

@@ -1167,6 +1167,18 @@ TframeJTClientDebts::TframeJTClientDebts(QWidget *AParent, TbuDBConnection *ADB)
         SetSelCompanyInfos(chosen);
     }
     R::EndRead(FDB);
+    chbDetails = new QCheckBox(QStringLiteral("Детализировано"), this);
+    chbDetails->setObjectName(QStringLiteral("chbDetails"));
+    chbDetails->setToolTip(QStringLiteral("По балансовым, биллинговым счетам"));
+    if (TGlobalConfig *c = GlobalConfig())
+        chbDetails->setChecked(c->ReadBoolean(objectName(), QStringLiteral("chbDetails"), false));
+    connect(chbDetails, &QCheckBox::toggled, this, [this](bool AOn) {
+        if (TGlobalConfig *c = GlobalConfig())
+            c->WriteBoolean(objectName(), QStringLiteral("chbDetails"), AOn);
+        grid->clearSelection();
+        Refresh();
+    });
+    filters->addWidget(chbDetails);
     filters->addStretch(1);
     root->addLayout(filters);
     auto *ops = new QHBoxLayout;
@@ -1276,16 +1288,72 @@ TframeJTClientDebts::TframeJTClientDebts(QWidget *AParent, TbuDBConnection *ADB)
     resize(1000, 620);
 }
 
+bool TframeJTClientDebts::Detailed() const
+{
+    return chbDetails && chbDetails->isChecked();
+}
+
+namespace {
+
+// What keeps a row selected across a refresh: the debtor's id, or a detail's id (a debtor without
+// details by its negated id).
+QList<qint64> RowKeys(const QTableWidget *AGrid, const QList<TDebtorRoutines::TDebtor> &ARows,
+                      const QList<TDebtorRoutines::TDebtDetail> &ADetails, bool ADetailed)
+{
+    QList<qint64> keys;
+    for (const auto &r : AGrid->selectionModel()->selectedRows()) {
+        if (ADetailed && r.row() < ADetails.size())
+            keys << (ADetails[r.row()].DetailId ? ADetails[r.row()].DetailId : -ADetails[r.row()].DebtsId);
+        else if (!ADetailed && r.row() < ARows.size())
+            keys << ARows[r.row()].Id;
+    }
+    return keys;
+}
+
+} // namespace
+
 void TframeJTClientDebts::Refresh()
 {
-    const QList<qint64> keep = SelectedIds();
+    // The selection was made in the view shown before a toggle; it means nothing in the other.
+    const bool wasDetailed = grid->property("detailed").toBool();
+    const QList<qint64> keep = wasDetailed == Detailed() ? RowKeys(grid, FRows, FDetails, wasDetailed) : QList<qint64>();
     FRows.clear();
+    FDetails.clear();
     Guarded(this, [&] {
-        FRows = R::Debtors(FDB, edFrom->date(), edTo->date(), ClientFilter());
+        if (Detailed())
+            FDetails = R::Details(FDB, edFrom->date(), edTo->date(), ClientFilter());
+        else
+            FRows = R::Debtors(FDB, edFrom->date(), edTo->date(), ClientFilter());
         FDeletesOldRecords = R::DeletesOldRecords(FDB);
     });
     R::EndRead(FDB);
     const QSignalBlocker block(grid);
+    grid->clearSelection();
+    grid->setProperty("detailed", Detailed());
+    if (Detailed())
+        FillDetailsGrid();
+    else
+        FillGrid();
+    grid->resizeColumnsToContents();
+    const int n = Detailed() ? int(FDetails.size()) : int(FRows.size());
+    for (int i = 0; i < n; ++i) {
+        const qint64 key = Detailed() ? (FDetails[i].DetailId ? FDetails[i].DetailId : -FDetails[i].DebtsId) : FRows[i].Id;
+        if (keep.contains(key))
+            grid->selectionModel()->select(grid->model()->index(i, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    if (!keep.isEmpty() && grid->selectionModel()->hasSelection())
+        grid->setCurrentCell(grid->selectionModel()->selectedRows().first().row(), 0, QItemSelectionModel::NoUpdate);
+    CurrentChanged();
+}
+
+void TframeJTClientDebts::FillGrid()
+{
+    grid->setColumnCount(10);
+    grid->setHorizontalHeaderLabels({QStringLiteral("Отмечен"), QStringLiteral("Состояние"), QStringLiteral("Имя клиента"),
+                                     QStringLiteral("Тип уведомления"), QStringLiteral("Сумма задолженности (в базовой валюте)"),
+                                     QStringLiteral("Дата задолженности"), QStringLiteral("Список телефонов"),
+                                     QStringLiteral("Список email"), QStringLiteral("Дата начала задолженности"),
+                                     QStringLiteral("Дата отключения")});
     grid->setRowCount(int(FRows.size()));
     for (int i = 0; i < FRows.size(); ++i) {
         const auto &d = FRows[i];
@@ -1300,22 +1368,58 @@ void TframeJTClientDebts::Refresh()
         SetCell(grid, i, 8, DateText(d.DateFrom));
         SetCell(grid, i, 9, DateText(d.DateDisconnect));
     }
-    grid->resizeColumnsToContents();
-    grid->clearSelection();
-    for (int i = 0; i < FRows.size(); ++i)
-        if (keep.contains(FRows[i].Id))
-            grid->selectionModel()->select(grid->model()->index(i, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    if (!keep.isEmpty() && grid->selectionModel()->hasSelection())
-        grid->setCurrentCell(grid->selectionModel()->selectedRows().first().row(), 0, QItemSelectionModel::NoUpdate);
-    CurrentChanged();
+}
+
+void TframeJTClientDebts::FillDetailsGrid()
+{
+    grid->setColumnCount(13);
+    grid->setHorizontalHeaderLabels({QStringLiteral("Отмечен"), QStringLiteral("Состояние"), QStringLiteral("Имя клиента"),
+                                     QStringLiteral("Балансовый счет"), QStringLiteral("Биллинговый счет"),
+                                     QStringLiteral("Начало периода счета"), QStringLiteral("Конец периода счета"),
+                                     QStringLiteral("Дата выставления счета"), QStringLiteral("Валюта"),
+                                     QStringLiteral("Сумма задолженности"),
+                                     QStringLiteral("Задолженность клиента (в базовой валюте)"),
+                                     QStringLiteral("Дата задолженности"), QStringLiteral("Тип уведомления")});
+    grid->setRowCount(int(FDetails.size()));
+    for (int i = 0; i < FDetails.size(); ++i) {
+        const auto &d = FDetails[i];
+        const bool own = d.DetailId != 0;
+        SetCell(grid, i, 0, own && d.Checked ? QStringLiteral("✓") : QString());
+        SetCell(grid, i, 1, own ? R::NotificationStateName(d.State) : QString());
+        SetCell(grid, i, 2, d.ClientCode);
+        SetCell(grid, i, 3, d.AccountName.isEmpty() && d.AccountId ? QString::number(d.AccountId) : d.AccountName);
+        SetCell(grid, i, 4, d.BillName);
+        SetCell(grid, i, 5, DateText(d.BillBegin));
+        SetCell(grid, i, 6, DateText(d.BillEnd));
+        SetCell(grid, i, 7, DateText(d.BillDate));
+        SetCell(grid, i, 8, d.Currency);
+        SetCell(grid, i, 9, d.Debt.isEmpty() ? QString() : Money(d.Debt), true);
+        SetCell(grid, i, 10, Money(d.DebtorDebt), true);
+        SetCell(grid, i, 11, DateText(d.DateOn));
+        SetCell(grid, i, 12, R::NotificationTypeName(d.Type));
+    }
 }
 
 QList<qint64> TframeJTClientDebts::SelectedIds() const
 {
     QList<qint64> ids;
+    for (const auto &r : grid->selectionModel()->selectedRows()) {
+        const qint64 id = Detailed() ? (r.row() < FDetails.size() ? FDetails[r.row()].DebtsId : 0)
+                                     : (r.row() < FRows.size() ? FRows[r.row()].Id : 0);
+        if (id && !ids.contains(id))
+            ids << id;
+    }
+    return ids;
+}
+
+QList<qint64> TframeJTClientDebts::SelectedDetailIds() const
+{
+    QList<qint64> ids;
+    if (!Detailed())
+        return ids;
     for (const auto &r : grid->selectionModel()->selectedRows())
-        if (r.row() < FRows.size())
-            ids << FRows[r.row()].Id;
+        if (r.row() < FDetails.size() && FDetails[r.row()].DetailId)
+            ids << FDetails[r.row()].DetailId;
     return ids;
 }
 
@@ -1352,13 +1456,17 @@ void TframeJTClientDebts::UpdateCompanyInfoCaption()
 void TframeJTClientDebts::UpdateActions()
 {
     const bool any = !SelectedIds().isEmpty();
+    // In the detailed view marks, states and deletions need details; the group change works on
+    // their debtors.
+    const bool own = Detailed() ? !SelectedDetailIds().isEmpty() : any;
     const auto allow = [](TAllowVerb V) { return TbvxPermissions::Allow(QStringLiteral("jt_client_debts"), V, QString(), false); };
     acRecreate->setEnabled(allow(FDeletesOldRecords ? avDelete : avEdit));
     acClear->setEnabled(allow(avDelete));
     acNew->setEnabled(allow(avNew));
-    acDelete->setEnabled(any && allow(avDelete));
-    for (auto *b : {acSetChecked, acResetChecked, acSetState, acResetState, acGroupSettings})
-        b->setEnabled(any && allow(avEdit));
+    acDelete->setEnabled(own && allow(avDelete));
+    for (auto *b : {acSetChecked, acResetChecked, acSetState, acResetState})
+        b->setEnabled(own && allow(avEdit));
+    acGroupSettings->setEnabled(any && allow(avEdit));
 }
 
 void TframeJTClientDebts::Recreate()
@@ -1374,25 +1482,37 @@ void TframeJTClientDebts::Recreate()
 
 void TframeJTClientDebts::SetNotified(bool ANotified)
 {
-    const QList<qint64> ids = SelectedIds();
+    const bool detailed = Detailed();
+    const QList<qint64> ids = detailed ? SelectedDetailIds() : SelectedIds();
     if (ids.isEmpty())
         return;
     const QString q = ANotified ? QStringLiteral("Установить состояние \"Уведомлен\"?") : QStringLiteral("Сбросить состояние \"Уведомлен\"?");
     if (ConfirmationDlg(this, q, {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
-    Guarded(this, [&] { R::SetNotified(FDB, ids, ANotified); });
+    Guarded(this, [&] {
+        if (detailed)
+            R::SetDetailsNotified(FDB, ids, ANotified);
+        else
+            R::SetNotified(FDB, ids, ANotified);
+    });
     MarkModified();
     Refresh();
 }
 
 void TframeJTClientDebts::DeleteSelected()
 {
-    const QList<qint64> ids = SelectedIds();
+    const bool detailed = Detailed();
+    const QList<qint64> ids = detailed ? SelectedDetailIds() : SelectedIds();
     if (ids.isEmpty())
         return;
     if (ConfirmationDlg(this, QStringLiteral("Вы действительно хотите удалить выбранные записи?"), {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
-    Guarded(this, [&] { R::DeleteDebtors(FDB, ids); });
+    Guarded(this, [&] {
+        if (detailed)
+            R::DeleteDetails(FDB, ids);
+        else
+            R::DeleteDebtors(FDB, ids);
+    });
     MarkModified();
     Refresh();
 }
@@ -1433,7 +1553,10 @@ void TframeJTClientDebts::CurrentChanged()
 {
     UpdateActions();
     const int row = grid->currentRow();
-    if (row >= 0 && row < FRows.size() && grid->selectionModel()->hasSelection())
+    const bool has = grid->selectionModel()->hasSelection();
+    if (Detailed() && row >= 0 && row < FDetails.size() && has)
+        frameJtClientDebtsHistory->SetParent(FDetails[row].DebtsId, FDetails[row].ClientId);
+    else if (!Detailed() && row >= 0 && row < FRows.size() && has)
         frameJtClientDebtsHistory->SetParent(FRows[row].Id, FRows[row].ClientId);
     else
         frameJtClientDebtsHistory->SetParent(0, 0);
@@ -1441,10 +1564,16 @@ void TframeJTClientDebts::CurrentChanged()
 
 void TframeJTClientDebts::SetChecked(bool AChecked)
 {
-    const QList<qint64> ids = SelectedIds();
+    const bool detailed = Detailed();
+    const QList<qint64> ids = detailed ? SelectedDetailIds() : SelectedIds();
     if (ids.isEmpty())
         return;
-    Guarded(this, [&] { R::SetChecked(FDB, ids, AChecked); });
+    Guarded(this, [&] {
+        if (detailed)
+            R::SetDetailsChecked(FDB, ids, AChecked);
+        else
+            R::SetChecked(FDB, ids, AChecked);
+    });
     MarkModified();
     Refresh();
 }

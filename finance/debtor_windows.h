@@ -209,7 +209,14 @@ public:
     void Ok();
     void Cancel();
     QPushButton *btnOk = nullptr, *btnCancel = nullptr, *btnApply = nullptr;
+    // The debtor rows selected (in the detailed view: the debtors of the selected details).
     QList<qint64> SelectedIds() const;
+    // The details selected in the detailed view (rows of debtors without details left out).
+    QList<qint64> SelectedDetailIds() const;
+    // "Детализировано": the debts per balance account and bill; marks, states and deletions then
+    // work on the details alone.
+    QCheckBox *chbDetails = nullptr;
+    bool Detailed() const;
     void SetChecked(bool AChecked);
     // Group change of the selected rows through the dialog; tests may fill it before it runs.
     void GroupSettings();
@@ -252,7 +259,10 @@ private:
     void closeEvent(QCloseEvent *AEvent) override;
     bool FDialog = false, FModified = false;
     TbuDBConnection *FDB;
+    void FillGrid();
+    void FillDetailsGrid();
     QList<TDebtorRoutines::TDebtor> FRows;
+    QList<TDebtorRoutines::TDebtDetail> FDetails;
     QList<qint64> FClientsList; // the clients chosen last time, offered again
     bool FDeletesOldRecords = false;
 };

@@ -411,6 +411,86 @@ TEST_F(PosDebtors, TheListIsRecalculatedForItsClientsMadeByHandAndReset)
     EXPECT_EQ(list.grid->rowCount(), 0);
 }
 
+TEST_F(PosDebtors, TheDetailedViewShowsTheDebtPerBillAndItsActionsWorkOnTheDetails)
+{
+    // From October Попов А.В. owes two bill rests: 225.00 of Б-000072 and 450.00 of Б-000073.
+    exec(c.get(), "update jt_client_debts_options set calc_debt_mode = 0, calc_debt_options = 1");
+    TframeJTClientDebts list;
+    list.edFrom->setDate(QDate(2026, 10, 1));
+    list.edTo->setDate(QDate(2026, 11, 30));
+    list.Recreate();
+    EXPECT_EQ(list.chbDetails->toolTip(), QStringLiteral("По балансовым, биллинговым счетам"));
+    list.chbDetails->setChecked(true);
+    ASSERT_EQ(list.grid->horizontalHeaderItem(4)->text(), QStringLiteral("Биллинговый счет"));
+    const auto popovRows = [&] {
+        QList<int> rows;
+        for (int i = 0; i < list.grid->rowCount(); ++i)
+            if (list.grid->item(i, 2)->text() == QStringLiteral("Попов А.В."))
+                rows << i;
+        return rows;
+    };
+    QList<int> rows = popovRows();
+    ASSERT_EQ(rows.size(), 2);
+    QStringList seen;
+    for (const int r : rows)
+        seen << list.grid->item(r, 3)->text() + u' ' + list.grid->item(r, 4)->text() + u' ' + list.grid->item(r, 5)->text() + u' '
+                    + list.grid->item(r, 9)->text() + u' ' + list.grid->item(r, 10)->text();
+    EXPECT_EQ(seen, QStringList({QStringLiteral("ЛС-102007 Б-000072 01.10.2026 225.00 675.00"),
+                                 QStringLiteral("ЛС-102007 Б-000073 01.11.2026 450.00 675.00")}));
+
+    // Marks and the state go to the selected details only: the debtor row and its history stay.
+    const std::string history = scalar(c.get(), "select count(*) from jt_client_debts_history");
+    list.grid->clearSelection();
+    for (const int r : rows)
+        list.grid->selectionModel()->select(list.grid->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(list.SelectedIds().size(), 1);
+    list.SetChecked(true);
+    rows = popovRows();
+    EXPECT_EQ(list.grid->item(rows[0], 0)->text() + list.grid->item(rows[1], 0)->text(), QStringLiteral("✓✓"));
+    list.grid->clearSelection();
+    list.grid->selectRow(rows[1]);
+    list.SetNotified(true);
+    rows = popovRows();
+    EXPECT_EQ(list.grid->item(rows[1], 1)->text(), QStringLiteral("Уведомлен"));
+    EXPECT_EQ(list.grid->item(rows[0], 1)->text(), QStringLiteral("Создано"));
+    EXPECT_EQ(scalar(c.get(), "select checked || ':' || state from jt_client_debts where client_id = 7"), "0:0");
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_client_debts_history"), history);
+
+    // The group change still addresses the debtor of the selected details.
+    list.grid->clearSelection();
+    for (const int r : rows)
+        list.grid->selectionModel()->select(list.grid->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list.RunGroupDialog = [](TfrmJTClientDebtsGroupSettings &D) {
+        D.chbType->setChecked(true);
+        D.cbType->setCurrentIndex(1);
+        return true;
+    };
+    list.GroupSettings();
+    EXPECT_EQ(scalar(c.get(), "select type from jt_client_debts where client_id = 7"), "1");
+    EXPECT_EQ(list.grid->item(popovRows()[0], 12)->text(), QStringLiteral("Рассылка почтой"));
+
+    list.grid->selectRow(popovRows()[1]);
+    list.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&list, QStringLiteral("pos_client_debts_details"));
+
+    // A detail deleted alone: its debtor stays, in both views.
+    list.grid->clearSelection();
+    list.grid->selectRow(popovRows()[0]);
+    list.DeleteSelected();
+    ASSERT_EQ(popovRows().size(), 1);
+    EXPECT_EQ(list.grid->item(popovRows()[0], 4)->text(), QStringLiteral("Б-000073"));
+    list.chbDetails->setChecked(false);
+    const int popov = RowOf(list.grid, 2, QStringLiteral("Попов А.В."));
+    ASSERT_GE(popov, 0);
+    EXPECT_EQ(list.grid->item(popov, 4)->text(), QStringLiteral("675.00"));
+
+    // The choice of view is remembered.
+    list.chbDetails->setChecked(true);
+    TframeJTClientDebts again;
+    EXPECT_TRUE(again.chbDetails->isChecked());
+}
+
 TEST_F(PosDebtors, AsADialogTheListKeepsItsChangesInOneTransactionUntilOkOrApply)
 {
     exec(c.get(), "update jt_client_debts_options set calc_debt_mode = 0, calc_debt_options = 1");

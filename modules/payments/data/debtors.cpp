@@ -259,6 +259,91 @@ QString TDebtorRoutines::StateText(const QString &AProcessType)
     return {};
 }
 
+namespace {
+
+// The period and client filter of the debtor list over "d" (jt_client_debts) and "c" (clients),
+// binds :1 to :6.
+const char *const DebtorsWhere =
+    " where (cast(:1 as date) is null or d.date_on >= cast(:1 as date))"
+    "   and (cast(:2 as date) is null or d.date_on <= cast(:2 as date))"
+    "   and (cast(:3 as bigint) is null or is_client_in_group(c.client_id, cast(:3 as bigint)) = 1)"
+    "   and (cast(:4 as bigint) is null or c.physical = cast(:4 as bigint))"
+    "   and (cast(:5 as bigint) is null or c.client_type_id = cast(:5 as bigint))"
+    "   and (cast(:6 as bigint[]) is null or c.company_info_id = any(cast(:6 as bigint[])))";
+
+QVariantList DebtorsBinds(const QDate &AFrom, const QDate &ATo, const TDebtorRoutines::TClientFilter &F)
+{
+    return QVariantList{DateOrNull(AFrom), DateOrNull(ATo), IdOrNull(F.ClientGroupId),
+                        F.Physical < 0 ? Null(QMetaType::LongLong) : QVariant(qint64(F.Physical)), IdOrNull(F.ClientTypeId),
+                        F.CompanyInfoIds.isEmpty() ? Null(QMetaType::QString) : QVariant(IdArray(F.CompanyInfoIds))};
+}
+
+} // namespace
+
+QList<TDebtorRoutines::TDebtDetail> TDebtorRoutines::Details(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo,
+                                                             const TClientFilter &F)
+{
+    const QJsonArray rows = JsonRows(
+        ADB,
+        QStringLiteral("select coalesce(x.jt_client_debts_details_id, 0) id, d.jt_client_debts_id debts_id, d.client_id,"
+                       "       coalesce(x.checked, 0) checked, coalesce(x.state, 0) state, d.type, c.code,"
+                       "       x.account_id, a.name account_name, x.bill_id,"
+                       "       coalesce(b.bill_number, x.bill_id::text) bill_name, b.begin_date, b.end_date, b.bill_date,"
+                       "       x.currency, x.debt::text debt, x.text, d.debt::text debtor_debt, d.date_on, d.date_from"
+                       "  from jt_client_debts d join clients c on c.client_id = d.client_id"
+                       "  left join jt_client_debts_details x on x.jt_client_debts_id = d.jt_client_debts_id"
+                       "  left join accounts a on a.account_id = x.account_id"
+                       "  left join bills b on b.bill_id = x.bill_id")
+            + QLatin1String(DebtorsWhere)
+            + QStringLiteral(" order by c.code, d.date_on, d.jt_client_debts_id, a.name nulls first, b.begin_date nulls first,"
+                             " x.currency, x.jt_client_debts_details_id"),
+        DebtorsBinds(AFrom, ATo, F));
+    QList<TDebtDetail> out;
+    for (const QJsonValue &v : rows) {
+        const QJsonObject o = v.toObject();
+        TDebtDetail d;
+        d.DetailId = o.value(u"id").toVariant().toLongLong();
+        d.DebtsId = o.value(u"debts_id").toVariant().toLongLong();
+        d.ClientId = o.value(u"client_id").toVariant().toLongLong();
+        d.AccountId = o.value(u"account_id").toVariant().toLongLong();
+        d.BillId = o.value(u"bill_id").toVariant().toLongLong();
+        d.Checked = o.value(u"checked").toInt() == 1;
+        d.State = o.value(u"state").toInt();
+        d.Type = o.value(u"type").toInt();
+        d.ClientCode = o.value(u"code").toString();
+        d.AccountName = o.value(u"account_name").toString();
+        d.BillName = d.BillId ? o.value(u"bill_name").toString() : QString();
+        d.Currency = o.value(u"currency").toString();
+        d.Debt = o.value(u"debt").toString();
+        d.Text = o.value(u"text").toString();
+        d.DebtorDebt = o.value(u"debtor_debt").toString();
+        d.DateOn = D(o.value(u"date_on"));
+        d.DateFrom = D(o.value(u"date_from"));
+        d.BillBegin = D(o.value(u"begin_date"));
+        d.BillEnd = D(o.value(u"end_date"));
+        d.BillDate = D(o.value(u"bill_date"));
+        out << d;
+    }
+    return out;
+}
+
+void TDebtorRoutines::SetDetailsChecked(TbuDBConnection *ADB, const QList<qint64> &ADetailIds, bool AChecked)
+{
+    Call(ADB, QStringLiteral("call bvx_debtors.set_details_checked(cast(:1 as bigint[]), :2)"),
+         QVariantList{IdArray(ADetailIds), qint64(AChecked ? 1 : 0)});
+}
+
+void TDebtorRoutines::SetDetailsNotified(TbuDBConnection *ADB, const QList<qint64> &ADetailIds, bool ANotified)
+{
+    Call(ADB, QStringLiteral("call bvx_debtors.set_details_state(cast(:1 as bigint[]), :2)"),
+         QVariantList{IdArray(ADetailIds), qint64(ANotified ? 1 : 0)});
+}
+
+void TDebtorRoutines::DeleteDetails(TbuDBConnection *ADB, const QList<qint64> &ADetailIds)
+{
+    Call(ADB, QStringLiteral("call bvx_debtors.delete_details(cast(:1 as bigint[]))"), QVariantList{IdArray(ADetailIds)});
+}
+
 QList<TDebtorRoutines::TDebtor> TDebtorRoutines::Debtors(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo,
                                                          const TClientFilter &F)
 {
@@ -266,17 +351,9 @@ QList<TDebtorRoutines::TDebtor> TDebtorRoutines::Debtors(TbuDBConnection *ADB, c
         ADB,
         QStringLiteral("select d.jt_client_debts_id id, d.client_id, d.checked, d.state, d.type, c.code, d.phones, d.mails,"
                        "       d.address, d.text, d.debt::text debt, d.date_on, d.date_from, d.date_disconnect"
-                       "  from jt_client_debts d join clients c on c.client_id = d.client_id"
-                       " where (cast(:1 as date) is null or d.date_on >= cast(:1 as date))"
-                       "   and (cast(:2 as date) is null or d.date_on <= cast(:2 as date))"
-                       "   and (cast(:3 as bigint) is null or is_client_in_group(c.client_id, cast(:3 as bigint)) = 1)"
-                       "   and (cast(:4 as bigint) is null or c.physical = cast(:4 as bigint))"
-                       "   and (cast(:5 as bigint) is null or c.client_type_id = cast(:5 as bigint))"
-                       "   and (cast(:6 as bigint[]) is null or c.company_info_id = any(cast(:6 as bigint[])))"
-                       " order by c.code, d.date_on, d.jt_client_debts_id"),
-        QVariantList{DateOrNull(AFrom), DateOrNull(ATo), IdOrNull(F.ClientGroupId),
-                     F.Physical < 0 ? Null(QMetaType::LongLong) : QVariant(qint64(F.Physical)), IdOrNull(F.ClientTypeId),
-                     F.CompanyInfoIds.isEmpty() ? Null(QMetaType::QString) : QVariant(IdArray(F.CompanyInfoIds))});
+                       "  from jt_client_debts d join clients c on c.client_id = d.client_id")
+            + QLatin1String(DebtorsWhere) + QStringLiteral(" order by c.code, d.date_on, d.jt_client_debts_id"),
+        DebtorsBinds(AFrom, ATo, F));
     QList<TDebtor> out;
     for (const QJsonValue &v : rows) {
         const QJsonObject o = v.toObject();

@@ -90,6 +90,24 @@ public:
         return Debtors(ADB, AFrom, ATo, TClientFilter());
     }
     static void SetChecked(TbuDBConnection *ADB, const QList<qint64> &AIds, bool AChecked);
+
+    // A debtor split by balance account, bill and currency. A debtor without details is one row
+    // with DetailId 0 and only the debtor's columns.
+    struct TDebtDetail
+    {
+        qint64 DetailId = 0, DebtsId = 0, ClientId = 0, AccountId = 0, BillId = 0;
+        bool Checked = false;
+        int State = 0, Type = 0;
+        QString ClientCode, AccountName, BillName, Currency, Debt, Text, DebtorDebt;
+        QDate DateOn, DateFrom, BillBegin, BillEnd, BillDate;
+    };
+    // The details of the rows Debtors() gives for the same period and filter, in the same order.
+    static QList<TDebtDetail> Details(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo,
+                                      const TClientFilter &AFilter);
+    // Marks, states and deletions of details alone: the debtor rows and their history stay.
+    static void SetDetailsChecked(TbuDBConnection *ADB, const QList<qint64> &ADetailIds, bool AChecked);
+    static void SetDetailsNotified(TbuDBConnection *ADB, const QList<qint64> &ADetailIds, bool ANotified);
+    static void DeleteDetails(TbuDBConnection *ADB, const QList<qint64> &ADetailIds);
     // The state "Уведомлен" set or taken back; commits.
     static void SetNotified(TbuDBConnection *ADB, const QList<qint64> &AIds, bool ANotified);
     static void DeleteDebtors(TbuDBConnection *ADB, const QList<qint64> &AIds);

@@ -354,6 +354,96 @@ TEST_F(Debtors, ARecalculationListsWhoOwesOnTheDateAndKeepsOrDropsWhoPaid)
     EXPECT_THROW(R::Recreate(db.get(), QDate(2026, 11, 1), QDate(2026, 11, 30), {}), std::exception);
 }
 
+// The detailed view: Попов А.В. owes the rests of two bills (225.00 of October, 450.00 of
+// November) on account 7; with charges on the ledger the balance modes split by account.
+TEST_F(Debtors, DetailsSplitTheDebtByBillOrAccountAndKeepTheirOwnMarks)
+{
+    DemoBillsOf7();
+    exec(c.get(), "delete from joper where remark = 'test-details';"
+                  "update jt_client_debts_options set calc_debt_mode = 0, calc_debt_options = 1");
+    const auto details = [&](int client) {
+        return Q("select coalesce(string_agg(coalesce(b.bill_number, '-') || ':' || x.account_id || ':' || x.currency || ':' || x.debt,"
+                 " ' ' order by x.account_id, b.begin_date), 'none')"
+                 "  from jt_client_debts_details x join jt_client_debts d using (jt_client_debts_id)"
+                 "  left join bills b on b.bill_id = x.bill_id where d.client_id = " + std::to_string(client));
+    };
+    R::Recreate(db.get(), QDate(2026, 11, 30), {}, {});
+    EXPECT_EQ(details(7), "Б-000072:7:RUB:225.00 Б-000073:7:RUB:450.00");
+
+    // Marks and states of details touch neither the debtor row nor its history.
+    auto rows = R::Details(db.get(), QDate(2026, 11, 1), QDate(2026, 11, 30), {});
+    QList<qint64> popov;
+    for (const auto &d : rows)
+        if (d.ClientId == 7) {
+            EXPECT_EQ(d.DebtorDebt, QStringLiteral("675.00"));
+            EXPECT_EQ(d.AccountName, QStringLiteral("ЛС-102007"));
+            if (popov.isEmpty()) {
+                EXPECT_EQ(d.BillName, QStringLiteral("Б-000072"));
+                EXPECT_EQ(d.BillBegin, QDate(2026, 10, 1));
+                EXPECT_EQ(d.BillDate, QDate(2026, 11, 1));
+                EXPECT_EQ(d.Debt, QStringLiteral("225.00"));
+            }
+            popov << d.DetailId;
+        }
+    ASSERT_EQ(popov.size(), 2);
+    const std::string history = Q("select count(*) from jt_client_debts_history");
+    R::SetDetailsChecked(db.get(), popov, true);
+    R::SetDetailsNotified(db.get(), {popov[0]}, true);
+    EXPECT_EQ(Q("select checked || ':' || state from jt_client_debts where client_id = 7"), "0:0");
+    EXPECT_EQ(Q("select count(*) from jt_client_debts_history"), history);
+    EXPECT_EQ(Q("select string_agg(checked || ':' || state, ' ' order by bill_id) from jt_client_debts_details"
+                " where jt_client_debts_details_id in (" + std::to_string(popov[0]) + "," + std::to_string(popov[1]) + ")"),
+              "1:1 1:0");
+
+    // November paid: its detail goes, October's keeps its id and marks.
+    exec(c.get(), "update bills set payed_sum = total_sum where client_id = 7 and begin_date = '2026-11-01'");
+    R::Recreate(db.get(), QDate(2026, 11, 30), {}, {});
+    EXPECT_EQ(details(7), "Б-000072:7:RUB:225.00");
+    EXPECT_EQ(Q("select x.jt_client_debts_details_id || ':' || x.checked || ':' || x.state from jt_client_debts_details x"
+                " join jt_client_debts d using (jt_client_debts_id) where d.client_id = 7"),
+              std::to_string(popov[0]) + ":1:1");
+
+    // A detail deleted alone leaves its debtor, which is then listed once without details.
+    R::DeleteDetails(db.get(), {popov[0]});
+    EXPECT_EQ(Q("select count(*) from jt_client_debts where client_id = 7"), "1");
+    int shown = 0;
+    for (const auto &d : R::Details(db.get(), {}, {}, {}))
+        if (d.ClientId == 7) {
+            ++shown;
+            EXPECT_EQ(d.DetailId, 0);
+            EXPECT_TRUE(d.Debt.isEmpty());
+        }
+    EXPECT_EQ(shown, 1);
+    // Deleting the debtor takes its details along.
+    R::Recreate(db.get(), QDate(2026, 11, 30), {}, {});
+    R::DeleteDebtors(db.get(), {std::stoll(Q("select jt_client_debts_id from jt_client_debts where client_id = 7"))});
+    EXPECT_EQ(details(7), "none");
+
+    // The balance modes: account 7 at -625.00 and account 50 at +100.00 on the date. Mode 1 nets
+    // them (rows add up to 525.00), mode 2 lists only the account below zero.
+    exec(c.get(), "insert into joper (account_id, oper_dt, amount, remark) values"
+                  " (7, '2026-11-15', -4000, 'test-details'), (50, '2026-11-15', 100, 'test-details')");
+    struct Case
+    {
+        int Mode;
+        std::string Debt, Details;
+    };
+    for (const Case &k : {Case{1, "525.00", "-:7:RUB:625.00 -:50:RUB:-100.00"}, Case{2, "625.00", "-:7:RUB:625.00"}}) {
+        exec(c.get(), "delete from jt_client_debts; update jt_client_debts_options set calc_debt_mode = " + std::to_string(k.Mode));
+        R::Recreate(db.get(), QDate(2026, 11, 30), {}, {});
+        EXPECT_EQ(Q("select debt from jt_client_debts where client_id = 7"), k.Debt) << k.Mode;
+        EXPECT_EQ(details(7), k.Details) << k.Mode;
+    }
+    // A row made by hand gets its details as well.
+    exec(c.get(), "delete from jt_client_debts");
+    R::TCreate make;
+    make.SetDateOn = true;
+    make.DateOn = QDate(2026, 11, 30);
+    EXPECT_EQ(R::CreateForClients(db.get(), {7}, make), 1);
+    EXPECT_EQ(details(7), "-:7:RUB:625.00");
+    exec(c.get(), "delete from joper where remark = 'test-details'");
+}
+
 TEST_F(Debtors, RowsMadeByHandMarkedDeletedAndClearedLeaveTheirHistory)
 {
     DemoBillsOf7();
