@@ -542,22 +542,23 @@ TEST_F(PosMainWindow, TheAdditionalMenuShot)
     EXPECT_EQ(window->acR4_5_view->text(), QStringLiteral("просмотреть"));
     // The menu and its registry submenus open one inside the other, as the operator sees them.
     QMenu *menus[] = {window->smiAdditional, window->smiReestrSB, window->smiReestrSB_4_5};
-    const QRect top = window->menuBar()->actionGeometry(window->smiAdditional->menuAction());
-    menus[0]->popup(window->menuBar()->mapToGlobal(top.bottomLeft()));
-    QApplication::processEvents();
-    for (int i = 1; i < 3; ++i) {
-        const QRect at = menus[i - 1]->actionGeometry(menus[i]->menuAction());
-        menus[i]->popup(menus[i - 1]->mapToGlobal(at.topRight()));
+    QPoint at[3];
+    at[0] = window->menuBar()->mapTo(window.get(), window->menuBar()->actionGeometry(menus[0]->menuAction()).bottomLeft());
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            at[i] = at[i - 1] + menus[i - 1]->actionGeometry(menus[i]->menuAction()).topRight();
+        menus[i]->popup(window->mapToGlobal(at[i]));
         QApplication::processEvents();
     }
     EXPECT_TRUE(window->acStorno->isVisible() && window->acStorno->isEnabled());
     EXPECT_TRUE(window->acR4_1->isVisible());
     EXPECT_TRUE(window->acR4_5_import->isVisible());
+    // Drawn where they open over the window, whatever the screen made of the popups' places.
     QPixmap picture = window->grab();
     {
         QPainter p(&picture);
-        for (QMenu *m : menus)
-            p.drawPixmap(window->mapFromGlobal(m->pos()), m->grab());
+        for (int i = 0; i < 3; ++i)
+            p.drawPixmap(at[i], menus[i]->grab());
     }
     for (QMenu *m : menus)
         m->hide();
