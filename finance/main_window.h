@@ -4,6 +4,11 @@
 
 #include "ui/data_form.h"
 
+#include "payments/data/payment_links.h"
+
+#include <QDialog>
+#include <functional>
+
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -13,6 +18,24 @@ class TframeClientBills;
 class TframeClientClaims;
 class TframeClientPayments;
 class TframeFinanceAccounts;
+class QTableWidget;
+
+// Chooses one of the client's payment documents for storno (or for its withdrawal).
+class TfrmStornoChoice : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmStornoChoice(QWidget *AParent, const QString &ACaption, const QList<TPaymentLinks::TBill> &ABills);
+    // The chosen document, 0 without one.
+    qint64 BillId() const;
+    const QList<TPaymentLinks::TBill> &Bills() const { return FBills; }
+    bool SelectBill(qint64 ABillId);
+
+    QTableWidget *grid = nullptr;
+
+private:
+    QList<TPaymentLinks::TBill> FBills;
+};
 
 class TfrmMain : public TswDataFormStatus
 {
@@ -51,10 +74,25 @@ public:
     TframeClientPayments *framePayments = nullptr;
     TframeClientBills *frameBills = nullptr;
     TframeClientClaims *frameClaims = nullptr;
-    QMenu *tbiRun = nullptr;
-    QAction *acBarCodePayment = nullptr, *acFiscalDocs = nullptr;
+    // Shows and enables the commands of the menus by the feature switches, the installation code,
+    // the rights and the current client; run before a menu opens and when the client changes.
+    void UpdateActions();
+    // Storno (1) or its withdrawal (0) of a payment document of the current client.
+    void StornoExecute(int ATag);
+    // The documents storno (1) or its withdrawal (0) may be applied to.
+    static QList<TPaymentLinks::TBill> StornoCandidates(const QList<TPaymentLinks::TBill> &ABills, int ATag);
+    // The chooser of StornoExecute; the chosen document or 0. Replaceable for tests.
+    std::function<qint64(const QString &ACaption, const QList<TPaymentLinks::TBill> &)> ChooseStornoBill;
+
+    QMenu *tbiRun = nullptr, *smiAdditional = nullptr, *smiReestrSB = nullptr, *smiReestrSB_4_5 = nullptr,
+          *smiRegisterCity = nullptr;
+    QAction *acBarCode = nullptr, *acStorno = nullptr, *acUnStorno = nullptr, *acR4_1 = nullptr, *acR4_3 = nullptr,
+            *acR4_5_import = nullptr, *acR4_5_view = nullptr, *acSberbankReestr7 = nullptr, *acGorodReestr7 = nullptr,
+            *acGorodReestr9 = nullptr, *acImportPayments = nullptr, *acPaymentFiles = nullptr,
+            *acUnknownPaymentDocs = nullptr, *acFiscalDocs = nullptr;
 
 private:
+    void BuildAdditionalMenu();
     void BalancesFollow();
     qint64 FClientID = 0;
     QString FClientName;

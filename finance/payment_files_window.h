@@ -240,6 +240,3 @@ TfrmImportPayments *ShowImportPayments(QWidget *AOwner);
 // The window of imported files, one per program, made current on the file.
 TframePaymentFiles *ShowPaymentFiles(QWidget *AOwner, qint64 AFileId = 0);
 
-// The menu of payment files, unidentified payments and registries in bxPos's main window.
-class QMenu;
-void BuildPaymentFilesMenu(QMenu *AMenu, QWidget *AMainWindow);

@@ -31,7 +31,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QListWidget>
 #include <QPrinter>
 #include <QProcess>
@@ -433,4 +437,133 @@ TEST_F(PosMainWindow, ATabTheOperatorMayNotViewIsHiddenAndNotGoneTo)
                                                        + std::to_string(client)));
     EXPECT_FALSE(window->GoToBill(bill));
     EXPECT_EQ(tabs->currentWidget(), window->framePayments) << "the window stays where it was";
+}
+
+namespace {
+
+struct TMenuCase
+{
+    const char *Name;
+    std::vector<std::pair<std::string, std::string>> Features; // CLIENT_NAME "" leaves no installation code
+    std::vector<std::pair<const char *, char>> Denied;        // object, verb ('B' view, 'C' new)
+    bool WithClient;
+    const char *Action;
+    bool Visible;
+    bool Enabled; // a hidden action is disabled as well
+};
+
+} // namespace
+
+TEST_F(PosMainWindow, TheAdditionalMenuFollowsSwitchesInstallationCodeRightsAndTheClient)
+{
+    struct ResetRules
+    {
+        ~ResetRules()
+        {
+            SetRulesSource(nullptr);
+            TbvxPermissions::Reset();
+        }
+    } reset;
+    TbvxRulesSource rules;
+    rules.Database = RulesDatabase();
+    rules.PersonalID = std::stoi(scalar(c.get(), "select personal_id from personal where user_login = 'IVANOV'"));
+    rules.ApplicationID = std::stoi(scalar(c.get(), "select application_id from applications where name = 'Brovix3.POS'"));
+    SetRulesSource(&rules);
+
+    const TMenuCase cases[] = {
+        {"storno hidden without its switch", {{"STORNO", "0"}}, {}, true, "acStorno", false, false},
+        {"storno wants a current client", {{"STORNO", "1"}}, {}, false, "acStorno", true, false},
+        {"storno", {{"STORNO", "1"}}, {}, true, "acStorno", true, true},
+        {"storno wants the right to make a storno", {{"STORNO", "1"}}, {{"storno_bill", 'C'}}, true, "acStorno", true, false},
+        {"the withdrawal follows storno", {{"STORNO", "1"}}, {{"storno_bill", 'C'}}, true, "acUnStorno", true, false},
+        {"the withdrawal", {{"STORNO", "1"}}, {}, true, "acUnStorno", true, true},
+        {"no bank registries without their switch", {{"REGISTER_SB", "0"}}, {}, true, "acReestrSB", false, false},
+        {"no bank registries without their right", {{"REGISTER_SB", "1"}}, {{"reestr_sb", 'B'}}, true, "acReestrSB", false,
+         false},
+        {"bank registries carry their entries without a client", {{"REGISTER_SB", "1"}}, {}, false, "acReestrSB", true, true},
+        {"4.1 only for its installations", {{"REGISTER_SB", "1"}, {"CLIENT_NAME", ""}}, {}, true, "acR4_1", false, false},
+        {"4.1 for QUILMORA", {{"REGISTER_SB", "1"}, {"CLIENT_NAME", "QUILMORA"}}, {}, true, "acR4_1", true, true},
+        {"4.3 for the maker's own installation", {{"REGISTER_SB", "1"}, {"CLIENT_NAME", "KORVALD"}}, {}, true, "acR4_3",
+         true, true},
+        {"4.3 not for another operator", {{"REGISTER_SB", "1"}, {"CLIENT_NAME", "BELVRAX"}}, {}, true, "acR4_3", false,
+         false},
+        {"the city's registries with their switch", {{"REGISTER_CITY", "1"}}, {}, true, "acRegisterCity", true, true},
+        {"no city registries without it", {{"REGISTER_CITY", "0"}}, {}, true, "acRegisterCity", false, false},
+        {"payment import without its switch", {{"IMPORT_PAYMENTS", "0"}}, {}, true, "acImportPayments", false, false},
+        {"payment import wants the right to import", {{"IMPORT_PAYMENTS", "1"}}, {{"import_payments", 'C'}}, true,
+         "acImportPayments", true, false},
+        {"imported files follow the same switch", {{"IMPORT_PAYMENTS", "1"}}, {}, false, "acPaymentFiles", true, true},
+        {"unidentified payments with their switch", {{"UNKNOWN_PAYMENTS", "1"}}, {}, true, "acUnknownPaymentDocs", true,
+         true},
+        {"no unidentified payments without it", {{"UNKNOWN_PAYMENTS", "0"}}, {}, true, "acUnknownPaymentDocs", false,
+         false},
+        {"bar codes want their view right", {{"BAR_CODES", "1"}}, {{"bar_code", 'B'}}, true, "acBarCode", true, false},
+    };
+    ASSERT_EQ(window->Search(QStringLiteral("кассовый")), 1);
+    for (const TMenuCase &k : cases) {
+        SCOPED_TRACE(k.Name);
+        bvxtest::exec(c.get(), "update client_side_features set value = '1' where name in ('STORNO', 'REGISTER_SB', "
+                               "'REGISTER_CITY', 'IMPORT_PAYMENTS', 'UNKNOWN_PAYMENTS', 'BAR_CODES'); "
+                               "update client_side_features set value = null where name = 'CLIENT_NAME'; "
+                               "delete from app_sec where personal_group_id is null and permission = 0");
+        for (const auto &[name, value] : k.Features)
+            bvxtest::exec(c.get(), "insert into client_side_features (name, value) values ('" + name + "', nullif('" + value
+                                       + "', '')) on conflict (name) do update set value = excluded.value");
+        for (const auto &[object, verb] : k.Denied)
+            bvxtest::exec(c.get(), std::string("insert into app_sec_objects (obj_code) values ('") + object
+                                       + "') on conflict do nothing; "
+                                         "insert into app_sec (obj_id, verb, permission) select obj_id, '" + verb
+                                       + "', 0 from app_sec_objects where obj_code = '" + object
+                                       + "' and application_id is null");
+        window->SetClient(k.WithClient ? client : 0);
+        TbvxFeatures::Reset();
+        TbvxPermissions::Reset();
+        window->UpdateActions();
+        auto *a = window->findChild<QAction *>(QString::fromLatin1(k.Action));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->isVisible(), k.Visible);
+        EXPECT_EQ(a->isEnabled(), k.Enabled);
+    }
+    // Opening the menu asks again: the switch turned off in the meantime hides storno.
+    bvxtest::exec(c.get(), "update client_side_features set value = '0' where name = 'STORNO'");
+    TbvxFeatures::Reset();
+    QMetaObject::invokeMethod(window->smiAdditional, "aboutToShow");
+    EXPECT_FALSE(window->acStorno->isVisible());
+}
+
+TEST_F(PosMainWindow, TheAdditionalMenuShot)
+{
+    bvxtest::exec(c.get(), "update client_side_features set value = 'KORVALD' where name = 'CLIENT_NAME'");
+    TbvxFeatures::Reset();
+    window->resize(1100, 640);
+    ASSERT_EQ(window->Search(QStringLiteral("кассовый")), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(window->acR4_5_import->text(), QStringLiteral("загрузить"));
+    EXPECT_EQ(window->acR4_5_view->text(), QStringLiteral("просмотреть"));
+    // The menu and its registry submenus open one inside the other, as the operator sees them.
+    QMenu *menus[] = {window->smiAdditional, window->smiReestrSB, window->smiReestrSB_4_5};
+    QPoint at[3];
+    at[0] = window->menuBar()->mapTo(window.get(), window->menuBar()->actionGeometry(menus[0]->menuAction()).bottomLeft());
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            at[i] = at[i - 1] + menus[i - 1]->actionGeometry(menus[i]->menuAction()).topRight();
+        menus[i]->popup(window->mapToGlobal(at[i]));
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(window->acStorno->isVisible() && window->acStorno->isEnabled());
+    EXPECT_TRUE(window->acR4_1->isVisible());
+    EXPECT_TRUE(window->acR4_5_import->isVisible());
+    // Drawn where they open over the window, whatever the screen made of the popups' places.
+    QPixmap picture = window->grab();
+    {
+        QPainter p(&picture);
+        for (int i = 0; i < 3; ++i)
+            p.drawPixmap(at[i], menus[i]->grab());
+    }
+    for (QMenu *m : menus)
+        m->hide();
+    QLabel label;
+    label.setPixmap(picture);
+    label.resize(picture.size());
+    bvxtest::SaveShot(&label, QStringLiteral("pos_additional_menu"));
 }

@@ -119,7 +119,7 @@ TEST_F(PosPaymentFiles, TheDemoBankFileIsImportedSettledAndRegistry41Exported)
     TfrmMain main;
     QAction *importAction = main.findChild<QAction *>(QStringLiteral("acImportPayments"));
     ASSERT_TRUE(importAction);
-    ASSERT_TRUE(main.findChild<QAction *>(QStringLiteral("acReestr41")));
+    ASSERT_TRUE(main.findChild<QAction *>(QStringLiteral("acR4_1")));
 
     auto w = ImportWindow();
     EXPECT_EQ(w->PaymentCode(), QStringLiteral("BK")); // from the template

@@ -36,6 +36,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -319,6 +320,87 @@ TEST_F(PosPayments, AStornoAndItsWithdrawalAndAMovedPartOfAFreePayment)
     EXPECT_EQ(Balance(rub2), "18.00");
     EXPECT_EQ(payments()->Cell(free, TframeClientPayments::colRest), QStringLiteral("100,00"));
     EXPECT_EQ(payments()->Rows().size(), 2) << "the moved part is a payment of its own";
+}
+
+TEST_F(PosPayments, StornoFromTheMainMenuChoosesAmongTheClientsDocuments)
+{
+    bills()->AskStornoDate = [](QDate &D) {
+        D = QDate(2026, 12, 15);
+        return true;
+    };
+    const auto stornoed = [this](qint64 B) {
+        return scalar(c.get(), "select bvx_bill_has_state(" + std::to_string(B) + ", 'STORNED')::int");
+    };
+    // The chooser as the operator sees it: it offers Offered and the test picks Pick (0: cancel).
+    const auto choose = [this](QList<qint64> *Offered, qint64 Pick, const char *Shot = nullptr) {
+        QTimer::singleShot(0, [=] {
+            auto *dlg = qobject_cast<TfrmStornoChoice *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            for (const auto &b : dlg->Bills())
+                *Offered << b.Id;
+            if (Pick == 0) {
+                dlg->reject();
+                return;
+            }
+            dlg->SelectBill(Pick);
+            if (Shot)
+                bvxtest::SaveShot(dlg, QString::fromLatin1(Shot));
+            dlg->accept();
+        });
+    };
+    ASSERT_TRUE(window->acStorno->isVisible());
+    ASSERT_TRUE(window->acStorno->isEnabled());
+
+    QList<qint64> offered;
+    choose(&offered, 0);
+    window->acStorno->trigger();
+    EXPECT_EQ(offered, (QList<qint64>{bill, bill2})) << "both documents of the client may be stornoed";
+    EXPECT_EQ(stornoed(bill2), "0") << "a cancelled choice does nothing";
+
+    offered.clear();
+    choose(&offered, bill2);
+    {
+        bvxtest::SinkGuard sink(IDCANCEL);
+        window->acStorno->trigger();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.first().Text, QStringLiteral("Документ будет сторнирован. Продолжить?"));
+    }
+    EXPECT_EQ(stornoed(bill2), "0") << "a refused confirmation does nothing";
+
+    offered.clear();
+    choose(&offered, bill2, "pos_storno_choice");
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        window->acStorno->trigger();
+    }
+    EXPECT_EQ(stornoed(bill2), "1");
+    EXPECT_EQ(Balance(rub), "-1000.00");
+    EXPECT_EQ(bills()->Rows().size(), 3) << "the tab follows: the storno document is listed";
+
+    // The withdrawal offers the stornoed document only, neither the other one nor the storno document.
+    offered.clear();
+    choose(&offered, bill2);
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        window->acUnStorno->trigger();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.first().Text,
+                  QStringLiteral("Будет произведена отмена сторнирования документа. Продолжить?"));
+    }
+    EXPECT_EQ(offered, QList<qint64>{bill2});
+    EXPECT_EQ(stornoed(bill2), "0");
+    EXPECT_EQ(Balance(rub), "-1300.00");
+
+    // A refused storno date stornoes nothing.
+    bills()->AskStornoDate = [](QDate &) { return false; };
+    offered.clear();
+    choose(&offered, bill);
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        window->acStorno->trigger();
+    }
+    EXPECT_EQ(stornoed(bill), "0");
 }
 
 TEST_F(PosPayments, PaymentScreensShot)
