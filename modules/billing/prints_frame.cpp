@@ -13,6 +13,7 @@
 #include "session/session.h"
 #include "ui/class_registry.h"
 #include "ui/input_string.h"
+#include "ui/job_start.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -289,8 +290,7 @@ TframePrints::TframePrints(QObject *AOwner) : TswDataFrame(AOwner), FPrinter(std
                 QList<qint64> ids;
                 for (const TListingGroup &g : groups)
                     ids << g.Id;
-                const int n = QueueListingMails(CurrentDBConnection(), ids, Request(), QString(), email, QDateTime());
-                MsgBox(this, QStringLiteral("Создано заданий: %1").arg(n), GetCaption(), MB_OK | MB_ICONINFORMATION);
+                StartListingMailJob(QueueListingMails(CurrentDBConnection(), ids, Request(), QString(), email, QDateTime()));
             }));
 }
 
@@ -443,11 +443,40 @@ void TframePrints::tbxPrintClick()
         PrintListings();
 }
 
+std::function<void(QWidget *, const QString &, const QString &)> TframePrints::StartJobHook =
+    [](QWidget *AParent, const QString &AJobCode, const QString &AMessage) {
+        TbvxDMHelper::StartJobDialog(AParent, AJobCode, AMessage, false, 0, QString());
+    };
+
+void TframePrints::StartListingMailJob(int ACount)
+{
+    bool waiting = ListingMailJobActive(CurrentDBConnection());
+    if (!waiting) {
+        try {
+            StartJobHook(this, QStringLiteral("CL_SENDMAIL"), QStringLiteral("Создано заданий: %1").arg(ACount));
+        } catch (const Exception &e) {
+            // The second word begins with a Latin "c", as the start routine writes it.
+            if (!e.Message().contains(QStringLiteral("Задание cпланировано/работает")))
+                throw;
+            waiting = true;
+        }
+    }
+    if (waiting)
+        MsgBox(this,
+               QStringLiteral("Задание уже запущено. Данные текущей распечатки поставлены в очередь задания.\n"
+                              "(Для перезапуска задания, пожалуйста, предварительно остановите задание "
+                              "\"Рассылка распечаток по почте\" в приложении bxBilling)."),
+               QStringLiteral("Информация"), MB_OK | MB_ICONINFORMATION);
+}
+
 int TframePrints::PrintListings()
 {
     const QList<TListingGroup> groups = TickedGroups();
     const TListingRequest r = Request();
     CheckListingRequest(r);
+    // Without a printer nothing would print, and no run should pass for one that did.
+    if (!FPrinter->isValid())
+        throw EbvxException(QStringLiteral("Не удалось начать печать"));
     const bool pdf = r.Format == TListingFormat::Pdf;
     // Text goes through a hidden viewer for its paged printing with header and footer.
     std::unique_ptr<TfrmTextView2> viewer;

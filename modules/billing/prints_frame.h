@@ -64,6 +64,9 @@ public:
     // viewer's page printing with the header and footer of the "listings" settings, PDF in the
     // PDF's own page layout. Groups without data are skipped. Returns the number printed.
     int PrintListings();
+    // After the mailing rows of ACount groups are queued: starts "CL_SENDMAIL" through the
+    // job-start dialog, or says the rows wait for the job when it is planned or running.
+    void StartListingMailJob(int ACount);
     QPrinter *Printer() const { return FPrinter.get(); }
     QMenu *ActionMenu() const { return mnuAction; }
 
@@ -87,6 +90,8 @@ public:
     static std::function<void(const QString &AFile)> OpenFileHook;
     // The print dialog over the printer; true when confirmed. Tests replace it.
     static std::function<bool(QWidget *AParent, QPrinter &APrinter)> PrintDialogHook;
+    // The job-start dialog of a job with a message before its question; tests replace it.
+    static std::function<void(QWidget *AParent, const QString &AJobCode, const QString &AMessage)> StartJobHook;
     // Shows a text listing; tests replace it.
     static std::function<void(QWidget *AParent, const QString &AText)> ShowTextHook;
 

@@ -347,6 +347,71 @@ TEST_F(PrintsFrame, TextListingsPrintWithTheHeaderAndFooterOfTheListingsSettings
     EXPECT_FALSE(QFile::exists(out));
 }
 
+// The rows of a mailing run are queued first; then "CL_SENDMAIL" is started through the job-start
+// dialog, unless it is planned or running already (or its start says so): then the rows wait for
+// it and an information box says how to restart it. Any other start failure is shown as it is.
+TEST_F(PrintsFrame, MailingRowsStartTheJobOrWaitForTheOneAlreadyRunning)
+{
+    auto c = bvxtest::connectTestDb();
+    TframePrints f;
+    f.UpdateClient(9951);
+    March(f);
+    f.TypeCombo()->setCurrentIndex(f.TypeCombo()->findData(QStringLiteral("FULL")));
+    struct TCase
+    {
+        const char *Name;
+        const char *State; // of the job, none when empty
+        const char *StartError;
+        bool Started, Info;
+        const char *Raised;
+    };
+    const TCase cases[] = {
+        {"job idle", "", "", true, false, ""},
+        {"job done earlier", "done", "", true, false, ""},
+        {"job running", "running", "", false, true, ""},
+        {"job planned", "scheduled", "", false, true, ""},
+        {"start says it runs", "", "ORA-20001: Задание cпланировано/работает", true, true, ""},
+        {"other start failure", "", "Нет прав", true, false, "Нет прав"},
+    };
+    const auto keptStart = TframePrints::StartJobHook;
+    for (const TCase &t : cases) {
+        SCOPED_TRACE(t.Name);
+        bvxtest::exec(c.get(), "delete from jt_clist_send_mail where service_group_id in (9951, 9952); "
+                               "delete from jt_status where jt_code = 'CL_SENDMAIL' and company_id = 0");
+        if (*t.State)
+            bvxtest::exec(c.get(), std::string("insert into jt_status (jt_code, company_id, state) values ('CL_SENDMAIL', 0, '")
+                                       + t.State + "')");
+        QString started;
+        TframePrints::StartJobHook = [&](QWidget *, const QString &ACode, const QString &AMessage) {
+            started = ACode + u'\n' + AMessage;
+            if (*t.StartError)
+                throw EbvxException(QString::fromUtf8(t.StartError));
+        };
+        gQuestion.clear();
+        gAnswer = IDOK;
+        SetMessageSink(AnswerQuestion);
+        QString raised;
+        try {
+            f.StartListingMailJob(QueueListingMails(CurrentDBConnection(), {9951, 9952}, f.Request(), QString(),
+                                                    QString(), QDateTime()));
+        } catch (const Exception &e) {
+            raised = e.Message();
+        }
+        EXPECT_EQ(raised, QString::fromUtf8(t.Raised));
+        EXPECT_EQ(started, t.Started ? QStringLiteral("CL_SENDMAIL\nСоздано заданий: 2") : QString());
+        EXPECT_EQ(gQuestion, t.Info ? QStringLiteral("Информация\nЗадание уже запущено. Данные текущей распечатки "
+                                                     "поставлены в очередь задания.\n(Для перезапуска задания, "
+                                                     "пожалуйста, предварительно остановите задание \"Рассылка "
+                                                     "распечаток по почте\" в приложении bxBilling).")
+                                    : QString());
+        // Whatever the start did, the rows stay queued.
+        EXPECT_EQ(bvxtest::scalar(c.get(), "select count(*) from jt_clist_send_mail where service_group_id in (9951, 9952)"), "2");
+    }
+    TframePrints::StartJobHook = keptStart;
+    bvxtest::exec(c.get(), "delete from jt_clist_send_mail where service_group_id in (9951, 9952); "
+                           "delete from jt_status where jt_code = 'CL_SENDMAIL' and company_id = 0");
+}
+
 TEST_F(PrintsFrame, PrintsActionMenuShot)
 {
     TframePrints f;
