@@ -315,7 +315,7 @@ TEST_F(PrintsFrame, TextListingsPrintWithTheHeaderAndFooterOfTheListingsSettings
     f.Printer()->setOutputFormat(QPrinter::PdfFormat);
     f.Printer()->setOutputFileName(out);
     // A small page, so that the listing takes more than one.
-    f.Printer()->setPageSize(QPageSize(QSizeF(100, 70), QPageSize::Millimeter));
+    f.Printer()->setPageSize(QPageSize(QSizeF(100, 45), QPageSize::Millimeter));
     EXPECT_EQ(f.PrintListings(), 1);
     const QStringList pages = PdfPages(out);
     ASSERT_GE(pages.size(), 2) << pages.join(u'\f').toStdString();
