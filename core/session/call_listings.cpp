@@ -206,6 +206,15 @@ int QueueListingMails(TbuDBConnection *ADB, const QList<qint64> &AGroupIds, cons
     return int(AGroupIds.size());
 }
 
+bool ListingMailJobActive(TbuDBConnection *ADB)
+{
+    return ADB->Select(QStringLiteral("select count(*) from jt_status where jt_code = 'CL_SENDMAIL' "
+                                      "and company_id = 0 and state in ('scheduled', 'running')"),
+                       QVariantList{})
+               .toLongLong()
+           > 0;
+}
+
 QList<TDocPrintType> DocPrintTypes(TbuDBConnection *ADB, const QString &AServiceClass)
 {
     QList<TDocPrintType> out;

@@ -72,6 +72,8 @@ qint64 MakeListingSingleFile(TbuDBConnection *ADB, const QList<TListingGroup> &A
 // One mailing job row per group, all or none; the rows queued.
 int QueueListingMails(TbuDBConnection *ADB, const QList<qint64> &AGroupIds, const TListingRequest &ARequest,
                       const QString &APeriod, const QString &AEmail, const QDateTime &AStart);
+// Whether the mailing job "CL_SENDMAIL" is planned or running: rows queued now go with it.
+bool ListingMailJobActive(TbuDBConnection *ADB);
 
 // Document-list reports: the print codes of a service class (none without a class), and a run's
 // template per group, in the groups' order.

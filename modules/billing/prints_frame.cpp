@@ -4,13 +4,18 @@
 #include "reports/multi_reports.h"
 #include "ui/progress_form.h"
 
+#include "shell/text_viewer.h"
+
+#include "base/global_config.h"
 #include "base/io_buffer.h"
 #include "base/message_sink.h"
 #include "ground/codepage.h"
 #include "session/session.h"
 #include "ui/class_registry.h"
 #include "ui/input_string.h"
+#include "ui/job_start.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -30,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -63,21 +69,62 @@ std::function<void(const QString &)> TframePrints::OpenFileHook = [](const QStri
 };
 std::function<void(QWidget *, const QString &)> TframePrints::ShowTextHook = ShowText;
 
+namespace {
+
+void DrawListing(const QString &AText, QPagedPaintDevice &ADevice)
+{
+    QTextDocument doc;
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPointSizeF(8);
+    doc.setDefaultFont(font);
+    doc.setPlainText(AText);
+    doc.print(&ADevice);
+}
+
+// The hidden viewer prints on its own printer: give it the one the user set up.
+void CopyPrinterSetup(const QPrinter &AFrom, QPrinter &ATo)
+{
+    ATo.setOutputFormat(AFrom.outputFormat());
+    if (AFrom.outputFormat() == QPrinter::NativeFormat)
+        ATo.setPrinterName(AFrom.printerName());
+    else
+        ATo.setOutputFileName(AFrom.outputFileName());
+    ATo.setPageLayout(AFrom.pageLayout());
+    ATo.setCopyCount(AFrom.copyCount());
+    ATo.setCollateCopies(AFrom.collateCopies());
+    ATo.setDuplex(AFrom.duplex());
+    ATo.setColorMode(AFrom.colorMode());
+    ATo.setPageOrder(AFrom.pageOrder());
+}
+
+} // namespace
+
 void WriteListingPdf(const QString &AText, const QString &AFileName)
 {
     QPdfWriter pdf(AFileName);
     pdf.setPageSize(QPageSize(QPageSize::A4));
     pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
     pdf.setTitle(QStringLiteral("Распечатка звонков"));
-    QTextDocument doc;
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
-    font.setPointSizeF(8);
-    doc.setDefaultFont(font);
-    doc.setPlainText(AText);
-    doc.print(&pdf);
+    DrawListing(AText, pdf);
 }
 
-TframePrints::TframePrints(QObject *AOwner) : TswDataFrame(AOwner)
+void PrintListingPages(const QString &AText, QPrinter &APrinter, const QString &ATitle)
+{
+    APrinter.setDocName(ATitle);
+    APrinter.setFullPage(false);
+    APrinter.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    DrawListing(AText, APrinter);
+}
+
+std::function<bool(QWidget *, QPrinter &)> TframePrints::PrintDialogHook = [](QWidget *AParent, QPrinter &APrinter) {
+    QPrintDialog dialog(&APrinter, AParent);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    return dialog.exec() == QDialog::Accepted;
+};
+
+TframePrints::~TframePrints() = default;
+
+TframePrints::TframePrints(QObject *AOwner) : TswDataFrame(AOwner), FPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     setObjectName(QStringLiteral("framePrints"));
     auto *row = new QHBoxLayout(this);
@@ -135,10 +182,15 @@ TframePrints::TframePrints(QObject *AOwner) : TswDataFrame(AOwner)
     form->addRow(current, btnShow);
     form->addRow(ticked, btnAction);
 
-    auto *menu = new QMenu(btnAction);
+    auto *menu = mnuAction = new QMenu(btnAction);
     QAction *toFiles = menu->addAction(QStringLiteral("Сохранить в файлы"));
+    toFiles->setObjectName(QStringLiteral("tbxSaveToFiles"));
     QAction *toFile = menu->addAction(QStringLiteral("Сохранить в один файл..."));
+    toFile->setObjectName(QStringLiteral("tbxSaveToFile"));
+    QAction *toPrint = menu->addAction(QStringLiteral("Печатать..."));
+    toPrint->setObjectName(QStringLiteral("tbxPrint"));
     QAction *toMail = menu->addAction(QStringLiteral("Послать по E-mail..."));
+    toMail->setObjectName(QStringLiteral("tbxEMail"));
     btnAction->setMenu(menu);
     connect(menu, &QMenu::aboutToShow, this, [this, toFile] { toFile->setEnabled(cbFileFormat->currentIndex() != 2); });
 
@@ -228,6 +280,7 @@ TframePrints::TframePrints(QObject *AOwner) : TswDataFrame(AOwner)
                     return;
                 MakeListingSingleFile(CurrentDBConnection(), groups, Request(), name);
             }));
+    connect(toPrint, &QAction::triggered, this, guarded([this] { tbxPrintClick(); }));
     connect(toMail, &QAction::triggered, this, guarded([this] {
                 const QList<TListingGroup> groups = TickedGroups();
                 QString email;
@@ -237,8 +290,7 @@ TframePrints::TframePrints(QObject *AOwner) : TswDataFrame(AOwner)
                 QList<qint64> ids;
                 for (const TListingGroup &g : groups)
                     ids << g.Id;
-                const int n = QueueListingMails(CurrentDBConnection(), ids, Request(), QString(), email, QDateTime());
-                MsgBox(this, QStringLiteral("Создано заданий: %1").arg(n), GetCaption(), MB_OK | MB_ICONINFORMATION);
+                StartListingMailJob(QueueListingMails(CurrentDBConnection(), ids, Request(), QString(), email, QDateTime()));
             }));
 }
 
@@ -372,6 +424,105 @@ TListingFilesResult TframePrints::SaveToFiles(const QString &ABaseDir, const QSt
                                 f.open(QIODevice::ReadOnly);
                                 return f.readAll();
                             });
+}
+
+void TframePrints::tbxPrintClick()
+{
+    if (cbFileFormat->currentIndex() == 2) {
+        const int answer = MsgBox(this,
+                                  QStringLiteral("Печать PDF-файлов производится на принтер по-умолчанию.\n\nПродолжить ?"),
+                                  QStringLiteral("Печать PDF"), MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDYES) {
+            if (FPrinter->outputFormat() == QPrinter::NativeFormat)
+                FPrinter->setPrinterName(QPrinterInfo::defaultPrinterName());
+            PrintListings();
+            return;
+        }
+    }
+    if (PrintDialogHook(this, *FPrinter))
+        PrintListings();
+}
+
+std::function<void(QWidget *, const QString &, const QString &)> TframePrints::StartJobHook =
+    [](QWidget *AParent, const QString &AJobCode, const QString &AMessage) {
+        TbvxDMHelper::StartJobDialog(AParent, AJobCode, AMessage, false, 0, QString());
+    };
+
+void TframePrints::StartListingMailJob(int ACount)
+{
+    bool waiting = ListingMailJobActive(CurrentDBConnection());
+    if (!waiting) {
+        try {
+            StartJobHook(this, QStringLiteral("CL_SENDMAIL"), QStringLiteral("Создано заданий: %1").arg(ACount));
+        } catch (const Exception &e) {
+            // The second word begins with a Latin "c", as the start routine writes it.
+            if (!e.Message().contains(QStringLiteral("Задание cпланировано/работает")))
+                throw;
+            waiting = true;
+        }
+    }
+    if (waiting)
+        MsgBox(this,
+               QStringLiteral("Задание уже запущено. Данные текущей распечатки поставлены в очередь задания.\n"
+                              "(Для перезапуска задания, пожалуйста, предварительно остановите задание "
+                              "\"Рассылка распечаток по почте\" в приложении bxBilling)."),
+               QStringLiteral("Информация"), MB_OK | MB_ICONINFORMATION);
+}
+
+int TframePrints::PrintListings()
+{
+    const QList<TListingGroup> groups = TickedGroups();
+    const TListingRequest r = Request();
+    CheckListingRequest(r);
+    // Without a printer nothing would print, and no run should pass for one that did.
+    if (!FPrinter->isValid())
+        throw EbvxException(QStringLiteral("Не удалось начать печать"));
+    const bool pdf = r.Format == TListingFormat::Pdf;
+    // Text goes through a hidden viewer for its paged printing with header and footer.
+    std::unique_ptr<TfrmTextView2> viewer;
+    if (!pdf) {
+        viewer = std::make_unique<TfrmTextView2>(this);
+        viewer->hide();
+        CopyPrinterSetup(*FPrinter, *viewer->Printer());
+        viewer->Header = GlobalReadString(QStringLiteral("listings"), QStringLiteral("header"), QString());
+        viewer->Footer = GlobalReadString(QStringLiteral("listings"), QStringLiteral("footer"), QString());
+    }
+    int printed = 0;
+    QString failure;
+    ExecuteWithProgress(this, QStringLiteral("Формирование распечаток"), [&](TfrmProgress *AForm, qint32 &) {
+        try {
+            AForm->SetMaxPos(int(groups.size()));
+            for (int i = 0; i < groups.size(); ++i) {
+                const TListingGroup &g = groups[i];
+                AForm->SetStatus(g.ClientCode);
+                QString text;
+                try {
+                    text = RunListing(CurrentDBConnection(), g.Id, r);
+                } catch (const Exception &e) {
+                    if (!IsNoDataError(e.Message()))
+                        throw;
+                }
+                if (!text.isEmpty()) {
+                    if (pdf) {
+                        PrintListingPages(text, *FPrinter, g.ClientCode);
+                    } else {
+                        viewer->ClientName = g.ClientCode;
+                        QBuffer bytes;
+                        bytes.setData(ToAnsi(text));
+                        viewer->PrintStream(g.ClientCode, &bytes);
+                    }
+                    ++printed;
+                }
+                AForm->CheckCanceled(i + 1);
+            }
+        } catch (const EAbort &) {
+        } catch (const Exception &e) {
+            failure = e.Message();
+        }
+    });
+    if (!failure.isEmpty())
+        throw EbvxException(failure);
+    return printed;
 }
 
 std::function<void(QWidget *, TMultiReports &, bool, const QString &)> TframePrints::ShowPackHook =

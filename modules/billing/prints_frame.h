@@ -9,11 +9,14 @@
 #include "shell/client_frame.h"
 #include "ui/data_frame.h"
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QMenu;
+class QPrinter;
 class QPushButton;
 class QTreeWidget;
 class TMultiReports;
@@ -26,6 +29,7 @@ class TframePrints : public TswDataFrame, public IClientFrame
     Q_OBJECT
 public:
     explicit TframePrints(QObject *AOwner = nullptr);
+    ~TframePrints() override;
 
     void AfterInit() override {}
     void UpdateClient(qint64 AClientID) override;
@@ -54,6 +58,18 @@ public:
     QDateEdit *ToEdit() const { return edTo; }
     QCheckBox *ShowEmpty() const { return chbShowEmpty; }
 
+    // "Печатать...": the PDF question, then the print dialog; the run starts when confirmed.
+    void tbxPrintClick();
+    // Prints the listings of the ticked groups on Printer(): text and CSV through the text
+    // viewer's page printing with the header and footer of the "listings" settings, PDF in the
+    // PDF's own page layout. Groups without data are skipped. Returns the number printed.
+    int PrintListings();
+    // After the mailing rows of ACount groups are queued: starts "CL_SENDMAIL" through the
+    // job-start dialog, or says the rows wait for the job when it is planned or running.
+    void StartListingMailJob(int ACount);
+    QPrinter *Printer() const { return FPrinter.get(); }
+    QMenu *ActionMenu() const { return mnuAction; }
+
     // The "Fast Report" page.
     void TntButton4Click();     // "Просмотр": automatic templates
     void TntButton2Click();     // "Печать": automatic templates
@@ -72,6 +88,10 @@ public:
 
     // Opens a made PDF (the desktop's viewer); tests replace it.
     static std::function<void(const QString &AFile)> OpenFileHook;
+    // The print dialog over the printer; true when confirmed. Tests replace it.
+    static std::function<bool(QWidget *AParent, QPrinter &APrinter)> PrintDialogHook;
+    // The job-start dialog of a job with a message before its question; tests replace it.
+    static std::function<void(QWidget *AParent, const QString &AJobCode, const QString &AMessage)> StartJobHook;
     // Shows a text listing; tests replace it.
     static std::function<void(QWidget *AParent, const QString &AText)> ShowTextHook;
 
@@ -98,8 +118,11 @@ private:
     QDateEdit *edFrom, *edTo;
     QCheckBox *chbShowEmpty;
     QPushButton *btnShow, *btnAction;
+    QMenu *mnuAction;
+    std::unique_ptr<QPrinter> FPrinter;
 };
 
-// The listing text as a PDF file (A4, monospaced).
+// The listing text as a PDF file (A4, monospaced), and the same pages on a printer.
 void WriteListingPdf(const QString &AText, const QString &AFileName);
+void PrintListingPages(const QString &AText, QPrinter &APrinter, const QString &ATitle);
 void RegisterPrintsClasses();

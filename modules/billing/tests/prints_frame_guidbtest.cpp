@@ -4,6 +4,7 @@
 
 #include "client_objects_dm.h"
 
+#include "base/global_config.h"
 #include "base/message_sink.h"
 #include "session/session.h"
 
@@ -15,13 +16,40 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
 namespace {
+
+// The pages of a PDF as text, one entry per page.
+QStringList PdfPages(const QString &APdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), APdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {QStringLiteral("<pdftotext failed>")};
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// What the PDF question was asked, and the answer it gets.
+QString gQuestion;
+int gAnswer = 0;
+int AnswerQuestion(TMessageBoxRequest &ARequest)
+{
+    gQuestion = ARequest.Caption + u'\n' + ARequest.Text;
+    return gAnswer;
+}
 
 class PrintsFrame : public ::testing::Test
 {
@@ -196,4 +224,204 @@ insert into billing_calls (call_dt, service_id, call_type, phone, value, cost) v
     f.resize(900, 420);
     f.show();
     bvxtest::SaveShot(&f, QStringLiteral("BillingPrintsFrameShot"));
+}
+
+// "Печатать...": a PDF listing asks first and prints at once on Yes; any other answer, and any
+// other format, goes through the print dialog, and nothing prints when that is cancelled.
+TEST_F(PrintsFrame, PrintingAsksAboutPdfAndOtherwiseRunsOnlyAfterThePrintDialog)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        << "pdftotext (poppler-utils, tools/install-deps) is needed";
+    TframePrints f;
+    f.UpdateClient(9951);
+    March(f);
+    f.TypeCombo()->setCurrentIndex(f.TypeCombo()->findData(QStringLiteral("FULL")));
+    Focus(f, QStringLiteral("Офис"), true);
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("printed.pdf"));
+    f.Printer()->setOutputFormat(QPrinter::PdfFormat);
+    f.Printer()->setOutputFileName(out);
+
+    struct TCase
+    {
+        int Format;
+        int Answer;       // to the PDF question
+        bool DialogOk;
+        bool Asked, Dialog, Printed;
+    };
+    const TCase cases[] = {
+        {0, 0, true, false, true, true},
+        {1, 0, false, false, true, false},
+        {2, IDYES, false, true, false, true},
+        {2, IDNO, true, true, true, true},
+        {2, IDCANCEL, false, true, true, false},
+    };
+    const auto keptDialog = TframePrints::PrintDialogHook;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.Format << " answer " << c.Answer);
+        QFile::remove(out);
+        f.FormatCombo()->setCurrentIndex(c.Format);
+        gQuestion.clear();
+        gAnswer = c.Answer;
+        bool dialog = false;
+        SetMessageSink(AnswerQuestion);
+        TframePrints::PrintDialogHook = [&](QWidget *, QPrinter &) {
+            dialog = true;
+            return c.DialogOk;
+        };
+        f.tbxPrintClick();
+        EXPECT_EQ(!gQuestion.isEmpty(), c.Asked);
+        if (c.Asked) {
+            EXPECT_EQ(gQuestion, QStringLiteral("Печать PDF\nПечать PDF-файлов производится на принтер по-умолчанию.\n\nПродолжить ?"));
+        }
+        EXPECT_EQ(dialog, c.Dialog);
+        EXPECT_EQ(QFile::exists(out), c.Printed);
+        if (c.Printed) {
+            const QString text = PdfPages(out).join(u'\f');
+            EXPECT_TRUE(text.contains(QStringLiteral("Итого звонков: 2"))) << text.toStdString();
+        }
+    }
+
+    TframePrints::PrintDialogHook = keptDialog;
+
+    // "Сохранить в один файл..." is for text and CSV only; "Печатать..." is always there.
+    const auto action = [&f](const char *AName) { return f.ActionMenu()->findChild<QAction *>(QString::fromLatin1(AName)); };
+    for (int format : {0, 2}) {
+        f.FormatCombo()->setCurrentIndex(format);
+        emit f.ActionMenu()->aboutToShow();
+        EXPECT_EQ(action("tbxSaveToFile")->isEnabled(), format != 2);
+        EXPECT_TRUE(action("tbxPrint")->isEnabled());
+    }
+}
+
+// Text listings print through the viewer's page printing with the header and footer of the
+// "listings" settings: the header from page 2 on, the footer on every page, "&c" the group's
+// client code. A group without data prints nothing, and the PDF form has no header or footer.
+TEST_F(PrintsFrame, TextListingsPrintWithTheHeaderAndFooterOfTheListingsSettings)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        << "pdftotext (poppler-utils, tools/install-deps) is needed";
+    ASSERT_NE(GlobalConfig(), nullptr);
+    GlobalConfig()->WriteString(QStringLiteral("listings"), QStringLiteral("header"), QStringLiteral("Распечатка &c|Лист &p"));
+    GlobalConfig()->WriteString(QStringLiteral("listings"), QStringLiteral("footer"), QStringLiteral("Клиент &c|Стр. &p"));
+    TframePrints f;
+    f.UpdateClient(9951);
+    March(f);
+    f.TypeCombo()->setCurrentIndex(f.TypeCombo()->findData(QStringLiteral("FULL")));
+    Focus(f, QStringLiteral("Офис"), true);
+    Focus(f, QStringLiteral("Склад"), true); // no calls: skipped, so it cannot overwrite the file
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("text.pdf"));
+    f.Printer()->setOutputFormat(QPrinter::PdfFormat);
+    f.Printer()->setOutputFileName(out);
+    // A small page, so that the listing takes more than one.
+    f.Printer()->setPageSize(QPageSize(QSizeF(100, 45), QPageSize::Millimeter));
+    EXPECT_EQ(f.PrintListings(), 1);
+    const QStringList pages = PdfPages(out);
+    ASSERT_GE(pages.size(), 2) << pages.join(u'\f').toStdString();
+    EXPECT_FALSE(pages[0].contains(QStringLiteral("Распечатка P9951"))) << pages[0].toStdString();
+    for (int i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("Клиент P9951"))) << pages[i].toStdString();
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("Стр. %1").arg(i + 1))) << pages[i].toStdString();
+        if (i > 0) {
+            EXPECT_TRUE(pages[i].contains(QStringLiteral("Распечатка P9951"))) << pages[i].toStdString();
+            EXPECT_TRUE(pages[i].contains(QStringLiteral("Лист %1").arg(i + 1))) << pages[i].toStdString();
+        }
+    }
+    EXPECT_TRUE(pages.join(u'\f').contains(QStringLiteral("Итого звонков: 2"))) << pages.join(u'\f').toStdString();
+
+    f.FormatCombo()->setCurrentIndex(2);
+    f.Printer()->setPageSize(QPageSize(QPageSize::A4));
+    QFile::remove(out);
+    EXPECT_EQ(f.PrintListings(), 1);
+    const QString pdf = PdfPages(out).join(u'\f');
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Итого звонков: 2"))) << pdf.toStdString();
+    EXPECT_FALSE(pdf.contains(QStringLiteral("Клиент P9951")) || pdf.contains(QStringLiteral("Стр. "))) << pdf.toStdString();
+
+    // The checks come before anything prints.
+    Focus(f, QStringLiteral("Офис"), false);
+    f.ToEdit()->setDate(QDate(2026, 2, 1));
+    QFile::remove(out);
+    EXPECT_THROW(f.PrintListings(), EbvxException);
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+// The rows of a mailing run are queued first; then "CL_SENDMAIL" is started through the job-start
+// dialog, unless it is planned or running already (or its start says so): then the rows wait for
+// it and an information box says how to restart it. Any other start failure is shown as it is.
+TEST_F(PrintsFrame, MailingRowsStartTheJobOrWaitForTheOneAlreadyRunning)
+{
+    auto c = bvxtest::connectTestDb();
+    TframePrints f;
+    f.UpdateClient(9951);
+    March(f);
+    f.TypeCombo()->setCurrentIndex(f.TypeCombo()->findData(QStringLiteral("FULL")));
+    struct TCase
+    {
+        const char *Name;
+        const char *State; // of the job, none when empty
+        const char *StartError;
+        bool Started, Info;
+        const char *Raised;
+    };
+    const TCase cases[] = {
+        {"job idle", "", "", true, false, ""},
+        {"job done earlier", "done", "", true, false, ""},
+        {"job running", "running", "", false, true, ""},
+        {"job planned", "scheduled", "", false, true, ""},
+        {"start says it runs", "", "ORA-20001: Задание cпланировано/работает", true, true, ""},
+        {"other start failure", "", "Нет прав", true, false, "Нет прав"},
+    };
+    const auto keptStart = TframePrints::StartJobHook;
+    for (const TCase &t : cases) {
+        SCOPED_TRACE(t.Name);
+        bvxtest::exec(c.get(), "delete from jt_clist_send_mail where service_group_id in (9951, 9952); "
+                               "delete from jt_status where jt_code = 'CL_SENDMAIL' and company_id = 0");
+        if (*t.State)
+            bvxtest::exec(c.get(), std::string("insert into jt_status (jt_code, company_id, state) values ('CL_SENDMAIL', 0, '")
+                                       + t.State + "')");
+        QString started;
+        TframePrints::StartJobHook = [&](QWidget *, const QString &ACode, const QString &AMessage) {
+            started = ACode + u'\n' + AMessage;
+            if (*t.StartError)
+                throw EbvxException(QString::fromUtf8(t.StartError));
+        };
+        gQuestion.clear();
+        gAnswer = IDOK;
+        SetMessageSink(AnswerQuestion);
+        QString raised;
+        try {
+            f.StartListingMailJob(QueueListingMails(CurrentDBConnection(), {9951, 9952}, f.Request(), QString(),
+                                                    QString(), QDateTime()));
+        } catch (const Exception &e) {
+            raised = e.Message();
+        }
+        EXPECT_EQ(raised, QString::fromUtf8(t.Raised));
+        EXPECT_EQ(started, t.Started ? QStringLiteral("CL_SENDMAIL\nСоздано заданий: 2") : QString());
+        EXPECT_EQ(gQuestion, t.Info ? QStringLiteral("Информация\nЗадание уже запущено. Данные текущей распечатки "
+                                                     "поставлены в очередь задания.\n(Для перезапуска задания, "
+                                                     "пожалуйста, предварительно остановите задание \"Рассылка "
+                                                     "распечаток по почте\" в приложении bxBilling).")
+                                    : QString());
+        // Whatever the start did, the rows stay queued.
+        EXPECT_EQ(bvxtest::scalar(c.get(), "select count(*) from jt_clist_send_mail where service_group_id in (9951, 9952)"), "2");
+    }
+    TframePrints::StartJobHook = keptStart;
+    bvxtest::exec(c.get(), "delete from jt_clist_send_mail where service_group_id in (9951, 9952); "
+                           "delete from jt_status where jt_code = 'CL_SENDMAIL' and company_id = 0");
+}
+
+TEST_F(PrintsFrame, PrintsActionMenuShot)
+{
+    TframePrints f;
+    f.UpdateClient(9951);
+    March(f);
+    f.resize(900, 420);
+    f.show();
+    Focus(f, QStringLiteral("Офис"), true);
+    f.ActionMenu()->popup(f.mapToGlobal(QPoint(600, 200)));
+    QCoreApplication::processEvents();
+    bvxtest::SaveShot(f.ActionMenu(), QStringLiteral("PrintsActionMenuShot"));
+    f.ActionMenu()->hide();
 }
