@@ -31,39 +31,44 @@ bool IsNoDataError(const QString &AMessage)
     return AMessage.contains(QLatin1String("[#101]"));
 }
 
-QList<TListingGroup> ListingGroupsOfClient(TbuDBConnection *ADB, qint64 AClientId)
+namespace {
+
+// The service groups with telephony services that AWhere admits, with their contract and client.
+QList<TListingGroup> ListingGroups(TbuDBConnection *ADB, const QString &AWhere, const QString &AOrder,
+                                   const QVariantList &ABinds)
 {
     QList<TListingGroup> out;
     auto r = ADB->Select(QStringLiteral(
-                             "select sg.service_group_id, coalesce(sg.name, ''), coalesce(cc.ident, ''), c.code, c.name "
+                             "select sg.service_group_id, coalesce(sg.name, ''), coalesce(cc.ident, ''), coalesce(c.code, ''), c.name "
                              "from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id "
-                             "join clients c on c.client_id = cc.client_id where c.client_id = :1 "
-                             "and exists (select 1 from services s join service_types st on st.service_type_id = s.service_type_id "
-                             "where s.service_group_id = sg.service_group_id and coalesce(st.service_class, 'T') = 'T') "
-                             "order by cc.ident, sg.name, sg.service_group_id"),
-                         TbuDBQueryOptions(), QVariantList{AClientId});
+                             "join clients c on c.client_id = cc.client_id where ")
+                             + AWhere
+                             + QStringLiteral(
+                                 " and exists (select 1 from services s join service_types st on st.service_type_id = s.service_type_id "
+                                 "where s.service_group_id = sg.service_group_id and coalesce(st.service_class, 'T') = 'T') "
+                                 "order by ")
+                             + AOrder,
+                         TbuDBQueryOptions(), ABinds);
     for (; !r->Eof(); r->Next())
         out.append({r->GetAsInteger(0), r->GetAsString(1), r->GetAsString(2), r->GetAsString(3), r->GetAsString(4)});
     return out;
 }
 
+} // namespace
+
+QList<TListingGroup> ListingGroupsOfClient(TbuDBConnection *ADB, qint64 AClientId)
+{
+    return ListingGroups(ADB, QStringLiteral("c.client_id = :1"), QStringLiteral("cc.ident, sg.name, sg.service_group_id"),
+                         QVariantList{AClientId});
+}
+
 QList<TListingGroup> ListingGroupsSearch(TbuDBConnection *ADB, const QString &AFilter)
 {
-    QList<TListingGroup> out;
     QString like = AFilter.trimmed();
     like.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
-    auto r = ADB->Select(QStringLiteral(
-                             "select sg.service_group_id, coalesce(sg.name, ''), coalesce(cc.ident, ''), coalesce(c.code, ''), c.name "
-                             "from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id "
-                             "join clients c on c.client_id = cc.client_id "
-                             "where (coalesce(:1, '') = '' or c.code ilike '%' || :1 || '%' or c.name ilike '%' || :1 || '%') "
-                             "and exists (select 1 from services s join service_types st on st.service_type_id = s.service_type_id "
-                             "where s.service_group_id = sg.service_group_id and coalesce(st.service_class, 'T') = 'T') "
-                             "order by c.code, c.client_id, cc.ident, sg.name, sg.service_group_id"),
-                         TbuDBQueryOptions(), QVariantList{like});
-    for (; !r->Eof(); r->Next())
-        out.append({r->GetAsInteger(0), r->GetAsString(1), r->GetAsString(2), r->GetAsString(3), r->GetAsString(4)});
-    return out;
+    return ListingGroups(ADB,
+                         QStringLiteral("(coalesce(:1, '') = '' or c.code ilike '%' || :1 || '%' or c.name ilike '%' || :1 || '%')"),
+                         QStringLiteral("c.code, c.client_id, cc.ident, sg.name, sg.service_group_id"), QVariantList{like});
 }
 
 QList<TListingType> ListingTypes(TbuDBConnection *ADB, const QString &AServiceClass)
