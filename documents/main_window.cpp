@@ -53,6 +53,7 @@
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -64,6 +65,7 @@
 #include <QSplitter>
 #include <QSystemTrayIcon>
 #include <QToolBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -335,6 +337,21 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     menuBar()->insertMenu(view->menuAction(), exports);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("?"));
+    help->setObjectName(QStringLiteral("smiHelp"));
+    // The maker's problem-report page, when the installation names its site.
+    TBXItem12 = help->addAction(QStringLiteral("Задать вопрос службе ТП..."));
+    TBXItem12->setObjectName(QStringLiteral("TBXItem12"));
+    const auto supportSite = [] { return GlobalReadString(QStringLiteral("server"), QStringLiteral("bug_report_site"), QString()); };
+    TBXItem12->setVisible(!supportSite().isEmpty());
+    connect(help, &QMenu::aboutToShow, this, [this, supportSite] { TBXItem12->setVisible(!supportSite().isEmpty()); });
+    connect(TBXItem12, &QAction::triggered, this, [supportSite] {
+        const QString site = supportSite();
+        if (site.isEmpty())
+            return;
+        QDesktopServices::openUrl(QUrl(ProblemReportURL(site, QStringLiteral("bxBill"), ApplicationInfo().FormatVersionM(),
+                                                        ApplicationInfo().GetOptimalDBVersion(DM ? DM->Connection() : nullptr))));
+    });
+    help->addSeparator();
     miAbout = help->addAction(QStringLiteral("&О программе"));
     miAbout->setObjectName(QStringLiteral("miAbout"));
     connect(miAbout, &QAction::triggered, this, [this] { DeliverCatchingExceptions([this] { miAboutClick(); return true; }); });

@@ -307,6 +307,14 @@ TEST_F(BillMainWindow, AFreshInstallationOpensWithTheDesignedSizesAndTheDebugToo
     window->ApplySettings();
     EXPECT_TRUE(window->miShowDatabase->isVisible());
     EXPECT_TRUE(window->acReferences->isVisible());
+    // The problem-report page shows once the installation names its site.
+    EXPECT_FALSE(window->TBXItem12->isVisible());
+    GlobalConfig()->WriteString(QStringLiteral("server"), QStringLiteral("bug_report_site"), QStringLiteral("https://support.example"));
+    QMenu *help = window->findChild<QMenu *>(QStringLiteral("smiHelp"));
+    ASSERT_NE(help, nullptr);
+    emit help->aboutToShow();
+    EXPECT_TRUE(window->TBXItem12->isVisible());
+    GlobalConfig()->WriteString(QStringLiteral("server"), QStringLiteral("bug_report_site"), QString());
 
     // What the user changed comes back with the next window.
     window->acMinimizeToTray->setChecked(true);
