@@ -47,6 +47,8 @@
 
 #include <QProcess>
 
+#include <xlsxwriter.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -663,6 +665,94 @@ TEST(AdminServerPages, ImportDialogCreatesTheTableOfADbfFileWithItsRowsOnly)
     }
     EXPECT_EQ(scalar(su.get(), "select count(*) from brovix.tmp_mgr_sp_new"), "2");
     exec(su.get(), "drop table brovix.tmp_mgr_sp_new");
+}
+
+// A workbook of two sheets made in the test; the zones are on the second one.
+QString WriteZonesWorkbook(const QTemporaryDir &ADir, const QString &AName)
+{
+    const QByteArray path = ADir.filePath(AName).toLocal8Bit();
+    lxw_workbook *wb = workbook_new(path.constData());
+    lxw_worksheet *notes = workbook_add_worksheet(wb, "notes");
+    worksheet_write_string(notes, 0, 0, "not the zones", nullptr);
+    lxw_worksheet *s = workbook_add_worksheet(wb, "zones");
+    const char *head[] = {"zone_id", "code", "name", "cost", "begin_date"};
+    for (int c = 0; c < 5; ++c)
+        worksheet_write_string(s, 0, c, head[c], nullptr);
+    worksheet_write_number(s, 1, 0, 1, nullptr);
+    worksheet_write_string(s, 1, 1, "MSK", nullptr);
+    worksheet_write_string(s, 1, 2, "Москва; центр", nullptr);
+    worksheet_write_number(s, 1, 3, 1.5, nullptr);
+    worksheet_write_string(s, 1, 4, "01.02.2027", nullptr);
+    // An empty cost and date stay null; a numeric cell keeps its digits.
+    worksheet_write_number(s, 2, 0, 2, nullptr);
+    worksheet_write_string(s, 2, 1, "SPB", nullptr);
+    worksheet_write_string(s, 2, 2, "Петербург", nullptr);
+    worksheet_write_number(s, 3, 0, 3, nullptr);
+    worksheet_write_string(s, 3, 1, "NSK", nullptr);
+    worksheet_write_string(s, 3, 2, "Новосибирск", nullptr);
+    worksheet_write_number(s, 3, 3, 0.333333, nullptr);
+    worksheet_write_string(s, 3, 4, "15.03.2027", nullptr);
+    EXPECT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    return QString::fromLocal8Bit(path);
+}
+
+TEST(AdminServerPages, ImportDialogLoadsTheChosenSheetOfAWorkbookAndRefusesWhatIsNone)
+{
+    auto db = AdminConn();
+    PGconnPtr su = connectTestDb();
+    exec(su.get(), "delete from import_templates where table_name = 'TfrmImportTables'; delete from brovix.tmp_mgr_zones; "
+                   "insert into brovix.tmp_mgr_zones (code) values ('OLD')");
+    QTemporaryDir dir;
+    const QString book = WriteZonesWorkbook(dir, QStringLiteral("zones.xlsx"));
+    TfrmImportTables dlg(db.get(), ZoneTables());
+    dlg.show();
+    dlg.cmbFileFormat->setCurrentIndex(int(TFileFormat::ffXLS));
+    EXPECT_FALSE(dlg.cmbCharset->isEnabled()); // a workbook carries its own
+    EXPECT_TRUE(dlg.edSheet->isEnabled());
+    dlg.edHeaderInLine->setValue(1);
+    dlg.chkSheet->setChecked(true);
+    dlg.edSheet->setValue(2);
+    dlg.LoadFile(book);
+    EXPECT_EQ(dlg.Destination(), QStringLiteral("tmp_mgr_zones"));
+    for (const auto &[column, mapped] : {std::pair{"import_zone_id", "zone_id+"}, {"code", "code+"}, {"cost", "cost+"},
+                                         {"begin_date", "begin_date+"}})
+        EXPECT_EQ(Mapped(dlg, QString::fromLatin1(column)), QString::fromLatin1(mapped)) << column;
+
+    dlg.OnAskDelete = [](const QString &) { return IDYES; };
+    dlg.chkDeleteBeforeImport->setChecked(true);
+    {
+        TStopGuard answer(false);
+        ASSERT_TRUE(dlg.RunImport(false));
+        ASSERT_EQ(TStopAnswer::seen.size(), 1);
+        EXPECT_EQ(TStopAnswer::seen[0].Text, QStringLiteral("Импортировано 3 записи"));
+    }
+    EXPECT_EQ(scalar(su.get(), "select string_agg(import_zone_id || ':' || code || ':' || name || ':' || coalesce(cost::text, '-') "
+                               "|| ':' || coalesce(to_char(begin_date, 'YYYY-MM-DD'), '-'), ' ' order by import_zone_id) "
+                               "from brovix.tmp_mgr_zones"),
+              "1:MSK:Москва; центр:1.5:2027-02-01 2:SPB:Петербург:-:- 3:NSK:Новосибирск:0.333333:2027-03-15");
+
+    // A sheet the book lacks, and a text file named as a workbook: refused with the reader's
+    // word, the table kept as the last import left it.
+    struct Case {
+        const char *File;
+        int Sheet;
+        const char *Message;
+    };
+    for (const Case &k : {Case{"zones.xlsx", 3, "В книге нет листа № 3"},
+                          Case{"zones_text.xlsx", 1, "Файл не является книгой Microsoft Excel"}}) {
+        SCOPED_TRACE(k.File);
+        const QString file = QString::fromLatin1(k.File) == QStringLiteral("zones.xlsx")
+                                 ? book
+                                 : WriteTempFile(dir, QString::fromLatin1(k.File), kZonesCsv);
+        TStopGuard answer(false);
+        dlg.edSheet->setValue(k.Sheet);
+        dlg.LoadFile(file);
+        EXPECT_FALSE(dlg.RunImport(false));
+        ASSERT_FALSE(TStopAnswer::seen.isEmpty());
+        for (const TMessageBoxRequest &r : TStopAnswer::seen)
+            EXPECT_TRUE(r.Text.contains(QString::fromUtf8(k.Message))) << r.Text.toStdString();
+        EXPECT_EQ(scalar(su.get(), "select count(*) || ' ' || count(cost) from brovix.tmp_mgr_zones"), "3 2");
+    }
 }
 
 TEST(AdminServerPages, ListTypesAreCheckedByTheServerBeforeTheyAreStoredShot)
