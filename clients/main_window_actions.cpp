@@ -3,6 +3,7 @@
 #include "main_window.h"
 #include "accounts/account_promises.h"
 #include "billing/protocols.h"
+#include "billing/sources.h"
 #include "billpacks/bill_pack_dialogs.h"
 #include "bills/doc_entries_frame.h"
 #include "bills/payment_plans_frame.h"
@@ -717,7 +718,10 @@ void TfrmMain::BuildMenus()
             ShowProtocols(this, DM->DBConnection());
     });
     ShownAndRight("protocols");
-    Open("acSources", QStringLiteral("&Источники..."), wires, TMenuOpen::Window, "TframeSources", dtStatus);
+    Own(dummy, "acSources", QStringLiteral("&Источники..."), wires, {}, [this] {
+        if (DM && DM->DBConnection())
+            ShowSources(this, DM->DBConnection());
+    });
     ShownAndRight("sources");
     Own(dummy, "acIPPoolNames", QStringLiteral("Пулы IP-адресов..."), wires, {}, [this] {
         if (DM && DM->DBConnection())

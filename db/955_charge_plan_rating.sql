@@ -48,11 +48,13 @@ as $$
 declare
   v_n bigint;
 begin
-  -- Two runs over one group and month would each share out its traffic on their own.
-  perform pg_advisory_xact_lock(hashtext('bvx_periodic.apply_prepaid'), hashtext(k.g || '@' || k.m))
-     from (select distinct x.g, date_trunc('month', x.m) as m
-             from unnest(a_group_ids, a_months) x(g, m) where x.g is not null and x.m is not null) k
-    order by k.g, k.m;
+  -- Two runs over one group and month would each share out its traffic on their own. The keys
+  -- are locked in 256 buckets: a lock per key ran the lock table out on a rating batch of many
+  -- groups ("out of shared memory").
+  perform pg_advisory_xact_lock(hashtext('bvx_periodic.apply_prepaid'), b.bucket)
+     from (select distinct abs(hashtext(x.g || '@' || date_trunc('month', x.m)) % 256) as bucket
+             from unnest(a_group_ids, a_months) x(g, m) where x.g is not null and x.m is not null) b
+    order by b.bucket;
 
   with keys as materialized (
     select k.g, k.m

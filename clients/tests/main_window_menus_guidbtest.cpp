@@ -5,6 +5,7 @@
 #include "register_classes.h"
 #include "script_functions.h"
 
+#include "billing/sources.h"
 #include "clientcard/client_list_frame.h"
 #include "groupops/limit_sets.h"
 #include "packages/service_templates.h"
@@ -357,6 +358,37 @@ TEST_F(MainWindowMenus, TheServiceTemplatesOpenInAWindowOfTheirOwn)
                 frame = f;
     ASSERT_NE(frame, nullptr);
     frame->window()->close();
+    QApplication::processEvents();
+}
+
+// The resources menu's sources item opens the sources list of the billing module (one window,
+// brought back by a second click) on the telephony class.
+TEST_F(MainWindowMenus, TheSourcesOpenInTheSourcesListOfTheirClass)
+{
+    Update();
+    ASSERT_TRUE(A("acSources")->isVisible());
+    ASSERT_TRUE(A("acSources")->isEnabled());
+    const auto open = [this] {
+        A("acSources")->trigger();
+        QApplication::processEvents();
+        QList<TframeSources *> found;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != window.get() && w->isVisible())
+                found << w->findChildren<TframeSources *>() << qobject_cast<TframeSources *>(w);
+        found.removeAll(nullptr);
+        return found;
+    };
+    const QList<TframeSources *> first = open();
+    ASSERT_EQ(first.size(), 1) << "one window of the sources";
+    TframeSources *list = first[0];
+    EXPECT_EQ(list->ServiceClass(), QStringLiteral("T"));
+    QStringList names;
+    for (const TSourceRow &r : list->Rows())
+        names << r.Name;
+    EXPECT_TRUE(names.contains(QStringLiteral("АТС Центральная"))) << names.join(u'|').toStdString();
+    EXPECT_FALSE(names.contains(QStringLiteral("BRAS Север"))) << "a source of another class";
+    EXPECT_EQ(open(), first);
+    list->window()->close();
     QApplication::processEvents();
 }
 
