@@ -188,27 +188,36 @@ begin
 
   delete from brovix.jt_rebill_calls j using brovix.billing_rate_work o
    where o.batch_id = v_old and j.call_id = o.rec_id and j.call_dt = o.call_dt;
-  update brovix.billing_calls c set need_rebill = 0
-    from brovix.billing_rate_work o
-   where o.batch_id = v_old and c.call_id = o.rec_id and c.call_dt = o.call_dt and c.need_rebill = 1;
   -- The unchanged calls are done: the rating's price is compared, not what included traffic left of it.
-  delete from brovix.billing_rate_work o using brovix.billing_rate_work n
-   where o.batch_id = v_old and n.batch_id = v_new and n.rec_id = o.rec_id and n.cost is not null
-     and (n.wire_id, n.service_id, n.currency, n.rated_plan_id, n.tariff_table_id, n.zone_id, n.phone_code_id, n.rated_value,
-          n.cost)
-         is not distinct from
-         (o.wire_id, o.service_id, o.currency, o.rated_plan_id, o.tariff_table_id, o.zone_id, o.phone_code_id, o.rated_value,
-          o.full_cost);
+  -- Each row finds its pair by the whole key in a subquery of its own: the work table's statistics
+  -- never know a batch, and as a join of the two batches the planner compared every pair of rows.
+  -- Only they are cleared of their mark here; a changed call is cleared with its new price, so that
+  -- no call is written twice.
+  with same as (
+    delete from brovix.billing_rate_work o
+     where o.batch_id = v_old
+       and (select n.cost is not null
+                   and (n.wire_id, n.service_id, n.currency, n.rated_plan_id, n.tariff_table_id, n.zone_id, n.phone_code_id,
+                        n.rated_value, n.cost)
+                       is not distinct from
+                       (o.wire_id, o.service_id, o.currency, o.rated_plan_id, o.tariff_table_id, o.zone_id, o.phone_code_id,
+                        o.rated_value, o.full_cost)
+              from brovix.billing_rate_work n
+             where n.batch_id = v_new and n.rec_id = o.rec_id)
+    returning o.rec_id, o.call_dt)
+  update brovix.billing_calls c set need_rebill = 0
+    from same s
+   where c.call_id = s.rec_id and c.call_dt = s.call_dt and c.need_rebill = 1;
   delete from brovix.billing_rate_work n
    where n.batch_id = v_new
-     and not exists (select 1 from brovix.billing_rate_work o where o.batch_id = v_old and o.rec_id = n.rec_id);
+     and (select true from brovix.billing_rate_work o where o.batch_id = v_old and o.rec_id = n.rec_id) is null;
   call bvx_billing.add_stat(v_old, -1);
   call bvx_billing.add_stat(v_new, 1);
   update brovix.billing_calls c
      set wire_id = n.wire_id, service_id = n.service_id, currency = n.currency, tariff_plan_id = n.rated_plan_id,
          tariff_table_id = n.tariff_table_id, zone_id = n.zone_id, phone_code_id = n.phone_code_id,
          rated_value = n.rated_value, cost = n.cost, full_cost = n.cost, prepaid_value = 0,
-         rated_dt = localtimestamp(0)
+         rated_dt = localtimestamp(0), need_rebill = 0
     from brovix.billing_rate_work n
    where n.batch_id = v_new and n.cost is not null and c.call_id = n.rec_id and c.call_dt = n.call_dt;
   -- Calls without a price now leave the rated ones.
