@@ -178,16 +178,34 @@ void TframeNotifications::DoInit()
             if (!r || FNotificationsViewMode != nvmDefault)
                 return;
             const qint64 id = Container()->FieldByName(u"notification_id"_qs)->AsInt64(r);
+            if (FGoToNotificationOf) {
+                if (!GoToNotificationEnabled())
+                    return;
+                const QVariant client = TNotificationRoutines::ClientOf(Conn(), id);
+                if (client.isNull() || client.toLongLong() < 1) {
+                    QApplication::beep();
+                    return;
+                }
+                FGoToNotificationOf(client.toLongLong(), id);
+                return;
+            }
             const QVariant client = TNotificationRoutines::ClientOf(Conn(), id);
             if (!client.isNull() && GoToClient)
                 GoToClient(client.toLongLong());
         });
     };
     acGoToNotification->OnUpdate = [this](TbvxAction *A) {
+        if (FGoToNotificationOf) {
+            A->setVisible(ParentId == 0);
+            A->setEnabled(GoToNotificationEnabled());
+            return;
+        }
         A->setEnabled(CurrentRecord() != nullptr && FNotificationsViewMode == nvmDefault);
     };
     if (pmData)
         pmData->addAction(acGoToNotification);
+    if (FGoToNotificationOf)
+        SetDefaultAction(acGoToNotification);
     acCopySchedule = new TbvxAction(u"acCopySchedule"_qs, u"Расписание в выделенные"_qs, this);
     acCopySchedule->setToolTip(u"Скопировать расписание текущего оповещения в остальные выделенные оповещения"_qs);
     acCopySchedule->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acCopyScheduleExecute(); }); };
@@ -866,6 +884,32 @@ void TframeNotifications::UpdateClient(qint64 AClientID)
         if (DataLoaded())
             Refresh();
     }
+}
+
+void TframeNotifications::SetGoToNotificationOf(std::function<void(qint64 ClientId, qint64 NotificationId)> AGoTo)
+{
+    FGoToNotificationOf = std::move(AGoTo);
+    if (acGoToNotification)
+        SetDefaultAction(FGoToNotificationOf ? acGoToNotification : nullptr);
+}
+
+void TframeNotifications::DoSetOptions()
+{
+    TswDataFrameWrapper::DoSetOptions();
+    if (FGoToNotificationOf && acGoToNotification)
+        SetDefaultAction(acGoToNotification);
+}
+
+bool TframeNotifications::GoToNotificationEnabled()
+{
+    TbuRecord r = CurrentRecord();
+    if (!r || FNotificationsViewMode != nvmDefault)
+        return false;
+    if (!FGoToNotificationOf)
+        return true;
+    TbuDataContainer *c = Container();
+    return ParentId == 0 && c->FieldByName(u"client_id"_qs)->AsInt64(r) >= 1
+           && c->FieldByName(u"notification_id"_qs)->AsInt64(r) > 0;
 }
 
 void TframeNotifications::GoToNotification(qint64 NotificationID)
