@@ -13,6 +13,7 @@
 #include "payments/payment_dialogs.h"
 #include "payments/payment_tabs.h"
 #include "cashdesk/bar_code_payment.h"
+#include "notifications/notifications_frame.h"
 #include "cashdesk/fiscal_docs.h"
 #include "payments/reg_payment.h"
 #include "payments/data/bank_registries.h"
@@ -62,6 +63,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
     BuildAdditionalMenu();
+    BuildNotificationCommands();
 
     BuildPosReportsMenu(menuBar()->addMenu(QStringLiteral("&Отчёты")), this);
     BuildDebtorsMenu(menuBar()->addMenu(QStringLiteral("Д&олжники")), this);
@@ -102,6 +104,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     tcFrames->addTab(frameBills, QStringLiteral("Платежные документы (счета)"));
     frameClaims = new TframeClientClaims(tcFrames);
     tcFrames->addTab(frameClaims, QStringLiteral("Обращения"));
+    BuildClientTabs();
     frameAccounts->OnPaid = [this] { BalancesFollow(); };
     frameAccounts->OnClaimsMade = [this] { frameClaims->Refresh(); };
     framePayments->OnChanged = [this] { BalancesFollow(); };
@@ -142,6 +145,8 @@ void TfrmMain::PrepareTabs()
     for (const auto &[sheet, object] : tabs)
         tcFrames->setTabVisible(tcFrames->indexOf(sheet),
                                 TbvxPermissions::Allow(QString::fromLatin1(object), avView, QString(), true));
+    RefreshInfoTab();
+    tcFrames->setTabVisible(tcFrames->indexOf(tsNotifications), TframeNotifications::IsEnabled(noClient));
 }
 
 bool TfrmMain::ActivateTab(QWidget *ASheet)
@@ -193,6 +198,7 @@ void TfrmMain::SetClient(qint64 AClientId)
     frameBills->UpdateClient(AClientId);
     frameClaims->UpdateClient(AClientId);
     frameClientBalance->SetClientID(AClientId);
+    poslists::Guarded(this, [this] { ShowActiveFrame(); });
     PosReportsFollowClient(AClientId, FClientName);
     RefreshCaption();
     UpdateActions();

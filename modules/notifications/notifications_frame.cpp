@@ -918,7 +918,12 @@ void TframeNotifications::GoToNotification(qint64 NotificationID)
     TbuField *id = c->FieldByName(u"notification_id"_qs);
     TbuRecord r = nullptr;
     if (!c->Locate(id, Id(NotificationID), r) || !r) {
-        c->SQLCheckUp(false, true, TNotificationRoutines::ListRow(NotificationID), TSQLQueryOptions(sqoAppend) | sqoCheckPrimary);
+        // Only a row the list's own filters keep: another client's notification stays out of a
+        // client's list.
+        const QString filter = BuildFilterCondition();
+        const QString row = TNotificationRoutines::ListRow(NotificationID);
+        c->SQLCheckUp(false, true, filter.trimmed().isEmpty() ? row : QStringLiteral("(%1) and %2").arg(filter, row),
+                      TSQLQueryOptions(sqoAppend) | sqoCheckPrimary);
         if (Wrapper() && Wrapper()->Records())
             Wrapper()->MakeNodes();
         if (!c->Locate(id, Id(NotificationID), r) || !r) {
