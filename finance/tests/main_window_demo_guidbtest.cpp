@@ -665,7 +665,7 @@ TEST_F(PosMainWindow, NotificationsOfTheClientAndOfAllClientsGoToTheirTabShot)
 
 // "Инфо" is offered once a template is linked to the client report, and shows the current
 // client's report.
-TEST_F(PosMainWindow, TheInfoTabFollowsTheLinkedClientReport)
+TEST_F(PosMainWindow, TheInfoTabFollowsTheLinkedClientReportShot)
 {
     TDR dr;
     bvxtest::exec(c.get(), "delete from rep_app_sec where obj_id in (select obj_id from app_sec_objects "
@@ -695,4 +695,7 @@ TEST_F(PosMainWindow, TheInfoTabFollowsTheLinkedClientReport)
     ASSERT_GT(window->frameClientInfoReport->Preview()->Pages().Count(), 0);
     EXPECT_EQ(window->frameClientInfoReport->Preview()->Pages().Page(0).Texts().value(0),
               QStringLiteral("Клиент %1").arg(client));
+    window->resize(1100, 520);
+    QApplication::processEvents();
+    bvxtest::SaveShot(window.get(), QStringLiteral("pos_info_tab"));
 }
