@@ -57,6 +57,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     tbiRun = file->addMenu(QStringLiteral("Запуск"));
     tbiRun->setObjectName(QStringLiteral("TBXSubmenuItem4"));
     BuildProgramsMenu(tbiRun);
+    BuildFileCommands(file);
     file->addSeparator();
     QAction *exit = file->addAction(QStringLiteral("&Выход"));
     exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
@@ -130,6 +131,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
         FClientName = it ? it->text() : QString();
         SetClient(it ? it->data(Qt::UserRole).toLongLong() : 0);
     });
+    BuildStatusBar();
     for (int i = 0; i < 4; ++i)
         if (tbxStatusBar && tbxStatusBar->Panel(i))
             tbxStatusBar->Panel(i)->SetCaption(QString());
@@ -160,7 +162,11 @@ bool TfrmMain::ActivateTab(QWidget *ASheet)
     return true;
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    if (DM)
+        DM->OnReconnect = nullptr;
+}
 
 int TfrmMain::Search(const QString &AText)
 {

@@ -105,12 +105,26 @@ public:
             *acGorodReestr9 = nullptr, *acImportPayments = nullptr, *acPaymentFiles = nullptr,
             *acUnknownPaymentDocs = nullptr, *acFiscalDocs = nullptr;
 
+    // "&Переподключение...": a new database closes the client's frames and leaves no client; another
+    // user keeps them and the tabs and commands follow the new rights.
+    void acReconnectExecute();
+    // The work date in status panel 3: red when set by hand, with its time when it has one.
+    void acIdleEventerUpdate();
+    QAction *acReconnect = nullptr, *acChangePassword = nullptr;
+    class TbvxAction *acIdleEventer = nullptr;
+
 protected:
     void DoRefreshReports() override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void BuildAdditionalMenu();
     void BuildClientTabs();
+    void BuildFileCommands(QMenu *AFile);
+    void BuildStatusBar();
+    // After every connect: another database closes the frames made on demand.
+    void DataModuleReconnected();
+    void CloseFrames();
     void BuildNotificationCommands();
     void UpdateNotificationCommands();
     // The frame of the active sheet when it is made on demand: made on its first show, then given

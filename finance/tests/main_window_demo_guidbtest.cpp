@@ -22,6 +22,8 @@
 #include "session/rules_source.h"
 #include "session/session.h"
 #include "ui/message_dialog.h"
+#include "ui/status_bar.h"
+#include "base/phisical_fields.h"
 
 #include "message_boxes.h"
 #include "operator_dm.h"
@@ -698,4 +700,42 @@ TEST_F(PosMainWindow, TheInfoTabFollowsTheLinkedClientReportShot)
     window->resize(1100, 520);
     QApplication::processEvents();
     bvxtest::SaveShot(window.get(), QStringLiteral("pos_info_tab"));
+}
+
+// The status bar: the clients found after a search, and the work date in red once it is set by
+// hand, with its time when it has one; cleared again it is today's in the usual colour.
+TEST_F(PosMainWindow, TheStatusBarCountsTheFoundClientsAndShowsTheWorkDate)
+{
+    ASSERT_GE(window->tbxStatusBar->PanelCount(), 5);
+    window->Search(QStringLiteral("кассовый"));
+    EXPECT_EQ(window->tbxStatusBar->Panel(0)->Caption(), QStringLiteral("Найдено клиентов: 1"));
+    TbvxStatusPanel *date = window->tbxStatusBar->Panel(3);
+    const QColor normal = window->palette().color(QPalette::WindowText);
+    struct TCase
+    {
+        const char *Name;
+        QDateTime Set; // invalid: none set by hand
+        QString Text;
+        bool Red;
+    };
+    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    const TCase cases[] = {
+        {"a date by hand", QDateTime(QDate(2026, 3, 2), QTime(0, 0)), ru.toString(QDate(2026, 3, 2), u"dd.MM.yyyy (dddd)"_qs), true},
+        {"with its time", QDateTime(QDate(2026, 3, 2), QTime(14, 5, 9)),
+         ru.toString(QDateTime(QDate(2026, 3, 2), QTime(14, 5, 9)), u"dd.MM.yyyy hh:mm:ss (dddd)"_qs), true},
+        {"cleared", QDateTime(), ru.toString(QDate::currentDate(), u"dd.MM.yyyy (dddd)"_qs), false},
+    };
+    for (const TCase &k : cases) {
+        SCOPED_TRACE(k.Name);
+        dm->SetCustomWorkDate(k.Set.isValid() ? QDateTimeToDateTime(k.Set) : TDateTime(0));
+        window->acIdleEventerUpdate();
+        EXPECT_EQ(date->Caption(), k.Text);
+        EXPECT_EQ(date->palette().color(QPalette::WindowText), k.Red ? QColor(Qt::red) : normal);
+    }
+    // The file menu carries the connection commands first.
+    ASSERT_NE(window->acReconnect, nullptr);
+    QMenu *file = window->menuBar()->actions().value(0)->menu();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->actions().value(0), window->acReconnect);
+    EXPECT_EQ(file->actions().value(1), window->acChangePassword);
 }
