@@ -7,7 +7,10 @@
 // - a service group's traffic of one month through bvx_activity.get_traffic_by_period over a
 //   usage table of BROVIX_BENCH_TRAFFIC_ROWS rows (default 5,000,000; the group has about a fifth
 //   of them over twelve months) against the bare sum over the (service_id, call_dt) index; the
-//   goal is 2x of the bare sum at most.
+//   goal is 2x of the bare sum at most;
+// - the daily check of atypical activity (bvx_activity.check_activity) of one setting of that
+//   group over its 30 earlier days, against the same day and its 30 days summed by the bare
+//   index in one pass; no goal is set, the ratio is the figure to watch.
 #include <benchmark/benchmark.h>
 
 #include "bench_libpq.h"
@@ -185,6 +188,50 @@ void Traffic(benchmark::State &State, int Routine)
     State.SetLabel("sum " + value);
 }
 
+// Bare false: the check as the server job runs it (rolled back, so the setting stays unsent);
+// true: yesterday and the 30 days before it summed per day over the index, in one query.
+void ActivityCheck(benchmark::State &State, bool Bare)
+{
+    QString host;
+    std::string group;
+    if (!Prepare(host, group)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    PGPtr c = bvxbench::Connect(host, kBenchDb);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    if (Scalar(c.get(), "select count(*) from client_activity where service_group_id = " + group) == "0") {
+        Exec(c.get(), "begin");
+        Exec(c.get(), "set role brovix_owner");
+        Exec(c.get(), "insert into day_groups (day_group_id, name, weekdays) values (810000001, 'Все дни', 127) "
+                      "on conflict (day_group_id) do nothing");
+        Exec(c.get(), "insert into client_activity (service_group_id, days, day_group_id, prc_inc, addresses, msg_template) "
+                      "values (" + group + ", 30, 810000001, 0.01, 'noc@example.ru', '%GROUP% %VALUE% %AVERAGE% %PRC%')");
+        Exec(c.get(), "reset role");
+        Exec(c.get(), "commit");
+    }
+    const std::string at = "timestamp '2026-07-01 06:00'";
+    const std::string sql =
+        Bare ? "select sum(v) filter (where d = date '2026-06-30'), avg(v) filter (where d < date '2026-06-30') "
+               "from (select date_trunc('day', b.call_dt) d, sum(b.value) v from billing_calls b "
+               "where b.service_id = any (array(select service_id from services where service_group_id = " + group + ")) "
+               "and b.call_dt >= date '2026-05-31' and b.call_dt < date '2026-07-01' group by 1) t"
+             : "select count(*) from bvx_activity.check_activity(" + at + ")";
+    std::string value;
+    for (auto _ : State) {
+        if (!Bare)
+            Exec(c.get(), "begin");
+        value = Scalar(c.get(), sql);
+        if (!Bare)
+            Exec(c.get(), "rollback");
+    }
+    State.counters["rows"] = double(TrafficRows());
+    State.SetLabel(Bare ? "day and average " + value : "alerts " + value);
+}
+
+void BM_ActivityCheck_Routine(benchmark::State &State) { ActivityCheck(State, false); }
+void BM_ActivityCheck_BareIndexedSums(benchmark::State &State) { ActivityCheck(State, true); }
+
 void BM_NotificationTraffic_Routine(benchmark::State &State) { Traffic(State, 1); }
 void BM_NotificationTraffic_PanelPeriod(benchmark::State &State) { Traffic(State, 2); }
 void BM_NotificationTraffic_BareIndexedSum(benchmark::State &State) { Traffic(State, 0); }
@@ -197,3 +244,5 @@ BENCHMARK(BM_NotificationGroupEdit_SetBasedUpdate)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_NotificationTraffic_Routine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotificationTraffic_PanelPeriod)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotificationTraffic_BareIndexedSum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ActivityCheck_Routine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ActivityCheck_BareIndexedSums)->Unit(benchmark::kMillisecond);

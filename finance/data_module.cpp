@@ -6,6 +6,8 @@
 #include "main_window.h"
 #include "pos_script_functions.h"
 
+#include "notifications/notifications_frame.h"
+#include "reports/client_info_report.h"
 #include "reports/report_module.h"
 #include "shell/splash.h"
 #include "ui/class_registry.h"
@@ -29,4 +31,7 @@ void RegisterFinanceClasses()
     // The report data module: the receipts of the payment dialogs.
     TbvxClassRegistry::Register<TDR>(QStringLiteral("TDR"));
     RegisterPosScriptFunctions();
+    // The frames of the "Инфо" and "Оповещения" tabs and the notification card.
+    RegisterClientInfoReportClasses();
+    RegisterNotificationClasses();
 }

@@ -13,6 +13,7 @@
 #include "payments/payment_dialogs.h"
 #include "payments/payment_tabs.h"
 #include "cashdesk/bar_code_payment.h"
+#include "notifications/notifications_frame.h"
 #include "cashdesk/fiscal_docs.h"
 #include "payments/reg_payment.h"
 #include "payments/data/bank_registries.h"
@@ -56,12 +57,14 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     tbiRun = file->addMenu(QStringLiteral("Запуск"));
     tbiRun->setObjectName(QStringLiteral("TBXSubmenuItem4"));
     BuildProgramsMenu(tbiRun);
+    BuildFileCommands(file);
     file->addSeparator();
     QAction *exit = file->addAction(QStringLiteral("&Выход"));
     exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
     BuildAdditionalMenu();
+    BuildNotificationCommands();
 
     BuildPosReportsMenu(menuBar()->addMenu(QStringLiteral("&Отчёты")), this);
     BuildDebtorsMenu(menuBar()->addMenu(QStringLiteral("Д&олжники")), this);
@@ -102,6 +105,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     tcFrames->addTab(frameBills, QStringLiteral("Платежные документы (счета)"));
     frameClaims = new TframeClientClaims(tcFrames);
     tcFrames->addTab(frameClaims, QStringLiteral("Обращения"));
+    BuildClientTabs();
     frameAccounts->OnPaid = [this] { BalancesFollow(); };
     frameAccounts->OnClaimsMade = [this] { frameClaims->Refresh(); };
     framePayments->OnChanged = [this] { BalancesFollow(); };
@@ -127,6 +131,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
         FClientName = it ? it->text() : QString();
         SetClient(it ? it->data(Qt::UserRole).toLongLong() : 0);
     });
+    BuildStatusBar();
     for (int i = 0; i < 4; ++i)
         if (tbxStatusBar && tbxStatusBar->Panel(i))
             tbxStatusBar->Panel(i)->SetCaption(QString());
@@ -142,6 +147,8 @@ void TfrmMain::PrepareTabs()
     for (const auto &[sheet, object] : tabs)
         tcFrames->setTabVisible(tcFrames->indexOf(sheet),
                                 TbvxPermissions::Allow(QString::fromLatin1(object), avView, QString(), true));
+    RefreshInfoTab();
+    tcFrames->setTabVisible(tcFrames->indexOf(tsNotifications), TframeNotifications::IsEnabled(noClient));
 }
 
 bool TfrmMain::ActivateTab(QWidget *ASheet)
@@ -155,7 +162,11 @@ bool TfrmMain::ActivateTab(QWidget *ASheet)
     return true;
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    if (DM)
+        DM->OnReconnect = nullptr;
+}
 
 int TfrmMain::Search(const QString &AText)
 {
@@ -193,6 +204,7 @@ void TfrmMain::SetClient(qint64 AClientId)
     frameBills->UpdateClient(AClientId);
     frameClaims->UpdateClient(AClientId);
     frameClientBalance->SetClientID(AClientId);
+    poslists::Guarded(this, [this] { ShowActiveFrame(); });
     PosReportsFollowClient(AClientId, FClientName);
     RefreshCaption();
     UpdateActions();

@@ -17,7 +17,9 @@ class TframeClientBalance;
 class TframeClientBills;
 class TframeClientClaims;
 class TframeClientPayments;
+class TframeClientInfoReport;
 class TframeFinanceAccounts;
+class TframeNotifications;
 class QTableWidget;
 
 // Chooses one of the client's payment documents for storno (or for its withdrawal).
@@ -65,6 +67,13 @@ public:
     bool GoToPayment(qint64 AClientId, qint64 APaymentDocId);
     bool GoToBill(qint64 ABillId);
     bool GoToBill(qint64 AClientId, qint64 ABillId);
+    bool GoToNotification(qint64 ANotificationId);
+    bool GoToNotification(qint64 AClientId, qint64 ANotificationId);
+    // "Оповещения клиентов...": the notifications of all clients in a window of their own (an
+    // open one is reused); its go-to comes back here.
+    TframeNotifications *ShowNotifications();
+    // The "Инфо" tab is offered while the user may view the client report and one is linked.
+    void RefreshInfoTab();
 
     QLineEdit *edSearch = nullptr;
     QListWidget *lstClients = nullptr;
@@ -74,6 +83,11 @@ public:
     TframeClientPayments *framePayments = nullptr;
     TframeClientBills *frameBills = nullptr;
     TframeClientClaims *frameClaims = nullptr;
+    // The "Инфо" and "Оповещения" sheets get their frames on their first show.
+    QWidget *tsClientInfoReport = nullptr, *tsNotifications = nullptr;
+    TframeClientInfoReport *frameClientInfoReport = nullptr;
+    TframeNotifications *frameNotifications = nullptr;
+    QAction *acNotifications = nullptr;
     // Shows and enables the commands of the menus by the feature switches, the installation code,
     // the rights and the current client; run before a menu opens and when the client changes.
     void UpdateActions();
@@ -91,8 +105,31 @@ public:
             *acGorodReestr9 = nullptr, *acImportPayments = nullptr, *acPaymentFiles = nullptr,
             *acUnknownPaymentDocs = nullptr, *acFiscalDocs = nullptr;
 
+    // "&Переподключение...": a new database closes the client's frames and leaves no client; another
+    // user keeps them and the tabs and commands follow the new rights.
+    void acReconnectExecute();
+    // The work date in status panel 3: red when set by hand, with its time when it has one.
+    void acIdleEventerUpdate();
+    QAction *acReconnect = nullptr, *acChangePassword = nullptr;
+    class TbvxAction *acIdleEventer = nullptr;
+
+protected:
+    void DoRefreshReports() override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 private:
     void BuildAdditionalMenu();
+    void BuildClientTabs();
+    void BuildFileCommands(QMenu *AFile);
+    void BuildStatusBar();
+    // After every connect: another database closes the frames made on demand.
+    void DataModuleReconnected();
+    void CloseFrames();
+    void BuildNotificationCommands();
+    void UpdateNotificationCommands();
+    // The frame of the active sheet when it is made on demand: made on its first show, then given
+    // the current client and opened.
+    void ShowActiveFrame();
     void BalancesFollow();
     qint64 FClientID = 0;
     QString FClientName;

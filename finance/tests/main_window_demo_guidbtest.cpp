@@ -7,8 +7,13 @@
 #include "main_window.h"
 
 #include "payments/payment_tabs.h"
+#include "payments/claim_tab.h"
 #include "payments/reg_payment.h"
 #include "reports/report_module.h"
+#include "reports/client_info_report.h"
+#include "notifications/notifications_frame.h"
+#include "containers/data_container.h"
+#include "reportui/report_preview.h"
 
 #include "base/global_config.h"
 #include "session/features.h"
@@ -17,6 +22,8 @@
 #include "session/rules_source.h"
 #include "session/session.h"
 #include "ui/message_dialog.h"
+#include "ui/status_bar.h"
+#include "base/phisical_fields.h"
 
 #include "message_boxes.h"
 #include "operator_dm.h"
@@ -206,7 +213,7 @@ TEST_F(PosMainWindow, PosMainWindowShot)
     window->Search(QStringLiteral("кассовый"));
     QApplication::processEvents();
     bvxtest::SaveShot(window.get(), QStringLiteral("pos_main_window"));
-    window->tcFrames->setCurrentIndex(0);
+    window->tcFrames->setCurrentWidget(window->frameAccounts);
     QApplication::processEvents();
     bvxtest::SaveShot(window->frameAccounts, QStringLiteral("pos_accounts_tab"));
 }
@@ -566,4 +573,169 @@ TEST_F(PosMainWindow, TheAdditionalMenuShot)
     label.setPixmap(picture);
     label.resize(picture.size());
     bvxtest::SaveShot(&label, QStringLiteral("pos_additional_menu"));
+}
+
+// The client's notifications on their tab, the list of all clients' notifications and its go-to:
+// the other client becomes current and its notification is the tab's current row; with the
+// sending switched off the tab is hidden and a go-to leaves the client as it was.
+TEST_F(PosMainWindow, NotificationsOfTheClientAndOfAllClientsGoToTheirTabShot)
+{
+    const qint64 other = std::stoll(scalar(c.get(), "insert into clients (code, name) values ('КАССА-2', "
+                                                    "'Другой Кассовый') returning client_id"));
+    const auto notify = [this](qint64 AClient, const char *AAddress) {
+        return std::stoll(scalar(c.get(), "insert into notifications (notification_type, notification_object, "
+                                          "notification_call_type, severity, client_id, addresses, msg_template) values "
+                                          "('CLIENT', 2, 'Mail', 'INFO', " + std::to_string(AClient) + ", '" + AAddress
+                                              + "', 'Уважаемый %CLIENT_NAME%!') returning notification_id"));
+    };
+    const qint64 own1 = notify(client, "kassa1@example.ru"), own2 = notify(client, "kassa1-info@example.ru");
+    const qint64 theirs = notify(other, "kassa2@example.ru");
+    QTabWidget *tabs = window->tcFrames;
+    window->PrepareTabs();
+    ASSERT_TRUE(tabs->isTabVisible(tabs->indexOf(window->tsNotifications)));
+    EXPECT_EQ(tabs->tabText(tabs->count() - 1), QStringLiteral("Оповещения"));
+    EXPECT_EQ(tabs->currentWidget(), window->frameAccounts) << "the cashier starts on the accounts";
+    EXPECT_EQ(window->frameNotifications, nullptr) << "made on its first show";
+
+    ASSERT_EQ(window->Search(QStringLiteral("КАССА-1")), 1);
+    tabs->setCurrentWidget(window->tsNotifications);
+    QApplication::processEvents();
+    TframeNotifications *tab = window->frameNotifications;
+    ASSERT_NE(tab, nullptr);
+    const auto ids = [](TframeNotifications *F) {
+        QList<qint64> out;
+        TbuDataContainer *n = F->Container();
+        for (TbuRecord r : *n->Records())
+            out << n->FieldByName(QStringLiteral("notification_id"))->AsInt64(r);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(ids(tab), (QList<qint64>{own1, own2})) << "only the current client's";
+    EXPECT_FALSE(tab->cbNotificationObject->isEnabled()) << "the tab keeps to the client";
+    window->resize(1100, 520);
+    QApplication::processEvents();
+    bvxtest::SaveShot(window.get(), QStringLiteral("pos_notifications_tab"));
+
+    // The list of all clients: its default action goes to the notification in the main window.
+    window->UpdateActions();
+    QMetaObject::invokeMethod(window->smiAdditional, "aboutToShow");
+    ASSERT_TRUE(window->acNotifications->isVisible() && window->acNotifications->isEnabled());
+    TframeNotifications *all = window->ShowNotifications();
+    ASSERT_NE(all, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(all->ParentId, 0);
+    EXPECT_TRUE(ids(all).contains(theirs) && ids(all).contains(own1));
+    EXPECT_EQ(all->DefaultAction(), all->acGoToNotification);
+    EXPECT_EQ(window->ShowNotifications(), all) << "an open list is reused";
+    all->GoToNotification(theirs);
+    all->acGoToNotification->Update();
+    ASSERT_TRUE(all->acGoToNotification->isVisible() && all->acGoToNotification->isEnabled());
+    if (QWidget *w = all->window()) {
+        w->resize(1000, 420);
+        QApplication::processEvents();
+        bvxtest::SaveShot(w, QStringLiteral("pos_notifications_all"));
+    }
+    all->acGoToNotification->Execute();
+    QApplication::processEvents();
+    EXPECT_EQ(window->ClientID(), other);
+    EXPECT_EQ(tabs->currentWidget(), window->tsNotifications);
+    TbuRecord r = tab->CurrentRecord();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(tab->Container()->FieldByName(QStringLiteral("notification_id"))->AsInt64(r), theirs);
+    EXPECT_EQ(ids(tab), (QList<qint64>{theirs}));
+
+    // Back to the first client by the one-argument go-to after choosing it; a notification of
+    // another client is not found there.
+    ASSERT_TRUE(window->GoToNotification(client, own2));
+    EXPECT_EQ(window->ClientID(), client);
+    EXPECT_FALSE(window->GoToNotification(theirs));
+    EXPECT_EQ(window->ClientID(), client);
+    if (QWidget *w = all->window())
+        w->close();
+
+    // The sending switched off: no tab, no command, and a go-to leaves the client where it was.
+    bvxtest::exec(c.get(), "update client_side_features set value = '0' where name = 'SEND_NOTIFICATIONS'");
+    TbvxFeatures::Reset();
+    window->PrepareTabs();
+    QMetaObject::invokeMethod(window->smiAdditional, "aboutToShow");
+    EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(window->tsNotifications)));
+    EXPECT_FALSE(window->acNotifications->isVisible());
+    EXPECT_TRUE(tabs->isTabVisible(tabs->indexOf(window->frameClaims)));
+    EXPECT_FALSE(window->GoToNotification(other, theirs));
+    EXPECT_EQ(window->ClientID(), client);
+}
+
+// "Инфо" is offered once a template is linked to the client report, and shows the current
+// client's report.
+TEST_F(PosMainWindow, TheInfoTabFollowsTheLinkedClientReportShot)
+{
+    TDR dr;
+    bvxtest::exec(c.get(), "delete from rep_app_sec where obj_id in (select obj_id from app_sec_objects "
+                           "where obj_code = 'client_info_report')");
+    TDR::Instance()->Refresh();
+    window->PrepareTabs();
+    QTabWidget *tabs = window->tcFrames;
+    EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(window->tsClientInfoReport)));
+
+    const QString xml = QStringLiteral(
+        "<report name=\"Анкета\"><page width=\"100\" height=\"40\" left=\"5\" top=\"5\" right=\"5\" bottom=\"5\"/>"
+        "<variable name=\"ClientID\" type=\"string\"></variable><band kind=\"title\" name=\"T\" height=\"6\">"
+        "<text name=\"t\" x=\"0\" y=\"0\" w=\"90\" h=\"5\">Клиент [ClientID]</text></band></report>");
+    const std::string report = scalar(c.get(), "insert into reports (name, rawdata) values ('Анкета кассы', convert_to('"
+                                                   + xml.toStdString() + "', 'UTF8')) returning report_id");
+    bvxtest::exec(c.get(), "insert into rep_app_sec (report_id, obj_id) select " + report
+                               + ", obj_id from app_sec_objects where obj_code = 'client_info_report'");
+    TDR::Instance()->Refresh();
+    ASSERT_TRUE(tabs->isTabVisible(tabs->indexOf(window->tsClientInfoReport))) << "the reload of the reports shows it";
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Инфо"));
+    ASSERT_EQ(window->Search(QStringLiteral("КАССА-1")), 1);
+    tabs->setCurrentWidget(window->tsClientInfoReport);
+    QApplication::processEvents();
+    ASSERT_NE(window->frameClientInfoReport, nullptr);
+    EXPECT_EQ(window->frameClientInfoReport->cmbReports->count(), 1);
+    ASSERT_NE(window->frameClientInfoReport->Preview(), nullptr);
+    ASSERT_GT(window->frameClientInfoReport->Preview()->Pages().Count(), 0);
+    EXPECT_EQ(window->frameClientInfoReport->Preview()->Pages().Page(0).Texts().value(0),
+              QStringLiteral("Клиент %1").arg(client));
+    window->resize(1100, 520);
+    QApplication::processEvents();
+    bvxtest::SaveShot(window.get(), QStringLiteral("pos_info_tab"));
+}
+
+// The status bar: the clients found after a search, and the work date in red once it is set by
+// hand, with its time when it has one; cleared again it is today's in the usual colour.
+TEST_F(PosMainWindow, TheStatusBarCountsTheFoundClientsAndShowsTheWorkDate)
+{
+    ASSERT_GE(window->tbxStatusBar->PanelCount(), 5);
+    window->Search(QStringLiteral("кассовый"));
+    EXPECT_EQ(window->tbxStatusBar->Panel(0)->Caption(), QStringLiteral("Найдено клиентов: 1"));
+    TbvxStatusPanel *date = window->tbxStatusBar->Panel(3);
+    const QColor normal = window->palette().color(QPalette::WindowText);
+    struct TCase
+    {
+        const char *Name;
+        QDateTime Set; // invalid: none set by hand
+        QString Text;
+        bool Red;
+    };
+    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    const TCase cases[] = {
+        {"a date by hand", QDateTime(QDate(2026, 3, 2), QTime(0, 0)), ru.toString(QDate(2026, 3, 2), u"dd.MM.yyyy (dddd)"_qs), true},
+        {"with its time", QDateTime(QDate(2026, 3, 2), QTime(14, 5, 9)),
+         ru.toString(QDateTime(QDate(2026, 3, 2), QTime(14, 5, 9)), u"dd.MM.yyyy hh:mm:ss (dddd)"_qs), true},
+        {"cleared", QDateTime(), ru.toString(QDate::currentDate(), u"dd.MM.yyyy (dddd)"_qs), false},
+    };
+    for (const TCase &k : cases) {
+        SCOPED_TRACE(k.Name);
+        dm->SetCustomWorkDate(k.Set.isValid() ? QDateTimeToDateTime(k.Set) : TDateTime(0));
+        window->acIdleEventerUpdate();
+        EXPECT_EQ(date->Caption(), k.Text);
+        EXPECT_EQ(date->palette().color(QPalette::WindowText), k.Red ? QColor(Qt::red) : normal);
+    }
+    // The file menu carries the connection commands first.
+    ASSERT_NE(window->acReconnect, nullptr);
+    QMenu *file = window->menuBar()->actions().value(0)->menu();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->actions().value(0), window->acReconnect);
+    EXPECT_EQ(file->actions().value(1), window->acChangePassword);
 }

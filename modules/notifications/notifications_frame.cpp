@@ -178,16 +178,34 @@ void TframeNotifications::DoInit()
             if (!r || FNotificationsViewMode != nvmDefault)
                 return;
             const qint64 id = Container()->FieldByName(u"notification_id"_qs)->AsInt64(r);
+            if (FGoToNotificationOf) {
+                if (!GoToNotificationEnabled())
+                    return;
+                const QVariant client = TNotificationRoutines::ClientOf(Conn(), id);
+                if (client.isNull() || client.toLongLong() < 1) {
+                    QApplication::beep();
+                    return;
+                }
+                FGoToNotificationOf(client.toLongLong(), id);
+                return;
+            }
             const QVariant client = TNotificationRoutines::ClientOf(Conn(), id);
             if (!client.isNull() && GoToClient)
                 GoToClient(client.toLongLong());
         });
     };
     acGoToNotification->OnUpdate = [this](TbvxAction *A) {
+        if (FGoToNotificationOf) {
+            A->setVisible(ParentId == 0);
+            A->setEnabled(GoToNotificationEnabled());
+            return;
+        }
         A->setEnabled(CurrentRecord() != nullptr && FNotificationsViewMode == nvmDefault);
     };
     if (pmData)
         pmData->addAction(acGoToNotification);
+    if (FGoToNotificationOf)
+        SetDefaultAction(acGoToNotification);
     acCopySchedule = new TbvxAction(u"acCopySchedule"_qs, u"Расписание в выделенные"_qs, this);
     acCopySchedule->setToolTip(u"Скопировать расписание текущего оповещения в остальные выделенные оповещения"_qs);
     acCopySchedule->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acCopyScheduleExecute(); }); };
@@ -868,13 +886,44 @@ void TframeNotifications::UpdateClient(qint64 AClientID)
     }
 }
 
+void TframeNotifications::SetGoToNotificationOf(std::function<void(qint64 ClientId, qint64 NotificationId)> AGoTo)
+{
+    FGoToNotificationOf = std::move(AGoTo);
+    if (acGoToNotification)
+        SetDefaultAction(FGoToNotificationOf ? acGoToNotification : nullptr);
+}
+
+void TframeNotifications::DoSetOptions()
+{
+    TswDataFrameWrapper::DoSetOptions();
+    if (FGoToNotificationOf && acGoToNotification)
+        SetDefaultAction(acGoToNotification);
+}
+
+bool TframeNotifications::GoToNotificationEnabled()
+{
+    TbuRecord r = CurrentRecord();
+    if (!r || FNotificationsViewMode != nvmDefault)
+        return false;
+    if (!FGoToNotificationOf)
+        return true;
+    TbuDataContainer *c = Container();
+    return ParentId == 0 && c->FieldByName(u"client_id"_qs)->AsInt64(r) >= 1
+           && c->FieldByName(u"notification_id"_qs)->AsInt64(r) > 0;
+}
+
 void TframeNotifications::GoToNotification(qint64 NotificationID)
 {
     TbuDataContainer *c = Container();
     TbuField *id = c->FieldByName(u"notification_id"_qs);
     TbuRecord r = nullptr;
     if (!c->Locate(id, Id(NotificationID), r) || !r) {
-        c->SQLCheckUp(false, true, TNotificationRoutines::ListRow(NotificationID), TSQLQueryOptions(sqoAppend) | sqoCheckPrimary);
+        // Only a row the list's own filters keep: another client's notification stays out of a
+        // client's list.
+        const QString filter = BuildFilterCondition();
+        const QString row = TNotificationRoutines::ListRow(NotificationID);
+        c->SQLCheckUp(false, true, filter.trimmed().isEmpty() ? row : QStringLiteral("(%1) and %2").arg(filter, row),
+                      TSQLQueryOptions(sqoAppend) | sqoCheckPrimary);
         if (Wrapper() && Wrapper()->Records())
             Wrapper()->MakeNodes();
         if (!c->Locate(id, Id(NotificationID), r) || !r) {

@@ -170,9 +170,16 @@ public:
     void acShowFileExecute();
     // Where the go-to action sends the client id (default: the main window).
     std::function<void(qint64 ClientId)> GoToClient;
+    // A program whose main window shows the notification itself (the cash desk) sets this: the
+    // go-to then hands it the client and the notification, is offered in the list of all
+    // notifications only, and is the grid's default action.
+    void SetGoToNotificationOf(std::function<void(qint64 ClientId, qint64 NotificationId)> AGoTo);
+    bool GoToNotificationEnabled();
 
 protected:
     void DoInit() override;
+    // The go-to stays the default action whatever the options make the default.
+    void DoSetOptions() override;
     void DoLoadData() override;
     void DoLoadState() override;
     void DoSaveState() override;
@@ -214,6 +221,7 @@ private:
     qint64 FPanelsNotification = -1;
     TNotificationFileRow FFileRecord;
     bool FHasFileRecord = false;
+    std::function<void(qint64 ClientId, qint64 NotificationId)> FGoToNotificationOf;
     void BuildPanels();
     void EndReadTransaction();
 };

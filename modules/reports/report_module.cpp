@@ -16,6 +16,7 @@
 #include "containers/fields.h"
 #include "session/permissions.h"
 #include "session/session.h"
+#include "ui/data_form.h"
 #include "ui/data_frame.h"
 #include "ui/form_layout.h"
 #include "ui/font_text.h"
@@ -200,10 +201,14 @@ void TDR::Refresh()
     RefreshReports(true);
     RefreshMainMenu();
     RefreshLinkedMenues();
-    // Every data frame on the screen rebuilds its report menu.
-    for (QWidget *w : QApplication::topLevelWidgets())
+    // Every data frame on the screen rebuilds its report menu, and every window what it offers
+    // by the linked reports.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
         for (TswDataFrame *f : w->findChildren<TswDataFrame *>())
             f->RefreshReports();
+        if (auto *form = qobject_cast<TswDataForm *>(w))
+            form->RefreshReports();
+    }
 }
 
 bool TDR::ReportsExists(const QString &ObjectCode)

@@ -1,0 +1,195 @@
+// The main window's sheets whose frames come from the modules and are made on their first show:
+// the client report ("Инфо") and the client's notifications ("Оповещения"); the list of all
+// clients' notifications and the jumps to a notification.
+#include "main_window.h"
+
+#include "accounts_tab.h"
+#include "list_helpers.h"
+
+#include "notifications/notifications_frame.h"
+#include "reports/client_info_report.h"
+#include "reports/report_module.h"
+
+#include "base/wait_cursor.h"
+#include "containers/data_container.h"
+#include "session/features.h"
+#include "session/permissions.h"
+#include "ui/data_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *NewSheet(QTabWidget *ATabs, const char *AName)
+{
+    auto *sheet = new QWidget(ATabs);
+    sheet->setObjectName(QString::fromLatin1(AName));
+    auto *l = new QVBoxLayout(sheet);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    return sheet;
+}
+
+// Makes a tab's frame on its sheet; a frame that fails on the way is finished and freed.
+template <class T>
+T *MakeFrame(QWidget *ASheet, QObject *ASender, const std::function<void(T *)> &ABeforeInit = {})
+{
+    auto *frame = new T(ASheet);
+    try {
+        frame->SetAutoOptions({});
+        ASheet->layout()->addWidget(frame);
+        if (ABeforeInit)
+            ABeforeInit(frame);
+        frame->Init(ASender);
+        frame->AfterInit();
+    } catch (...) {
+        try {
+            frame->Done(ASender);
+        } catch (...) {
+        }
+        delete frame;
+        throw;
+    }
+    return frame;
+}
+
+} // namespace
+
+void TfrmMain::BuildClientTabs()
+{
+    tsClientInfoReport = NewSheet(tcFrames, "tsClientInfoReport");
+    tcFrames->insertTab(0, tsClientInfoReport, QStringLiteral("Инфо"));
+    tsNotifications = NewSheet(tcFrames, "tsNotifications");
+    tcFrames->addTab(tsNotifications, QStringLiteral("Оповещения"));
+    // The accounts first, as the cashier works there.
+    tcFrames->setCurrentWidget(frameAccounts);
+    connect(tcFrames, &QTabWidget::currentChanged, this, [this] { poslists::Guarded(this, [this] { ShowActiveFrame(); }); });
+}
+
+void TfrmMain::RefreshInfoTab()
+{
+    if (!tcFrames || !tsClientInfoReport)
+        return;
+    TDR *dr = TDR::Instance();
+    const bool visible = TbvxPermissions::Allow(QStringLiteral("client_info_report"), avView, QString(), true) && dr
+                         && dr->ReportsExists(QStringLiteral("client_info_report"));
+    tcFrames->setTabVisible(tcFrames->indexOf(tsClientInfoReport), visible);
+}
+
+void TfrmMain::DoRefreshReports()
+{
+    TswDataFormStatus::DoRefreshReports();
+    RefreshInfoTab();
+    if (frameClientInfoReport)
+        frameClientInfoReport->FrameRefreshReports();
+}
+
+void TfrmMain::ShowActiveFrame()
+{
+    QWidget *sheet = tcFrames->currentWidget();
+    const int index = tcFrames->currentIndex();
+    if (!sheet || index < 0 || !tcFrames->isTabVisible(index))
+        return;
+    TswDataFrame *frame = nullptr;
+    IClientFrame *client = nullptr;
+    bool made = false;
+    if (sheet == tsClientInfoReport) {
+        if (!frameClientInfoReport)
+            frameClientInfoReport = MakeFrame<TframeClientInfoReport>(sheet, this);
+        frame = frameClientInfoReport;
+        client = frameClientInfoReport;
+    } else if (sheet == tsNotifications) {
+        if (!frameNotifications) {
+            made = true;
+            TWaitCursorGuard wait;
+            frameNotifications = MakeFrame<TframeNotifications>(sheet, this, [](TframeNotifications *F) {
+                // The client's own notifications: the object kind stays the client.
+                F->FStrictObject = true;
+            });
+            frameNotifications->SetNotificationObject(noClient);
+        }
+        frame = frameNotifications;
+        client = frameNotifications;
+    } else {
+        return;
+    }
+    client->UpdateClient(FClientID);
+    frame->Open(this);
+    // The notifications select on a refresh only: the first show loads them.
+    if (made && frame == frameNotifications)
+        frameNotifications->Refresh();
+}
+
+bool TfrmMain::GoToNotification(qint64 ANotificationId)
+{
+    if (!ActivateTab(tsNotifications))
+        return false;
+    ShowActiveFrame();
+    if (!frameNotifications)
+        return false;
+    frameNotifications->UpdateClient(FClientID);
+    frameNotifications->GoToNotification(ANotificationId);
+    TbuRecord r = frameNotifications->CurrentRecord();
+    if (!r || frameNotifications->Container()->FieldByName(QStringLiteral("notification_id"))->AsInt64(r) != ANotificationId)
+        return false;
+    frameNotifications->vstData->setFocus();
+    return true;
+}
+
+bool TfrmMain::GoToNotification(qint64 AClientId, qint64 ANotificationId)
+{
+    // A hidden tab leaves the client as it was.
+    const int i = tcFrames->indexOf(tsNotifications);
+    if (i < 0 || !tcFrames->isTabVisible(i)) {
+        QApplication::beep();
+        return false;
+    }
+    return GoToClient(AClientId) && GoToNotification(ANotificationId);
+}
+
+TframeNotifications *TfrmMain::ShowNotifications()
+{
+    const auto goTo = [this](qint64 AClientId, qint64 ANotificationId) {
+        raise();
+        activateWindow();
+        GoToNotification(AClientId, ANotificationId);
+    };
+    const TswFrameCallBackProc callback = [goTo](TswDataFrame *Sender, void *, TswFrameCallBackOperation Op, bool &) {
+        auto *f = qobject_cast<TframeNotifications *>(Sender);
+        if (!f)
+            return;
+        if (Op == fcboPreInit) {
+            f->SetGoToNotificationOf(goTo);
+        } else if (Op == fcboPreLoad) {
+            // All clients' notifications, not only the current client's.
+            f->ParentId = 0;
+            f->SetNotificationObject(noClient);
+        } else if (Op == fcboAfterOpen) {
+            f->Refresh();
+        }
+    };
+    TShowFramerResult r =
+        ShowFramer(this, TswDataFrameClass::Of<TframeNotifications>(), dtStatus, doAppWindow, {}, callback);
+    return r.Form ? qobject_cast<TframeNotifications *>(r.Form->Frame()) : nullptr;
+}
+
+void TfrmMain::BuildNotificationCommands()
+{
+    smiAdditional->addSeparator();
+    acNotifications = smiAdditional->addAction(QStringLiteral("Оповещения клиентов..."));
+    acNotifications->setObjectName(QStringLiteral("acNotifications"));
+    connect(acNotifications, &QAction::triggered, this, [this] { poslists::Guarded(this, [this] { ShowNotifications(); }); });
+    connect(smiAdditional, &QMenu::aboutToShow, this, &TfrmMain::UpdateNotificationCommands);
+    UpdateNotificationCommands();
+}
+
+void TfrmMain::UpdateNotificationCommands()
+{
+    const bool on = TbvxFeatures::IsFeatureEnabled(QStringLiteral("SEND_NOTIFICATIONS"));
+    acNotifications->setVisible(on);
+    acNotifications->setEnabled(on && TframeNotifications::IsEnabled());
+}
