@@ -2,6 +2,7 @@
 #include "bills/bills_frame.h"
 
 #include "billpacks/bill_pack_dialogs.h"
+#include "billpacks/bills_sender.h"
 #include "reports/data/report_store.h"
 #include "reports/report_module.h"
 
@@ -23,9 +24,10 @@
 
 TBillsProcessor::TBillsProcessor()
 {
+    // The reports module caches templates; a program without it reads them from the store.
     Loader = [](qint64 Id) {
         if (!TDR::Instance())
-            throw EbvxException(QStringLiteral("Модуль отчётов не создан"));
+            return TrTemplate::FromXml(TReportStore::TemplateBytes(Id));
         return TDR::Instance()->LoadReportForm(Id);
     };
     SetupEngine = [](TrEngine &E) { E.SetQueryRunner(&TReportStore::RunQuery); };
@@ -131,7 +133,9 @@ void TBillsProcessor::ProcessBatch(const QList<qint64> &ABillIds)
     // Each template is loaded once per batch; a failed load is tried again by its next row.
     QHash<qint64, TrTemplate> templates;
     int index = 0;
-    for (const TBillPackRow &row : rows) {
+    for (TBillPackRow row : rows) {
+        if (row.ReportId == 0)
+            row.ReportId = DefaultReportId;
         const int position = FOffset + index;
         Check(position);
         TBillStage s;
@@ -461,6 +465,7 @@ bool TBillsSenderJT::SendBillsJT(QWidget *AOwner, const QList<qint64> &ABillIds,
 
 void RegisterBillsTabOutputs()
 {
+    RegisterBillsTabMailing();
     TframeBills::Outputs().SendBillsJT = [](QWidget *AOwner, const QList<qint64> &AIds) {
         TBillsSenderJT s;
         return s.SendBillsJT(AOwner, AIds, 1000);

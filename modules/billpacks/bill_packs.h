@@ -48,6 +48,8 @@ public:
     std::function<TrTemplate(qint64 ReportID)> Loader;
     std::function<void(TrEngine &)> SetupEngine;
     TbuDBConnection *DB = nullptr;
+    // The template of a document no rule gives one (0: such a document fails).
+    qint64 DefaultReportId = 0;
     // Confirmed report parameters: variables of every template.
     QVariantMap ReportParams;
     // Without a progress window (tests, background): this is asked instead; false cancels.
@@ -184,5 +186,6 @@ QVariant ReportParamValue(const QString &AType, const QString &AText);
 // "Отчёт вернул 0 страниц" and the other texts of the stages, shared with the dialogs' tests.
 QString CsvQuote(const QString &AText);
 
-// Gives the payment documents tab of the client its queued mailing and its export to files.
+// Gives the payment documents tab of the client its mailing at once, its queued mailing and its
+// export to files.
 void RegisterBillsTabOutputs();

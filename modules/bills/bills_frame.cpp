@@ -425,6 +425,8 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     for (QAction *a : {acMarkSent, acMarkReturned})
         a->setCheckable(true);
     acDelete = tbActions2->addAction(QStringLiteral("Удалить"));
+    acSendBills = tbActions2->addAction(QStringLiteral("Рассылка документов"));
+    acSendBills->setObjectName(QStringLiteral("acSendBills"));
     acSendBillsJT = tbActions2->addAction(QStringLiteral("Сформировать задание на рассылку"));
     acSendBillsJT->setObjectName(QStringLiteral("acSendBillsJT"));
     acMakeBillFiles = tbActions2->addAction(QStringLiteral("Сформировать печатную версию документов"));
@@ -499,6 +501,7 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     connect(acNumerate, &QAction::triggered, this, [this] { GuardedCall([this] { acNumerateExecute(); }); });
     connect(acDelete, &QAction::triggered, this, [this] { GuardedCall([this] { acDeleteExecute(); }); });
     connect(acRefresh, &QAction::triggered, this, [this] { GuardedCall([this] { Reload(); }); });
+    connect(acSendBills, &QAction::triggered, this, [this] { GuardedCall([this] { acSendBillsExecute(); }); });
     connect(acSendBillsJT, &QAction::triggered, this, [this] { GuardedCall([this] { acSendBillsJTExecute(); }); });
     connect(acMakeBillFiles, &QAction::triggered, this, [this] { GuardedCall([this] { acMakeBillFilesExecute(); }); });
     connect(acJoper, &QAction::triggered, this, [this] { GuardedCall([this] { acJoperExecute(); }); });
@@ -701,6 +704,17 @@ TframeBills::TOutputs &TframeBills::Outputs()
     return outputs;
 }
 
+void TframeBills::acSendBillsExecute()
+{
+    const QList<qint64> ids = SelectedIds();
+    if (ids.isEmpty() || !Outputs().SendBills)
+        return;
+    // The marks are committed with each mail; the list shows them as the database holds them.
+    bool marked = false;
+    if (Outputs().SendBills(this, ids, [&marked](qint64) { marked = true; }) && marked)
+        Reload(ids);
+}
+
 void TframeBills::acSendBillsJTExecute()
 {
     const QList<qint64> ids = SelectedIds();
@@ -765,6 +779,8 @@ void TframeBills::UpdateActions()
     acNumerate->setEnabled(active);
     acBillLog->setEnabled(any);
     acJoper->setEnabled(any);
+    acSendBills->setVisible(bool(Outputs().SendBills));
+    acSendBills->setEnabled(bool(Outputs().SendBills));
     acSendBillsJT->setVisible(bool(Outputs().SendBillsJT));
     acSendBillsJT->setEnabled(any && Outputs().SendBillsJT);
     acMakeBillFiles->setVisible(bool(Outputs().MakeBillFiles));

@@ -144,8 +144,15 @@ public:
     struct TOutputs
     {
         std::function<bool(QWidget *AOwner, const QList<qint64> &ABillIds)> SendBillsJT, MakeBillFiles;
+        // The mailing at once; AMarked is told each document whose mail and mark were committed.
+        std::function<bool(QWidget *AOwner, const QList<qint64> &ABillIds, const std::function<void(qint64)> &AMarked)>
+            SendBills;
     };
     static TOutputs &Outputs();
+    // "Рассылка документов": the selected documents mailed to their clients; the list is read
+    // again with the documents the mailing marked sent.
+    void acSendBillsExecute();
+    QAction *acSendBills = nullptr;
     void acSendBillsJTExecute();
     void acMakeBillFilesExecute();
     QAction *acSendBillsJT = nullptr, *acMakeBillFiles = nullptr;
