@@ -16,6 +16,13 @@ select 'ci_sendbot_attachment', c.param_category_id, 'Вложение к пис
   from parameter_categories c where c.code = 'COMPANY_INFO_MAILING'
 on conflict (param_code) do nothing;
 
+-- Whether a mailing writes its steps to the event log ("SEND_MAIL").
+insert into parameter_types (param_code, param_category_id, name, value_type, def_value, position, remark)
+select 'bill_send_mail_use_event_log', c.param_category_id, 'Журнал событий рассылки документов', 'B', '0', 19,
+       '1 - рассылка документов пишет свои шаги в журнал событий'
+  from parameter_categories c where c.code = 'MAIL'
+on conflict (param_code) do nothing;
+
 -- Whether a document may be mailed: a client that names the document types it takes by e-mail
 -- (its parameter DOC_TYPES, codes separated by ";") gets only those; one that names none, any.
 create or replace function can_send_bill(a_bill_id bigint)

@@ -199,7 +199,7 @@ bool TBillsSender::AskParams()
     FMailParams.TestSendingEMail = FMailParams.TestSendingEMail.trimmed();
     FMailParams.UseEventLog = TbvxGlobalParams::GetBoolean(QStringLiteral("bill_send_mail_use_event_log"), false);
     if (FMailParams.UseEventLog && CurrentConnection()) {
-        m_sid = QStringLiteral("[SID:%1] ").arg(DB->Select(QStringLiteral("select pg_backend_pid()"), QVariantList{}).toLongLong());
+        m_sid = QStringLiteral("[SID:%1] ").arg(TBillRegistries::SessionId(DB));
         RegEventCodeAT(*CurrentConnection(), kEventCode, QStringLiteral("Отсылка EMail"));
         WriteEvent(lkSent, QStringLiteral("[Запуск процедуры рассылки документов] Кол-во документов: %1").arg(FAllBills.size()));
     }
@@ -238,10 +238,7 @@ void TBillsSender::DoProcess()
         }
         if (perLanguage) {
             // The client's language picks the templates "<parameter>.<language>" where they are set.
-            const QString lang = DB->Select(QStringLiteral("select coalesce(bvx_get.client_param(:1, '31.DOCS_LANGUAGE'), '')"),
-                                            QVariantList{first.ClientId})
-                                     .toString()
-                                     .trimmed();
+            const QString lang = TBillRegistries::ClientDocsLanguage(DB, first.ClientId);
             const auto pick = [&](const QString &ACode, const QString &AAsked) {
                 QString v;
                 if (!lang.isEmpty())

@@ -40,7 +40,9 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTextBrowser>
+#include <QMenu>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -425,18 +427,28 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     for (QAction *a : {acMarkSent, acMarkReturned})
         a->setCheckable(true);
     acDelete = tbActions2->addAction(QStringLiteral("Удалить"));
-    acSendBills = tbActions2->addAction(QStringLiteral("Рассылка документов"));
+    // Mailing at once and the queued mailing share one button with a drop-down.
+    acSendBills = new QAction(QStringLiteral("Рассылка документов"), this);
     acSendBills->setObjectName(QStringLiteral("acSendBills"));
-    acSendBillsJT = tbActions2->addAction(QStringLiteral("Сформировать задание на рассылку"));
+    acSendBillsJT = new QAction(QStringLiteral("Сформировать задание на рассылку"), this);
     acSendBillsJT->setObjectName(QStringLiteral("acSendBillsJT"));
+    auto *mnSend = new QMenu(this);
+    mnSend->addAction(acSendBills);
+    mnSend->addAction(acSendBillsJT);
+    tbiSendBills = new QToolButton(tbActions2);
+    tbiSendBills->setObjectName(QStringLiteral("tbiSendBills"));
+    tbiSendBills->setDefaultAction(acSendBills);
+    tbiSendBills->setMenu(mnSend);
+    tbiSendBills->setPopupMode(QToolButton::MenuButtonPopup);
+    tbiSendBills->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tbiSendBillsItem = tbActions2->addWidget(tbiSendBills);
     acMakeBillFiles = tbActions2->addAction(QStringLiteral("Сформировать печатную версию документов"));
     acMakeBillFiles->setObjectName(QStringLiteral("acMakeBillFiles"));
     acJoper = tbActions2->addAction(QStringLiteral("Журнал операций..."));
     acJoper->setObjectName(QStringLiteral("acJoper"));
-    tbActions2->addSeparator();
-    acBillEntries = tbActions2->addAction(QStringLiteral("Статьи документов"));
-    acBillRefs = tbActions2->addAction(QStringLiteral("Связанные документы"));
-    acHideInfoPanel = tbActions2->addAction(QStringLiteral("Закрыть"));
+    acBillEntries = new QAction(QStringLiteral("Статьи документов"), this);
+    acBillRefs = new QAction(QStringLiteral("Связанные документы"), this);
+    acHideInfoPanel = new QAction(QStringLiteral("Закрыть"), this);
     acBillEntries->setObjectName(QStringLiteral("acBillEntries"));
     acBillRefs->setObjectName(QStringLiteral("acBillRefs"));
     acHideInfoPanel->setObjectName(QStringLiteral("acHideInfoPanel"));
@@ -463,6 +475,10 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     tbFilter->addWidget(edFrom);
     tbFilter->addWidget(new QLabel(QStringLiteral(" по "), tbFilter));
     tbFilter->addWidget(edTo);
+    // The pages of the panel under the list sit beside the period, where there is room.
+    tbFilter->addSeparator();
+    for (QAction *a : {acBillEntries, acBillRefs, acHideInfoPanel})
+        tbFilter->addAction(a);
     l->addWidget(tbFilter);
     l->addWidget(tbActions);
     l->addWidget(tbActions2);
@@ -780,6 +796,9 @@ void TframeBills::UpdateActions()
     acBillLog->setEnabled(any);
     acJoper->setEnabled(any);
     acSendBills->setVisible(bool(Outputs().SendBills));
+    tbiSendBillsItem->setVisible(Outputs().SendBills || Outputs().SendBillsJT);
+    tbiSendBills->setDefaultAction(Outputs().SendBills || !Outputs().SendBillsJT ? acSendBills : acSendBillsJT);
+    tbiSendBills->setPopupMode(Outputs().SendBillsJT ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
     acSendBills->setEnabled(bool(Outputs().SendBills));
     acSendBillsJT->setVisible(bool(Outputs().SendBillsJT));
     acSendBillsJT->setEnabled(any && Outputs().SendBillsJT);

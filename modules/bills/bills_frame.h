@@ -153,6 +153,8 @@ public:
     // again with the documents the mailing marked sent.
     void acSendBillsExecute();
     QAction *acSendBills = nullptr;
+    class QToolButton *tbiSendBills = nullptr;
+    QAction *tbiSendBillsItem = nullptr;
     void acSendBillsJTExecute();
     void acMakeBillFilesExecute();
     QAction *acSendBillsJT = nullptr, *acMakeBillFiles = nullptr;

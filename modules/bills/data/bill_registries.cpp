@@ -285,6 +285,20 @@ QString TBillRegistries::ClientMailAddress(TbuDBConnection *ADB, qint64 AClientI
     });
 }
 
+QString TBillRegistries::ClientDocsLanguage(TbuDBConnection *ADB, qint64 AClientId)
+{
+    return Read(ADB, [&] {
+        return ADB->Select(QStringLiteral("select coalesce(get_client_param(:1, '31.DOCS_LANGUAGE', 0), '')"), QVariantList{AClientId})
+            .toString()
+            .trimmed();
+    });
+}
+
+qint64 TBillRegistries::SessionId(TbuDBConnection *ADB)
+{
+    return Read(ADB, [&] { return ADB->Select(QStringLiteral("select pg_backend_pid()"), QVariantList{}).toLongLong(); });
+}
+
 QPair<QString, QByteArray> TBillRegistries::MailAttachment(TbuDBConnection *ADB, qint64 AFileId)
 {
     return Read(ADB, [&] {

@@ -4,10 +4,12 @@
 #include "client_objects_dm.h"
 
 #include "bills/bills_frame.h"
+#include "billpacks/bills_sender.h"
 
 #include <QAction>
 
 #include "base/message_sink.h"
+#include "session/global_params.h"
 #include "ui/message_dialog.h"
 
 #include "message_boxes.h"
@@ -271,6 +273,110 @@ TEST_F(BillsTab, TheInfoPanelShowsTheRelatedDocumentsAndTheJournalTakesTheSelect
     EXPECT_EQ(queued, QList<qint64>{first});
 }
 
+// "Рассылка документов" from the tab: one mail of the client's documents it takes by e-mail with
+// the branch's extra file; a test address marks nothing; a real mailing marks what it mailed, and
+// the list shows the marks as the database holds them; the run's steps go to the event log.
+TEST_F(BillsTab, TheMailingSendsWhatTheClientTakesByMailWithItsBranchsFileAndMarksIt)
+{
+    bvxtest::SinkGuard boxes(IDOK);
+    Open();
+    MakeDecember(false);
+    ASSERT_GE(frame->Bills().size(), 2);
+    // The client takes only the first document's type by e-mail.
+    const TBillDocuments::TBill taken = frame->Bills()[0];
+    const std::string c = std::to_string(client);
+    Sql("delete from client_params where client_id = " + c + " and param_code = 'DOC_TYPES';"
+        "insert into client_params (client_id, param_code, value) values (" + c + ", 'DOC_TYPES', '"
+        + std::to_string(taken.DocTypeId) + "; 0')");
+    QList<qint64> all, allowed;
+    for (const TBillDocuments::TBill &b : frame->Bills()) {
+        all << b.Id;
+        if (b.DocTypeId == taken.DocTypeId)
+            allowed << b.Id;
+    }
+    ASSERT_LT(allowed.size(), all.size()) << "December makes documents of more than one type";
+    Sql("insert into files (file_name, file_size, rawdata) values ('Прайс.txt', 5, 'price');"
+        "delete from company_info_params where param_code = 'ci_sendbot_attachment';"
+        "insert into company_info_params (company_info_id, param_code, value) select c.company_info_id, "
+        "'ci_sendbot_attachment', currval('files_seq')::text from clients c where c.client_id = " + c + ";"
+        "insert into global_params (param_code, value) values ('bill_send_mail_use_event_log', '1')");
+    TbvxGlobalParams::Reset();
+    const std::string mailsBefore = Q("select coalesce(max(mail_queue_id), 0) from brovix.mail_queue");
+    const std::string eventsBefore = Q("select coalesce(max(event_log_id), 0) from event_log");
+
+    QString result;
+    TMailParams params;
+    params.MailHeader = QStringLiteral("Документы %client% за %docs_period% (%docs_count%)");
+    params.MailFileName = QStringLiteral("%client_code%");
+    const auto mailing = [&](const QString &ATest) {
+        TframeBills::Outputs().SendBills = [&, ATest](QWidget *AOwner, const QList<qint64> &AIds, const std::function<void(qint64)> &AMarked) {
+            TBillsSender s;
+            s.ShowProgress = false;
+            s.AskMailParams = [&, ATest](QWidget *, TMailParams &AParams) {
+                AParams = params;
+                AParams.TestSendingEMail = ATest;
+                return true;
+            };
+            s.ShowResult = [&](QWidget *, const QString &AHtml) { result = AHtml; };
+            s.OnApplyDocState = AMarked;
+            return s.SendBills(AOwner, AIds);
+        };
+    };
+    const auto sentMarks = [&] {
+        return Q("select count(*) from bill_states s join bill_state_types t using (bill_state_type_id) where t.code = 'SENT' "
+                 "and s.bill_id in (select bill_id from bills where client_id = " + c + ")");
+    };
+
+    mailing(QStringLiteral("test@brovix.example"));
+    frame->SelectIds(all);
+    ASSERT_TRUE(frame->acSendBills->isVisible() && frame->acSendBills->isEnabled());
+    frame->acSendBills->trigger();
+    EXPECT_EQ(sentMarks(), "0") << "a test mailing marks nothing";
+    EXPECT_EQ(Q("select string_agg(mail_list, ',') from brovix.mail_queue where mail_queue_id > " + mailsBefore), "test@brovix.example");
+    EXPECT_EQ(result.count(QStringLiteral("запрещено параметрами")), all.size() - allowed.size()) << result.toStdString();
+    EXPECT_TRUE(result.contains(QStringLiteral("Fuchsia")));
+    EXPECT_TRUE(result.contains(QStringLiteral("успешно отправлено"))) << result.toStdString();
+
+    const std::string testMail = Q("select max(mail_queue_id) from brovix.mail_queue");
+    mailing(QString());
+    frame->SelectIds(all);
+    frame->acSendBills->trigger();
+    const std::string mail = Q("select max(mail_queue_id) from brovix.mail_queue");
+    ASSERT_NE(mail, testMail) << result.toStdString();
+    EXPECT_EQ(Q("select mail_list from brovix.mail_queue where mail_queue_id = " + mail), "info@romashka.ru");
+    const std::string subject = Q("select subject from brovix.mail_queue where mail_queue_id = " + mail);
+    EXPECT_EQ(subject.find('%'), std::string::npos) << subject;
+    EXPECT_NE(subject.find("(" + std::to_string(allowed.size()) + ")"), std::string::npos) << subject;
+    // The group's documents in one file, then the branch's file.
+    EXPECT_EQ(Q("select string_agg(file_name || ':' || (substr(body, 1, 4) = '%PDF'::bytea or body = 'price'), ',' order by file_no) "
+                "from brovix.mail_queue_files where mail_queue_id = " + mail),
+              "Прайс.txt:true,Ромашка.pdf:true");
+    EXPECT_EQ(sentMarks(), std::to_string(allowed.size()));
+    for (const TBillDocuments::TBill &b : frame->Bills())
+        EXPECT_EQ(b.SentDt.isValid(), allowed.contains(b.Id)) << b.Number.toStdString();
+    EXPECT_EQ(frame->SelectedIds().size(), all.size()) << "the selection stays";
+
+    const std::string events = Q("select string_agg(description, '|' order by event_log_id) from event_log where event_code = 'SEND_MAIL' "
+                                 "and event_log_id > " + eventsBefore);
+    EXPECT_NE(events.find("[SID:"), std::string::npos) << events;
+    EXPECT_NE(events.find("[Запуск процедуры рассылки документов] Кол-во документов: " + std::to_string(all.size())), std::string::npos) << events;
+    EXPECT_NE(events.find("e-mail:info@romashka.ru, bill_id:"), std::string::npos) << events;
+    EXPECT_NE(events.find("[Рассылка документов завершена]"), std::string::npos) << events;
+    EXPECT_EQ(Q("select count(*) from event_log where event_code = 'SEND_MAIL' and event_level = '1' and event_log_id > " + eventsBefore),
+              std::to_string(2 * (all.size() - allowed.size()))) << "each refused document is a warning, in both runs";
+
+    // A client with no address at all: reported, no mail, no mark.
+    Sql("delete from bill_states where bill_id in (select bill_id from bills where client_id = " + c + ");"
+        "delete from client_contacts where client_id = " + c + ";"
+        "delete from client_params where client_id = " + c + " and param_code in ('EMAIL', 'client_email_calls_rep')");
+    frame->Reload(all);
+    frame->acSendBills->trigger();
+    EXPECT_EQ(Q("select max(mail_queue_id) from brovix.mail_queue"), mail);
+    EXPECT_TRUE(result.contains(QStringLiteral("не задан e-mail"))) << result.toStdString();
+    EXPECT_EQ(sentMarks(), "0");
+    TframeBills::Outputs() = {};
+}
+
 TEST_F(BillsTab, NumberingSecondaryDocumentsMarksAndTheLogActOnTheActiveDocuments)
 {
     bvxtest::SinkGuard boxes(IDOK);
@@ -429,11 +535,17 @@ TEST_F(BillsTab, TheMakingDialogBillsByOperatorAndServiceTypes)
 TEST_F(BillsTab, BillsTabShot)
 {
     bvxtest::SinkGuard boxes(IDOK);
+    // The outputs as the clients program gives them.
+    const auto keep = [](QWidget *, const QList<qint64> &) { return false; };
+    TframeBills::Outputs().SendBillsJT = keep;
+    TframeBills::Outputs().MakeBillFiles = keep;
+    TframeBills::Outputs().SendBills = [](QWidget *, const QList<qint64> &, const std::function<void(qint64)> &) { return false; };
     Open();
     MakeDecember(false);
     frame->SelectIds({frame->Bills().value(0).Id});
     QApplication::processEvents();
     bvxtest::SaveShot(host.get(), QStringLiteral("bills_tab"));
+    TframeBills::Outputs() = {};
 }
 
 TEST_F(BillsTab, MakeClientBillsShot)
