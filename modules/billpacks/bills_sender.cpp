@@ -1,6 +1,10 @@
 #include "billpacks/bills_sender.h"
 
+#include "billpacks/bill_pack_dialogs.h"
 #include "billpacks/mail_params_dialogs.h"
+#include "bills/data/bill_edit.h"
+#include "reports/report_module.h"
+#include "reportui/report_preview.h"
 #include "bills/bills_frame.h"
 #include "shell/html_view.h"
 
@@ -18,6 +22,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QCheckBox>
 #include <QRegularExpression>
 #include <QTemporaryFile>
@@ -394,11 +400,73 @@ void TBillsSender::BillPrepared(TBillStage &AData)
     TBillsProcessor::BillPrepared(AData);
 }
 
+std::function<bool(QWidget *, const TrPreparedPages &, bool)> &BillsTabShowPack()
+{
+    static std::function<bool(QWidget *, const TrPreparedPages &, bool)> show = [](QWidget *AOwner, const TrPreparedPages &APack,
+                                                                                    bool APreview) {
+        if (APreview) {
+            auto *w = new TrPreviewWindow(APack, QStringLiteral("Предварительный просмотр"), AOwner);
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            if (TDR::OnShowPreview())
+                TDR::OnShowPreview()(w);
+            else
+                w->exec();
+            return false;
+        }
+        QPrinter printer;
+        QPrintDialog d(&printer, AOwner);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        PrintPages(printer, APack);
+        return true;
+    };
+    return show;
+}
+
+std::function<void(TBillsProcessor &)> &BillsTabPrepare()
+{
+    static std::function<void(TBillsProcessor &)> prepare;
+    return prepare;
+}
+
 void RegisterBillsTabMailing()
 {
+    TframeBills::Outputs().PrintBills = [](QWidget *AOwner, const QList<qint64> &AIds, bool APreview) {
+        TBillsPrinter p;
+        TbuDBConnection *db = CurrentDBConnection();
+        p.DefaultReportId = TBillRegistries::DocumentTemplate(db);
+        p.AskCopies = [](QWidget *Owner, const QList<TBillPackRow> &Rows, int &Mode, QHash<qint64, int> &Copies) {
+            TfrmAskRepCopies dlg(Rows, -1, Copies, Owner);
+            if (dlg.exec() != QDialog::Accepted)
+                return false;
+            Mode = dlg.Mode();
+            Copies = dlg.Copies();
+            return true;
+        };
+        if (BillsTabPrepare())
+            BillsTabPrepare()(p);
+        if (!p.PrintBills(AOwner, AIds))
+            return false;
+        if (!p.Failed().isEmpty())
+            MsgError(AOwner, QStringLiteral("Не напечатаны документы (%1):\n%2").arg(p.Failed().size()).arg(p.Failed().join(u'\n')));
+        if (p.Pack().Count() == 0 || !BillsTabShowPack()(AOwner, p.Pack(), APreview))
+            return false;
+        // Only what went to the printer is marked printed, in the order of the pack.
+        QList<qint64> printed;
+        for (qint64 id : AIds)
+            if (p.StartPages().contains(id))
+                printed << id;
+        if (printed.isEmpty())
+            return false;
+        TBillEdit::SetState(db, printed, QStringLiteral("PRINTED"), QDateTime(), 1);
+        return true;
+    };
+
     TframeBills::Outputs().SendBills = [](QWidget *AOwner, const QList<qint64> &AIds, const std::function<void(qint64)> &AMarked) {
         TBillsSender s;
         s.OnApplyDocState = AMarked;
+        if (BillsTabPrepare())
+            BillsTabPrepare()(s);
         return s.SendBills(AOwner, AIds);
     };
 }

@@ -78,5 +78,10 @@ private:
     TrPreparedPages m_batchPages;
 };
 
-// Gives the client's documents tab its mailing at once.
+// Gives the client's documents tab its mailing at once and its preview and print of a pack.
 void RegisterBillsTabMailing();
+// Where the tab's pack goes: shown (APreview) or printed; true when it went to the printer. By
+// default the preview window or the print dialog; tests replace it.
+std::function<bool(QWidget *AOwner, const TrPreparedPages &APack, bool APreview)> &BillsTabShowPack();
+// Each printer and sender the tab makes, before it runs (tests answer their questions here).
+std::function<void(TBillsProcessor &)> &BillsTabPrepare();

@@ -475,7 +475,23 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     tbFilter->addWidget(edFrom);
     tbFilter->addWidget(new QLabel(QStringLiteral(" по "), tbFilter));
     tbFilter->addWidget(edTo);
-    // The pages of the panel under the list sit beside the period, where there is room.
+    // Preview, print and the pages of the panel under the list sit beside the period, where
+    // there is room.
+    tbFilter->addSeparator();
+    acView = new QAction(QStringLiteral("Предварительный просмотр"), this);
+    acView->setObjectName(QStringLiteral("acView"));
+    acPrint = new QAction(QStringLiteral("Отправить на печать"), this);
+    acPrint->setObjectName(QStringLiteral("acPrint"));
+    auto *mnPrint = new QMenu(this);
+    mnPrint->addAction(acView);
+    mnPrint->addAction(acPrint);
+    auto *tbiPrint = new QToolButton(tbFilter);
+    tbiPrint->setObjectName(QStringLiteral("tbiPrint"));
+    tbiPrint->setDefaultAction(acView);
+    tbiPrint->setMenu(mnPrint);
+    tbiPrint->setPopupMode(QToolButton::MenuButtonPopup);
+    tbiPrint->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tbiPrintItem = tbFilter->addWidget(tbiPrint);
     tbFilter->addSeparator();
     for (QAction *a : {acBillEntries, acBillRefs, acHideInfoPanel})
         tbFilter->addAction(a);
@@ -518,6 +534,8 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     connect(acDelete, &QAction::triggered, this, [this] { GuardedCall([this] { acDeleteExecute(); }); });
     connect(acRefresh, &QAction::triggered, this, [this] { GuardedCall([this] { Reload(); }); });
     connect(acSendBills, &QAction::triggered, this, [this] { GuardedCall([this] { acSendBillsExecute(); }); });
+    connect(acView, &QAction::triggered, this, [this] { GuardedCall([this] { acPrintViewExecute(true); }); });
+    connect(acPrint, &QAction::triggered, this, [this] { GuardedCall([this] { acPrintViewExecute(false); }); });
     connect(acSendBillsJT, &QAction::triggered, this, [this] { GuardedCall([this] { acSendBillsJTExecute(); }); });
     connect(acMakeBillFiles, &QAction::triggered, this, [this] { GuardedCall([this] { acMakeBillFilesExecute(); }); });
     connect(acJoper, &QAction::triggered, this, [this] { GuardedCall([this] { acJoperExecute(); }); });
@@ -731,6 +749,15 @@ void TframeBills::acSendBillsExecute()
         Reload(ids);
 }
 
+void TframeBills::acPrintViewExecute(bool APreview)
+{
+    const QList<qint64> ids = SelectedIds();
+    if (ids.isEmpty() || !Outputs().PrintBills)
+        return;
+    if (Outputs().PrintBills(this, ids, APreview))
+        Reload(ids);
+}
+
 void TframeBills::acSendBillsJTExecute()
 {
     const QList<qint64> ids = SelectedIds();
@@ -795,6 +822,11 @@ void TframeBills::UpdateActions()
     acNumerate->setEnabled(active);
     acBillLog->setEnabled(any);
     acJoper->setEnabled(any);
+    tbiPrintItem->setVisible(bool(Outputs().PrintBills));
+    for (QAction *a : {acView, acPrint}) {
+        a->setVisible(bool(Outputs().PrintBills));
+        a->setEnabled(any && Outputs().PrintBills);
+    }
     acSendBills->setVisible(bool(Outputs().SendBills));
     tbiSendBillsItem->setVisible(Outputs().SendBills || Outputs().SendBillsJT);
     tbiSendBills->setDefaultAction(Outputs().SendBills || !Outputs().SendBillsJT ? acSendBills : acSendBillsJT);

@@ -308,18 +308,17 @@ TEST_F(BillsTab, TheMailingSendsWhatTheClientTakesByMailWithItsBranchsFileAndMar
     TMailParams params;
     params.MailHeader = QStringLiteral("Документы %client% за %docs_period% (%docs_count%)");
     params.MailFileName = QStringLiteral("%client_code%");
+    RegisterBillsTabMailing();
     const auto mailing = [&](const QString &ATest) {
-        TframeBills::Outputs().SendBills = [&, ATest](QWidget *AOwner, const QList<qint64> &AIds, const std::function<void(qint64)> &AMarked) {
-            TBillsSender s;
-            s.ShowProgress = false;
+        BillsTabPrepare() = [&, ATest](TBillsProcessor &AProcessor) {
+            AProcessor.ShowProgress = false;
+            auto &s = dynamic_cast<TBillsSender &>(AProcessor);
             s.AskMailParams = [&, ATest](QWidget *, TMailParams &AParams) {
                 AParams = params;
                 AParams.TestSendingEMail = ATest;
                 return true;
             };
             s.ShowResult = [&](QWidget *, const QString &AHtml) { result = AHtml; };
-            s.OnApplyDocState = AMarked;
-            return s.SendBills(AOwner, AIds);
         };
     };
     const auto sentMarks = [&] {
@@ -375,6 +374,54 @@ TEST_F(BillsTab, TheMailingSendsWhatTheClientTakesByMailWithItsBranchsFileAndMar
     EXPECT_TRUE(result.contains(QStringLiteral("не задан e-mail"))) << result.toStdString();
     EXPECT_EQ(sentMarks(), "0");
     TframeBills::Outputs() = {};
+    BillsTabPrepare() = {};
+}
+
+// Preview and print of the selected documents as one pack through their templates: a preview
+// marks nothing, a pack that went to the printer marks its documents printed.
+TEST_F(BillsTab, PreviewMarksNothingAndAPrintedPackMarksItsDocumentsPrinted)
+{
+    bvxtest::SinkGuard boxes(IDOK);
+    Open();
+    MakeDecember(false);
+    ASSERT_FALSE(frame->Bills().isEmpty());
+    RegisterBillsTabMailing();
+    BillsTabPrepare() = [](TBillsProcessor &AProcessor) { AProcessor.ShowProgress = false; };
+    int pages = 0;
+    bool toPrinter = false;
+    BillsTabShowPack() = [&](QWidget *, const TrPreparedPages &APack, bool APreview) {
+        pages = APack.Count();
+        return !APreview && toPrinter;
+    };
+    const auto printed = [&] {
+        return Q("select count(*) from bill_states s join bill_state_types t using (bill_state_type_id) where t.code = 'PRINTED' "
+                 "and s.bill_id in (select bill_id from bills where client_id = " + std::to_string(client) + ")");
+    };
+    const QList<qint64> all = [&] {
+        QList<qint64> ids;
+        for (const TBillDocuments::TBill &b : frame->Bills())
+            ids << b.Id;
+        return ids;
+    }();
+    frame->SelectIds(all);
+    ASSERT_TRUE(frame->acView->isEnabled() && frame->acPrint->isEnabled());
+    frame->acView->trigger();
+    EXPECT_GE(pages, all.size()) << "every document has its pages in the pack";
+    EXPECT_EQ(printed(), "0");
+    // The print dialog cancelled: nothing marked.
+    frame->acPrint->trigger();
+    EXPECT_EQ(printed(), "0");
+    toPrinter = true;
+    frame->SelectIds({all[0]});
+    frame->acPrint->trigger();
+    EXPECT_EQ(printed(), "1");
+    for (const TBillDocuments::TBill &b : frame->Bills())
+        if (b.Id == all[0]) {
+            EXPECT_TRUE(b.States.contains(QStringLiteral("Напечатан"))) << b.States.toStdString();
+        }
+    TframeBills::Outputs() = {};
+    BillsTabPrepare() = {};
+    BillsTabShowPack() = {};
 }
 
 TEST_F(BillsTab, NumberingSecondaryDocumentsMarksAndTheLogActOnTheActiveDocuments)
@@ -540,6 +587,7 @@ TEST_F(BillsTab, BillsTabShot)
     TframeBills::Outputs().SendBillsJT = keep;
     TframeBills::Outputs().MakeBillFiles = keep;
     TframeBills::Outputs().SendBills = [](QWidget *, const QList<qint64> &, const std::function<void(qint64)> &) { return false; };
+    TframeBills::Outputs().PrintBills = [](QWidget *, const QList<qint64> &, bool) { return false; };
     Open();
     MakeDecember(false);
     frame->SelectIds({frame->Bills().value(0).Id});
