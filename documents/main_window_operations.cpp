@@ -15,6 +15,7 @@
 #include "billpacks/bill_pack_dialogs.h"
 #include "billpacks/bill_packs.h"
 #include "billpacks/bills_sender.h"
+#include "billpacks/signers_choice.h"
 #include "billpacks/mail_params_dialogs.h"
 #include "shell/html_view.h"
 #include <QLocale>
@@ -104,6 +105,9 @@ bool PreparePack(TMultiReports &APack, const QList<qint64> &AIds, QList<qint64> 
 {
     TbuDBConnection *db = CurrentDBConnection();
     const QList<TBillPackRow> rows = TBillPackData::FillReportTmp(db, AIds);
+    // A print asks who signs its documents; the templates read the choice.
+    if (AAsk && !AskBillSigners(QApplication::activeWindow(), db))
+        return false;
     int copiesMode = 0;
     QHash<qint64, int> copies;
     QVariantMap params;

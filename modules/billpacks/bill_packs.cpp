@@ -3,6 +3,7 @@
 
 #include "billpacks/bill_pack_dialogs.h"
 #include "billpacks/bills_sender.h"
+#include "billpacks/signers_choice.h"
 #include "reports/data/report_store.h"
 #include "reports/report_module.h"
 
@@ -62,6 +63,11 @@ bool TBillsProcessor::ProcessBills(QWidget *AOwner, const QString &ACaption, con
         DB = CurrentDBConnection();
     if (!AskParams() || !AskReportParams())
         return false;
+    if (FAskSigners) {
+        TBillPackData::FillReportTmp(DB, FAllBills);
+        if (!AskBillSigners(AOwner, DB))
+            return false;
+    }
     FOffset = 0;
     if (!ShowProgress) {
         FProgress = nullptr;
@@ -266,6 +272,7 @@ bool TBillsPrinter::PrintBills(QWidget *AOwner, const QList<qint64> &ABillIds, i
     m_pack.Clear();
     m_start.clear();
     m_failed.clear();
+    FAskSigners = true;
     return ProcessBills(AOwner, QStringLiteral("Печать документов"), ABillIds, AByCount);
 }
 

@@ -81,6 +81,8 @@ protected:
     int FOffset = 0;
     TfrmProgress *FProgress = nullptr;
     bool FIsExportFlag = false;
+    // The signers of the documents are asked before the run (printing and mailing).
+    bool FAskSigners = false;
 
 private:
     void Check(int Position);

@@ -44,6 +44,7 @@ QString MessageOf(const std::exception &e)
 TBillsSender::TBillsSender()
 {
     FIsExportFlag = true;
+    FAskSigners = true;
     ShowResult = [](QWidget *Owner, const QString &Html) { ShowHTMLView(Owner, QStringLiteral("Результат отсылки"), Html); };
 }
 

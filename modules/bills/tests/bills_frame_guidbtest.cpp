@@ -5,6 +5,9 @@
 
 #include "bills/bills_frame.h"
 #include "billpacks/bills_sender.h"
+#include "billpacks/signers_choice.h"
+#include "base/db_connection.h"
+#include "session/session.h"
 
 #include <QAction>
 
@@ -411,10 +414,49 @@ TEST_F(BillsTab, PreviewMarksNothingAndAPrintedPackMarksItsDocumentsPrinted)
     // The print dialog cancelled: nothing marked.
     frame->acPrint->trigger();
     EXPECT_EQ(printed(), "0");
+
+    // A second director: the clerk chooses who signs; the defaults come ticked, the kind with one
+    // signer is not a choice but is shown; a cancelled choice prints nothing.
+    Sql("insert into signers (sign_doc_id, sign_code, stuff, personal_id, sign_pers_id, begin_dt, position) "
+        "select sign_doc_id, sign_code, 'Заместитель', 2, 2, begin_dt, 3 from signers where signer_id = 1");
+    const qint64 deputy = std::stoll(Q("select max(signer_id) from signers"));
+    QList<TTodaySigner> offered;
+    bool keepDeputy = false;
+    const auto dialog = SignersChoice();
+    SignersChoice() = [&](QWidget *, QList<TTodaySigner> &ASigners) {
+        offered = ASigners;
+        if (!keepDeputy) {
+            TfrmChooseSigners d(ASigners);
+            d.show();
+            QApplication::processEvents();
+            bvxtest::SaveShot(&d, QStringLiteral("choose_signers"));
+            // The dialog hands back the ticks as they stand.
+            EXPECT_EQ(d.Signers().size(), ASigners.size());
+        }
+        for (TTodaySigner &s : ASigners)
+            if (s.SignName == QStringLiteral("Руководитель"))
+                s.Checked = (s.Id == deputy) == keepDeputy;
+        return keepDeputy;
+    };
     toPrinter = true;
     frame->SelectIds({all[0]});
     frame->acPrint->trigger();
+    EXPECT_EQ(printed(), "0") << "the choice was cancelled";
+    ASSERT_EQ(offered.size(), 3);
+    for (const TTodaySigner &s : offered)
+        EXPECT_EQ(s.Checked, s.Id != deputy) << s.SignPers.toStdString();
+    keepDeputy = true;
+    frame->acPrint->trigger();
     EXPECT_EQ(printed(), "1");
+    // What the document's template reads: per kind the chosen signer.
+    EXPECT_EQ(CurrentDBConnection()
+                  ->Select(QStringLiteral("select string_agg(sign_code || ':' || sign_pers_name, ',' order by sign_code) "
+                                          "from bvx_signers.bill_signers(:1)"),
+                           QVariantList{all[0]})
+                  .toString(),
+              QStringLiteral("ACC:Петров П.П.,DIR:Иванов И.И."));
+    SignersChoice() = dialog;
+    Sql("delete from signers where signer_id = " + std::to_string(deputy));
     for (const TBillDocuments::TBill &b : frame->Bills())
         if (b.Id == all[0]) {
             EXPECT_TRUE(b.States.contains(QStringLiteral("Напечатан"))) << b.States.toStdString();
