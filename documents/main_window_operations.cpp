@@ -623,7 +623,6 @@ int TfrmMain::acSendBillsExecute()
     if (ids.isEmpty())
         return 0;
     TBillsSender sender;
-    sender.Loader = [](qint64 AId) { return TrTemplate::FromXml(TReportStore::TemplateBytes(AId)); };
     if (AskMailParams)
         sender.AskMailParams = [this](QWidget *, TMailParams &AParams) {
             TMailSendParams p;

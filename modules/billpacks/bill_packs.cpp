@@ -25,16 +25,23 @@
 
 TBillsProcessor::TBillsProcessor()
 {
-    // The reports module caches templates; a program without it reads them from the store.
     Loader = [](qint64 Id) {
         if (!TDR::Instance())
-            return TrTemplate::FromXml(TReportStore::TemplateBytes(Id));
+            throw EbvxException(QStringLiteral("Модуль отчётов не создан"));
         return TDR::Instance()->LoadReportForm(Id);
     };
     SetupEngine = [](TrEngine &E) { E.SetQueryRunner(&TReportStore::RunQuery); };
 }
 
 TBillsProcessor::~TBillsProcessor() = default;
+
+TrTemplate LoadBillTemplate(qint64 AReportId)
+{
+    // The reports module caches templates; without it they are read from the store.
+    if (!TDR::Instance())
+        return TrTemplate::FromXml(TReportStore::TemplateBytes(AReportId));
+    return TDR::Instance()->LoadReportForm(AReportId);
+}
 
 QString TBillsProcessor::ErrorTypeText(TBillStage::TEvent AEvent)
 {

@@ -181,6 +181,9 @@ private:
     int m_queued = 0;
 };
 
+// A document template through the reports module's cache, or from the store without it.
+TrTemplate LoadBillTemplate(qint64 AReportId);
+
 // The template variable of an asked value: "$" and "F" as exact decimals, "I" as an integer,
 // "D" as a date (ISO text); a value that does not convert, and any other type, stays text.
 QVariant ReportParamValue(const QString &AType, const QString &AText);

@@ -45,6 +45,7 @@ TBillsSender::TBillsSender()
 {
     FIsExportFlag = true;
     FAskSigners = true;
+    Loader = &LoadBillTemplate;
     ShowResult = [](QWidget *Owner, const QString &Html) { ShowHTMLView(Owner, QStringLiteral("Результат отсылки"), Html); };
 }
 
@@ -434,6 +435,7 @@ void RegisterBillsTabMailing()
 {
     TframeBills::Outputs().PrintBills = [](QWidget *AOwner, const QList<qint64> &AIds, bool APreview) {
         TBillsPrinter p;
+        p.Loader = &LoadBillTemplate;
         TbuDBConnection *db = CurrentDBConnection();
         p.DefaultReportId = TBillRegistries::DocumentTemplate(db);
         p.AskCopies = [](QWidget *Owner, const QList<TBillPackRow> &Rows, int &Mode, QHash<qint64, int> &Copies) {
