@@ -23,6 +23,7 @@
 #include "ui/application.h"
 #include "ui/class_registry.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -534,7 +535,14 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     connect(acDelete, &QAction::triggered, this, [this] { GuardedCall([this] { acDeleteExecute(); }); });
     connect(acRefresh, &QAction::triggered, this, [this] { GuardedCall([this] { Reload(); }); });
     connect(acSendBills, &QAction::triggered, this, [this] { GuardedCall([this] { acSendBillsExecute(); }); });
-    connect(acView, &QAction::triggered, this, [this] { GuardedCall([this] { acPrintViewExecute(true); }); });
+    connect(acView, &QAction::triggered, this, [this] {
+        GuardedCall([this] {
+            if (QApplication::keyboardModifiers() & Qt::ControlModifier)
+                acJoperExecute();
+            else
+                acPrintViewExecute(true);
+        });
+    });
     connect(acPrint, &QAction::triggered, this, [this] { GuardedCall([this] { acPrintViewExecute(false); }); });
     connect(acSendBillsJT, &QAction::triggered, this, [this] { GuardedCall([this] { acSendBillsJTExecute(); }); });
     connect(acMakeBillFiles, &QAction::triggered, this, [this] { GuardedCall([this] { acMakeBillFilesExecute(); }); });
@@ -542,6 +550,15 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     connect(acBillEntries, &QAction::triggered, this, [this] { GuardedCall([this] { SetInfoPanelIndex(0); }); });
     connect(acBillRefs, &QAction::triggered, this, [this] { GuardedCall([this] { SetInfoPanelIndex(1); }); });
     connect(acHideInfoPanel, &QAction::triggered, this, [this] { GuardedCall([this] { SetInfoPanelIndex(-1); }); });
+    // A document's default action is its preview; with Ctrl held, its operation journal.
+    connect(tvBills, &QTableWidget::cellDoubleClicked, this, [this](int, int) {
+        GuardedCall([this] {
+            if (QApplication::keyboardModifiers() & Qt::ControlModifier)
+                acJoperExecute();
+            else if (acView->isEnabled())
+                acPrintViewExecute(true);
+        });
+    });
     connect(tvRefBills, &QTableWidget::cellDoubleClicked, this, [this](int Row, int) { GuardedCall([this, Row] { GoToRelated(Row); }); });
     ShowJournal = [this](const QList<qint64> &AIds) {
         ShowOperJournal(this, jmBSoper, AIds, {}, {}, false);

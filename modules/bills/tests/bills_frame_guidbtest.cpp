@@ -411,6 +411,13 @@ TEST_F(BillsTab, PreviewMarksNothingAndAPrintedPackMarksItsDocumentsPrinted)
     frame->acView->trigger();
     EXPECT_GE(pages, all.size()) << "every document has its pages in the pack";
     EXPECT_EQ(printed(), "0");
+    // A double click previews the document.
+    pages = 0;
+    frame->SelectIds({all[0]});
+    emit frame->tvBills->cellDoubleClicked(0, 0);
+    EXPECT_GT(pages, 0);
+    EXPECT_EQ(printed(), "0");
+    frame->SelectIds(all);
     // The print dialog cancelled: nothing marked.
     frame->acPrint->trigger();
     EXPECT_EQ(printed(), "0");
