@@ -12,6 +12,7 @@
 #include <QAction>
 
 #include "base/message_sink.h"
+#include "session/features.h"
 #include "session/global_params.h"
 #include "ui/message_dialog.h"
 
@@ -471,6 +472,68 @@ TEST_F(BillsTab, PreviewMarksNothingAndAPrintedPackMarksItsDocumentsPrinted)
     TframeBills::Outputs() = {};
     BillsTabPrepare() = {};
     BillsTabShowPack() = {};
+}
+
+// At Zentaris a client's mail takes the subject, text and file name of its language where the
+// installation has them, and the general ones where it has not.
+TEST_F(BillsTab, AZentarisClientsMailSpeaksItsLanguage)
+{
+    bvxtest::SinkGuard boxes(IDOK);
+    Open();
+    MakeDecember(false);
+    ASSERT_FALSE(frame->Bills().isEmpty());
+    const std::string c = std::to_string(client);
+    Sql("insert into client_side_features (name, value) values ('CLIENT_NAME', 'ZENTARIS') "
+        "on conflict (name) do update set value = excluded.value;"
+        "insert into parameter_types (param_code, param_category_id, name) select v, min(param_category_id), v "
+        "from parameter_categories, unnest(array['31.DOCS_LANGUAGE', 'bill_send_mail_header.EN', "
+        "'bills_send_mail_file_name.EN']) v group by v on conflict do nothing;"
+        "insert into global_params (param_code, value) values ('bill_send_mail_header.EN', 'Documents of %client% (%docs_count%)'), "
+        "('bills_send_mail_file_name.EN', 'invoices');"
+        "delete from client_params where client_id = " + c + " and param_code = 'DOC_TYPES'");
+    TbvxFeatures::Reset();
+    TbvxGlobalParams::Reset();
+    QList<qint64> all;
+    for (const TBillDocuments::TBill &b : frame->Bills())
+        all << b.Id;
+    RegisterBillsTabMailing();
+    BillsTabPrepare() = [](TBillsProcessor &AProcessor) {
+        AProcessor.ShowProgress = false;
+        auto &s = dynamic_cast<TBillsSender &>(AProcessor);
+        s.AskMailParams = [](QWidget *, TMailParams &AParams) {
+            AParams.MailHeader = QStringLiteral("Ваши документы");
+            AParams.MailText = QStringLiteral("Текст");
+            AParams.MailFileName = QStringLiteral("docs");
+            AParams.TestSendingEMail = QStringLiteral("test@brovix.example");
+            return true;
+        };
+        s.ShowResult = [](QWidget *, const QString &) {};
+    };
+    const auto last = [&](const std::string &AWhat) {
+        return Q("select " + AWhat + " from brovix.mail_queue q left join brovix.mail_queue_files f using (mail_queue_id) "
+                 "order by q.mail_queue_id desc, f.file_no limit 1");
+    };
+    struct TCase
+    {
+        const char *Language, *Subject, *File, *Text;
+    } cases[] = {{"EN", "Documents of Ромашка ({n})", "invoices.pdf", "Рассылка счетов"},
+                 // No templates of that language: the installation's own subject and text.
+                 {"DE", "Рассылка счетов", "bills.pdf", "Рассылка счетов"}};
+    for (const TCase &k : cases) {
+        Sql("delete from client_params where client_id = " + c + " and param_code = '31.DOCS_LANGUAGE';"
+            "insert into client_params (client_id, param_code, value) values (" + c + ", '31.DOCS_LANGUAGE', '"
+            + k.Language + "')");
+        frame->SelectIds(all);
+        frame->acSendBills->trigger();
+        EXPECT_EQ(last("q.subject"), QString::fromUtf8(k.Subject).replace(QStringLiteral("{n}"), QString::number(all.size())).toStdString())
+            << k.Language;
+        EXPECT_EQ(last("f.file_name"), k.File) << k.Language;
+        EXPECT_EQ(last("q.message"), k.Text) << k.Language;
+    }
+    TframeBills::Outputs() = {};
+    BillsTabPrepare() = {};
+    Sql("update client_side_features set value = '' where name = 'CLIENT_NAME'");
+    TbvxFeatures::Reset();
 }
 
 TEST_F(BillsTab, NumberingSecondaryDocumentsMarksAndTheLogActOnTheActiveDocuments)
