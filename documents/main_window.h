@@ -185,6 +185,8 @@ public:
     std::function<bool(TMailSendParams &)> AskMailParams;
     // The result page of a mailing.
     std::function<void(const QString &AHtml)> ShowMailResult;
+    // The mailing before it runs (tests turn its progress window off).
+    std::function<void(class TBillsSender &)> PrepareSender;
 
     QLineEdit *tbxedSearch = nullptr;
     QAction *acNewBill = nullptr, *acEditBill = nullptr, *acViewBill = nullptr, *acDelBill = nullptr,

@@ -14,6 +14,8 @@
 #include "billpacks/data/bill_pack_data.h"
 #include "billpacks/bill_pack_dialogs.h"
 #include "billpacks/bill_packs.h"
+#include "billpacks/bills_sender.h"
+#include "billpacks/signers_choice.h"
 #include "billpacks/mail_params_dialogs.h"
 #include "shell/html_view.h"
 #include <QLocale>
@@ -103,6 +105,9 @@ bool PreparePack(TMultiReports &APack, const QList<qint64> &AIds, QList<qint64> 
 {
     TbuDBConnection *db = CurrentDBConnection();
     const QList<TBillPackRow> rows = TBillPackData::FillReportTmp(db, AIds);
+    // A print asks who signs its documents; the templates read the choice.
+    if (AAsk && !AskBillSigners(QApplication::activeWindow(), db))
+        return false;
     int copiesMode = 0;
     QHash<qint64, int> copies;
     QVariantMap params;
@@ -280,21 +285,6 @@ void TfrmMain::CreateOperationActions(QMenu *ADocs, QToolBar *ATools)
         if (d.exec() != QDialog::Accepted)
             return false;
         AParams = d.Params();
-        return true;
-    };
-    AskMailParams = [this](TMailSendParams &AParams) {
-        TfrmSendBillParams d(this);
-        if (d.exec() != QDialog::Accepted)
-            return false;
-        AParams.Filter = d.GetExportFilter();
-        AParams.TestEmail = d.TestEmail().trimmed();
-        AParams.ReplyTo = d.edReply->text().trimmed();
-        AParams.CopyTo = d.edCopy->text().trimmed();
-        AParams.Header = d.edHeader->text();
-        AParams.Text = d.edText->toPlainText();
-        AParams.FileName = d.edFileName->text();
-        AParams.SeparatePacks = d.chkSeparatePacks->isChecked();
-        AParams.SeparateFiles = d.chkSeparateFiles->isChecked();
         return true;
     };
     ShowMailResult = [this](const QString &AHtml) { ShowHTMLView(this, QStringLiteral("Результат отсылки"), AHtml); };
@@ -627,190 +617,36 @@ bool TfrmMain::PrintSingleBill(qint64 AId, bool APreview)
     return true;
 }
 
-namespace {
-
-QString ErrorMessage(const std::exception &e)
-{
-    if (const auto *x = dynamic_cast<const Exception *>(&e))
-        return x->Message();
-    return QString::fromLocal8Bit(e.what());
-}
-
-// The subject, text or file name of a mail over its documents: the macros replaced in one pass
-// (letter case ignored), so that a value holding a macro's name stays as it is.
-QString ExpandMailTemplate(const QString &AText, const QList<TBillRegistries::TMailDoc> &ADocs)
-{
-    if (ADocs.isEmpty())
-        return AText;
-    QHash<QString, QString> v;
-    const bool one = ADocs.size() == 1;
-    v.insert(QStringLiteral("doc_type"), one ? ADocs[0].DocType : QString());
-    v.insert(QStringLiteral("doc_num"), one ? ADocs[0].Number : QString());
-    v.insert(QStringLiteral("doc_date"), one ? ADocs[0].BillDate.toString(QStringLiteral("dd.MM.yyyy")) : QString());
-    const TUserInfo *u = CurrentConnection() ? CurrentConnection()->UserInfo() : nullptr;
-    v.insert(QStringLiteral("personal"), u ? u->ShortName : QString());
-    v.insert(QStringLiteral("personal_short_name"), u ? u->ShortName : QString());
-    v.insert(QStringLiteral("personal_full_name"), u ? u->FullName : QString());
-    v.insert(QStringLiteral("client"), ADocs[0].ClientCode);
-    v.insert(QStringLiteral("client_code"), ADocs[0].ClientCode);
-    v.insert(QStringLiteral("client_name"), ADocs[0].ClientName);
-    v.insert(QStringLiteral("docs_count"), QString::number(ADocs.size()));
-    QDate from, to;
-    for (const TBillRegistries::TMailDoc &d : ADocs) {
-        if (d.BeginDate.isValid() && (!from.isValid() || d.BeginDate < from))
-            from = d.BeginDate;
-        if (d.EndDate.isValid() && (!to.isValid() || d.EndDate > to))
-            to = d.EndDate;
-    }
-    const QLocale ru(QLocale::Russian);
-    const auto month = [&](const QDate &ADate) {
-        return ADate.isValid() ? ru.standaloneMonthName(ADate.month()) + u' ' + QString::number(ADate.year()) : QString();
-    };
-    QString period = month(from);
-    if (to.isValid() && from.isValid() && (to.month() != from.month() || to.year() != from.year()))
-        period += QStringLiteral(" - ") + month(to);
-    v.insert(QStringLiteral("docs_period"), period);
-    v.insert(QStringLiteral("docs_period_from"), from.toString(QStringLiteral("dd.MM.yyyy")));
-    v.insert(QStringLiteral("docs_period_to"), to.toString(QStringLiteral("dd.MM.yyyy")));
-    static const QRegularExpression macro(QStringLiteral("%([A-Za-z_]+)%"));
-    QString out;
-    qsizetype at = 0;
-    for (QRegularExpressionMatchIterator it = macro.globalMatch(AText); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QString key = m.captured(1).toLower();
-        if (!v.contains(key))
-            continue;
-        out += AText.mid(at, m.capturedStart() - at) + v.value(key);
-        at = m.capturedEnd();
-    }
-    return out + AText.mid(at);
-}
-
-} // namespace
-
 int TfrmMain::acSendBillsExecute()
 {
-    const QList<TBillSearch::TBill> chosen = frameBills->SelectedBills();
-    if (chosen.isEmpty())
+    const QList<qint64> ids = Ids(frameBills->SelectedBills());
+    if (ids.isEmpty())
         return 0;
-    TMailSendParams params;
-    if (!AskMailParams || !AskMailParams(params))
-        return 0;
-    TbuDBConnection *db = CurrentDBConnection();
-    const QList<TBillRegistries::TMailDoc> docs = TBillRegistries::MailDocuments(db, Ids(chosen));
-    // One mail per client and address, in the order the documents came.
-    QList<QList<TBillRegistries::TMailDoc>> groups;
-    for (const TBillRegistries::TMailDoc &d : docs) {
-        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto &g) {
-            return g.first().ClientId == d.ClientId && g.first().Email == d.Email;
-        });
-        if (it == groups.end())
-            groups.append({d});
-        else
-            it->append(d);
-    }
-    enum { lkSent = 0, lkNoMail = 1, lkGroupFailed = 3, lkSendFailed = 4, lkDocFailed = 5 };
-    QList<QPair<int, QString>> log;
+    TBillsSender sender;
+    if (AskMailParams)
+        sender.AskMailParams = [this](QWidget *, TMailParams &AParams) {
+            TMailSendParams p;
+            if (!AskMailParams(p))
+                return false;
+            AParams.ExportFilter = p.Filter;
+            AParams.TestSendingEMail = p.TestEmail;
+            AParams.ReplyToEmail = p.ReplyTo;
+            AParams.CopyToEmail = p.CopyTo;
+            AParams.MailHeader = p.Header;
+            AParams.MailText = p.Text;
+            AParams.MailFileName = p.FileName;
+            AParams.SeparatePacks = p.SeparatePacks;
+            AParams.SeparateFiles = p.SeparateFiles;
+            return true;
+        };
+    if (ShowMailResult)
+        sender.ShowResult = [this](QWidget *, const QString &AHtml) { ShowMailResult(AHtml); };
+    if (PrepareSender)
+        PrepareSender(sender);
+    // The mark is committed with each mail; the list reads the marked documents again.
     QList<qint64> sent;
-    int sentDocs = 0;
-    const QString ext = params.Filter && !params.Filter->Extension.isEmpty() ? params.Filter->Extension : QStringLiteral(".pdf");
-    QTemporaryDir dir;
-    for (const QList<TBillRegistries::TMailDoc> &g : groups) {
-        const QString client = g.first().ClientCode;
-        const QString to = params.TestEmail.isEmpty() ? g.first().Email : params.TestEmail;
-        if (to.isEmpty()) {
-            log << qMakePair(int(lkNoMail), QStringLiteral("Для клиента %1 не задан e-mail").arg(client));
-            continue;
-        }
-        // The files: one per document, one per pack, or one of the whole group.
-        QList<QList<TBillRegistries::TMailDoc>> parts;
-        for (const TBillRegistries::TMailDoc &d : g) {
-            if (params.SeparateFiles || parts.isEmpty())
-                parts.append({d});
-            else if (params.SeparatePacks) {
-                auto it = std::find_if(parts.begin(), parts.end(), [&](const auto &p) { return p.first().RootBillId == d.RootBillId; });
-                if (it == parts.end())
-                    parts.append({d});
-                else
-                    it->append(d);
-            } else
-                parts.first().append(d);
-        }
-        int errors = 0;
-        QList<QPair<QString, QByteArray>> files;
-        QStringList names;
-        for (const QList<TBillRegistries::TMailDoc> &part : parts) {
-            QList<qint64> ids;
-            for (const TBillRegistries::TMailDoc &d : part)
-                ids << d.BillId;
-            try {
-                TMultiReports pack(nullptr);
-                if (!PreparePack(pack, ids) || pack.Pages().Count() == 0)
-                    throw EbvxException(QStringLiteral("Отчёт вернул 0 страниц"));
-                QString base = ExpandMailTemplate(params.FileName.isEmpty() ? QStringLiteral("bills") : params.FileName, part)
-                                   .remove(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1F]")))
-                                   .trimmed();
-                if (base.isEmpty())
-                    base = QStringLiteral("bills");
-                // Names made unique among the mail's files.
-                QString name = base + ext;
-                for (int k = 1; names.contains(name, Qt::CaseInsensitive); ++k)
-                    name = QStringLiteral("%1%2%3").arg(base).arg(k).arg(ext);
-                names << name;
-                const QString path = dir.filePath(QStringLiteral("%1%2").arg(files.size()).arg(ext));
-                if (params.Filter)
-                    pack.ExportPrepared(*params.Filter, path);
-                else
-                    ExportPdf(pack.Pages(), path);
-                QFile f(path);
-                if (!f.open(QIODevice::ReadOnly))
-                    throw EbvxException(QStringLiteral("Не удалось прочитать файл %1").arg(path));
-                files << qMakePair(name, f.readAll());
-            } catch (const std::exception &e) {
-                log << qMakePair(int(lkDocFailed), QStringLiteral("Ошибка выполнения отчёта: ") + ErrorMessage(e).trimmed());
-                ++errors;
-                if (params.SeparatePacks)
-                    break;
-            }
-        }
-        if (errors == 0) {
-            const QString subject = ExpandMailTemplate(params.Header, g);
-            QList<qint64> ids;
-            for (const TBillRegistries::TMailDoc &d : g)
-                ids << d.BillId;
-            try {
-                // A test mailing marks nothing.
-                TBillRegistries::MailBills(db, ids, to, params.ReplyTo, params.CopyTo.compare(to, Qt::CaseInsensitive) ? params.CopyTo : QString(),
-                                           subject, ExpandMailTemplate(params.Text, g), files, params.TestEmail.isEmpty());
-                log << qMakePair(int(lkSent), QStringLiteral("Письмо \"%1\" успешно отправлено клиенту \"%2\" на e-mail \"%3\"")
-                                                  .arg(subject, client, to));
-                if (params.TestEmail.isEmpty())
-                    sent << ids;
-                sentDocs += int(ids.size());
-            } catch (const std::exception &e) {
-                log << qMakePair(int(lkSendFailed), QStringLiteral("Ошибка отправки письма: ") + ErrorMessage(e));
-                ++errors;
-            }
-        }
-        if (errors > 0)
-            log << qMakePair(int(lkGroupFailed), QStringLiteral("Письмо для клиента \"%1\" не отослано").arg(client));
-    }
+    sender.OnApplyDocState = [&sent](qint64 AId) { sent << AId; };
+    sender.SendBills(this, ids);
     frameBills->AddBills(sent);
-    if (!log.isEmpty()) {
-        QString html = QStringLiteral("<html><head><title>Результат отсылки</title></head><body><ul>");
-        for (const auto &[kind, text] : log) {
-            const QString t = text.toHtmlEscaped();
-            switch (kind) {
-            case lkNoMail: html += QStringLiteral("<li> <i><font color=\"Blue\">%1</font></i>").arg(t); break;
-            case lkGroupFailed:
-            case lkSendFailed: html += QStringLiteral("<li> <b><font color=\"Red\">%1</font></b>").arg(t); break;
-            case lkDocFailed: html += QStringLiteral("<li> <i>%1</i>").arg(t); break;
-            default: html += QStringLiteral("<li> %1").arg(t);
-            }
-        }
-        html += QStringLiteral("</ul></body></html>");
-        if (ShowMailResult)
-            ShowMailResult(html);
-    }
-    return sentDocs;
+    return sender.MailedDocsCount();
 }

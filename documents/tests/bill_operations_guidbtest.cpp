@@ -6,6 +6,7 @@
 // information page and the copy mode. Each screen leaves its picture.
 #include "data_module.h"
 #include "main_window.h"
+#include "billpacks/bills_sender.h"
 
 #include "bills/bill_dialogs.h"
 #include "bills/bill_editor.h"
@@ -353,8 +354,14 @@ TEST_F(BillOperationsWindow, AMonthIsNumberedGetsSecondaryDocumentsACorrectionAR
     Select(acts);
     QString result;
     window->ShowMailResult = [&](const QString &AHtml) { result = AHtml; };
+    window->PrepareSender = [](TBillsSender &ASender) { ASender.ShowProgress = false; };
     const QString clients = Sql(QStringLiteral("select count(distinct k.client_id) from bills b join client_contracts k "
                                                "using (contract_id) where b.bill_id in (%1)").arg(IdText(acts)));
+    // The client takes its acts by e-mail besides its bills.
+    Sql(QStringLiteral("update client_params p set value = p.value || ';' || b.doc_type_id from bills b join client_contracts k "
+                       "using (contract_id) where p.client_id = k.client_id and p.param_code = 'DOC_TYPES' and b.bill_id = %1 "
+                       "returning 1")
+            .arg(acts[0]));
     const QString mailsBefore = Sql(QStringLiteral("select count(*) from brovix.mail_queue"));
     window->AskMailParams = [](TfrmMain::TMailSendParams &AParams) {
         AParams.TestEmail = QStringLiteral("test@brovix.example");

@@ -2,6 +2,8 @@
 #include "bills/bills_frame.h"
 
 #include "billpacks/bill_pack_dialogs.h"
+#include "billpacks/bills_sender.h"
+#include "billpacks/signers_choice.h"
 #include "reports/data/report_store.h"
 #include "reports/report_module.h"
 
@@ -33,6 +35,14 @@ TBillsProcessor::TBillsProcessor()
 
 TBillsProcessor::~TBillsProcessor() = default;
 
+TrTemplate LoadBillTemplate(qint64 AReportId)
+{
+    // The reports module caches templates; without it they are read from the store.
+    if (!TDR::Instance())
+        return TrTemplate::FromXml(TReportStore::TemplateBytes(AReportId));
+    return TDR::Instance()->LoadReportForm(AReportId);
+}
+
 QString TBillsProcessor::ErrorTypeText(TBillStage::TEvent AEvent)
 {
     switch (AEvent) {
@@ -60,6 +70,11 @@ bool TBillsProcessor::ProcessBills(QWidget *AOwner, const QString &ACaption, con
         DB = CurrentDBConnection();
     if (!AskParams() || !AskReportParams())
         return false;
+    if (FAskSigners) {
+        TBillPackData::FillReportTmp(DB, FAllBills);
+        if (!AskBillSigners(AOwner, DB))
+            return false;
+    }
     FOffset = 0;
     if (!ShowProgress) {
         FProgress = nullptr;
@@ -131,7 +146,9 @@ void TBillsProcessor::ProcessBatch(const QList<qint64> &ABillIds)
     // Each template is loaded once per batch; a failed load is tried again by its next row.
     QHash<qint64, TrTemplate> templates;
     int index = 0;
-    for (const TBillPackRow &row : rows) {
+    for (TBillPackRow row : rows) {
+        if (row.ReportId == 0)
+            row.ReportId = DefaultReportId;
         const int position = FOffset + index;
         Check(position);
         TBillStage s;
@@ -262,6 +279,7 @@ bool TBillsPrinter::PrintBills(QWidget *AOwner, const QList<qint64> &ABillIds, i
     m_pack.Clear();
     m_start.clear();
     m_failed.clear();
+    FAskSigners = true;
     return ProcessBills(AOwner, QStringLiteral("Печать документов"), ABillIds, AByCount);
 }
 
@@ -461,6 +479,7 @@ bool TBillsSenderJT::SendBillsJT(QWidget *AOwner, const QList<qint64> &ABillIds,
 
 void RegisterBillsTabOutputs()
 {
+    RegisterBillsTabMailing();
     TframeBills::Outputs().SendBillsJT = [](QWidget *AOwner, const QList<qint64> &AIds) {
         TBillsSenderJT s;
         return s.SendBillsJT(AOwner, AIds, 1000);

@@ -48,6 +48,8 @@ public:
     std::function<TrTemplate(qint64 ReportID)> Loader;
     std::function<void(TrEngine &)> SetupEngine;
     TbuDBConnection *DB = nullptr;
+    // The template of a document no rule gives one (0: such a document fails).
+    qint64 DefaultReportId = 0;
     // Confirmed report parameters: variables of every template.
     QVariantMap ReportParams;
     // Without a progress window (tests, background): this is asked instead; false cancels.
@@ -79,6 +81,8 @@ protected:
     int FOffset = 0;
     TfrmProgress *FProgress = nullptr;
     bool FIsExportFlag = false;
+    // The signers of the documents are asked before the run (printing and mailing).
+    bool FAskSigners = false;
 
 private:
     void Check(int Position);
@@ -177,6 +181,9 @@ private:
     int m_queued = 0;
 };
 
+// A document template through the reports module's cache, or from the store without it.
+TrTemplate LoadBillTemplate(qint64 AReportId);
+
 // The template variable of an asked value: "$" and "F" as exact decimals, "I" as an integer,
 // "D" as a date (ISO text); a value that does not convert, and any other type, stays text.
 QVariant ReportParamValue(const QString &AType, const QString &AText);
@@ -184,5 +191,6 @@ QVariant ReportParamValue(const QString &AType, const QString &AText);
 // "Отчёт вернул 0 страниц" and the other texts of the stages, shared with the dialogs' tests.
 QString CsvQuote(const QString &AText);
 
-// Gives the payment documents tab of the client its queued mailing and its export to files.
+// Gives the payment documents tab of the client its mailing at once, its queued mailing and its
+// export to files.
 void RegisterBillsTabOutputs();

@@ -23,6 +23,7 @@
 #include "ui/application.h"
 #include "ui/class_registry.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -40,7 +41,9 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTextBrowser>
+#include <QMenu>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -425,16 +428,28 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     for (QAction *a : {acMarkSent, acMarkReturned})
         a->setCheckable(true);
     acDelete = tbActions2->addAction(QStringLiteral("Удалить"));
-    acSendBillsJT = tbActions2->addAction(QStringLiteral("Сформировать задание на рассылку"));
+    // Mailing at once and the queued mailing share one button with a drop-down.
+    acSendBills = new QAction(QStringLiteral("Рассылка документов"), this);
+    acSendBills->setObjectName(QStringLiteral("acSendBills"));
+    acSendBillsJT = new QAction(QStringLiteral("Сформировать задание на рассылку"), this);
     acSendBillsJT->setObjectName(QStringLiteral("acSendBillsJT"));
+    auto *mnSend = new QMenu(this);
+    mnSend->addAction(acSendBills);
+    mnSend->addAction(acSendBillsJT);
+    tbiSendBills = new QToolButton(tbActions2);
+    tbiSendBills->setObjectName(QStringLiteral("tbiSendBills"));
+    tbiSendBills->setDefaultAction(acSendBills);
+    tbiSendBills->setMenu(mnSend);
+    tbiSendBills->setPopupMode(QToolButton::MenuButtonPopup);
+    tbiSendBills->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tbiSendBillsItem = tbActions2->addWidget(tbiSendBills);
     acMakeBillFiles = tbActions2->addAction(QStringLiteral("Сформировать печатную версию документов"));
     acMakeBillFiles->setObjectName(QStringLiteral("acMakeBillFiles"));
     acJoper = tbActions2->addAction(QStringLiteral("Журнал операций..."));
     acJoper->setObjectName(QStringLiteral("acJoper"));
-    tbActions2->addSeparator();
-    acBillEntries = tbActions2->addAction(QStringLiteral("Статьи документов"));
-    acBillRefs = tbActions2->addAction(QStringLiteral("Связанные документы"));
-    acHideInfoPanel = tbActions2->addAction(QStringLiteral("Закрыть"));
+    acBillEntries = new QAction(QStringLiteral("Статьи документов"), this);
+    acBillRefs = new QAction(QStringLiteral("Связанные документы"), this);
+    acHideInfoPanel = new QAction(QStringLiteral("Закрыть"), this);
     acBillEntries->setObjectName(QStringLiteral("acBillEntries"));
     acBillRefs->setObjectName(QStringLiteral("acBillRefs"));
     acHideInfoPanel->setObjectName(QStringLiteral("acHideInfoPanel"));
@@ -461,6 +476,26 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     tbFilter->addWidget(edFrom);
     tbFilter->addWidget(new QLabel(QStringLiteral(" по "), tbFilter));
     tbFilter->addWidget(edTo);
+    // Preview, print and the pages of the panel under the list sit beside the period, where
+    // there is room.
+    tbFilter->addSeparator();
+    acView = new QAction(QStringLiteral("Предварительный просмотр"), this);
+    acView->setObjectName(QStringLiteral("acView"));
+    acPrint = new QAction(QStringLiteral("Отправить на печать"), this);
+    acPrint->setObjectName(QStringLiteral("acPrint"));
+    auto *mnPrint = new QMenu(this);
+    mnPrint->addAction(acView);
+    mnPrint->addAction(acPrint);
+    auto *tbiPrint = new QToolButton(tbFilter);
+    tbiPrint->setObjectName(QStringLiteral("tbiPrint"));
+    tbiPrint->setDefaultAction(acView);
+    tbiPrint->setMenu(mnPrint);
+    tbiPrint->setPopupMode(QToolButton::MenuButtonPopup);
+    tbiPrint->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tbiPrintItem = tbFilter->addWidget(tbiPrint);
+    tbFilter->addSeparator();
+    for (QAction *a : {acBillEntries, acBillRefs, acHideInfoPanel})
+        tbFilter->addAction(a);
     l->addWidget(tbFilter);
     l->addWidget(tbActions);
     l->addWidget(tbActions2);
@@ -499,12 +534,31 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     connect(acNumerate, &QAction::triggered, this, [this] { GuardedCall([this] { acNumerateExecute(); }); });
     connect(acDelete, &QAction::triggered, this, [this] { GuardedCall([this] { acDeleteExecute(); }); });
     connect(acRefresh, &QAction::triggered, this, [this] { GuardedCall([this] { Reload(); }); });
+    connect(acSendBills, &QAction::triggered, this, [this] { GuardedCall([this] { acSendBillsExecute(); }); });
+    connect(acView, &QAction::triggered, this, [this] {
+        GuardedCall([this] {
+            if (QApplication::keyboardModifiers() & Qt::ControlModifier)
+                acJoperExecute();
+            else
+                acPrintViewExecute(true);
+        });
+    });
+    connect(acPrint, &QAction::triggered, this, [this] { GuardedCall([this] { acPrintViewExecute(false); }); });
     connect(acSendBillsJT, &QAction::triggered, this, [this] { GuardedCall([this] { acSendBillsJTExecute(); }); });
     connect(acMakeBillFiles, &QAction::triggered, this, [this] { GuardedCall([this] { acMakeBillFilesExecute(); }); });
     connect(acJoper, &QAction::triggered, this, [this] { GuardedCall([this] { acJoperExecute(); }); });
     connect(acBillEntries, &QAction::triggered, this, [this] { GuardedCall([this] { SetInfoPanelIndex(0); }); });
     connect(acBillRefs, &QAction::triggered, this, [this] { GuardedCall([this] { SetInfoPanelIndex(1); }); });
     connect(acHideInfoPanel, &QAction::triggered, this, [this] { GuardedCall([this] { SetInfoPanelIndex(-1); }); });
+    // A document's default action is its preview; with Ctrl held, its operation journal.
+    connect(tvBills, &QTableWidget::cellDoubleClicked, this, [this](int, int) {
+        GuardedCall([this] {
+            if (QApplication::keyboardModifiers() & Qt::ControlModifier)
+                acJoperExecute();
+            else if (acView->isEnabled())
+                acPrintViewExecute(true);
+        });
+    });
     connect(tvRefBills, &QTableWidget::cellDoubleClicked, this, [this](int Row, int) { GuardedCall([this, Row] { GoToRelated(Row); }); });
     ShowJournal = [this](const QList<qint64> &AIds) {
         ShowOperJournal(this, jmBSoper, AIds, {}, {}, false);
@@ -701,6 +755,26 @@ TframeBills::TOutputs &TframeBills::Outputs()
     return outputs;
 }
 
+void TframeBills::acSendBillsExecute()
+{
+    const QList<qint64> ids = SelectedIds();
+    if (ids.isEmpty() || !Outputs().SendBills)
+        return;
+    // The marks are committed with each mail; the list shows them as the database holds them.
+    bool marked = false;
+    if (Outputs().SendBills(this, ids, [&marked](qint64) { marked = true; }) && marked)
+        Reload(ids);
+}
+
+void TframeBills::acPrintViewExecute(bool APreview)
+{
+    const QList<qint64> ids = SelectedIds();
+    if (ids.isEmpty() || !Outputs().PrintBills)
+        return;
+    if (Outputs().PrintBills(this, ids, APreview))
+        Reload(ids);
+}
+
 void TframeBills::acSendBillsJTExecute()
 {
     const QList<qint64> ids = SelectedIds();
@@ -765,6 +839,16 @@ void TframeBills::UpdateActions()
     acNumerate->setEnabled(active);
     acBillLog->setEnabled(any);
     acJoper->setEnabled(any);
+    tbiPrintItem->setVisible(bool(Outputs().PrintBills));
+    for (QAction *a : {acView, acPrint}) {
+        a->setVisible(bool(Outputs().PrintBills));
+        a->setEnabled(any && Outputs().PrintBills);
+    }
+    acSendBills->setVisible(bool(Outputs().SendBills));
+    tbiSendBillsItem->setVisible(Outputs().SendBills || Outputs().SendBillsJT);
+    tbiSendBills->setDefaultAction(Outputs().SendBills || !Outputs().SendBillsJT ? acSendBills : acSendBillsJT);
+    tbiSendBills->setPopupMode(Outputs().SendBillsJT ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
+    acSendBills->setEnabled(bool(Outputs().SendBills));
     acSendBillsJT->setVisible(bool(Outputs().SendBillsJT));
     acSendBillsJT->setEnabled(any && Outputs().SendBillsJT);
     acMakeBillFiles->setVisible(bool(Outputs().MakeBillFiles));

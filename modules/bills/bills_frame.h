@@ -144,8 +144,23 @@ public:
     struct TOutputs
     {
         std::function<bool(QWidget *AOwner, const QList<qint64> &ABillIds)> SendBillsJT, MakeBillFiles;
+        // The mailing at once; AMarked is told each document whose mail and mark were committed.
+        std::function<bool(QWidget *AOwner, const QList<qint64> &ABillIds, const std::function<void(qint64)> &AMarked)>
+            SendBills;
+        // The documents through their templates as one pack, shown (APreview) or printed; true
+        // when documents were marked printed.
+        std::function<bool(QWidget *AOwner, const QList<qint64> &ABillIds, bool APreview)> PrintBills;
     };
+    // "Предварительный просмотр" and "Отправить на печать" of the selected documents.
+    void acPrintViewExecute(bool APreview);
+    QAction *acView = nullptr, *acPrint = nullptr, *tbiPrintItem = nullptr;
     static TOutputs &Outputs();
+    // "Рассылка документов": the selected documents mailed to their clients; the list is read
+    // again with the documents the mailing marked sent.
+    void acSendBillsExecute();
+    QAction *acSendBills = nullptr;
+    class QToolButton *tbiSendBills = nullptr;
+    QAction *tbiSendBillsItem = nullptr;
     void acSendBillsJTExecute();
     void acMakeBillFilesExecute();
     QAction *acSendBillsJT = nullptr, *acMakeBillFiles = nullptr;

@@ -30,6 +30,14 @@ template <typename F> auto InUnit(TbuDBConnection *ADB, F &&AWork)
     }
 }
 
+QString IdArray(const QList<qint64> &AIds)
+{
+    QStringList parts;
+    for (qint64 id : AIds)
+        parts << QString::number(id);
+    return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
 QVariant Id(qint64 AId) { return AId > 0 ? QVariant(AId) : QVariant(QMetaType::fromType<qint64>()); }
 QVariant Text(const QString &AText) { return AText.trimmed().isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(AText.trimmed()); }
 QVariant Date(const QDate &ADate)
@@ -270,4 +278,38 @@ QStringList TSignersData::KnownValues(TbuDBConnection *ADB, bool AGrounds)
     for (; !r->Eof(); r->Next())
         out << r->GetAsWString(0);
     return out;
+}
+
+QList<TTodaySigner> TSignersData::TodaySigners(TbuDBConnection *ADB)
+{
+    return InUnit(ADB, [&] {
+        QList<TTodaySigner> out;
+        std::unique_ptr<TbuDBRecords> r = ADB->Select(
+            QStringLiteral("select signer_id, is_default, ask, sign_doc_name, sign_name, position, sign_pers_name, personal_name "
+                           "from bvx_signers.today_signers()"),
+            TbuDBQueryOptions(), QVariantList{});
+        for (; !r->Eof(); r->Next()) {
+            TTodaySigner s;
+            s.Id = r->GetAsInteger(0);
+            s.IsDefault = r->GetAsInteger(1) != 0;
+            s.Ask = r->GetAsInteger(2) != 0;
+            s.Checked = s.IsDefault;
+            s.SignDoc = r->GetAsWString(3);
+            s.SignName = r->GetAsWString(4);
+            s.Position = int(r->GetAsInteger(5));
+            s.SignPers = r->GetAsWString(6);
+            s.Personal = r->GetAsWString(7);
+            out << s;
+        }
+        return out;
+    });
+}
+
+void TSignersData::SetTodaySigners(TbuDBConnection *ADB, const QList<qint64> &AIds)
+{
+    InUnit(ADB, [&] {
+        ADB->Execute(QStringLiteral("call bvx_signers.set_today_signers(cast(:1 as bigint[]))"), QVariantList{IdArray(AIds)},
+                     TbuDBQueryOptions());
+        return 0;
+    });
 }

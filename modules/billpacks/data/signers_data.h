@@ -28,7 +28,20 @@ struct TSigner
     QString Period() const;
 };
 
+// A signer in force today for the documents of a print or mailing run.
+struct TTodaySigner
+{
+    qint64 Id = 0;
+    bool IsDefault = false, Ask = true, Checked = false;
+    QString SignDoc, SignName, SignPers, Personal;
+    int Position = 0;
+};
+
 namespace TSignersData {
+
+// The signers of the documents now in bills_report_tmp, and the run's choice of them.
+QList<TTodaySigner> TodaySigners(TbuDBConnection *ADB);
+void SetTodaySigners(TbuDBConnection *ADB, const QList<qint64> &AIds);
 
 struct TChoice
 {

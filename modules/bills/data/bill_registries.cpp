@@ -251,7 +251,8 @@ QList<TBillRegistries::TMailDoc> TBillRegistries::MailDocuments(TbuDBConnection 
         std::unique_ptr<TbuDBRecords> r = ADB->Select(
             QStringLiteral("select bill_id, client_id, coalesce(client_code, ''), coalesce(client_name, ''), coalesce(email, ''), "
                            "coalesce(bill_number, ''), coalesce(doc_type, ''), to_char(bill_date, 'YYYY-MM-DD'), "
-                           "to_char(begin_date, 'YYYY-MM-DD'), to_char(end_date, 'YYYY-MM-DD'), root_bill_id "
+                           "to_char(begin_date, 'YYYY-MM-DD'), to_char(end_date, 'YYYY-MM-DD'), root_bill_id, "
+                           "case when can_send then 1 else 0 end, coalesce(attachment_file_id, 0) "
                            "from bvx_bill.mail_documents(cast(:1 as bigint[]))"),
             TbuDBQueryOptions(), QVariantList{IdArray(AIds)});
         for (; !r->Eof(); r->Next()) {
@@ -267,7 +268,47 @@ QList<TBillRegistries::TMailDoc> TBillRegistries::MailDocuments(TbuDBConnection 
             d.BeginDate = QDate::fromString(r->GetAsString(8), Qt::ISODate);
             d.EndDate = QDate::fromString(r->GetAsString(9), Qt::ISODate);
             d.RootBillId = r->GetAsInteger(10);
+            d.CanSend = r->GetAsInteger(11) != 0;
+            d.AttachmentFileId = r->GetAsInteger(12);
             out << d;
+        }
+        return out;
+    });
+}
+
+QString TBillRegistries::ClientMailAddress(TbuDBConnection *ADB, qint64 AClientId)
+{
+    return Read(ADB, [&] {
+        return ADB->Select(QStringLiteral("select coalesce(bvx_bill.client_mail_address(:1), '')"), QVariantList{AClientId})
+            .toString()
+            .trimmed();
+    });
+}
+
+QString TBillRegistries::ClientDocsLanguage(TbuDBConnection *ADB, qint64 AClientId)
+{
+    return Read(ADB, [&] {
+        return ADB->Select(QStringLiteral("select coalesce(get_client_param(:1, '31.DOCS_LANGUAGE', 0), '')"), QVariantList{AClientId})
+            .toString()
+            .trimmed();
+    });
+}
+
+qint64 TBillRegistries::SessionId(TbuDBConnection *ADB)
+{
+    return Read(ADB, [&] { return ADB->Select(QStringLiteral("select pg_backend_pid()"), QVariantList{}).toLongLong(); });
+}
+
+QPair<QString, QByteArray> TBillRegistries::MailAttachment(TbuDBConnection *ADB, qint64 AFileId)
+{
+    return Read(ADB, [&] {
+        QPair<QString, QByteArray> out;
+        std::unique_ptr<TbuDBRecords> r = ADB->Select(
+            QStringLiteral("select file_name, encode(rawdata, 'base64') from bvx_bill.mail_attachment(:1)"),
+            TbuDBQueryOptions(), QVariantList{AFileId});
+        if (!r->Eof()) {
+            out.first = r->GetAsWString(0);
+            out.second = QByteArray::fromBase64(r->GetAsString(1).toLatin1());
         }
         return out;
     });

@@ -76,8 +76,18 @@ public:
         qint64 BillId = 0, ClientId = 0, RootBillId = 0;
         QString ClientCode, ClientName, Email, Number, DocType;
         QDate BillDate, BeginDate, EndDate;
+        bool CanSend = true;          // the client takes documents of this type by e-mail
+        qint64 AttachmentFileId = 0;  // the extra file of the client's branch (0: none)
     };
     static QList<TMailDoc> MailDocuments(TbuDBConnection *ADB, const QList<qint64> &AIds);
+    // The address of a client whose documents carry none (empty: none known).
+    static QString ClientMailAddress(TbuDBConnection *ADB, qint64 AClientId);
+    // The language a client takes its documents in (its parameter "31.DOCS_LANGUAGE"; empty: none).
+    static QString ClientDocsLanguage(TbuDBConnection *ADB, qint64 AClientId);
+    // The server process of the connection, as the event log names a session.
+    static qint64 SessionId(TbuDBConnection *ADB);
+    // The extra file of a mail by its id: name and bytes; an empty name when there is none.
+    static QPair<QString, QByteArray> MailAttachment(TbuDBConnection *ADB, qint64 AFileId);
     // One mail of a group with its files, committed; with AMark the documents are marked sent.
     static void MailBills(TbuDBConnection *ADB, const QList<qint64> &AIds, const QString &ATo, const QString &ASender,
                           const QString &ACopy, const QString &ASubject, const QString &AText,

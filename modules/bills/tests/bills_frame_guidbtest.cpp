@@ -4,10 +4,16 @@
 #include "client_objects_dm.h"
 
 #include "bills/bills_frame.h"
+#include "billpacks/bills_sender.h"
+#include "billpacks/signers_choice.h"
+#include "base/db_connection.h"
+#include "session/session.h"
 
 #include <QAction>
 
 #include "base/message_sink.h"
+#include "session/features.h"
+#include "session/global_params.h"
 #include "ui/message_dialog.h"
 
 #include "message_boxes.h"
@@ -271,6 +277,265 @@ TEST_F(BillsTab, TheInfoPanelShowsTheRelatedDocumentsAndTheJournalTakesTheSelect
     EXPECT_EQ(queued, QList<qint64>{first});
 }
 
+// "Рассылка документов" from the tab: one mail of the client's documents it takes by e-mail with
+// the branch's extra file; a test address marks nothing; a real mailing marks what it mailed, and
+// the list shows the marks as the database holds them; the run's steps go to the event log.
+TEST_F(BillsTab, TheMailingSendsWhatTheClientTakesByMailWithItsBranchsFileAndMarksIt)
+{
+    bvxtest::SinkGuard boxes(IDOK);
+    Open();
+    MakeDecember(false);
+    ASSERT_GE(frame->Bills().size(), 2);
+    // The client takes only the first document's type by e-mail.
+    const TBillDocuments::TBill taken = frame->Bills()[0];
+    const std::string c = std::to_string(client);
+    Sql("delete from client_params where client_id = " + c + " and param_code = 'DOC_TYPES';"
+        "insert into client_params (client_id, param_code, value) values (" + c + ", 'DOC_TYPES', '"
+        + std::to_string(taken.DocTypeId) + "; 0')");
+    QList<qint64> all, allowed;
+    for (const TBillDocuments::TBill &b : frame->Bills()) {
+        all << b.Id;
+        if (b.DocTypeId == taken.DocTypeId)
+            allowed << b.Id;
+    }
+    ASSERT_LT(allowed.size(), all.size()) << "December makes documents of more than one type";
+    Sql("insert into files (file_name, file_size, rawdata) values ('Прайс.txt', 5, 'price');"
+        "delete from company_info_params where param_code = 'ci_sendbot_attachment';"
+        "insert into company_info_params (company_info_id, param_code, value) select c.company_info_id, "
+        "'ci_sendbot_attachment', currval('files_seq')::text from clients c where c.client_id = " + c + ";"
+        "insert into global_params (param_code, value) values ('bill_send_mail_use_event_log', '1')");
+    TbvxGlobalParams::Reset();
+    const std::string mailsBefore = Q("select coalesce(max(mail_queue_id), 0) from brovix.mail_queue");
+    const std::string eventsBefore = Q("select coalesce(max(event_log_id), 0) from event_log");
+
+    QString result;
+    TMailParams params;
+    params.MailHeader = QStringLiteral("Документы %client% за %docs_period% (%docs_count%)");
+    params.MailFileName = QStringLiteral("%client_code%");
+    RegisterBillsTabMailing();
+    const auto mailing = [&](const QString &ATest) {
+        BillsTabPrepare() = [&, ATest](TBillsProcessor &AProcessor) {
+            AProcessor.ShowProgress = false;
+            auto &s = dynamic_cast<TBillsSender &>(AProcessor);
+            s.AskMailParams = [&, ATest](QWidget *, TMailParams &AParams) {
+                AParams = params;
+                AParams.TestSendingEMail = ATest;
+                return true;
+            };
+            s.ShowResult = [&](QWidget *, const QString &AHtml) { result = AHtml; };
+        };
+    };
+    const auto sentMarks = [&] {
+        return Q("select count(*) from bill_states s join bill_state_types t using (bill_state_type_id) where t.code = 'SENT' "
+                 "and s.bill_id in (select bill_id from bills where client_id = " + c + ")");
+    };
+
+    mailing(QStringLiteral("test@brovix.example"));
+    frame->SelectIds(all);
+    ASSERT_TRUE(frame->acSendBills->isVisible() && frame->acSendBills->isEnabled());
+    frame->acSendBills->trigger();
+    EXPECT_EQ(sentMarks(), "0") << "a test mailing marks nothing";
+    EXPECT_EQ(Q("select string_agg(mail_list, ',') from brovix.mail_queue where mail_queue_id > " + mailsBefore), "test@brovix.example");
+    EXPECT_EQ(result.count(QStringLiteral("запрещено параметрами")), all.size() - allowed.size()) << result.toStdString();
+    EXPECT_TRUE(result.contains(QStringLiteral("Fuchsia")));
+    EXPECT_TRUE(result.contains(QStringLiteral("успешно отправлено"))) << result.toStdString();
+
+    const std::string testMail = Q("select max(mail_queue_id) from brovix.mail_queue");
+    mailing(QString());
+    frame->SelectIds(all);
+    frame->acSendBills->trigger();
+    const std::string mail = Q("select max(mail_queue_id) from brovix.mail_queue");
+    ASSERT_NE(mail, testMail) << result.toStdString();
+    EXPECT_EQ(Q("select mail_list from brovix.mail_queue where mail_queue_id = " + mail), "info@romashka.ru");
+    const std::string subject = Q("select subject from brovix.mail_queue where mail_queue_id = " + mail);
+    EXPECT_EQ(subject.find('%'), std::string::npos) << subject;
+    EXPECT_NE(subject.find("(" + std::to_string(allowed.size()) + ")"), std::string::npos) << subject;
+    // The group's documents in one file, then the branch's file.
+    EXPECT_EQ(Q("select string_agg(file_name || ':' || (substr(body, 1, 4) = '%PDF'::bytea or body = 'price'), ',' order by file_no) "
+                "from brovix.mail_queue_files where mail_queue_id = " + mail),
+              "Прайс.txt:true,Ромашка.pdf:true");
+    EXPECT_EQ(sentMarks(), std::to_string(allowed.size()));
+    for (const TBillDocuments::TBill &b : frame->Bills())
+        EXPECT_EQ(b.SentDt.isValid(), allowed.contains(b.Id)) << b.Number.toStdString();
+    EXPECT_EQ(frame->SelectedIds().size(), all.size()) << "the selection stays";
+
+    const std::string events = Q("select string_agg(description, '|' order by event_log_id) from event_log where event_code = 'SEND_MAIL' "
+                                 "and event_log_id > " + eventsBefore);
+    EXPECT_NE(events.find("[SID:"), std::string::npos) << events;
+    EXPECT_NE(events.find("[Запуск процедуры рассылки документов] Кол-во документов: " + std::to_string(all.size())), std::string::npos) << events;
+    EXPECT_NE(events.find("e-mail:info@romashka.ru, bill_id:"), std::string::npos) << events;
+    EXPECT_NE(events.find("[Рассылка документов завершена]"), std::string::npos) << events;
+    EXPECT_EQ(Q("select count(*) from event_log where event_code = 'SEND_MAIL' and event_level = '1' and event_log_id > " + eventsBefore),
+              std::to_string(2 * (all.size() - allowed.size()))) << "each refused document is a warning, in both runs";
+
+    // A client with no address at all: reported, no mail, no mark.
+    Sql("delete from bill_states where bill_id in (select bill_id from bills where client_id = " + c + ");"
+        "delete from client_contacts where client_id = " + c + ";"
+        "delete from client_params where client_id = " + c + " and param_code in ('EMAIL', 'client_email_calls_rep')");
+    frame->Reload(all);
+    frame->acSendBills->trigger();
+    EXPECT_EQ(Q("select max(mail_queue_id) from brovix.mail_queue"), mail);
+    EXPECT_TRUE(result.contains(QStringLiteral("не задан e-mail"))) << result.toStdString();
+    EXPECT_EQ(sentMarks(), "0");
+    TframeBills::Outputs() = {};
+    BillsTabPrepare() = {};
+}
+
+// Preview and print of the selected documents as one pack through their templates: a preview
+// marks nothing, a pack that went to the printer marks its documents printed.
+TEST_F(BillsTab, PreviewMarksNothingAndAPrintedPackMarksItsDocumentsPrinted)
+{
+    bvxtest::SinkGuard boxes(IDOK);
+    Open();
+    MakeDecember(false);
+    ASSERT_FALSE(frame->Bills().isEmpty());
+    RegisterBillsTabMailing();
+    BillsTabPrepare() = [](TBillsProcessor &AProcessor) { AProcessor.ShowProgress = false; };
+    int pages = 0;
+    bool toPrinter = false;
+    BillsTabShowPack() = [&](QWidget *, const TrPreparedPages &APack, bool APreview) {
+        pages = APack.Count();
+        return !APreview && toPrinter;
+    };
+    const auto printed = [&] {
+        return Q("select count(*) from bill_states s join bill_state_types t using (bill_state_type_id) where t.code = 'PRINTED' "
+                 "and s.bill_id in (select bill_id from bills where client_id = " + std::to_string(client) + ")");
+    };
+    const QList<qint64> all = [&] {
+        QList<qint64> ids;
+        for (const TBillDocuments::TBill &b : frame->Bills())
+            ids << b.Id;
+        return ids;
+    }();
+    frame->SelectIds(all);
+    ASSERT_TRUE(frame->acView->isEnabled() && frame->acPrint->isEnabled());
+    frame->acView->trigger();
+    EXPECT_GE(pages, all.size()) << "every document has its pages in the pack";
+    EXPECT_EQ(printed(), "0");
+    // A double click previews the document.
+    pages = 0;
+    frame->SelectIds({all[0]});
+    emit frame->tvBills->cellDoubleClicked(0, 0);
+    EXPECT_GT(pages, 0);
+    EXPECT_EQ(printed(), "0");
+    frame->SelectIds(all);
+    // The print dialog cancelled: nothing marked.
+    frame->acPrint->trigger();
+    EXPECT_EQ(printed(), "0");
+
+    // A second director: the clerk chooses who signs; the defaults come ticked, the kind with one
+    // signer is not a choice but is shown; a cancelled choice prints nothing.
+    Sql("insert into signers (sign_doc_id, sign_code, stuff, personal_id, sign_pers_id, begin_dt, position) "
+        "select sign_doc_id, sign_code, 'Заместитель', 2, 2, begin_dt, 3 from signers where signer_id = 1");
+    const qint64 deputy = std::stoll(Q("select max(signer_id) from signers"));
+    QList<TTodaySigner> offered;
+    bool keepDeputy = false;
+    const auto dialog = SignersChoice();
+    SignersChoice() = [&](QWidget *, QList<TTodaySigner> &ASigners) {
+        offered = ASigners;
+        if (!keepDeputy) {
+            TfrmChooseSigners d(ASigners);
+            d.show();
+            QApplication::processEvents();
+            bvxtest::SaveShot(&d, QStringLiteral("choose_signers"));
+            // The dialog hands back the ticks as they stand.
+            EXPECT_EQ(d.Signers().size(), ASigners.size());
+        }
+        for (TTodaySigner &s : ASigners)
+            if (s.SignName == QStringLiteral("Руководитель"))
+                s.Checked = (s.Id == deputy) == keepDeputy;
+        return keepDeputy;
+    };
+    toPrinter = true;
+    frame->SelectIds({all[0]});
+    frame->acPrint->trigger();
+    EXPECT_EQ(printed(), "0") << "the choice was cancelled";
+    ASSERT_EQ(offered.size(), 3);
+    for (const TTodaySigner &s : offered)
+        EXPECT_EQ(s.Checked, s.Id != deputy) << s.SignPers.toStdString();
+    keepDeputy = true;
+    frame->acPrint->trigger();
+    EXPECT_EQ(printed(), "1");
+    // What the document's template reads: per kind the chosen signer.
+    EXPECT_EQ(CurrentDBConnection()
+                  ->Select(QStringLiteral("select string_agg(sign_code || ':' || sign_pers_name, ',' order by sign_code) "
+                                          "from bvx_signers.bill_signers(:1)"),
+                           QVariantList{all[0]})
+                  .toString(),
+              QStringLiteral("ACC:Петров П.П.,DIR:Иванов И.И."));
+    SignersChoice() = dialog;
+    Sql("delete from signers where signer_id = " + std::to_string(deputy));
+    for (const TBillDocuments::TBill &b : frame->Bills())
+        if (b.Id == all[0]) {
+            EXPECT_TRUE(b.States.contains(QStringLiteral("Напечатан"))) << b.States.toStdString();
+        }
+    TframeBills::Outputs() = {};
+    BillsTabPrepare() = {};
+    BillsTabShowPack() = {};
+}
+
+// At Zentaris a client's mail takes the subject, text and file name of its language where the
+// installation has them, and the general ones where it has not.
+TEST_F(BillsTab, AZentarisClientsMailSpeaksItsLanguage)
+{
+    bvxtest::SinkGuard boxes(IDOK);
+    Open();
+    MakeDecember(false);
+    ASSERT_FALSE(frame->Bills().isEmpty());
+    const std::string c = std::to_string(client);
+    Sql("insert into client_side_features (name, value) values ('CLIENT_NAME', 'ZENTARIS') "
+        "on conflict (name) do update set value = excluded.value;"
+        "insert into parameter_types (param_code, param_category_id, name) select v, min(param_category_id), v "
+        "from parameter_categories, unnest(array['31.DOCS_LANGUAGE', 'bill_send_mail_header.EN', "
+        "'bills_send_mail_file_name.EN']) v group by v on conflict do nothing;"
+        "insert into global_params (param_code, value) values ('bill_send_mail_header.EN', 'Documents of %client% (%docs_count%)'), "
+        "('bills_send_mail_file_name.EN', 'invoices');"
+        "delete from client_params where client_id = " + c + " and param_code = 'DOC_TYPES'");
+    TbvxFeatures::Reset();
+    TbvxGlobalParams::Reset();
+    QList<qint64> all;
+    for (const TBillDocuments::TBill &b : frame->Bills())
+        all << b.Id;
+    RegisterBillsTabMailing();
+    BillsTabPrepare() = [](TBillsProcessor &AProcessor) {
+        AProcessor.ShowProgress = false;
+        auto &s = dynamic_cast<TBillsSender &>(AProcessor);
+        s.AskMailParams = [](QWidget *, TMailParams &AParams) {
+            AParams.MailHeader = QStringLiteral("Ваши документы");
+            AParams.MailText = QStringLiteral("Текст");
+            AParams.MailFileName = QStringLiteral("docs");
+            AParams.TestSendingEMail = QStringLiteral("test@brovix.example");
+            return true;
+        };
+        s.ShowResult = [](QWidget *, const QString &) {};
+    };
+    const auto last = [&](const std::string &AWhat) {
+        return Q("select " + AWhat + " from brovix.mail_queue q left join brovix.mail_queue_files f using (mail_queue_id) "
+                 "order by q.mail_queue_id desc, f.file_no limit 1");
+    };
+    struct TCase
+    {
+        const char *Language, *Subject, *File, *Text;
+    } cases[] = {{"EN", "Documents of Ромашка ({n})", "invoices.pdf", "Рассылка счетов"},
+                 // No templates of that language: the installation's own subject and text.
+                 {"DE", "Рассылка счетов", "bills.pdf", "Рассылка счетов"}};
+    for (const TCase &k : cases) {
+        Sql("delete from client_params where client_id = " + c + " and param_code = '31.DOCS_LANGUAGE';"
+            "insert into client_params (client_id, param_code, value) values (" + c + ", '31.DOCS_LANGUAGE', '"
+            + k.Language + "')");
+        frame->SelectIds(all);
+        frame->acSendBills->trigger();
+        EXPECT_EQ(last("q.subject"), QString::fromUtf8(k.Subject).replace(QStringLiteral("{n}"), QString::number(all.size())).toStdString())
+            << k.Language;
+        EXPECT_EQ(last("f.file_name"), k.File) << k.Language;
+        EXPECT_EQ(last("q.message"), k.Text) << k.Language;
+    }
+    TframeBills::Outputs() = {};
+    BillsTabPrepare() = {};
+    Sql("update client_side_features set value = '' where name = 'CLIENT_NAME'");
+    TbvxFeatures::Reset();
+}
+
 TEST_F(BillsTab, NumberingSecondaryDocumentsMarksAndTheLogActOnTheActiveDocuments)
 {
     bvxtest::SinkGuard boxes(IDOK);
@@ -429,11 +694,18 @@ TEST_F(BillsTab, TheMakingDialogBillsByOperatorAndServiceTypes)
 TEST_F(BillsTab, BillsTabShot)
 {
     bvxtest::SinkGuard boxes(IDOK);
+    // The outputs as the clients program gives them.
+    const auto keep = [](QWidget *, const QList<qint64> &) { return false; };
+    TframeBills::Outputs().SendBillsJT = keep;
+    TframeBills::Outputs().MakeBillFiles = keep;
+    TframeBills::Outputs().SendBills = [](QWidget *, const QList<qint64> &, const std::function<void(qint64)> &) { return false; };
+    TframeBills::Outputs().PrintBills = [](QWidget *, const QList<qint64> &, bool) { return false; };
     Open();
     MakeDecember(false);
     frame->SelectIds({frame->Bills().value(0).Id});
     QApplication::processEvents();
     bvxtest::SaveShot(host.get(), QStringLiteral("bills_tab"));
+    TframeBills::Outputs() = {};
 }
 
 TEST_F(BillsTab, MakeClientBillsShot)
