@@ -26,6 +26,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -301,13 +302,13 @@ TframePrints::TframePrints(QObject *AOwner) : TswDataFrame(AOwner), FPrinter(std
     connect(TntButton2, &QPushButton::clicked, this, guarded([this] { TntButton2Click(); }));
     connect(btnPrintReports, &QPushButton::clicked, this, guarded([this] { btnPrintReportsClick(); }));
     connect(toFiles, &QAction::triggered, this, guarded([this] {
-                const QString base = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-                const TListingFilesResult r = SaveToFiles(base);
+                const TListingFilesResult r = tbxSaveToFilesClick();
+                const QStringList all = r.Written + r.Empty;
                 MsgBox(this,
                        QStringLiteral("Сохранено распечаток: %1, пустых: %2\n%3")
                            .arg(r.Written.size())
                            .arg(r.Empty.size())
-                           .arg(base + QStringLiteral("/Reports")),
+                           .arg(all.isEmpty() ? QString() : QFileInfo(all.first()).absolutePath()),
                        GetCaption(), MB_OK | MB_ICONINFORMATION);
             }));
     connect(toFile, &QAction::triggered, this, guarded([this] {
@@ -613,6 +614,17 @@ QString TframePrints::ShowListing()
     if (!text.isEmpty() || chbShowEmpty->isChecked())
         ShowTextHook(this, text);
     return text;
+}
+
+TListingFilesResult TframePrints::tbxSaveToFilesClick()
+{
+    // The folder and name masks of the "listings" settings, read at each run; a relative folder
+    // lies under the user's documents.
+    QString dirMask = GlobalReadString(QStringLiteral("listings"), QStringLiteral("dir_mask"), QString()).trimmed();
+    if (dirMask.isEmpty())
+        dirMask = QStringLiteral("Reports");
+    const QString fileMask = GlobalReadString(QStringLiteral("listings"), QStringLiteral("filename_mask"), QString());
+    return SaveToFiles(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), dirMask, fileMask);
 }
 
 TListingFilesResult TframePrints::SaveToFiles(const QString &ABaseDir, const QString &ADirMask, const QString &AFileMask)

@@ -52,6 +52,9 @@ public:
     // The focused group's listing: the text shown (text and CSV) or the PDF file opened. Returns
     // what was made: the text, or the PDF's file name.
     QString ShowListing();
+    // "Сохранить в файлы": the folder and file-name masks of the "listings" settings
+    // ("dir_mask", "filename_mask"), a relative folder under the user's documents.
+    TListingFilesResult tbxSaveToFilesClick();
     // The folder tree of "Сохранить в файлы" under ABaseDir.
     TListingFilesResult SaveToFiles(const QString &ABaseDir, const QString &ADirMask = QStringLiteral("Reports"),
                                     const QString &AFileMask = QString());

@@ -176,6 +176,20 @@ TEST_F(PrintsFrame, TickedGroupsGoToFilesAndNothingRunsWithoutAChoice)
     const TListingFilesResult r = f.SaveToFiles(dir.path(), QStringLiteral("{CC}/{D1Y}-{D1M}"), QStringLiteral("{GN}"));
     EXPECT_EQ(r.Written, QStringList{dir.path() + QStringLiteral("/P9951/2026-03/Офис.txt")});
     EXPECT_EQ(r.Empty, QStringList{dir.path() + QStringLiteral("/P9951/2026-03/Склад.txt")});
+
+    // The menu's run takes its masks from the "listings" settings, under the user's documents.
+    ASSERT_NE(GlobalConfig(), nullptr);
+    GlobalConfig()->WriteString(QStringLiteral("listings"), QStringLiteral("dir_mask"), QStringLiteral("Листинги/{D1Y}/{D1M}"));
+    GlobalConfig()->WriteString(QStringLiteral("listings"), QStringLiteral("filename_mask"), QStringLiteral("{CC}_{GN}"));
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(docs.startsWith(home.path())) << docs.toStdString();
+    const TListingFilesResult s = f.tbxSaveToFilesClick();
+    EXPECT_EQ(s.Written, QStringList{docs + QStringLiteral("/Листинги/2026/03/P9951_Офис.txt")});
+    EXPECT_TRUE(QFile::exists(docs + QStringLiteral("/Листинги/2026/03/P9951_Склад.txt")));
+    GlobalConfig()->WriteString(QStringLiteral("listings"), QStringLiteral("dir_mask"), QString());
+    GlobalConfig()->WriteString(QStringLiteral("listings"), QStringLiteral("filename_mask"), QString());
+    EXPECT_EQ(f.tbxSaveToFilesClick().Written, QStringList{docs + QStringLiteral("/Reports/Офис.txt")}) << "the defaults";
+
     f.ToEdit()->setDate(QDate(2026, 2, 1));
     EXPECT_THROW(f.SaveToFiles(dir.path()), EbvxException) << "end before start";
 }
