@@ -22,6 +22,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDesktopServices>
 #include <QDialog>
@@ -45,6 +46,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -318,7 +320,7 @@ TframePrints::TframePrints(QObject *AOwner) : TswDataFrame(AOwner), FPrinter(std
                     QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*)"));
                 if (name.isEmpty())
                     return;
-                MakeListingSingleFile(CurrentDBConnection(), groups, Request(), name);
+                SaveToSingleFile(name);
             }));
     connect(toPrint, &QAction::triggered, this, guarded([this] { tbxPrintClick(); }));
     connect(toMail, &QAction::triggered, this, guarded([this] { tbxEMailClick(); }));
@@ -642,6 +644,26 @@ TListingFilesResult TframePrints::SaveToFiles(const QString &ABaseDir, const QSt
                                 f.open(QIODevice::ReadOnly);
                                 return f.readAll();
                             });
+}
+
+std::function<void(QWidget *, const QString &)> TframePrints::OpenSingleFileHook = [](QWidget *AParent, const QString &AFile) {
+    TfrmTextView2 viewer(AParent);
+    viewer.AddEditor(QStringLiteral("Распечатки"), AFile, QStringLiteral("Распечатки"));
+    if (viewer.TabCount() > 0 && viewer.Wrap(0)->Rich)
+        viewer.Wrap(0)->Rich->setReadOnly(true);
+    viewer.ShowModal();
+};
+
+qint64 TframePrints::SaveToSingleFile(const QString &AFileName)
+{
+    const QList<TListingGroup> groups = TickedGroups();
+    const qint64 bytes = MakeListingSingleFile(CurrentDBConnection(), groups, Request(), AFileName);
+    if (bytes > 0
+        && MsgBox(this, QStringLiteral("Открыть созданный файл в редакторе (%1 Кб)?").arg(bytes / 1024),
+                  QCoreApplication::applicationName(), MB_YESNO | MB_ICONQUESTION)
+               == IDYES)
+        OpenSingleFileHook(this, AFileName);
+    return bytes;
 }
 
 void TframePrints::tbxPrintClick()

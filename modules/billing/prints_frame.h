@@ -80,6 +80,11 @@ public:
     // The mailing dialog: true on OK with the three values changed in place. Tests replace it.
     static std::function<bool(QWidget *AParent, QString &APeriod, QString &AEmail, QDateTime &AStart)> EmailParamsHook;
 
+    // "Сохранить в один файл...": the listings of the ticked groups one after another into
+    // AFileName; when it holds anything, offers to open it in the text viewer. The bytes written.
+    qint64 SaveToSingleFile(const QString &AFileName);
+    // Opens the single file read-only in the text viewer; tests replace it.
+    static std::function<void(QWidget *AParent, const QString &AFile)> OpenSingleFileHook;
     // "Печатать...": the PDF question, then the print dialog; the run starts when confirmed.
     void tbxPrintClick();
     // Prints the listings of the ticked groups on Printer(): text and CSV through the text

@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrinter>
@@ -612,4 +613,44 @@ TEST_F(PrintsFrame, MailingAsksPeriodStartAndAddressAndQueuesThemPerGroup)
     EXPECT_EQ(starts, 2);
     TframePrints::StartJobHook = keptStart;
     TframePrints::EmailParamsHook = keptParams;
+}
+
+// "Сохранить в один файл...": a file that holds a listing offers to open it (its size in whole
+// kilobytes), Yes opens it and No leaves it; a run without any data leaves an empty file and asks
+// nothing.
+TEST_F(PrintsFrame, TheSingleFileIsOfferedToOpenOnlyWhenItHoldsAListing)
+{
+    TframePrints f;
+    f.UpdateClient(9951);
+    March(f);
+    f.TypeCombo()->setCurrentIndex(f.TypeCombo()->findData(QStringLiteral("FULL")));
+    Focus(f, QStringLiteral("Офис"), true);
+    Focus(f, QStringLiteral("Склад"), true);
+    const auto kept = TframePrints::OpenSingleFileHook;
+    QStringList opened;
+    TframePrints::OpenSingleFileHook = [&](QWidget *, const QString &AFile) { opened << AFile; };
+    SetMessageSink(AnswerQuestion);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("all.txt"));
+    for (const int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer);
+        opened.clear();
+        gQuestion.clear();
+        gAnswer = answer;
+        const qint64 bytes = f.SaveToSingleFile(file);
+        EXPECT_GT(bytes, 0);
+        EXPECT_EQ(QFileInfo(file).size(), bytes);
+        EXPECT_TRUE(gQuestion.endsWith(QStringLiteral("Открыть созданный файл в редакторе (%1 Кб)?").arg(bytes / 1024)))
+            << gQuestion.toStdString();
+        EXPECT_EQ(opened, answer == IDYES ? QStringList{file} : QStringList{});
+    }
+    f.FromEdit()->setDate(QDate(2026, 5, 1));
+    f.ToEdit()->setDate(QDate(2026, 5, 31));
+    gQuestion.clear();
+    opened.clear();
+    EXPECT_EQ(f.SaveToSingleFile(file), 0);
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(QFileInfo(file).size(), 0);
+    EXPECT_TRUE(gQuestion.isEmpty() && opened.isEmpty());
+    TframePrints::OpenSingleFileHook = kept;
 }
