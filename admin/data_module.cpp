@@ -1,5 +1,7 @@
 #include "data_module.h"
 
+#include "ui/image_module.h"
+
 #include "containers/data_container.h"
 #include "containers/container_database.h"
 
@@ -18,5 +20,6 @@ void TDM::AfterConnect()
 void TDM::CreateDataModules()
 {
     // Only the image module: bxAdmin has no reports.
+    RegisterImageModule();
     DI = CreateRegistered(QStringLiteral("TDI"));
 }

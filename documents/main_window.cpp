@@ -1,6 +1,8 @@
 // The main window of bxBill (see the header).
 #include "main_window.h"
 
+#include "billing/prints_frame.h"
+
 #include "setup_dialog.h"
 
 #include "bills/bill_dialogs.h"
@@ -297,11 +299,18 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     connect(acRosteleExport, &QAction::triggered, this,
             [this] { DeliverCatchingExceptions([this] { ShowRosteleExport(this); return true; }); });
     exports->addSeparator();
-    acImportBills = exports->addAction(QStringLiteral("Импорт документов..."));
+    QMenu *extra = menuBar()->addMenu(QStringLiteral("Дополнительно"));
+    extra->setObjectName(QStringLiteral("smiExtra"));
+    acImportBills = extra->addAction(QStringLiteral("Импорт документов..."));
     acImportBills->setObjectName(QStringLiteral("acImportBills"));
     acImportBills->setVisible(ImportBillFilesAllowed());
     connect(acImportBills, &QAction::triggered, this,
             [this] { DeliverCatchingExceptions([this] { ShowImportBillFiles(this, -1); return true; }); });
+    extra->addSeparator();
+    acPrints = extra->addAction(QStringLiteral("Распечатки"));
+    acPrints->setObjectName(QStringLiteral("acPrints"));
+    acPrints->setEnabled(TbvxPermissions::Allow(QStringLiteral("$prints"), avView, QString(), true));
+    connect(acPrints, &QAction::triggered, this, [this] { DeliverCatchingExceptions([this] { ShowPrintsWindow(this); return true; }); });
     // The reports: the program's menu, the list's menu and the export menu's.
     auto *exportDocs = new QMenu(QStringLiteral("Экспорт документов"), exports);
     exports->insertMenu(exports->actions().value(0), exportDocs);

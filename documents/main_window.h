@@ -192,7 +192,7 @@ public:
     QAction *acNewBill = nullptr, *acEditBill = nullptr, *acViewBill = nullptr, *acDelBill = nullptr,
             *acSelectAll = nullptr, *acRegisterBills = nullptr, *acUnregisterBills = nullptr, *acSendToClient = nullptr,
             *acClearSendToClient = nullptr, *acClientReceived = nullptr, *acClearClientReceived = nullptr,
-            *acViewLog = nullptr, *acContractInfo = nullptr, *acByServices = nullptr, *acRosteleExport = nullptr, *acImportBills = nullptr, *acExport = nullptr, *acExportTo1C = nullptr, *acExportTo1CDos = nullptr;
+            *acViewLog = nullptr, *acContractInfo = nullptr, *acByServices = nullptr, *acRosteleExport = nullptr, *acImportBills = nullptr, *acPrints = nullptr, *acExport = nullptr, *acExportTo1C = nullptr, *acExportTo1CDos = nullptr;
     // The accounting export of the chosen documents; tests replace its file choice and boxes.
     std::function<void(class TC1Exporter &)> PrepareC1Exporter;
     // The dialogs the commands show; tests replace them. Each returns whether the user went on.

@@ -33,10 +33,13 @@ bool IsNoDataError(const QString &AMessage)
 
 namespace {
 
-// The service groups with telephony services that AWhere admits, with their contract and client.
+// The service groups that AWhere admits and that have a traffic service (of AServiceClass when
+// one is given), with their contract and client. The class is the last bind.
 QList<TListingGroup> ListingGroups(TbuDBConnection *ADB, const QString &AWhere, const QString &AOrder,
-                                   const QVariantList &ABinds)
+                                   QVariantList ABinds, const QString &AServiceClass)
 {
+    const QString classBind = QStringLiteral(":%1").arg(ABinds.size() + 1);
+    ABinds << (AServiceClass.isEmpty() ? QVariant(QString()) : QVariant(AServiceClass));
     QList<TListingGroup> out;
     auto r = ADB->Select(QStringLiteral(
                              "select sg.service_group_id, coalesce(sg.name, ''), coalesce(cc.ident, ''), coalesce(c.code, ''), c.name "
@@ -45,8 +48,10 @@ QList<TListingGroup> ListingGroups(TbuDBConnection *ADB, const QString &AWhere, 
                              + AWhere
                              + QStringLiteral(
                                  " and exists (select 1 from services s join service_types st on st.service_type_id = s.service_type_id "
-                                 "where s.service_group_id = sg.service_group_id and coalesce(st.service_class, 'T') = 'T') "
-                                 "order by ")
+                                 "where s.service_group_id = sg.service_group_id and st.accounting_type = 'T' "
+                                 "and (coalesce(")
+                             + classBind + QStringLiteral(", '') = '' or st.service_class = ") + classBind
+                             + QStringLiteral(")) order by ")
                              + AOrder,
                          TbuDBQueryOptions(), ABinds);
     for (; !r->Eof(); r->Next())
@@ -56,19 +61,20 @@ QList<TListingGroup> ListingGroups(TbuDBConnection *ADB, const QString &AWhere, 
 
 } // namespace
 
-QList<TListingGroup> ListingGroupsOfClient(TbuDBConnection *ADB, qint64 AClientId)
+QList<TListingGroup> ListingGroupsOfClient(TbuDBConnection *ADB, qint64 AClientId, const QString &AServiceClass)
 {
     return ListingGroups(ADB, QStringLiteral("c.client_id = :1"), QStringLiteral("cc.ident, sg.name, sg.service_group_id"),
-                         QVariantList{AClientId});
+                         QVariantList{AClientId}, AServiceClass);
 }
 
-QList<TListingGroup> ListingGroupsSearch(TbuDBConnection *ADB, const QString &AFilter)
+QList<TListingGroup> ListingGroupsSearch(TbuDBConnection *ADB, const QString &AFilter, const QString &AServiceClass)
 {
     QString like = AFilter.trimmed();
     like.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
     return ListingGroups(ADB,
                          QStringLiteral("(coalesce(:1, '') = '' or c.code ilike '%' || :1 || '%' or c.name ilike '%' || :1 || '%')"),
-                         QStringLiteral("c.code, c.client_id, cc.ident, sg.name, sg.service_group_id"), QVariantList{like});
+                         QStringLiteral("c.code, c.client_id, cc.ident, sg.name, sg.service_group_id"), QVariantList{like},
+                         AServiceClass);
 }
 
 QList<TListingType> ListingTypes(TbuDBConnection *ADB, const QString &AServiceClass)
@@ -77,6 +83,28 @@ QList<TListingType> ListingTypes(TbuDBConnection *ADB, const QString &AServiceCl
     auto r = ADB->Select(QStringLiteral("select list_type, name from call_list_types "
                                         "where service_class is null or service_class = :1 order by name"),
                          TbuDBQueryOptions(), QVariantList{AServiceClass.isEmpty() ? QVariant() : QVariant(AServiceClass)});
+    for (; !r->Eof(); r->Next())
+        out.append({r->GetAsString(0), r->GetAsString(1)});
+    return out;
+}
+
+QList<TListingType> ListingCallTypes(TbuDBConnection *ADB, const QString &AServiceClass)
+{
+    QList<TListingType> out;
+    if (AServiceClass.isEmpty())
+        return out;
+    auto r = ADB->Select(QStringLiteral("select call_type, name from call_types where service_class = :1 order by call_type"),
+                         TbuDBQueryOptions(), QVariantList{AServiceClass});
+    for (; !r->Eof(); r->Next())
+        out.append({r->GetAsString(0), r->GetAsString(1)});
+    return out;
+}
+
+QList<TListingType> PrintServiceClasses(TbuDBConnection *ADB)
+{
+    QList<TListingType> out;
+    auto r = ADB->Select(QStringLiteral("select service_class, name from service_classes order by service_class"),
+                         TbuDBQueryOptions(), QVariantList{});
     for (; !r->Eof(); r->Next())
         out.append({r->GetAsString(0), r->GetAsString(1)});
     return out;

@@ -45,9 +45,15 @@ void CheckListingRequest(const TListingRequest &ARequest);
 // A listing error that only says there is no data.
 bool IsNoDataError(const QString &AMessage);
 
-QList<TListingGroup> ListingGroupsOfClient(TbuDBConnection *ADB, qint64 AClientId);
+// A client's groups that have a traffic service, of AServiceClass when one is given.
+QList<TListingGroup> ListingGroupsOfClient(TbuDBConnection *ADB, qint64 AClientId,
+                                           const QString &AServiceClass = QStringLiteral("T"));
 // Types of the class and those without one.
 QList<TListingType> ListingTypes(TbuDBConnection *ADB, const QString &AServiceClass);
+// The call types of a class by code (none without a class).
+QList<TListingType> ListingCallTypes(TbuDBConnection *ADB, const QString &AServiceClass);
+// Every service class: code and name.
+QList<TListingType> PrintServiceClasses(TbuDBConnection *ADB);
 // The listing's text as the server made it.
 QString RunListing(TbuDBConnection *ADB, qint64 AGroupId, const TListingRequest &ARequest);
 
@@ -95,6 +101,7 @@ struct TDocListRow
 QList<TDocListRow> FillDocListReports(TbuDBConnection *ADB, const QList<qint64> &AGroupIds, const QDate &AOnDate,
                                       const QString &ADocPrintCode, qint64 AReportId);
 
-// The groups with telephony of every client whose code or name holds AFilter (every client when
-// empty), by client code, contract and name.
-QList<TListingGroup> ListingGroupsSearch(TbuDBConnection *ADB, const QString &AFilter);
+// The groups with a traffic service (of AServiceClass when given) of every client whose code or
+// name holds AFilter (every client when empty), by client code, contract and name.
+QList<TListingGroup> ListingGroupsSearch(TbuDBConnection *ADB, const QString &AFilter,
+                                         const QString &AServiceClass = QStringLiteral("T"));

@@ -1,4 +1,5 @@
 #include "ui/data_module.h"
+#include "ui/image_module.h"
 #include "ui/res_strings.h"
 
 #include "base/connection_string.h"
@@ -440,6 +441,7 @@ QObject *TbvxDataModule::DataModule(const QString &ClassName) const
 
 void TbvxDataModule::CreateDataModules()
 {
+    RegisterImageModule();
     DI = CreateRegistered(QStringLiteral("TDI"));
     DR = CreateRegistered(QStringLiteral("TDR"));
 }

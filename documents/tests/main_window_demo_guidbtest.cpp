@@ -6,6 +6,7 @@
 #include "main_window.h"
 #include "setup_dialog.h"
 
+#include "billing/prints_frame.h"
 #include "bills/bills_list.h"
 #include "bills/bills_search_params.h"
 #include "reports/report_module.h"
@@ -47,6 +48,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTreeWidget>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -753,4 +755,39 @@ TEST(BillDataModule, AMetadataFileBesideTheProgramIsReadOnlyInDebugMode)
     dm.FreeConnection();
     xmb.remove();
     FreeGlobalConfig();
+}
+
+// "Дополнительно" ▸ "Распечатки": the print frame over every client's groups in a window of its
+// own; asked again, the same window comes to the front.
+TEST_F(BillMainWindow, ThePrintFrameOpensInAWindowOfItsOwnOverEveryClientShot)
+{
+    QMenu *extra = window->menuBar()->findChild<QMenu *>(QStringLiteral("smiExtra"));
+    ASSERT_NE(extra, nullptr);
+    QStringList items;
+    for (QAction *a : extra->actions())
+        items << (a->isSeparator() ? QStringLiteral("—") : a->text());
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Импорт документов..."), QStringLiteral("—"), QStringLiteral("Распечатки")}));
+    auto *prints = window->findChild<QAction *>(QStringLiteral("acPrints"));
+    ASSERT_NE(prints, nullptr);
+    prints->trigger();
+    QApplication::processEvents();
+    const auto frames = [] {
+        QList<TframePrints *> out;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                out += w->findChildren<TframePrints *>();
+        return out;
+    };
+    ASSERT_EQ(frames().size(), 1);
+    TframePrints *f = frames().first();
+    EXPECT_TRUE(f->AnyClient());
+    EXPECT_GT(f->GroupTree()->topLevelItemCount(), 1) << "the groups of every client, under their clients";
+    QWidget *host = f->window();
+    host->resize(1000, 480);
+    bvxtest::SaveShot(host, QStringLiteral("BillPrintsWindowShot"));
+    prints->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(frames().size(), 1);
+    host->close();
+    QApplication::processEvents();
 }

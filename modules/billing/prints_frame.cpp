@@ -6,22 +6,28 @@
 
 #include "shell/text_viewer.h"
 
+#include "bills/email_params.h"
+
 #include "base/global_config.h"
 #include "base/io_buffer.h"
 #include "base/message_sink.h"
 #include "ground/codepage.h"
+#include "session/permissions.h"
 #include "session/session.h"
 #include "ui/class_registry.h"
+#include "ui/data_form.h"
 #include "ui/input_string.h"
 #include "ui/job_start.h"
 
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -40,6 +46,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -68,6 +75,19 @@ std::function<void(const QString &)> TframePrints::OpenFileHook = [](const QStri
     QDesktopServices::openUrl(QUrl::fromLocalFile(AFile));
 };
 std::function<void(QWidget *, const QString &)> TframePrints::ShowTextHook = ShowText;
+std::function<bool(QWidget *, QString &, QString &, QDateTime &)> TframePrints::EmailParamsHook =
+    [](QWidget *AParent, QString &APeriod, QString &AEmail, QDateTime &AStart) {
+        TfrmEmailParams d(AParent);
+        d._Period = APeriod;
+        d._Email = AEmail;
+        d._StartTime = AStart;
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        APeriod = d._Period;
+        AEmail = d._Email;
+        AStart = d._StartTime;
+        return true;
+    };
 
 namespace {
 
@@ -122,7 +142,8 @@ std::function<bool(QWidget *, QPrinter &)> TframePrints::PrintDialogHook = [](QW
     return dialog.exec() == QDialog::Accepted;
 };
 
-TframePrints::~TframePrints() = default;
+// The base class's destructor would save the state of a frame that is no longer this one.
+TframePrints::~TframePrints() { Close(); }
 
 TframePrints::TframePrints(QObject *AOwner) : TswDataFrame(AOwner), FPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
@@ -141,12 +162,19 @@ TframePrints::TframePrints(QObject *AOwner) : TswDataFrame(AOwner), FPrinter(std
     sl->addWidget(btnSearch);
     pnlSearch->hide();
     left->addWidget(pnlSearch);
+    auto *classRow = new QHBoxLayout;
+    classRow->addWidget(new QLabel(QStringLiteral("Класс услуг:"), this));
+    cbServiceClass = new QComboBox(this);
+    cbServiceClass->setObjectName(QStringLiteral("cbServiceClass"));
+    cbServiceClass->setToolTip(QStringLiteral("Класс услуг"));
+    classRow->addWidget(cbServiceClass, 1);
+    left->addLayout(classRow);
     tvGroups = new QTreeWidget(this);
     tvGroups->setHeaderLabels({QStringLiteral("Договоры и группы услуг")});
     left->addWidget(tvGroups, 1);
     row->addLayout(left, 1);
-    auto *pages = new QTabWidget(this);
-    pages->setObjectName(QStringLiteral("pcPrints"));
+    auto *pages = pcPrintKind = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("pcPrintKind"));
     row->addWidget(pages);
     auto *box = new QGroupBox(pages);
     pages->addTab(box, QStringLiteral("Текстовые"));
@@ -169,6 +197,12 @@ TframePrints::TframePrints(QObject *AOwner) : TswDataFrame(AOwner), FPrinter(std
     cbFileFormat->addItems({QStringLiteral("Текстовый формат"), QStringLiteral("Формат CSV"), QStringLiteral("Формат PDF")});
     cbFileFormat->setToolTip(QStringLiteral("Формат вывода"));
     form->addRow(QStringLiteral("Формат:"), cbFileFormat);
+    vstCallTypes = new QTreeWidget(box);
+    vstCallTypes->setObjectName(QStringLiteral("vstCallTypes"));
+    vstCallTypes->setHeaderHidden(true);
+    vstCallTypes->setRootIsDecorated(false);
+    vstCallTypes->setMaximumHeight(140);
+    form->addRow(QStringLiteral("Типы звонков:"), vstCallTypes);
     chbShowEmpty = new QCheckBox(QStringLiteral("Выводить пустые"), box);
     form->addRow(chbShowEmpty);
     auto *current = new QLabel(QStringLiteral("По текущей услуге"), box);
@@ -244,6 +278,14 @@ TframePrints::TframePrints(QObject *AOwner) : TswDataFrame(AOwner), FPrinter(std
     frl->addWidget(period);
     frl->addStretch();
 
+    // Until a saved state says otherwise, every call type is ticked.
+    FSavedCallTypes.set();
+    connect(cbServiceClass, &QComboBox::currentIndexChanged, this, [this] {
+        if (!FClassesFilled || cbServiceClass->signalsBlocked())
+            return;
+        UpdateServiceClassLists();
+        Reload();
+    });
     connect(edSearch, &QLineEdit::returnPressed, this, [this] { Reload(); });
     connect(btnSearch, &QPushButton::clicked, this, [this] { Reload(); });
 
@@ -262,13 +304,13 @@ TframePrints::TframePrints(QObject *AOwner) : TswDataFrame(AOwner), FPrinter(std
     connect(TntButton2, &QPushButton::clicked, this, guarded([this] { TntButton2Click(); }));
     connect(btnPrintReports, &QPushButton::clicked, this, guarded([this] { btnPrintReportsClick(); }));
     connect(toFiles, &QAction::triggered, this, guarded([this] {
-                const QString base = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-                const TListingFilesResult r = SaveToFiles(base);
+                const TListingFilesResult r = tbxSaveToFilesClick();
+                const QStringList all = r.Written + r.Empty;
                 MsgBox(this,
                        QStringLiteral("Сохранено распечаток: %1, пустых: %2\n%3")
                            .arg(r.Written.size())
                            .arg(r.Empty.size())
-                           .arg(base + QStringLiteral("/Reports")),
+                           .arg(all.isEmpty() ? QString() : QFileInfo(all.first()).absolutePath()),
                        GetCaption(), MB_OK | MB_ICONINFORMATION);
             }));
     connect(toFile, &QAction::triggered, this, guarded([this] {
@@ -278,20 +320,10 @@ TframePrints::TframePrints(QObject *AOwner) : TswDataFrame(AOwner), FPrinter(std
                     QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*)"));
                 if (name.isEmpty())
                     return;
-                MakeListingSingleFile(CurrentDBConnection(), groups, Request(), name);
+                SaveToSingleFile(name);
             }));
     connect(toPrint, &QAction::triggered, this, guarded([this] { tbxPrintClick(); }));
-    connect(toMail, &QAction::triggered, this, guarded([this] {
-                const QList<TListingGroup> groups = TickedGroups();
-                QString email;
-                if (!InputString(QStringLiteral("Рассылка распечаток"),
-                                 QStringLiteral("Адрес (пусто: из параметров групп услуг):"), email))
-                    return;
-                QList<qint64> ids;
-                for (const TListingGroup &g : groups)
-                    ids << g.Id;
-                StartListingMailJob(QueueListingMails(CurrentDBConnection(), ids, Request(), QString(), email, QDateTime()));
-            }));
+    connect(toMail, &QAction::triggered, this, guarded([this] { tbxEMailClick(); }));
 }
 
 void TframePrints::UpdateClient(qint64 AClientID)
@@ -302,13 +334,19 @@ void TframePrints::UpdateClient(qint64 AClientID)
     Reload();
 }
 
-void TframePrints::SetAnyClient()
+void TframePrints::SetAnyClient(bool AOpen)
 {
     FAnyClient = true;
     FClientID = 0;
     pnlSearch->show();
     tvGroups->setHeaderLabels({QStringLiteral("Клиенты, договоры и группы услуг")});
-    Reload();
+    // The host drives it by the frame's own lifecycle: Open reads the groups and the state.
+    if (!AOpen)
+        return;
+    if (DataLoaded())
+        Reload();
+    else
+        Open();
 }
 
 void TframePrints::Reload()
@@ -318,16 +356,12 @@ void TframePrints::Reload()
     FGroups.clear();
     if (!db)
         return;
-    if (cbPrintType->count() == 0) {
-        for (const TListingType &t : ListingTypes(db, FServiceClass))
-            cbPrintType->addItem(t.Name, t.Code);
-        FillDocPrintCodes();
-        swDataFrameRefreshReports();
-    }
+    if (!FClassesFilled)
+        FillServiceClasses();
     if (FAnyClient)
-        FGroups = ListingGroupsSearch(db, edSearch->text());
+        FGroups = ListingGroupsSearch(db, edSearch->text(), FServiceClass);
     else if (FClientID > 0)
-        FGroups = ListingGroupsOfClient(db, FClientID);
+        FGroups = ListingGroupsOfClient(db, FClientID, FServiceClass);
     else
         return;
     QHash<QString, QTreeWidgetItem *> clients, contracts;
@@ -362,10 +396,185 @@ TListingRequest TframePrints::Request() const
     r.ListType = cbPrintType->currentData().toString();
     r.D1 = edFrom->date();
     r.D2 = edTo->date();
+    r.CallTypes = GetCheckedCallTypes();
     r.Format = cbFileFormat->currentIndex() == 1   ? TListingFormat::Csv
                : cbFileFormat->currentIndex() == 2 ? TListingFormat::Pdf
                                                    : TListingFormat::Text;
     return r;
+}
+
+void TframePrints::FillServiceClasses()
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        return;
+    const QSignalBlocker block(cbServiceClass);
+    cbServiceClass->clear();
+    cbServiceClass->addItem(QStringLiteral("(все)"), QString());
+    QHash<QString, QString> names;
+    for (const TListingType &c : PrintServiceClasses(db))
+        names.insert(c.Code, c.Name);
+    // Only the classes the user may print, one at a time.
+    for (const QString &code : {QStringLiteral("I"), QStringLiteral("T")})
+        if (TbvxPermissions::Allow(QStringLiteral("$prints"), avView, code, true))
+            cbServiceClass->addItem(names.value(code, code), code);
+    // Telephony is what listings are mostly made of.
+    const int telephony = cbServiceClass->findData(QStringLiteral("T"));
+    cbServiceClass->setCurrentIndex(telephony >= 0 ? telephony : (cbServiceClass->count() > 1 ? 1 : 0));
+    FClassesFilled = true;
+    UpdateServiceClassLists();
+}
+
+void TframePrints::SetServiceClass(const QString &AClass)
+{
+    if (!FClassesFilled)
+        FillServiceClasses();
+    const int at = cbServiceClass->findData(AClass);
+    if (at >= 0)
+        cbServiceClass->setCurrentIndex(at);
+}
+
+void TframePrints::UpdateServiceClassLists()
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        return;
+    FServiceClass = cbServiceClass->currentData().toString();
+    swDataFrameRefreshReports();
+    const QString type = cbPrintType->currentData().toString();
+    cbPrintType->clear();
+    for (const TListingType &t : ListingTypes(db, FServiceClass))
+        cbPrintType->addItem(t.Name, t.Code);
+    const int at = cbPrintType->findData(type);
+    cbPrintType->setCurrentIndex(at >= 0 ? at : (cbPrintType->count() > 0 ? 0 : -1));
+    const QVariant code = cmbDocPrintCode->currentData();
+    FillDocPrintCodes();
+    const int codeAt = code.isNull() ? 0 : cmbDocPrintCode->findData(code);
+    cmbDocPrintCode->setCurrentIndex(codeAt >= 0 ? codeAt : 0);
+    RememberCallTypes();
+    vstCallTypes->clear();
+    for (const TListingType &t : ListingCallTypes(db, FServiceClass)) {
+        auto *item = new QTreeWidgetItem(vstCallTypes, {t.Name});
+        item->setData(0, Qt::UserRole, t.Code);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, Qt::Unchecked);
+    }
+    RestoreCallTypes();
+}
+
+void TframePrints::RememberCallTypes()
+{
+    for (int i = 0; i < vstCallTypes->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = vstCallTypes->topLevelItem(i);
+        const QString code = item->data(0, Qt::UserRole).toString();
+        if (code.size() != 1 || code.at(0).unicode() > 255)
+            continue;
+        FSavedCallTypes.set(code.at(0).unicode(), item->checkState(0) == Qt::Checked);
+    }
+}
+
+void TframePrints::RestoreCallTypes()
+{
+    vstCallTypes->setUpdatesEnabled(false);
+    for (int i = 0; i < vstCallTypes->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = vstCallTypes->topLevelItem(i);
+        const QString code = item->data(0, Qt::UserRole).toString();
+        const bool on = code.size() == 1 && code.at(0).unicode() <= 255 && FSavedCallTypes.test(code.at(0).unicode());
+        item->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+    }
+    vstCallTypes->setUpdatesEnabled(true);
+}
+
+QString TframePrints::GetCheckedCallTypes() const
+{
+    QString out;
+    const int n = vstCallTypes->topLevelItemCount();
+    for (int i = 0; i < n; ++i)
+        if (vstCallTypes->topLevelItem(i)->checkState(0) == Qt::Checked)
+            out += vstCallTypes->topLevelItem(i)->data(0, Qt::UserRole).toString();
+    // Every type, or none, leaves the listing unrestricted.
+    return out.size() == n ? QString() : out;
+}
+
+void TframePrints::DoLoadData()
+{
+    TswDataFrame::DoLoadData();
+    if (FAnyClient)
+        Reload();
+}
+
+void TframePrints::DoLoadState()
+{
+    TswDataFrame::DoLoadState();
+    const QString section = SectionName();
+    const QString saved = GlobalReadString(section, QStringLiteral("calltypes"), QString());
+    FSavedCallTypes.reset();
+    if (saved.isEmpty()) {
+        // First use: every call type of every class ticked.
+        if (TbuDBConnection *db = CurrentDBConnection())
+            for (const TListingType &c : PrintServiceClasses(db))
+                for (const TListingType &t : ListingCallTypes(db, c.Code))
+                    if (t.Code.size() == 1 && t.Code.at(0).unicode() <= 255)
+                        FSavedCallTypes.set(t.Code.at(0).unicode());
+    } else {
+        for (const QChar c : saved)
+            if (c.unicode() <= 255)
+                FSavedCallTypes.set(c.unicode());
+    }
+    RestoreCallTypes();
+    const int fastReport = pcPrintKind->indexOf(pcPrintKind->findChild<QWidget *>(QStringLiteral("tsFastReport")));
+    const int page = GlobalReadInteger(section, QStringLiteral("pcPrintKind"), fastReport);
+    pcPrintKind->setCurrentIndex(page >= 0 && page < pcPrintKind->count() ? page : fastReport);
+    chbShowEmpty->setChecked(GlobalReadBoolean(section, QStringLiteral("chbShowEmpty"), chbShowEmpty->isChecked()));
+}
+
+void TframePrints::DoSaveState()
+{
+    RememberCallTypes();
+    if (TGlobalConfig *c = GlobalConfig()) {
+        const QString section = SectionName();
+        QString codes;
+        for (int i = 0; i < 256; ++i)
+            if (FSavedCallTypes.test(i))
+                codes += QChar(char16_t(i));
+        c->WriteString(section, QStringLiteral("calltypes"), codes);
+        c->WriteInteger(section, QStringLiteral("pcPrintKind"), pcPrintKind->currentIndex());
+        c->WriteBoolean(section, QStringLiteral("chbShowEmpty"), chbShowEmpty->isChecked());
+    }
+    TswDataFrame::DoSaveState();
+}
+
+void TframePrints::tbxEMailClick()
+{
+    const QList<TListingGroup> groups = TickedGroups();
+    const TListingRequest r = Request();
+    if (!r.D1.isValid() || !r.D2.isValid() || r.D2 < r.D1)
+        throw EbvxException(QStringLiteral("Укажите диапазон дат"));
+    QString period = FEmailPeriod, email = FEmail;
+    QDateTime start = FStartTime;
+    if (!EmailParamsHook(this, period, email, start))
+        return;
+    FEmailPeriod = period;
+    FEmail = email;
+    FStartTime = start;
+    QList<qint64> ids;
+    for (const TListingGroup &g : groups)
+        ids << g.Id;
+    int queued = 0;
+    QString failure;
+    ExecuteWithProgress(this, QStringLiteral("Формирование заданий"), [&](TfrmProgress *AForm, qint32 &) {
+        try {
+            AForm->SetMaxPos(int(ids.size()));
+            queued = QueueListingMails(CurrentDBConnection(), ids, r, FEmailPeriod, FEmail, FStartTime);
+            AForm->SetStatus(QString(), int(ids.size()));
+        } catch (const EAbort &) {
+        } catch (const Exception &e) {
+            failure = e.Message();
+        }
+    });
+    if (!failure.isEmpty())
+        throw EbvxException(failure);
+    StartListingMailJob(queued);
 }
 
 QList<TListingGroup> TframePrints::TickedGroups() const
@@ -409,6 +618,17 @@ QString TframePrints::ShowListing()
     return text;
 }
 
+TListingFilesResult TframePrints::tbxSaveToFilesClick()
+{
+    // The folder and name masks of the "listings" settings, read at each run; a relative folder
+    // lies under the user's documents.
+    QString dirMask = GlobalReadString(QStringLiteral("listings"), QStringLiteral("dir_mask"), QString()).trimmed();
+    if (dirMask.isEmpty())
+        dirMask = QStringLiteral("Reports");
+    const QString fileMask = GlobalReadString(QStringLiteral("listings"), QStringLiteral("filename_mask"), QString());
+    return SaveToFiles(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), dirMask, fileMask);
+}
+
 TListingFilesResult TframePrints::SaveToFiles(const QString &ABaseDir, const QString &ADirMask, const QString &AFileMask)
 {
     const QList<TListingGroup> groups = TickedGroups();
@@ -424,6 +644,26 @@ TListingFilesResult TframePrints::SaveToFiles(const QString &ABaseDir, const QSt
                                 f.open(QIODevice::ReadOnly);
                                 return f.readAll();
                             });
+}
+
+std::function<void(QWidget *, const QString &)> TframePrints::OpenSingleFileHook = [](QWidget *AParent, const QString &AFile) {
+    TfrmTextView2 viewer(AParent);
+    viewer.AddEditor(QStringLiteral("Распечатки"), AFile, QStringLiteral("Распечатки"));
+    if (viewer.TabCount() > 0 && viewer.Wrap(0)->Rich)
+        viewer.Wrap(0)->Rich->setReadOnly(true);
+    viewer.ShowModal();
+};
+
+qint64 TframePrints::SaveToSingleFile(const QString &AFileName)
+{
+    const QList<TListingGroup> groups = TickedGroups();
+    const qint64 bytes = MakeListingSingleFile(CurrentDBConnection(), groups, Request(), AFileName);
+    if (bytes > 0
+        && MsgBox(this, QStringLiteral("Открыть созданный файл в редакторе (%1 Кб)?").arg(bytes / 1024),
+                  QCoreApplication::applicationName(), MB_YESNO | MB_ICONQUESTION)
+               == IDYES)
+        OpenSingleFileHook(this, AFileName);
+    return bytes;
 }
 
 void TframePrints::tbxPrintClick()
@@ -666,4 +906,14 @@ bool TframePrints::DocListReportsProc(TfrmProgress *AForm, TMultiReports &pack)
 void RegisterPrintsClasses()
 {
     TbvxClassRegistry::Register<TframePrints>(QStringLiteral("TframePrints"));
+}
+
+void ShowPrintsWindow(QWidget *AOwner)
+{
+    const TswDataFrameClass frame{&TframePrints::staticMetaObject, [](QObject *AFrameOwner) -> TswDataFrame * {
+                                      auto *f = new TframePrints(AFrameOwner);
+                                      f->SetAnyClient(false);
+                                      return f;
+                                  }};
+    ShowFramer(AOwner, frame, dtStatus, doAppWindow);
 }

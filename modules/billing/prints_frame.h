@@ -9,6 +9,9 @@
 #include "shell/client_frame.h"
 #include "ui/data_frame.h"
 
+#include <QDateTime>
+
+#include <bitset>
 #include <memory>
 
 class QCheckBox;
@@ -18,6 +21,7 @@ class QLineEdit;
 class QMenu;
 class QPrinter;
 class QPushButton;
+class QTabWidget;
 class QTreeWidget;
 class TMultiReports;
 class TfrmProgress;
@@ -39,7 +43,8 @@ public:
     void Reload();
     // bxBilling's frame: no current client; the tree lists the groups of every client that the
     // search line matches (all when empty), under their clients.
-    void SetAnyClient();
+    // AOpen false: the mode alone, for a host that opens the frame itself (a data form).
+    void SetAnyClient(bool AOpen = true);
     bool AnyClient() const { return FAnyClient; }
     QLineEdit *SearchEdit() const { return edSearch; }
     TListingRequest Request() const;
@@ -47,6 +52,9 @@ public:
     // The focused group's listing: the text shown (text and CSV) or the PDF file opened. Returns
     // what was made: the text, or the PDF's file name.
     QString ShowListing();
+    // "Сохранить в файлы": the folder and file-name masks of the "listings" settings
+    // ("dir_mask", "filename_mask"), a relative folder under the user's documents.
+    TListingFilesResult tbxSaveToFilesClick();
     // The folder tree of "Сохранить в файлы" under ABaseDir.
     TListingFilesResult SaveToFiles(const QString &ABaseDir, const QString &ADirMask = QStringLiteral("Reports"),
                                     const QString &AFileMask = QString());
@@ -57,7 +65,26 @@ public:
     QDateEdit *FromEdit() const { return edFrom; }
     QDateEdit *ToEdit() const { return edTo; }
     QCheckBox *ShowEmpty() const { return chbShowEmpty; }
+    // The service class the lists follow: "" for none, else one letter among those the user's
+    // rights "$prints:I" and "$prints:T" offer.
+    QComboBox *ServiceClassCombo() const { return cbServiceClass; }
+    void SetServiceClass(const QString &AClass);
+    QTreeWidget *CallTypeTree() const { return vstCallTypes; }
+    QTabWidget *PrintKind() const { return pcPrintKind; }
+    // The ticked call types in tree order; empty when every one or none is ticked.
+    QString GetCheckedCallTypes() const;
 
+    // "Послать по E-mail...": the mailing dialog preset with the last values, then one job row
+    // per ticked group.
+    void tbxEMailClick();
+    // The mailing dialog: true on OK with the three values changed in place. Tests replace it.
+    static std::function<bool(QWidget *AParent, QString &APeriod, QString &AEmail, QDateTime &AStart)> EmailParamsHook;
+
+    // "Сохранить в один файл...": the listings of the ticked groups one after another into
+    // AFileName; when it holds anything, offers to open it in the text viewer. The bytes written.
+    qint64 SaveToSingleFile(const QString &AFileName);
+    // Opens the single file read-only in the text viewer; tests replace it.
+    static std::function<void(QWidget *AParent, const QString &AFile)> OpenSingleFileHook;
     // "Печатать...": the PDF question, then the print dialog; the run starts when confirmed.
     void tbxPrintClick();
     // Prints the listings of the ticked groups on Printer(): text and CSV through the text
@@ -95,7 +122,16 @@ public:
     // Shows a text listing; tests replace it.
     static std::function<void(QWidget *AParent, const QString &AText)> ShowTextHook;
 
+protected:
+    void DoLoadData() override;
+    void DoLoadState() override;
+    void DoSaveState() override;
+
 private:
+    void UpdateServiceClassLists();
+    void FillServiceClasses();
+    void RememberCallTypes();
+    void RestoreCallTypes();
     bool DocListReportsProc(TfrmProgress *AForm, TMultiReports &APack);
     void FillDocPrintCodes();
 
@@ -103,7 +139,14 @@ private:
     bool FAnyClient = false;
     QLineEdit *edSearch = nullptr;
     QWidget *pnlSearch = nullptr;
-    QString FServiceClass = QStringLiteral("T");
+    QString FServiceClass;
+    bool FClassesFilled = false;
+    std::bitset<256> FSavedCallTypes;
+    QString FEmailPeriod, FEmail;
+    QDateTime FStartTime;
+    QComboBox *cbServiceClass = nullptr;
+    QTreeWidget *vstCallTypes = nullptr;
+    QTabWidget *pcPrintKind = nullptr;
     QString FDocPrintCode;
     qint64 FCustomReportID = 0;
     TReportActionType FReportActionType = TReportActionType::ratPreview;
@@ -126,3 +169,5 @@ private:
 void WriteListingPdf(const QString &AText, const QString &AFileName);
 void PrintListingPages(const QString &AText, QPrinter &APrinter, const QString &ATitle);
 void RegisterPrintsClasses();
+// bxBill's "Распечатки": the frame over every client in a window of its own (one at a time).
+void ShowPrintsWindow(QWidget *AOwner);

@@ -1,7 +1,9 @@
 #pragma once
 // The dialogs of mailing from the program: the parameters of mailing payment documents at once
-// (file name, packs or files, format, addresses, header and text, test address) and the
-// period, start and address of a mailed listing.
+// (file name, packs or files, format, addresses, header and text, test address); the listing's
+// mailing dialog lives with the bills (bills/email_params.h).
+
+#include "bills/email_params.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -51,37 +53,4 @@ private:
     QString StoredTestEmail() const;
     void StoreTestEmail(const QString &AEmail) const;
     bool FLoaded = false;
-};
-
-// "Параметры рассылки" of a listing: how often, from when, and to which address. The last
-// period, address and choice are remembered for the life of the program.
-class TfrmEmailParams : public QDialog
-{
-    Q_OBJECT
-public:
-    explicit TfrmEmailParams(QWidget *AParent = nullptr);
-    void done(int R) override;
-
-    // In and out: the period's code ("" once, "DD", "WW", "MM"), the address, the start (null
-    // when the period has none).
-    QString _Period, _Email;
-    QDateTime _StartTime;
-
-    QComboBox *cbPeriod = nullptr;
-    QLabel *lblStart = nullptr;
-    QDateEdit *edDate = nullptr;
-    QTimeEdit *edTime = nullptr;
-    QRadioButton *rbFromGroups = nullptr, *rbExplicit = nullptr;
-    QLineEdit *edEmail = nullptr;
-    // The clock of the start (the database server's); tests set it.
-    static std::function<QDateTime()> &ServerNow();
-    // Forgets what was remembered (tests).
-    static void ResetRemembered();
-
-protected:
-    void showEvent(QShowEvent *E) override;
-
-private:
-    void PeriodChanged();
-    void AddressKindChanged();
 };

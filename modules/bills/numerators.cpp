@@ -1,5 +1,7 @@
 #include "bills/numerators.h"
 
+#include "clientcard/select_services.h"
+
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
 #include "ui/form_layout.h"
@@ -11,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -65,7 +69,12 @@ TfrmNumerator::TfrmNumerator(QWidget *AParent, TbuDBConnection *ADB, const TNume
     const bool bills = FNumerator.Kind == TNumObjectType::numBill;
     setWindowTitle(AIsNew ? QStringLiteral("Нумератор (новый)") : QStringLiteral("Нумератор: ") + FNumerator.Name);
     setMinimumWidth(489);
-    auto *l = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    pcPages = new QTabWidget(this);
+    outer->addWidget(pcPages);
+    auto *mainPage = new QWidget(pcPages);
+    pcPages->addTab(mainPage, QStringLiteral("Основные"));
+    auto *l = new QVBoxLayout(mainPage);
     auto *form = new QFormLayout;
     l->addLayout(form);
     edName = new QLineEdit(FNumerator.Name, this);
@@ -165,8 +174,109 @@ TfrmNumerator::TfrmNumerator(QWidget *AParent, TbuDBConnection *ADB, const TNume
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    l->addWidget(buttons);
+    BuildExtraPage();
+    outer->addWidget(buttons);
     UpdateEnabling();
+}
+
+std::function<bool(TfrmNumerator &, TfrmNumerator::TClientPick &)> TfrmNumerator::PickClient =
+    [](TfrmNumerator &AEditor, TfrmNumerator::TClientPick &APick) {
+        TfrmSelectSrvGroupSP d(&AEditor);
+        d.Mode = APick.Mode == 1 ? smContract : smClient;
+        d.ClientGroupID = qint32(APick.ClientGroupId);
+        d.StrictClientGroupId = APick.ClientGroupId > 0;
+        d.ClientID = qint32(APick.ClientId);
+        d.ContractID = qint32(APick.ContractId);
+        if (d.ShowModal() != mrOk)
+            return false;
+        APick.ClientId = d.ClientID;
+        APick.ClientName = d.ClientName;
+        APick.ContractId = d.ContractID;
+        APick.ContractName = d.ContractName;
+        return true;
+    };
+
+void TfrmNumerator::BuildExtraPage()
+{
+    auto *page = new QWidget(pcPages);
+    page->setObjectName(QStringLiteral("tsExtra"));
+    auto *form = new QFormLayout(page);
+    chUseDefaultCompany = new QCheckBox(QStringLiteral("Использовать филиал по умолчанию"), page);
+    chUseDefaultCompany->setToolTip(QStringLiteral("подходит также для счетов с филиалом\\реквизитами по умолчанию"));
+    chUseDefaultCompany->setChecked(FNumerator.UseDefaultCompany);
+    form->addRow(chUseDefaultCompany);
+    cbCompany = new QComboBox(page);
+    cbCompany->addItem(QString(), qint64(0));
+    for (const TChoice &c : TNumeratorRoutines::Companies(FDB))
+        cbCompany->addItem(c.Name, c.Id);
+    cbCompany->setCurrentIndex(qMax(0, cbCompany->findData(FNumerator.CompanyId)));
+    form->addRow(QStringLiteral("Филиал:"), cbCompany);
+    cbCompanyInfo = new QComboBox(page);
+    FCompanyInfos = TNumeratorRoutines::CompanyInfos(FDB);
+    form->addRow(QStringLiteral("Реквизиты:"), cbCompanyInfo);
+    cbClientGroup = new QComboBox(page);
+    cbClientGroup->addItem(QString(), qint64(0));
+    for (const TChoice &c : TNumeratorRoutines::ClientGroups(FDB))
+        cbClientGroup->addItem(c.Name, c.Id);
+    cbClientGroup->setCurrentIndex(qMax(0, cbClientGroup->findData(FNumerator.ClientGroupId)));
+    form->addRow(QStringLiteral("Группа клиентов:"), cbClientGroup);
+    lbClient = new QLabel(FNumerator.ClientName, page);
+    lbContract = new QLabel(FNumerator.ContractName, page);
+    QFont bold = lbClient->font();
+    bold.setBold(true);
+    lbClient->setFont(bold);
+    lbContract->setFont(bold);
+    btnPickClient = new QPushButton(QStringLiteral("..."), page);
+    btnPickClient->setToolTip(QStringLiteral("Выбрать клиента \\ договор"));
+    btnClearClient = new QPushButton(QStringLiteral("X"), page);
+    btnClearClient->setToolTip(QStringLiteral("Очистить клиента \\ договор"));
+    for (QPushButton *b : {btnPickClient, btnClearClient})
+        b->setMaximumWidth(32);
+    auto *clientRow = new QHBoxLayout;
+    clientRow->addWidget(lbClient, 1);
+    clientRow->addWidget(btnPickClient);
+    clientRow->addWidget(btnClearClient);
+    form->addRow(QStringLiteral("Клиент:"), clientRow);
+    form->addRow(QStringLiteral("Договор:"), lbContract);
+    pcPages->addTab(page, QStringLiteral("Дополнительно"));
+    FillCompanyInfos(FNumerator.CompanyId, FNumerator.CompanyInfoId);
+    // A requisites set of another company does not fit: the list follows the company chosen.
+    connect(cbCompany, &QComboBox::currentIndexChanged, this, [this] {
+        FillCompanyInfos(cbCompany->currentData().toLongLong(), cbCompanyInfo->currentData().toLongLong());
+    });
+    connect(btnPickClient, &QPushButton::clicked, this, [this] {
+        TClientPick pick;
+        pick.Mode = FNumerator.Kind == TNumObjectType::numBill ? 1 : 0;
+        pick.ClientGroupId = cbClientGroup->currentData().toLongLong();
+        pick.ClientId = FNumerator.ClientId;
+        pick.ContractId = FNumerator.ContractId;
+        if (!PickClient(*this, pick))
+            return;
+        FNumerator.ClientId = pick.ClientId;
+        FNumerator.ContractId = pick.ContractId;
+        FNumerator.ClientName = pick.ClientName;
+        FNumerator.ContractName = pick.ContractId > 0 ? pick.ContractName : QString();
+        lbClient->setText(FNumerator.ClientName);
+        lbContract->setText(FNumerator.ContractName);
+    });
+    connect(btnClearClient, &QPushButton::clicked, this, [this] {
+        FNumerator.ClientId = FNumerator.ContractId = 0;
+        FNumerator.ClientName.clear();
+        FNumerator.ContractName.clear();
+        lbClient->clear();
+        lbContract->clear();
+    });
+}
+
+void TfrmNumerator::FillCompanyInfos(qint64 ACompanyId, qint64 AKeepId)
+{
+    const QSignalBlocker block(cbCompanyInfo);
+    cbCompanyInfo->clear();
+    cbCompanyInfo->addItem(QString(), qint64(0));
+    for (const TChoice &c : FCompanyInfos)
+        if (c.OwnerId == 0 || ACompanyId == 0 || c.OwnerId == ACompanyId)
+            cbCompanyInfo->addItem(c.Name, c.Id);
+    cbCompanyInfo->setCurrentIndex(qMax(0, cbCompanyInfo->findData(AKeepId)));
 }
 
 void TfrmNumerator::UpdateEnabling()
@@ -187,6 +297,10 @@ TNumerator TfrmNumerator::Collect() const
     n.IsDefault = chActive->isChecked();
     n.IsEven = chEven->isChecked();
     n.UseEscapeChar = chEscape->isChecked();
+    n.UseDefaultCompany = chUseDefaultCompany->isChecked();
+    n.CompanyId = cbCompany->currentData().toLongLong();
+    n.CompanyInfoId = cbCompanyInfo->currentData().toLongLong();
+    n.ClientGroupId = cbClientGroup->currentData().toLongLong();
     n.LastValue = edLastValue->value();
     n.ResetValue = edResetValue->value();
     n.ResetPeriod = cbResetPeriod->currentText();

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -14,6 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QTabWidget;
 class QTableWidget;
 class TbuDBConnection;
 
@@ -35,10 +38,30 @@ public:
     QRadioButton *rbCounter, *rbBase, *rbParentCounter, *rbParentNumber, *rbChildNumber;
     QPushButton *btnHistory;
     QLabel *lbUpdated;
+    // "Дополнительно": where the numerator applies.
+    QTabWidget *pcPages;
+    QCheckBox *chUseDefaultCompany;
+    QComboBox *cbCompany, *cbCompanyInfo, *cbClientGroup;
+    QLabel *lbClient, *lbContract;
+    QPushButton *btnPickClient, *btnClearClient;
+
+    // The client and contract picker ("..."): mode 1 down to contracts (documents), 0 clients
+    // only (contracts); true on OK with the choice filled in. Tests replace it.
+    struct TClientPick
+    {
+        int Mode = 0;
+        qint64 ClientGroupId = 0, ClientId = 0, ContractId = 0;
+        QString ClientName, ContractName;
+    };
+    static std::function<bool(TfrmNumerator &, TClientPick &)> PickClient;
 
 private:
+    void BuildExtraPage();
+    // The requisites sets of the company (all when 0) and those of no company.
+    void FillCompanyInfos(qint64 ACompanyId, qint64 AKeepId);
     TbuDBConnection *FDB;
     TNumerator FNumerator;
+    QList<TChoice> FCompanyInfos;
 };
 
 class TfrmNumerators : public QWidget

@@ -1,4 +1,5 @@
 #include "reports/report_module.h"
+#include "reports/report_script_functions.h"
 #include "reports/data/report_dbf_export.h"
 
 #include "report/report_bindings.h"
@@ -87,6 +88,7 @@ TDR::TDR(QWidget *Parent) : QObject(Parent)
     setObjectName(QStringLiteral("DR"));
     g_instance = this;
     RegisterReportsBindings();
+    RegisterScriptFunctions();
     RegisterDbfExport();
     // The designer's editors of the data components reach the program's containers.
     TrDesigner::TableNamesHook() = [] { return ContainerNames(CurrentDatabase()); };

@@ -1,5 +1,7 @@
 #include "shell/html_pages_viewer.h"
 
+#include "ui/image_module.h"
+
 #include "ui/application.h"
 #include "ui/image_list.h"
 #include "ui/status_bar.h"
@@ -75,8 +77,13 @@ THTMLPageViewer::THTMLPageViewer(QWidget *Parent) : QTextBrowser(Parent)
 
 QVariant THTMLPageViewer::loadResource(int Type, const QUrl &Name)
 {
-    if (Type != QTextDocument::ImageResource || !ImageList)
+    if (Type != QTextDocument::ImageResource)
         return QVariant();
+    // Without a list of its own the viewer takes the program's pictures.
+    if (!ImageList) {
+        const QImage image = TDI::Instance() ? TDI::Instance()->OnHtmlViewerImageRequest(Name.toString()) : QImage();
+        return image.isNull() ? QVariant() : QVariant(image);
+    }
     bool ok = false;
     const int index = Name.toString().toInt(&ok);
     if (!ok || index < 0 || index >= ImageList->Count())

@@ -24,7 +24,8 @@ void SeedOnce()
     exec(c.get(), R"(
 insert into service_classes (service_class, name) values ('T', 'Телефония') on conflict do nothing;
 insert into contract_state_types (contract_state_id, name) values (6, 'Действует') on conflict do nothing;
-insert into service_types (service_type_id, name, service_class) values (9941, 'Телефон листингов', 'T');
+insert into accounting_types (accounting_type, name) values ('T', 'Трафик') on conflict do nothing;
+insert into service_types (service_type_id, name, service_class, accounting_type) values (9941, 'Телефон листингов', 'T', 'T');
 insert into clients (client_id, code, name) values (9941, 'L/9941', 'Листингов');
 insert into client_contracts (contract_id, client_id, ident, begin_dt) values (9941, 9941, 'Д-9941', '2026-01-01');
 insert into service_groups (service_group_id, contract_id, name, begin_dt) values

@@ -48,7 +48,8 @@ protected:
                       "(select 1 from personal where user_login = upper(session_user))");
         bvxtest::exec(c.get(), R"(
 insert into service_classes (service_class, name) values ('T', 'Телефония'), ('I', 'Интернет') on conflict do nothing;
-insert into service_types (service_type_id, name, service_class) values (9961, 'Телефон документов', 'T') on conflict do nothing;
+insert into accounting_types (accounting_type, name) values ('T', 'Трафик') on conflict do nothing;
+insert into service_types (service_type_id, name, service_class, accounting_type) values (9961, 'Телефон документов', 'T', 'T') on conflict (service_type_id) do update set accounting_type = 'T';
 insert into clients (client_id, code, name) values (9961, 'D9961', 'Документов'), (9962, 'D9962', 'Второй') on conflict do nothing;
 insert into client_contracts (contract_id, client_id, ident, begin_dt) values (9961, 9961, 'Д-9961', '2026-01-01') on conflict do nothing;
 insert into service_groups (service_group_id, contract_id, name, begin_dt) values
@@ -253,7 +254,7 @@ TEST_F(DocListReports, FastReportPageShot)
     TframePrints f;
     Ready(f);
     Tick(f, {QStringLiteral("Офис")});
-    f.findChild<QTabWidget *>(QStringLiteral("pcPrints"))->setCurrentIndex(1);
+    f.PrintKind()->setCurrentIndex(1);
     f.DocPrintCodeCombo()->setCurrentIndex(f.DocPrintCodeCombo()->findData(QStringLiteral("DLR_A")));
     f.resize(900, 420);
     f.show();

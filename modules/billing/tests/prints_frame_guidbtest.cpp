@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrinter>
@@ -67,7 +68,8 @@ protected:
         bvxtest::exec(c.get(), R"(
 insert into service_classes (service_class, name) values ('T', 'Телефония') on conflict do nothing;
 insert into contract_state_types (contract_state_id, name) values (6, 'Действует') on conflict do nothing;
-insert into service_types (service_type_id, name, service_class) values (9951, 'Телефон распечаток', 'T') on conflict do nothing;
+insert into accounting_types (accounting_type, name) values ('T', 'Трафик') on conflict do nothing;
+insert into service_types (service_type_id, name, service_class, accounting_type) values (9951, 'Телефон распечаток', 'T', 'T') on conflict (service_type_id) do update set accounting_type = 'T';
 insert into clients (client_id, code, name) values (9951, 'P9951', 'Распечаток') on conflict do nothing;
 insert into client_contracts (contract_id, client_id, ident, begin_dt) values (9951, 9951, 'Д-9951', '2026-01-01') on conflict do nothing;
 insert into service_groups (service_group_id, contract_id, name, begin_dt) values
@@ -175,6 +177,20 @@ TEST_F(PrintsFrame, TickedGroupsGoToFilesAndNothingRunsWithoutAChoice)
     const TListingFilesResult r = f.SaveToFiles(dir.path(), QStringLiteral("{CC}/{D1Y}-{D1M}"), QStringLiteral("{GN}"));
     EXPECT_EQ(r.Written, QStringList{dir.path() + QStringLiteral("/P9951/2026-03/Офис.txt")});
     EXPECT_EQ(r.Empty, QStringList{dir.path() + QStringLiteral("/P9951/2026-03/Склад.txt")});
+
+    // The menu's run takes its masks from the "listings" settings, under the user's documents.
+    ASSERT_NE(GlobalConfig(), nullptr);
+    GlobalConfig()->WriteString(QStringLiteral("listings"), QStringLiteral("dir_mask"), QStringLiteral("Листинги/{D1Y}/{D1M}"));
+    GlobalConfig()->WriteString(QStringLiteral("listings"), QStringLiteral("filename_mask"), QStringLiteral("{CC}_{GN}"));
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(docs.startsWith(home.path())) << docs.toStdString();
+    const TListingFilesResult s = f.tbxSaveToFilesClick();
+    EXPECT_EQ(s.Written, QStringList{docs + QStringLiteral("/Листинги/2026/03/P9951_Офис.txt")});
+    EXPECT_TRUE(QFile::exists(docs + QStringLiteral("/Листинги/2026/03/P9951_Склад.txt")));
+    GlobalConfig()->WriteString(QStringLiteral("listings"), QStringLiteral("dir_mask"), QString());
+    GlobalConfig()->WriteString(QStringLiteral("listings"), QStringLiteral("filename_mask"), QString());
+    EXPECT_EQ(f.tbxSaveToFilesClick().Written, QStringList{docs + QStringLiteral("/Reports/Офис.txt")}) << "the defaults";
+
     f.ToEdit()->setDate(QDate(2026, 2, 1));
     EXPECT_THROW(f.SaveToFiles(dir.path()), EbvxException) << "end before start";
 }
@@ -424,4 +440,217 @@ TEST_F(PrintsFrame, PrintsActionMenuShot)
     QCoreApplication::processEvents();
     bvxtest::SaveShot(f.ActionMenu(), QStringLiteral("PrintsActionMenuShot"));
     f.ActionMenu()->hide();
+}
+
+namespace {
+
+QTreeWidgetItem *CallType(TframePrints &f, const QString &ACode)
+{
+    for (int i = 0; i < f.CallTypeTree()->topLevelItemCount(); ++i)
+        if (f.CallTypeTree()->topLevelItem(i)->data(0, Qt::UserRole).toString() == ACode)
+            return f.CallTypeTree()->topLevelItem(i);
+    return nullptr;
+}
+
+} // namespace
+
+// The call types of the chosen class as ticks: every one ticked on first use (and then the
+// listing is not restricted), the ticks kept in the frame's settings with the page and "Выводить
+// пустые", and a listing of one ticked type holds only its calls.
+TEST_F(PrintsFrame, CallTypeTicksRestrictTheListingAndAreKeptWithThePageAndShowEmpty)
+{
+    const QString section = [] {
+        TframePrints f;
+        return f.SectionName();
+    }();
+    GlobalConfig()->ClearSection(section, true);
+    {
+        TframePrints f;
+        f.UpdateClient(9951);
+        f.Open();
+        ASSERT_NE(CallType(f, QStringLiteral("L")), nullptr);
+        ASSERT_NE(CallType(f, QStringLiteral("M")), nullptr);
+        EXPECT_EQ(CallType(f, QStringLiteral("N")), nullptr) << "an Internet type under telephony";
+        for (int i = 0; i < f.CallTypeTree()->topLevelItemCount(); ++i)
+            EXPECT_EQ(f.CallTypeTree()->topLevelItem(i)->checkState(0), Qt::Checked);
+        EXPECT_EQ(f.GetCheckedCallTypes(), QString()) << "all ticked: no restriction";
+        EXPECT_EQ(f.PrintKind()->currentWidget()->objectName(), QStringLiteral("tsFastReport")) << "the default page";
+        EXPECT_FALSE(f.ShowEmpty()->isChecked());
+
+        March(f);
+        f.TypeCombo()->setCurrentIndex(f.TypeCombo()->findData(QStringLiteral("FULL")));
+        for (int i = 0; i < f.CallTypeTree()->topLevelItemCount(); ++i)
+            f.CallTypeTree()->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        EXPECT_EQ(f.GetCheckedCallTypes(), QString()) << "none ticked: no restriction";
+        CallType(f, QStringLiteral("M"))->setCheckState(0, Qt::Checked);
+        EXPECT_EQ(f.Request().CallTypes, QStringLiteral("M"));
+        Focus(f, QStringLiteral("Офис"), false);
+        const QString text = f.ShowListing();
+        EXPECT_TRUE(text.contains(QStringLiteral("4957654321"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("4951234567"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Итого звонков: 1"))) << text.toStdString();
+        CallType(f, QStringLiteral("L"))->setCheckState(0, Qt::Checked);
+        if (QTreeWidgetItem *w = CallType(f, QStringLiteral("W")))
+            w->setCheckState(0, Qt::Unchecked);
+        EXPECT_EQ(f.GetCheckedCallTypes(), CallType(f, QStringLiteral("W")) ? QStringLiteral("LM") : QString())
+            << "two of several, in tree order";
+
+        f.PrintKind()->setCurrentIndex(0);
+        f.ShowEmpty()->setChecked(true);
+        f.Close();
+    }
+    const QString saved = GlobalReadString(section, QStringLiteral("calltypes"), QString());
+    EXPECT_TRUE(saved.contains(u'L') && saved.contains(u'M') && !saved.contains(u'W')) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(u'N')) << "a type of another class keeps its tick";
+    TframePrints g;
+    g.UpdateClient(9951);
+    g.Open();
+    EXPECT_EQ(CallType(g, QStringLiteral("L"))->checkState(0), Qt::Checked);
+    if (QTreeWidgetItem *w = CallType(g, QStringLiteral("W"))) {
+        EXPECT_EQ(w->checkState(0), Qt::Unchecked);
+    }
+    EXPECT_EQ(g.PrintKind()->currentIndex(), 0);
+    EXPECT_TRUE(g.ShowEmpty()->isChecked());
+    GlobalConfig()->ClearSection(section, true);
+}
+
+// The class chosen above the tree decides the groups, listing types, print codes and call types;
+// "(все)" keeps the groups of any class with traffic, only the types without a class, no print
+// code but the default and no call type.
+TEST_F(PrintsFrame, TheServiceClassDecidesGroupsTypesPrintCodesAndCallTypes)
+{
+    auto c = bvxtest::connectTestDb();
+    bvxtest::exec(c.get(), "insert into call_list_types (list_type, name, service_class) values "
+                           "('ANY9951', 'Любая распечатка', null) on conflict do nothing");
+    TframePrints f;
+    f.UpdateClient(9951);
+    f.Open();
+    ASSERT_GE(f.ServiceClassCombo()->findData(QStringLiteral("I")), 0) << "an administrator may print both";
+    EXPECT_EQ(f.ServiceClass(), QStringLiteral("T"));
+    EXPECT_GE(f.TypeCombo()->findData(QStringLiteral("FULL")), 0);
+    EXPECT_GE(f.TypeCombo()->findData(QStringLiteral("ANY9951")), 0);
+    EXPECT_EQ(f.GroupTree()->topLevelItemCount(), 1);
+
+    f.SetServiceClass(QStringLiteral("I"));
+    EXPECT_EQ(f.ServiceClass(), QStringLiteral("I"));
+    EXPECT_EQ(f.GroupTree()->topLevelItemCount(), 0) << "the client has no Internet traffic";
+    EXPECT_LT(f.TypeCombo()->findData(QStringLiteral("FULL")), 0);
+    EXPECT_GE(f.TypeCombo()->findData(QStringLiteral("ANY9951")), 0);
+    EXPECT_NE(CallType(f, QStringLiteral("N")), nullptr);
+    EXPECT_EQ(CallType(f, QStringLiteral("L")), nullptr);
+
+    f.SetServiceClass(QString());
+    EXPECT_EQ(f.ServiceClass(), QString());
+    EXPECT_EQ(f.GroupTree()->topLevelItemCount(), 1);
+    EXPECT_LT(f.TypeCombo()->findData(QStringLiteral("FULL")), 0);
+    EXPECT_GE(f.TypeCombo()->findData(QStringLiteral("ANY9951")), 0);
+    EXPECT_EQ(f.DocPrintCodeCombo()->count(), 1) << "only \"(по умолчанию)\"";
+    EXPECT_EQ(f.CallTypeTree()->topLevelItemCount(), 0);
+    bvxtest::exec(c.get(), "delete from call_list_types where list_type = 'ANY9951'");
+}
+
+// "Послать по E-mail...": the dialog comes preset with the last values of the frame; OK queues
+// one row per ticked group with the period, the start and the address chosen (null when the
+// groups' own addresses are to be used); Cancel queues nothing.
+TEST_F(PrintsFrame, MailingAsksPeriodStartAndAddressAndQueuesThemPerGroup)
+{
+    auto c = bvxtest::connectTestDb();
+    bvxtest::exec(c.get(), "delete from jt_clist_send_mail where service_group_id in (9951, 9952); "
+                           "delete from jt_status where jt_code = 'CL_SENDMAIL' and company_id = 0");
+    const auto keptStart = TframePrints::StartJobHook;
+    const auto keptParams = TframePrints::EmailParamsHook;
+    int starts = 0;
+    TframePrints::StartJobHook = [&](QWidget *, const QString &, const QString &) { ++starts; };
+    struct TAsk
+    {
+        QString Period, Email;
+        QDateTime Start;
+    };
+    QList<TAsk> asked;
+    TAsk answer{QStringLiteral("MM"), QStringLiteral("buh@example.org"), QDateTime(QDate(2026, 4, 1), QTime(8, 30))};
+    bool ok = true;
+    TframePrints::EmailParamsHook = [&](QWidget *, QString &APeriod, QString &AEmail, QDateTime &AStart) {
+        asked << TAsk{APeriod, AEmail, AStart};
+        if (!ok)
+            return false;
+        APeriod = answer.Period;
+        AEmail = answer.Email;
+        AStart = answer.Start;
+        return true;
+    };
+    TframePrints f;
+    f.UpdateClient(9951);
+    March(f);
+    f.TypeCombo()->setCurrentIndex(f.TypeCombo()->findData(QStringLiteral("FULL")));
+    EXPECT_THROW(f.tbxEMailClick(), EbvxException) << "no group ticked";
+    EXPECT_TRUE(asked.isEmpty());
+    Focus(f, QStringLiteral("Офис"), true);
+    Focus(f, QStringLiteral("Склад"), true);
+    f.tbxEMailClick();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].Period.isEmpty() && asked[0].Email.isEmpty() && !asked[0].Start.isValid());
+    EXPECT_EQ(bvxtest::scalar(c.get(), "select string_agg(service_group_id || ' ' || period || ' ' || email_to || ' ' || "
+                                       "to_char(next_date, 'YYYY-MM-DD HH24:MI'), ';' order by service_group_id) "
+                                       "from jt_clist_send_mail where service_group_id in (9951, 9952)"),
+              "9951 MM buh@example.org 2026-04-01 08:30;9952 MM buh@example.org 2026-04-01 08:30");
+    EXPECT_EQ(starts, 1);
+
+    bvxtest::exec(c.get(), "delete from jt_clist_send_mail where service_group_id in (9951, 9952)");
+    answer = {QString(), QString(), QDateTime(QDate(2026, 4, 2), QTime(9, 0))};
+    f.tbxEMailClick();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[1].Period, QStringLiteral("MM")) << "the last values are offered again";
+    EXPECT_EQ(asked[1].Email, QStringLiteral("buh@example.org"));
+    EXPECT_EQ(asked[1].Start, QDateTime(QDate(2026, 4, 1), QTime(8, 30)));
+    EXPECT_EQ(bvxtest::scalar(c.get(), "select count(*) from jt_clist_send_mail where service_group_id in (9951, 9952) "
+                                       "and period is null and email_to is null and next_date = '2026-04-02 09:00'"),
+              "2") << "once, to the groups' own addresses";
+
+    bvxtest::exec(c.get(), "delete from jt_clist_send_mail where service_group_id in (9951, 9952)");
+    ok = false;
+    f.tbxEMailClick();
+    EXPECT_EQ(bvxtest::scalar(c.get(), "select count(*) from jt_clist_send_mail where service_group_id in (9951, 9952)"), "0");
+    EXPECT_EQ(starts, 2);
+    TframePrints::StartJobHook = keptStart;
+    TframePrints::EmailParamsHook = keptParams;
+}
+
+// "Сохранить в один файл...": a file that holds a listing offers to open it (its size in whole
+// kilobytes), Yes opens it and No leaves it; a run without any data leaves an empty file and asks
+// nothing.
+TEST_F(PrintsFrame, TheSingleFileIsOfferedToOpenOnlyWhenItHoldsAListing)
+{
+    TframePrints f;
+    f.UpdateClient(9951);
+    March(f);
+    f.TypeCombo()->setCurrentIndex(f.TypeCombo()->findData(QStringLiteral("FULL")));
+    Focus(f, QStringLiteral("Офис"), true);
+    Focus(f, QStringLiteral("Склад"), true);
+    const auto kept = TframePrints::OpenSingleFileHook;
+    QStringList opened;
+    TframePrints::OpenSingleFileHook = [&](QWidget *, const QString &AFile) { opened << AFile; };
+    SetMessageSink(AnswerQuestion);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("all.txt"));
+    for (const int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer);
+        opened.clear();
+        gQuestion.clear();
+        gAnswer = answer;
+        const qint64 bytes = f.SaveToSingleFile(file);
+        EXPECT_GT(bytes, 0);
+        EXPECT_EQ(QFileInfo(file).size(), bytes);
+        EXPECT_TRUE(gQuestion.endsWith(QStringLiteral("Открыть созданный файл в редакторе (%1 Кб)?").arg(bytes / 1024)))
+            << gQuestion.toStdString();
+        EXPECT_EQ(opened, answer == IDYES ? QStringList{file} : QStringList{});
+    }
+    f.FromEdit()->setDate(QDate(2026, 5, 1));
+    f.ToEdit()->setDate(QDate(2026, 5, 31));
+    gQuestion.clear();
+    opened.clear();
+    EXPECT_EQ(f.SaveToSingleFile(file), 0);
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(QFileInfo(file).size(), 0);
+    EXPECT_TRUE(gQuestion.isEmpty() && opened.isEmpty());
+    TframePrints::OpenSingleFileHook = kept;
 }

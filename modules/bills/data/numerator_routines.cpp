@@ -50,7 +50,10 @@ const QString Columns = QStringLiteral(
     "numerator_id, object_type, name, coalesce(doc_type_id, 0), prefix, mask, last_value, "
     "to_char(updated, 'YYYY-MM-DD\"T\"HH24:MI:SS'), is_default, is_even, coalesce(reset_value, 0), "
     "coalesce(reset_period, ''), use_escape_char, coalesce(base_numerator_id, 0), base_doc_type_id, "
-    "use_child_number, coalesce(check_unique, ''), coalesce(oper_code, ''), coalesce(bill_group_id, 0)");
+    "use_child_number, coalesce(check_unique, ''), coalesce(oper_code, ''), coalesce(bill_group_id, 0), use_default_company, coalesce(client_group_id, 0), "
+    "coalesce(client_id, 0), coalesce((select c.code from clients c where c.client_id = n.client_id), ''), "
+    "coalesce(contract_id, 0), coalesce((select cc.ident from client_contracts cc where cc.contract_id = n.contract_id), ''), "
+    "coalesce(company_id, 0), coalesce(company_info_id, 0)");
 
 TNumerator Read(TbuDBRecords &r)
 {
@@ -75,6 +78,14 @@ TNumerator Read(TbuDBRecords &r)
     n.CheckUnique = r.GetAsString(16);
     n.OperCode = r.GetAsString(17);
     n.BillGroupId = r.GetAsInteger(18);
+    n.UseDefaultCompany = r.GetAsInteger(19) != 0;
+    n.ClientGroupId = r.GetAsInteger(20);
+    n.ClientId = r.GetAsInteger(21);
+    n.ClientName = r.GetAsString(22);
+    n.ContractId = r.GetAsInteger(23);
+    n.ContractName = r.GetAsString(24);
+    n.CompanyId = r.GetAsInteger(25);
+    n.CompanyInfoId = r.GetAsInteger(26);
     return n;
 }
 
@@ -100,7 +111,7 @@ QList<TNumerator> TNumeratorRoutines::List(TbuDBConnection *ADB, TNumObjectType 
 {
     QList<TNumerator> out;
     auto r = ADB->Select(QStringLiteral("select ") + Columns +
-                             QStringLiteral(" from numerators where object_type = :1 order by name, numerator_id"),
+                             QStringLiteral(" from numerators n where object_type = :1 order by name, numerator_id"),
                          TbuDBQueryOptions(), QVariantList{qint64(AKind)});
     for (; !r->Eof(); r->Next())
         out.append(Read(*r));
@@ -109,7 +120,7 @@ QList<TNumerator> TNumeratorRoutines::List(TbuDBConnection *ADB, TNumObjectType 
 
 TNumerator TNumeratorRoutines::Load(TbuDBConnection *ADB, qint64 AId)
 {
-    auto r = ADB->Select(QStringLiteral("select ") + Columns + QStringLiteral(" from numerators where numerator_id = :1"),
+    auto r = ADB->Select(QStringLiteral("select ") + Columns + QStringLiteral(" from numerators n where numerator_id = :1"),
                          TbuDBQueryOptions(), QVariantList{AId});
     if (r->Eof())
         throw EbvxException(QStringLiteral("Ошибка копирования нумератора: нумератор не скопирован"));
@@ -128,7 +139,9 @@ qint64 TNumeratorRoutines::Save(TbuDBConnection *ADB, const TNumerator &N)
                                   N.IsDefault ? 1 : 0, N.IsEven ? 1 : 0, OrNull(N.ResetValue), OrNull(N.ResetPeriod),
                                   N.UseEscapeChar ? 1 : 0, OrNull(N.BaseNumeratorId),
                                   N.HasBaseDocType ? QVariant(N.BaseDocTypeId) : QVariant(), N.UseChildNumber ? 1 : 0,
-                                  OrNull(N.CheckUnique), OrNull(N.OperCode), OrNull(N.BillGroupId)};
+                                  OrNull(N.CheckUnique), OrNull(N.OperCode), OrNull(N.BillGroupId),
+                                  N.UseDefaultCompany ? 1 : 0, OrNull(N.ClientGroupId), OrNull(N.ClientId),
+                                  OrNull(N.ContractId), OrNull(N.CompanyId), OrNull(N.CompanyInfoId)};
         if (id == 0) {
             id = ADB->Select(QStringLiteral("select nextval('numerators_seq')"), QVariantList{}).toLongLong();
             QVariantList p{id, N.Kind == TNumObjectType::numContract ? 1 : 2};
@@ -136,8 +149,9 @@ qint64 TNumeratorRoutines::Save(TbuDBConnection *ADB, const TNumerator &N)
             ADB->Execute(QStringLiteral("insert into numerators (numerator_id, obj_type, name, doc_type_id, prefix, mask, "
                                         "last_value, is_default, is_even, reset_value, reset_period, use_escape_char, "
                                         "base_numerator_id, base_doc_type_id, use_child_number, check_unique, oper_code, "
-                                        "bill_group_id) values (:1, :2, :3, :4, coalesce(:5, ''), :6, :7, :8, :9, :10, :11, :12, :13, "
-                                        ":14, :15, :16, :17, :18)"),
+                                        "bill_group_id, use_default_company, client_group_id, client_id, contract_id, company_id, "
+                                        "company_info_id) values (:1, :2, :3, :4, coalesce(:5, ''), :6, :7, :8, :9, :10, :11, :12, :13, "
+                                        ":14, :15, :16, :17, :18, :19, :20, :21, :22, :23, :24)"),
                          p, TbuDBQueryOptions());
         } else {
             QVariantList p = values;
@@ -146,7 +160,9 @@ qint64 TNumeratorRoutines::Save(TbuDBConnection *ADB, const TNumerator &N)
                                         "last_value = :5, is_default = :6, is_even = :7, reset_value = :8, "
                                         "reset_period = :9, use_escape_char = :10, base_numerator_id = :11, "
                                         "base_doc_type_id = :12, use_child_number = :13, check_unique = :14, "
-                                        "oper_code = :15, bill_group_id = :16 where numerator_id = :17"),
+                                        "oper_code = :15, bill_group_id = :16, use_default_company = :17, client_group_id = :18, "
+                                        "client_id = :19, contract_id = :20, company_id = :21, company_info_id = :22 "
+                                        "where numerator_id = :23"),
                          p, TbuDBQueryOptions());
         }
         ADB->Commit();
@@ -210,4 +226,33 @@ QList<TChoice> TNumeratorRoutines::DocTypes(TbuDBConnection *ADB)
     for (; !r->Eof(); r->Next())
         out.append({r->GetAsInteger(0), r->GetAsString(1)});
     return out;
+}
+
+namespace {
+
+QList<TChoice> Choices(TbuDBConnection *ADB, const QString &ASql)
+{
+    QList<TChoice> out;
+    auto r = ADB->Select(ASql, TbuDBQueryOptions(), QVariantList{});
+    for (; !r->Eof(); r->Next())
+        out.append({r->GetAsInteger(0), r->GetAsString(1), r->GetAsInteger(2)});
+    return out;
+}
+
+} // namespace
+
+QList<TChoice> TNumeratorRoutines::Companies(TbuDBConnection *ADB)
+{
+    return Choices(ADB, QStringLiteral("select company_id, name, 0 from companies order by name, company_id"));
+}
+
+QList<TChoice> TNumeratorRoutines::CompanyInfos(TbuDBConnection *ADB)
+{
+    return Choices(ADB, QStringLiteral("select company_info_id, code, coalesce(company_id, 0) from company_info "
+                                       "order by code, company_info_id"));
+}
+
+QList<TChoice> TNumeratorRoutines::ClientGroups(TbuDBConnection *ADB)
+{
+    return Choices(ADB, QStringLiteral("select client_group_id, name, 0 from client_groups order by name, client_group_id"));
 }

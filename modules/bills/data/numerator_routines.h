@@ -38,6 +38,16 @@ struct TNumerator
     QString CheckUnique;
     QString OperCode;
     qint64 BillGroupId = 0;
+    // Where the numerator applies besides the document type: its client group, client, contract,
+    // company and requisites (0: any); the client's code and the contract's ident are shown only.
+    bool UseDefaultCompany = false;
+    qint64 ClientGroupId = 0;
+    qint64 ClientId = 0;
+    QString ClientName;
+    qint64 ContractId = 0;
+    QString ContractName;
+    qint64 CompanyId = 0;
+    qint64 CompanyInfoId = 0;
 
     TNumberSource Source() const;
     // The fields of the choice; "Укажите "Базовый нумератор"" and "Укажите "Тип род. документа"" when missing.
@@ -55,6 +65,7 @@ struct TChoice
 {
     qint64 Id = 0;
     QString Name;
+    qint64 OwnerId = 0; // a requisites set's company (0: any company)
 };
 
 class TNumeratorRoutines
@@ -70,4 +81,8 @@ public:
     static void Remove(TbuDBConnection *ADB, qint64 AId);
     static QList<TNumeratorLastValue> LastValues(TbuDBConnection *ADB, qint64 AId);
     static QList<TChoice> DocTypes(TbuDBConnection *ADB);
+    static QList<TChoice> Companies(TbuDBConnection *ADB);
+    // The requisites sets by code, each with its company.
+    static QList<TChoice> CompanyInfos(TbuDBConnection *ADB);
+    static QList<TChoice> ClientGroups(TbuDBConnection *ADB);
 };

@@ -6,7 +6,11 @@
 #include "shots.h"
 #include "test_connection.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -130,4 +134,90 @@ TEST_F(NumeratorsGui, OneWindowPerKind)
     EXPECT_NE(a, b);
     a->close();
     b->close();
+}
+
+// "Дополнительно": the company, the requisites (only those of the chosen company or of none, the
+// list following a change of company), the client group, and the client and contract picked or
+// cleared are stored and shown again.
+TEST_F(NumeratorsGui, WhereTheNumeratorAppliesIsStoredAndShownAgain)
+{
+    exec(connectTestDb().get(), (
+                     "delete from numerators where numerator_id = 9962;"
+                     "insert into companies (company_id, name) values (9960, 'Филиал А теста'), (9961, 'Филиал Б теста') "
+                     "on conflict do nothing;"
+                     "insert into company_info (company_info_id, company_id, code) values (9960, 9960, 'РЕКВ-А'), "
+                     "(9961, 9961, 'РЕКВ-Б'), (9962, null, 'РЕКВ-ОБЩ') on conflict do nothing;"
+                     "insert into client_groups (client_group_id, name) values (9960, 'Группа нумераторов') on conflict do nothing;"
+                     "insert into clients (client_id, code, name) values (9960, 'NUM-9960', 'Клиент нумератора') on conflict do nothing;"
+                     "insert into client_contracts (contract_id, client_id, ident, begin_dt) values "
+                     "(9960, 9960, 'Д-НУМ', '2026-01-01') on conflict do nothing"));
+    const auto items = [](QComboBox *c) {
+        QStringList out;
+        for (int i = 0; i < c->count(); ++i)
+            out << c->itemText(i);
+        return out;
+    };
+    const auto keptPick = TfrmNumerator::PickClient;
+    TfrmNumerator::TClientPick asked;
+    TfrmNumerator::PickClient = [&](TfrmNumerator &, TfrmNumerator::TClientPick &APick) {
+        asked = APick;
+        APick.ClientId = 9960;
+        APick.ClientName = QStringLiteral("NUM-9960");
+        APick.ContractId = 9960;
+        APick.ContractName = QStringLiteral("Д-НУМ");
+        return true;
+    };
+    {
+        TfrmNumerator editor(nullptr, db.get(), TNumeratorRoutines::Load(db.get(), 9960), false);
+        editor.cbCompany->setCurrentIndex(editor.cbCompany->findData(qint64(9960)));
+        const QStringList infos = items(editor.cbCompanyInfo);
+        EXPECT_TRUE(infos.contains(QStringLiteral("РЕКВ-А")) && infos.contains(QStringLiteral("РЕКВ-ОБЩ")));
+        EXPECT_FALSE(infos.contains(QStringLiteral("РЕКВ-Б"))) << "requisites of another company";
+        editor.cbCompanyInfo->setCurrentIndex(editor.cbCompanyInfo->findText(QStringLiteral("РЕКВ-А")));
+        editor.cbClientGroup->setCurrentIndex(editor.cbClientGroup->findData(qint64(9960)));
+        editor.chUseDefaultCompany->setChecked(true);
+        editor.btnPickClient->click();
+        EXPECT_EQ(asked.Mode, 1) << "documents pick down to contracts";
+        EXPECT_EQ(asked.ClientGroupId, 9960);
+        EXPECT_EQ(editor.lbClient->text(), QStringLiteral("NUM-9960"));
+        editor.accept();
+        EXPECT_EQ(editor.result(), QDialog::Accepted) << Messages.join(u'\n').toStdString();
+    }
+    TNumerator n = TNumeratorRoutines::Load(db.get(), 9960);
+    EXPECT_EQ(n.CompanyId, 9960);
+    EXPECT_EQ(n.CompanyInfoId, 9960);
+    EXPECT_EQ(n.ClientGroupId, 9960);
+    EXPECT_TRUE(n.UseDefaultCompany);
+    EXPECT_EQ(n.ClientId, 9960);
+    EXPECT_EQ(n.ContractId, 9960);
+    EXPECT_EQ(n.ClientName, QStringLiteral("NUM-9960"));
+    EXPECT_EQ(n.ContractName, QStringLiteral("Д-НУМ"));
+    {
+        TfrmNumerator editor(nullptr, db.get(), n, false);
+        EXPECT_EQ(editor.cbCompanyInfo->currentText(), QStringLiteral("РЕКВ-А"));
+        EXPECT_EQ(editor.lbContract->text(), QStringLiteral("Д-НУМ"));
+        // Another company: its requisites replace the first one's, and the choice made no longer fits.
+        editor.cbCompany->setCurrentIndex(editor.cbCompany->findData(qint64(9961)));
+        EXPECT_TRUE(items(editor.cbCompanyInfo).contains(QStringLiteral("РЕКВ-Б")));
+        EXPECT_EQ(editor.cbCompanyInfo->currentData().toLongLong(), 0);
+        editor.btnClearClient->click();
+        EXPECT_TRUE(editor.lbClient->text().isEmpty() && editor.lbContract->text().isEmpty());
+        editor.accept();
+    }
+    n = TNumeratorRoutines::Load(db.get(), 9960);
+    EXPECT_EQ(n.CompanyId, 9961);
+    EXPECT_EQ(n.CompanyInfoId, 0);
+    EXPECT_EQ(n.ClientId, 0);
+    EXPECT_EQ(n.ContractId, 0);
+    {
+        TNumerator c;
+        c.Kind = TNumObjectType::numContract;
+        TfrmNumerator editor(nullptr, db.get(), c, true);
+        editor.btnPickClient->click();
+        EXPECT_EQ(asked.Mode, 0) << "contracts pick a client only";
+        editor.pcPages->setCurrentIndex(1);
+        editor.show();
+        SaveShot(&editor, QStringLiteral("NumeratorEditorExtraShot"));
+    }
+    TfrmNumerator::PickClient = keptPick;
 }

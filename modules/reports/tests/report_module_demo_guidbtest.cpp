@@ -4,6 +4,7 @@
 // template cache trusted by content only.
 
 #include "reports/report_module.h"
+#include "report/report_engine.h"
 #include "reports/reports_manager.h"
 #include "reports/report_properties.h"
 
@@ -878,3 +879,34 @@ TEST_F(ReportModule, TheDemoBillTemplateAddsItsEntriesAndWritesTheTotalInWordsTo
 }
 
 } // namespace
+
+// SelectServiceGroupID called for two clients with one text gathers both clients' groups in one
+// list; a client without groups answers false and leaves the text alone.
+TEST_F(ReportModule, SelectServiceGroupIDGathersTheGroupsOfEachClientCalled)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const qint64 other = db->Select(QStringLiteral("select min(cc.client_id) from client_contracts cc join service_groups sg "
+                                                   "on sg.contract_id = cc.contract_id where cc.client_id <> :1"),
+                                    QVariantList{client})
+                             .toLongLong();
+    ASSERT_GT(other, 0);
+    const auto ids = [db](qint64 AClient) {
+        return db->Select(QStringLiteral("select string_agg(service_group_id::text, ',' order by service_group_id) from "
+                                         "service_groups where contract_id in (select contract_id from client_contracts "
+                                         "where client_id = :1)"),
+                          QVariantList{AClient})
+            .toString();
+    };
+    ASSERT_FALSE(ids(client).isEmpty());
+    TrTemplate t = TrTemplate::FromXml(R"(<report name="r"><variable name="Out" type="string"></variable>
+<band kind="title" name="T" height="5"><text name="o" x="0" y="0" w="190" h="5">[Out]</text></band></report>)");
+    t.Script = QStringLiteral("var s = {value: ''}; var a = SelectServiceGroupID(%1, s); var b = SelectServiceGroupID(%2, s);"
+                              "var none = {value: 'x'}; var c = SelectServiceGroupID(-1, none);"
+                              "Report.SetVariable('Out', a + '|' + b + '|' + s.value + '|' + c + '|' + none.value);")
+                   .arg(client)
+                   .arg(other);
+    TrEngine engine(t);
+    TrPreparedPages pages;
+    ASSERT_TRUE(engine.Prepare(pages));
+    EXPECT_EQ(pages.Page(0).Texts().value(0), QStringLiteral("true|true|%1,%2|false|x").arg(ids(client), ids(other)));
+}

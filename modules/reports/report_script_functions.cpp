@@ -1,0 +1,337 @@
+#include "reports/report_script_functions.h"
+
+#include "reports/data/report_components.h"
+#include "reports/data/report_script_data.h"
+
+#include "report/report_bindings.h"
+
+#include "containers/data_container.h"
+#include "containers/field_lists.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "ground/exceptions.h"
+#include "session/session.h"
+#include "ui/export_dialog.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHash>
+#include <QHeaderView>
+#include <QJSValue>
+#include <QLabel>
+#include <QListWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+const QString kCategory = QStringLiteral("Brovix");
+
+TbvxCustomContainer *DataSetArg(const TrCall &C, int I)
+{
+    if (!C.Has(I) || C.Arg(I).isNull())
+        throw EbvxException(QStringLiteral("Набор данных не указан"));
+    auto *d = static_cast<TbvxCustomContainer *>(C.Object(I, QStringLiteral("TbvxCustomContainer")));
+    if (!d || !d->Container())
+        throw EbvxException(QStringLiteral("Набор данных не указан"));
+    return d;
+}
+
+// The rows of the data set in its own order and filter, over its container.
+std::unique_ptr<TbuRecordSet> RecordsOfDataSet(TbvxCustomContainer *D)
+{
+    auto out = std::make_unique<TbuRecordSet>(D->Container(), false);
+    for (D->First(); !D->Eof(); D->Next())
+        if (TbuRecord r = D->CurrentRecord())
+            out->Add(r);
+    return out;
+}
+
+TbuField *FieldOf(TbuRecordSet &ARows, const QString &AName)
+{
+    TbuField *f = ARows.Container()->Fields()->FieldByName(AName);
+    if (!f)
+        throw EbvxException(QStringLiteral("%1: поле \"%2\" не найдено").arg(ARows.Container()->Name(), AName));
+    return f;
+}
+
+QString VarText(const TrCall &C, int I)
+{
+    const QJSValue v = C.Arg(I).property(QStringLiteral("value"));
+    return v.isUndefined() || v.isNull() ? QString() : v.toString();
+}
+
+// "a, 'b', 'c''d'" as the values a, b, c'd: the answer of SelectObjects and SQL-literal lists alike.
+QStringList SplitKeys(const QString &AText)
+{
+    QStringList out;
+    for (QString piece : AText.split(u',')) {
+        piece = piece.trimmed();
+        if (piece.isEmpty())
+            continue;
+        if (piece.size() >= 2 && piece.startsWith(u'\'') && piece.endsWith(u'\''))
+            piece = piece.mid(1, piece.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+        out << piece;
+    }
+    return out;
+}
+
+QString SectionOfReport(const TrCall &C)
+{
+    const auto *id = static_cast<const qint64 *>(C.Bindings().Context(QStringLiteral("report-id")));
+    return id && *id > 0 ? QStringLiteral("ReportSupport\\UserSettings\\%1").arg(*id) : QString();
+}
+
+QList<TbuField *> VisibleFields(TbuRecordSet &ARows, const QStringList &ANames)
+{
+    QList<TbuField *> out;
+    if (!ANames.isEmpty()) {
+        for (const QString &n : ANames)
+            out << FieldOf(ARows, n);
+        return out;
+    }
+    TbuFieldList *all = ARows.Container()->Fields();
+    for (int i = 0; i < all->Count(); ++i)
+        if (all->At(i)->Visible())
+            out << all->At(i);
+    return out;
+}
+
+// Rows as a flat list or, with both fields, as a tree of themselves; a row whose parent is not
+// among them is a root.
+void FillTree(QTreeWidget *ATree, TbuRecordSet &ARows, const QList<TbuField *> &AColumns, const QString &AID,
+              const QString &AParent, QHash<QTreeWidgetItem *, TbuRecord> &ARecords)
+{
+    QStringList headers;
+    for (TbuField *f : AColumns)
+        headers << (f->Caption().isEmpty() ? f->Name() : f->Caption());
+    ATree->setHeaderLabels(headers);
+    TbuField *id = AID.isEmpty() || AParent.isEmpty() ? nullptr : FieldOf(ARows, AID);
+    TbuField *parent = id ? FieldOf(ARows, AParent) : nullptr;
+    QHash<QString, QTreeWidgetItem *> byId;
+    QList<QPair<QTreeWidgetItem *, QString>> pending;
+    for (TbuRecord r : ARows) {
+        QStringList texts;
+        for (TbuField *f : AColumns)
+            texts << f->AsDisplay(r);
+        auto *item = new QTreeWidgetItem(texts);
+        ARecords.insert(item, r);
+        if (id) {
+            byId.insert(id->AsString(r), item);
+            pending.append({item, parent->AsString(r)});
+        } else {
+            ATree->addTopLevelItem(item);
+        }
+    }
+    for (const auto &[item, parentId] : pending) {
+        QTreeWidgetItem *p = parentId.isEmpty() ? nullptr : byId.value(parentId);
+        if (p && p != item)
+            p->addChild(item);
+        else
+            ATree->addTopLevelItem(item);
+    }
+    ATree->expandAll();
+    ATree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+}
+
+bool RunRowsDialog(TScriptRowsDialog &D)
+{
+    QDialog d(QApplication::activeWindow());
+    d.setWindowTitle(D.Caption);
+    auto *l = new QVBoxLayout(&d);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    d.resize(640, 480);
+    if (D.Kind == TScriptRowsDialog::rdCheck) {
+        if (!D.Caption.isEmpty())
+            l->addWidget(new QLabel(D.Caption, &d));
+        auto *list = new QListWidget(&d);
+        TbuField *shown = FieldOf(*D.Rows, D.DisplayFields.value(0));
+        QList<QPair<QString, TbuRecord>> rows;
+        for (TbuRecord r : *D.Rows)
+            rows.append({shown->AsDisplay(r), r});
+        std::stable_sort(rows.begin(), rows.end(), [](const auto &A, const auto &B) {
+            return QString::localeAwareCompare(A.first, B.first) < 0;
+        });
+        for (const auto &[text, r] : rows) {
+            auto *item = new QListWidgetItem(text, list);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(D.Checked.contains(r) ? Qt::Checked : Qt::Unchecked);
+            item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(r)));
+        }
+        l->addWidget(list);
+        l->addWidget(buttons);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        D.Checked.clear();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->checkState() == Qt::Checked)
+                D.Checked << reinterpret_cast<TbuRecord>(list->item(i)->data(Qt::UserRole).value<quintptr>());
+        return true;
+    }
+    auto *tree = new QTreeWidget(&d);
+    QHash<QTreeWidgetItem *, TbuRecord> records;
+    FillTree(tree, *D.Rows, VisibleFields(*D.Rows, D.DisplayFields), D.IDField, D.ParentIDField, records);
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        if (it.value() == D.Current)
+            tree->setCurrentItem(it.key());
+    l->addWidget(tree);
+    l->addWidget(buttons);
+    if (D.Kind == TScriptRowsDialog::rdTree)
+        QObject::connect(tree, &QTreeWidget::itemDoubleClicked, &d, &QDialog::accept);
+    if (d.exec() != QDialog::Accepted)
+        return false;
+    D.Current = records.value(tree->currentItem());
+    return D.Kind != TScriptRowsDialog::rdTree || D.Current;
+}
+
+QJSValue SelectObjects(const TrCall &C)
+{
+    TbvxCustomContainer *ds = DataSetArg(C, 0);
+    const std::unique_ptr<TbuRecordSet> rows = RecordsOfDataSet(ds);
+    TbuField *key = FieldOf(*rows, C.Str(1));
+    FieldOf(*rows, C.Str(2));
+    TScriptRowsDialog d;
+    d.Kind = TScriptRowsDialog::rdCheck;
+    d.Caption = C.Str(5);
+    d.Rows = rows.get();
+    d.DisplayFields = {C.Str(2)};
+    const QStringList wanted = SplitKeys(VarText(C, 3));
+    for (TbuRecord r : *rows)
+        if (wanted.contains(key->AsString(r)))
+            d.Checked << r;
+    if (!ScriptRowsDialogHook(d))
+        return QJSValue(false);
+    QStringList values;
+    for (TbuRecord r : d.Checked)
+        values << key->AsString(r);
+    C.SetVar(3, QJSValue(values.join(u',')));
+    C.SetVar(4, QJSValue(int(values.size())));
+    return QJSValue(true);
+}
+
+QJSValue SelectTreeItem(const TrCall &C)
+{
+    TbvxCustomContainer *ds = DataSetArg(C, 0);
+    const std::unique_ptr<TbuRecordSet> rows = RecordsOfDataSet(ds);
+    TScriptRowsDialog d;
+    d.Kind = TScriptRowsDialog::rdTree;
+    d.IDField = C.Str(1);
+    d.ParentIDField = C.Str(2);
+    d.DisplayFields = C.Str(3).split(u';', Qt::SkipEmptyParts);
+    for (QString &f : d.DisplayFields)
+        f = f.trimmed();
+    d.Caption = C.Str(6).isEmpty() ? QStringLiteral("Выберите объект") : C.Str(6);
+    d.Rows = rows.get();
+    TbuField *id = FieldOf(*rows, d.IDField);
+    FieldOf(*rows, d.ParentIDField);
+    const QString current = VarText(C, 4);
+    if (!current.isEmpty())
+        for (TbuRecord r : *rows)
+            if (id->AsString(r) == current)
+                d.Current = r;
+    if (d.DisplayFields.isEmpty())
+        throw EbvxException(QStringLiteral("Не указаны отображаемые поля"));
+    TbuField *name = FieldOf(*rows, d.DisplayFields.first());
+    if (!ScriptRowsDialogHook(d) || !d.Current)
+        return QJSValue(false);
+    C.SetVar(4, QJSValue(id->AsString(d.Current)));
+    C.SetVar(5, QJSValue(name->AsDisplay(d.Current)));
+    return QJSValue(true);
+}
+
+QJSValue ViewDataSet(const TrCall &C)
+{
+    TbvxCustomContainer *ds = DataSetArg(C, 0);
+    const std::unique_ptr<TbuRecordSet> rows = RecordsOfDataSet(ds);
+    const QString header = C.Str(1);
+    if (rows->RecordCount() == 0)
+        throw EbvxException(header + QStringLiteral("\r\n\r\nНет данных"));
+    TScriptRowsDialog d;
+    d.Kind = TScriptRowsDialog::rdView;
+    d.Caption = header;
+    d.Rows = rows.get();
+    d.IDField = C.Str(2);
+    d.ParentIDField = C.Str(3);
+    return QJSValue(ScriptRowsDialogHook(d));
+}
+
+QJSValue ExportDataSet(const TrCall &C)
+{
+    TbvxCustomContainer *ds = DataSetArg(C, 0);
+    const std::unique_ptr<TbuRecordSet> rows = RecordsOfDataSet(ds);
+    if (rows->RecordCount() == 0) {
+        QApplication::beep();
+        return QJSValue(false);
+    }
+    ScriptExportHook(rows.get(), C.Str(1), SectionOfReport(C));
+    return QJSValue(true);
+}
+
+QJSValue SelectServiceGroupID(const TrCall &C)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        throw EbvxException(QStringLiteral("Нет соединения с базой данных"));
+    const QList<qint64> ids = ClientServiceGroupIds(db, C.Int(0));
+    if (ids.isEmpty())
+        return QJSValue(false);
+    QStringList items;
+    const QString before = VarText(C, 1);
+    if (!before.isEmpty())
+        items << before;
+    for (qint64 id : ids)
+        items << QString::number(id);
+    C.SetVar(1, QJSValue(items.join(u',')));
+    return QJSValue(true);
+}
+
+} // namespace
+
+std::function<bool(TScriptRowsDialog &)> ScriptRowsDialogHook = RunRowsDialog;
+std::function<void(TbuRecordSet *, const QString &, const QString &)> ScriptExportHook =
+    [](TbuRecordSet *ARows, const QString &ATitle, const QString &ASection) {
+        ShowExportContainer(QApplication::activeWindow(), ARows, ATitle, ASection, nullptr);
+    };
+
+void RegisterScriptFunctions()
+{
+    static const bool done = [] {
+        TrBindingRegistry &R = TrBindingRegistry::Global();
+        R.AddGlobal(QStringLiteral("SelectObjects"),
+                    QStringLiteral("function SelectObjects(DataSet: TbvxCustomContainer; const KeyField, DisplayField: string; "
+                                   "var Values: string; var Count: Integer; const Caption: string = ''): Boolean"),
+                    kCategory,
+                    QStringLiteral("Функция показывает диалог выбора нескольких объектов. DataSet - набор данных, KeyField - имя "
+                                   "поля первичного ключа, DisplayField - имя поля, отображаемого на экране. Values - строка "
+                                   "значений, разделённых запятой (для передачи в запрос как список-параметр), Count - кол-во "
+                                   "выбранных объектов. Caption - необязательный заголовок"),
+                    SelectObjects);
+        R.AddGlobal(QStringLiteral("SelectTreeItem"),
+                    QStringLiteral("function SelectTreeItem(DataSet: TbvxCustomContainer; const IDField, ParentIDField, "
+                                   "DisplayFields: string; var ID, Name: string; const Caption: string = ''): Boolean"),
+                    kCategory, QStringLiteral("Функция показывает диалог выбора записи таблицы с внутренней иерархией"),
+                    SelectTreeItem);
+        R.AddGlobal(QStringLiteral("ViewDataSet"),
+                    QStringLiteral("function ViewDataSet(DataSet: TbvxCustomContainer; const Header: string = ''; "
+                                   "const IDField: string = ''; const ParentIDField: string = ''): Boolean"),
+                    kCategory,
+                    QStringLiteral("Функция отображает набор данных DataSet в отдельном окне. IDField и ParentIDField "
+                                   "указываются, ели необходимо построить дерево (внутренняя иерархия по НД). Результат True - "
+                                   "если окно просмотра закрыто по кнопке OK"),
+                    ViewDataSet);
+        R.AddGlobal(QStringLiteral("ExportDataSet"),
+                    QStringLiteral("function ExportDataSet(DataSet: TbvxCustomContainer; const Header: string = ''): Boolean"),
+                    kCategory, QStringLiteral("Функция показывает диалог для экспорта набора данных DataSet в файл."),
+                    ExportDataSet);
+        R.AddGlobal(QStringLiteral("SelectServiceGroupID"),
+                    QStringLiteral("function SelectServiceGroupID(const ClientID: Integer; var S: string): Boolean"), kCategory,
+                    QStringLiteral("Позволяет выбрать группы услуг конкретного клиента"), SelectServiceGroupID);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
