@@ -1,4 +1,7 @@
 #include "reports/report_module.h"
+
+#include "report/report_dialog.h"
+#include "reportui/report_dialog_form.h"
 #include "reports/data/report_dbf_export.h"
 
 #include "report/report_bindings.h"
@@ -450,11 +453,20 @@ bool TDR::PrepareReport(qint64 ReportID, TrPreparedPages &Pages, const TPrepareC
             cmd->Allowed = approved;
         }
     AttachComponents(engine, components, &TReportStore::RunQuery);
+    // Dialog pages ask the user in runs with a user; batch and task runs keep their defaults.
+    if (!OnShowDialog && qobject_cast<QApplication *>(QCoreApplication::instance()) && !m_params.IsBatchRun() &&
+        m_params.RunMode != TRunMode::rmTaskExecute)
+        engine.OnShowDialog = [](TrDialog &D) { return ShowReportDialog(D, QApplication::activeWindow()); };
+    else if (OnShowDialog)
+        engine.OnShowDialog = OnShowDialog;
+    // The script reads and writes the run's parameters; a script that terminates stops the run.
+    TbvxReportParamsScript lent(m_params);
     {
         auto before = engine.OnEquipScript;
-        engine.OnEquipScript = [before, this, ReportID](TrScriptBindings &B) {
+        engine.OnEquipScript = [before, this, ReportID, &lent](TrScriptBindings &B) {
             if (before)
                 before(B);
+            lent.SetBindings(&B);
             SetScriptFolder(B, m_params.GetTempFolder());
             SetScriptReportID(B, ReportID);
             SetScriptParams(B, &m_params);
@@ -493,8 +505,6 @@ bool TDR::PrepareReport(qint64 ReportID, TrPreparedPages &Pages, const TPrepareC
         QCoreApplication::processEvents();
         return !window->wasCanceled();
     };
-    // The script reads and writes the run's parameters; a script that terminates stops the run.
-    TbvxReportParamsScript lent(m_params);
     RegisterScriptObject(QStringLiteral("ReportParams"), [&lent]() -> QObject * { return &lent; });
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {

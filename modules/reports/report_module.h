@@ -118,6 +118,9 @@ public:
     // Progress of a prepare, after every page; false stops the run (no preview, no message).
     // Default: a progress window with a stop button once a run takes a while.
     std::function<bool(TrProgressType, int Page)> OnPrepareProgress;
+    // Answers the dialog pages of a template instead of the window (tests, the program's own
+    // dialogs); false stops the run.
+    std::function<bool(class TrDialog &)> OnShowDialog;
 
 private:
     void FillLinkedMenu(QMenu *Menu);

@@ -12,6 +12,7 @@
 #include "containers/record_sets.h"
 #include "ground/exceptions.h"
 #include "report/report_bindings.h"
+#include "reports/data/report_object_bindings.h"
 #include "reports/data/report_params.h"
 #include "session/session.h"
 
@@ -592,6 +593,7 @@ void RegisterReportsBindings(TrBindingRegistry &R)
                         std::pair{"nrNone", nrNone}}) {
         R.AddConstant(QString::fromLatin1(n), v);
     }
+    RegisterReportObjectBindings(R);
 }
 
 void AttachComponents(TrEngine &Engine, const QList<std::shared_ptr<TbvxDataComponent>> &Components,
