@@ -310,27 +310,35 @@ void PaintChart(QPainter &P, const QRectF &R, const QList<TrChartSeries> &Series
             }
             ++barNo;
         } else {
-            QPolygonF line;
-            for (qsizetype i = 0; i < s.Points.size(); ++i)
-                if (!s.Points[i].Null)
-                    line << QPointF(area.left() + i * step + step / 2, valuePos(s.Points[i].Y));
-            if (s.Kind == int(TrSeriesKind::Area) && line.size() > 1) {
-                QPolygonF fill = line;
-                fill << QPointF(line.last().x(), valuePos(0)) << QPointF(line.first().x(), valuePos(0));
-                QColor light = c;
-                light.setAlpha(110);
-                P.setPen(Qt::NoPen);
-                P.setBrush(light);
-                P.drawPolygon(fill);
+            // A null point breaks the line: it is a gap, not a zero.
+            QList<QPolygonF> runs(1);
+            for (qsizetype i = 0; i < s.Points.size(); ++i) {
+                if (s.Points[i].Null) {
+                    if (!runs.last().isEmpty())
+                        runs.append(QPolygonF());
+                    continue;
+                }
+                runs.last() << QPointF(area.left() + i * step + step / 2, valuePos(s.Points[i].Y));
             }
-            QPen pen(c);
-            pen.setWidthF(std::max(0.5 * K, 1.0));
-            P.setPen(pen);
-            if (s.Kind != int(TrSeriesKind::Point))
-                P.drawPolyline(line);
-            P.setBrush(c);
-            for (const QPointF &pt : line)
-                P.drawEllipse(pt, 0.8 * K, 0.8 * K);
+            for (const QPolygonF &line : runs) {
+                if (s.Kind == int(TrSeriesKind::Area) && line.size() > 1) {
+                    QPolygonF fill = line;
+                    fill << QPointF(line.last().x(), valuePos(0)) << QPointF(line.first().x(), valuePos(0));
+                    QColor light = c;
+                    light.setAlpha(110);
+                    P.setPen(Qt::NoPen);
+                    P.setBrush(light);
+                    P.drawPolygon(fill);
+                }
+                QPen pen(c);
+                pen.setWidthF(std::max(0.5 * K, 1.0));
+                P.setPen(pen);
+                if (s.Kind != int(TrSeriesKind::Point))
+                    P.drawPolyline(line);
+                P.setBrush(c);
+                for (const QPointF &pt : line)
+                    P.drawEllipse(pt, 0.8 * K, 0.8 * K);
+            }
         }
     }
     // Axes and the labels of the first series with points.
