@@ -452,7 +452,7 @@ bool TDR::PrepareReport(qint64 ReportID, TrPreparedPages &Pages, const TPrepareC
             }
             cmd->Allowed = approved;
         }
-    AttachComponents(engine, components, &TReportStore::RunQuery);
+    AttachComponents(engine, components, &TReportStore::RunQuery, &TReportStore::OpenCursor);
     // Dialog pages ask the user in runs with a user; batch and task runs keep their defaults.
     if (!OnShowDialog && qobject_cast<QApplication *>(QCoreApplication::instance()) && !m_params.IsBatchRun() &&
         m_params.RunMode != TRunMode::rmTaskExecute)

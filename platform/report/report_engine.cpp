@@ -8,6 +8,7 @@
 #include "report/report_objects.h"
 
 #include <QDataStream>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -532,6 +533,8 @@ struct TrEngine::Run
                     return QVariant();
                 if (R.AggSet.isEmpty())
                     Fail(QStringLiteral("итог вне бэнда итогов"));
+                if (R.ForwardSets.contains(R.AggSet))
+                    R.ForwardRefused(R.AggSet, QStringLiteral("итоги по нему считает сценарий"));
                 const QString inner = S.mid(start, end - start);
                 TrDecimal sum;
                 const int keep = R.Row.value(R.AggSet);
@@ -872,6 +875,55 @@ struct TrEngine::Run
             closeGroups(0, int(Rows.size()));
     }
 
+    QSet<QString> ForwardSets;
+
+    [[noreturn]] void ForwardRefused(const QString &Set, const QString &What)
+    {
+        throw EbvxException(QStringLiteral("Однопроходной набор данных \"%1\" читается один раз: %2").arg(Set, What));
+    }
+
+    // A master band over a forward-only set: row after row as the cursor gives them; group
+    // headers compare with the row before, and only the current row is ever held.
+    int RunForward(const TrBand &M, const std::shared_ptr<TrDataSet> &Ds, const QList<const TrBand *> &Headers,
+                   const QList<const TrBand *> &Footers)
+    {
+        if (!FinalPass || T().DoublePass)
+            ForwardRefused(M.DataSet, QStringLiteral("отчёт в два прохода его не строит"));
+        if (std::any_of(Footers.begin(), Footers.end(), [](const TrBand *F) { return F != nullptr; }))
+            ForwardRefused(M.DataSet, QStringLiteral("подвалы групп не строятся"));
+        QList<QString> groupValue(Headers.size());
+        Line[M.Name] = 0;
+        int k = 0;
+        for (; Ds->HasRow(); ++k) {
+            Row[M.DataSet] = k;
+            for (qsizetype g = 0; g < Headers.size(); ++g) {
+                const QString v = FormatValue(Eval(Headers[g]->Condition), QString());
+                if (k == 0 || v != groupValue[g]) {
+                    for (qsizetype h = g; h < Headers.size(); ++h) {
+                        groupValue[h] = FormatValue(Eval(Headers[h]->Condition), QString());
+                        GroupLevel = int(h);
+                        Print(*Headers[h]);
+                    }
+                    break;
+                }
+            }
+            Line[M.Name] = k + 1;
+            Print(M);
+            for (const TrBand &d : T().Bands)
+                if (d.Kind == TrBandKind::DetailData && d.Master == M.Name) {
+                    std::shared_ptr<TrDataSet> dds = DataSet(d.DataSet, true);
+                    if (dds->ForwardOnly())
+                        ForwardRefused(d.DataSet, QStringLiteral("он не может быть детальным"));
+                    RunData(d, DetailRows(d, dds, M), dds, {}, {});
+                }
+            if (!Ds->FetchNext()) {
+                ++k;
+                break;
+            }
+        }
+        return k;
+    }
+
     void Execute()
     {
         PageNo = 0;
@@ -899,6 +951,12 @@ struct TrEngine::Run
             if (m.DataSet.isEmpty())
                 throw EbvxException(QStringLiteral("Бэнд \"%1\" без набора данных").arg(m.Name));
             std::shared_ptr<TrDataSet> ds = DataSet(m.DataSet);
+            if (ds->ForwardOnly()) {
+                lastCount = RunForward(m, ds, headers, paired);
+                lastSet = m.DataSet;
+                ForwardSets.insert(m.DataSet);
+                continue;
+            }
             QList<int> rows;
             for (int r = 0; r < ds->RowCount(); ++r)
                 rows << r;

@@ -21,6 +21,14 @@ public:
     virtual int RowCount() const = 0;
     // Values keep their types: integers as qint64, money as TrDecimal, texts as QString.
     virtual QVariant Value(int Row, const QString &Field) const = 0;
+
+    // A data set read once, front to back, straight from a database cursor: only the current
+    // row is held, Value answers it whatever the row asked, and RowCount counts the rows passed.
+    // A master band walks it; it cannot be a detail or carry totals that read rows again.
+    virtual bool ForwardOnly() const { return false; }
+    virtual bool HasRow() const { return false; }
+    // Moves to the next row; false past the last.
+    virtual bool FetchNext() { return false; }
 };
 
 class TrMemoryDataSet : public TrDataSet

@@ -597,14 +597,15 @@ void RegisterReportsBindings(TrBindingRegistry &R)
 }
 
 void AttachComponents(TrEngine &Engine, const QList<std::shared_ptr<TbvxDataComponent>> &Components,
-                      std::function<std::unique_ptr<TrDataSet>(const TrDataSetDef &, const QVariantMap &)> Runner)
+                      std::function<std::unique_ptr<TrDataSet>(const TrDataSetDef &, const QVariantMap &)> Runner,
+                      std::function<std::unique_ptr<TrDataSet>(const TrDataSetDef &, const QVariantMap &)> Cursor)
 {
     RegisterReportsBindings();
     TrEngine *engine = &Engine;
     for (const auto &c : Components) {
         c->Variable = [engine](const QString &N) { return engine->Template().Variable(N); };
         if (auto *q = dynamic_cast<TbvxSinglePassQuery *>(c.get()))
-            q->Runner = Runner;
+            q->Runner = Cursor ? Cursor : Runner;
         Engine.AddDataSet(c);
     }
     auto before = Engine.OnEquipScript;

@@ -528,3 +528,79 @@ TEST_F(ReportScriptObjects, AScriptQueuesItsMailThroughTheRunsParameters)
 }
 
 } // namespace
+
+namespace {
+
+// The single-pass query holds a database cursor: rows come in batches as the band reads them,
+// values stay exact, and what cannot be read twice is refused with a message.
+std::unique_ptr<TrEngine> CursorReport(const QString &Bands, TbuDatabase &Local,
+                                       QList<std::shared_ptr<TbvxDataComponent>> &Keep)
+{
+    RegisterReportsBindings();
+    auto e = std::make_unique<TrEngine>(TrTemplate::FromXml((QStringLiteral(R"(<report name="c">
+      <dataset name="Q" class="TbvxSinglePassQuery"><prop name="SQLSelect">select g as n, (g % 3) as grp, (g * 0.01)::numeric(12,2) as amount,
+        case when g = 2 then 'O''Brien' end as note from generate_series(1, 2500) g order by g</prop></dataset>)") + Bands +
+                                                              QStringLiteral("</report>")).toUtf8()));
+    Keep = CreateComponents(e->Template(), &Local);
+    AttachComponents(*e, Keep, &TReportStore::RunQuery, &TReportStore::OpenCursor);
+    return e;
+}
+
+TEST_F(ReportStore, ASinglePassQueryReadsItsCursorOnceAcrossFetchBatches)
+{
+    TbuDatabase local;
+    QList<std::shared_ptr<TbvxDataComponent>> keep;
+    auto e = CursorReport(QStringLiteral(R"(
+      <band kind="master" name="M" height="4" dataset="Q"><text name="n" x="0" y="0" w="30" h="4">[Q.n]</text>
+        <text name="a" x="40" y="0" w="30" h="4">[Q.amount]</text><text name="t" x="80" y="0" w="60" h="4">[Q.note]</text></band>
+      <band kind="summary" name="S" height="5"><text name="c" x="0" y="0" w="60" h="5">строк: [COUNT()]</text></band>)"),
+                          local, keep);
+    TrPreparedPages pages;
+    ASSERT_TRUE(e->Prepare(pages));
+    QStringList texts;
+    for (int i = 0; i < pages.Count(); ++i)
+        texts << pages.Page(i).Texts();
+    EXPECT_EQ(texts.value(0), "1");
+    EXPECT_EQ(texts.value(1), "0.01");
+    EXPECT_EQ(texts.value(4), "0.02");
+    EXPECT_EQ(texts.value(5), "O'Brien");
+    const qsizetype last = texts.indexOf(QStringLiteral("2500"));
+    ASSERT_GT(last, 0);
+    EXPECT_EQ(TrDecimal::Parse(texts.value(last + 1)).ToString(), TrDecimal::Parse(QStringLiteral("25")).ToString());
+    EXPECT_EQ(texts.last(), QStringLiteral("строк: 2500"));
+    e.reset();
+    keep.clear();
+    // The cursor's savepoint went with it: nothing of the run is left open.
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+
+    struct Case
+    {
+        const char *name, *bands, *error;
+    };
+    const Case cases[] = {
+        {"a total reads the rows again",
+         R"(<band kind="master" name="M" height="4" dataset="Q"><text name="n" x="0" y="0" w="30" h="4">[Q.n]</text></band>
+            <band kind="summary" name="S" height="5"><text name="s" x="0" y="0" w="60" h="5">[SUM(Q.amount)]</text></band>)",
+         "итоги"},
+        {"a group footer", R"(<band kind="group-header" name="G" height="4" condition="Q.grp"><text name="g" x="0" y="0" w="30" h="4">[Q.grp]</text></band>
+            <band kind="master" name="M" height="4" dataset="Q"><text name="n" x="0" y="0" w="30" h="4">[Q.n]</text></band>
+            <band kind="group-footer" name="F" height="4"><text name="f" x="0" y="0" w="30" h="4">-</text></band>)",
+         "подвалы"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        QList<std::shared_ptr<TbvxDataComponent>> held;
+        auto bad = CursorReport(QString::fromUtf8(k.bands), local, held);
+        try {
+            bad->Prepare(pages);
+            ADD_FAILURE() << "prepared";
+        } catch (const Exception &x) {
+            EXPECT_TRUE(x.Message().contains(QString::fromUtf8(k.error))) << x.Message().toStdString();
+        }
+        bad.reset();
+        held.clear();
+        EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+    }
+}
+
+} // namespace
