@@ -26,7 +26,10 @@
 #include "ui/grid_frames.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <QCryptographicHash>
+#include <QFileInfo>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
@@ -35,6 +38,7 @@
 #include <QProgressDialog>
 #include <QFileDialog>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include <set>
@@ -88,6 +92,9 @@ TDR::TDR(QWidget *Parent) : QObject(Parent)
 {
     setObjectName(QStringLiteral("DR"));
     g_instance = this;
+    for (const QString &a : QCoreApplication::arguments())
+        if (a.compare(QLatin1String("-cachetoexedir"), Qt::CaseInsensitive) == 0)
+            CacheToExeDir = true;
     RegisterReportsBindings();
     RegisterDbfExport();
     // The designer's editors of the data components reach the program's containers.
@@ -371,10 +378,29 @@ void TDR::ShowReportsManager(QWidget *Owner, bool ShowAllApps)
     }
 }
 
+QString TDR::ExeCachePath(qint64 ReportID) const
+{
+    return QDir(ExeDir.isEmpty() ? QCoreApplication::applicationDirPath() : ExeDir).filePath(CacheName(ReportID));
+}
+
 void TDR::StoreInCache(qint64 ReportID, const QByteArray &Bytes)
 {
     // The cache never fails a load or a save: on any error it is off for the program's run.
     try {
+        if (CacheToExeDir) {
+            // Written beside and renamed over: a link planted in the folder is replaced, never
+            // followed to a file of the user's.
+            const QString path = ExeCachePath(ReportID);
+            QTemporaryFile f(path + QStringLiteral(".XXXXXX"));
+            bool ok = f.open() && f.write(Bytes) == Bytes.size() && f.flush();
+            // rename() replaces the name itself, a link included (QSaveFile would write through it).
+            ok = ok && std::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(path).constData()) == 0;
+            if (ok)
+                f.setAutoRemove(false);
+            else
+                m_cacheEnabled = false;
+            return;
+        }
         std::unique_ptr<QFile> f = CreateCacheFile(kCacheFolder, CacheName(ReportID));
         if (!f || f->write(Bytes) != Bytes.size() || !f->flush())
             m_cacheEnabled = false;
@@ -393,7 +419,14 @@ TrTemplate TDR::LoadReportForm(qint64 ReportID)
     if (m_cacheEnabled && !row.RawHash.isEmpty()) {
         // The copy is trusted only when its content has the row's hash.
         QString path;
-        if (FindCachedFile(kCacheFolder, CacheName(ReportID), row.RawHash, path)) {
+        bool found = false;
+        if (CacheToExeDir) {
+            path = ExeCachePath(ReportID);
+            found = QFileInfo(path).isFile();
+        } else {
+            found = FindCachedFile(kCacheFolder, CacheName(ReportID), row.RawHash, path);
+        }
+        if (found) {
             QFile f(path);
             if (f.open(QIODevice::ReadOnly)) {
                 bytes = f.readAll();

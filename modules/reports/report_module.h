@@ -62,6 +62,10 @@ public:
     // Stores the template as its row's bytes in a unit of work of its own.
     void SaveReportForm(qint64 ReportID, const TrTemplate &Template);
     bool CacheEnabled() const { return m_cacheEnabled; }
+    // "-cachetoexedir" on the command line: the cache files lie beside the program (ExeDir), with
+    // no fall-back; a copy is still trusted only by its content's hash.
+    bool CacheToExeDir = false;
+    QString ExeDir; // empty: the program's own folder
     // Where the last load took the bytes from: "cache" or "database".
     const QString &LastLoadSource() const { return m_lastSource; }
 
@@ -125,6 +129,7 @@ public:
 private:
     void FillLinkedMenu(QMenu *Menu);
     void StoreInCache(qint64 ReportID, const QByteArray &Bytes);
+    QString ExeCachePath(qint64 ReportID) const;
     QVariantMap RecordOf(TswDataFrame *Frame);
     bool m_loaded = false;
     bool m_cacheEnabled = true;

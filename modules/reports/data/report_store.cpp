@@ -491,10 +491,15 @@ private:
 
 std::unique_ptr<TrDataSet> TReportStore::OpenCursor(const TrDataSetDef &Def, const QVariantMap &Params)
 {
+    return OpenCursorOn(*Db(), Def, Params);
+}
+
+std::unique_ptr<TrDataSet> TReportStore::OpenCursorOn(TbuDBConnection &Connection, const TrDataSetDef &Def, const QVariantMap &Params)
+{
     static const QRegularExpression select(QStringLiteral("^\\s*(select|with)\\b"), QRegularExpression::CaseInsensitiveOption);
     if (!select.match(Def.Sql).hasMatch())
         throw EbvxException(QStringLiteral("Набор данных \"%1\": запрос шаблона должен быть одним SELECT").arg(Def.Name));
-    TbuDBConnection *db = Db();
+    TbuDBConnection *db = &Connection;
     TbuBindVariables b;
     for (auto it = Params.begin(); it != Params.end(); ++it) {
         QVariant v = it.value();

@@ -878,3 +878,40 @@ TEST_F(ReportModule, TheDemoBillTemplateAddsItsEntriesAndWritesTheTotalInWordsTo
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ReportModule, WithCacheToExeDirTheCopiesLieBesideTheProgramOnly)
+{
+    QTemporaryDir exe;
+    dr.CacheToExeDir = true;
+    dr.ExeDir = exe.path();
+    const qint64 id = CardID();
+    dr.LoadReportForm(id);
+    const QString path = QDir(exe.path()).filePath(QStringLiteral("%1.xml").arg(id));
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(QDir(cache.path()).exists(QStringLiteral("Korvald"))) << "the per-user cache is not used";
+    dr.LoadReportForm(id);
+    EXPECT_EQ(dr.LastLoadSource(), "cache");
+    // A planted copy is not trusted, and a link planted for the next write is replaced, not followed.
+    QTemporaryFile victim;
+    ASSERT_TRUE(victim.open());
+    victim.write("мой файл");
+    victim.flush();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::link(victim.fileName(), path));
+    dr.LoadReportForm(id);
+    EXPECT_EQ(dr.LastLoadSource(), "database");
+    QFile v(victim.fileName());
+    ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(v.readAll()), QStringLiteral("мой файл"));
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    dr.LoadReportForm(id);
+    EXPECT_EQ(dr.LastLoadSource(), "cache");
+    // A folder the program cannot write switches the cache off, as anywhere else.
+    dr.ExeDir = exe.path() + QStringLiteral("/none");
+    dr.LoadReportForm(id);
+    EXPECT_FALSE(dr.CacheEnabled());
+}
+
+} // namespace
