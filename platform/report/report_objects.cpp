@@ -228,6 +228,13 @@ void RegisterEngineBindings(TrBindingRegistry &R)
         SeriesOf(C).Points.clear();
         return QJSValue();
     });
+    R.AddProperty(series, QStringLiteral("Kind"), QStringLiteral("TfrxChartSeries"), [](const TrCall &C) { return Int(SeriesOf(C).Kind); },
+                  [](const TrCall &C, const QJSValue &) {
+                      const qint64 k = C.Int(0);
+                      if (k < 0 || k > 43)
+                          Fail(QStringLiteral("неизвестный вид серии %1").arg(k));
+                      SeriesOf(C).Kind = int(k);
+                  });
     R.AddProperty(series, QStringLiteral("Title"), QStringLiteral("string"), [](const TrCall &C) { return QJSValue(SeriesOf(C).Title); },
                   [](const TrCall &C, const QJSValue &V) { SeriesOf(C).Title = V.toString(); });
 

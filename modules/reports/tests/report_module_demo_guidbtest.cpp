@@ -43,6 +43,12 @@
 #include <QMimeData>
 #include <QDragMoveEvent>
 
+#include "report/report_dialog.h"
+#include "reportui/report_dialog_form.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -912,6 +918,64 @@ TEST_F(ReportModule, WithCacheToExeDirTheCopiesLieBesideTheProgramOnly)
     dr.ExeDir = exe.path() + QStringLiteral("/none");
     dr.LoadReportForm(id);
     EXPECT_FALSE(dr.CacheEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// bxBill's demo report with a dialog page and a chart: the year asked in the dialog reaches the
+// query as a bound integer, the kind of chart chosen there draws every series, and a year that
+// is not one stops the run with the template's message.
+TEST_F(ReportModule, TheChartReportAsksItsYearAndDrawsTheMonthsShot)
+{
+    const QString year = CurrentDBConnection()->Select(QStringLiteral("select max(extract(year from bill_date))::int::text from bills"),
+                                                       QVariantList()).toString();
+    const QString total = CurrentDBConnection()
+                              ->Select(QStringLiteral("select sum(total_sum)::text from bills where extract(year from bill_date) = :1"),
+                                       QVariantList{year.toLongLong()})
+                              .toString();
+    dr.OnShowDialog = [&](TrDialog &D) {
+        TrDialogForm form(D);
+        form.findChild<QLineEdit *>(QStringLiteral("edYear"))->setText(year);
+        form.findChild<QComboBox *>(QStringLiteral("cbKind"))->setCurrentIndex(1);
+        form.Store();
+        return true;
+    };
+    TrPreparedPages pages;
+    ASSERT_TRUE(dr.PrepareReport(9994, pages));
+    const QStringList texts = pages.Page(0).Texts();
+    EXPECT_EQ(texts.value(0), QStringLiteral("Начисления по месяцам за %1 год").arg(year));
+    EXPECT_TRUE(texts.contains(FormatValue(QVariant::fromValue(TrDecimal::Parse(total)), QStringLiteral("n2")))) << texts.join('|').toStdString();
+    QList<TrChartSeries> series;
+    for (const TrPreparedObject &o : pages.Page(0).Objects)
+        if (o.Kind == TrObjectKind::Chart)
+            series = ChartFromText(o.Text);
+    ASSERT_EQ(series.size(), 2);
+    EXPECT_EQ(series[0].Kind, int(TrSeriesKind::Line));
+    EXPECT_EQ(series[1].Kind, int(TrSeriesKind::Line));
+    EXPECT_FALSE(series[0].Points.isEmpty());
+
+    TrPreviewWindow w(pages, QStringLiteral("Начисления по месяцам"));
+    w.resize(900, 800);
+    w.show();
+    w.Preview()->SetZoom(0.75);
+    bvxtest::SaveShot(&w, "report_chart_preview");
+
+    dr.OnShowDialog = [](TrDialog &D) {
+        D.Control(QStringLiteral("edYear"))->Text = QStringLiteral("2026; drop table bills");
+        return true;
+    };
+    try {
+        dr.PrepareReport(9994, pages);
+        ADD_FAILURE() << "a year that is not one was taken";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Год указан неверно"))) << e.Message().toStdString();
+    }
+    // Cancelled, the run shows nothing.
+    dr.OnShowDialog = [](TrDialog &) { return false; };
+    EXPECT_FALSE(dr.PrepareReport(9994, pages));
+    dr.OnShowDialog = nullptr;
 }
 
 } // namespace
