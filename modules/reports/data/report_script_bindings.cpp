@@ -539,7 +539,7 @@ void RegisterReportsBindings(TrBindingRegistry &R)
     R.AddGlobal(QStringLiteral("Q_NumToRub"), QStringLiteral("function Q_NumToRub(V: Currency; RubFormat: Integer = nrFull; CopFormat: Integer = nrNumShort): string"),
                 cat, QStringLiteral("Сумма в рублях прописью; сумма передаётся текстом (\"1234.56\")"), rub);
     R.AddGlobal(QStringLiteral("NumToRub"), QStringLiteral("function NumToRub(V: Currency; RubFormat: Integer = 2; CopFormat: Integer = 1): string"),
-                cat, QStringLiteral("Сумма в рублях прописью (то же, что Q_NumToRub)"), rub);
+                QStringLiteral("Obsolete"), QStringLiteral("Устаревшая процедура/функция, используйте Q_NumToRub"), rub);
     R.AddGlobal(QStringLiteral("Q_NumToStr"), QStringLiteral("function Q_NumToStr(N: Integer; var S: string; FmtFlags: Integer = nsMale): Integer"),
                 cat, QStringLiteral("Число прописью; возвращает номер формы существительного"), [](const TrCall &C) {
                     QString s;
