@@ -45,6 +45,9 @@
 
 #include "report/report_dialog.h"
 #include "reportui/report_dialog_form.h"
+#include "reports/report_params_script.h"
+
+#include <QJSEngine>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -976,6 +979,34 @@ TEST_F(ReportModule, TheChartReportAsksItsYearAndDrawsTheMonthsShot)
     dr.OnShowDialog = [](TrDialog &) { return false; };
     EXPECT_FALSE(dr.PrepareReport(9994, pages));
     dr.OnShowDialog = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// A template's script makes a mail and queues it through the run's parameter set.
+TEST_F(ReportModule, AScriptQueuesAMailThroughReportParams)
+{
+    TrTemplate t = TrTemplate::FromXml(R"(<report name="Письмо"><variable name="Out" type="string"></variable>
+      <band kind="title" name="T" height="6"><text name="o" x="0" y="0" w="190" h="5">[Out]</text></band></report>)");
+    t.Script = QStringLiteral("var m = TbvxMail.Create(); m.Subject = \"Акт O'Brien\"; m.MailListAsText = 'a@brovix-demo.example';"
+                              "Report.SetVariable('Out', String(ReportParams().PostMail(m)));");
+    dr.SaveReportForm(9994, t);
+    dr.Params().Reset();
+    dr.Params().RunMode = TRunMode::rmCommon;
+    TrPreparedPages pages;
+    ASSERT_TRUE(dr.PrepareReport(9994, pages));
+    const qint64 id = pages.Page(0).Texts().value(0).toLongLong();
+    ASSERT_GT(id, 0) << pages.Page(0).Texts().join('|').toStdString();
+    EXPECT_EQ(CurrentDBConnection()->Select(QStringLiteral("select subject from brovix.mail_queue where mail_queue_id = :1"), QVariantList{id}).toString(),
+              QStringLiteral("Акт O'Brien"));
+    // Outside a run's script the call is refused.
+    TbvxReportParamsScript alone(dr.Params());
+    QJSEngine engine;
+    engine.globalObject().setProperty(QStringLiteral("p"), engine.newQObject(&alone));
+    QJSEngine::setObjectOwnership(&alone, QJSEngine::CppOwnership);
+    EXPECT_TRUE(engine.evaluate(QStringLiteral("p.PostMail({})")).isError());
 }
 
 } // namespace
