@@ -742,7 +742,8 @@ struct TrEngine::Run
     // The object as the script left it (the template's bands are the run's own copy).
     const TrObject &ObjectNow(const TrBand &B, const TrObject &O)
     {
-        if (O.Name.isEmpty())
+        // Only a script changes objects during a run.
+        if (!Script || O.Name.isEmpty())
             return O;
         for (const TrBand &b : T().Bands)
             if (b.Name == B.Name)
