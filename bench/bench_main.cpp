@@ -38,6 +38,7 @@ const Goal kGoals[] = {
     {"bills of a month, 200 groups x 3 types", "BM_BillsMaking_Routine", "BM_BillsMaking_SetBasedSql", 2.0},
     {"usage-record file load against COPY", "BM_UsageFileLoad", "BM_UsageFileCopy", 2.0},
     {"agency-fee count of 10,000 calls", "BM_AgentFeesCount10k", "BM_AgentFeesBareRating10k", 1.5},
+    {"report single-pass query, 1,000,000 rows", "BM_SinglePassQuery", "BM_SinglePassPlainCursor", 1.5},
     {"cash desk accounts tab, 10M rows", "BM_PosAccountsTab_500AccountsOver10MRows", "BM_PosAccountsTab_WithoutBalanceFunctions",
      1.5},
     {"VoIP debtors' list, 100,000 subscribers", "BM_ZntrsSubscribers_Mode7_100k", "BM_ZntrsSubscribers_Mode2_100k", 3.0},

@@ -1,5 +1,8 @@
 #include "reports/report_module.h"
 #include "reports/report_script_functions.h"
+
+#include "report/report_dialog.h"
+#include "reportui/report_dialog_form.h"
 #include "reports/data/report_dbf_export.h"
 
 #include "report/report_bindings.h"
@@ -25,7 +28,10 @@
 #include "ui/grid_frames.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <QCryptographicHash>
+#include <QFileInfo>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
@@ -34,6 +40,7 @@
 #include <QProgressDialog>
 #include <QFileDialog>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include <set>
@@ -87,6 +94,9 @@ TDR::TDR(QWidget *Parent) : QObject(Parent)
 {
     setObjectName(QStringLiteral("DR"));
     g_instance = this;
+    for (const QString &a : QCoreApplication::arguments())
+        if (a.compare(QLatin1String("-cachetoexedir"), Qt::CaseInsensitive) == 0)
+            CacheToExeDir = true;
     RegisterReportsBindings();
     RegisterScriptFunctions();
     RegisterDbfExport();
@@ -375,10 +385,29 @@ void TDR::ShowReportsManager(QWidget *Owner, bool ShowAllApps)
     }
 }
 
+QString TDR::ExeCachePath(qint64 ReportID) const
+{
+    return QDir(ExeDir.isEmpty() ? QCoreApplication::applicationDirPath() : ExeDir).filePath(CacheName(ReportID));
+}
+
 void TDR::StoreInCache(qint64 ReportID, const QByteArray &Bytes)
 {
     // The cache never fails a load or a save: on any error it is off for the program's run.
     try {
+        if (CacheToExeDir) {
+            // Written beside and renamed over: a link planted in the folder is replaced, never
+            // followed to a file of the user's.
+            const QString path = ExeCachePath(ReportID);
+            QTemporaryFile f(path + QStringLiteral(".XXXXXX"));
+            bool ok = f.open() && f.write(Bytes) == Bytes.size() && f.flush();
+            // rename() replaces the name itself, a link included (QSaveFile would write through it).
+            ok = ok && std::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(path).constData()) == 0;
+            if (ok)
+                f.setAutoRemove(false);
+            else
+                m_cacheEnabled = false;
+            return;
+        }
         std::unique_ptr<QFile> f = CreateCacheFile(kCacheFolder, CacheName(ReportID));
         if (!f || f->write(Bytes) != Bytes.size() || !f->flush())
             m_cacheEnabled = false;
@@ -397,7 +426,14 @@ TrTemplate TDR::LoadReportForm(qint64 ReportID)
     if (m_cacheEnabled && !row.RawHash.isEmpty()) {
         // The copy is trusted only when its content has the row's hash.
         QString path;
-        if (FindCachedFile(kCacheFolder, CacheName(ReportID), row.RawHash, path)) {
+        bool found = false;
+        if (CacheToExeDir) {
+            path = ExeCachePath(ReportID);
+            found = QFileInfo(path).isFile();
+        } else {
+            found = FindCachedFile(kCacheFolder, CacheName(ReportID), row.RawHash, path);
+        }
+        if (found) {
             QFile f(path);
             if (f.open(QIODevice::ReadOnly)) {
                 bytes = f.readAll();
@@ -456,12 +492,21 @@ bool TDR::PrepareReport(qint64 ReportID, TrPreparedPages &Pages, const TPrepareC
             }
             cmd->Allowed = approved;
         }
-    AttachComponents(engine, components, &TReportStore::RunQuery);
+    AttachComponents(engine, components, &TReportStore::RunQuery, &TReportStore::OpenCursor);
+    // Dialog pages ask the user in runs with a user; batch and task runs keep their defaults.
+    if (!OnShowDialog && qobject_cast<QApplication *>(QCoreApplication::instance()) && !m_params.IsBatchRun() &&
+        m_params.RunMode != TRunMode::rmTaskExecute)
+        engine.OnShowDialog = [](TrDialog &D) { return ShowReportDialog(D, QApplication::activeWindow()); };
+    else if (OnShowDialog)
+        engine.OnShowDialog = OnShowDialog;
+    // The script reads and writes the run's parameters; a script that terminates stops the run.
+    TbvxReportParamsScript lent(m_params);
     {
         auto before = engine.OnEquipScript;
-        engine.OnEquipScript = [before, this, ReportID](TrScriptBindings &B) {
+        engine.OnEquipScript = [before, this, ReportID, &lent](TrScriptBindings &B) {
             if (before)
                 before(B);
+            lent.SetBindings(&B);
             SetScriptFolder(B, m_params.GetTempFolder());
             SetScriptReportID(B, ReportID);
             SetScriptParams(B, &m_params);
@@ -500,8 +545,6 @@ bool TDR::PrepareReport(qint64 ReportID, TrPreparedPages &Pages, const TPrepareC
         QCoreApplication::processEvents();
         return !window->wasCanceled();
     };
-    // The script reads and writes the run's parameters; a script that terminates stops the run.
-    TbvxReportParamsScript lent(m_params);
     RegisterScriptObject(QStringLiteral("ReportParams"), [&lent]() -> QObject * { return &lent; });
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {

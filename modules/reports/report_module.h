@@ -62,6 +62,10 @@ public:
     // Stores the template as its row's bytes in a unit of work of its own.
     void SaveReportForm(qint64 ReportID, const TrTemplate &Template);
     bool CacheEnabled() const { return m_cacheEnabled; }
+    // "-cachetoexedir" on the command line: the cache files lie beside the program (ExeDir), with
+    // no fall-back; a copy is still trusted only by its content's hash.
+    bool CacheToExeDir = false;
+    QString ExeDir; // empty: the program's own folder
     // Where the last load took the bytes from: "cache" or "database".
     const QString &LastLoadSource() const { return m_lastSource; }
 
@@ -118,10 +122,14 @@ public:
     // Progress of a prepare, after every page; false stops the run (no preview, no message).
     // Default: a progress window with a stop button once a run takes a while.
     std::function<bool(TrProgressType, int Page)> OnPrepareProgress;
+    // Answers the dialog pages of a template instead of the window (tests, the program's own
+    // dialogs); false stops the run.
+    std::function<bool(class TrDialog &)> OnShowDialog;
 
 private:
     void FillLinkedMenu(QMenu *Menu);
     void StoreInCache(qint64 ReportID, const QByteArray &Bytes);
+    QString ExeCachePath(qint64 ReportID) const;
     QVariantMap RecordOf(TswDataFrame *Frame);
     bool m_loaded = false;
     bool m_cacheEnabled = true;

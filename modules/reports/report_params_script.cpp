@@ -1,5 +1,7 @@
 #include "reports/report_params_script.h"
 
+#include "reports/data/report_object_bindings.h"
+
 #include <QDateTime>
 #include <QJSEngine>
 
@@ -15,6 +17,15 @@ template <class F> auto TbvxReportParamsScript::Guard(F Work) const -> decltype(
             engine->throwError(QJSValue::GenericError, e.Message());
         return decltype(Work())();
     }
+}
+
+QJSValue TbvxReportParamsScript::PostMail(const QJSValue &Mail, const QJSValue &Params)
+{
+    return Guard([&] {
+        if (!m_bindings)
+            throw EbvxReportParamError(QStringLiteral("Письмо ставит в очередь только сценарий отчёта"));
+        return PostScriptMail(*m_bindings, Mail, Params);
+    });
 }
 
 QString TbvxReportParamsScript::Names(int I) const

@@ -54,9 +54,14 @@ public:
     Q_INVOKABLE bool AsBooleanDef(const QString &Name, bool Default = false) const;
     Q_INVOKABLE QString GetTempFolder() const;
     bool Terminated() const { return m_terminated; }
+    // Queues a mail the script made (TbvxMail.Create) with its options (TbvxMailQueueParams.Create
+    // or nothing); the new mail's id. A task run links the mail to its task.
+    Q_INVOKABLE QJSValue PostMail(const QJSValue &Mail, const QJSValue &Params = QJSValue());
+    void SetBindings(class TrScriptBindings *B) { m_bindings = B; }
 
 private:
     template <class F> auto Guard(F Work) const -> decltype(Work());
     TbvxReportParams &m_params;
     bool m_terminated = false;
+    class TrScriptBindings *m_bindings = nullptr;
 };

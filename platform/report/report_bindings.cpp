@@ -1,4 +1,5 @@
 #include "report/report_bindings.h"
+#include "report/report_objects.h"
 
 #include "ground/exceptions.h"
 #include "report/report_library.h"
@@ -93,7 +94,7 @@ void TrCall::SetVar(int I, const QJSValue &Value) const
 TrBindingRegistry &TrBindingRegistry::Global()
 {
     static TrBindingRegistry R;
-    static const bool library = (RegisterReportLibrary(R), true);
+    static const bool library = (RegisterReportLibrary(R), RegisterEngineBindings(R), true);
     Q_UNUSED(library);
     return R;
 }
@@ -111,7 +112,7 @@ bool TrBindingRegistry::AddClass(const QString &Name, const QString &Ancestor)
 {
     if (m_classes.contains(Name.toLower()))
         return false;
-    m_classes.insert(Name.toLower(), TrBindingClass{Name, Ancestor, {}});
+    m_classes.insert(Name.toLower(), TrBindingClass{Name, Ancestor, {}, {}, {}});
     return true;
 }
 
@@ -147,6 +148,20 @@ const TrBindingClass *TrBindingRegistry::Class(const QString &Name) const
 {
     auto it = m_classes.constFind(Name.toLower());
     return it == m_classes.constEnd() ? nullptr : &*it;
+}
+
+void TrBindingRegistry::AddConstructor(const QString &AClass, const QString &Declaration, TrFactory Make)
+{
+    auto it = m_classes.find(AClass.toLower());
+    if (it == m_classes.end())
+        throw EbvxException(QStringLiteral("Класс %1 не зарегистрирован").arg(AClass));
+    it->CreateDeclaration = Declaration;
+    it->Create = std::move(Make);
+    AddMethod(AClass, QStringLiteral("Free"), QStringLiteral("procedure Free"), [](const TrCall &C) {
+        if (!C.Bindings().Release(C.Self<void>()))
+            throw EbvxException(QStringLiteral("Объект создан не сценарием"));
+        return QJSValue();
+    });
 }
 
 QStringList TrBindingRegistry::Lineage(const QString &Class) const
@@ -209,6 +224,48 @@ void TrScriptBindings::Install()
         "(function(h, n) { return function() { return h.CallGlobal(n, Array.prototype.slice.call(arguments)); }; })"));
     for (const TrBindingGlobal &f : m_registry.Globals())
         g.setProperty(f.Name, make.call({m_host, QJSValue(f.Name)}));
+    const QJSValue makeClass = m_engine->evaluate(QStringLiteral(
+        "(function(h, c) { return Object.freeze({ Create: function() {"
+        " return h.Construct(c, Array.prototype.slice.call(arguments)); } }); })"));
+    for (const QString &name : m_registry.Creatable())
+        g.setProperty(name, makeClass.call({m_host, QJSValue(name)}));
+}
+
+QJSValue TrScriptBindings::Construct(const QString &AClass, const QJSValue &Args)
+{
+    try {
+        const TrBindingClass *c = m_registry.Class(AClass);
+        if (!c || !c->Create)
+            Fail(QStringLiteral("Класс %1 сценарием не создаётся").arg(AClass));
+        QJSValueList args;
+        const int n = Args.property(QStringLiteral("length")).toInt();
+        for (int i = 0; i < n; ++i)
+            args.append(Args.property(quint32(i)));
+        std::shared_ptr<void> object = c->Create(TrCall(*this, nullptr, args));
+        if (!object)
+            Fail(QStringLiteral("Класс %1: объект не создан").arg(AClass));
+        const qint64 id = m_nextOwned++;
+        m_owned.insert(id, object);
+        return Wrap(c->Name, [this, id]() -> void * {
+            auto it = m_owned.constFind(id);
+            return it == m_owned.constEnd() ? nullptr : it->get();
+        });
+    } catch (const Exception &e) {
+        m_engine->throwError(QJSValue::GenericError, QStringLiteral("%1.Create: %2").arg(AClass, e.Message()));
+    } catch (const std::exception &e) {
+        m_engine->throwError(QJSValue::GenericError, QStringLiteral("%1.Create: %2").arg(AClass, QString::fromUtf8(e.what())));
+    }
+    return QJSValue();
+}
+
+bool TrScriptBindings::Release(void *Object)
+{
+    for (auto it = m_owned.begin(); it != m_owned.end(); ++it)
+        if (it->get() == Object) {
+            m_owned.erase(it);
+            return true;
+        }
+    return false;
 }
 
 QJSValue TrScriptBindings::Prototype(const QString &Class)
@@ -284,6 +341,15 @@ void *TrScriptBindings::Resolve(const QJSValue &Handle, const QString &Class) co
     if (!p)
         Fail(QStringLiteral("Объект %1 уже удалён").arg(it->Class));
     return p;
+}
+
+void *TrScriptBindings::ResolveAny(const QJSValue &Handle) const
+{
+    const QJSValue h = Handle.isObject() ? Handle.property(QStringLiteral("__h")) : QJSValue();
+    auto it = h.isNumber() ? m_handles.constFind(qint64(h.toNumber())) : m_handles.constEnd();
+    if (it == m_handles.constEnd() || !it->Object.strictlyEquals(Handle))
+        return nullptr;
+    return it->Resolve ? it->Resolve() : nullptr;
 }
 
 QString TrScriptBindings::ClassOf(const QJSValue &Handle) const

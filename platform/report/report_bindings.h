@@ -68,10 +68,15 @@ struct TrBindingMember
     TrWriter Writer;     // null: the property is read-only
 };
 
+// Makes an object a script creates with "<Class>.Create(...)"; the script's run owns it.
+using TrFactory = std::function<std::shared_ptr<void>(const TrCall &)>;
+
 struct TrBindingClass
 {
     QString Name, Ancestor;
     QList<TrBindingMember> Members;
+    QString CreateDeclaration;
+    TrFactory Create;        // null: scripts cannot create the class
 };
 
 struct TrBindingGlobal
@@ -98,6 +103,9 @@ public:
                      TrWriter Writer = {});
     void AddGlobal(const QString &Name, const QString &Declaration, const QString &Category, const QString &Help,
                    TrHandler Handler);
+    // Scripts create the class by "<Class>.Create(...)" and may free it early with "Free()"; what
+    // a run made is freed with its script, and a handle of a freed object raises.
+    void AddConstructor(const QString &Class, const QString &Declaration, TrFactory Make);
     // Removes a module's globals again (program end, tests).
     void RemoveGlobal(const QString &Name);
 
@@ -108,6 +116,15 @@ public:
     bool IsA(const QString &Class, const QString &Ancestor) const;
     const TrBindingMember *FindMember(const QString &Class, const QString &Member) const;
     QList<TrBindingGlobal> Globals() const { return m_globals.values(); }
+    // Classes a script can create.
+    QStringList Creatable() const
+    {
+        QStringList out;
+        for (const TrBindingClass &c : m_classes)
+            if (c.Create)
+                out.append(c.Name);
+        return out;
+    }
     const QMap<QString, QStringList> &Enums() const { return m_enums; }
     // The help shown for a global: its description, else its name.
     QString HelpOf(const QString &Global) const;
@@ -144,6 +161,8 @@ public:
     // The object behind a handle value, checked; throws EbvxException when it is not one.
     void *Resolve(const QJSValue &Handle, const QString &Class) const;
     QString ClassOf(const QJSValue &Handle) const;
+    // The live object behind a handle of any class, null for anything else.
+    void *ResolveAny(const QJSValue &Handle) const;
     // What the run lends to the global functions of its script (its parameter set, its folder).
     void SetContext(const QString &Key, void *Value) { m_context.insert(Key, Value); }
     void *Context(const QString &Key) const { return m_context.value(Key); }
@@ -152,6 +171,9 @@ public:
     Q_INVOKABLE QJSValue Call(const QJSValue &Self, const QString &Class, const QString &Member, const QJSValue &Args);
     Q_INVOKABLE QJSValue Set(const QJSValue &Self, const QString &Class, const QString &Member, const QJSValue &Value);
     Q_INVOKABLE QJSValue CallGlobal(const QString &Name, const QJSValue &Args);
+    Q_INVOKABLE QJSValue Construct(const QString &Class, const QJSValue &Args);
+    // Frees an object the script created; false for any other.
+    bool Release(void *Object);
 
 private:
     struct Entry
@@ -169,6 +191,8 @@ private:
     QMap<QString, QJSValue> m_protos;
     QJSValue m_host;
     QMap<QString, void *> m_context;
+    QMap<qint64, std::shared_ptr<void>> m_owned;
+    qint64 m_nextOwned = 1;
 };
 
 // A value of the system as a script gets it: money and ids as exact texts, dates as texts.

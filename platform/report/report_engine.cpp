@@ -4,7 +4,14 @@
 #include "report/report_decimal.h"
 #include "report/report_script.h"
 
+#include "report/report_dialog.h"
+#include "report/report_objects.h"
+
 #include <QDataStream>
+#include <QSet>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDate>
 #include <QDir>
 #include <QTemporaryFile>
@@ -305,6 +312,7 @@ struct TrEngine::Run
     QString AggSet;
     int AggFrom = 0, AggTo = 0;
     TrScript *Script = nullptr; // the run's script, when the template has one
+    const std::vector<std::shared_ptr<TrDialog>> *Dialogs = nullptr;
 
     Run(TrEngine &AE, TrPreparedPages &APages) : E(AE), Pages(APages) {}
 
@@ -343,8 +351,26 @@ struct TrEngine::Run
         throw EbvxException(QStringLiteral("Набор данных \"%1\" не найден").arg(Name));
     }
 
+    TrDialogControl *Control(const QString &Name) const
+    {
+        if (Dialogs)
+            for (const auto &d : *Dialogs)
+                if (TrDialogControl *c = d->Control(Name))
+                    return c;
+        return nullptr;
+    }
+
     QVariant Field(const QString &Set, const QString &FieldName)
     {
+        // "[Edit1.Text]": what the user entered on a dialog page.
+        if (!E.m_dataSets.contains(Set) && !Open.contains(Set))
+            if (TrDialogControl *c = Control(Set)) {
+                if (FieldName.compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0)
+                    return c->Value();
+                if (FieldName.compare(QLatin1String("ItemIndex"), Qt::CaseInsensitive) == 0)
+                    return qint64(c->ItemIndex);
+                throw EbvxException(QStringLiteral("Элемент диалога \"%1\": нет свойства \"%2\"").arg(Set, FieldName));
+            }
         std::shared_ptr<TrDataSet> ds = DataSet(Set);
         if (!ds->Fields().contains(FieldName))
             throw EbvxException(QStringLiteral("Поле \"%1.%2\" не найдено").arg(Set, FieldName));
@@ -507,6 +533,8 @@ struct TrEngine::Run
                     return QVariant();
                 if (R.AggSet.isEmpty())
                     Fail(QStringLiteral("итог вне бэнда итогов"));
+                if (R.ForwardSets.contains(R.AggSet))
+                    R.ForwardRefused(R.AggSet, QStringLiteral("итоги по нему считает сценарий"));
                 const QString inner = S.mid(start, end - start);
                 TrDecimal sum;
                 const int keep = R.Row.value(R.AggSet);
@@ -685,15 +713,69 @@ struct TrEngine::Run
             p.Align = o.Align;
             p.Frame = o.Frame;
             p.LineWidth = o.LineWidth;
-            p.Picture = o.Picture;
             if (o.Kind == TrObjectKind::Text) {
                 p.Text = Expand(o.Text, o.Format);
                 if (Script)
                     Script->BeforePrint(o.Name, &p.Text);
+            } else if (o.Kind == TrObjectKind::Picture || o.Kind == TrObjectKind::Chart) {
+                // The script may load the picture or add points before the object prints.
+                if (Script)
+                    Script->BeforePrint(o.Name);
             }
+            // Read after the handler: it works on the run's copy of the object.
+            const TrObject &now = ObjectNow(B, o);
+            p.Picture = now.Picture;
+            if (o.Kind == TrObjectKind::Picture && !now.DataField.isEmpty()) {
+                const qsizetype dot = now.DataField.indexOf(QLatin1Char('.'));
+                if (dot <= 0)
+                    throw EbvxException(QStringLiteral("Рисунок \"%1\": поле \"%2\" не вида набор.поле").arg(o.Name, now.DataField));
+                const QVariant v = Field(now.DataField.left(dot), now.DataField.mid(dot + 1));
+                p.Picture = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
+            }
+            if (o.Kind == TrObjectKind::Chart)
+                p.Text = ChartToText(ChartPoints(o.Name, now.Series));
             Current.Objects.append(std::move(p));
         }
         CurrentBand = keep;
+    }
+
+    // The object as the script left it (the template's bands are the run's own copy).
+    const TrObject &ObjectNow(const TrBand &B, const TrObject &O)
+    {
+        // Only a script changes objects during a run.
+        if (!Script || O.Name.isEmpty())
+            return O;
+        for (const TrBand &b : T().Bands)
+            if (b.Name == B.Name)
+                for (const TrObject &o : b.Objects)
+                    if (o.Name == O.Name)
+                        return o;
+        return O;
+    }
+
+    // A chart's series with the points of their data sets' rows after those the script added.
+    QList<TrChartSeries> ChartPoints(const QString &Chart, QList<TrChartSeries> Series)
+    {
+        for (TrChartSeries &s : Series) {
+            if (s.Kind < int(TrSeriesKind::Line) || s.Kind > int(TrSeriesKind::Pie))
+                throw EbvxException(QStringLiteral("Диаграмма \"%1\": такой вид серии (%2) не строится; доступны линии, области, "
+                                                   "точки, столбцы и круговая").arg(Chart).arg(s.Kind));
+            if (s.DataSet.isEmpty())
+                continue;
+            std::shared_ptr<TrDataSet> ds = DataSet(s.DataSet);
+            if (!s.YField.isEmpty() && !ds->Fields().contains(s.YField))
+                throw EbvxException(QStringLiteral("Поле \"%1.%2\" не найдено").arg(s.DataSet, s.YField));
+            for (int r = 0; r < ds->RowCount(); ++r) {
+                TrChartPoint p;
+                p.X = s.Points.size();
+                p.Label = s.XField.isEmpty() ? QString() : FormatValue(ds->Value(r, s.XField), QString());
+                const QVariant y = s.YField.isEmpty() ? QVariant() : ds->Value(r, s.YField);
+                p.Null = !y.isValid() || y.isNull();
+                p.Y = p.Null ? 0 : ToDecimal(y).ToString().toDouble();
+                s.Points.append(p);
+            }
+        }
+        return Series;
     }
 
     void Print(const TrBand &B)
@@ -794,6 +876,55 @@ struct TrEngine::Run
             closeGroups(0, int(Rows.size()));
     }
 
+    QSet<QString> ForwardSets;
+
+    [[noreturn]] void ForwardRefused(const QString &Set, const QString &What)
+    {
+        throw EbvxException(QStringLiteral("Однопроходной набор данных \"%1\" читается один раз: %2").arg(Set, What));
+    }
+
+    // A master band over a forward-only set: row after row as the cursor gives them; group
+    // headers compare with the row before, and only the current row is ever held.
+    int RunForward(const TrBand &M, const std::shared_ptr<TrDataSet> &Ds, const QList<const TrBand *> &Headers,
+                   const QList<const TrBand *> &Footers)
+    {
+        if (!FinalPass || T().DoublePass)
+            ForwardRefused(M.DataSet, QStringLiteral("отчёт в два прохода его не строит"));
+        if (std::any_of(Footers.begin(), Footers.end(), [](const TrBand *F) { return F != nullptr; }))
+            ForwardRefused(M.DataSet, QStringLiteral("подвалы групп не строятся"));
+        QList<QString> groupValue(Headers.size());
+        Line[M.Name] = 0;
+        int k = 0;
+        for (; Ds->HasRow(); ++k) {
+            Row[M.DataSet] = k;
+            for (qsizetype g = 0; g < Headers.size(); ++g) {
+                const QString v = FormatValue(Eval(Headers[g]->Condition), QString());
+                if (k == 0 || v != groupValue[g]) {
+                    for (qsizetype h = g; h < Headers.size(); ++h) {
+                        groupValue[h] = FormatValue(Eval(Headers[h]->Condition), QString());
+                        GroupLevel = int(h);
+                        Print(*Headers[h]);
+                    }
+                    break;
+                }
+            }
+            Line[M.Name] = k + 1;
+            Print(M);
+            for (const TrBand &d : T().Bands)
+                if (d.Kind == TrBandKind::DetailData && d.Master == M.Name) {
+                    std::shared_ptr<TrDataSet> dds = DataSet(d.DataSet, true);
+                    if (dds->ForwardOnly())
+                        ForwardRefused(d.DataSet, QStringLiteral("он не может быть детальным"));
+                    RunData(d, DetailRows(d, dds, M), dds, {}, {});
+                }
+            if (!Ds->FetchNext()) {
+                ++k;
+                break;
+            }
+        }
+        return k;
+    }
+
     void Execute()
     {
         PageNo = 0;
@@ -821,6 +952,12 @@ struct TrEngine::Run
             if (m.DataSet.isEmpty())
                 throw EbvxException(QStringLiteral("Бэнд \"%1\" без набора данных").arg(m.Name));
             std::shared_ptr<TrDataSet> ds = DataSet(m.DataSet);
+            if (ds->ForwardOnly()) {
+                lastCount = RunForward(m, ds, headers, paired);
+                lastSet = m.DataSet;
+                ForwardSets.insert(m.DataSet);
+                continue;
+            }
             QList<int> rows;
             for (int r = 0; r < ds->RowCount(); ++r)
                 rows << r;
@@ -855,10 +992,22 @@ bool TrEngine::Prepare(TrPreparedPages &Pages, bool Append)
     if (!Append)
         Pages.Clear();
     const int base = Pages.Count();
+    // What the script does to the objects (a loaded picture, a chart's points) lasts for the run.
+    const QList<TrBand> keepBands = m_template.Bands;
+    struct Restore
+    {
+        TrTemplate &T;
+        const QList<TrBand> &B;
+        ~Restore() { T.Bands = B; }
+    } restore{m_template, keepBands};
     try {
         // One script engine for the whole run, both passes; the current pass answers its fields.
         Run *current = nullptr;
         std::unique_ptr<TrScript> script;
+        // Declared after the script: the dialogs hold the script's values and go first.
+        std::vector<std::shared_ptr<TrDialog>> dialogs;
+        for (const TrDialogPage &d : m_template.Dialogs)
+            dialogs.push_back(std::make_shared<TrDialog>(d));
         if (!m_template.Script.trimmed().isEmpty()) {
             TrScriptHost host;
             host.HasVariable = [this](const QString &N) { return m_template.HasVariable(N); };
@@ -869,8 +1018,29 @@ bool TrEngine::Prepare(TrPreparedPages &Pages, bool Append)
                     throw EbvxException(QStringLiteral("Поля читаются только при печати бэндов"));
                 return current->Field(Set, F);
             };
-            host.Equip = OnEquipScript;
+            host.Equip = [this, &dialogs](TrScriptBindings &B) {
+                PublishRunObjects(B, m_template, dialogs);
+                if (OnEquipScript)
+                    OnEquipScript(B);
+            };
+            host.Export = [this, &Pages, base](const TrScriptExportFilter &F, const QString &Path) {
+                return ExportFromScript(Pages, base, F, Path);
+            };
             script = std::make_unique<TrScript>(m_template.Name, m_template.Script, std::move(host), m_scriptTimeLimitMs);
+        }
+        // The dialog pages, in order: the script fills them when each opens and a button's
+        // click runs its handler; a cancelled dialog stops the run.
+        for (const auto &d : dialogs) {
+            TrScript *sp = script.get();
+            d->OnClick = [sp](const QString &Name) {
+                if (sp)
+                    sp->CallIfExists(Name + QStringLiteral("_OnClick"));
+            };
+            if (sp)
+                sp->CallIfExists(d->Name() + QStringLiteral("_OnActivate"));
+            if (OnShowDialog && !OnShowDialog(*d))
+                throw TrStop();
+            d->OnClick = nullptr;
         }
         int total = 0;
         if (m_template.DoublePass) {
@@ -879,6 +1049,7 @@ bool TrEngine::Prepare(TrPreparedPages &Pages, bool Append)
             Run first(*this, scratch);
             first.FinalPass = false;
             first.Script = script.get();
+            first.Dialogs = &dialogs;
             current = &first;
             first.Execute();
             current = nullptr;
@@ -887,8 +1058,13 @@ bool TrEngine::Prepare(TrPreparedPages &Pages, bool Append)
         Run run(*this, Pages);
         run.TotalPages = total;
         run.Script = script.get();
+        run.Dialogs = &dialogs;
         current = &run;
         run.Execute();
+        current = nullptr;
+        // The pages are there: the script may export them.
+        if (script)
+            script->CallIfExists(QStringLiteral("Report_OnEndDoc"));
         m_lastCount = Pages.Count() - base;
         return true;
     } catch (const TrStop &) {
@@ -901,6 +1077,41 @@ bool TrEngine::Prepare(TrPreparedPages &Pages, bool Append)
         m_lastCount = 0;
         throw;
     }
+}
+
+QString &ProgramExportFileName()
+{
+    static QString name;
+    return name;
+}
+
+QString ChartToText(const QList<TrChartSeries> &Series)
+{
+    QJsonArray out;
+    for (const TrChartSeries &s : Series) {
+        QJsonArray points;
+        for (const TrChartPoint &p : s.Points)
+            points.append(QJsonArray{p.Label, p.X, p.Y, p.Null});
+        out.append(QJsonObject{{QStringLiteral("kind"), s.Kind}, {QStringLiteral("title"), s.Title}, {QStringLiteral("points"), points}});
+    }
+    return QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact));
+}
+
+QList<TrChartSeries> ChartFromText(const QString &Text)
+{
+    QList<TrChartSeries> out;
+    for (const QJsonValue &v : QJsonDocument::fromJson(Text.toUtf8()).array()) {
+        const QJsonObject o = v.toObject();
+        TrChartSeries s;
+        s.Kind = o.value(QStringLiteral("kind")).toInt();
+        s.Title = o.value(QStringLiteral("title")).toString();
+        for (const QJsonValue &pv : o.value(QStringLiteral("points")).toArray()) {
+            const QJsonArray a = pv.toArray();
+            s.Points.append({a.at(0).toString(), a.at(1).toDouble(), a.at(2).toDouble(), a.at(3).toBool()});
+        }
+        out.append(s);
+    }
+    return out;
 }
 
 QVariant TrEngine::Evaluate(const QString &Expression)

@@ -21,6 +21,14 @@ public:
     virtual int RowCount() const = 0;
     // Values keep their types: integers as qint64, money as TrDecimal, texts as QString.
     virtual QVariant Value(int Row, const QString &Field) const = 0;
+
+    // A data set read once, front to back, straight from a database cursor: only the current
+    // row is held, Value answers it whatever the row asked, and RowCount counts the rows passed.
+    // A master band walks it; it cannot be a detail or carry totals that read rows again.
+    virtual bool ForwardOnly() const { return false; }
+    virtual bool HasRow() const { return false; }
+    // Moves to the next row; false past the last.
+    virtual bool FetchNext() { return false; }
 };
 
 class TrMemoryDataSet : public TrDataSet
@@ -144,6 +152,10 @@ public:
     // Publishes the caller's objects (data components, parameter set) to the run's script.
     std::function<void(class TrScriptBindings &)> OnEquipScript;
 
+    // Shows a dialog page of the template before the bands; returning false stops the run (the
+    // user cancelled). Without it a run keeps what the template and the script put there.
+    std::function<bool(class TrDialog &)> OnShowDialog;
+
     // Called after every page; returning false stops the run.
     std::function<bool(TrProgressType, int Page)> OnProgress;
 
@@ -160,6 +172,7 @@ public:
     struct Run;
 
 private:
+    bool ExportFromScript(TrPreparedPages &Pages, int Base, const struct TrScriptExportFilter &Filter, const QString &Path);
     TrTemplate m_template;
     QHash<QString, std::shared_ptr<TrDataSet>> m_dataSets;
     TrQueryRunner m_runner;
@@ -167,6 +180,13 @@ private:
     int m_lastCount = 0;
     int m_scriptTimeLimitMs = 10000;
 };
+
+// The export file name of the program's report, whichever report asks ("ExportFileName").
+QString &ProgramExportFileName();
+
+// A chart as its prepared object carries it (in Text): series with their points.
+QString ChartToText(const QList<TrChartSeries> &Series);
+QList<TrChartSeries> ChartFromText(const QString &Text);
 
 // A value as a text object shows it: Format "n<d>" is a number with d decimals, "d:<pattern>" a
 // date pattern; without a format decimals keep their digits and dates read dd.MM.yyyy.

@@ -324,18 +324,32 @@ void RegisterReportLibrary(TrBindingRegistry &R)
         [](const TrCall &C) { return QJSValue(Pos(C.Str(0), C.Str(1), C.Int(2, 1), Qt::CaseSensitive)); });
     add("Q_PosText", "function Q_PosText(const FindString, SourceString: string; StartPos: Integer = 1): Integer", str, QString(),
         [](const TrCall &C) { return QJSValue(Pos(C.Str(0), C.Str(1), C.Int(2, 1), Qt::CaseInsensitive)); });
+    // The names without "Q_" are kept for old templates, shown as obsolete with their replacement.
+    const QString obsolete = QStringLiteral("Obsolete");
+    auto category = [&](const char *N) { return N[0] == 'Q' ? str : obsolete; };
+    auto help = [](const char *N) {
+        return N[0] == 'Q' ? QString() : QStringLiteral("Устаревшая процедура/функция, используйте Q_%1").arg(QLatin1String(N));
+    };
     for (const char *n : {"Q_ReplaceStr", "ReplaceStr"})
-        add(n, (QByteArray("function ") + n + "(const SourceString, FindString, ReplaceString: string): string").constData(), str,
-            QString(), [](const TrCall &C) {
+        add(n, (QByteArray("function ") + n + "(const SourceString, FindString, ReplaceString: string): string").constData(), category(n),
+            help(n), [](const TrCall &C) {
                 QString s = C.Str(0);
                 return QJSValue(C.Str(1).isEmpty() ? s : s.replace(C.Str(1), C.Str(2), Qt::CaseSensitive));
             });
     for (const char *n : {"Q_ReplaceText", "ReplaceText"})
-        add(n, (QByteArray("function ") + n + "(const SourceString, FindString, ReplaceString: string): string").constData(), str,
-            QString(), [](const TrCall &C) {
+        add(n, (QByteArray("function ") + n + "(const SourceString, FindString, ReplaceString: string): string").constData(), category(n),
+            help(n), [](const TrCall &C) {
                 QString s = C.Str(0);
                 return QJSValue(C.Str(1).isEmpty() ? s : s.replace(C.Str(1), C.Str(2), Qt::CaseInsensitive));
             });
+    // Kept so that old templates run: the name comes back as it was, the variable is not written.
+    add("ConvertFIO", "function ConvertFIO(var FIO: string; const Delim: string = ' '): string", obsolete,
+        QStringLiteral("Устаревшая процедура/функция, используйте преобразования на уровне SQL-запросов по дополнительным параметрам"),
+        [](const TrCall &C) {
+            const QJSValue v = C.Arg(0);
+            // A var parameter arrives as an object holding "value".
+            return QJSValue(v.isObject() && v.hasProperty(QStringLiteral("value")) ? v.property(QStringLiteral("value")).toString() : C.Str(0));
+        });
     for (auto [n, cs] : {std::pair{"Q_ReplaceFirstStr", Qt::CaseSensitive}, std::pair{"Q_ReplaceFirstText", Qt::CaseInsensitive}})
         add(n, (QByteArray("function ") + n + "(var S: string; const FindString, ReplaceString: string; StartPos: Integer = 1): Integer").constData(),
             str, QString(), [cs](const TrCall &C) {

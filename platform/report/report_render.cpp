@@ -2,7 +2,10 @@
 
 #include "ground/exceptions.h"
 
+#include "report/report_script.h"
+
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPageSize>
@@ -225,6 +228,144 @@ QList<TrExportFilter> MakeFilters()
 
 } // namespace
 
+namespace {
+
+// Charts are drawn here rather than by a chart library: the page model stays in QtGui and the
+// picture is the same on screen, in PDF and on paper.
+void PaintChart(QPainter &P, const QRectF &R, const QList<TrChartSeries> &Series, double K)
+{
+    static const QColor kColors[] = {QColor(0x2f, 0x6d, 0xb5), QColor(0xd9, 0x53, 0x1e), QColor(0x3a, 0x9a, 0x48),
+                                     QColor(0xc0, 0x39, 0x8a), QColor(0xe3, 0xa1, 0x1b), QColor(0x59, 0x59, 0x59)};
+    P.save();
+    P.setClipRect(R);
+    QPen frame(QColor(0x80, 0x80, 0x80));
+    frame.setWidthF(std::max(0.15 * K, 1.0));
+    P.setPen(frame);
+    P.setBrush(Qt::NoBrush);
+    P.drawRect(R);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(std::max(1, int(2.6 * K)));
+    P.setFont(f);
+    const double pad = 3 * K, legend = Series.size() > 1 || (!Series.isEmpty() && !Series.first().Title.isEmpty()) ? 5 * K : 0;
+    const QRectF area = R.adjusted(pad + 8 * K, pad + legend, -pad, -pad - 4 * K);
+    // One scale for the value axis over every series but pies.
+    double lo = 0, hi = 0;
+    int nslots = 0;
+    for (const TrChartSeries &s : Series) {
+        nslots = std::max(nslots, int(s.Points.size()));
+        for (const TrChartPoint &p : s.Points)
+            if (!p.Null)
+                lo = std::min(lo, p.Y), hi = std::max(hi, p.Y);
+    }
+    if (hi - lo < 1e-12)
+        hi = lo + 1;
+    int bars = 0;
+    for (const TrChartSeries &s : Series)
+        bars += s.Kind == int(TrSeriesKind::Bar) || s.Kind == int(TrSeriesKind::HorizBar);
+    int barNo = 0;
+    for (qsizetype si = 0; si < Series.size(); ++si) {
+        const TrChartSeries &s = Series[si];
+        const QColor c = kColors[si % 6];
+        // Legend.
+        if (legend > 0) {
+            const double lx = R.left() + pad + si * 40 * K;
+            P.fillRect(QRectF(lx, R.top() + pad * 0.5, 3 * K, 3 * K), c);
+            P.setPen(Qt::black);
+            P.drawText(QRectF(lx + 4 * K, R.top() + pad * 0.3, 35 * K, 4 * K), Qt::AlignLeft | Qt::AlignVCenter, s.Title);
+        }
+        if (s.Points.isEmpty())
+            continue;
+        if (s.Kind == int(TrSeriesKind::Pie)) {
+            double total = 0;
+            for (const TrChartPoint &p : s.Points)
+                total += p.Null ? 0 : std::max(p.Y, 0.0);
+            const double d = std::min(area.width(), area.height());
+            const QRectF circle(area.center().x() - d / 2, area.center().y() - d / 2, d, d);
+            double start = 90 * 16;
+            for (qsizetype i = 0; i < s.Points.size() && total > 0; ++i) {
+                const double v = s.Points[i].Null ? 0 : std::max(s.Points[i].Y, 0.0);
+                const double span = -v / total * 360 * 16;
+                P.setPen(QPen(Qt::white, std::max(0.2 * K, 1.0)));
+                P.setBrush(kColors[i % 6]);
+                P.drawPie(circle, int(start), int(span));
+                start += span;
+            }
+            continue;
+        }
+        const bool horiz = s.Kind == int(TrSeriesKind::HorizBar);
+        const double step = (horiz ? area.height() : area.width()) / std::max(nslots, 1);
+        auto valuePos = [&](double V) {
+            return horiz ? area.left() + (V - lo) / (hi - lo) * area.width() : area.bottom() - (V - lo) / (hi - lo) * area.height();
+        };
+        if (s.Kind == int(TrSeriesKind::Bar) || horiz) {
+            const double w = step * 0.8 / std::max(bars, 1);
+            for (qsizetype i = 0; i < s.Points.size(); ++i) {
+                if (s.Points[i].Null)
+                    continue;
+                const double a = (horiz ? area.top() : area.left()) + i * step + step * 0.1 + barNo * w;
+                const double v0 = valuePos(0), v1 = valuePos(s.Points[i].Y);
+                const QRectF bar = horiz ? QRectF(QPointF(std::min(v0, v1), a), QPointF(std::max(v0, v1), a + w))
+                                         : QRectF(QPointF(a, std::min(v0, v1)), QPointF(a + w, std::max(v0, v1)));
+                P.fillRect(bar, c);
+            }
+            ++barNo;
+        } else {
+            // A null point breaks the line: it is a gap, not a zero.
+            QList<QPolygonF> runs(1);
+            for (qsizetype i = 0; i < s.Points.size(); ++i) {
+                if (s.Points[i].Null) {
+                    if (!runs.last().isEmpty())
+                        runs.append(QPolygonF());
+                    continue;
+                }
+                runs.last() << QPointF(area.left() + i * step + step / 2, valuePos(s.Points[i].Y));
+            }
+            for (const QPolygonF &line : runs) {
+                if (s.Kind == int(TrSeriesKind::Area) && line.size() > 1) {
+                    QPolygonF fill = line;
+                    fill << QPointF(line.last().x(), valuePos(0)) << QPointF(line.first().x(), valuePos(0));
+                    QColor light = c;
+                    light.setAlpha(110);
+                    P.setPen(Qt::NoPen);
+                    P.setBrush(light);
+                    P.drawPolygon(fill);
+                }
+                QPen pen(c);
+                pen.setWidthF(std::max(0.5 * K, 1.0));
+                P.setPen(pen);
+                if (s.Kind != int(TrSeriesKind::Point))
+                    P.drawPolyline(line);
+                P.setBrush(c);
+                for (const QPointF &pt : line)
+                    P.drawEllipse(pt, 0.8 * K, 0.8 * K);
+            }
+        }
+    }
+    // Axes and the labels of the first series with points.
+    const bool anyAxis = std::any_of(Series.begin(), Series.end(), [](const TrChartSeries &s) { return s.Kind != int(TrSeriesKind::Pie); });
+    if (anyAxis) {
+        P.setPen(frame);
+        P.drawLine(area.bottomLeft(), area.bottomRight());
+        P.drawLine(area.bottomLeft(), area.topLeft());
+        P.setPen(Qt::black);
+        P.drawText(QRectF(R.left(), area.top() - 2 * K, 8 * K + pad - 1 * K, 4 * K), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::number(hi, 'g', 6));
+        P.drawText(QRectF(R.left(), area.bottom() - 2 * K, 8 * K + pad - 1 * K, 4 * K), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::number(lo, 'g', 6));
+        for (const TrChartSeries &s : Series)
+            if (s.Kind != int(TrSeriesKind::Pie) && s.Kind != int(TrSeriesKind::HorizBar) && !s.Points.isEmpty()) {
+                const double step = area.width() / std::max(nslots, 1);
+                for (qsizetype i = 0; i < s.Points.size(); ++i)
+                    P.drawText(QRectF(area.left() + i * step, area.bottom() + 0.5 * K, step, 3.5 * K), Qt::AlignHCenter | Qt::AlignTop,
+                               s.Points[i].Label);
+                break;
+            }
+    }
+    P.restore();
+}
+
+} // namespace
+
 void PaintPage(QPainter &Painter, const TrPreparedPage &Page, double K)
 {
     Painter.save();
@@ -263,11 +404,38 @@ void PaintPage(QPainter &Painter, const TrPreparedPage &Page, double K)
                 Painter.drawImage(r, img);
             break;
         }
+        case TrObjectKind::Chart:
+            PaintChart(Painter, r, ChartFromText(o.Text), K);
+            break;
         case TrObjectKind::PageBreak:
             break;
         }
     }
     Painter.restore();
+}
+
+bool TrEngine::ExportFromScript(TrPreparedPages &Pages, int Base, const TrScriptExportFilter &F, const QString &Path)
+{
+    const TrExportFilter &filter = ExportFilterByClassName(F.ClassName);
+    const int count = Pages.Count() - Base;
+    if (count <= 0)
+        throw EbvxException(QStringLiteral("Нет страниц для экспорта"));
+    TrExportOptions o;
+    o.FromPage = Base;
+    o.ToPage = Pages.Count() - 1;
+    const QString pages = F.PageNumbers.trimmed();
+    if (!pages.isEmpty()) {
+        static const QRegularExpression re(QStringLiteral("^(\\d+)(?:\\s*-\\s*(\\d+))?$"));
+        const QRegularExpressionMatch m = re.match(pages);
+        const int from = m.hasMatch() ? m.captured(1).toInt() : 0;
+        const int to = m.hasMatch() ? (m.captured(2).isEmpty() ? from : m.captured(2).toInt()) : 0;
+        if (!m.hasMatch() || from < 1 || to < from || to > count)
+            throw EbvxException(QStringLiteral("Страницы \"%1\" не из отчёта (страниц %2)").arg(pages).arg(count));
+        o.FromPage = Base + from - 1;
+        o.ToPage = Base + to - 1;
+    }
+    filter.Export(Pages, Path, o, {});
+    return true;
 }
 
 QImage RenderPage(const TrPreparedPage &Page, int Dpi)

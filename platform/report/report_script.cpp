@@ -5,6 +5,8 @@
 #include "ground/exceptions.h"
 #include "report/report_bindings.h"
 #include "report/report_decimal.h"
+#include "report/report_engine.h"
+#include "report/report_library.h"
 #include "report/report_script_bridge.h"
 
 #include <QDate>
@@ -237,6 +239,7 @@ TrScript::TrScript(const QString &ReportName, const QString &Source, TrScriptHos
         m_lent = std::move(lent);
     }
     m_bindings = std::make_unique<TrScriptBindings>(m_engine.get());
+    static_cast<TrScriptReport *>(m_bridge.get())->SetBindings(m_bindings.get());
     if (equip)
         equip(*m_bindings);
     m_watchdog = std::make_unique<Watchdog>(m_engine.get());
@@ -289,6 +292,44 @@ void TrScript::BeforePrint(const QString &Name, QString *Text)
     Check(r, handler);
     if (Text)
         *Text = arg.property(QStringLiteral("Text")).toString();
+}
+
+bool TrScript::CallIfExists(const QString &Name)
+{
+    const QJSValue f = m_engine->globalObject().property(Name);
+    if (!f.isCallable())
+        return false;
+    m_watchdog->Arm(m_limitMs);
+    const QJSValue r = f.call();
+    m_watchdog->Disarm();
+    Check(r, Name);
+    return true;
+}
+
+QString TrScriptReport::ExportFileName() const { return ProgramExportFileName(); }
+
+void TrScriptReport::SetExportFileName(const QString &Value) { ProgramExportFileName() = Value; }
+
+bool TrScriptReport::Export(const QJSValue &Filter)
+{
+    QJSEngine *engine = qjsEngine(this);
+    try {
+        if (!m_bindings || !m_host.Export)
+            throw EbvxException(QStringLiteral("Экспорт из сценария здесь недоступен"));
+        const auto *f = static_cast<const TrScriptExportFilter *>(m_bindings->Resolve(Filter, QStringLiteral("TfrxCustomExportFilter")));
+        const auto *folder = static_cast<const QString *>(m_bindings->Context(QStringLiteral("script-folder")));
+        const QString name = f->FileName.isEmpty() ? ProgramExportFileName() : f->FileName;
+        if (name.isEmpty())
+            throw EbvxException(QStringLiteral("Не задано имя файла экспорта"));
+        const QString path = folder ? ConfinedPath(*folder, name) : QString();
+        if (path.isEmpty())
+            throw EbvxException(QStringLiteral("Файл экспорта \"%1\" вне папки отчёта").arg(name));
+        return m_host.Export(*f, path);
+    } catch (const Exception &e) {
+        if (engine)
+            engine->throwError(QJSValue::GenericError, QStringLiteral("Report.Export: %1").arg(e.Message()));
+    }
+    return false;
 }
 
 #include "report_script.moc"

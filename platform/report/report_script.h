@@ -14,9 +14,19 @@
 class QJSEngine;
 class QJSValue;
 
+// An export filter a script made ("TfrxPDFExport.Create()"): its class and options.
+struct TrScriptExportFilter
+{
+    QString ClassName;
+    QString FileName;        // inside the report's folder; empty: the report's ExportFileName
+    QString PageNumbers;     // "", "2" or "2-4": pages of this report, from 1
+};
+
 // What the script may reach of the running report.
 struct TrScriptHost
 {
+    // Exports the pages prepared so far to Path (already checked to lie in the report's folder).
+    std::function<bool(const TrScriptExportFilter &, const QString &Path)> Export;
     std::function<bool(const QString &)> HasVariable;
     std::function<QVariant(const QString &)> Variable;
     std::function<void(const QString &, const QVariant &)> SetVariable;
@@ -43,6 +53,8 @@ public:
     // Calls "<Name>_OnBeforePrint" of a band or object when the script has it. For a text object
     // Text is what it shows; the handler may change it through its argument's Text.
     void BeforePrint(const QString &Name, QString *Text = nullptr);
+    // Calls the script's function Name without arguments when it has one; false when it has none.
+    bool CallIfExists(const QString &Name);
 
 private:
     void Check(const QJSValue &Result, const QString &Where);

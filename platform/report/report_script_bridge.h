@@ -3,13 +3,23 @@
 
 #include "report/report_script.h"
 
+#include <QJSValue>
 #include <QObject>
 
 class TrScriptReport : public QObject
 {
     Q_OBJECT
+    // The program's export file name, the same whichever report is asked.
+    Q_PROPERTY(QString ExportFileName READ ExportFileName WRITE SetExportFileName)
 public:
     explicit TrScriptReport(TrScriptHost Host) : m_host(std::move(Host)) {}
+    void SetBindings(class TrScriptBindings *B) { m_bindings = B; }
+
+    QString ExportFileName() const;
+    void SetExportFileName(const QString &Value);
+    // Exports the pages prepared so far through a filter the script made; the file goes into
+    // the report's own folder, a name that leaves it is refused. True when the file was written.
+    Q_INVOKABLE bool Export(const QJSValue &Filter);
 
     Q_INVOKABLE QVariant GetVariable(const QString &Name) const;
     // A text stays a text; an integral number becomes an integer; a fractional number is refused,
@@ -30,4 +40,5 @@ public:
 
 private:
     TrScriptHost m_host;
+    class TrScriptBindings *m_bindings = nullptr;
 };

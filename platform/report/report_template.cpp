@@ -21,6 +21,19 @@ const std::pair<TrBandKind, const char *> kBandNames[] = {
 const std::pair<TrObjectKind, const char *> kObjectNames[] = {
     {TrObjectKind::Text, "text"}, {TrObjectKind::Line, "line"}, {TrObjectKind::Rectangle, "rect"},
     {TrObjectKind::Picture, "picture"}, {TrObjectKind::PageBreak, "page-break"},
+    {TrObjectKind::Chart, "chart"},
+};
+
+const std::pair<TrControlKind, const char *> kControlNames[] = {
+    {TrControlKind::Label, "label"},       {TrControlKind::Edit, "edit"},
+    {TrControlKind::ListBox, "listbox"},   {TrControlKind::ComboBox, "combobox"},
+    {TrControlKind::CheckListBox, "checklistbox"}, {TrControlKind::Button, "button"},
+    {TrControlKind::Image, "image"},
+};
+
+const std::pair<int, const char *> kSeriesNames[] = {
+    {int(TrSeriesKind::Line), "line"}, {int(TrSeriesKind::Area), "area"},   {int(TrSeriesKind::Point), "point"},
+    {int(TrSeriesKind::Bar), "bar"},   {int(TrSeriesKind::HorizBar), "hbar"}, {int(TrSeriesKind::Pie), "pie"},
 };
 
 QString Num(double V) { return QString::number(V, 'g', 10); }
@@ -91,6 +104,20 @@ double Attr(const QXmlStreamAttributes &A, const char *Name, double Default)
 
 } // namespace
 
+QString ControlClassName(TrControlKind Kind)
+{
+    switch (Kind) {
+    case TrControlKind::Label: return QStringLiteral("TfrxLabelControl");
+    case TrControlKind::Edit: return QStringLiteral("TfrxEditControl");
+    case TrControlKind::ListBox: return QStringLiteral("TfrxListBoxControl");
+    case TrControlKind::ComboBox: return QStringLiteral("TfrxComboBoxControl");
+    case TrControlKind::CheckListBox: return QStringLiteral("TfrxCheckListBoxControl");
+    case TrControlKind::Button: return QStringLiteral("TfrxButtonControl");
+    case TrControlKind::Image: return QStringLiteral("TfrxImageControl");
+    }
+    return QString();
+}
+
 QString BandKindName(TrBandKind Kind)
 {
     for (const auto &[k, n] : kBandNames)
@@ -156,6 +183,7 @@ void TrTemplate::Clear()
     DataSets.clear();
     Variables.clear();
     Script.clear();
+    Dialogs.clear();
 }
 
 QByteArray TrTemplate::ToXml() const
@@ -243,8 +271,58 @@ QByteArray TrTemplate::ToXml() const
             } else if (o.Kind == TrObjectKind::Line || o.Kind == TrObjectKind::Rectangle) {
                 w.writeAttribute(QStringLiteral("width"), Num(o.LineWidth));
             } else if (o.Kind == TrObjectKind::Picture) {
+                opt("field", o.DataField);
                 w.writeCharacters(QString::fromLatin1(o.Picture.toBase64()));
+            } else if (o.Kind == TrObjectKind::Chart) {
+                for (const TrChartSeries &s : o.Series) {
+                    w.writeStartElement(QStringLiteral("series"));
+                    for (const auto &[k, n] : kSeriesNames)
+                        if (k == s.Kind)
+                            w.writeAttribute(QStringLiteral("kind"), QLatin1String(n));
+                    opt("title", s.Title);
+                    opt("dataset", s.DataSet);
+                    opt("x", s.XField);
+                    opt("y", s.YField);
+                    for (const TrChartPoint &p : s.Points) {
+                        w.writeStartElement(QStringLiteral("point"));
+                        w.writeAttribute(QStringLiteral("x"), Num(p.X));
+                        w.writeAttribute(QStringLiteral("y"), Num(p.Y));
+                        if (p.Null)
+                            w.writeAttribute(QStringLiteral("null"), QStringLiteral("true"));
+                        w.writeCharacters(p.Label);
+                        w.writeEndElement();
+                    }
+                    w.writeEndElement();
+                }
             }
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+    }
+    for (const TrDialogPage &d : Dialogs) {
+        w.writeStartElement(QStringLiteral("dialog"));
+        w.writeAttribute(QStringLiteral("name"), d.Name);
+        if (!d.Caption.isEmpty())
+            w.writeAttribute(QStringLiteral("caption"), d.Caption);
+        w.writeAttribute(QStringLiteral("width"), Num(d.Width));
+        w.writeAttribute(QStringLiteral("height"), Num(d.Height));
+        for (const TrControl &c : d.Controls) {
+            for (const auto &[k, n] : kControlNames)
+                if (k == c.Kind)
+                    w.writeStartElement(QLatin1String(n));
+            w.writeAttribute(QStringLiteral("name"), c.Name);
+            w.writeAttribute(QStringLiteral("x"), Num(c.Rect.x()));
+            w.writeAttribute(QStringLiteral("y"), Num(c.Rect.y()));
+            w.writeAttribute(QStringLiteral("w"), Num(c.Rect.width()));
+            w.writeAttribute(QStringLiteral("h"), Num(c.Rect.height()));
+            if (c.Result == 1)
+                w.writeAttribute(QStringLiteral("result"), QStringLiteral("ok"));
+            else if (c.Result == 2)
+                w.writeAttribute(QStringLiteral("result"), QStringLiteral("cancel"));
+            if (!c.Text.isEmpty())
+                w.writeAttribute(QStringLiteral("text"), c.Text);
+            for (const QString &i : c.Items)
+                w.writeTextElement(QStringLiteral("item"), i);
             w.writeEndElement();
         }
         w.writeEndElement();
@@ -341,6 +419,44 @@ TrTemplate TrTemplate::FromXml(const QByteArray &Xml)
                 o.Align = int(Attr(oa, "align", 0));
                 o.Frame = oa.value(QLatin1String("frame")) == QLatin1String("true");
                 o.LineWidth = Attr(oa, "width", 0.2);
+                o.DataField = oa.value(QLatin1String("field")).toString();
+                if (o.Kind == TrObjectKind::Chart) {
+                    while (r.readNextStartElement()) {
+                        if (r.name() != QLatin1String("series")) {
+                            r.skipCurrentElement();
+                            continue;
+                        }
+                        const QXmlStreamAttributes sa = r.attributes();
+                        TrChartSeries s;
+                        bool okSeries = false;
+                        for (const auto &[k, kn] : kSeriesNames)
+                            if (sa.value(QLatin1String("kind")) == QLatin1String(kn)) {
+                                s.Kind = k;
+                                okSeries = true;
+                            }
+                        if (!okSeries)
+                            fail(QStringLiteral("неизвестный вид диаграммы \"%1\"").arg(sa.value(QLatin1String("kind"))));
+                        s.Title = sa.value(QLatin1String("title")).toString();
+                        s.DataSet = sa.value(QLatin1String("dataset")).toString();
+                        s.XField = sa.value(QLatin1String("x")).toString();
+                        s.YField = sa.value(QLatin1String("y")).toString();
+                        while (r.readNextStartElement()) {
+                            if (r.name() != QLatin1String("point")) {
+                                r.skipCurrentElement();
+                                continue;
+                            }
+                            TrChartPoint p;
+                            p.X = Attr(r.attributes(), "x", 0);
+                            p.Y = Attr(r.attributes(), "y", 0);
+                            p.Null = r.attributes().value(QLatin1String("null")) == QLatin1String("true");
+                            p.Label = r.readElementText();
+                            s.Points.append(p);
+                        }
+                        o.Series.append(s);
+                    }
+                    b.Objects.append(o);
+                    continue;
+                }
                 const QString body = r.readElementText();
                 if (o.Kind == TrObjectKind::Text)
                     o.Text = body;
@@ -349,6 +465,37 @@ TrTemplate TrTemplate::FromXml(const QByteArray &Xml)
                 b.Objects.append(o);
             }
             t.Bands.append(b);
+        } else if (n == QLatin1String("dialog")) {
+            TrDialogPage d;
+            d.Name = a.value(QLatin1String("name")).toString();
+            d.Caption = a.value(QLatin1String("caption")).toString();
+            d.Width = Attr(a, "width", 100);
+            d.Height = Attr(a, "height", 60);
+            while (r.readNextStartElement()) {
+                TrControl c;
+                bool okKind = false;
+                for (const auto &[k, kn] : kControlNames)
+                    if (r.name() == QLatin1String(kn)) {
+                        c.Kind = k;
+                        okKind = true;
+                    }
+                if (!okKind)
+                    fail(QStringLiteral("неизвестный элемент диалога \"%1\"").arg(r.name()));
+                const QXmlStreamAttributes ca = r.attributes();
+                c.Name = ca.value(QLatin1String("name")).toString();
+                c.Rect = QRectF(Attr(ca, "x", 0), Attr(ca, "y", 0), Attr(ca, "w", 0), Attr(ca, "h", 0));
+                c.Text = ca.value(QLatin1String("text")).toString();
+                const QStringView result = ca.value(QLatin1String("result"));
+                c.Result = result == QLatin1String("ok") ? 1 : result == QLatin1String("cancel") ? 2 : 0;
+                while (r.readNextStartElement()) {
+                    if (r.name() == QLatin1String("item"))
+                        c.Items.append(r.readElementText());
+                    else
+                        r.skipCurrentElement();
+                }
+                d.Controls.append(c);
+            }
+            t.Dialogs.append(d);
         } else if (n == QLatin1String("script")) {
             t.Script = r.readElementText();
         } else {

@@ -13,7 +13,27 @@
 
 enum class TrBandKind { ReportTitle, PageHeader, PageFooter, MasterData, DetailData, GroupHeader, GroupFooter, ReportSummary, Child };
 
-enum class TrObjectKind { Text, Line, Rectangle, Picture, PageBreak };
+enum class TrObjectKind { Text, Line, Rectangle, Picture, PageBreak, Chart };
+
+// The kinds of chart series the renderer draws; their numbers are those of the script's
+// TfrxChartSeries names (csLine = 0 ...). Other kinds are refused when the chart is printed.
+enum class TrSeriesKind { Line = 0, Area = 1, Point = 2, Bar = 3, HorizBar = 4, Pie = 5 };
+
+struct TrChartPoint
+{
+    QString Label;
+    double X = 0, Y = 0; // chart positions only: amounts stay exact in the data, not here
+    bool Null = false;
+};
+
+struct TrChartSeries
+{
+    int Kind = int(TrSeriesKind::Bar);
+    QString Title;
+    QString DataSet;         // the rows of the data set give points: XField labels, YField values
+    QString XField, YField;
+    QList<TrChartPoint> Points; // points the template or the script added
+};
 
 struct TrObject
 {
@@ -29,6 +49,30 @@ struct TrObject
     bool Frame = false;      // a thin frame around a text
     double LineWidth = 0.2;  // mm
     QByteArray Picture;      // PNG or JPEG bytes
+    QString DataField;       // picture: "DataSet.field" of the current row holding the picture
+    QList<TrChartSeries> Series; // chart
+};
+
+// Dialog pages ask the user before the report is built (its parameters); the script fills their
+// lists and reads what was chosen.
+enum class TrControlKind { Label, Edit, ListBox, ComboBox, CheckListBox, Button, Image };
+
+struct TrControl
+{
+    TrControlKind Kind = TrControlKind::Label;
+    QString Name;
+    QRectF Rect;             // mm within the dialog
+    QString Text;            // caption, the edit's text
+    QStringList Items;       // lists: items the template gives
+    int Result = 0;          // buttons: 1 closes the dialog with OK, 2 cancels the report
+};
+
+struct TrDialogPage
+{
+    QString Name;
+    QString Caption;
+    double Width = 100, Height = 60; // mm
+    QList<TrControl> Controls;
 };
 
 struct TrBand
@@ -85,6 +129,7 @@ public:
     QList<TrDataSetDef> DataSets;
     QList<TrVariable> Variables;
     QString Script;          // kept with the template; see TrEngine for its running
+    QList<TrDialogPage> Dialogs; // shown before the bands, in order
 
     TrPageSetup PageSetup() const { return {PageWidth, PageHeight, MarginLeft, MarginTop, MarginRight, MarginBottom}; }
     void SetPageSetup(const TrPageSetup &S)
@@ -111,3 +156,5 @@ public:
 };
 
 QString BandKindName(TrBandKind Kind);
+// The script's class name of a dialog control ("TfrxListBoxControl").
+QString ControlClassName(TrControlKind Kind);

@@ -938,14 +938,29 @@ void TbvxSinglePassQuery::Open()
         for (const QString &p : Params)
             if (!binds.contains(p))
                 binds.insert(p, Variable ? Variable(p) : QVariant());
-        m_rows = Runner(def, binds);
+        m_src = Runner(def, binds);
+        m_fields = m_src->Fields();
+        ReadRow();
     } catch (const Exception &e) {
-        m_rows.reset();
+        m_src.reset();
         throw EbvxException(QStringLiteral("%1: ошибка выполнения запроса:\r\n%2").arg(ComponentName(), e.Message()));
     }
     m_pos = 0;
     m_prior = false;
+    m_hasPrev = false;
     m_eofCalls = 0;
+}
+
+void TbvxSinglePassQuery::ReadRow()
+{
+    m_hasCur = m_src->ForwardOnly() ? m_src->HasRow() : m_srcRow < m_src->RowCount();
+    m_cur.clear();
+    if (!m_hasCur)
+        return;
+    m_cur.reserve(m_fields.size());
+    // By column: a name that repeats answers its first column, the rest keep their place.
+    for (int i = 0; i < m_fields.size(); ++i)
+        m_cur.append(m_src->Value(m_srcRow, m_fields.at(i)));
 }
 
 void TbvxSinglePassQuery::OpenEx(const QString &Where, bool GoToFirst)
@@ -958,14 +973,19 @@ void TbvxSinglePassQuery::OpenEx(const QString &Where, bool GoToFirst)
 
 void TbvxSinglePassQuery::Close()
 {
-    m_rows.reset();
+    // The cursor goes with its result: what the select did is undone there.
+    m_src.reset();
+    m_cur.clear();
+    m_prev.clear();
+    m_hasCur = m_hasPrev = false;
+    m_srcRow = 0;
     m_pos = 0;
     m_prior = false;
 }
 
 void TbvxSinglePassQuery::First()
 {
-    if (!m_rows)
+    if (!m_src)
         throw EbvxException(QStringLiteral("%1: ошибка вызова метода %2, необходимо открыть набор данных").arg(ComponentName(), QStringLiteral("First")));
     // Forward only: the rows are never read again.
     m_eofCalls = 0;
@@ -973,18 +993,34 @@ void TbvxSinglePassQuery::First()
 
 void TbvxSinglePassQuery::Next()
 {
-    if (!m_rows)
+    if (!m_src)
         throw EbvxException(QStringLiteral("%1: ошибка вызова метода %2, необходимо открыть набор данных").arg(ComponentName(), QStringLiteral("Next")));
-    if (m_prior)
-        m_prior = false;
-    else if (m_pos < m_rows->RowCount())
-        ++m_pos;
     m_eofCalls = 0;
+    if (m_prior) {
+        m_prior = false;
+        return;
+    }
+    if (!m_hasCur)
+        return;
+    m_prev = std::move(m_cur);
+    m_hasPrev = true;
+    if (m_src->ForwardOnly())
+        m_src->FetchNext();
+    else
+        ++m_srcRow;
+    ++m_pos;
+    ReadRow();
+}
+
+bool TbvxSinglePassQuery::FetchNext()
+{
+    Next();
+    return HasRow();
 }
 
 void TbvxSinglePassQuery::Prior()
 {
-    if (m_prior || m_pos == 0)
+    if (m_prior || !m_hasPrev)
         throw EbvxException(QStringLiteral("%1: метод %2 не поддерживается").arg(ComponentName(), QStringLiteral("Prior")));
     m_prior = true;
 }
@@ -993,44 +1029,40 @@ bool TbvxSinglePassQuery::Eof()
 {
     if (++m_eofCalls > 1000)
         throw EbvxException(QStringLiteral("Выявлено зацикливание при навигации по НД \"%1\"").arg(ComponentName()));
-    return !m_rows || (!m_prior && m_pos >= m_rows->RowCount());
+    return !m_src || (!m_prior && !m_hasCur);
 }
 
 int TbvxSinglePassQuery::Column(const QString &Field) const
 {
-    const QStringList f = m_rows ? m_rows->Fields() : QStringList();
-    for (int i = 0; i < f.size(); ++i)
-        if (f[i].compare(Field, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].compare(Field, Qt::CaseInsensitive) == 0)
             return i;
     throw EbvxException(QStringLiteral("%1: поле \"%2\" не найдено").arg(ComponentName(), Field));
 }
 
 QVariant TbvxSinglePassQuery::Value(const QString &Field) const
 {
-    if (!m_rows)
+    if (!m_src)
         throw EbvxException(QStringLiteral("%1: текущая запись не определена (набор данных пуст, либо не открыт)").arg(ComponentName()));
     const int col = Column(Field);
-    const int row = m_prior ? m_pos - 1 : m_pos;
-    if (row < 0 || row >= m_rows->RowCount())
+    const bool has = m_prior ? m_hasPrev : m_hasCur;
+    if (!has)
         throw EbvxException(QStringLiteral("%1: текущая запись не определена (достигнут конец набора данных)").arg(ComponentName()));
-    return m_rows->Value(row, m_rows->Fields().at(col));
+    return (m_prior ? m_prev : m_cur).value(col);
 }
 
 QStringList TbvxSinglePassQuery::Fields() const
 {
     QStringList out;
-    if (m_rows)
-        for (const QString &f : m_rows->Fields())
-            if (!out.contains(f, Qt::CaseInsensitive))
-                out.append(f);
+    for (const QString &f : m_fields)
+        if (!out.contains(f, Qt::CaseInsensitive))
+            out.append(f);
     return out;
 }
 
-int TbvxSinglePassQuery::RowCount() const { return m_rows ? m_rows->RowCount() : 0; }
-
-QVariant TbvxSinglePassQuery::Value(int Row, const QString &Field) const
+QVariant TbvxSinglePassQuery::Value(int, const QString &Field) const
 {
-    if (!m_rows || Row < 0 || Row >= m_rows->RowCount())
+    if (!m_src || !(m_prior ? m_hasPrev : m_hasCur))
         return QVariant();
-    return m_rows->Value(Row, m_rows->Fields().at(Column(Field)));
+    return (m_prior ? m_prev : m_cur).value(Column(Field));
 }

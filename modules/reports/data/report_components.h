@@ -204,7 +204,8 @@ public:
     QString SQLSelect, WhereCondition;
     bool OpenDataSource = true;
     bool DoublePass = false; // the report's option: a single pass cannot be read twice
-    // Runs the select (the report module's rolled-back template query).
+    // Runs the select (the report module's rolled-back template query). A forward-only result
+    // (a database cursor) is read a row at a time; any other is walked the same way.
     std::function<std::unique_ptr<TrDataSet>(const TrDataSetDef &, const QVariantMap &)> Runner;
     // Bind values set by the script, by name.
     QVariantMap BindVariables;
@@ -212,7 +213,7 @@ public:
     void Open();
     void OpenEx(const QString &Where, bool GoToFirst = false);
     void Close();
-    bool IsOpen() const { return bool(m_rows); }
+    bool IsOpen() const { return bool(m_src); }
     void First();
     void Next();
     void Prior();
@@ -222,12 +223,22 @@ public:
 
     QString Name() const override { return UserName(); }
     QStringList Fields() const override;
-    int RowCount() const override;
+    // The rows passed so far.
+    int RowCount() const override { return m_pos; }
+    // The current row's value, whichever row is asked: the rows before it are gone.
     QVariant Value(int Row, const QString &Field) const override;
+    bool ForwardOnly() const override { return true; }
+    bool HasRow() const override { return m_src && !m_prior && m_hasCur; }
+    bool FetchNext() override;
 
 private:
     int Column(const QString &Field) const;
-    std::unique_ptr<TrDataSet> m_rows;
+    void ReadRow();
+    std::unique_ptr<TrDataSet> m_src;
+    QStringList m_fields;
+    int m_srcRow = 0;          // a result that is not a cursor: its row
+    QVariantList m_cur, m_prev; // the current row and the one before (one step back)
+    bool m_hasCur = false, m_hasPrev = false;
     int m_pos = 0;
     bool m_prior = false;
     unsigned m_eofCalls = 0;
@@ -289,5 +300,7 @@ QList<std::shared_ptr<TbvxDataComponent>> CreateComponents(const TrTemplate &Tem
 // Adds the components to an engine: their data sets, Initialize before the run, and their
 // handles under their names in the run's script. Their query binds read the engine's variables;
 // Runner runs the single-pass queries.
+// Cursor: what a single-pass query reads through (a held cursor); Runner when not given.
 void AttachComponents(TrEngine &Engine, const QList<std::shared_ptr<TbvxDataComponent>> &Components,
-                      std::function<std::unique_ptr<TrDataSet>(const TrDataSetDef &, const QVariantMap &)> Runner = {});
+                      std::function<std::unique_ptr<TrDataSet>(const TrDataSetDef &, const QVariantMap &)> Runner = {},
+                      std::function<std::unique_ptr<TrDataSet>(const TrDataSetDef &, const QVariantMap &)> Cursor = {});

@@ -1,6 +1,7 @@
 #include "reports/data/report_params.h"
 
 #include "base/mail.h"
+#include "report/report_render.h"
 
 #include <limits>
 
@@ -231,3 +232,18 @@ qint32 TbvxReportParams::PostMail(TbuDBConnection &Db, const TbvxMail &Mail, Tbv
     return id;
 }
 
+TbvxTaskParams::TbvxTaskParams() : Mail(std::make_unique<TbvxMail>()), MailQueueParams(std::make_unique<TbvxMailQueueParams>()) {}
+
+TbvxTaskParams::~TbvxTaskParams() = default;
+
+void TbvxTaskParams::CreateExportFilter(const QString &ClassName)
+{
+    if (ClassName.isEmpty())
+        return;
+    for (const TrExportFilter &f : ExportFilters())
+        if (f.ClassName.compare(ClassName, Qt::CaseInsensitive) == 0 || f.Aliases.contains(ClassName, Qt::CaseInsensitive)) {
+            ExportFilterClass = f.ClassName;
+            return;
+        }
+    throw EbvxException(QStringLiteral("Export filter %1 not registered").arg(ClassName));
+}

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <memory>
+
 enum class TRunMode { rmDesign, rmCommon, rmContext, rmBatch, rmTaskPrepare, rmTaskExecute };
 
 class EbvxReportParamError : public Exception
@@ -23,11 +25,19 @@ public:
 
 struct TbvxTaskParams
 {
+    TbvxTaskParams();
+    ~TbvxTaskParams();
     qint64 TaskID = 0;
     qint32 TaskSeq = 0;
     bool IsDebug = false;
     QString ExportFilterClass; // a registered filter's class name (old names too)
     QString FileName;
+    // The task's mail and its queue options, empty at first; the task owns them.
+    std::unique_ptr<class TbvxMail> Mail;
+    std::unique_ptr<struct TbvxMailQueueParams> MailQueueParams;
+    // Picks the task's export filter by class name (old names too); an empty name keeps the
+    // one chosen before, a name no registered filter has raises "Export filter %s not registered".
+    void CreateExportFilter(const QString &ClassName);
 };
 
 class TbvxReportParams

@@ -12,6 +12,7 @@
 #include "containers/record_sets.h"
 #include "ground/exceptions.h"
 #include "report/report_bindings.h"
+#include "reports/data/report_object_bindings.h"
 #include "reports/data/report_params.h"
 #include "session/session.h"
 
@@ -538,7 +539,7 @@ void RegisterReportsBindings(TrBindingRegistry &R)
     R.AddGlobal(QStringLiteral("Q_NumToRub"), QStringLiteral("function Q_NumToRub(V: Currency; RubFormat: Integer = nrFull; CopFormat: Integer = nrNumShort): string"),
                 cat, QStringLiteral("Сумма в рублях прописью; сумма передаётся текстом (\"1234.56\")"), rub);
     R.AddGlobal(QStringLiteral("NumToRub"), QStringLiteral("function NumToRub(V: Currency; RubFormat: Integer = 2; CopFormat: Integer = 1): string"),
-                cat, QStringLiteral("Сумма в рублях прописью (то же, что Q_NumToRub)"), rub);
+                QStringLiteral("Obsolete"), QStringLiteral("Устаревшая процедура/функция, используйте Q_NumToRub"), rub);
     R.AddGlobal(QStringLiteral("Q_NumToStr"), QStringLiteral("function Q_NumToStr(N: Integer; var S: string; FmtFlags: Integer = nsMale): Integer"),
                 cat, QStringLiteral("Число прописью; возвращает номер формы существительного"), [](const TrCall &C) {
                     QString s;
@@ -592,17 +593,19 @@ void RegisterReportsBindings(TrBindingRegistry &R)
                         std::pair{"nrNone", nrNone}}) {
         R.AddConstant(QString::fromLatin1(n), v);
     }
+    RegisterReportObjectBindings(R);
 }
 
 void AttachComponents(TrEngine &Engine, const QList<std::shared_ptr<TbvxDataComponent>> &Components,
-                      std::function<std::unique_ptr<TrDataSet>(const TrDataSetDef &, const QVariantMap &)> Runner)
+                      std::function<std::unique_ptr<TrDataSet>(const TrDataSetDef &, const QVariantMap &)> Runner,
+                      std::function<std::unique_ptr<TrDataSet>(const TrDataSetDef &, const QVariantMap &)> Cursor)
 {
     RegisterReportsBindings();
     TrEngine *engine = &Engine;
     for (const auto &c : Components) {
         c->Variable = [engine](const QString &N) { return engine->Template().Variable(N); };
         if (auto *q = dynamic_cast<TbvxSinglePassQuery *>(c.get()))
-            q->Runner = Runner;
+            q->Runner = Cursor ? Cursor : Runner;
         Engine.AddDataSet(c);
     }
     auto before = Engine.OnEquipScript;

@@ -406,6 +406,126 @@ void TReportStore::DeleteGroup(qint64 GroupID)
     Call(QStringLiteral("call bvx_reports.delete_group(:id)"), {{"id", QVariant::fromValue(GroupID)}});
 }
 
+namespace {
+
+// Open cursors of the session, oldest first: each sits in a savepoint of its own, and one is
+// undone only when every cursor opened after it is gone too (rolling back to an older savepoint
+// would close the younger cursors).
+struct CursorMark
+{
+    int Id;
+    bool Own;    // the cursor began the transaction
+    bool Closed = false;
+};
+QList<CursorMark> &OpenCursors()
+{
+    static QList<CursorMark> marks;
+    return marks;
+}
+
+class TReportCursor : public TrDataSet
+{
+public:
+    TReportCursor(QString AName, std::unique_ptr<TbuDBRecords> R, TbuDBConnection *Db, int Id)
+        : m_name(std::move(AName)), m_r(std::move(R)), m_db(Db), m_id(Id)
+    {
+        for (int i = 0; i < m_r->FieldCount(); ++i)
+            m_fields << m_r->GetFieldName(i).toLower();
+    }
+    ~TReportCursor() override
+    {
+        m_r.reset();
+        try {
+            Undo(m_db, m_id);
+        } catch (...) {
+        }
+    }
+    static void Undo(TbuDBConnection *Db, int Id)
+    {
+        QList<CursorMark> &marks = OpenCursors();
+        for (CursorMark &m : marks)
+            if (m.Id == Id)
+                m.Closed = true;
+        while (!marks.isEmpty() && marks.last().Closed) {
+            const CursorMark m = marks.takeLast();
+            if (m.Own) {
+                Db->Rollback();
+            } else {
+                const QString sp = QStringLiteral("bvx_report_cursor_%1").arg(m.Id);
+                Db->Execute(QStringLiteral("rollback to savepoint ") + sp, {}, static_cast<TbuBindVariables *>(nullptr));
+                Db->Execute(QStringLiteral("release savepoint ") + sp, {}, static_cast<TbuBindVariables *>(nullptr));
+            }
+        }
+    }
+    QString Name() const override { return m_name; }
+    QStringList Fields() const override { return m_fields; }
+    int RowCount() const override { return m_passed; }
+    QVariant Value(int, const QString &Field) const override
+    {
+        const qsizetype c = m_fields.indexOf(Field);
+        if (c < 0 || m_r->Eof())
+            return QVariant();
+        return ExactValue(*m_r, int(c));
+    }
+    bool ForwardOnly() const override { return true; }
+    bool HasRow() const override { return !m_r->Eof(); }
+    bool FetchNext() override
+    {
+        if (m_r->Eof())
+            return false;
+        m_r->Next();
+        ++m_passed;
+        return !m_r->Eof();
+    }
+
+private:
+    QString m_name;
+    QStringList m_fields;
+    std::unique_ptr<TbuDBRecords> m_r;
+    TbuDBConnection *m_db;
+    int m_id;
+    int m_passed = 0;
+};
+
+} // namespace
+
+std::unique_ptr<TrDataSet> TReportStore::OpenCursor(const TrDataSetDef &Def, const QVariantMap &Params)
+{
+    return OpenCursorOn(*Db(), Def, Params);
+}
+
+std::unique_ptr<TrDataSet> TReportStore::OpenCursorOn(TbuDBConnection &Connection, const TrDataSetDef &Def, const QVariantMap &Params)
+{
+    static const QRegularExpression select(QStringLiteral("^\\s*(select|with)\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (!select.match(Def.Sql).hasMatch())
+        throw EbvxException(QStringLiteral("Набор данных \"%1\": запрос шаблона должен быть одним SELECT").arg(Def.Name));
+    TbuDBConnection *db = &Connection;
+    TbuBindVariables b;
+    for (auto it = Params.begin(); it != Params.end(); ++it) {
+        QVariant v = it.value();
+        if (v.metaType() == QMetaType::fromType<TrDecimal>())
+            v = v.value<TrDecimal>().ToString();
+        b.Add(it.key(), v);
+    }
+    static int next = 0;
+    const int id = ++next;
+    const bool own = !db->InTransaction();
+    if (own)
+        db->StartTransaction();
+    db->Execute(QStringLiteral("savepoint bvx_report_cursor_%1").arg(id), {}, static_cast<TbuBindVariables *>(nullptr));
+    OpenCursors().append({id, own});
+    try {
+        std::unique_ptr<TbuDBRecords> r = db->Select(Def.Sql, {}, Params.isEmpty() ? nullptr : &b);
+        return std::make_unique<TReportCursor>(Def.Name, std::move(r), db, id);
+    } catch (...) {
+        try {
+            TReportCursor::Undo(db, id);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 std::unique_ptr<TrDataSet> TReportStore::RunQuery(const TrDataSetDef &Def, const QVariantMap &Params)
 {
     // A template reads; it has no statements of its own.

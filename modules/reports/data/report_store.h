@@ -109,6 +109,10 @@ public:
 
     // Runs a template's query with typed binds; nothing it does stays.
     static std::unique_ptr<TrDataSet> RunQuery(const TrDataSetDef &Def, const QVariantMap &Params);
+    // The same select held open as a forward cursor (the single-pass query): rows are fetched in
+    // batches as they are read, and what the select did is undone when the result is freed.
+    static std::unique_ptr<TrDataSet> OpenCursor(const TrDataSetDef &Def, const QVariantMap &Params);
+    static std::unique_ptr<TrDataSet> OpenCursorOn(class TbuDBConnection &Db, const TrDataSetDef &Def, const QVariantMap &Params);
 };
 
 // A file name from a template's name: every run of the characters " * / : < > ? \\ | becomes one "_".

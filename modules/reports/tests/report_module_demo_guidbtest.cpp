@@ -44,6 +44,15 @@
 #include <QMimeData>
 #include <QDragMoveEvent>
 
+#include "report/report_dialog.h"
+#include "reportui/report_dialog_form.h"
+#include "reports/report_params_script.h"
+
+#include <QJSEngine>
+
+#include <QComboBox>
+#include <QLineEdit>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -910,3 +919,126 @@ TEST_F(ReportModule, SelectServiceGroupIDGathersTheGroupsOfEachClientCalled)
     ASSERT_TRUE(engine.Prepare(pages));
     EXPECT_EQ(pages.Page(0).Texts().value(0), QStringLiteral("true|true|%1,%2|false|x").arg(ids(client), ids(other)));
 }
+
+namespace {
+
+TEST_F(ReportModule, WithCacheToExeDirTheCopiesLieBesideTheProgramOnly)
+{
+    QTemporaryDir exe;
+    dr.CacheToExeDir = true;
+    dr.ExeDir = exe.path();
+    const qint64 id = CardID();
+    dr.LoadReportForm(id);
+    const QString path = QDir(exe.path()).filePath(QStringLiteral("%1.xml").arg(id));
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(QDir(cache.path()).exists(QStringLiteral("Korvald"))) << "the per-user cache is not used";
+    dr.LoadReportForm(id);
+    EXPECT_EQ(dr.LastLoadSource(), "cache");
+    // A planted copy is not trusted, and a link planted for the next write is replaced, not followed.
+    QTemporaryFile victim;
+    ASSERT_TRUE(victim.open());
+    victim.write("мой файл");
+    victim.flush();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::link(victim.fileName(), path));
+    dr.LoadReportForm(id);
+    EXPECT_EQ(dr.LastLoadSource(), "database");
+    QFile v(victim.fileName());
+    ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(v.readAll()), QStringLiteral("мой файл"));
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    dr.LoadReportForm(id);
+    EXPECT_EQ(dr.LastLoadSource(), "cache");
+    // A folder the program cannot write switches the cache off, as anywhere else.
+    dr.ExeDir = exe.path() + QStringLiteral("/none");
+    dr.LoadReportForm(id);
+    EXPECT_FALSE(dr.CacheEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// bxBill's demo report with a dialog page and a chart: the year asked in the dialog reaches the
+// query as a bound integer, the kind of chart chosen there draws every series, and a year that
+// is not one stops the run with the template's message.
+TEST_F(ReportModule, TheChartReportAsksItsYearAndDrawsTheMonthsShot)
+{
+    const QString year = CurrentDBConnection()->Select(QStringLiteral("select max(extract(year from bill_date))::int::text from bills"),
+                                                       QVariantList()).toString();
+    const QString total = CurrentDBConnection()
+                              ->Select(QStringLiteral("select sum(total_sum)::text from bills where extract(year from bill_date) = :1"),
+                                       QVariantList{year.toLongLong()})
+                              .toString();
+    dr.OnShowDialog = [&](TrDialog &D) {
+        TrDialogForm form(D);
+        form.findChild<QLineEdit *>(QStringLiteral("edYear"))->setText(year);
+        form.findChild<QComboBox *>(QStringLiteral("cbKind"))->setCurrentIndex(1);
+        form.Store();
+        return true;
+    };
+    TrPreparedPages pages;
+    ASSERT_TRUE(dr.PrepareReport(9994, pages));
+    const QStringList texts = pages.Page(0).Texts();
+    EXPECT_EQ(texts.value(0), QStringLiteral("Начисления по месяцам за %1 год").arg(year));
+    EXPECT_TRUE(texts.contains(FormatValue(QVariant::fromValue(TrDecimal::Parse(total)), QStringLiteral("n2")))) << texts.join('|').toStdString();
+    QList<TrChartSeries> series;
+    for (const TrPreparedObject &o : pages.Page(0).Objects)
+        if (o.Kind == TrObjectKind::Chart)
+            series = ChartFromText(o.Text);
+    ASSERT_EQ(series.size(), 2);
+    EXPECT_EQ(series[0].Kind, int(TrSeriesKind::Line));
+    EXPECT_EQ(series[1].Kind, int(TrSeriesKind::Line));
+    EXPECT_FALSE(series[0].Points.isEmpty());
+
+    TrPreviewWindow w(pages, QStringLiteral("Начисления по месяцам"));
+    w.resize(900, 800);
+    w.show();
+    w.Preview()->SetZoom(0.75);
+    bvxtest::SaveShot(&w, "report_chart_preview");
+
+    dr.OnShowDialog = [](TrDialog &D) {
+        D.Control(QStringLiteral("edYear"))->Text = QStringLiteral("2026; drop table bills");
+        return true;
+    };
+    try {
+        dr.PrepareReport(9994, pages);
+        ADD_FAILURE() << "a year that is not one was taken";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Год указан неверно"))) << e.Message().toStdString();
+    }
+    // Cancelled, the run shows nothing.
+    dr.OnShowDialog = [](TrDialog &) { return false; };
+    EXPECT_FALSE(dr.PrepareReport(9994, pages));
+    dr.OnShowDialog = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// A template's script makes a mail and queues it through the run's parameter set.
+TEST_F(ReportModule, AScriptQueuesAMailThroughReportParams)
+{
+    TrTemplate t = TrTemplate::FromXml(R"(<report name="Письмо"><variable name="Out" type="string"></variable>
+      <band kind="title" name="T" height="6"><text name="o" x="0" y="0" w="190" h="5">[Out]</text></band></report>)");
+    t.Script = QStringLiteral("var m = TbvxMail.Create(); m.Subject = \"Акт O'Brien\"; m.MailListAsText = 'a@brovix-demo.example';"
+                              "Report.SetVariable('Out', String(ReportParams().PostMail(m)));");
+    dr.SaveReportForm(9994, t);
+    dr.Params().Reset();
+    dr.Params().RunMode = TRunMode::rmCommon;
+    TrPreparedPages pages;
+    ASSERT_TRUE(dr.PrepareReport(9994, pages));
+    const qint64 id = pages.Page(0).Texts().value(0).toLongLong();
+    ASSERT_GT(id, 0) << pages.Page(0).Texts().join('|').toStdString();
+    EXPECT_EQ(CurrentDBConnection()->Select(QStringLiteral("select subject from brovix.mail_queue where mail_queue_id = :1"), QVariantList{id}).toString(),
+              QStringLiteral("Акт O'Brien"));
+    // Outside a run's script the call is refused.
+    TbvxReportParamsScript alone(dr.Params());
+    QJSEngine engine;
+    engine.globalObject().setProperty(QStringLiteral("p"), engine.newQObject(&alone));
+    QJSEngine::setObjectOwnership(&alone, QJSEngine::CppOwnership);
+    EXPECT_TRUE(engine.evaluate(QStringLiteral("p.PostMail({})")).isError());
+}
+
+} // namespace

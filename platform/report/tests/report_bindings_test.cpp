@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QJSEngine>
@@ -208,6 +210,11 @@ TEST_F(ReportBindings, DatesAndStrings)
         {"ExtractFileExt('/x/y.tar.gz')", ".gz"},
         {"var s = {value: 'abcdef'}; Q_Delete(s, 2, 3); s.value", "aef"},
         {"var s = {value: 'один ДВА два'}; Q_ReplaceFirstText(s, 'два', '2') + s.value", "6один 2 два"},
+        // The obsolete names of old templates.
+        {"ReplaceText('Счёт и счёт', 'СЧЁТ', 'акт')", "акт и акт"},
+        {"ReplaceStr('Счёт и счёт', 'счёт', 'акт')", "Счёт и акт"},
+        {"var f = {value: 'Иванов  Пётр'}; ConvertFIO(f, '.') + '|' + f.value", "Иванов  Пётр|Иванов  Пётр"},
+        {"ConvertFIO('Петров П.')", "Петров П."},
     };
     Run(QStringLiteral("function p(n, w) { return ('000' + n).slice(-w); }"
                        "function fmt(d) { return d.getFullYear() + '-' + p(d.getMonth() + 1, 2) + '-' + p(d.getDate(), 2) + ' ' +"
@@ -215,6 +222,13 @@ TEST_F(ReportBindings, DatesAndStrings)
     for (const Case &k : cases)
         EXPECT_EQ(Run(QString::fromUtf8(k.Script)).toString(), QString::fromUtf8(k.Result)) << k.Script;
     EXPECT_TRUE(Error(QStringLiteral("StartOfAMonth(2024, 13)")).contains(QStringLiteral("даты нет")));
+    for (const char *n : {"ReplaceStr", "ReplaceText", "ConvertFIO"}) {
+        const auto globals = TrBindingRegistry::Global().Globals();
+        const auto it = std::find_if(globals.begin(), globals.end(), [n](const TrBindingGlobal &g) { return g.Name == QLatin1String(n); });
+        ASSERT_NE(it, globals.end()) << n;
+        EXPECT_EQ(it->Category, "Obsolete") << n;
+        EXPECT_TRUE(it->Help.startsWith(QStringLiteral("Устаревшая процедура/функция"))) << n;
+    }
 }
 
 // The engine lends its caller's objects to the run's script.

@@ -66,6 +66,37 @@ TEST(ReportDesigner, PaletteObjectsGoIntoTheClickedBandAndEditorsReachTheSave)
     TrDesigner::DefaultFontFamily() = QStringLiteral("DejaVu Sans");
 }
 
+// Objects the palette does not make (charts, pictures bound to a field) and dialog pages are kept
+// whole through the designer: moving a field and saving loses none of them.
+TEST(ReportDesigner, ChartsPictureFieldsAndDialogPagesSurviveASave)
+{
+    TrTemplate t = TrTemplate::FromXml(R"(<report name="С диаграммой">
+      <dialog name="dlg" caption="Параметры" width="80" height="40"><edit name="edYear" x="5" y="5" w="40" h="7" text="2026"/>
+        <button name="btOk" x="5" y="20" w="20" h="7" text="OK" result="ok"/></dialog>
+      <band kind="title" name="Title" height="90"><text name="Memo1" x="0" y="0" w="50" h="5">[edYear.Text]</text>
+        <chart name="Chart1" x="0" y="8" w="120" h="60"><series kind="pie" title="Доли" dataset="S" x="k" y="v"/></chart>
+        <picture name="Photo" x="125" y="8" w="30" h="30" field="S.photo"/></band>
+    </report>)");
+    TrDesigner d(t, QStringLiteral("С диаграммой"), false);
+    d.show();
+    d.Canvas()->grab(); // paints the chart and the picture without data
+    TrTemplate saved;
+    d.OnSave = [&](const TrTemplate &T) {
+        saved = T;
+        return true;
+    };
+    d.findChild<QPlainTextEdit *>(QStringLiteral("memScript"))->setPlainText(QStringLiteral("var y = 1;"));
+    ASSERT_TRUE(d.Save());
+    const TrTemplate back = TrTemplate::FromXml(saved.ToXml());
+    ASSERT_EQ(back.Dialogs.size(), 1);
+    EXPECT_EQ(back.Dialogs[0].Controls.size(), 2);
+    const TrObject *chart = const_cast<TrTemplate &>(back).FindObject(QStringLiteral("Chart1"));
+    ASSERT_TRUE(chart);
+    ASSERT_EQ(chart->Series.size(), 1);
+    EXPECT_EQ(chart->Series[0].DataSet, "S");
+    EXPECT_EQ(const_cast<TrTemplate &>(back).FindObject(QStringLiteral("Photo"))->DataField, "S.photo");
+}
+
 TEST(ReportDesigner, AReadOnlyOpeningAddsNothingAndSavesNothing)
 {
     TrDesigner d(Small(), QStringLiteral("Малый"), true);

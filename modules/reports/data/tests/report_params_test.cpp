@@ -2,6 +2,7 @@
 // defaults by run mode, the text form and the reset.
 
 #include "reports/data/report_params.h"
+#include "base/mail.h"
 #include "qt_printers.h"
 
 #include <QLocale>
@@ -111,3 +112,26 @@ TEST(ReportParams, AValueWithLineBreaksOrBackslashesComesBackWhole)
     q.SetParamsAsString(QStringLiteral("path=D:\\files\\x"));
     EXPECT_EQ(q.AsString(QStringLiteral("path")), QStringLiteral("D:\\files\\x"));
 }
+
+namespace {
+
+TEST(ReportParams, ATasksExportFilterIsARegisteredOneAndItsMailStartsEmpty)
+{
+    TbvxTaskParams t;
+    ASSERT_TRUE(t.Mail && t.MailQueueParams);
+    EXPECT_TRUE(t.Mail->Subject().isEmpty());
+    EXPECT_EQ(t.MailQueueParams->QueuePriority, 0);
+    t.CreateExportFilter(QStringLiteral("TfrxPDFExport")); // an old name finds our filter
+    EXPECT_EQ(t.ExportFilterClass, "TrPdfExport");
+    t.CreateExportFilter(QString());
+    EXPECT_EQ(t.ExportFilterClass, "TrPdfExport") << "an empty name keeps the filter";
+    try {
+        t.CreateExportFilter(QStringLiteral("TfrxRTFExport"));
+        ADD_FAILURE() << "a filter the suite does not write was taken";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Export filter TfrxRTFExport not registered"));
+    }
+    EXPECT_EQ(t.ExportFilterClass, "TrPdfExport");
+}
+
+} // namespace

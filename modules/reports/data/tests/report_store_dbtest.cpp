@@ -351,3 +351,256 @@ TEST_F(ReportStore, AReportsMailIsQueuedAndATasksRunLinksIt)
 
 } // namespace
 
+
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "report/report_dialog.h"
+#include "report/report_library.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+
+namespace {
+
+// Dialog lists over a data component, read back as SQL key lists of the session's database;
+// pictures from a BLOB with the key as a bind value; mail a script makes and queues.
+class ReportScriptObjects : public ReportStore
+{
+protected:
+    TbuDatabase local;
+    void SetUp() override
+    {
+        RegisterReportsBindings();
+        TbuDataContainer *c = local.CreateContainer(QStringLiteral("services"), QString());
+        c->CreateField(QStringLiteral("code"), fkData, ftuString, ffuPrimaryKey);
+        c->CreateField(QStringLiteral("name"), fkData, ftuString);
+        c->AddRecord({QStringLiteral("inet"), QStringLiteral("Интернет")});
+        c->AddRecord({QStringLiteral("O'Brien"), QStringLiteral("Услуга O'Brien")});
+        c->AddRecord({QStringLiteral("tv"), QStringLiteral("ТВ")});
+    }
+    // Runs Script with a dialog page whose check list and combo the script fills; Out is shown.
+    QString Run(const QString &Script, const std::function<bool(TrDialog &)> &Show = {}, QString *Error = nullptr)
+    {
+        TrTemplate t = TrTemplate::FromXml(R"(<report name="r"><variable name="Out" type="string"></variable>
+          <dataset name="S" class="TbvxContainer"><prop name="TableName">services</prop><prop name="CheckUp">false</prop></dataset>
+          <dialog name="dlg" width="100" height="60">
+            <checklistbox name="clb" x="0" y="0" w="90" h="30"/><combobox name="cb" x="0" y="32" w="90" h="6"/>
+            <image name="img" x="0" y="40" w="10" h="10"/>
+          </dialog>
+          <band kind="title" name="T" height="20"><text name="o" x="0" y="0" w="190" h="5">[Out]</text>
+            <picture name="Photo" x="0" y="6" w="10" h="10"/></band></report>)");
+        t.Script = Script;
+        TrEngine engine(t);
+        const auto components = CreateComponents(engine.Template(), &local);
+        AttachComponents(engine, components);
+        auto before = engine.OnEquipScript;
+        engine.OnEquipScript = [before, this](TrScriptBindings &B) {
+            before(B);
+            SetScriptFolder(B, folder.path());
+            SetScriptParams(B, &params);
+        };
+        engine.OnShowDialog = Show;
+        pages.Clear();
+        try {
+            EXPECT_TRUE(engine.Prepare(pages));
+        } catch (const Exception &e) {
+            if (Error)
+                *Error = e.Message();
+            else
+                ADD_FAILURE() << e.Message().toStdString();
+            return QString();
+        }
+        return pages.Count() ? pages.Page(0).Texts().value(0) : QString();
+    }
+    QTemporaryDir folder;
+    TbvxReportParams params;
+    TrPreparedPages pages;
+};
+
+TEST_F(ReportScriptObjects, ListsFillFromAComponentAndGiveBackQuotedKeys)
+{
+    const QString fill = QStringLiteral("function dlg_OnActivate() { clb.AddItems(S, 'name'); clb.AddItems(S, 'name'); cb.AddItems(S, 'name'); }\n");
+    // Filled twice, the list holds every row twice; the user ticks the first two rows.
+    const QString ids = Run(fill + QStringLiteral("function o_OnBeforePrint(o) { o.Text = clb.Count + '|' + clb.GetCheckedIDs(S, 'code'); }"),
+                            [](TrDialog &D) {
+                                auto *c = D.Control(QStringLiteral("clb"));
+                                c->Items[0].Checked = c->Items[1].Checked = true;
+                                return true;
+                            });
+    ASSERT_TRUE(ids.startsWith(QStringLiteral("6|"))) << ids.toStdString();
+    const QString list = ids.mid(2);
+    EXPECT_EQ(list, QStringLiteral("'inet','O''Brien'"));
+    // The list is what an in-condition takes: the server reads it back as those two keys.
+    EXPECT_EQ(CurrentDBConnection()
+                  ->Select(QStringLiteral("select string_agg(k, '/' order by k) from unnest(array[") + list + QStringLiteral("]::text[]) k"),
+                           QVariantList())
+                  .toString(),
+              QStringLiteral("O'Brien/inet"));
+
+    // The same text restores the same ticks (both copies of each row), the rest unticked.
+    const QString back = Run(fill + QStringLiteral("function o_OnBeforePrint(o) { clb.CheckAll(); clb.SetCheckedIDs(S, 'code', \"")
+                             + QString(list).replace(QLatin1Char('\''), QStringLiteral("\\'")) +
+                             QStringLiteral("\"); var t = []; for (var i = 0; i < clb.Count; i++) t.push(clb.Checked(i) ? 1 : 0); o.Text = t.join(''); }"));
+    EXPECT_EQ(back, QStringLiteral("110110"));
+
+    // CurrentRecord: the chosen row's record; a record no item holds clears the selection.
+    const QString cur = Run(fill + QStringLiteral(
+        "function o_OnBeforePrint(o) { cb.ItemIndex = 1; var r = cb.CurrentRecord; cb.ItemIndex = -1; cb.CurrentRecord = r;"
+        " var a = cb.ItemIndex; clb.Clear(); clb.AddItem('x'); clb.ItemIndex = 0; clb.CurrentRecord = r; o.Text = a + ',' + clb.ItemIndex; }"));
+    EXPECT_EQ(cur, QStringLiteral("1,-1"));
+
+    // A field the component lacks stops the report with the component's message.
+    QString error;
+    Run(fill + QStringLiteral("function o_OnBeforePrint(o) { o.Text = clb.GetCheckedIDs(S, 'nosuch'); }"), {}, &error);
+    EXPECT_TRUE(error.contains(QStringLiteral("nosuch"))) << error.toStdString();
+}
+
+TEST_F(ReportScriptObjects, PicturesLoadFromABlobByABoundKey)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    QImage red(3, 3, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    red.save(&buf, "PNG");
+    db->Execute(QStringLiteral("create temp table report_pics (key text primary key, img bytea)"), {}, TbuDBQueryOptions());
+    db->Execute(QStringLiteral("insert into report_pics values (:1, decode(:2, 'hex')), ('junk', '\\x0102')"),
+                QVariantList{QStringLiteral("O'Brien"), QString::fromLatin1(png.toHex())},
+                TbuDBQueryOptions());
+    const QString load = QStringLiteral("function dlg_OnActivate() { img.LoadFromBlob('report_pics', 'img', 'key', 'junk'); }\n"
+                                        "function Photo_OnBeforePrint() { Photo.LoadFromBlob('report_pics', 'img', 'key', \"O'Brien\"); }");
+    bool imageCleared = false;
+    Run(load, [&](TrDialog &D) {
+        imageCleared = D.Control(QStringLiteral("img"))->Picture.isEmpty(); // not a picture: cleared
+        return true;
+    });
+    EXPECT_TRUE(imageCleared);
+    ASSERT_EQ(pages.Count(), 1);
+    QByteArray shown;
+    for (const TrPreparedObject &o : pages.Page(0).Objects)
+        if (o.Name == QLatin1String("Photo"))
+            shown = o.Picture;
+    EXPECT_EQ(shown, png);
+    // A table name is a name, never SQL text.
+    QString error;
+    Run(QStringLiteral("function Photo_OnBeforePrint() { Photo.LoadFromBlob('report_pics where 1=1 --', 'img', 'key', 'x'); }"), {}, &error);
+    EXPECT_FALSE(error.isEmpty());
+    db->Rollback();
+}
+
+TEST_F(ReportScriptObjects, AScriptQueuesItsMailThroughTheRunsParameters)
+{
+    QFile f(folder.path() + QStringLiteral("/bill.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("счёт");
+    f.close();
+    params.RunMode = TRunMode::rmCommon;
+    const QString id = Run(QStringLiteral(
+        "var m = TbvxMail.Create(); m.Subject = \"Счёт O'Brien\"; m.MailListAsText = 'a@brovix-demo.example'; m.Message = 'x';"
+        "m.AddFile('bill.txt', 'Счёт.txt');"
+        "var p = TbvxMailQueueParams.Create(); p.Remark = 'из отчёта'; p.QueuePriority = 3;"
+        "Report.SetVariable('Out', String(PostMail(m, p))); m.Free(); p.Free();"));
+    ASSERT_GT(id.toLongLong(), 0) << id.toStdString();
+    const std::string where = " where mail_queue_id = " + id.toStdString();
+    EXPECT_EQ(Probe("select subject from brovix.mail_queue" + where), "Счёт O'Brien");
+    EXPECT_EQ(Probe("select remark from brovix.mail_queue" + where), "из отчёта");
+    struct Case
+    {
+        const char *name, *script, *error;
+    };
+    const Case cases[] = {
+        {"a file outside the folder", "var m = TbvxMail.Create(); m.AddFile('../../etc/passwd');", "вне папки"},
+        {"a freed mail", "var m = TbvxMail.Create(); m.Free(); PostMail(m);", "удалён"},
+        {"something else as the mail", "PostMail(TbvxMailQueueParams.Create());", "TbvxMail"},
+        {"a priority past 32 bits", "TbvxMailQueueParams.Create().QueuePriority = 4294967296;", "вне диапазона"},
+    };
+    const std::string before = Probe("select count(*) from brovix.mail_queue");
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        QString error;
+        Run(QString::fromUtf8(k.script), {}, &error);
+        EXPECT_TRUE(error.contains(QString::fromUtf8(k.error))) << error.toStdString();
+    }
+    EXPECT_EQ(Probe("select count(*) from brovix.mail_queue"), before);
+}
+
+} // namespace
+
+namespace {
+
+// The single-pass query holds a database cursor: rows come in batches as the band reads them,
+// values stay exact, and what cannot be read twice is refused with a message.
+std::unique_ptr<TrEngine> CursorReport(const QString &Bands, TbuDatabase &Local,
+                                       QList<std::shared_ptr<TbvxDataComponent>> &Keep)
+{
+    RegisterReportsBindings();
+    auto e = std::make_unique<TrEngine>(TrTemplate::FromXml((QStringLiteral(R"(<report name="c">
+      <dataset name="Q" class="TbvxSinglePassQuery"><prop name="SQLSelect">select g as n, (g % 3) as grp, (g * 0.01)::numeric(12,2) as amount,
+        case when g = 2 then 'O''Brien' end as note from generate_series(1, 2500) g order by g</prop></dataset>)") + Bands +
+                                                              QStringLiteral("</report>")).toUtf8()));
+    Keep = CreateComponents(e->Template(), &Local);
+    AttachComponents(*e, Keep, &TReportStore::RunQuery, &TReportStore::OpenCursor);
+    return e;
+}
+
+TEST_F(ReportStore, ASinglePassQueryReadsItsCursorOnceAcrossFetchBatches)
+{
+    TbuDatabase local;
+    QList<std::shared_ptr<TbvxDataComponent>> keep;
+    auto e = CursorReport(QStringLiteral(R"(
+      <band kind="master" name="M" height="4" dataset="Q"><text name="n" x="0" y="0" w="30" h="4">[Q.n]</text>
+        <text name="a" x="40" y="0" w="30" h="4">[Q.amount]</text><text name="t" x="80" y="0" w="60" h="4">[Q.note]</text></band>
+      <band kind="summary" name="S" height="5"><text name="c" x="0" y="0" w="60" h="5">строк: [COUNT()]</text></band>)"),
+                          local, keep);
+    TrPreparedPages pages;
+    ASSERT_TRUE(e->Prepare(pages));
+    QStringList texts;
+    for (int i = 0; i < pages.Count(); ++i)
+        texts << pages.Page(i).Texts();
+    EXPECT_EQ(texts.value(0), "1");
+    EXPECT_EQ(texts.value(1), "0.01");
+    EXPECT_EQ(texts.value(4), "0.02");
+    EXPECT_EQ(texts.value(5), "O'Brien");
+    const qsizetype last = texts.indexOf(QStringLiteral("2500"));
+    ASSERT_GT(last, 0);
+    EXPECT_EQ(TrDecimal::Parse(texts.value(last + 1)).ToString(), TrDecimal::Parse(QStringLiteral("25")).ToString());
+    EXPECT_EQ(texts.last(), QStringLiteral("строк: 2500"));
+    e.reset();
+    keep.clear();
+    // The cursor's savepoint went with it: nothing of the run is left open.
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+
+    struct Case
+    {
+        const char *name, *bands, *error;
+    };
+    const Case cases[] = {
+        {"a total reads the rows again",
+         R"(<band kind="master" name="M" height="4" dataset="Q"><text name="n" x="0" y="0" w="30" h="4">[Q.n]</text></band>
+            <band kind="summary" name="S" height="5"><text name="s" x="0" y="0" w="60" h="5">[SUM(Q.amount)]</text></band>)",
+         "итоги"},
+        {"a group footer", R"(<band kind="group-header" name="G" height="4" condition="Q.grp"><text name="g" x="0" y="0" w="30" h="4">[Q.grp]</text></band>
+            <band kind="master" name="M" height="4" dataset="Q"><text name="n" x="0" y="0" w="30" h="4">[Q.n]</text></band>
+            <band kind="group-footer" name="F" height="4"><text name="f" x="0" y="0" w="30" h="4">-</text></band>)",
+         "подвалы"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        QList<std::shared_ptr<TbvxDataComponent>> held;
+        auto bad = CursorReport(QString::fromUtf8(k.bands), local, held);
+        try {
+            bad->Prepare(pages);
+            ADD_FAILURE() << "prepared";
+        } catch (const Exception &x) {
+            EXPECT_TRUE(x.Message().contains(QString::fromUtf8(k.error))) << x.Message().toStdString();
+        }
+        bad.reset();
+        held.clear();
+        EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+    }
+}
+
+} // namespace
