@@ -201,6 +201,27 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
             cmbZoneGroup->addItem(s.Name, s.Id);
         filter->addWidget(cmbZoneGroup);
         connect(cmbZoneGroup, &QComboBox::currentIndexChanged, this, [this] { RefreshMaster(); });
+        filter->addWidget(new QLabel(u"Тарифная зона:"_qs, this));
+        cmbZoneSearch = new QComboBox(this);
+        cmbZoneSearch->setObjectName(u"cmbZone"_qs);
+        cmbZoneSearch->setEditable(true);
+        cmbZoneSearch->setInsertPolicy(QComboBox::NoInsert);
+        cmbZoneSearch->setMaxVisibleItems(16);
+        cmbZoneSearch->setMinimumWidth(180);
+        edZoneSearch = cmbZoneSearch->lineEdit();
+        edZoneSearch->setObjectName(u"edZoneSearch"_qs);
+        edZoneSearch->setToolTip(u"Строка поиска.\r\n\r\nСтрока поиска может содержать символы подстановки:\r\n"
+                                 "  ? - заменяет один любой символ;\r\n  * - заменяет произвольное кол-во символов.\r\n\r\n"
+                                 "Для строго поиска укажите символ \\ в конце строки.\r\n\r\n"
+                                 "Поиск осуществляется без учёта регистра."_qs);
+        filter->addWidget(cmbZoneSearch, 1);
+        auto *findZones = new QPushButton(u"Найти"_qs, this);
+        findZones->setObjectName(u"btnFindZones"_qs);
+        filter->addWidget(findZones);
+        connect(findZones, &QPushButton::clicked, this, [this] { RefreshMaster(); });
+        connect(edZoneSearch, &QLineEdit::returnPressed, this, [this] { RefreshMaster(); });
+        // Picking a text of the history searches it.
+        connect(cmbZoneSearch, &QComboBox::activated, this, [this] { RefreshMaster(); });
     } else {
         filter->addWidget(new QLabel(u"Код направления:"_qs, this));
         // The text box of a combo box that keeps the texts searched for.
@@ -213,7 +234,7 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         edSearch->setObjectName(u"edSearch"_qs);
         edSearch->setToolTip(u"Строка поиска.\r\n\r\nСтрока поиска может содержать символы подстановки:\r\n"
                              "  ? - заменяет один любой символ;\r\n  * - заменяет произвольное кол-во символов.\r\n\r\n"
-                             "Для строго поиска укажите символ \\ в конце строки."_qs);
+                             "Для строго поиска укажите символ \\ в конце строки.\r\n\r\nПоиск осуществляется без учёта регистра."_qs);
         filter->addWidget(cmbCodeSearch, 1);
         chkParents = new QCheckBox(u"Родители"_qs, this);
         chkChildren = new QCheckBox(u"Потомки"_qs, this);
@@ -435,6 +456,15 @@ void TfrmZPCMan::LoadState()
     edActiveDate->setEnabled(chkActiveOnly->isChecked());
     if (acPCatMax)
         acPCatMax->setChecked(cfg->ReadBoolean(kCommonSection, u"pc_by_max"_qs, false));
+    if (cmbZoneSearch) {
+        QStringList items;
+        cfg->ReadStrings(kCommonSection, u"zones_search_items"_qs, items);
+        const QSignalBlocker block(cmbZoneSearch);
+        const QString text = edZoneSearch->text();
+        cmbZoneSearch->clear();
+        cmbZoneSearch->addItems(items.mid(0, kMaxSearchItems));
+        edZoneSearch->setText(text);
+    }
     if (cmbCodeSearch) {
         QStringList items;
         cfg->ReadStrings(kCommonSection, u"codes_search_items"_qs, items);
@@ -490,6 +520,12 @@ void TfrmZPCMan::SaveState()
     cfg->WriteBoolean(objectName(), u"active_only"_qs, chkActiveOnly->isChecked());
     if (acPCatMax)
         cfg->WriteBoolean(kCommonSection, u"pc_by_max"_qs, acPCatMax->isChecked());
+    if (cmbZoneSearch) {
+        QStringList items;
+        for (int i = 0; i < cmbZoneSearch->count() && i < kMaxSearchItems; ++i)
+            items << cmbZoneSearch->itemText(i);
+        cfg->WriteStrings(kCommonSection, u"zones_search_items"_qs, items);
+    }
     if (cmbCodeSearch) {
         QStringList items;
         for (int i = 0; i < cmbCodeSearch->count() && i < kMaxSearchItems; ++i)
@@ -522,6 +558,21 @@ void TfrmZPCMan::SaveState()
 }
 
 // The text goes to the top of the history, once; the oldest beyond the limit are dropped.
+void TfrmZPCMan::RememberText(QComboBox *ACombo, const QString &AText)
+{
+    if (!ACombo || AText.isEmpty())
+        return;
+    const QString text = ACombo->lineEdit()->text();
+    const QSignalBlocker block(ACombo);
+    const int at = ACombo->findText(AText);
+    if (at >= 0)
+        ACombo->removeItem(at);
+    ACombo->insertItem(0, AText);
+    while (ACombo->count() > kMaxSearchItems)
+        ACombo->removeItem(ACombo->count() - 1);
+    ACombo->lineEdit()->setText(text);
+}
+
 void TfrmZPCMan::RememberSearch(const QString &AText)
 {
     if (!cmbCodeSearch || AText.isEmpty())
@@ -715,8 +766,10 @@ void TfrmZPCMan::RefreshMaster()
     try {
         if (FMode == mmZones) {
             const qint64 scheme = cmbZoneGroup->currentData().toLongLong();
+            const QString mask = edZoneSearch->text().trimmed();
+            RememberText(cmbZoneSearch, mask);
             std::map<qint64, QTreeWidgetItem *> items;
-            for (const TZoneRow &z : TZoneRoutines::Zones(DB(), scheme, ActiveDate())) {
+            for (const TZoneRow &z : TZoneRoutines::Zones(DB(), scheme, ActiveDate(), mask)) {
                 auto *item = new QTreeWidgetItem({z.Name, z.Num, z.CallType, QString::number(z.Codes)});
                 item->setData(0, kIdRole, z.Id);
                 item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);

@@ -73,6 +73,10 @@ public:
     void EditCurrent();
 
     QComboBox *cmbZoneGroup = nullptr;
+    // Zones mode: the zone search text with the last texts searched for (at most 100).
+    QComboBox *cmbZoneSearch = nullptr;
+    QLineEdit *edZoneSearch = nullptr;
+    static void RememberText(QComboBox *ACombo, const QString &AText);
     // Codes mode: the search text, in a combo box of the last texts searched for (at most 100).
     QLineEdit *edSearch = nullptr;
     QComboBox *cmbCodeSearch = nullptr;

@@ -110,19 +110,27 @@ QList<TZoneScheme> TZoneRoutines::Schemes(TbuDBConnection *DB)
     return out;
 }
 
-QList<TZoneRow> TZoneRoutines::Zones(TbuDBConnection *DB, qint64 SchemeId, const QDate &OnDate)
+QList<TZoneRow> TZoneRoutines::Zones(TbuDBConnection *DB, qint64 SchemeId, const QDate &OnDate, const QString &NameMask)
 {
     QList<TZoneRow> out;
-    auto r = DB->Select(u"select z.zone_id, coalesce(z.par_zone_id, 0), z.zone_name, coalesce(z.zone_num, ''), "
+    const QString mask = NameMask.trimmed();
+    // The zones the mask finds and, up their parent chains, the zones above them.
+    auto r = DB->Select(u"with recursive m (zone_id) as ("
+                        " select f.zone_id from zones f where f.zone_group_id = :1"
+                        " and upper(f.zone_name) like upper(bvx_zpc.mask_pattern(cast(:3 as text)))"
+                        " union"
+                        " select c.par_zone_id from m join zones c on c.zone_id = m.zone_id where c.par_zone_id is not null) "
+                        "select z.zone_id, coalesce(z.par_zone_id, 0), z.zone_name, coalesce(z.zone_num, ''), "
                         "coalesce(ct.name, z.call_type, ''), "
                         "(select count(distinct l.phone_code_id) from zones_phone_codes l where l.zone_id = z.zone_id) "
                         "from bvx_zpc.zone_subtree(array(select r.zone_id from zones r where r.zone_group_id = :1 "
                         "and r.par_zone_id is null)) s join zones z on z.zone_id = s.zone_id "
                         "left join call_types ct on ct.service_class = z.service_class and ct.call_type = z.call_type "
-                        "where cast(:2 as timestamp) is null or ((z.begin_dt is null or z.begin_dt < cast(:2 as timestamp) "
-                        "+ interval '1 day') and (z.end_dt is null or z.end_dt >= cast(:2 as timestamp))) "
+                        "where (cast(:2 as timestamp) is null or ((z.begin_dt is null or z.begin_dt < cast(:2 as timestamp) "
+                        "+ interval '1 day') and (z.end_dt is null or z.end_dt >= cast(:2 as timestamp)))) "
+                        "and (cast(:3 as text) is null or z.zone_id in (select zone_id from m)) "
                         "order by s.lvl, z.zone_name"_qs,
-                        {}, QVariantList{SchemeId, DateParam(OnDate)});
+                        {}, QVariantList{SchemeId, DateParam(OnDate), mask.isEmpty() ? QVariant() : QVariant(mask)});
     for (; !r->Eof(); r->Next())
         out.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2), r->GetAsString(3), r->GetAsString(4),
                     r->GetAsInteger(5)});

@@ -109,8 +109,11 @@ class TZoneRoutines
 public:
     static QList<TZoneScheme> Schemes(TbuDBConnection *DB);
     // The zones of a scheme, parents before their children; only those valid on OnDate when it
-    // is valid (a child whose parent is not valid then stands at the top).
-    static QList<TZoneRow> Zones(TbuDBConnection *DB, qint64 SchemeId, const QDate &OnDate = QDate());
+    // is valid (a child whose parent is not valid then stands at the top). With a name mask (*
+    // any text, ? one character, a trailing \ for the whole name; case ignored) only the zones
+    // it finds and the parents above them.
+    static QList<TZoneRow> Zones(TbuDBConnection *DB, qint64 SchemeId, const QDate &OnDate = QDate(),
+                                 const QString &NameMask = QString());
     // The scheme of a zone, 0 when it has none.
     static qint64 SchemeOfZone(TbuDBConnection *DB, qint64 ZoneId);
     // Only the links whose period holds OnDate when it is valid.

@@ -709,3 +709,40 @@ TEST_F(ZPCManGui, SearchParametersApplyOverTheRestoredChoices)
     EXPECT_EQ(w->cmbPhoneCodeGroup->currentIndex(), 0) << "no grid given: all";
     w->close();
 }
+
+// The zone search: wildcards, case ignored, a trailing \ for the whole name; a zone found keeps
+// the zones above it; the texts searched come back newest first in the next zones window.
+TEST_F(ZPCManGui, TheZoneSearchKeepsTheParentsOfWhatItFindsAndItsHistory)
+{
+    struct Case
+    {
+        QString Text;
+        QStringList Zones;
+    };
+    {
+        std::unique_ptr<TfrmZPCMan> w(Zones());
+        for (const Case &k : {Case{u"моск"_qs, {u"Россия"_qs, u"Москва"_qs}},
+                              Case{u"*ПЕТЕР*"_qs, {u"Россия"_qs, u"Санкт-Петербург"_qs}},
+                              Case{u"мос\\"_qs, {}},
+                              Case{u"?осква\\"_qs, {u"Россия"_qs, u"Москва"_qs}},
+                              Case{u"россия\\"_qs, {u"Россия"_qs}},
+                              Case{QString(), {u"Россия"_qs, u"Мобильные МТС"_qs, u"Москва"_qs, u"Санкт-Петербург"_qs}}}) {
+            SCOPED_TRACE(k.Text.toStdString());
+            w->edZoneSearch->setText(k.Text);
+            w->RefreshMaster();
+            EXPECT_EQ(Column(w->tvMaster, 0), k.Zones);
+        }
+        w->edZoneSearch->setText(u"моск"_qs);
+        w->RefreshMaster();
+        EXPECT_EQ(w->edZoneSearch->text(), u"моск"_qs);
+        w->show();
+        w->hide();
+    }
+    std::unique_ptr<TfrmZPCMan> again(new TfrmZPCMan(mmZones, CurrentDBConnection()));
+    QStringList items;
+    for (int i = 0; i < again->cmbZoneSearch->count(); ++i)
+        items << again->cmbZoneSearch->itemText(i);
+    EXPECT_EQ(items, (QStringList{u"моск"_qs, u"россия\\"_qs, u"?осква\\"_qs, u"мос\\"_qs, u"*ПЕТЕР*"_qs}));
+    std::unique_ptr<TfrmZPCMan> codes(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
+    EXPECT_EQ(codes->cmbCodeSearch->findText(u"моск"_qs), -1) << "the codes keep their own texts";
+}
