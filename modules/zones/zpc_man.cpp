@@ -8,6 +8,7 @@
 #include "base/db_connection.h"
 #include "base/global_config.h"
 #include "base/phisical_fields.h"
+#include "session/features.h"
 #include "session/global_params.h"
 #include "session/permissions.h"
 #include "session/session.h"
@@ -308,9 +309,20 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         btnCodeCallTypes->setText(u"( все )"_qs);
         btnCodeCallTypes->setMinimumWidth(120);
         more->addWidget(btnCodeCallTypes);
+        chkCCCT = new QCheckBox(u"Гибкий учет"_qs, this);
+        chkCCCT->setObjectName(u"chkCCCT"_qs);
+        chkCCCT->setToolTip(u"Гибкий учет привязки к типу направления"_qs);
+        chkCCCT->setTristate(true);
+        chkCCCT->setCheckState(Qt::PartiallyChecked);
+        chkCCCT->setVisible(TbvxFeatures::ZPCSearchVersion() > 1);
+        more->addWidget(chkCCCT);
         acAutoRefresh = new QCheckBox(u"Обновлять автоматически при смене фильтра"_qs, this);
         acAutoRefresh->setObjectName(u"acAutoRefresh"_qs);
         more->addWidget(acAutoRefresh);
+        connect(chkCCCT, &QCheckBox::stateChanged, this, [this] {
+            if (acAutoRefresh->isChecked())
+                RefreshMaster();
+        });
         more->addStretch();
         for (QComboBox *c : {smiPCby, cmbPhoneCodeGroup, cmbSource, cmbOperator})
             connect(c, &QComboBox::currentIndexChanged, this, [this] {
@@ -622,6 +634,13 @@ void TfrmZPCMan::CallTypesChanged()
         RefreshMaster();
 }
 
+QVariant TfrmZPCMan::CCCTChosen() const
+{
+    if (!chkCCCT || chkCCCT->isHidden() || chkCCCT->checkState() == Qt::PartiallyChecked)
+        return QVariant();
+    return qint64(chkCCCT->checkState() == Qt::Checked ? 1 : 0);
+}
+
 QStringList TfrmZPCMan::CallTypeList() const
 {
     QStringList out;
@@ -794,7 +813,7 @@ void TfrmZPCMan::RefreshMaster()
                 const QList<TCodeRow> found = TZoneRoutines::FindCodes(
                     DB(), text, chkParents->isChecked(), chkChildren->isChecked(), ActiveDate(), QString(), kBy[by - 1],
                     cmbPhoneCodeGroup->currentData().toLongLong(), cmbSource->currentData().toLongLong(),
-                    OperatorChosen(), CallTypeList());
+                    OperatorChosen(), CallTypeList(), CCCTChosen());
                 if (!found.isEmpty() || !acPCatMax->isChecked() || !ShortenPhoneCodeSearch(text)) {
                     FillCodes(tvMaster, found, false);
                     break;

@@ -91,6 +91,10 @@ public:
     // The second item of grid, source and operator is "not set".
     QComboBox *cmbPhoneCodeGroup = nullptr, *cmbSource = nullptr, *smiPCby = nullptr, *cmbOperator = nullptr;
     QCheckBox *acAutoRefresh = nullptr;
+    // Codes mode, with a search of version 2 or later: whether a code may change its call type,
+    // grey for either.
+    QCheckBox *chkCCCT = nullptr;
+    QVariant CCCTChosen() const;
     // Codes mode: the call types checked in the drop-down list of the button; nothing checked is
     // all of them. One character per call type, the character 0 for "not set".
     QToolButton *btnCodeCallTypes = nullptr;

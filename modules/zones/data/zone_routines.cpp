@@ -177,7 +177,8 @@ QList<TCodeZoneRow> TZoneRoutines::ZonesOfCode(TbuDBConnection *DB, qint64 CodeI
 
 QList<TCodeRow> TZoneRoutines::FindCodes(TbuDBConnection *DB, const QString &Mask, bool WithParents, bool WithChildren,
                                          const QDate &OnDate, const QString &ServiceClass, QChar Field, qint64 GridId,
-                                         qint64 SourceId, const QVariant &Operator, const QStringList &CallTypes)
+                                         qint64 SourceId, const QVariant &Operator, const QStringList &CallTypes,
+                                         const QVariant &CanChangeCallType)
 {
     QList<TCodeRow> out;
     const QString field = QStringLiteral("FCNI").contains(Field) ? QString(Field) : u"F"_qs;
@@ -201,7 +202,7 @@ QList<TCodeRow> TZoneRoutines::FindCodes(TbuDBConnection *DB, const QString &Mas
                         "to_char(p.end_dt, 'YYYY-MM-DD') "
                         "from bvx_zpc.find_phone_codes(:1, cast(:6 as char(1)), cast(:7 as bigint), null, cast(:5 as char(1)), "
                         "cast(:11 as varchar[]), cast(:8 as bigint), cast(:4 as timestamp), cast(:2 as boolean), "
-                        "cast(:3 as boolean), cast(:9 as varchar), cast(:10 as varchar)) f "
+                        "cast(:3 as boolean), cast(:9 as varchar), cast(:10 as varchar), cast(:12 as bigint)) f "
                         "join phone_codes p on p.phone_code_id = f.phone_code_id order by p.full_phone_code, p.phone_code_id"_qs,
                         {}, QVariantList{Mask, WithParents ? u"true"_qs : u"false"_qs, WithChildren ? u"true"_qs : u"false"_qs,
                                          DateParam(OnDate), ServiceClass.isEmpty() ? QVariant() : QVariant(ServiceClass.left(1)),
@@ -209,7 +210,10 @@ QList<TCodeRow> TZoneRoutines::FindCodes(TbuDBConnection *DB, const QString &Mas
                                          SourceId > 0 ? QVariant(SourceId) : QVariant(),
                                          Operator.isValid() && !Operator.isNull() ? QVariant(Operator.toString()) : QVariant(),
                                          notSet.isEmpty() ? QVariant() : QVariant(notSet),
-                                         types.isEmpty() ? QVariant() : QVariant(types)});
+                                         types.isEmpty() ? QVariant() : QVariant(types),
+                                         CanChangeCallType.isValid() && !CanChangeCallType.isNull()
+                                             ? QVariant(qint64(CanChangeCallType.toLongLong() ? 1 : 0))
+                                             : QVariant()});
     for (; !r->Eof(); r->Next())
         out.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2), r->GetAsString(3), int(r->GetAsInteger(4)),
                     DateOf(*r, 5), DateOf(*r, 6)});

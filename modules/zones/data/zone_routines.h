@@ -129,12 +129,14 @@ public:
     // the ids; GridId and SourceId (when > 0) narrow the matches to a code grid and a source, and
     // kNotSet asks for the codes without one. Operator: invalid for all, null for the codes whose
     // scheme has no operator, else an operator's code. CallTypes: empty for all; an empty item
-    // stands for the codes without a call type.
+    // stands for the codes without a call type. CanChangeCallType: invalid for all, else 0 or 1
+    // for the codes that may not or may change their call type.
     static constexpr qint64 kNotSet = -1;
     static QList<TCodeRow> FindCodes(TbuDBConnection *DB, const QString &Mask, bool WithParents, bool WithChildren,
                                      const QDate &OnDate = QDate(), const QString &ServiceClass = QString(),
                                      QChar Field = u'F', qint64 GridId = 0, qint64 SourceId = 0,
-                                     const QVariant &Operator = QVariant(), const QStringList &CallTypes = {});
+                                     const QVariant &Operator = QVariant(), const QStringList &CallTypes = {},
+                                     const QVariant &CanChangeCallType = QVariant());
 
     // The codes of a selector's search: the matches (Flag 0) with their ancestors (-1) and,
     // when asked, their descendants (1); no condition at all gives the whole tree.

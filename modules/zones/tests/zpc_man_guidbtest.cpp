@@ -9,7 +9,12 @@
 
 #include "client_objects_dm.h"
 
+#include "base/db_connection.h"
+#include "base/db_metainfo.h"
 #include "base/global_config.h"
+#include "containers/container_database.h"
+#include "session/features.h"
+#include "session/rules_source.h"
 #include "session/session.h"
 
 #include "private_home.h"
@@ -30,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <map>
 #include <set>
@@ -745,4 +751,45 @@ TEST_F(ZPCManGui, TheZoneSearchKeepsTheParentsOfWhatItFindsAndItsHistory)
     EXPECT_EQ(items, (QStringList{u"моск"_qs, u"россия\\"_qs, u"?осква\\"_qs, u"мос\\"_qs, u"*ПЕТЕР*"_qs}));
     std::unique_ptr<TfrmZPCMan> codes(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
     EXPECT_EQ(codes->cmbCodeSearch->findText(u"моск"_qs), -1) << "the codes keep their own texts";
+}
+
+// Whether a code may change its call type: grey finds both kinds, ticked only the codes that
+// may, unticked only those that may not; the box shows with a search of version 2 or later.
+TEST_F(ZPCManGui, TheFlexibleCallTypeBoxHasThreeStates)
+{
+    auto c = bvxtest::connectTestDb();
+    {
+        std::unique_ptr<TfrmZPCMan> w(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
+        EXPECT_TRUE(w->chkCCCT->isHidden()) << "the database reports no search version";
+    }
+    bvxtest::exec(c.get(), "create or replace function bvx_zpc.search_version() returns integer language sql as $$ select 2 $$;"
+                           "update phone_codes set can_change_call_type = 1 where full_phone_code in ('7495', '7812')");
+    TbvxFeatures::Reset();
+    RulesDatabase()->DBConnection()->DBMetainfo()->Reset();
+    std::unique_ptr<TfrmZPCMan> w(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
+    ASSERT_FALSE(w->chkCCCT->isHidden());
+    EXPECT_EQ(w->chkCCCT->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(w->chkCCCT->toolTip(), u"Гибкий учет привязки к типу направления"_qs);
+    w->chkParents->setChecked(false);
+    w->chkChildren->setChecked(false);
+    w->smiPCby->setCurrentIndex(w->smiPCby->findData(3));
+    const auto shown = [&] {
+        QStringList out;
+        for (QTreeWidgetItemIterator it(w->tvMaster); *it; ++it)
+            out << (*it)->text(0);
+        out.sort();
+        return out.join(u',');
+    };
+    for (const auto &[state, where] : {std::pair{Qt::PartiallyChecked, "true"}, std::pair{Qt::Checked, "can_change_call_type = 1"},
+                                       std::pair{Qt::Unchecked, "can_change_call_type = 0"}}) {
+        SCOPED_TRACE(where);
+        w->chkCCCT->setCheckState(state);
+        w->edSearch->setText(u"7*"_qs);
+        w->RefreshMaster();
+        EXPECT_EQ(shown().toStdString(),
+                  bvxtest::scalar(c.get(), std::string("select coalesce(string_agg(full_phone_code, ',' order by full_phone_code collate \"C\"), '') "
+                                                       "from phone_codes where full_phone_code like '7%' and ") + where));
+    }
+    bvxtest::exec(c.get(), "drop function bvx_zpc.search_version()");
+    TbvxFeatures::Reset();
 }
