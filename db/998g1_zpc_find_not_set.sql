@@ -39,7 +39,8 @@ begin
   elsif a_phone_code_group_id is not null then w := w || ' and p.phone_code_group_id = $2'; end if;
   if strpos(coalesce(a_not_set, ''), 'Z') > 0 then w := w || ' and p.zone_group_id is null';
   elsif a_zone_group_id is not null then w := w || ' and p.zone_group_id = $3'; end if;
-  if a_service_class is not null then w := w || ' and p.service_class = $4'; end if;
+  -- A code kept for no class stands in every class's search.
+  if a_service_class is not null then w := w || ' and (p.service_class = $4 or p.service_class is null)'; end if;
   if a_call_types is not null then
     w := w || ' and (p.call_type = any ($5) or (p.call_type is null and array_position($5, null) is not null))';
   end if;

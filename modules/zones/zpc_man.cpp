@@ -260,52 +260,44 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         smiPCby->addItem(u"по коду"_qs, 2);
         smiPCby->addItem(u"по полному коду"_qs, 3);
         smiPCby->setCurrentIndex(2);
-        more->addWidget(new QLabel(u"Искать:"_qs, this));
-        more->addWidget(smiPCby);
-        const auto choices = [this, more](QComboBox *&C, const char *Name, const QString &Label, const QString &All,
-                                          const QString &NotSet, const QList<TZoneChoice> &Items, bool AByCode = false) {
-            C = new QComboBox(this);
-            C->setObjectName(QString::fromLatin1(Name));
-            C->addItem(All, AByCode ? QVariant() : QVariant(qint64(0)));
-            C->addItem(NotSet, AByCode ? QVariant() : QVariant(TZoneRoutines::kNotSet));
-            for (const TZoneChoice &i : Items)
-                C->addItem(i.Name, AByCode ? QVariant(i.Value) : QVariant(i.Value.toLongLong()));
-            auto *l = new QLabel(Label, this);
-            more->addWidget(l);
-            more->addWidget(C);
-            // Nothing to choose from: the filter is not shown.
-            l->setVisible(Items.size() > 0);
-            C->setVisible(Items.size() > 0);
-        };
-        QList<TZoneChoice> grids, sources, operators, callTypes;
+        cmbServiceClass = new QComboBox(this);
+        cmbServiceClass->setObjectName(u"cmbServiceClass"_qs);
+        auto *lblClass = new QLabel(u"Класс услуг:"_qs, this);
         try {
-            grids = TZoneCards::Grids(DB(), u"T"_qs);
-            sources = TZoneCards::Sources(DB(), u"T"_qs);
-            operators = TZoneCards::Operators(DB(), u"T"_qs);
-            callTypes = TZoneCards::CallTypes(DB(), u"T"_qs);
+            for (const TZoneChoice &c : TZoneCards::ServiceClassesInUse(DB()))
+                cmbServiceClass->addItem(c.Name, c.Value);
         } catch (const std::exception &e) {
             Failed(e);
         }
-        choices(cmbPhoneCodeGroup, "cmbPhoneCodeGroup", u"Сетка кодов:"_qs, u"( все сетки )"_qs, u"< сетка не задана >"_qs,
-                grids);
-        choices(cmbOperator, "cmbOperator", u"Оператор:"_qs, u"( все операторы )"_qs, u"< оператор не задан >"_qs,
-                operators, true);
-        choices(cmbSource, "cmbSource", u"Источник:"_qs, u"( все источники )"_qs, u"< источник не задан >"_qs, sources);
+        if (cmbServiceClass->findData(u"T"_qs) < 0)
+            cmbServiceClass->insertItem(0, u"Телефония"_qs, u"T"_qs);
+        cmbServiceClass->setCurrentIndex(cmbServiceClass->findData(u"T"_qs));
+        // One class in use: nothing to choose.
+        lblClass->setVisible(cmbServiceClass->count() > 1);
+        cmbServiceClass->setVisible(cmbServiceClass->count() > 1);
+        more->addWidget(lblClass);
+        more->addWidget(cmbServiceClass);
+        more->addWidget(new QLabel(u"Искать:"_qs, this));
+        more->addWidget(smiPCby);
+        const auto choices = [this, more](QComboBox *&C, const char *Name, const QString &Label) {
+            C = new QComboBox(this);
+            C->setObjectName(QString::fromLatin1(Name));
+            auto *l = new QLabel(Label, this);
+            FChoiceLabels.insert(C, l);
+            more->addWidget(l);
+            more->addWidget(C);
+        };
+        choices(cmbPhoneCodeGroup, "cmbPhoneCodeGroup", u"Сетка кодов:"_qs);
+        choices(cmbOperator, "cmbOperator", u"Оператор:"_qs);
+        choices(cmbSource, "cmbSource", u"Источник:"_qs);
         // The call types: several may be checked; none checked is all.
         more->addWidget(new QLabel(u"Тип направления:"_qs, this));
         btnCodeCallTypes = new QToolButton(this);
         btnCodeCallTypes->setObjectName(u"btnCallTypes"_qs);
         btnCodeCallTypes->setPopupMode(QToolButton::InstantPopup);
         auto *menu = new QMenu(btnCodeCallTypes);
-        QAction *none = menu->addAction(u"< не задан >"_qs);
-        none->setData(QString(QChar(0)));
-        for (const TZoneChoice &t : callTypes)
-            menu->addAction(t.Name)->setData(t.Value.left(1));
-        for (QAction *a : menu->actions()) {
-            a->setCheckable(true);
-            connect(a, &QAction::toggled, this, [this] { CallTypesChanged(); });
-        }
         btnCodeCallTypes->setMenu(menu);
+        FillClassChoices();
         btnCodeCallTypes->setText(u"( все )"_qs);
         btnCodeCallTypes->setMinimumWidth(120);
         more->addWidget(btnCodeCallTypes);
@@ -324,6 +316,10 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
                 RefreshMaster();
         });
         more->addStretch();
+        connect(cmbServiceClass, &QComboBox::currentIndexChanged, this, [this] {
+            FillClassChoices();
+            CallTypesChanged();
+        });
         for (QComboBox *c : {smiPCby, cmbPhoneCodeGroup, cmbSource, cmbOperator})
             connect(c, &QComboBox::currentIndexChanged, this, [this] {
                 if (acAutoRefresh->isChecked())
@@ -497,6 +493,14 @@ void TfrmZPCMan::LoadState()
                 return 1;
             return std::max(AByCode ? C->findData(v) : C->findData(v.toLongLong()), 0);
         };
+        {
+            // A stored class no longer in use gives way to telephony.
+            const QSignalBlocker block(cmbServiceClass);
+            const int sc = cfg->ReadInteger(kCommonSection, u"service_class"_qs, 'T') & 0xFF;
+            const int at = cmbServiceClass->findData(QString(QChar(sc)));
+            cmbServiceClass->setCurrentIndex(at >= 0 ? at : cmbServiceClass->findData(u"T"_qs));
+            FillClassChoices();
+        }
         const QSignalBlocker b1(smiPCby), b2(cmbPhoneCodeGroup), b3(cmbSource), b4(cmbOperator);
         smiPCby->setCurrentIndex(by >= 0 ? by : 2);
         cmbPhoneCodeGroup->setCurrentIndex(stored(cmbPhoneCodeGroup, u"phone_code_gorup_id"_qs, false));
@@ -560,6 +564,7 @@ void TfrmZPCMan::SaveState()
             else
                 cfg->WriteString(kCommonSection, key, combo->currentData().toString());
         }
+        cfg->WriteInteger(kCommonSection, u"service_class"_qs, ServiceClassChosen().at(0).unicode());
         const QString types = CallTypesChosen();
         cfg->WriteInteger(kCommonSection, u"call_type"_qs, types.isEmpty() ? 0 : types.at(0).unicode());
         cfg->WriteString(kCommonSection, u"call_types"_qs, types);
@@ -632,6 +637,58 @@ void TfrmZPCMan::CallTypesChanged()
     btnCodeCallTypes->setText(names.isEmpty() ? u"( все )"_qs : names.join(u", "_qs));
     if (!FLoadingState && acAutoRefresh && acAutoRefresh->isChecked())
         RefreshMaster();
+}
+
+QString TfrmZPCMan::ServiceClassChosen() const
+{
+    return cmbServiceClass && cmbServiceClass->currentIndex() >= 0 ? cmbServiceClass->currentData().toString() : u"T"_qs;
+}
+
+// The grids, operators, sources and call types of the chosen class; a choice the class still
+// offers stays chosen.
+void TfrmZPCMan::FillClassChoices()
+{
+    const QString sc = ServiceClassChosen();
+    QList<TZoneChoice> grids, sources, operators, callTypes;
+    try {
+        grids = TZoneCards::Grids(DB(), sc);
+        sources = TZoneCards::Sources(DB(), sc);
+        operators = TZoneCards::Operators(DB(), sc);
+        callTypes = TZoneCards::CallTypes(DB(), sc);
+    } catch (const std::exception &e) {
+        Failed(e);
+    }
+    const auto refill = [this](QComboBox *C, const QString &All, const QString &NotSet, const QList<TZoneChoice> &Items,
+                               bool AByCode) {
+        const QSignalBlocker block(C);
+        const int was = C->currentIndex();
+        const QVariant chosen = C->currentData();
+        C->clear();
+        C->addItem(All, AByCode ? QVariant() : QVariant(qint64(0)));
+        C->addItem(NotSet, AByCode ? QVariant() : QVariant(TZoneRoutines::kNotSet));
+        for (const TZoneChoice &i : Items)
+            C->addItem(i.Name, AByCode ? QVariant(i.Value) : QVariant(i.Value.toLongLong()));
+        const int at = was <= 1 ? was : C->findData(chosen);
+        C->setCurrentIndex(std::max(at, 0));
+        // Nothing to choose from: the filter is not shown.
+        FChoiceLabels.value(C)->setVisible(!Items.isEmpty());
+        C->setVisible(!Items.isEmpty());
+    };
+    refill(cmbPhoneCodeGroup, u"( все сетки )"_qs, u"< сетка не задана >"_qs, grids, false);
+    refill(cmbOperator, u"( все операторы )"_qs, u"< оператор не задан >"_qs, operators, true);
+    refill(cmbSource, u"( все источники )"_qs, u"< источник не задан >"_qs, sources, false);
+    QMenu *menu = btnCodeCallTypes->menu();
+    const QString checked = CallTypesChosen();
+    menu->clear();
+    QAction *none = menu->addAction(u"< не задан >"_qs);
+    none->setData(QString(QChar(0)));
+    for (const TZoneChoice &t : callTypes)
+        menu->addAction(t.Name)->setData(t.Value.left(1));
+    for (QAction *a : menu->actions()) {
+        a->setCheckable(true);
+        a->setChecked(checked.contains(a->data().toString()));
+        connect(a, &QAction::toggled, this, [this] { CallTypesChanged(); });
+    }
 }
 
 QVariant TfrmZPCMan::CCCTChosen() const
@@ -811,7 +868,7 @@ void TfrmZPCMan::RefreshMaster()
                 static const QChar kBy[] = {u'N', u'C', u'F'};
                 const int by = std::clamp(smiPCby->currentData().toInt(), 1, 3);
                 const QList<TCodeRow> found = TZoneRoutines::FindCodes(
-                    DB(), text, chkParents->isChecked(), chkChildren->isChecked(), ActiveDate(), QString(), kBy[by - 1],
+                    DB(), text, chkParents->isChecked(), chkChildren->isChecked(), ActiveDate(), ServiceClassChosen(), kBy[by - 1],
                     cmbPhoneCodeGroup->currentData().toLongLong(), cmbSource->currentData().toLongLong(),
                     OperatorChosen(), CallTypeList(), CCCTChosen());
                 if (!found.isEmpty() || !acPCatMax->isChecked() || !ShortenPhoneCodeSearch(text)) {
@@ -1174,6 +1231,14 @@ void TfrmZPCMan::ApplySearchParams(const TZPCSearchParams &AParams)
     };
     if (acAutoRefresh)
         acAutoRefresh->setChecked(false);
+    if (cmbServiceClass && !AParams.ServiceClass.isNull() && AParams.ServiceClass.unicode() != 0) {
+        const int at = cmbServiceClass->findData(QString(AParams.ServiceClass));
+        if (at >= 0 && at != cmbServiceClass->currentIndex()) {
+            const QSignalBlocker block(cmbServiceClass);
+            cmbServiceClass->setCurrentIndex(at);
+            FillClassChoices();
+        }
+    }
     select(cmbPhoneCodeGroup, AParams.PhoneCodeGroupID, AParams.PhoneCodeGroupID > 0);
     select(cmbOperator, AParams.OperCode, !AParams.OperCode.isEmpty());
     select(cmbSource, AParams.SourceId, AParams.SourceId > 0);

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QList>
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -91,6 +92,12 @@ public:
     // The second item of grid, source and operator is "not set".
     QComboBox *cmbPhoneCodeGroup = nullptr, *cmbSource = nullptr, *smiPCby = nullptr, *cmbOperator = nullptr;
     QCheckBox *acAutoRefresh = nullptr;
+    // Codes mode: the service class the filters and the search keep to, shown when codes of
+    // more than one class are kept; the grids, operators, sources and call types follow it.
+    QComboBox *cmbServiceClass = nullptr;
+    QString ServiceClassChosen() const;
+    void FillClassChoices();
+    QHash<QComboBox *, QLabel *> FChoiceLabels;
     // Codes mode, with a search of version 2 or later: whether a code may change its call type,
     // grey for either.
     QCheckBox *chkCCCT = nullptr;

@@ -675,6 +675,17 @@ QList<TZoneChoice> TZoneCards::Grids(TbuDBConnection *DB, const QString &Service
                    QVariantList{ServiceClass});
 }
 
+QList<TZoneChoice> TZoneCards::ServiceClassesInUse(TbuDBConnection *DB)
+{
+    return Choices(DB,
+                   u"select sc.service_class::text, sc.name from service_classes sc "
+                   "where exists (select 1 from zone_groups g where g.service_class = sc.service_class) "
+                   "or exists (select 1 from zones z where z.service_class = sc.service_class) "
+                   "or exists (select 1 from phone_codes p where p.service_class = sc.service_class) "
+                   "order by sc.service_class"_qs,
+                   QVariantList{});
+}
+
 QList<TZoneChoice> TZoneCards::WireTypes(TbuDBConnection *DB, const QString &ServiceClass)
 {
     // A class without a list of resource types takes any.

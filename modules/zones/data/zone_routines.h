@@ -238,6 +238,8 @@ public:
 
     static TCodeCard LoadCode(TbuDBConnection *DB, qint64 CodeId);
     static QList<TZoneChoice> Grids(TbuDBConnection *DB, const QString &ServiceClass);
+    // The service classes schemes, zones or codes are kept for; value: the class's character.
+    static QList<TZoneChoice> ServiceClassesInUse(TbuDBConnection *DB);
     // Resource types usable for the service class.
     static QList<TZoneChoice> WireTypes(TbuDBConnection *DB, const QString &ServiceClass);
     static QList<TZoneChoice> CodeTypes(TbuDBConnection *DB);

@@ -30,6 +30,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -792,4 +793,60 @@ TEST_F(ZPCManGui, TheFlexibleCallTypeBoxHasThreeStates)
     }
     bvxtest::exec(c.get(), "drop function bvx_zpc.search_version()");
     TbvxFeatures::Reset();
+}
+
+// The service class: shown while codes of two classes are kept; the call types and the search
+// follow it (a code of no class stands in each), and it comes back in the next window.
+TEST_F(ZPCManGui, TheServiceClassNarrowsTheFiltersAndTheSearch)
+{
+    auto su = bvxtest::connectTestDb();
+    {
+        std::unique_ptr<TfrmZPCMan> w(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
+        ASSERT_TRUE(w->cmbServiceClass->isVisibleTo(w.get()));
+        EXPECT_EQ(w->cmbServiceClass->currentText(), u"Телефония"_qs);
+        const auto menuTexts = [&] {
+            QStringList out;
+            for (QAction *a : w->btnCodeCallTypes->menu()->actions())
+                out << a->text();
+            return out;
+        };
+        EXPECT_TRUE(menuTexts().contains(u"Междугородные"_qs));
+        w->chkParents->setChecked(false);
+        w->chkChildren->setChecked(false);
+        w->smiPCby->setCurrentIndex(w->smiPCby->findData(3));
+        w->edSearch->setText(u"*"_qs);
+        const auto found = [&] {
+            w->RefreshMaster();
+            QStringList out;
+            for (QTreeWidgetItemIterator it(w->tvMaster); *it; ++it)
+                out << (*it)->text(0);
+            out.sort();
+            return out;
+        };
+        const auto expected = [&](const char *AClass) {
+            return QString::fromStdString(bvxtest::scalar(
+                       su.get(), std::string("select string_agg(full_phone_code, ' ' order by full_phone_code) from phone_codes "
+                                             "where service_class is null or service_class = '") + AClass + "'"))
+                .split(u' ');
+        };
+        QStringList want = expected("T");
+        want.sort();
+        EXPECT_EQ(found(), want);
+        w->cmbServiceClass->setCurrentIndex(w->cmbServiceClass->findData(u"I"_qs));
+        EXPECT_EQ(menuTexts(), (QStringList{u"< не задан >"_qs, u"Трафик"_qs}));
+        want = expected("I");
+        want.sort();
+        EXPECT_EQ(found(), want);
+        EXPECT_TRUE(want.contains(u"IP"_qs));
+        w->show();
+        w->hide();
+    }
+    std::unique_ptr<TfrmZPCMan> again(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
+    EXPECT_EQ(again->cmbServiceClass->currentData().toString(), u"I"_qs);
+    // With one class in use the choice is not shown.
+    bvxtest::exec(su.get(), "update phone_codes set service_class = 'T' where service_class = 'I'; "
+                            "update zones set service_class = null, call_type = null where service_class = 'I'");
+    std::unique_ptr<TfrmZPCMan> one(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
+    EXPECT_FALSE(one->cmbServiceClass->isVisibleTo(one.get()));
+    EXPECT_EQ(one->ServiceClassChosen(), u"T"_qs) << "a stored class no longer in use gives way to telephony";
 }
