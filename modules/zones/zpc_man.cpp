@@ -223,6 +223,26 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         connect(edZoneSearch, &QLineEdit::returnPressed, this, [this] { RefreshMaster(); });
         // Picking a text of the history searches it.
         connect(cmbZoneSearch, &QComboBox::activated, this, [this] { RefreshMaster(); });
+        // The filter row: the zones' call types and source.
+        auto *more = new QHBoxLayout;
+        top->addLayout(more);
+        more->addWidget(new QLabel(u"Тип направления:"_qs, this));
+        btnCodeCallTypes = new QToolButton(this);
+        btnCodeCallTypes->setObjectName(u"btnCallTypes"_qs);
+        btnCodeCallTypes->setPopupMode(QToolButton::InstantPopup);
+        btnCodeCallTypes->setMenu(new QMenu(btnCodeCallTypes));
+        btnCodeCallTypes->setMinimumWidth(120);
+        more->addWidget(btnCodeCallTypes);
+        cmbSource = new QComboBox(this);
+        cmbSource->setObjectName(u"cmbSource"_qs);
+        auto *lblSource = new QLabel(u"Источник:"_qs, this);
+        FChoiceLabels.insert(cmbSource, lblSource);
+        more->addWidget(lblSource);
+        more->addWidget(cmbSource);
+        more->addStretch();
+        FillClassChoices();
+        btnCodeCallTypes->setText(u"( все )"_qs);
+        connect(cmbSource, &QComboBox::currentIndexChanged, this, [this] { RefreshMaster(); });
     } else {
         filter->addWidget(new QLabel(u"Код направления:"_qs, this));
         // The text box of a combo box that keeps the texts searched for.
@@ -464,6 +484,22 @@ void TfrmZPCMan::LoadState()
     edActiveDate->setEnabled(chkActiveOnly->isChecked());
     if (acPCatMax)
         acPCatMax->setChecked(cfg->ReadBoolean(kCommonSection, u"pc_by_max"_qs, false));
+    if (FMode == mmZones) {
+        const QSignalBlocker block(cmbSource);
+        if (cfg->ValueExists(kCommonSection, u"source_id"_qs)) {
+            const QString v = cfg->ReadVariant(kCommonSection, u"source_id"_qs).toString();
+            cmbSource->setCurrentIndex(v.isEmpty() ? 1 : std::max(cmbSource->findData(v.toLongLong()), 0));
+        }
+        QString types;
+        const int single = cfg->ReadInteger(kCommonSection, u"call_type"_qs, 0) & 0xFF;
+        if (single != 0)
+            types = QString(QChar(single));
+        if (cfg->ValueExists(kCommonSection, u"call_types"_qs))
+            types = cfg->ReadString(kCommonSection, u"call_types"_qs, types);
+        FLoadingState = true;
+        SetCallTypes(types);
+        FLoadingState = false;
+    }
     if (cmbZoneSearch) {
         QStringList items;
         cfg->ReadStrings(kCommonSection, u"zones_search_items"_qs, items);
@@ -536,6 +572,17 @@ void TfrmZPCMan::SaveState()
     cfg->WriteBoolean(objectName(), u"active_only"_qs, chkActiveOnly->isChecked());
     if (acPCatMax)
         cfg->WriteBoolean(kCommonSection, u"pc_by_max"_qs, acPCatMax->isChecked());
+    if (FMode == mmZones) {
+        if (cmbSource->currentIndex() <= 0)
+            cfg->DeleteKey(kCommonSection, u"source_id"_qs);
+        else if (cmbSource->currentIndex() == 1)
+            cfg->WriteString(kCommonSection, u"source_id"_qs, QString());
+        else
+            cfg->WriteString(kCommonSection, u"source_id"_qs, cmbSource->currentData().toString());
+        const QString types = CallTypesChosen();
+        cfg->WriteInteger(kCommonSection, u"call_type"_qs, types.isEmpty() ? 0 : types.at(0).unicode());
+        cfg->WriteString(kCommonSection, u"call_types"_qs, types);
+    }
     if (cmbZoneSearch) {
         QStringList items;
         for (int i = 0; i < cmbZoneSearch->count() && i < kMaxSearchItems; ++i)
@@ -619,12 +666,11 @@ void TfrmZPCMan::SetCallTypes(const QString &ATypes)
 {
     if (!btnCodeCallTypes)
         return;
-    {
-        FLoadingState = true;
-        for (QAction *a : btnCodeCallTypes->menu()->actions())
-            a->setChecked(!a->data().toString().isEmpty() && ATypes.contains(a->data().toString()));
-        FLoadingState = false;
-    }
+    const bool loading = FLoadingState;
+    FLoadingState = true;
+    for (QAction *a : btnCodeCallTypes->menu()->actions())
+        a->setChecked(!a->data().toString().isEmpty() && ATypes.contains(a->data().toString()));
+    FLoadingState = loading;
     CallTypesChanged();
 }
 
@@ -635,7 +681,8 @@ void TfrmZPCMan::CallTypesChanged()
         if (a->isChecked())
             names << a->text();
     btnCodeCallTypes->setText(names.isEmpty() ? u"( все )"_qs : names.join(u", "_qs));
-    if (!FLoadingState && acAutoRefresh && acAutoRefresh->isChecked())
+    // The zones follow their filters at once; the codes with automatic refresh only.
+    if (!FLoadingState && (FMode == mmZones || (acAutoRefresh && acAutoRefresh->isChecked())))
         RefreshMaster();
 }
 
@@ -651,15 +698,19 @@ void TfrmZPCMan::FillClassChoices()
     const QString sc = ServiceClassChosen();
     QList<TZoneChoice> grids, sources, operators, callTypes;
     try {
-        grids = TZoneCards::Grids(DB(), sc);
+        if (cmbPhoneCodeGroup)
+            grids = TZoneCards::Grids(DB(), sc);
         sources = TZoneCards::Sources(DB(), sc);
-        operators = TZoneCards::Operators(DB(), sc);
+        if (cmbOperator)
+            operators = TZoneCards::Operators(DB(), sc);
         callTypes = TZoneCards::CallTypes(DB(), sc);
     } catch (const std::exception &e) {
         Failed(e);
     }
     const auto refill = [this](QComboBox *C, const QString &All, const QString &NotSet, const QList<TZoneChoice> &Items,
                                bool AByCode) {
+        if (!C)
+            return;
         const QSignalBlocker block(C);
         const int was = C->currentIndex();
         const QVariant chosen = C->currentData();
@@ -845,7 +896,8 @@ void TfrmZPCMan::RefreshMaster()
             const QString mask = edZoneSearch->text().trimmed();
             RememberText(cmbZoneSearch, mask);
             std::map<qint64, QTreeWidgetItem *> items;
-            for (const TZoneRow &z : TZoneRoutines::Zones(DB(), scheme, ActiveDate(), mask)) {
+            for (const TZoneRow &z : TZoneRoutines::Zones(DB(), scheme, ActiveDate(), mask, cmbSource->currentData().toLongLong(),
+                                                          CallTypeList())) {
                 auto *item = new QTreeWidgetItem({z.Name, z.Num, z.CallType, QString::number(z.Codes)});
                 item->setData(0, kIdRole, z.Id);
                 item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);

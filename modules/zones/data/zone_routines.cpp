@@ -110,14 +110,27 @@ QList<TZoneScheme> TZoneRoutines::Schemes(TbuDBConnection *DB)
     return out;
 }
 
-QList<TZoneRow> TZoneRoutines::Zones(TbuDBConnection *DB, qint64 SchemeId, const QDate &OnDate, const QString &NameMask)
+QList<TZoneRow> TZoneRoutines::Zones(TbuDBConnection *DB, qint64 SchemeId, const QDate &OnDate, const QString &NameMask,
+                                     qint64 SourceId, const QStringList &CallTypes)
 {
     QList<TZoneRow> out;
     const QString mask = NameMask.trimmed();
-    // The zones the mask finds and, up their parent chains, the zones above them.
+    const bool narrowed = !mask.isEmpty() || SourceId != 0 || !CallTypes.isEmpty();
+    QStringList types;
+    bool typeless = false;
+    for (const QString &t : CallTypes)
+        if (t.isEmpty())
+            typeless = true;
+        else
+            types << t.left(1);
+    // The zones the filters find and, up their parent chains, the zones above them.
     auto r = DB->Select(u"with recursive m (zone_id) as ("
                         " select f.zone_id from zones f where f.zone_group_id = :1"
-                        " and upper(f.zone_name) like upper(bvx_zpc.mask_pattern(cast(:3 as text)))"
+                        " and (cast(:3 as text) is null or upper(f.zone_name) like upper(bvx_zpc.mask_pattern(cast(:3 as text))))"
+                        " and (cast(:5 as bigint) is null or (cast(:5 as bigint) = -1 and f.source_id is null)"
+                        "      or f.source_id = cast(:5 as bigint))"
+                        " and (cast(:6 as varchar) is null or f.call_type::text = any (string_to_array(cast(:6 as varchar), ','))"
+                        "      or (cast(:7 as bigint) = 1 and f.call_type is null))"
                         " union"
                         " select c.par_zone_id from m join zones c on c.zone_id = m.zone_id where c.par_zone_id is not null) "
                         "select z.zone_id, coalesce(z.par_zone_id, 0), z.zone_name, coalesce(z.zone_num, ''), "
@@ -128,9 +141,12 @@ QList<TZoneRow> TZoneRoutines::Zones(TbuDBConnection *DB, qint64 SchemeId, const
                         "left join call_types ct on ct.service_class = z.service_class and ct.call_type = z.call_type "
                         "where (cast(:2 as timestamp) is null or ((z.begin_dt is null or z.begin_dt < cast(:2 as timestamp) "
                         "+ interval '1 day') and (z.end_dt is null or z.end_dt >= cast(:2 as timestamp)))) "
-                        "and (cast(:3 as text) is null or z.zone_id in (select zone_id from m)) "
+                        "and (cast(:4 as bigint) = 0 or z.zone_id in (select zone_id from m)) "
                         "order by s.lvl, z.zone_name"_qs,
-                        {}, QVariantList{SchemeId, DateParam(OnDate), mask.isEmpty() ? QVariant() : QVariant(mask)});
+                        {}, QVariantList{SchemeId, DateParam(OnDate), mask.isEmpty() ? QVariant() : QVariant(mask),
+                                         qint64(narrowed ? 1 : 0), SourceId != 0 ? QVariant(SourceId) : QVariant(),
+                                         CallTypes.isEmpty() ? QVariant() : QVariant(types.join(u',')),
+                                         qint64(typeless ? 1 : 0)});
     for (; !r->Eof(); r->Next())
         out.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2), r->GetAsString(3), r->GetAsString(4),
                     r->GetAsInteger(5)});

@@ -112,8 +112,11 @@ public:
     // is valid (a child whose parent is not valid then stands at the top). With a name mask (*
     // any text, ? one character, a trailing \ for the whole name; case ignored) only the zones
     // it finds and the parents above them.
+    // SourceId (> 0 one source, kNotSet none) and CallTypes (an empty item for none) narrow the
+    // zones found the same way.
     static QList<TZoneRow> Zones(TbuDBConnection *DB, qint64 SchemeId, const QDate &OnDate = QDate(),
-                                 const QString &NameMask = QString());
+                                 const QString &NameMask = QString(), qint64 SourceId = 0,
+                                 const QStringList &CallTypes = {});
     // The scheme of a zone, 0 when it has none.
     static qint64 SchemeOfZone(TbuDBConnection *DB, qint64 ZoneId);
     // Only the links whose period holds OnDate when it is valid.

@@ -850,3 +850,33 @@ TEST_F(ZPCManGui, TheServiceClassNarrowsTheFiltersAndTheSearch)
     EXPECT_FALSE(one->cmbServiceClass->isVisibleTo(one.get()));
     EXPECT_EQ(one->ServiceClassChosen(), u"T"_qs) << "a stored class no longer in use gives way to telephony";
 }
+
+// The zones' filter row: call types and source narrow the zones at once, the zones above a
+// zone found stay; the choices are those the codes window keeps too.
+TEST_F(ZPCManGui, TheZonesFollowTheirCallTypeAndSourceFilters)
+{
+    auto su = bvxtest::connectTestDb();
+    bvxtest::exec(su.get(), "insert into sources (source_id, name, service_class) values (9701, 'АТС Центр (тест)', 'T')");
+    const std::string source = "9701";
+    bvxtest::exec(su.get(), "update zones set source_id = " + source + " where zone_name = 'Москва' and zone_group_id = 4201; "
+                            "update zones set source_id = null where zone_name = 'Санкт-Петербург' and zone_group_id = 4201");
+    {
+        std::unique_ptr<TfrmZPCMan> w(Zones());
+        const QStringList all = Column(w->tvMaster, 0);
+        w->SetCallTypes(u"L"_qs);
+        EXPECT_EQ(Column(w->tvMaster, 0), (QStringList{u"Россия"_qs, u"Москва"_qs})) << "Москва is the local zone";
+        w->SetCallTypes(QString());
+        EXPECT_EQ(Column(w->tvMaster, 0), all);
+        ASSERT_TRUE(w->cmbSource->isVisibleTo(w.get()));
+        w->cmbSource->setCurrentIndex(w->cmbSource->findData(std::stoll(source)));
+        EXPECT_EQ(Column(w->tvMaster, 0), (QStringList{u"Россия"_qs, u"Москва"_qs}));
+        w->cmbSource->setCurrentIndex(1);
+        EXPECT_EQ(Column(w->tvMaster, 0), (QStringList{u"Россия"_qs, u"Санкт-Петербург"_qs})) << "the zones of no source";
+        w->cmbSource->setCurrentIndex(w->cmbSource->findData(std::stoll(source)));
+        w->show();
+        bvxtest::SaveShot(w.get(), u"zones_manager_filters"_qs);
+        w->hide();
+    }
+    std::unique_ptr<TfrmZPCMan> again(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
+    EXPECT_EQ(again->cmbSource->currentData().toLongLong(), std::stoll(source)) << "the source is common to both windows";
+}
