@@ -284,16 +284,37 @@ as $$
      and split_part(p, '-', 2)::numeric - split_part(p, '-', 1)::numeric between 0 and 9999
 $$;
 
+-- A code of a file line with its country code: a country code given on the line goes before the
+-- code unless the codes already hold it (a_in_code); one taken from the call type only where the
+-- code does not begin with it already.
+create or replace function bvx_imp.with_country(a_code text, a_country text, a_given boolean, a_in_code boolean)
+returns text
+language sql immutable
+as $$
+  select case when a_code is null or a_country is null then a_code
+              when a_given then case when a_in_code then a_code else a_country || a_code end
+              when starts_with(a_code, a_country) then a_code
+              else a_country || a_code end
+$$;
+
 -- Processes the staged lines not yet processed: those of a file, the lines listed (codes and
 -- tariffs), or without either the lines of the current files. Codes first: the scheme (made by
 -- the name given at import when it has none), its zones by name, the codes by full code, each
 -- code linked to its line's zone from the line's date (an earlier link to another zone closes
--- the day before); old codes have their links closed. Then tariffs: each line's zone of the
--- plan's scheme gets a row of the price from the date, the earlier open row of another price
+-- the day before); old codes have their links closed. A line's parent code holds its codes in
+-- the tree (made when missing). Then tariffs: each line's zone of the plan's scheme (or each of
+-- its codes) gets a row of the price from the date, the earlier open row of another price
 -- closing before it. A line that cannot be processed keeps its message and stays for another
 -- run; a processed line is never processed again, so a second run changes nothing.
--- Option bits: 4 the country code is part of the codes, 6 existing codes keep their names,
--- 7 a code without a name takes its zone's, 12 codes may hold letters.
+-- Option bits: 1 a country code from the call type's code, 2 the last row is closed again at
+-- the new date even when it already ended, 3 only that (no new row), 4 the country code is part
+-- of the codes, 5 a tariff's code range stands for the codes in it, 6 existing codes keep their
+-- names, 7 a code without a name takes its zone's, 8 a zone not found by name is the one the
+-- line's code is linked to, 9 a new code inside an existing shorter code of its zone is not
+-- made (inside another zone's it becomes its child), 10 a tariff's code not found is the
+-- longest existing code it begins with, 11 the zone's common row ends once every code of the
+-- zone has its own, 12 codes may hold letters, 13 existing longer codes inside a line's new
+-- codes end the day before.
 create or replace procedure bvx_imp.imp_tariffs_f(a_file_id bigint default null, a_code_line_ids bigint[] default null,
                                                   a_tariff_line_ids bigint[] default null)
 language plpgsql
@@ -308,28 +329,47 @@ declare
   v_now  timestamp := localtimestamp(0);
   f      record;
   v_zg   bigint;
+  v_tzg  bigint;
   v_tp   bigint;
   v_dg   bigint;
+  o1 boolean := bvx_imp.has_option(v_opt, 1);
+  o2 boolean := bvx_imp.has_option(v_opt, 2);
+  o3 boolean := bvx_imp.has_option(v_opt, 3);
+  o4 boolean := bvx_imp.has_option(v_opt, 4);
+  o5 boolean := bvx_imp.has_option(v_opt, 5);
+  o8 boolean := bvx_imp.has_option(v_opt, 8);
+  o9 boolean := bvx_imp.has_option(v_opt, 9);
+  o10 boolean := bvx_imp.has_option(v_opt, 10);
+  o11 boolean := bvx_imp.has_option(v_opt, 11);
+  o13 boolean := bvx_imp.has_option(v_opt, 13);
 begin
   perform bvx_rights.check('tariff_codes_files', 'E');
   perform pg_advisory_xact_lock(hashtext('bvx_imp.imp_tariffs_f'));
   drop table if exists imp_cl;
   create temp table imp_cl on commit drop as
   select l.line_id, l.tariff_codes_file_id file_id, coalesce(l.date_on, current_date)::timestamp date_on,
-         l.country_code, l.new_codes, l.old_codes, l.call_type, l.phone_code, l.zone, null::varchar(256) err
+         l.country_code, l.new_codes, l.old_codes, l.call_type, l.phone_code, l.zone,
+         nullif(trim(l.par_phone_code), '') par_phone_code, nullif(trim(l.par_phone_code_name), '') par_phone_code_name,
+         ct.call_type ct, cc.full_phone_code ct_country, null::text par_full, null::varchar(256) err
     from tariff_codes_file_lines l join tariff_codes_files fl on fl.tariff_codes_file_id = l.tariff_codes_file_id
+    left join lateral (select t.call_type, t.phone_code_id from call_types t
+                        where t.service_class = 'T' and (t.call_type = l.call_type or t.name = l.call_type)
+                        order by t.call_type = l.call_type desc, t.call_type limit 1) ct on true
+    left join phone_codes cc on cc.phone_code_id = ct.phone_code_id
    where l.process_type is distinct from 1
      and case when a_code_line_ids is not null or a_tariff_line_ids is not null
                 then l.line_id = any (coalesce(a_code_line_ids, '{}'))
               when a_file_id is not null then l.tariff_codes_file_id = a_file_id
               else fl.actual = 1 end;
+  update imp_cl set par_full = bvx_imp.with_country(par_phone_code, coalesce(country_code, case when o1 then ct_country end),
+                                                    country_code is not null, o4);
   create index on imp_cl (line_id);
   analyze imp_cl;
   drop table if exists imp_tl;
   create temp table imp_tl on commit drop as
   select l.line_id, l.tariff_codes_file_id file_id, coalesce(l.date_on, current_date)::timestamp date_on,
-         l.zone, l.tariff, l.day_group_name, l.time_start, l.time_end, null::bigint zone_id, null::bigint dg_id,
-         null::varchar(256) err
+         l.zone, l.tariff, l.day_group_name, l.time_start, l.time_end, nullif(trim(l.phone_code), '') phone_code,
+         null::bigint zone_id, null::bigint dg_id, null::varchar(256) err
     from tariffs_file_lines l join tariff_codes_files fl on fl.tariff_codes_file_id = l.tariff_codes_file_id
    where l.process_type is distinct from 1
      and case when a_code_line_ids is not null or a_tariff_line_ids is not null
@@ -358,9 +398,10 @@ begin
                                                  and new_codes is null and old_codes is null;
       drop table if exists imp_cc;
       create temp table imp_cc on commit drop as
-      select c.line_id, c.date_on, c.zone, c.call_type, c.phone_code, x.kind,
-             case when c.country_code is null or bvx_imp.has_option(v_opt, 4) then x.code
-                  else c.country_code || x.code end full_code
+      select c.line_id, c.date_on, c.zone, c.ct call_type, c.phone_code, x.kind, c.par_full,
+             bvx_imp.with_country(x.code, coalesce(c.country_code, case when o1 then c.ct_country end),
+                                  c.country_code is not null, o4) full_code,
+             null::bigint zone_id, null::bigint par_id
         from imp_cl c
        cross join lateral (select 'N' kind, e from bvx_imp.expand_codes(c.new_codes) e
                            union all select 'O', e from bvx_imp.expand_codes(c.old_codes) e) x(kind, code)
@@ -373,6 +414,13 @@ begin
                select 1 from imp_cc x where x.line_id = c.line_id
                   and (length(x.full_code) > 64
                        or (not bvx_imp.has_option(v_opt, 12) and x.full_code !~ '^[0-9]+$')));
+      update imp_cl c set err = 'Неверный родительский код'
+       where c.err is null and c.file_id = f.tariff_codes_file_id and c.par_full is not null
+         and (length(c.par_full) > 64 or (not bvx_imp.has_option(v_opt, 12) and c.par_full !~ '^[0-9]+$'));
+      update imp_cl c set err = 'Код направления не входит в родительский код'
+       where c.err is null and c.par_full is not null
+         and exists (select 1 from imp_cc x where x.line_id = c.line_id and x.kind = 'N'
+                        and not starts_with(x.full_code, c.par_full));
       update imp_cl c set err = 'Код направления указан в двух зонах'
         from (select distinct x.line_id from imp_cc x
                 join (select full_code from imp_cc where kind = 'N' group by full_code
@@ -381,28 +429,89 @@ begin
        where d.line_id = c.line_id and c.err is null;
       delete from imp_cc x using imp_cl c where c.line_id = x.line_id and c.err is not null;
 
-      -- Zones of the scheme by name.
+      -- Zones of the scheme by name; with bit 8 a name not found is the zone the line's code is
+      -- linked to on its date; the rest are made.
+      update imp_cc x set zone_id = z.zone_id from zones z
+       where z.zone_group_id = v_zg and z.zone_name = x.zone and x.kind = 'N';
+      if o8 then
+        update imp_cc x set zone_id = s.zone_id
+          from (select distinct on (y.line_id) y.line_id, zl.zone_id
+                  from imp_cc y
+                  join phone_codes p on p.zone_group_id = v_zg and p.full_phone_code = y.full_code
+                  join zones_phone_codes zl on zl.phone_code_id = p.phone_code_id and zl.zone_group_id = v_zg
+                                           and zl.service_group_id = 0
+                                           and (zl.begin_dt is null or zl.begin_dt <= y.date_on)
+                                           and (zl.end_dt is null or zl.end_dt >= y.date_on)
+                 where y.kind = 'N' and y.zone_id is null
+                 order by y.line_id, y.full_code) s
+         where s.line_id = x.line_id and x.kind = 'N' and x.zone_id is null;
+      end if;
       insert into zones (zone_id, zone_group_id, zone_name, service_class, call_type)
       select nextval('zones_seq'), v_zg, z.zone, 'T', z.call_type
-        from (select x.zone, min(ct.call_type) call_type
-                from imp_cc x
-                left join call_types ct on ct.service_class = 'T' and (ct.call_type = x.call_type or ct.name = x.call_type)
-               where x.kind = 'N'
-                 and not exists (select 1 from zones z where z.zone_group_id = v_zg and z.zone_name = x.zone)
-               group by x.zone) z;
+        from (select x.zone, min(x.call_type) call_type from imp_cc x
+               where x.kind = 'N' and x.zone_id is null group by x.zone) z;
+      update imp_cc x set zone_id = z.zone_id from zones z
+       where z.zone_group_id = v_zg and z.zone_name = x.zone and x.kind = 'N' and x.zone_id is null;
+
+      -- The lines' parent codes, made where missing.
+      insert into phone_codes (phone_code_id, full_phone_code, phone_code, phone_code_name, zone_group_id, service_class,
+                               call_type, begin_dt)
+      select nextval('phone_codes_seq'), n.par_full, n.par_full, n.par_phone_code_name, v_zg, 'T', n.ct, n.date_on
+        from (select distinct on (c.par_full) c.par_full, c.par_phone_code_name, c.ct, c.date_on from imp_cl c
+               where c.file_id = f.tariff_codes_file_id and c.err is null and c.par_full is not null
+                 and not exists (select 1 from phone_codes p where p.zone_group_id = v_zg and p.full_phone_code = c.par_full)
+               order by c.par_full, c.date_on) n;
+      update imp_cc x set par_id = p.phone_code_id
+        from phone_codes p where p.zone_group_id = v_zg and p.full_phone_code = x.par_full and x.full_code <> x.par_full;
+
+      if o9 then
+        -- A new code inside an existing shorter code of the scheme: linked to the same zone on
+        -- the line's date it is there already; else it becomes that code's child.
+        drop table if exists imp_cv;
+        create temp table imp_cv on commit drop as
+        select x.line_id, x.full_code, cv.phone_code_id cover_id, cv.same_zone
+          from imp_cc x
+         cross join lateral (
+           select p.phone_code_id,
+                  exists (select 1 from zones_phone_codes zl
+                           where zl.phone_code_id = p.phone_code_id and zl.zone_id = x.zone_id and zl.service_group_id = 0
+                             and (zl.begin_dt is null or zl.begin_dt <= x.date_on)
+                             and (zl.end_dt is null or zl.end_dt >= x.date_on)) same_zone
+             from phone_codes p
+            where p.zone_group_id = v_zg
+              and p.full_phone_code = any (array(select left(x.full_code, n) from generate_series(1, length(x.full_code) - 1) n))
+              and (p.end_dt is null or p.end_dt >= x.date_on)
+            order by length(p.full_phone_code) desc limit 1) cv
+         where x.kind = 'N'
+           and not exists (select 1 from phone_codes p where p.zone_group_id = v_zg and p.full_phone_code = x.full_code);
+        delete from imp_cc x using imp_cv v where v.line_id = x.line_id and v.full_code = x.full_code and v.same_zone;
+        update imp_cc x set par_id = v.cover_id
+          from imp_cv v where v.line_id = x.line_id and v.full_code = x.full_code and not v.same_zone
+           and (x.par_id is null or length(x.par_full) < length((select full_phone_code from phone_codes
+                                                                  where phone_code_id = v.cover_id)));
+      end if;
 
       -- Codes of the scheme by full code.
       insert into phone_codes (phone_code_id, full_phone_code, phone_code, phone_code_name, zone_group_id, service_class,
-                               call_type, begin_dt)
-      select nextval('phone_codes_seq'), n.full_code, n.full_code, n.name, v_zg, 'T', n.call_type, n.date_on
+                               call_type, begin_dt, par_phone_code_id)
+      select nextval('phone_codes_seq'), n.full_code,
+             case when n.par_id is null then n.full_code
+                  else substr(n.full_code, length((select full_phone_code from phone_codes where phone_code_id = n.par_id)) + 1) end,
+             n.name, v_zg, 'T', n.call_type, n.date_on, n.par_id
         from (select distinct on (x.full_code) x.full_code,
                      coalesce(x.phone_code, case when bvx_imp.has_option(v_opt, 7) then x.zone end) name,
-                     ct.call_type, x.date_on
+                     x.call_type, x.date_on, x.par_id
                 from imp_cc x
-                left join call_types ct on ct.service_class = 'T' and (ct.call_type = x.call_type or ct.name = x.call_type)
                where x.kind = 'N'
                  and not exists (select 1 from phone_codes p where p.zone_group_id = v_zg and p.full_phone_code = x.full_code)
                order by x.full_code, x.date_on) n;
+      -- An existing code without a parent goes under the one its line names.
+      update phone_codes p set par_phone_code_id = x.par_id,
+                               phone_code = substr(p.full_phone_code, length(x.par_full) + 1)
+        from (select distinct on (full_code) full_code, par_id, par_full from imp_cc
+               where kind = 'N' and par_id is not null and par_full is not null order by full_code, date_on) x
+       where p.zone_group_id = v_zg and p.full_phone_code = x.full_code and p.par_phone_code_id is null
+         and p.phone_code_id <> x.par_id;
       if not bvx_imp.has_option(v_opt, 6) then
         update phone_codes p set phone_code_name = x.phone_code
           from (select distinct on (full_code) full_code, phone_code from imp_cc
@@ -413,11 +522,29 @@ begin
 
       drop table if exists imp_cz;
       create temp table imp_cz on commit drop as
-      select distinct on (p.phone_code_id) p.phone_code_id, z.zone_id, x.date_on, x.kind
+      select distinct on (p.phone_code_id) p.phone_code_id, x.zone_id, x.date_on, x.kind
         from imp_cc x
         join phone_codes p on p.zone_group_id = v_zg and p.full_phone_code = x.full_code
-        left join zones z on z.zone_group_id = v_zg and z.zone_name = x.zone and x.kind = 'N'
-       order by p.phone_code_id, (x.kind = 'N') desc, x.date_on, z.zone_id;
+       order by p.phone_code_id, (x.kind = 'N') desc, x.date_on, x.zone_id;
+      if o13 then
+        -- Existing longer codes of the same call type in force on the date inside a new code
+        -- (and not named by the file) are closed with it: their links end the day before.
+        insert into imp_cz (phone_code_id, zone_id, date_on, kind)
+        select distinct on (p.phone_code_id) p.phone_code_id, null, x.date_on, 'O'
+          from imp_cc x
+          join phone_codes p on p.zone_group_id = v_zg and starts_with(p.full_phone_code, x.full_code)
+                            and p.full_phone_code <> x.full_code
+         where x.kind = 'N'
+           and p.call_type is not distinct from x.call_type
+           and (p.begin_dt is null or p.begin_dt < x.date_on) and (p.end_dt is null or p.end_dt >= x.date_on)
+           and not exists (select 1 from imp_cc y where y.full_code = p.full_phone_code)
+         order by p.phone_code_id, x.date_on;
+        update phone_codes p set end_dt = c.date_on - interval '1 day'
+          from imp_cz c where c.phone_code_id = p.phone_code_id and c.zone_id is null and c.kind = 'O'
+           and p.zone_group_id = v_zg and (p.begin_dt is null or p.begin_dt < c.date_on)
+           and (p.end_dt is null or p.end_dt >= c.date_on)
+           and not exists (select 1 from imp_cc y where y.full_code = p.full_phone_code);
+      end if;
       create index on imp_cz (phone_code_id);
       analyze imp_cz;
       -- A link to another zone (or of an old code) ends the day before; one that starts on
@@ -450,19 +577,54 @@ begin
         end if;
         update tariff_codes_files set tariff_plan_id = v_tp where tariff_codes_file_id = f.tariff_codes_file_id;
       end if;
+      v_tzg := coalesce((select zone_group_id from tariff_plans where tariff_plan_id = v_tp), v_zg);
       select day_group_id into v_dg from day_groups where weekdays = 127 order by day_group_id limit 1;
+
+      -- A tariff for codes: each code of the line's list (a range only with bit 5) found by its
+      -- full code in the plan's scheme, with bit 10 else the longest code it begins with.
+      drop table if exists imp_tc;
+      create temp table imp_tc on commit drop as
+      select t.line_id, x.code, p.phone_code_id, zl.zone_id
+        from imp_tl t
+       cross join lateral (select e from bvx_imp.expand_codes(t.phone_code) e where o5
+                           union all
+                           select trim(e) from regexp_split_to_table(t.phone_code, '[,; ]+') e
+                            where not o5 and trim(e) <> '') x(code)
+        left join lateral (
+          select pc.phone_code_id from phone_codes pc
+           where pc.zone_group_id = v_tzg
+             and (pc.full_phone_code = x.code
+                  or (o10 and pc.full_phone_code = any (array(select left(x.code, n) from generate_series(1, length(x.code)) n))))
+             and (pc.end_dt is null or pc.end_dt >= t.date_on)
+           order by length(pc.full_phone_code) desc limit 1) p on true
+        left join lateral (
+          select l.zone_id from zones_phone_codes l
+           where l.phone_code_id = p.phone_code_id and l.zone_group_id = v_tzg and l.service_group_id = 0
+             and (l.begin_dt is null or l.begin_dt <= t.date_on) and (l.end_dt is null or l.end_dt >= t.date_on)
+           limit 1) zl on true
+       where t.file_id = f.tariff_codes_file_id and t.phone_code is not null;
       update imp_tl t set zone_id = z.zone_id
-        from zones z where z.zone_group_id = coalesce((select zone_group_id from tariff_plans where tariff_plan_id = v_tp), v_zg)
-                       and z.zone_name = t.zone and t.file_id = f.tariff_codes_file_id;
+        from zones z where z.zone_group_id = v_tzg and z.zone_name = t.zone and t.file_id = f.tariff_codes_file_id;
+      -- A line without a zone, or (bit 8) with one not found, takes its codes' zone.
+      update imp_tl t set zone_id = c.zone_id
+        from (select line_id, min(zone_id) zone_id from imp_tc group by line_id having count(distinct zone_id) = 1
+                 and count(*) = count(zone_id)) c
+       where c.line_id = t.line_id and t.file_id = f.tariff_codes_file_id and t.zone_id is null
+         and (t.zone is null or o8);
       update imp_tl t set dg_id = coalesce((select g.day_group_id from day_groups g where g.name = t.day_group_name
                                              order by g.day_group_id limit 1),
                                            case when t.day_group_name is null then v_dg end)
        where t.file_id = f.tariff_codes_file_id;
       update imp_tl t
          set err = case when v_tp is null then 'Не указан тарифный план'
-                        when t.tariff is null then 'Не указан тариф'
+                        when t.tariff is null and not o3 then 'Не указан тариф'
                         when t.tariff < 0 then 'Тариф не может быть меньше нуля'
+                        when exists (select 1 from imp_tc c where c.line_id = t.line_id and c.phone_code_id is null)
+                          then 'Код направления не найден'
                         when t.zone_id is null then 'Зона не найдена'
+                        when exists (select 1 from imp_tc c where c.line_id = t.line_id
+                                        and c.zone_id is distinct from t.zone_id)
+                          then 'Код направления не связан с зоной тарифа'
                         when t.dg_id is null then 'Группа дней не найдена'
                         when bvx_tariff.band_minute(coalesce(t.time_start, '0000')) is null
                           or bvx_tariff.band_minute(coalesce(t.time_end, '2400')) is null
@@ -470,33 +632,73 @@ begin
                              >= bvx_tariff.band_minute(coalesce(t.time_end, '2400')) then 'Неверное время [hhmm]'
                    end
        where t.file_id = f.tariff_codes_file_id;
-      update imp_tl t set err = 'Тариф указан дважды'
-        from (select zone_id, dg_id, coalesce(time_start, '0000') ts, coalesce(time_end, '2400') te from imp_tl
-               where file_id = f.tariff_codes_file_id and err is null
-               group by 1, 2, 3, 4 having count(*) > 1) d
-       where t.file_id = f.tariff_codes_file_id and t.err is null and d.zone_id = t.zone_id and d.dg_id = t.dg_id
-         and d.ts = coalesce(t.time_start, '0000') and d.te = coalesce(t.time_end, '2400');
       drop table if exists imp_tn;
       create temp table imp_tn on commit drop as
-      select t.*, (select r.tariff_table_id from tariff_tables r
-                    where r.tariff_plan_id = v_tp and r.zone_id = t.zone_id and r.day_group_id = t.dg_id
-                      and coalesce(r.time_start, '0000') = coalesce(t.time_start, '0000')
-                      and coalesce(r.time_end, '2400') = coalesce(t.time_end, '2400')
-                      and r.phone_code_id is null and r.tt_code_ids is null and r.is_active = 1
-                      and (r.end_dt is null or r.end_dt > t.date_on)
-                    order by r.start_dt desc nulls last limit 1) open_id
-        from imp_tl t where t.file_id = f.tariff_codes_file_id and t.err is null;
-      -- The same price already in force: nothing to write.
-      delete from imp_tn n using tariff_tables r
-       where r.tariff_table_id = n.open_id and r.qty_units = n.tariff and r.start_dt <= n.date_on;
-      update tariff_tables r set end_dt = n.date_on, changed = v_now, changer = v_me
-        from imp_tn n where r.tariff_table_id = n.open_id and r.start_dt < n.date_on;
-      delete from tariff_tables r using imp_tn n where r.tariff_table_id = n.open_id and r.start_dt >= n.date_on;
-      insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, time_start, time_end,
-                                 qty_units, is_active, create_dt, owner)
-      select nextval('tariff_tables_seq'), v_tp, n.zone_id, n.dg_id, n.date_on, coalesce(n.time_start, '0000'),
-             coalesce(n.time_end, '2400'), n.tariff, 1, v_now, v_me
-        from imp_tn n;
+      select t.*, c.phone_code_id pc_id
+        from imp_tl t
+        left join (select distinct line_id, phone_code_id from imp_tc) c on c.line_id = t.line_id
+       where t.file_id = f.tariff_codes_file_id and t.err is null;
+      update imp_tl t set err = 'Тариф указан дважды'
+        from (select zone_id, dg_id, pc_id, coalesce(time_start, '0000') ts, coalesce(time_end, '2400') te from imp_tn
+               group by 1, 2, 3, 4, 5 having count(distinct line_id) > 1) d,
+             imp_tn n
+       where n.line_id = t.line_id and t.err is null and d.zone_id = n.zone_id and d.dg_id = n.dg_id
+         and d.pc_id is not distinct from n.pc_id
+         and d.ts = coalesce(n.time_start, '0000') and d.te = coalesce(n.time_end, '2400');
+      delete from imp_tn n using imp_tl t where t.line_id = n.line_id and t.err is not null;
+      -- The row each line continues: the one in force after its date, with bits 2 and 3 the last
+      -- one even when it already ended.
+      alter table imp_tn add column open_id bigint;
+      update imp_tn n set open_id = (
+        select r.tariff_table_id from tariff_tables r
+         where r.tariff_plan_id = v_tp and r.zone_id = n.zone_id and r.day_group_id = n.dg_id
+           and coalesce(r.time_start, '0000') = coalesce(n.time_start, '0000')
+           and coalesce(r.time_end, '2400') = coalesce(n.time_end, '2400')
+           and coalesce(r.tt_code_ids, '{}') = case when n.pc_id is null then '{}'::bigint[] else array[n.pc_id] end
+           and r.tt_masks is null and r.is_active = 1
+           and (o2 or o3 or r.end_dt is null or r.end_dt > n.date_on)
+         order by r.start_dt desc nulls last limit 1);
+      if o3 then
+        -- Only the last row's end moves to the new date; no price is written.
+        update tariff_tables r set end_dt = n.date_on, changed = v_now, changer = v_me
+          from imp_tn n where r.tariff_table_id = n.open_id and r.start_dt < n.date_on
+           and r.end_dt is distinct from n.date_on;
+      else
+        -- The same price already in force: nothing to write.
+        delete from imp_tn n using tariff_tables r
+         where r.tariff_table_id = n.open_id and r.qty_units = n.tariff and r.start_dt <= n.date_on
+           and (r.end_dt is null or r.end_dt > n.date_on);
+        update tariff_tables r set end_dt = n.date_on, changed = v_now, changer = v_me
+          from imp_tn n where r.tariff_table_id = n.open_id and r.start_dt < n.date_on;
+        delete from tariff_tables r using imp_tn n where r.tariff_table_id = n.open_id and r.start_dt >= n.date_on;
+        insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, phone_code_id, day_group_id, start_dt,
+                                   time_start, time_end, qty_units, is_active, create_dt, owner)
+        select nextval('tariff_tables_seq'), v_tp, n.zone_id, n.pc_id, n.dg_id, n.date_on, coalesce(n.time_start, '0000'),
+               coalesce(n.time_end, '2400'), n.tariff, 1, v_now, v_me
+          from imp_tn n;
+        if o11 then
+          -- A zone whose every code linked on the date now has its own row: the common row ends.
+          update tariff_tables r set end_dt = z.date_on, changed = v_now, changer = v_me
+            from (select n.zone_id, n.dg_id, coalesce(n.time_start, '0000') ts, coalesce(n.time_end, '2400') te,
+                         min(n.date_on) date_on
+                    from imp_tl n
+                   where n.file_id = f.tariff_codes_file_id and n.err is null and n.phone_code is not null
+                   group by 1, 2, 3, 4) z
+           where r.tariff_plan_id = v_tp and r.zone_id = z.zone_id and r.day_group_id = z.dg_id
+             and coalesce(r.time_start, '0000') = z.ts and coalesce(r.time_end, '2400') = z.te
+             and r.tt_code_ids is null and r.tt_masks is null and r.is_active = 1
+             and r.start_dt < z.date_on and (r.end_dt is null or r.end_dt > z.date_on)
+             and not exists (
+                   select 1 from zones_phone_codes l
+                    where l.zone_id = z.zone_id and l.service_group_id = 0
+                      and (l.begin_dt is null or l.begin_dt <= z.date_on) and (l.end_dt is null or l.end_dt >= z.date_on)
+                      and not exists (select 1 from tariff_tables c
+                                       where c.tariff_plan_id = v_tp and c.zone_id = z.zone_id and c.day_group_id = z.dg_id
+                                         and coalesce(c.time_start, '0000') = z.ts and coalesce(c.time_end, '2400') = z.te
+                                         and c.tt_code_ids = array[l.phone_code_id] and c.is_active = 1
+                                         and c.start_dt <= z.date_on and (c.end_dt is null or c.end_dt > z.date_on)));
+        end if;
+      end if;
     end if;
   end loop;
 
@@ -528,6 +730,7 @@ $$;
 revoke execute on all functions in schema bvx_imp from public;
 revoke execute on all procedures in schema bvx_imp from public;
 grant execute on function bvx_imp.options(), bvx_imp.has_option(bigint, bigint), bvx_imp.expand_codes(text),
+  bvx_imp.with_country(text, text, boolean, boolean),
   bvx_imp.import_file(bigint, varchar, timestamp, bigint, varchar, bigint, varchar, jsonb) to brovix_staff;
 grant execute on procedure bvx_imp.set_options(bigint), bvx_imp.delete_file(bigint),
   bvx_imp.delete_lines(bigint, bigint[]), bvx_imp.imp_tariffs_f(bigint, bigint[], bigint[]) to brovix_staff;

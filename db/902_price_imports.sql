@@ -209,7 +209,9 @@ $$;
 -- PCG/ZG/TPG allow making the grid, scheme and plan group named; PC making codes, PCN renaming
 -- them; Z making zones, ZPC linking codes to them (from the line's date, an earlier link to
 -- another zone closing the day before); TP/TT the plan's rows of each zone (TT also closes rows
--- of zones the file no longer prices). A line that cannot be processed gets state E and its
+-- of zones the file no longer prices); lines of a zone at different prices price their own
+-- codes, unless NOTTPC (zones only) makes that an error. PCRM folds full runs of ten codes into
+-- the shorter code. A line that cannot be processed gets state E and its
 -- message; a processed one P and is not processed again: a second run changes nothing.
 create or replace procedure bvx_import_opc.process_file(a_opc_file_id bigint)
 language plpgsql
@@ -302,6 +304,23 @@ begin
             join (select code from opc_c group by code having count(distinct zone_name) > 1) d on d.code = c.code) x
    where x.id = l.id and l.err is null;
   delete from opc_c c using opc_l l where l.id = c.id and l.err is not null;
+  if bvx_import_opc.has_option(o, 'PCRM') then
+    -- Fewer codes: the ten codes one digit below a code of a line stand for that code, again
+    -- and again (7910-7919 is 791).
+    loop
+      drop table if exists opc_g;
+      create temp table opc_g on commit drop as
+      select id, left(code, length(code) - 1) p from opc_c
+       where length(code) > 1
+       group by 1, 2 having count(distinct right(code, 1)) = 10;
+      exit when not exists (select 1 from opc_g);
+      delete from opc_c c using opc_g g
+       where c.id = g.id and length(c.code) = length(g.p) + 1 and left(c.code, length(g.p)) = g.p;
+      insert into opc_c (id, zone_name, area_name, begin_dt, code)
+      select g.id, l.zone_name, l.area_name, l.begin_dt, g.p from opc_g g join opc_l l on l.id = g.id
+       where not exists (select 1 from opc_c c where c.id = g.id and c.code = g.p);
+    end loop;
+  end if;
 
   -- Zones by name.
   if bvx_import_opc.has_option(o, 'Z') then
@@ -430,20 +449,43 @@ begin
     else
       update opc_files set tariff_plan_group_id = v_tpg, tariff_plan_id = v_tp where opc_file_id = f.opc_file_id;
       select day_group_id into v_dg from day_groups where weekdays = 127 order by day_group_id limit 1;
-      update opc_l l set err = 'Стоимость зоны указана по-разному'
-        from (select zone_id, begin_dt from opc_l where err is null group by zone_id, begin_dt
-              having count(distinct price) > 1) d
-       where d.zone_id = l.zone_id and d.begin_dt = l.begin_dt and l.err is null;
+      -- Lines of one zone and date at different prices: by zones only (NOTTPC) that is an
+      -- error; else each of those lines prices its own codes.
+      update opc_l l set err = 'Код направления указан дважды по разной стоимости'
+        from (select distinct c.id from opc_c c join opc_l x on x.id = c.id
+                join (select c2.code, x2.begin_dt from opc_c c2 join opc_l x2 on x2.id = c2.id where x2.err is null
+                       group by 1, 2 having count(distinct x2.price) > 1) d on d.code = c.code and d.begin_dt = x.begin_dt
+               where x.err is null) b
+       where b.id = l.id;
+      drop table if exists opc_split;
+      create temp table opc_split on commit drop as
+      select zone_id, begin_dt from opc_l where err is null group by zone_id, begin_dt having count(distinct price) > 1;
+      if bvx_import_opc.has_option(o, 'NOTTPC') then
+        update opc_l l set err = 'Стоимость зоны указана по-разному'
+          from opc_split d where d.zone_id = l.zone_id and d.begin_dt = l.begin_dt and l.err is null;
+        delete from opc_split;
+      end if;
       drop table if exists opc_t;
       create temp table opc_t on commit drop as
-      select distinct on (zone_id) zone_id, begin_dt, price,
+      select y.*,
              (select r.tariff_table_id from tariff_tables r
-               where r.tariff_plan_id = v_tp and r.zone_id = x.zone_id and r.day_group_id = v_dg
-                 and r.phone_code_id is null and r.tt_code_ids is null and r.is_active = 1
-                 and (r.end_dt is null or r.end_dt > x.begin_dt)
+               where r.tariff_plan_id = v_tp and r.zone_id = y.zone_id and r.day_group_id = v_dg
+                 and coalesce(r.tt_code_ids, '{}') = case when y.pc_id is null then '{}'::bigint[] else array[y.pc_id] end
+                 and r.tt_masks is null and r.is_active = 1
+                 and (r.end_dt is null or r.end_dt > y.begin_dt)
                order by r.start_dt desc nulls last limit 1) open_id
-        from opc_l x where x.err is null
-       order by zone_id, begin_dt desc;
+        from ((select distinct on (x.zone_id) x.zone_id, null::bigint pc_id, x.begin_dt, x.price
+                from opc_l x where x.err is null
+                 and not exists (select 1 from opc_split d where d.zone_id = x.zone_id and d.begin_dt = x.begin_dt)
+               order by x.zone_id, x.begin_dt desc)
+              union all
+              (select distinct on (x.zone_id, p.phone_code_id) x.zone_id, p.phone_code_id, x.begin_dt, x.price
+                from opc_l x
+                join opc_split d on d.zone_id = x.zone_id and d.begin_dt = x.begin_dt
+                join opc_c c on c.id = x.id
+                join phone_codes p on p.zone_group_id = v_zg and p.full_phone_code = c.code
+               where x.err is null
+               order by x.zone_id, p.phone_code_id, x.begin_dt desc)) y;
       delete from opc_t t using tariff_tables r
        where r.tariff_table_id = t.open_id and r.qty_units = t.price and r.start_dt <= t.begin_dt;
       insert into opc_file_objects (opc_file_id, kind, obj_id, old_end_dt)
@@ -452,9 +494,9 @@ begin
       update tariff_tables r set end_dt = t.begin_dt, changed = v_now, changer = v_me
         from opc_t t where r.tariff_table_id = t.open_id;
       with k as (
-        insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, time_start, time_end,
+        insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, phone_code_id, day_group_id, start_dt, time_start, time_end,
                                    qty_units, is_active, create_dt, owner)
-        select nextval('tariff_tables_seq'), v_tp, t.zone_id, v_dg, t.begin_dt, '0000', '2400', t.price, 1, v_now, v_me
+        select nextval('tariff_tables_seq'), v_tp, t.zone_id, t.pc_id, v_dg, t.begin_dt, '0000', '2400', t.price, 1, v_now, v_me
           from opc_t t
         returning tariff_table_id)
       insert into opc_file_objects (opc_file_id, kind, obj_id) select f.opc_file_id, 'T', tariff_table_id from k;

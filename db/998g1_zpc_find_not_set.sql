@@ -1,11 +1,11 @@
--- The code search with the operator filter and the "not set" items of the manager's filters.
--- The older form without them answers as before.
+-- The code search with the operator filter, the "not set" items of the manager's filters and
+-- whether a code may change its call type. The older forms without them answer as before.
 
 create or replace function bvx_zpc.find_phone_codes(a_mask varchar, a_field char, a_phone_code_group_id bigint,
                                                     a_zone_group_id bigint, a_service_class char,
                                                     a_call_types varchar[], a_source_id bigint,
                                                     a_on_dt timestamp, a_with_parents boolean, a_with_children boolean,
-                                                    a_oper_code varchar, a_not_set varchar)
+                                                    a_oper_code varchar, a_not_set varchar, a_can_change_call_type bigint)
 returns table (phone_code_id bigint, flag_m integer)
 language plpgsql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -39,7 +39,8 @@ begin
   elsif a_phone_code_group_id is not null then w := w || ' and p.phone_code_group_id = $2'; end if;
   if strpos(coalesce(a_not_set, ''), 'Z') > 0 then w := w || ' and p.zone_group_id is null';
   elsif a_zone_group_id is not null then w := w || ' and p.zone_group_id = $3'; end if;
-  if a_service_class is not null then w := w || ' and p.service_class = $4'; end if;
+  -- A code kept for no class stands in every class's search.
+  if a_service_class is not null then w := w || ' and (p.service_class = $4 or p.service_class is null)'; end if;
   if a_call_types is not null then
     w := w || ' and (p.call_type = any ($5) or (p.call_type is null and array_position($5, null) is not null))';
   end if;
@@ -53,12 +54,14 @@ begin
   if a_on_dt is not null then
     w := w || ' and (p.begin_dt is null or p.begin_dt <= $7) and (p.end_dt is null or p.end_dt >= $7)';
   end if;
+  -- 1 the codes that may change their call type, 0 those that may not, null either.
+  if a_can_change_call_type is not null then w := w || ' and p.can_change_call_type = $10'; end if;
   execute 'select coalesce(array_agg(p.phone_code_id), ''{}''), '
           || 'coalesce(array_agg(distinct p.par_phone_code_id) filter (where p.par_phone_code_id is not null), ''{}'') '
           || 'from phone_codes p where ' || w into hits, pars
     using bvx_zpc.mask_pattern(a_mask), a_phone_code_group_id, a_zone_group_id, a_service_class, a_call_types,
           a_source_id, a_on_dt, case when a_field = 'I' and a_mask ~ '^[0-9]{1,18}$' then a_mask::bigint end,
-          a_oper_code;
+          a_oper_code, a_can_change_call_type;
   seen := hits;
   -- Level by level, each step by the index and never back to a row already met.
   if coalesce(a_with_parents, false) then
@@ -86,6 +89,19 @@ begin
                union all select u, -1 from unnest(ups) u
                union all select d, 1 from unnest(downs) d;
 end
+$$;
+
+create or replace function bvx_zpc.find_phone_codes(a_mask varchar, a_field char, a_phone_code_group_id bigint,
+                                                    a_zone_group_id bigint, a_service_class char,
+                                                    a_call_types varchar[], a_source_id bigint,
+                                                    a_on_dt timestamp, a_with_parents boolean, a_with_children boolean,
+                                                    a_oper_code varchar, a_not_set varchar)
+returns table (phone_code_id bigint, flag_m integer)
+language sql stable
+as $$
+  select * from bvx_zpc.find_phone_codes(a_mask, a_field, a_phone_code_group_id, a_zone_group_id, a_service_class,
+                                         a_call_types, a_source_id, a_on_dt, a_with_parents, a_with_children,
+                                         a_oper_code, a_not_set, null::bigint)
 $$;
 
 create or replace function bvx_zpc.find_phone_codes(a_mask varchar, a_field char, a_phone_code_group_id bigint,

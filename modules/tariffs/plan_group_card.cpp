@@ -8,15 +8,19 @@
 #include "base/db_connection.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
 #include "parameters/change_info.h"
 #include "base/global_config.h"
 #include "base/phisical_fields.h"
 #include "ground/exceptions.h"
 #include "session/features.h"
+#include "session/global_params.h"
 #include "session/session.h"
 #include "session/work_date.h"
 #include "ui/application.h"
 #include "ui/data_frame.h"
+#include "ui/data_module.h"
 #include "ui/form_layout.h"
 #include "ui/message_dialog.h"
 #include "ui/nullable_date_edit.h"
@@ -804,6 +808,20 @@ TfrmTariffPlanGroup::TfrmTariffPlanGroup(QWidget *AParent, const TPlanGroupData 
     FCheckWire->setObjectName(QStringLiteral("chbCheckWire"));
     FCheckWire->setChecked(FGroup.CheckWire);
     tf->addRow(FCheckWire);
+    if (TbvxGlobalParams::GetBoolean(QStringLiteral("SHOW_GTP_SRV_CFT_USAGE"), false)) {
+        FUseSrvCft = new QComboBox(FTypesPage);
+        FUseSrvCft->setObjectName(QStringLiteral("cmbUseSrvCft"));
+        // A new group counts the service's period unless the user says otherwise.
+        const int current = FGroup.IsNew ? 1 : FGroup.UseSrvCft;
+        for (const auto &[code, name] : ThresholdWays(TbvxGlobalParams::GetBoolean(QStringLiteral("SHOW_GTP_SRV_CFT_USAGE2"), false),
+                                                      current))
+            FUseSrvCft->addItem(name, code);
+        FUseSrvCft->setCurrentIndex(std::max(0, FUseSrvCft->findData(current)));
+        auto *label = new QLabel(QStringLiteral("При расчете порога перекл."), FTypesPage);
+        label->setObjectName(QStringLiteral("lblUseSrvCft"));
+        label->setToolTip(QStringLiteral("При расчете порога переключения"));
+        tf->addRow(label, FUseSrvCft);
+    }
     FTypes = new TframeServiceTypesForPlans(FTypesPage);
     FTypes->Load(TPlanGroupRoutines::ServiceTypes(db, QStringLiteral("T"), FGroup.ServiceClass), FGroup.ServiceTypes);
     tv->addWidget(FTypes, 1);
@@ -946,6 +964,24 @@ void TfrmTariffPlanGroup::StatsPageShown()
     FStat->Refresh();
 }
 
+QList<std::pair<int, QString>> TfrmTariffPlanGroup::ThresholdWays(bool AWithResources, int AStored)
+{
+    QList<std::pair<int, QString>> ways;
+    TbuDataContainer *names = DM && DM->Database() ? DM->Database()->FindContainer(QStringLiteral("_tpg_use_srv_cft_names"))
+                                                   : nullptr;
+    if (!names)
+        return ways;
+    TbuField *version = names->FieldByName(QStringLiteral("version")), *code = names->FieldByName(QStringLiteral("use_srv_cft")),
+             *name = names->FieldByName(QStringLiteral("name"));
+    for (TbuRecord r : *names->Records()) {
+        const int c = code->GetAsVariant(r).toInt();
+        // A way stored before the resource ways were switched off stays on offer for its group.
+        if (version->GetAsVariant(r).toInt() <= (AWithResources ? 2 : 1) || c == AStored)
+            ways.append({c, name->GetAsVariant(r).toString()});
+    }
+    return ways;
+}
+
 TPlanGroupData TfrmTariffPlanGroup::Collect() const
 {
     TPlanGroupData g = FGroup;
@@ -977,6 +1013,8 @@ TPlanGroupData TfrmTariffPlanGroup::Collect() const
         g.ServiceTypes.clear();
     }
     g.CheckWire = FCheckWire->isChecked();
+    if (FUseSrvCft)
+        g.UseSrvCft = FUseSrvCft->currentData().toInt();
     return g;
 }
 
@@ -985,7 +1023,7 @@ bool TfrmTariffPlanGroup::Modified() const
     const TPlanGroupData g = Collect();
     return g.StatType != FShown.StatType || g.Period != FShown.Period
            || (g.Switchable() && g.GroupFunc != (FShown.GroupFunc.isEmpty() ? QStringLiteral("S") : FShown.GroupFunc))
-           || g.MvFreeTrafic != FShown.MvFreeTrafic || g.CheckWire != FShown.CheckWire
+           || g.MvFreeTrafic != FShown.MvFreeTrafic || g.CheckWire != FShown.CheckWire || g.UseSrvCft != FShown.UseSrvCft
            || (FSwitchable->isChecked() && !IsBandwidth() && FTypes->Modified());
 }
 

@@ -207,6 +207,11 @@ public:
     QComboBox *StatTypeCombo() const { return FStatType; }
     QComboBox *PeriodCombo() const { return FPeriod; }
     QComboBox *GroupValuesCombo() const { return FGroupValues; }
+    // Shown only with the parameter SHOW_GTP_SRV_CFT_USAGE.
+    QComboBox *UseSrvCftCombo() const { return FUseSrvCft; }
+    // The ways of counting the switching threshold offered: those of version 1, with
+    // AWithResources those of version 2 too, and the one stored.
+    static QList<std::pair<int, QString>> ThresholdWays(bool AWithResources, int AStored);
     QCheckBox *FreeTrafficBox() const { return FFreeTraffic; }
     QCheckBox *IncludePlanBox() const { return FIncludePlan; }
     QListWidget *ServiceGroupList() const { return FSrvGroup; }

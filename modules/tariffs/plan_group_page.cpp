@@ -128,8 +128,6 @@ QString TariffGroupInfoHTML(qint64 AServiceGroupId, qint64 AServiceId, qint64 AT
             cell += u'>';
             const bool bold = IsMoneyOrFloat(f);
             QString text = f->AsDisplay(r);
-            if (f->Name() == QLatin1String("$zone_group_name") && text.isEmpty())
-                text = QStringLiteral("(основная)");
             if (bold)
                 text = DecimalComma(text);
             if (bold)

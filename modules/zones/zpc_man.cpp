@@ -8,6 +8,7 @@
 #include "base/db_connection.h"
 #include "base/global_config.h"
 #include "base/phisical_fields.h"
+#include "session/features.h"
 #include "session/global_params.h"
 #include "session/permissions.h"
 #include "session/session.h"
@@ -201,6 +202,47 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
             cmbZoneGroup->addItem(s.Name, s.Id);
         filter->addWidget(cmbZoneGroup);
         connect(cmbZoneGroup, &QComboBox::currentIndexChanged, this, [this] { RefreshMaster(); });
+        filter->addWidget(new QLabel(u"Тарифная зона:"_qs, this));
+        cmbZoneSearch = new QComboBox(this);
+        cmbZoneSearch->setObjectName(u"cmbZone"_qs);
+        cmbZoneSearch->setEditable(true);
+        cmbZoneSearch->setInsertPolicy(QComboBox::NoInsert);
+        cmbZoneSearch->setMaxVisibleItems(16);
+        cmbZoneSearch->setMinimumWidth(180);
+        edZoneSearch = cmbZoneSearch->lineEdit();
+        edZoneSearch->setObjectName(u"edZoneSearch"_qs);
+        edZoneSearch->setToolTip(u"Строка поиска.\r\n\r\nСтрока поиска может содержать символы подстановки:\r\n"
+                                 "  ? - заменяет один любой символ;\r\n  * - заменяет произвольное кол-во символов.\r\n\r\n"
+                                 "Для строго поиска укажите символ \\ в конце строки.\r\n\r\n"
+                                 "Поиск осуществляется без учёта регистра."_qs);
+        filter->addWidget(cmbZoneSearch, 1);
+        auto *findZones = new QPushButton(u"Найти"_qs, this);
+        findZones->setObjectName(u"btnFindZones"_qs);
+        filter->addWidget(findZones);
+        connect(findZones, &QPushButton::clicked, this, [this] { RefreshMaster(); });
+        connect(edZoneSearch, &QLineEdit::returnPressed, this, [this] { RefreshMaster(); });
+        // Picking a text of the history searches it.
+        connect(cmbZoneSearch, &QComboBox::activated, this, [this] { RefreshMaster(); });
+        // The filter row: the zones' call types and source.
+        auto *more = new QHBoxLayout;
+        top->addLayout(more);
+        more->addWidget(new QLabel(u"Тип направления:"_qs, this));
+        btnCodeCallTypes = new QToolButton(this);
+        btnCodeCallTypes->setObjectName(u"btnCallTypes"_qs);
+        btnCodeCallTypes->setPopupMode(QToolButton::InstantPopup);
+        btnCodeCallTypes->setMenu(new QMenu(btnCodeCallTypes));
+        btnCodeCallTypes->setMinimumWidth(120);
+        more->addWidget(btnCodeCallTypes);
+        cmbSource = new QComboBox(this);
+        cmbSource->setObjectName(u"cmbSource"_qs);
+        auto *lblSource = new QLabel(u"Источник:"_qs, this);
+        FChoiceLabels.insert(cmbSource, lblSource);
+        more->addWidget(lblSource);
+        more->addWidget(cmbSource);
+        more->addStretch();
+        FillClassChoices();
+        btnCodeCallTypes->setText(u"( все )"_qs);
+        connect(cmbSource, &QComboBox::currentIndexChanged, this, [this] { RefreshMaster(); });
     } else {
         filter->addWidget(new QLabel(u"Код направления:"_qs, this));
         // The text box of a combo box that keeps the texts searched for.
@@ -213,7 +255,7 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         edSearch->setObjectName(u"edSearch"_qs);
         edSearch->setToolTip(u"Строка поиска.\r\n\r\nСтрока поиска может содержать символы подстановки:\r\n"
                              "  ? - заменяет один любой символ;\r\n  * - заменяет произвольное кол-во символов.\r\n\r\n"
-                             "Для строго поиска укажите символ \\ в конце строки."_qs);
+                             "Для строго поиска укажите символ \\ в конце строки.\r\n\r\nПоиск осуществляется без учёта регистра."_qs);
         filter->addWidget(cmbCodeSearch, 1);
         chkParents = new QCheckBox(u"Родители"_qs, this);
         chkChildren = new QCheckBox(u"Потомки"_qs, this);
@@ -238,59 +280,66 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         smiPCby->addItem(u"по коду"_qs, 2);
         smiPCby->addItem(u"по полному коду"_qs, 3);
         smiPCby->setCurrentIndex(2);
-        more->addWidget(new QLabel(u"Искать:"_qs, this));
-        more->addWidget(smiPCby);
-        const auto choices = [this, more](QComboBox *&C, const char *Name, const QString &Label, const QString &All,
-                                          const QString &NotSet, const QList<TZoneChoice> &Items, bool AByCode = false) {
-            C = new QComboBox(this);
-            C->setObjectName(QString::fromLatin1(Name));
-            C->addItem(All, AByCode ? QVariant() : QVariant(qint64(0)));
-            C->addItem(NotSet, AByCode ? QVariant() : QVariant(TZoneRoutines::kNotSet));
-            for (const TZoneChoice &i : Items)
-                C->addItem(i.Name, AByCode ? QVariant(i.Value) : QVariant(i.Value.toLongLong()));
-            auto *l = new QLabel(Label, this);
-            more->addWidget(l);
-            more->addWidget(C);
-            // Nothing to choose from: the filter is not shown.
-            l->setVisible(Items.size() > 0);
-            C->setVisible(Items.size() > 0);
-        };
-        QList<TZoneChoice> grids, sources, operators, callTypes;
+        cmbServiceClass = new QComboBox(this);
+        cmbServiceClass->setObjectName(u"cmbServiceClass"_qs);
+        auto *lblClass = new QLabel(u"Класс услуг:"_qs, this);
         try {
-            grids = TZoneCards::Grids(DB(), u"T"_qs);
-            sources = TZoneCards::Sources(DB(), u"T"_qs);
-            operators = TZoneCards::Operators(DB(), u"T"_qs);
-            callTypes = TZoneCards::CallTypes(DB(), u"T"_qs);
+            for (const TZoneChoice &c : TZoneCards::ServiceClassesInUse(DB()))
+                cmbServiceClass->addItem(c.Name, c.Value);
         } catch (const std::exception &e) {
             Failed(e);
         }
-        choices(cmbPhoneCodeGroup, "cmbPhoneCodeGroup", u"Сетка кодов:"_qs, u"( все сетки )"_qs, u"< сетка не задана >"_qs,
-                grids);
-        choices(cmbOperator, "cmbOperator", u"Оператор:"_qs, u"( все операторы )"_qs, u"< оператор не задан >"_qs,
-                operators, true);
-        choices(cmbSource, "cmbSource", u"Источник:"_qs, u"( все источники )"_qs, u"< источник не задан >"_qs, sources);
+        if (cmbServiceClass->findData(u"T"_qs) < 0)
+            cmbServiceClass->insertItem(0, u"Телефония"_qs, u"T"_qs);
+        cmbServiceClass->setCurrentIndex(cmbServiceClass->findData(u"T"_qs));
+        // One class in use: nothing to choose.
+        lblClass->setVisible(cmbServiceClass->count() > 1);
+        cmbServiceClass->setVisible(cmbServiceClass->count() > 1);
+        more->addWidget(lblClass);
+        more->addWidget(cmbServiceClass);
+        more->addWidget(new QLabel(u"Искать:"_qs, this));
+        more->addWidget(smiPCby);
+        const auto choices = [this, more](QComboBox *&C, const char *Name, const QString &Label) {
+            C = new QComboBox(this);
+            C->setObjectName(QString::fromLatin1(Name));
+            auto *l = new QLabel(Label, this);
+            FChoiceLabels.insert(C, l);
+            more->addWidget(l);
+            more->addWidget(C);
+        };
+        choices(cmbPhoneCodeGroup, "cmbPhoneCodeGroup", u"Сетка кодов:"_qs);
+        choices(cmbOperator, "cmbOperator", u"Оператор:"_qs);
+        choices(cmbSource, "cmbSource", u"Источник:"_qs);
         // The call types: several may be checked; none checked is all.
         more->addWidget(new QLabel(u"Тип направления:"_qs, this));
         btnCodeCallTypes = new QToolButton(this);
         btnCodeCallTypes->setObjectName(u"btnCallTypes"_qs);
         btnCodeCallTypes->setPopupMode(QToolButton::InstantPopup);
         auto *menu = new QMenu(btnCodeCallTypes);
-        QAction *none = menu->addAction(u"< не задан >"_qs);
-        none->setData(QString(QChar(0)));
-        for (const TZoneChoice &t : callTypes)
-            menu->addAction(t.Name)->setData(t.Value.left(1));
-        for (QAction *a : menu->actions()) {
-            a->setCheckable(true);
-            connect(a, &QAction::toggled, this, [this] { CallTypesChanged(); });
-        }
         btnCodeCallTypes->setMenu(menu);
+        FillClassChoices();
         btnCodeCallTypes->setText(u"( все )"_qs);
         btnCodeCallTypes->setMinimumWidth(120);
         more->addWidget(btnCodeCallTypes);
+        chkCCCT = new QCheckBox(u"Гибкий учет"_qs, this);
+        chkCCCT->setObjectName(u"chkCCCT"_qs);
+        chkCCCT->setToolTip(u"Гибкий учет привязки к типу направления"_qs);
+        chkCCCT->setTristate(true);
+        chkCCCT->setCheckState(Qt::PartiallyChecked);
+        chkCCCT->setVisible(TbvxFeatures::ZPCSearchVersion() > 1);
+        more->addWidget(chkCCCT);
         acAutoRefresh = new QCheckBox(u"Обновлять автоматически при смене фильтра"_qs, this);
         acAutoRefresh->setObjectName(u"acAutoRefresh"_qs);
         more->addWidget(acAutoRefresh);
+        connect(chkCCCT, &QCheckBox::stateChanged, this, [this] {
+            if (acAutoRefresh->isChecked())
+                RefreshMaster();
+        });
         more->addStretch();
+        connect(cmbServiceClass, &QComboBox::currentIndexChanged, this, [this] {
+            FillClassChoices();
+            CallTypesChanged();
+        });
         for (QComboBox *c : {smiPCby, cmbPhoneCodeGroup, cmbSource, cmbOperator})
             connect(c, &QComboBox::currentIndexChanged, this, [this] {
                 if (acAutoRefresh->isChecked())
@@ -435,6 +484,31 @@ void TfrmZPCMan::LoadState()
     edActiveDate->setEnabled(chkActiveOnly->isChecked());
     if (acPCatMax)
         acPCatMax->setChecked(cfg->ReadBoolean(kCommonSection, u"pc_by_max"_qs, false));
+    if (FMode == mmZones) {
+        const QSignalBlocker block(cmbSource);
+        if (cfg->ValueExists(kCommonSection, u"source_id"_qs)) {
+            const QString v = cfg->ReadVariant(kCommonSection, u"source_id"_qs).toString();
+            cmbSource->setCurrentIndex(v.isEmpty() ? 1 : std::max(cmbSource->findData(v.toLongLong()), 0));
+        }
+        QString types;
+        const int single = cfg->ReadInteger(kCommonSection, u"call_type"_qs, 0) & 0xFF;
+        if (single != 0)
+            types = QString(QChar(single));
+        if (cfg->ValueExists(kCommonSection, u"call_types"_qs))
+            types = cfg->ReadString(kCommonSection, u"call_types"_qs, types);
+        FLoadingState = true;
+        SetCallTypes(types);
+        FLoadingState = false;
+    }
+    if (cmbZoneSearch) {
+        QStringList items;
+        cfg->ReadStrings(kCommonSection, u"zones_search_items"_qs, items);
+        const QSignalBlocker block(cmbZoneSearch);
+        const QString text = edZoneSearch->text();
+        cmbZoneSearch->clear();
+        cmbZoneSearch->addItems(items.mid(0, kMaxSearchItems));
+        edZoneSearch->setText(text);
+    }
     if (cmbCodeSearch) {
         QStringList items;
         cfg->ReadStrings(kCommonSection, u"codes_search_items"_qs, items);
@@ -455,6 +529,14 @@ void TfrmZPCMan::LoadState()
                 return 1;
             return std::max(AByCode ? C->findData(v) : C->findData(v.toLongLong()), 0);
         };
+        {
+            // A stored class no longer in use gives way to telephony.
+            const QSignalBlocker block(cmbServiceClass);
+            const int sc = cfg->ReadInteger(kCommonSection, u"service_class"_qs, 'T') & 0xFF;
+            const int at = cmbServiceClass->findData(QString(QChar(sc)));
+            cmbServiceClass->setCurrentIndex(at >= 0 ? at : cmbServiceClass->findData(u"T"_qs));
+            FillClassChoices();
+        }
         const QSignalBlocker b1(smiPCby), b2(cmbPhoneCodeGroup), b3(cmbSource), b4(cmbOperator);
         smiPCby->setCurrentIndex(by >= 0 ? by : 2);
         cmbPhoneCodeGroup->setCurrentIndex(stored(cmbPhoneCodeGroup, u"phone_code_gorup_id"_qs, false));
@@ -490,6 +572,23 @@ void TfrmZPCMan::SaveState()
     cfg->WriteBoolean(objectName(), u"active_only"_qs, chkActiveOnly->isChecked());
     if (acPCatMax)
         cfg->WriteBoolean(kCommonSection, u"pc_by_max"_qs, acPCatMax->isChecked());
+    if (FMode == mmZones) {
+        if (cmbSource->currentIndex() <= 0)
+            cfg->DeleteKey(kCommonSection, u"source_id"_qs);
+        else if (cmbSource->currentIndex() == 1)
+            cfg->WriteString(kCommonSection, u"source_id"_qs, QString());
+        else
+            cfg->WriteString(kCommonSection, u"source_id"_qs, cmbSource->currentData().toString());
+        const QString types = CallTypesChosen();
+        cfg->WriteInteger(kCommonSection, u"call_type"_qs, types.isEmpty() ? 0 : types.at(0).unicode());
+        cfg->WriteString(kCommonSection, u"call_types"_qs, types);
+    }
+    if (cmbZoneSearch) {
+        QStringList items;
+        for (int i = 0; i < cmbZoneSearch->count() && i < kMaxSearchItems; ++i)
+            items << cmbZoneSearch->itemText(i);
+        cfg->WriteStrings(kCommonSection, u"zones_search_items"_qs, items);
+    }
     if (cmbCodeSearch) {
         QStringList items;
         for (int i = 0; i < cmbCodeSearch->count() && i < kMaxSearchItems; ++i)
@@ -512,6 +611,7 @@ void TfrmZPCMan::SaveState()
             else
                 cfg->WriteString(kCommonSection, key, combo->currentData().toString());
         }
+        cfg->WriteInteger(kCommonSection, u"service_class"_qs, ServiceClassChosen().at(0).unicode());
         const QString types = CallTypesChosen();
         cfg->WriteInteger(kCommonSection, u"call_type"_qs, types.isEmpty() ? 0 : types.at(0).unicode());
         cfg->WriteString(kCommonSection, u"call_types"_qs, types);
@@ -522,6 +622,21 @@ void TfrmZPCMan::SaveState()
 }
 
 // The text goes to the top of the history, once; the oldest beyond the limit are dropped.
+void TfrmZPCMan::RememberText(QComboBox *ACombo, const QString &AText)
+{
+    if (!ACombo || AText.isEmpty())
+        return;
+    const QString text = ACombo->lineEdit()->text();
+    const QSignalBlocker block(ACombo);
+    const int at = ACombo->findText(AText);
+    if (at >= 0)
+        ACombo->removeItem(at);
+    ACombo->insertItem(0, AText);
+    while (ACombo->count() > kMaxSearchItems)
+        ACombo->removeItem(ACombo->count() - 1);
+    ACombo->lineEdit()->setText(text);
+}
+
 void TfrmZPCMan::RememberSearch(const QString &AText)
 {
     if (!cmbCodeSearch || AText.isEmpty())
@@ -551,12 +666,11 @@ void TfrmZPCMan::SetCallTypes(const QString &ATypes)
 {
     if (!btnCodeCallTypes)
         return;
-    {
-        FLoadingState = true;
-        for (QAction *a : btnCodeCallTypes->menu()->actions())
-            a->setChecked(!a->data().toString().isEmpty() && ATypes.contains(a->data().toString()));
-        FLoadingState = false;
-    }
+    const bool loading = FLoadingState;
+    FLoadingState = true;
+    for (QAction *a : btnCodeCallTypes->menu()->actions())
+        a->setChecked(!a->data().toString().isEmpty() && ATypes.contains(a->data().toString()));
+    FLoadingState = loading;
     CallTypesChanged();
 }
 
@@ -567,8 +681,72 @@ void TfrmZPCMan::CallTypesChanged()
         if (a->isChecked())
             names << a->text();
     btnCodeCallTypes->setText(names.isEmpty() ? u"( все )"_qs : names.join(u", "_qs));
-    if (!FLoadingState && acAutoRefresh && acAutoRefresh->isChecked())
+    // The zones follow their filters at once; the codes with automatic refresh only.
+    if (!FLoadingState && (FMode == mmZones || (acAutoRefresh && acAutoRefresh->isChecked())))
         RefreshMaster();
+}
+
+QString TfrmZPCMan::ServiceClassChosen() const
+{
+    return cmbServiceClass && cmbServiceClass->currentIndex() >= 0 ? cmbServiceClass->currentData().toString() : u"T"_qs;
+}
+
+// The grids, operators, sources and call types of the chosen class; a choice the class still
+// offers stays chosen.
+void TfrmZPCMan::FillClassChoices()
+{
+    const QString sc = ServiceClassChosen();
+    QList<TZoneChoice> grids, sources, operators, callTypes;
+    try {
+        if (cmbPhoneCodeGroup)
+            grids = TZoneCards::Grids(DB(), sc);
+        sources = TZoneCards::Sources(DB(), sc);
+        if (cmbOperator)
+            operators = TZoneCards::Operators(DB(), sc);
+        callTypes = TZoneCards::CallTypes(DB(), sc);
+    } catch (const std::exception &e) {
+        Failed(e);
+    }
+    const auto refill = [this](QComboBox *C, const QString &All, const QString &NotSet, const QList<TZoneChoice> &Items,
+                               bool AByCode) {
+        if (!C)
+            return;
+        const QSignalBlocker block(C);
+        const int was = C->currentIndex();
+        const QVariant chosen = C->currentData();
+        C->clear();
+        C->addItem(All, AByCode ? QVariant() : QVariant(qint64(0)));
+        C->addItem(NotSet, AByCode ? QVariant() : QVariant(TZoneRoutines::kNotSet));
+        for (const TZoneChoice &i : Items)
+            C->addItem(i.Name, AByCode ? QVariant(i.Value) : QVariant(i.Value.toLongLong()));
+        const int at = was <= 1 ? was : C->findData(chosen);
+        C->setCurrentIndex(std::max(at, 0));
+        // Nothing to choose from: the filter is not shown.
+        FChoiceLabels.value(C)->setVisible(!Items.isEmpty());
+        C->setVisible(!Items.isEmpty());
+    };
+    refill(cmbPhoneCodeGroup, u"( все сетки )"_qs, u"< сетка не задана >"_qs, grids, false);
+    refill(cmbOperator, u"( все операторы )"_qs, u"< оператор не задан >"_qs, operators, true);
+    refill(cmbSource, u"( все источники )"_qs, u"< источник не задан >"_qs, sources, false);
+    QMenu *menu = btnCodeCallTypes->menu();
+    const QString checked = CallTypesChosen();
+    menu->clear();
+    QAction *none = menu->addAction(u"< не задан >"_qs);
+    none->setData(QString(QChar(0)));
+    for (const TZoneChoice &t : callTypes)
+        menu->addAction(t.Name)->setData(t.Value.left(1));
+    for (QAction *a : menu->actions()) {
+        a->setCheckable(true);
+        a->setChecked(checked.contains(a->data().toString()));
+        connect(a, &QAction::toggled, this, [this] { CallTypesChanged(); });
+    }
+}
+
+QVariant TfrmZPCMan::CCCTChosen() const
+{
+    if (!chkCCCT || chkCCCT->isHidden() || chkCCCT->checkState() == Qt::PartiallyChecked)
+        return QVariant();
+    return qint64(chkCCCT->checkState() == Qt::Checked ? 1 : 0);
 }
 
 QStringList TfrmZPCMan::CallTypeList() const
@@ -715,8 +893,11 @@ void TfrmZPCMan::RefreshMaster()
     try {
         if (FMode == mmZones) {
             const qint64 scheme = cmbZoneGroup->currentData().toLongLong();
+            const QString mask = edZoneSearch->text().trimmed();
+            RememberText(cmbZoneSearch, mask);
             std::map<qint64, QTreeWidgetItem *> items;
-            for (const TZoneRow &z : TZoneRoutines::Zones(DB(), scheme, ActiveDate())) {
+            for (const TZoneRow &z : TZoneRoutines::Zones(DB(), scheme, ActiveDate(), mask, cmbSource->currentData().toLongLong(),
+                                                          CallTypeList())) {
                 auto *item = new QTreeWidgetItem({z.Name, z.Num, z.CallType, QString::number(z.Codes)});
                 item->setData(0, kIdRole, z.Id);
                 item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
@@ -739,9 +920,9 @@ void TfrmZPCMan::RefreshMaster()
                 static const QChar kBy[] = {u'N', u'C', u'F'};
                 const int by = std::clamp(smiPCby->currentData().toInt(), 1, 3);
                 const QList<TCodeRow> found = TZoneRoutines::FindCodes(
-                    DB(), text, chkParents->isChecked(), chkChildren->isChecked(), ActiveDate(), QString(), kBy[by - 1],
+                    DB(), text, chkParents->isChecked(), chkChildren->isChecked(), ActiveDate(), ServiceClassChosen(), kBy[by - 1],
                     cmbPhoneCodeGroup->currentData().toLongLong(), cmbSource->currentData().toLongLong(),
-                    OperatorChosen(), CallTypeList());
+                    OperatorChosen(), CallTypeList(), CCCTChosen());
                 if (!found.isEmpty() || !acPCatMax->isChecked() || !ShortenPhoneCodeSearch(text)) {
                     FillCodes(tvMaster, found, false);
                     break;
@@ -1102,6 +1283,14 @@ void TfrmZPCMan::ApplySearchParams(const TZPCSearchParams &AParams)
     };
     if (acAutoRefresh)
         acAutoRefresh->setChecked(false);
+    if (cmbServiceClass && !AParams.ServiceClass.isNull() && AParams.ServiceClass.unicode() != 0) {
+        const int at = cmbServiceClass->findData(QString(AParams.ServiceClass));
+        if (at >= 0 && at != cmbServiceClass->currentIndex()) {
+            const QSignalBlocker block(cmbServiceClass);
+            cmbServiceClass->setCurrentIndex(at);
+            FillClassChoices();
+        }
+    }
     select(cmbPhoneCodeGroup, AParams.PhoneCodeGroupID, AParams.PhoneCodeGroupID > 0);
     select(cmbOperator, AParams.OperCode, !AParams.OperCode.isEmpty());
     select(cmbSource, AParams.SourceId, AParams.SourceId > 0);

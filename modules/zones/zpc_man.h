@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QList>
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -73,6 +74,10 @@ public:
     void EditCurrent();
 
     QComboBox *cmbZoneGroup = nullptr;
+    // Zones mode: the zone search text with the last texts searched for (at most 100).
+    QComboBox *cmbZoneSearch = nullptr;
+    QLineEdit *edZoneSearch = nullptr;
+    static void RememberText(QComboBox *ACombo, const QString &AText);
     // Codes mode: the search text, in a combo box of the last texts searched for (at most 100).
     QLineEdit *edSearch = nullptr;
     QComboBox *cmbCodeSearch = nullptr;
@@ -87,6 +92,16 @@ public:
     // The second item of grid, source and operator is "not set".
     QComboBox *cmbPhoneCodeGroup = nullptr, *cmbSource = nullptr, *smiPCby = nullptr, *cmbOperator = nullptr;
     QCheckBox *acAutoRefresh = nullptr;
+    // Codes mode: the service class the filters and the search keep to, shown when codes of
+    // more than one class are kept; the grids, operators, sources and call types follow it.
+    QComboBox *cmbServiceClass = nullptr;
+    QString ServiceClassChosen() const;
+    void FillClassChoices();
+    QHash<QComboBox *, QLabel *> FChoiceLabels;
+    // Codes mode, with a search of version 2 or later: whether a code may change its call type,
+    // grey for either.
+    QCheckBox *chkCCCT = nullptr;
+    QVariant CCCTChosen() const;
     // Codes mode: the call types checked in the drop-down list of the button; nothing checked is
     // all of them. One character per call type, the character 0 for "not set".
     QToolButton *btnCodeCallTypes = nullptr;

@@ -18,6 +18,7 @@
 #include "containers/container_buffer.h"
 #include "containers/record_sets.h"
 #include "session/permissions.h"
+#include "session/global_params.h"
 #include "session/session.h"
 
 #include "message_boxes.h"
@@ -539,3 +540,47 @@ TEST_F(PlanGroupScreens, TheServiceTypeGridGivesTheSelectedRowsAndAClassRowForAl
 }
 
 } // namespace
+
+// The way the switching threshold is counted: on the card only with its parameter, the ways
+// that count resources only with the second one, a way stored earlier kept on offer.
+TEST_F(PlanGroupScreens, TheThresholdWayFollowsItsParametersAndIsSaved)
+{
+    struct Case
+    {
+        const char *Usage, *Usage2;
+        int Stored;
+        int Items; // -1: no combo
+    };
+    for (const Case k : {Case{"0", "1", 0, -1}, Case{"1", "0", 0, 2}, Case{"1", "0", 3, 3}, Case{"1", "1", 0, 4}}) {
+        SCOPED_TRACE(std::string(k.Usage) + k.Usage2 + std::to_string(k.Stored));
+        Sql("delete from global_params where param_code like 'SHOW_GTP_SRV_CFT_USAGE%'; "
+            "insert into global_params (param_code, value) values ('SHOW_GTP_SRV_CFT_USAGE', '" + std::string(k.Usage) + "'), "
+            "('SHOW_GTP_SRV_CFT_USAGE2', '" + std::string(k.Usage2) + "'); "
+            "update tariff_plan_groups set use_srv_cft = " + std::to_string(k.Stored) + " where tariff_plan_group_id = 8001");
+        TbvxGlobalParams::Reset();
+        TPlanGroupData g;
+        ASSERT_TRUE(TPlanGroupRoutines::Load(CurrentDBConnection(), 8001, g));
+        TfrmTariffPlanGroup card(nullptr, g);
+        if (k.Items < 0) {
+            EXPECT_EQ(card.UseSrvCftCombo(), nullptr);
+            card.reject();
+            continue;
+        }
+        ASSERT_NE(card.UseSrvCftCombo(), nullptr);
+        EXPECT_EQ(card.UseSrvCftCombo()->count(), k.Items);
+        EXPECT_EQ(card.UseSrvCftCombo()->currentData().toInt(), k.Stored);
+        if (k.Items == 4) {
+            card.show();
+            card.Pages()->setCurrentWidget(card.ServiceTypesPage());
+            Choose(card.UseSrvCftCombo(), QStringLiteral("учитывать количество ресурсов"));
+            QApplication::processEvents();
+            bvxtest::SaveShot(&card, QStringLiteral("clients_tariff_plan_group_threshold"));
+            card.accept();
+            ASSERT_EQ(card.result(), QDialog::Accepted) << card.ErrorLabel()->text().toStdString();
+            EXPECT_EQ(Q("select use_srv_cft from tariff_plan_groups where tariff_plan_group_id = 8001"), "2");
+        } else {
+            card.reject();
+        }
+    }
+    TbvxGlobalParams::Reset();
+}

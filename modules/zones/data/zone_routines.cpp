@@ -110,19 +110,43 @@ QList<TZoneScheme> TZoneRoutines::Schemes(TbuDBConnection *DB)
     return out;
 }
 
-QList<TZoneRow> TZoneRoutines::Zones(TbuDBConnection *DB, qint64 SchemeId, const QDate &OnDate)
+QList<TZoneRow> TZoneRoutines::Zones(TbuDBConnection *DB, qint64 SchemeId, const QDate &OnDate, const QString &NameMask,
+                                     qint64 SourceId, const QStringList &CallTypes)
 {
     QList<TZoneRow> out;
-    auto r = DB->Select(u"select z.zone_id, coalesce(z.par_zone_id, 0), z.zone_name, coalesce(z.zone_num, ''), "
+    const QString mask = NameMask.trimmed();
+    const bool narrowed = !mask.isEmpty() || SourceId != 0 || !CallTypes.isEmpty();
+    QStringList types;
+    bool typeless = false;
+    for (const QString &t : CallTypes)
+        if (t.isEmpty())
+            typeless = true;
+        else
+            types << t.left(1);
+    // The zones the filters find and, up their parent chains, the zones above them.
+    auto r = DB->Select(u"with recursive m (zone_id) as ("
+                        " select f.zone_id from zones f where f.zone_group_id = :1"
+                        " and (cast(:3 as text) is null or upper(f.zone_name) like upper(bvx_zpc.mask_pattern(cast(:3 as text))))"
+                        " and (cast(:5 as bigint) is null or (cast(:5 as bigint) = -1 and f.source_id is null)"
+                        "      or f.source_id = cast(:5 as bigint))"
+                        " and (cast(:6 as varchar) is null or f.call_type::text = any (string_to_array(cast(:6 as varchar), ','))"
+                        "      or (cast(:7 as bigint) = 1 and f.call_type is null))"
+                        " union"
+                        " select c.par_zone_id from m join zones c on c.zone_id = m.zone_id where c.par_zone_id is not null) "
+                        "select z.zone_id, coalesce(z.par_zone_id, 0), z.zone_name, coalesce(z.zone_num, ''), "
                         "coalesce(ct.name, z.call_type, ''), "
                         "(select count(distinct l.phone_code_id) from zones_phone_codes l where l.zone_id = z.zone_id) "
                         "from bvx_zpc.zone_subtree(array(select r.zone_id from zones r where r.zone_group_id = :1 "
                         "and r.par_zone_id is null)) s join zones z on z.zone_id = s.zone_id "
                         "left join call_types ct on ct.service_class = z.service_class and ct.call_type = z.call_type "
-                        "where cast(:2 as timestamp) is null or ((z.begin_dt is null or z.begin_dt < cast(:2 as timestamp) "
-                        "+ interval '1 day') and (z.end_dt is null or z.end_dt >= cast(:2 as timestamp))) "
+                        "where (cast(:2 as timestamp) is null or ((z.begin_dt is null or z.begin_dt < cast(:2 as timestamp) "
+                        "+ interval '1 day') and (z.end_dt is null or z.end_dt >= cast(:2 as timestamp)))) "
+                        "and (cast(:4 as bigint) = 0 or z.zone_id in (select zone_id from m)) "
                         "order by s.lvl, z.zone_name"_qs,
-                        {}, QVariantList{SchemeId, DateParam(OnDate)});
+                        {}, QVariantList{SchemeId, DateParam(OnDate), mask.isEmpty() ? QVariant() : QVariant(mask),
+                                         qint64(narrowed ? 1 : 0), SourceId != 0 ? QVariant(SourceId) : QVariant(),
+                                         CallTypes.isEmpty() ? QVariant() : QVariant(types.join(u',')),
+                                         qint64(typeless ? 1 : 0)});
     for (; !r->Eof(); r->Next())
         out.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2), r->GetAsString(3), r->GetAsString(4),
                     r->GetAsInteger(5)});
@@ -169,7 +193,8 @@ QList<TCodeZoneRow> TZoneRoutines::ZonesOfCode(TbuDBConnection *DB, qint64 CodeI
 
 QList<TCodeRow> TZoneRoutines::FindCodes(TbuDBConnection *DB, const QString &Mask, bool WithParents, bool WithChildren,
                                          const QDate &OnDate, const QString &ServiceClass, QChar Field, qint64 GridId,
-                                         qint64 SourceId, const QVariant &Operator, const QStringList &CallTypes)
+                                         qint64 SourceId, const QVariant &Operator, const QStringList &CallTypes,
+                                         const QVariant &CanChangeCallType)
 {
     QList<TCodeRow> out;
     const QString field = QStringLiteral("FCNI").contains(Field) ? QString(Field) : u"F"_qs;
@@ -193,7 +218,7 @@ QList<TCodeRow> TZoneRoutines::FindCodes(TbuDBConnection *DB, const QString &Mas
                         "to_char(p.end_dt, 'YYYY-MM-DD') "
                         "from bvx_zpc.find_phone_codes(:1, cast(:6 as char(1)), cast(:7 as bigint), null, cast(:5 as char(1)), "
                         "cast(:11 as varchar[]), cast(:8 as bigint), cast(:4 as timestamp), cast(:2 as boolean), "
-                        "cast(:3 as boolean), cast(:9 as varchar), cast(:10 as varchar)) f "
+                        "cast(:3 as boolean), cast(:9 as varchar), cast(:10 as varchar), cast(:12 as bigint)) f "
                         "join phone_codes p on p.phone_code_id = f.phone_code_id order by p.full_phone_code, p.phone_code_id"_qs,
                         {}, QVariantList{Mask, WithParents ? u"true"_qs : u"false"_qs, WithChildren ? u"true"_qs : u"false"_qs,
                                          DateParam(OnDate), ServiceClass.isEmpty() ? QVariant() : QVariant(ServiceClass.left(1)),
@@ -201,7 +226,10 @@ QList<TCodeRow> TZoneRoutines::FindCodes(TbuDBConnection *DB, const QString &Mas
                                          SourceId > 0 ? QVariant(SourceId) : QVariant(),
                                          Operator.isValid() && !Operator.isNull() ? QVariant(Operator.toString()) : QVariant(),
                                          notSet.isEmpty() ? QVariant() : QVariant(notSet),
-                                         types.isEmpty() ? QVariant() : QVariant(types)});
+                                         types.isEmpty() ? QVariant() : QVariant(types),
+                                         CanChangeCallType.isValid() && !CanChangeCallType.isNull()
+                                             ? QVariant(qint64(CanChangeCallType.toLongLong() ? 1 : 0))
+                                             : QVariant()});
     for (; !r->Eof(); r->Next())
         out.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2), r->GetAsString(3), int(r->GetAsInteger(4)),
                     DateOf(*r, 5), DateOf(*r, 6)});
@@ -661,6 +689,17 @@ QList<TZoneChoice> TZoneCards::Grids(TbuDBConnection *DB, const QString &Service
                    u"select phone_code_group_id::text, name from phone_code_groups "
                    "where service_class is null or service_class = :1 order by name"_qs,
                    QVariantList{ServiceClass});
+}
+
+QList<TZoneChoice> TZoneCards::ServiceClassesInUse(TbuDBConnection *DB)
+{
+    return Choices(DB,
+                   u"select sc.service_class::text, sc.name from service_classes sc "
+                   "where exists (select 1 from zone_groups g where g.service_class = sc.service_class) "
+                   "or exists (select 1 from zones z where z.service_class = sc.service_class) "
+                   "or exists (select 1 from phone_codes p where p.service_class = sc.service_class) "
+                   "order by sc.service_class"_qs,
+                   QVariantList{});
 }
 
 QList<TZoneChoice> TZoneCards::WireTypes(TbuDBConnection *DB, const QString &ServiceClass)

@@ -109,8 +109,14 @@ class TZoneRoutines
 public:
     static QList<TZoneScheme> Schemes(TbuDBConnection *DB);
     // The zones of a scheme, parents before their children; only those valid on OnDate when it
-    // is valid (a child whose parent is not valid then stands at the top).
-    static QList<TZoneRow> Zones(TbuDBConnection *DB, qint64 SchemeId, const QDate &OnDate = QDate());
+    // is valid (a child whose parent is not valid then stands at the top). With a name mask (*
+    // any text, ? one character, a trailing \ for the whole name; case ignored) only the zones
+    // it finds and the parents above them.
+    // SourceId (> 0 one source, kNotSet none) and CallTypes (an empty item for none) narrow the
+    // zones found the same way.
+    static QList<TZoneRow> Zones(TbuDBConnection *DB, qint64 SchemeId, const QDate &OnDate = QDate(),
+                                 const QString &NameMask = QString(), qint64 SourceId = 0,
+                                 const QStringList &CallTypes = {});
     // The scheme of a zone, 0 when it has none.
     static qint64 SchemeOfZone(TbuDBConnection *DB, qint64 ZoneId);
     // Only the links whose period holds OnDate when it is valid.
@@ -126,12 +132,14 @@ public:
     // the ids; GridId and SourceId (when > 0) narrow the matches to a code grid and a source, and
     // kNotSet asks for the codes without one. Operator: invalid for all, null for the codes whose
     // scheme has no operator, else an operator's code. CallTypes: empty for all; an empty item
-    // stands for the codes without a call type.
+    // stands for the codes without a call type. CanChangeCallType: invalid for all, else 0 or 1
+    // for the codes that may not or may change their call type.
     static constexpr qint64 kNotSet = -1;
     static QList<TCodeRow> FindCodes(TbuDBConnection *DB, const QString &Mask, bool WithParents, bool WithChildren,
                                      const QDate &OnDate = QDate(), const QString &ServiceClass = QString(),
                                      QChar Field = u'F', qint64 GridId = 0, qint64 SourceId = 0,
-                                     const QVariant &Operator = QVariant(), const QStringList &CallTypes = {});
+                                     const QVariant &Operator = QVariant(), const QStringList &CallTypes = {},
+                                     const QVariant &CanChangeCallType = QVariant());
 
     // The codes of a selector's search: the matches (Flag 0) with their ancestors (-1) and,
     // when asked, their descendants (1); no condition at all gives the whole tree.
@@ -233,6 +241,8 @@ public:
 
     static TCodeCard LoadCode(TbuDBConnection *DB, qint64 CodeId);
     static QList<TZoneChoice> Grids(TbuDBConnection *DB, const QString &ServiceClass);
+    // The service classes schemes, zones or codes are kept for; value: the class's character.
+    static QList<TZoneChoice> ServiceClassesInUse(TbuDBConnection *DB);
     // Resource types usable for the service class.
     static QList<TZoneChoice> WireTypes(TbuDBConnection *DB, const QString &ServiceClass);
     static QList<TZoneChoice> CodeTypes(TbuDBConnection *DB);

@@ -9,7 +9,12 @@
 
 #include "client_objects_dm.h"
 
+#include "base/db_connection.h"
+#include "base/db_metainfo.h"
 #include "base/global_config.h"
+#include "containers/container_database.h"
+#include "session/features.h"
+#include "session/rules_source.h"
 #include "session/session.h"
 
 #include "private_home.h"
@@ -25,11 +30,13 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <map>
 #include <set>
@@ -708,4 +715,168 @@ TEST_F(ZPCManGui, SearchParametersApplyOverTheRestoredChoices)
     EXPECT_EQ(w->tvMaster->topLevelItemCount(), 2);
     EXPECT_EQ(w->cmbPhoneCodeGroup->currentIndex(), 0) << "no grid given: all";
     w->close();
+}
+
+// The zone search: wildcards, case ignored, a trailing \ for the whole name; a zone found keeps
+// the zones above it; the texts searched come back newest first in the next zones window.
+TEST_F(ZPCManGui, TheZoneSearchKeepsTheParentsOfWhatItFindsAndItsHistory)
+{
+    struct Case
+    {
+        QString Text;
+        QStringList Zones;
+    };
+    {
+        std::unique_ptr<TfrmZPCMan> w(Zones());
+        for (const Case &k : {Case{u"моск"_qs, {u"Россия"_qs, u"Москва"_qs}},
+                              Case{u"*ПЕТЕР*"_qs, {u"Россия"_qs, u"Санкт-Петербург"_qs}},
+                              Case{u"мос\\"_qs, {}},
+                              Case{u"?осква\\"_qs, {u"Россия"_qs, u"Москва"_qs}},
+                              Case{u"россия\\"_qs, {u"Россия"_qs}},
+                              Case{QString(), {u"Россия"_qs, u"Мобильные МТС"_qs, u"Москва"_qs, u"Санкт-Петербург"_qs}}}) {
+            SCOPED_TRACE(k.Text.toStdString());
+            w->edZoneSearch->setText(k.Text);
+            w->RefreshMaster();
+            EXPECT_EQ(Column(w->tvMaster, 0), k.Zones);
+        }
+        w->edZoneSearch->setText(u"моск"_qs);
+        w->RefreshMaster();
+        EXPECT_EQ(w->edZoneSearch->text(), u"моск"_qs);
+        w->show();
+        w->hide();
+    }
+    std::unique_ptr<TfrmZPCMan> again(new TfrmZPCMan(mmZones, CurrentDBConnection()));
+    QStringList items;
+    for (int i = 0; i < again->cmbZoneSearch->count(); ++i)
+        items << again->cmbZoneSearch->itemText(i);
+    EXPECT_EQ(items, (QStringList{u"моск"_qs, u"россия\\"_qs, u"?осква\\"_qs, u"мос\\"_qs, u"*ПЕТЕР*"_qs}));
+    std::unique_ptr<TfrmZPCMan> codes(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
+    EXPECT_EQ(codes->cmbCodeSearch->findText(u"моск"_qs), -1) << "the codes keep their own texts";
+}
+
+// Whether a code may change its call type: grey finds both kinds, ticked only the codes that
+// may, unticked only those that may not; the box shows with a search of version 2 or later.
+TEST_F(ZPCManGui, TheFlexibleCallTypeBoxHasThreeStates)
+{
+    auto c = bvxtest::connectTestDb();
+    {
+        std::unique_ptr<TfrmZPCMan> w(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
+        EXPECT_TRUE(w->chkCCCT->isHidden()) << "the database reports no search version";
+    }
+    bvxtest::exec(c.get(), "create or replace function bvx_zpc.search_version() returns integer language sql as $$ select 2 $$;"
+                           "update phone_codes set can_change_call_type = 1 where full_phone_code in ('7495', '7812')");
+    TbvxFeatures::Reset();
+    RulesDatabase()->DBConnection()->DBMetainfo()->Reset();
+    std::unique_ptr<TfrmZPCMan> w(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
+    ASSERT_FALSE(w->chkCCCT->isHidden());
+    EXPECT_EQ(w->chkCCCT->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(w->chkCCCT->toolTip(), u"Гибкий учет привязки к типу направления"_qs);
+    w->chkParents->setChecked(false);
+    w->chkChildren->setChecked(false);
+    w->smiPCby->setCurrentIndex(w->smiPCby->findData(3));
+    const auto shown = [&] {
+        QStringList out;
+        for (QTreeWidgetItemIterator it(w->tvMaster); *it; ++it)
+            out << (*it)->text(0);
+        out.sort();
+        return out.join(u',');
+    };
+    for (const auto &[state, where] : {std::pair{Qt::PartiallyChecked, "true"}, std::pair{Qt::Checked, "can_change_call_type = 1"},
+                                       std::pair{Qt::Unchecked, "can_change_call_type = 0"}}) {
+        SCOPED_TRACE(where);
+        w->chkCCCT->setCheckState(state);
+        w->edSearch->setText(u"7*"_qs);
+        w->RefreshMaster();
+        EXPECT_EQ(shown().toStdString(),
+                  bvxtest::scalar(c.get(), std::string("select coalesce(string_agg(full_phone_code, ',' order by full_phone_code collate \"C\"), '') "
+                                                       "from phone_codes where full_phone_code like '7%' and ") + where));
+    }
+    bvxtest::exec(c.get(), "drop function bvx_zpc.search_version()");
+    TbvxFeatures::Reset();
+}
+
+// The service class: shown while codes of two classes are kept; the call types and the search
+// follow it (a code of no class stands in each), and it comes back in the next window.
+TEST_F(ZPCManGui, TheServiceClassNarrowsTheFiltersAndTheSearch)
+{
+    auto su = bvxtest::connectTestDb();
+    {
+        std::unique_ptr<TfrmZPCMan> w(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
+        ASSERT_TRUE(w->cmbServiceClass->isVisibleTo(w.get()));
+        EXPECT_EQ(w->cmbServiceClass->currentText(), u"Телефония"_qs);
+        const auto menuTexts = [&] {
+            QStringList out;
+            for (QAction *a : w->btnCodeCallTypes->menu()->actions())
+                out << a->text();
+            return out;
+        };
+        EXPECT_TRUE(menuTexts().contains(u"Междугородные"_qs));
+        w->chkParents->setChecked(false);
+        w->chkChildren->setChecked(false);
+        w->smiPCby->setCurrentIndex(w->smiPCby->findData(3));
+        w->edSearch->setText(u"*"_qs);
+        const auto found = [&] {
+            w->RefreshMaster();
+            QStringList out;
+            for (QTreeWidgetItemIterator it(w->tvMaster); *it; ++it)
+                out << (*it)->text(0);
+            out.sort();
+            return out;
+        };
+        const auto expected = [&](const char *AClass) {
+            return QString::fromStdString(bvxtest::scalar(
+                       su.get(), std::string("select string_agg(full_phone_code, ' ' order by full_phone_code) from phone_codes "
+                                             "where service_class is null or service_class = '") + AClass + "'"))
+                .split(u' ');
+        };
+        QStringList want = expected("T");
+        want.sort();
+        EXPECT_EQ(found(), want);
+        w->cmbServiceClass->setCurrentIndex(w->cmbServiceClass->findData(u"I"_qs));
+        EXPECT_EQ(menuTexts(), (QStringList{u"< не задан >"_qs, u"Трафик"_qs}));
+        want = expected("I");
+        want.sort();
+        EXPECT_EQ(found(), want);
+        EXPECT_TRUE(want.contains(u"IP"_qs));
+        w->show();
+        w->hide();
+    }
+    std::unique_ptr<TfrmZPCMan> again(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
+    EXPECT_EQ(again->cmbServiceClass->currentData().toString(), u"I"_qs);
+    // With one class in use the choice is not shown.
+    bvxtest::exec(su.get(), "update phone_codes set service_class = 'T' where service_class = 'I'; "
+                            "update zones set service_class = null, call_type = null where service_class = 'I'");
+    std::unique_ptr<TfrmZPCMan> one(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
+    EXPECT_FALSE(one->cmbServiceClass->isVisibleTo(one.get()));
+    EXPECT_EQ(one->ServiceClassChosen(), u"T"_qs) << "a stored class no longer in use gives way to telephony";
+}
+
+// The zones' filter row: call types and source narrow the zones at once, the zones above a
+// zone found stay; the choices are those the codes window keeps too.
+TEST_F(ZPCManGui, TheZonesFollowTheirCallTypeAndSourceFilters)
+{
+    auto su = bvxtest::connectTestDb();
+    bvxtest::exec(su.get(), "insert into sources (source_id, name, service_class) values (9701, 'АТС Центр (тест)', 'T')");
+    const std::string source = "9701";
+    bvxtest::exec(su.get(), "update zones set source_id = " + source + " where zone_name = 'Москва' and zone_group_id = 4201; "
+                            "update zones set source_id = null where zone_name = 'Санкт-Петербург' and zone_group_id = 4201");
+    {
+        std::unique_ptr<TfrmZPCMan> w(Zones());
+        const QStringList all = Column(w->tvMaster, 0);
+        w->SetCallTypes(u"L"_qs);
+        EXPECT_EQ(Column(w->tvMaster, 0), (QStringList{u"Россия"_qs, u"Москва"_qs})) << "Москва is the local zone";
+        w->SetCallTypes(QString());
+        EXPECT_EQ(Column(w->tvMaster, 0), all);
+        ASSERT_TRUE(w->cmbSource->isVisibleTo(w.get()));
+        w->cmbSource->setCurrentIndex(w->cmbSource->findData(std::stoll(source)));
+        EXPECT_EQ(Column(w->tvMaster, 0), (QStringList{u"Россия"_qs, u"Москва"_qs}));
+        w->cmbSource->setCurrentIndex(1);
+        EXPECT_EQ(Column(w->tvMaster, 0), (QStringList{u"Россия"_qs, u"Санкт-Петербург"_qs})) << "the zones of no source";
+        w->cmbSource->setCurrentIndex(w->cmbSource->findData(std::stoll(source)));
+        w->show();
+        bvxtest::SaveShot(w.get(), u"zones_manager_filters"_qs);
+        w->hide();
+    }
+    std::unique_ptr<TfrmZPCMan> again(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
+    EXPECT_EQ(again->cmbSource->currentData().toLongLong(), std::stoll(source)) << "the source is common to both windows";
 }

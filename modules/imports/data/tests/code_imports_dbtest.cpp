@@ -255,3 +255,165 @@ TEST_F(CodeImports, OptionFlagsRoundTripAndADisabledBoxKeepsItsStoredBit)
 }
 
 } // namespace
+
+// The parent code of a line holds its codes in the tree; the country code comes from the call
+// type's code only with its option, and never twice.
+TEST_F(CodeImports, ALinesParentCodeHoldsItsCodesAndTheCallTypeGivesTheCountryCode)
+{
+    exec(c.get(), "insert into zone_groups (zone_group_id, name, service_class) values (nextval('zone_groups_seq'), 'Страны', 'T');"
+                  "insert into phone_codes (phone_code_id, full_phone_code, phone_code, zone_group_id, service_class) "
+                  "select nextval('phone_codes_seq'), '49', '49', zone_group_id, 'T' from zone_groups where name = 'Страны';"
+                  "insert into call_types (service_class, call_type, name, phone_code_id) "
+                  "select 'T', 'Y', 'Германия (тест)', phone_code_id from phone_codes where full_phone_code = '49' "
+                  "and zone_group_id = (select zone_group_id from zone_groups where name = 'Страны')");
+    const auto Codes = [](const char *Zone, const char *New, const char *Parent) {
+        return Line({{"zone", QString::fromUtf8(Zone)}, {"new_codes", QString::fromLatin1(New)},
+                     {"par_phone_code", Parent ? QVariant(QString::fromLatin1(Parent)) : QVariant()},
+                     {"par_phone_code_name", QStringLiteral("Германия гео")}, {"call_type", QStringLiteral("Y")}});
+    };
+    struct Case
+    {
+        qint64 Options;
+        const char *Scheme, *Tree;
+    };
+    // The tree as "parent>code(own part)" of the scheme's codes.
+    for (const Case k : {Case{1 | (1 << R::ioCountryCodeFromCallType), "С1", ">493(493),493>4930(0),493>4931(1),>4955(4955)"},
+                         Case{1, "С2", ">3(3),3>30(0),3>31(1),>4955(4955)"}}) {
+        SCOPED_TRACE(k.Scheme);
+        R::SetOptions(db.get(), k.Options);
+        const auto f = R::ImportFile(db.get(), K::Codes, QString::fromUtf8(k.Scheme), age, 0, QString::fromUtf8(k.Scheme), 0,
+                                     QString(), {Codes("DE", "30-31", "3"), Codes("DE2", "4955", nullptr), Codes("DE3", "60", "5")});
+        R::Process(db.get(), f.FileId);
+        const std::string zg = Q("select zone_group_id from zone_groups where name = '" + std::string(k.Scheme) + "'");
+        EXPECT_EQ(Q("select string_agg(coalesce(par.full_phone_code, '') || '>' || p.full_phone_code || '(' || p.phone_code || ')', ',' "
+                    "order by p.full_phone_code) from phone_codes p left join phone_codes par on par.phone_code_id = p.par_phone_code_id "
+                    "where p.zone_group_id = " + zg),
+                  k.Tree);
+        EXPECT_EQ(Q("select phone_code_name from phone_codes where par_phone_code_id is null and zone_group_id = " + zg +
+                    " order by full_phone_code limit 1"),
+                  "Германия гео");
+        const auto lines = R::Lines(db.get(), K::Codes, f.FileId);
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[2].Error, QStringLiteral("Код направления не входит в родительский код"));
+        // The parent itself is no zone's code: only the line's codes are linked.
+        EXPECT_EQ(Q("select count(*) from zones_phone_codes where zone_group_id = " + zg), "3");
+    }
+}
+
+// Zones found by code, codes inside existing ones, and longer codes a new one covers.
+TEST_F(CodeImports, ZonesByCodeCodesInsideExistingOnesAndCoveredCodesClosed)
+{
+    const auto Codes = [](const char *Zone, const char *New, QDate On) {
+        return Line({{"zone", QString::fromUtf8(Zone)}, {"new_codes", QString::fromLatin1(New)}, {"date_on", On}});
+    };
+    const QDate dec(2026, 12, 1), jan(2027, 1, 1);
+    const QString scheme = QStringLiteral("Схема О");
+    R::Process(db.get(), R::ImportFile(db.get(), K::Codes, QStringLiteral("o1.csv"), age, 0, scheme, 0, QString(),
+                                       {Codes("Москва", "7495", dec), Codes("Моб", "79161,79162", dec)}).FileId);
+    R::SetOptions(db.get(), 1 | (1 << R::ioZoneInexact) | (1 << R::ioSearchCodeInRange) | (1 << R::ioCloseCodesInRange));
+    const auto f = R::ImportFile(db.get(), K::Codes, QStringLiteral("o2.csv"), age, 0, scheme, 0, QString(),
+                                 {Codes("Москва (г.)", "7495", jan), Codes("Москва", "74951", jan), Codes("Спец", "74952", jan),
+                                  Codes("Моб2", "7916", jan)});
+    R::Process(db.get(), f.FileId);
+    for (const auto &l : R::Lines(db.get(), K::Codes, f.FileId))
+        EXPECT_EQ(l.ProcessType, 1) << l.Error.toStdString();
+    const std::string zg = Q("select zone_group_id from zone_groups where name = 'Схема О'");
+    // "Москва (г.)" is Moscow by its code; "Спец" and "Моб2" are new.
+    EXPECT_EQ(Q("select string_agg(zone_name, ',' order by zone_name) from zones where zone_group_id = " + zg),
+              "Моб,Моб2,Москва,Спец");
+    // 74951 is Moscow's already; 74952 of another zone hangs under 7495.
+    EXPECT_EQ(Q("select string_agg(coalesce(par.full_phone_code, '') || '>' || p.full_phone_code, ',' order by p.full_phone_code) "
+                "from phone_codes p left join phone_codes par on par.phone_code_id = p.par_phone_code_id "
+                "where p.zone_group_id = " + zg),
+              ">7495,7495>74952,>7916,>79161,>79162");
+    // The mobile codes inside 7916 end with their links on the last day of December.
+    EXPECT_EQ(Q("select string_agg(p.full_phone_code || ' ' || coalesce(p.end_dt::pg_catalog.date::text, '') || ' ' || z.zone_name || ' ' || "
+                "coalesce(l.end_dt::pg_catalog.date::text, ''), ',' order by p.full_phone_code) "
+                "from phone_codes p join zones_phone_codes l using (phone_code_id) join zones z using (zone_id) "
+                "where p.zone_group_id = " + zg),
+              "7495  Москва ,74952  Спец ,7916  Моб2 ,79161 2026-12-31 Моб 2026-12-31,79162 2026-12-31 Моб 2026-12-31");
+    // A second run changes nothing.
+    const std::string before = Q("select count(*) || '/' || max(zpc_id) from zones_phone_codes");
+    R::Process(db.get(), 0);
+    EXPECT_EQ(Q("select count(*) || '/' || max(zpc_id) from zones_phone_codes"), before);
+}
+
+// Tariffs for codes: a code range with its option, a code inside a longer-known one, the common
+// row of a zone whose codes all got their own; the last row closed again at the new date.
+TEST_F(CodeImports, TariffsForCodesAndTheLastRowClosedAgain)
+{
+    const QDate dec(2026, 12, 1), jan(2027, 1, 1);
+    const auto T = [](const char *Zone, const char *Code, const char *Tariff, QDate On) {
+        return Line({{"zone", Zone ? QVariant(QString::fromUtf8(Zone)) : QVariant()},
+                     {"phone_code", Code ? QVariant(QString::fromLatin1(Code)) : QVariant()},
+                     {"tariff", QString::fromLatin1(Tariff)}, {"date_on", On}});
+    };
+    const auto Rows = [&](const std::string &APlan) {
+        return Q("select string_agg(z.zone_name || coalesce(':' || p.full_phone_code, '') || '=' || r.qty_units || ' ' || "
+                 "r.start_dt::pg_catalog.date || '..' || coalesce(r.end_dt::pg_catalog.date::text, ''), ',' "
+                 "order by z.zone_name, p.full_phone_code nulls first, r.start_dt) from tariff_tables r join zones z using (zone_id) "
+                 "left join phone_codes p on p.phone_code_id = r.phone_code_id "
+                 "join tariff_plans tp using (tariff_plan_id) where tp.name = '" + APlan + "'");
+    };
+    struct Case
+    {
+        const char *Plan;
+        qint64 Options;
+        const char *Code;
+        const char *Error, *Rows;
+    };
+    const qint64 b5 = 1 << R::ioSearchCodeInTariffRange, b10 = 1 << R::ioSearchTariffCodeInRange,
+                 b11 = 1 << R::ioCloseCommonTariff;
+    for (const Case k : {
+             Case{"П1", 1, "5550-5551", "Код направления не найден", "Z=1.00 2026-12-01.."},
+             Case{"П2", 1 | b5, "5550-5551", "",
+                  "Z=1.00 2026-12-01..,Z:5550=0.80 2027-01-01..,Z:5551=0.80 2027-01-01.."},
+             Case{"П3", 1 | b5 | b11, "5550-5551", "",
+                  "Z=1.00 2026-12-01..2027-01-01,Z:5550=0.80 2027-01-01..,Z:5551=0.80 2027-01-01.."},
+             Case{"П4", 1 | b11, "5550", "", "Z=1.00 2026-12-01..,Z:5550=0.80 2027-01-01.."},
+             Case{"П5", 1, "55501", "Код направления не найден", "Z=1.00 2026-12-01.."},
+             Case{"П6", 1 | b10, "55501", "", "Z=1.00 2026-12-01..,Z:5550=0.80 2027-01-01.."}}) {
+        SCOPED_TRACE(k.Plan);
+        exec(c.get(), "delete from tariff_codes_files");
+        R::SetOptions(db.get(), 1);
+        const QString scheme = QStringLiteral("Схема Т2");
+        R::ImportFile(db.get(), K::Codes, QString::fromUtf8(k.Plan), age, 0, scheme, 0, QString::fromUtf8(k.Plan),
+                      {Line({{"zone", QStringLiteral("Z")}, {"new_codes", QStringLiteral("5550,5551")}, {"date_on", dec}})});
+        R::ImportFile(db.get(), K::Tariffs, QString::fromUtf8(k.Plan), age, 0, scheme, 0, QString::fromUtf8(k.Plan),
+                      {T("Z", nullptr, "1.00", dec)});
+        R::Process(db.get(), 0);
+        R::SetOptions(db.get(), k.Options);
+        const auto f = R::ImportFile(db.get(), K::Tariffs, QString::fromUtf8(k.Plan) + QStringLiteral("-2"), age, 0, scheme, 0,
+                                     QString::fromUtf8(k.Plan), {T(nullptr, k.Code, "0.80", jan)});
+        R::Process(db.get(), f.FileId);
+        EXPECT_EQ(R::Lines(db.get(), K::Tariffs, f.FileId).value(0).Error, QString::fromUtf8(k.Error));
+        EXPECT_EQ(Rows(k.Plan), k.Rows);
+    }
+
+    // The December row ended on the 15th; January's price comes.
+    struct Reclose
+    {
+        const char *Plan;
+        qint64 Options;
+        const char *Rows;
+    };
+    for (const Reclose k : {Reclose{"П7", 1, "Z=1.00 2026-12-01..2026-12-15,Z=2.00 2027-01-01.."},
+                            Reclose{"П8", 1 | (1 << R::ioReCloseLastTariff), "Z=1.00 2026-12-01..2027-01-01,Z=2.00 2027-01-01.."},
+                            Reclose{"П9", 1 | (1 << R::ioOnlyReCloseLastTariff), "Z=1.00 2026-12-01..2027-01-01"}}) {
+        SCOPED_TRACE(k.Plan);
+        R::SetOptions(db.get(), 1);
+        R::ImportFile(db.get(), K::Tariffs, QString::fromUtf8(k.Plan), age, 0, QStringLiteral("Схема Т2"), 0,
+                      QString::fromUtf8(k.Plan), {T("Z", nullptr, "1.00", dec)});
+        R::Process(db.get(), 0);
+        exec(c.get(), "update tariff_tables set end_dt = '2026-12-15' where tariff_plan_id = "
+                      "(select tariff_plan_id from tariff_plans where name = '" + std::string(k.Plan) + "')");
+        R::SetOptions(db.get(), k.Options);
+        R::ImportFile(db.get(), K::Tariffs, QString::fromUtf8(k.Plan) + QStringLiteral("-2"), age, 0, QStringLiteral("Схема Т2"), 0,
+                      QString::fromUtf8(k.Plan), {T("Z", nullptr, "2.00", jan)});
+        R::Process(db.get(), 0);
+        EXPECT_EQ(Rows(k.Plan), k.Rows);
+        // Nothing moves on a second run.
+        R::Process(db.get(), 0);
+        EXPECT_EQ(Rows(k.Plan), k.Rows);
+    }
+}

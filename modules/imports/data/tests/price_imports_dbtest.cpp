@@ -214,3 +214,49 @@ TEST_F(PriceImports, OptionsOfAProcessedFileCannotChange)
 }
 
 } // namespace
+
+// PCRM folds full runs of ten codes into the shorter code; two destinations of one zone at
+// different prices price their own codes, or fail when the file is processed by zones only.
+TEST_F(PriceImports, RangesFoldIntoShortCodesAndAZonesAreasPriceTheirOwnCodes)
+{
+    const auto L = [](const char *Zone, const char *Area, const char *Codes, const char *Price) {
+        return QVariantMap{{QStringLiteral("zone_name"), QString::fromUtf8(Zone)}, {QStringLiteral("area_name"), QString::fromUtf8(Area)},
+                           {QStringLiteral("codes"), QString::fromLatin1(Codes)}, {QStringLiteral("price"), QString::fromLatin1(Price)},
+                           {QStringLiteral("begin_dt"), QDate(2026, 12, 1)}};
+    };
+    struct Case
+    {
+        const char *Scheme, *Options, *Codes, *Rows, *Error;
+    };
+    for (const Case k : {
+             // 79100-79199 is 791; 7920-7928 misses a code and stays as it is.
+             Case{"Схема R1", "PCRM,PC,ZG,Z,ZPC,TP", "791,7920,7921,7922,7923,7924,7925,7926,7927,7928",
+                  "Моб=1.5,Москва:7495=2.5,Москва:7499=3", ""},
+             Case{"Схема R2", "PC,ZG,Z,ZPC,TP,NOTTPC", "", "Моб=1.5", "Стоимость зоны указана по-разному"}}) {
+        SCOPED_TRACE(k.Scheme);
+        const qint64 id = R::ImportFile(db.get(), QString::fromUtf8(k.Scheme), QString(), QStringLiteral("W"), QStringLiteral("RUB"),
+                                        {L("Моб", "Мобильные", "79100-79199,7920-7928", "1.5"), L("Москва", "Центр", "7495", "2.5"),
+                                         L("Москва", "Окраины", "7499", "3")});
+        Options(id, QString::fromUtf8(k.Scheme), QString::fromUtf8(k.Scheme) + QStringLiteral(" цены"), QString::fromLatin1(k.Options));
+        R::Process(db.get(), id);
+        const std::string zg = Q("select zone_group_id from zone_groups where name = '" + std::string(k.Scheme) + "'");
+        if (*k.Codes) {
+            EXPECT_EQ(Q("select string_agg(p.full_phone_code, ',' order by p.full_phone_code) from phone_codes p "
+                        "join zones_phone_codes l using (phone_code_id) join zones z using (zone_id) "
+                        "where z.zone_name = 'Моб' and p.zone_group_id = " + zg),
+                      k.Codes);
+        }
+        const std::string rows = "select string_agg(z.zone_name || coalesce(':' || p.full_phone_code, '') || '=' || r.qty_units, ',' "
+                                 "order by z.zone_name, p.full_phone_code nulls first) from tariff_tables r join zones z using (zone_id) "
+                                 "left join phone_codes p on p.phone_code_id = r.phone_code_id join tariff_plans tp using (tariff_plan_id) "
+                                 "where tp.name = '" + std::string(k.Scheme) + " цены'";
+        EXPECT_EQ(Q(rows), k.Rows);
+        const auto lines = R::Lines(db.get(), id, false);
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[2].ProcessMsg, QString::fromUtf8(k.Error));
+        // A second run writes nothing.
+        const std::string snapshot = Q("select count(*) || '/' || coalesce(max(tariff_table_id), 0) from tariff_tables");
+        R::Process(db.get(), id);
+        EXPECT_EQ(Q("select count(*) || '/' || coalesce(max(tariff_table_id), 0) from tariff_tables"), snapshot);
+    }
+}

@@ -60,9 +60,9 @@ TEST_F(PlanContainers, PlansAndGroupsLoadWithTheirLookupsAndExpressionColumns)
         const char *scheme, *parent;
         qint64 valIsNull;
     } cases[] = {
-        {7701, "", "", -1},
+        {7701, "(основная)", "", -1},
         {7702, "Межгород", "", 250},
-        {7703, "", "Базовый", -1},
+        {7703, "(основная)", "Базовый", -1},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.id);
