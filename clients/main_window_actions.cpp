@@ -22,6 +22,7 @@
 #include "clientcard/client_templates.h"
 #include "clientcard/client_list_frame.h"
 #include "imports/code_imports_screens.h"
+#include "groupops/wire_group_operations.h"
 #include "interception/sorm_screens.h"
 #include "parameters/entity_search_frame.h"
 #include "parameters/entity_selector_frame.h"
@@ -512,7 +513,14 @@ void TfrmMain::BuildMenus()
     rules.back().Action->setToolTip(QStringLiteral("Групповые операции с услугами"));
     EnabledRight("service_group_operations");
     menu = Menu(refsMenu, "tbsiWiresGroupOperations", QStringLiteral("Групповые операции с ресурсами"));
-    Own(dummy, "acCreateWires", QStringLiteral("Создать"), refs, {}, [] {}).Available = [] { return false; };
+    Own(dummy, "acCreateWires", QStringLiteral("Создать"), refs, {}, [this] {
+        TfrmWireOperParams d(this, CurrentDBConnection(), TWireOperation::Create);
+        if (d.exec() == QDialog::Accepted)
+            ShowActivePage(true);
+    });
+    rules.back().Enabled = [] {
+        return CRight(QStringLiteral("wire_group_operations"), avNew) && CRight(QStringLiteral("client_wires"), avNew);
+    };
     Open("acWiresGroupOperations", QStringLiteral("Изменить/Удалить"), refs, TMenuOpen::Modal,
          "TframeWireGroupOperations", dtStatus);
     rules.back().Action->setToolTip(QStringLiteral("Групповые операции с ресурсами"));

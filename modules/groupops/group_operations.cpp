@@ -1,6 +1,7 @@
 // Group operations on services and the archive screens (see the header).
 #include "groupops/group_operations.h"
 #include "groupops/srv_group_operations.h"
+#include "groupops/wire_group_operations.h"
 
 #include "clientcard/data/closed_resources.h"
 
@@ -899,4 +900,5 @@ void RegisterGroupOpsClasses()
 {
     TbvxClassRegistry::Register<TframeServiceGroupOperations>(QStringLiteral("TframeServiceGroupOperations"));
     RegisterSrvGrGroupOpsClasses();
+    RegisterWireGroupOpsClasses();
 }
