@@ -3,6 +3,7 @@
 // with its contracts and restored from the list of operations. Shots of each window.
 #include "groupops/group_operations.h"
 #include "groupops/srv_group_operations.h"
+#include "groupops/wire_group_operations.h"
 
 #include "contracts/srv_group_create.h"
 
@@ -10,6 +11,7 @@
 #include "operator_dm.h"
 
 #include "base/global_config.h"
+#include "session/session.h"
 #include "base/message_sink.h"
 #include "data_module.h"
 #include "ui/message_dialog.h"
@@ -347,4 +349,100 @@ TEST_F(GroupOpsUi, ServiceGroupsBelowAParentChangeAndOnlyUnusedOnesAreDeletedSho
     EXPECT_TRUE(gBoxes.last().contains(QStringLiteral("8200201: Группа услуг используется: услуги (100)")))
         << gBoxes.last().toStdString();
     EXPECT_EQ(w->ShownRows(), 1);
+}
+
+// A resource is made in each chosen service group (a name already taken is refused for the next
+// group), the resources of the chosen groups get a new quantity and a lock in one run with one
+// re-billing question, and both are deleted with their locks.
+TEST_F(GroupOpsUi, ResourcesAreMadeOnePerGroupChangedAndLockedTogetherAndDeletedShot)
+{
+    const auto Create = [&](const QList<qint64> &AGroups, const QString &AName, const char *AShot) {
+        TfrmWireOperParams d(nullptr, CurrentDBConnection(), TWireOperation::Create);
+        EXPECT_FALSE(d.acServiceGroups->isEnabled()) << "no class chosen yet";
+        d.cbServiceClass->setCurrentIndex(d.cbServiceClass->findData(QStringLiteral("T")));
+        EXPECT_TRUE(d.acServiceGroups->isEnabled());
+        EXPECT_EQ(d.cbWireType->findData(QStringLiteral("L")), -1) << "telephony takes no logins";
+        d.SetChosenServiceGroups(AGroups);
+        d.cbWireType->setCurrentIndex(d.cbWireType->findData(QStringLiteral("P")));
+        EXPECT_GE(d.cbState->currentIndex(), 0) << "the first initial state is preselected";
+        d.cbState->setCurrentIndex(d.cbState->findData(QStringLiteral("A")));
+        d.edName->setText(AName);
+        // "(все)" names no source: refused before anything is written.
+        gBoxes.clear();
+        d.done(QDialog::Accepted);
+        EXPECT_TRUE(gBoxes.contains(QStringLiteral("Выберите источник"))) << gBoxes.join(u'|').toStdString();
+        d.cbSource->setCurrentIndex(d.cbSource->findData(qint64(201)));
+        if (AShot) {
+            d.show();
+            QApplication::processEvents();
+            bvxtest::SaveShot(&d, QString::fromLatin1(AShot));
+        }
+        gBoxes.clear();
+        d.done(QDialog::Accepted);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        return gBoxes.join(u'|');
+    };
+    const QString first = Create({8200201, 8200202}, QStringLiteral("МАСС-100"), "wire_oper_params_create");
+    EXPECT_TRUE(first.startsWith(QStringLiteral("Создано 1 ресурсов.")) && first.contains(QStringLiteral("8200202: Ресурс МАСС-100")))
+        << first.toStdString();
+    EXPECT_TRUE(Create({8200202}, QStringLiteral("МАСС-101"), nullptr).startsWith(QStringLiteral("Создано 1 ресурсов.")));
+    EXPECT_EQ(Q("select string_agg(service_group_id || ':' || name, ',' order by name) from client_wires "
+                "where service_group_id between 8200201 and 8200205"),
+              "8200201:МАСС-100,8200202:МАСС-101");
+
+    auto w = std::make_unique<TframeWireGroupOperations>();
+    w->Init();
+    w->resize(1100, 480);
+    w->show();
+    QApplication::processEvents();
+    w->cbServiceClassFind->setCurrentIndex(w->cbServiceClassFind->findData(QStringLiteral("T")));
+    emit w->cbServiceClassFind->activated(w->cbServiceClassFind->currentIndex());
+    w->SetChosenServiceGroups({8200201, 8200202, 8200203});
+    EXPECT_EQ(w->lbServiceGroups->text(), QStringLiteral("Гр. услуг: 3"));
+    ASSERT_EQ(w->Find(), 2);
+    w->vstTree->selectAll();
+    QApplication::processEvents();
+    bvxtest::SaveShot(w.get(), QStringLiteral("wire_group_operations"));
+
+    // A declined re-billing question leaves both as they were.
+    const auto Edit = [&] {
+        w->vstTree->selectAll();
+        OnNextModal<TfrmWireOperParams>([this](TfrmWireOperParams *d) {
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("Ресурсы: редактирование выделенных ресурсов (2 шт.)"));
+            EXPECT_FALSE(d->cbState->isEnabled()) << "the state changes only when ticked";
+            d->edWireQty->setText(QStringLiteral("4"));
+            emit d->edWireQty->textEdited(d->edWireQty->text());
+            d->chbLocked->setChecked(true);
+            if (rebillAnswer)
+                bvxtest::SaveShot(d, QStringLiteral("wire_oper_params_edit"));
+            d->btOK->click();
+        });
+        w->acEditExecute();
+    };
+    EXPECT_EQ(rebillChecks, 2) << "each creation asks once";
+    rebillChecks = 0;
+    rebillAnswer = false;
+    Edit();
+    EXPECT_EQ(rebillChecks, 1);
+    EXPECT_EQ(Q("select count(*) from client_wires where service_group_id between 8200201 and 8200205 and wire_qty is not null"),
+              "0");
+    rebillAnswer = true;
+    rebillChecks = 0;
+    gBoxes.clear();
+    Edit();
+    EXPECT_EQ(rebillChecks, 1);
+    EXPECT_TRUE(gBoxes.contains(QStringLiteral("Изменено 2 ресурсов."))) << gBoxes.join(u'|').toStdString();
+    EXPECT_EQ(Q("select count(*) || '/' || min(wire_qty) from client_wires where service_group_id between 8200201 and 8200205"),
+              "2/4");
+    EXPECT_EQ(Q("select count(*) from locked_client_wires l join client_wires w using (wire_id) "
+                "where w.service_group_id between 8200201 and 8200205"),
+              "2");
+
+    gBoxes.clear();
+    w->vstTree->selectAll();
+    w->acDelExecute();
+    EXPECT_TRUE(gBoxes.contains(QStringLiteral("Удалено 2 ресурсов."))) << gBoxes.join(u'|').toStdString();
+    EXPECT_EQ(Q("select count(*) from client_wires where service_group_id between 8200201 and 8200205"), "0");
+    EXPECT_EQ(w->ShownRows(), 0) << "the deleted rows leave the grid";
+    EXPECT_EQ(w->lbServiceGroups->text(), QStringLiteral("( все )"));
 }

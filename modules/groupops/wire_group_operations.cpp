@@ -387,11 +387,33 @@ void TframeWireGroupOperations::acDelExecute()
         deleted = rows.size() - left;
         return deleted == 0 || CheckClosedResources(this, TClosedResourceKinds{false, true, false});
     });
-    if (done) {
-        InformationDlg(this, QStringLiteral("Удалено %1 %2.").arg(deleted).arg(kWires), {bvx_mbOK});
-        SetChosenServiceGroups({});
+    if (!done) {
+        Find();
+        return;
     }
-    Find();
+    InformationDlg(this, QStringLiteral("Удалено %1 %2.").arg(deleted).arg(kWires), {bvx_mbOK});
+    SetChosenServiceGroups({});
+    // The grid keeps what it showed but the deleted rows; a search of every group would follow
+    // the emptied choice.
+    QSet<qint64> gone;
+    for (const TWireToDelete &d : rows)
+        gone.insert(d.Id);
+    if (deleted < rows.size()) {
+        gone.clear();
+        QStringList parts;
+        for (const TWireToDelete &d : rows)
+            parts << QString::number(d.Id);
+        std::unique_ptr<TbuDBRecords> r =
+            DB()->Select(QStringLiteral("select x from unnest(cast(:1 as bigint[])) x "
+                                        "where not exists (select 1 from client_wires w where w.wire_id = x)"),
+                         TbuDBQueryOptions(), QVariantList{u'{' + parts.join(u',') + u'}'});
+        for (; !r->Eof(); r->Next())
+            gone.insert(r->GetAsInteger(0));
+        DB()->Rollback();
+    }
+    FRows.erase(std::remove_if(FRows.begin(), FRows.end(), [&](const TWireRow &w) { return gone.contains(w.WireId); }),
+                FRows.end());
+    Fill();
 }
 
 // ---- The dialog -------------------------------------------------------------------------------
@@ -413,7 +435,8 @@ TfrmWireOperParams::TfrmWireOperParams(QWidget *AParent, TbuDBConnection *ADB, T
     acServiceGroups = new QAction(this);
     acServiceGroups->setObjectName(QStringLiteral("acServiceGroups"));
     lbServiceGroups = LinkLabel(pnlCreateOptions, QStringLiteral("lbServiceGroups"));
-    up->addWidget(new QLabel(QStringLiteral("Клиенты/группы услуг:"), pnlCreateOptions), row, 0, 1, 2);
+    auto *chosenCaption = new QLabel(QStringLiteral("Клиенты/группы услуг:"), pnlCreateOptions);
+    up->addWidget(chosenCaption, row, 0, 1, 2);
     up->addWidget(lbServiceGroups, row++, 2);
     auto upRow = [&](QCheckBox *&ABox, const char *ABoxName, const QString &ACaption, QWidget *AEdit) {
         if (ABoxName) {
@@ -532,22 +555,27 @@ TfrmWireOperParams::TfrmWireOperParams(QWidget *AParent, TbuDBConnection *ADB, T
         cbServiceClass->addItem(c.Name, c.Code);
 
     if (create) {
-        // Both dates are always written; type, subtype and state are always chosen.
+        // The begin is always written; the end only when ticked, a date edit holding no empty
+        // value and a new resource usually having no end. Type, subtype and state are always
+        // chosen.
         cbDateBegin->setChecked(true);
-        cbDateEnd->setChecked(true);
-        cbDateBegin->hide();
-        cbDateEnd->hide();
-        chbWireQty->hide();
-        chbState->hide();
+        // A hidden box leaves its caption behind as a plain label.
+        for (QCheckBox *b : {cbDateBegin, chbWireQty, chbState}) {
+            const int i = low->indexOf(b);
+            int r = 0, c = 0, rs = 0, cs = 0;
+            low->getItemPosition(i, &r, &c, &rs, &cs);
+            low->addWidget(new QLabel(b->text(), pnlEditOptions), r, c, rs, cs);
+            b->hide();
+        }
         chbWireSubType->hide();
         chbWireType->hide();
-        edEnd->setDateTime(QDateTime());
     } else {
         // What the resources are stays: only the ticked fields change.
         cbServiceClass->setEnabled(false);
         cbSource->setEnabled(false);
         edName->setEnabled(false);
         lbServiceGroups->hide();
+        chosenCaption->hide();
     }
     acServiceGroups->setEnabled(false);
     connect(acServiceGroups, &QAction::triggered, this, Guarded([this](auto &&...) { acServiceGroupsExecute(); }));
