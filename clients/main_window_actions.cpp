@@ -23,6 +23,7 @@
 #include "clientcard/client_list_frame.h"
 #include "imports/code_imports_screens.h"
 #include "groupops/wire_group_operations.h"
+#include "groupops/contract_group_operations.h"
 #include "interception/sorm_screens.h"
 #include "parameters/entity_search_frame.h"
 #include "parameters/entity_selector_frame.h"
@@ -533,7 +534,15 @@ void TfrmMain::BuildMenus()
     rules.back().Action->setToolTip(QStringLiteral("Групповые операции с группами услуг"));
     EnabledRight("service_gr_group_operations");
     menu = Menu(refsMenu, "tbsiClContractsGroupOperations", QStringLiteral("Групповые операции с договорами"));
-    Own(dummy, "acCreateClientContracts", QStringLiteral("Создать"), refs, {}, [] {}).Available = [] { return false; };
+    Own(dummy, "acCreateClientContracts", QStringLiteral("Создать"), refs, {}, [this] {
+        TfrmClientContractsOperParams d(this, CurrentDBConnection(), TContractOperation::Create);
+        if (d.exec() == QDialog::Accepted)
+            ShowActivePage(true);
+    });
+    rules.back().Enabled = [] {
+        return CRight(QStringLiteral("client_contracts_group_operations"), avNew)
+               && CRight(QStringLiteral("client_contracts"), avNew);
+    };
     Open("acClContractsGroupOperations", QStringLiteral("Изменить/Удалить"), refs, TMenuOpen::Modal,
          "TframeClContractsGroupOperations", dtStatus)
         .RefreshAfter = true;

@@ -2,6 +2,7 @@
 #include "groupops/group_operations.h"
 #include "groupops/srv_group_operations.h"
 #include "groupops/wire_group_operations.h"
+#include "groupops/contract_group_operations.h"
 
 #include "clientcard/data/closed_resources.h"
 
@@ -901,4 +902,5 @@ void RegisterGroupOpsClasses()
     TbvxClassRegistry::Register<TframeServiceGroupOperations>(QStringLiteral("TframeServiceGroupOperations"));
     RegisterSrvGrGroupOpsClasses();
     RegisterWireGroupOpsClasses();
+    RegisterContractGroupOpsClasses();
 }
