@@ -4,6 +4,8 @@
 #include "groupops/group_operations.h"
 #include "groupops/srv_group_operations.h"
 #include "groupops/wire_group_operations.h"
+#include "groupops/contract_group_operations.h"
+#include "clientcard/marked_contracts.h"
 
 #include "contracts/srv_group_create.h"
 
@@ -27,6 +29,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -445,4 +448,81 @@ TEST_F(GroupOpsUi, ResourcesAreMadeOnePerGroupChangedAndLockedTogetherAndDeleted
     EXPECT_EQ(Q("select count(*) from client_wires where service_group_id between 8200201 and 8200205"), "0");
     EXPECT_EQ(w->ShownRows(), 0) << "the deleted rows leave the grid";
     EXPECT_EQ(w->lbServiceGroups->text(), QStringLiteral("( все )"));
+}
+
+// Contracts are made for two chosen clients (their marks shown before the commit), the
+// contracts of those clients get a type in one run, and the new ones are deleted.
+TEST_F(GroupOpsUi, ContractsAreMadeForChosenClientsChangedTogetherAndDeletedShot)
+{
+    Sql("insert into contract_types (contract_type_id, name) values (8200401, 'Массовый тип') on conflict do nothing");
+    int marksShown = 0;
+    ClientContractsTempShowHook() = [&](TswDataForm *) {
+        ++marksShown;
+        return int(mrOk);
+    };
+    {
+        TfrmClientContractsOperParams d(nullptr, CurrentDBConnection(), TContractOperation::Create);
+        EXPECT_TRUE(d.pnlClients->isVisibleTo(&d));
+        EXPECT_FALSE(d.chbContractType->isEnabled()) << "the change boxes belong to the edit";
+        gBoxes.clear();
+        d.done(QDialog::Accepted);
+        EXPECT_TRUE(gBoxes.contains(QStringLiteral("Выберите клиента(ов) для создания договоров!")))
+            << gBoxes.join(u'|').toStdString();
+        d.SetChosenObjects({8200001, 8200002});
+        EXPECT_EQ(d.lbClients->text(), QStringLiteral("Клиентов: 2"));
+        // Another kind of objects forgets the ids: they would name contracts now.
+        d.chbClContracts->setChecked(true);
+        EXPECT_EQ(d.lbClients->text(), QStringLiteral("(Нет)"));
+        d.chbClContracts->setChecked(false);
+        d.SetChosenObjects({8200001, 8200002});
+        d.edDateFrom->setDate(QDate(2026, 3, 1));
+        d.show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(&d, QStringLiteral("client_contracts_oper_params"));
+        d.done(QDialog::Accepted);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(d.SuccessCount(), 2);
+    }
+    EXPECT_EQ(Q("select count(*) from client_contracts where client_id in (8200001, 8200002) "
+                "and begin_dt = timestamp '2026-03-01'"),
+              "2");
+
+    auto w = std::make_unique<TframeClContractsGroupOperations>();
+    w->Init();
+    w->resize(1000, 480);
+    w->show();
+    QApplication::processEvents();
+    w->SetChosenClients({8200001, 8200002});
+    ASSERT_EQ(w->Find(), 4);
+    w->vstTree->selectAll();
+    QApplication::processEvents();
+    bvxtest::SaveShot(w.get(), QStringLiteral("contract_group_operations"));
+    gBoxes.clear();
+    OnNextModal<TfrmClientContractsOperParams>([](TfrmClientContractsOperParams *d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Групповое изменение договоров"));
+        EXPECT_FALSE(d->pnlClients->isVisibleTo(d));
+        EXPECT_FALSE(d->cbContractType->isEnabled());
+        d->chbContractType->setChecked(true);
+        d->cbContractType->setCurrentIndex(d->cbContractType->findData(qint64(8200401)));
+        d->btOK->click();
+    });
+    w->acEditExecute();
+    EXPECT_TRUE(gBoxes.contains(QStringLiteral("Изменено 4 договора(ов)"))) << gBoxes.join(u'|').toStdString();
+    EXPECT_EQ(Q("select count(*) from client_contracts where client_id in (8200001, 8200002) and contract_type_id = 8200401"),
+              "4");
+
+    // The two new ones go; they hold no service groups.
+    w->vstTree->clearSelection();
+    for (int i = 0; i < w->vstTree->topLevelItemCount(); ++i)
+        if (!w->vstTree->topLevelItem(i)->text(2).startsWith(QStringLiteral("М-")))
+            w->vstTree->topLevelItem(i)->setSelected(true);
+    gBoxes.clear();
+    gAnswer = mrOk;
+    w->acDelExecute();
+    EXPECT_TRUE(gBoxes.contains(QStringLiteral("Удалено 2 договора(ов)"))) << gBoxes.join(u'|').toStdString();
+    EXPECT_EQ(w->ShownRows(), 2);
+    EXPECT_EQ(Q("select string_agg(ident, ',' order by ident) from client_contracts where client_id in (8200001, 8200002)"),
+              "М-1,М-2");
+    ClientContractsTempShowHook() = {};
+    EXPECT_GE(marksShown, 1) << "the demo numbers no contracts: the numbering marks were shown";
 }
