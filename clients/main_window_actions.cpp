@@ -23,6 +23,7 @@
 #include "clientcard/client_list_frame.h"
 #include "imports/code_imports_screens.h"
 #include "groupops/wire_group_operations.h"
+#include "groupops/group_operations.h"
 #include "groupops/contract_group_operations.h"
 #include "interception/sorm_screens.h"
 #include "parameters/entity_search_frame.h"
@@ -508,7 +509,14 @@ void TfrmMain::BuildMenus()
     QMenu *refsMenu = menu;
     menu = Menu(refsMenu, "tbsiServicesGroupOperations", QStringLiteral("Групповые операции с услугами"));
     // The creation dialogs take parameters of their own: they come with their entry points.
-    Own(dummy, "acCreateServices", QStringLiteral("Создать"), refs, {}, [] {}).Available = [] { return false; };
+    Own(dummy, "acCreateServices", QStringLiteral("Создать"), refs, {}, [this] {
+        TfrmServiceOperParams d(this, CurrentDBConnection());
+        if (d.exec() == QDialog::Accepted)
+            ShowActivePage(true);
+    });
+    rules.back().Enabled = [] {
+        return CRight(QStringLiteral("service_group_operations"), avNew) && CRight(QStringLiteral("services"), avNew);
+    };
     Open("acServicesGroupOperations", QStringLiteral("Изменить/Удалить"), refs, TMenuOpen::Modal,
          "TframeServiceGroupOperations", dtStatus);
     rules.back().Action->setToolTip(QStringLiteral("Групповые операции с услугами"));

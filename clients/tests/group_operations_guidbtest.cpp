@@ -526,3 +526,46 @@ TEST_F(GroupOpsUi, ContractsAreMadeForChosenClientsChangedTogetherAndDeletedShot
     ClientContractsTempShowHook() = {};
     EXPECT_GE(marksShown, 1) << "the demo numbers no contracts: the numbering marks were shown";
 }
+
+// Services of a type are made one in each chosen service group on the chosen plan, with one
+// re-billing question; a group that has the type already gets none, and a run that makes
+// nothing keeps the dialog open.
+TEST_F(GroupOpsUi, ServicesAreCreatedOneInEachChosenGroupOnThePlanShot)
+{
+    const std::string plan = Q("select min(g.tariff_plan_group_id) from tariff_groups g join tariff_plan_groups p "
+                               "using (tariff_plan_group_id) where p.service_class is null or p.service_class = 'T'");
+    const auto Run = [&](const QList<qint64> &AGroups, const char *AShot) {
+        TfrmServiceOperParams d(nullptr, CurrentDBConnection());
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("услуги: cоздание"));
+        EXPECT_FALSE(d.acServiceGroups->isEnabled()) << "no class chosen yet";
+        d.cbServiceClass->setCurrentIndex(d.cbServiceClass->findData(QStringLiteral("T")));
+        EXPECT_TRUE(d.acServiceGroups->isEnabled());
+        EXPECT_TRUE(d.PlanSummary().contains(QStringLiteral("Не найден тип услуги")));
+        d.cbServiceType->setCurrentIndex(d.cbServiceType->findData(qint64(202)));
+        EXPECT_TRUE(d.PlanSummary().contains(QStringLiteral("Выбрать план"))) << d.PlanSummary().toStdString();
+        d.SetChosenServiceGroups(AGroups);
+        gBoxes.clear();
+        d.done(QDialog::Accepted);
+        EXPECT_TRUE(gBoxes.contains(QStringLiteral("Выберите план"))) << gBoxes.join(u'|').toStdString();
+        d.SetPlan(std::stoll(plan), 0);
+        if (AShot) {
+            d.show();
+            QApplication::processEvents();
+            bvxtest::SaveShot(&d, QString::fromLatin1(AShot));
+        }
+        gBoxes.clear();
+        d.done(QDialog::Accepted);
+        return std::pair{d.result() == QDialog::Accepted, gBoxes.join(u'|')};
+    };
+    auto [made, text] = Run({8200201, 8200202}, "service_oper_params_create");
+    EXPECT_TRUE(made);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Создано 2 услуг."))) << text.toStdString();
+    EXPECT_EQ(rebillChecks, 1);
+    EXPECT_EQ(Q("select count(*) || '/' || min(table_id) from services where service_type_id = 202 "
+                "and service_group_id in (8200201, 8200202)"),
+              "2/" + plan);
+    std::tie(made, text) = Run({8200201}, nullptr);
+    EXPECT_FALSE(made) << "nothing made";
+    EXPECT_TRUE(text.contains(QStringLiteral("Создано 0 услуг.")) && text.contains(QStringLiteral("уже есть")))
+        << text.toStdString();
+}
