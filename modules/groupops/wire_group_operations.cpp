@@ -378,12 +378,10 @@ void TframeWireGroupOperations::acDelExecute()
         // The resource card's own checks: traffic refuses, dependants and locks are asked about.
         if (!DeleteWiresChecked(DB(), this, rows))
             return false;
-        QStringList parts;
+        QList<qint64> doomed;
         for (const TWireToDelete &d : rows)
-            parts << QString::number(d.Id);
-        const qint64 left = DB()->Select(QStringLiteral("select count(*) from client_wires where wire_id = any (cast(:1 as bigint[]))"),
-                                         QVariantList{u'{' + parts.join(u',') + u'}'})
-                                .toLongLong();
+            doomed << d.Id;
+        const qint64 left = ExistingWires(DB(), doomed).size();
         deleted = rows.size() - left;
         return deleted == 0 || CheckClosedResources(this, TClosedResourceKinds{false, true, false});
     });
@@ -399,16 +397,11 @@ void TframeWireGroupOperations::acDelExecute()
     for (const TWireToDelete &d : rows)
         gone.insert(d.Id);
     if (deleted < rows.size()) {
-        gone.clear();
-        QStringList parts;
+        QList<qint64> doomed;
         for (const TWireToDelete &d : rows)
-            parts << QString::number(d.Id);
-        std::unique_ptr<TbuDBRecords> r =
-            DB()->Select(QStringLiteral("select x from unnest(cast(:1 as bigint[])) x "
-                                        "where not exists (select 1 from client_wires w where w.wire_id = x)"),
-                         TbuDBQueryOptions(), QVariantList{u'{' + parts.join(u',') + u'}'});
-        for (; !r->Eof(); r->Next())
-            gone.insert(r->GetAsInteger(0));
+            doomed << d.Id;
+        for (qint64 id : ExistingWires(DB(), doomed))
+            gone.remove(id);
         DB()->Rollback();
     }
     FRows.erase(std::remove_if(FRows.begin(), FRows.end(), [&](const TWireRow &w) { return gone.contains(w.WireId); }),

@@ -239,6 +239,17 @@ QList<TWireSourceRef> WireSources(TbuDBConnection *ADB)
     return out;
 }
 
+QList<qint64> ExistingWires(TbuDBConnection *ADB, const QList<qint64> &AIds)
+{
+    std::unique_ptr<TbuDBRecords> r =
+        ADB->Select(QStringLiteral("select wire_id from client_wires where wire_id = any (cast(:1 as bigint[]))"),
+                    TbuDBQueryOptions(), QVariantList{Ids(AIds)});
+    QList<qint64> out;
+    for (; !r->Eof(); r->Next())
+        out << r->GetAsInteger(0);
+    return out;
+}
+
 QString KeepChars(const QString &AText, const QString &AKeep)
 {
     QString out;

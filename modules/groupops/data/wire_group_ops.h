@@ -90,6 +90,9 @@ QList<TWireSubtypeRef> WireSubtypes(TbuDBConnection *ADB);
 QList<TWireStateRef> WireStates(TbuDBConnection *ADB);
 QList<TWireSourceRef> WireSources(TbuDBConnection *ADB);
 
+// Those of AIds that are still resources.
+QList<qint64> ExistingWires(TbuDBConnection *ADB, const QList<qint64> &AIds);
+
 // The codes of AText that occur in AKeep, in their order.
 QString KeepChars(const QString &AText, const QString &AKeep);
 
