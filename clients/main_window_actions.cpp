@@ -23,6 +23,9 @@
 #include "clientcard/client_templates.h"
 #include "clientcard/client_list_frame.h"
 #include "imports/code_imports_screens.h"
+#include "groupops/wire_group_operations.h"
+#include "groupops/group_operations.h"
+#include "groupops/contract_group_operations.h"
 #include "interception/sorm_screens.h"
 #include "parameters/entity_search_frame.h"
 #include "parameters/entity_selector_frame.h"
@@ -507,13 +510,27 @@ void TfrmMain::BuildMenus()
     QMenu *refsMenu = menu;
     menu = Menu(refsMenu, "tbsiServicesGroupOperations", QStringLiteral("Групповые операции с услугами"));
     // The creation dialogs take parameters of their own: they come with their entry points.
-    Own(dummy, "acCreateServices", QStringLiteral("Создать"), refs, {}, [] {}).Available = [] { return false; };
+    Own(dummy, "acCreateServices", QStringLiteral("Создать"), refs, {}, [this] {
+        TfrmServiceOperParams d(this, CurrentDBConnection());
+        if (d.exec() == QDialog::Accepted)
+            ShowActivePage(true);
+    });
+    rules.back().Enabled = [] {
+        return CRight(QStringLiteral("service_group_operations"), avNew) && CRight(QStringLiteral("services"), avNew);
+    };
     Open("acServicesGroupOperations", QStringLiteral("Изменить/Удалить"), refs, TMenuOpen::Modal,
          "TframeServiceGroupOperations", dtStatus);
     rules.back().Action->setToolTip(QStringLiteral("Групповые операции с услугами"));
     EnabledRight("service_group_operations");
     menu = Menu(refsMenu, "tbsiWiresGroupOperations", QStringLiteral("Групповые операции с ресурсами"));
-    Own(dummy, "acCreateWires", QStringLiteral("Создать"), refs, {}, [] {}).Available = [] { return false; };
+    Own(dummy, "acCreateWires", QStringLiteral("Создать"), refs, {}, [this] {
+        TfrmWireOperParams d(this, CurrentDBConnection(), TWireOperation::Create);
+        if (d.exec() == QDialog::Accepted)
+            ShowActivePage(true);
+    });
+    rules.back().Enabled = [] {
+        return CRight(QStringLiteral("wire_group_operations"), avNew) && CRight(QStringLiteral("client_wires"), avNew);
+    };
     Open("acWiresGroupOperations", QStringLiteral("Изменить/Удалить"), refs, TMenuOpen::Modal,
          "TframeWireGroupOperations", dtStatus);
     rules.back().Action->setToolTip(QStringLiteral("Групповые операции с ресурсами"));
@@ -526,7 +543,15 @@ void TfrmMain::BuildMenus()
     rules.back().Action->setToolTip(QStringLiteral("Групповые операции с группами услуг"));
     EnabledRight("service_gr_group_operations");
     menu = Menu(refsMenu, "tbsiClContractsGroupOperations", QStringLiteral("Групповые операции с договорами"));
-    Own(dummy, "acCreateClientContracts", QStringLiteral("Создать"), refs, {}, [] {}).Available = [] { return false; };
+    Own(dummy, "acCreateClientContracts", QStringLiteral("Создать"), refs, {}, [this] {
+        TfrmClientContractsOperParams d(this, CurrentDBConnection(), TContractOperation::Create);
+        if (d.exec() == QDialog::Accepted)
+            ShowActivePage(true);
+    });
+    rules.back().Enabled = [] {
+        return CRight(QStringLiteral("client_contracts_group_operations"), avNew)
+               && CRight(QStringLiteral("client_contracts"), avNew);
+    };
     Open("acClContractsGroupOperations", QStringLiteral("Изменить/Удалить"), refs, TMenuOpen::Modal,
          "TframeClContractsGroupOperations", dtStatus)
         .RefreshAfter = true;

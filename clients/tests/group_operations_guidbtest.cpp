@@ -3,6 +3,9 @@
 // with its contracts and restored from the list of operations. Shots of each window.
 #include "groupops/group_operations.h"
 #include "groupops/srv_group_operations.h"
+#include "groupops/wire_group_operations.h"
+#include "groupops/contract_group_operations.h"
+#include "clientcard/marked_contracts.h"
 
 #include "contracts/srv_group_create.h"
 
@@ -10,6 +13,7 @@
 #include "operator_dm.h"
 
 #include "base/global_config.h"
+#include "session/session.h"
 #include "base/message_sink.h"
 #include "data_module.h"
 #include "ui/message_dialog.h"
@@ -25,6 +29,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -347,4 +352,220 @@ TEST_F(GroupOpsUi, ServiceGroupsBelowAParentChangeAndOnlyUnusedOnesAreDeletedSho
     EXPECT_TRUE(gBoxes.last().contains(QStringLiteral("8200201: Группа услуг используется: услуги (100)")))
         << gBoxes.last().toStdString();
     EXPECT_EQ(w->ShownRows(), 1);
+}
+
+// A resource is made in each chosen service group (a name already taken is refused for the next
+// group), the resources of the chosen groups get a new quantity and a lock in one run with one
+// re-billing question, and both are deleted with their locks.
+TEST_F(GroupOpsUi, ResourcesAreMadeOnePerGroupChangedAndLockedTogetherAndDeletedShot)
+{
+    const auto Create = [&](const QList<qint64> &AGroups, const QString &AName, const char *AShot) {
+        TfrmWireOperParams d(nullptr, CurrentDBConnection(), TWireOperation::Create);
+        EXPECT_FALSE(d.acServiceGroups->isEnabled()) << "no class chosen yet";
+        d.cbServiceClass->setCurrentIndex(d.cbServiceClass->findData(QStringLiteral("T")));
+        EXPECT_TRUE(d.acServiceGroups->isEnabled());
+        EXPECT_EQ(d.cbWireType->findData(QStringLiteral("L")), -1) << "telephony takes no logins";
+        d.SetChosenServiceGroups(AGroups);
+        d.cbWireType->setCurrentIndex(d.cbWireType->findData(QStringLiteral("P")));
+        EXPECT_GE(d.cbState->currentIndex(), 0) << "the first initial state is preselected";
+        d.cbState->setCurrentIndex(d.cbState->findData(QStringLiteral("A")));
+        d.edName->setText(AName);
+        // "(все)" names no source: refused before anything is written.
+        gBoxes.clear();
+        d.done(QDialog::Accepted);
+        EXPECT_TRUE(gBoxes.contains(QStringLiteral("Выберите источник"))) << gBoxes.join(u'|').toStdString();
+        d.cbSource->setCurrentIndex(d.cbSource->findData(qint64(201)));
+        if (AShot) {
+            d.show();
+            QApplication::processEvents();
+            bvxtest::SaveShot(&d, QString::fromLatin1(AShot));
+        }
+        gBoxes.clear();
+        d.done(QDialog::Accepted);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        return gBoxes.join(u'|');
+    };
+    const QString first = Create({8200201, 8200202}, QStringLiteral("МАСС-100"), "wire_oper_params_create");
+    EXPECT_TRUE(first.startsWith(QStringLiteral("Создано 1 ресурсов.")) && first.contains(QStringLiteral("8200202: Ресурс МАСС-100")))
+        << first.toStdString();
+    EXPECT_TRUE(Create({8200202}, QStringLiteral("МАСС-101"), nullptr).startsWith(QStringLiteral("Создано 1 ресурсов.")));
+    EXPECT_EQ(Q("select string_agg(service_group_id || ':' || name, ',' order by name) from client_wires "
+                "where service_group_id between 8200201 and 8200205"),
+              "8200201:МАСС-100,8200202:МАСС-101");
+
+    auto w = std::make_unique<TframeWireGroupOperations>();
+    w->Init();
+    w->resize(1100, 480);
+    w->show();
+    QApplication::processEvents();
+    w->cbServiceClassFind->setCurrentIndex(w->cbServiceClassFind->findData(QStringLiteral("T")));
+    emit w->cbServiceClassFind->activated(w->cbServiceClassFind->currentIndex());
+    w->SetChosenServiceGroups({8200201, 8200202, 8200203});
+    EXPECT_EQ(w->lbServiceGroups->text(), QStringLiteral("Гр. услуг: 3"));
+    ASSERT_EQ(w->Find(), 2);
+    w->vstTree->selectAll();
+    QApplication::processEvents();
+    bvxtest::SaveShot(w.get(), QStringLiteral("wire_group_operations"));
+
+    // A declined re-billing question leaves both as they were.
+    const auto Edit = [&] {
+        w->vstTree->selectAll();
+        OnNextModal<TfrmWireOperParams>([this](TfrmWireOperParams *d) {
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("Ресурсы: редактирование выделенных ресурсов (2 шт.)"));
+            EXPECT_FALSE(d->cbState->isEnabled()) << "the state changes only when ticked";
+            d->edWireQty->setText(QStringLiteral("4"));
+            emit d->edWireQty->textEdited(d->edWireQty->text());
+            d->chbLocked->setChecked(true);
+            if (rebillAnswer)
+                bvxtest::SaveShot(d, QStringLiteral("wire_oper_params_edit"));
+            d->btOK->click();
+        });
+        w->acEditExecute();
+    };
+    EXPECT_EQ(rebillChecks, 2) << "each creation asks once";
+    rebillChecks = 0;
+    rebillAnswer = false;
+    Edit();
+    EXPECT_EQ(rebillChecks, 1);
+    EXPECT_EQ(Q("select count(*) from client_wires where service_group_id between 8200201 and 8200205 and wire_qty is not null"),
+              "0");
+    rebillAnswer = true;
+    rebillChecks = 0;
+    gBoxes.clear();
+    Edit();
+    EXPECT_EQ(rebillChecks, 1);
+    EXPECT_TRUE(gBoxes.contains(QStringLiteral("Изменено 2 ресурсов."))) << gBoxes.join(u'|').toStdString();
+    EXPECT_EQ(Q("select count(*) || '/' || min(wire_qty) from client_wires where service_group_id between 8200201 and 8200205"),
+              "2/4");
+    EXPECT_EQ(Q("select count(*) from locked_client_wires l join client_wires w using (wire_id) "
+                "where w.service_group_id between 8200201 and 8200205"),
+              "2");
+
+    gBoxes.clear();
+    w->vstTree->selectAll();
+    w->acDelExecute();
+    EXPECT_TRUE(gBoxes.contains(QStringLiteral("Удалено 2 ресурсов."))) << gBoxes.join(u'|').toStdString();
+    EXPECT_EQ(Q("select count(*) from client_wires where service_group_id between 8200201 and 8200205"), "0");
+    EXPECT_EQ(w->ShownRows(), 0) << "the deleted rows leave the grid";
+    EXPECT_EQ(w->lbServiceGroups->text(), QStringLiteral("( все )"));
+}
+
+// Contracts are made for two chosen clients (their marks shown before the commit), the
+// contracts of those clients get a type in one run, and the new ones are deleted.
+TEST_F(GroupOpsUi, ContractsAreMadeForChosenClientsChangedTogetherAndDeletedShot)
+{
+    Sql("insert into contract_types (contract_type_id, name) values (8200401, 'Массовый тип') on conflict do nothing");
+    int marksShown = 0;
+    ClientContractsTempShowHook() = [&](TswDataForm *) {
+        ++marksShown;
+        return int(mrOk);
+    };
+    {
+        TfrmClientContractsOperParams d(nullptr, CurrentDBConnection(), TContractOperation::Create);
+        EXPECT_TRUE(d.pnlClients->isVisibleTo(&d));
+        EXPECT_FALSE(d.chbContractType->isEnabled()) << "the change boxes belong to the edit";
+        gBoxes.clear();
+        d.done(QDialog::Accepted);
+        EXPECT_TRUE(gBoxes.contains(QStringLiteral("Выберите клиента(ов) для создания договоров!")))
+            << gBoxes.join(u'|').toStdString();
+        d.SetChosenObjects({8200001, 8200002});
+        EXPECT_EQ(d.lbClients->text(), QStringLiteral("Клиентов: 2"));
+        // Another kind of objects forgets the ids: they would name contracts now.
+        d.chbClContracts->setChecked(true);
+        EXPECT_EQ(d.lbClients->text(), QStringLiteral("(Нет)"));
+        d.chbClContracts->setChecked(false);
+        d.SetChosenObjects({8200001, 8200002});
+        d.edDateFrom->setDate(QDate(2026, 3, 1));
+        d.show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(&d, QStringLiteral("client_contracts_oper_params"));
+        d.done(QDialog::Accepted);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(d.SuccessCount(), 2);
+    }
+    EXPECT_EQ(Q("select count(*) from client_contracts where client_id in (8200001, 8200002) "
+                "and begin_dt = timestamp '2026-03-01'"),
+              "2");
+
+    auto w = std::make_unique<TframeClContractsGroupOperations>();
+    w->Init();
+    w->resize(1000, 480);
+    w->show();
+    QApplication::processEvents();
+    w->SetChosenClients({8200001, 8200002});
+    ASSERT_EQ(w->Find(), 4);
+    w->vstTree->selectAll();
+    QApplication::processEvents();
+    bvxtest::SaveShot(w.get(), QStringLiteral("contract_group_operations"));
+    gBoxes.clear();
+    OnNextModal<TfrmClientContractsOperParams>([](TfrmClientContractsOperParams *d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Групповое изменение договоров"));
+        EXPECT_FALSE(d->pnlClients->isVisibleTo(d));
+        EXPECT_FALSE(d->cbContractType->isEnabled());
+        d->chbContractType->setChecked(true);
+        d->cbContractType->setCurrentIndex(d->cbContractType->findData(qint64(8200401)));
+        d->btOK->click();
+    });
+    w->acEditExecute();
+    EXPECT_TRUE(gBoxes.contains(QStringLiteral("Изменено 4 договора(ов)"))) << gBoxes.join(u'|').toStdString();
+    EXPECT_EQ(Q("select count(*) from client_contracts where client_id in (8200001, 8200002) and contract_type_id = 8200401"),
+              "4");
+
+    // The two new ones go; they hold no service groups.
+    w->vstTree->clearSelection();
+    for (int i = 0; i < w->vstTree->topLevelItemCount(); ++i)
+        if (!w->vstTree->topLevelItem(i)->text(2).startsWith(QStringLiteral("М-")))
+            w->vstTree->topLevelItem(i)->setSelected(true);
+    gBoxes.clear();
+    gAnswer = mrOk;
+    w->acDelExecute();
+    EXPECT_TRUE(gBoxes.contains(QStringLiteral("Удалено 2 договора(ов)"))) << gBoxes.join(u'|').toStdString();
+    EXPECT_EQ(w->ShownRows(), 2);
+    EXPECT_EQ(Q("select string_agg(ident, ',' order by ident) from client_contracts where client_id in (8200001, 8200002)"),
+              "М-1,М-2");
+    ClientContractsTempShowHook() = {};
+    EXPECT_GE(marksShown, 1) << "the demo numbers no contracts: the numbering marks were shown";
+}
+
+// Services of a type are made one in each chosen service group on the chosen plan, with one
+// re-billing question; a group that has the type already gets none, and a run that makes
+// nothing keeps the dialog open.
+TEST_F(GroupOpsUi, ServicesAreCreatedOneInEachChosenGroupOnThePlanShot)
+{
+    const std::string plan = Q("select min(g.tariff_plan_group_id) from tariff_groups g join tariff_plan_groups p "
+                               "using (tariff_plan_group_id) where p.service_class is null or p.service_class = 'T'");
+    const auto Run = [&](const QList<qint64> &AGroups, const char *AShot) {
+        TfrmServiceOperParams d(nullptr, CurrentDBConnection());
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("услуги: cоздание"));
+        EXPECT_FALSE(d.acServiceGroups->isEnabled()) << "no class chosen yet";
+        d.cbServiceClass->setCurrentIndex(d.cbServiceClass->findData(QStringLiteral("T")));
+        EXPECT_TRUE(d.acServiceGroups->isEnabled());
+        EXPECT_TRUE(d.PlanSummary().contains(QStringLiteral("Не найден тип услуги")));
+        d.cbServiceType->setCurrentIndex(d.cbServiceType->findData(qint64(202)));
+        EXPECT_TRUE(d.PlanSummary().contains(QStringLiteral("Выбрать план"))) << d.PlanSummary().toStdString();
+        d.SetChosenServiceGroups(AGroups);
+        gBoxes.clear();
+        d.done(QDialog::Accepted);
+        EXPECT_TRUE(gBoxes.contains(QStringLiteral("Выберите план"))) << gBoxes.join(u'|').toStdString();
+        d.SetPlan(std::stoll(plan), 0);
+        if (AShot) {
+            d.show();
+            QApplication::processEvents();
+            bvxtest::SaveShot(&d, QString::fromLatin1(AShot));
+        }
+        gBoxes.clear();
+        d.done(QDialog::Accepted);
+        return std::pair{d.result() == QDialog::Accepted, gBoxes.join(u'|')};
+    };
+    auto [made, text] = Run({8200201, 8200202}, "service_oper_params_create");
+    EXPECT_TRUE(made);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Создано 2 услуг."))) << text.toStdString();
+    EXPECT_EQ(rebillChecks, 1);
+    EXPECT_EQ(Q("select count(*) || '/' || min(table_id) from services where service_type_id = 202 "
+                "and service_group_id in (8200201, 8200202)"),
+              "2/" + plan);
+    std::tie(made, text) = Run({8200201}, nullptr);
+    EXPECT_FALSE(made) << "nothing made";
+    EXPECT_TRUE(text.contains(QStringLiteral("Создано 0 услуг.")) && text.contains(QStringLiteral("уже есть")))
+        << text.toStdString();
 }

@@ -15,6 +15,9 @@
 #include "requests/client_files_screens.h"
 #include "requests/older_complaints_screens.h"
 #include "requests/requests_screens.h"
+#include "parameters/custom_params_filter.h"
+#include "parameters/entity_search_frame.h"
+#include "ui/data_form.h"
 
 #include "client_search_fixture.h"
 
@@ -32,6 +35,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 
@@ -408,3 +412,67 @@ TEST_F(MainWindowDemo, ARefreshAfterAFailedOneShowsThePanesAgain)
 }
 
 } // namespace
+
+// An operator's road: "Поиск услуг/ресурсов..." in the references menu, two additional
+// parameters given a value, the one client that has both chosen, OK: the window shows it.
+TEST_F(MainWindowDemo, TheSearchByTwoParametersFromTheMenuGoesToTheClientFound)
+{
+    const qint64 owner = DemoClient("EX-2001"), other = DemoClient("EX-2002");
+    {
+        auto c = bvxtest::connectTestDb();
+        for (const std::string &S : {
+                 std::string("insert into category_types (category_type, name) values ('C', 'Клиенты') on conflict do nothing"),
+                 std::string("insert into category_type_tables (category_type, table_name) values ('C', 'client_params') "
+                             "on conflict do nothing"),
+                 std::string("insert into parameter_categories (param_category_id, category_type, name) values "
+                             "(990201, 'C', 'Анкета меню')"),
+                 std::string("insert into parameter_types (param_code, param_category_id, name, value_type) values "
+                             "('T_MENU_VIP', 990201, 'VIP', 'B'), ('T_MENU_CITY', 990201, 'Город', 'C')"),
+                 "insert into client_params (client_id, param_code, value) values (" + std::to_string(owner)
+                     + ", 'T_MENU_VIP', '1'), (" + std::to_string(owner) + ", 'T_MENU_CITY', 'Тверь'), ("
+                     + std::to_string(other) + ", 'T_MENU_VIP', '1'), (" + std::to_string(other)
+                     + ", 'T_MENU_CITY', 'Москва')",
+             })
+            bvxtest::exec(c.get(), S);
+    }
+    ShowTab("tsClientInfo");
+    TbvxAction *search = window->Action(QStringLiteral("acSearchClientEntity"));
+    ASSERT_NE(search, nullptr);
+    QStringList found;
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        auto *form = qobject_cast<TswDataForm *>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr) << "the search did not open";
+        auto *S = qobject_cast<TframeSearchClientEntity *>(form->Frame());
+        if (!S) {
+            form->SetModalResult(mrCancel);
+            FAIL() << "not the search frame";
+        }
+        S->acParamsFilter->SetChecked(true);
+        S->acParamsFilterExecute();
+        TframeCustomParamsFilter *P = S->ParamsFilter();
+        P->SetValue(P->FindRow(QStringLiteral("T_MENU_VIP")), QStringLiteral("1"));
+        P->SetValue(P->FindRow(QStringLiteral("T_MENU_CITY")), QStringLiteral("тв*"));
+        S->Refresh();
+        TbuDataContainer *C = S->Container();
+        TbuRecord pick = nullptr;
+        for (int I = 0; I < S->Records()->Count(); ++I) {
+            TbuRecord R = S->Records()->At(I);
+            if (C->FieldByName(u"entity")->AsString(R) != u"C")
+                continue;
+            found << C->FieldByName(u"id")->AsString(R);
+            if (C->FieldByName(u"id")->AsInt64(R) == owner)
+                pick = R;
+        }
+        if (pick) {
+            S->SetCurrentRecord(pick);
+            chosen = true;
+        }
+        form->SetModalResult(pick ? mrOk : mrCancel);
+    });
+    search->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(found, QStringList{QString::number(owner)}) << "only the client with both values";
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(window->ClientID(), owner);
+}

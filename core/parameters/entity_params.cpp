@@ -12,6 +12,7 @@
 #include "ui/data_module.h"
 #include "ui/period_selector.h"
 
+#include <QRegularExpression>
 #include <QApplication>
 #include <QSet>
 #include <QDateTime>
@@ -777,9 +778,45 @@ void TEntityParamsEditor::SaveForIdList(const QList<qint64> &AEntityIDsList, boo
     FAutoCommit = AAutoCommit;
     for (auto &[table, buffer] : FParamsContainers)
         buffer->Clear();
+    QStringList ids;
+    for (qint64 id : AEntityIDsList)
+        ids << QString::number(id);
+    static const QRegularExpression ident(QStringLiteral("^[a-z_][a-z0-9_]*$"));
     for (TbuRecord r : *FEditorRecords) {
         if (Text(r, "v_value").isEmpty())
             continue;
+        // A parameter of one value gets the new value in place of what an entity had, not beside
+        // it: without dates the old value goes; with dates the values that meet the new period
+        // are ended the day before it begins, or go when they begin within it.
+        const QString table = Text(r, "params_table_name").toLower(), key = KeyRefName().toLower();
+        TbuDBConnection *db = FEntityContainer ? FEntityContainer->DBConnection() : nullptr;
+        if (db && !Value(r, "is_not_unique").toBool() && !ids.isEmpty() && ident.match(table).hasMatch()
+            && ident.match(key).hasMatch()) {
+            const QVariantList binds{u'{' + ids.join(u',') + u'}', Text(r, "param_code")};
+            const QString mine = QStringLiteral("%1 = any (cast(:1 as bigint[])) and param_code = :2").arg(key);
+            const QVariant begin = Value(r, "v_begin_dt"), end = Value(r, "v_end_dt");
+            if (!Value(r, "use_date_history").toBool() || begin.isNull()) {
+                QString sql = QStringLiteral("delete from %1 where ").arg(table) + mine;
+                QVariantList b = binds;
+                if (Value(r, "use_date_history").toBool() && !end.isNull()) {
+                    sql += QStringLiteral(" and (begin_date is null or begin_date <= cast(:3 as timestamp))");
+                    b << end;
+                }
+                db->Execute(sql, b, {});
+            } else {
+                QVariantList b = binds;
+                b << begin << (end.isNull() ? QVariant(QMetaType(QMetaType::QDateTime)) : end);
+                db->Execute(QStringLiteral("delete from %1 where %2 and begin_date >= cast(:3 as timestamp) "
+                                           "and begin_date <= coalesce(cast(:4 as timestamp), 'infinity')")
+                                .arg(table, mine),
+                            b, {});
+                db->Execute(QStringLiteral("update %1 set end_date = x.b - interval '1 day' "
+                                           "from (select cast(:3 as timestamp) b) x where %2 "
+                                           "and (begin_date is null or begin_date < x.b) and (end_date is null or end_date >= x.b)")
+                                .arg(table, mine),
+                            QVariantList{binds[0], binds[1], begin}, {});
+            }
+        }
         TswContainerBuffer *target = ParamsBuffer(Text(r, "params_table_name"));
         for (qint64 id : AEntityIDsList) {
             FEntityID = id;

@@ -375,10 +375,13 @@ QString TEntitySelectorQuery::NameFilterCondition(TbuDBConnection *Conn, const T
                                                   const QString &Expr, const QString &Second) const
 {
     const auto One = [&](const QString &X) {
+        // The patterns as one array computed once: a subquery per row hid them from the planner,
+        // which then scanned every row (and compiled the scan) instead of using the name index.
+        // "like any" knows no escape clause, so the chr(1) escapes become backslashes.
         if (HasParametersTmp)
-            return QStringLiteral("exists (select * from parameters_tmp t where t.code = '%1' and %2)")
-                .arg(kNamePatternCode, FormatLikeEscape(QStringLiteral("upper(") + X + u')', QStringLiteral("t.value"),
-                                                        QStringLiteral("chr(1)")));
+            return QStringLiteral("upper(%1) like any (array(select replace(replace(t.value, '\\', '\\\\'), chr(1), "
+                                  "'\\') from parameters_tmp t where t.code = '%2'))")
+                .arg(X, kNamePatternCode);
         return FormatLikeEscape(QStringLiteral("upper(") + X + u')', Conn->FormatString(MakeSearchLikePattern(NameText)),
                                 QStringLiteral("chr(1)"));
     };
@@ -567,8 +570,12 @@ QString TEntitySelectorQuery::BuildSearchInsert(TbuDBConnection *Conn) const
             Alts = true;
             AltsLeft = AltsLeft || K != 0;
         }
-        // Only a group classifier was chosen: a client without a group cannot match it.
-        if (!Alts || AltsLeft) {
+        // Only a group classifier was chosen: a client without a group cannot match it. Nor can
+        // it when the clients are joined to the chosen main groups and group 0 is not one of them.
+        const auto HasZero = [](const std::vector<qint64> &V) { return std::find(V.begin(), V.end(), 0) != V.end(); };
+        const bool ByChosenGroups = I.From.contains(QStringLiteral("params_tmp ptdg"))
+                                    && !HasZero(CheckedGroups) && !HasZero(FilteredIDs[0]);
+        if ((!Alts || AltsLeft) && !ByChosenGroups) {
             QString W = I.Where(true, true, Repl, NameKind);
             W = W.isEmpty() ? QStringLiteral("coalesce(c.client_group_id, 0) = 0")
                             : QStringLiteral("coalesce(c.client_group_id, 0) = 0\n and ") + W;
@@ -584,8 +591,32 @@ QString TEntitySelectorQuery::KindSelect(TbuDBConnection *Conn, TSelectClientEnt
     const auto Params = BuildParamExpressions();
     const QString P = Params[int(AE)].isEmpty() ? QStringLiteral("null") : Params[int(AE)];
     const QString From = StartLiteral(Conn), To = EndLiteral(Conn);
-    const auto Active = [&](char L, const QString &Id) {
-        return QStringLiteral("bvx_get.obj_is_active_in('%1', %2, %3, %4)").arg(QLatin1Char(L)).arg(Id, From, To);
+    // Whether the row is active in the period, and its colour (grey when not active on the work
+    // date), from the row's own columns: the functions that say the same read the row again by
+    // its key, once per row and twice for the colour. A resource's visible name likewise.
+    struct TPeriod {
+        const char *Begin, *End, *Ok;
+    };
+    const auto PeriodOf = [](char L) -> TPeriod {
+        switch (L) {
+        case 'C': return {"c.begin_dt", "c.end_dt", "true"};
+        case 'c': return {"cc.begin_dt", "coalesce(cc.done_dt, cc.end_dt)", "true"};
+        case 'g': return {"sg.begin_dt", "sg.end_dt", "true"};
+        case 's': return {"s.begin_dt", "s.end_dt", "coalesce(s.is_active = 1, false)"};
+        case 'w': return {"cw.begin_dt", "cw.end_dt", "true"};
+        }
+        return {"null", "null", "true"};
+    };
+    const auto ActiveIn = [&](char L, const QString &AFrom, const QString &ATo) {
+        const TPeriod T = PeriodOf(L);
+        return QStringLiteral("(case when %1 and (%2 is null or %3 is null or %3 <= %2) and (%4 is null or %5 is null or %5 >= %4) "
+                              "then 1 else 0 end)")
+            .arg(QLatin1String(T.Ok), ATo, QLatin1String(T.Begin), AFrom, QLatin1String(T.End));
+    };
+    const auto Active = [&](char L, const QString &) { return ActiveIn(L, From, To); };
+    const QString WorkDay = QStringLiteral("(select bvx_session.work_date())");
+    const auto Color = [&](char L) {
+        return QStringLiteral("(case when %1 = 1 then 0 else 8421504 end)::bigint").arg(ActiveIn(L, WorkDay, WorkDay));
     };
     QString Where = Condition;
     if (Checked && ActiveOnly
@@ -608,40 +639,42 @@ QString TEntitySelectorQuery::KindSelect(TbuDBConnection *Conn, TSelectClientEnt
                               "where exists (select 1 from client_entity_tmp where client_group_id = 0)")
             .arg(P, Where, Conn->FormatString(MainGroupNotDefined));
     case E::sceClients:
-        return QStringLiteral("select distinct 'C', c.client_id, c.state_id%1%2, bvx_get.client_color(c.client_id), "
+        return QStringLiteral("select distinct 'C', c.client_id, c.state_id%1%2, %5, "
                               "'c' || c.client_id, 'cg' || coalesce(c.client_group_id, 0), c.name, c.code, c.begin_dt, "
                               "c.end_dt, (%3)::text, bvx_fmt.client_group_names_by_client(c.client_id)::text, null::text "
                               "from clients c where %4")
-            .arg(Tail, Active('C', QStringLiteral("c.client_id")), P, Where);
+            .arg(Tail, Active('C', QStringLiteral("c.client_id")), P, Where, Color('C'));
     case E::sceClientContracts:
         return QStringLiteral("select distinct 'c', cc.contract_id, cc.contract_type_id%1%2, "
-                              "bvx_get.contract_color(cc.contract_id), 'cc' || cc.contract_id, "
+                              "%5, 'cc' || cc.contract_id, "
                               "case when cc.par_contract_id is not null then 'cc' || cc.par_contract_id else 'c' || cc.client_id end, "
                               "cc.ident, null::text, cc.begin_dt, cc.end_dt, (%3)::text, null::text, null::text "
                               "from client_contracts cc where %4")
-            .arg(Tail, Active('c', QStringLiteral("cc.contract_id")), P, Where);
+            .arg(Tail, Active('c', QStringLiteral("cc.contract_id")), P, Where, Color('c'));
     case E::sceServiceGroups:
         return QStringLiteral("select distinct 'g', sg.service_group_id, sg.service_group_type_id%1%2, "
-                              "bvx_get.service_group_color(sg.service_group_id), 'sg' || sg.service_group_id, "
+                              "%5, 'sg' || sg.service_group_id, "
                               "case when sg.inner_par_service_group_id is not null then 'sg' || sg.inner_par_service_group_id "
                               "else 'cc' || sg.contract_id end, sg.name, null::text, sg.begin_dt, sg.end_dt, (%3)::text, null::text, "
                               "null::text "
                               "from service_groups sg where %4")
-            .arg(Tail, Active('g', QStringLiteral("sg.service_group_id")), P, Where);
+            .arg(Tail, Active('g', QStringLiteral("sg.service_group_id")), P, Where, Color('g'));
     case E::sceServices:
-        return QStringLiteral("select distinct 's', s.service_id, s.service_type_id%1%2, bvx_get.service_color(s.service_id), "
+        return QStringLiteral("select distinct 's', s.service_id, s.service_type_id%1%2, %5, "
                               "'s' || s.service_id, 'sg' || s.service_group_id, st.name, null::text, s.begin_dt, s.end_dt, "
                               "(%3)::text, null::text, null::text from services s join service_types st on st.service_type_id = s.service_type_id "
                               "where %4")
-            .arg(Tail, Active('s', QStringLiteral("s.service_id")), P, Where);
+            .arg(Tail, Active('s', QStringLiteral("s.service_id")), P, Where, Color('s'));
     case E::sceClientWires:
-        return QStringLiteral("select distinct 'w', cw.wire_id, cw.wire_type%1%2, bvx_get.wire_color(cw.wire_id), "
+        return QStringLiteral("select distinct 'w', cw.wire_id, cw.wire_type%1%2, %5, "
                               "'cw' || cw.wire_id, case when cwd.par_wire_id is not null then 'cw' || cwd.par_wire_id "
-                              "else 'sg' || cw.service_group_id end, get_wire_visible_name(cw.wire_id), null::text, cw.begin_dt, "
+                              "else 'sg' || cw.service_group_id end, coalesce((select p.name || ' / ' from client_wires_deps d "
+                              "join client_wires p on p.wire_id = d.par_wire_id where d.wire_id = cw.wire_id "
+                              "order by p.wire_id limit 1), '') || cw.name, null::text, cw.begin_dt, "
                               "cw.end_dt, (%3)::text, null::text, null::text from client_wires cw "
                               "left join client_wires_deps cwd on cwd.wire_id = cw.wire_id "
                               "where cw.service_group_id is not null and %4")
-            .arg(Tail, Active('w', QStringLiteral("cw.wire_id")), P, Where);
+            .arg(Tail, Active('w', QStringLiteral("cw.wire_id")), P, Where, Color('w'));
     case E::sceAccounts:
         return QStringLiteral("select distinct 'A', a.account_id, a.account_type::text, 1, null::bigint, 'A' || a.account_id, "
                               "'c' || a.client_id, coalesce(a.name, a.remark) || ' (' || a.account_cat || ') ', null::text, "
@@ -719,8 +752,19 @@ QString TEntitySelectorQuery::BuildCheckedPathInsert(TbuDBConnection *Conn) cons
     return Sql + QStringLiteral(";\nend;");
 }
 
+namespace {
+// The selector's statements join many tables over session rows the planner knows nothing of: its
+// cost guesses run high and would have each statement compiled, which takes longer than the
+// statement itself. For the rest of the transaction only.
+void NoJit(TbuDBConnection *Conn)
+{
+    Conn->Execute(QStringLiteral("set local jit = off"), QVariantList{}, {});
+}
+} // namespace
+
 QString TEntitySelectorQuery::PrepareSearch(TbuDBConnection *Conn) const
 {
+    NoJit(Conn);
     WriteFilterIDsToParams(Conn);
     Conn->Execute(BuildSearchInsert(Conn), QVariantList{}, {});
     return BuildDisplaySelect(Conn, false);
@@ -739,6 +783,7 @@ QString TEntitySelectorQuery::PrepareChecked(TbuDBConnection *Conn) const
     Q.CheckedClassifiers.clear();
     Q.ExcludedClassifiers.clear();
     Q.FilteredIDs[int(ClientEntity)] = CheckedIDs;
+    NoJit(Conn);
     Q.WriteFilterIDsToParams(Conn);
     Conn->Execute(Q.BuildCheckedPathInsert(Conn), QVariantList{}, {});
     return Q.BuildDisplaySelect(Conn, true);

@@ -1,10 +1,16 @@
 // Group operations on services and the archive screens (see the header).
 #include "groupops/group_operations.h"
 #include "groupops/srv_group_operations.h"
+#include "groupops/wire_group_operations.h"
+#include "groupops/contract_group_operations.h"
 
 #include "clientcard/data/closed_resources.h"
+#include "clientcard/select_services.h"
+#include "tariffs/data/plan_routines.h"
+#include "tariffs/plan_group_dialog.h"
 
 #include "base/db_connection.h"
+#include "base/phisical_fields.h"
 #include "ground/exceptions.h"
 #include "ui/class_registry.h"
 #include "session/session.h"
@@ -364,6 +370,7 @@ TfrmServiceOperParams::TfrmServiceOperParams(QWidget *AParent, TbuDBConnection *
     setObjectName(QStringLiteral("frmServiceOperParams"));
     setWindowTitle(QStringLiteral("Параметры услуг: %1").arg(AServiceIds.size()));
     auto *form = new QFormLayout;
+    FForm = form;
     auto row = [&](QCheckBox *&ABox, const char *AName, const QString &ACaption, QWidget *AEdit) {
         ABox = new QCheckBox(ACaption, this);
         ABox->setObjectName(QString::fromLatin1(AName));
@@ -452,6 +459,294 @@ TfrmServiceOperParams::TfrmServiceOperParams(QWidget *AParent, TbuDBConnection *
     resize(460, 420);
 }
 
+TfrmServiceOperParams::TfrmServiceOperParams(QWidget *AParent, TbuDBConnection *ADB)
+    : TfrmServiceOperParams(AParent, ADB, {}, QString())
+{
+    SetupCreate();
+}
+
+void TfrmServiceOperParams::SetupCreate()
+{
+    FCreate = true;
+    setWindowTitle(QStringLiteral("услуги: cоздание"));
+    setMinimumSize(516, 468);
+    // The plan comes from the type's plan kind through the summary's link.
+    for (QWidget *w : {static_cast<QWidget *>(cbPlan), static_cast<QWidget *>(cbPlanGroup)})
+        w->hide();
+    // The begin is always written; the end only when ticked (a new service usually runs on).
+    cbDateBegin->setChecked(true);
+    cbDateBegin->setEnabled(false);
+    cbActive->setTristate(false);
+    cbActive->setChecked(true);
+    // New services can only be locked anew.
+    for (int i = cbLockAction->count() - 1; i >= 0; --i)
+        if (cbLockAction->itemData(i).toInt() != 0)
+            cbLockAction->removeItem(i);
+    chbLocked->setEnabled(cbLockAction->count() > 0);
+    UpdateLockControls();
+
+    acServiceGroups = new QAction(this);
+    acServiceGroups->setObjectName(QStringLiteral("acServiceGroups"));
+    acServiceGroups->setEnabled(false);
+    lbServiceGroups = new QPushButton(this);
+    lbServiceGroups->setObjectName(QStringLiteral("lbServiceGroups"));
+    lbServiceGroups->setFlat(true);
+    lbServiceGroups->setStyleSheet(QStringLiteral("text-align: left; color: palette(link); text-decoration: underline"));
+    cbServiceClass = new QComboBox(this);
+    cbServiceClass->setObjectName(QStringLiteral("cbServiceClass"));
+    cbServiceActivityType = new QComboBox(this);
+    cbServiceActivityType->setObjectName(QStringLiteral("cbServiceActivityType"));
+    cbServiceType = new QComboBox(this);
+    cbServiceType->setObjectName(QStringLiteral("cbServiceType"));
+    htPlans = new QLabel(this);
+    htPlans->setObjectName(QStringLiteral("htPlans"));
+    htPlans->setTextFormat(Qt::RichText);
+    htPlans->setWordWrap(true);
+    htPlans->setMinimumHeight(90);
+    htPlans->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    htPlans->setFrameShape(QFrame::StyledPanel);
+    acSelectPlan = new QAction(QStringLiteral("Выбрать план"), this);
+    acSelectPlan->setObjectName(QStringLiteral("acSelectPlan"));
+    FForm->insertRow(0, QStringLiteral("Клиенты/группы услуг:"), lbServiceGroups);
+    FForm->insertRow(1, QStringLiteral("Класс услуги"), cbServiceClass);
+    FForm->insertRow(2, QStringLiteral("Вид деятельности:"), cbServiceActivityType);
+    FForm->insertRow(3, QStringLiteral("Тип услуги:"), cbServiceType);
+    FForm->insertRow(4, htPlans);
+
+    cbServiceClass->addItem(QString());
+    for (const TRef &x : ServiceClasses(FDB))
+        cbServiceClass->addItem(x.Name, x.Code);
+    cbServiceActivityType->addItem(QString());
+    for (const TRef &x : ActivityTypes(FDB))
+        cbServiceActivityType->addItem(x.Name, x.Id);
+    FTypes = ServiceTypes(FDB);
+    FDB->Rollback();
+
+    connect(acServiceGroups, &QAction::triggered, this, Guarded([this](auto &&...) { acServiceGroupsExecute(); }));
+    connect(lbServiceGroups, &QPushButton::clicked, acServiceGroups, &QAction::trigger);
+    connect(acSelectPlan, &QAction::triggered, this, Guarded([this](auto &&...) { acSelectPlanExecute(); }));
+    connect(htPlans, &QLabel::linkActivated, this, Guarded([this](const QString &ATarget) {
+                if (ATarget == QStringLiteral("1"))
+                    acSelectPlan->trigger();
+            }));
+    connect(cbServiceClass, &QComboBox::currentIndexChanged, this, [this] {
+        // The chosen groups and the plan belong to the class left.
+        SetChosenServiceGroups({});
+        acServiceGroups->setEnabled(!cbServiceClass->currentData().toString().isEmpty());
+        FillCreateTypes();
+    });
+    connect(cbServiceActivityType, &QComboBox::currentIndexChanged, this, [this] { FillCreateTypes(); });
+    connect(cbServiceType, &QComboBox::currentIndexChanged, this, [this] {
+        FPlanGroupID = FSubTableId = 0;
+        RefreshPlanSummary();
+    });
+    SetChosenServiceGroups({});
+    FillCreateTypes();
+    resize(560, 560);
+}
+
+void TfrmServiceOperParams::SetChosenServiceGroups(const QList<qint64> &AIds)
+{
+    FGroups = AIds;
+    if (lbServiceGroups)
+        lbServiceGroups->setText(AIds.isEmpty() ? QStringLiteral("( все )") : QStringLiteral("Гр. услуг: %1").arg(AIds.size()));
+}
+
+void TfrmServiceOperParams::acServiceGroupsExecute()
+{
+    const QString cls = cbServiceClass->currentData().toString();
+    if (cls.isEmpty())
+        return;
+    TfrmSelectServices d(this);
+    d._Mode = smSrvGroup;
+    d._ServiceClasses = cls;
+    d._Options = soMultiSelect | soEmptyContractsAllowed | soEmptyServiceGroupsAllowed;
+    QList<qint64> ids = FGroups;
+    d._SelectedIDs = &ids;
+    if (d.ShowModal() == mrOk)
+        SetChosenServiceGroups(ids);
+}
+
+void TfrmServiceOperParams::FillCreateTypes()
+{
+    const QString cls = cbServiceClass->currentData().toString();
+    const qint64 act = cbServiceActivityType->currentData().isValid() ? cbServiceActivityType->currentData().toLongLong() : 0;
+    {
+        const QSignalBlocker block(cbServiceType);
+        cbServiceType->clear();
+        for (const TRef &t : FTypes)
+            if (!cls.isEmpty() && t.ServiceClass == cls && (act <= 0 || t.ActivityId == act))
+                cbServiceType->addItem(t.Name, t.Id);
+        cbServiceType->setCurrentIndex(-1);
+    }
+    FPlanGroupID = FSubTableId = 0;
+    RefreshPlanSummary();
+}
+
+void TfrmServiceOperParams::SetPlan(qint64 APlanGroupId, qint64 ASubTableId)
+{
+    FPlanGroupID = APlanGroupId;
+    FSubTableId = ASubTableId;
+    RefreshPlanSummary();
+}
+
+QString TfrmServiceOperParams::PlanSummary() const
+{
+    return htPlans ? htPlans->text() : QString();
+}
+
+void TfrmServiceOperParams::RefreshPlanSummary()
+{
+    const int i = cbServiceType->currentIndex();
+    const TRef *type = nullptr;
+    for (const TRef &t : FTypes)
+        if (i >= 0 && t.Id == cbServiceType->currentData().toLongLong())
+            type = &t;
+    FPlanType = ttNone;
+    FSummaryError.clear();
+    if (!type) {
+        FSummaryError = QStringLiteral("Не найден тип услуги");
+    } else {
+        FPlanType = TPlanRoutines::GetPlanTypeForAccType(type->AccountingType.isEmpty() ? QChar() : type->AccountingType[0]);
+        if (type->ServiceClass != cbServiceClass->currentData().toString())
+            FSummaryError = QStringLiteral("Класс услуги в группе услуг и типе услуги не совпадают.");
+        if (FPlanType == ttNone)
+            FSummaryError = QStringLiteral("Неизвестная таблица планов");
+    }
+    if (!FSummaryError.isEmpty()) {
+        htPlans->setText(QStringLiteral("<ul><li><font color=red><b>%1</b></font></ul>").arg(FSummaryError.toHtmlEscaped()));
+        return;
+    }
+    QString acc;
+    for (const TRef &a : AccountingTypes(FDB))
+        if (a.Code == type->AccountingType)
+            acc = a.Name;
+    FDB->Rollback();
+    QString html = QStringLiteral("<table width=100% border=0>");
+    html += QStringLiteral("<tr><td width=20%><li>Класс услуги</td><td><b>%1</b></td></tr>")
+                .arg(cbServiceClass->currentText().toHtmlEscaped());
+    html += QStringLiteral("<tr><td><li>Тип расчета</td><td><b>%1</b></td></tr>").arg(acc.toHtmlEscaped());
+    html += QStringLiteral("<tr><td colspan=2 align=right><a href=\"1\">Выбрать план</a></td></tr></table>");
+    if (FPlanGroupID > 0) {
+        const QString name = TPlanRoutines::GetPlanGroupName(TPlanType(FPlanType), FPlanGroupID);
+        html += name.isEmpty() ? QStringLiteral("( Группа планов не найдена )")
+                               : QStringLiteral("<table width=100% border=0 cellspacing=0 cellpadding=3>"
+                                                "<tr bgcolor=\"#ffffe0\"><td>Название</td><td>Валюта</td></tr>"
+                                                "<tr bgcolor=\"#f0fff0\"><td><b>%1</b></td><td>%2</td></tr></table>")
+                                     .arg(name.toHtmlEscaped(),
+                                          TPlanRoutines::GetPlanGroupCurr(TPlanType(FPlanType), FPlanGroupID).toHtmlEscaped());
+    }
+    htPlans->setText(html);
+}
+
+void TfrmServiceOperParams::acSelectPlanExecute()
+{
+    if (FPlanType == ttNone)
+        return;
+    const QString cls = cbServiceClass->currentData().toString();
+    QChar acc;
+    for (const TRef &t : FTypes)
+        if (cbServiceType->currentIndex() >= 0 && t.Id == cbServiceType->currentData().toLongLong() && !t.AccountingType.isEmpty())
+            acc = t.AccountingType[0];
+    qint32 group = qint32(FPlanGroupID), sub = qint32(FSubTableId);
+    TDateTime begin = QDateTimeToDateTime(edBegin->dateTime());
+    TDateTime end = cbDateEnd->isChecked() ? QDateTimeToDateTime(edEnd->dateTime()) : 0;
+    if (!TPlanGroupChoice::SelectPlanGroup(this, TPlanType(FPlanType), cls.isEmpty() ? QChar() : cls[0], acc, 0, 0, QString(),
+                                           0, group, begin, end, sub, 0))
+        return;
+    // A plan that ends is the service's end too, unless it would end before it begins.
+    if (end > 0 && end >= begin) {
+        cbDateEnd->setChecked(true);
+        edEnd->setDateTime(DateTimeToQDateTime(end));
+    }
+    SetPlan(group, sub);
+}
+
+bool TfrmServiceOperParams::ApplyCreate()
+{
+    const auto fail = [this](const QString &AText) {
+        ErrorDlg(this, AText, {bvx_mbOK});
+        return false;
+    };
+    if (cbServiceClass->currentData().toString().isEmpty())
+        return fail(QStringLiteral("Укажите класс услуги"));
+    if (cbServiceType->currentIndex() < 0)
+        return fail(QStringLiteral("Выберите тип услуги"));
+    if (FPlanGroupID <= 0)
+        return fail(QStringLiteral("Выберите план"));
+    if (FGroups.isEmpty())
+        return fail(QStringLiteral("Выберите группу(ы) услуг"));
+    TServiceChange v;
+    v.Currency = TPlanRoutines::GetPlanGroupCurr(TPlanType(FPlanType), FPlanGroupID);
+    if (v.Currency.isEmpty())
+        return fail(QStringLiteral("Не могу определить валюту для услуги"));
+    v.TableId = FPlanGroupID;
+    v.SubtableId = FSubTableId;
+    v.BeginDt = edBegin->dateTime();
+    if (cbDateEnd->isChecked())
+        v.EndDt = edEnd->dateTime();
+    v.IsActive = cbActive->isChecked() ? 1 : 0;
+    static const QRegularExpression number(QStringLiteral("^-?\\d+([.,]\\d+)?$"));
+    for (auto [box, edit, target] : {std::tuple{cbQty, edQty, &v.Qty}, std::tuple{cbAddQty, edAddQty, &v.AddQty}}) {
+        const QString t = edit->text().trimmed();
+        if (!box->isChecked() || t.isEmpty())
+            continue;
+        if (!number.match(t).hasMatch())
+            return fail(QStringLiteral("Неверное число: %1").arg(t));
+        *target = QString(t).replace(u',', u'.');
+    }
+    if (cbNo->isChecked()) {
+        bool ok = false;
+        const qint64 n = edNo->text().trimmed().toLongLong(&ok);
+        if (ok)
+            v.ServiceNo = n;
+    }
+    const qint64 type = cbServiceType->currentData().toLongLong();
+    const bool lock = chbLocked->isChecked() && chbLocked->isEnabled();
+    QList<TCreateResult> res;
+    QList<qint64> made;
+    LockRefusals.clear();
+    // The services, their locks and the re-billing question are one unit.
+    const bool ok = InOneTransaction(this, FDB, [&] {
+        res = CreateServices(FDB, FGroups, type, v);
+        for (const TCreateResult &r : res)
+            if (r.ServiceId > 0)
+                made << r.ServiceId;
+        if (made.isEmpty())
+            return false;
+        if (lock) {
+            const QString remark = chbLockRemark->isChecked() ? edLockRemark->text() : QString();
+            for (const TLockResult &l : LockServices(FDB, made, 0,
+                                                     chbLockDateBegin->isChecked() ? edLockDateBegin->dateTime() : QDateTime(),
+                                                     chbLockDateEnd->isChecked() ? edLockDateEnd->dateTime() : QDateTime(),
+                                                     remark, chbLockRemark->isChecked()))
+                if (!l.Done)
+                    LockRefusals << QStringLiteral("%1: %2").arg(l.ServiceId).arg(l.Message);
+        }
+        return CheckClosedResources(this, TClosedResourceKinds{true, false, false});
+    });
+    QStringList refused;
+    for (const TCreateResult &r : res)
+        if (r.ServiceId <= 0)
+            refused << QStringLiteral("%1: %2").arg(r.ServiceGroupId).arg(r.Message);
+    if (!ok) {
+        // Nothing made is no success: the dialog stays with what each group answered.
+        if (made.isEmpty() && !refused.isEmpty())
+            ErrorDlg(this, QStringLiteral("Создано 0 услуг.") + u'\n' + refused.join(u'\n'), {bvx_mbOK});
+        LockRefusals.clear();
+        return false;
+    }
+    FChanged = made.size();
+    QString text = QStringLiteral("Создано %1 %2.").arg(FChanged).arg(QStringLiteral("услуг"));
+    if (!refused.isEmpty())
+        text += u'\n' + QStringLiteral("Не созданы:") + u'\n' + refused.join(u'\n');
+    if (!LockRefusals.isEmpty())
+        text += u'\n' + QStringLiteral("Не заблокированы:") + u'\n' + LockRefusals.join(u'\n');
+    LockRefusals = refused + LockRefusals;
+    InformationDlg(this, text, {bvx_mbOK});
+    return true;
+}
+
 void TfrmServiceOperParams::UpdateLockControls()
 {
     const bool on = chbLocked->isChecked() && chbLocked->isEnabled();
@@ -475,6 +770,8 @@ void TfrmServiceOperParams::done(int r)
 
 bool TfrmServiceOperParams::Apply()
 {
+    if (FCreate)
+        return ApplyCreate();
     TServiceChange c;
     if (cbDateBegin->isChecked()) {
         c.Fields << QStringLiteral("begin_dt");
@@ -899,4 +1196,6 @@ void RegisterGroupOpsClasses()
 {
     TbvxClassRegistry::Register<TframeServiceGroupOperations>(QStringLiteral("TframeServiceGroupOperations"));
     RegisterSrvGrGroupOpsClasses();
+    RegisterWireGroupOpsClasses();
+    RegisterContractGroupOpsClasses();
 }

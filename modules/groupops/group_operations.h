@@ -71,6 +71,18 @@ class TfrmServiceOperParams : public QDialog
 public:
     TfrmServiceOperParams(QWidget *AParent, TbuDBConnection *ADB, const QList<qint64> &AServiceIds,
                           const QString &AServiceClass);
+    // Creation: one service of the chosen type in each chosen service group.
+    TfrmServiceOperParams(QWidget *AParent, TbuDBConnection *ADB);
+    bool IsCreation() const { return FCreate; }
+    void SetChosenServiceGroups(const QList<qint64> &AIds);
+    QList<qint64> ChosenServiceGroups() const { return FGroups; }
+    void acServiceGroupsExecute();
+    // "Выбрать план": the plan group (and plan) of the type's plan kind.
+    void acSelectPlanExecute();
+    // The chosen plan group and plan, as the plan picker would set them.
+    void SetPlan(qint64 APlanGroupId, qint64 ASubTableId);
+    // The summary's text: the type's class and accounting type, or what is wrong.
+    QString PlanSummary() const;
     // Services whose values the accepted run changed.
     qint64 Changed() const { return FChanged; }
     void done(int r) override;
@@ -86,16 +98,32 @@ public:
     QDateTimeEdit *edLockDateBegin = nullptr, *edLockDateEnd = nullptr;
     QLineEdit *edLockRemark = nullptr;
     QPushButton *btOK = nullptr;
-    // Services whose lock the run refused, with the reason.
+    // Creation only: the chosen groups, the class, activity and type, and the summary.
+    QPushButton *lbServiceGroups = nullptr;
+    QComboBox *cbServiceClass = nullptr, *cbServiceActivityType = nullptr, *cbServiceType = nullptr;
+    QLabel *htPlans = nullptr;
+    QAction *acServiceGroups = nullptr, *acSelectPlan = nullptr;
+    // Services whose lock the run refused (and, in creation, groups that got none), with the reason.
     QStringList LockRefusals;
 
 private:
+    void SetupCreate();
+    void FillCreateTypes();
+    void RefreshPlanSummary();
+    bool ApplyCreate();
     bool Apply();
     void UpdateLockControls();
     TbuDBConnection *FDB;
     QList<qint64> FIds;
     QList<groupops::TRef> FPlans;
     qint64 FChanged = 0;
+    class QFormLayout *FForm = nullptr;
+    bool FCreate = false;
+    QList<qint64> FGroups;
+    QList<groupops::TRef> FTypes;
+    qint64 FPlanGroupID = 0, FSubTableId = 0;
+    int FPlanType = 0;
+    QString FSummaryError;
 };
 
 // "Архивирование ...": the rows that depend on the archived ones, each to archive, keep or cut loose.

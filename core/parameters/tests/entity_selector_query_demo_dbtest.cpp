@@ -397,3 +397,37 @@ TEST_F(EntitySelectorQuery, ParameterConditionsAreStagedAndEveryOneMustHold)
     Q.PrepareSearch(conn.get());
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from parameters_tmp")), QStringLiteral("0"));
 }
+
+// Wildcards and the escape character typed into a name are only characters; the rows shown say
+// whether they are active in the period and grey out what is not active on the work date.
+TEST_F(EntitySelectorQuery, TypedLikeCharactersMatchOnlyThemselvesAndRowsSayWhetherTheyAreActive)
+{
+    bvxtest::execute(*conn, QStringLiteral(
+        "insert into clients (code, name, physical, begin_dt, end_dt) values "
+        "('ESC1', 'Иск_ра', 1, timestamp '2020-01-01', null), ('ESC2', 'ИскXра', 1, timestamp '2020-01-01', null), "
+        "('ESC3', 'Иск%ра', 1, timestamp '2020-01-01', timestamp '2021-01-01'), "
+        "('ESC4', 'Иск\\ра', 1, timestamp '2020-01-01', null)"));
+    const auto Client = [&](const char *Code) {
+        return QStringLiteral("C:") + Scalar(QStringLiteral("select client_id from clients where code = '%1'").arg(QLatin1String(Code)));
+    };
+    Q.SetTarget(E::sceClients);
+    Q.NameFilterEntity = E::sceClients;
+    struct {
+        const char *text;
+        QSet<QString> found;
+    } cases[] = {
+        {"иск_ра", {Client("ESC1")}},
+        {"иск%ра", {Client("ESC3")}},
+        {"иск\\\\ра", {Client("ESC4")}},
+        {"иск*ра", {Client("ESC1"), Client("ESC2"), Client("ESC3"), Client("ESC4")}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.text);
+        Q.NameText = QString::fromUtf8(k.text);
+        EXPECT_EQ(Of(Search(), 'C'), k.found);
+    }
+    const QString D = Q.PrepareSearch(conn.get());
+    EXPECT_EQ(Scalar(QStringLiteral("select string_agg(code || ':' || is_active || ':' || color, ',' order by code) from (")
+                     + D + QStringLiteral(") x where entity = 'C'")),
+              QStringLiteral("ESC1:1:0,ESC2:1:0,ESC3:0:8421504,ESC4:1:0"));
+}

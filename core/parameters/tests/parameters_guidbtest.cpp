@@ -355,6 +355,21 @@ TEST_F(ParamsEditorDb, SaveForIdListAddsEveryValueToEveryEntity)
     EXPECT_EQ(Q(pg.get(), "select count(*) from client_params where client_id in (" + std::to_string(c2) + ", "
                               + std::to_string(c3) + ")"),
               "4");
+    // Again with another value: a parameter of one value is replaced, not given a second one.
+    e->SetParamValue(QStringLiteral("T_NUM"), QStringLiteral("8"));
+    e->SaveForIdList({c2, c3}, true);
+    EXPECT_EQ(Q(pg.get(), "select string_agg(value, ',' order by client_id) from client_params where param_code = 'T_NUM' "
+                          "and client_id in (" + std::to_string(c2) + ", " + std::to_string(c3) + ")"),
+              "8,8");
+    // A value from a date ends the one in force the day before and keeps it.
+    e->SetParamValue(QStringLiteral("T_NUM"), QStringLiteral("9"));
+    e->EditorBuffer()->FieldByName(u"v_begin_dt")->SetAsVariant(Row(e.get(), "T_NUM"),
+                                                                 QDateTime(QDate(2026, 6, 1), QTime(0, 0)));
+    e->SaveForIdList({c2}, true);
+    EXPECT_EQ(Q(pg.get(), "select string_agg(value || ':' || coalesce(to_char(begin_date, 'YYYY-MM-DD'), '-') || ':' "
+                          "|| coalesce(to_char(end_date, 'YYYY-MM-DD'), '-'), ',' order by value) from client_params "
+                          "where param_code = 'T_NUM' and client_id = " + std::to_string(c2)),
+              "8:-:2026-05-31,9:2026-06-01:-");
 }
 
 TEST_F(ParamsEditorDb, ValueKindsThroughTheCellEditors)

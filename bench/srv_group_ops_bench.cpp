@@ -1,0 +1,132 @@
+// The service-group search of the group operations on a database of its own
+// (bvx_srv_group_ops_bench, made from BROVIX_BENCH_DB): 200,000 service groups in trees five
+// levels deep under 1,000 top groups. Every group below the top ones, found through the inner
+// hierarchy with each row's client, contract, type, parent and package, read to the last row,
+// against the flat select of the same groups with their client and contract through libpq. The
+// search runs as the staff of the bench, whose group holds the group-operations right.
+#include <benchmark/benchmark.h>
+
+#include "bench_libpq.h"
+#include "bench_target.h"
+
+#include "groupops/data/srv_group_ops.h"
+
+#include "base/ora_connection.h"
+
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+const char *kBenchDb = "bvx_srv_group_ops_bench";
+const qint64 kBase = 9500000000;
+
+using bvxbench::Exec;
+using bvxbench::PGPtr;
+using bvxbench::Scalar;
+
+bool Prepare(QString &Host)
+{
+    static int state = 0;
+    QString db;
+    if (!bvxbench::Target(Host, db))
+        return false;
+    if (state)
+        return state > 0;
+    state = -1;
+    PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
+    if (Scalar(c.get(), "select count(*) from service_groups where service_group_id > 9500000000") != "200000") {
+        std::fprintf(stderr, "srv_group_ops_bench: generating 200,000 service groups five levels deep...\n");
+        // Group g > 1000 hangs under (g - 1001) / 4 + 1: 1,000 tops, then 4,000, 16,000, 64,000
+        // and the last 115,000 on the fifth level.
+        Exec(c.get(), R"(
+begin;
+set local session_replication_role = replica;
+delete from service_groups where service_group_id > 9500000000;
+delete from client_contracts where contract_id > 9500000000;
+delete from clients where client_id > 9500000000;
+insert into clients (client_id, name) select 9500000000 + g, 'SG bench ' || g from generate_series(1, 20000) g;
+insert into client_contracts (contract_id, client_id, ident)
+select 9500000000 + g, 9500000000 + g, 'SGB-' || g from generate_series(1, 20000) g;
+insert into service_groups (service_group_id, contract_id, name, service_class, inner_par_service_group_id)
+select 9500000000 + g, 9500000000 + (g - 1) % 20000 + 1, 'SGB ' || g, 'T',
+       case when g > 1000 then 9500000000 + (g - 1001) / 4 + 1 end
+  from generate_series(1, 200000) g;
+commit;
+analyze clients; analyze client_contracts; analyze service_groups;
+)");
+    }
+    state = 1;
+    return true;
+}
+
+using Clock = std::chrono::steady_clock;
+
+template <typename F>
+double Seconds(F &&Run)
+{
+    const auto t0 = Clock::now();
+    Run();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void BM_SrvGroupOps_SearchBelow1000TopsOf200k(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set: no cluster to measure against");
+        return;
+    }
+    bvxbench::App();
+    auto ours = std::make_unique<TbvxOraConnection>();
+    ours->SetDatabase(host + u'/' + QString::fromLatin1(kBenchDb));
+    ours->SetLoginPrompt(lmNone);
+    ours->SetParamValue(QStringLiteral("fetchrows"), QStringLiteral("5000"));
+    ours->Connect();
+    PGPtr bare = bvxbench::Connect(host, kBenchDb);
+    Exec(bare.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    groupops::TSrvGroupSearch s;
+    s.Parents = groupops::TSrvGroupParents::ServiceGroups;
+    for (qint64 g = 1; g <= 1000; ++g)
+        s.Ids << kBase + g;
+    long rows = 0, flatRows = 0;
+    auto runOurs = [&] {
+        rows = groupops::FindSrvGroups(ours.get(), s).size();
+        ours->Rollback();
+    };
+    auto runFlat = [&] {
+        PGresult *r = PQexec(bare.get(),
+                             "select sg.service_group_id, sg.contract_id, cc.client_id, sg.name, sg.service_class, c.name, "
+                             "cc.ident, sg.begin_dt, sg.end_dt, sg.inner_par_service_group_id "
+                             "from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id "
+                             "join clients c on c.client_id = cc.client_id "
+                             "where sg.service_group_id > 9500001000 and sg.service_group_id <= 9500200000");
+        flatRows = PQntuples(r);
+        PQclear(r);
+    };
+    runOurs();
+    runFlat();
+    double o = 0, b = 0;
+    long n = 0;
+    for (auto _ : State) {
+        o += Seconds(runOurs);
+        b += Seconds(runFlat);
+        ++n;
+    }
+    const double ratio = b > 0 ? o / b : 0;
+    State.counters["rows"] = double(rows);
+    State.counters["flat_rows"] = double(flatRows);
+    State.counters["ours_ms"] = 1000 * o / double(n);
+    State.counters["flat_ms"] = 1000 * b / double(n);
+    State.counters["ratio"] = ratio;
+    std::fprintf(stderr, "service groups below 1,000 tops (199,000 of 200,000, five levels): %.2f ms against the flat "
+                         "select's %.2f ms, ratio %.2f\n",
+                 1000 * o / double(n), 1000 * b / double(n), ratio);
+}
+
+} // namespace
+
+BENCHMARK(BM_SrvGroupOps_SearchBelow1000TopsOf200k)->Unit(benchmark::kMillisecond)->Iterations(3);
