@@ -175,6 +175,8 @@ const char *kPricesBare =
     "call_type, begin_dt) "
     "select nextval('phone_codes_seq'), c, c, l.area_name, 990002, 'T', 'W', l.begin_dt from opc_file_lines l "
     "cross join lateral regexp_split_to_table(l.codes, ',') c where l.opc_file_id = 990001;"
+    // Without fresh statistics of the 200,000 new codes the join below loops over them.
+    "analyze phone_codes;"
     "insert into zones_phone_codes (phone_code_id, zone_id, service_group_id, begin_dt) "
     "select p.phone_code_id, z.zone_id, 0, l.begin_dt from opc_file_lines l "
     "cross join lateral regexp_split_to_table(l.codes, ',') c "
