@@ -4,6 +4,12 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <algorithm>
+#include <QFile>
+#include <QMessageBox>
+#include <QImageReader>
+#include <QImage>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -115,6 +121,8 @@ void TrDesignCanvas::paintEvent(QPaintEvent *)
             p.setPen(QPen(Qt::black, 1));
             if (obj.Kind == TrObjectKind::Line) {
                 p.drawLine(r.topLeft(), r.bottomRight());
+            } else if (obj.Kind == TrObjectKind::Picture && !QImage::fromData(obj.Picture).isNull()) {
+                p.drawImage(r, QImage::fromData(obj.Picture));
             } else {
                 p.setPen(QPen(QColor(0x90, 0x90, 0x90), 1, obj.Frame ? Qt::SolidLine : Qt::DotLine));
                 p.drawRect(r);
@@ -324,6 +332,11 @@ TrDesigner::TrDesigner(const TrTemplate &Template, const QString &Caption, bool 
     palette->addAction(QStringLiteral("Линия"), this, [this] { AddObject(TrObjectKind::Line); })->setObjectName(QStringLiteral("acAddLine"));
     palette->addAction(QStringLiteral("Прямоугольник"), this, [this] { AddObject(TrObjectKind::Rectangle); })
         ->setObjectName(QStringLiteral("acAddRect"));
+    palette->addAction(QStringLiteral("Рисунок"), this, [this] {
+        if (AddObject(TrObjectKind::Picture))
+            LoadPicture();
+    })->setObjectName(QStringLiteral("acAddPicture"));
+    palette->addAction(QStringLiteral("Диаграмма"), this, [this] { AddObject(TrObjectKind::Chart); })->setObjectName(QStringLiteral("acAddChart"));
     palette->addSeparator();
     palette->addAction(QStringLiteral("Удалить"), this, [this] { DeleteObject(); })->setObjectName(QStringLiteral("acDeleteObject"));
     palette->setEnabled(!ReadOnly);
@@ -355,6 +368,23 @@ TrDesigner::TrDesigner(const TrTemplate &Template, const QString &Caption, bool 
     form->addRow(QStringLiteral("Сверху"), m_y);
     form->addRow(QStringLiteral("Ширина"), m_w);
     form->addRow(QStringLiteral("Высота"), m_h);
+    m_seriesKind = new QComboBox;
+    m_seriesKind->setObjectName(QStringLiteral("cbSeriesKind"));
+    for (const char *k : {"Линии", "Области", "Точки", "Столбцы", "Полосы", "Круговая"})
+        m_seriesKind->addItem(QString::fromUtf8(k));
+    m_seriesSet = new QComboBox;
+    m_seriesSet->setObjectName(QStringLiteral("cbSeriesDataSet"));
+    m_seriesSet->addItem(QString());
+    for (const TrDataSetDef &d : m_t.DataSets)
+        m_seriesSet->addItem(d.Name);
+    m_seriesX = new QLineEdit;
+    m_seriesX->setObjectName(QStringLiteral("edSeriesX"));
+    m_seriesY = new QLineEdit;
+    m_seriesY->setObjectName(QStringLiteral("edSeriesY"));
+    form->addRow(QStringLiteral("Вид диаграммы"), m_seriesKind);
+    form->addRow(QStringLiteral("Набор данных"), m_seriesSet);
+    form->addRow(QStringLiteral("Поле подписей"), m_seriesX);
+    form->addRow(QStringLiteral("Поле значений"), m_seriesY);
     props->setMinimumWidth(260);
     split->setStretchFactor(1, 1);
 
@@ -384,6 +414,10 @@ TrDesigner::TrDesigner(const TrTemplate &Template, const QString &Caption, bool 
     for (QDoubleSpinBox *s : {m_x, m_y, m_w, m_h})
         connect(s, &QDoubleSpinBox::valueChanged, this, &TrDesigner::ApplyProperties);
     connect(m_text, &QLineEdit::textEdited, this, &TrDesigner::ApplyProperties);
+    connect(m_seriesKind, &QComboBox::currentIndexChanged, this, &TrDesigner::ApplyProperties);
+    connect(m_seriesSet, &QComboBox::currentIndexChanged, this, &TrDesigner::ApplyProperties);
+    for (QLineEdit *e : {m_seriesX, m_seriesY})
+        connect(e, &QLineEdit::textEdited, this, &TrDesigner::ApplyProperties);
     ShowProperties();
 }
 
@@ -413,10 +447,24 @@ void TrDesigner::ShowProperties()
     m_filling = true;
     for (QWidget *w : std::initializer_list<QWidget *>{m_text, m_x, m_y, m_w, m_h})
         w->setEnabled(on && !m_readOnly);
+    const TrObject *sel = on ? &m_t.Bands[b].Objects[o] : nullptr;
+    // The text line edits a text's text or the field of a picture; other objects have none.
+    m_text->setEnabled(sel && !m_readOnly && (sel->Kind == TrObjectKind::Text || sel->Kind == TrObjectKind::Picture));
+    const bool chart = sel && sel->Kind == TrObjectKind::Chart && !sel->Series.isEmpty();
+    for (QWidget *w : std::initializer_list<QWidget *>{m_seriesKind, m_seriesSet, m_seriesX, m_seriesY})
+        w->setEnabled(chart && !m_readOnly);
+    if (chart) {
+        const TrChartSeries &s = sel->Series.first();
+        m_seriesKind->setCurrentIndex(std::clamp(s.Kind, 0, int(TrSeriesKind::Pie)));
+        m_seriesSet->setCurrentIndex(std::max(0, m_seriesSet->findText(s.DataSet)));
+        m_seriesX->setText(s.XField);
+        m_seriesY->setText(s.YField);
+    }
     if (on) {
         const TrObject &obj = m_t.Bands[b].Objects[o];
         m_name->setText(obj.Name);
-        m_text->setText(obj.Text);
+        // A picture's text is the field it prints.
+        m_text->setText(obj.Kind == TrObjectKind::Picture ? obj.DataField : obj.Text);
         m_x->setValue(obj.Rect.x());
         m_y->setValue(obj.Rect.y());
         m_w->setValue(obj.Rect.width());
@@ -437,8 +485,49 @@ void TrDesigner::ApplyProperties()
     obj.Rect = QRectF(m_x->value(), m_y->value(), m_w->value(), m_h->value());
     if (obj.Kind == TrObjectKind::Text)
         obj.Text = m_text->text();
+    else if (obj.Kind == TrObjectKind::Picture)
+        obj.DataField = m_text->text().trimmed();
+    else if (obj.Kind == TrObjectKind::Chart && !obj.Series.isEmpty()) {
+        TrChartSeries &s = obj.Series.first();
+        s.Kind = m_seriesKind->currentIndex();
+        s.DataSet = m_seriesSet->currentText();
+        s.XField = m_seriesX->text().trimmed();
+        s.YField = m_seriesY->text().trimmed();
+    }
     m_modified = true;
     m_canvas->update();
+}
+
+std::function<QString(QWidget *)> &TrDesigner::AskPictureFile()
+{
+    static std::function<QString(QWidget *)> ask = [](QWidget *Owner) {
+        return QFileDialog::getOpenFileName(Owner, QStringLiteral("Рисунок"), QString(), QStringLiteral("Рисунки (*.png *.jpg *.jpeg)"));
+    };
+    return ask;
+}
+
+bool TrDesigner::LoadPicture()
+{
+    const int b = m_canvas->SelectedBand(), o = m_canvas->SelectedObject();
+    if (m_readOnly || b < 0 || o < 0 || m_t.Bands[b].Objects[o].Kind != TrObjectKind::Picture)
+        return false;
+    const QString file = AskPictureFile() ? AskPictureFile()(this) : QString();
+    if (file.isEmpty())
+        return false;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    // Only what the pages can show: PNG and JPEG.
+    const QByteArray format = QImageReader::imageFormat(file);
+    if ((format != "png" && format != "jpeg") || QImage::fromData(bytes).isNull()) {
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("Файл \"%1\" не является рисунком PNG или JPEG").arg(file));
+        return false;
+    }
+    m_t.Bands[b].Objects[o].Picture = bytes;
+    m_modified = true;
+    m_canvas->update();
+    return true;
 }
 
 QString &TrDesigner::DefaultFontFamily()
@@ -462,15 +551,23 @@ bool TrDesigner::AddObject(TrObjectKind Kind)
     TrObject o;
     o.Kind = Kind;
     // A name no other object has.
-    const QString stem = Kind == TrObjectKind::Text ? QStringLiteral("Memo") : Kind == TrObjectKind::Line ? QStringLiteral("Line")
-                                                                                                           : QStringLiteral("Shape");
+    const QString stem = Kind == TrObjectKind::Text      ? QStringLiteral("Memo")
+                         : Kind == TrObjectKind::Line    ? QStringLiteral("Line")
+                         : Kind == TrObjectKind::Picture ? QStringLiteral("Picture")
+                         : Kind == TrObjectKind::Chart   ? QStringLiteral("Chart")
+                                                         : QStringLiteral("Shape");
     for (int n = 1;; ++n)
         if (!m_t.FindObject(stem + QString::number(n))) {
             o.Name = stem + QString::number(n);
             break;
         }
-    const double height = std::min(band.Height, 5.0);
-    o.Rect = Kind == TrObjectKind::Line ? QRectF(0, 0, 40, 0) : QRectF(0, 0, 40, height);
+    const double height = std::min(band.Height, Kind == TrObjectKind::Chart ? 60.0 : Kind == TrObjectKind::Picture ? 20.0 : 5.0);
+    o.Rect = Kind == TrObjectKind::Line ? QRectF(0, 0, 40, 0)
+             : Kind == TrObjectKind::Chart ? QRectF(0, 0, 100, height)
+             : Kind == TrObjectKind::Picture ? QRectF(0, 0, 20, height)
+                                             : QRectF(0, 0, 40, height);
+    if (Kind == TrObjectKind::Chart)
+        o.Series.append(TrChartSeries{});
     if (Kind == TrObjectKind::Text) {
         o.Text = o.Name;
         o.FontFamily = DefaultFontFamily();

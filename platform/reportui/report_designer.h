@@ -64,9 +64,14 @@ public:
     // Saves through OnSaveAs ("Сохранить как..."); false when there is none or it refused.
     bool SaveAs();
 
-    // New objects: a text, a line or a rectangle at the top left of the selected band (the first
-    // band when none is selected); the object becomes selected. False when there is no band.
+    // New objects: a text, a line, a rectangle, a picture or a chart (one bar series) at the top
+    // left of the selected band (the first band when none is selected); the object becomes
+    // selected. False when there is no band.
     bool AddObject(TrObjectKind Kind);
+    // Loads the selected picture object from a PNG or JPEG file (AskPictureFile picks it); false
+    // when none is selected, the user cancelled or the file is not a picture.
+    bool LoadPicture();
+    static std::function<QString(QWidget *)> &AskPictureFile();
     // Deletes the selected object.
     bool DeleteObject();
     // The font new text objects take (the settings' default report font).
@@ -97,6 +102,9 @@ private:
     TrDesignCanvas *m_canvas;
     QTreeWidget *m_tree;
     QLineEdit *m_name, *m_text;
+    // A chart's first series: its kind, data set and fields.
+    class QComboBox *m_seriesKind, *m_seriesSet;
+    QLineEdit *m_seriesX, *m_seriesY;
     QDoubleSpinBox *m_x, *m_y, *m_w, *m_h;
     void TakeEditors(); // the script and query editors into the template
     QPlainTextEdit *m_script;

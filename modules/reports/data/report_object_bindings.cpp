@@ -162,7 +162,9 @@ void RegisterReportObjectBindings(TrBindingRegistry &R)
         return QJSValue();
     });
     R.AddMethod(QStringLiteral("TfrxPictureView"), QStringLiteral("LoadFromBlob"), blobDecl, [](const TrCall &C) {
-        C.Self<TrObject>()->Picture = BlobArg(C);
+        // Bytes that are no picture never reach the pages (nor a saved prepared report).
+        const QByteArray bytes = BlobArg(C);
+        C.Self<TrObject>()->Picture = QImage::fromData(bytes).isNull() ? QByteArray() : bytes;
         return QJSValue();
     });
 

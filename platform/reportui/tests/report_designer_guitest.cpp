@@ -8,6 +8,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QDoubleSpinBox>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -95,6 +99,53 @@ TEST(ReportDesigner, ChartsPictureFieldsAndDialogPagesSurviveASave)
     ASSERT_EQ(chart->Series.size(), 1);
     EXPECT_EQ(chart->Series[0].DataSet, "S");
     EXPECT_EQ(const_cast<TrTemplate &>(back).FindObject(QStringLiteral("Photo"))->DataField, "S.photo");
+}
+
+TEST(ReportDesigner, APictureFromAFileAndAChartOverADataSetFromThePaletteShot)
+{
+    QTemporaryDir dir;
+    QImage logo(24, 12, QImage::Format_RGB32);
+    logo.fill(QColor(0x2f, 0x6d, 0xb5));
+    const QString file = dir.filePath(QStringLiteral("logo.png"));
+    ASSERT_TRUE(logo.save(file));
+    QString asked = file;
+    TrDesigner::AskPictureFile() = [&](QWidget *) { return asked; };
+    TrDesigner d(Small(), QStringLiteral("Малый"), false);
+    d.resize(1000, 700);
+    d.show();
+    d.findChild<QAction *>(QStringLiteral("acAddPicture"))->trigger();
+    const TrObject *pic = &d.Template().Bands[0].Objects.last();
+    EXPECT_EQ(pic->Kind, TrObjectKind::Picture);
+    EXPECT_EQ(pic->Name, "Picture1");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pic->Picture, f.readAll());
+    // Its text is the field it prints instead, when one is given.
+    auto *text = d.findChild<QLineEdit *>(QStringLiteral("edText"));
+    text->setText(QStringLiteral("Q.photo"));
+    emit text->textEdited(text->text());
+    EXPECT_EQ(d.Template().Bands[0].Objects.last().DataField, "Q.photo");
+    asked.clear(); // cancelled: the picture stays
+    EXPECT_FALSE(d.LoadPicture());
+    EXPECT_FALSE(d.Template().Bands[0].Objects.last().Picture.isEmpty());
+
+    d.findChild<QAction *>(QStringLiteral("acAddChart"))->trigger();
+    d.findChild<QComboBox *>(QStringLiteral("cbSeriesKind"))->setCurrentIndex(int(TrSeriesKind::Pie));
+    d.findChild<QComboBox *>(QStringLiteral("cbSeriesDataSet"))->setCurrentText(QStringLiteral("Q"));
+    for (auto [name, value] : {std::pair{"edSeriesX", "name"}, std::pair{"edSeriesY", "amount"}}) {
+        auto *e = d.findChild<QLineEdit *>(QLatin1String(name));
+        e->setText(QLatin1String(value));
+        emit e->textEdited(e->text());
+    }
+    const TrObject &chart = d.Template().Bands[0].Objects.last();
+    ASSERT_EQ(chart.Kind, TrObjectKind::Chart);
+    ASSERT_EQ(chart.Series.size(), 1);
+    EXPECT_EQ(chart.Series[0].Kind, int(TrSeriesKind::Pie));
+    EXPECT_EQ(chart.Series[0].DataSet, "Q");
+    EXPECT_EQ(chart.Series[0].XField, "name");
+    EXPECT_EQ(chart.Series[0].YField, "amount");
+    bvxtest::SaveShot(&d, "report_designer_chart");
+    TrDesigner::AskPictureFile() = nullptr;
 }
 
 TEST(ReportDesigner, AReadOnlyOpeningAddsNothingAndSavesNothing)

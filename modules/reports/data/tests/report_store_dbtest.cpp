@@ -484,6 +484,13 @@ TEST_F(ReportScriptObjects, PicturesLoadFromABlobByABoundKey)
         if (o.Name == QLatin1String("Photo"))
             shown = o.Picture;
     EXPECT_EQ(shown, png);
+    // Bytes that are no picture (any other column a script names) do not reach the page.
+    Run(QStringLiteral("function Photo_OnBeforePrint() { Photo.LoadFromBlob('report_pics', 'img', 'key', 'junk'); }"));
+    for (const TrPreparedObject &o : pages.Page(0).Objects) {
+        if (o.Name == QLatin1String("Photo")) {
+            EXPECT_TRUE(o.Picture.isEmpty());
+        }
+    }
     // A table name is a name, never SQL text.
     QString error;
     Run(QStringLiteral("function Photo_OnBeforePrint() { Photo.LoadFromBlob('report_pics where 1=1 --', 'img', 'key', 'x'); }"), {}, &error);
