@@ -1867,17 +1867,23 @@ void TframeOpJopMan::Refresh()
 
 // ---------------------------------------------------------------------------------------------
 
-void BuildDebtorsMenu(QMenu *AMenu, QWidget *AMainWindow)
+namespace {
+
+void ShowAppWindow(QWidget *AMainWindow, QWidget *w)
 {
-    auto show = [AMainWindow](QWidget *w) {
-        w->setParent(AMainWindow, Qt::Window);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-        w->raise();
-    };
+    w->setParent(AMainWindow, Qt::Window);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    w->raise();
+}
+
+} // namespace
+
+void BuildDebtorImportMenu(QMenu *AMenu, QWidget *AMainWindow)
+{
     QAction *imp = AMenu->addAction(QStringLiteral("Импорт должников"));
     imp->setObjectName(QStringLiteral("acImportClientDebts"));
-    QObject::connect(imp, &QAction::triggered, AMainWindow, [AMainWindow, show] {
+    QObject::connect(imp, &QAction::triggered, AMainWindow, [AMainWindow] {
         TfrmImportClientDebts dlg(AMainWindow);
         // Only an import gives something to process or go to.
         if (dlg.exec() != QDialog::Accepted || dlg.FileId() == 0)
@@ -1886,34 +1892,44 @@ void BuildDebtorsMenu(QMenu *AMenu, QWidget *AMainWindow)
             Guarded(AMainWindow, [&] { TDebtorRoutines::Process(CurrentDBConnection(), 0, {dlg.FileId()}); });
         if (dlg.chkGoToFile->isChecked()) {
             auto *files = new TframeClientDebtsFiles;
-            show(files);
+            ShowAppWindow(AMainWindow, files);
             files->Refresh();
             files->GoToFile(dlg.FileId());
         }
     });
     QAction *files = AMenu->addAction(QStringLiteral("Импортированные должники..."));
     files->setObjectName(QStringLiteral("acClientDebtsFiles"));
-    QObject::connect(files, &QAction::triggered, AMainWindow, [show] {
+    QObject::connect(files, &QAction::triggered, AMainWindow, [AMainWindow] {
         auto *f = new TframeClientDebtsFiles;
-        show(f);
+        ShowAppWindow(AMainWindow, f);
         f->Refresh();
     });
-    QAction *list = AMenu->addAction(QStringLiteral("Должники..."));
+}
+
+QAction *AddDebtorListAction(QMenu *AMenu, QWidget *AMainWindow)
+{
+    QAction *list = AMenu->addAction(QStringLiteral("Список должников"));
     list->setObjectName(QStringLiteral("acJTClientDebts"));
-    QObject::connect(list, &QAction::triggered, AMainWindow, [show] {
+    QObject::connect(list, &QAction::triggered, AMainWindow, [AMainWindow] {
         auto *f = new TframeJTClientDebts;
         // Its changes wait in the connection's transaction until OK: nothing else may use the
         // connection meanwhile.
         f->setWindowModality(Qt::ApplicationModal);
         f->SetDialog();
-        show(f);
+        ShowAppWindow(AMainWindow, f);
         f->Refresh();
     });
+    return list;
+}
+
+QAction *AddJournalAction(QMenu *AMenu, QWidget *AMainWindow)
+{
     QAction *journal = AMenu->addAction(QStringLiteral("Журнал балансовых счетов..."));
-    journal->setObjectName(QStringLiteral("acOpJopMan"));
-    QObject::connect(journal, &QAction::triggered, AMainWindow, [show] {
+    journal->setObjectName(QStringLiteral("acJoper"));
+    QObject::connect(journal, &QAction::triggered, AMainWindow, [AMainWindow] {
         auto *f = new TframeOpJopMan;
-        show(f);
+        ShowAppWindow(AMainWindow, f);
         f->Refresh();
     });
+    return journal;
 }

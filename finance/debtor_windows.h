@@ -20,6 +20,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QAction;
 class QMenu;
 class QPushButton;
 class QTabWidget;
@@ -305,5 +306,8 @@ private:
     TbuDBConnection *FDB;
 };
 
-// The debtor commands of the main window's "Платежи" menu.
-void BuildDebtorsMenu(QMenu *AMenu, QWidget *AMainWindow);
+// The main window's debtor imports ("Импорт должников", "Импортированные должники...").
+void BuildDebtorImportMenu(QMenu *AMenu, QWidget *AMainWindow);
+// "Список должников" (modal to the application while open) and the journal of all clients.
+QAction *AddDebtorListAction(QMenu *AMenu, QWidget *AMainWindow);
+QAction *AddJournalAction(QMenu *AMenu, QWidget *AMainWindow);

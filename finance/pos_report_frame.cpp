@@ -324,6 +324,16 @@ void TframePosReport::DoInit()
     connect(cmbDebtsByPeriodsMode, &QComboBox::currentIndexChanged, this, [this] { cmbDebtsByPeriodsModeChange(); });
     tbDebtsByPeriods->setVisible(FMode == prAllDebtsByPeriods);
 
+    tbNotificationType = bar("tbNotificationType");
+    tbNotificationType->addWidget(new QLabel(u"Вид уведомления: "_qs, tbNotificationType));
+    cmbNotificationType = new QComboBox(tbNotificationType);
+    cmbNotificationType->setObjectName(u"cmbNotificationType"_qs);
+    cmbNotificationType->addItem(u"( все )"_qs, -1);
+    cmbNotificationType->addItem(u"Обзвон"_qs, 0);
+    cmbNotificationType->addItem(u"Отсылка"_qs, 1);
+    tbNotificationType->addWidget(cmbNotificationType);
+    tbNotificationType->setVisible(FMode == prAllClientDebtsNotifications);
+
     pnlTotal = new QWidget(this);
     pnlTotal->setObjectName(u"pnlTotal"_qs);
     auto *h = new QHBoxLayout(pnlTotal);
@@ -554,6 +564,7 @@ TPosReportParams TframePosReport::Params() const
         p.Managers << id.toLongLong();
     p.DebtsMode = cmbDebtsByPeriodsMode->currentIndex() == 1 ? 1 : 0;
     p.CalcDebtMode = FCalcDebtMode;
+    p.NotificationType = cmbNotificationType->currentData().toInt();
     return p;
 }
 

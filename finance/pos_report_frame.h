@@ -55,11 +55,11 @@ public:
     std::function<void()> Beep;
 
     QToolBar *tbPeriod = nullptr, *tbClientsFilter = nullptr, *tbBalanceOptions = nullptr, *tbPrepayments = nullptr,
-             *tbDebtsByPeriods = nullptr;
+             *tbDebtsByPeriods = nullptr, *tbNotificationType = nullptr;
     QLabel *lblPeriod = nullptr, *lblTotal = nullptr;
     QWidget *pnlTotal = nullptr;
     QComboBox *cmbPeriod = nullptr, *cmbClientGroup = nullptr, *cmbClientType = nullptr,
-              *cmbDebtsByPeriodsMode = nullptr;
+              *cmbDebtsByPeriodsMode = nullptr, *cmbNotificationType = nullptr;
     QCheckBox *chbByContracts = nullptr, *chbOnPeriod = nullptr, *chbOnlyPaydSumNull = nullptr,
               *chbPrepaymentHistory = nullptr, *chbOnlyPaid = nullptr, *chbHavePaid = nullptr;
     QLabel *lblCompanyInfo = nullptr, *lblAccountType = nullptr, *lblPersonalCommMan = nullptr;

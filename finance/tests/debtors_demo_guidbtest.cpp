@@ -123,7 +123,7 @@ TEST_F(PosDebtors, ADebtorListIsImportedProcessedDialledAndAnsweredIntoTheHistor
 {
     TfrmMain main;
     ASSERT_TRUE(main.findChild<QAction *>(QStringLiteral("acImportClientDebts")));
-    ASSERT_TRUE(main.findChild<QAction *>(QStringLiteral("acOpJopMan")));
+    ASSERT_TRUE(main.findChild<QAction *>(QStringLiteral("acJoper")));
 
     // Import: nothing to go to or process before "Импорт".
     auto w = ImportWindow();
