@@ -532,6 +532,9 @@ TEST_F(PosDebtors, ADetailIsEditedInItsRecordEditorAndEachViewKeepsItsColumns)
         D.cmbBill->setCurrentIndex(D.cmbBill->findText(QStringLiteral("Б-000073 (RUB)")));
         D.edDebt->setText(QStringLiteral("200,5"));
         D.edText->setPlainText(QStringLiteral("Оплатите счёт до 10.12.2026"));
+        D.show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(&D, QStringLiteral("pos_debt_detail_editor"));
         return true;
     };
     list.EditDetail();
