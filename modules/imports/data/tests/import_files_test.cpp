@@ -190,6 +190,11 @@ TEST(ImportFiles, ValuesConvertByTheFieldsType)
         {"1,234.56", "", TImportFieldType::Decimal, 0, QStringLiteral("1.23456")},
         {"-7", "", TImportFieldType::Integer, 0, QVariant(qint64(-7))},
         {"руб.", "", TImportFieldType::Decimal, 0, QVariant()},
+        // Money keeps four places, rounded half away from zero.
+        {"1.23456", "", TImportFieldType::Currency, 0, QStringLiteral("1.2346")},
+        {"-2,99995", "", TImportFieldType::Currency, 0, QStringLiteral("-3")},
+        {"-0.00004", "", TImportFieldType::Currency, 0, QStringLiteral("0")},
+        {"1 234,5", "", TImportFieldType::Currency, 0, QStringLiteral("1234.5")},
         {"0123456789AB", "", TImportFieldType::String, 10, QStringLiteral("0123456789")},
         {" 01.02.2021 10:15 ", "", TImportFieldType::DateTime, 0, QDateTime(QDate(2021, 2, 1), QTime(10, 15))},
         {"01.02.2021", "", TImportFieldType::Date, 0, QDate(2021, 2, 1)},
@@ -309,7 +314,7 @@ TEST(ImportFiles, AContainerOffersItsFieldsAsItsImportElementSays)
     ASSERT_EQ(fields.size(), 5);
     EXPECT_EQ(fields[1].Type, TImportFieldType::String);
     EXPECT_EQ(fields[1].MaxSize, 20);
-    EXPECT_EQ(fields[2].Type, TImportFieldType::Decimal);
+    EXPECT_EQ(fields[2].Type, TImportFieldType::Currency);
     EXPECT_EQ(fields[3].Type, TImportFieldType::DateTime);
     EXPECT_EQ(fields[4].Type, TImportFieldType::Integer);
     EXPECT_EQ(captions.value(1), QStringLiteral("Имя"));
