@@ -561,6 +561,30 @@ TEST_F(Debtors, ALetterTellsOfTheMarkedDetailsInTheirTexts)
     EXPECT_LT(first, second);
 }
 
+// A debtor called with marked details is told the debt of those details, not the whole debt.
+TEST_F(Debtors, ACallTellsTheDebtOfTheMarkedDetails)
+{
+    DemoBillsOf7();
+    exec(c.get(), "delete from joper where remark = 'test-details';"
+                  "update jt_client_debts_options set calc_debt_mode = 0, calc_debt_options = 1");
+    R::SaveOptions(db.get(), {{QStringLiteral("files_path"), QStringLiteral("outgoing")},
+                              {QStringLiteral("call_limit"), QStringLiteral("00:00-24:00")}});
+    R::Recreate(db.get(), QDate(2026, 11, 30), {}, {});
+    exec(c.get(), "update jt_client_debts set type = 0, phones = '+79161234567', checked = case client_id when 7 then 1 else 0 end");
+    QList<qint64> details;
+    for (const auto &d : R::Details(db.get(), QDate(2026, 11, 1), QDate(2026, 11, 30), {}))
+        if (d.ClientId == 7)
+            details << d.DetailId;
+    ASSERT_EQ(details.size(), 2);
+    R::SetDetailsChecked(db.get(), {details[1]}, true);
+    QTemporaryDir root;
+    bvxtest::TTelephonySim sim(root.filePath(QStringLiteral("outgoing")));
+    EXPECT_EQ(TDebtorNotifyJob::PlaceCalls(db.get(), root.path()).Placed, 1);
+    ASSERT_EQ(sim.Pending().size(), 1);
+    const QString text = sim.Text(sim.Pending().value(0));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nSet: DEBT=450.00\n"))) << text.toStdString();
+}
+
 TEST_F(Debtors, TheDiallingJobSpoolsCheckedCallsAndReadsTheServersAnswersIntoTheHistory)
 {
     R::Process(db.get(), 0, {ImportDemo(kAge)});
