@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QComboBox>
@@ -565,6 +566,19 @@ TEST_F(PosReportsWindow, DebtorNotificationResultsOfThePeriodByKind)
     f->cmbNotificationType->setCurrentIndex(2);
     f->Refresh();
     EXPECT_EQ(rows(), QStringList({u"debtor@client.example|Отсылка|Ошибка при попытке уведомления клиенту"_qs}));
+
+    // Followed in real time: the timer runs while the box is ticked and the newest result is current.
+    EXPECT_FALSE(f->tmRealTime->isActive());
+    EXPECT_GE(f->tmRealTime->interval(), 20000);
+    f->cmbNotificationType->setCurrentIndex(0);
+    f->chbRealTime->setChecked(true);
+    EXPECT_TRUE(f->tmRealTime->isActive());
+    f->Refresh();
+    TbuDataContainer *d = f->Container();
+    ASSERT_GT(d->Records()->Count(), 0);
+    EXPECT_EQ(f->CurrentRecord(), d->Records()->At(d->Records()->Count() - 1));
+    f->chbRealTime->setChecked(false);
+    EXPECT_FALSE(f->tmRealTime->isActive());
 }
 
 TEST_F(PosReportsWindow, EveryReportKindShot)
