@@ -40,6 +40,8 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QSystemTrayIcon>
 #include <QUrl>
 #include <QApplication>
@@ -268,6 +270,19 @@ void TfrmMain::BuildViewMenu()
     addAction(acRefreshAll);
     connect(acRefreshAll, &QAction::triggered, this, [this] { poslists::Guarded(this, [this] { RefreshAll(true); }); });
     smiView->addSeparator();
+    // The look of the program: the styles Qt offers here, the current one checked.
+    smiThemes = smiView->addMenu(QStringLiteral("О&формление"));
+    smiThemes->setObjectName(QStringLiteral("smiThemes"));
+    connect(smiThemes, &QMenu::aboutToShow, this, [this] {
+        smiThemes->clear();
+        const QString current = QApplication::style() ? QApplication::style()->name() : QString();
+        for (const QString &key : QStyleFactory::keys()) {
+            QAction *item = smiThemes->addAction(key);
+            item->setCheckable(true);
+            item->setChecked(key.compare(current, Qt::CaseInsensitive) == 0);
+            connect(item, &QAction::triggered, this, [key] { QApplication::setStyle(key); });
+        }
+    });
     acMinimizeToTray = smiView->addAction(QStringLiteral("&Сворачивать в системный лоток"));
     acMinimizeToTray->setObjectName(QStringLiteral("acMinimizeToTray"));
     acMinimizeToTray->setCheckable(true);

@@ -87,7 +87,7 @@ public:
 
     // "&Вид", "&Справочники", "Импорт" and "&?" with their commands.
     QMenu *smiView = nullptr, *smiReferences = nullptr, *tbxImport = nullptr, *smiHelp = nullptr,
-          *smiExportPayments = nullptr, *tbxsiCreateClaimsOrNotiications = nullptr, *smiReports = nullptr;
+          *smiExportPayments = nullptr, *tbxsiCreateClaimsOrNotiications = nullptr, *smiReports = nullptr, *smiThemes = nullptr;
     QAction *acSetup = nullptr, *acClientList = nullptr, *acRefresh = nullptr, *acRefreshAll = nullptr,
             *acMinimizeToTray = nullptr, *acReferences = nullptr, *TBXItem45 = nullptr, *acHelp = nullptr,
             *acAbout = nullptr, *acViewDataBase = nullptr;

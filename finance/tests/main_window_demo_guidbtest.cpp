@@ -590,7 +590,7 @@ TEST_F(PosMainWindow, TheMenuBarHoldsItsMenusAndTheShellCommands)
         return r;
     };
     EXPECT_EQ(names(window->smiView), QStringList({"acSetup", "acClientList", "-", "acRefresh", "acRefreshAll", "-",
-                                                   "acMinimizeToTray"}));
+                                                   "smiThemes", "acMinimizeToTray"}));
     EXPECT_EQ(names(window->smiHelp), QStringList({"TBXItem45", "-", "acHelp", "acAbout", "-", "acViewDataBase"}));
     EXPECT_EQ(names(window->smiReferences), QStringList({"acReferences"}));
     EXPECT_EQ(names(window->tbxImport), QStringList({"acImportClientDebts", "acClientDebtsFiles"}));
