@@ -552,21 +552,28 @@ end
 $$;
 
 -- The calls the dialling job may place now: marked debtors of the call type with their phones
--- (and a debt, unless the options count every marked row), not yet waiting for an answer.
+-- (and a debt, unless the options count every marked row), not yet waiting for an answer. The
+-- debt told is that of the debtor's marked details when it has such, else the debtor's.
 create or replace function bvx_debtors.calls_to_place()
 returns table (jt_client_debts_id bigint, client_id bigint, phones varchar, debt text, date_disconnect date)
-language sql stable
+language plpgsql stable
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
-  select d.jt_client_debts_id, d.client_id, d.phones, d.debt::text, d.date_disconnect
+begin
+  return query
+  select d.jt_client_debts_id, d.client_id, d.phones,
+         coalesce((select sum(x.debt) from jt_client_debts_details x
+                    where x.jt_client_debts_id = d.jt_client_debts_id and x.checked = 1), d.debt)::text,
+         d.date_disconnect
     from jt_client_debts d
    where d.checked = 1 and d.type = 0 and nullif(trim(d.phones), '') is not null
-     and (coalesce((select debt_cons_mode from jt_client_debts_options where id = 1), 0) = 1 or coalesce(d.debt, 0) <> 0)
+     and (coalesce((select o.debt_cons_mode from jt_client_debts_options o where o.id = 1), 0) = 1 or coalesce(d.debt, 0) <> 0)
      and not exists (select 1 from jt_client_debts_history h
                       where h.jt_client_debts_id = d.jt_client_debts_id and h.notification_state = 5
                         and h.call_id is not null and h.notify_result is null)
-   order by d.jt_client_debts_id
+   order by d.jt_client_debts_id;
+end
 $$;
 
 -- A call file placed (a_call_id) or a number refused (a_error): a history row of the call.

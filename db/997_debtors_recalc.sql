@@ -270,7 +270,7 @@ revoke execute on procedure bvx_debtors.edit_line(bigint, varchar, varchar, varc
 grant execute on procedure bvx_debtors.edit_line(bigint, varchar, varchar, varchar, numeric, date, varchar, varchar) to brovix_staff;
 
 -- Notifications by e-mail: a letter per marked debtor of the mailing type goes to the mail
--- queue; the history row of the letter gets its result when the mail sender has handed the
+-- queue (with the texts of its marked details, when it has such); the history row of the letter gets its result when the mail sender has handed the
 -- letter over (or failed to), and a delivered letter notifies the debtor.
 alter table jt_client_debts_history add column if not exists mail_queue_id bigint unique
   references brovix.mail_queue on delete set null;
@@ -300,7 +300,13 @@ begin
                                  and h.mail_queue_id is not null and h.notify_result is null)
             order by j.jt_client_debts_id
               for update of j loop
-    v_text := coalesce(nullif(d.text, ''), v_def,
+    -- A debtor whose details are marked is told of each of them, in its detail's text.
+    select string_agg(bvx_debtors.detail_text(x.jt_client_debts_details_id), chr(10) || chr(10)
+                      order by x.account_id nulls first, x.bill_id nulls first, x.jt_client_debts_details_id)
+      into v_text
+      from jt_client_debts_details x
+     where x.jt_client_debts_id = d.jt_client_debts_id and x.checked = 1;
+    v_text := coalesce(v_text, nullif(d.text, ''), v_def,
                        format('Уважаемый клиент %s! По состоянию на %s за Вами числится задолженность %s. '
                               'Просим погасить задолженность.',
                               d.client_name, to_char(d.date_on, 'DD.MM.YYYY'), to_char(coalesce(d.debt, 0), 'FM999999999990.00')));

@@ -26,6 +26,8 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <functional>
+
 TfrmClaimsParams::TfrmClaimsParams(QWidget *Parent, bool AWithGroup) : QDialog(Parent)
 {
     setObjectName(QStringLiteral("frmClaimsParams"));
@@ -133,6 +135,32 @@ int CreateClaimsForClients(QWidget *AOwner, int AClaimType)
     }
 }
 
+int CreateNotificationsForClients(QWidget *AOwner)
+{
+    // The clients' list is the one "Претензии" by contracts keeps: the same clients come back ticked.
+    TfrmChooseClients choose(AOwner, nullptr, false);
+    choose.SetChecked(LastChosenForClaims(false));
+    choose.Search();
+    if (choose.exec() != QDialog::Accepted)
+        return -1;
+    LastChosenForClaims(false) = choose.Checked();
+    const QList<qint64> chosen = choose.Checked();
+    if (chosen.isEmpty())
+        return -1;
+    TbuDBConnection *db = CurrentDBConnection();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        const QList<qint64> ids = TClaims::CreateNotifications(db, chosen);
+        QApplication::restoreOverrideCursor();
+        InformationDlg(AOwner, QStringLiteral("Было создано %1 оповещений").arg(ids.size()), {bvx_mbOK});
+        return int(ids.size());
+    } catch (const std::exception &e) {
+        QApplication::restoreOverrideCursor();
+        ErrorDlg(AOwner, QStringLiteral("Ошибка при создании оповещений для клиентов: ") + PaymentErrorText(e), {bvx_mbOK});
+        return -1;
+    }
+}
+
 void BuildClaimsMenu(QMenu *AMenu, TfrmMain *AMain)
 {
     QAction *acClientClaim = AMenu->addAction(QStringLiteral("Создать обращение..."));
@@ -147,24 +175,26 @@ void BuildClaimsMenu(QMenu *AMenu, TfrmMain *AMain)
         if (AMain->frameClaims)
             AMain->frameClaims->Refresh();
     });
-    QObject::connect(AMenu, &QMenu::aboutToShow, acClientClaim, [AMain, acClientClaim] {
-        acClientClaim->setEnabled(AMain->ClientID() > 0);
-    });
-    // Claims and addresses for many clients chosen in the selection window.
+    // Claims, addresses and notifications for many clients chosen in the selection window.
     QMenu *many = AMenu->addMenu(QStringLiteral("Создать обращения к клиентам..."));
     many->setObjectName(QStringLiteral("tbxsiCreateClaimsOrNotiications"));
-    const auto forClients = [many, AMain](const char *AName, const QString &ACaption, int AClaimType) {
+    const auto forClients = [many, AMain](const char *AName, const QString &ACaption, const QString &AHint,
+                                          const std::function<int()> &ARun) {
         QAction *a = many->addAction(ACaption);
         a->setObjectName(QString::fromLatin1(AName));
-        a->setToolTip(QStringLiteral("Создать обращения для клиентов..."));
-        QObject::connect(a, &QAction::triggered, AMain, [AMain, AClaimType] {
-            if (CreateClaimsForClients(AMain, AClaimType) >= 0 && AMain->frameClaims)
+        a->setToolTip(AHint);
+        QObject::connect(a, &QAction::triggered, AMain, [AMain, ARun] {
+            if (ARun() >= 0 && AMain->frameClaims)
                 AMain->frameClaims->Refresh();
         });
     };
-    forClients("acCreateClaimsForClients", QStringLiteral("Претензии"), ctClaim);
-    forClients("acCreateAddressesForClients", QStringLiteral("Создать обращения для клиентов..."), ctNotification);
-    AMenu->addSeparator();
+    forClients("acCreateClaimsForClients", QStringLiteral("Претензии"), QStringLiteral("Создать обращения для клиентов..."),
+               [AMain] { return CreateClaimsForClients(AMain, ctClaim); });
+    forClients("acCreateAddressesForClients", QStringLiteral("Создать обращения для клиентов..."),
+               QStringLiteral("Создать обращения для клиентов..."),
+               [AMain] { return CreateClaimsForClients(AMain, ctNotification); });
+    forClients("acCreateNotificationsForClients", QStringLiteral("Создать оповещения для клиентов..."),
+               QStringLiteral("Создать оповещения для клиентов..."), [AMain] { return CreateNotificationsForClients(AMain); });
     QAction *acAllClaims = AMenu->addAction(QStringLiteral("Обращения всех клиентов..."));
     acAllClaims->setObjectName(QStringLiteral("acAllClaims"));
     QObject::connect(acAllClaims, &QAction::triggered, AMain, [AMain] {
@@ -178,7 +208,10 @@ void BuildClaimsMenu(QMenu *AMenu, TfrmMain *AMain)
         window->raise();
         window->Reload();
     });
-    AMenu->addSeparator();
+}
+
+QAction *AddContractInfoAction(QMenu *AMenu, TfrmMain *AMain)
+{
     QAction *acContractInfo = AMenu->addAction(QStringLiteral("Информация по договорам..."));
     acContractInfo->setObjectName(QStringLiteral("acContractInfo"));
     QObject::connect(acContractInfo, &QAction::triggered, AMain, [AMain] {
@@ -187,9 +220,11 @@ void BuildClaimsMenu(QMenu *AMenu, TfrmMain *AMain)
         TfrmContractInfo f(AMain, CurrentDBConnection(), AMain->ClientID());
         f.exec();
     });
-    QObject::connect(AMenu, &QMenu::aboutToShow, acContractInfo, [AMain, acContractInfo] {
-        acContractInfo->setEnabled(AMain->ClientID() > 0);
-    });
+    return acContractInfo;
+}
+
+QAction *AddAllChargesAction(QMenu *AMenu, TfrmMain *AMain)
+{
     QAction *acAllCharges = AMenu->addAction(QStringLiteral("Сводная по начислениям..."));
     acAllCharges->setObjectName(QStringLiteral("acAllCharges"));
     QObject::connect(acAllCharges, &QAction::triggered, AMain, [AMain] {
@@ -202,4 +237,5 @@ void BuildClaimsMenu(QMenu *AMenu, TfrmMain *AMain)
         window->raise();
         window->Reload();
     });
+    return acAllCharges;
 }

@@ -35,6 +35,9 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QPlainTextEdit>
+#include <QRegularExpressionValidator>
+#include <QPalette>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -1173,6 +1176,7 @@ TframeJTClientDebts::TframeJTClientDebts(QWidget *AParent, TbuDBConnection *ADB)
     if (TGlobalConfig *c = GlobalConfig())
         chbDetails->setChecked(c->ReadBoolean(objectName(), QStringLiteral("chbDetails"), false));
     connect(chbDetails, &QCheckBox::toggled, this, [this](bool AOn) {
+        SaveGridLayout(!AOn);
         if (TGlobalConfig *c = GlobalConfig())
             c->WriteBoolean(objectName(), QStringLiteral("chbDetails"), AOn);
         grid->clearSelection();
@@ -1183,8 +1187,10 @@ TframeJTClientDebts::TframeJTClientDebts(QWidget *AParent, TbuDBConnection *ADB)
     root->addLayout(filters);
     auto *ops = new QHBoxLayout;
     acNew = NewButton(this, QStringLiteral("Добавить..."), "acNew");
+    acEdit = NewButton(this, QStringLiteral("Изменить..."), "acEdit");
     acDelete = NewButton(this, QStringLiteral("Удалить"), "acDelete");
     ops->addWidget(acNew);
+    ops->addWidget(acEdit);
     ops->addWidget(acDelete);
     acSetChecked = NewButton(this, QStringLiteral("Установить состояние \"Отмечен для уведомления\""), "acSetChecked");
     acResetChecked = NewButton(this, QStringLiteral("Сбросить состояние \"Отмечен для уведомления\""), "acResetChecked");
@@ -1229,6 +1235,12 @@ TframeJTClientDebts::TframeJTClientDebts(QWidget *AParent, TbuDBConnection *ADB)
     connect(btnCancel, &QPushButton::clicked, this, [this] { Cancel(); });
     connect(btnApply, &QPushButton::clicked, this, [this] { Apply(); });
     RunGroupDialog = [](TfrmJTClientDebtsGroupSettings &D) { return D.exec() == QDialog::Accepted; };
+    RunDetailEditor = [](TfrmDebtDetailEditor &D) { return D.exec() == QDialog::Accepted; };
+    connect(acEdit, &QPushButton::clicked, this, [this] { EditDetail(); });
+    connect(grid, &QTableWidget::cellDoubleClicked, this, [this] {
+        if (acEdit->isEnabled())
+            EditDetail();
+    });
     ChooseClients = [this](QList<qint64> &AIds) {
         TfrmChooseClients d(this, FDB);
         d.SetChecked(AIds);
@@ -1288,6 +1300,51 @@ TframeJTClientDebts::TframeJTClientDebts(QWidget *AParent, TbuDBConnection *ADB)
     resize(1000, 620);
 }
 
+TfrmDebtDetailEditor::TfrmDebtDetailEditor(QWidget *AParent, const TDebtorRoutines::TDebtDetail &ADetail,
+                                           const QList<TDebtorRoutines::TDetailChoice> &AChoices, const QString &ADefaultText)
+    : QDialog(AParent)
+{
+    setObjectName(QStringLiteral("TfrmDebtDetailEditor"));
+    setWindowTitle(QStringLiteral("Детали по задолженности клиента"));
+    auto *root = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    auto *client = new QLabel(ADetail.ClientCode, this);
+    form->addRow(QStringLiteral("Клиент:"), client);
+    cmbAccount = NewCombo(this, {}, "cmbAccount");
+    cmbBill = NewCombo(this, {}, "cmbBill");
+    cmbAccount->addItem(QStringLiteral("( нет )"), qint64(0));
+    cmbBill->addItem(QStringLiteral("( нет )"), qint64(0));
+    for (const auto &c : AChoices) {
+        QComboBox *into = c.IsBill ? cmbBill : cmbAccount;
+        into->addItem(c.Currency.isEmpty() ? c.Name : QStringLiteral("%1 (%2)").arg(c.Name, c.Currency), c.Id);
+    }
+    cmbAccount->setCurrentIndex(std::max(0, cmbAccount->findData(ADetail.AccountId)));
+    cmbBill->setCurrentIndex(std::max(0, cmbBill->findData(ADetail.BillId)));
+    form->addRow(QStringLiteral("Балансовый счет:"), cmbAccount);
+    form->addRow(QStringLiteral("Биллинговый счет:"), cmbBill);
+    edDebt = new QLineEdit(ADetail.Debt, this);
+    edDebt->setObjectName(QStringLiteral("edDebt"));
+    // Kopecks at most; a credit of an account is a negative debt.
+    edDebt->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,12}([.,]\\d{0,2})?")), edDebt));
+    form->addRow(QStringLiteral("Сумма задолженности:"), edDebt);
+    edText = new QPlainTextEdit(ADetail.Text, this);
+    edText->setObjectName(QStringLiteral("edText"));
+    edText->setPlaceholderText(ADefaultText);
+    form->addRow(QStringLiteral("Текст уведомления:"), edText);
+    root->addLayout(form);
+    auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    bb->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    connect(bb, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(bb, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    root->addWidget(bb);
+    resize(520, 320);
+}
+
+qint64 TfrmDebtDetailEditor::AccountId() const { return cmbAccount->currentData().toLongLong(); }
+qint64 TfrmDebtDetailEditor::BillId() const { return cmbBill->currentData().toLongLong(); }
+QString TfrmDebtDetailEditor::Debt() const { return edDebt->text().trimmed().replace(u',', u'.'); }
+QString TfrmDebtDetailEditor::Text() const { return edText->toPlainText(); }
+
 bool TframeJTClientDebts::Detailed() const
 {
     return chbDetails && chbDetails->isChecked();
@@ -1335,6 +1392,7 @@ void TframeJTClientDebts::Refresh()
     else
         FillGrid();
     grid->resizeColumnsToContents();
+    LoadGridLayout(Detailed());
     const int n = Detailed() ? int(FDetails.size()) : int(FRows.size());
     for (int i = 0; i < n; ++i) {
         const qint64 key = Detailed() ? (FDetails[i].DetailId ? FDetails[i].DetailId : -FDetails[i].DebtsId) : FRows[i].Id;
@@ -1372,14 +1430,15 @@ void TframeJTClientDebts::FillGrid()
 
 void TframeJTClientDebts::FillDetailsGrid()
 {
-    grid->setColumnCount(13);
+    grid->setColumnCount(14);
     grid->setHorizontalHeaderLabels({QStringLiteral("Отмечен"), QStringLiteral("Состояние"), QStringLiteral("Имя клиента"),
                                      QStringLiteral("Балансовый счет"), QStringLiteral("Биллинговый счет"),
                                      QStringLiteral("Начало периода счета"), QStringLiteral("Конец периода счета"),
                                      QStringLiteral("Дата выставления счета"), QStringLiteral("Валюта"),
                                      QStringLiteral("Сумма задолженности"),
                                      QStringLiteral("Задолженность клиента (в базовой валюте)"),
-                                     QStringLiteral("Дата задолженности"), QStringLiteral("Тип уведомления")});
+                                     QStringLiteral("Дата задолженности"), QStringLiteral("Тип уведомления"),
+                                     QStringLiteral("Текст уведомления")});
     grid->setRowCount(int(FDetails.size()));
     for (int i = 0; i < FDetails.size(); ++i) {
         const auto &d = FDetails[i];
@@ -1397,7 +1456,57 @@ void TframeJTClientDebts::FillDetailsGrid()
         SetCell(grid, i, 10, Money(d.DebtorDebt), true);
         SetCell(grid, i, 11, DateText(d.DateOn));
         SetCell(grid, i, 12, R::NotificationTypeName(d.Type));
+        SetCell(grid, i, 13, d.NotifyText);
+        // The mode's text, not one of the detail's own, is shown greyed.
+        if (own && d.Text.trimmed().isEmpty())
+            grid->item(i, 13)->setForeground(grid->palette().color(QPalette::Disabled, QPalette::Text));
     }
+}
+
+void TframeJTClientDebts::SaveGridLayout(bool ADetailed)
+{
+    // Only a grid showing that view has its layout.
+    if (grid->property("detailed").toBool() != ADetailed || grid->columnCount() == 0)
+        return;
+    if (TGlobalConfig *c = GlobalConfig())
+        c->WriteString(objectName(), QStringLiteral("grid%1").arg(ADetailed ? 1 : 0),
+                       QString::fromLatin1(grid->horizontalHeader()->saveState().toBase64()));
+}
+
+void TframeJTClientDebts::LoadGridLayout(bool ADetailed)
+{
+    TGlobalConfig *c = GlobalConfig();
+    const QString state = c ? c->ReadString(objectName(), QStringLiteral("grid%1").arg(ADetailed ? 1 : 0), QString()) : QString();
+    if (!state.isEmpty())
+        grid->horizontalHeader()->restoreState(QByteArray::fromBase64(state.toLatin1()));
+}
+
+void TframeJTClientDebts::EditDetail()
+{
+    UpdateActions();
+    if (!acEdit->isEnabled())
+        return;
+    const QList<qint64> ids = SelectedDetailIds();
+    const auto it = std::find_if(FDetails.cbegin(), FDetails.cend(), [&](const auto &D) { return D.DetailId == ids.value(0); });
+    if (it == FDetails.cend())
+        return;
+    const TDebtorRoutines::TDebtDetail detail = *it;
+    QList<TDebtorRoutines::TDetailChoice> choices;
+    QString defaultText;
+    if (!Guarded(this, [&] {
+            choices = R::DetailChoices(FDB, detail.DetailId);
+            // The text the detail would get without one of its own.
+            defaultText = detail.Text.trimmed().isEmpty() ? detail.NotifyText : QString();
+        }))
+        return;
+    R::EndRead(FDB);
+    TfrmDebtDetailEditor d(this, detail, choices, defaultText);
+    if (!RunDetailEditor(d))
+        return;
+    if (!Guarded(this, [&] { R::EditDetail(FDB, detail.DetailId, d.AccountId(), d.BillId(), d.Debt(), d.Text()); }))
+        return;
+    MarkModified();
+    Refresh();
 }
 
 QList<qint64> TframeJTClientDebts::SelectedIds() const
@@ -1464,6 +1573,7 @@ void TframeJTClientDebts::UpdateActions()
     acClear->setEnabled(allow(avDelete));
     acNew->setEnabled(allow(avNew));
     acDelete->setEnabled(own && allow(avDelete));
+    acEdit->setEnabled(Detailed() && SelectedDetailIds().size() == 1 && allow(avEdit));
     for (auto *b : {acSetChecked, acResetChecked, acSetState, acResetState})
         b->setEnabled(own && allow(avEdit));
     acGroupSettings->setEnabled(any && allow(avEdit));
@@ -1623,6 +1733,7 @@ QString TframeJTClientDebts::SendNotification()
 
 TframeJTClientDebts::~TframeJTClientDebts()
 {
+    SaveGridLayout(Detailed());
     if (FDialog)
         EndDialog(false);
 }
@@ -1867,17 +1978,23 @@ void TframeOpJopMan::Refresh()
 
 // ---------------------------------------------------------------------------------------------
 
-void BuildDebtorsMenu(QMenu *AMenu, QWidget *AMainWindow)
+namespace {
+
+void ShowAppWindow(QWidget *AMainWindow, QWidget *w)
 {
-    auto show = [AMainWindow](QWidget *w) {
-        w->setParent(AMainWindow, Qt::Window);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-        w->raise();
-    };
+    w->setParent(AMainWindow, Qt::Window);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    w->raise();
+}
+
+} // namespace
+
+void BuildDebtorImportMenu(QMenu *AMenu, QWidget *AMainWindow)
+{
     QAction *imp = AMenu->addAction(QStringLiteral("Импорт должников"));
     imp->setObjectName(QStringLiteral("acImportClientDebts"));
-    QObject::connect(imp, &QAction::triggered, AMainWindow, [AMainWindow, show] {
+    QObject::connect(imp, &QAction::triggered, AMainWindow, [AMainWindow] {
         TfrmImportClientDebts dlg(AMainWindow);
         // Only an import gives something to process or go to.
         if (dlg.exec() != QDialog::Accepted || dlg.FileId() == 0)
@@ -1886,34 +2003,44 @@ void BuildDebtorsMenu(QMenu *AMenu, QWidget *AMainWindow)
             Guarded(AMainWindow, [&] { TDebtorRoutines::Process(CurrentDBConnection(), 0, {dlg.FileId()}); });
         if (dlg.chkGoToFile->isChecked()) {
             auto *files = new TframeClientDebtsFiles;
-            show(files);
+            ShowAppWindow(AMainWindow, files);
             files->Refresh();
             files->GoToFile(dlg.FileId());
         }
     });
     QAction *files = AMenu->addAction(QStringLiteral("Импортированные должники..."));
     files->setObjectName(QStringLiteral("acClientDebtsFiles"));
-    QObject::connect(files, &QAction::triggered, AMainWindow, [show] {
+    QObject::connect(files, &QAction::triggered, AMainWindow, [AMainWindow] {
         auto *f = new TframeClientDebtsFiles;
-        show(f);
+        ShowAppWindow(AMainWindow, f);
         f->Refresh();
     });
-    QAction *list = AMenu->addAction(QStringLiteral("Должники..."));
+}
+
+QAction *AddDebtorListAction(QMenu *AMenu, QWidget *AMainWindow)
+{
+    QAction *list = AMenu->addAction(QStringLiteral("Список должников"));
     list->setObjectName(QStringLiteral("acJTClientDebts"));
-    QObject::connect(list, &QAction::triggered, AMainWindow, [show] {
+    QObject::connect(list, &QAction::triggered, AMainWindow, [AMainWindow] {
         auto *f = new TframeJTClientDebts;
         // Its changes wait in the connection's transaction until OK: nothing else may use the
         // connection meanwhile.
         f->setWindowModality(Qt::ApplicationModal);
         f->SetDialog();
-        show(f);
+        ShowAppWindow(AMainWindow, f);
         f->Refresh();
     });
+    return list;
+}
+
+QAction *AddJournalAction(QMenu *AMenu, QWidget *AMainWindow)
+{
     QAction *journal = AMenu->addAction(QStringLiteral("Журнал балансовых счетов..."));
-    journal->setObjectName(QStringLiteral("acOpJopMan"));
-    QObject::connect(journal, &QAction::triggered, AMainWindow, [show] {
+    journal->setObjectName(QStringLiteral("acJoper"));
+    QObject::connect(journal, &QAction::triggered, AMainWindow, [AMainWindow] {
         auto *f = new TframeOpJopMan;
-        show(f);
+        ShowAppWindow(AMainWindow, f);
         f->Refresh();
     });
+    return journal;
 }

@@ -20,6 +20,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QAction;
 class QMenu;
 class QPushButton;
 class QTabWidget;
@@ -194,6 +195,25 @@ private:
     QStringList FTyped; // what the edit held before its button went down
 };
 
+// The record editor of one detail of a debtor: its balance account and bill (the client's own,
+// the bills of the debtor's period), its debt and its notification text (empty: the mode's text,
+// shown greyed).
+class TfrmDebtDetailEditor : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmDebtDetailEditor(QWidget *AParent, const TDebtorRoutines::TDebtDetail &ADetail,
+                         const QList<TDebtorRoutines::TDetailChoice> &AChoices, const QString &ADefaultText);
+    qint64 AccountId() const;
+    qint64 BillId() const;
+    QString Debt() const;
+    QString Text() const;
+
+    QComboBox *cmbAccount = nullptr, *cmbBill = nullptr;
+    QLineEdit *edDebt = nullptr;
+    class QPlainTextEdit *edText = nullptr;
+};
+
 class TframeJTClientDebts : public QWidget
 {
     Q_OBJECT
@@ -245,6 +265,11 @@ public:
     QToolButton *btnCompanyInfoFilter = nullptr;
     void SetSelCompanyInfos(const QList<qint64> &AIds);
     QTableWidget *grid = nullptr;
+    // The record editor of the current detail (detailed view, one detail selected); tests may
+    // fill the editor before it runs.
+    void EditDetail();
+    std::function<bool(TfrmDebtDetailEditor &)> RunDetailEditor;
+    QPushButton *acEdit = nullptr;
     QPushButton *acSetChecked = nullptr, *acResetChecked = nullptr, *acGroupSettings = nullptr, *acOptions = nullptr,
                 *acSendNotification = nullptr, *acReadAnswers = nullptr, *acRecreate = nullptr, *acClear = nullptr,
                 *acSetState = nullptr, *acResetState = nullptr, *acNew = nullptr, *acDelete = nullptr;
@@ -261,6 +286,9 @@ private:
     TbuDBConnection *FDB;
     void FillGrid();
     void FillDetailsGrid();
+    // The column layout of each view is kept on its own.
+    void SaveGridLayout(bool ADetailed);
+    void LoadGridLayout(bool ADetailed);
     QList<TDebtorRoutines::TDebtor> FRows;
     QList<TDebtorRoutines::TDebtDetail> FDetails;
     QList<qint64> FClientsList; // the clients chosen last time, offered again
@@ -305,5 +333,8 @@ private:
     TbuDBConnection *FDB;
 };
 
-// The debtor commands of the main window's "Платежи" menu.
-void BuildDebtorsMenu(QMenu *AMenu, QWidget *AMainWindow);
+// The main window's debtor imports ("Импорт должников", "Импортированные должники...").
+void BuildDebtorImportMenu(QMenu *AMenu, QWidget *AMainWindow);
+// "Список должников" (modal to the application while open) and the journal of all clients.
+QAction *AddDebtorListAction(QMenu *AMenu, QWidget *AMainWindow);
+QAction *AddJournalAction(QMenu *AMenu, QWidget *AMainWindow);

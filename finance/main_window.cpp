@@ -1,5 +1,13 @@
 // The main window of bxPos (see the header).
 #include "main_window.h"
+#include "setup_dialog.h"
+#include "references/reference_browser.h"
+#include "reports/report_module.h"
+#include "shell/about.h"
+#include "shell/container_viewer.h"
+#include "base/global_config.h"
+#include "session/app_info.h"
+#include "ui/tray_window.h"
 #include "session/permissions.h"
 #include "pos_report_frame.h"
 
@@ -31,6 +39,12 @@
 #include "ui/status_bar.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QSystemTrayIcon>
+#include <QUrl>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -60,18 +74,32 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     BuildFileCommands(file);
     file->addSeparator();
     QAction *exit = file->addAction(QStringLiteral("&Выход"));
+    exit->setObjectName(QStringLiteral("acExit"));
     exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
+    BuildViewMenu();
     BuildAdditionalMenu();
     BuildNotificationCommands();
-
-    BuildPosReportsMenu(menuBar()->addMenu(QStringLiteral("&Отчёты")), this);
-    BuildDebtorsMenu(menuBar()->addMenu(QStringLiteral("Д&олжники")), this);
-    BuildClaimsMenu(menuBar()->addMenu(QStringLiteral("Обра&щения")), this);
+    smiReferences = menuBar()->addMenu(QStringLiteral("&Справочники"));
+    smiReferences->setObjectName(QStringLiteral("smiReferences"));
+    smiReferences->addAction(acReferences);
+    tbxImport = menuBar()->addMenu(QStringLiteral("Импорт"));
+    tbxImport->setObjectName(QStringLiteral("tbxImport"));
+    BuildDebtorImportMenu(tbxImport, this);
+    acImportClientDebts = tbxImport->findChild<QAction *>(QStringLiteral("acImportClientDebts"));
+    acClientDebtsFiles = tbxImport->findChild<QAction *>(QStringLiteral("acClientDebtsFiles"));
+    connect(tbxImport, &QMenu::aboutToShow, this, &TfrmMain::UpdateActions);
+    // The reports of the program, as the report module lists them.
+    smiReports = menuBar()->addMenu(QStringLiteral("Отчеты"));
+    smiReports->setObjectName(QStringLiteral("smiReports"));
+    if (TDR *dr = TDR::Instance())
+        dr->SetReportsMainMenu(smiReports);
+    BuildHelpMenu();
 
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("swSplitter1"));
+    swSplitter1 = split;
     auto *left = new QSplitter(Qt::Vertical, split);
     left->setObjectName(QStringLiteral("swSplitter2"));
     auto *pnlClients = new QWidget(left);
@@ -135,6 +163,13 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     for (int i = 0; i < 4; ++i)
         if (tbxStatusBar && tbxStatusBar->Panel(i))
             tbxStatusBar->Panel(i)->SetCaption(QString());
+    // The tray exists where the desktop has one; the switch follows the last run.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        TrayIcon = new QSystemTrayIcon(QApplication::windowIcon(), this);
+        TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+        connect(TrayIcon, &QSystemTrayIcon::activated, this, [this] { bvxwin::RestoreFromTray(this, TrayIcon); });
+    }
+    acMinimizeToTray->setChecked(GlobalReadBoolean(objectName(), QStringLiteral("acMinimizeToTray"), false));
     PrepareTabs();
     UpdateActions();
 }
@@ -166,6 +201,154 @@ TfrmMain::~TfrmMain()
 {
     if (DM)
         DM->OnReconnect = nullptr;
+    if (TDR *dr = TDR::Instance())
+        dr->SetReportsMainMenu(nullptr);
+    if (TGlobalConfig *c = GlobalConfig())
+        c->WriteBoolean(objectName(), QStringLiteral("acMinimizeToTray"), acMinimizeToTray->isChecked());
+}
+
+void TfrmMain::changeEvent(QEvent *Event)
+{
+    TswDataFormStatus::changeEvent(Event);
+    bvxwin::HideToTrayWhenMinimized(this, Event, TrayIcon, acMinimizeToTray);
+}
+
+void TfrmMain::RefreshAll(bool AAll)
+{
+    if (AAll && DM && DM->Database())
+        DM->Database()->InvalidateContainers(true, true, true);
+    // 0 and then the client make every tab and the balance read again.
+    const qint64 id = FClientID;
+    frameAccounts->UpdateClient(0);
+    framePayments->UpdateClient(0);
+    frameBills->UpdateClient(0);
+    frameClaims->UpdateClient(0);
+    frameClientBalance->SetClientID(0);
+    frameAccounts->UpdateClient(id);
+    framePayments->UpdateClient(id);
+    frameBills->UpdateClient(id);
+    frameClaims->UpdateClient(id);
+    frameClientBalance->SetClientID(id);
+    UpdateActions();
+}
+
+QString TfrmMain::SupportPageURL()
+{
+    const QString site = GlobalReadString(QStringLiteral("server"), QStringLiteral("bug_report_site"), QString());
+    if (site.isEmpty())
+        return {};
+    return ProblemReportURL(site, QStringLiteral("bxPOS"), ApplicationInfo().FormatVersionM(),
+                            ApplicationInfo().GetOptimalDBVersion(DM ? DM->Connection() : nullptr));
+}
+
+void TfrmMain::BuildViewMenu()
+{
+    smiView = menuBar()->addMenu(QStringLiteral("&Вид"));
+    smiView->setObjectName(QStringLiteral("smiView"));
+    acSetup = smiView->addAction(QStringLiteral("Настройки..."));
+    acSetup->setObjectName(QStringLiteral("acSetup"));
+    connect(acSetup, &QAction::triggered, this, [this] {
+        if (ShowSetup(this))
+            RefreshAll(false);
+    });
+    acClientList = smiView->addAction(QStringLiteral("Скрыть/показать список клиентов"));
+    acClientList->setObjectName(QStringLiteral("acClientList"));
+    acClientList->setShortcut(QKeySequence(Qt::Key_F2));
+    addAction(acClientList);
+    connect(acClientList, &QAction::triggered, this, [this] {
+        // The client pane collapses and comes back at the width it had.
+        static int width = 380;
+        QList<int> sizes = swSplitter1->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        if (sizes.value(0) > 0) {
+            width = sizes[0];
+            swSplitter1->setSizes({0, total});
+        } else {
+            swSplitter1->setSizes({width, std::max(0, total - width)});
+        }
+    });
+    smiView->addSeparator();
+    acRefresh = smiView->addAction(QStringLiteral("&Обновить"));
+    acRefresh->setObjectName(QStringLiteral("acRefresh"));
+    acRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+    addAction(acRefresh);
+    connect(acRefresh, &QAction::triggered, this, [this] { poslists::Guarded(this, [this] { RefreshAll(false); }); });
+    acRefreshAll = smiView->addAction(QStringLiteral("О&бновить справочники"));
+    acRefreshAll->setObjectName(QStringLiteral("acRefreshAll"));
+    acRefreshAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
+    addAction(acRefreshAll);
+    connect(acRefreshAll, &QAction::triggered, this, [this] { poslists::Guarded(this, [this] { RefreshAll(true); }); });
+    smiView->addSeparator();
+    // The look of the program: the styles Qt offers here, the current one checked.
+    smiThemes = smiView->addMenu(QStringLiteral("О&формление"));
+    smiThemes->setObjectName(QStringLiteral("smiThemes"));
+    connect(smiThemes, &QMenu::aboutToShow, this, [this] {
+        smiThemes->clear();
+        const QString current = QApplication::style() ? QApplication::style()->name() : QString();
+        for (const QString &key : QStyleFactory::keys()) {
+            QAction *item = smiThemes->addAction(key);
+            item->setCheckable(true);
+            item->setChecked(key.compare(current, Qt::CaseInsensitive) == 0);
+            connect(item, &QAction::triggered, this, [key] { QApplication::setStyle(key); });
+        }
+    });
+    acMinimizeToTray = smiView->addAction(QStringLiteral("&Сворачивать в системный лоток"));
+    acMinimizeToTray->setObjectName(QStringLiteral("acMinimizeToTray"));
+    acMinimizeToTray->setCheckable(true);
+
+    acReferences = new QAction(QStringLiteral("&Справочники..."), this);
+    acReferences->setObjectName(QStringLiteral("acReferences"));
+    acReferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F10));
+    addAction(acReferences);
+    connect(acReferences, &QAction::triggered, this, [this] {
+        poslists::Guarded(this, [this] { ShowReferences(this, [](TbuDataContainer *, bool &) {}); });
+    });
+}
+
+void TfrmMain::BuildHelpMenu()
+{
+    smiHelp = menuBar()->addMenu(QStringLiteral("&?"));
+    smiHelp->setObjectName(QStringLiteral("smiHelp"));
+    // The maker's problem-report page, when the installation names its site.
+    TBXItem45 = smiHelp->addAction(QStringLiteral("Задать вопрос службе ТП..."));
+    TBXItem45->setObjectName(QStringLiteral("TBXItem45"));
+    connect(TBXItem45, &QAction::triggered, this, [] {
+        const QString url = SupportPageURL();
+        if (!url.isEmpty())
+            QDesktopServices::openUrl(QUrl(url));
+    });
+    smiHelp->addSeparator();
+    acHelp = smiHelp->addAction(QStringLiteral("&Справка по программе..."));
+    acHelp->setObjectName(QStringLiteral("acHelp"));
+    acHelp->setShortcut(QKeySequence(Qt::Key_F1));
+    acHelp->setProperty("HelpContext", 1000);
+    addAction(acHelp);
+    connect(acHelp, &QAction::triggered, this, [] {
+        if (DM && !DM->HelpFile().isEmpty())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(DM->HelpFile()));
+    });
+    acAbout = smiHelp->addAction(QStringLiteral("&О программе"));
+    acAbout->setObjectName(QStringLiteral("acAbout"));
+    connect(acAbout, &QAction::triggered, this, [this] {
+        poslists::Guarded(this, [this] {
+            TBrovixConnection *session = DM ? DM->Connection() : nullptr;
+            TbuDBConnection *db = CurrentDBConnection();
+            ShowAbout(this, QStringLiteral("Пользователь: %1").arg(db ? db->User() : QString()),
+                      QStringLiteral("Сервер: %1").arg(db ? db->Database() : QString()),
+                      QStringLiteral("Версия БД: %1").arg(session && session->Connected() ? session->GetDBVersion() : QString()),
+                      QStringLiteral("Ревизии (App / DB): %1").arg(ApplicationInfo().GetOptimalDBVersion(session)));
+        });
+    });
+    smiHelp->addSeparator();
+    acViewDataBase = smiHelp->addAction(QStringLiteral("Datasets..."));
+    acViewDataBase->setObjectName(QStringLiteral("acViewDataBase"));
+    acViewDataBase->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12));
+    addAction(acViewDataBase);
+    connect(acViewDataBase, &QAction::triggered, this, [this] {
+        if (acViewDataBase->isVisible())
+            ShowViewDatabase(this);
+    });
+    connect(smiHelp, &QMenu::aboutToShow, this, &TfrmMain::UpdateActions);
 }
 
 int TfrmMain::Search(const QString &AText)
@@ -422,6 +605,22 @@ void TfrmMain::BuildAdditionalMenu()
         w->raise();
     };
 
+    const auto report = [this](TPosReport AKind) { FReportActions.insert(AKind, AddPosReportAction(smiAdditional, this, AKind)); };
+    for (TPosReport k : {prAllPaySums, prAllBillSums, prAllPayments, prAllBills, prAllPaymentsByBills, prAllPaymentsByPeriods,
+                         prAllDebtsByPeriods})
+        report(k);
+    acAllCharges = AddAllChargesAction(smiAdditional, this);
+    FReportActions.insert(prAllCharges, acAllCharges);
+    for (TPosReport k : {prAllBalance, prAllAccountBalance, prAllPrepayments})
+        report(k);
+    smiAdditional->addSeparator();
+    acJoper = AddJournalAction(smiAdditional, this);
+    smiAdditional->addSeparator();
+    for (TPosReport k : {prCalls, prZonedCalls, prZonedInet})
+        report(k);
+    smiAdditional->addSeparator();
+    acContractInfo = AddContractInfoAction(smiAdditional, this);
+    smiAdditional->addSeparator();
     acBarCode = add(smiAdditional, QStringLiteral("Оплата по штрих-кодам..."), "acBarCode");
     acBarCode->setShortcut(QKeySequence(Qt::Key_F11));
     connect(acBarCode, &QAction::triggered, this, [this] {
@@ -496,6 +695,12 @@ void TfrmMain::BuildAdditionalMenu()
     acPaymentFiles = add(smiAdditional, QStringLiteral("Управление импортированными платежами..."), "acPaymentFiles");
     connect(acPaymentFiles, &QAction::triggered, this, [this] { ShowPaymentFiles(this); });
     smiAdditional->addSeparator();
+    // The payment exports are reports linked to the object code "export_payments".
+    smiExportPayments = smiAdditional->addMenu(QStringLiteral("Экспорт платежей"));
+    smiExportPayments->setObjectName(QStringLiteral("smiExportPayments"));
+    if (TDR *dr = TDR::Instance())
+        dr->LinkMenuWith(smiExportPayments, QStringLiteral("export_payments"), QString());
+    smiAdditional->addSeparator();
     acUnknownPaymentDocs = add(smiAdditional, QStringLiteral("Ошибочные платежи от платёжных агентов..."),
                                "acUnknownPaymentDocs");
     connect(acUnknownPaymentDocs, &QAction::triggered, this, [showWindow] {
@@ -508,6 +713,20 @@ void TfrmMain::BuildAdditionalMenu()
         TframeFiscalDocs *w = ShowFiscalDocs(CurrentDBConnection(), this, 0);
         w->OnGoToPayment = [this](qint64 AClientId, qint64 APaymentDocId) { GoToPayment(AClientId, APaymentDocId); };
     });
+
+    smiAdditional->addSeparator();
+    BuildClaimsMenu(smiAdditional, this);
+    const auto named = [this](const char *AName) { return smiAdditional->findChild<QAction *>(QString::fromLatin1(AName)); };
+    acClientClaim = named("acClientClaim");
+    acAllClaims = named("acAllClaims");
+    FReportActions.insert(prAllClaims, acAllClaims);
+    tbxsiCreateClaimsOrNotiications = smiAdditional->findChild<QMenu *>(QStringLiteral("tbxsiCreateClaimsOrNotiications"));
+    acCreateClaimsForClients = named("acCreateClaimsForClients");
+    acCreateAddressesForClients = named("acCreateAddressesForClients");
+    acCreateNotificationsForClients = named("acCreateNotificationsForClients");
+    smiAdditional->addSeparator();
+    acJTClientDebts = AddDebtorListAction(smiAdditional, this);
+    report(prAllClientDebtsNotifications);
 
     ChooseStornoBill = [this](const QString &ACaption, const QList<TPaymentLinks::TBill> &ABills) -> qint64 {
         TfrmStornoChoice dlg(this, ACaption, ABills);
@@ -543,6 +762,42 @@ void TfrmMain::UpdateActions()
     Show(acUnknownPaymentDocs, unknown, unknown && Right("unknown_payment_docs", avView));
     const bool fiscal = ContainerUsed("fiscal_docs");
     Show(acFiscalDocs, fiscal, fiscal && Right("fiscal_docs", avView));
+
+    // The report kinds: two only for their installations, the client kinds with a client.
+    const bool belvrax = InstallationIs({"BELVRAX"});
+    const bool debtsByPeriods = InstallationIs({"MYRTADEL", "KORVALD"});
+    Show(ReportAction(prAllPaymentsByPeriods), belvrax, belvrax);
+    Show(ReportAction(prAllDebtsByPeriods), debtsByPeriods, debtsByPeriods);
+    for (TPosReport k : {prCalls, prZonedCalls, prZonedInet})
+        Show(ReportAction(k), true, FClientID > 0);
+    Show(acJoper, true, Right("joper", avView));
+    Show(acContractInfo, true, FClientID > 0);
+    // Shown to those who may export, when reports are linked to it.
+    smiExportPayments->menuAction()->setVisible(
+        TbvxPermissions::Allow(QStringLiteral("export_payments"), avNew, QString(), false) && !smiExportPayments->isEmpty());
+
+    const bool claims = Feature("CLIENT_CLAIMS");
+    const bool notices = Feature("SEND_NOTIFICATIONS");
+    const bool mayClaim = claims && Right("client_claims", avNew);
+    Show(acClientClaim, claims, mayClaim && client);
+    tbxsiCreateClaimsOrNotiications->menuAction()->setVisible(claims || notices);
+    Show(acCreateClaimsForClients, claims, mayClaim);
+    Show(acCreateAddressesForClients, claims, mayClaim);
+    Show(acCreateNotificationsForClients, notices, notices && Right("notifications", avNew));
+    Show(acAllClaims, claims, claims);
+
+    const bool debts = Feature("CLIENT_DEBTS");
+    Show(acJTClientDebts, debts, debts && Right("jt_client_debts", avView));
+    Show(ReportAction(prAllClientDebtsNotifications), debts, debts);
+    tbxImport->menuAction()->setVisible(debts);
+    Show(acImportClientDebts, debts, debts && Right("import_client_debts", avNew));
+    Show(acClientDebtsFiles, debts, debts && Right("client_debts_files", avView));
+
+    // The container viewer and the references are tools of the debug level.
+    const bool debug = DM && DM->DebugEnabled();
+    acViewDataBase->setVisible(debug);
+    acHelp->setVisible(DM && !DM->HelpFile().isEmpty() && QFileInfo::exists(DM->HelpFile()));
+    TBXItem45->setVisible(!SupportPageURL().isEmpty());
 }
 
 QList<TPaymentLinks::TBill> TfrmMain::StornoCandidates(const QList<TPaymentLinks::TBill> &ABills, int ATag)

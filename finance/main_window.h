@@ -7,6 +7,7 @@
 #include "payments/data/payment_links.h"
 
 #include <QDialog>
+#include <QHash>
 #include <functional>
 
 class QLineEdit;
@@ -98,6 +99,24 @@ public:
     // The chooser of StornoExecute; the chosen document or 0. Replaceable for tests.
     std::function<qint64(const QString &ACaption, const QList<TPaymentLinks::TBill> &)> ChooseStornoBill;
 
+    // "&Вид", "&Справочники", "Импорт" and "&?" with their commands.
+    QMenu *smiView = nullptr, *smiReferences = nullptr, *tbxImport = nullptr, *smiHelp = nullptr,
+          *smiExportPayments = nullptr, *tbxsiCreateClaimsOrNotiications = nullptr, *smiReports = nullptr, *smiThemes = nullptr;
+    QAction *acSetup = nullptr, *acClientList = nullptr, *acRefresh = nullptr, *acRefreshAll = nullptr,
+            *acMinimizeToTray = nullptr, *acReferences = nullptr, *TBXItem45 = nullptr, *acHelp = nullptr,
+            *acAbout = nullptr, *acViewDataBase = nullptr;
+    // The commands of "Дополнительно" not tied to one tab.
+    QAction *acJoper = nullptr, *acContractInfo = nullptr, *acAllCharges = nullptr, *acClientClaim = nullptr,
+            *acCreateClaimsForClients = nullptr, *acCreateAddressesForClients = nullptr,
+            *acCreateNotificationsForClients = nullptr, *acAllClaims = nullptr, *acJTClientDebts = nullptr,
+            *acImportClientDebts = nullptr, *acClientDebtsFiles = nullptr;
+    // The command of a report kind in "Дополнительно" (null for a kind without one).
+    QAction *ReportAction(int AKind) const { return FReportActions.value(AKind); }
+    // Reloads the tabs and the balance (with AAll the references too).
+    void RefreshAll(bool AAll);
+    // The problem-report page of the installation's support site (empty without one).
+    static QString SupportPageURL();
+
     QMenu *tbiRun = nullptr, *smiAdditional = nullptr, *smiReestrSB = nullptr, *smiReestrSB_4_5 = nullptr,
           *smiRegisterCity = nullptr;
     QAction *acBarCode = nullptr, *acStorno = nullptr, *acUnStorno = nullptr, *acR4_1 = nullptr, *acR4_3 = nullptr,
@@ -116,8 +135,10 @@ public:
 protected:
     void DoRefreshReports() override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
 
 private:
+    void BuildViewMenu();
     void BuildAdditionalMenu();
     void BuildClientTabs();
     void BuildFileCommands(QMenu *AFile);
@@ -130,6 +151,10 @@ private:
     // The frame of the active sheet when it is made on demand: made on its first show, then given
     // the current client and opened.
     void ShowActiveFrame();
+    void BuildHelpMenu();
+    class QSplitter *swSplitter1 = nullptr;
+    QHash<int, QAction *> FReportActions;
+    class QSystemTrayIcon *TrayIcon = nullptr;
     void BalancesFollow();
     qint64 FClientID = 0;
     QString FClientName;

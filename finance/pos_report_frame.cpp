@@ -1,5 +1,6 @@
 // The financial reports over all clients (see the header).
 #include "pos_report_frame.h"
+#include "payments/data/debtors_notify.h"
 
 #include "base/global_config.h"
 #include "base/time_utils.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -324,6 +326,45 @@ void TframePosReport::DoInit()
     connect(cmbDebtsByPeriodsMode, &QComboBox::currentIndexChanged, this, [this] { cmbDebtsByPeriodsModeChange(); });
     tbDebtsByPeriods->setVisible(FMode == prAllDebtsByPeriods);
 
+    tbNotificationType = bar("tbNotificationType");
+    tbNotificationType->addWidget(new QLabel(u"Вид уведомления: "_qs, tbNotificationType));
+    cmbNotificationType = new QComboBox(tbNotificationType);
+    cmbNotificationType->setObjectName(u"cmbNotificationType"_qs);
+    cmbNotificationType->addItem(u"( все )"_qs, -1);
+    cmbNotificationType->addItem(u"Обзвон"_qs, 0);
+    cmbNotificationType->addItem(u"Отсылка"_qs, 1);
+    tbNotificationType->addWidget(cmbNotificationType);
+    tbNotificationType->setVisible(FMode == prAllClientDebtsNotifications);
+    // The results follow the notification jobs while they run.
+    tbxRealTime = bar("tbxRealTime");
+    chbRealTime = new QCheckBox(u"В реальном времени"_qs, tbxRealTime);
+    chbRealTime->setObjectName(u"chbRealTime"_qs);
+    chbRealTime->setToolTip(u"Отслеживать историю о ходе уведомления в реальном времени (по таймеру)"_qs);
+    tbxRealTime->addWidget(chbRealTime);
+    tbxRealTime->setVisible(FMode == prAllClientDebtsNotifications);
+    tmRealTime = new QTimer(this);
+    tmRealTime->setObjectName(u"tmRealTime"_qs);
+    tmRealTime->setInterval(20000);
+    if (FMode == prAllClientDebtsNotifications) {
+        // A call is not answered sooner than the telephony server waits for it.
+        try {
+            int wait = 0;
+            TbuDBConnection *db = CurrentDBConnection();
+            TPosReports::ReadInSavepoint(db, [&] { wait = TDebtorNotifyJob::CallOptions(db).value(u"waittime"_qs).toInt(); });
+            if (wait >= 1)
+                tmRealTime->setInterval(std::max(tmRealTime->interval(), wait * 1000));
+        } catch (const std::exception &) {
+            // Options that do not fit their kinds leave the default interval.
+        }
+    }
+    connect(chbRealTime, &QCheckBox::toggled, tmRealTime, [this](bool AOn) {
+        if (AOn)
+            tmRealTime->start();
+        else
+            tmRealTime->stop();
+    });
+    connect(tmRealTime, &QTimer::timeout, this, [this] { Refresh(); });
+
     pnlTotal = new QWidget(this);
     pnlTotal->setObjectName(u"pnlTotal"_qs);
     auto *h = new QHBoxLayout(pnlTotal);
@@ -554,6 +595,7 @@ TPosReportParams TframePosReport::Params() const
         p.Managers << id.toLongLong();
     p.DebtsMode = cmbDebtsByPeriodsMode->currentIndex() == 1 ? 1 : 0;
     p.CalcDebtMode = FCalcDebtMode;
+    p.NotificationType = cmbNotificationType->currentData().toInt();
     return p;
 }
 
@@ -599,6 +641,9 @@ void TframePosReport::DoRefresh()
     if (Wrapper() && Wrapper()->Records())
         Wrapper()->MakeNodes();
     TswDataFrameWrapper::DoRefresh();
+    // Followed in real time, the newest result is the current row.
+    if (FMode == prAllClientDebtsNotifications && chbRealTime->isChecked() && c->Records()->Count() > 0)
+        SetCurrentRecord(c->Records()->At(c->Records()->Count() - 1));
     UpdateTitle();
     UpdateTotals();
 }

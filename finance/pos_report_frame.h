@@ -55,13 +55,14 @@ public:
     std::function<void()> Beep;
 
     QToolBar *tbPeriod = nullptr, *tbClientsFilter = nullptr, *tbBalanceOptions = nullptr, *tbPrepayments = nullptr,
-             *tbDebtsByPeriods = nullptr;
+             *tbDebtsByPeriods = nullptr, *tbNotificationType = nullptr, *tbxRealTime = nullptr;
     QLabel *lblPeriod = nullptr, *lblTotal = nullptr;
     QWidget *pnlTotal = nullptr;
     QComboBox *cmbPeriod = nullptr, *cmbClientGroup = nullptr, *cmbClientType = nullptr,
-              *cmbDebtsByPeriodsMode = nullptr;
+              *cmbDebtsByPeriodsMode = nullptr, *cmbNotificationType = nullptr;
     QCheckBox *chbByContracts = nullptr, *chbOnPeriod = nullptr, *chbOnlyPaydSumNull = nullptr,
-              *chbPrepaymentHistory = nullptr, *chbOnlyPaid = nullptr, *chbHavePaid = nullptr;
+              *chbPrepaymentHistory = nullptr, *chbOnlyPaid = nullptr, *chbHavePaid = nullptr, *chbRealTime = nullptr;
+    class QTimer *tmRealTime = nullptr;
     QLabel *lblCompanyInfo = nullptr, *lblAccountType = nullptr, *lblPersonalCommMan = nullptr;
     QToolButton *btnCompanyInfoFilter = nullptr, *btnAccountTypeFilter = nullptr, *btnPersonalCommManFilter = nullptr;
     // The branches to report on (kinds with a branch filter; none checked: all).

@@ -334,6 +334,64 @@ TEST_F(PosClaims, ClaimsForChosenAccountsAndTheChoiceOfferedAgain)
     EXPECT_EQ(Q("select count(*) from client_claims where claim_date = '2026-12-22'"), "2");
 }
 
+// "Создать оповещения для клиентов...": one debt notification per chosen client who owes, with
+// its debt, currency, address and text; a client who owes nothing gets none. The clients ticked
+// come back ticked for "Претензии" by contracts. A client gone meanwhile makes the whole run fail
+// and leaves nothing.
+TEST_F(PosClaims, DebtNotificationsForChosenClientsAndTheChoiceSharedWithClaims)
+{
+    QMenu menu;
+    BuildClaimsMenu(&menu, window.get());
+    auto *notify = menu.findChild<QAction *>(QStringLiteral("acCreateNotificationsForClients"));
+    auto *claims = menu.findChild<QAction *>(QStringLiteral("acCreateClaimsForClients"));
+    ASSERT_TRUE(notify && claims);
+    const qint64 paid = std::stoll(Q("insert into clients (code, name) values ('ДЛЖ-0', 'Без долга') returning client_id"));
+    QList<qint64> offered;
+    const auto choose = [&](const QList<qint64> &ATick) {
+        WhenModal(QStringLiteral("TfrmChooseClients"), [&, ATick](QDialog *d) {
+            auto *w = static_cast<TfrmChooseClients *>(d);
+            offered = w->Checked();
+            w->SetChecked(ATick);
+            d->accept();
+        });
+    };
+    const QList<qint64> chosen{clients[2], paid, clients[0]};
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        choose(chosen);
+        notify->trigger();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen[0].Text, QStringLiteral("Было создано 2 оповещений"))
+            << bvxtest::Boxes::seen[0].Text.toStdString();
+    }
+    EXPECT_EQ(Q("select string_agg(client_id::text || '|' || threshold || '|' || currency || '|' || addresses || '|' || "
+                "notification_state, ',' order by notification_id) from notifications where notification_type = 'CLIENT_DEBT'"),
+              std::to_string(clients[2]) + "|300.50|RUB|debtor3@client.example|Created," + std::to_string(clients[0])
+                  + "|100.50|RUB|debtor1@client.example|Created");
+    const std::string n = Q("select max(notification_id) from notifications where notification_type = 'CLIENT_DEBT'");
+    EXPECT_EQ(Q("select bvx_notifications.get_result_message(" + n + ") like 'Уважаемый Должник 1 <& Ко>! На % ваша задолженность "
+                "составляет 100.50 RUB.%'"),
+              "t");
+
+    // "Претензии" by contracts offers the same clients again; declining the date makes nothing.
+    WhenModal(QStringLiteral("frmClaimDetail"), [](QDialog *d) { d->accept(); });
+    choose(chosen);
+    WhenModal(QStringLiteral("frmClaimsParams"), [](QDialog *p) { p->reject(); });
+    claims->trigger();
+    EXPECT_EQ(offered, chosen);
+
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        choose({clients[1], 999999999});
+        notify->trigger();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_TRUE(bvxtest::Boxes::seen[0].Text.startsWith(QStringLiteral("Ошибка при создании оповещений для клиентов: ")))
+            << bvxtest::Boxes::seen[0].Text.toStdString();
+    }
+    EXPECT_EQ(Q("select count(*) from notifications where notification_type = 'CLIENT_DEBT'"), "2");
+    EXPECT_FALSE(db()->InTransaction());
+}
+
 // The name of a client goes into the result page as text, never as markup.
 // "Создать обращения для клиентов..." makes addresses (claim type 1) for the same debtors, not
 // claims; the menu holds both commands.

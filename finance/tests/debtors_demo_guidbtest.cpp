@@ -33,7 +33,9 @@
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -123,7 +125,7 @@ TEST_F(PosDebtors, ADebtorListIsImportedProcessedDialledAndAnsweredIntoTheHistor
 {
     TfrmMain main;
     ASSERT_TRUE(main.findChild<QAction *>(QStringLiteral("acImportClientDebts")));
-    ASSERT_TRUE(main.findChild<QAction *>(QStringLiteral("acOpJopMan")));
+    ASSERT_TRUE(main.findChild<QAction *>(QStringLiteral("acJoper")));
 
     // Import: nothing to go to or process before "Импорт".
     auto w = ImportWindow();
@@ -489,6 +491,82 @@ TEST_F(PosDebtors, TheDetailedViewShowsTheDebtPerBillAndItsActionsWorkOnTheDetai
     list.chbDetails->setChecked(true);
     TframeJTClientDebts again;
     EXPECT_TRUE(again.chbDetails->isChecked());
+}
+
+// A detail's record editor offers the client's own accounts and the bills of the debtor's period,
+// shows the mode's text the detail is notified with, and writes what was changed; the server
+// refuses a bill of another client. Each view keeps its own column widths.
+TEST_F(PosDebtors, ADetailIsEditedInItsRecordEditorAndEachViewKeepsItsColumns)
+{
+    exec(c.get(), "update jt_client_debts_options set calc_debt_mode = 0, calc_debt_options = 1");
+    TframeJTClientDebts list;
+    list.edFrom->setDate(QDate(2026, 10, 1));
+    list.edTo->setDate(QDate(2026, 11, 30));
+    list.Recreate();
+    list.chbDetails->setChecked(true);
+    const auto popovRows = [&] {
+        QList<int> rows;
+        for (int i = 0; i < list.grid->rowCount(); ++i)
+            if (list.grid->item(i, 2)->text() == QStringLiteral("Попов А.В."))
+                rows << i;
+        return rows;
+    };
+    ASSERT_EQ(popovRows().size(), 2);
+    ASSERT_EQ(list.grid->horizontalHeaderItem(13)->text(), QStringLiteral("Текст уведомления"));
+    const QString modeText = list.grid->item(popovRows()[0], 13)->text();
+    EXPECT_TRUE(modeText.contains(QStringLiteral("По счёту Б-000072 на 30.11.2026 за Вами числится задолженность 225.00 RUB")))
+        << modeText.toStdString();
+    list.grid->clearSelection();
+    EXPECT_FALSE(list.acEdit->isEnabled());
+    list.grid->selectRow(popovRows()[0]);
+    EXPECT_TRUE(list.acEdit->isEnabled());
+    QStringList bills, accounts;
+    QString placeholder;
+    list.RunDetailEditor = [&](TfrmDebtDetailEditor &D) {
+        for (int i = 0; i < D.cmbBill->count(); ++i)
+            bills << D.cmbBill->itemText(i);
+        for (int i = 0; i < D.cmbAccount->count(); ++i)
+            accounts << D.cmbAccount->itemText(i);
+        placeholder = D.edText->placeholderText();
+        EXPECT_EQ(D.edDebt->text(), QStringLiteral("225.00"));
+        D.cmbBill->setCurrentIndex(D.cmbBill->findText(QStringLiteral("Б-000073 (RUB)")));
+        D.edDebt->setText(QStringLiteral("200,5"));
+        D.edText->setPlainText(QStringLiteral("Оплатите счёт до 10.12.2026"));
+        D.show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(&D, QStringLiteral("pos_debt_detail_editor"));
+        return true;
+    };
+    list.EditDetail();
+    EXPECT_EQ(bills, QStringList({QStringLiteral("( нет )"), QStringLiteral("Б-000072 (RUB)"), QStringLiteral("Б-000073 (RUB)")}));
+    EXPECT_EQ(accounts, QStringList({QStringLiteral("( нет )"), QStringLiteral("КШ-402007 (RUB)"), QStringLiteral("ЛС-102007 (RUB)"),
+                                     QStringLiteral("СЧ-302007 (RUB)")}));
+    EXPECT_EQ(placeholder, modeText);
+    const std::string detail = scalar(c.get(), "select max(x.jt_client_debts_details_id) from jt_client_debts_details x "
+                                               "join bills b on b.bill_id = x.bill_id where b.bill_number = 'Б-000073' "
+                                               "and x.text is not null");
+    EXPECT_EQ(scalar(c.get(), "select x.debt || '|' || x.text || '|' || x.currency from jt_client_debts_details x "
+                              "where x.jt_client_debts_details_id = " + detail),
+              "200.50|Оплатите счёт до 10.12.2026|RUB");
+    QStringList texts;
+    for (const int r : popovRows())
+        texts << list.grid->item(r, 13)->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Оплатите счёт до 10.12.2026")));
+
+    // A bill of another client is refused by the server; nothing changes.
+    const qint64 foreign = std::stoll(scalar(c.get(), "select min(bill_id) from bills where client_id <> 7"));
+    EXPECT_THROW(TDebtorRoutines::EditDetail(dm->DBConnection(), std::stoll(detail), 0, foreign, QStringLiteral("1"), QString()),
+                 std::exception);
+    EXPECT_EQ(scalar(c.get(), "select debt from jt_client_debts_details where jt_client_debts_details_id = " + detail), "200.50");
+
+    // The widths of each view come back with it.
+    list.grid->horizontalHeader()->resizeSection(13, 333);
+    list.chbDetails->setChecked(false);
+    list.grid->horizontalHeader()->resizeSection(2, 222);
+    list.chbDetails->setChecked(true);
+    EXPECT_EQ(list.grid->horizontalHeader()->sectionSize(13), 333);
+    list.chbDetails->setChecked(false);
+    EXPECT_EQ(list.grid->horizontalHeader()->sectionSize(2), 222);
 }
 
 TEST_F(PosDebtors, AsADialogTheListKeepsItsChangesInOneTransactionUntilOkOrApply)

@@ -47,6 +47,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -505,14 +506,49 @@ TEST_F(PosMainWindow, TheAdditionalMenuFollowsSwitchesInstallationCodeRightsAndT
         {"no unidentified payments without it", {{"UNKNOWN_PAYMENTS", "0"}}, {}, true, "acUnknownPaymentDocs", false,
          false},
         {"bar codes want their view right", {{"BAR_CODES", "1"}}, {{"bar_code", 'B'}}, true, "acBarCode", true, false},
+        {"distribution by periods for BELVRAX", {{"CLIENT_NAME", "BELVRAX"}}, {}, false, "acAllPaymentsByPeriods", true, true},
+        {"distribution by periods not for others", {{"CLIENT_NAME", "KORVALD"}}, {}, false, "acAllPaymentsByPeriods", false,
+         false},
+        {"debts by periods for MYRTADEL", {{"CLIENT_NAME", "MYRTADEL"}}, {}, false, "acAllDebtsByPeriods", true, true},
+        {"debts by periods not without a code", {{"CLIENT_NAME", ""}}, {}, false, "acAllDebtsByPeriods", false, false},
+        {"a client's calls want a client", {}, {}, false, "acRepAllCalls", true, false},
+        {"a client's traffic by zones", {}, {}, true, "acRepZonedInet", true, true},
+        {"the reports over all clients need nothing", {}, {}, false, "acAllBalance", true, true},
+        {"the journal wants its view right", {}, {{"joper", 'B'}}, false, "acJoper", true, false},
+        {"the contract page wants a client", {}, {}, false, "acContractInfo", true, false},
+        {"no claims without their switch", {{"CLIENT_CLAIMS", "0"}}, {}, true, "acCreateClaimsForClients", false, false},
+        {"a claim wants a current client", {{"CLIENT_CLAIMS", "1"}}, {}, false, "acClientClaim", true, false},
+        {"claims for many clients need no client", {{"CLIENT_CLAIMS", "1"}}, {}, false, "acCreateAddressesForClients", true,
+         true},
+        {"claims want the right to make them", {{"CLIENT_CLAIMS", "1"}}, {{"client_claims", 'C'}}, true,
+         "acCreateClaimsForClients", true, false},
+        {"all claims follow the switch alone", {{"CLIENT_CLAIMS", "1"}}, {{"client_claims", 'C'}}, false, "acAllClaims", true,
+         true},
+        {"notifications follow their own switch", {{"CLIENT_CLAIMS", "0"}, {"SEND_NOTIFICATIONS", "1"}}, {}, false,
+         "acCreateNotificationsForClients", true, true},
+        {"notifications want the right to make them", {{"SEND_NOTIFICATIONS", "1"}}, {{"notifications", 'C'}}, false,
+         "acCreateNotificationsForClients", true, false},
+        {"no notifications without their switch", {{"SEND_NOTIFICATIONS", "0"}}, {}, false, "acCreateNotificationsForClients",
+         false, false},
+        {"no debtors without their switch", {{"CLIENT_DEBTS", "0"}}, {}, true, "acJTClientDebts", false, false},
+        {"the debtor list wants its view right", {{"CLIENT_DEBTS", "1"}}, {{"jt_client_debts", 'B'}}, false, "acJTClientDebts",
+         true, false},
+        {"the notification results follow the switch", {{"CLIENT_DEBTS", "1"}}, {}, false, "acAllClientDebtsNotifications",
+         true, true},
+        {"the debtor import wants its right", {{"CLIENT_DEBTS", "1"}}, {{"import_client_debts", 'C'}}, false,
+         "acImportClientDebts", true, false},
+        {"imported debtors", {{"CLIENT_DEBTS", "1"}}, {}, false, "acClientDebtsFiles", true, true},
+        {"no imported debtors without the switch", {{"CLIENT_DEBTS", "0"}}, {}, false, "acClientDebtsFiles", false, false},
     };
     ASSERT_EQ(window->Search(QStringLiteral("кассовый")), 1);
     for (const TMenuCase &k : cases) {
         SCOPED_TRACE(k.Name);
         bvxtest::exec(c.get(), "update client_side_features set value = '1' where name in ('STORNO', 'REGISTER_SB', "
-                               "'REGISTER_CITY', 'IMPORT_PAYMENTS', 'UNKNOWN_PAYMENTS', 'BAR_CODES'); "
+                               "'REGISTER_CITY', 'IMPORT_PAYMENTS', 'UNKNOWN_PAYMENTS', 'BAR_CODES', 'CLIENT_CLAIMS', "
+                               "'SEND_NOTIFICATIONS', 'CLIENT_DEBTS'); "
                                "update client_side_features set value = null where name = 'CLIENT_NAME'; "
-                               "delete from app_sec where personal_group_id is null and permission = 0");
+                               "delete from app_sec where personal_group_id is null and permission = 0; "
+                               "update app_sec set permission = 1 where personal_group_id is not null and permission = 0");
         for (const auto &[name, value] : k.Features)
             bvxtest::exec(c.get(), "insert into client_side_features (name, value) values ('" + name + "', nullif('" + value
                                        + "', '')) on conflict (name) do update set value = excluded.value");
@@ -521,7 +557,11 @@ TEST_F(PosMainWindow, TheAdditionalMenuFollowsSwitchesInstallationCodeRightsAndT
                                        + "') on conflict do nothing; "
                                          "insert into app_sec (obj_id, verb, permission) select obj_id, '" + verb
                                        + "', 0 from app_sec_objects where obj_code = '" + object
-                                       + "' and application_id is null");
+                                       + "' and application_id is null; "
+                                         // The demo groups' own grants are taken away as well.
+                                         "update app_sec set permission = 0 where personal_group_id is not null and verb = '"
+                                       + verb + "' and obj_id in (select obj_id from app_sec_objects where obj_code = '"
+                                       + object + "')");
         window->SetClient(k.WithClient ? client : 0);
         TbvxFeatures::Reset();
         TbvxPermissions::Reset();
@@ -531,6 +571,8 @@ TEST_F(PosMainWindow, TheAdditionalMenuFollowsSwitchesInstallationCodeRightsAndT
         EXPECT_EQ(a->isVisible(), k.Visible);
         EXPECT_EQ(a->isEnabled(), k.Enabled);
     }
+    // The "Импорт" menu itself goes with the debtors' switch.
+    EXPECT_FALSE(window->tbxImport->menuAction()->isVisible());
     // Opening the menu asks again: the switch turned off in the meantime hides storno.
     bvxtest::exec(c.get(), "update client_side_features set value = '0' where name = 'STORNO'");
     TbvxFeatures::Reset();
@@ -538,11 +580,66 @@ TEST_F(PosMainWindow, TheAdditionalMenuFollowsSwitchesInstallationCodeRightsAndT
     EXPECT_FALSE(window->acStorno->isVisible());
 }
 
+// The menu bar in its order; "&Вид" hides and brings back the client list; the support page is
+// offered only when the installation names its site, and carries the program's name.
+TEST_F(PosMainWindow, TheMenuBarHoldsItsMenusAndTheShellCommands)
+{
+    QStringList titles;
+    for (QAction *a : window->menuBar()->actions())
+        titles << a->text();
+    EXPECT_EQ(titles, QStringList({QStringLiteral("&Файл"), QStringLiteral("&Вид"), QStringLiteral("Дополнительно"),
+                                   QStringLiteral("&Справочники"), QStringLiteral("Импорт"), QStringLiteral("Отчеты"),
+                                   QStringLiteral("&?")}));
+    const auto names = [](QMenu *AMenu) {
+        QStringList r;
+        for (QAction *a : AMenu->actions())
+            r << (a->isSeparator() ? QStringLiteral("-") : a->menu() ? a->menu()->objectName() : a->objectName());
+        return r;
+    };
+    EXPECT_EQ(names(window->smiView), QStringList({"acSetup", "acClientList", "-", "acRefresh", "acRefreshAll", "-",
+                                                   "smiThemes", "acMinimizeToTray"}));
+    EXPECT_EQ(names(window->smiHelp), QStringList({"TBXItem45", "-", "acHelp", "acAbout", "-", "acViewDataBase"}));
+    EXPECT_EQ(names(window->smiReferences), QStringList({"acReferences"}));
+    EXPECT_EQ(names(window->tbxImport), QStringList({"acImportClientDebts", "acClientDebtsFiles"}));
+    // The reports come first, the claims and debtors last.
+    const QStringList additional = names(window->smiAdditional);
+    EXPECT_EQ(additional.mid(0, 12), QStringList({"acAllPaySums", "acAllPayBills", "acAllPayments", "acAllBills",
+                                                  "acAllPaymentsByBills", "acAllPaymentsByPeriods", "acAllDebtsByPeriods",
+                                                  "acAllCharges", "acAllBalance", "acAllAccountBalance", "acAllPrepayments",
+                                                  "-"}));
+    EXPECT_EQ(additional.mid(additional.size() - 7),
+              QStringList({"-", "acClientClaim", "tbxsiCreateClaimsOrNotiications", "acAllClaims", "-", "acJTClientDebts",
+                           "acAllClientDebtsNotifications"}));
+    EXPECT_TRUE(additional.contains(QStringLiteral("smiExportPayments")));
+    EXPECT_EQ(names(window->tbxsiCreateClaimsOrNotiications),
+              QStringList({"acCreateClaimsForClients", "acCreateAddressesForClients", "acCreateNotificationsForClients"}));
+
+    QApplication::processEvents();
+    auto *split = window->findChild<QSplitter *>(QStringLiteral("swSplitter1"));
+    ASSERT_TRUE(split);
+    const int width = split->sizes().value(0);
+    ASSERT_GT(width, 0);
+    window->acClientList->trigger();
+    EXPECT_EQ(split->sizes().value(0), 0);
+    window->acClientList->trigger();
+    EXPECT_EQ(split->sizes().value(0), width);
+
+    window->UpdateActions();
+    EXPECT_FALSE(window->TBXItem45->isVisible());
+    GlobalConfig()->WriteString(QStringLiteral("server"), QStringLiteral("bug_report_site"), QStringLiteral("https://support.example"));
+    window->UpdateActions();
+    EXPECT_TRUE(window->TBXItem45->isVisible());
+    const QString url = TfrmMain::SupportPageURL();
+    EXPECT_TRUE(url.startsWith(QStringLiteral("https://support.example/bug_report_page.php?custom_field_4=bxPOS&custom_field_5=")))
+        << url.toStdString();
+}
+
 TEST_F(PosMainWindow, TheAdditionalMenuShot)
 {
     bvxtest::exec(c.get(), "update client_side_features set value = 'KORVALD' where name = 'CLIENT_NAME'");
     TbvxFeatures::Reset();
-    window->resize(1100, 640);
+    // The whole menu, reports to debtors, fits the picture.
+    window->resize(1100, 720);
     ASSERT_EQ(window->Search(QStringLiteral("кассовый")), 1);
     QApplication::processEvents();
     EXPECT_EQ(window->acR4_5_import->text(), QStringLiteral("загрузить"));

@@ -6,6 +6,7 @@
 #include "data_module.h"
 #include "main_window.h"
 #include "payments/payment_tabs.h"
+#include "pos_reports_menu.h"
 #include "pos_report_frame.h"
 #include "pos_script_functions.h"
 #include "accounts_tab.h"
@@ -35,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QComboBox>
@@ -115,10 +117,19 @@ protected:
     // The report window of the kind opened from the menu, its frame refreshed for the period.
     TframePosReport *Open(TPosReport AKind, const QDate &AFrom, const QDate &ATo)
     {
-        QAction *a = window->findChild<QAction *>(u"acPosReport%1"_qs.arg(int(AKind)));
+        QAction *a = window->findChild<QAction *>(PosReportActionName(AKind));
         EXPECT_TRUE(a) << int(AKind);
         if (!a)
             return nullptr;
+        // Two kinds belong to given installations.
+        if (AKind == prAllPaymentsByPeriods || AKind == prAllDebtsByPeriods) {
+            exec(c.get(), std::string("insert into client_side_features (name, value) values ('CLIENT_NAME', '")
+                              + (AKind == prAllPaymentsByPeriods ? "BELVRAX" : "KORVALD")
+                              + "') on conflict (name) do update set value = excluded.value");
+            TbvxFeatures::Reset();
+        }
+        window->UpdateActions();
+        EXPECT_TRUE(a->isEnabled()) << int(AKind);
         a->trigger();
         QApplication::processEvents();
         TframePosReport *f = nullptr;
@@ -519,6 +530,56 @@ TEST_F(PosReportsWindow, ScriptsReadTheCurrentClientAndTheAccountsPeriod)
     EXPECT_EQ(vars.value(u"client"_qs).toString(), QString::number(client));
     EXPECT_EQ(vars.value(u"from"_qs).toString(), u"2026-11"_qs);
     EXPECT_EQ(vars.value(u"to"_qs).toString(), u"set"_qs);
+}
+
+// The results of the debtor notifications: only finished ones (calls made, letters sent) of the
+// period, of the kind chosen, with their result named.
+TEST_F(PosReportsWindow, DebtorNotificationResultsOfThePeriodByKind)
+{
+    const auto history = [&](const char *ADate, int AState, int AType, int AResult, const char *ANumber) {
+        exec(c.get(), "insert into jt_client_debts_history (client_id, notification_date, notification_state, notification_type, "
+                      "notify_result, notify_number, notify_length) values (" + S(client) + ", '" + ADate + "', "
+                          + std::to_string(AState) + ", " + std::to_string(AType) + ", " + std::to_string(AResult) + ", '"
+                          + ANumber + "', 12)");
+    };
+    history("2026-12-03 10:00", 5, 0, 2, "+79990000001");
+    history("2026-12-04 11:00", 5, 1, 1, "debtor@client.example");
+    history("2026-12-05 12:00", 1, 0, 2, "+79990000002");  // marked notified by hand: no result
+    history("2026-11-30 23:59", 5, 0, 0, "+79990000003");  // before the period
+    history("2027-01-01 00:00", 5, 1, 2, "late@client.example");
+    TframePosReport *f = Open(prAllClientDebtsNotifications, QDate(2026, 12, 1), QDate(2026, 12, 31));
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->tbNotificationType->isVisibleTo(f));
+    const auto rows = [&] {
+        QStringList r;
+        TbuDataContainer *d = f->Container();
+        for (int i = 0; i < d->Records()->Count(); ++i) {
+            TbuRecord rec = d->Records()->At(i);
+            if (d->FieldByName(u"client_id"_qs)->AsInt64(rec) == client)
+                r << d->FieldByName(u"notify_number"_qs)->AsString(rec) + u'|'
+                         + d->FieldByName(u"notification_type_name"_qs)->AsString(rec) + u'|'
+                         + d->FieldByName(u"notify_result_name"_qs)->AsString(rec);
+        }
+        return r;
+    };
+    EXPECT_EQ(rows(), QStringList({u"+79990000001|Обзвон|Успешное оповещение"_qs,
+                                   u"debtor@client.example|Отсылка|Ошибка при попытке уведомления клиенту"_qs}));
+    f->cmbNotificationType->setCurrentIndex(2);
+    f->Refresh();
+    EXPECT_EQ(rows(), QStringList({u"debtor@client.example|Отсылка|Ошибка при попытке уведомления клиенту"_qs}));
+
+    // Followed in real time: the timer runs while the box is ticked and the newest result is current.
+    EXPECT_FALSE(f->tmRealTime->isActive());
+    EXPECT_GE(f->tmRealTime->interval(), 20000);
+    f->cmbNotificationType->setCurrentIndex(0);
+    f->chbRealTime->setChecked(true);
+    EXPECT_TRUE(f->tmRealTime->isActive());
+    f->Refresh();
+    TbuDataContainer *d = f->Container();
+    ASSERT_GT(d->Records()->Count(), 0);
+    EXPECT_EQ(f->CurrentRecord(), d->Records()->At(d->Records()->Count() - 1));
+    f->chbRealTime->setChecked(false);
+    EXPECT_FALSE(f->tmRealTime->isActive());
 }
 
 TEST_F(PosReportsWindow, EveryReportKindShot)

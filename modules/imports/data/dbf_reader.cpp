@@ -39,8 +39,10 @@ TDbfTable ReadDbf(const QByteArray &B, TCodePage ACodePage)
         const qsizetype nul = name.indexOf('\0');
         if (nul >= 0)
             name.truncate(nul);
-        const int len = quint8(B[at + 16]);
-        fields << TField{offset, len, B[at + 11]};
+        const char type = B[at + 11];
+        // Long character fields keep the high byte of their length where the decimals would be.
+        const int len = quint8(B[at + 16]) + (type == 'C' ? 256 * quint8(B[at + 17]) : 0);
+        fields << TField{offset, len, type};
         t.Fields << FromCodePage(name, ACodePage).trimmed();
         offset += len;
     }
@@ -54,13 +56,23 @@ TDbfTable ReadDbf(const QByteArray &B, TCodePage ACodePage)
             continue;
         QStringList values;
         for (const TField &f : fields) {
+            // Memo and binary fields point into another file: they give nothing.
+            if (f.Type == 'M' || f.Type == 'G' || f.Type == 'B' || f.Type == 'P') {
+                values << QString();
+                continue;
+            }
             const QByteArray raw = B.mid(at + f.Offset, f.Length);
             QString v = FromCodePage(raw, ACodePage);
             v = f.Type == 'C' ? v.trimmed() : QString::fromLatin1(raw).trimmed();
+            // The engine's values hold 255 characters at most.
+            if (v.size() > 255)
+                v.truncate(255);
             if (f.Type == 'D' && v.size() == 8) // yyyymmdd as the engine's dd.mm.yyyy
                 v = v.mid(6, 2) + u'.' + v.mid(4, 2) + u'.' + v.left(4);
+            // An unknown logical value ("?" or blank) is no value.
             if (f.Type == 'L')
-                v = (v == u'T' || v == u't' || v == u'Y' || v == u'y') ? QStringLiteral("1") : QStringLiteral("0");
+                v = v.isEmpty() || v == u'?' ? QString()
+                    : (v == u'T' || v == u't' || v == u'Y' || v == u'y') ? QStringLiteral("1") : QStringLiteral("0");
             values << v;
         }
         t.Records << values;

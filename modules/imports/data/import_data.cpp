@@ -46,6 +46,8 @@ QList<TImportTargetField> TImportData::ContainerFields(const TbuDataContainer *A
             type = TImportFieldType::String;
             break;
         case ftuCurrency:
+            type = TImportFieldType::Currency;
+            break;
         case ftuFloat:
             type = TImportFieldType::Decimal;
             break;

@@ -365,6 +365,42 @@ bool IsSQLFormat(const QString &AFormat)
     return AFormat.size() >= 5 && AFormat.left(4).toUpper() == QStringLiteral("SQL:");
 }
 
+namespace {
+
+// Decimal text ("-12.34567") rounded to APlaces, half away from zero, without going through a double.
+QString RoundDecimalText(const QString &ANumber, int APlaces)
+{
+    const bool negative = ANumber.startsWith(u'-');
+    QString whole = (negative ? ANumber.mid(1) : ANumber).section(u'.', 0, 0);
+    QString frac = ANumber.section(u'.', 1, 1);
+    if (whole.isEmpty())
+        whole = QStringLiteral("0");
+    if (frac.size() <= APlaces)
+        return ANumber;
+    const bool up = frac.at(APlaces) >= u'5';
+    QString digits = whole + frac.left(APlaces);
+    if (up) {
+        int i = int(digits.size()) - 1;
+        while (i >= 0 && digits.at(i) == u'9') {
+            digits[i] = u'0';
+            --i;
+        }
+        if (i < 0)
+            digits.prepend(u'1');
+        else
+            digits[i] = QChar(digits.at(i).unicode() + 1);
+    }
+    QString r = digits.left(digits.size() - APlaces) + u'.' + digits.right(APlaces);
+    while (r.endsWith(u'0'))
+        r.chop(1);
+    if (r.endsWith(u'.'))
+        r.chop(1);
+    const bool zero = r.count(u'0') + r.count(u'.') == r.size();
+    return negative && !zero ? u'-' + r : r;
+}
+
+} // namespace
+
 QVariant ConvertImportValue(const QString &AValue, const QString &AFormat, TImportFieldType AType, int AMaxSize)
 {
     if (AValue.isEmpty())
@@ -381,6 +417,7 @@ QVariant ConvertImportValue(const QString &AValue, const QString &AFormat, TImpo
         return AType == TImportFieldType::Date ? QVariant(dt->date()) : QVariant(*dt);
     }
     case TImportFieldType::Decimal:
+    case TImportFieldType::Currency:
     case TImportFieldType::Integer:
     case TImportFieldType::Boolean: {
         QString n = CleanNumber(AValue);
@@ -394,6 +431,8 @@ QVariant ConvertImportValue(const QString &AValue, const QString &AFormat, TImpo
             n.chop(1);
         if (AType == TImportFieldType::Decimal)
             return n;
+        if (AType == TImportFieldType::Currency)
+            return RoundDecimalText(n, 4);
         const qint64 whole = n.section(u'.', 0, 0).toLongLong();
         if (AType == TImportFieldType::Boolean)
             return whole != 0;

@@ -65,7 +65,8 @@ QString DecodeImportText(const QByteArray &ABytes, TFileCharset ACharset);
 QStringList SplitCsvLine(const QString &ALine, QChar ASeparator);
 
 // Conversion of one file text.
-enum class TImportFieldType { String, Integer, Decimal, Date, DateTime, Boolean };
+// Currency is a decimal kept to four places, as the containers keep money.
+enum class TImportFieldType { String, Integer, Decimal, Date, DateTime, Boolean, Currency };
 // Digits, a leading minus and the first decimal mark (as a point); "" when nothing is left.
 QString CleanNumber(const QString &S);
 // Positional mask of Y M D H N S letters; nullopt for an impossible date.

@@ -289,7 +289,9 @@ QList<TDebtorRoutines::TDebtDetail> TDebtorRoutines::Details(TbuDBConnection *AD
                        "       coalesce(x.checked, 0) checked, coalesce(x.state, 0) state, d.type, c.code,"
                        "       x.account_id, a.name account_name, x.bill_id,"
                        "       coalesce(b.bill_number, x.bill_id::text) bill_name, b.begin_date, b.end_date, b.bill_date,"
-                       "       x.currency, x.debt::text debt, x.text, d.debt::text debtor_debt, d.date_on, d.date_from"
+                       "       x.currency, x.debt::text debt, x.text, d.debt::text debtor_debt, d.date_on, d.date_from,"
+                       "       case when x.jt_client_debts_details_id is not null"
+                       "            then bvx_debtors.detail_text(x.jt_client_debts_details_id) end notify_text"
                        "  from jt_client_debts d join clients c on c.client_id = d.client_id"
                        "  left join jt_client_debts_details x on x.jt_client_debts_id = d.jt_client_debts_id"
                        "  left join accounts a on a.account_id = x.account_id"
@@ -316,6 +318,7 @@ QList<TDebtorRoutines::TDebtDetail> TDebtorRoutines::Details(TbuDBConnection *AD
         d.Currency = o.value(u"currency").toString();
         d.Debt = o.value(u"debt").toString();
         d.Text = o.value(u"text").toString();
+        d.NotifyText = o.value(u"notify_text").toString();
         d.DebtorDebt = o.value(u"debtor_debt").toString();
         d.DateOn = D(o.value(u"date_on"));
         d.DateFrom = D(o.value(u"date_from"));
@@ -325,6 +328,26 @@ QList<TDebtorRoutines::TDebtDetail> TDebtorRoutines::Details(TbuDBConnection *AD
         out << d;
     }
     return out;
+}
+
+QList<TDebtorRoutines::TDetailChoice> TDebtorRoutines::DetailChoices(TbuDBConnection *ADB, qint64 ADetailId)
+{
+    QList<TDetailChoice> out;
+    for (const QJsonValue &v : JsonRows(ADB, QStringLiteral("select * from bvx_debtors.detail_choices(:1)"), QVariantList{ADetailId})) {
+        const QJsonObject o = v.toObject();
+        out << TDetailChoice{o.value(u"kind").toString() == u"B", o.value(u"id").toVariant().toLongLong(),
+                             o.value(u"name").toString(), o.value(u"currency").toString()};
+    }
+    return out;
+}
+
+void TDebtorRoutines::EditDetail(TbuDBConnection *ADB, qint64 ADetailId, qint64 AAccountId, qint64 ABillId,
+                                 const QString &ADebt, const QString &AText)
+{
+    const QVariant nullId(QMetaType(QMetaType::LongLong));
+    Call(ADB, QStringLiteral("call bvx_debtors.edit_detail(:1, :2, :3, cast(nullif(:4, '') as numeric), :5)"),
+         QVariantList{ADetailId, AAccountId ? QVariant(AAccountId) : nullId, ABillId ? QVariant(ABillId) : nullId,
+                      ADebt.trimmed(), AText});
 }
 
 void TDebtorRoutines::SetDetailsChecked(TbuDBConnection *ADB, const QList<qint64> &ADetailIds, bool AChecked)

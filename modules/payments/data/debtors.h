@@ -99,8 +99,23 @@ public:
         bool Checked = false;
         int State = 0, Type = 0;
         QString ClientCode, AccountName, BillName, Currency, Debt, Text, DebtorDebt;
+        // The text the detail is notified with: its own, else the one of the calculation mode.
+        QString NotifyText;
         QDate DateOn, DateFrom, BillBegin, BillEnd, BillDate;
     };
+    // A balance account or bill a detail may be set to.
+    struct TDetailChoice
+    {
+        bool IsBill = false;
+        qint64 Id = 0;
+        QString Name, Currency;
+    };
+    // The debtor's client's balance accounts and its bills of the debtor's period.
+    static QList<TDetailChoice> DetailChoices(TbuDBConnection *ADB, qint64 ADetailId);
+    // One detail changed (0: no account or bill; an empty debt is none; an empty text gives the
+    // mode's text); the debtor row and its history stay.
+    static void EditDetail(TbuDBConnection *ADB, qint64 ADetailId, qint64 AAccountId, qint64 ABillId,
+                           const QString &ADebt, const QString &AText);
     // The details of the rows Debtors() gives for the same period and filter, in the same order.
     static QList<TDebtDetail> Details(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo,
                                       const TClientFilter &AFilter);

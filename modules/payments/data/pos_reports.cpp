@@ -93,6 +93,7 @@ bool TPosReports::IsSupported(TPosReport AKind)
     case prAllPaymentsByPeriods:
     case prAllDebtsByPeriods:
     case prAllBills:
+    case prAllClientDebtsNotifications:
         return true;
     default:
         return false;
@@ -196,6 +197,13 @@ void TPosReports::Bind(TPosReport AKind, const TPosReportParams &P, TbuBindVaria
     case prAllPaymentsByPeriods:
         B->Add(u"date_from"_qs, Moment(P.From));
         B->Add(u"last_day"_qs, Moment(P.To));
+        break;
+    case prAllClientDebtsNotifications:
+        B->Add(u"date_from"_qs, Moment(P.From));
+        B->Add(u"date_to"_qs, After(P.To));
+        B->Add(u"notification_type"_qs, P.NotificationType == 0 || P.NotificationType == 1
+                                            ? QVariant(qint64(P.NotificationType))
+                                            : QVariant(QMetaType(QMetaType::LongLong)));
         break;
     case prAllDebtsByPeriods:
         B->Add(u"last_day"_qs, Moment(P.To));

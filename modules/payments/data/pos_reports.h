@@ -60,6 +60,7 @@ struct TPosReportParams
     int DebtsMode = 0;            // debts by contracts (0) or by balance accounts (1)
     int CalcDebtMode = 0;         // the balance beside debts: by documents (0) or by the journal (1)
     qint64 ClientId = 0;          // the client of the client kinds
+    int NotificationType = -1;    // debtor notifications: 0 calls, 1 letters, -1 both
 };
 
 class TPosReports

@@ -84,6 +84,47 @@ TEST(ImportFiles, PositionalTextBankClientTextAndDbf)
     EXPECT_THROW(ReadDbf(QByteArray("no dbf"), TCodePage::Cp866), EbvxException);
 }
 
+// dBASE values the engine cannot take as they stand: blank dates and numbers, an unknown logical,
+// a memo (its text lives in another file) and a character value longer than 255.
+TEST(ImportFiles, DbfBlankUnknownMemoAndLongValues)
+{
+    struct TField
+    {
+        const char *Name;
+        char Type;
+        int Length;
+    };
+    const TField layout[] = {{"DT", 'D', 8}, {"SUM", 'N', 6}, {"OK", 'L', 1}, {"NOTE", 'M', 10}, {"TEXT", 'C', 300}};
+    int record = 1;
+    for (const TField &f : layout)
+        record += f.Length;
+    const int header = 32 + int(std::size(layout)) * 32 + 1;
+    QByteArray dbf(32, '\0');
+    dbf[0] = 3;
+    dbf[4] = 2;
+    dbf[8] = char(header & 0xFF);
+    dbf[9] = char(header >> 8);
+    dbf[10] = char(record & 0xFF);
+    dbf[11] = char(record >> 8);
+    for (const TField &f : layout) {
+        QByteArray d(32, '\0');
+        d.replace(0, int(qstrlen(f.Name)), f.Name);
+        d[11] = f.Type;
+        d[16] = char(f.Length & 0xFF);
+        d[17] = char(f.Length >> 8);
+        dbf += d;
+    }
+    dbf += '\x0D';
+    const QByteArray text = QByteArray(290, 'x') + QByteArray(10, 'y');
+    dbf += ' ' + QByteArray(8, ' ') + QByteArray(6, ' ') + "?" + QByteArray("        12") + text;
+    dbf += ' ' + QByteArray("20261205") + QByteArray("  12.5") + "T" + QByteArray(10, ' ') + QByteArray("short").leftJustified(300, ' ');
+    const TDbfTable d = ReadDbf(dbf, TCodePage::Cp866);
+    EXPECT_EQ(d.Fields, (QStringList{"DT", "SUM", "OK", "NOTE", "TEXT"}));
+    ASSERT_EQ(d.Records.size(), 2);
+    EXPECT_EQ(d.Records[0], (QStringList{QString(), QString(), QString(), QString(), QString(255, u'x')}));
+    EXPECT_EQ(d.Records[1], (QStringList{"05.12.2026", "12.5", "1", QString(), "short"}));
+}
+
 TEST(ImportFiles, AMappingRowReadsByNameFallsBackToItsNumberAndCutsPositionalTextByStartAndWidth)
 {
     TImportTable csv;
@@ -149,6 +190,11 @@ TEST(ImportFiles, ValuesConvertByTheFieldsType)
         {"1,234.56", "", TImportFieldType::Decimal, 0, QStringLiteral("1.23456")},
         {"-7", "", TImportFieldType::Integer, 0, QVariant(qint64(-7))},
         {"руб.", "", TImportFieldType::Decimal, 0, QVariant()},
+        // Money keeps four places, rounded half away from zero.
+        {"1.23456", "", TImportFieldType::Currency, 0, QStringLiteral("1.2346")},
+        {"-2,99995", "", TImportFieldType::Currency, 0, QStringLiteral("-3")},
+        {"-0.00004", "", TImportFieldType::Currency, 0, QStringLiteral("0")},
+        {"1 234,5", "", TImportFieldType::Currency, 0, QStringLiteral("1234.5")},
         {"0123456789AB", "", TImportFieldType::String, 10, QStringLiteral("0123456789")},
         {" 01.02.2021 10:15 ", "", TImportFieldType::DateTime, 0, QDateTime(QDate(2021, 2, 1), QTime(10, 15))},
         {"01.02.2021", "", TImportFieldType::Date, 0, QDate(2021, 2, 1)},
@@ -268,7 +314,7 @@ TEST(ImportFiles, AContainerOffersItsFieldsAsItsImportElementSays)
     ASSERT_EQ(fields.size(), 5);
     EXPECT_EQ(fields[1].Type, TImportFieldType::String);
     EXPECT_EQ(fields[1].MaxSize, 20);
-    EXPECT_EQ(fields[2].Type, TImportFieldType::Decimal);
+    EXPECT_EQ(fields[2].Type, TImportFieldType::Currency);
     EXPECT_EQ(fields[3].Type, TImportFieldType::DateTime);
     EXPECT_EQ(fields[4].Type, TImportFieldType::Integer);
     EXPECT_EQ(captions.value(1), QStringLiteral("Имя"));

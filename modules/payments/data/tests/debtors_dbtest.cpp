@@ -523,6 +523,68 @@ TEST_F(Debtors, ALetterOfAMailingDebtorGetsItsResultFromTheMailSender)
     }
 }
 
+// A mailing debtor with marked details is told of each marked detail in its text (its own, or
+// the one of the calculation mode); an unmarked detail stays out of the letter.
+TEST_F(Debtors, ALetterTellsOfTheMarkedDetailsInTheirTexts)
+{
+    DemoBillsOf7();
+    exec(c.get(), "delete from joper where remark = 'test-details';"
+                  "update jt_client_debts_options set calc_debt_mode = 0, calc_debt_options = 1");
+    R::Recreate(db.get(), QDate(2026, 11, 30), {}, {});
+    exec(c.get(), "update jt_client_debts set type = 1, mails = 'popov@example.org', checked = 1 where client_id = 7;"
+                  "update jt_client_debts set checked = 0 where client_id <> 7");
+    QList<qint64> details;
+    for (const auto &d : R::Details(db.get(), QDate(2026, 11, 1), QDate(2026, 11, 30), {}))
+        if (d.ClientId == 7)
+            details << d.DetailId;
+    ASSERT_EQ(details.size(), 2);
+    const auto letter = [&] {
+        return Q("select q.message from mail_queue q join jt_client_debts_history h using (mail_queue_id)"
+                 " join jt_client_debts d using (jt_client_debts_id) where d.client_id = 7 order by h.history_id desc limit 1");
+    };
+    // One detail marked, with the mode's text.
+    R::SetDetailsChecked(db.get(), {details[0]}, true);
+    ASSERT_EQ(R::QueueMails(db.get()), 1);
+    std::string text = letter();
+    EXPECT_NE(text.find("По счёту Б-000072 на 30.11.2026 за Вами числится задолженность 225.00 RUB"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Б-000073"), std::string::npos) << text;
+    // Both marked, the second with a text of its own; the letter gets both, in their order.
+    exec(c.get(), "update mail_queue set process_state = 'error', process_msg = 'x' where process_state not in ('sent', 'error')");
+    R::EditDetail(db.get(), details[1], 7, std::stoll(Q("select bill_id from bills where bill_number = 'Б-000073'")), "450",
+                  QStringLiteral("Счёт Б-000073 оплатите до 10.12.2026"));
+    R::SetDetailsChecked(db.get(), details, true);
+    ASSERT_EQ(R::QueueMails(db.get()), 1);
+    text = letter();
+    const auto first = text.find("Б-000072"), second = text.find("Счёт Б-000073 оплатите до 10.12.2026");
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_NE(second, std::string::npos) << text;
+    EXPECT_LT(first, second);
+}
+
+// A debtor called with marked details is told the debt of those details, not the whole debt.
+TEST_F(Debtors, ACallTellsTheDebtOfTheMarkedDetails)
+{
+    DemoBillsOf7();
+    exec(c.get(), "delete from joper where remark = 'test-details';"
+                  "update jt_client_debts_options set calc_debt_mode = 0, calc_debt_options = 1");
+    R::SaveOptions(db.get(), {{QStringLiteral("files_path"), QStringLiteral("outgoing")},
+                              {QStringLiteral("call_limit"), QStringLiteral("00:00-24:00")}});
+    R::Recreate(db.get(), QDate(2026, 11, 30), {}, {});
+    exec(c.get(), "update jt_client_debts set type = 0, phones = '+79161234567', checked = case client_id when 7 then 1 else 0 end");
+    QList<qint64> details;
+    for (const auto &d : R::Details(db.get(), QDate(2026, 11, 1), QDate(2026, 11, 30), {}))
+        if (d.ClientId == 7)
+            details << d.DetailId;
+    ASSERT_EQ(details.size(), 2);
+    R::SetDetailsChecked(db.get(), {details[1]}, true);
+    QTemporaryDir root;
+    bvxtest::TTelephonySim sim(root.filePath(QStringLiteral("outgoing")));
+    EXPECT_EQ(TDebtorNotifyJob::PlaceCalls(db.get(), root.path()).Placed, 1);
+    ASSERT_EQ(sim.Pending().size(), 1);
+    const QString text = sim.Text(sim.Pending().value(0));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nSet: DEBT=450.00\n"))) << text.toStdString();
+}
+
 TEST_F(Debtors, TheDiallingJobSpoolsCheckedCallsAndReadsTheServersAnswersIntoTheHistory)
 {
     R::Process(db.get(), 0, {ImportDemo(kAge)});
