@@ -1,6 +1,8 @@
 // The all-clients list and the client choosers (see the header).
 #include "clientcard/all_clients.h"
 
+#include "shell/client_choosers.h"
+
 #include "clientcard/client_card.h"
 #include "clientcard/client_group_combo.h"
 #include "clientcard/data/client_search.h"
@@ -763,4 +765,8 @@ void ShowAllClients(QWidget *AOwner)
 void RegisterAllClientsClasses()
 {
     TbvxClassRegistry::Register<TframeClients>();
+    ClientChoosers().ChooseClient = [](QWidget *AOwner, qint64 &AClientID, QString &AClientName, qint64 AGroupID) {
+        return ChooseClient(AOwner, AClientID, AClientName, AGroupID, true);
+    };
+    ClientChoosers().ChooseClients = &ChooseClients;
 }

@@ -4,6 +4,7 @@
 #include "reports/data/report_script_data.h"
 
 #include "report/report_bindings.h"
+#include "shell/client_choosers.h"
 
 #include "containers/data_container.h"
 #include "containers/field_lists.h"
@@ -272,6 +273,35 @@ QJSValue ExportDataSet(const TrCall &C)
     return QJSValue(true);
 }
 
+QJSValue SelectClient(const TrCall &C)
+{
+    if (!ClientChoosers().ChooseClient)
+        throw EbvxException(QStringLiteral("Выбор клиента недоступен в этой программе"));
+    qint64 id = 0;
+    const QJSValue in = C.Arg(0).property(QStringLiteral("value"));
+    if (in.isNumber() || in.isString())
+        id = in.toString().toLongLong();
+    QString name = VarText(C, 1);
+    if (!ClientChoosers().ChooseClient(QApplication::activeWindow(), id, name, C.Int(2)))
+        return QJSValue(false);
+    C.SetVar(0, ToScriptValue(C.Engine(), QVariant(id)));
+    C.SetVar(1, QJSValue(name));
+    return QJSValue(true);
+}
+
+QJSValue SelectClients(const TrCall &C)
+{
+    if (!ClientChoosers().ChooseClients)
+        throw EbvxException(QStringLiteral("Выбор клиентов недоступен в этой программе"));
+    QString ids = VarText(C, 0), names = VarText(C, 1);
+    const int count = ClientChoosers().ChooseClients(QApplication::activeWindow(), ids, names, C.Int(2));
+    if (count != 0) {
+        C.SetVar(0, QJSValue(ids));
+        C.SetVar(1, QJSValue(names));
+    }
+    return QJSValue(count);
+}
+
 QJSValue SelectServiceGroupID(const TrCall &C)
 {
     TbuDBConnection *db = CurrentDBConnection();
@@ -302,6 +332,20 @@ void RegisterScriptFunctions()
 {
     static const bool done = [] {
         TrBindingRegistry &R = TrBindingRegistry::Global();
+        R.AddGlobal(QStringLiteral("SelectClient"),
+                    QStringLiteral("function SelectClient(var ClientID: Integer; var ClientName: string; ClientGroupID: Integer = 0): Boolean"),
+                    kCategory,
+                    QStringLiteral("Функция показывает диалог выбора клиента. Необязательный параметр ClientGroupID включает "
+                                   "фильтр по группе клиентов."),
+                    SelectClient);
+        R.AddGlobal(QStringLiteral("SelectClients"),
+                    QStringLiteral("function SelectClients(var ClientsIDs, ClientsNames: string; ClientGroupID: Integer = 0): Integer"),
+                    kCategory,
+                    QStringLiteral("Функция показывает диалог выбора нескольких клиентов. Необязательный параметр ClientGroupID "
+                                   "включает фильтр по группе клиентов. Результат выполнения функции содержит кол-во выбранных "
+                                   "клиентов. В ClientsIDs возвращается список ID, разделённых запятой (для подстановки в "
+                                   "SLQ-запросы как IN параметр)"),
+                    SelectClients);
         R.AddGlobal(QStringLiteral("SelectObjects"),
                     QStringLiteral("function SelectObjects(DataSet: TbvxCustomContainer; const KeyField, DisplayField: string; "
                                    "var Values: string; var Count: Integer; const Caption: string = ''): Boolean"),

@@ -12,6 +12,7 @@
 #include "report/report_engine.h"
 #include "reports/data/report_components.h"
 #include "reports/data/report_script_bindings.h"
+#include "shell/client_choosers.h"
 
 #include <gtest/gtest.h>
 
@@ -164,4 +165,51 @@ TEST_F(ScriptFunctions, ViewingAndExportingNeedRows)
     exported.clear();
     EXPECT_EQ(Run(QStringLiteral("return ExportDataSet(N, 'Пусто');")), QStringLiteral("false"));
     EXPECT_TRUE(exported.isEmpty()) << "no dialog over no rows";
+}
+
+// The client choosers of the program: the var arguments come back only on OK; a program without
+// clients says so.
+TEST_F(ScriptFunctions, SelectClientAndSelectClientsWriteBackOnlyWhatWasChosen)
+{
+    const TClientChoosers kept = ClientChoosers();
+    ClientChoosers() = {};
+    EXPECT_TRUE(Run(QStringLiteral("var id = {value: 0}, n = {value: ''}; return SelectClient(id, n);"))
+                    .contains(QStringLiteral("Выбор клиента недоступен в этой программе")));
+    qint64 seenId = 0, seenGroup = 0;
+    bool ok = true;
+    ClientChoosers().ChooseClient = [&](QWidget *, qint64 &AId, QString &AName, qint64 AGroup) {
+        seenId = AId;
+        seenGroup = AGroup;
+        AId = 9007199254740993LL;
+        AName = QStringLiteral("Иванов");
+        return ok;
+    };
+    QString seenIds;
+    int count = 30;
+    ClientChoosers().ChooseClients = [&](QWidget *, QString &AIds, QString &ANames, qint64) {
+        seenIds = AIds;
+        if (count) {
+            AIds = QStringLiteral("1,2,3");
+            ANames = QStringLiteral("А,Б,В");
+        }
+        return count;
+    };
+    EXPECT_EQ(Run(QStringLiteral("var id = {value: 5}, n = {value: 'x'}; var r = SelectClient(id, n, 7);"
+                                 "return r + '|' + id.value + '|' + n.value;")),
+              QStringLiteral("true|9007199254740993|Иванов")) << "an id past 2^53 stays exact";
+    EXPECT_EQ(seenId, 5);
+    EXPECT_EQ(seenGroup, 7);
+    ok = false;
+    EXPECT_EQ(Run(QStringLiteral("var id = {value: 5}, n = {value: 'x'}; var r = SelectClient(id, n);"
+                                 "return r + '|' + id.value + '|' + n.value;")),
+              QStringLiteral("false|5|x"));
+    EXPECT_EQ(Run(QStringLiteral("var ids = {value: '4,5'}, n = {value: ''}; var r = SelectClients(ids, n);"
+                                 "return r + '|' + ids.value + '|' + n.value;")),
+              QStringLiteral("30|1,2,3|А,Б,В"));
+    EXPECT_EQ(seenIds, QStringLiteral("4,5")) << "the clients listed first";
+    count = 0;
+    EXPECT_EQ(Run(QStringLiteral("var ids = {value: '4,5'}, n = {value: 'y'}; var r = SelectClients(ids, n);"
+                                 "return r + '|' + ids.value + '|' + n.value;")),
+              QStringLiteral("0|4,5|y"));
+    ClientChoosers() = kept;
 }

@@ -1,0 +1,7 @@
+#include "shell/client_choosers.h"
+
+TClientChoosers &ClientChoosers()
+{
+    static TClientChoosers choosers;
+    return choosers;
+}
