@@ -202,6 +202,23 @@ TEST_F(UsageRecords, BillingRatesStagedOnceAndMakesMonthPartitions)
     EXPECT_EQ(scalar(db.get(), "select processed_rec from jt_status where jt_code = 'BILLING'"), "0");
 }
 
+// The share-out of included traffic after a rating batch locks its group-months; a batch of more
+// of them than the server's lock table holds (64 per connection here) is shared out all the same,
+// where a lock for each ran the table out ("out of shared memory").
+TEST_F(UsageRecords, ABatchOfMoreGroupMonthsThanTheLockTableHoldsIsSharedOut)
+{
+    const std::string pairs = scalar(db.get(), "select current_setting('max_locks_per_transaction')::int "
+                                               "* (current_setting('max_connections')::int + 10) * 2");
+    exec(db.get(), "begin");
+    EXPECT_EQ(scalar(db.get(), "select bvx_periodic.apply_prepaid(array(select -g::bigint from generate_series(1, " + pairs +
+                                   ") g), array(select timestamp '2026-01-01' + (g % 12) * interval '1 month' "
+                                   "from generate_series(1, " + pairs + ") g))"),
+              "0");
+    EXPECT_LT(std::stoi(scalar(db.get(), "select count(*) from pg_locks where locktype = 'advisory' and pid = pg_backend_pid()")),
+              1000);
+    exec(db.get(), "rollback");
+}
+
 // A service without a plan group is rated by the detail of its group's package in force, the one
 // naming the service's type before a general one; before the package and past a detail's last
 // day the record has no plan.
