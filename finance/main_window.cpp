@@ -135,6 +135,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     for (int i = 0; i < 4; ++i)
         if (tbxStatusBar && tbxStatusBar->Panel(i))
             tbxStatusBar->Panel(i)->SetCaption(QString());
+    acIdleEventerUpdate();
     PrepareTabs();
     UpdateActions();
 }
