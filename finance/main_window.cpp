@@ -170,6 +170,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
         connect(TrayIcon, &QSystemTrayIcon::activated, this, [this] { bvxwin::RestoreFromTray(this, TrayIcon); });
     }
     acMinimizeToTray->setChecked(GlobalReadBoolean(objectName(), QStringLiteral("acMinimizeToTray"), false));
+    acIdleEventerUpdate();
     PrepareTabs();
     UpdateActions();
 }
