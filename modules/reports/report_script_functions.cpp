@@ -331,8 +331,6 @@ QJSValue SelectServiceGroupID(const TrCall &C)
 
 // ---- the data-set view
 
-std::function<int(TswDataForm *)> DataSetViewShowHook = [](TswDataForm *AForm) { return AForm->ShowModal(); };
-
 TbvxDataSetView::TbvxDataSetView() = default;
 TbvxDataSetView::~TbvxDataSetView() = default;
 
@@ -432,7 +430,7 @@ bool TbvxDataSetView::Execute(const QString &ASection)
     };
     std::unique_ptr<TswDataForm> form(CreateFramer(QApplication::activeWindow(), TswDataFrameClass::Of<TswDataFrameWrapper>(),
                                                    dtDialog, {}, {}, callback));
-    return DataSetViewShowHook(form.get()) == mrOk;
+    return form->ShowModal() == mrOk;
 }
 
 namespace {

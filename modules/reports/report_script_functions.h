@@ -17,7 +17,6 @@
 
 class TbuRecordSet;
 class TbvxCustomContainer;
-class TswDataForm;
 class TswDataFrameWrapper;
 
 // One modal question over rows.
@@ -67,9 +66,6 @@ private:
     QString FSectionName;
     QPointer<TswDataFrameWrapper> FFrame;
 };
-
-// Shows the view's window and gives its modal result; tests answer it.
-extern std::function<int(TswDataForm *AForm)> DataSetViewShowHook;
 
 // Adds the functions to the program's script vocabulary, once.
 void RegisterScriptFunctions();
