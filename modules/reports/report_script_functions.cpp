@@ -4,15 +4,19 @@
 #include "reports/data/report_script_data.h"
 
 #include "report/report_bindings.h"
+#include "report/report_library.h"
 #include "shell/client_choosers.h"
 
 #include "containers/data_container.h"
 #include "containers/field_lists.h"
 #include "containers/fields.h"
+#include "containers/record_export.h"
 #include "containers/record_sets.h"
 #include "ground/exceptions.h"
 #include "session/session.h"
+#include "ui/data_form.h"
 #include "ui/export_dialog.h"
+#include "ui/grid_frames.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -182,12 +186,11 @@ bool RunRowsDialog(TScriptRowsDialog &D)
             tree->setCurrentItem(it.key());
     l->addWidget(tree);
     l->addWidget(buttons);
-    if (D.Kind == TScriptRowsDialog::rdTree)
-        QObject::connect(tree, &QTreeWidget::itemDoubleClicked, &d, &QDialog::accept);
+    QObject::connect(tree, &QTreeWidget::itemDoubleClicked, &d, &QDialog::accept);
     if (d.exec() != QDialog::Accepted)
         return false;
     D.Current = records.value(tree->currentItem());
-    return D.Kind != TScriptRowsDialog::rdTree || D.Current;
+    return D.Current != nullptr;
 }
 
 QJSValue SelectObjects(const TrCall &C)
@@ -247,18 +250,12 @@ QJSValue SelectTreeItem(const TrCall &C)
 
 QJSValue ViewDataSet(const TrCall &C)
 {
-    TbvxCustomContainer *ds = DataSetArg(C, 0);
-    const std::unique_ptr<TbuRecordSet> rows = RecordsOfDataSet(ds);
-    const QString header = C.Str(1);
-    if (rows->RecordCount() == 0)
-        throw EbvxException(header + QStringLiteral("\r\n\r\nНет данных"));
-    TScriptRowsDialog d;
-    d.Kind = TScriptRowsDialog::rdView;
-    d.Caption = header;
-    d.Rows = rows.get();
-    d.IDField = C.Str(2);
-    d.ParentIDField = C.Str(3);
-    return QJSValue(ScriptRowsDialogHook(d));
+    TbvxDataSetView view;
+    view.DataSet = DataSetArg(C, 0);
+    view.Header = C.Str(1);
+    view.IDField = C.Str(2);
+    view.ParentIDField = C.Str(3);
+    return QJSValue(view.Execute(SectionOfReport(C)));
 }
 
 QJSValue ExportDataSet(const TrCall &C)
@@ -269,6 +266,16 @@ QJSValue ExportDataSet(const TrCall &C)
         QApplication::beep();
         return QJSValue(false);
     }
+    // The export templates and the file go by the data set's name while the dialog is open.
+    TbuDataContainer *container = ds->Container();
+    const QString name = container->Name();
+    container->SetName(ds->Name());
+    struct TRestore
+    {
+        TbuDataContainer *C;
+        QString Name;
+        ~TRestore() { C->SetName(Name); }
+    } restore{container, name};
     ScriptExportHook(rows.get(), C.Str(1), SectionOfReport(C));
     return QJSValue(true);
 }
@@ -322,6 +329,265 @@ QJSValue SelectServiceGroupID(const TrCall &C)
 
 } // namespace
 
+// ---- the data-set view
+
+TbvxDataSetView::TbvxDataSetView() = default;
+TbvxDataSetView::~TbvxDataSetView() = default;
+
+TswDataFrameWrapper *TbvxDataSetView::Frame() const { return FFrame.data(); }
+
+QString TbvxDataSetView::FocusedFieldName() const
+{
+    if (!FFrame || !FFrame->Wrapper())
+        return QString();
+    TbuField *f = FFrame->Wrapper()->CurrentField();
+    return f ? f->Name() : QString();
+}
+
+void TbvxDataSetView::RowAction()
+{
+    if (!FFrame || !DataSet)
+        return;
+    const TbuRecord r = FFrame->CurrentRecord();
+    if (!r)
+        return;
+    DataSet->SetCurrentRecord(r);
+    if (OnDblClick)
+        OnDblClick(this);
+}
+
+bool TbvxDataSetView::Execute(const QString &ASection)
+{
+    if (FRecords)
+        throw EbvxException(QStringLiteral("Этот объект уже используется"));
+    if (!DataSet || !DataSet->Container())
+        throw EbvxException(QStringLiteral("Набор данных не указан"));
+    FRecords = RecordsOfDataSet(DataSet);
+    // Whatever happens below, the view is idle again afterwards.
+    struct TIdle
+    {
+        TbvxDataSetView *V;
+        ~TIdle()
+        {
+            V->FFrame = nullptr;
+            V->FRecords.reset();
+        }
+    } idle{this};
+    if (FRecords->RecordCount() == 0)
+        throw EbvxException(Header + QStringLiteral("\r\n\r\nНет данных"));
+
+    TbuDataContainer *container = DataSet->Container();
+    struct TRestore
+    {
+        TbuDataContainer *C;
+        QString Name, Caption;
+        ~TRestore()
+        {
+            C->SetName(Name);
+            C->SetCaption(Caption);
+        }
+    } restore{container, container->Name(), container->Caption()};
+    container->SetName(DataSet->Name());
+    container->SetCaption(Header);
+    FSectionName = ASection;
+
+    const QString frameName = container->Name();
+    auto callback = [this, frameName](TswDataFrame *Sender, void *, TswFrameCallBackOperation Op, bool &) {
+        auto *frame = static_cast<TswDataFrameWrapper *>(Sender);
+        switch (Op) {
+        case fcboPreInit: {
+            TswDataForm *form = frame->Framer();
+            form->SetLoadSaveOptions(lsoLayout);
+            // The script learns whether the user confirmed: OK and Cancel rather than a lone Close.
+            form->SetDialogButtonsProperty(TswDlgButtons(dbOk) | dbCancel);
+            frame->SetRegName(frameName);
+            // Set after the frame's name: the window's section is "<report's section>\<data set>".
+            if (!FSectionName.isEmpty())
+                form->SetRegName(FSectionName);
+            frame->SetToolsVisibleOnCreate(true);
+            FFrame = frame;
+            if (OnDblClick) {
+                frame->AllowAction(frame->acView, true);
+                frame->SetDefaultAction(frame->acView);
+                frame->acView->OnUpdate = [frame](TbvxAction *A) { A->setEnabled(frame->CurrentRecord() != nullptr); };
+                frame->acView->OnExecute = [this](TbvxAction *) { RowAction(); };
+            }
+            break;
+        }
+        case fcboPreLoad:
+            frame->SetRecords(FRecords.get());
+            if (!IDField.isEmpty() && !ParentIDField.isEmpty() && frame->Wrapper()) {
+                frame->Wrapper()->SetRecords(FRecords.get());
+                frame->Wrapper()->SetSelfTreeFields(IDField, ParentIDField, false);
+            }
+            break;
+        case fcboAfterClose:
+            FFrame = nullptr;
+            break;
+        default:
+            break;
+        }
+    };
+    std::unique_ptr<TswDataForm> form(CreateFramer(QApplication::activeWindow(), TswDataFrameClass::Of<TswDataFrameWrapper>(),
+                                                   dtDialog, {}, {}, callback));
+    return form->ShowModal() == mrOk;
+}
+
+namespace {
+
+// What a script holds of a view or an export: the object, the handle of its data set (read back
+// as given) and the script's handler.
+struct ScriptDataSetView
+{
+    std::weak_ptr<ScriptDataSetView> Self;
+    TbvxDataSetView View;
+    QJSValue DataSet, OnDblClick;
+};
+
+struct ScriptDataSetExport
+{
+    QJSValue DataSet;
+    bool OEM = false;
+    QString FieldNames, FileName;
+};
+
+// The data set behind a handle the script assigned; null when none was.
+TbvxCustomContainer *AssignedDataSet(TrScriptBindings &B, const QJSValue &Handle)
+{
+    if (Handle.isUndefined() || Handle.isNull())
+        return nullptr;
+    return static_cast<TbvxCustomContainer *>(B.Resolve(Handle, QStringLiteral("TbvxCustomContainer")));
+}
+
+QJSValue DataSetHandle(const TrCall &C)
+{
+    const QJSValue v = C.Arg(0);
+    if (v.isUndefined() || v.isNull() || (v.isNumber() && v.toNumber() == 0))
+        return QJSValue(QJSValue::NullValue);
+    C.Object(0, QStringLiteral("TbvxCustomContainer"));
+    return v;
+}
+
+QJSValue ViewExecute(const TrCall &C)
+{
+    ScriptDataSetView *v = C.Self<ScriptDataSetView>();
+    // Refused before anything of the open view changes (its handler may be running).
+    if (v->View.InUse())
+        throw EbvxException(QStringLiteral("Этот объект уже используется"));
+    v->View.DataSet = AssignedDataSet(C.Bindings(), v->DataSet);
+    TrScriptBindings &bindings = C.Bindings();
+    QString failure;
+    if (v->OnDblClick.isCallable()) {
+        std::weak_ptr<ScriptDataSetView> self = v->Self;
+        v->View.OnDblClick = [&bindings, self, &failure](TbvxDataSetView *) {
+            const std::shared_ptr<ScriptDataSetView> s = self.lock();
+            if (!s)
+                return;
+            const QJSValue sender = bindings.Wrap(QStringLiteral("TbvxDataSetView"), [self]() -> void * {
+                const std::shared_ptr<ScriptDataSetView> p = self.lock();
+                return p.get();
+            });
+            const QJSValue handler = s->OnDblClick;
+            const QJSValue r = QJSValue(handler).call({sender});
+            if (r.isError() && failure.isEmpty()) {
+                // The handler's error ends the view and reaches the script as the error of Execute.
+                failure = r.property(QStringLiteral("message")).toString();
+                if (TswDataFrameWrapper *f = s->View.Frame())
+                    if (TswDataForm *form = f->Framer())
+                        form->SetModalResult(mrCancel);
+            }
+        };
+    } else {
+        v->View.OnDblClick = nullptr;
+    }
+    const bool ok = v->View.Execute(SectionOfReport(C));
+    v->View.OnDblClick = nullptr;
+    if (!failure.isEmpty())
+        throw EbvxException(QStringLiteral("OnDblClick: %1").arg(failure));
+    return QJSValue(ok);
+}
+
+// The export writes only into the run's own folder; FileName then holds the full name used.
+QJSValue ExportTo(const TrCall &C, bool ACsv)
+{
+    ScriptDataSetExport *e = C.Self<ScriptDataSetExport>();
+    const QString what = ACsv ? QStringLiteral("ExportToCSV") : QStringLiteral("ExportToDBF");
+    TbvxCustomContainer *ds = AssignedDataSet(C.Bindings(), e->DataSet);
+    if (!ds || !ds->Container())
+        throw EbvxException(QStringLiteral("%1: набор данных не определён").arg(what));
+    const auto *folder = static_cast<const QString *>(C.Bindings().Context(QStringLiteral("script-folder")));
+    const QString path = ConfinedPath(folder ? *folder : QString(), e->FileName);
+    if (path.isEmpty())
+        throw EbvxException(QStringLiteral("%1: файл \"%2\" вне папки отчёта").arg(what, e->FileName));
+    const std::unique_ptr<TbuRecordSet> rows = RecordsOfDataSet(ds);
+    TExportRecords x;
+    x.Recordset = rows.get();
+    x.OEM = e->OEM;
+    x.SetFieldNames(e->FieldNames);
+    x.FileName = path;
+    const bool ok = ACsv ? x.ExportToCSV(C.Bool(0, true), C.Str(1)) : x.ExportToDBF();
+    e->FileName = x.FileName;
+    return QJSValue(ok);
+}
+
+void RegisterDataSetClasses(TrBindingRegistry &R)
+{
+    const QString view = QStringLiteral("TbvxDataSetView");
+    R.AddClass(view, QStringLiteral("TComponent"));
+    R.AddConstructor(view, QStringLiteral("constructor Create(AOwner: TComponent = nil)"), [](const TrCall &) {
+        auto v = std::make_shared<ScriptDataSetView>();
+        v->Self = v;
+        return std::static_pointer_cast<void>(v);
+    });
+    R.AddMethod(view, QStringLiteral("Execute"), QStringLiteral("function Execute: Boolean"), ViewExecute);
+    R.AddProperty(view, QStringLiteral("DataSet"), QStringLiteral("TbvxCustomContainer"),
+                  [](const TrCall &C) { return C.Self<ScriptDataSetView>()->DataSet; },
+                  [](const TrCall &C, const QJSValue &) { C.Self<ScriptDataSetView>()->DataSet = DataSetHandle(C); });
+    auto text = [&R, &view](const char *Name, QString TbvxDataSetView::*Member) {
+        R.AddProperty(view, QLatin1String(Name), QStringLiteral("String"),
+                      [Member](const TrCall &C) { return QJSValue(C.Self<ScriptDataSetView>()->View.*Member); },
+                      [Member](const TrCall &C, const QJSValue &V) {
+                          C.Self<ScriptDataSetView>()->View.*Member = V.isNull() || V.isUndefined() ? QString() : V.toString();
+                      });
+    };
+    text("Header", &TbvxDataSetView::Header);
+    text("IDField", &TbvxDataSetView::IDField);
+    text("ParentIDField", &TbvxDataSetView::ParentIDField);
+    R.AddProperty(view, QStringLiteral("FocusedFieldName"), QStringLiteral("String"),
+                  [](const TrCall &C) { return QJSValue(C.Self<ScriptDataSetView>()->View.FocusedFieldName()); });
+    R.AddProperty(view, QStringLiteral("OnDblClick"), QStringLiteral("TOnDblClick"),
+                  [](const TrCall &C) { return C.Self<ScriptDataSetView>()->OnDblClick; },
+                  [](const TrCall &C, const QJSValue &V) {
+                      if (!V.isCallable() && !V.isNull() && !V.isUndefined())
+                          throw EbvxException(QStringLiteral("OnDblClick: ожидалась процедура (Sender: TbvxDataSetView)"));
+                      C.Self<ScriptDataSetView>()->OnDblClick = V.isCallable() ? V : QJSValue();
+                  });
+
+    const QString exp = QStringLiteral("TbvxDataSetExport");
+    R.AddClass(exp, QStringLiteral("TComponent"));
+    R.AddConstructor(exp, QStringLiteral("constructor Create(AOwner: TComponent = nil)"),
+                     [](const TrCall &) { return std::static_pointer_cast<void>(std::make_shared<ScriptDataSetExport>()); });
+    R.AddMethod(exp, QStringLiteral("ExportToCSV"),
+                QStringLiteral("function ExportToCSV(AExportFieldNames: Boolean = True; const ACaption: string = ''): Boolean"),
+                [](const TrCall &C) { return ExportTo(C, true); });
+    R.AddMethod(exp, QStringLiteral("ExportToDBF"), QStringLiteral("function ExportToDBF: Boolean"),
+                [](const TrCall &C) { return ExportTo(C, false); });
+    R.AddProperty(exp, QStringLiteral("DataSet"), QStringLiteral("TbvxCustomContainer"),
+                  [](const TrCall &C) { return C.Self<ScriptDataSetExport>()->DataSet; },
+                  [](const TrCall &C, const QJSValue &) { C.Self<ScriptDataSetExport>()->DataSet = DataSetHandle(C); });
+    R.AddProperty(exp, QStringLiteral("OEM"), QStringLiteral("Boolean"),
+                  [](const TrCall &C) { return QJSValue(C.Self<ScriptDataSetExport>()->OEM); },
+                  [](const TrCall &C, const QJSValue &V) { C.Self<ScriptDataSetExport>()->OEM = V.toBool(); });
+    R.AddProperty(exp, QStringLiteral("FieldNames"), QStringLiteral("String"),
+                  [](const TrCall &C) { return QJSValue(C.Self<ScriptDataSetExport>()->FieldNames); },
+                  [](const TrCall &C, const QJSValue &) { C.Self<ScriptDataSetExport>()->FieldNames = C.Str(0); });
+    R.AddProperty(exp, QStringLiteral("FileName"), QStringLiteral("String"),
+                  [](const TrCall &C) { return QJSValue(C.Self<ScriptDataSetExport>()->FileName); },
+                  [](const TrCall &C, const QJSValue &) { C.Self<ScriptDataSetExport>()->FileName = C.Str(0); });
+}
+
+} // namespace
+
 std::function<bool(TScriptRowsDialog &)> ScriptRowsDialogHook = RunRowsDialog;
 std::function<void(TbuRecordSet *, const QString &, const QString &)> ScriptExportHook =
     [](TbuRecordSet *ARows, const QString &ATitle, const QString &ASection) {
@@ -332,6 +598,7 @@ void RegisterScriptFunctions()
 {
     static const bool done = [] {
         TrBindingRegistry &R = TrBindingRegistry::Global();
+        RegisterDataSetClasses(R);
         R.AddGlobal(QStringLiteral("SelectClient"),
                     QStringLiteral("function SelectClient(var ClientID: Integer; var ClientName: string; ClientGroupID: Integer = 0): Boolean"),
                     kCategory,

@@ -1,7 +1,9 @@
 // The script functions over the rows of a report data set: the ticks of SelectObjects handed back
 // as plain keys that the next call preselects again, a cancel that leaves the var arguments as
-// they came, the tree of SelectTreeItem with its caption and first display field, ViewDataSet's
-// empty message and ExportDataSet's beep on no rows.
+// they came, the tree of SelectTreeItem with its caption and first display field, the data-set
+// view's window (name and caption of the container while open, layout per report, the script's
+// double-click handler) and the export object confined to the run's folder; ViewDataSet's empty
+// message and ExportDataSet's beep on no rows.
 #include "reports/report_script_functions.h"
 
 #include "containers/container_database.h"
@@ -12,7 +14,18 @@
 #include "report/report_engine.h"
 #include "reports/data/report_components.h"
 #include "reports/data/report_script_bindings.h"
+#include "report/report_library.h"
 #include "shell/client_choosers.h"
+#include "ui/data_form.h"
+#include "ui/grid_frames.h"
+
+#include "shots.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -31,20 +44,42 @@ struct ScriptFunctions : ::testing::Test
         RegisterReportsBindings();
         RegisterScriptFunctions();
         items = db.CreateContainer(QStringLiteral("items"), QString());
-        items->CreateField(QStringLiteral("code"), fkData, ftuString, ffuPrimaryKey);
-        items->CreateField(QStringLiteral("parent"), fkData, ftuString);
-        items->CreateField(QStringLiteral("name"), fkData, ftuString);
-        items->CreateField(QStringLiteral("remark"), fkData, ftuString);
+        for (const auto &[field, caption] : {std::pair{"code", "Код"}, {"parent", "Входит в"}, {"name", "Наименование"},
+                                             {"remark", "Примечание"}})
+            items->CreateField(QString::fromLatin1(field), fkData, ftuString, field == std::string_view("code") ? TbuFieldOptions(ffuPrimaryKey) : TbuFieldOptions())
+                ->SetCaption(QString::fromUtf8(caption));
         for (const auto &[code, parent, name] : {std::tuple{"a", "", "Альфа"}, {"b", "a", "Бета"}, {"c'd", "a", "Гамма"}, {"e", "", "Эпсилон"}})
             items->AddRecord({QString::fromUtf8(code), QString::fromUtf8(parent), QString::fromUtf8(name), QStringLiteral("пояснение")});
         empty = db.CreateContainer(QStringLiteral("nothing"), QString());
         empty->CreateField(QStringLiteral("code"), fkData, ftuString, ffuPrimaryKey);
+    }
+    // Answers the next data-set view once it shows: a check, then OK or Cancel.
+    static void OnNextView(int AResult, std::function<void(TswDataForm *, TswDataFrameWrapper *)> AWith)
+    {
+        QTimer::singleShot(0, [AResult, AWith] {
+            auto *form = qobject_cast<TswDataForm *>(QApplication::activeModalWidget());
+            if (!form) {
+                ADD_FAILURE() << "the view did not open";
+                return;
+            }
+            AWith(form, static_cast<TswDataFrameWrapper *>(form->Frame()));
+            if (form->ModalResult() == mrNone)
+                form->SetModalResult(AResult);
+        });
+    }
+    TbuRecord Row(const char *ACode)
+    {
+        for (TbuRecord r : *items->Records())
+            if (Text(r, items, "code") == QString::fromUtf8(ACode))
+                return r;
+        return nullptr;
     }
     void TearDown() override
     {
         ScriptRowsDialogHook = keptDialog;
         ScriptExportHook = keptExport;
     }
+    std::function<void(TrScriptBindings &)> equip;
     // The script's result as the report's one text.
     QString Run(const QString &AScript)
     {
@@ -56,6 +91,7 @@ struct ScriptFunctions : ::testing::Test
         t.Script = QStringLiteral("var out; try { out = (function() { %1 })(); } catch (e) { out = 'error: ' + (e.message || e); }\n"
                                   "Report.SetVariable('Out', String(out));").arg(AScript);
         TrEngine engine(t);
+        engine.OnEquipScript = equip;
         const auto components = CreateComponents(engine.Template(), &db);
         AttachComponents(engine, components);
         TrPreparedPages pages;
@@ -146,25 +182,126 @@ TEST_F(ScriptFunctions, SelectTreeItemShowsTheRowsAsATreeAndGivesTheFirstDisplay
 TEST_F(ScriptFunctions, ViewingAndExportingNeedRows)
 {
     QString exported;
-    ScriptRowsDialogHook = [this](TScriptRowsDialog &D) {
-        asked << D;
-        EXPECT_EQ(D.Rows->RecordCount(), 4);
-        return D.Kind == TScriptRowsDialog::rdView;
-    };
     ScriptExportHook = [&](TbuRecordSet *ARows, const QString &ATitle, const QString &) {
-        exported = ATitle + u':' + QString::number(ARows->RecordCount());
+        exported = ATitle + u':' + QString::number(ARows->RecordCount()) + u':' + ARows->Container()->Name();
     };
-    EXPECT_EQ(Run(QStringLiteral("return ViewDataSet(I, 'Позиции', 'code', 'parent');")), QStringLiteral("true"));
-    ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0].Caption, QStringLiteral("Позиции"));
-    EXPECT_EQ(asked[0].ParentIDField, QStringLiteral("parent"));
     EXPECT_EQ(Run(QStringLiteral("return ViewDataSet(N, 'Пусто');")), QStringLiteral("error: ViewDataSet: Пусто\r\n\r\nНет данных"));
     EXPECT_EQ(Run(QStringLiteral("return ViewDataSet(null, 'Пусто');")), QStringLiteral("error: ViewDataSet: Набор данных не указан"));
+    EXPECT_EQ(empty->Name(), QStringLiteral("nothing")) << "the name is back after the error";
     EXPECT_EQ(Run(QStringLiteral("return ExportDataSet(I, 'Выгрузка');")), QStringLiteral("true"));
-    EXPECT_EQ(exported, QStringLiteral("Выгрузка:4"));
+    EXPECT_EQ(exported, QStringLiteral("Выгрузка:4:I")) << "the dialog sees the data set's name";
+    EXPECT_EQ(items->Name(), QStringLiteral("items"));
     exported.clear();
     EXPECT_EQ(Run(QStringLiteral("return ExportDataSet(N, 'Пусто');")), QStringLiteral("false"));
     EXPECT_TRUE(exported.isEmpty()) << "no dialog over no rows";
+}
+
+// A script's own view: the window shows the rows as a tree under the header, the container goes
+// by the data set's name and the header while it is open, the window's layout is kept per
+// report, and a double click makes the row current and runs the script's handler, which cannot
+// open the same view again.
+TEST_F(ScriptFunctions, TheDataSetViewRunsTheScriptOnADoubleClickUnderTheReportsLayoutShot)
+{
+    equip = [](TrScriptBindings &B) { SetScriptReportID(B, 17); };
+    items->SetCaption(QStringLiteral("Справочник"));
+    int shown = 0;
+    OnNextView(mrOk, [&](TswDataForm *F, TswDataFrameWrapper *W) {
+        ++shown;
+        EXPECT_EQ(items->Name(), QStringLiteral("I"));
+        EXPECT_EQ(items->Caption(), QStringLiteral("Позиции"));
+        EXPECT_TRUE(F->windowTitle().contains(QStringLiteral("Позиции"))) << F->windowTitle().toStdString();
+        EXPECT_EQ(F->SectionName(), QStringLiteral("ReportSupport\\UserSettings\\17\\I"));
+        EXPECT_EQ(F->LoadSaveOptions(), TswFormLoadSaveOptions(lsoLayout));
+        ASSERT_TRUE(W && W->Wrapper());
+        EXPECT_EQ(W->Wrapper()->VisibleRecordCount(), 4);
+        EXPECT_EQ(W->DefaultAction(), W->acView);
+        W->SetCurrentRecord(Row("b"));
+        W->Wrapper()->SetCurrentField(items->Fields()->FieldByName(QStringLiteral("name")));
+        ASSERT_EQ(W->CurrentRecord(), Row("b"));
+        W->acView->Update();
+        EXPECT_TRUE(W->DefaultAction()->Execute());
+        bvxtest::SaveShot(F, QStringLiteral("ScriptDataSetViewShot"));
+        // Closed by the user's OK, not by the test.
+        auto *ok = F->findChild<QPushButton *>(QStringLiteral("btnOk"));
+        ASSERT_TRUE(ok && ok->isVisibleTo(F));
+        ok->click();
+    });
+    EXPECT_EQ(Run(QStringLiteral(
+                  "var seen = [];"
+                  "var v = TbvxDataSetView.Create(null); v.DataSet = I; v.Header = 'Позиции';"
+                  "v.IDField = 'code'; v.ParentIDField = 'parent';"
+                  "v.OnDblClick = function(Sender) {"
+                  "  seen.push(I.Value('code') + '/' + Sender.FocusedFieldName);"
+                  "  try { Sender.Execute(); } catch (e) { seen.push(e.message); } };"
+                  "var r = v.Execute(); seen.push(v.FocusedFieldName === '' ? 'idle' : 'busy'); v.Free();"
+                  "return r + '|' + seen.join('|');")),
+              QStringLiteral("true|b/name|TbvxDataSetView.Execute: Этот объект уже используется|idle"));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(items->Name(), QStringLiteral("items"));
+    EXPECT_EQ(items->Caption(), QStringLiteral("Справочник"));
+
+    // Cancel gives false; a handler that fails ends the view with its error, the names put back.
+    OnNextView(mrCancel, [](TswDataForm *, TswDataFrameWrapper *) {});
+    EXPECT_EQ(Run(QStringLiteral("return ViewDataSet(I, 'Позиции');")), QStringLiteral("false"));
+    OnNextView(mrOk, [&](TswDataForm *, TswDataFrameWrapper *W) {
+        W->SetCurrentRecord(Row("e"));
+        W->acView->Update();
+        W->acView->Execute();
+    });
+    const QString failed = Run(QStringLiteral(
+        "var v = TbvxDataSetView.Create(); v.DataSet = I; v.OnDblClick = function(S) { throw new Error('сбой ' + I.Value('code')); };"
+        "return v.Execute();"));
+    EXPECT_TRUE(failed.startsWith(QStringLiteral("error: ")) && failed.contains(QStringLiteral("сбой e"))) << failed.toStdString();
+    EXPECT_EQ(items->Name(), QStringLiteral("items"));
+    EXPECT_EQ(Run(QStringLiteral("var v = TbvxDataSetView.Create(); return v.Execute();")),
+              QStringLiteral("error: TbvxDataSetView.Execute: Набор данных не указан"));
+    EXPECT_TRUE(Run(QStringLiteral("var v = TbvxDataSetView.Create(); v.OnDblClick = 'x';")).contains(QStringLiteral("ожидалась процедура")));
+}
+
+// The export object writes the rows without a dialog, only inside the run's folder, and tells
+// the name it used.
+TEST_F(ScriptFunctions, TheDataSetExportWritesOnlyIntoTheRunsFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    equip = [&dir](TrScriptBindings &B) { SetScriptFolder(B, dir.path()); };
+    const QString csv = Run(QStringLiteral("var x = TbvxDataSetExport.Create(null); x.DataSet = I; x.FieldNames = 'code;name';"
+                                           "x.FileName = 'out.csv'; return x.ExportToCSV(true) + '|' + x.FileName;"));
+    EXPECT_EQ(csv, QStringLiteral("true|") + QDir(dir.path()).canonicalPath() + QStringLiteral("/out.csv"));
+    QFile f(dir.filePath(QStringLiteral("out.csv")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ(bytes.count('\n'), 5) << "the names and four rows: " << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("c'd"));
+    EXPECT_FALSE(bytes.contains("remark")) << "only the fields asked for";
+    EXPECT_EQ(Run(QStringLiteral("var x = TbvxDataSetExport.Create(); x.DataSet = I; x.FileName = 'out.dbf'; return x.ExportToDBF();")),
+              QStringLiteral("true"));
+    QFile dbf(dir.filePath(QStringLiteral("out.dbf")));
+    ASSERT_TRUE(dbf.open(QIODevice::ReadOnly));
+    EXPECT_EQ(dbf.read(1), QByteArray("\x03", 1));
+
+    const struct
+    {
+        const char *Why, *Script, *Error;
+    } refused[] = {
+        {"no data set", "var x = TbvxDataSetExport.Create(); x.FileName = 'a.csv'; return x.ExportToCSV();",
+         "ExportToCSV: набор данных не определён"},
+        {"no data set, DBF", "var x = TbvxDataSetExport.Create(); x.FileName = 'a.dbf'; return x.ExportToDBF();",
+         "ExportToDBF: набор данных не определён"},
+        {"a climb out", "var x = TbvxDataSetExport.Create(); x.DataSet = I; x.FileName = '../up.csv'; return x.ExportToCSV();",
+         "вне папки отчёта"},
+        {"an absolute path", "var x = TbvxDataSetExport.Create(); x.DataSet = I; x.FileName = '/tmp/bvx-export-probe.csv'; return x.ExportToCSV();",
+         "вне папки отчёта"},
+        {"something else as the data set", "var x = TbvxDataSetExport.Create(); x.DataSet = TbvxMailQueueParams.Create();",
+         "TbvxCustomContainer"},
+    };
+    for (const auto &c : refused) {
+        const QString out = Run(QString::fromUtf8(c.Script));
+        EXPECT_TRUE(out.startsWith(QStringLiteral("error: ")) && out.contains(QString::fromUtf8(c.Error)))
+            << c.Why << ": " << out.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("../up.csv"))));
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/bvx-export-probe.csv")));
 }
 
 // The client choosers of the program: the var arguments come back only on OK; a program without
