@@ -754,6 +754,14 @@ TEST_F(Debtors, TheJournalOfAllClientsListsTheAccountsOfItsFilters)
     const auto rows = J::Rows(db.get(), QDateTime(QDate(2026, 11, 1), QTime()), QDateTime(QDate(2026, 12, 1), QTime()));
     EXPECT_EQ(qint64(rows.size()), std::stoll(Q("select count(*) from joper j join accounts a using (account_id)"
                                                 " where a.account_cat is not null and j.oper_dt >= '2026-11-01' and j.oper_dt < '2026-12-01'")));
+    // Each row keeps the wall-clock time of its operation, as the same local time.
+    for (const auto &r : rows) {
+        const QDateTime local = QDateTime::fromString(
+            QString::fromStdString(Q("select to_char(oper_dt, 'YYYY-MM-DD HH24:MI:SS') from joper where joper_id = " + std::to_string(r.JoperId))),
+            QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        EXPECT_EQ(r.OperDt, local) << r.JoperId;
+        EXPECT_EQ(r.OperDt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), local.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+    }
     db->Rollback();
 }
 
