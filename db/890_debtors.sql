@@ -553,20 +553,23 @@ $$;
 
 -- The calls the dialling job may place now: marked debtors of the call type with their phones
 -- (and a debt, unless the options count every marked row), not yet waiting for an answer. The
--- debt told is that of the debtor's marked details when it has such, else the debtor's.
+-- debt told is that of the debtor's marked details when it has such (their ids go back with
+-- the call placed), else the debtor's.
+drop function if exists bvx_debtors.calls_to_place();
 create or replace function bvx_debtors.calls_to_place()
-returns table (jt_client_debts_id bigint, client_id bigint, phones varchar, debt text, date_disconnect date)
+returns table (jt_client_debts_id bigint, client_id bigint, phones varchar, debt text, date_disconnect date,
+               detail_ids text)
 language plpgsql stable
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
   return query
-  select d.jt_client_debts_id, d.client_id, d.phones,
-         coalesce((select sum(x.debt) from jt_client_debts_details x
-                    where x.jt_client_debts_id = d.jt_client_debts_id and x.checked = 1), d.debt)::text,
-         d.date_disconnect
+  select d.jt_client_debts_id, d.client_id, d.phones, coalesce(m.debt, d.debt)::text, d.date_disconnect, m.ids::text
     from jt_client_debts d
+    left join lateral (select sum(x.debt) debt, array_agg(x.jt_client_debts_details_id order by x.jt_client_debts_details_id) ids
+                         from jt_client_debts_details x
+                        where x.jt_client_debts_id = d.jt_client_debts_id and x.checked = 1) m on true
    where d.checked = 1 and d.type = 0 and nullif(trim(d.phones), '') is not null
      and (coalesce((select o.debt_cons_mode from jt_client_debts_options o where o.id = 1), 0) = 1 or coalesce(d.debt, 0) <> 0)
      and not exists (select 1 from jt_client_debts_history h
@@ -576,9 +579,11 @@ begin
 end
 $$;
 
--- A call file placed (a_call_id) or a number refused (a_error): a history row of the call.
+-- A call file placed (a_call_id) or a number refused (a_error): a history row of the call, with
+-- the details the call tells of (a_detail_ids, as calls_to_place gave them).
+drop procedure if exists bvx_debtors.call_placed(bigint, varchar, varchar, varchar);
 create or replace procedure bvx_debtors.call_placed(a_debts_id bigint, a_number varchar, a_call_id varchar,
-                                                    a_error varchar)
+                                                    a_error varchar, a_detail_ids bigint[] default null)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -598,11 +603,18 @@ begin
      set notify_number = left(a_number, 512), call_id = a_call_id,
          notify_result = case when a_error is not null then 1 end, notify_error = left(a_error, 512)
    where history_id = v_id;
+  if a_error is null then
+    insert into jt_client_debts_history_details (history_id, jt_client_debts_details_id)
+    select v_id, x.jt_client_debts_details_id
+      from jt_client_debts_details x
+     where x.jt_client_debts_id = a_debts_id and x.jt_client_debts_details_id = any(a_detail_ids);
+  end if;
 end
 $$;
 
--- The telephony server's answer to a call file. A successful call notifies the debtor; an
--- answer for a call not waiting (unknown or already answered) changes nothing.
+-- The telephony server's answer to a call file. A successful call notifies the debtor and the
+-- details it told of; an answer for a call not waiting (unknown or already answered) changes
+-- nothing.
 create or replace function bvx_debtors.call_answered(a_call_id varchar, a_result bigint, a_length numeric,
                                                      a_error varchar)
 returns boolean
@@ -629,6 +641,7 @@ begin
   if a_result = 2 then
     update jt_client_debts set state = 1, checked = 0, changed = localtimestamp(0), changer = bvx_current_personal_id()
      where jt_client_debts_id = h.jt_client_debts_id;
+    call bvx_debtors.notice_delivered(h.history_id);
   end if;
   return true;
 end

@@ -270,8 +270,9 @@ revoke execute on procedure bvx_debtors.edit_line(bigint, varchar, varchar, varc
 grant execute on procedure bvx_debtors.edit_line(bigint, varchar, varchar, varchar, numeric, date, varchar, varchar) to brovix_staff;
 
 -- Notifications by e-mail: a letter per marked debtor of the mailing type goes to the mail
--- queue (with the texts of its marked details, when it has such); the history row of the letter gets its result when the mail sender has handed the
--- letter over (or failed to), and a delivered letter notifies the debtor.
+-- queue (with the texts of its marked details, when it has such); the history row of the letter
+-- gets its result when the mail sender has handed the letter over (or failed to), and a
+-- delivered letter notifies the debtor and the details it told of.
 alter table jt_client_debts_history add column if not exists mail_queue_id bigint unique
   references brovix.mail_queue on delete set null;
 
@@ -285,6 +286,8 @@ declare
   d      record;
   v_id   bigint;
   v_text varchar;
+  v_details bigint[];
+  v_hist bigint;
   v_made bigint := 0;
   v_from varchar := nullif(get_global_param('debts_notify_mail_from'), '');
   v_def  varchar := coalesce(nullif(get_global_param('MSG_CL_DEBT'), ''), nullif(get_global_param('debts_notify_text_mail'), ''));
@@ -302,8 +305,9 @@ begin
               for update of j loop
     -- A debtor whose details are marked is told of each of them, in its detail's text.
     select string_agg(bvx_debtors.detail_text(x.jt_client_debts_details_id), chr(10) || chr(10)
-                      order by x.account_id nulls first, x.bill_id nulls first, x.jt_client_debts_details_id)
-      into v_text
+                      order by x.account_id nulls first, x.bill_id nulls first, x.jt_client_debts_details_id),
+           array_agg(x.jt_client_debts_details_id)
+      into v_text, v_details
       from jt_client_debts_details x
      where x.jt_client_debts_id = d.jt_client_debts_id and x.checked = 1;
     v_text := coalesce(v_text, nullif(d.text, ''), v_def,
@@ -316,7 +320,10 @@ begin
                                          notification_type, notify_number, date_from, date_disconnect, debt, changer,
                                          mail_queue_id)
     values (d.jt_client_debts_id, d.client_id, d.date_on, 5, 'Письмо поставлено в очередь', 1, left(d.mails, 512),
-            d.date_from, d.date_disconnect, d.debt, bvx_current_personal_id(), v_id);
+            d.date_from, d.date_disconnect, d.debt, bvx_current_personal_id(), v_id)
+    returning history_id into v_hist;
+    insert into jt_client_debts_history_details (history_id, jt_client_debts_details_id)
+    select v_hist, unnest(v_details);
     v_made := v_made + 1;
   end loop;
   return v_made;
@@ -342,6 +349,7 @@ begin
   if found and new.process_state = 'sent' then
     update jt_client_debts set state = 1, checked = 0, changed = localtimestamp(0)
      where jt_client_debts_id = h.jt_client_debts_id;
+    call bvx_debtors.notice_delivered(h.history_id);
   end if;
   return null;
 end

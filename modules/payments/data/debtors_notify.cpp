@@ -172,8 +172,12 @@ TDebtorNotifyJob::TResult TDebtorNotifyJob::PlaceCalls(TbuDBConnection *ADB, con
         f.close();
         try {
             Unit(ADB, [&] {
-                ADB->Execute(QStringLiteral("call bvx_debtors.call_placed(:1, :2, :3, :4)"),
-                             QVariantList{id, number, callId, NullText()}, TbuDBQueryOptions());
+                // The details whose debt the file tells are notified with the call.
+                const QJsonValue details = o.value(u"detail_ids");
+                ADB->Execute(QStringLiteral("call bvx_debtors.call_placed(:1, :2, :3, :4, cast(:5 as bigint[]))"),
+                             QVariantList{id, number, callId, NullText(),
+                                          details.isString() ? QVariant(details.toString()) : NullText()},
+                             TbuDBQueryOptions());
             });
         } catch (...) {
             QFile::remove(tmp);

@@ -4,11 +4,38 @@
 #include "base/db_connection.h"
 #include "base/db_records.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <limits>
+
 namespace {
+
+// A local time built from its fields makes the C library look the zone up again (a stat of
+// /etc/localtime for every row of a month's journal). The zone's offset is found once per day
+// and the times are made at that offset; a day the offset changes on is built the slow way.
+class TLocalDays
+{
+public:
+    QDateTime At(const QDate &ADate, const QTime &ATime)
+    {
+        auto it = FOffsets.constFind(ADate.toJulianDay());
+        if (it == FOffsets.constEnd()) {
+            const int start = QDateTime(ADate, QTime(0, 0)).offsetFromUtc();
+            const int end = QDateTime(ADate, QTime(23, 59, 59)).offsetFromUtc();
+            it = FOffsets.insert(ADate.toJulianDay(), start == end ? start : kChanging);
+        }
+        if (*it == kChanging || !ADate.isValid() || !ATime.isValid())
+            return QDateTime(ADate, ATime);
+        return QDateTime(ADate, ATime, Qt::OffsetFromUTC, *it);
+    }
+
+private:
+    static constexpr int kChanging = std::numeric_limits<int>::min();
+    QHash<qint64, int> FOffsets;
+};
 
 QJsonArray JsonRows(TbuDBConnection *ADB, const QString &ASelect, const QVariantList &AParams)
 {
@@ -60,6 +87,7 @@ QList<TJournalAllClients::TRow> TJournalAllClients::Rows(TbuDBConnection *ADB, c
     auto rows = ADB->Select(RowsSelect(), TbuDBQueryOptions{}, QVariantList{dt(AFrom), dt(ATo)});
     QList<TRow> out;
     out.reserve(rows->RowCount());
+    TLocalDays days;
     const auto num = [](const QString &S, int AFrom, int ALen) {
         int v = 0;
         for (int i = AFrom; i < AFrom + ALen && i < S.size(); ++i)
@@ -72,7 +100,7 @@ QList<TJournalAllClients::TRow> TJournalAllClients::Rows(TbuDBConnection *ADB, c
         r.AccountId = rows->GetAsInteger(1);
         r.ClientId = rows->GetAsInteger(2);
         const QString d = rows->GetAsString(3);
-        r.OperDt = QDateTime(QDate(num(d, 0, 4), num(d, 4, 2), num(d, 6, 2)), QTime(num(d, 8, 2), num(d, 10, 2), num(d, 12, 2)));
+        r.OperDt = days.At(QDate(num(d, 0, 4), num(d, 4, 2), num(d, 6, 2)), QTime(num(d, 8, 2), num(d, 10, 2), num(d, 12, 2)));
         r.ClientCode = rows->GetAsWString(4);
         r.AccountName = rows->GetAsWString(5);
         r.OperType = rows->GetAsString(6);

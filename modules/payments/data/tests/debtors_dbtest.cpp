@@ -585,6 +585,81 @@ TEST_F(Debtors, ACallTellsTheDebtOfTheMarkedDetails)
     EXPECT_TRUE(text.contains(QStringLiteral("\nSet: DEBT=450.00\n"))) << text.toStdString();
 }
 
+// A delivered letter notifies the details it told of and takes their marks off, as its
+// debtor's; a failed one leaves them as they were, and a detail marked after the letter went
+// out waits for the next one.
+TEST_F(Debtors, ADeliveredLetterNotifiesTheDetailsItToldOf)
+{
+    DemoBillsOf7();
+    exec(c.get(), "delete from joper where remark = 'test-details';"
+                  "update jt_client_debts_options set calc_debt_mode = 0, calc_debt_options = 1");
+    R::Recreate(db.get(), QDate(2026, 11, 30), {}, {});
+    exec(c.get(), "update jt_client_debts set type = 1, mails = 'popov@example.org', checked = 1 where client_id = 7;"
+                  "update jt_client_debts set checked = 0 where client_id <> 7");
+    QList<qint64> details;
+    for (const auto &d : R::Details(db.get(), QDate(2026, 11, 1), QDate(2026, 11, 30), {}))
+        if (d.ClientId == 7)
+            details << d.DetailId;
+    ASSERT_EQ(details.size(), 2);
+    // state/checked of both details, then of the debtor.
+    const auto states = [&] {
+        return Q("select string_agg(x.state || '/' || x.checked, ',' order by x.jt_client_debts_details_id = "
+                 + std::to_string(details[1]) + ") || ' ' || min(d.state) || '/' || min(d.checked)"
+                 " from jt_client_debts_details x join jt_client_debts d using (jt_client_debts_id) where d.client_id = 7");
+    };
+    const auto mailSender = [&](const char *AState) {
+        exec(c.get(), std::string("update mail_queue set process_state = '") + AState
+                          + "', process_msg = 'no route' where process_state not in ('sent', 'error')");
+    };
+    R::SetDetailsChecked(db.get(), {details[0]}, true);
+    ASSERT_EQ(R::QueueMails(db.get()), 1);
+    mailSender("error");
+    EXPECT_EQ(states(), "0/1,0/0 0/1");
+
+    ASSERT_EQ(R::QueueMails(db.get()), 1);
+    R::SetDetailsChecked(db.get(), {details[1]}, true);
+    mailSender("sent");
+    EXPECT_EQ(states(), "1/0,0/1 1/0");
+}
+
+// A call answered as completed notifies the details whose debt it told; an unreached call
+// leaves them marked, and a detail marked while the call waits is not taken as told.
+TEST_F(Debtors, AnAnsweredCallNotifiesTheDetailsItToldOf)
+{
+    DemoBillsOf7();
+    exec(c.get(), "delete from joper where remark = 'test-details';"
+                  "update jt_client_debts_options set calc_debt_mode = 0, calc_debt_options = 1");
+    R::SaveOptions(db.get(), {{QStringLiteral("files_path"), QStringLiteral("outgoing")},
+                              {QStringLiteral("call_limit"), QStringLiteral("00:00-24:00")}});
+    R::Recreate(db.get(), QDate(2026, 11, 30), {}, {});
+    exec(c.get(), "update jt_client_debts set type = 0, phones = '+79161234567', checked = case client_id when 7 then 1 else 0 end");
+    QList<qint64> details;
+    for (const auto &d : R::Details(db.get(), QDate(2026, 11, 1), QDate(2026, 11, 30), {}))
+        if (d.ClientId == 7)
+            details << d.DetailId;
+    ASSERT_EQ(details.size(), 2);
+    const auto states = [&] {
+        return Q("select string_agg(x.state || '/' || x.checked, ',' order by x.jt_client_debts_details_id = "
+                 + std::to_string(details[1]) + ") || ' ' || min(d.state) || '/' || min(d.checked)"
+                 " from jt_client_debts_details x join jt_client_debts d using (jt_client_debts_id) where d.client_id = 7");
+    };
+    QTemporaryDir root;
+    bvxtest::TTelephonySim sim(root.filePath(QStringLiteral("outgoing")));
+    R::SetDetailsChecked(db.get(), {details[1]}, true);
+    sim.SetAnswer(QStringLiteral("+79161234567"), QStringLiteral("Expired"));
+    ASSERT_EQ(TDebtorNotifyJob::PlaceCalls(db.get(), root.path()).Placed, 1);
+    sim.AnswerAll();
+    ASSERT_EQ(TDebtorNotifyJob::ReadAnswers(db.get(), root.path()), 1);
+    EXPECT_EQ(states(), "0/0,0/1 0/1");
+
+    sim.SetAnswer(QStringLiteral("+79161234567"), QStringLiteral("Completed"), 20);
+    ASSERT_EQ(TDebtorNotifyJob::PlaceCalls(db.get(), root.path()).Placed, 1);
+    R::SetDetailsChecked(db.get(), {details[0]}, true);
+    sim.AnswerAll();
+    ASSERT_EQ(TDebtorNotifyJob::ReadAnswers(db.get(), root.path()), 1);
+    EXPECT_EQ(states(), "0/1,1/0 1/0");
+}
+
 TEST_F(Debtors, TheDiallingJobSpoolsCheckedCallsAndReadsTheServersAnswersIntoTheHistory)
 {
     R::Process(db.get(), 0, {ImportDemo(kAge)});
@@ -679,6 +754,14 @@ TEST_F(Debtors, TheJournalOfAllClientsListsTheAccountsOfItsFilters)
     const auto rows = J::Rows(db.get(), QDateTime(QDate(2026, 11, 1), QTime()), QDateTime(QDate(2026, 12, 1), QTime()));
     EXPECT_EQ(qint64(rows.size()), std::stoll(Q("select count(*) from joper j join accounts a using (account_id)"
                                                 " where a.account_cat is not null and j.oper_dt >= '2026-11-01' and j.oper_dt < '2026-12-01'")));
+    // Each row keeps the wall-clock time of its operation, as the same local time.
+    for (const auto &r : rows) {
+        const QDateTime local = QDateTime::fromString(
+            QString::fromStdString(Q("select to_char(oper_dt, 'YYYY-MM-DD HH24:MI:SS') from joper where joper_id = " + std::to_string(r.JoperId))),
+            QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        EXPECT_EQ(r.OperDt, local) << r.JoperId;
+        EXPECT_EQ(r.OperDt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), local.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+    }
     db->Rollback();
 }
 
