@@ -8,6 +8,7 @@
 #include "clientcard/marked_contracts.h"
 
 #include "contracts/srv_group_create.h"
+#include "packages/charge_plans.h"
 
 #include "clientcard/data/closed_resources.h"
 #include "operator_dm.h"
@@ -30,6 +31,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -568,4 +570,127 @@ TEST_F(GroupOpsUi, ServicesAreCreatedOneInEachChosenGroupOnThePlanShot)
     EXPECT_FALSE(made) << "nothing made";
     EXPECT_TRUE(text.contains(QStringLiteral("Создано 0 услуг.")) && text.contains(QStringLiteral("уже есть")))
         << text.toStdString();
+}
+
+// A charge-plan type offers "Создать план" until a plan group is chosen; the summary lists the
+// chosen group's plans newest first (only the chosen plan when there is one), every text escaped;
+// a plan made on the spot belongs to no service group and is the one the services get.
+TEST_F(GroupOpsUi, AChargePlanIsMadeOnTheSpotAndTheSummaryListsTheGroupsPlansShot)
+{
+    RegisterChargePlanClasses();
+    Sql(R"(
+      insert into charge_plan_groups (charge_plan_group_id, name, currency, service_class, accounting_type, period)
+      values (8200901, 'Офис <&> дом', 'RUB', 'T', 'C', 'MM');
+      insert into charge_plans (charge_plan_id, charge_plan_group_id, begin_dt, qty_sum, currency, note) values
+        (8200901, 8200901, date '2026-01-01', 300, 'RUB', 'Старый & план'),
+        (8200902, 8200901, date '2026-06-01', 320, 'RUB', 'Новый <план>');
+      insert into service_groups (service_group_id, contract_id, name, service_class)
+      values (8200206, 8200101, 'Телефония новая', 'T');
+    )");
+    TfrmServiceOperParams d(nullptr, CurrentDBConnection());
+    d.cbServiceClass->setCurrentIndex(d.cbServiceClass->findData(QStringLiteral("T")));
+    d.cbServiceType->setCurrentIndex(d.cbServiceType->findData(qint64(201)));
+    EXPECT_TRUE(d.PlanSummary().contains(QStringLiteral("<a href=\"2\">Создать план</a>"))) << d.PlanSummary().toStdString();
+
+    d.SetPlan(8200901, 0);
+    QString html = d.PlanSummary();
+    EXPECT_FALSE(html.contains(QStringLiteral("Создать план"))) << "a group is chosen";
+    EXPECT_TRUE(html.contains(QStringLiteral("<b>Офис &lt;&amp;&gt; дом</b>"))) << html.toStdString();
+    const qsizetype newer = html.indexOf(QStringLiteral("Новый &lt;план&gt;")), older = html.indexOf(QStringLiteral("Старый &amp; план"));
+    EXPECT_TRUE(newer > 0 && older > newer) << "newest first: " << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("rowspan=2"))) << html.toStdString();
+    d.SetPlan(8200901, 8200901);
+    html = d.PlanSummary();
+    EXPECT_TRUE(html.contains(QStringLiteral("Старый &amp; план")) && !html.contains(QStringLiteral("Новый")))
+        << "only the chosen plan: " << html.toStdString();
+    d.SetPlan(8200977, 0);
+    EXPECT_TRUE(d.PlanSummary().contains(QStringLiteral("( Группа планов не найдена )"))) << d.PlanSummary().toStdString();
+
+    // A new type forgets the plan; the link makes one.
+    d.cbServiceType->setCurrentIndex(-1);
+    d.cbServiceType->setCurrentIndex(d.cbServiceType->findData(qint64(201)));
+    d.edBegin->setDateTime(QDateTime(QDate(2026, 9, 1), QTime(0, 0)));
+    QString name;
+    QDate begin;
+    d.OnFastChargePlan = [&](QDialog *D) {
+        QTimer::singleShot(0, D, [D, &name, &begin] {
+            auto *f = static_cast<TfrmFastChargePlan *>(D);
+            name = f->_GroupName;
+            begin = f->edBegin->date();
+            f->cbCurrency->setCurrentIndex(f->cbCurrency->findData(QStringLiteral("RUB")));
+            f->edQty->setText(QStringLiteral("410,5"));
+            f->edNote->setText(QStringLiteral("Быстрый план"));
+            f->accept();
+        });
+    };
+    emit d.htPlans->linkActivated(QStringLiteral("2"));
+    EXPECT_EQ(name, QStringLiteral("Клиент 0-T"));
+    EXPECT_EQ(begin, QDate(2026, 9, 1)) << "the plan begins with the services";
+    const std::string group = Q("select max(charge_plan_group_id) from charge_plan_groups where name = 'Клиент 0-T'");
+    ASSERT_FALSE(group.empty());
+    EXPECT_EQ(Q("select concat_ws('|', g.private_sg_id, g.accounting_type, p.qty_sum, p.note) from charge_plan_groups g "
+                "join charge_plans p using (charge_plan_group_id) where g.charge_plan_group_id = " + group),
+              "C|410.5|Быстрый план")
+        << "no service group of its own";
+    html = d.PlanSummary();
+    EXPECT_TRUE(html.contains(QStringLiteral("<b>Клиент 0-T</b>")) && html.contains(QStringLiteral("Быстрый план")))
+        << "the summary shows the new group: " << html.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("Создать план")));
+    d.SetChosenServiceGroups({8200206});
+    d.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&d, QStringLiteral("service_oper_params_plans"));
+    gBoxes.clear();
+    d.done(QDialog::Accepted);
+    EXPECT_EQ(d.result(), QDialog::Accepted) << gBoxes.join(u'|').toStdString();
+    EXPECT_EQ(Q("select table_id || '/' || currency from services where service_group_id = 8200206 and service_type_id = 201"),
+              group + "/RUB");
+}
+
+// The ticks of the option boxes come back in the next dialog, edit and creation sharing them; a
+// new service still always gets its begin, and "Услуга активна" starts as "leave as it is".
+TEST_F(GroupOpsUi, TheOptionBoxesKeepTheirTicksForTheNextDialog)
+{
+    {
+        TfrmServiceOperParams d(nullptr, CurrentDBConnection(), {}, QStringLiteral("T"));
+        EXPECT_FALSE(d.cbQty->isChecked());
+        d.cbQty->setChecked(true);
+        d.cbDateEnd->setChecked(true);
+        d.chbLockRemark->setChecked(true);
+        d.cbActive->setCheckState(Qt::Checked);
+    }
+    {
+        TfrmServiceOperParams d(nullptr, CurrentDBConnection(), {}, QStringLiteral("T"));
+        EXPECT_TRUE(d.cbQty->isChecked());
+        EXPECT_TRUE(d.edQty->isEnabled()) << "a restored tick enables its edit";
+        EXPECT_TRUE(d.cbDateEnd->isChecked());
+        EXPECT_FALSE(d.cbDateBegin->isChecked());
+        EXPECT_TRUE(d.chbLockRemark->isChecked());
+        EXPECT_EQ(d.cbActive->checkState(), Qt::PartiallyChecked);
+        d.cbQty->setChecked(false);
+    }
+    {
+        TfrmServiceOperParams d(nullptr, CurrentDBConnection());
+        EXPECT_TRUE(d.cbDateBegin->isChecked()) << "a new service always gets its begin";
+        EXPECT_TRUE(d.cbDateEnd->isChecked());
+        EXPECT_FALSE(d.cbQty->isChecked()) << "the untick was kept too";
+        EXPECT_TRUE(d.cbActive->isChecked());
+        d.cbDateEnd->setChecked(false);
+    }
+    {
+        TfrmServiceOperParams d(nullptr, CurrentDBConnection(), {}, QStringLiteral("T"));
+        EXPECT_FALSE(d.cbDateEnd->isChecked());
+        EXPECT_FALSE(d.cbDateBegin->isChecked()) << "the creation dialog stores no begin tick";
+    }
+    // The resources dialog keeps the boxes of its lower panel the same way; the type and subtype
+    // boxes above stay unticked.
+    {
+        TfrmWireOperParams w(nullptr, CurrentDBConnection(), TWireOperation::Edit, {1});
+        w.chbWireQty->setChecked(true);
+        w.chbWireType->setChecked(true);
+    }
+    TfrmWireOperParams w(nullptr, CurrentDBConnection(), TWireOperation::Edit, {1});
+    EXPECT_TRUE(w.chbWireQty->isChecked());
+    EXPECT_TRUE(w.edWireQty->isEnabled());
+    EXPECT_FALSE(w.chbWireType->isChecked());
 }

@@ -8,8 +8,12 @@
 #include "clientcard/select_services.h"
 #include "tariffs/data/plan_routines.h"
 #include "tariffs/plan_group_dialog.h"
+#include "packages/plan_info_html.h"
+#include "clientcard/contracts_list_routines.h"
 
 #include "base/db_connection.h"
+#include "base/global_config.h"
+#include "containers/container_database.h"
 #include "base/phisical_fields.h"
 #include "ground/exceptions.h"
 #include "ui/class_registry.h"
@@ -19,6 +23,7 @@
 #include "ui/data_form.h"
 #include "ui/form_layout.h"
 #include "ui/message_dialog.h"
+#include "ui/toolbar_state.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -457,6 +462,51 @@ TfrmServiceOperParams::TfrmServiceOperParams(QWidget *AParent, TbuDBConnection *
     v->addLayout(form);
     v->addWidget(buttons);
     resize(460, 420);
+    LoadBoxStates();
+}
+
+void LoadCheckBoxStates(QWidget *ADialog, const QList<QCheckBox *> &ABoxes)
+{
+    TGlobalConfig *config = GlobalConfig();
+    if (!config)
+        return;
+    const QString section = ComponentSectionName(ADialog);
+    for (QCheckBox *b : ABoxes)
+        b->setChecked(config->ReadBoolean(section, b->objectName(), b->isChecked()));
+}
+
+void SaveCheckBoxStates(QWidget *ADialog, const QList<QCheckBox *> &ABoxes)
+{
+    TGlobalConfig *config = GlobalConfig();
+    if (!config)
+        return;
+    const QString section = ComponentSectionName(ADialog);
+    for (QCheckBox *b : ABoxes)
+        config->WriteBoolean(section, b->objectName(), b->isChecked());
+}
+
+TfrmServiceOperParams::~TfrmServiceOperParams()
+{
+    SaveCheckBoxStates(this, StoredBoxes());
+    if (FCreate && GlobalConfig())
+        SaveFormLayout(objectName() + QStringLiteral("_ful"), this);
+}
+
+QList<QCheckBox *> TfrmServiceOperParams::StoredBoxes() const
+{
+    // "Услуга активна" is left out: a stored tick would turn its "leave as it is" into a write.
+    QList<QCheckBox *> out;
+    for (QCheckBox *b : {cbPlan, cbDateBegin, cbDateEnd, cbQty, cbAddQty, cbNo, chbLocked, chbLockDateBegin,
+                         chbLockDateEnd, chbLockRemark})
+        if (b && !b->isHidden() && !(FCreate && b == cbDateBegin)) // a new service always gets its begin
+            out << b;
+    return out;
+}
+
+void TfrmServiceOperParams::LoadBoxStates()
+{
+    LoadCheckBoxStates(this, StoredBoxes());
+    UpdateLockControls();
 }
 
 TfrmServiceOperParams::TfrmServiceOperParams(QWidget *AParent, TbuDBConnection *ADB)
@@ -507,6 +557,9 @@ void TfrmServiceOperParams::SetupCreate()
     htPlans->setFrameShape(QFrame::StyledPanel);
     acSelectPlan = new QAction(QStringLiteral("Выбрать план"), this);
     acSelectPlan->setObjectName(QStringLiteral("acSelectPlan"));
+    acCreatePlan = new QAction(QStringLiteral("Создать план"), this);
+    acCreatePlan->setObjectName(QStringLiteral("acCreatePlan"));
+    acCreatePlan->setToolTip(QStringLiteral("Создать индивидуальный план"));
     FForm->insertRow(0, QStringLiteral("Клиенты/группы услуг:"), lbServiceGroups);
     FForm->insertRow(1, QStringLiteral("Класс услуги"), cbServiceClass);
     FForm->insertRow(2, QStringLiteral("Вид деятельности:"), cbServiceActivityType);
@@ -525,9 +578,12 @@ void TfrmServiceOperParams::SetupCreate()
     connect(acServiceGroups, &QAction::triggered, this, Guarded([this](auto &&...) { acServiceGroupsExecute(); }));
     connect(lbServiceGroups, &QPushButton::clicked, acServiceGroups, &QAction::trigger);
     connect(acSelectPlan, &QAction::triggered, this, Guarded([this](auto &&...) { acSelectPlanExecute(); }));
+    connect(acCreatePlan, &QAction::triggered, this, Guarded([this](auto &&...) { acCreatePlanExecute(); }));
     connect(htPlans, &QLabel::linkActivated, this, Guarded([this](const QString &ATarget) {
                 if (ATarget == QStringLiteral("1"))
                     acSelectPlan->trigger();
+                else if (ATarget == QStringLiteral("2"))
+                    acCreatePlan->trigger();
             }));
     connect(cbServiceClass, &QComboBox::currentIndexChanged, this, [this] {
         // The chosen groups and the plan belong to the class left.
@@ -543,6 +599,8 @@ void TfrmServiceOperParams::SetupCreate()
     SetChosenServiceGroups({});
     FillCreateTypes();
     resize(560, 560);
+    if (GlobalConfig())
+        LoadFormLayout(objectName() + QStringLiteral("_ful"), this);
 }
 
 void TfrmServiceOperParams::SetChosenServiceGroups(const QList<qint64> &AIds)
@@ -626,15 +684,25 @@ void TfrmServiceOperParams::RefreshPlanSummary()
     html += QStringLiteral("<tr><td width=20%><li>Класс услуги</td><td><b>%1</b></td></tr>")
                 .arg(cbServiceClass->currentText().toHtmlEscaped());
     html += QStringLiteral("<tr><td><li>Тип расчета</td><td><b>%1</b></td></tr>").arg(acc.toHtmlEscaped());
-    html += QStringLiteral("<tr><td colspan=2 align=right><a href=\"1\">Выбрать план</a></td></tr></table>");
+    html += QStringLiteral("<tr><td colspan=2 align=right><a href=\"1\">Выбрать план</a>");
+    // A charge plan of its own can be made while none is chosen.
+    if (FPlanType == ttChargePlan && FPlanGroupID < 1 && IsClassAvailable("TfrmFastChargePlan"))
+        html += QStringLiteral(" | <a href=\"2\">Создать план</a>");
+    html += QStringLiteral("</td></tr></table>");
     if (FPlanGroupID > 0) {
-        const QString name = TPlanRoutines::GetPlanGroupName(TPlanType(FPlanType), FPlanGroupID);
-        html += name.isEmpty() ? QStringLiteral("( Группа планов не найдена )")
-                               : QStringLiteral("<table width=100% border=0 cellspacing=0 cellpadding=3>"
-                                                "<tr bgcolor=\"#ffffe0\"><td>Название</td><td>Валюта</td></tr>"
-                                                "<tr bgcolor=\"#f0fff0\"><td><b>%1</b></td><td>%2</td></tr></table>")
-                                     .arg(name.toHtmlEscaped(),
-                                          TPlanRoutines::GetPlanGroupCurr(TPlanType(FPlanType), FPlanGroupID).toHtmlEscaped());
+        // The group and its plans, newest first (only the chosen plan when there is one).
+        static const char *const planColumns[] = {"", "$tariff_plan_name;$period;$tariff_plan_curr",
+                                                  "note;$date_range;qty_sum;$currency;$period_name",
+                                                  "$discount_method_name;$date_range;$currency;$period_name",
+                                                  "note;$date_range;qty_sum;$currency;$period_name"};
+        TPlanInfo info;
+        info.PlanType = TPlanType(FPlanType);
+        info.PlanGroupID = FPlanGroupID;
+        info.PlanID = FSubTableId;
+        html += PlanGroupInfoToHtml(info, true,
+                                    FPlanType >= ttTariffPlan && FPlanType <= ttMinPayPlan
+                                        ? QString::fromLatin1(planColumns[FPlanType])
+                                        : QString());
     }
     htPlans->setText(html);
 }
@@ -660,6 +728,42 @@ void TfrmServiceOperParams::acSelectPlanExecute()
         edEnd->setDateTime(DateTimeToQDateTime(end));
     }
     SetPlan(group, sub);
+}
+
+void TfrmServiceOperParams::acCreatePlanExecute()
+{
+    if (FPlanType != ttChargePlan)
+        return;
+    std::unique_ptr<QObject> made = TbvxClassRegistry::Create(QStringLiteral("TfrmFastChargePlan"), this);
+    auto *dialog = qobject_cast<QDialog *>(made.get());
+    if (!dialog)
+        return;
+    const QString cls = cbServiceClass->currentData().toString();
+    QChar acc;
+    for (const TRef &t : FTypes)
+        if (cbServiceType->currentIndex() >= 0 && t.Id == cbServiceType->currentData().toLongLong() && !t.AccountingType.isEmpty())
+            acc = t.AccountingType[0];
+    // The group belongs to no service group: many get the service.
+    dialog->setProperty("GroupName", QStringLiteral("Клиент 0") + (cls.isEmpty() ? QString() : u'-' + cls));
+    dialog->setProperty("ServiceGroupID", qint64(0));
+    dialog->setProperty("ServiceClass", QVariant::fromValue(cls.isEmpty() ? QChar() : cls[0]));
+    dialog->setProperty("AccountingType", QVariant::fromValue(acc));
+    dialog->setProperty("Date1", edBegin->date());
+    dialog->setProperty("Date2", cbDateEnd->isChecked() ? edEnd->date() : QDate());
+    QMetaObject::invokeMethod(dialog, "Prepare");
+    if (OnFastChargePlan)
+        OnFastChargePlan(dialog);
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    const qint64 group = dialog->property("GroupID").toLongLong();
+    if (group <= 0)
+        return;
+    // The summary reads the plan containers, loaded before the new group existed.
+    if (TbuDatabase *db = CurrentDatabase())
+        for (const char *name : {"charge_plan_groups", "charge_plans"})
+            if (TbuDataContainer *c = db->FindContainer(QString::fromLatin1(name)))
+                c->SQLCheckUp(true, true);
+    SetPlan(group, 0);
 }
 
 bool TfrmServiceOperParams::ApplyCreate()

@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <functional>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -73,12 +75,18 @@ public:
                           const QString &AServiceClass);
     // Creation: one service of the chosen type in each chosen service group.
     TfrmServiceOperParams(QWidget *AParent, TbuDBConnection *ADB);
+    // Keeps the ticks of the option boxes (and the creation window's size) for the next time.
+    ~TfrmServiceOperParams() override;
     bool IsCreation() const { return FCreate; }
     void SetChosenServiceGroups(const QList<qint64> &AIds);
     QList<qint64> ChosenServiceGroups() const { return FGroups; }
     void acServiceGroupsExecute();
     // "Выбрать план": the plan group (and plan) of the type's plan kind.
     void acSelectPlanExecute();
+    // "Создать план": a charge plan group made on the spot in the quick charge-plan dialog.
+    void acCreatePlanExecute();
+    // Called with the quick charge-plan dialog before it is shown (tests fill it in).
+    std::function<void(QDialog *)> OnFastChargePlan;
     // The chosen plan group and plan, as the plan picker would set them.
     void SetPlan(qint64 APlanGroupId, qint64 ASubTableId);
     // The summary's text: the type's class and accounting type, or what is wrong.
@@ -102,7 +110,7 @@ public:
     QPushButton *lbServiceGroups = nullptr;
     QComboBox *cbServiceClass = nullptr, *cbServiceActivityType = nullptr, *cbServiceType = nullptr;
     QLabel *htPlans = nullptr;
-    QAction *acServiceGroups = nullptr, *acSelectPlan = nullptr;
+    QAction *acServiceGroups = nullptr, *acSelectPlan = nullptr, *acCreatePlan = nullptr;
     // Services whose lock the run refused (and, in creation, groups that got none), with the reason.
     QStringList LockRefusals;
 
@@ -113,6 +121,9 @@ private:
     bool ApplyCreate();
     bool Apply();
     void UpdateLockControls();
+    // The option boxes whose ticks are kept between runs.
+    QList<QCheckBox *> StoredBoxes() const;
+    void LoadBoxStates();
     TbuDBConnection *FDB;
     QList<qint64> FIds;
     QList<groupops::TRef> FPlans;
@@ -199,5 +210,9 @@ bool ArchiveRecords(QWidget *AOwner, const QString &ATable, const QStringList &A
                     const QString &ARemark);
 // Lists the archive operations of a type ("*": all) for restore; true when one was restored.
 bool SelectArchiveOperation(QWidget *AOwner, const QString &AOperationType);
+
+// The ticks of a dialog's option boxes in the settings store: its section, one key per box name.
+void LoadCheckBoxStates(QWidget *ADialog, const QList<QCheckBox *> &ABoxes);
+void SaveCheckBoxStates(QWidget *ADialog, const QList<QCheckBox *> &ABoxes);
 
 void RegisterGroupOpsClasses();

@@ -1,5 +1,6 @@
 // Group operations on resources (see the header).
 #include "groupops/wire_group_operations.h"
+#include "groupops/group_operations.h"
 
 #include "groupops/data/group_ops.h"
 #include "groupops/data/srv_group_ops.h"
@@ -9,6 +10,7 @@
 #include "resources/dependent_wires.h"
 
 #include "base/db_connection.h"
+#include "base/global_config.h"
 #include "base/wait_cursor.h"
 #include "base/db_records.h"
 #include "ground/exceptions.h"
@@ -584,6 +586,26 @@ TfrmWireOperParams::TfrmWireOperParams(QWidget *AParent, TbuDBConnection *ADB, T
     SetChosenServiceGroups({});
     ClassChanged();
     resize(560, create ? 467 : 330);
+    if (create && GlobalConfig())
+        LoadFormLayout(objectName() + QStringLiteral("_ful"), this);
+    LoadCheckBoxStates(this, StoredBoxes());
+    UpdateControls();
+}
+
+TfrmWireOperParams::~TfrmWireOperParams()
+{
+    SaveCheckBoxStates(this, StoredBoxes());
+    if (FMode == TWireOperation::Create && GlobalConfig())
+        SaveFormLayout(objectName() + QStringLiteral("_ful"), this);
+}
+
+QList<QCheckBox *> TfrmWireOperParams::StoredBoxes() const
+{
+    QList<QCheckBox *> out;
+    for (QCheckBox *b : pnlEditOptions->findChildren<QCheckBox *>())
+        if (!b->isHidden())
+            out << b;
+    return out;
 }
 
 void TfrmWireOperParams::SetChosenServiceGroups(const QList<qint64> &AIds)

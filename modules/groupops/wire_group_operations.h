@@ -71,6 +71,8 @@ class TfrmWireOperParams : public QDialog
 public:
     // Creation: AIds empty, the service groups are chosen in the dialog. Edit: the resources.
     TfrmWireOperParams(QWidget *AParent, TbuDBConnection *ADB, TWireOperation AMode, const QList<qint64> &AIds = {});
+    // Keeps the ticks of the lower panel's boxes (and the creation window's size) for the next time.
+    ~TfrmWireOperParams() override;
     TWireOperation Mode() const { return FMode; }
     void SetChosenServiceGroups(const QList<qint64> &AIds);
     QList<qint64> ChosenServiceGroups() const { return FGroups; }
@@ -98,6 +100,8 @@ private:
     void FillTypes();
     void FillStatesAndSubtypes();
     void UpdateControls();
+    // The lower panel's boxes shown in this mode: their ticks are kept between runs.
+    QList<QCheckBox *> StoredBoxes() const;
     bool Apply();
     bool ApplyCreate();
     bool ApplyEdit();

@@ -120,7 +120,7 @@ QString NameOf(const char *Container, const char *Key, QChar Value)
 
 } // namespace
 
-QString PlanGroupInfoToHtml(const TPlanInfo &PI, bool AWholePage)
+QString PlanGroupInfoToHtml(const TPlanInfo &PI, bool AWholePage, const QString &APlanColumns)
 {
     const TPlanKindTable *k = KindTable(PI.PlanType);
     if (!k || PI.PlanGroupID <= 0)
@@ -139,8 +139,9 @@ QString PlanGroupInfoToHtml(const TPlanInfo &PI, bool AWholePage)
     if (!groupKey || !groups->Locate(groupKey, QVariant(PI.PlanGroupID), g))
         return notFound;
 
-    const QString planList = PI.PlanType == ttTariffPlan && PI.PlanR ? QStringLiteral("$period;name;currency;")
-                                                                     : QString::fromLatin1(k->PlanColumns);
+    const QString planList = !APlanColumns.isEmpty()                  ? APlanColumns
+                             : PI.PlanType == ttTariffPlan && PI.PlanR ? QStringLiteral("$period;name;currency;")
+                                                                       : QString::fromLatin1(k->PlanColumns);
     const QList<TbuField *> gcols = Columns(groups, QString::fromLatin1(k->GroupColumns)), pcols = Columns(plans, planList);
     const int n = int(qMax(gcols.size(), pcols.size()));
 

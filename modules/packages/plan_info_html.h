@@ -10,8 +10,9 @@
 QString PlanInfoToHtml(const TPlanInfo &PI, bool AReadOnly, bool AWholePage);
 
 // Only the group part of the block (the group row and its plans); "( Группа планов не найдена )"
-// when the group is gone, empty without a group.
-QString PlanGroupInfoToHtml(const TPlanInfo &PI, bool AWholePage);
+// when the group is gone, empty without a group. APlanColumns (a ';'-list) replaces the kind's
+// usual plan columns.
+QString PlanGroupInfoToHtml(const TPlanInfo &PI, bool AWholePage, const QString &APlanColumns = QString());
 
 // The caption of a plan or group column (the metadata's, else a fixed one for the plan columns).
 QString PlanColumnCaption(TbuField *F);
