@@ -74,6 +74,9 @@ public:
     void EditCurrent();
 
     QComboBox *cmbZoneGroup = nullptr;
+    // Zones mode: the code grid and operator (items as in codes mode) narrow the schemes offered.
+    void FillSchemes();
+    void FillSchemeOperators();
     // Zones mode: the zone search text with the last texts searched for (at most 100).
     QComboBox *cmbZoneSearch = nullptr;
     QLineEdit *edZoneSearch = nullptr;
@@ -128,6 +131,8 @@ private:
     void CallTypesChanged();
     QStringList CallTypeList() const;
     bool FLoadingState = false;
+    QList<TZoneScheme> FSchemes;
+    bool GridPasses(const TZoneScheme &AScheme) const;
     // The chosen operator: invalid for all, null for "not set", else its code.
     QVariant OperatorChosen() const;
     bool Exec(QDialog *D);
