@@ -1392,7 +1392,15 @@ void TfrmZPCMan::ApplySearchParams(const TZPCSearchParams &AParams)
         }
     }
     select(cmbPhoneCodeGroup, AParams.PhoneCodeGroupID, AParams.PhoneCodeGroupID > 0);
+    if (FMode == mmZones)
+        FillSchemeOperators();
     select(cmbOperator, AParams.OperCode, !AParams.OperCode.isEmpty());
+    if (FMode == mmZones) {
+        // The schemes of the given grid and operator; the refresh below shows the one chosen.
+        FLoadingState = true;
+        FillSchemes();
+        FLoadingState = false;
+    }
     select(cmbSource, AParams.SourceId, AParams.SourceId > 0);
     if (cmbZoneGroup && AParams.ZoneGroupId > 0) {
         const QSignalBlocker block(cmbZoneGroup);

@@ -970,6 +970,19 @@ TEST_F(ZPCManGui, TheGridAndOperatorNarrowTheSchemesOfTheZones)
     EXPECT_EQ(names(again->cmbZoneGroup, 0), QStringList{u"Москва и область"_qs});
     std::unique_ptr<TfrmZPCMan> codes(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
     EXPECT_EQ(codes->cmbPhoneCodeGroup->currentData().toLongLong(), 4501) << "the grid is common to both windows";
+    codes.reset();
+    again.reset();
+    w.reset();
+    // A caller's grid narrows the schemes before its scheme is chosen.
+    TZPCSearchParams p;
+    p.Mode = mmZones;
+    p.PhoneCodeGroupID = 9711;
+    p.ZoneGroupId = 9714;
+    TfrmZPCMan *shown = ShowZPCManSearch(nullptr, p);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(names(shown->cmbZoneGroup, 0), expected("phone_code_group_id = 9711"));
+    EXPECT_EQ(shown->cmbZoneGroup->currentData().toLongLong(), 9714);
+    shown->close();
 }
 
 // "по ID" looks the text up among the code ids; it is offered while debugging only, and a stored
