@@ -196,6 +196,12 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
     auto *top = new QVBoxLayout(this);
     auto *filter = new QHBoxLayout;
     top->addLayout(filter);
+    // The schemes' grids and operators: the operators offered follow the grid in both modes.
+    try {
+        FSchemes = TZoneRoutines::Schemes(DB());
+    } catch (const std::exception &e) {
+        Failed(e);
+    }
     if (FMode == mmZones) {
         // The code grid and the operator narrow the schemes offered; the operators follow the grid.
         const auto choices = [this, filter](QComboBox *&C, const char *Name, const QString &Label) {
@@ -212,11 +218,6 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         cmbZoneGroup = new QComboBox(this);
         cmbZoneGroup->setObjectName(u"cmbZoneGroup"_qs);
         cmbZoneGroup->setMinimumWidth(220);
-        try {
-            FSchemes = TZoneRoutines::Schemes(DB());
-        } catch (const std::exception &e) {
-            Failed(e);
-        }
         filter->addWidget(cmbZoneGroup);
         connect(cmbZoneGroup, &QComboBox::currentIndexChanged, this, [this] { RefreshMaster(); });
         filter->addWidget(new QLabel(u"Тарифная зона:"_qs, this));
@@ -258,7 +259,6 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         more->addWidget(cmbSource);
         more->addStretch();
         FillClassChoices();
-        FillSchemeOperators();
         FillSchemes();
         btnCodeCallTypes->setText(u"( все )"_qs);
         connect(cmbSource, &QComboBox::currentIndexChanged, this, [this] { RefreshMaster(); });
@@ -368,6 +368,7 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
             FillClassChoices();
             CallTypesChanged();
         });
+        connect(cmbPhoneCodeGroup, &QComboBox::currentIndexChanged, this, [this] { FillSchemeOperators(); });
         for (QComboBox *c : {smiPCby, cmbPhoneCodeGroup, cmbSource, cmbOperator})
             connect(c, &QComboBox::currentIndexChanged, this, [this] {
                 if (acAutoRefresh->isChecked())
@@ -578,6 +579,7 @@ void TfrmZPCMan::LoadState()
         const QSignalBlocker b1(smiPCby), b2(cmbPhoneCodeGroup), b3(cmbSource), b4(cmbOperator);
         smiPCby->setCurrentIndex(by >= 0 ? by : 2);
         cmbPhoneCodeGroup->setCurrentIndex(stored(cmbPhoneCodeGroup, u"phone_code_gorup_id"_qs, false));
+        FillSchemeOperators();
         cmbSource->setCurrentIndex(stored(cmbSource, u"source_id"_qs, false));
         cmbOperator->setCurrentIndex(stored(cmbOperator, u"oper_code"_qs, true));
         // The older single call type stands when the list is not stored.
@@ -771,6 +773,8 @@ void TfrmZPCMan::FillClassChoices()
     refill(cmbPhoneCodeGroup, u"( все сетки )"_qs, u"< сетка не задана >"_qs, grids, false);
     refill(cmbOperator, u"( все операторы )"_qs, u"< оператор не задан >"_qs, operators, true);
     refill(cmbSource, u"( все источники )"_qs, u"< источник не задан >"_qs, sources, false);
+    if (cmbOperator)
+        FillSchemeOperators();
     QMenu *menu = btnCodeCallTypes->menu();
     const QString checked = CallTypesChosen();
     menu->clear();
@@ -785,7 +789,7 @@ void TfrmZPCMan::FillClassChoices()
     }
 }
 
-// Zones mode: only the operators owning a scheme of the chosen grid; a choice still offered stays.
+// Only the operators owning a scheme of the chosen grid; a choice still offered stays.
 void TfrmZPCMan::FillSchemeOperators()
 {
     QSet<QString> owners;
@@ -1392,7 +1396,7 @@ void TfrmZPCMan::ApplySearchParams(const TZPCSearchParams &AParams)
         }
     }
     select(cmbPhoneCodeGroup, AParams.PhoneCodeGroupID, AParams.PhoneCodeGroupID > 0);
-    if (FMode == mmZones)
+    if (cmbOperator)
         FillSchemeOperators();
     select(cmbOperator, AParams.OperCode, !AParams.OperCode.isEmpty());
     if (FMode == mmZones) {

@@ -74,7 +74,8 @@ public:
     void EditCurrent();
 
     QComboBox *cmbZoneGroup = nullptr;
-    // Zones mode: the code grid and operator (items as in codes mode) narrow the schemes offered.
+    // Zones mode: the code grid and operator (items as in codes mode) narrow the schemes offered;
+    // in both modes the operators offered are those owning a scheme of the chosen grid.
     void FillSchemes();
     void FillSchemeOperators();
     // Zones mode: the zone search text with the last texts searched for (at most 100).

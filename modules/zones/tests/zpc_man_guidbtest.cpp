@@ -970,6 +970,12 @@ TEST_F(ZPCManGui, TheGridAndOperatorNarrowTheSchemesOfTheZones)
     EXPECT_EQ(names(again->cmbZoneGroup, 0), QStringList{u"Москва и область"_qs});
     std::unique_ptr<TfrmZPCMan> codes(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
     EXPECT_EQ(codes->cmbPhoneCodeGroup->currentData().toLongLong(), 4501) << "the grid is common to both windows";
+    EXPECT_EQ(names(codes->cmbOperator, 2), QStringList{mgtt}) << "the codes window's operators follow its grid too";
+    EXPECT_EQ(codes->cmbOperator->currentData().toString(), u"MGTT"_qs);
+    codes->cmbPhoneCodeGroup->setCurrentIndex(codes->cmbPhoneCodeGroup->findData(qint64(9711)));
+    EXPECT_EQ(names(codes->cmbOperator, 2), QStringList{mgrt});
+    EXPECT_EQ(codes->cmbOperator->currentIndex(), 0) << "an operator no longer offered gives way to all";
+    codes->cmbPhoneCodeGroup->setCurrentIndex(codes->cmbPhoneCodeGroup->findData(qint64(4501)));
     codes.reset();
     again.reset();
     w.reset();
