@@ -30,7 +30,9 @@ begin
                 when 'F' then ' and upper(p.full_phone_code) like upper($1)'
                 when 'C' then ' and upper(p.phone_code) like upper($1)'
                 when 'N' then ' and upper(p.phone_code_name) like upper($1)'
-                when 'I' then ' and p.phone_code_id = $8'
+                -- An id in full by the key, a pattern over the ids' digits.
+                when 'I' then case when a_mask ~ '^[0-9]{1,18}$' then ' and p.phone_code_id = $8'
+                                   else ' and p.phone_code_id::text like $1' end
                 else ' and false' end;
   end if;
   -- A letter of a_not_set asks for the codes without that value: G grid, Z scheme, O operator,

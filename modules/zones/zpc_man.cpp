@@ -13,6 +13,7 @@
 #include "session/permissions.h"
 #include "session/session.h"
 #include "session/work_date.h"
+#include "ui/data_module.h"
 #include "ui/message_dialog.h"
 
 #include <QAction>
@@ -27,6 +28,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
@@ -34,6 +36,7 @@
 #include <QSignalBlocker>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -193,13 +196,28 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
     auto *top = new QVBoxLayout(this);
     auto *filter = new QHBoxLayout;
     top->addLayout(filter);
+    // The schemes' grids and operators: the operators offered follow the grid in both modes.
+    try {
+        FSchemes = TZoneRoutines::Schemes(DB());
+    } catch (const std::exception &e) {
+        Failed(e);
+    }
     if (FMode == mmZones) {
+        // The code grid and the operator narrow the schemes offered; the operators follow the grid.
+        const auto choices = [this, filter](QComboBox *&C, const char *Name, const QString &Label) {
+            C = new QComboBox(this);
+            C->setObjectName(QString::fromLatin1(Name));
+            auto *l = new QLabel(Label, this);
+            FChoiceLabels.insert(C, l);
+            filter->addWidget(l);
+            filter->addWidget(C);
+        };
+        choices(cmbPhoneCodeGroup, "cmbPhoneCodeGroup", u"Сетка кодов:"_qs);
+        choices(cmbOperator, "cmbOperator", u"Оператор:"_qs);
         filter->addWidget(new QLabel(u"Схема зон:"_qs, this));
         cmbZoneGroup = new QComboBox(this);
         cmbZoneGroup->setObjectName(u"cmbZoneGroup"_qs);
         cmbZoneGroup->setMinimumWidth(220);
-        for (const TZoneScheme &s : TZoneRoutines::Schemes(FDB))
-            cmbZoneGroup->addItem(s.Name, s.Id);
         filter->addWidget(cmbZoneGroup);
         connect(cmbZoneGroup, &QComboBox::currentIndexChanged, this, [this] { RefreshMaster(); });
         filter->addWidget(new QLabel(u"Тарифная зона:"_qs, this));
@@ -241,8 +259,14 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         more->addWidget(cmbSource);
         more->addStretch();
         FillClassChoices();
+        FillSchemes();
         btnCodeCallTypes->setText(u"( все )"_qs);
         connect(cmbSource, &QComboBox::currentIndexChanged, this, [this] { RefreshMaster(); });
+        connect(cmbPhoneCodeGroup, &QComboBox::currentIndexChanged, this, [this] {
+            FillSchemeOperators();
+            FillSchemes();
+        });
+        connect(cmbOperator, &QComboBox::currentIndexChanged, this, [this] { FillSchemes(); });
     } else {
         filter->addWidget(new QLabel(u"Код направления:"_qs, this));
         // The text box of a combo box that keeps the texts searched for.
@@ -275,10 +299,14 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         top->addLayout(more);
         smiPCby = new QComboBox(this);
         smiPCby->setObjectName(u"smiPCby"_qs);
-        // The data is the stored choice: 1 names, 2 own codes, 3 full codes.
+        // The data is the stored choice: 1 names, 2 own codes, 3 full codes, 4 ids.
         smiPCby->addItem(u"по наименованию"_qs, 1);
         smiPCby->addItem(u"по коду"_qs, 2);
         smiPCby->addItem(u"по полному коду"_qs, 3);
+        smiPCby->addItem(u"по ID"_qs, 4);
+        // The ids are offered while debugging only; a stored choice of them still holds.
+        if (auto *list = qobject_cast<QListView *>(smiPCby->view()))
+            list->setRowHidden(3, !(DM && DM->DebugEnabled()));
         smiPCby->setCurrentIndex(2);
         cmbServiceClass = new QComboBox(this);
         cmbServiceClass->setObjectName(u"cmbServiceClass"_qs);
@@ -340,6 +368,7 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
             FillClassChoices();
             CallTypesChanged();
         });
+        connect(cmbPhoneCodeGroup, &QComboBox::currentIndexChanged, this, [this] { FillSchemeOperators(); });
         for (QComboBox *c : {smiPCby, cmbPhoneCodeGroup, cmbSource, cmbOperator})
             connect(c, &QComboBox::currentIndexChanged, this, [this] {
                 if (acAutoRefresh->isChecked())
@@ -472,6 +501,25 @@ void TfrmZPCMan::LoadState()
     if (!cfg)
         return;
     const QSignalBlocker blockActive(chkActiveOnly);
+    // Absent: all; an empty text: "not set"; else the id or code.
+    const auto stored = [cfg](QComboBox *C, const QString &AKey, bool AByCode) {
+        if (!cfg->ValueExists(kCommonSection, AKey))
+            return 0;
+        const QString v = cfg->ReadVariant(kCommonSection, AKey).toString();
+        if (v.isEmpty())
+            return 1;
+        return std::max(AByCode ? C->findData(v) : C->findData(v.toLongLong()), 0);
+    };
+    if (FMode == mmZones) {
+        // The grid and the operator first: the schemes offered follow them.
+        const QSignalBlocker b1(cmbPhoneCodeGroup), b2(cmbOperator), b3(cmbZoneGroup);
+        cmbPhoneCodeGroup->setCurrentIndex(stored(cmbPhoneCodeGroup, u"phone_code_gorup_id"_qs, false));
+        FillSchemeOperators();
+        cmbOperator->setCurrentIndex(stored(cmbOperator, u"oper_code"_qs, true));
+        FLoadingState = true;
+        FillSchemes();
+        FLoadingState = false;
+    }
     if (cmbZoneGroup) {
         const QSignalBlocker block(cmbZoneGroup);
         // Absent: the first scheme; an id no longer there leaves the choice as it is.
@@ -520,15 +568,6 @@ void TfrmZPCMan::LoadState()
     if (smiPCby) {
         // A stored choice this window has no item for leaves the full codes.
         const int by = smiPCby->findData(cfg->ReadInteger(kCommonSection, u"pc_by_field"_qs, 3));
-        // Absent: all; an empty text: "not set"; else the id or code.
-        const auto stored = [cfg](QComboBox *C, const QString &AKey, bool AByCode) {
-            if (!cfg->ValueExists(kCommonSection, AKey))
-                return 0;
-            const QString v = cfg->ReadVariant(kCommonSection, AKey).toString();
-            if (v.isEmpty())
-                return 1;
-            return std::max(AByCode ? C->findData(v) : C->findData(v.toLongLong()), 0);
-        };
         {
             // A stored class no longer in use gives way to telephony.
             const QSignalBlocker block(cmbServiceClass);
@@ -540,6 +579,7 @@ void TfrmZPCMan::LoadState()
         const QSignalBlocker b1(smiPCby), b2(cmbPhoneCodeGroup), b3(cmbSource), b4(cmbOperator);
         smiPCby->setCurrentIndex(by >= 0 ? by : 2);
         cmbPhoneCodeGroup->setCurrentIndex(stored(cmbPhoneCodeGroup, u"phone_code_gorup_id"_qs, false));
+        FillSchemeOperators();
         cmbSource->setCurrentIndex(stored(cmbSource, u"source_id"_qs, false));
         cmbOperator->setCurrentIndex(stored(cmbOperator, u"oper_code"_qs, true));
         // The older single call type stands when the list is not stored.
@@ -572,7 +612,18 @@ void TfrmZPCMan::SaveState()
     cfg->WriteBoolean(objectName(), u"active_only"_qs, chkActiveOnly->isChecked());
     if (acPCatMax)
         cfg->WriteBoolean(kCommonSection, u"pc_by_max"_qs, acPCatMax->isChecked());
+    // The default choice and "all" are not stored; "not set" is an empty text.
+    const auto storeChoice = [cfg](QComboBox *C, const QString &AKey) {
+        if (C->currentIndex() <= 0)
+            cfg->DeleteKey(kCommonSection, AKey);
+        else if (C->currentIndex() == 1)
+            cfg->WriteString(kCommonSection, AKey, QString());
+        else
+            cfg->WriteString(kCommonSection, AKey, C->currentData().toString());
+    };
     if (FMode == mmZones) {
+        storeChoice(cmbPhoneCodeGroup, u"phone_code_gorup_id"_qs);
+        storeChoice(cmbOperator, u"oper_code"_qs);
         if (cmbSource->currentIndex() <= 0)
             cfg->DeleteKey(kCommonSection, u"source_id"_qs);
         else if (cmbSource->currentIndex() == 1)
@@ -603,14 +654,8 @@ void TfrmZPCMan::SaveState()
         else
             cfg->WriteInteger(kCommonSection, u"pc_by_field"_qs, by);
         for (const auto &[combo, key] : {std::pair{cmbPhoneCodeGroup, u"phone_code_gorup_id"_qs},
-                                         std::pair{cmbSource, u"source_id"_qs}, std::pair{cmbOperator, u"oper_code"_qs}}) {
-            if (combo->currentIndex() <= 0)
-                cfg->DeleteKey(kCommonSection, key);
-            else if (combo->currentIndex() == 1)
-                cfg->WriteString(kCommonSection, key, QString());
-            else
-                cfg->WriteString(kCommonSection, key, combo->currentData().toString());
-        }
+                                         std::pair{cmbSource, u"source_id"_qs}, std::pair{cmbOperator, u"oper_code"_qs}})
+            storeChoice(combo, key);
         cfg->WriteInteger(kCommonSection, u"service_class"_qs, ServiceClassChosen().at(0).unicode());
         const QString types = CallTypesChosen();
         cfg->WriteInteger(kCommonSection, u"call_type"_qs, types.isEmpty() ? 0 : types.at(0).unicode());
@@ -728,6 +773,8 @@ void TfrmZPCMan::FillClassChoices()
     refill(cmbPhoneCodeGroup, u"( все сетки )"_qs, u"< сетка не задана >"_qs, grids, false);
     refill(cmbOperator, u"( все операторы )"_qs, u"< оператор не задан >"_qs, operators, true);
     refill(cmbSource, u"( все источники )"_qs, u"< источник не задан >"_qs, sources, false);
+    if (cmbOperator)
+        FillSchemeOperators();
     QMenu *menu = btnCodeCallTypes->menu();
     const QString checked = CallTypesChosen();
     menu->clear();
@@ -740,6 +787,63 @@ void TfrmZPCMan::FillClassChoices()
         a->setChecked(checked.contains(a->data().toString()));
         connect(a, &QAction::toggled, this, [this] { CallTypesChanged(); });
     }
+}
+
+// Only the operators owning a scheme of the chosen grid; a choice still offered stays.
+void TfrmZPCMan::FillSchemeOperators()
+{
+    QSet<QString> owners;
+    for (const TZoneScheme &s : std::as_const(FSchemes))
+        if (!s.OperCode.isEmpty() && GridPasses(s))
+            owners.insert(s.OperCode);
+    QList<TZoneChoice> operators;
+    try {
+        for (const TZoneChoice &o : TZoneCards::Operators(DB(), ServiceClassChosen()))
+            if (owners.contains(o.Value))
+                operators << o;
+    } catch (const std::exception &e) {
+        Failed(e);
+    }
+    const QSignalBlocker block(cmbOperator);
+    const int was = cmbOperator->currentIndex();
+    const QVariant chosen = cmbOperator->currentData();
+    while (cmbOperator->count() > 2)
+        cmbOperator->removeItem(2);
+    for (const TZoneChoice &o : operators)
+        cmbOperator->addItem(o.Name, o.Value);
+    cmbOperator->setCurrentIndex(std::max(was <= 1 ? was : cmbOperator->findData(chosen), 0));
+    // No operator to choose: the filter counts as all operators.
+    FChoiceLabels.value(cmbOperator)->setVisible(!operators.isEmpty());
+    cmbOperator->setVisible(!operators.isEmpty());
+}
+
+bool TfrmZPCMan::GridPasses(const TZoneScheme &AScheme) const
+{
+    if (!cmbPhoneCodeGroup || !cmbPhoneCodeGroup->isVisibleTo(this) || cmbPhoneCodeGroup->currentIndex() <= 0)
+        return true;
+    if (cmbPhoneCodeGroup->currentIndex() == 1)
+        return AScheme.GridId == 0;
+    return AScheme.GridId == cmbPhoneCodeGroup->currentData().toLongLong();
+}
+
+// Zones mode: the schemes of the chosen grid and operator; the scheme chosen stays when it is
+// still offered, else the first one is shown.
+void TfrmZPCMan::FillSchemes()
+{
+    const QVariant op = OperatorChosen();
+    const qint64 was = cmbZoneGroup->currentIndex() >= 0 ? cmbZoneGroup->currentData().toLongLong() : 0;
+    {
+        const QSignalBlocker block(cmbZoneGroup);
+        cmbZoneGroup->clear();
+        for (const TZoneScheme &s : std::as_const(FSchemes))
+            if (GridPasses(s) && (!op.isValid() || (op.isNull() ? s.OperCode.isEmpty() : s.OperCode == op.toString())))
+                cmbZoneGroup->addItem(s.Name, s.Id);
+        const int at = cmbZoneGroup->findData(was);
+        cmbZoneGroup->setCurrentIndex(at >= 0 ? at : (cmbZoneGroup->count() > 0 ? 0 : -1));
+    }
+    const qint64 now = cmbZoneGroup->currentIndex() >= 0 ? cmbZoneGroup->currentData().toLongLong() : 0;
+    if (tvMaster && !FLoadingState && now != was)
+        RefreshMaster();
 }
 
 QVariant TfrmZPCMan::CCCTChosen() const
@@ -917,8 +1021,8 @@ void TfrmZPCMan::RefreshMaster()
             QString text = edSearch->text().trimmed();
             RememberSearch(text);
             for (;;) {
-                static const QChar kBy[] = {u'N', u'C', u'F'};
-                const int by = std::clamp(smiPCby->currentData().toInt(), 1, 3);
+                static const QChar kBy[] = {u'N', u'C', u'F', u'I'};
+                const int by = std::clamp(smiPCby->currentData().toInt(), 1, 4);
                 const QList<TCodeRow> found = TZoneRoutines::FindCodes(
                     DB(), text, chkParents->isChecked(), chkChildren->isChecked(), ActiveDate(), ServiceClassChosen(), kBy[by - 1],
                     cmbPhoneCodeGroup->currentData().toLongLong(), cmbSource->currentData().toLongLong(),
@@ -1292,7 +1396,15 @@ void TfrmZPCMan::ApplySearchParams(const TZPCSearchParams &AParams)
         }
     }
     select(cmbPhoneCodeGroup, AParams.PhoneCodeGroupID, AParams.PhoneCodeGroupID > 0);
+    if (cmbOperator)
+        FillSchemeOperators();
     select(cmbOperator, AParams.OperCode, !AParams.OperCode.isEmpty());
+    if (FMode == mmZones) {
+        // The schemes of the given grid and operator; the refresh below shows the one chosen.
+        FLoadingState = true;
+        FillSchemes();
+        FLoadingState = false;
+    }
     select(cmbSource, AParams.SourceId, AParams.SourceId > 0);
     if (cmbZoneGroup && AParams.ZoneGroupId > 0) {
         const QSignalBlocker block(cmbZoneGroup);

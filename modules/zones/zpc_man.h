@@ -74,6 +74,10 @@ public:
     void EditCurrent();
 
     QComboBox *cmbZoneGroup = nullptr;
+    // Zones mode: the code grid and operator (items as in codes mode) narrow the schemes offered;
+    // in both modes the operators offered are those owning a scheme of the chosen grid.
+    void FillSchemes();
+    void FillSchemeOperators();
     // Zones mode: the zone search text with the last texts searched for (at most 100).
     QComboBox *cmbZoneSearch = nullptr;
     QLineEdit *edZoneSearch = nullptr;
@@ -128,6 +132,8 @@ private:
     void CallTypesChanged();
     QStringList CallTypeList() const;
     bool FLoadingState = false;
+    QList<TZoneScheme> FSchemes;
+    bool GridPasses(const TZoneScheme &AScheme) const;
     // The chosen operator: invalid for all, null for "not set", else its code.
     QVariant OperatorChosen() const;
     bool Exec(QDialog *D);

@@ -58,6 +58,12 @@ TEST_F(RulesDb, SwitchesAreCachedUntilReset)
 
 TEST_F(RulesDb, PhoneCodeSearchVersion)
 {
+    // The database reports its own version; without the function (dropped in this test's
+    // transaction, rolled back after it) the search counts as the first one.
+    EXPECT_GE(TbvxFeatures::ZPCSearchVersion(), 2);
+    Sql(QStringLiteral("drop function if exists bvx_zpc.search_version()"));
+    TbvxFeatures::Reset();
+    conn->DBMetainfo()->Reset();
     EXPECT_EQ(TbvxFeatures::ZPCSearchVersion(), 1);
     EXPECT_FALSE(TbvxFeatures::ZPCUseDateFields());
     Sql(QStringLiteral("create schema if not exists bvx_zpc"));

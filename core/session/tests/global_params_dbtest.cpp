@@ -165,6 +165,9 @@ TEST_F(GlobalParamsDb, SessionResetRulesReloadsEveryCache)
     ASSERT_TRUE(home.isValid());
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    // Without the database's own version function the search counts as the first one.
+    Sql(QStringLiteral("drop function if exists bvx_zpc.search_version()"));
+    conn->DBMetainfo()->Reset();
     {
         TBrovixConnection session;
         EXPECT_EQ(TbvxGlobalParams::GetValue(QStringLiteral("t_int")), QStringLiteral("12"));

@@ -19,6 +19,9 @@ struct TZoneScheme
 {
     qint64 Id = 0;
     QString Name;
+    // 0 and empty: no code grid, no operator.
+    qint64 GridId = 0;
+    QString OperCode;
 };
 
 struct TZoneRow
