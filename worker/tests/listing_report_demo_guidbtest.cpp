@@ -147,4 +147,12 @@ TEST(ListingReport, TheWorkerMailsAListingWithoutAPrintedFormAsAPdfOfTheListingT
     for (QDirIterator it(folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext(); it.next())
         ++left;
     EXPECT_EQ(left, 0) << "the runs' folders go with the runs";
+
+    // The failed task saved again from the task card keeps what it prints.
+    bvxtest::exec(su.get(), "select bvx_win_srv_queue.save_task(q.win_srv_queue_id, jsonb_build_object('name', q.name, "
+                            "'queue_type', q.queue_type), null, null) from win_srv_queue q join win_srv_queue_reports r "
+                            "using (win_srv_queue_id) where r.mail_list = 'empty@example.org'");
+    EXPECT_EQ(bvxtest::scalar(su.get(), "select count(*) from win_srv_queue_reports where mail_list = 'empty@example.org' "
+                                        "and report_params like 'sg_id=" + group + "%'"),
+              "1");
 }
