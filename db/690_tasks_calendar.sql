@@ -428,7 +428,8 @@ begin
       from jsonb_array_elements(a_schedule) r;
   end if;
 
-  if v_type is distinct from 'single_report' then
+  -- A listing task keeps the row it was queued with: the card has no page for it.
+  if v_type not in ('single_report', 'listing') then
     delete from win_srv_queue_reports where win_srv_queue_id = v_id;
   end if;
   if v_type is distinct from 'script' then

@@ -691,12 +691,18 @@ as $$
    limit 1
 $$;
 
+-- The worker draws a text listing into a PDF itself when no report template prints it.
+insert into win_srv_queue_types (queue_type, name) values ('listing', 'Распечатка звонков')
+on conflict do nothing;
+
 -- CL_SENDMAIL: every due row becomes a mail to the group's listing address. A text or CSV
 -- listing is written here from the group's rated calls of the period; a PDF or report-template
--- listing is printed by the task queue's worker with the report engine: the row becomes a report
--- task with the group and the period as its parameters, exported to PDF and mailed by the worker.
+-- listing is printed by the task queue's worker: the row becomes a task with the group and the
+-- period as its parameters, mailed by the worker. A report-template listing, and a PDF one whose
+-- type has a template for the group, is exported by the report engine; a PDF listing without one
+-- is the text listing drawn into PDF pages ('listing' task).
 -- A periodic row moves on to its next period; a one-off row goes. A group without an address, or
--- a listing without a template, keeps its row with the reason.
+-- a report-template listing without a template, keeps its row with the reason.
 create or replace procedure bvx_billing.job_cl_sendmail(a_company_id bigint, a_aux_args varchar)
 language plpgsql
 as $$
@@ -724,20 +730,20 @@ begin
                      else (select t.doc_print_code from brovix.call_list_types t where t.list_type = r.listing_type) end;
       v_report := bvx_billing.listing_report(r.service_group_id, v_code, r.end_dt);
     end if;
-    if v_to is null or (r.out_format in ('pdf', 'frx') and v_report is null) then
+    if v_to is null or (r.out_format = 'frx' and v_report is null) then
       update brovix.jt_clist_send_mail
          set state = 'error',
              process_msg = case when v_to is null then 'У группы услуг не указан e-mail'
-                                when v_code is null then 'У типа распечатки ' || r.listing_type || ' нет печатной формы'
                                 else 'Нет шаблона распечатки ' || v_code || ' для группы услуг' end
        where jt_clist_send_mail_id = r.jt_clist_send_mail_id;
       v_err := v_err + 1;
       continue;
     end if;
     v_subject := 'Распечатка звонков ' || to_char(r.begin_dt, 'DD.MM.YYYY') || ' - ' || to_char(r.end_dt, 'DD.MM.YYYY');
-    if v_report is not null then
+    if r.out_format = 'pdf' or v_report is not null then
       insert into brovix.win_srv_queue (name, remark, queue_type)
-      values (v_subject, 'Рассылка распечаток, группа услуг ' || r.service_group_id, 'single_report')
+      values (v_subject, 'Рассылка распечаток, группа услуг ' || r.service_group_id,
+              case when v_report is null then 'listing' else 'single_report' end)
       returning win_srv_queue_id into v_id;
       insert into brovix.win_srv_queue_reports (win_srv_queue_id, report_id, report_params, export_filter_name,
                                                 file_name, sender, mail_list, subject, message)
@@ -745,7 +751,7 @@ begin
               concat_ws(E'\n', 'sg_id=' || r.service_group_id, 'begin_dt=' || to_char(r.begin_dt, 'YYYY-MM-DD'),
                         'end_dt=' || to_char(r.end_dt, 'YYYY-MM-DD'), 'call_types=' || coalesce(r.call_types, ''),
                         'list_type=' || r.listing_type),
-              'TrPdfExport', 'calls_' || r.service_group_id, nullif(btrim(get_global_param('reply_to_email')), ''),
+              case when v_report is not null then 'TrPdfExport' end, 'calls_' || r.service_group_id, nullif(btrim(get_global_param('reply_to_email')), ''),
               v_to, v_subject, 'Распечатка во вложении');
     else
       v_sep := case r.out_format when 'csv' then ';' else E'\t' end;

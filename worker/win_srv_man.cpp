@@ -3,6 +3,8 @@
 #include "base/db_connection.h"
 #include "base/file_names.h"
 #include "ground/exceptions.h"
+#include "session/call_listings.h"
+#include "ui/listing_pages.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,7 +107,8 @@ void TWinSrvMan::ProcessTask()
     std::optional<TWinSrvTaskMail> mail;
     // The run's own folder: nothing of another run shares it, and it goes with the run.
     std::unique_ptr<QTemporaryDir> runFolder;
-    if (FTaskRecord->QueueType == QLatin1String("single_report")) {
+    const bool listing = FTaskRecord->QueueType == QLatin1String("listing");
+    if (listing || FTaskRecord->QueueType == QLatin1String("single_report")) {
         QDir().mkpath(FExportFolder);
         QFile::setPermissions(FExportFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         runFolder = std::make_unique<QTemporaryDir>(
@@ -113,7 +116,7 @@ void TWinSrvMan::ProcessTask()
         if (!runFolder->isValid())
             throw EbvxException(QStringLiteral("Не удалось создать папку задания в %1: %2")
                                     .arg(FExportFolder, runFolder->errorString()));
-        mail = RunSingleReport(runFolder->path());
+        mail = listing ? RunListingPdf(runFolder->path()) : RunSingleReport(runFolder->path());
     } else if (FTaskRecord->QueueType == QLatin1String("script")) {
         // The procedure's work and the run's success are one unit.
         LogTaskMessage(QStringLiteral("Запуск процедуры задания"));
@@ -175,6 +178,72 @@ std::optional<TWinSrvTaskMail> TWinSrvMan::RunSingleReport(const QString &RunFol
         if (!QFileInfo::exists(mail.AttachmentPath))
             throw EbvxException(QStringLiteral("Файл отчёта %1 не создан").arg(mail.AttachmentName));
     }
+    LogTaskMessage(QStringLiteral("Отправка письма (в очередь)"));
+    return mail;
+}
+
+namespace {
+
+// The "key=value" lines of a task's parameters.
+QString TaskParam(const QString &Params, const QString &Key)
+{
+    for (const QString &line : Params.split(QLatin1Char('\n')))
+        if (line.section(QLatin1Char('='), 0, 0).trimmed() == Key)
+            return line.section(QLatin1Char('='), 1).trimmed();
+    return {};
+}
+
+QDate TaskDate(const QString &Params, const QString &Key)
+{
+    const QDate d = QDate::fromString(TaskParam(Params, Key), Qt::ISODate);
+    if (!d.isValid())
+        throw EbvxException(QStringLiteral("Не указан параметр задания %1").arg(Key));
+    return d;
+}
+
+} // namespace
+
+TWinSrvTaskMail TWinSrvMan::RunListingPdf(const QString &RunFolder)
+{
+    FLog(QStringLiteral("Запущена обработка задания по распечатке"));
+    const std::optional<TWinSrvReportTask> task = WinSrvQueueDB::LoadReportTask(FDb, FTaskId);
+    if (!task)
+        throw EbvxException(QStringLiteral("params for listing queue not specified"));
+    bool ok = false;
+    const qint64 group = TaskParam(task->ReportParams, QStringLiteral("sg_id")).toLongLong(&ok);
+    if (!ok || group < 1)
+        throw EbvxException(QStringLiteral("Не указан параметр задания sg_id"));
+    TListingRequest request;
+    request.ListType = TaskParam(task->ReportParams, QStringLiteral("list_type"));
+    request.D1 = TaskDate(task->ReportParams, QStringLiteral("begin_dt"));
+    request.D2 = TaskDate(task->ReportParams, QStringLiteral("end_dt"));
+    request.CallTypes = TaskParam(task->ReportParams, QStringLiteral("call_types"));
+    request.Format = TListingFormat::Pdf;
+
+    LogTaskMessage(QStringLiteral("Формирование распечатки"));
+    QString text;
+    try {
+        text = RunListing(&FDb, group, request);
+    } catch (const Exception &E) {
+        if (!IsNoDataError(E.Message()))
+            throw;
+        throw EbvxException(QStringLiteral("Нет данных для распечатки за %1 - %2")
+                                .arg(request.D1.toString(QStringLiteral("dd.MM.yyyy")),
+                                     request.D2.toString(QStringLiteral("dd.MM.yyyy"))));
+    }
+    TWinSrvTaskMail mail;
+    mail.Sender = task->Sender;
+    mail.MailList = task->MailList;
+    mail.CopyList = task->CopyList;
+    mail.Subject = task->Subject;
+    mail.Message = task->Message;
+    mail.QueuePriority = task->QueuePriority;
+    LogTaskMessage(QStringLiteral("Формирование файла"));
+    mail.AttachmentName = SafeFileName(task->FileName) + QStringLiteral(".pdf");
+    mail.AttachmentPath = QDir(RunFolder).filePath(mail.AttachmentName);
+    WriteListingPdf(text, mail.AttachmentPath);
+    if (QFileInfo(mail.AttachmentPath).size() <= 0)
+        throw EbvxException(QStringLiteral("Файл распечатки %1 не создан").arg(mail.AttachmentName));
     LogTaskMessage(QStringLiteral("Отправка письма (в очередь)"));
     return mail;
 }

@@ -3,7 +3,7 @@
 // it and reports the outcome of the run back. It has no timer and no thread: the main window
 // drives it.
 //
-// A report task's file is exported into a folder of its own run under the worker's folder and
+// A report task's file (or a listing task's PDF) is exported into a folder of its own run under the worker's folder and
 // removed with it, whatever the outcome; its mail is queued only together with the success.
 
 #include "data/win_srv_queue_db.h"
@@ -62,6 +62,8 @@ public:
 private:
     void ProcessTask();
     std::optional<TWinSrvTaskMail> RunSingleReport(const QString &RunFolder);
+    // A 'listing' task: the group's text listing of the period drawn into PDF pages.
+    TWinSrvTaskMail RunListingPdf(const QString &RunFolder);
     void ClearTask();
 
     TbuDBConnection &FDb;

@@ -18,6 +18,7 @@
 #include "ui/data_form.h"
 #include "ui/input_string.h"
 #include "ui/job_start.h"
+#include "ui/listing_pages.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -91,16 +92,6 @@ std::function<bool(QWidget *, QString &, QString &, QDateTime &)> TframePrints::
 
 namespace {
 
-void DrawListing(const QString &AText, QPagedPaintDevice &ADevice)
-{
-    QTextDocument doc;
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
-    font.setPointSizeF(8);
-    doc.setDefaultFont(font);
-    doc.setPlainText(AText);
-    doc.print(&ADevice);
-}
-
 // The hidden viewer prints on its own printer: give it the one the user set up.
 void CopyPrinterSetup(const QPrinter &AFrom, QPrinter &ATo)
 {
@@ -118,23 +109,6 @@ void CopyPrinterSetup(const QPrinter &AFrom, QPrinter &ATo)
 }
 
 } // namespace
-
-void WriteListingPdf(const QString &AText, const QString &AFileName)
-{
-    QPdfWriter pdf(AFileName);
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-    pdf.setTitle(QStringLiteral("Распечатка звонков"));
-    DrawListing(AText, pdf);
-}
-
-void PrintListingPages(const QString &AText, QPrinter &APrinter, const QString &ATitle)
-{
-    APrinter.setDocName(ATitle);
-    APrinter.setFullPage(false);
-    APrinter.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-    DrawListing(AText, APrinter);
-}
 
 std::function<bool(QWidget *, QPrinter &)> TframePrints::PrintDialogHook = [](QWidget *AParent, QPrinter &APrinter) {
     QPrintDialog dialog(&APrinter, AParent);

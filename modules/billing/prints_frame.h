@@ -165,9 +165,6 @@ private:
     std::unique_ptr<QPrinter> FPrinter;
 };
 
-// The listing text as a PDF file (A4, monospaced), and the same pages on a printer.
-void WriteListingPdf(const QString &AText, const QString &AFileName);
-void PrintListingPages(const QString &AText, QPrinter &APrinter, const QString &ATitle);
 void RegisterPrintsClasses();
 // bxBill's "Распечатки": the frame over every client in a window of its own (one at a time).
 void ShowPrintsWindow(QWidget *AOwner);

@@ -142,6 +142,11 @@ TEST_F(WinSrvMan, EveryFailureEndsTheRunAsAnErrorWithoutMailOrFiles)
          "Export filter TfrxRTFExport not registered"},
         {"script error", "single_report", ok + ", report_params = 'fail'", "Ошибка в скрипте отчёта"},
         {"no recipients", "single_report", "report_id = 7, export_filter_name = 'TfrxPDFExport'", "Не указаны получатели письма"},
+        {"listing without its row", "listing", "", "params for listing queue not specified"},
+        {"listing without a group", "listing", "report_params = E'begin_dt=2026-10-01\\nend_dt=2026-10-31', "
+                                               "mail_list = 'a@example.net'", "Не указан параметр задания sg_id"},
+        {"listing without its period", "listing", "report_params = E'sg_id=5\\nbegin_dt=2026-10-01\\nend_dt=31.10.2026', "
+                                                  "mail_list = 'a@example.net'", "Не указан параметр задания end_dt"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
