@@ -417,9 +417,19 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     acMake = tbActions->addAction(QStringLiteral("Выставить"));
     acMakeSecondaryDocs = tbActions->addAction(QStringLiteral("Создать вторичные документы"));
     acRemake = tbActions->addAction(QStringLiteral("Перевыставить документы"));
-    acCorrect = tbActions->addAction(QStringLiteral("Корректировать"));
-    acDoCorrectBill = tbActions->addAction(QStringLiteral("Провести коррекцию документа..."));
+    // The correction by the type's routine drops down from the plain correction: the rows are full.
+    acCorrect = new QAction(QStringLiteral("Корректировать"), this);
+    acDoCorrectBill = new QAction(QStringLiteral("Провести коррекцию документа..."), this);
     acDoCorrectBill->setObjectName(QStringLiteral("acDoCorrectBill"));
+    auto *mnCorrect = new QMenu(this);
+    mnCorrect->addAction(acCorrect);
+    mnCorrect->addAction(acDoCorrectBill);
+    tbiCorrect = new QToolButton(tbActions);
+    tbiCorrect->setObjectName(QStringLiteral("tbiCorrect"));
+    tbiCorrect->setDefaultAction(acCorrect);
+    tbiCorrect->setMenu(mnCorrect);
+    tbiCorrect->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tbActions->addWidget(tbiCorrect);
     acNumerate = tbActions->addAction(QStringLiteral("Пронумеровать"));
     acBillLog = tbActions->addAction(QStringLiteral("Протокол выставления документов"));
     // A second row: the marks, delete, the outputs and the journal, so that no command hides.
@@ -845,6 +855,7 @@ void TframeBills::UpdateActions()
     // The correction by the type's routine: shown where some type names one, for one document
     // still in force whose type has one, to those given the right.
     acDoCorrectBill->setVisible(!FCorrectMethods.isEmpty());
+    tbiCorrect->setPopupMode(acDoCorrectBill->isVisible() ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
     acDoCorrectBill->setEnabled(sel.size() == 1 && !sel[0].Cancelled
                                 && !TfrmCorrectBill::GetCorrectMethod(&sel[0], FCorrectMethods).isEmpty()
                                 && TbvxPermissions::Allow(QStringLiteral("bills"), avNew,

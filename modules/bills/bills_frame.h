@@ -170,6 +170,7 @@ public:
     QAction *acSendBillsJT = nullptr, *acMakeBillFiles = nullptr;
 
     QToolBar *tbActions = nullptr;
+    class QToolButton *tbiCorrect = nullptr;
     QAction *acJoper = nullptr, *acBillEntries = nullptr, *acBillRefs = nullptr, *acHideInfoPanel = nullptr;
     QTabWidget *pcInfo = nullptr;
     QTableWidget *tvRefBills = nullptr;
