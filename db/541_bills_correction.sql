@@ -17,7 +17,10 @@ as $$
   select distinct on (r.bill_id) r.bill_id, r.depth from r where not r.is_cycle order by r.bill_id, r.depth
 $$;
 
-create or replace procedure bvx_make_bill.correct_bill(a_bill_id bigint, inout a_new_bill_ids varchar default null)
+-- Cancels a document by a storno document with negated sums (and gives the account back what it
+-- charged); the document is marked STORNED. Its charges stay with it: the caller frees and bills
+-- them again, so the routine is not callable on its own.
+create or replace procedure bvx_make_bill.storno_bill(a_bill_id bigint, inout a_storno_id bigint default null)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -25,12 +28,10 @@ as $$
 declare
   b bills%rowtype;
   v_storno bigint;
-  v_ids varchar;
-  v_new bigint;
   v_account bigint;
 begin
   perform bvx_rights.check('bills', 'E');
-  a_new_bill_ids := null;
+  a_storno_id := null;
   select * into b from bills where bill_id = a_bill_id for update;
   if not found then
     perform raise_application_error(-20540, format('Документ %s не найден', a_bill_id));
@@ -71,6 +72,26 @@ begin
   end if;
   insert into bills_tmp_r (bill_id) values (v_storno);
   call bvx_make_bill.log(v_storno, '0', format('Документ %s сторнирован', coalesce(b.bill_number, '#' || b.bill_id)));
+  a_storno_id := v_storno;
+end
+$$;
+revoke execute on procedure bvx_make_bill.storno_bill(bigint, bigint) from public, brovix_staff;
+
+create or replace procedure bvx_make_bill.correct_bill(a_bill_id bigint, inout a_new_bill_ids varchar default null)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  b bills%rowtype;
+  v_storno bigint;
+  v_ids varchar;
+  v_new bigint;
+begin
+  perform bvx_rights.check('bills', 'E');
+  a_new_bill_ids := null;
+  call bvx_make_bill.storno_bill(a_bill_id, v_storno);
+  select * into b from bills where bill_id = a_bill_id;
   -- The charges go into the corrected document.
   update soper set bill_entry_id = null, bill_id = null where bill_id = b.bill_id;
   call bvx_make_bill.make_bill(null, b.contract_id, b.service_group_id, b.doc_type_id, b.begin_date, b.end_date,

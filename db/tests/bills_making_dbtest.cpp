@@ -2,6 +2,7 @@
 // against the server's routines.
 #include <gtest/gtest.h>
 
+#include "staff_fixture.h"
 #include "testdb.h"
 
 #include <string>
@@ -304,4 +305,119 @@ TEST_F(BillsMaking, CorrectionCancelsWithNegatedSumsAndBillsTheChargesAgain)
     // A loop in the links ends the walk.
     exec(c.get(), "insert into bill_refs (bill_id, ref_bill_id) values (" + office + ", " + made + ")");
     EXPECT_EQ(Q("select count(*) from bvx_bill_related(" + office + ")"), "5");
+}
+
+// The correction by the routine the document type names: the document, its secondary document
+// and that one's own (three generations) are cancelled, and one new document is issued for the
+// dates given; the ids are left in params_tmp, the storno documents first.
+TEST_F(BillsMaking, CorrectionByTheTypesRoutineCancelsTheDocumentWithItsSecondariesAndIssuesItAnew)
+{
+    exec(c.get(), "update doc_types set p_correct_method = 'bvx_make_bill.correct_by_dates' where doc_type_id = 9501");
+    Make(9501, "2026-03-31", 1);
+    const std::string office = Q("select bill_id from bills where client_id = 9501 and service_group_id = 9501");
+    const auto secondary = [&](const std::string &parent) {
+        const std::string id = Q("insert into bills (client_id, contract_id, service_group_id, doc_type_id, begin_date, "
+                                 "end_date, bill_date, total_sum, nds_sum, currency) select client_id, contract_id, "
+                                 "service_group_id, 9502, begin_date, end_date, bill_date, total_sum, nds_sum, currency "
+                                 "from bills where bill_id = " + parent + " returning bill_id");
+        exec(c.get(), "insert into bill_refs (bill_id, ref_bill_id) values (" + id + ", " + parent + ")");
+        return id;
+    };
+    const std::string child = secondary(office), grandchild = secondary(child);
+
+    exec(c.get(), "begin");
+    exec(c.get(), "call bvx_make_bill.correct_by_method(" + office + ", '2026-04-02', '2026-03-01', '2026-04-30')");
+    const std::string made = Q("select string_agg(id::text, ',' order by ctid) from params_tmp");
+    exec(c.get(), "commit");
+    EXPECT_EQ(Q("select string_agg(s.bill_id::text, ',' order by s.bill_id) from bills s where s.storno_bill_id in ("
+                + office + ", " + child + ", " + grandchild + ")")
+                  + "," + Q("select max(bill_id) from bills where client_id = 9501"),
+              made)
+        << "three storno documents, then the new one";
+    for (const std::string &id : {office, child, grandchild}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(Q("select bvx_bill_has_state(" + id + ", 'STORNED')"), "t");
+        EXPECT_EQ(Q("select s.total_sum = -b.total_sum from bills s join bills b on b.bill_id = s.storno_bill_id "
+                    "where b.bill_id = " + id),
+                  "t");
+    }
+    // The new document covers the new period (April's charge joins) and keeps the numbering.
+    const std::string fresh = made.substr(made.rfind(',') + 1);
+    EXPECT_EQ(Q("select to_char(begin_date, 'DD.MM') || '-' || to_char(end_date, 'DD.MM') || ' ' || to_char(bill_date, "
+                "'DD.MM') || ' ' || total_sum || ' ' || (bill_number is not null) from bills where bill_id = " + fresh),
+              "01.03-30.04 02.04 159.10 true");
+    EXPECT_EQ(Q("select ref_bill_id from bill_refs where bill_id = " + fresh), office);
+
+    // Begin equal to end is accepted: only that day's charge is billed, the rest wait unbilled.
+    exec(c.get(), "call bvx_make_bill.correct_by_method(" + fresh + ", '2026-04-03', '2026-04-01', '2026-04-01')");
+    EXPECT_EQ(Q("select total_sum from bills where bill_id = (select max(bill_id) from bills where client_id = 9501)"),
+              "9.00");
+    EXPECT_EQ(Q("select count(*) from soper where service_id = 9511 and bill_id is null"), "2");
+}
+
+// The routine is never taken as SQL text: only a registered procedure of the right signature runs,
+// the right is checked on the server, and a refused or failing correction leaves everything as
+// it was.
+TEST_F(BillsMaking, CorrectionByMethodRunsOnlyARegisteredRoutineForThoseWithTheRight)
+{
+    exec(c.get(), R"(
+insert into bill_correct_methods (method_name, schema_name, proc_name, caption) values
+  ('t.missing', 'bvx_make_bill', 'no_such_routine', 'нет'),
+  ('t.signature', 'bvx_make_bill', 'correct_bill', 'не та подпись'),
+  ('t.quoted', 'bvx_make_bill', 'correct_by_dates"(1, null, null, null); delete from bills; --', 'кавычки'),
+  ('t.failing', 'public', 'bvx_test_failing_correction', 'падает')
+on conflict do nothing;
+create or replace procedure public.bvx_test_failing_correction(a_bill_id bigint, a_bill_date timestamp,
+  a_begin_date timestamp, a_end_date timestamp) language plpgsql as $$
+declare v bigint;
+begin
+  call bvx_make_bill.storno_bill(a_bill_id, v);
+  raise exception 'отказ процедуры корректировки';
+end $$;
+)");
+    Make(9501, "2026-03-31", 1);
+    const std::string office = Q("select bill_id from bills where client_id = 9501 and service_group_id = 9501");
+    const std::string call = "call bvx_make_bill.correct_by_method(" + office + ", '2026-04-02', '2026-03-01', '2026-03-31')";
+    const std::string before = Q("select count(*) || ' ' || (select count(*) from bill_states) from bills");
+
+    // A name that is no registered routine cannot even be stored.
+    EXPECT_NE(failureOf("update doc_types set p_correct_method = 'bvx_make_bill.correct_by_dates(1); delete from "
+                        "bills; --' where doc_type_id = 9501"),
+              "");
+    struct Case {
+        const char *method, *call, *message;
+    };
+    const std::string reversed = "call bvx_make_bill.correct_by_method(" + office + ", '2026-04-02', '2026-03-31', '2026-03-01')";
+    const Case cases[] = {
+        {nullptr, call.c_str(), "не задана процедура корректировки"},
+        {"t.missing", call.c_str(), "не найдена"},
+        {"t.signature", call.c_str(), "не найдена"},
+        {"t.quoted", call.c_str(), "не найдена"},
+        {"bvx_make_bill.correct_by_dates", reversed.c_str(), "\"Период по\" должен быть больше"},
+        {"t.failing", call.c_str(), "отказ процедуры корректировки"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.method ? k.method : "(none)");
+        exec(c.get(), "update doc_types set p_correct_method = "
+                          + (k.method ? lit(c.get(), k.method) : std::string("null")) + " where doc_type_id = 9501");
+        const std::string why = failureOf(k.call);
+        EXPECT_NE(why.find(k.message), std::string::npos) << why;
+        EXPECT_EQ(Q("select count(*) || ' ' || (select count(*) from bill_states) from bills"), before);
+    }
+
+    // A staff login without the right is refused; the routines behind it are not callable at all.
+    exec(c.get(), "update doc_types set p_correct_method = 'bvx_make_bill.correct_by_dates' where doc_type_id = 9501");
+    static const StaffLogin clerk = createStaffLogin("corrbym", "Pw-corr-1", "Корректоров");
+    PGconnPtr staff = loginAs(clerk.role, "Pw-corr-1");
+    ASSERT_TRUE(staff);
+    for (const std::string &sql :
+         {call, "call bvx_make_bill.correct_by_dates(" + office + ", '2026-04-02', '2026-03-01', '2026-03-31')",
+          "call bvx_make_bill.storno_bill(" + office + ", null)"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_NE(failure(staff.get(), sql).first, "");
+    }
+    EXPECT_NE(failure(staff.get(), call).second.find("correct_by_method"), std::string::npos)
+        << failure(staff.get(), call).second;
+    EXPECT_EQ(Q("select count(*) || ' ' || (select count(*) from bill_states) from bills"), before);
+    exec(c.get(), "update doc_types set p_correct_method = null where doc_type_id = 9501");
 }

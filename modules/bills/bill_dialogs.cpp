@@ -3,12 +3,17 @@
 #include "shell/html_pages_viewer.h"
 
 #include "session/session.h"
+#include "session/features.h"
+#include "base/message_sink.h"
+#include "ground/exceptions.h"
+#include "ui/data_wrappers.h"
 #include "base/global_config.h"
 #include "ui/image_list.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -272,4 +277,120 @@ bool TfrmNumerateDocs::Renumerate()
 bool TfrmNumerateDocs::NumerateEmpty()
 {
     return GlobalReadInteger(QString::fromLatin1(kNumSetup), QStringLiteral("num_empty_bills"), 0) != 0;
+}
+
+// ---- correction by the routine of the document type ----
+
+namespace {
+
+// The date editors of the correction start empty-capable: the minimum stands for no date.
+const QDate kNoDate(1900, 1, 1);
+
+QDateEdit *NewDateEdit(QWidget *AParent, const QString &AName)
+{
+    auto *e = new QDateEdit(AParent);
+    e->setObjectName(AName);
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    e->setMinimumDate(kNoDate);
+    e->setSpecialValueText(QStringLiteral(" "));
+    e->setDate(kNoDate);
+    return e;
+}
+
+QDate DateOf(const QDateEdit *AEdit)
+{
+    return AEdit->date() == kNoDate ? QDate() : AEdit->date();
+}
+
+bool IsHesmark()
+{
+    return TbvxFeatures::GetClientName().compare(QLatin1String("HESMARK"), Qt::CaseInsensitive) == 0;
+}
+
+[[noreturn]] void RaiseAt(QWidget *AControl, const QString &AMessage)
+{
+    AControl->setFocus();
+    throw EbvxException(AMessage);
+}
+
+} // namespace
+
+TfrmCorrectBill::TfrmCorrectBill(TbuDBConnection *ADB, QWidget *Parent) : QDialog(Parent), FDB(ADB)
+{
+    setObjectName(QStringLiteral("frmCorrectBill"));
+    setWindowTitle(QStringLiteral("Корректировка документа"));
+    auto *v = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    auto *icon = new QLabel(this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    icon->setAlignment(Qt::AlignTop);
+    top->addWidget(icon);
+    lbWarning = new QLabel(QStringLiteral("Внимание!\nВыделенный документ, а так же все его вторичные, будут аннулированы.\n"
+                                          "Эту операцию нельзя будет отменить.\n\nУкажите параметры выставления нового документа."),
+                           this);
+    lbWarning->setObjectName(QStringLiteral("lbWarning"));
+    top->addWidget(lbWarning, 1);
+    v->addLayout(top);
+    auto *form = new QFormLayout;
+    edBillDt = NewDateEdit(this, QStringLiteral("edBillDt"));
+    edBeginDt = NewDateEdit(this, QStringLiteral("edBeginDt"));
+    edEndDt = NewDateEdit(this, QStringLiteral("edEndDt"));
+    form->addRow(QStringLiteral("Дата выставления:"), edBillDt);
+    form->addRow(QStringLiteral("Период с:"), edBeginDt);
+    form->addRow(QStringLiteral("Период по:"), edEndDt);
+    v->addLayout(form);
+    auto *buttons = Captioned(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    v->addWidget(buttons);
+    // The height follows the content and stays.
+    v->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QString TfrmCorrectBill::GetCorrectMethod(const TBillDocuments::TBill *ABill, const QHash<qint64, QString> &AMethods)
+{
+    return ABill ? AMethods.value(ABill->DocTypeId) : QString();
+}
+
+void TfrmCorrectBill::Preload(const TBillDocuments::TBill &ABill, const QDate &AWorkDate)
+{
+    FBillR = ABill;
+    FResultIds.clear();
+    edBillDt->setDate(AWorkDate.isValid() ? AWorkDate : QDate::currentDate());
+    edBeginDt->setDate(ABill.BeginDate.isValid() ? ABill.BeginDate : kNoDate);
+    edEndDt->setDate(ABill.EndDate.isValid() ? ABill.EndDate : kNoDate);
+    edBeginDt->setReadOnly(IsHesmark());
+}
+
+void TfrmCorrectBill::Save()
+{
+    const std::pair<QDateEdit *, QString> required[] = {{edBillDt, QStringLiteral("Дата выставления")},
+                                                        {edBeginDt, QStringLiteral("Период с")},
+                                                        {edEndDt, QStringLiteral("Период по")}};
+    for (const auto &[edit, caption] : required)
+        if (!DateOf(edit).isValid())
+            RaiseFieldRequired(caption, edit);
+    if (DateOf(edBeginDt) > DateOf(edEndDt))
+        RaiseAt(edEndDt, QStringLiteral("\"Период по\" должен быть больше, чем \"Период с\""));
+    if (IsHesmark() && FBillR.EndDate.isValid() && DateOf(edEndDt) > FBillR.EndDate)
+        RaiseAt(edEndDt, QStringLiteral("\"Период по\" не должен быть больше, чем \"Период по\" исходного документа"));
+    FResultIds = TBillDocuments::CorrectByMethod(FDB, FBillR.Id, QDateTime(DateOf(edBillDt), QTime(0, 0)),
+                                                 DateOf(edBeginDt), DateOf(edEndDt));
+}
+
+void TfrmCorrectBill::done(int R)
+{
+    if (R == QDialog::Accepted) {
+        try {
+            Save();
+        } catch (const Exception &E) {
+            MsgError(this, E.Message());
+            return;
+        } catch (const std::exception &E) {
+            MsgError(this, QString::fromUtf8(E.what()));
+            return;
+        }
+    }
+    QDialog::done(R);
 }

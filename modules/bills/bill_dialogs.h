@@ -3,6 +3,7 @@
 // secondary documents before and after a deletion, the creation protocol page, and the choice of
 // a contract and of its service groups for a manual document.
 
+#include "bills/data/bill_documents.h"
 #include "bills/data/bill_edit.h"
 
 #include <QDialog>
@@ -10,6 +11,7 @@
 class QCheckBox;
 class QDateEdit;
 class QDialogButtonBox;
+class TbuDBConnection;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -82,3 +84,31 @@ void ShowCreationProtocol(QWidget *AOwner, const QList<TBillEdit::TLogRow> &ARow
 bool SelectContract(QWidget *AOwner, qint64 &AContractId, qint64 &AClientId, QString &AContract, QString &AClient);
 // The service groups of a contract, checked; true on OK.
 bool SelectServiceGroups(QWidget *AOwner, qint64 AContractId, QList<qint64> &AChosen);
+
+// "Корректировка документа": one document is corrected by the routine its type names. It and
+// its secondary documents are cancelled on the server and a new document is issued with the
+// dates given here. The work is committed only when the routine succeeds; on an error the
+// dialog stays open.
+class TfrmCorrectBill : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmCorrectBill(TbuDBConnection *ADB, QWidget *Parent = nullptr);
+    // The correction routine of the document's type in AMethods (see TBillDocuments::CorrectMethods);
+    // empty for no document, an unknown type or a type without one.
+    static QString GetCorrectMethod(const TBillDocuments::TBill *ABill, const QHash<qint64, QString> &AMethods);
+    // The document to correct; the date of issue proposed is AWorkDate.
+    void Preload(const TBillDocuments::TBill &ABill, const QDate &AWorkDate);
+    // Checks the dates and runs the correction; throws with the offending editor focused.
+    void Save();
+    void done(int R) override;
+    const QList<qint64> &ResultIds() const { return FResultIds; }
+
+    QLabel *lbWarning = nullptr;
+    QDateEdit *edBillDt = nullptr, *edBeginDt = nullptr, *edEndDt = nullptr;
+
+private:
+    TbuDBConnection *FDB;
+    TBillDocuments::TBill FBillR;
+    QList<qint64> FResultIds;
+};

@@ -18,6 +18,7 @@
 #include "ground/exceptions.h"
 #include "session/session.h"
 #include "session/features.h"
+#include "session/permissions.h"
 #include "session/global_params.h"
 #include "base/global_config.h"
 #include "ui/application.h"
@@ -416,7 +417,19 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     acMake = tbActions->addAction(QStringLiteral("Выставить"));
     acMakeSecondaryDocs = tbActions->addAction(QStringLiteral("Создать вторичные документы"));
     acRemake = tbActions->addAction(QStringLiteral("Перевыставить документы"));
-    acCorrect = tbActions->addAction(QStringLiteral("Корректировать"));
+    // The correction by the type's routine drops down from the plain correction: the rows are full.
+    acCorrect = new QAction(QStringLiteral("Корректировать"), this);
+    acDoCorrectBill = new QAction(QStringLiteral("Провести коррекцию документа..."), this);
+    acDoCorrectBill->setObjectName(QStringLiteral("acDoCorrectBill"));
+    auto *mnCorrect = new QMenu(this);
+    mnCorrect->addAction(acCorrect);
+    mnCorrect->addAction(acDoCorrectBill);
+    tbiCorrect = new QToolButton(tbActions);
+    tbiCorrect->setObjectName(QStringLiteral("tbiCorrect"));
+    tbiCorrect->setDefaultAction(acCorrect);
+    tbiCorrect->setMenu(mnCorrect);
+    tbiCorrect->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tbActions->addWidget(tbiCorrect);
     acNumerate = tbActions->addAction(QStringLiteral("Пронумеровать"));
     acBillLog = tbActions->addAction(QStringLiteral("Протокол выставления документов"));
     // A second row: the marks, delete, the outputs and the journal, so that no command hides.
@@ -526,6 +539,7 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     connect(acMake, &QAction::triggered, this, [this] { GuardedCall([this] { acMakeExecute(); }); });
     connect(acRemake, &QAction::triggered, this, [this] { GuardedCall([this] { acRemakeExecute(); }); });
     connect(acCorrect, &QAction::triggered, this, [this] { GuardedCall([this] { acCorrectExecute(); }); });
+    connect(acDoCorrectBill, &QAction::triggered, this, [this] { GuardedCall([this] { acDoCorrectBillExecute(); }); });
     connect(acMakeSecondaryDocs, &QAction::triggered, this, [this] { GuardedCall([this] { acMakeSecondaryDocsExecute(); }); });
     connect(acBillLog, &QAction::triggered, this, [this] { GuardedCall([this] { acBillLogExecute(); }); });
     // The check follows the documents, not the click.
@@ -573,6 +587,7 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
     });
 
     ShowMake = [](TfrmMakeClientBills &F) { return F.exec() == QDialog::Accepted; };
+    ShowCorrect = [](TfrmCorrectBill &F) { return F.exec() == QDialog::Accepted; };
     AskRemake = [this](bool &AAllGroups) { return AskRemakeDialog(this, AAllGroups); };
     Confirm = [this](const QString &Question) { return MsgConfirm(this, Question, MB_YESNO | MB_ICONQUESTION) == IDYES; };
     AskNumerate = [this] {
@@ -637,6 +652,7 @@ void TframeBills::Reload(const QList<qint64> &ASelect)
     const QList<qint64> keep = ASelect.isEmpty() ? SelectedIds() : ASelect;
     FBills = FClientID > 0 ? TBillDocuments::Bills(CurrentDBConnection(), FClientID, edFrom->date(), edTo->date())
                            : QList<TBillDocuments::TBill>{};
+    FCorrectMethods = FClientID > 0 ? TBillDocuments::CorrectMethods(CurrentDBConnection()) : QHash<qint64, QString>{};
     const QSignalBlocker block(tvBills);
     tvBills->clearContents();
     tvBills->setRowCount(int(FBills.size()));
@@ -836,6 +852,14 @@ void TframeBills::UpdateActions()
     acMakeSecondaryDocs->setEnabled(active);
     acRemake->setEnabled(active);
     acCorrect->setEnabled(active);
+    // The correction by the type's routine: shown where some type names one, for one document
+    // still in force whose type has one, to those given the right.
+    acDoCorrectBill->setVisible(!FCorrectMethods.isEmpty());
+    tbiCorrect->setPopupMode(acDoCorrectBill->isVisible() ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
+    acDoCorrectBill->setEnabled(sel.size() == 1 && !sel[0].Cancelled
+                                && !TfrmCorrectBill::GetCorrectMethod(&sel[0], FCorrectMethods).isEmpty()
+                                && TbvxPermissions::Allow(QStringLiteral("bills"), avNew,
+                                                          QStringLiteral("correct_by_method"), false));
     acNumerate->setEnabled(active);
     acBillLog->setEnabled(any);
     acJoper->setEnabled(any);
@@ -914,6 +938,18 @@ void TframeBills::acCorrectExecute()
         throw EbvxException(QStringLiteral("Ошибка корректировки документов:\n%1\nИзменения не сохранены!").arg(E.Message()));
     }
     Reload(made.isEmpty() ? QList<qint64>{-1} : made);
+}
+
+void TframeBills::acDoCorrectBillExecute()
+{
+    const QList<TBillDocuments::TBill> sel = SelectedBills();
+    if (sel.size() != 1 || TfrmCorrectBill::GetCorrectMethod(&sel[0], FCorrectMethods).isEmpty())
+        return;
+    TfrmCorrectBill f(CurrentDBConnection(), this);
+    f.Preload(sel[0], DateTimeToQDateTime(WorkDate()).date());
+    if (!ShowCorrect(f))
+        return;
+    Reload(f.ResultIds().isEmpty() ? QList<qint64>{-1} : f.ResultIds());
 }
 
 void TframeBills::acNumerateExecute()

@@ -99,6 +99,10 @@ public:
     void acRemakeExecute();
     void acMakeSecondaryDocsExecute();
     void acCorrectExecute();
+    // "Провести коррекцию документа...": the selected document by the routine of its type.
+    void acDoCorrectBillExecute();
+    // The correction dialog, replaced by tests: true on OK (the correction done).
+    std::function<bool(class TfrmCorrectBill &)> ShowCorrect;
     void acNumerateExecute();
     void acBillLogExecute();
     // Sets the mark on the selected documents, or takes it off when every one has it.
@@ -166,12 +170,13 @@ public:
     QAction *acSendBillsJT = nullptr, *acMakeBillFiles = nullptr;
 
     QToolBar *tbActions = nullptr;
+    class QToolButton *tbiCorrect = nullptr;
     QAction *acJoper = nullptr, *acBillEntries = nullptr, *acBillRefs = nullptr, *acHideInfoPanel = nullptr;
     QTabWidget *pcInfo = nullptr;
     QTableWidget *tvRefBills = nullptr;
     QAction *acMake = nullptr, *acMakeSecondaryDocs = nullptr, *acRemake = nullptr, *acCorrect = nullptr,
             *acNumerate = nullptr, *acBillLog = nullptr, *acMarkSent = nullptr, *acMarkReturned = nullptr,
-            *acDelete = nullptr, *acRefresh = nullptr;
+            *acDelete = nullptr, *acRefresh = nullptr, *acDoCorrectBill = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
     QTableWidget *tvBills = nullptr, *tvEntries = nullptr;
 
@@ -187,6 +192,7 @@ private:
 
     qint64 FClientID = 0;
     QList<TBillDocuments::TBill> FBills;
+    QHash<qint64, QString> FCorrectMethods;
     int FInfoPanelIndex = 0;
 };
 

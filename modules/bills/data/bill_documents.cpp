@@ -278,6 +278,34 @@ QList<qint64> TBillDocuments::Correct(TbuDBConnection *ADB, const QList<qint64> 
     });
 }
 
+QHash<qint64, QString> TBillDocuments::CorrectMethods(TbuDBConnection *ADB)
+{
+    QHash<qint64, QString> out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select doc_type_id, method_name from bvx_make_bill.correct_methods()"), TbuDBQueryOptions(),
+        QVariantList{});
+    for (; !r->Eof(); r->Next())
+        out.insert(r->GetAsInteger(0), r->GetAsWString(1));
+    return out;
+}
+
+QList<qint64> TBillDocuments::CorrectByMethod(TbuDBConnection *ADB, qint64 ABillId, const QDateTime &ABillDate,
+                                              const QDate &ABegin, const QDate &AEnd)
+{
+    return InRun(ADB, [&] {
+        ADB->Execute(QStringLiteral("delete from params_tmp"), QVariantList{}, TbuDBQueryOptions());
+        ADB->Execute(QStringLiteral("call bvx_make_bill.correct_by_method(:1, :2, :3, :4)"),
+                     QVariantList{ABillId, ABillDate.isValid() ? QVariant(ABillDate) : QVariant(), DateOrNull(ABegin),
+                                  DateOrNull(AEnd)},
+                     TbuDBQueryOptions());
+        // params_tmp has no order of its own: the routine's rows are read in the order of insertion.
+        return IdList(ADB->Select(QStringLiteral("select string_agg(id::text, ',' order by ctid) from params_tmp "
+                                                 "where id is not null"),
+                                  QVariantList{})
+                          .toString());
+    });
+}
+
 void TBillDocuments::Delete(TbuDBConnection *ADB, const QList<qint64> &AIds)
 {
     InRun(ADB, [&] {

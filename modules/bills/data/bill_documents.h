@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -81,6 +82,14 @@ public:
     // Corrects the documents in one transaction: each is cancelled by a storno document and made
     // again from its charges; the ids of the storno and new documents.
     static QList<qint64> Correct(TbuDBConnection *ADB, const QList<qint64> &AIds);
+    // The correction routine each document type names (types without one are left out).
+    static QHash<qint64, QString> CorrectMethods(TbuDBConnection *ADB);
+    // Corrects one document by the routine of its type: it and its secondary documents are
+    // cancelled and a new document issued for [ABegin, AEnd] on ABillDate. The server checks the
+    // right and that the routine is a registered one. The ids of the documents made, in the order
+    // the routine listed them.
+    static QList<qint64> CorrectByMethod(TbuDBConnection *ADB, qint64 ABillId, const QDateTime &ABillDate,
+                                         const QDate &ABegin, const QDate &AEnd);
     static void Delete(TbuDBConnection *ADB, const QList<qint64> &AIds);
     static void Numerate(TbuDBConnection *ADB, const QList<qint64> &AIds, bool ARenumerate, bool ANumIfEmpty);
     // Puts exactly these documents into the session's bills_tmp for a report to read, in a

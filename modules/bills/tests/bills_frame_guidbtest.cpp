@@ -4,6 +4,11 @@
 #include "client_objects_dm.h"
 
 #include "bills/bills_frame.h"
+#include "bills/bill_dialogs.h"
+#include "base/phisical_fields.h"
+#include "session/work_date.h"
+#include "ui/data_module.h"
+#include "session/permissions.h"
 #include "billpacks/bills_sender.h"
 #include "billpacks/signers_choice.h"
 #include "base/db_connection.h"
@@ -689,6 +694,123 @@ TEST_F(BillsTab, TheMakingDialogBillsByOperatorAndServiceTypes)
     f.btnClearST->click();
     EXPECT_EQ(f.lblServiceTypes->text(), QStringLiteral("(не выбрано)"));
     EXPECT_TRUE(f.ServiceTypes().isEmpty());
+}
+
+// "Провести коррекцию документа...": offered for one document in force whose type names a
+// correction routine (the demo's bills); the dialog proposes the work date and the document's
+// period, keeps itself open on a wrong date or the server's refusal, and the tab then selects
+// the storno and the new documents.
+TEST_F(BillsTab, TheTypesCorrectionAsksTheDatesAndSelectsTheDocumentsItMade)
+{
+    bvxtest::SinkGuard boxes(IDOK);
+    Open();
+    MakeDecember(false);
+    const auto of = [&](qint64 type) {
+        for (const TBillDocuments::TBill &b : frame->Bills())
+            if (b.DocTypeId == type)
+                return b;
+        return TBillDocuments::TBill{};
+    };
+    const TBillDocuments::TBill bill = of(201), act = of(202);
+    ASSERT_NE(bill.Id, 0);
+    EXPECT_TRUE(frame->acDoCorrectBill->isVisible());
+    // The right is denied unless given: the session's user is nobody until it is the administrator.
+    frame->SelectIds({bill.Id});
+    EXPECT_FALSE(frame->acDoCorrectBill->isEnabled());
+    DM->Connection()->UserInfo()->ID = std::stoll(Q("select personal_id from personal where user_login = upper(session_user)"));
+    TbvxPermissions::Reset();
+    struct Case {
+        QList<qint64> ids;
+        bool enabled;
+    };
+    for (const Case &k : {Case{{bill.Id}, true}, Case{{bill.Id, act.Id}, false}, Case{{act.Id}, false}}) {
+        if (k.ids.contains(0))
+            continue;
+        frame->SelectIds(k.ids);
+        EXPECT_EQ(frame->acDoCorrectBill->isEnabled(), k.enabled) << k.ids.size();
+    }
+    frame->SelectIds({bill.Id});
+
+    QStringList messages;
+    bool staysOpen = true;
+    QList<qint64> result;
+    frame->ShowCorrect = [&](TfrmCorrectBill &f) {
+        f.show();
+        QApplication::processEvents();
+        EXPECT_EQ(f.edBeginDt->date(), bill.BeginDate);
+        EXPECT_EQ(f.edEndDt->date(), bill.EndDate);
+        EXPECT_EQ(f.edBillDt->date(), DateTimeToQDateTime(WorkDate()).date());
+        bvxtest::SaveShot(&f, QStringLiteral("correct_bill"));
+        const auto tryOk = [&] {
+            bvxtest::Boxes::seen.clear();
+            f.done(QDialog::Accepted);
+            messages << bvxtest::Boxes::seen.value(0).Text;
+            staysOpen = staysOpen && f.isVisible();
+        };
+        // Begin after end, an empty date, and a period with no charges (refused by the server).
+        f.edEndDt->setDate(bill.BeginDate.addDays(-1));
+        tryOk();
+        f.edEndDt->setDate(bill.EndDate);
+        f.edBillDt->setDate(f.edBillDt->minimumDate());
+        tryOk();
+        f.edBillDt->setDate(QDate(2027, 1, 5));
+        f.edBeginDt->setDate(QDate(2030, 1, 1));
+        f.edEndDt->setDate(QDate(2030, 1, 31));
+        tryOk();
+        EXPECT_TRUE(staysOpen);
+        EXPECT_EQ(Q("select count(*) from bills where client_id = " + std::to_string(client)),
+                  std::to_string(frame->Bills().size()))
+            << "a refused correction keeps nothing";
+        // The period of the document, begin equal to end.
+        f.edBeginDt->setDate(bill.BeginDate);
+        f.edEndDt->setDate(bill.EndDate);
+        f.done(QDialog::Accepted);
+        result = f.ResultIds();
+        return f.result() == QDialog::Accepted;
+    };
+    frame->acDoCorrectBillExecute();
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("\"Период по\" должен быть больше, чем \"Период с\""))) << messages[0].toStdString();
+    EXPECT_EQ(messages[1], QStringLiteral("Укажите \"Дата выставления\""));
+    EXPECT_TRUE(messages[2].contains(QStringLiteral("нет начислений"))) << messages[2].toStdString();
+    ASSERT_GE(result.size(), 2);
+    EXPECT_EQ(frame->SelectedIds(), [&] { QList<qint64> r = result; std::sort(r.begin(), r.end()); return r; }());
+    for (const TBillDocuments::TBill &b : frame->Bills())
+        if (b.Id == bill.Id) {
+            EXPECT_TRUE(b.Cancelled);
+        } else if (b.Id == result.last()) {
+            EXPECT_EQ(b.Total, bill.Total);
+            EXPECT_EQ(b.BillDate, QDate(2027, 1, 5));
+            EXPECT_FALSE(b.Number.isEmpty());
+        }
+    frame->SelectIds({bill.Id});
+    EXPECT_FALSE(frame->acDoCorrectBill->isEnabled()) << "a cancelled document is not corrected again";
+}
+
+// At the HESMARK installation the period keeps its begin and may only shrink at its end.
+TEST_F(BillsTab, AtHesmarkTheCorrectionKeepsTheBeginAndMayNotOutgrowTheEnd)
+{
+    bvxtest::SinkGuard boxes(IDOK);
+    Sql("insert into client_side_features (name, value) values ('CLIENT_NAME', 'HESMARK') "
+        "on conflict (name) do update set value = excluded.value");
+    TbvxFeatures::Reset();
+    TBillDocuments::TBill bill;
+    bill.Id = -1; // never reached: the dates are refused first
+    bill.BeginDate = QDate(2026, 12, 1);
+    bill.EndDate = QDate(2026, 12, 31);
+    TfrmCorrectBill f(nullptr);
+    f.Preload(bill, QDate(2027, 1, 10));
+    EXPECT_TRUE(f.edBeginDt->isReadOnly());
+    EXPECT_FALSE(f.edEndDt->isReadOnly());
+    f.edEndDt->setDate(QDate(2027, 1, 1));
+    f.show();
+    f.done(QDialog::Accepted);
+    EXPECT_TRUE(f.isVisible());
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+    EXPECT_EQ(bvxtest::Boxes::seen[0].Text,
+              QStringLiteral("\"Период по\" не должен быть больше, чем \"Период по\" исходного документа"));
+    Sql("update client_side_features set value = '' where name = 'CLIENT_NAME'");
+    TbvxFeatures::Reset();
 }
 
 TEST_F(BillsTab, BillsTabShot)
