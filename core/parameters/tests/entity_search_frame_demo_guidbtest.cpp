@@ -26,6 +26,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QMenu>
 #include <QTemporaryDir>
 
 namespace {
@@ -263,4 +265,36 @@ TEST_F(EntitySearchFrame, EntitySearchShot)
     Form->resize(1100, 560);
     QApplication::processEvents();
     bvxtest::SaveShot(Form.get(), QStringLiteral("entity_search_params"));
+}
+
+TEST_F(EntitySearchFrame, EntitySearchEditMenuShot)
+{
+    TframeSearchClientEntity::EntityEditor(E::sceClients).Edit = [](QWidget *, qint64) { return false; };
+    TframeSearchClientEntity *S = Open();
+    S->Refresh();
+    S->vstData->FullExpand();
+    TbuDataContainer *C = S->Container();
+    for (int I = 0; I < S->Records()->Count(); ++I)
+        if (C->FieldByName(u"entity")->AsString(S->Records()->At(I)) == u"C") {
+            S->SetCurrentRecord(S->Records()->At(I));
+            break;
+        }
+    S->UpdateActions();
+    EXPECT_TRUE(S->acEdit->isEnabled());
+    Form->resize(1100, 560);
+    QApplication::processEvents();
+    // The tree's menu is a window of its own: its picture is laid over the form where it opens.
+    const QPoint At = S->vstData->mapToGlobal(QPoint(120, 60));
+    S->pmData->popup(At);
+    QApplication::processEvents();
+    const QPixmap Menu = S->pmData->grab();
+    S->pmData->hide();
+    auto *Over = new QLabel(Form.get());
+    Over->setPixmap(Menu);
+    Over->resize(Menu.size());
+    Over->move(Form->mapFromGlobal(At));
+    Over->show();
+    Over->raise();
+    QApplication::processEvents();
+    bvxtest::SaveShot(Form.get(), QStringLiteral("entity_search_edit"));
 }
