@@ -97,6 +97,8 @@ TframeSearchClientEntity::TframeSearchClientEntity(QObject *AOwner) : TframeSele
         RefreshIfAutoRefresh();
     };
 
+    acEdit->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acEditExecute(); }); };
+
     SetCheckType(scectNone);
     const auto BaseInit = OnInit, BaseLoad = OnLoadData, BaseLoadState = OnLoadState, BaseSaveState = OnSaveState;
     const auto BaseRefresh = OnRefresh;
@@ -143,9 +145,57 @@ TframeSearchClientEntity::~TframeSearchClientEntity()
     }
 }
 
+TframeSearchClientEntity::TEntityEditor &TframeSearchClientEntity::EntityEditor(E Kind)
+{
+    static std::array<TEntityEditor, 5> Editors;
+    static TEntityEditor None;
+    const int I = SearchIndex(Kind);
+    if (I < 0) {
+        None = {};
+        return None;
+    }
+    return Editors[I];
+}
+
+bool TframeSearchClientEntity::EntityOf(TbuRecord ARecord, E &AKind, qint64 &AId)
+{
+    TbuDataContainer *C = Container();
+    if (!ARecord || !C)
+        return false;
+    const QString Letter = C->FieldByName(u"entity")->AsString(ARecord);
+    for (E K : kSearchKinds)
+        if (Letter == QString(QLatin1Char(EntityInfo(K).Letter))) {
+            AKind = K;
+            AId = C->FieldByName(u"id")->AsInt64(ARecord);
+            return true;
+        }
+    return false;
+}
+
+bool TframeSearchClientEntity::CanEdit(TbuRecord ARecord)
+{
+    E Kind;
+    qint64 Id = 0;
+    if (ReadOnly() || !EntityOf(ARecord, Kind, Id))
+        return false;
+    const TEntityEditor &Ed = EntityEditor(Kind);
+    return Ed.Edit && (!Ed.AllowEdit || Ed.AllowEdit(Id));
+}
+
+void TframeSearchClientEntity::acEditExecute()
+{
+    E Kind;
+    qint64 Id = 0;
+    if (!CanEdit(CurrentRecord()) || !EntityOf(CurrentRecord(), Kind, Id))
+        return;
+    if (EntityEditor(Kind).Edit(this, Id))
+        Refresh();
+}
+
 void TframeSearchClientEntity::swSearchInit()
 {
     SetMultiSelect(false);
+    AllowAction(acEdit, true);
     SetClientEntity(E::sceServices);
 }
 

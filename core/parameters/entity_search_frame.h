@@ -8,6 +8,7 @@
 #include "parameters/entity_selector_frame.h"
 
 #include <array>
+#include <functional>
 
 class QRadioButton;
 class QSplitter;
@@ -42,7 +43,22 @@ public:
     // Reads the "params" value of a saved filter into the panel; returns the messages.
     QString ApplyParamsText(const QString &AParams);
 
+    // The editor of a found entity of one kind: whether the entity of the id may be edited, and
+    // its card (true when the user changed it). The modules with the cards fill them in; a kind
+    // without one is not edited here.
+    struct TEntityEditor
+    {
+        std::function<bool(qint64 Id)> AllowEdit;
+        std::function<bool(QWidget *Owner, qint64 Id)> Edit;
+    };
+    static TEntityEditor &EntityEditor(TSelectClientEntity Kind);
+    // "Редактировать": the current row's card; a change searches again.
+    bool CanEdit(TbuRecord ARecord) override;
+    void acEditExecute();
+
 private:
+    // The kind and id of a found row; false for rows of kinds the search does not edit.
+    bool EntityOf(TbuRecord ARecord, TSelectClientEntity &AKind, qint64 &AId);
     void swSearchInit();
     void swSearchLoadData();
     void swSearchLoadState();

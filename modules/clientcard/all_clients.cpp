@@ -8,6 +8,7 @@
 #include "clientcard/data/client_search.h"
 #include "clientcard/contracts_list_routines.h"
 #include "clientcard/data/all_clients_routines.h"
+#include "clientcard/search_entity_editors.h"
 #include "shell/main_form_requests.h"
 
 #include "base/bind_variables.h"
@@ -769,4 +770,5 @@ void RegisterAllClientsClasses()
         return ChooseClient(AOwner, AClientID, AClientName, AGroupID, true);
     };
     ClientChoosers().ChooseClients = &ChooseClients;
+    RegisterSearchEntityEditors();
 }

@@ -1,4 +1,5 @@
 #include "reports/report_module.h"
+#include "reports/report_picker_functions.h"
 #include "reports/report_script_functions.h"
 
 #include "report/report_dialog.h"
@@ -99,6 +100,7 @@ TDR::TDR(QWidget *Parent) : QObject(Parent)
             CacheToExeDir = true;
     RegisterReportsBindings();
     RegisterScriptFunctions();
+    RegisterPickerFunctions();
     RegisterDbfExport();
     // The designer's editors of the data components reach the program's containers.
     TrDesigner::TableNamesHook() = [] { return ContainerNames(CurrentDatabase()); };

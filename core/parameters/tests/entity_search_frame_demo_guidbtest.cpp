@@ -1,6 +1,7 @@
 // The search of client entities by custom parameters over the demo data: two parameters must
 // both hold, a list compares its chosen values, the kinds the panel offers follow the searched
-// kind, and a saved filter brings the parameter values back.
+// kind, a saved filter brings the parameter values back, and "Редактировать" opens the card of
+// the current row's kind and searches again after a change.
 #include "parameters/entity_search_frame.h"
 
 #include "parameters/custom_params.h"
@@ -25,6 +26,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QMenu>
 #include <QTemporaryDir>
 
 namespace {
@@ -79,6 +82,8 @@ protected:
     void TearDown() override
     {
         Form.reset();
+        for (E K : {E::sceClients, E::sceClientContracts, E::sceServiceGroups, E::sceServices, E::sceClientWires})
+            TframeSearchClientEntity::EntityEditor(K) = {};
         conn->Rollback();
         bvxtest::execute(*conn, QStringLiteral("delete from saved_filters"));
         conn->Commit();
@@ -189,6 +194,66 @@ TEST_F(EntitySearchFrame, ASavedFilterBringsBackTheParameterValuesAndSaysWhatIsG
         QStringLiteral("Ошибка загрузки фильтра по дополнительным параметрам.")));
 }
 
+TEST_F(EntitySearchFrame, EditOpensTheCardOfTheRowsKindAndSearchesAgainOnlyAfterAChange)
+{
+    // The client card stands in: it records what it was asked, takes the client out of the VIPs
+    // and says whether it changed something.
+    QList<qint64> Edited;
+    bool Changes = true, Allowed = true;
+    TframeSearchClientEntity::TEntityEditor &Card = TframeSearchClientEntity::EntityEditor(E::sceClients);
+    Card.AllowEdit = [&](qint64) { return Allowed; };
+    Card.Edit = [&](QWidget *, qint64 Id) {
+        Edited << Id;
+        bvxtest::execute(*conn, QStringLiteral("update client_params set value = '0' where client_id = %1 "
+                                               "and param_code = 'T_SRCH_VIP'").arg(Id));
+        return Changes;
+    };
+    TframeSearchClientEntity *S = Open();
+    TframeCustomParamsFilter *P = S->ParamsFilter();
+    P->SetValue(P->FindRow(QStringLiteral("T_SRCH_VIP")), QStringLiteral("1"));
+    ASSERT_EQ(Found(S), (QStringList{QStringLiteral("0"), QStringLiteral("1")}));
+    const auto RowOf = [&](const QString &Letter, const QString &Id) -> TbuRecord {
+        TbuDataContainer *C = S->Container();
+        for (int I = 0; I < S->Records()->Count(); ++I) {
+            TbuRecord R = S->Records()->At(I);
+            if (C->FieldByName(u"entity")->AsString(R) == Letter && (Id.isEmpty() || C->FieldByName(u"id")->AsString(R) == Id))
+                return R;
+        }
+        return nullptr;
+    };
+    const auto EditEnabled = [&](TbuRecord R) {
+        S->SetCurrentRecord(R);
+        S->UpdateActions();
+        return S->acEdit->isVisible() && S->acEdit->isEnabled();
+    };
+    TbuRecord First = RowOf(QStringLiteral("C"), Clients[0]);
+    ASSERT_NE(First, nullptr);
+    EXPECT_TRUE(EditEnabled(First));
+    Allowed = false;
+    EXPECT_FALSE(EditEnabled(First)) << "the editor refuses";
+    Allowed = true;
+    S->SetReadOnly(true);
+    EXPECT_FALSE(EditEnabled(First)) << "read-only";
+    S->SetReadOnly(false);
+
+    // A card that changed nothing leaves the found rows as they are.
+    Changes = false;
+    EXPECT_TRUE(EditEnabled(First));
+    S->acEditExecute();
+    EXPECT_EQ(Edited.value(0), Clients[0].toLongLong());
+    EXPECT_NE(RowOf(QStringLiteral("C"), Clients[0]), nullptr);
+    // A change searches again: the client is no VIP any more.
+    Changes = true;
+    ASSERT_TRUE(EditEnabled(RowOf(QStringLiteral("C"), Clients[1])));
+    S->acEditExecute();
+    EXPECT_EQ(Edited.value(1), Clients[1].toLongLong());
+    EXPECT_EQ(RowOf(QStringLiteral("C"), Clients[1]), nullptr);
+
+    // A kind without a card is not edited.
+    Card = {};
+    EXPECT_FALSE(EditEnabled(RowOf(QStringLiteral("C"), Clients[0])));
+}
+
 TEST_F(EntitySearchFrame, EntitySearchShot)
 {
     TframeSearchClientEntity *S = Open();
@@ -200,4 +265,36 @@ TEST_F(EntitySearchFrame, EntitySearchShot)
     Form->resize(1100, 560);
     QApplication::processEvents();
     bvxtest::SaveShot(Form.get(), QStringLiteral("entity_search_params"));
+}
+
+TEST_F(EntitySearchFrame, EntitySearchEditMenuShot)
+{
+    TframeSearchClientEntity::EntityEditor(E::sceClients).Edit = [](QWidget *, qint64) { return false; };
+    TframeSearchClientEntity *S = Open();
+    S->Refresh();
+    S->vstData->FullExpand();
+    TbuDataContainer *C = S->Container();
+    for (int I = 0; I < S->Records()->Count(); ++I)
+        if (C->FieldByName(u"entity")->AsString(S->Records()->At(I)) == u"C") {
+            S->SetCurrentRecord(S->Records()->At(I));
+            break;
+        }
+    S->UpdateActions();
+    EXPECT_TRUE(S->acEdit->isEnabled());
+    Form->resize(1100, 560);
+    QApplication::processEvents();
+    // The tree's menu is a window of its own: its picture is laid over the form where it opens.
+    const QPoint At = S->vstData->mapToGlobal(QPoint(120, 60));
+    S->pmData->popup(At);
+    QApplication::processEvents();
+    const QPixmap Menu = S->pmData->grab();
+    S->pmData->hide();
+    auto *Over = new QLabel(Form.get());
+    Over->setPixmap(Menu);
+    Over->resize(Menu.size());
+    Over->move(Form->mapFromGlobal(At));
+    Over->show();
+    Over->raise();
+    QApplication::processEvents();
+    bvxtest::SaveShot(Form.get(), QStringLiteral("entity_search_edit"));
 }

@@ -7,6 +7,7 @@
 #include "clientcard/client_templates.h"
 #include "clientcard/contact_person.h"
 #include "clientcard/notes_frame.h"
+#include "clientcard/search_entity_editors.h"
 
 #include "client_search_fixture.h"
 
@@ -14,6 +15,7 @@
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
+#include "parameters/entity_search_frame.h"
 #include "session/permissions.h"
 #include "ui/actions.h"
 
@@ -266,6 +268,27 @@ TEST_F(ClientListCommands, AnEditCopiesTheCardIntoTheRow)
     ASSERT_GE(published.size(), 2);
     EXPECT_EQ(published.front(), 0) << "the main window forgets the client first";
     EXPECT_EQ(published.last(), romashka);
+}
+
+TEST_F(ClientListCommands, TheEntitySearchEditsAClientThroughItsCardAsTheDatabaseHoldsIt)
+{
+    RegisterSearchEntityEditors();
+    TframeSearchClientEntity::TEntityEditor &Card = TframeSearchClientEntity::EntityEditor(TSelectClientEntity::sceClients);
+    ASSERT_TRUE(Card.Edit && Card.AllowEdit);
+    const qint64 romashka = DemoClient("EX-2001");
+    EXPECT_TRUE(Card.AllowEdit(romashka));
+    {
+        bvxtest::SinkGuard ok(IDOK);
+        AnswerCard(QStringLiteral("Из-поиска"));
+        EXPECT_TRUE(Card.Edit(nullptr, romashka));
+    }
+    EXPECT_EQ(Q("select code from clients where client_id = " + std::to_string(romashka)), "Из-поиска");
+    EXPECT_FALSE(Card.Edit(nullptr, -424242)) << "a client that is gone opens no card";
+    TbuDataContainer *clients = dm->Database()->FindContainer(QStringLiteral("clients"));
+    Deny(clients->RefName().isEmpty() ? "clients" : clients->RefName().toUtf8().constData(), 'E');
+    EXPECT_FALSE(Card.AllowEdit(romashka));
+    for (TSelectClientEntity K : {TSelectClientEntity::sceClients, TSelectClientEntity::sceClientContracts})
+        TframeSearchClientEntity::EntityEditor(K) = {};
 }
 
 TEST_F(ClientListCommands, ClientListCommandsShot)
