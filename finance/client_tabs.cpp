@@ -179,7 +179,7 @@ TframeNotifications *TfrmMain::ShowNotifications()
 
 void TfrmMain::BuildNotificationCommands()
 {
-    smiAdditional->addSeparator();
+    // After the claims of all clients, before the debtors.
     acNotifications = smiAdditional->addAction(QStringLiteral("Оповещения клиентов..."));
     acNotifications->setObjectName(QStringLiteral("acNotifications"));
     connect(acNotifications, &QAction::triggered, this, [this] { poslists::Guarded(this, [this] { ShowNotifications(); }); });

@@ -80,7 +80,6 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
 
     BuildViewMenu();
     BuildAdditionalMenu();
-    BuildNotificationCommands();
     smiReferences = menuBar()->addMenu(QStringLiteral("&Справочники"));
     smiReferences->setObjectName(QStringLiteral("smiReferences"));
     smiReferences->addAction(acReferences);
@@ -725,6 +724,7 @@ void TfrmMain::BuildAdditionalMenu()
     acCreateClaimsForClients = named("acCreateClaimsForClients");
     acCreateAddressesForClients = named("acCreateAddressesForClients");
     acCreateNotificationsForClients = named("acCreateNotificationsForClients");
+    BuildNotificationCommands();
     smiAdditional->addSeparator();
     acJTClientDebts = AddDebtorListAction(smiAdditional, this);
     report(prAllClientDebtsNotifications);

@@ -607,9 +607,9 @@ TEST_F(PosMainWindow, TheMenuBarHoldsItsMenusAndTheShellCommands)
                                                   "acAllPaymentsByBills", "acAllPaymentsByPeriods", "acAllDebtsByPeriods",
                                                   "acAllCharges", "acAllBalance", "acAllAccountBalance", "acAllPrepayments",
                                                   "-"}));
-    EXPECT_EQ(additional.mid(additional.size() - 7),
-              QStringList({"-", "acClientClaim", "tbxsiCreateClaimsOrNotiications", "acAllClaims", "-", "acJTClientDebts",
-                           "acAllClientDebtsNotifications"}));
+    EXPECT_EQ(additional.mid(additional.size() - 8),
+              QStringList({"-", "acClientClaim", "tbxsiCreateClaimsOrNotiications", "acAllClaims", "acNotifications", "-",
+                           "acJTClientDebts", "acAllClientDebtsNotifications"}));
     EXPECT_TRUE(additional.contains(QStringLiteral("smiExportPayments")));
     EXPECT_EQ(names(window->tbxsiCreateClaimsOrNotiications),
               QStringList({"acCreateClaimsForClients", "acCreateAddressesForClients", "acCreateNotificationsForClients"}));

@@ -14,6 +14,7 @@
 #include "report/report_bindings.h"
 #include "reports/data/report_object_bindings.h"
 #include "reports/data/report_params.h"
+#include "session/money_words.h"
 #include "session/session.h"
 
 #include <QDate>
@@ -585,6 +586,23 @@ void RegisterReportsBindings(TrBindingRegistry &R)
                 [](const TrCall &C) { return QJSValue(FormatDuration(C.Int(0))); });
     R.AddGlobal(QStringLiteral("GetNumDeclination"), QStringLiteral("function GetNumDeclination(Num: Integer): TNumDeclination"), cat,
                 QString(), [](const TrCall &C) { return QJSValue(int(GetNumDeclination(C.Int(0)))); });
+    // Amounts go in as exact texts, as for Q_NumToRub: a JS fraction would lose kopecks.
+    const QString fmt = QStringLiteral("ctFormat");
+    R.AddGlobal(QStringLiteral("FormatMoney"),
+                QStringLiteral("function FormatMoney(Value: Extended; const Currency: string; MajFormat: Integer = nrFull; "
+                               "MinFormat: Integer = nrNumShort): string"),
+                fmt, QStringLiteral("Сумма в валюте справочника валют прописью; сумма передаётся текстом (\"1234.56\")"),
+                [](const TrCall &C) {
+                    return QJSValue(FormatMoney(Currency::FromRaw(AmountToRaw(C.Dec(0))), C.Str(1), int(C.Int(2, nrFull)),
+                                                int(C.Int(3, nrNumShort))));
+                });
+    R.AddGlobal(QStringLiteral("FormatMoneyEx"),
+                QStringLiteral("function FormatMoneyEx(Value: Extended; const Currency: string; const Fmt: string = 'X (A) J Y k.'): string"),
+                fmt, QStringLiteral("Сумма в валюте справочника валют по шаблону; сумма передаётся текстом (\"1234.56\")"),
+                [](const TrCall &C) {
+                    return QJSValue(FormatMoneyEx(Currency::FromRaw(AmountToRaw(C.Dec(0))), C.Str(1),
+                                                  C.Str(2, QStringLiteral("X (A) J Y k."))));
+                });
     R.AddEnum(QStringLiteral("TAgeFormat"), QStringLiteral("afFull, afRoundDays, afRoundMonths"));
     R.AddEnum(QStringLiteral("TNumDeclination"), QStringLiteral("ndZero, ndOne, ndTwo"));
     for (auto [n, v] : {std::pair{"nsMale", nsMale}, std::pair{"nsFemale", nsFemale}, std::pair{"nsMiddle", nsMiddle},

@@ -1042,3 +1042,35 @@ TEST_F(ReportModule, AScriptQueuesAMailThroughReportParams)
 }
 
 } // namespace
+
+namespace {
+
+// Templates write money in words in the currencies of the reference; amounts come as exact texts,
+// so 0.29 keeps its kopecks, and an unknown currency behaves as the plain functions do.
+TEST_F(ReportModule, ScriptsWriteMoneyInTheWordsOfTheCurrenciesReference)
+{
+    struct Case
+    {
+        const char *Script, *Result;
+    };
+    const Case cases[] = {
+        {"FormatMoney('1234.56', 'RUB')", "одна тысяча двести тридцать четыре рубля 56 коп."},
+        {"FormatMoney('0.29', 'RUB', nrNone, nrNumFull)", "29 копеек"},
+        {"FormatMoney('12.5', 'XXX')", "12.50"},
+        {"FormatMoneyEx('1234.06', 'RUB', 'X.Y')", "1234.06"},
+        {"(function() { try { return FormatMoneyEx('1', 'XXX', 'X J'); } catch (e) { return String(e.message || e); } })()",
+         "Указанная валюта 'XXX' не найдена"},
+    };
+    TrTemplate t = TrTemplate::FromXml(R"(<report name="r"><variable name="Out" type="string"></variable>
+<band kind="title" name="T" height="5"><text name="o" x="0" y="0" w="190" h="5">[Out]</text></band></report>)");
+    for (const Case &k : cases) {
+        t.Script = QStringLiteral("Report.SetVariable('Out', String(%1));").arg(QString::fromUtf8(k.Script));
+        TrEngine engine(t);
+        TrPreparedPages pages;
+        ASSERT_TRUE(engine.Prepare(pages)) << k.Script;
+        EXPECT_TRUE(pages.Page(0).Texts().join(u'|').contains(QString::fromUtf8(k.Result)))
+            << k.Script << " -> " << pages.Page(0).Texts().join(u'|').toStdString();
+    }
+}
+
+} // namespace
