@@ -514,6 +514,7 @@ TEST_F(FileJobsWindow, TheListingMailingOffersTheClassesChoicesAndQueuesEachGrou
         EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Выберите услуги"));
         m->lbGroups->click();
         EXPECT_TRUE(condition.contains(QStringLiteral("'LE_EMAIL'")));
+        m->pcDeliveryKind->setCurrentWidget(m->tsText);
         m->cbPrintType->setCurrentIndex(m->cbPrintType->findData(QStringLiteral("calls")));
         m->edFrom->setDate(QDate(2026, 12, 1));
         m->edTo->setDate(QDate(2026, 12, 31));
@@ -529,6 +530,71 @@ TEST_F(FileJobsWindow, TheListingMailingOffersTheClassesChoicesAndQueuesEachGrou
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(q("select length(call_types) from jt_clist_send_mail"),
               q("select count(*) - 1 from call_types where service_class = 'T'"));
+    console->AskAndStart = askAndStart;
+    AskMailingParams = oldAsk;
+}
+
+// The two listing kinds reach the job's rows: a PDF listing by listing type keeps its call types;
+// a template listing carries "frx", the printed-document code of the class and no call types.
+TEST_F(FileJobsWindow, TheListingMailingQueuesPdfAndTemplateListings)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    const std::string group = q("select min(g.service_group_id) from service_groups g join client_contracts k on "
+                                "k.contract_id = g.contract_id where k.client_id = 1");
+    picked = {std::stoll(group)};
+    PickClientEntities = [&](QWidget *, TSelectClientEntityCallBackExtraData &D) {
+        D.CheckedIDs->assign(picked.begin(), picked.end());
+        return true;
+    };
+    const auto oldAsk = AskMailingParams;
+    AskMailingParams = [](QWidget *, QString &, QString &, QDateTime &) { return true; };
+    const auto askAndStart = console->AskAndStart;
+    console->AskAndStart = [](QWidget *, const TJobRow &, bool) { return false; };
+    struct Case {
+        bool byTemplate;
+        const char *expected;
+    };
+    for (const Case &c : {Case{false, "pdf|calls|2026-11-01|2026-11-30|1"}, Case{true, "frx|CALLS|2026-12-01|2026-12-31|0"}}) {
+        SCOPED_TRACE(c.expected);
+        exec("delete from jt_clist_send_mail");
+        QString seenError;
+        fill = [&](TfrmJobParamsBase *D) {
+            auto *m = dynamic_cast<TfrmEMailListings *>(D);
+            ASSERT_TRUE(m);
+            // The template page is on in the demo and opens first.
+            EXPECT_TRUE(m->pcDeliveryKind->isTabVisible(1));
+            m->cbServiceClass->setCurrentIndex(m->cbServiceClass->findData(QStringLiteral("T")));
+            m->ClassChanged();
+            EXPECT_EQ(m->cmbDocPrintCode->count(), int(std::stoi(q("select count(*) from doc_print_types where service_class = 'T'"))));
+            EXPECT_LT(m->cmbDocPrintCode->findData(QStringLiteral("INET_STAT")), 0);
+            m->lbGroups->click();
+            if (c.byTemplate) {
+                m->pcDeliveryKind->setCurrentWidget(m->tsFastReport);
+                // The template page checks its own period.
+                m->edFromFr->setDate(QDate(2026, 12, 31));
+                m->edToFr->setDate(QDate(2026, 12, 1));
+                m->accept();
+                seenError = bvxtest::Boxes::seen.last().Text;
+                m->edFromFr->setDate(QDate(2026, 12, 1));
+                m->edToFr->setDate(QDate(2026, 12, 31));
+                m->cmbDocPrintCode->setCurrentIndex(m->cmbDocPrintCode->findData(QStringLiteral("CALLS")));
+            } else {
+                m->pcDeliveryKind->setCurrentWidget(m->tsText);
+                m->cbFileFormat->setCurrentIndex(m->cbFileFormat->findData(QStringLiteral("pdf")));
+                m->cbPrintType->setCurrentIndex(m->cbPrintType->findData(QStringLiteral("calls")));
+                m->vstCallTypes->item(0)->setCheckState(Qt::Unchecked);
+                m->edFrom->setDate(QDate(2026, 11, 1));
+                m->edTo->setDate(QDate(2026, 11, 30));
+            }
+        };
+        Start(QStringLiteral("CL_SENDMAIL"));
+        if (c.byTemplate) {
+            EXPECT_EQ(seenError, QStringLiteral("Укажите диапазон дат"));
+        }
+        EXPECT_EQ(q("select concat_ws('|', out_format, listing_type, begin_dt::date, end_dt::date, "
+                    "(call_types is not null)::int) from jt_clist_send_mail where service_group_id = " + group),
+                  c.expected);
+    }
     console->AskAndStart = askAndStart;
     AskMailingParams = oldAsk;
 }

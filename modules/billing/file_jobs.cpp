@@ -8,6 +8,7 @@
 #include "base/wait_cursor.h"
 #include "ground/exceptions.h"
 #include "parameters/entity_selector_frame.h"
+#include "session/features.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -28,6 +29,7 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -1009,30 +1011,54 @@ TfrmEMailListings::TfrmEMailListings(QWidget *Parent, TbuDBConnection *ADB) : Tf
     f->addRow(QString(), chkOnlyWithEmail);
     lbGroups = LinkLabel(FBody, "lbGroups", QString());
     f->addRow(QStringLiteral("Группы услуг:"), lbGroups);
-    vstCallTypes = new QListWidget(FBody);
+    pcDeliveryKind = new QTabWidget(FBody);
+    pcDeliveryKind->setObjectName(QStringLiteral("pcDeliveryKind"));
+    f->addRow(pcDeliveryKind);
+    const QDate today = QDate::currentDate(), first(today.year(), today.month(), 1);
+    const auto periodRow = [&](QWidget *APage, QFormLayout *AForm, const char *AFrom, const char *ATo, QDateEdit *&AEdFrom,
+                               QDateEdit *&AEdTo) {
+        auto *period = new QHBoxLayout;
+        AEdFrom = DateEditor(APage, AFrom, first);
+        AEdTo = DateEditor(APage, ATo, first.addMonths(1).addDays(-1));
+        period->addWidget(AEdFrom);
+        period->addWidget(new QLabel(QStringLiteral("по"), APage));
+        period->addWidget(AEdTo);
+        period->addStretch(1);
+        AForm->addRow(QStringLiteral("Период с"), period);
+    };
+    tsText = new QWidget(pcDeliveryKind);
+    tsText->setObjectName(QStringLiteral("tsText"));
+    auto *ft = new QFormLayout(tsText);
+    vstCallTypes = new QListWidget(tsText);
     vstCallTypes->setObjectName(QStringLiteral("vstCallTypes"));
     vstCallTypes->setMaximumHeight(110);
-    f->addRow(QStringLiteral("Типы звонков:"), vstCallTypes);
-    cbPrintType = new QComboBox(FBody);
+    ft->addRow(QStringLiteral("Типы звонков:"), vstCallTypes);
+    cbPrintType = new QComboBox(tsText);
     cbPrintType->setObjectName(QStringLiteral("cbPrintType"));
     cbPrintType->setToolTip(QStringLiteral("Тип распечатки"));
-    f->addRow(QStringLiteral("Тип распечатки:"), cbPrintType);
-    cbFileFormat = new QComboBox(FBody);
+    ft->addRow(QStringLiteral("Тип распечатки:"), cbPrintType);
+    cbFileFormat = new QComboBox(tsText);
     cbFileFormat->setObjectName(QStringLiteral("cbFileFormat"));
     cbFileFormat->setToolTip(QStringLiteral("Формат вывода"));
-    // The server writes text and CSV listings.
+    // PDF listings are printed by the worker from the listing type's printed form.
     cbFileFormat->addItem(QStringLiteral("Текстовый формат"), QStringLiteral("txt"));
     cbFileFormat->addItem(QStringLiteral("Формат CSV"), QStringLiteral("csv"));
-    f->addRow(QStringLiteral("Формат:"), cbFileFormat);
-    const QDate today = QDate::currentDate(), first(today.year(), today.month(), 1);
-    auto *period = new QHBoxLayout;
-    edFrom = DateEditor(FBody, "edFrom", first);
-    edTo = DateEditor(FBody, "edTo", first.addMonths(1).addDays(-1));
-    period->addWidget(edFrom);
-    period->addWidget(new QLabel(QStringLiteral("по"), FBody));
-    period->addWidget(edTo);
-    period->addStretch(1);
-    f->addRow(QStringLiteral("Период с"), period);
+    cbFileFormat->addItem(QStringLiteral("Формат PDF"), QStringLiteral("pdf"));
+    ft->addRow(QStringLiteral("Формат:"), cbFileFormat);
+    periodRow(tsText, ft, "edFrom", "edTo", edFrom, edTo);
+    pcDeliveryKind->addTab(tsText, QStringLiteral("Текстовые"));
+    tsFastReport = new QWidget(pcDeliveryKind);
+    tsFastReport->setObjectName(QStringLiteral("tsFastReport"));
+    auto *ff = new QFormLayout(tsFastReport);
+    auto *hint = new QLabel(QStringLiteral("Шаблон распечатки будет выбран автоматически, в зависимости от типа:"), tsFastReport);
+    hint->setWordWrap(true);
+    ff->addRow(hint);
+    cmbDocPrintCode = new QComboBox(tsFastReport);
+    cmbDocPrintCode->setObjectName(QStringLiteral("cmbDocPrintCode"));
+    cmbDocPrintCode->setToolTip(QStringLiteral("Тип распечатки"));
+    ff->addRow(QStringLiteral("Тип распечатки:"), cmbDocPrintCode);
+    periodRow(tsFastReport, ff, "edFromFr", "edToFr", edFromFr, edToFr);
+    pcDeliveryKind->addTab(tsFastReport, QStringLiteral("Fast Report"));
     connect(lbGroups, &QPushButton::clicked, this, [this] {
         std::vector<qint64> checked(FSrvGroups.begin(), FSrvGroups.end());
         TSelectClientEntityCallBackExtraData pick;
@@ -1069,6 +1095,7 @@ void TfrmEMailListings::showEvent(QShowEvent *Event)
         try {
             FListTypes = ListingTypes(FDB);
             FCallTypes = ListingCallTypes(FDB);
+            FDocCodes = DocPrintCodes(FDB);
             for (const TListingChoice &c : ListingServiceClasses(FDB))
                 cbServiceClass->addItem(c.Name, c.Code);
             for (const TListingChoice &t : ServiceGroupTypes(FDB))
@@ -1090,6 +1117,10 @@ void TfrmEMailListings::showEvent(QShowEvent *Event)
         if (fmt >= 0 && fmt < cbFileFormat->count())
             cbFileFormat->setCurrentIndex(fmt);
         chkOnlyWithEmail->setChecked(cfg && cfg->ReadBoolean(objectName(), QStringLiteral("chkOnlyWithEmail"), false));
+        const bool templates = TbvxFeatures::IsFeatureEnabled(QStringLiteral("CL_SND_MAIL_FR"));
+        pcDeliveryKind->setTabVisible(1, templates);
+        const int page = cfg ? cfg->ReadInteger(objectName(), QStringLiteral("pcDeliveryKind"), 1) : 1;
+        pcDeliveryKind->setCurrentIndex(templates && page == 1 ? 1 : 0);
     }
     TfrmJobParamsBase::showEvent(Event);
 }
@@ -1105,6 +1136,7 @@ TfrmEMailListings::~TfrmEMailListings()
         if (!cbPrintType->currentData().toString().isEmpty())
             cfg->WriteString(objectName(), QStringLiteral("listtype"), cbPrintType->currentData().toString());
         cfg->WriteInteger(objectName(), QStringLiteral("fileformat"), cbFileFormat->currentIndex());
+        cfg->WriteInteger(objectName(), QStringLiteral("pcDeliveryKind"), pcDeliveryKind->currentIndex());
         cfg->WriteBoolean(objectName(), QStringLiteral("chkOnlyWithEmail"), chkOnlyWithEmail->isChecked());
     }
 }
@@ -1141,6 +1173,13 @@ void TfrmEMailListings::ClassChanged(bool AAtShow)
         if (cls.isEmpty() || t.ServiceClass.isEmpty() || t.ServiceClass == cls)
             cbPrintType->addItem(t.Name, t.Code);
     cbPrintType->setCurrentIndex(cbPrintType->count() ? std::max(0, cbPrintType->findData(kept)) : -1);
+    // A printed-document code without class is not offered once a class is chosen.
+    const QString keptCode = cmbDocPrintCode->currentData().toString();
+    cmbDocPrintCode->clear();
+    for (const TListingChoice &d : FDocCodes)
+        if (cls.isEmpty() || d.ServiceClass == cls)
+            cmbDocPrintCode->addItem(d.Name, d.Code);
+    cmbDocPrintCode->setCurrentIndex(cmbDocPrintCode->count() ? std::max(0, cmbDocPrintCode->findData(keptCode)) : -1);
     if (!AAtShow)
         FoldCallTypes();
     vstCallTypes->clear();
@@ -1171,19 +1210,23 @@ qint64 TfrmEMailListings::Queue()
 {
     if (FSrvGroups.isEmpty())
         throw TInputError(QStringLiteral("Выберите услуги"));
-    if (edFrom->date() > edTo->date())
+    const bool byTemplate = pcDeliveryKind->currentWidget() == tsFastReport;
+    QDateEdit *from = byTemplate ? edFromFr : edFrom, *to = byTemplate ? edToFr : edTo;
+    if (from->date() > to->date())
         throw TInputError(QStringLiteral("Укажите диапазон дат"));
-    if (cbPrintType->currentData().toString().trimmed().isEmpty()) {
-        cbPrintType->setFocus();
+    QComboBox *kind = byTemplate ? cmbDocPrintCode : cbPrintType;
+    if (kind->currentData().toString().trimmed().isEmpty()) {
+        kind->setFocus();
         throw TInputError(QStringLiteral("Выберите тип распечатки"));
     }
     TListingMail m;
     m.Groups = FSrvGroups;
-    m.From = edFrom->date();
-    m.To = edTo->date();
-    m.OutFormat = cbFileFormat->currentData().toString();
-    m.ListingType = cbPrintType->currentData().toString().trimmed();
-    m.CallTypes = CallTypesText();
+    m.From = from->date();
+    m.To = to->date();
+    m.OutFormat = byTemplate ? QStringLiteral("frx") : cbFileFormat->currentData().toString();
+    m.ListingType = kind->currentData().toString().trimmed();
+    // A template listing takes all call types.
+    m.CallTypes = byTemplate ? QString() : CallTypesText();
     if (!AskMailingParams(this, m.Period, m.Email, m.StartTime))
         return kCheckDeclined;
     TWaitCursorGuard wait;

@@ -225,10 +225,14 @@ public:
     TfrmEMailListings(QWidget *Parent, TbuDBConnection *ADB);
     ~TfrmEMailListings() override;
     QComboBox *cbServiceClass = nullptr, *cbServiceGroupType = nullptr, *cbPrintType = nullptr, *cbFileFormat = nullptr;
+    QComboBox *cmbDocPrintCode = nullptr;
     QCheckBox *chkOnlyWithEmail = nullptr;
     QPushButton *lbGroups = nullptr;
     QListWidget *vstCallTypes = nullptr;
-    QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    // Text listings by listing type, or template listings by printed-document code.
+    QTabWidget *pcDeliveryKind = nullptr;
+    QWidget *tsText = nullptr, *tsFastReport = nullptr;
+    QDateEdit *edFrom = nullptr, *edTo = nullptr, *edFromFr = nullptr, *edToFr = nullptr;
     QList<qint64> FSrvGroups;
     QString FFilter;
     // The letters of the call types kept ticked, across classes.
@@ -246,7 +250,7 @@ protected:
 
 private:
     void FoldCallTypes();
-    QList<TListingChoice> FListTypes, FCallTypes;
+    QList<TListingChoice> FListTypes, FCallTypes, FDocCodes;
     bool FShown = false;
 };
 

@@ -242,3 +242,8 @@ QList<TListingChoice> ServiceGroupTypes(TbuDBConnection *ADB)
 {
     return Choices(ADB, QStringLiteral("select service_group_type_id::text, name, '' from service_group_types order by name"));
 }
+
+QList<TListingChoice> DocPrintCodes(TbuDBConnection *ADB)
+{
+    return Choices(ADB, QStringLiteral("select doc_print_code, name, coalesce(service_class, '') from doc_print_types order by name"));
+}

@@ -105,3 +105,5 @@ QList<TListingChoice> ListingCallTypes(TbuDBConnection *ADB);
 // The classes that have a listing type of their own or where a listing type without class serves.
 QList<TListingChoice> ListingServiceClasses(TbuDBConnection *ADB);
 QList<TListingChoice> ServiceGroupTypes(TbuDBConnection *ADB);
+// The printed-document codes that a template listing is made by.
+QList<TListingChoice> DocPrintCodes(TbuDBConnection *ADB);
