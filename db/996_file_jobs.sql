@@ -581,7 +581,8 @@ $$;
 
 -- ---------------------------------------------------------------------------------------------
 -- Listing mailing: one row per service group, period and listing; the job writes the group's
--- calls of the period as a text or CSV file and queues it to the group's listing address.
+-- calls of the period as a text or CSV file, or has the worker print them as a PDF or by a
+-- report template, and queues it to the group's listing address.
 create sequence if not exists jt_clist_send_mail_seq;
 create table if not exists jt_clist_send_mail (
   jt_clist_send_mail_id bigint primary key default nextval('jt_clist_send_mail_seq'),

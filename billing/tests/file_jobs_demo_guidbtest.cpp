@@ -599,6 +599,45 @@ TEST_F(FileJobsWindow, TheListingMailingQueuesPdfAndTemplateListings)
     AskMailingParams = oldAsk;
 }
 
+// The period buttons of the file dialog and of the resource choice drop down the ready-made
+// periods; the file dialog always takes files of a period, so it offers no "( все )".
+TEST_F(FileJobsWindow, TheFileDialogsPeriodButtonsSetTheirPeriods)
+{
+    const auto item = [](TswTBPeriod *P, const QString &AText) -> QAction * {
+        QMenu *m = P->smiPeriods() ? P->smiPeriods() : P->btnPeriods() ? P->btnPeriods()->menu() : nullptr;
+        if (!m)
+            return nullptr;
+        for (QAction *a : m->actions())
+            if (a->isVisible() && a->text().remove(u'&') == AText)
+                return a;
+        return nullptr;
+    };
+    TbuDBConnection *db = dm->DBConnection();
+    std::unique_ptr<TfrmJobParamsBase> d(CreateJobParamsDialog(window.get(), db, QStringLiteral("FUNKNOWN")));
+    auto *f = dynamic_cast<TfrmFUnknown *>(d.get());
+    ASSERT_TRUE(f);
+    f->show();
+    QApplication::processEvents();
+    EXPECT_EQ(item(f->FPeriod.get(), QStringLiteral("( все )")), nullptr);
+    QAction *month = item(f->FPeriod.get(), QStringLiteral("Месяц"));
+    ASSERT_TRUE(month);
+    month->trigger();
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(f->edFromDt->dateTime(), QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0)));
+    EXPECT_GE(f->edToDt->date(), today);
+    f->hide();
+
+    TframeSelectWires w(nullptr, db);
+    w.Protocol = QStringLiteral("A");
+    w.ServiceClass = QStringLiteral("T");
+    QAction *last = item(w.FswPeriod.get(), QStringLiteral("Прошлый месяц"));
+    ASSERT_TRUE(last);
+    last->trigger();
+    const QDate first = QDate(today.year(), today.month(), 1).addMonths(-1);
+    EXPECT_EQ(w.dtFrom->date(), first);
+    EXPECT_EQ(w.dtTo->date(), first.addMonths(1).addDays(-1));
+}
+
 using SourcesWindow = FileJobsWindow;
 
 TEST(SourcesQuestion, OneSourceByNameSeveralByTheirCount)

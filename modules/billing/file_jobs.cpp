@@ -9,6 +9,7 @@
 #include "ground/exceptions.h"
 #include "parameters/entity_selector_frame.h"
 #include "session/features.h"
+#include "ui/period_selector.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -157,6 +158,13 @@ TframeSelectWires::TframeSelectWires(QWidget *Parent, TbuDBConnection *ADB) : QD
     bar->addWidget(new QLabel(QStringLiteral("по"), this));
     dtTo = DateTimeEditor(this, "dtTo", QDateTime());
     bar->addWidget(dtTo);
+    tbiPeriodButton = new QToolButton(this);
+    tbiPeriodButton->setObjectName(QStringLiteral("tbiPeriodButton"));
+    tbiPeriodButton->setText(QStringLiteral("Период"));
+    bar->addWidget(tbiPeriodButton);
+    FswPeriod = std::make_unique<TswTBPeriod>(dtFrom, dtTo, nullptr, nullptr, tbiPeriodButton, false);
+    FswPeriod->SetDateKind(dkDateTime);
+    FswPeriod->Localize();
     btnRefresh = new QPushButton(QStringLiteral("Обновить"), this);
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
     bar->addWidget(btnRefresh);
@@ -292,6 +300,17 @@ TfrmFUnknown::TfrmFUnknown(QWidget *Parent, TbuDBConnection *ADB) : TfrmJobParam
     period->addWidget(new QLabel(QStringLiteral("по"), FBody));
     edToDt = DateTimeEditor(FBody, "edToDt", to);
     period->addWidget(edToDt);
+    btnPeriod = new QToolButton(FBody);
+    btnPeriod->setObjectName(QStringLiteral("btnPeriod"));
+    btnPeriod->setText(QStringLiteral("Период"));
+    period->addWidget(btnPeriod);
+    // Files are always taken from a period: "( все )" is not offered.
+    FPeriod = std::make_unique<TswTBPeriod>(edFromDt, edToDt, nullptr, nullptr, btnPeriod, false);
+    FPeriod->SetDateKind(dkDateTime);
+    FPeriod->SetCanSelectAll(false);
+    FPeriod->Localize();
+    // The previous month until the saved period is read.
+    FPeriod->SetPeriod(QVariant(from), QVariant(to));
     period->addStretch(1);
     l->addLayout(period);
     auto *src = new QHBoxLayout;

@@ -6,12 +6,14 @@
 
 #include "billing/data/file_job_routines.h"
 #include "billing/job_params.h"
+#include "ui/period_selector.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -26,6 +28,7 @@ class QRadioButton;
 class QTabWidget;
 class QTableWidget;
 class QToolButton;
+
 
 // Ticked rows of a table with check boxes in its first column.
 QList<qint64> CheckedTableIds(QTableWidget *ATable);
@@ -48,6 +51,9 @@ public:
     void Refresh(bool AAfterOpen = false);
     QComboBox *cbxSources = nullptr;
     QDateTimeEdit *dtFrom = nullptr, *dtTo = nullptr;
+    // The ready-made periods over dtFrom and dtTo.
+    QToolButton *tbiPeriodButton = nullptr;
+    std::unique_ptr<TswTBPeriod> FswPeriod;
     QTableWidget *grdWires = nullptr;
     QPushButton *btnOk = nullptr, *btnRefresh = nullptr;
     QLabel *lblChecked = nullptr;
@@ -77,6 +83,8 @@ public:
     QString _JobTableName = QStringLiteral("jt_f_unknown");
     QString _ServiceClass = QStringLiteral("I"), _Protocol = QStringLiteral("N");
     QDateTimeEdit *edFromDt = nullptr, *edToDt = nullptr;
+    QToolButton *btnPeriod = nullptr;
+    std::unique_ptr<TswTBPeriod> FPeriod;
     QComboBox *cbSources = nullptr;
     QWidget *rgMode = nullptr;
     QRadioButton *rbUnknown = nullptr, *rbExceptions = nullptr;
