@@ -9,6 +9,7 @@
 #include "billing/job_console.h"
 #include "billing/job_params.h"
 #include "billing/notify_clients_job.h"
+#include "notifications/notifications_frame.h"
 
 #include "base/db_connection.h"
 #include "parameters/entity_selector_frame.h"
@@ -16,6 +17,7 @@
 #include "session/features.h"
 #include "session/global_params.h"
 #include "ui/job_start.h"
+#include "ui/message_dialog.h"
 
 #include "message_boxes.h"
 #include "operator_dm.h"
@@ -812,11 +814,25 @@ TEST_F(JobParamsWindow, TheClientNotificationJobSendsTheMarksItsOperatorConfirme
         TfrmNotifyClients d(Owner, dm->DBConnection());
         d.show();
         QApplication::processEvents();
-        for (int i = 0; i < d.tvNotifications->topLevelItemCount(); ++i) {
-            QTreeWidgetItem *it = d.tvNotifications->topLevelItem(i);
-            const std::string id = it->data(0, Qt::UserRole + 1).toString().toStdString();
-            if ((id == mail || id == bare) && tick.contains(QString::fromStdString(id)))
-                it->setCheckState(0, Qt::Checked);
+        if (!d.frameNotifications) {
+            ADD_FAILURE() << "the dialog has no notifications list";
+            return int(mrCancel);
+        }
+        TbuDataContainer *list = d.frameNotifications->Container();
+        TbuField *idField = list->FieldByName(QStringLiteral("notification_id"));
+        std::vector<TbuRecord> rows;
+        for (int i = 0; i < list->Records()->RecordCount(); ++i) {
+            TbuRecord r = list->Records()->At(i);
+            if (tick.contains(QString::number(idField->AsInt64(r))))
+                rows.push_back(r);
+        }
+        EXPECT_EQ(rows.size(), size_t(tick.size()));
+        if (!rows.empty()) {
+            d.frameNotifications->Wrapper()->SelectRecords(rows);
+            // The list asks before it marks; the operator confirms.
+            const TMessageBoxHandler told = SetMessageBoxHandler([](TMessageBoxRequest &) { return int(mrOk); });
+            d.frameNotifications->acResetCheckedExecute(1);
+            SetMessageBoxHandler(told);
         }
         if (!shot) {
             bvxtest::SaveShot(&d, QStringLiteral("NotifyClientsJobShot"));

@@ -1,21 +1,17 @@
 #include "billing/notify_clients_job.h"
 
-#include "billing/data/job_param_routines.h"
+#include "notifications/notifications_frame.h"
 
 #include "base/message_sink.h"
+#include "base/db_connection.h"
 #include "ground/exceptions.h"
 
 #include <QDialogButtonBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
-constexpr int IdRole = Qt::UserRole + 1;
-
 QString ErrorText(const std::exception &e)
 {
     const auto *own = dynamic_cast<const Exception *>(&e);
@@ -28,101 +24,67 @@ TfrmNotifyClients::TfrmNotifyClients(QWidget *Parent, TbuDBConnection *ADB) : QD
     setObjectName(QStringLiteral("frmNotifyClients"));
     setWindowTitle(QStringLiteral("Оповещение клиентов"));
     auto *l = new QVBoxLayout(this);
-    auto *hint = new QLabel(QStringLiteral("Отметьте оповещения, которые отправит задание"), this);
-    l->addWidget(hint);
-    tvNotifications = new QTreeWidget(this);
-    tvNotifications->setObjectName(QStringLiteral("tvNotifications"));
-    tvNotifications->setRootIsDecorated(false);
-    tvNotifications->setHeaderLabels({QStringLiteral("Отмечен"), QStringLiteral("Код клиента"), QStringLiteral("Клиент"),
-                                      QStringLiteral("Тип оповещения"), QStringLiteral("Способ"), QStringLiteral("Адреса"),
-                                      QStringLiteral("Состояние")});
-    tvNotifications->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    l->addWidget(tvNotifications, 1);
-    auto *marks = new QHBoxLayout;
-    auto *all = new QPushButton(QStringLiteral("Отметить все"), this);
-    all->setObjectName(QStringLiteral("btnMarkAll"));
-    auto *none = new QPushButton(QStringLiteral("Снять все отметки"), this);
-    none->setObjectName(QStringLiteral("btnUnmarkAll"));
-    marks->addWidget(all);
-    marks->addWidget(none);
-    marks->addStretch();
-    l->addLayout(marks);
+    l->addWidget(new QLabel(QStringLiteral("Отметьте оповещения, которые отправит задание (Операции\\Отмечен)"), this));
+    auto *place = new QWidget(this);
+    place->setLayout(new QVBoxLayout);
+    place->layout()->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(place, 1);
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     l->addWidget(box);
-    connect(all, &QPushButton::clicked, this, [this] { MarkAll(true); });
-    connect(none, &QPushButton::clicked, this, [this] { MarkAll(false); });
-    connect(tvNotifications, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *AItem, int AColumn) {
-        if (AColumn == 0)
-            Toggled(AItem);
-    });
-    resize(1000, 500);
-    Reload();
+    resize(1100, 560);
+    // All notifications of clients; the object kind is the job's and cannot be changed.
+    try {
+        auto *f = new TframeNotifications(this);
+        f->hide();
+        TswDataFrame::PlaceOn(f, place);
+        f->SetCanRefresh(true);
+        f->FStrictObject = true;
+        f->Init();
+        f->ParentId = 0;
+        f->SetNotificationObject(noClient);
+        f->Open();
+        f->Refresh();
+        f->show();
+        frameNotifications = f;
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+    }
+    // The list's reads end here, so the console's queueing starts a transaction of its own.
+    if (FDB && FDB->InTransaction() && !FDB->InWriteTransaction())
+        FDB->Commit();
 }
+
+TfrmNotifyClients::~TfrmNotifyClients() = default;
 
 void TfrmNotifyClients::Reload()
 {
-    FLoading = true;
-    tvNotifications->clear();
-    try {
-        for (const TNotifyClientRow &r : ClientNotifications(FDB)) {
-            auto *it = new QTreeWidgetItem(tvNotifications, {QString(), r.ClientCode, r.ClientName, r.TypeName, r.CallType,
-                                                             r.Addresses, r.State});
-            it->setData(0, IdRole, r.Id);
-            it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-            it->setCheckState(0, r.Marked ? Qt::Checked : Qt::Unchecked);
-        }
-    } catch (const std::exception &e) {
-        MsgError(this, ErrorText(e));
-    }
-    FLoading = false;
+    if (frameNotifications)
+        frameNotifications->Refresh();
 }
 
-void TfrmNotifyClients::Toggled(QTreeWidgetItem *AItem)
+int TfrmNotifyClients::MarkedCount()
 {
-    if (FLoading)
-        return;
-    const bool mark = AItem->checkState(0) == Qt::Checked;
-    try {
-        SetNotificationMarks(FDB, {AItem->data(0, IdRole).toLongLong()}, mark);
-    } catch (const std::exception &e) {
-        MsgError(this, ErrorText(e));
-        // What the database holds is shown again.
-        Reload();
-    }
-}
-
-void TfrmNotifyClients::MarkAll(bool AMark)
-{
-    QList<qint64> ids;
-    for (int i = 0; i < tvNotifications->topLevelItemCount(); ++i)
-        ids << tvNotifications->topLevelItem(i)->data(0, IdRole).toLongLong();
-    if (ids.isEmpty())
-        return;
-    try {
-        SetNotificationMarks(FDB, ids, AMark);
-    } catch (const std::exception &e) {
-        MsgError(this, ErrorText(e));
-    }
-    Reload();
-}
-
-int TfrmNotifyClients::MarkedCount() const
-{
-    int n = 0;
-    for (int i = 0; i < tvNotifications->topLevelItemCount(); ++i)
-        if (tvNotifications->topLevelItem(i)->checkState(0) == Qt::Checked)
-            ++n;
-    return n;
+    return frameNotifications ? frameNotifications->CountCheckedNotifications() : 0;
 }
 
 void TfrmNotifyClients::accept()
 {
-    if (MarkedCount() == 0) {
+    if (!frameNotifications)
+        return;
+    if (!frameNotifications->IsOnlySelectedGroupsMode() && MarkedCount() == 0) {
         MsgWarning(this, QStringLiteral("Вы не отметили для оповещения ни одной записи"), MB_OK | MB_ICONWARNING);
         return;
     }
     QDialog::accept();
+}
+
+void TfrmNotifyClients::done(int r)
+{
+    // Every write of the list was committed on its own; only a read may still be open.
+    if (FDB && FDB->InTransaction() && !FDB->InWriteTransaction())
+        FDB->Commit();
+    QDialog::done(r);
 }

@@ -1,26 +1,25 @@
 #pragma once
-// The dialog of the client notification job: the notifications of clients with this user's
-// marks. A tick is written at once (marks are the user's own); OK needs at least one mark.
+// The dialog of the client notification job: the list of all notifications of clients, where
+// this user marks the ones the job sends (marks are the user's own and written at once). OK
+// needs at least one mark, unless sending goes by the chosen client groups.
 
 #include <QDialog>
 
-class QTreeWidget;
-class QTreeWidgetItem;
 class TbuDBConnection;
+class TframeNotifications;
 
 class TfrmNotifyClients : public QDialog
 {
     Q_OBJECT
 public:
     TfrmNotifyClients(QWidget *Parent, TbuDBConnection *ADB);
+    ~TfrmNotifyClients() override;
     void Reload();
-    int MarkedCount() const;
-    void MarkAll(bool AMark);
+    int MarkedCount();
     void accept() override;
-    QTreeWidget *tvNotifications = nullptr;
+    void done(int r) override;
+    TframeNotifications *frameNotifications = nullptr;
 
 private:
-    void Toggled(QTreeWidgetItem *AItem);
     TbuDBConnection *FDB;
-    bool FLoading = false;
 };
