@@ -599,8 +599,9 @@ TEST_F(FileJobsWindow, TheListingMailingQueuesPdfAndTemplateListings)
     AskMailingParams = oldAsk;
 }
 
-// The period buttons of the file dialog and of the resource choice drop down the ready-made
-// periods; the file dialog always takes files of a period, so it offers no "( все )".
+// The period buttons of the file dialogs, the files chooser and view and the listing mailing drop
+// down the ready-made periods; the file dialog always takes files of a period, so it offers no
+// "( все )".
 TEST_F(FileJobsWindow, TheFileDialogsPeriodButtonsSetTheirPeriods)
 {
     const auto item = [](TswTBPeriod *P, const QString &AText) -> QAction * {
@@ -636,6 +637,69 @@ TEST_F(FileJobsWindow, TheFileDialogsPeriodButtonsSetTheirPeriods)
     const QDate first = QDate(today.year(), today.month(), 1).addMonths(-1);
     EXPECT_EQ(w.dtFrom->date(), first);
     EXPECT_EQ(w.dtTo->date(), first.addMonths(1).addDays(-1));
+
+    // The chooser and the view: "( все )" leaves both ends open, so October's demo file is listed
+    // from this month's preset on; the view keeps the open period for its next opening.
+    const qint64 file = std::stoll(demoFile());
+    const auto lists = [&](const QList<TFileSource> &AFiles) {
+        return std::any_of(AFiles.begin(), AFiles.end(), [&](const TFileSource &F) { return F.Id == file; });
+    };
+    {
+        TfrmSelectFileSources chooser(window.get(), db);
+        chooser.Frame->ServiceClass = QStringLiteral("T");
+        chooser.Frame->Refresh();
+        EXPECT_FALSE(lists(chooser.Frame->Files()));
+        QAction *all = item(chooser.Frame->FPeriod.get(), QStringLiteral("( все )"));
+        ASSERT_TRUE(all);
+        all->trigger();
+        chooser.Frame->Refresh();
+        EXPECT_TRUE(lists(chooser.Frame->Files()));
+    }
+    {
+        TframeFileSourcesView view(nullptr, db);
+        view.Refresh();
+        EXPECT_FALSE(lists(view.Files()));
+        QAction *all = item(view.FPeriod.get(), QStringLiteral("( все )"));
+        ASSERT_TRUE(all);
+        all->trigger();
+        EXPECT_TRUE(lists(view.Files()));
+    }
+    {
+        TframeFileSourcesView view(nullptr, db);
+        view.Refresh();
+        EXPECT_TRUE(lists(view.Files()));
+        QAction *last = item(view.FPeriod.get(), QStringLiteral("Прошлый месяц"));
+        ASSERT_TRUE(last);
+        last->trigger();
+        EXPECT_EQ(view.edFrom->date(), first);
+        EXPECT_EQ(view.edTo->date(), first.addMonths(1).addDays(-1));
+    }
+
+    // The listing mailing: each page's period has its presets; an open period is refused.
+    bvxtest::SinkGuard sink(IDOK);
+    std::unique_ptr<TfrmJobParamsBase> l(CreateJobParamsDialog(window.get(), db, QStringLiteral("CL_SENDMAIL")));
+    auto *m = dynamic_cast<TfrmEMailListings *>(l.get());
+    ASSERT_TRUE(m);
+    m->show();
+    QApplication::processEvents();
+    EXPECT_EQ(m->edFrom->date(), QDate(today.year(), today.month(), 1));
+    EXPECT_EQ(m->edToFr->date(), QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1));
+    QAction *lastFr = item(m->framePeriodProFr.get(), QStringLiteral("Прошлый месяц"));
+    ASSERT_TRUE(lastFr);
+    lastFr->trigger();
+    EXPECT_EQ(m->edFromFr->date(), first);
+    EXPECT_EQ(m->edToFr->date(), first.addMonths(1).addDays(-1));
+    EXPECT_EQ(m->edFrom->date(), QDate(today.year(), today.month(), 1));
+    m->pcDeliveryKind->setCurrentWidget(m->tsText);
+    picked = {std::stoll(q("select min(service_group_id) from service_groups"))};
+    m->lbGroups->click();
+    QAction *allTxt = item(m->framePeriodProTxt.get(), QStringLiteral("( все )"));
+    ASSERT_TRUE(allTxt);
+    allTxt->trigger();
+    m->accept();
+    EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Укажите диапазон дат"));
+    EXPECT_TRUE(m->isVisible());
+    EXPECT_EQ(q("select count(*) from jt_clist_send_mail"), "0");
 }
 
 using SourcesWindow = FileJobsWindow;

@@ -213,8 +213,8 @@ void TframeSelectWires::showEvent(QShowEvent *Event)
                 cbxSources->setCurrentIndex(i);
         // Without a period from the host: this month up to today.
         const QDate today = QDate::currentDate();
-        dtFrom->setDateTime(dateFrom.isValid() ? dateFrom : QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0)));
-        dtTo->setDateTime(dateTo.isValid() ? dateTo : QDateTime(today, QTime(23, 59, 59)));
+        FswPeriod->SetPeriod(QVariant(dateFrom.isValid() ? dateFrom : QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0))),
+                             QVariant(dateTo.isValid() ? dateTo : QDateTime(today, QTime(23, 59, 59))));
         Refresh(true);
     }
     QDialog::showEvent(Event);
@@ -240,7 +240,10 @@ void TframeSelectWires::Refresh(bool AAfterOpen)
     const qint64 source = cbxSources->currentData().toLongLong();
     QList<TJobWire> wires;
     try {
-        wires = FileJobWires(FDB, ServiceClass, source, Protocol, dtFrom->dateTime(), dtTo->dateTime());
+        // An empty end of the period leaves that side open.
+        QVariant d1, d2;
+        FswPeriod->GetPeriod(d1, d2);
+        wires = FileJobWires(FDB, ServiceClass, source, Protocol, d1.toDateTime(), d2.toDateTime());
     } catch (const std::exception &e) {
         MsgError(this, ErrorText(e));
     }
@@ -278,8 +281,10 @@ void TframeSelectWires::done(int R)
     if (R == QDialog::Accepted) {
         CheckedIds = Chosen();
         SourceId = cbxSources->currentData().toLongLong();
-        dateFrom = dtFrom->dateTime();
-        dateTo = dtTo->dateTime();
+        QVariant d1, d2;
+        FswPeriod->GetPeriod(d1, d2);
+        dateFrom = d1.toDateTime();
+        dateTo = d2.toDateTime();
     }
     QDialog::done(R);
 }
@@ -413,8 +418,10 @@ void TfrmFUnknown::ChooseWires()
     TframeSelectWires d(this, FDB);
     d.CheckedIds = FClientWires;
     d.SourceId = cbSources->currentData().toLongLong();
-    d.dateFrom = edFromDt->dateTime();
-    d.dateTo = edToDt->dateTime();
+    QVariant d1, d2;
+    FPeriod->GetPeriod(d1, d2);
+    d.dateFrom = d1.toDateTime();
+    d.dateTo = d2.toDateTime();
     d.Protocol = _Protocol;
     d.ServiceClass = _ServiceClass;
     const bool ok = ShowSelectWires(d);
@@ -422,8 +429,8 @@ void TfrmFUnknown::ChooseWires()
     FFreezeWires = true;
     if (ok) {
         cbSources->setCurrentIndex(std::max(0, cbSources->findData(d.SourceId)));
-        edFromDt->setDateTime(d.dateFrom);
-        edToDt->setDateTime(d.dateTo);
+        FPeriod->SetPeriod(d.dateFrom.isValid() ? QVariant(d.dateFrom) : QVariant(),
+                           d.dateTo.isValid() ? QVariant(d.dateTo) : QVariant());
         FClientWires = d.CheckedIds;
     }
     FFreezeWires = false;
@@ -432,7 +439,9 @@ void TfrmFUnknown::ChooseWires()
 
 qint64 TfrmFUnknown::Queue()
 {
-    const QDateTime from = edFromDt->dateTime(), to = edToDt->dateTime();
+    QVariant d1, d2;
+    FPeriod->GetPeriod(d1, d2);
+    const QDateTime from = d1.toDateTime(), to = d2.toDateTime();
     const qint64 source = cbSources->currentData().toLongLong();
     if (!from.isValid() || !to.isValid() || from > to)
         throw TInputError(QStringLiteral("Неверный диапазон дат"));
@@ -468,11 +477,19 @@ TframeFileSources::TframeFileSources(QWidget *Parent, TbuDBConnection *ADB) : QW
     bar->addWidget(edFileName);
     bar->addWidget(new QLabel(QStringLiteral("Период "), this));
     const QDate today = QDate::currentDate();
-    edFrom = DateTimeEditor(this, "edFrom", QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0)));
+    edFrom = DateTimeEditor(this, "edFrom", QDateTime());
     bar->addWidget(edFrom);
     bar->addWidget(new QLabel(QStringLiteral("по"), this));
-    edTo = DateTimeEditor(this, "edTo", QDateTime(today, QTime(23, 59, 59)));
+    edTo = DateTimeEditor(this, "edTo", QDateTime());
     bar->addWidget(edTo);
+    btnPeriod = new QToolButton(this);
+    btnPeriod->setObjectName(QStringLiteral("btnPeriod"));
+    bar->addWidget(btnPeriod);
+    FPeriod = std::make_unique<TswTBPeriod>(edFrom, edTo, nullptr, nullptr, btnPeriod, false);
+    FPeriod->SetDateKind(dkDateTime);
+    FPeriod->Localize();
+    FPeriod->SetPeriod(QVariant(QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0))),
+                       QVariant(QDateTime(today, QTime(23, 59, 59))));
     bar->addStretch(1);
     l->addLayout(bar);
     grdFiles = CheckTable(this, "grdFiles",
@@ -587,13 +604,16 @@ void TframeFileSources::InvertSelected()
 void TframeFileSources::Refresh()
 {
     const QList<qint64> ticked = CheckedIds();
-    QDateTime to = edTo->dateTime();
-    // An end without a time covers its whole day.
+    // An empty end leaves its side open; an end without a time covers its whole day.
+    QVariant d1, d2;
+    FPeriod->GetPeriod(d1, d2);
+    const QDateTime from = d1.isNull() ? QDateTime() : d1.toDateTime();
+    QDateTime to = d2.isNull() ? QDateTime() : d2.toDateTime();
     if (to.isValid() && to.time() == QTime(0, 0))
         to = QDateTime(to.date(), QTime(23, 59, 59));
     try {
         TWaitCursorGuard wait;
-        FFiles = FileSources(FDB, edFrom->dateTime(), to, edFileName->text(), ServiceClass, Protocol);
+        FFiles = FileSources(FDB, from, to, edFileName->text(), ServiceClass, Protocol);
     } catch (const std::exception &e) {
         MsgError(this, ErrorText(e));
         return;
@@ -780,19 +800,30 @@ TframeFileSourcesView::TframeFileSourcesView(QWidget *Parent, TbuDBConnection *A
     auto *bar = new QToolBar(this);
     bar->addWidget(new QLabel(QStringLiteral("Период "), bar));
     const QDate today = QDate::currentDate(), first(today.year(), today.month(), 1);
-    edFrom = DateEditor(bar, "edFrom", first);
-    edTo = DateEditor(bar, "edTo", first.addMonths(1).addDays(-1));
-    if (TGlobalConfig *cfg = GlobalConfig()) {
-        const QStringList p = cfg->ReadString(objectName(), QStringLiteral("period"), QString()).split(u';');
-        if (p.size() == 2 && QDate::fromString(p.at(0), Qt::ISODate).isValid()
-            && QDate::fromString(p.at(1), Qt::ISODate).isValid()) {
-            edFrom->setDate(QDate::fromString(p.at(0), Qt::ISODate));
-            edTo->setDate(QDate::fromString(p.at(1), Qt::ISODate));
-        }
-    }
+    edFrom = DateEditor(bar, "edFrom", QDate());
+    edTo = DateEditor(bar, "edTo", QDate());
     bar->addWidget(edFrom);
     bar->addWidget(new QLabel(QStringLiteral(" по "), bar));
     bar->addWidget(edTo);
+    btnPeriod = new QToolButton(bar);
+    btnPeriod->setObjectName(QStringLiteral("btnPeriod"));
+    bar->addWidget(btnPeriod);
+    FPeriod = std::make_unique<TswTBPeriod>(edFrom, edTo, nullptr, nullptr, btnPeriod, false);
+    FPeriod->SetDateKind(dkDate);
+    FPeriod->Localize();
+    // The current month until the saved period is read; an empty side of it stays open.
+    QVariant d1 = first, d2 = first.addMonths(1).addDays(-1);
+    if (TGlobalConfig *cfg = GlobalConfig()) {
+        const QStringList p = cfg->ReadString(objectName(), QStringLiteral("period"), QString()).split(u';');
+        const auto day = [](const QString &T) { return T.isEmpty() ? QVariant() : QVariant(QDate::fromString(T, Qt::ISODate)); };
+        if (p.size() == 2 && (p.at(0).isEmpty() || day(p.at(0)).toDate().isValid())
+            && (p.at(1).isEmpty() || day(p.at(1)).toDate().isValid())) {
+            d1 = day(p.at(0));
+            d2 = day(p.at(1));
+        }
+    }
+    FPeriod->SetPeriod(d1.isNull() ? QVariant() : QVariant(d1.toDate().startOfDay()),
+                       d2.isNull() ? QVariant() : QVariant(d2.toDate().startOfDay()));
     bar->addSeparator();
     acReloadCdr = bar->addAction(QStringLiteral("Повторная обработка..."));
     acReloadCdr->setObjectName(QStringLiteral("acReloadCdr"));
@@ -833,9 +864,12 @@ TframeFileSourcesView::TframeFileSourcesView(QWidget *Parent, TbuDBConnection *A
 
 TframeFileSourcesView::~TframeFileSourcesView()
 {
+    QVariant d1, d2;
+    FPeriod->GetPeriod(d1, d2);
     if (TGlobalConfig *cfg = GlobalConfig())
         cfg->WriteString(objectName(), QStringLiteral("period"),
-                         edFrom->date().toString(Qt::ISODate) + u';' + edTo->date().toString(Qt::ISODate));
+                         (d1.isNull() ? QString() : d1.toDate().toString(Qt::ISODate)) + u';'
+                             + (d2.isNull() ? QString() : d2.toDate().toString(Qt::ISODate)));
 }
 
 void TframeFileSourcesView::Refresh()
@@ -845,7 +879,10 @@ void TframeFileSourcesView::Refresh()
                                : 0;
     try {
         TWaitCursorGuard wait;
-        FFiles = FileSources(FDB, QDateTime(edFrom->date(), QTime(0, 0)), QDateTime(edTo->date(), QTime(23, 59, 59)));
+        QVariant d1, d2;
+        FPeriod->GetPeriod(d1, d2);
+        FFiles = FileSources(FDB, d1.isNull() ? QDateTime() : QDateTime(d1.toDate(), QTime(0, 0)),
+                             d2.isNull() ? QDateTime() : QDateTime(d2.toDate(), QTime(23, 59, 59)));
     } catch (const std::exception &e) {
         MsgError(this, ErrorText(e));
         return;
@@ -1034,16 +1071,25 @@ TfrmEMailListings::TfrmEMailListings(QWidget *Parent, TbuDBConnection *ADB) : Tf
     pcDeliveryKind->setObjectName(QStringLiteral("pcDeliveryKind"));
     f->addRow(pcDeliveryKind);
     const QDate today = QDate::currentDate(), first(today.year(), today.month(), 1);
-    const auto periodRow = [&](QWidget *APage, QFormLayout *AForm, const char *AFrom, const char *ATo, QDateEdit *&AEdFrom,
-                               QDateEdit *&AEdTo) {
+    // Each page's period: dates only, the current month at first.
+    const auto periodRow = [&](QWidget *APage, QFormLayout *AForm, const char *AFrom, const char *ATo, const char *AButton,
+                               QDateEdit *&AEdFrom, QDateEdit *&AEdTo, QToolButton *&AButtonOut,
+                               std::unique_ptr<TswTBPeriod> &APeriod) {
         auto *period = new QHBoxLayout;
-        AEdFrom = DateEditor(APage, AFrom, first);
-        AEdTo = DateEditor(APage, ATo, first.addMonths(1).addDays(-1));
+        AEdFrom = DateEditor(APage, AFrom, QDate());
+        AEdTo = DateEditor(APage, ATo, QDate());
+        AButtonOut = new QToolButton(APage);
+        AButtonOut->setObjectName(QString::fromLatin1(AButton));
         period->addWidget(AEdFrom);
         period->addWidget(new QLabel(QStringLiteral("по"), APage));
         period->addWidget(AEdTo);
+        period->addWidget(AButtonOut);
         period->addStretch(1);
         AForm->addRow(QStringLiteral("Период с"), period);
+        APeriod = std::make_unique<TswTBPeriod>(AEdFrom, AEdTo, nullptr, nullptr, AButtonOut, false);
+        APeriod->SetDateKind(dkDate);
+        APeriod->Localize();
+        APeriod->SetPeriod(QVariant(first.startOfDay()), QVariant(first.addMonths(1).addDays(-1).startOfDay()));
     };
     tsText = new QWidget(pcDeliveryKind);
     tsText->setObjectName(QStringLiteral("tsText"));
@@ -1064,7 +1110,7 @@ TfrmEMailListings::TfrmEMailListings(QWidget *Parent, TbuDBConnection *ADB) : Tf
     cbFileFormat->addItem(QStringLiteral("Формат CSV"), QStringLiteral("csv"));
     cbFileFormat->addItem(QStringLiteral("Формат PDF"), QStringLiteral("pdf"));
     ft->addRow(QStringLiteral("Формат:"), cbFileFormat);
-    periodRow(tsText, ft, "edFrom", "edTo", edFrom, edTo);
+    periodRow(tsText, ft, "edFrom", "edTo", "btnPeriodTxt", edFrom, edTo, btnPeriodTxt, framePeriodProTxt);
     pcDeliveryKind->addTab(tsText, QStringLiteral("Текстовые"));
     tsFastReport = new QWidget(pcDeliveryKind);
     tsFastReport->setObjectName(QStringLiteral("tsFastReport"));
@@ -1076,7 +1122,7 @@ TfrmEMailListings::TfrmEMailListings(QWidget *Parent, TbuDBConnection *ADB) : Tf
     cmbDocPrintCode->setObjectName(QStringLiteral("cmbDocPrintCode"));
     cmbDocPrintCode->setToolTip(QStringLiteral("Тип распечатки"));
     ff->addRow(QStringLiteral("Тип распечатки:"), cmbDocPrintCode);
-    periodRow(tsFastReport, ff, "edFromFr", "edToFr", edFromFr, edToFr);
+    periodRow(tsFastReport, ff, "edFromFr", "edToFr", "btnPeriodFr", edFromFr, edToFr, btnPeriodFr, framePeriodProFr);
     pcDeliveryKind->addTab(tsFastReport, QStringLiteral("Fast Report"));
     connect(lbGroups, &QPushButton::clicked, this, [this] {
         std::vector<qint64> checked(FSrvGroups.begin(), FSrvGroups.end());
@@ -1230,8 +1276,9 @@ qint64 TfrmEMailListings::Queue()
     if (FSrvGroups.isEmpty())
         throw TInputError(QStringLiteral("Выберите услуги"));
     const bool byTemplate = pcDeliveryKind->currentWidget() == tsFastReport;
-    QDateEdit *from = byTemplate ? edFromFr : edFrom, *to = byTemplate ? edToFr : edTo;
-    if (from->date() > to->date())
+    QVariant from, to;
+    (byTemplate ? framePeriodProFr : framePeriodProTxt)->GetPeriod(from, to);
+    if (from.isNull() || to.isNull() || from.toDate() > to.toDate())
         throw TInputError(QStringLiteral("Укажите диапазон дат"));
     QComboBox *kind = byTemplate ? cmbDocPrintCode : cbPrintType;
     if (kind->currentData().toString().trimmed().isEmpty()) {
@@ -1240,8 +1287,8 @@ qint64 TfrmEMailListings::Queue()
     }
     TListingMail m;
     m.Groups = FSrvGroups;
-    m.From = from->date();
-    m.To = to->date();
+    m.From = from.toDate();
+    m.To = to.toDate();
     m.OutFormat = byTemplate ? QStringLiteral("frx") : cbFileFormat->currentData().toString();
     m.ListingType = kind->currentData().toString().trimmed();
     // A template listing takes all call types.

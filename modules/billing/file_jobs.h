@@ -111,6 +111,9 @@ public:
     TframeFileSources(QWidget *Parent, TbuDBConnection *ADB);
     QString ServiceClass, Protocol;
     QDateTimeEdit *edFrom = nullptr, *edTo = nullptr;
+    // The ready-made periods over edFrom and edTo (date and time; "( все )" leaves both open).
+    QToolButton *btnPeriod = nullptr;
+    std::unique_ptr<TswTBPeriod> FPeriod;
     QLineEdit *edFileName = nullptr;
     QTableWidget *grdFiles = nullptr;
     QPushButton *btnSelection = nullptr;
@@ -189,6 +192,9 @@ public:
     TframeFileSourcesView(QWidget *Parent, TbuDBConnection *ADB);
     ~TframeFileSourcesView() override;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    // The ready-made periods over edFrom and edTo (dates).
+    QToolButton *btnPeriod = nullptr;
+    std::unique_ptr<TswTBPeriod> FPeriod;
     QTableWidget *grdFiles = nullptr;
     QAction *acReloadCdr = nullptr, *acRefresh = nullptr;
     QListWidget *lstHistory = nullptr;
@@ -241,6 +247,9 @@ public:
     QTabWidget *pcDeliveryKind = nullptr;
     QWidget *tsText = nullptr, *tsFastReport = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr, *edFromFr = nullptr, *edToFr = nullptr;
+    // The ready-made periods of each page (dates).
+    QToolButton *btnPeriodTxt = nullptr, *btnPeriodFr = nullptr;
+    std::unique_ptr<TswTBPeriod> framePeriodProTxt, framePeriodProFr;
     QList<qint64> FSrvGroups;
     QString FFilter;
     // The letters of the call types kept ticked, across classes.
