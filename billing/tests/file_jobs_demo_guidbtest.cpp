@@ -343,6 +343,72 @@ TEST_F(FileJobsWindow, TheOperatorQueuesTheMailingOfAMonthsDocumentsOfTheChosenC
     console->AskAndStart = askAndStart;
 }
 
+// A month's documents of a client group: every client of the group gets one mail at its own
+// address with its own documents' files, none of another client's; a client outside the group
+// who takes its documents by e-mail too gets nothing.
+TEST_F(FileJobsWindow, TheMonthsDocumentsOfAClientGroupGoEachToItsOwnClientsAddress)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    const std::string group = "203";
+    const std::string members = q("select string_agg(client_id::text, ',' order by client_id) from clients "
+                                  "where client_group_id = " + group);
+    ASSERT_GE(std::count(members.begin(), members.end(), ',') + 1, 3) << members;
+    // Every client of the group and one outside it take their documents by e-mail, each at an address
+    // of its own; every November document has its file, named after the document.
+    const std::string takers = "(" + members + ", 1)";
+    exec("delete from client_params where param_code = 'DOC_TYPES' and client_id in " + takers);
+    exec("insert into client_params (client_id, param_code, value) select c.client_id, 'DOC_TYPES', "
+         "(select string_agg(distinct doc_type_id::text, ';') from bills) from clients c where c.client_id in " + takers);
+    exec("delete from client_contacts where param_code = 'EMAIL' and client_id in " + takers);
+    exec("delete from client_params where param_code = 'EMAIL' and client_id in " + takers);
+    exec("insert into client_contacts (client_id, param_code, value) select client_id, 'EMAIL', 'client-' || client_id "
+         "|| '@example.org' from clients where client_id in " + takers);
+    exec("insert into bill_files (bill_id, bill_file_type_id, name, data) select b.bill_id, "
+         "(select min(bill_file_type_id) from bill_file_types), 'bill-' || b.bill_id || '.pdf', '\\x25504446' "
+         "from bills b where to_char(b.bill_date, 'YYYY-MM') = '2026-11'");
+    const std::string perClient = "select string_agg(k.client_id || ':' || b.bill_id, ',' order by k.client_id, b.bill_id) "
+                                  "from bills b join client_contracts k on k.contract_id = b.contract_id "
+                                  "where to_char(b.bill_date, 'YYYY-MM') = '2026-11' and k.client_id in (" + members + ")";
+    const std::string expected = q(perClient);
+    ASSERT_FALSE(expected.empty());
+
+    // The operator ticks the group's clients in the selector.
+    picked.clear();
+    for (const QString &id : QString::fromStdString(members).split(u','))
+        picked << id.toLongLong();
+    fill = [&](TfrmJobParamsBase *D) {
+        auto *m = dynamic_cast<TfrmSendBillsEMail *>(D);
+        ASSERT_TRUE(m);
+        m->lbClients->click();
+        EXPECT_EQ(m->lbClients->text(), QStringLiteral("выбрано: %1").arg(picked.size()));
+        m->dtFrom->setDate(QDate(2026, 11, 1));
+        m->dtTo->setDate(QDate(2026, 11, 30));
+    };
+    Start(QStringLiteral("BL_SENDMAIL"));
+    EXPECT_EQ(starts.value(0), QStringLiteral("BL_SENDMAIL"));
+    EXPECT_EQ(q("select count(*) from jt_bills_send_mail"), "0");
+    // One queued mail per client of the group, at that client's address, with the files of exactly
+    // that client's documents.
+    EXPECT_EQ(q("select string_agg(k.client_id || ':' || s.bill_id, ',' order by k.client_id, s.bill_id) "
+                "from jt_send_bills s join bills b on b.bill_id = s.bill_id "
+                "join client_contracts k on k.contract_id = b.contract_id where s.state = 'queued'"),
+              expected);
+    EXPECT_EQ(q("select count(distinct s.mail_queue_id) from jt_send_bills s"), std::to_string(picked.size()));
+    EXPECT_EQ(q("select count(*) from jt_send_bills s join bills b on b.bill_id = s.bill_id "
+                "join client_contracts k on k.contract_id = b.contract_id join mail_queue m on m.mail_queue_id = s.mail_queue_id "
+                "where m.mail_list is distinct from 'client-' || k.client_id || '@example.org'"),
+              "0");
+    EXPECT_EQ(q("select string_agg(k.client_id || ':' || replace(replace(f.file_name, 'bill-', ''), '.pdf', ''), ',' "
+                "order by k.client_id, replace(replace(f.file_name, 'bill-', ''), '.pdf', '')) from (select distinct mail_queue_id from jt_send_bills) s "
+                "join mail_queue_files f on f.mail_queue_id = s.mail_queue_id "
+                "join mail_queue m on m.mail_queue_id = s.mail_queue_id "
+                "join clients k on m.mail_list = 'client-' || k.client_id || '@example.org'"),
+              q("select string_agg(k.client_id || ':' || b.bill_id, ',' order by k.client_id, b.bill_id::text) "
+                "from bills b join client_contracts k on k.contract_id = b.contract_id "
+                "where to_char(b.bill_date, 'YYYY-MM') = '2026-11' and k.client_id in (" + members + ")"));
+    EXPECT_EQ(q("select count(*) from mail_queue where mail_list = 'client-1@example.org'"), "0");
+}
+
 // The chooser: the class restricts the list, ticks survive a new reading, and "Инвертировать"
 // without a selection inverts every row.
 TEST_F(FileJobsWindow, TheFilesChooserKeepsItsTicksAndInvertsEveryRowWithoutASelection)
