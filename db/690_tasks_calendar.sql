@@ -393,6 +393,9 @@ declare
   v_id   bigint := nullif(a_id, 0);
   v_type text := a_task ->> 'queue_type';
   v_name text;
+  v_sg   bigint;
+  v_d1   date;
+  v_d2   date;
 begin
   perform bvx_rights.check('win_srv_queue', case when v_id is null then 'C' else 'E' end);
   if nullif(btrim(a_task ->> 'name'), '') is null then
@@ -428,7 +431,7 @@ begin
       from jsonb_array_elements(a_schedule) r;
   end if;
 
-  -- A listing task keeps the row it was queued with: the card has no page for it.
+  -- Report and listing tasks share the row of report parameters.
   if v_type not in ('single_report', 'listing') then
     delete from win_srv_queue_reports where win_srv_queue_id = v_id;
   end if;
@@ -455,6 +458,42 @@ begin
           export_filter_name = excluded.export_filter_name, file_name = excluded.file_name,
           sender = excluded.sender, mail_list = excluded.mail_list, copy_list = excluded.copy_list,
           subject = excluded.subject, message = excluded.message;
+  elsif a_params is not null and v_type = 'listing' then
+    -- The worker reads the listing's "key=value" lines; they are written here from checked values
+    -- only, so no value can add a line of its own.
+    v_sg := nullif(a_params ->> 'sg_id', '')::bigint;
+    if v_sg is null or not exists (select 1 from service_groups g where g.service_group_id = v_sg) then
+      perform raise_application_error(-20611, 'Укажите группу услуг');
+    end if;
+    v_d1 := nullif(a_params ->> 'begin_dt', '')::date;
+    v_d2 := nullif(a_params ->> 'end_dt', '')::date;
+    if v_d1 is null or v_d2 is null or v_d1 > v_d2 then
+      perform raise_application_error(-20618, 'Укажите диапазон дат');
+    end if;
+    if not exists (select 1 from call_list_types t where t.list_type = a_params ->> 'list_type') then
+      perform raise_application_error(-20619, 'Выберите тип распечатки');
+    end if;
+    select string_agg(ch, '') into v_name
+      from regexp_split_to_table(coalesce(a_params ->> 'call_types', ''), '') ch
+     where ch <> '' and not exists (select 1 from call_types t where t.call_type = ch);
+    if v_name is not null then
+      perform raise_application_error(-20619, format('Неизвестные типы звонков: %s', v_name));
+    end if;
+    perform bvx_win_srv_queue.check_mail_headers(a_params ->> 'sender', a_params ->> 'mail_list',
+                                                 a_params ->> 'copy_list', a_params ->> 'subject');
+    insert into win_srv_queue_reports (win_srv_queue_id, report_id, report_params, export_filter_name, file_name,
+                                       sender, mail_list, copy_list, subject, message)
+    values (v_id, null,
+            concat_ws(E'\n', 'sg_id=' || v_sg, 'begin_dt=' || to_char(v_d1, 'YYYY-MM-DD'),
+                      'end_dt=' || to_char(v_d2, 'YYYY-MM-DD'), 'call_types=' || coalesce(a_params ->> 'call_types', ''),
+                      'list_type=' || (a_params ->> 'list_type')),
+            null, coalesce(nullif(btrim(a_params ->> 'file_name'), ''), 'calls_' || v_sg),
+            nullif(a_params ->> 'sender', ''), nullif(a_params ->> 'mail_list', ''), nullif(a_params ->> 'copy_list', ''),
+            nullif(a_params ->> 'subject', ''), nullif(a_params ->> 'message', ''))
+    on conflict (win_srv_queue_id) do update
+      set report_id = null, report_params = excluded.report_params, export_filter_name = null,
+          file_name = excluded.file_name, sender = excluded.sender, mail_list = excluded.mail_list,
+          copy_list = excluded.copy_list, subject = excluded.subject, message = excluded.message;
   elsif a_params is not null and v_type = 'script' then
     perform bvx_rights.check('win_srv_queue_script', 'E');
     v_name := btrim(a_params ->> 'script_name');

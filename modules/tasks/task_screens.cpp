@@ -4,6 +4,7 @@
 #include "reports/report_module.h"
 
 #include "base/db_connection.h"
+#include "parameters/entity_selector_frame.h"
 #include "ground/exceptions.h"
 #include "report/report_render.h"
 #include "session/permissions.h"
@@ -24,6 +25,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QRegularExpressionValidator>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -45,6 +48,7 @@ const QString kDtShown = QStringLiteral("dd.MM.yyyy HH:mm:ss");
 const QString kDayShown = QStringLiteral("dd.MM.yyyy");
 const QString kReportType = QStringLiteral("single_report");
 const QString kScriptType = QStringLiteral("script");
+const QString kListingType = QStringLiteral("listing");
 
 QString Shown(const QDateTime &D)
 {
@@ -464,6 +468,19 @@ void TfrmWinSrvQueue::BuildParamsPage()
         pgScript = nullptr;
         cmbScript = nullptr;
     }
+    if (pgListing) {
+        stParams->removeWidget(pgListing);
+        delete pgListing;
+        pgListing = nullptr;
+        edGroup = nullptr;
+        lblGroupName = nullptr;
+        btnGroup = nullptr;
+        edListFrom = edListTo = nullptr;
+        cmbListType = nullptr;
+        lstCallTypes = nullptr;
+    }
+    edFileName = edSender = edMailList = edCopyList = edSubject = nullptr;
+    memMessage = nullptr;
     FParamsType = type;
     if (type == kReportType) {
         const std::optional<TTaskReportParams> stored = FId > 0 ? TTaskRoutines::ReportParams(DB(), FId) : std::nullopt;
@@ -497,32 +514,93 @@ void TfrmWinSrvQueue::BuildParamsPage()
         for (const TrExportFilter *f : TaskFilters())
             cmbFormat->addItem(f->Description, f->ClassName);
         cmbFormat->setCurrentIndex(IndexOfFilter(cmbFormat, p.ExportFilterName));
-        edFileName = new QLineEdit(p.FileName, grExport);
-        edFileName->setObjectName(QStringLiteral("edFileName"));
-        edFileName->setToolTip(QStringLiteral("Имя файла (для e-mail вложения)"));
         fe->addRow(QStringLiteral("Формат:"), cmbFormat);
-        fe->addRow(QStringLiteral("Имя файла:"), edFileName);
         v->addWidget(grExport);
-        auto *grMail = new QGroupBox(QStringLiteral("Параметры E-mail"), pgReport);
-        auto *fm = new QFormLayout(grMail);
-        edSender = new QLineEdit(p.Sender, grMail);
-        edSender->setObjectName(QStringLiteral("edSender"));
-        edMailList = new QLineEdit(p.MailList, grMail);
-        edMailList->setObjectName(QStringLiteral("edMailList"));
-        edCopyList = new QLineEdit(p.CopyList, grMail);
-        edCopyList->setObjectName(QStringLiteral("edCopyList"));
-        edSubject = new QLineEdit(p.Subject, grMail);
-        edSubject->setObjectName(QStringLiteral("edSubject"));
-        memMessage = new QPlainTextEdit(p.Message, grMail);
-        memMessage->setObjectName(QStringLiteral("memMessage"));
-        fm->addRow(QStringLiteral("E-mail отправителя:"), edSender);
-        fm->addRow(QStringLiteral("E-mail получателей:"), edMailList);
-        fm->addRow(QStringLiteral("Копия (e-mail):"), edCopyList);
-        fm->addRow(QStringLiteral("Тема письма:"), edSubject);
-        fm->addRow(QStringLiteral("Сообщение:"), memMessage);
+        // The file name sits with the export; the rest of the mail below.
+        QWidget *grMail = MailGroup(pgReport, p.FileName, p.Sender, p.MailList, p.CopyList, p.Subject, p.Message);
+        edFileName->setParent(grExport);
+        fe->addRow(QStringLiteral("Имя файла:"), edFileName);
         v->addWidget(grMail);
         stParams->addWidget(pgReport);
         stParams->setCurrentWidget(pgReport);
+    } else if (type == kListingType) {
+        const std::optional<TTaskListingParams> stored = FId > 0 ? TTaskRoutines::ListingParams(DB(), FId) : std::nullopt;
+        TTaskListingParams p = stored.value_or(TTaskListingParams{});
+        if (!stored) {
+            // A new listing: last month's calls.
+            const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+            p.From = first.addMonths(-1);
+            p.To = first.addDays(-1);
+        }
+        pgListing = new QWidget(stParams);
+        auto *v = new QVBoxLayout(pgListing);
+        auto *grListing = new QGroupBox(QStringLiteral("Параметры распечатки"), pgListing);
+        auto *fl = new QFormLayout(grListing);
+        auto *groupRow = new QHBoxLayout;
+        edGroup = new QLineEdit(p.GroupId > 0 ? QString::number(p.GroupId) : QString(), grListing);
+        edGroup->setObjectName(QStringLiteral("edGroup"));
+        edGroup->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,18}")), edGroup));
+        edGroup->setToolTip(QStringLiteral("Код группы услуг"));
+        edGroup->setMaximumWidth(120);
+        btnGroup = new QPushButton(QStringLiteral("..."), grListing);
+        btnGroup->setObjectName(QStringLiteral("btnGroup"));
+        btnGroup->setToolTip(QStringLiteral("Выбрать группу услуг"));
+        btnGroup->setMaximumWidth(32);
+        lblGroupName = new QLabel(grListing);
+        lblGroupName->setObjectName(QStringLiteral("lblGroupName"));
+        groupRow->addWidget(edGroup);
+        groupRow->addWidget(btnGroup);
+        groupRow->addWidget(lblGroupName, 1);
+        fl->addRow(QStringLiteral("Группа услуг:"), groupRow);
+        auto *periodRow = new QHBoxLayout;
+        edListFrom = new QDateEdit(p.From, grListing);
+        edListFrom->setObjectName(QStringLiteral("edListFrom"));
+        edListTo = new QDateEdit(p.To, grListing);
+        edListTo->setObjectName(QStringLiteral("edListTo"));
+        for (QDateEdit *e : {edListFrom, edListTo}) {
+            e->setDisplayFormat(kDayShown);
+            e->setCalendarPopup(true);
+        }
+        periodRow->addWidget(edListFrom);
+        periodRow->addWidget(new QLabel(QStringLiteral("по"), grListing));
+        periodRow->addWidget(edListTo);
+        periodRow->addStretch(1);
+        fl->addRow(QStringLiteral("Период с"), periodRow);
+        cmbListType = new QComboBox(grListing);
+        cmbListType->setObjectName(QStringLiteral("cmbListType"));
+        cmbListType->setToolTip(QStringLiteral("Тип распечатки"));
+        for (const TTaskRef &t : TTaskRoutines::ListTypes(DB()))
+            cmbListType->addItem(t.Name, t.Code);
+        cmbListType->setCurrentIndex(cmbListType->findData(p.ListType));
+        fl->addRow(QStringLiteral("Тип распечатки:"), cmbListType);
+        lstCallTypes = new QListWidget(grListing);
+        lstCallTypes->setObjectName(QStringLiteral("lstCallTypes"));
+        lstCallTypes->setToolTip(QStringLiteral("Отмечены все: все типы звонков"));
+        lstCallTypes->setMaximumHeight(96);
+        for (const TTaskRef &t : TTaskRoutines::CallTypes(DB())) {
+            auto *it = new QListWidgetItem(QStringLiteral("%1 - %2").arg(t.Code, t.Name), lstCallTypes);
+            it->setData(Qt::UserRole, t.Code);
+            it->setCheckState(p.CallTypes.isEmpty() || p.CallTypes.contains(t.Code) ? Qt::Checked : Qt::Unchecked);
+        }
+        fl->addRow(QStringLiteral("Типы звонков:"), lstCallTypes);
+        v->addWidget(grListing);
+        QWidget *grMail = MailGroup(pgListing, p.FileName, p.Sender, p.MailList, p.CopyList, p.Subject, p.Message);
+        static_cast<QFormLayout *>(grMail->layout())->insertRow(0, QStringLiteral("Имя файла:"), edFileName);
+        edFileName->setToolTip(QStringLiteral("Имя файла PDF (для e-mail вложения)"));
+        v->addWidget(grMail);
+        stParams->addWidget(pgListing);
+        stParams->setCurrentWidget(pgListing);
+        connect(edGroup, &QLineEdit::editingFinished, this, [this] { GuardedCall([this] { ShowGroupName(); }); });
+        connect(btnGroup, &QPushButton::clicked, this, [this] {
+            GuardedCall([this] {
+                qint64 id = edGroup->text().toLongLong();
+                if (PickServiceGroup() && PickServiceGroup()(this, id)) {
+                    edGroup->setText(id > 0 ? QString::number(id) : QString());
+                    ShowGroupName();
+                }
+            });
+        });
+        ShowGroupName();
     } else if (type == kScriptType) {
         const std::optional<QString> stored = FId > 0 ? TTaskRoutines::ScriptName(DB(), FId) : std::nullopt;
         pgScript = new QWidget(stParams);
@@ -539,6 +617,75 @@ void TfrmWinSrvQueue::BuildParamsPage()
     } else {
         stParams->setCurrentIndex(0);
     }
+}
+
+QWidget *TfrmWinSrvQueue::MailGroup(QWidget *Parent, const QString &FileName, const QString &Sender,
+                                    const QString &MailList, const QString &CopyList, const QString &Subject,
+                                    const QString &Message)
+{
+    auto *grMail = new QGroupBox(QStringLiteral("Параметры E-mail"), Parent);
+    auto *fm = new QFormLayout(grMail);
+    edFileName = new QLineEdit(FileName, grMail);
+    edFileName->setObjectName(QStringLiteral("edFileName"));
+    edFileName->setToolTip(QStringLiteral("Имя файла (для e-mail вложения)"));
+    edSender = new QLineEdit(Sender, grMail);
+    edSender->setObjectName(QStringLiteral("edSender"));
+    edMailList = new QLineEdit(MailList, grMail);
+    edMailList->setObjectName(QStringLiteral("edMailList"));
+    edCopyList = new QLineEdit(CopyList, grMail);
+    edCopyList->setObjectName(QStringLiteral("edCopyList"));
+    edSubject = new QLineEdit(Subject, grMail);
+    edSubject->setObjectName(QStringLiteral("edSubject"));
+    memMessage = new QPlainTextEdit(Message, grMail);
+    memMessage->setObjectName(QStringLiteral("memMessage"));
+    fm->addRow(QStringLiteral("E-mail отправителя:"), edSender);
+    fm->addRow(QStringLiteral("E-mail получателей:"), edMailList);
+    fm->addRow(QStringLiteral("Копия (e-mail):"), edCopyList);
+    fm->addRow(QStringLiteral("Тема письма:"), edSubject);
+    fm->addRow(QStringLiteral("Сообщение:"), memMessage);
+    return grMail;
+}
+
+void TfrmWinSrvQueue::ShowGroupName()
+{
+    if (!lblGroupName)
+        return;
+    const qint64 id = edGroup->text().toLongLong();
+    const QString name = TTaskRoutines::ServiceGroupName(DB(), id);
+    lblGroupName->setText(id <= 0 ? QString() : name.isEmpty() ? QStringLiteral("( нет такой группы услуг )") : name);
+}
+
+QString TfrmWinSrvQueue::ListingCallTypes() const
+{
+    if (!lstCallTypes)
+        return {};
+    QString out;
+    for (int i = 0; i < lstCallTypes->count(); ++i)
+        if (lstCallTypes->item(i)->checkState() == Qt::Checked)
+            out += lstCallTypes->item(i)->data(Qt::UserRole).toString();
+    return out.size() == lstCallTypes->count() ? QString() : out;
+}
+
+std::function<bool(QWidget *, qint64 &)> &TfrmWinSrvQueue::PickServiceGroup()
+{
+    static std::function<bool(QWidget *, qint64 &)> f = [](QWidget *Owner, qint64 &Id) {
+        std::vector<qint64> checked;
+        if (Id > 0)
+            checked.push_back(Id);
+        TSelectClientEntityCallBackExtraData pick;
+        pick.ClientEntity = TSelectClientEntity::sceServiceGroups;
+        pick.CheckType = scectNone;
+        pick.MultiSelectOff = true;
+        pick.CheckedIDs = &checked;
+        if (ShowFramerModal(Owner, TswDataFrameClass::Of<TframeSelectClientEntity>(), dtDialog, {}, {},
+                            &TframeSelectClientEntity::SelectClientEntityCallBack, &pick)
+                != mrOk
+            || checked.empty())
+            return false;
+        Id = checked.front();
+        return true;
+    };
+    return f;
 }
 
 void TfrmWinSrvQueue::FillSchedule()
@@ -680,6 +827,26 @@ TTaskInput TfrmWinSrvQueue::Input() const
         p.Subject = edSubject->text();
         p.Message = memMessage->toPlainText();
         in.Report = p;
+    } else if (FParamsType == in.QueueType && pgListing) {
+        TTaskListingParams p;
+        p.GroupId = edGroup->text().toLongLong();
+        if (p.GroupId <= 0)
+            throw EbvxException(QStringLiteral("Укажите группу услуг"));
+        p.From = edListFrom->date();
+        p.To = edListTo->date();
+        if (p.From > p.To)
+            throw EbvxException(QStringLiteral("Укажите диапазон дат"));
+        if (cmbListType->currentIndex() < 0)
+            throw EbvxException(QStringLiteral("Выберите тип распечатки"));
+        p.ListType = cmbListType->currentData().toString();
+        p.CallTypes = ListingCallTypes();
+        p.FileName = edFileName->text();
+        p.Sender = edSender->text();
+        p.MailList = edMailList->text();
+        p.CopyList = edCopyList->text();
+        p.Subject = edSubject->text();
+        p.Message = memMessage->toPlainText();
+        in.Listing = p;
     } else if (FParamsType == in.QueueType && pgScript) {
         in.ScriptName = cmbScript->currentText().trimmed();
     }

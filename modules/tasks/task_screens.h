@@ -9,12 +9,16 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QDateTimeEdit;
+class QLabel;
 class QLineEdit;
+class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -96,11 +100,27 @@ public:
     // The script page.
     QWidget *pgScript = nullptr;
     QComboBox *cmbScript = nullptr;
+    // The listing page: a service group's call listing of a period, mailed as a PDF (the mail
+    // fields are those of the report page).
+    QWidget *pgListing = nullptr;
+    QLineEdit *edGroup = nullptr;
+    QLabel *lblGroupName = nullptr;
+    QPushButton *btnGroup = nullptr;
+    QDateEdit *edListFrom = nullptr, *edListTo = nullptr;
+    QComboBox *cmbListType = nullptr;
+    QListWidget *lstCallTypes = nullptr;
+    // The ticked call types' letters in list order; empty when all are ticked.
+    QString ListingCallTypes() const;
+    // Picks the listing's service group; tests replace it. False on Cancel.
+    static std::function<bool(QWidget *, qint64 &)> &PickServiceGroup();
     QTreeWidget *tvSchedule = nullptr, *tvLog = nullptr, *tvMails = nullptr;
 
 private:
     void PageChanged(int Index);
     void BuildParamsPage();
+    QWidget *MailGroup(QWidget *Parent, const QString &FileName, const QString &Sender, const QString &MailList,
+                       const QString &CopyList, const QString &Subject, const QString &Message);
+    void ShowGroupName();
     void FillSchedule();
     void LoadLog();
     void LoadMails();

@@ -4,6 +4,7 @@
 #include "base/db_connection.h"
 #include "base/db_records.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -205,6 +206,54 @@ std::optional<QString> TTaskRoutines::ScriptName(TbuDBConnection *DB, qint64 Id)
     });
 }
 
+std::optional<TTaskListingParams> TTaskRoutines::ListingParams(TbuDBConnection *DB, qint64 Id)
+{
+    const std::optional<TTaskReportParams> r = ReportParams(DB, Id);
+    if (!r)
+        return std::nullopt;
+    // The worker's "key=value" lines; the first line of a key counts, as the worker reads them.
+    QHash<QString, QString> values;
+    for (const QString &line : r->ReportParams.split(QLatin1Char('\n'))) {
+        const QString key = line.section(QLatin1Char('='), 0, 0).trimmed();
+        if (!key.isEmpty() && !values.contains(key))
+            values.insert(key, line.section(QLatin1Char('='), 1).trimmed());
+    }
+    TTaskListingParams p;
+    p.GroupId = values.value(QStringLiteral("sg_id")).toLongLong();
+    p.From = QDate::fromString(values.value(QStringLiteral("begin_dt")), Qt::ISODate);
+    p.To = QDate::fromString(values.value(QStringLiteral("end_dt")), Qt::ISODate);
+    p.CallTypes = values.value(QStringLiteral("call_types"));
+    p.ListType = values.value(QStringLiteral("list_type"));
+    p.FileName = r->FileName;
+    p.Sender = r->Sender;
+    p.MailList = r->MailList;
+    p.CopyList = r->CopyList;
+    p.Subject = r->Subject;
+    p.Message = r->Message;
+    return p;
+}
+
+QList<TTaskRef> TTaskRoutines::ListTypes(TbuDBConnection *DB)
+{
+    return Refs(DB, QStringLiteral("select list_type, name from call_list_types order by name, list_type"));
+}
+
+QList<TTaskRef> TTaskRoutines::CallTypes(TbuDBConnection *DB)
+{
+    return Refs(DB, QStringLiteral("select call_type, string_agg(name, ' / ' order by service_class) from call_types "
+                                   "group by call_type order by call_type"));
+}
+
+QString TTaskRoutines::ServiceGroupName(TbuDBConnection *DB, qint64 Id)
+{
+    if (Id <= 0)
+        return {};
+    return Read(DB, [&] {
+        auto r = DB->Select(QStringLiteral("select bvx_fmt.c_cc_sg_name(cast(:1 as bigint))"), {}, QVariantList{Id});
+        return r->Eof() ? QString() : Text(*r, 0);
+    });
+}
+
 QList<TTaskLogRow> TTaskRoutines::Log(TbuDBConnection *DB, qint64 Id)
 {
     return Read(DB, [&] {
@@ -293,6 +342,20 @@ qint64 TTaskRoutines::Save(TbuDBConnection *DB, qint64 Id, const TTaskInput &Inp
                                                                                : QJsonValue(QJsonValue::Null)},
                                   {QStringLiteral("report_params"), p.ReportParams},
                                   {QStringLiteral("export_filter_name"), p.ExportFilterName},
+                                  {QStringLiteral("file_name"), p.FileName},
+                                  {QStringLiteral("sender"), p.Sender},
+                                  {QStringLiteral("mail_list"), p.MailList},
+                                  {QStringLiteral("copy_list"), p.CopyList},
+                                  {QStringLiteral("subject"), p.Subject},
+                                  {QStringLiteral("message"), p.Message}});
+    } else if (Input.QueueType == QLatin1String("listing") && Input.Listing) {
+        const TTaskListingParams &p = *Input.Listing;
+        const auto day = [](const QDate &D) { return D.isValid() ? QJsonValue(D.toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null); };
+        params = Json(QJsonObject{{QStringLiteral("sg_id"), QString::number(p.GroupId)},
+                                  {QStringLiteral("begin_dt"), day(p.From)},
+                                  {QStringLiteral("end_dt"), day(p.To)},
+                                  {QStringLiteral("call_types"), p.CallTypes},
+                                  {QStringLiteral("list_type"), p.ListType},
                                   {QStringLiteral("file_name"), p.FileName},
                                   {QStringLiteral("sender"), p.Sender},
                                   {QStringLiteral("mail_list"), p.MailList},

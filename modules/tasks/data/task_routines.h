@@ -38,6 +38,16 @@ struct TTaskReportParams
     QString ReportParams, ExportFilterName, FileName, Sender, MailList, CopyList, Subject, Message;
 };
 
+// A listing task: the call listing of a service group for a period, mailed as a PDF.
+struct TTaskListingParams
+{
+    qint64 GroupId = 0;
+    QDate From, To;
+    // Letters of the call types; empty for all.
+    QString CallTypes, ListType;
+    QString FileName, Sender, MailList, CopyList, Subject, Message;
+};
+
 struct TTaskLogRow
 {
     qint32 Seq = 0;
@@ -83,6 +93,7 @@ struct TTaskInput
     // The parameter row of the type; none keeps what is stored.
     std::optional<TTaskReportParams> Report;
     std::optional<QString> ScriptName;
+    std::optional<TTaskListingParams> Listing;
 };
 
 // The weekday bit of a date: Sunday bit 0, Monday bit 1 ... Saturday bit 6.
@@ -96,6 +107,12 @@ public:
     static QList<TTaskSchedule> Schedule(TbuDBConnection *DB, qint64 Id);
     static std::optional<TTaskReportParams> ReportParams(TbuDBConnection *DB, qint64 Id);
     static std::optional<QString> ScriptName(TbuDBConnection *DB, qint64 Id);
+    static std::optional<TTaskListingParams> ListingParams(TbuDBConnection *DB, qint64 Id);
+    // The listing types (code, name) and the call types (letter, names of its classes).
+    static QList<TTaskRef> ListTypes(TbuDBConnection *DB);
+    static QList<TTaskRef> CallTypes(TbuDBConnection *DB);
+    // Client, contract and group of a service group; empty when there is none.
+    static QString ServiceGroupName(TbuDBConnection *DB, qint64 Id);
     static QList<TTaskLogRow> Log(TbuDBConnection *DB, qint64 Id);
     static QList<TTaskMailRow> Mails(TbuDBConnection *DB, qint64 Id);
 

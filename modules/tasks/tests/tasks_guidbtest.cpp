@@ -30,7 +30,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QDateEdit>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -54,6 +56,15 @@ void Sql(const std::string &sql)
     bvxtest::exec(c.get(), sql);
 }
 
+// The error text of a statement that must fail ("" when it succeeds).
+std::string Failure(PGconn *c, const std::string &sql)
+{
+    bvxtest::PGresultPtr r(PQexec(c, sql.c_str()));
+    if (PQresultStatus(r.get()) == PGRES_COMMAND_OK || PQresultStatus(r.get()) == PGRES_TUPLES_OK)
+        return "";
+    return PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY);
+}
+
 class TasksUi : public ::testing::Test
 {
 protected:
@@ -71,6 +82,7 @@ protected:
     void TearDown() override
     {
         TfrmWinSrvQueue::EditScheduleRow() = nullptr;
+        TfrmWinSrvQueue::PickServiceGroup() = oldPick;
         objtest::StopDM();
         SetMessageBoxHandler(oldHandler);
     }
@@ -115,6 +127,7 @@ protected:
 
     QTemporaryDir home;
     TMessageBoxHandler oldHandler;
+    std::function<bool(QWidget *, qint64 &)> oldPick = TfrmWinSrvQueue::PickServiceGroup();
     qint64 report = std::stoll(Q("insert into reports (name) values ('Платежи за месяц') returning report_id"));
 };
 
@@ -268,6 +281,146 @@ TEST_F(TasksUi, TaskCardShot)
     card.PageControl->setCurrentWidget(card.tsSchedule);
     QApplication::processEvents();
     bvxtest::SaveShot(&card, QStringLiteral("task_card_schedule"));
+}
+
+// A listing task as the listing mailing queues it: "key=value" lines the worker reads.
+qint64 MakeListingTask(const std::string &Group)
+{
+    const std::string id = Q("insert into win_srv_queue (name, remark, queue_type) values ('Распечатка звонков 01.12.2026 - "
+                             "31.12.2026', 'Рассылка распечаток', 'listing') returning win_srv_queue_id");
+    Sql("insert into win_srv_queue_reports (win_srv_queue_id, report_params, file_name, mail_list, subject, message) values ("
+        + id + ", E'sg_id=" + Group + "\\nbegin_dt=2026-12-01\\nend_dt=2026-12-31\\ncall_types=L\\nlist_type=calls', "
+        "'calls_" + Group + "', 'list@example.org', 'Распечатка звонков', 'Распечатка во вложении')");
+    return std::stoll(id);
+}
+
+// The card shows a listing task's group, period, listing type, call types and mail, and saves
+// what the user changed as the lines the worker reads; values the worker could not use keep the
+// card open, and no value can add a line of its own.
+TEST_F(TasksUi, AListingTaskShowsAndSavesItsListingsParameters)
+{
+    const std::string group = Q("select min(service_group_id) from service_groups");
+    const std::string other = Q("select max(service_group_id) from service_groups");
+    const qint64 id = MakeListingTask(group);
+    const std::string sid = std::to_string(id);
+    const std::string row = "select concat_ws('|', report_id, export_filter_name, replace(report_params, E'\\n', ' '), "
+                            "file_name, mail_list, copy_list, subject) from win_srv_queue_reports where win_srv_queue_id = "
+                            + sid;
+    {
+        TfrmWinSrvQueue card(nullptr, id);
+        card.PageControl->setCurrentWidget(card.tsParams);
+        ASSERT_TRUE(card.pgListing);
+        EXPECT_FALSE(card.pgReport);
+        EXPECT_EQ(card.stParams->currentWidget(), card.pgListing);
+        EXPECT_EQ(card.edGroup->text().toStdString(), group);
+        EXPECT_EQ(card.lblGroupName->text().toStdString(), Q("select bvx_fmt.c_cc_sg_name(" + group + ")"));
+        EXPECT_EQ(card.edListFrom->date(), QDate(2026, 12, 1));
+        EXPECT_EQ(card.edListTo->date(), QDate(2026, 12, 31));
+        EXPECT_EQ(card.cmbListType->currentData().toString(), QStringLiteral("calls"));
+        EXPECT_EQ(card.ListingCallTypes(), QStringLiteral("L"));
+        EXPECT_EQ(card.edFileName->text().toStdString(), "calls_" + group);
+        EXPECT_EQ(card.edMailList->text(), QStringLiteral("list@example.org"));
+
+        // A reversed period is refused by the card, a header with a line break by the database.
+        card.show();
+        card.edListFrom->setDate(QDate(2027, 1, 31));
+        card.edListTo->setDate(QDate(2027, 1, 1));
+        card.done(QDialog::Accepted);
+        EXPECT_TRUE(card.isVisible());
+        EXPECT_EQ(Errors().value(Errors().size() - 1), QStringLiteral("Укажите диапазон дат"));
+        card.edListFrom->setDate(QDate(2027, 1, 1));
+        card.edListTo->setDate(QDate(2027, 1, 31));
+        card.edSubject->setText(QStringLiteral("Распечатка\nBcc: x@example.org"));
+        card.done(QDialog::Accepted);
+        EXPECT_TRUE(card.isVisible());
+        EXPECT_EQ(Q(row), "sg_id=" + group
+                              + " begin_dt=2026-12-01 end_dt=2026-12-31 call_types=L list_type=calls|calls_" + group
+                              + "|list@example.org|Распечатка звонков")
+            << "nothing of a refused save is written";
+
+        // Another group from the selector, every call type (all), a copy address.
+        TfrmWinSrvQueue::PickServiceGroup() = [&](QWidget *, qint64 &AId) {
+            EXPECT_EQ(AId, std::stoll(group));
+            AId = std::stoll(other);
+            return true;
+        };
+        card.btnGroup->click();
+        EXPECT_EQ(card.edGroup->text().toStdString(), other);
+        EXPECT_EQ(card.lblGroupName->text().toStdString(), Q("select bvx_fmt.c_cc_sg_name(" + other + ")"));
+        for (int i = 0; i < card.lstCallTypes->count(); ++i)
+            card.lstCallTypes->item(i)->setCheckState(Qt::Checked);
+        EXPECT_EQ(card.ListingCallTypes(), QString());
+        card.edSubject->setText(QStringLiteral("Распечатка за январь"));
+        card.edCopyList->setText(QStringLiteral("copy@example.org"));
+        card.done(QDialog::Accepted);
+        EXPECT_FALSE(card.isVisible()) << Errors().join(QStringLiteral("; ")).toStdString();
+    }
+    EXPECT_EQ(Q(row), "sg_id=" + other + " begin_dt=2027-01-01 end_dt=2027-01-31 call_types= list_type=calls|calls_" + group
+                          + "|list@example.org|copy@example.org|Распечатка за январь");
+    // Read back by a new card as saved.
+    {
+        TfrmWinSrvQueue card(nullptr, id);
+        card.PageControl->setCurrentWidget(card.tsParams);
+        ASSERT_TRUE(card.pgListing);
+        EXPECT_EQ(card.edGroup->text().toStdString(), other);
+        EXPECT_EQ(card.ListingCallTypes(), QString());
+        EXPECT_EQ(card.edListTo->date(), QDate(2027, 1, 31));
+    }
+
+    // The database takes only values the worker can use: a known group, an ordered period, a
+    // listing type and call-type letters.
+    const auto save = [&](const std::string &AParams) {
+        auto c = bvxtest::connectTestDb();
+        return Failure(c.get(), "select bvx_win_srv_queue.save_task(" + sid
+                                             + ", '{\"name\": \"l\", \"queue_type\": \"listing\"}', null, '" + AParams
+                                             + "')");
+    };
+    const std::string base = "\"begin_dt\": \"2027-01-01\", \"end_dt\": \"2027-01-31\", \"list_type\": \"calls\"";
+    EXPECT_EQ(save("{\"sg_id\": \"0\", " + base + "}"), "Укажите группу услуг");
+    EXPECT_EQ(save("{\"sg_id\": \"" + group + "\", \"begin_dt\": \"2027-02-01\", \"end_dt\": \"2027-01-31\", "
+                   "\"list_type\": \"calls\"}"),
+              "Укажите диапазон дат");
+    EXPECT_EQ(save("{\"sg_id\": \"" + group + "\", \"begin_dt\": \"2027-01-01\", \"end_dt\": \"2027-01-31\", "
+                   "\"list_type\": \"nope\"}"),
+              "Выберите тип распечатки");
+    EXPECT_EQ(save("{\"sg_id\": \"" + group + "\", " + base + ", \"call_types\": \"L\\nsg_id=1\"}"),
+              "Неизвестные типы звонков: \nsg_id=1");
+    EXPECT_EQ(Q(row), "sg_id=" + other + " begin_dt=2027-01-01 end_dt=2027-01-31 call_types= list_type=calls|calls_" + group
+                          + "|list@example.org|copy@example.org|Распечатка за январь");
+}
+
+// A new listing task starts with last month and asks for its group.
+TEST_F(TasksUi, ANewListingTaskAsksForItsGroup)
+{
+    TfrmWinSrvQueue card(nullptr, 0);
+    card.edName->setText(QStringLiteral("Распечатка"));
+    card.cmbType->setCurrentIndex(card.cmbType->findData(QStringLiteral("listing")));
+    card.PageControl->setCurrentWidget(card.tsParams);
+    ASSERT_TRUE(card.pgListing);
+    const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    EXPECT_EQ(card.edListFrom->date(), first.addMonths(-1));
+    EXPECT_EQ(card.edListTo->date(), first.addDays(-1));
+    EXPECT_EQ(card.ListingCallTypes(), QString());
+    card.show();
+    card.done(QDialog::Accepted);
+    EXPECT_TRUE(card.isVisible());
+    EXPECT_EQ(Errors().value(Errors().size() - 1), QStringLiteral("Укажите группу услуг"));
+    card.edGroup->setText(QString::fromStdString(Q("select min(service_group_id) from service_groups")));
+    card.cmbListType->setCurrentIndex(card.cmbListType->findData(QStringLiteral("calls")));
+    card.done(QDialog::Accepted);
+    ASSERT_GT(card.Id(), 0) << Errors().join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(Q("select file_name from win_srv_queue_reports where win_srv_queue_id = " + std::to_string(card.Id())),
+              "calls_" + Q("select min(service_group_id) from service_groups"));
+}
+
+TEST_F(TasksUi, ListingTaskCardShot)
+{
+    const qint64 id = MakeListingTask(Q("select min(service_group_id) from service_groups"));
+    TfrmWinSrvQueue card(nullptr, id);
+    card.PageControl->setCurrentWidget(card.tsParams);
+    card.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&card, QStringLiteral("task_card_listing"));
 }
 
 TEST_F(TasksUi, DayGroupsStoreTheirWeekdaysAndColour)
