@@ -40,6 +40,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -553,6 +554,7 @@ TEST_F(FileJobsWindow, TheListingMailingOffersTheClassesChoicesAndQueuesEachGrou
         D.CheckedIDs->assign(picked.begin(), picked.end());
         return true;
     };
+    exec("insert into service_group_types (service_group_type_id, name, service_class) values (99601, 'Офисы', 'T')");
     int asked = 0;
     const auto oldAsk = AskMailingParams;
     AskMailingParams = [&](QWidget *, QString &APeriod, QString &AEmail, QDateTime &) {
@@ -580,6 +582,20 @@ TEST_F(FileJobsWindow, TheListingMailingOffersTheClassesChoicesAndQueuesEachGrou
         EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Выберите услуги"));
         m->lbGroups->click();
         EXPECT_TRUE(condition.contains(QStringLiteral("'LE_EMAIL'")));
+        // A group type and the address narrow the selector; Delete clears the group type.
+        EXPECT_FALSE(m->chkOnlyWithEmail->isHidden());
+        m->cbServiceGroupType->setCurrentIndex(m->cbServiceGroupType->findData(99601));
+        ASSERT_EQ(m->cbServiceGroupType->currentIndex(), 0);
+        m->chkOnlyWithEmail->setChecked(true);
+        m->lbGroups->click();
+        EXPECT_TRUE(condition.contains(QStringLiteral("sg.service_group_type_id = 99601"))) << condition.toStdString();
+        EXPECT_TRUE(condition.contains(QStringLiteral("get_list_email(sg.service_group_id) is not null")));
+        QTest::keyClick(m->cbServiceGroupType, Qt::Key_Delete);
+        EXPECT_EQ(m->cbServiceGroupType->currentIndex(), -1);
+        m->chkOnlyWithEmail->setChecked(false);
+        m->lbGroups->click();
+        EXPECT_FALSE(condition.contains(QStringLiteral("service_group_type_id"))) << condition.toStdString();
+        EXPECT_FALSE(condition.contains(QStringLiteral("get_list_email")));
         m->pcDeliveryKind->setCurrentWidget(m->tsText);
         m->cbPrintType->setCurrentIndex(m->cbPrintType->findData(QStringLiteral("calls")));
         m->edFrom->setDate(QDate(2026, 12, 1));

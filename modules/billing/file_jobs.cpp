@@ -1143,6 +1143,8 @@ TfrmEMailListings::TfrmEMailListings(QWidget *Parent, TbuDBConnection *ADB) : Tf
     });
     connect(cbServiceClass, &QComboBox::activated, this, [this] { ClassChanged(); });
     connect(cbServiceGroupType, &QComboBox::activated, this, [this] { ClassChanged(); });
+    // Delete clears the group type, which the list itself cannot.
+    cbServiceGroupType->installEventFilter(this);
     connect(chkOnlyWithEmail, &QCheckBox::clicked, this, [this] { ClassChanged(); });
     RefreshLabel();
     resize(460, sizeHint().height());
@@ -1181,7 +1183,14 @@ void TfrmEMailListings::showEvent(QShowEvent *Event)
         const int fmt = cfg ? cfg->ReadInteger(objectName(), QStringLiteral("fileformat"), 0) : 0;
         if (fmt >= 0 && fmt < cbFileFormat->count())
             cbFileFormat->setCurrentIndex(fmt);
-        chkOnlyWithEmail->setChecked(cfg && cfg->ReadBoolean(objectName(), QStringLiteral("chkOnlyWithEmail"), false));
+        // Only a database that tells the groups' listing address can narrow the choice by it.
+        bool hasEmail = false;
+        try {
+            hasEmail = ListingEmailAvailable(FDB);
+        } catch (const std::exception &) {
+        }
+        chkOnlyWithEmail->setVisible(hasEmail);
+        chkOnlyWithEmail->setChecked(hasEmail && cfg && cfg->ReadBoolean(objectName(), QStringLiteral("chkOnlyWithEmail"), false));
         const bool templates = TbvxFeatures::IsFeatureEnabled(QStringLiteral("CL_SND_MAIL_FR"));
         pcDeliveryKind->setTabVisible(1, templates);
         const int page = cfg ? cfg->ReadInteger(objectName(), QStringLiteral("pcDeliveryKind"), 1) : 1;
@@ -1202,8 +1211,21 @@ TfrmEMailListings::~TfrmEMailListings()
             cfg->WriteString(objectName(), QStringLiteral("listtype"), cbPrintType->currentData().toString());
         cfg->WriteInteger(objectName(), QStringLiteral("fileformat"), cbFileFormat->currentIndex());
         cfg->WriteInteger(objectName(), QStringLiteral("pcDeliveryKind"), pcDeliveryKind->currentIndex());
-        cfg->WriteBoolean(objectName(), QStringLiteral("chkOnlyWithEmail"), chkOnlyWithEmail->isChecked());
+        if (!chkOnlyWithEmail->isHidden())
+            cfg->WriteBoolean(objectName(), QStringLiteral("chkOnlyWithEmail"), chkOnlyWithEmail->isChecked());
     }
+}
+
+bool TfrmEMailListings::eventFilter(QObject *O, QEvent *E)
+{
+    if (O == cbServiceGroupType && E->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(E)->key() == Qt::Key_Delete) {
+        if (cbServiceGroupType->currentIndex() >= 0) {
+            cbServiceGroupType->setCurrentIndex(-1);
+            ClassChanged();
+        }
+        return true;
+    }
+    return TfrmJobParamsBase::eventFilter(O, E);
 }
 
 QString TfrmEMailListings::SelectorCondition() const
@@ -1212,7 +1234,7 @@ QString TfrmEMailListings::SelectorCondition() const
     if (cbServiceGroupType->currentIndex() >= 0)
         parts << QStringLiteral("sg.service_group_type_id = %1").arg(cbServiceGroupType->currentData().toLongLong());
     parts << QStringLiteral("nvl(get_sgroup_param(sg.service_group_id, 'LE_EMAIL', 0), '0') = '1'");
-    if (chkOnlyWithEmail->isChecked())
+    if (!chkOnlyWithEmail->isHidden() && chkOnlyWithEmail->isChecked())
         parts << QStringLiteral("get_list_email(sg.service_group_id) is not null");
     return parts.join(QStringLiteral(" and "));
 }

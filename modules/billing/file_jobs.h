@@ -264,6 +264,7 @@ public:
 protected:
     qint64 Queue() override;
     void showEvent(QShowEvent *Event) override;
+    bool eventFilter(QObject *O, QEvent *E) override;
 
 private:
     void FoldCallTypes();

@@ -171,6 +171,11 @@ bool ReloadK4Available(TbuDBConnection *ADB)
         .toBool();
 }
 
+bool ListingEmailAvailable(TbuDBConnection *ADB)
+{
+    return ADB->Select(QStringLiteral("select to_regprocedure('get_list_email(bigint)') is not null"), QVariantList{}).toBool();
+}
+
 QString MonthYymm(const QDate &AMonth) { return AMonth.isValid() ? AMonth.toString(QStringLiteral("yyMM")) : QString(); }
 
 qint64 QueueReloadK4(TbuDBConnection *ADB, const QList<qint64> &AFileIds, qint64 ATableId, const QString &AMonth1,

@@ -101,6 +101,8 @@ struct TListingChoice
     QString Code, Name, ServiceClass;
 };
 QList<TListingChoice> ListingTypes(TbuDBConnection *ADB);
+// Whether the database tells the service groups' listing address (get_list_email).
+bool ListingEmailAvailable(TbuDBConnection *ADB);
 QList<TListingChoice> ListingCallTypes(TbuDBConnection *ADB);
 // The classes that have a listing type of their own or where a listing type without class serves.
 QList<TListingChoice> ListingServiceClasses(TbuDBConnection *ADB);
