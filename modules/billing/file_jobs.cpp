@@ -724,7 +724,10 @@ TfrmReloadCdrs::TfrmReloadCdrs(QWidget *Parent, TbuDBConnection *ADB, TMode AMod
     pnlFiles->setVisible(AMode == asJob);
     pnlFile->setVisible(AMode == asProc);
     connect(edSelectFiles, &QPushButton::clicked, this, &TfrmReloadCdrs::SelectFiles);
+    // As high as the panels of the mode, and no higher.
     resize(420, sizeHint().height());
+    setMinimumHeight(sizeHint().height());
+    setMaximumHeight(sizeHint().height());
 }
 
 bool TfrmReloadCdrs::IsEnabled(TbuDBConnection *ADB)
@@ -842,6 +845,9 @@ TframeFileSourcesView::TframeFileSourcesView(QWidget *Parent, TbuDBConnection *A
     grdFiles->setSelectionMode(QAbstractItemView::SingleSelection);
     grdFiles->setContextMenuPolicy(Qt::ActionsContextMenu);
     grdFiles->addAction(acReloadCdr);
+    auto *sep = new QAction(grdFiles);
+    sep->setSeparator(true);
+    grdFiles->addAction(sep);
     grdFiles->addAction(acRefresh);
     lstHistory = new QListWidget(split);
     lstHistory->setObjectName(QStringLiteral("lstHistory"));
