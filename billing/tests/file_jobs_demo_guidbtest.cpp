@@ -423,6 +423,12 @@ TEST_F(FileJobsWindow, TheFilesChooserKeepsItsTicksAndInvertsEveryRowWithoutASel
     d.Frame->ServiceClass = QStringLiteral("T");
     d.Frame->Refresh();
     ASSERT_EQ(d.Frame->grdFiles->rowCount(), 1);
+    // The footer sums the listed files' counters.
+    EXPECT_EQ(d.Frame->lblTotals->text().toStdString(),
+              q("select format('Итого файлов: 1; обработано %s, успешно %s, игнорированных %s, неизвестных из файла %s, "
+                "в буфере %s, тарифицировано %s, неизвестных %s, некорректных %s', processed, success, ignored, unknowns, "
+                "calls_qty, tariff_qty, unkn_qty, brok_qty) from bvx_billing.file_list('2026-10-01', '2026-10-31 23:59:59', "
+                "'', 'T', null)"));
     d.show();
     QApplication::processEvents();
     d.Frame->acInvert->trigger();
@@ -434,6 +440,7 @@ TEST_F(FileJobsWindow, TheFilesChooserKeepsItsTicksAndInvertsEveryRowWithoutASel
     d.Frame->edFileName->setText(QStringLiteral("nothing*"));
     d.Frame->Refresh();
     EXPECT_EQ(d.Frame->grdFiles->rowCount(), 0);
+    EXPECT_TRUE(d.Frame->lblTotals->text().startsWith(QStringLiteral("Итого файлов: 0; обработано 0,")));
 }
 
 TEST_F(FileJobsWindow, FileJobsScreensShot)

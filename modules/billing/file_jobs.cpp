@@ -100,6 +100,36 @@ QTableWidget *CheckTable(QWidget *Parent, const char *AName, const QStringList &
     return t;
 }
 
+// The counters of the listed files summed, as the lists' footer shows them.
+QString FileTotalsText(const QList<TFileSource> &AFiles)
+{
+    qint64 t[8] = {};
+    for (const TFileSource &f : AFiles) {
+        const qint64 v[8] = {f.Processed, f.Success, f.Ignored, f.Unknowns, f.CallsQty, f.TariffQty, f.UnknQty, f.BrokQty};
+        for (int i = 0; i < 8; ++i)
+            t[i] += v[i];
+    }
+    return QStringLiteral("Итого файлов: %1; обработано %2, успешно %3, игнорированных %4, неизвестных из файла %5, "
+                          "в буфере %6, тарифицировано %7, неизвестных %8, некорректных %9")
+        .arg(AFiles.size())
+        .arg(t[0])
+        .arg(t[1])
+        .arg(t[2])
+        .arg(t[3])
+        .arg(t[4])
+        .arg(t[5])
+        .arg(t[6])
+        .arg(t[7]);
+}
+
+QLabel *TotalsLabel(QWidget *Parent)
+{
+    auto *l = new QLabel(Parent);
+    l->setObjectName(QStringLiteral("lblTotals"));
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return l;
+}
+
 // The period of a month before this one, as the file dialog presets it.
 void LastMonth(QDateTime &AFrom, QDateTime &ATo)
 {
@@ -500,6 +530,8 @@ TframeFileSources::TframeFileSources(QWidget *Parent, TbuDBConnection *ADB) : QW
                            QStringLiteral("В буфере"), QStringLiteral("Тарифицировано"), QStringLiteral("Неизвестных"),
                            QStringLiteral("Некорректных")});
     l->addWidget(grdFiles, 1);
+    lblTotals = TotalsLabel(this);
+    l->addWidget(lblTotals);
     acInvert = new QAction(QStringLiteral("Инвертировать"), this);
     acInvert->setObjectName(QStringLiteral("acInvert"));
     acClearChecked = new QAction(QStringLiteral("Снять отметку"), this);
@@ -640,6 +672,7 @@ void TframeFileSources::Refresh()
     }
     FFilling = false;
     grdFiles->resizeColumnsToContents();
+    lblTotals->setText(FileTotalsText(FFiles));
     emit CheckedChanged(CheckedIds().size());
 }
 
@@ -835,7 +868,10 @@ TframeFileSourcesView::TframeFileSourcesView(QWidget *Parent, TbuDBConnection *A
     acRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     l->addWidget(bar);
     auto *split = new QSplitter(Qt::Vertical, this);
-    grdFiles = CheckTable(split, "grdFiles",
+    auto *list = new QWidget(split);
+    auto *ll = new QVBoxLayout(list);
+    ll->setContentsMargins(0, 0, 0, 0);
+    grdFiles = CheckTable(list, "grdFiles",
                           {QStringLiteral("Имя файла"), QStringLiteral("Источник"), QStringLiteral("Протокол"),
                            QStringLiteral("Время начала"), QStringLiteral("Время конца"),
                            QStringLiteral("Время создания записи"), QStringLiteral("Обработано"), QStringLiteral("Успешно"),
@@ -849,6 +885,9 @@ TframeFileSourcesView::TframeFileSourcesView(QWidget *Parent, TbuDBConnection *A
     sep->setSeparator(true);
     grdFiles->addAction(sep);
     grdFiles->addAction(acRefresh);
+    ll->addWidget(grdFiles, 1);
+    lblTotals = TotalsLabel(list);
+    ll->addWidget(lblTotals);
     lstHistory = new QListWidget(split);
     lstHistory->setObjectName(QStringLiteral("lstHistory"));
     lstHistory->setToolTip(QStringLiteral("Обработки файла: время, задание, записи до и после "
@@ -911,6 +950,7 @@ void TframeFileSourcesView::Refresh()
             grdFiles->setItem(r, c++, NumberItem(v));
     }
     grdFiles->resizeColumnsToContents();
+    lblTotals->setText(FileTotalsText(FFiles));
     if (!current || !SelectFile(current))
         if (grdFiles->rowCount())
             grdFiles->setCurrentCell(0, 0);

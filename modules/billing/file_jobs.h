@@ -116,6 +116,8 @@ public:
     std::unique_ptr<TswTBPeriod> FPeriod;
     QLineEdit *edFileName = nullptr;
     QTableWidget *grdFiles = nullptr;
+    // The listed files' counters summed.
+    QLabel *lblTotals = nullptr;
     QPushButton *btnSelection = nullptr;
     QAction *acCheck = nullptr, *acInvert = nullptr, *acClearChecked = nullptr, *acRefresh = nullptr;
     // Reads the list again; the ticked files that are still listed stay ticked.
@@ -196,6 +198,8 @@ public:
     QToolButton *btnPeriod = nullptr;
     std::unique_ptr<TswTBPeriod> FPeriod;
     QTableWidget *grdFiles = nullptr;
+    // The listed files' counters summed.
+    QLabel *lblTotals = nullptr;
     QAction *acReloadCdr = nullptr, *acRefresh = nullptr;
     QListWidget *lstHistory = nullptr;
     void Refresh();
