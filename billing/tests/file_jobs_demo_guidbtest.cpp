@@ -291,6 +291,18 @@ TEST_F(FileJobsWindow, TheConsoleQueuesFilesForTheFileJobsAndEachJobTakesThem)
         EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Укажите \"файлы\""));
         r->edSelectFiles->click();
         EXPECT_EQ(r->edSelectFiles->text(), QStringLiteral("Выбрано файлов: 1"));
+        // A second choice opens on the first one's period with nothing ticked, and replaces it.
+        const auto first = ShowSelectFileSources;
+        ShowSelectFileSources = [&](TfrmSelectFileSources &S) {
+            EXPECT_EQ(S.Frame->edFrom->dateTime(), from);
+            EXPECT_EQ(S.Frame->edTo->dateTime(), to);
+            EXPECT_TRUE(S.Frame->CheckedIds().isEmpty());
+            return true;
+        };
+        r->edSelectFiles->click();
+        EXPECT_EQ(r->edSelectFiles->text(), QStringLiteral("Выбрано файлов: 0"));
+        ShowSelectFileSources = first;
+        r->edSelectFiles->click();
         r->accept();
         EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Укажите \"Имя таблицы\""));
         r->cmbTableName->setCurrentIndex(0);

@@ -782,10 +782,16 @@ QString TfrmReloadCdrs::Month2() const
 void TfrmReloadCdrs::SelectFiles()
 {
     TfrmSelectFileSources d(this, FDB);
+    // The chooser opens on the period of the last choice, with nothing ticked.
+    if (FChosenPeriod)
+        d.Frame->FPeriod->SetPeriod(FChosenPeriod->first, FChosenPeriod->second);
     d.Frame->Refresh();
     if (!ShowSelectFileSources(d))
         return;
     FFileIds = d.Frame->CheckedIds();
+    QVariant d1, d2;
+    d.Frame->FPeriod->GetPeriod(d1, d2);
+    FChosenPeriod = std::make_pair(d1, d2);
     edSelectFiles->setText(QStringLiteral("Выбрано файлов: %1").arg(FFileIds.size()));
 }
 

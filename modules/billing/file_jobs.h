@@ -14,6 +14,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QAction;
 class QCheckBox;
@@ -184,6 +186,7 @@ protected:
 
 private:
     QList<TCdrTable> FTables;
+    std::optional<std::pair<QVariant, QVariant>> FChosenPeriod;
 };
 
 // The loaded files of a period with their counts; one file can be processed again.
