@@ -572,6 +572,42 @@ TEST_F(GroupOpsUi, ServicesAreCreatedOneInEachChosenGroupOnThePlanShot)
         << text.toStdString();
 }
 
+// The summary's "Тип зоны" row names the type's call types in the type's own order; a letter
+// that no call type of the type's class has names nothing, and a type without call types has
+// no such row.
+TEST_F(GroupOpsUi, TheSummaryNamesTheCallTypesOfTheTypeShot)
+{
+    struct TCase {
+        const char *CallTypes;
+        const char *Row;
+    };
+    const TCase cases[] = {
+        {"ML", "<tr><td><li>Тип зоны</td><td><b>Междугородные, Местные</b></td></tr>"},
+        {"LX", "<tr><td><li>Тип зоны</td><td><b>Местные</b></td></tr>"},
+        {"N", nullptr},
+        {nullptr, nullptr},
+    };
+    for (const TCase &t : cases) {
+        SCOPED_TRACE(t.CallTypes ? t.CallTypes : "null");
+        Sql(std::string("update service_types set call_types = ") + (t.CallTypes ? "'" + std::string(t.CallTypes) + "'" : "null")
+            + " where service_type_id = 202");
+        TfrmServiceOperParams d(nullptr, CurrentDBConnection());
+        d.cbServiceClass->setCurrentIndex(d.cbServiceClass->findData(QStringLiteral("T")));
+        d.cbServiceType->setCurrentIndex(d.cbServiceType->findData(qint64(202)));
+        const QString html = d.PlanSummary();
+        EXPECT_TRUE(html.contains(QStringLiteral("Тип расчета"))) << html.toStdString();
+        if (t.Row)
+            EXPECT_TRUE(html.contains(QString::fromUtf8(t.Row))) << html.toStdString();
+        else
+            EXPECT_FALSE(html.contains(QStringLiteral("Тип зоны"))) << html.toStdString();
+        if (t.CallTypes && std::string_view(t.CallTypes) == "ML") {
+            d.show();
+            QApplication::processEvents();
+            bvxtest::SaveShot(&d, QStringLiteral("service_oper_params_call_types"));
+        }
+    }
+}
+
 // A charge-plan type offers "Создать план" until a plan group is chosen; the summary lists the
 // chosen group's plans newest first (only the chosen plan when there is one), every text escaped;
 // a plan made on the spot belongs to no service group and is the one the services get.

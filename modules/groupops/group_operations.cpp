@@ -684,6 +684,8 @@ void TfrmServiceOperParams::RefreshPlanSummary()
     html += QStringLiteral("<tr><td width=20%><li>Класс услуги</td><td><b>%1</b></td></tr>")
                 .arg(cbServiceClass->currentText().toHtmlEscaped());
     html += QStringLiteral("<tr><td><li>Тип расчета</td><td><b>%1</b></td></tr>").arg(acc.toHtmlEscaped());
+    if (!type->CallTypeNames.isEmpty())
+        html += QStringLiteral("<tr><td><li>Тип зоны</td><td><b>%1</b></td></tr>").arg(type->CallTypeNames.toHtmlEscaped());
     html += QStringLiteral("<tr><td colspan=2 align=right><a href=\"1\">Выбрать план</a>");
     // A charge plan of its own can be made while none is chosen.
     if (FPlanType == ttChargePlan && FPlanGroupID < 1 && IsClassAvailable("TfrmFastChargePlan"))

@@ -85,11 +85,12 @@ struct TRef {
     qint64 Id = 0;
     QString Code, Name, ServiceClass, AccountingType, Currency;
     qint64 ActivityId = 0;
+    QString CallTypeNames; // a service type's call types by name, in the type's order, ", " between
 };
 QList<TRef> ServiceClasses(TbuDBConnection *ADB);   // Code, Name
 QList<TRef> ActivityTypes(TbuDBConnection *ADB);    // Id, Name
 QList<TRef> AccountingTypes(TbuDBConnection *ADB);  // Code, Name
-QList<TRef> ServiceTypes(TbuDBConnection *ADB);     // Id, Name, ServiceClass, ActivityId, AccountingType
+QList<TRef> ServiceTypes(TbuDBConnection *ADB);     // Id, Name, ServiceClass, ActivityId, AccountingType, CallTypeNames
 QList<TRef> ClientGroups(TbuDBConnection *ADB);     // Id, Name
 // Tariff plan groups for services of a class (and those of no class): Id, Name, Currency.
 QList<TRef> PlanGroups(TbuDBConnection *ADB, const QString &AServiceClass);
