@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <cmath>
+
 namespace groupops {
 
 namespace {
@@ -19,9 +21,11 @@ QString IdArray(const QList<qint64> &AIds)
     return u'{' + parts.join(u',') + u'}';
 }
 
-QDateTime Dt(const TbuDBRecords &R, int ACol)
+// The day of a date-time column, straight from its day count: a local date-time would look the
+// time zone up again for every value, which a search of many groups pays for each row.
+QDate Day(const TbuDBRecords &R, int ACol)
 {
-    return R.IsNull(ACol) ? QDateTime() : R.GetAsVariant(ACol).toDateTime();
+    return R.IsNull(ACol) ? QDate() : QDate(1899, 12, 30).addDays(qint64(std::trunc(R.GetAsDateTime(ACol))));
 }
 
 qint64 IdOr0(const TbuDBRecords &R, int ACol)
@@ -137,8 +141,8 @@ QList<TSrvGroupRow> FindSrvGroups(TbuDBConnection *ADB, const TSrvGroupSearch &A
         g.TypeName = r->GetAsString(11);
         g.ParentName = r->GetAsString(12);
         g.PackageName = r->GetAsString(13);
-        g.BeginDt = Dt(*r, 14);
-        g.EndDt = Dt(*r, 15);
+        g.BeginDt = Day(*r, 14);
+        g.EndDt = Day(*r, 15);
         out << g;
     }
     return out;
