@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <utility>
 
 namespace groupops {
 
@@ -143,7 +144,7 @@ QList<TSrvGroupRow> FindSrvGroups(TbuDBConnection *ADB, const TSrvGroupSearch &A
         g.PackageName = r->GetAsString(13);
         g.BeginDt = Day(*r, 14);
         g.EndDt = Day(*r, 15);
-        out << g;
+        out.append(std::move(g));
     }
     return out;
 }
