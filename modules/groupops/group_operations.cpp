@@ -1139,6 +1139,37 @@ bool ArchiveRecords(QWidget *AOwner, const QString &ATable, const QStringList &A
     return d.exec() == QDialog::Accepted;
 }
 
+bool ArchiveRecords(QWidget *AOwner, TbuDataContainer *AContainer, const QList<TbuRecord> &ARecords, const QString &ARemark)
+{
+    if (!AContainer || ARecords.isEmpty())
+        throw EbvxException(QStringLiteral("Не выбраны записи для архивации"));
+    QList<TbuField *> keys;
+    QStringList columns;
+    for (int i = 0; i < AContainer->Fields()->Count(); ++i) {
+        TbuField *f = AContainer->Fields()->At(i);
+        if (f->FieldKind() == fkData && f->HasOption(ffuPrimaryKey) && !f->RefName().isEmpty()) {
+            keys << f;
+            columns << f->RefName();
+        }
+    }
+    if (keys.isEmpty())
+        throw EbvxException(QStringLiteral("У таблицы %1 нет первичного ключа").arg(AContainer->RefName()));
+    QStringList rowKeys;
+    for (TbuRecord r : ARecords) {
+        QVariantList values;
+        for (TbuField *f : keys)
+            values << (f->IsNull(r) ? QVariant() : f->GetAsVariant(r));
+        rowKeys << groupops::KeyOfValues(columns, values);
+    }
+    // A caption names the rows and the row: "Клиенты|Клиент".
+    return ArchiveRecords(AOwner, AContainer->RefName(), rowKeys, AContainer->Caption().section(u'|', 0, 0), ARemark);
+}
+
+bool ArchiveRecord(QWidget *AOwner, TbuDataContainer *AContainer, TbuRecord ARecord, const QString &ARemark)
+{
+    return ArchiveRecords(AOwner, AContainer, QList<TbuRecord>{ARecord}, ARemark);
+}
+
 // ---- Archive operations and restore ------------------------------------------------------------
 
 TfrmSelectArcOperation::TfrmSelectArcOperation(QWidget *AParent, TbuDBConnection *ADB, const QString &AType)

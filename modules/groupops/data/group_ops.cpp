@@ -296,6 +296,24 @@ QString KeyOf(const QString &AColumn, qint64 AValue)
     return QStringLiteral("{%1: %2}").arg(JsonString(AColumn)).arg(AValue);
 }
 
+QString KeyOfValues(const QStringList &AColumns, const QVariantList &AValues)
+{
+    QStringList parts;
+    for (int i = 0; i < AColumns.size(); ++i) {
+        const QVariant v = AValues.value(i);
+        QString value;
+        switch (v.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong: value = v.toString(); break;
+        default: value = v.isNull() ? QStringLiteral("null") : JsonString(v.toString());
+        }
+        parts << JsonString(AColumns[i]) + QStringLiteral(": ") + value;
+    }
+    return u'{' + parts.join(QStringLiteral(", ")) + u'}';
+}
+
 QList<TArcNode> DependencyTree(TbuDBConnection *ADB, const QString &ATable, const QStringList &AKeys)
 {
     InTransaction(ADB);

@@ -143,5 +143,8 @@ QList<TRestoreResult> RestorePreview(TbuDBConnection *ADB, qint64 AOperationId);
 
 // The json key object of one column's value, e.g. {"client_id": 5}.
 QString KeyOf(const QString &AColumn, qint64 AValue);
+// A row's key of several columns as a json object: whole numbers as numbers written out in full,
+// anything else as text.
+QString KeyOfValues(const QStringList &AColumns, const QVariantList &AValues);
 
 } // namespace groupops
