@@ -1,5 +1,7 @@
 // Export of a record set to CSV and DBF through the export writers and a 64 KB buffered stream,
-// against writing the same values with plain formatting and a buffered FILE.
+// against writing the same values with plain formatting and a buffered FILE (goal 2x). The
+// memory an export takes beyond the rows it reads (the peak over the resident size before it)
+// stays flat: 1,000,000 rows within 1.3x of 100,000.
 #include <benchmark/benchmark.h>
 
 #include "base/dbf_writer.h"
@@ -14,6 +16,10 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -57,6 +63,47 @@ QString OutFile(const char *AName)
     return dir.filePath(QString::fromLatin1(AName));
 }
 
+// A value of /proc/self/status in KB ("VmRSS", "VmHWM"), 0 when unknown.
+long StatusKb(const char *AKey)
+{
+    FILE *f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    long kb = 0;
+    const size_t n = std::strlen(AKey);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, AKey, n) == 0 && line[n] == ':')
+            kb = std::atol(line + n + 1);
+    std::fclose(f);
+    return kb;
+}
+
+// The peak resident size starts again from the present one.
+void ResetPeak()
+{
+    if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// The export's own memory per format and row count; the larger run prints its ratio to the smaller.
+void ReportExtraMemory(benchmark::State &AState, const char *AFormat, long AExtraKb)
+{
+    static std::map<std::pair<std::string, long>, long> extra;
+    AState.counters["extra_kb"] = double(AExtraKb);
+    const long rows = long(AState.range(0));
+    extra[{AFormat, rows}] = AExtraKb;
+    const auto small = extra.find({AFormat, 100000});
+    if (rows == 1000000 && small != extra.end()) {
+        const double ratio = double(std::max(AExtraKb, 1L)) / double(std::max(small->second, 1L));
+        std::fprintf(stderr, "export memory beyond the rows, %s: 1,000,000 rows %ld KB, 100,000 rows %ld KB, ratio %.2fx "
+                             "(goal <= 1.3x) %s\n",
+                     AFormat, AExtraKb, small->second, ratio, ratio <= 1.3 ? "met" : "MISSED");
+    }
+}
+
 std::unique_ptr<TbuBufferedStream> Open(const QString &AName)
 {
     auto f = std::make_unique<QFile>(AName);
@@ -70,11 +117,14 @@ void BM_RecordExport_CSV(benchmark::State &state)
     TExportColumns owned;
     BuildExportColumns(d.c->Records(), owned);
     const QList<TFieldData *> cols = ColumnRefs(owned);
+    ResetPeak();
+    const long before = StatusKb("VmRSS");
     for (auto _ : state) {
         auto s = Open(OutFile("export.csv"));
         ExportRecordSetToText(d.c->Records(), cols, s.get(), {}, QString(), 0, u',', etfQuoted | etfTitles);
         s->close();
     }
+    ReportExtraMemory(state, "CSV", StatusKb("VmHWM") - before);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_RecordExport_CSV)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -107,11 +157,14 @@ void BM_RecordExport_DBF(benchmark::State &state)
     TExportColumns owned;
     BuildExportColumns(d.c->Records(), owned);
     const QList<TFieldData *> cols = ColumnRefs(owned);
+    ResetPeak();
+    const long before = StatusKb("VmRSS");
     for (auto _ : state) {
         auto s = Open(OutFile("export.dbf"));
         ExportRecordSetToDBF(d.c->Records(), cols, s.get(), {}, false, false, false);
         s->close();
     }
+    ReportExtraMemory(state, "DBF", StatusKb("VmHWM") - before);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_RecordExport_DBF)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -3,7 +3,8 @@
 // levels deep under 1,000 top groups. Every group below the top ones, found through the inner
 // hierarchy with each row's client, contract, type, parent and package, read to the last row,
 // against the flat select of the same groups with their client and contract through libpq. The
-// search runs as the staff of the bench, whose group holds the group-operations right.
+// search runs as the staff of the bench, whose group holds the group-operations right. Goal: the
+// search within 2x the flat select.
 #include <benchmark/benchmark.h>
 
 #include "bench_libpq.h"
@@ -117,14 +118,15 @@ void BM_SrvGroupOps_SearchBelow1000TopsOf200k(benchmark::State &State)
         ++n;
     }
     const double ratio = b > 0 ? o / b : 0;
+    constexpr double kGoal = 2.0;
     State.counters["rows"] = double(rows);
     State.counters["flat_rows"] = double(flatRows);
     State.counters["ours_ms"] = 1000 * o / double(n);
     State.counters["flat_ms"] = 1000 * b / double(n);
     State.counters["ratio"] = ratio;
     std::fprintf(stderr, "service groups below 1,000 tops (199,000 of 200,000, five levels): %.2f ms against the flat "
-                         "select's %.2f ms, ratio %.2f\n",
-                 1000 * o / double(n), 1000 * b / double(n), ratio);
+                         "select's %.2f ms, ratio %.2fx (goal <= %.1fx) %s\n",
+                 1000 * o / double(n), 1000 * b / double(n), ratio, kGoal, ratio <= kGoal ? "met" : "MISSED");
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 // run with one re-billing question; a cancelled question changes nothing; a client is archived
 // with its contracts and restored from the list of operations. Shots of each window.
 #include "groupops/group_operations.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
 #include "groupops/srv_group_operations.h"
 #include "groupops/wire_group_operations.h"
 #include "groupops/contract_group_operations.h"
@@ -570,6 +574,70 @@ TEST_F(GroupOpsUi, ServicesAreCreatedOneInEachChosenGroupOnThePlanShot)
     EXPECT_FALSE(made) << "nothing made";
     EXPECT_TRUE(text.contains(QStringLiteral("Создано 0 услуг.")) && text.contains(QStringLiteral("уже есть")))
         << text.toStdString();
+}
+
+// A screen archives the record it shows through its container: the key comes from the
+// container's primary key (a large id exact, a text key quoted), the dialog shows the table's
+// rows and the remark, and the record is gone once the dialog ran.
+TEST_F(GroupOpsUi, AContainersRecordIsArchivedByItsKey)
+{
+    EXPECT_EQ(groupops::KeyOfValues({QStringLiteral("id"), QStringLiteral("code")},
+                                    {QVariant(qint64(9007199254740993)), QVariant(QStringLiteral("O'\"1"))}),
+              QStringLiteral("{\"id\": 9007199254740993, \"code\": \"O'\\\"1\"}"));
+    Sql("insert into clients (client_id, name) values (8200009, 'Архивный 9')");
+    TbuDataContainer *clients = CurrentDatabase()->GetContainer(QStringLiteral("clients"));
+    clients->SQLCheckUp(true, true, QStringLiteral("client_id = 8200009"));
+    TbuRecord row = nullptr;
+    for (int i = 0; i < clients->Records()->RecordCount(); ++i)
+        if (clients->FieldByName(QStringLiteral("client_id"))->AsInteger(clients->Records()->At(i)) == 8200009)
+            row = clients->Records()->At(i);
+    ASSERT_NE(row, nullptr);
+    QString top, remark;
+    OnNextModal<TfrDeleteTreeDialog>([&](TfrDeleteTreeDialog *d) {
+        top = d->vstData->topLevelItem(0) ? d->vstData->topLevelItem(0)->text(0) : QString();
+        remark = d->ERemark->text();
+        d->btOK->click();
+    });
+    EXPECT_TRUE(ArchiveRecord(nullptr, clients, row, QStringLiteral("Архивный 9")));
+    EXPECT_TRUE(top.startsWith(QStringLiteral("CLIENTS"))) << top.toStdString();
+    EXPECT_EQ(remark, QStringLiteral("Архивный 9"));
+    EXPECT_EQ(Q("select count(*) from brovix.clients where client_id = 8200009"), "0");
+}
+
+// The summary's "Тип зоны" row names the type's call types in the type's own order; a letter
+// that no call type of the type's class has names nothing, and a type without call types has
+// no such row.
+TEST_F(GroupOpsUi, TheSummaryNamesTheCallTypesOfTheTypeShot)
+{
+    struct TCase {
+        const char *CallTypes;
+        const char *Row;
+    };
+    const TCase cases[] = {
+        {"ML", "<tr><td><li>Тип зоны</td><td><b>Междугородные, Местные</b></td></tr>"},
+        {"LX", "<tr><td><li>Тип зоны</td><td><b>Местные</b></td></tr>"},
+        {"N", nullptr},
+        {nullptr, nullptr},
+    };
+    for (const TCase &t : cases) {
+        SCOPED_TRACE(t.CallTypes ? t.CallTypes : "null");
+        Sql(std::string("update service_types set call_types = ") + (t.CallTypes ? "'" + std::string(t.CallTypes) + "'" : "null")
+            + " where service_type_id = 202");
+        TfrmServiceOperParams d(nullptr, CurrentDBConnection());
+        d.cbServiceClass->setCurrentIndex(d.cbServiceClass->findData(QStringLiteral("T")));
+        d.cbServiceType->setCurrentIndex(d.cbServiceType->findData(qint64(202)));
+        const QString html = d.PlanSummary();
+        EXPECT_TRUE(html.contains(QStringLiteral("Тип расчета"))) << html.toStdString();
+        if (t.Row)
+            EXPECT_TRUE(html.contains(QString::fromUtf8(t.Row))) << html.toStdString();
+        else
+            EXPECT_FALSE(html.contains(QStringLiteral("Тип зоны"))) << html.toStdString();
+        if (t.CallTypes && std::string_view(t.CallTypes) == "ML") {
+            d.show();
+            QApplication::processEvents();
+            bvxtest::SaveShot(&d, QStringLiteral("service_oper_params_call_types"));
+        }
+    }
 }
 
 // A charge-plan type offers "Создать план" until a plan group is chosen; the summary lists the

@@ -684,6 +684,8 @@ void TfrmServiceOperParams::RefreshPlanSummary()
     html += QStringLiteral("<tr><td width=20%><li>Класс услуги</td><td><b>%1</b></td></tr>")
                 .arg(cbServiceClass->currentText().toHtmlEscaped());
     html += QStringLiteral("<tr><td><li>Тип расчета</td><td><b>%1</b></td></tr>").arg(acc.toHtmlEscaped());
+    if (!type->CallTypeNames.isEmpty())
+        html += QStringLiteral("<tr><td><li>Тип зоны</td><td><b>%1</b></td></tr>").arg(type->CallTypeNames.toHtmlEscaped());
     html += QStringLiteral("<tr><td colspan=2 align=right><a href=\"1\">Выбрать план</a>");
     // A charge plan of its own can be made while none is chosen.
     if (FPlanType == ttChargePlan && FPlanGroupID < 1 && IsClassAvailable("TfrmFastChargePlan"))
@@ -1135,6 +1137,37 @@ bool ArchiveRecords(QWidget *AOwner, const QString &ATable, const QStringList &A
     TfrDeleteTreeDialog d(AOwner, db);
     d.Init(ATable, AKeys, ACaption, ARemark);
     return d.exec() == QDialog::Accepted;
+}
+
+bool ArchiveRecords(QWidget *AOwner, TbuDataContainer *AContainer, const QList<TbuRecord> &ARecords, const QString &ARemark)
+{
+    if (!AContainer || ARecords.isEmpty())
+        throw EbvxException(QStringLiteral("Не выбраны записи для архивации"));
+    QList<TbuField *> keys;
+    QStringList columns;
+    for (int i = 0; i < AContainer->Fields()->Count(); ++i) {
+        TbuField *f = AContainer->Fields()->At(i);
+        if (f->FieldKind() == fkData && f->HasOption(ffuPrimaryKey) && !f->RefName().isEmpty()) {
+            keys << f;
+            columns << f->RefName();
+        }
+    }
+    if (keys.isEmpty())
+        throw EbvxException(QStringLiteral("У таблицы %1 нет первичного ключа").arg(AContainer->RefName()));
+    QStringList rowKeys;
+    for (TbuRecord r : ARecords) {
+        QVariantList values;
+        for (TbuField *f : keys)
+            values << (f->IsNull(r) ? QVariant() : f->GetAsVariant(r));
+        rowKeys << groupops::KeyOfValues(columns, values);
+    }
+    // A caption names the rows and the row: "Клиенты|Клиент".
+    return ArchiveRecords(AOwner, AContainer->RefName(), rowKeys, AContainer->Caption().section(u'|', 0, 0), ARemark);
+}
+
+bool ArchiveRecord(QWidget *AOwner, TbuDataContainer *AContainer, TbuRecord ARecord, const QString &ARemark)
+{
+    return ArchiveRecords(AOwner, AContainer, QList<TbuRecord>{ARecord}, ARemark);
 }
 
 // ---- Archive operations and restore ------------------------------------------------------------

@@ -208,6 +208,10 @@ private:
 // Archives the rows of ATable (keys as json objects) with their dependants; true when done.
 bool ArchiveRecords(QWidget *AOwner, const QString &ATable, const QStringList &AKeys, const QString &ACaption,
                     const QString &ARemark);
+// The same for records of a container, by its table and primary key, its caption and the remark
+// proposed; at least one record.
+bool ArchiveRecords(QWidget *AOwner, TbuDataContainer *AContainer, const QList<TbuRecord> &ARecords, const QString &ARemark);
+bool ArchiveRecord(QWidget *AOwner, TbuDataContainer *AContainer, TbuRecord ARecord, const QString &ARemark);
 // Lists the archive operations of a type ("*": all) for restore; true when one was restored.
 bool SelectArchiveOperation(QWidget *AOwner, const QString &AOperationType);
 

@@ -40,7 +40,7 @@ using namespace groupops;
 
 namespace {
 
-QString DateText(const QDateTime &ADt)
+QString DateText(const QDate &ADt)
 {
     return ADt.isValid() ? ADt.toString(QStringLiteral("dd.MM.yyyy")) : QString();
 }

@@ -359,13 +359,15 @@ QStringList TfrmBatchPrintReports::GenerateReportFiles()
         WriteBatchReportParams(db, Params());
         const QHash<qint64, QString> codes = ClientCodes(db, FClients);
         const TBatchReportParams p = Params();
+        QSet<QString> used;
         for (qint64 id : FClients) {
             SetBatchReportClient(db, id);
             if (!codes.contains(id)) {
                 errors << QStringLiteral("Клиент %1 не найден").arg(id);
                 continue;
             }
-            const QString name = BatchReportFileName(edFormatName->text(), codes.value(id), edDateFormat->text(), p.From, p.To, work);
+            const QString name = UniqueRunFileName(
+                BatchReportFileName(edFormatName->text(), codes.value(id), edDateFormat->text(), p.From, p.To, work), used);
             dr->Params().RunMode = TRunMode::rmContext;
             dr->Params().ContextName.clear();
             dr->Params().CurrentRecord = {{QStringLiteral("client_id"), id}};

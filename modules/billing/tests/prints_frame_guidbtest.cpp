@@ -5,6 +5,10 @@
 #include "client_objects_dm.h"
 
 #include "base/global_config.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
 #include "base/message_sink.h"
 #include "session/session.h"
 
@@ -426,6 +430,49 @@ TEST_F(PrintsFrame, MailingRowsStartTheJobOrWaitForTheOneAlreadyRunning)
     TframePrints::StartJobHook = keptStart;
     bvxtest::exec(c.get(), "delete from jt_clist_send_mail where service_group_id in (9951, 9952); "
                            "delete from jt_status where jt_code = 'CL_SENDMAIL' and company_id = 0");
+}
+
+// The mailing queue read through its container: the formats and periods of a mailing (each
+// period asks for the start), and a row queued without an address shows the group's own; a
+// one-off mailing has no period.
+TEST_F(PrintsFrame, TheMailingQueueReadsThroughItsContainerWithTheGroupsOwnAddress)
+{
+    auto c = bvxtest::connectTestDb();
+    bvxtest::exec(c.get(), "delete from jt_clist_send_mail where service_group_id in (9951, 9952); "
+                           "delete from service_group_params where service_group_id = 9951 and param_code = 'email_calls_rep'; "
+                           "insert into service_group_params (service_group_id, param_code, value, begin_date) "
+                           "values (9951, 'email_calls_rep', 'office@example.net', date '2020-01-01'); "
+                           "insert into jt_clist_send_mail (service_group_id, begin_dt, end_dt, out_format, listing_type, period) "
+                           "values (9951, '2026-03-01', '2026-03-31', 'pdf', 'FULL', 'MM'); "
+                           "insert into jt_clist_send_mail (service_group_id, begin_dt, end_dt, out_format, listing_type, email_to) "
+                           "values (9952, '2026-03-01', '2026-03-31', 'txt', 'FULL', 'store@example.net')");
+    TbuDatabase *db = CurrentDatabase();
+    ASSERT_NE(db, nullptr);
+    const auto rows = [](TbuDataContainer *C, std::initializer_list<const char *> AFields, bool ASorted = false) {
+        QStringList out;
+        for (int i = 0; i < C->Records()->RecordCount(); ++i) {
+            QStringList cells;
+            for (const char *f : AFields) {
+                TbuField *field = C->FieldByName(QString::fromLatin1(f));
+                cells << (field->DataType() == ftuBoolean ? QString::number(field->AsBool(C->Records()->At(i)))
+                                                          : field->AsDisplay(C->Records()->At(i)));
+            }
+            out << cells.join(u'=');
+        }
+        if (ASorted)
+            out.sort();
+        return out.join(u'|').toStdString();
+    };
+    EXPECT_EQ(rows(db->GetContainer(QStringLiteral("_listing_periods")), {"code", "name", "show_dt"}),
+              "=Разовая=1|DD=Ежедневно=1|WW=Еженедельно=1|MM=Ежемесячно=1");
+    EXPECT_EQ(rows(db->GetContainer(QStringLiteral("_listing_formats")), {"code", "name"}),
+              "txt=Текст|csv=CSV|pdf=PDF|frx=FastReport");
+    TbuDataContainer *mails = db->GetContainer(QStringLiteral("jt_clist_send_mail"));
+    mails->SQLCheckUp(true, true, QStringLiteral("j.service_group_id in (9951, 9952)"));
+    EXPECT_EQ(rows(mails, {"service_group_name", "$out_format", "$period", "shown_email", "email_to"}, true),
+              "Офис=PDF=Ежемесячно=office@example.net=|Склад=Текст==store@example.net=store@example.net");
+    bvxtest::exec(c.get(), "delete from jt_clist_send_mail where service_group_id in (9951, 9952); "
+                           "delete from service_group_params where service_group_id = 9951 and param_code = 'email_calls_rep'");
 }
 
 TEST_F(PrintsFrame, PrintsActionMenuShot)

@@ -254,14 +254,19 @@ QList<TRef> AccountingTypes(TbuDBConnection *ADB)
 QList<TRef> ServiceTypes(TbuDBConnection *ADB)
 {
     return Refs(ADB,
-                QStringLiteral("select service_type_id, name, service_class, service_activity_type_id, accounting_type"
-                               " from service_types order by name"),
+                // call_types holds one letter per call type of the type's class.
+                QStringLiteral("select t.service_type_id, t.name, t.service_class, t.service_activity_type_id, t.accounting_type,"
+                               " (select string_agg(c.name, ', ' order by strpos(t.call_types, c.call_type))"
+                               "    from call_types c where c.service_class = t.service_class"
+                               "     and strpos(t.call_types, c.call_type) > 0)"
+                               " from service_types t order by t.name"),
                 {}, [](TRef &x, const TbuDBRecords &r) {
                     x.Id = r.GetAsInteger(0);
                     x.Name = r.GetAsString(1);
                     x.ServiceClass = r.GetAsString(2).trimmed();
                     x.ActivityId = r.IsNull(3) ? 0 : r.GetAsInteger(3);
                     x.AccountingType = r.GetAsString(4).trimmed();
+                    x.CallTypeNames = r.IsNull(5) ? QString() : r.GetAsString(5);
                 });
 }
 
@@ -289,6 +294,24 @@ QString KeyOf(const QString &AColumn, qint64 AValue)
 {
     // The number goes in as written: a json number through a double would lose large ids.
     return QStringLiteral("{%1: %2}").arg(JsonString(AColumn)).arg(AValue);
+}
+
+QString KeyOfValues(const QStringList &AColumns, const QVariantList &AValues)
+{
+    QStringList parts;
+    for (int i = 0; i < AColumns.size(); ++i) {
+        const QVariant v = AValues.value(i);
+        QString value;
+        switch (v.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong: value = v.toString(); break;
+        default: value = v.isNull() ? QStringLiteral("null") : JsonString(v.toString());
+        }
+        parts << JsonString(AColumns[i]) + QStringLiteral(": ") + value;
+    }
+    return u'{' + parts.join(QStringLiteral(", ")) + u'}';
 }
 
 QList<TArcNode> DependencyTree(TbuDBConnection *ADB, const QString &ATable, const QStringList &AKeys)

@@ -85,11 +85,12 @@ struct TRef {
     qint64 Id = 0;
     QString Code, Name, ServiceClass, AccountingType, Currency;
     qint64 ActivityId = 0;
+    QString CallTypeNames; // a service type's call types by name, in the type's order, ", " between
 };
 QList<TRef> ServiceClasses(TbuDBConnection *ADB);   // Code, Name
 QList<TRef> ActivityTypes(TbuDBConnection *ADB);    // Id, Name
 QList<TRef> AccountingTypes(TbuDBConnection *ADB);  // Code, Name
-QList<TRef> ServiceTypes(TbuDBConnection *ADB);     // Id, Name, ServiceClass, ActivityId, AccountingType
+QList<TRef> ServiceTypes(TbuDBConnection *ADB);     // Id, Name, ServiceClass, ActivityId, AccountingType, CallTypeNames
 QList<TRef> ClientGroups(TbuDBConnection *ADB);     // Id, Name
 // Tariff plan groups for services of a class (and those of no class): Id, Name, Currency.
 QList<TRef> PlanGroups(TbuDBConnection *ADB, const QString &AServiceClass);
@@ -142,5 +143,8 @@ QList<TRestoreResult> RestorePreview(TbuDBConnection *ADB, qint64 AOperationId);
 
 // The json key object of one column's value, e.g. {"client_id": 5}.
 QString KeyOf(const QString &AColumn, qint64 AValue);
+// A row's key of several columns as a json object: whole numbers as numbers written out in full,
+// anything else as text.
+QString KeyOfValues(const QStringList &AColumns, const QVariantList &AValues);
 
 } // namespace groupops

@@ -6,6 +6,9 @@
 
 #include <QStringList>
 
+#include <cmath>
+#include <utility>
+
 namespace groupops {
 
 namespace {
@@ -19,9 +22,11 @@ QString IdArray(const QList<qint64> &AIds)
     return u'{' + parts.join(u',') + u'}';
 }
 
-QDateTime Dt(const TbuDBRecords &R, int ACol)
+// The day of a date-time column, straight from its day count: a local date-time would look the
+// time zone up again for every value, which a search of many groups pays for each row.
+QDate Day(const TbuDBRecords &R, int ACol)
 {
-    return R.IsNull(ACol) ? QDateTime() : R.GetAsVariant(ACol).toDateTime();
+    return R.IsNull(ACol) ? QDate() : QDate(1899, 12, 30).addDays(qint64(std::trunc(R.GetAsDateTime(ACol))));
 }
 
 qint64 IdOr0(const TbuDBRecords &R, int ACol)
@@ -50,7 +55,9 @@ QString SrvGroupSearchSql(const TSrvGroupSearch &ASearch, QVariantList *ABinds)
     QStringList with;
     QString from = QStringLiteral(" from service_groups sg");
     if (!ASearch.Ids.isEmpty() && ASearch.Parents == TSrvGroupParents::ServiceGroups) {
-        // Every group below a chosen one; the union ends a loop of parents.
+        // Every group below a chosen one; the union ends a loop of parents. The walk carries the
+        // key alone: rows any wider make the union's check of what was seen cost more than the
+        // joins after it.
         with << QStringLiteral("sub (id) as (select g.service_group_id from service_groups g"
                                " where g.inner_par_service_group_id = any (cast(%1 as bigint[]))"
                                " union select g.service_group_id from service_groups g join sub"
@@ -77,25 +84,35 @@ QString SrvGroupSearchSql(const TSrvGroupSearch &ASearch, QVariantList *ABinds)
         where += QStringLiteral(" and sg.zone_group_id = ") + bind(ASearch.ZoneGroupId);
     if (ASearch.ServiceGroupTypeId > 0)
         where += QStringLiteral(" and sg.service_group_type_id = ") + bind(ASearch.ServiceGroupTypeId);
-    QString sql = with.isEmpty() ? QString() : QStringLiteral("with recursive ") + with.join(QStringLiteral(", "));
-    sql += QStringLiteral(
-        " select sg.service_group_id, sg.contract_id, cc.client_id, sg.zone_group_id, sg.service_group_type_id,"
-        " sg.inner_par_service_group_id, sg.name, sg.service_class, c.name, cc.ident, cg.name, sgt.name, par.name,"
-        // The package in force at the group's end (today for an open group), the latest begun first.
-        " (select tp.name from service_group_packages p join tariff_packages tp on tp.tariff_package_id = p.tariff_package_id"
-        "   where p.service_group_id = sg.service_group_id"
-        "     and p.begin_dt <= coalesce(sg.end_dt, localtimestamp(0))"
-        "     and (p.end_dt is null or p.end_dt >= coalesce(sg.end_dt, localtimestamp(0)))"
-        "   order by p.begin_dt desc, p.service_group_package_id desc limit 1),"
-        " sg.begin_dt, sg.end_dt");
-    sql += from;
-    sql += QStringLiteral(
+    // The groups found with their names, read once; the packages in force then come by one join
+    // over them rather than a lookup per row, which a search of many groups pays for each row.
+    QString found = QStringLiteral(
+        "select sg.service_group_id, sg.contract_id, cc.client_id, sg.zone_group_id, sg.service_group_type_id,"
+        " sg.inner_par_service_group_id, sg.name, sg.service_class, c.name client_name, cc.ident, cg.name group_name,"
+        " sgt.name type_name, par.name parent_name, sg.begin_dt, sg.end_dt,"
+        " coalesce(sg.end_dt, localtimestamp(0)) package_dt");
+    found += from;
+    found += QStringLiteral(
         " join client_contracts cc on cc.contract_id = sg.contract_id"
         " join clients c on c.client_id = cc.client_id"
         " left join client_groups cg on cg.client_group_id = c.client_group_id"
         " left join service_group_types sgt on sgt.service_group_type_id = sg.service_group_type_id"
         " left join service_groups par on par.service_group_id = sg.inner_par_service_group_id");
-    sql += where;
+    found += where;
+    with << QStringLiteral("found as materialized (") + found + u')';
+    // The package in force at the group's end (today for an open group), the latest begun first.
+    with << QStringLiteral(
+        "pk as (select distinct on (p.service_group_id) p.service_group_id, tp.name"
+        " from found f join service_group_packages p on p.service_group_id = f.service_group_id"
+        " join tariff_packages tp on tp.tariff_package_id = p.tariff_package_id"
+        " where p.begin_dt <= f.package_dt and (p.end_dt is null or p.end_dt >= f.package_dt)"
+        " order by p.service_group_id, p.begin_dt desc, p.service_group_package_id desc)");
+    QString sql = QStringLiteral("with recursive ") + with.join(QStringLiteral(", "));
+    sql += QStringLiteral(
+        " select f.service_group_id, f.contract_id, f.client_id, f.zone_group_id, f.service_group_type_id,"
+        " f.inner_par_service_group_id, f.name, f.service_class, f.client_name, f.ident, f.group_name, f.type_name,"
+        " f.parent_name, pk.name, f.begin_dt, f.end_dt"
+        " from found f left join pk on pk.service_group_id = f.service_group_id");
     return sql;
 }
 
@@ -103,6 +120,10 @@ QList<TSrvGroupRow> FindSrvGroups(TbuDBConnection *ADB, const TSrvGroupSearch &A
 {
     QVariantList binds;
     const QString sql = SrvGroupSearchSql(ASearch, &binds);
+    // The planner's guess of a walk's size runs high enough to compile the statement, which takes
+    // longer than running it. The setting also opens the read's transaction, so that the rows come
+    // straight from the statement rather than copied whole first; the caller ends it.
+    ADB->Execute(QStringLiteral("set local jit = off"), QVariantList{}, TbuDBQueryOptions());
     std::unique_ptr<TbuDBRecords> r = ADB->Select(sql, TbuDBQueryOptions(), binds);
     QList<TSrvGroupRow> out;
     for (; !r->Eof(); r->Next()) {
@@ -121,9 +142,9 @@ QList<TSrvGroupRow> FindSrvGroups(TbuDBConnection *ADB, const TSrvGroupSearch &A
         g.TypeName = r->GetAsString(11);
         g.ParentName = r->GetAsString(12);
         g.PackageName = r->GetAsString(13);
-        g.BeginDt = Dt(*r, 14);
-        g.EndDt = Dt(*r, 15);
-        out << g;
+        g.BeginDt = Day(*r, 14);
+        g.EndDt = Day(*r, 15);
+        out.append(std::move(g));
     }
     return out;
 }

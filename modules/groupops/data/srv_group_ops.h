@@ -29,7 +29,7 @@ struct TSrvGroupSearch {
 struct TSrvGroupRow {
     qint64 ServiceGroupId = 0, ContractId = 0, ClientId = 0, ZoneGroupId = 0, ServiceGroupTypeId = 0, ParentId = 0;
     QString Name, ServiceClass, ClientName, ContractName, ClientGroupName, TypeName, ParentName, PackageName;
-    QDateTime BeginDt, EndDt;
+    QDate BeginDt, EndDt; // the window shows the days
 };
 
 // The statement of the search and its binds (the chosen ids travel as one array).

@@ -73,3 +73,12 @@ QString BatchReportFileName(const QString &AMask, const QString &AClientCode, co
     name.replace(QStringLiteral("%date%"), AWorkDate.toString(fmt));
     return SafeFilePart(name);
 }
+
+QString UniqueRunFileName(const QString &AName, QSet<QString> &AUsed)
+{
+    QString name = AName;
+    for (int n = 2; AUsed.contains(name); ++n)
+        name = AName + QStringLiteral("_[%1]").arg(n);
+    AUsed.insert(name);
+    return name;
+}

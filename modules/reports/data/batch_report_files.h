@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 class TbuDBConnection;
@@ -27,3 +28,8 @@ QHash<qint64, QString> ClientCodes(TbuDBConnection *ADB, const QList<qint64> &AI
 // the dates written with the date format ("MMYYYY", "DD.MM.YYYY" and the like).
 QString BatchReportFileName(const QString &AMask, const QString &AClientCode, const QString &ADateFormat, const QDate &AFrom,
                             const QDate &ATo, const QDate &AWorkDate);
+
+// A file name of the run not used by an earlier client of it: a mask without "%client%", or two
+// codes made alike, would have the later file replace the earlier. The second gets "_[2]", the
+// third "_[3]"; AUsed holds the run's names so far.
+QString UniqueRunFileName(const QString &AName, QSet<QString> &AUsed);

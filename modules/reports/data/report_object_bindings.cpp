@@ -198,6 +198,17 @@ void RegisterReportObjectBindings(TrBindingRegistry &R)
                 });
     R.AddProperty(QStringLiteral("TbvxMail"), QStringLiteral("FileCount"), QStringLiteral("Integer"),
                   [](const TrCall &C) { return QJSValue(int(MailOf(C).FileList().size())); });
+    // The recipients, copies and attached files for reading, as lists of texts.
+    auto list = [&R](const char *Name, QStringList (*Get)(TbvxMail &)) {
+        R.AddProperty(QStringLiteral("TbvxMail"), QLatin1String(Name), QStringLiteral("TStringList"),
+                      [Get](const TrCall &C) { return C.Engine()->toScriptValue(Get(MailOf(C))); });
+    };
+    list("MailList", [](TbvxMail &M) { return M.MailList(); });
+    list("CopyList", [](TbvxMail &M) { return M.CopyList(); });
+    list("FileList", [](TbvxMail &M) { return M.FileList(); });
+    R.AddProperty(QStringLiteral("TbvxMail"), QStringLiteral("OwnsStreams"), QStringLiteral("Boolean"),
+                  [](const TrCall &C) { return QJSValue(MailOf(C).OwnsStreams()); },
+                  [](const TrCall &C, const QJSValue &V) { MailOf(C).SetOwnsStreams(V.toBool()); });
 
     R.AddClass(QStringLiteral("TbvxMailQueueParams"), QStringLiteral("TObject"));
     R.AddConstructor(QStringLiteral("TbvxMailQueueParams"), QStringLiteral("constructor Create"),

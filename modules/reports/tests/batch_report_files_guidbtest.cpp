@@ -105,6 +105,23 @@ TEST_F(BatchReportFiles, EachClientGetsItsFileWithTheRunsOptionsAndOnlyClientsWi
     EXPECT_FALSE(CurrentDBConnection()->InTransaction());
 }
 
+// A mask that gives every client the same name keeps each client's file: the later ones are
+// numbered rather than written over the first.
+TEST_F(BatchReportFiles, ClientsOfOneNameEachKeepTheirFile)
+{
+    TfrmDetailedCallsBatchReport d;
+    d.SetReportId(99811);
+    d.SetFolder(out.path());
+    d.SetClients({9981, 9982});
+    d.SetDefaultFormat(QStringLiteral("txt"));
+    d.edFrom->setDate(QDate(2026, 3, 1));
+    d.edTo->setDate(QDate(2026, 3, 31));
+    d.chbGenerateNull->setChecked(true);
+    d.edFormatName->setText(QStringLiteral("отчёт %date_from%"));
+    EXPECT_TRUE(d.GenerateReportFiles().isEmpty()) << result.toStdString();
+    EXPECT_EQ(Files().join(u'|').toStdString(), "отчёт 032026.txt|отчёт 032026_[2].txt");
+}
+
 TEST_F(BatchReportFiles, NothingRunsWithoutAChoiceAndFailuresAreListed)
 {
     TfrmDetailedCallsBatchReport d;

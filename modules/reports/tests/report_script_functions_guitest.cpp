@@ -22,7 +22,12 @@
 #include "shots.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -177,6 +182,74 @@ TEST_F(ScriptFunctions, SelectTreeItemShowsTheRowsAsATreeAndGivesTheFirstDisplay
                                  "var ok = SelectTreeItem(I, 'code', 'parent', 'name', id, name, 'Свой');"
                                  "return ok + '|' + id.value + '|' + name.value;")),
               QStringLiteral("false|e|x"));
+}
+
+// The choosers a script gets by default, as the user meets them: SelectObjects' list of ticks in
+// the order of the shown text with the given keys ticked, OK handing back what is ticked then;
+// SelectTreeItem's tree of the rows under their parents with the given row focused, Cancel
+// leaving the arguments as they came.
+TEST_F(ScriptFunctions, TheDefaultChoosersShowTheTicksAndTheTreeShot)
+{
+    ScriptRowsDialogHook = keptDialog;
+    QStringList seen;
+    QTimer::singleShot(0, [&seen] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        auto *list = d ? d->findChild<QListWidget *>() : nullptr;
+        if (!list) {
+            ADD_FAILURE() << "the list of ticks did not open";
+            if (d)
+                d->reject();
+            return;
+        }
+        seen << d->windowTitle() << d->findChild<QLabel *>()->text();
+        for (int i = 0; i < list->count(); ++i) {
+            QListWidgetItem *item = list->item(i);
+            seen << item->text() + (item->checkState() == Qt::Checked ? QStringLiteral("+") : QString());
+            if (item->text() == QStringLiteral("Эпсилон"))
+                item->setCheckState(Qt::Checked);
+            if (item->text() == QStringLiteral("Альфа"))
+                item->setCheckState(Qt::Unchecked);
+        }
+        QApplication::processEvents();
+        bvxtest::SaveShot(d, QStringLiteral("script_select_objects"));
+        d->accept();
+    });
+    EXPECT_EQ(Run(QStringLiteral("var v = {value: \"'a','c''d'\"}, n = {value: 0};"
+                                 "var ok = SelectObjects(I, 'code', 'name', v, n, 'Отметьте позиции');"
+                                 "return ok + '|' + v.value + '|' + n.value;")),
+              QStringLiteral("true|c'd,e|2"));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Отметьте позиции"), QStringLiteral("Отметьте позиции"), QStringLiteral("Альфа+"),
+                                 QStringLiteral("Бета"), QStringLiteral("Гамма+"), QStringLiteral("Эпсилон")}));
+
+    seen.clear();
+    QTimer::singleShot(0, [&seen] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        auto *tree = d ? d->findChild<QTreeWidget *>() : nullptr;
+        if (!tree) {
+            ADD_FAILURE() << "the tree did not open";
+            if (d)
+                d->reject();
+            return;
+        }
+        seen << d->windowTitle() << tree->headerItem()->text(0) + u'/' + tree->headerItem()->text(1);
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *top = tree->topLevelItem(i);
+            QStringList children;
+            for (int j = 0; j < top->childCount(); ++j)
+                children << top->child(j)->text(0);
+            seen << top->text(0) + (children.isEmpty() ? QString() : u'(' + children.join(u',') + u')');
+        }
+        seen << (tree->currentItem() ? tree->currentItem()->text(0) : QString());
+        QApplication::processEvents();
+        bvxtest::SaveShot(d, QStringLiteral("script_select_tree_item"));
+        d->reject();
+    });
+    EXPECT_EQ(Run(QStringLiteral("var id = {value: \"c'd\"}, name = {value: 'x'};"
+                                 "var ok = SelectTreeItem(I, 'code', 'parent', 'name;remark', id, name, 'Выберите позицию');"
+                                 "return ok + '|' + id.value + '|' + name.value;")),
+              QStringLiteral("false|c'd|x"));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Выберите позицию"), QStringLiteral("Наименование/Примечание"),
+                                 QStringLiteral("Альфа(Бета,Гамма)"), QStringLiteral("Эпсилон"), QStringLiteral("Гамма")}));
 }
 
 TEST_F(ScriptFunctions, ViewingAndExportingNeedRows)

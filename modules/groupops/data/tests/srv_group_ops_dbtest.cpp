@@ -152,6 +152,7 @@ TEST_F(SrvGroupOps, RowsNameTheClientParentAndThePackageInForce)
              case name when 'ГУП-старый' then timestamp '2020-01-01' when 'ГУП-новый' then timestamp '2024-01-01'
                        else localtimestamp(0) + interval '30 days' end, null
         from tariff_packages where name like 'ГУП-%';
+      update service_groups set begin_dt = timestamp '2025-03-01 10:30', end_dt = null where service_group_id = 8100102;
     )");
     auto db = Login();
     TSrvGroupSearch s;
@@ -166,6 +167,8 @@ TEST_F(SrvGroupOps, RowsNameTheClientParentAndThePackageInForce)
     EXPECT_EQ(mid->ClientGroupName, QStringLiteral("СГ-Верх"));
     EXPECT_EQ(mid->ParentName, QStringLiteral("Верх"));
     EXPECT_EQ(mid->PackageName, QStringLiteral("ГУП-новый")) << "the latest begun of those in force today";
+    EXPECT_EQ(mid->BeginDt, QDate(2025, 3, 1)) << "the day of a begin with a time";
+    EXPECT_FALSE(mid->EndDt.isValid());
 }
 
 TEST_F(SrvGroupOps, DeleteTakesOnlyUnusedGroupsAndAListedSubGroupFirst)

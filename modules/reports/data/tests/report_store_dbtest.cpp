@@ -511,6 +511,13 @@ TEST_F(ReportScriptObjects, AScriptQueuesItsMailThroughTheRunsParameters)
         "var p = TbvxMailQueueParams.Create(); p.Remark = 'из отчёта'; p.QueuePriority = 3;"
         "Report.SetVariable('Out', String(PostMail(m, p))); m.Free(); p.Free();"));
     ASSERT_GT(id.toLongLong(), 0) << id.toStdString();
+    // The lists read back as the script filled them; the streams' owner flag goes to the mail.
+    EXPECT_EQ(Run(QStringLiteral(
+                  "var m = TbvxMail.Create(); m.MailListAsText = 'a@brovix-demo.example,b@brovix-demo.example';"
+                  "m.CopyListAsText = 'c@brovix-demo.example'; m.AddFile('bill.txt'); m.OwnsStreams = true;"
+                  "Report.SetVariable('Out', m.MailList.join('/') + '|' + m.CopyList.length + '|' + m.FileList.length + '|'"
+                  " + (m.FileList[0].indexOf('bill.txt') > 0) + '|' + m.OwnsStreams); m.Free();")),
+              QStringLiteral("a@brovix-demo.example/b@brovix-demo.example|1|1|true|true"));
     const std::string where = " where mail_queue_id = " + id.toStdString();
     EXPECT_EQ(Probe("select subject from brovix.mail_queue" + where), "Счёт O'Brien");
     EXPECT_EQ(Probe("select remark from brovix.mail_queue" + where), "из отчёта");
