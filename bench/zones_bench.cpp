@@ -3,8 +3,10 @@
 // thousand of them duplicated, and 10,000,000 rated calls over a year. Each case runs the
 // system's statement and the bare one it must keep up with, alternately in the same loop, and
 // reports both times, their ratio and the goal:
-// - the code search "*495*" against the plain indexed LIKE (goal 1.5), alone and with the
-//   matches' parents and children (6,000 rows for the LIKE's 4,000);
+// - the code search "*495*" against the plain indexed LIKE (goal 1.5); with the matches' parents
+//   and children (5,000 rows for the LIKE's 4,000) against the same tree from one recursive
+//   query by hand, planned as the function plans its steps: index probes, nothing compiled (the
+//   default plan of the recursion hashes the whole table);
 // - the duplicate list against a plain GROUP BY of its key (goal 1.5);
 // - the re-dating of one code's link, which marks its calls for re-rating through the link's
 //   trigger, with the re-billing start's check of what it marked, against the marking UPDATE of
@@ -155,7 +157,18 @@ void BM_ZonesCodeSearch(benchmark::State &state)
 {
     Compare(state, "code search *495* with parents and children", 1.5,
             "select * from bvx_zpc.find_phone_codes('*495*', 'F', 900001, null, null, null, null, null, true, true)",
-            "select phone_code_id from phone_codes where upper(full_phone_code) like '%495%' and phone_code_group_id = 900001");
+            "with recursive hits as materialized (select phone_code_id, par_phone_code_id from phone_codes "
+            "where upper(full_phone_code) like '%495%' and phone_code_group_id = 900001), "
+            "up (id) as (select par_phone_code_id from hits where par_phone_code_id is not null "
+            "union select p.par_phone_code_id from phone_codes p join up on p.phone_code_id = up.id "
+            "where p.par_phone_code_id is not null), "
+            "down (id) as (select phone_code_id from hits "
+            "union select p.phone_code_id from phone_codes p join down on p.par_phone_code_id = down.id) "
+            "select phone_code_id, 0 from hits "
+            "union all select id, -1 from up where id not in (select phone_code_id from hits) "
+            "union all select id, 1 from down where id not in (select phone_code_id from hits) and id not in (select id from up)",
+            "set jit = off; set enable_hashjoin = off; set enable_mergejoin = off",
+            "reset jit; reset enable_hashjoin; reset enable_mergejoin");
 }
 
 void BM_ZonesCodeSearchMatchesOnly(benchmark::State &state)
