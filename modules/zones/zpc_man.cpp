@@ -2248,9 +2248,9 @@ void TfrmCodeSelector::CheckDuplicates()
 static bool SettleCodes(TbuDBConnection *DB, QWidget *Owner, const std::function<bool(QDialog *)> &AExec,
                         const std::function<bool()> &Change);
 
-bool TfrmCodeSelector::RunCard(qint64 ACodeId, qint64 AParentId, bool AReadOnly)
+bool TfrmCodeSelector::RunCard(qint64 ACodeId, qint64 AParentId, bool AReadOnly, const TCodeCard &ANewRoot)
 {
-    TfrmPhoneCode card(DB(), ACodeId, AParentId, this);
+    TfrmPhoneCode card(DB(), ACodeId, AParentId, this, ANewRoot);
     card.Hands = TZoneCardHands{OnDialog, OnConfirm, OnError};
     if (AReadOnly) {
         card.setWindowTitle(card.windowTitle() + u" (просмотр)"_qs);
@@ -2285,9 +2285,38 @@ bool TfrmCodeSelector::RunCard(qint64 ACodeId, qint64 AParentId, bool AReadOnly)
     return saved;
 }
 
+// A new root code takes what the choices name: the call type the caller allows alone, else the
+// one call type checked, else the current code's; the class set or first checked; the one zone
+// scheme checked.
+TCodeCard TfrmCodeSelector::NewRootPreset() const
+{
+    TCodeCard c;
+    if (FCallTypeIds.size() == 1) {
+        c.CallType = FCallTypeIds.first();
+    } else if (const QList<QListWidgetItem *> types = btnCallTypes->isHidden() ? QList<QListWidgetItem *>() : Chosen(lstCallTypes);
+               types.size() == 1) {
+        c.CallType = types.first()->data(kValueRole).toString();
+    } else if (const qint64 id = CurrentCodeId()) {
+        try {
+            c.CallType = TZoneCards::LoadCode(DB(), id).CallType;
+        } catch (const std::exception &) {
+        }
+    }
+    c.ServiceClass = FServiceClass;
+    if (c.ServiceClass.isEmpty())
+        if (const QList<QListWidgetItem *> classes = Chosen(lstServiceClasses); !classes.isEmpty())
+            c.ServiceClass = classes.first()->data(kValueRole).toString();
+    if (const QList<QListWidgetItem *> schemes =
+            FUseZoneGroups && !btnZoneGroups->isHidden() ? Chosen(lstZoneGroups) : QList<QListWidgetItem *>();
+        schemes.size() == 1)
+        if (const qint64 id = schemes.first()->data(kValueRole).toLongLong(); id > 0)
+            c.SchemeId = id;
+    return c;
+}
+
 void TfrmCodeSelector::NewRootCode()
 {
-    RunCard(0, 0, false);
+    RunCard(0, 0, false, NewRootPreset());
 }
 
 void TfrmCodeSelector::NewSubCode()

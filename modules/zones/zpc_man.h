@@ -329,7 +329,8 @@ private:
     void UpdateActions();
     void UpdateOk();
     // A code card opened on a code (0: a new one under AParentId); true when it was saved.
-    bool RunCard(qint64 ACodeId, qint64 AParentId, bool AReadOnly);
+    bool RunCard(qint64 ACodeId, qint64 AParentId, bool AReadOnly, const TCodeCard &ANewRoot = {});
+    TCodeCard NewRootPreset() const;
     TbuDBConnection *DB() const;
     // The filters' lists, their captions and what they ask of a search.
     void LoadFilters();
