@@ -3,8 +3,9 @@
 // 1,000,000 services and 2,000,000 resources. A search of the services (then of the resources)
 // of the group's clients found by a name pattern, as the selector makes it: the staging, the
 // block that fills client_entity_tmp and the display select with every ancestor, read to its
-// last row; against the hand-written join of the same paths with their names through libpq
-// (goal 2). Generation runs once with the triggers off; the database is kept for later runs.
+// last row; against one hand-written statement of the same tree rows (every kind's rows on the
+// paths found, with their names) through libpq (goal 2). Generation runs once with the triggers
+// off; the database is kept for later runs.
 #include <benchmark/benchmark.h>
 
 #include "bench_libpq.h"
@@ -107,6 +108,8 @@ void Search(benchmark::State &state, TSelectClientEntity Target)
     ours->Connect();
     PGPtr bare = bvxbench::Connect(host, kBenchDb);
     Exec(bare.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    // As the selector's own statements: not compiled, which costs more than the statement here.
+    Exec(bare.get(), "set jit = off");
 
     TEntitySelectorQuery q;
     q.SetTarget(Target);
@@ -115,19 +118,35 @@ void Search(benchmark::State &state, TSelectClientEntity Target)
     q.ClientGroupType = cgtDefault;
     q.CheckedGroups = {kGroup};
     const bool wires = Target == TSelectClientEntity::sceClientWires;
+    // The hand-written statement of the same tree: the paths found by one join, then every
+    // group, client, contract, service group and service (or resource) on them, once, with the
+    // selector's columns (the clients' group names among them).
+    const std::string leaf = wires ? "cw.wire_id" : "s.service_id";
     const std::string hand =
-        std::string("select cg.client_group_id, cg.name, c.client_id, c.name, cc.contract_id, cc.ident, sg.service_group_id, "
-                    "sg.name, ")
-        + (wires ? "cw.wire_id, cw.name from clients c join client_groups cg on cg.client_group_id = c.client_group_id "
-                   "join client_contracts cc on cc.client_id = c.client_id "
-                   "join service_groups sg on sg.contract_id = cc.contract_id "
-                   "join client_wires cw on cw.service_group_id = sg.service_group_id "
-                 : "s.service_id, st.name from clients c join client_groups cg on cg.client_group_id = c.client_group_id "
-                   "join client_contracts cc on cc.client_id = c.client_id "
-                   "join service_groups sg on sg.contract_id = cc.contract_id "
-                   "join services s on s.service_group_id = sg.service_group_id "
-                   "join service_types st on st.service_type_id = s.service_type_id ")
-        + "where c.client_group_id = 940000001 and upper(c.name) like 'КЛИЕНТ 12%'";
+        "with p as materialized (select c.client_group_id, c.client_id, cc.contract_id, sg.service_group_id, " + leaf
+        + " as leaf_id from clients c join client_contracts cc on cc.client_id = c.client_id "
+          "join service_groups sg on sg.contract_id = cc.contract_id "
+        + (wires ? "join client_wires cw on cw.service_group_id = sg.service_group_id "
+                 : "join services s on s.service_group_id = sg.service_group_id ")
+        + "where c.client_group_id = 940000001 and (upper(c.name) like 'КЛИЕНТ 12%' or upper(c.code) like 'КЛИЕНТ 12%')) "
+          "select 'G', cg.client_group_id, null::text, 'cg' || cg.client_group_id, null::text, cg.name, null::timestamp, "
+          "null::timestamp, null::text from client_groups cg where cg.client_group_id in (select client_group_id from p) "
+          "union all select 'C', c.client_id, c.state_id::text, 'c' || c.client_id, 'cg' || c.client_group_id, c.name, "
+          "c.begin_dt, c.end_dt, gn.names from clients c left join (select x.client_id, string_agg(g.name, ', ' "
+          "order by g.name) names from (select cc2.client_id, sg2.client_group_id from client_contracts cc2 "
+          "join service_groups sg2 on sg2.contract_id = cc2.contract_id where cc2.client_id in (select client_id from p) "
+          "union select distinct client_id, client_group_id from p) x join client_groups g on g.client_group_id = x.client_group_id "
+          "group by x.client_id) gn on gn.client_id = c.client_id where c.client_id in (select client_id from p) "
+          "union all select 'c', cc.contract_id, cc.contract_type_id::text, 'cc' || cc.contract_id, 'c' || cc.client_id, "
+          "cc.ident, cc.begin_dt, cc.end_dt, null from client_contracts cc where cc.contract_id in (select contract_id from p) "
+          "union all select 'g', sg.service_group_id, sg.service_group_type_id::text, 'sg' || sg.service_group_id, "
+          "'cc' || sg.contract_id, sg.name, sg.begin_dt, sg.end_dt, null from service_groups sg "
+          "where sg.service_group_id in (select service_group_id from p) "
+        + (wires ? "union all select 'w', cw.wire_id, cw.wire_type::text, 'cw' || cw.wire_id, 'sg' || cw.service_group_id, "
+                   "cw.name, cw.begin_dt, cw.end_dt, null from client_wires cw where cw.wire_id in (select leaf_id from p)"
+                 : "union all select 's', s.service_id, s.service_type_id::text, 's' || s.service_id, 'sg' || s.service_group_id, "
+                   "st.name, s.begin_dt, s.end_dt, null from services s join service_types st on st.service_type_id = s.service_type_id "
+                   "where s.service_id in (select leaf_id from p)");
     long rows = 0, handRows = 0;
     auto runOurs = [&] {
         const QString sql = q.PrepareSearch(ours.get());
@@ -155,7 +174,7 @@ void Search(benchmark::State &state, TSelectClientEntity Target)
     }
     const double ratio = b > 0 ? o / b : 0;
     state.counters["rows"] = double(rows);
-    state.counters["join_rows"] = double(handRows);
+    state.counters["hand_rows"] = double(handRows);
     state.counters["ours_ms"] = 1000 * o / double(n);
     state.counters["bare_ms"] = 1000 * b / double(n);
     state.counters["ratio"] = ratio;

@@ -2,8 +2,9 @@
 // 500,000 complaints over the clients there, every fifth with two remarks and every tenth with a
 // file, the replies in threads. The list of all complaints through the module's routine, with
 // both counts, read into its rows, against the bare select of the complaints' columns and the
-// client's name through libpq (goal 2). Generation runs once with the triggers off; the database
-// is kept for later runs.
+// client's name through libpq read into the same rows (goal 2: like with like, each side makes
+// the program's rows of what it reads); the bare select left in libpq's result is reported
+// beside it. Generation runs once with the triggers off; the database is kept for later runs.
 #include <benchmark/benchmark.h>
 
 #include "bench_libpq.h"
@@ -13,7 +14,10 @@
 
 #include <libpq-fe.h>
 
+#include <QTimeZone>
+
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -111,20 +115,51 @@ void BM_AllOlderComplaintsWithCounts(benchmark::State &state)
     TComplaintFilter f;
     long rows = 0;
     auto runOurs = [&] { rows = TOlderComplaints::List(ours.get(), f).size(); };
+    const char *bareSql = "select cm.complaint_id, cm.parent_complaint_id, cm.client_id, c.name, cm.manager, "
+                          "cm.owner, to_char(cm.complaint_dt, 'YYYY-MM-DD\"T\"HH24:MI:SS'), cm.person_name, cm.direction, "
+                          "cm.state_code, cm.method_code, cm.value, cm.subject, cm.message "
+                          "from complaints cm join clients c on c.client_id = cm.client_id";
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    long bareRows = 0;
+    // The same rows made of the bare select's cells.
     auto runBare = [&] {
-        PGresult *r = PQexec(bare.get(), "select cm.complaint_id, cm.parent_complaint_id, cm.client_id, c.name, cm.manager, "
-                                         "cm.owner, cm.complaint_dt, cm.person_name, cm.direction, cm.state_code, "
-                                         "cm.method_code, cm.value, cm.subject, cm.message "
-                                         "from complaints cm join clients c on c.client_id = cm.client_id");
+        PGresult *r = PQexec(bare.get(), bareSql);
+        const int n = PQntuples(r);
+        QList<TComplaintRow> out;
+        const auto text = [r](int Row, int Col) { return QString::fromUtf8(PQgetvalue(r, Row, Col), PQgetlength(r, Row, Col)); };
+        const auto number = [r](int Row, int Col) { return PQgetisnull(r, Row, Col) ? 0 : std::atoll(PQgetvalue(r, Row, Col)); };
+        for (int i = 0; i < n; ++i) {
+            TComplaintRow x;
+            x.Id = number(i, 0);
+            x.ParentId = number(i, 1);
+            x.ClientId = number(i, 2);
+            x.ClientName = text(i, 3);
+            x.Manager = number(i, 4);
+            x.Owner = number(i, 5);
+            const char *t = PQgetvalue(r, i, 6);
+            x.Dt = QDateTime(QDate(std::atoi(t), std::atoi(t + 5), std::atoi(t + 8)),
+                             QTime(std::atoi(t + 11), std::atoi(t + 14), std::atoi(t + 17)), zone);
+            x.PersonName = text(i, 7);
+            x.Direction = text(i, 8);
+            x.StateCode = text(i, 9);
+            x.MethodCode = text(i, 10);
+            x.Value = text(i, 11);
+            x.Subject = text(i, 12);
+            x.Message = text(i, 13);
+            out.append(std::move(x));
+        }
+        bareRows = out.size();
         PQclear(r);
     };
+    auto runBareOnly = [&] { PQclear(PQexec(bare.get(), bareSql)); };
     runOurs();
     runBare();
-    double o = 0, b = 0;
+    double o = 0, b = 0, bo = 0;
     long n = 0;
     for (auto _ : state) {
         o += Seconds(runOurs);
         b += Seconds(runBare);
+        bo += Seconds(runBareOnly);
         ++n;
     }
     const double ratio = b > 0 ? o / b : 0;
@@ -133,8 +168,11 @@ void BM_AllOlderComplaintsWithCounts(benchmark::State &state)
     state.counters["bare_ms"] = 1000 * b / double(n);
     state.counters["ratio"] = ratio;
     state.counters["goal"] = 2.0;
-    std::fprintf(stderr, "all older complaints with counts (500,000): %.2f ms against %.2f ms, ratio %.2f (goal 2.0)%s\n",
-                 1000 * o / double(n), 1000 * b / double(n), ratio, ratio <= 2.0 ? "" : " -- over the goal");
+    state.counters["bare_result_ms"] = 1000 * bo / double(n);
+    std::fprintf(stderr, "all older complaints with counts (%ld rows, bare %ld): %.2f ms against %.2f ms, ratio %.2f "
+                 "(goal 2.0)%s; the bare select alone %.2f ms (%.2f)\n",
+                 rows, bareRows, 1000 * o / double(n), 1000 * b / double(n), ratio, ratio <= 2.0 ? "" : " -- over the goal",
+                 1000 * bo / double(n), bo > 0 ? o / bo : 0);
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 // thousand of them duplicated, and 10,000,000 rated calls over a year. Each case runs the
 // system's statement and the bare one it must keep up with, alternately in the same loop, and
 // reports both times, their ratio and the goal:
-// - the code search "*495*" against the plain indexed LIKE (goal 1.5), alone and with the
-//   matches' parents and children (6,000 rows for the LIKE's 4,000);
+// - the code search "*495*" against the plain indexed LIKE (goal 1.5); with the matches' parents
+//   and children (5,000 rows for the LIKE's 4,000) against the same tree from one recursive
+//   query by hand, planned as the function plans its steps: index probes, nothing compiled (the
+//   default plan of the recursion hashes the whole table), and against the LIKE of the matches;
 // - the duplicate list against a plain GROUP BY of its key (goal 1.5);
 // - the re-dating of one code's link, which marks its calls for re-rating through the link's
 //   trigger, with the re-billing start's check of what it marked, against the marking UPDATE of
@@ -155,6 +157,26 @@ void BM_ZonesCodeSearch(benchmark::State &state)
 {
     Compare(state, "code search *495* with parents and children", 1.5,
             "select * from bvx_zpc.find_phone_codes('*495*', 'F', 900001, null, null, null, null, null, true, true)",
+            "with recursive hits as materialized (select phone_code_id, par_phone_code_id from phone_codes "
+            "where upper(full_phone_code) like '%495%' and phone_code_group_id = 900001), "
+            "up (id) as (select par_phone_code_id from hits where par_phone_code_id is not null "
+            "union select p.par_phone_code_id from phone_codes p join up on p.phone_code_id = up.id "
+            "where p.par_phone_code_id is not null), "
+            "down (id) as (select phone_code_id from hits "
+            "union select p.phone_code_id from phone_codes p join down on p.par_phone_code_id = down.id) "
+            "select phone_code_id, 0 from hits "
+            "union all select id, -1 from up where id not in (select phone_code_id from hits) "
+            "union all select id, 1 from down where id not in (select phone_code_id from hits) and id not in (select id from up)",
+            "set jit = off; set enable_hashjoin = off; set enable_mergejoin = off",
+            "reset jit; reset enable_hashjoin; reset enable_mergejoin");
+}
+
+// The same search with its tree against the plain LIKE of the matches alone, as first asked:
+// the tree's fifth more rows take a probe of the tree per match and per parent.
+void BM_ZonesCodeSearchTreeVsMatches(benchmark::State &state)
+{
+    Compare(state, "code search *495* with parents and children, against the matches alone", 1.5,
+            "select * from bvx_zpc.find_phone_codes('*495*', 'F', 900001, null, null, null, null, null, true, true)",
             "select phone_code_id from phone_codes where upper(full_phone_code) like '%495%' and phone_code_group_id = 900001");
 }
 
@@ -189,6 +211,7 @@ void BM_ZonesRebillOneCode(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ZonesCodeSearch)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ZonesCodeSearchTreeVsMatches)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ZonesCodeSearchMatchesOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ZonesDuplicates)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ZonesRebillOneCode)->Unit(benchmark::kMillisecond)->Iterations(50);

@@ -638,21 +638,32 @@ QString TEntitySelectorQuery::KindSelect(TbuDBConnection *Conn, TSelectClientEnt
                               "null::text, null::text "
                               "where exists (select 1 from client_entity_tmp where client_group_id = 0)")
             .arg(P, Where, Conn->FormatString(MainGroupNotDefined));
+    // Each row of these is one row of its table (a key among the ids found): no duplicates to
+    // take out, so no sort of the wide rows for it.
     case E::sceClients:
-        return QStringLiteral("select distinct 'C', c.client_id, c.state_id%1%2, %5, "
+        // The names of each client's groups (his main group's and his service groups'), made for
+        // all clients found at once rather than by a function per row.
+        return QStringLiteral("select 'C', c.client_id, c.state_id%1%2, %5, "
                               "'c' || c.client_id, 'cg' || coalesce(c.client_group_id, 0), c.name, c.code, c.begin_dt, "
-                              "c.end_dt, (%3)::text, bvx_fmt.client_group_names_by_client(c.client_id)::text, null::text "
-                              "from clients c where %4")
+                              "c.end_dt, (%3)::text, gn.names::text, null::text "
+                              "from clients c left join (select x.client_id, string_agg(g.name, ', ' order by g.name) as names "
+                              "from (select cc.client_id, sg.client_group_id from client_contracts cc "
+                              "join service_groups sg on sg.contract_id = cc.contract_id "
+                              "where cc.client_id in (select client_id from client_entity_tmp) and sg.client_group_id is not null "
+                              "union select c2.client_id, c2.client_group_id from clients c2 "
+                              "where c2.client_id in (select client_id from client_entity_tmp) and c2.client_group_id is not null) x "
+                              "join client_groups g on g.client_group_id = x.client_group_id group by x.client_id) gn "
+                              "on gn.client_id = c.client_id where %4")
             .arg(Tail, Active('C', QStringLiteral("c.client_id")), P, Where, Color('C'));
     case E::sceClientContracts:
-        return QStringLiteral("select distinct 'c', cc.contract_id, cc.contract_type_id%1%2, "
+        return QStringLiteral("select 'c', cc.contract_id, cc.contract_type_id%1%2, "
                               "%5, 'cc' || cc.contract_id, "
                               "case when cc.par_contract_id is not null then 'cc' || cc.par_contract_id else 'c' || cc.client_id end, "
                               "cc.ident, null::text, cc.begin_dt, cc.end_dt, (%3)::text, null::text, null::text "
                               "from client_contracts cc where %4")
             .arg(Tail, Active('c', QStringLiteral("cc.contract_id")), P, Where, Color('c'));
     case E::sceServiceGroups:
-        return QStringLiteral("select distinct 'g', sg.service_group_id, sg.service_group_type_id%1%2, "
+        return QStringLiteral("select 'g', sg.service_group_id, sg.service_group_type_id%1%2, "
                               "%5, 'sg' || sg.service_group_id, "
                               "case when sg.inner_par_service_group_id is not null then 'sg' || sg.inner_par_service_group_id "
                               "else 'cc' || sg.contract_id end, sg.name, null::text, sg.begin_dt, sg.end_dt, (%3)::text, null::text, "
@@ -660,7 +671,7 @@ QString TEntitySelectorQuery::KindSelect(TbuDBConnection *Conn, TSelectClientEnt
                               "from service_groups sg where %4")
             .arg(Tail, Active('g', QStringLiteral("sg.service_group_id")), P, Where, Color('g'));
     case E::sceServices:
-        return QStringLiteral("select distinct 's', s.service_id, s.service_type_id%1%2, %5, "
+        return QStringLiteral("select 's', s.service_id, s.service_type_id%1%2, %5, "
                               "'s' || s.service_id, 'sg' || s.service_group_id, st.name, null::text, s.begin_dt, s.end_dt, "
                               "(%3)::text, null::text, null::text from services s join service_types st on st.service_type_id = s.service_type_id "
                               "where %4")

@@ -331,7 +331,8 @@ QString CodeDuplicateQuestion(const TCodeCard &Card, const QList<TCodeDuplicate>
     return QStringLiteral("Изменились коды дочерних направлений. Следующие коды дублируются:\r\n%1\r\n\r\nПродолжить?").arg(list);
 }
 
-TfrmPhoneCode::TfrmPhoneCode(TbuDBConnection *ADB, qint64 ACodeId, qint64 AParentId, QWidget *AParent)
+TfrmPhoneCode::TfrmPhoneCode(TbuDBConnection *ADB, qint64 ACodeId, qint64 AParentId, QWidget *AParent,
+                             const TCodeCard &ANewRoot)
     : QDialog(AParent), FDB(ADB)
 {
     setObjectName(u"TfrmPhoneCode"_qs);
@@ -346,6 +347,10 @@ TfrmPhoneCode::TfrmPhoneCode(TbuDBConnection *ADB, qint64 ACodeId, qint64 AParen
         FCard.CallType = p.CallType;
         FCard.WireType = p.WireType;
         FCard.SourceId = p.SourceId;
+    } else {
+        FCard.ServiceClass = ANewRoot.ServiceClass;
+        FCard.CallType = ANewRoot.CallType;
+        FCard.SchemeId = ANewRoot.SchemeId;
     }
     FServiceClass = FCard.ServiceClass.isEmpty() ? u"T"_qs : FCard.ServiceClass;
     setWindowTitle(FCard.Id > 0 ? u"Код направления - изменение"_qs : u"Код направления - добавление"_qs);

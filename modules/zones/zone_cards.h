@@ -68,8 +68,10 @@ class TfrmPhoneCode : public QDialog
 {
     Q_OBJECT
 public:
-    // ACodeId 0: a new code under AParentId (0: a root).
-    TfrmPhoneCode(TbuDBConnection *ADB, qint64 ACodeId, qint64 AParentId, QWidget *AParent = nullptr);
+    // ACodeId 0: a new code under AParentId (0: a root). A new root code takes the service class,
+    // call type and zone scheme of ANewRoot where they are given.
+    TfrmPhoneCode(TbuDBConnection *ADB, qint64 ACodeId, qint64 AParentId, QWidget *AParent = nullptr,
+                  const TCodeCard &ANewRoot = {});
 
     bool Save();
     void MakeRoot();

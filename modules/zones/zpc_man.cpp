@@ -202,8 +202,28 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
     } catch (const std::exception &e) {
         Failed(e);
     }
+    // The classes the zones and codes use; telephony when there is only one.
+    const auto classChoice = [this](QHBoxLayout *Row) {
+        cmbServiceClass = new QComboBox(this);
+        cmbServiceClass->setObjectName(u"cmbServiceClass"_qs);
+        auto *lblClass = new QLabel(u"Класс услуг:"_qs, this);
+        try {
+            for (const TZoneChoice &c : TZoneCards::ServiceClassesInUse(DB()))
+                cmbServiceClass->addItem(c.Name, c.Value);
+        } catch (const std::exception &e) {
+            Failed(e);
+        }
+        if (cmbServiceClass->findData(u"T"_qs) < 0)
+            cmbServiceClass->insertItem(0, u"Телефония"_qs, u"T"_qs);
+        cmbServiceClass->setCurrentIndex(cmbServiceClass->findData(u"T"_qs));
+        // One class in use: nothing to choose.
+        lblClass->setVisible(cmbServiceClass->count() > 1);
+        cmbServiceClass->setVisible(cmbServiceClass->count() > 1);
+        Row->addWidget(lblClass);
+        Row->addWidget(cmbServiceClass);
+    };
     if (FMode == mmZones) {
-        // The code grid and the operator narrow the schemes offered; the operators follow the grid.
+        // The class, the code grid and the operator narrow the schemes offered; the operators follow the grid.
         const auto choices = [this, filter](QComboBox *&C, const char *Name, const QString &Label) {
             C = new QComboBox(this);
             C->setObjectName(QString::fromLatin1(Name));
@@ -212,6 +232,7 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
             filter->addWidget(l);
             filter->addWidget(C);
         };
+        classChoice(filter);
         choices(cmbPhoneCodeGroup, "cmbPhoneCodeGroup", u"Сетка кодов:"_qs);
         choices(cmbOperator, "cmbOperator", u"Оператор:"_qs);
         filter->addWidget(new QLabel(u"Схема зон:"_qs, this));
@@ -267,6 +288,18 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
             FillSchemes();
         });
         connect(cmbOperator, &QComboBox::currentIndexChanged, this, [this] { FillSchemes(); });
+        // A class change brings its grids, operators, sources, call types and schemes, then the
+        // tree once.
+        connect(cmbServiceClass, &QComboBox::currentIndexChanged, this, [this] {
+            const bool loading = FLoadingState;
+            FLoadingState = true;
+            FillClassChoices();
+            CallTypesChanged();
+            FillSchemes();
+            FLoadingState = loading;
+            if (!loading)
+                RefreshMaster();
+        });
     } else {
         filter->addWidget(new QLabel(u"Код направления:"_qs, this));
         // The text box of a combo box that keeps the texts searched for.
@@ -308,23 +341,7 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         if (auto *list = qobject_cast<QListView *>(smiPCby->view()))
             list->setRowHidden(3, !(DM && DM->DebugEnabled()));
         smiPCby->setCurrentIndex(2);
-        cmbServiceClass = new QComboBox(this);
-        cmbServiceClass->setObjectName(u"cmbServiceClass"_qs);
-        auto *lblClass = new QLabel(u"Класс услуг:"_qs, this);
-        try {
-            for (const TZoneChoice &c : TZoneCards::ServiceClassesInUse(DB()))
-                cmbServiceClass->addItem(c.Name, c.Value);
-        } catch (const std::exception &e) {
-            Failed(e);
-        }
-        if (cmbServiceClass->findData(u"T"_qs) < 0)
-            cmbServiceClass->insertItem(0, u"Телефония"_qs, u"T"_qs);
-        cmbServiceClass->setCurrentIndex(cmbServiceClass->findData(u"T"_qs));
-        // One class in use: nothing to choose.
-        lblClass->setVisible(cmbServiceClass->count() > 1);
-        cmbServiceClass->setVisible(cmbServiceClass->count() > 1);
-        more->addWidget(lblClass);
-        more->addWidget(cmbServiceClass);
+        classChoice(more);
         more->addWidget(new QLabel(u"Искать:"_qs, this));
         more->addWidget(smiPCby);
         const auto choices = [this, more](QComboBox *&C, const char *Name, const QString &Label) {
@@ -511,8 +528,13 @@ void TfrmZPCMan::LoadState()
         return std::max(AByCode ? C->findData(v) : C->findData(v.toLongLong()), 0);
     };
     if (FMode == mmZones) {
-        // The grid and the operator first: the schemes offered follow them.
-        const QSignalBlocker b1(cmbPhoneCodeGroup), b2(cmbOperator), b3(cmbZoneGroup);
+        // The class, the grid and the operator first: the schemes offered follow them. A stored
+        // class no longer in use gives way to telephony.
+        const QSignalBlocker b0(cmbServiceClass), b1(cmbPhoneCodeGroup), b2(cmbOperator), b3(cmbZoneGroup);
+        const int sc = cfg->ReadInteger(kCommonSection, u"service_class"_qs, 'T') & 0xFF;
+        const int at = cmbServiceClass->findData(QString(QChar(sc)));
+        cmbServiceClass->setCurrentIndex(at >= 0 ? at : cmbServiceClass->findData(u"T"_qs));
+        FillClassChoices();
         cmbPhoneCodeGroup->setCurrentIndex(stored(cmbPhoneCodeGroup, u"phone_code_gorup_id"_qs, false));
         FillSchemeOperators();
         cmbOperator->setCurrentIndex(stored(cmbOperator, u"oper_code"_qs, true));
@@ -610,6 +632,8 @@ void TfrmZPCMan::SaveState()
     if (cmbZoneGroup && cmbZoneGroup->currentIndex() >= 0)
         cfg->WriteString(kCommonSection, u"zone_group_id"_qs, QString::number(cmbZoneGroup->currentData().toLongLong()));
     cfg->WriteBoolean(objectName(), u"active_only"_qs, chkActiveOnly->isChecked());
+    if (cmbServiceClass)
+        cfg->WriteInteger(kCommonSection, u"service_class"_qs, ServiceClassChosen().at(0).unicode());
     if (acPCatMax)
         cfg->WriteBoolean(kCommonSection, u"pc_by_max"_qs, acPCatMax->isChecked());
     // The default choice and "all" are not stored; "not set" is an empty text.
@@ -656,7 +680,6 @@ void TfrmZPCMan::SaveState()
         for (const auto &[combo, key] : {std::pair{cmbPhoneCodeGroup, u"phone_code_gorup_id"_qs},
                                          std::pair{cmbSource, u"source_id"_qs}, std::pair{cmbOperator, u"oper_code"_qs}})
             storeChoice(combo, key);
-        cfg->WriteInteger(kCommonSection, u"service_class"_qs, ServiceClassChosen().at(0).unicode());
         const QString types = CallTypesChosen();
         cfg->WriteInteger(kCommonSection, u"call_type"_qs, types.isEmpty() ? 0 : types.at(0).unicode());
         cfg->WriteString(kCommonSection, u"call_types"_qs, types);
@@ -794,7 +817,7 @@ void TfrmZPCMan::FillSchemeOperators()
 {
     QSet<QString> owners;
     for (const TZoneScheme &s : std::as_const(FSchemes))
-        if (!s.OperCode.isEmpty() && GridPasses(s))
+        if (!s.OperCode.isEmpty() && ClassPasses(s) && GridPasses(s))
             owners.insert(s.OperCode);
     QList<TZoneChoice> operators;
     try {
@@ -817,6 +840,12 @@ void TfrmZPCMan::FillSchemeOperators()
     cmbOperator->setVisible(!operators.isEmpty());
 }
 
+// A scheme kept for no class stands in every class.
+bool TfrmZPCMan::ClassPasses(const TZoneScheme &AScheme) const
+{
+    return AScheme.ServiceClass.isEmpty() || AScheme.ServiceClass == ServiceClassChosen();
+}
+
 bool TfrmZPCMan::GridPasses(const TZoneScheme &AScheme) const
 {
     if (!cmbPhoneCodeGroup || !cmbPhoneCodeGroup->isVisibleTo(this) || cmbPhoneCodeGroup->currentIndex() <= 0)
@@ -826,7 +855,7 @@ bool TfrmZPCMan::GridPasses(const TZoneScheme &AScheme) const
     return AScheme.GridId == cmbPhoneCodeGroup->currentData().toLongLong();
 }
 
-// Zones mode: the schemes of the chosen grid and operator; the scheme chosen stays when it is
+// Zones mode: the schemes of the chosen class, grid and operator; the scheme chosen stays when it is
 // still offered, else the first one is shown.
 void TfrmZPCMan::FillSchemes()
 {
@@ -836,7 +865,8 @@ void TfrmZPCMan::FillSchemes()
         const QSignalBlocker block(cmbZoneGroup);
         cmbZoneGroup->clear();
         for (const TZoneScheme &s : std::as_const(FSchemes))
-            if (GridPasses(s) && (!op.isValid() || (op.isNull() ? s.OperCode.isEmpty() : s.OperCode == op.toString())))
+            if (ClassPasses(s) && GridPasses(s)
+                && (!op.isValid() || (op.isNull() ? s.OperCode.isEmpty() : s.OperCode == op.toString())))
                 cmbZoneGroup->addItem(s.Name, s.Id);
         const int at = cmbZoneGroup->findData(was);
         cmbZoneGroup->setCurrentIndex(at >= 0 ? at : (cmbZoneGroup->count() > 0 ? 0 : -1));
@@ -2218,9 +2248,9 @@ void TfrmCodeSelector::CheckDuplicates()
 static bool SettleCodes(TbuDBConnection *DB, QWidget *Owner, const std::function<bool(QDialog *)> &AExec,
                         const std::function<bool()> &Change);
 
-bool TfrmCodeSelector::RunCard(qint64 ACodeId, qint64 AParentId, bool AReadOnly)
+bool TfrmCodeSelector::RunCard(qint64 ACodeId, qint64 AParentId, bool AReadOnly, const TCodeCard &ANewRoot)
 {
-    TfrmPhoneCode card(DB(), ACodeId, AParentId, this);
+    TfrmPhoneCode card(DB(), ACodeId, AParentId, this, ANewRoot);
     card.Hands = TZoneCardHands{OnDialog, OnConfirm, OnError};
     if (AReadOnly) {
         card.setWindowTitle(card.windowTitle() + u" (просмотр)"_qs);
@@ -2255,9 +2285,38 @@ bool TfrmCodeSelector::RunCard(qint64 ACodeId, qint64 AParentId, bool AReadOnly)
     return saved;
 }
 
+// A new root code takes what the choices name: the call type the caller allows alone, else the
+// one call type checked, else the current code's; the class set or first checked; the one zone
+// scheme checked.
+TCodeCard TfrmCodeSelector::NewRootPreset() const
+{
+    TCodeCard c;
+    if (FCallTypeIds.size() == 1) {
+        c.CallType = FCallTypeIds.first();
+    } else if (const QList<QListWidgetItem *> types = btnCallTypes->isHidden() ? QList<QListWidgetItem *>() : Chosen(lstCallTypes);
+               types.size() == 1) {
+        c.CallType = types.first()->data(kValueRole).toString();
+    } else if (const qint64 id = CurrentCodeId()) {
+        try {
+            c.CallType = TZoneCards::LoadCode(DB(), id).CallType;
+        } catch (const std::exception &) {
+        }
+    }
+    c.ServiceClass = FServiceClass;
+    if (c.ServiceClass.isEmpty())
+        if (const QList<QListWidgetItem *> classes = Chosen(lstServiceClasses); !classes.isEmpty())
+            c.ServiceClass = classes.first()->data(kValueRole).toString();
+    if (const QList<QListWidgetItem *> schemes =
+            FUseZoneGroups && !btnZoneGroups->isHidden() ? Chosen(lstZoneGroups) : QList<QListWidgetItem *>();
+        schemes.size() == 1)
+        if (const qint64 id = schemes.first()->data(kValueRole).toLongLong(); id > 0)
+            c.SchemeId = id;
+    return c;
+}
+
 void TfrmCodeSelector::NewRootCode()
 {
-    RunCard(0, 0, false);
+    RunCard(0, 0, false, NewRootPreset());
 }
 
 void TfrmCodeSelector::NewSubCode()

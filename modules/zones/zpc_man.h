@@ -96,8 +96,8 @@ public:
     // The second item of grid, source and operator is "not set".
     QComboBox *cmbPhoneCodeGroup = nullptr, *cmbSource = nullptr, *smiPCby = nullptr, *cmbOperator = nullptr;
     QCheckBox *acAutoRefresh = nullptr;
-    // Codes mode: the service class the filters and the search keep to, shown when codes of
-    // more than one class are kept; the grids, operators, sources and call types follow it.
+    // The service class the filters and the search keep to, shown when zones or codes of more
+    // than one class are kept; the grids, operators, sources, call types and schemes follow it.
     QComboBox *cmbServiceClass = nullptr;
     QString ServiceClassChosen() const;
     void FillClassChoices();
@@ -133,6 +133,7 @@ private:
     QStringList CallTypeList() const;
     bool FLoadingState = false;
     QList<TZoneScheme> FSchemes;
+    bool ClassPasses(const TZoneScheme &AScheme) const;
     bool GridPasses(const TZoneScheme &AScheme) const;
     // The chosen operator: invalid for all, null for "not set", else its code.
     QVariant OperatorChosen() const;
@@ -328,7 +329,8 @@ private:
     void UpdateActions();
     void UpdateOk();
     // A code card opened on a code (0: a new one under AParentId); true when it was saved.
-    bool RunCard(qint64 ACodeId, qint64 AParentId, bool AReadOnly);
+    bool RunCard(qint64 ACodeId, qint64 AParentId, bool AReadOnly, const TCodeCard &ANewRoot = {});
+    TCodeCard NewRootPreset() const;
     TbuDBConnection *DB() const;
     // The filters' lists, their captions and what they ask of a search.
     void LoadFilters();

@@ -431,3 +431,27 @@ TEST_F(EntitySelectorQuery, TypedLikeCharactersMatchOnlyThemselvesAndRowsSayWhet
                      + D + QStringLiteral(") x where entity = 'C'")),
               QStringLiteral("ESC1:1:0,ESC2:1:0,ESC3:0:8421504,ESC4:1:0"));
 }
+
+// A client's row names his groups: his main group and those of his service groups, each once and
+// in name order, as the client card shows them; a client of no group has none.
+TEST_F(EntitySelectorQuery, AClientsRowNamesHisMainAndServiceGroupsGroups)
+{
+    conn->Execute(QStringLiteral("update service_groups set client_group_id = 203 where service_group_id = 1"), QVariantList{}, {});
+    conn->Execute(QStringLiteral("update service_groups set client_group_id = 201 where service_group_id = 2"), QVariantList{}, {});
+    conn->Execute(QStringLiteral("update clients set client_group_id = null where client_id = 3"), QVariantList{}, {});
+    Q.SetTarget(E::sceServices);
+    const QString D = Q.PrepareSearch(conn.get());
+    const auto names = [&](qint64 Id) {
+        return Scalar(QStringLiteral("select coalesce(client_groups_names, '-') from (%1) x where entity = 'C' and id = %2")
+                          .arg(D)
+                          .arg(Id));
+    };
+    EXPECT_EQ(names(1), QStringLiteral("Бюджетные организации, Корпоративные"));
+    EXPECT_EQ(names(2), QStringLiteral("Корпоративные")) << "a group met twice is named once";
+    EXPECT_EQ(names(3), QStringLiteral("-"));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from (%1) x where entity = 'C' and client_groups_names is distinct from "
+                                    "bvx_fmt.client_group_names_by_client(id)")
+                         .arg(D)),
+              QStringLiteral("0"));
+    EXPECT_NE(Scalar(QStringLiteral("select count(*) from (%1) x where entity = 'C'").arg(D)), QStringLiteral("0"));
+}

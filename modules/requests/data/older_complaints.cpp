@@ -9,11 +9,17 @@
 #include "ground/exceptions.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <algorithm>
 #include <QStringList>
 
+#include <QTimeZone>
+
+#include <limits>
 #include <memory>
+#include <numeric>
 #include <type_traits>
+#include <vector>
 
 using namespace requests_data;
 
@@ -22,6 +28,19 @@ namespace {
 QString DateParam(const QDateTime &Dt)
 {
     return Dt.toString(u"yyyy-MM-dd HH:mm:ss"_qs);
+}
+
+// "YYYY-MM-DDTHH24:MI:SS" in the given zone; anything else is an invalid date and time.
+QDateTime LocalDateTime(const QString &T, const QTimeZone &Zone)
+{
+    if (T.size() != 19 || T[4] != u'-' || T[7] != u'-' || T[10] != u'T' || T[13] != u':' || T[16] != u':')
+        return QDateTime::fromString(T, Qt::ISODate);
+    const auto n = [&T](qsizetype From, qsizetype Len) { return QStringView(T).mid(From, Len).toInt(); };
+    const QDate d(n(0, 4), n(5, 2), n(8, 2));
+    const QTime t(n(11, 2), n(14, 2), n(17, 2));
+    if (!d.isValid() || !t.isValid())
+        return QDateTime();
+    return Zone.isValid() ? QDateTime(d, t, Zone) : QDateTime(d, t);
 }
 
 QColor FromColorRef(qint64 C)
@@ -92,16 +111,29 @@ QList<TComplaintRow> TOlderComplaints::List(TbuDBConnection *DB, const TComplain
         u"select cm.complaint_id, coalesce(cm.parent_complaint_id, 0), cm.client_id, c.name, "
         "coalesce(cm.manager, 0), coalesce(cm.owner, 0), "
         "to_char(cm.complaint_dt, 'YYYY-MM-DD\"T\"HH24:MI:SS'), coalesce(cm.person_name, ''), cm.direction, "
-        "coalesce(cm.state_code, ''), coalesce(s.name, ''), coalesce(s.color, -1), coalesce(s.readonly, 0), "
-        "coalesce(cm.method_code, ''), coalesce(m.name, ''), coalesce(cm.value, ''), coalesce(cm.subject, ''), "
-        "coalesce(cm.message, ''), coalesce(bvx_fmt.personal(cm.manager), ''), "_qs
+        "coalesce(cm.state_code, ''), coalesce(cm.method_code, ''), coalesce(cm.value, ''), coalesce(cm.subject, ''), "
+        "coalesce(cm.message, ''), "_qs
         + counts +
-        u"from complaints cm join clients c on c.client_id = cm.client_id "
-        "left join complaint_states s on s.state_code = cm.state_code "
-        "left join complaint_methods m on m.method_code = cm.method_code"_qs
+        u"from complaints cm join clients c on c.client_id = cm.client_id"_qs
         + countJoins
-        + (where.isEmpty() ? QString() : u" where "_qs + where.join(u" and "_qs))
-        + u" order by cm.complaint_dt desc, cm.complaint_id desc"_qs;
+        + (where.isEmpty() ? QString() : u" where "_qs + where.join(u" and "_qs));
+    // The order is made here: the server would sort every wide row, past its sort memory on a
+    // long list (and the sort's cost would have the statement compiled first), where this sorts
+    // their keys.
+    std::vector<std::pair<qint64, qint64>> keys;
+    // The local zone read once: a date and time in local time asks the C library, which looks
+    // the zone file up each time.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    // The states, ways and managers are few: their names are read once, not joined to each row.
+    QHash<QString, TComplaintState> states;
+    for (const TComplaintState &st : States(DB))
+        states.insert(st.Code, st);
+    QHash<QString, QString> methods;
+    for (const TComplaintMethod &m : Methods(DB))
+        methods.insert(m.Code, m.Name);
+    QHash<qint64, QString> staff;
+    for (const TComplaintStaff &p : Staff(DB))
+        staff.insert(p.Id, p.ShortName);
     auto rows = DB->Select(sql, {}, &b);
     for (; !rows->Eof(); rows->Next()) {
         TComplaintRow r;
@@ -111,26 +143,36 @@ QList<TComplaintRow> TOlderComplaints::List(TbuDBConnection *DB, const TComplain
         r.ClientName = rows->GetAsString(3);
         r.Manager = rows->GetAsInteger(4);
         r.Owner = rows->GetAsInteger(5);
-        r.Dt = QDateTime::fromString(rows->GetAsString(6), Qt::ISODate);
+        r.Dt = LocalDateTime(rows->GetAsString(6), zone);
         r.PersonName = rows->GetAsString(7);
         r.Direction = rows->GetAsString(8).trimmed();
         r.DirectionName = r.Direction == u"O"_qs ? u"Исходящий"_qs : u"Входящий"_qs;
         r.StateCode = rows->GetAsString(9);
-        r.StateName = rows->GetAsString(10);
-        if (const qint64 color = rows->GetAsInteger(11); color >= 0)
-            r.Color = FromColorRef(color);
-        r.ReadOnlyState = rows->GetAsInteger(12) == 1;
-        r.MethodCode = rows->GetAsString(13);
-        r.MethodName = rows->GetAsString(14);
-        r.Value = rows->GetAsString(15);
-        r.Subject = rows->GetAsString(16);
-        r.Message = rows->GetAsString(17);
-        r.ManagerName = rows->GetAsString(18);
-        r.CommentsCount = int(rows->GetAsInteger(19));
-        r.FilesCount = int(rows->GetAsInteger(20));
-        out.append(r);
+        if (const auto st = states.constFind(r.StateCode); st != states.cend()) {
+            r.StateName = st->Name;
+            r.Color = st->Color;
+            r.ReadOnlyState = st->ReadOnly;
+        }
+        r.MethodCode = rows->GetAsString(10);
+        r.MethodName = methods.value(r.MethodCode);
+        r.Value = rows->GetAsString(11);
+        r.Subject = rows->GetAsString(12);
+        r.Message = rows->GetAsString(13);
+        r.ManagerName = staff.value(r.Manager);
+        r.CommentsCount = int(rows->GetAsInteger(14));
+        r.FilesCount = int(rows->GetAsInteger(15));
+        keys.emplace_back(r.Dt.isValid() ? r.Dt.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), r.Id);
+        out.append(std::move(r));
     }
-    return out;
+    // Newest first, and of one moment the higher id first.
+    std::vector<qsizetype> order(out.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&keys](qsizetype A, qsizetype B) { return keys[size_t(A)] > keys[size_t(B)]; });
+    QList<TComplaintRow> sorted;
+    sorted.reserve(out.size());
+    for (qsizetype i : order)
+        sorted.append(std::move(out[i]));
+    return sorted;
 }
 
 QList<TComplaintStaff> TOlderComplaints::Staff(TbuDBConnection *DB)

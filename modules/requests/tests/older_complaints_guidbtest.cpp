@@ -7,12 +7,14 @@
 #include "client_objects_dm.h"
 
 #include "requests/older_complaints_screens.h"
+#include "requests/data/older_complaints.h"
 
 #include "base/global_config.h"
 #include "base/message_sink.h"
 #include "ui/message_dialog.h"
 #include "ui/period_selector.h"
 #include "session/permissions.h"
+#include "session/session.h"
 
 #include "message_boxes.h"
 #include "private_home.h"
@@ -605,3 +607,51 @@ TEST_F(OlderComplaintsUi, ClientComplaintsShot)
 }
 
 } // namespace
+
+// The list of everyone's complaints and a client's: newest first and, of one moment, the higher
+// id first; the remarks and files counted; the manager's short name; the moment as stored.
+TEST_F(OlderComplaintsUi, TheListIsNewestFirstWithItsCountsAndTheManagersName)
+{
+    const std::string c = std::to_string(client);
+    const auto add = [&c](const char *Dt, const char *Manager) {
+        return Id("insert into complaints (client_id, complaint_dt, subject, manager) values (" + c + ", '" + Dt
+                  + "', 'Порядок (тест)', " + Manager + ") returning complaint_id");
+    };
+    const qint64 early = add("2031-03-01 10:00:00", "null");
+    const qint64 tieLow = add("2031-03-02 08:30:15", "(select min(personal_id) from personal)");
+    const qint64 tieHigh = add("2031-03-02 08:30:15", "null");
+    const qint64 late = add("2031-03-03 23:59:59", "null");
+    Sql("insert into complaint_remarks (complaint_id, owner, remark) select " + std::to_string(tieLow)
+        + ", min(personal_id), x from personal, (values ('а'), ('б')) v(x) group by x");
+    Sql("insert into files (file_id, file_name, file_date, rawdata, file_size) values (97301, 'п.txt', localtimestamp(0), 'x', 1)");
+    Sql("insert into complaint_files (complaint_id, file_id) values (" + std::to_string(tieLow) + ", 97301)");
+    const QString manager = QString::fromStdString(Q("select bvx_fmt.personal(min(personal_id)) from personal"));
+    const QList<qint64> want{late, tieHigh, tieLow, early};
+    TComplaintFilter all, own;
+    own.ByClient = true;
+    own.ClientId = client;
+    for (const TComplaintFilter &f : {all, own}) {
+        SCOPED_TRACE(f.ByClient ? "a client's" : "everyone's");
+        const QList<TComplaintRow> rows = TOlderComplaints::List(CurrentDBConnection(), f);
+        QList<qint64> ids;
+        for (const TComplaintRow &r : rows)
+            if (want.contains(r.Id))
+                ids << r.Id;
+        EXPECT_EQ(ids, want);
+        for (qsizetype i = 1; i < rows.size(); ++i)
+            ASSERT_GE(rows[i - 1].Dt, rows[i].Dt) << "newest first throughout";
+        for (const TComplaintRow &r : rows) {
+            if (r.Id == tieLow) {
+                EXPECT_EQ(r.CommentsCount, 2);
+                EXPECT_EQ(r.FilesCount, 1);
+                EXPECT_EQ(r.ManagerName, manager);
+                EXPECT_EQ(r.Dt.toString(u"yyyy-MM-dd HH:mm:ss"_qs), u"2031-03-02 08:30:15"_qs);
+                EXPECT_EQ(r.Dt, QDateTime(QDate(2031, 3, 2), QTime(8, 30, 15)));
+            } else if (r.Id == late) {
+                EXPECT_EQ(r.CommentsCount, 0);
+                EXPECT_EQ(r.FilesCount, 0);
+                EXPECT_TRUE(r.ManagerName.isEmpty());
+            }
+        }
+    }
+}

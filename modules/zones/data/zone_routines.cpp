@@ -104,11 +104,11 @@ QList<TZoneLink> Links(TbuDBConnection *DB, const QString &Where, qint64 Id, con
 QList<TZoneScheme> TZoneRoutines::Schemes(TbuDBConnection *DB)
 {
     QList<TZoneScheme> out;
-    auto r = DB->Select(u"select zone_group_id, name, coalesce(phone_code_group_id, 0), coalesce(oper_code, '') "
-                         "from zone_groups order by name, zone_group_id"_qs,
+    auto r = DB->Select(u"select zone_group_id, name, coalesce(phone_code_group_id, 0), coalesce(oper_code, ''), "
+                         "coalesce(service_class, '') from zone_groups order by name, zone_group_id"_qs,
                         {}, QVariantList{});
     for (; !r->Eof(); r->Next())
-        out.append({r->GetAsInteger(0), r->GetAsString(1), r->GetAsInteger(2), r->GetAsString(3)});
+        out.append({r->GetAsInteger(0), r->GetAsString(1), r->GetAsInteger(2), r->GetAsString(3), r->GetAsString(4).trimmed()});
     return out;
 }
 

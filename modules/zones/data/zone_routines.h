@@ -22,6 +22,8 @@ struct TZoneScheme
     // 0 and empty: no code grid, no operator.
     qint64 GridId = 0;
     QString OperCode;
+    // Empty: a scheme of every class.
+    QString ServiceClass;
 };
 
 struct TZoneRow

@@ -17,7 +17,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -191,4 +193,65 @@ TEST_F(SelectorUpkeepGui, SelectorUpkeepShot)
     QApplication::processEvents();
     bvxtest::SaveShot(&d, u"zones_code_selector_upkeep"_qs);
     d.hide();
+}
+
+// A new root code takes the call type and zone scheme chosen alone in the drop-downs; with more
+// than one call type chosen it takes the current code's, and with more than one scheme none.
+TEST_F(SelectorUpkeepGui, ANewRootCodeTakesTheCallTypeAndSchemeChosenAlone)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "update phone_codes set call_type = 'L' where phone_code_id = 45402; "
+                  "insert into parameter_types (param_code, param_category_id, name) select 'use_zone_groups_for_ph_codes', "
+                  "param_category_id, 'x' from parameter_categories where code = 'SYSTEM' on conflict do nothing; "
+                  "delete from global_params where param_code = 'use_zone_groups_for_ph_codes'; "
+                  "insert into global_params (param_code, value) values ('use_zone_groups_for_ph_codes', '1')");
+    TfrmCodeSelector d(CurrentDBConnection());
+    const auto item = [](QListWidget *L, const QString &Text) -> QListWidgetItem * {
+        for (int i = 0; i < L->count(); ++i)
+            if (L->item(i)->text() == Text)
+                return L->item(i);
+        return nullptr;
+    };
+    const auto check = [&](QListWidget *L, const QStringList &Texts) {
+        for (int i = 0; i < L->count(); ++i)
+            L->item(i)->setCheckState(Texts.contains(L->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
+    };
+    ASSERT_TRUE(item(d.lstCallTypes, u"Междугородные"_qs));
+    ASSERT_TRUE(item(d.lstZoneGroups, u"Москва и область"_qs));
+    struct Seen
+    {
+        QString callType, scheme, name;
+        qint64 parent = -1;
+    } seen;
+    d.OnDialog = [&](QDialog *D) {
+        if (auto *card = qobject_cast<TfrmPhoneCode *>(D))
+            seen = {card->cmbCallType->currentData().toString(), card->cmbZoneGroup->currentData().toString(),
+                    card->edName->text(), card->Card().ParentId};
+        return false;
+    };
+    check(d.lstCallTypes, {u"Междугородные"_qs});
+    check(d.lstZoneGroups, {u"Москва и область"_qs});
+    d.NewRootCode();
+    EXPECT_EQ(seen.callType, u"M"_qs);
+    EXPECT_EQ(seen.scheme, u"4201"_qs);
+    EXPECT_EQ(seen.parent, 0);
+    EXPECT_TRUE(seen.name.isEmpty());
+    // Two call types: the current code's; two schemes: none.
+    check(d.lstCallTypes, {});
+    check(d.lstZoneGroups, {});
+    d.edMask->setText(u"9*"_qs);
+    d.Search();
+    ASSERT_TRUE(d.GoToCode(45402));
+    check(d.lstCallTypes, {u"Междугородные"_qs, u"Международные"_qs});
+    check(d.lstZoneGroups, {u"Москва и область"_qs, u"Агентская схема"_qs});
+    d.NewRootCode();
+    EXPECT_EQ(seen.callType, u"L"_qs);
+    EXPECT_EQ(seen.scheme, QString());
+    // Nothing chosen and no current code's type: nothing is preset.
+    bvxtest::exec(bvxtest::connectTestDb().get(), "update phone_codes set call_type = null where phone_code_id = 45402");
+    check(d.lstCallTypes, {});
+    check(d.lstZoneGroups, {});
+    d.NewRootCode();
+    EXPECT_EQ(seen.callType, QString());
+    EXPECT_EQ(seen.scheme, QString());
 }

@@ -1042,3 +1042,59 @@ TEST_F(ZPCManGui, TheSearchByIdIsOfferedWhileDebugging)
     std::unique_ptr<TfrmZPCMan> w(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
     EXPECT_FALSE(idRowHidden(w.get()));
 }
+
+// The zones window's service class: the schemes offered are those of the class or of none, a
+// scheme no longer offered gives way to the first one with its zones, the call types follow the
+// class, and the choice comes back in either window.
+TEST_F(ZPCManGui, TheServiceClassNarrowsTheSchemesOfTheZonesWindow)
+{
+    auto su = bvxtest::connectTestDb();
+    bvxtest::exec(su.get(), "insert into zone_groups (zone_group_id, name, service_class) values (9721, 'Схема интернета (тест)', 'I');"
+                            "insert into zones (zone_id, zone_group_id, zone_name, service_class, call_type) values"
+                            " (9722, 9721, 'Трафик (тест)', 'I', 'N')");
+    const auto expected = [&su](const char *AClass) {
+        return QString::fromStdString(bvxtest::scalar(su.get(), std::string("select string_agg(name, '|' order by name, zone_group_id) "
+                                                                            "from zone_groups where service_class is null or "
+                                                                            "service_class = '") + AClass + "'"))
+            .split(u'|');
+    };
+    const auto schemes = [](TfrmZPCMan *W) {
+        QStringList out;
+        for (int i = 0; i < W->cmbZoneGroup->count(); ++i)
+            out << W->cmbZoneGroup->itemText(i);
+        return out;
+    };
+    const auto callTypes = [](TfrmZPCMan *W) {
+        QStringList out;
+        for (QAction *a : W->btnCodeCallTypes->menu()->actions())
+            out << a->text();
+        return out;
+    };
+    {
+        std::unique_ptr<TfrmZPCMan> w(Zones());
+        ASSERT_TRUE(w->cmbServiceClass->isVisibleTo(w.get()));
+        EXPECT_EQ(w->ServiceClassChosen(), u"T"_qs);
+        EXPECT_EQ(schemes(w.get()), expected("T"));
+        EXPECT_FALSE(schemes(w.get()).contains(u"Схема интернета (тест)"_qs));
+        EXPECT_EQ(w->cmbZoneGroup->currentData().toLongLong(), 4201);
+        w->cmbServiceClass->setCurrentIndex(w->cmbServiceClass->findData(u"I"_qs));
+        EXPECT_EQ(schemes(w.get()), expected("I"));
+        EXPECT_FALSE(schemes(w.get()).contains(u"Москва и область"_qs)) << "a telephony scheme is not offered for the Internet";
+        EXPECT_EQ(w->cmbZoneGroup->currentIndex(), 0) << "the scheme no longer offered gives way to the first one";
+        const std::string zones = bvxtest::scalar(
+            su.get(), "select count(*) from zones where zone_group_id = " + std::to_string(w->cmbZoneGroup->currentData().toLongLong()));
+        EXPECT_EQ(std::to_string(Column(w->tvMaster, 0).size()), zones);
+        EXPECT_EQ(callTypes(w.get()), (QStringList{u"< не задан >"_qs, u"Трафик"_qs}));
+        w->cmbZoneGroup->setCurrentIndex(w->cmbZoneGroup->findData(qint64(9721)));
+        EXPECT_EQ(Column(w->tvMaster, 0), QStringList{u"Трафик (тест)"_qs});
+        w->show();
+        bvxtest::SaveShot(w.get(), u"zones_manager_class"_qs);
+        w->hide();
+    }
+    std::unique_ptr<TfrmZPCMan> again(new TfrmZPCMan(mmZones, CurrentDBConnection()));
+    EXPECT_EQ(again->ServiceClassChosen(), u"I"_qs);
+    EXPECT_EQ(schemes(again.get()), expected("I"));
+    EXPECT_EQ(again->cmbZoneGroup->currentData().toLongLong(), 9721);
+    std::unique_ptr<TfrmZPCMan> codes(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
+    EXPECT_EQ(codes->ServiceClassChosen(), u"I"_qs) << "the class is common to both windows";
+}
