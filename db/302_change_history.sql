@@ -1,6 +1,7 @@
 -- The change history of logged tables: lg_table_fields names the logged columns, a row trigger
 -- writes one lg_history row per changed logged column with the old and the new value as text.
--- The history key (pk_ids) is the trigger's key columns joined by "|".
+-- The history key (pk_ids) is the trigger's key columns joined by "|"; a date or date-time column
+-- is written as fourteen digits (YYYYMMDDHH24MISS).
 create table if not exists lg_table_fields (
   table_name  varchar(128) not null check (table_name = upper(table_name)),
   column_name varchar(128) not null check (column_name = upper(column_name)),
@@ -98,7 +99,13 @@ declare
 begin
   if tg_op = 'DELETE' then v_row := old; else v_row := new; end if;
   for i in 0 .. tg_nargs - 1 loop
-    execute format('select ($1).%I::text', tg_argv[i]) into v_col using v_row;
+    -- Dates and date-times in a key as the programs write them: fourteen digits, year to second.
+    if (select a.atttypid from pg_attribute a where a.attrelid = tg_relid and a.attname = tg_argv[i])
+       in ('date'::regtype, 'timestamp'::regtype, 'timestamptz'::regtype) then
+      execute format('select to_char(($1).%I, ''YYYYMMDDHH24MISS'')', tg_argv[i]) into v_col using v_row;
+    else
+      execute format('select ($1).%I::text', tg_argv[i]) into v_col using v_row;
+    end if;
     v_key := case when i = 0 then coalesce(v_col, '') else v_key || '|' || coalesce(v_col, '') end;
   end loop;
   begin

@@ -1,5 +1,6 @@
-// The parameters of a tariff package, notification, classifier or document template go with
-// their entity, and a value for an entity that is not there is refused.
+// The parameters of a tariff package, notification, classifier, document template, advertising
+// action or protocol, and the classifier links of packages, IP pools and payment plans, go with
+// their entity, and a value or link for an entity that is not there is refused.
 #include "testdb.h"
 
 #include <gtest/gtest.h>
@@ -26,10 +27,21 @@ TEST(ParamTableKeys, ValuesGoWithTheirEntityAndOnesOfAMissingEntityAreRefused)
     bvxtest::exec(pg.get(), "insert into tariff_packages (tariff_package_id, name) values (970103, 'Пакет позже')");
     EXPECT_NO_THROW(bvxtest::exec(pg.get(), "commit"));
 
+    // A package's classifier links go with the package.
+    bvxtest::exec(pg.get(), "insert into classifiers (classifier_id, name) values (970104, 'Класс ключей')");
+    bvxtest::exec(pg.get(), "insert into tariff_package_classifiers (tariff_package_id, classifier_id) values (970103, 970104)");
+    bvxtest::exec(pg.get(), "delete from tariff_packages where tariff_package_id = 970103");
+    EXPECT_EQ(bvxtest::scalar(pg.get(), "select count(*) from tariff_package_classifiers where classifier_id = 970104"), "0");
+
     for (const char *Orphan : {"insert into tariff_package_params (tariff_package_id, param_code, value) values (970199, 'T_KEYS', 'x')",
                                "insert into notification_params (notification_id, param_code, value) values (970199, 'T_KEYS', 'x')",
                                "insert into classifier_params (classifier_id, param_code, value) values (970199, 'T_KEYS', 'x')",
-                               "insert into doc_templ_params (doc_template_id, param_code, value) values (970199, 'T_KEYS', 'x')"}) {
+                               "insert into doc_templ_params (doc_template_id, param_code, value) values (970199, 'T_KEYS', 'x')",
+                               "insert into ads_action_params (ads_action_id, param_code, value) values (970199, 'T_KEYS', 'x')",
+                               "insert into protocol_params (protocol, param_code, value) values ('~', 'T_KEYS', 'x')",
+                               "insert into tariff_package_classifiers (tariff_package_id, classifier_id) values (970199, 970104)",
+                               "insert into ip_pool_name_classifiers (ip_pool_name_id, classifier_id) values (970199, 970104)",
+                               "insert into payment_plan_classifiers (payment_plan_id, classifier_id) values (970199, 970104)"}) {
         SCOPED_TRACE(Orphan);
         bvxtest::exec(pg.get(), "begin");
         // Refused at once or at the commit, by the key each table has.
@@ -41,4 +53,21 @@ TEST(ParamTableKeys, ValuesGoWithTheirEntityAndOnesOfAMissingEntityAreRefused)
             std::runtime_error);
         bvxtest::exec(pg.get(), "rollback");
     }
+}
+
+// The history key of a row keyed by an id, a date and a date-time: the id and the two in
+// fourteen digits, as the history frame builds the key of the record it shows.
+TEST(HistoryKeys, DateAndDateTimeKeyColumnsAreLoggedAsFourteenDigits)
+{
+    auto pg = bvxtest::connectTestDb();
+    bvxtest::exec(pg.get(), "create table t_lg_dates (id bigint, day date, at timestamp(0), name text, "
+                            "primary key (id, day, at));"
+                            "insert into lg_table_fields (table_name, column_name) values ('T_LG_DATES', 'NAME');"
+                            "create trigger t_lg_dates_lg after insert or update or delete on t_lg_dates "
+                            "for each row execute function bvx_lg_track('id', 'day', 'at')");
+    bvxtest::exec(pg.get(), "insert into t_lg_dates values (7, '2026-03-04', '2026-03-04 05:06:07', 'a')");
+    bvxtest::exec(pg.get(), "update t_lg_dates set name = 'b'");
+    EXPECT_EQ(bvxtest::scalar(pg.get(), "select string_agg(distinct pk_ids, ',') from lg_history "
+                                        "where table_field_name = 'T_LG_DATES.NAME'"),
+              "7|20260304000000|20260304050607");
 }
