@@ -24,14 +24,23 @@ create index if not exists lg_history_date_ix on lg_history (date_change);
 -- Only the trigger writes it.
 revoke insert, update, delete on lg_history from brovix_staff;
 
--- The columns of the schema's tables as the history query reads them (upper-case names).
-create or replace view all_tab_columns as
-select upper(c.table_schema)::varchar(128) as owner, upper(c.table_name)::varchar(128) as table_name,
-       upper(c.column_name)::varchar(128) as column_name,
-       case when c.data_type like 'timestamp%' or c.data_type = 'date' then 'DATE'
-            when c.data_type in ('numeric', 'bigint', 'integer', 'smallint', 'double precision') then 'NUMBER'
+-- The columns of the schema's tables as the history query reads them (upper-case names). Read
+-- from the catalogue itself, in the database's collation, so the history query's join on
+-- "table.column" probes the history key index instead of filtering it.
+drop view if exists all_tab_columns;
+create view all_tab_columns as
+select upper(n.nspname)::varchar(128) collate "default" as owner,
+       upper(c.relname)::varchar(128) collate "default" as table_name,
+       upper(a.attname)::varchar(128) collate "default" as column_name,
+       case when bt.typname in ('date', 'timestamp', 'timestamptz') then 'DATE'
+            when bt.typname in ('numeric', 'int8', 'int4', 'int2', 'float8') then 'NUMBER'
             else 'VARCHAR2' end::varchar(128) as data_type
-  from information_schema.columns c;
+  from pg_attribute a
+  join pg_class c on c.oid = a.attrelid and c.relkind in ('r', 'v', 'm', 'p', 'f')
+  join pg_namespace n on n.oid = c.relnamespace
+  join pg_type t on t.oid = a.atttypid
+  join pg_type bt on bt.oid = case when t.typtype = 'd' then t.typbasetype else t.oid end
+ where a.attnum > 0 and not a.attisdropped;
 
 -- The element at a 1-based position of a separated list; null past its end.
 create or replace function list_elem(a_text varchar, a_pos bigint, a_sep varchar)

@@ -71,3 +71,34 @@ TEST(HistoryKeys, DateAndDateTimeKeyColumnsAreLoggedAsFourteenDigits)
                                         "where table_field_name = 'T_LG_DATES.NAME'"),
               "7|20260304000000|20260304050607");
 }
+
+// The value of an extra list column: the values in force on the work date, in order, joined by
+// ", ", yes/no in words and a password masked; nothing for an entity without a value.
+TEST(ExtraColumnValues, TheKindsFunctionsShowTheValuesInForceAsTheListShowsThem)
+{
+    auto pg = bvxtest::connectTestDb();
+    bvxtest::exec(pg.get(), "insert into parameter_categories (param_category_id, category_type, name) "
+                            "select 970201, min(category_type), 'Колонки' from category_types;"
+                            "insert into parameter_types (param_code, param_category_id, name, value_type, is_not_unique) values "
+                            "('T_XC_C', 970201, 'Текст', 'C', 1), ('T_XC_B', 970201, 'Да/нет', 'B', 0), "
+                            "('T_XC_P', 970201, 'Пароль', '*', 0);"
+                            "insert into clients (client_id, name) values (970202, 'С колонками'), (970203, 'Без значений');"
+                            "insert into client_params (client_id, param_code, value, begin_date, end_date) values "
+                            "(970202, 'T_XC_C', 'бэ', null, null), (970202, 'T_XC_C', 'а', current_date - 5, null), "
+                            "(970202, 'T_XC_C', 'прошлое', null, current_date - 1), (970202, 'T_XC_C', 'будущее', current_date + 1, null), "
+                            "(970202, 'T_XC_B', '1', null, null), (970202, 'T_XC_P', 'тайна', null, null);"
+                            "insert into client_groups (client_group_id, name) values (970204, 'Группа с колонкой');"
+                            "insert into client_group_params (client_group_id, param_code, value) values (970204, 'T_XC_B', '0')");
+    const struct
+    {
+        const char *Call, *Shown;
+    } cases[] = {
+        {"bvx_fmt.client_param(970202, 'T_XC_C')", "а, бэ"},
+        {"bvx_fmt.client_param(970202, 'T_XC_B')", "Да"},
+        {"bvx_fmt.client_param(970202, 'T_XC_P')", "********"},
+        {"bvx_fmt.client_param(970203, 'T_XC_C')", "<null>"},
+        {"bvx_fmt.client_group_param(970204, 'T_XC_B')", "Нет"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(bvxtest::scalar(pg.get(), std::string("select coalesce(") + c.Call + ", '<null>')"), c.Shown) << c.Call;
+}
