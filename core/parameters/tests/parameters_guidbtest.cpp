@@ -980,6 +980,26 @@ TEST_F(ClassifierLinksDb, ElementEditorSavesTheElementWithItsBindingAndInduction
     EXPECT_EQ(Q(pg.get(), "select count(*) from classifier_induction where classifier_id = " + std::to_string(id)), "2");
 }
 
+TEST_F(ClassifierLinksDb, ABindingEditKeepsTheExclusionsOfKindsNotOfferedHere)
+{
+    TbuDataContainer *c = dm->Database()->GetContainer(QStringLiteral("classifiers"));
+    EnsureLoaded(c);
+    TbuRecord r = c->UserInsert();
+    TbuField *ex = c->FieldByName(u"exclude_entities");
+    ex->SetAsString(r, QStringLiteral("zz"));
+    {
+        TfrmClassifier dlg(nullptr, c);
+        const QStringList all = dlg.SelectedBinding();
+        ASSERT_GE(all.size(), 2);
+        ASSERT_FALSE(all.contains(QStringLiteral("zz")));
+        dlg.SetBinding(all.mid(1));
+        EXPECT_EQ(ex->AsString(dlg.Record()), QStringLiteral("zz,") + all[0]);
+        dlg.SetBinding(all);
+        EXPECT_EQ(ex->AsString(dlg.Record()), QStringLiteral("zz")) << "every offered kind chosen again";
+    }
+    c->UserCancel();
+}
+
 TEST_F(ClassifierLinksDb, ElementEditorSavesNothingWhenAPartFailsAndStaysOpen)
 {
     // The induction path 79 is refused by the database: the third write of the OK fails.
