@@ -78,15 +78,19 @@ begin
 end
 $$;
 
--- A description of one logged change: the parameter's name for the parameters tables.
+-- A description of one logged change: the parameter's name for the parameters tables. A
+-- plain test first, so the rows of other tables cost no statement.
 create or replace function get_lg_info(a_pk_ids varchar, a_table_field_name varchar)
 returns varchar
-language sql stable
+language plpgsql stable
 as $$
-  select case when a_table_field_name like '%PARAMS.%' or a_table_field_name like '%CONTACTS.%' then
-           (select pt.name from parameter_types pt
-             where pt.param_code = coalesce(list_elem(a_pk_ids, 2, '|'), a_pk_ids))
-         end
+begin
+  if a_table_field_name like '%PARAMS.%' or a_table_field_name like '%CONTACTS.%' then
+    return (select pt.name from parameter_types pt
+             where pt.param_code = coalesce(list_elem(a_pk_ids, 2, '|'), a_pk_ids));
+  end if;
+  return null;
+end
 $$;
 
 -- The trigger: tg_argv holds the key columns. Only the columns lg_table_fields names are logged.
