@@ -660,6 +660,8 @@ bool TEntityParamsEditor::SetParamValue(const QString &AParamsTableName, const Q
 
 void TEntityParamsEditor::Check()
 {
+    // Before the card writes anything, as Save checks again.
+    CheckPeriods();
     if (!FHaveRequired || !FFrame)
         return;
     FFrame->CheckRequired();

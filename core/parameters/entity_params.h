@@ -92,8 +92,8 @@ public:
     void SaveForIdList(const QList<qint64> &AEntityIDsList, bool AAutoCommit);
     void SaveAll();
     // Refuses dated values of a one-value parameter whose periods meet, and a period that ends
-    // before it begins: the row is made current and EParamPeriodsOverlap raised. Save runs it
-    // before it changes anything.
+    // before it begins: the row is made current and EParamPeriodsOverlap raised. Check and Save
+    // run it before anything is written.
     void CheckPeriods();
 
     // ---- the nil-safe forms

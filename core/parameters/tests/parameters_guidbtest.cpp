@@ -480,6 +480,7 @@ TEST_F(ParamsEditorDb, SaveRefusesMeetingPeriodsOfAOneValueParameterAndChangesNo
         en->SetAsVariant(added, c.End);
         e->EditorBuffer()->UpdateRecord(added);
         if (c.Refused) {
+            EXPECT_THROW(e->Check(), EParamPeriodsOverlap) << "the card's check refuses it before anything is written";
             EXPECT_THROW(e->Save(record, true), EParamPeriodsOverlap);
             EXPECT_EQ(Stored("T_NUM"), "12");
             EXPECT_EQ(Stored("T_REQ"), "<none>") << "nothing of the refused save is written";
