@@ -1,6 +1,7 @@
 -- The change history of logged tables: lg_table_fields names the logged columns, a row trigger
 -- writes one lg_history row per changed logged column with the old and the new value as text.
--- The history key (pk_ids) is the trigger's key columns joined by "|".
+-- The history key (pk_ids) is the trigger's key columns joined by "|"; a date or date-time column
+-- is written as fourteen digits (YYYYMMDDHH24MISS).
 create table if not exists lg_table_fields (
   table_name  varchar(128) not null check (table_name = upper(table_name)),
   column_name varchar(128) not null check (column_name = upper(column_name)),
@@ -23,14 +24,23 @@ create index if not exists lg_history_date_ix on lg_history (date_change);
 -- Only the trigger writes it.
 revoke insert, update, delete on lg_history from brovix_staff;
 
--- The columns of the schema's tables as the history query reads them (upper-case names).
-create or replace view all_tab_columns as
-select upper(c.table_schema)::varchar(128) as owner, upper(c.table_name)::varchar(128) as table_name,
-       upper(c.column_name)::varchar(128) as column_name,
-       case when c.data_type like 'timestamp%' or c.data_type = 'date' then 'DATE'
-            when c.data_type in ('numeric', 'bigint', 'integer', 'smallint', 'double precision') then 'NUMBER'
+-- The columns of the schema's tables as the history query reads them (upper-case names). Read
+-- from the catalogue itself, in the database's collation, so the history query's join on
+-- "table.column" probes the history key index instead of filtering it.
+drop view if exists all_tab_columns;
+create view all_tab_columns as
+select upper(n.nspname)::varchar(128) collate "default" as owner,
+       upper(c.relname)::varchar(128) collate "default" as table_name,
+       upper(a.attname)::varchar(128) collate "default" as column_name,
+       case when bt.typname in ('date', 'timestamp', 'timestamptz') then 'DATE'
+            when bt.typname in ('numeric', 'int8', 'int4', 'int2', 'float8') then 'NUMBER'
             else 'VARCHAR2' end::varchar(128) as data_type
-  from information_schema.columns c;
+  from pg_attribute a
+  join pg_class c on c.oid = a.attrelid and c.relkind in ('r', 'v', 'm', 'p', 'f')
+  join pg_namespace n on n.oid = c.relnamespace
+  join pg_type t on t.oid = a.atttypid
+  join pg_type bt on bt.oid = case when t.typtype = 'd' then t.typbasetype else t.oid end
+ where a.attnum > 0 and not a.attisdropped;
 
 -- The element at a 1-based position of a separated list; null past its end.
 create or replace function list_elem(a_text varchar, a_pos bigint, a_sep varchar)
@@ -68,15 +78,19 @@ begin
 end
 $$;
 
--- A description of one logged change: the parameter's name for the parameters tables.
+-- A description of one logged change: the parameter's name for the parameters tables. A
+-- plain test first, so the rows of other tables cost no statement.
 create or replace function get_lg_info(a_pk_ids varchar, a_table_field_name varchar)
 returns varchar
-language sql stable
+language plpgsql stable
 as $$
-  select case when a_table_field_name like '%PARAMS.%' or a_table_field_name like '%CONTACTS.%' then
-           (select pt.name from parameter_types pt
-             where pt.param_code = coalesce(list_elem(a_pk_ids, 2, '|'), a_pk_ids))
-         end
+begin
+  if a_table_field_name like '%PARAMS.%' or a_table_field_name like '%CONTACTS.%' then
+    return (select pt.name from parameter_types pt
+             where pt.param_code = coalesce(list_elem(a_pk_ids, 2, '|'), a_pk_ids));
+  end if;
+  return null;
+end
 $$;
 
 -- The trigger: tg_argv holds the key columns. Only the columns lg_table_fields names are logged.
@@ -98,7 +112,13 @@ declare
 begin
   if tg_op = 'DELETE' then v_row := old; else v_row := new; end if;
   for i in 0 .. tg_nargs - 1 loop
-    execute format('select ($1).%I::text', tg_argv[i]) into v_col using v_row;
+    -- Dates and date-times in a key as the programs write them: fourteen digits, year to second.
+    if (select a.atttypid from pg_attribute a where a.attrelid = tg_relid and a.attname = tg_argv[i])
+       in ('date'::regtype, 'timestamp'::regtype, 'timestamptz'::regtype) then
+      execute format('select to_char(($1).%I, ''YYYYMMDDHH24MISS'')', tg_argv[i]) into v_col using v_row;
+    else
+      execute format('select ($1).%I::text', tg_argv[i]) into v_col using v_row;
+    end if;
     v_key := case when i = 0 then coalesce(v_col, '') else v_key || '|' || coalesce(v_col, '') end;
   end loop;
   begin

@@ -196,14 +196,19 @@ QStringList TfrmClassifier::SelectedBinding() const
 
 void TfrmClassifier::SetBinding(const QStringList &ASelected)
 {
-    QStringList Excluded;
-    if (FAccessibleClassifiers)
-        for (TbuRecord R : *FAccessibleClassifiers) {
-            const QString S = FAccessibleClassifiers->Container()->FieldByName(u"link_shortcut")->AsString(R);
-            if (!ASelected.contains(S))
-                Excluded << S;
-        }
+    // Exclusions of kinds this program does not offer are not the user's to drop here.
     TbuField *F = FContainer->FieldByName(u"exclude_entities");
+    QStringList Offered;
+    if (FAccessibleClassifiers)
+        for (TbuRecord R : *FAccessibleClassifiers)
+            Offered << FAccessibleClassifiers->Container()->FieldByName(u"link_shortcut")->AsString(R);
+    QStringList Excluded;
+    for (const QString &S : Items(F->AsString(FRecord)))
+        if (!Offered.contains(S))
+            Excluded << S;
+    for (const QString &S : Offered)
+        if (!ASelected.contains(S) && !Excluded.contains(S))
+            Excluded << S;
     if (Excluded.isEmpty())
         F->SetNull(FRecord);
     else

@@ -660,6 +660,8 @@ bool TEntityParamsEditor::SetParamValue(const QString &AParamsTableName, const Q
 
 void TEntityParamsEditor::Check()
 {
+    // Before the card writes anything, as Save checks again.
+    CheckPeriods();
     if (!FHaveRequired || !FFrame)
         return;
     FFrame->CheckRequired();
@@ -729,10 +731,50 @@ void TEntityParamsEditor::Save(qint64 AEntityID, bool AAutoCommit)
     Save(AEntityID <= 0 ? QVariant() : QVariant(AEntityID), AAutoCommit);
 }
 
+void TEntityParamsEditor::CheckPeriods()
+{
+    if (!FEditorRecords)
+        return;
+    // An empty end is open; an end covers its whole day (its second with times), as "Добавить"
+    // closes a value one step before the next begins.
+    const auto begin = [this](TbuRecord R) {
+        const QVariant v = Value(R, "v_begin_dt");
+        return v.isNull() ? QDateTime() : v.toDateTime();
+    };
+    const auto end = [this](TbuRecord R) {
+        const QVariant v = Value(R, "v_end_dt");
+        return v.isNull() ? QDateTime() : v.toDateTime();
+    };
+    const auto fail = [this](TbuRecord R, const QString &AText) {
+        if (FFrame && FFrame->Records() && FFrame->Records()->FindRecordIndex(R) >= 0)
+            FFrame->SetCurrentRecord(R);
+        throw EParamPeriodsOverlap(AText);
+    };
+    std::map<std::pair<QString, QString>, QList<TbuRecord>> dated;
+    for (TbuRecord r : *FEditorRecords) {
+        if (Text(r, "v_value").isEmpty() || !Value(r, "use_date_history").toBool())
+            continue;
+        const QDateTime b = begin(r), e = end(r);
+        if (b.isValid() && e.isValid() && e < b)
+            fail(r, QStringLiteral("Дата окончания значения параметра \"%1\" раньше даты начала").arg(Text(r, "name")));
+        if (!Value(r, "is_not_unique").toBool())
+            dated[{Text(r, "params_table_name"), Text(r, "param_code")}] << r;
+    }
+    for (const auto &[key, rows] : dated)
+        for (int i = 0; i < rows.size(); ++i)
+            for (int j = i + 1; j < rows.size(); ++j) {
+                const QDateTime bi = begin(rows[i]), ei = end(rows[i]), bj = begin(rows[j]), ej = end(rows[j]);
+                const bool meet = (!bi.isValid() || !ej.isValid() || bi <= ej) && (!bj.isValid() || !ei.isValid() || bj <= ei);
+                if (meet)
+                    fail(rows[j], QStringLiteral("Периоды значений параметра \"%1\" пересекаются").arg(Text(rows[j], "name")));
+            }
+}
+
 void TEntityParamsEditor::Save(const QVariant &AEntityID, bool AAutoCommit)
 {
     if (!FEditorRecords)
         return;
+    CheckPeriods();
     FEntityID = AEntityID;
     FAutoCommit = AAutoCommit;
     TbuDataContainer *ed = FEditorBuffer.get();

@@ -36,6 +36,13 @@ public:
     [[noreturn]] static void Error(const QString &ParamName);
 };
 
+// Two dated values of a parameter that holds one value at a time cover a common day (or second).
+class EParamPeriodsOverlap : public EbvxException
+{
+public:
+    using EbvxException::EbvxException;
+};
+
 class TEntityParamsEditor : public QObject
 {
     Q_OBJECT
@@ -84,6 +91,10 @@ public:
     void Save(const QVariant &AEntityID, bool AAutoCommit);
     void SaveForIdList(const QList<qint64> &AEntityIDsList, bool AAutoCommit);
     void SaveAll();
+    // Refuses dated values of a one-value parameter whose periods meet, and a period that ends
+    // before it begins: the row is made current and EParamPeriodsOverlap raised. Check and Save
+    // run it before anything is written.
+    void CheckPeriods();
 
     // ---- the nil-safe forms
     static void Load(TEntityParamsEditor *E) { if (E) E->Load(); }

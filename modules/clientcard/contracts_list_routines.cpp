@@ -436,6 +436,11 @@ bool TServiceGroupRoutines::AllowEdit(TbuDataContainer *Container, TbuRecord Cur
     return Current && Can(Container, avEdit);
 }
 
+bool TServiceGroupRoutines::Edit(TbuDataContainer *Container, TbuRecord Current, QWidget *Owner)
+{
+    return Current && CardEditor && CardEditor(Owner, Container, Current);
+}
+
 bool TServiceGroupRoutines::AllowDelete(TbuDataContainer *Container, const TRecordList &List)
 {
     return !List.isEmpty() && Can(Container, avDelete);
@@ -521,6 +526,16 @@ bool TServiceGroupRoutines::Copy(TbuDataContainer *Container, TbuRecord Current,
 }
 
 // ---- services
+
+bool TServiceRoutines::AllowEdit(TbuDataContainer *Container, TbuRecord Current)
+{
+    return Current && Can(Container, avEdit);
+}
+
+bool TServiceRoutines::Edit(TbuDataContainer *Container, TbuRecord Current, QWidget *Owner)
+{
+    return Current && CardEditor && CardEditor(Owner, Container, Current);
+}
 
 bool TServiceRoutines::AllowDelete(TbuDataContainer *Container, const TRecordList &List)
 {
@@ -669,6 +684,16 @@ bool TClientWireRoutines::Free(TbuDataContainer *Container, const TRecordList &L
     }
     // The freed rows left their groups: the caller reloads its pane.
     return freed;
+}
+
+bool TClientWireRoutines::AllowEdit(TbuDataContainer *Container, TbuRecord Current)
+{
+    return Current && Can(Container, avEdit);
+}
+
+bool TClientWireRoutines::Edit(TbuDataContainer *Container, TbuRecord Current, QWidget *Owner)
+{
+    return Current && CardEditor && CardEditor(Owner, Container, Current);
 }
 
 bool TClientWireRoutines::AllowDelete(TbuDataContainer *Container, const TRecordList &List)

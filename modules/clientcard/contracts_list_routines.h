@@ -93,6 +93,10 @@ public:
 
     static bool AllowNew(TbuDataContainer *Container, qint64 ContractId);
     static bool AllowEdit(TbuDataContainer *Container, TbuRecord Current);
+    // The card of the current record, edited: true when the user saved it. The card is another
+    // module's, plugged in by it (CardEditor); without one nothing is edited.
+    static bool Edit(TbuDataContainer *Container, TbuRecord Current, QWidget *Owner = nullptr);
+    static inline std::function<bool(QWidget *Owner, TbuDataContainer *Container, TbuRecord Current)> CardEditor;
     static bool AllowDelete(TbuDataContainer *Container, const TRecordList &List);
     // Deletes the groups the rights and the user let go, in one transaction; the container
     // loses them after the commit.
@@ -111,6 +115,11 @@ class TServiceRoutines
 public:
     TServiceRoutines() = delete;
 
+    static bool AllowEdit(TbuDataContainer *Container, TbuRecord Current);
+    // The card of the current record, edited: true when the user saved it. The card is another
+    // module's, plugged in by it (CardEditor); without one nothing is edited.
+    static bool Edit(TbuDataContainer *Container, TbuRecord Current, QWidget *Owner = nullptr);
+    static inline std::function<bool(QWidget *Owner, TbuDataContainer *Container, TbuRecord Current)> CardEditor;
     static bool AllowDelete(TbuDataContainer *Container, const TRecordList &List);
     // The deletion waits uncommitted for the re-billing check: confirmed it commits and the
     // container loses the rows; cancelled it rolls back and the rows stay.
@@ -128,6 +137,11 @@ class TClientWireRoutines
 public:
     TClientWireRoutines() = delete;
 
+    static bool AllowEdit(TbuDataContainer *Container, TbuRecord Current);
+    // The card of the current record, edited: true when the user saved it. The card is another
+    // module's, plugged in by it (CardEditor); without one nothing is edited.
+    static bool Edit(TbuDataContainer *Container, TbuRecord Current, QWidget *Owner = nullptr);
+    static inline std::function<bool(QWidget *Owner, TbuDataContainer *Container, TbuRecord Current)> CardEditor;
     static bool AllowFree(TbuDataContainer *Container, const TRecordList &List);
     // Returns the resources to the free list after the questions on usage records and
     // dependents; any Cancel frees nothing.

@@ -35,6 +35,20 @@ TEditCopy Fetch(const char *Name, qint64 Id)
     return out;
 }
 
+template <class R>
+void Register(TSelectClientEntity Kind, const char *Name)
+{
+    TframeSearchClientEntity::TEntityEditor &ed = TframeSearchClientEntity::EntityEditor(Kind);
+    const QString object = QString::fromLatin1(Name);
+    ed.AllowEdit = [object](qint64) {
+        return R::CardEditor && TbvxPermissions::Allow(object, avEdit, QString(), true);
+    };
+    ed.Edit = [Name](QWidget *Owner, qint64 Id) {
+        TEditCopy c = Fetch(Name, Id);
+        return c.Record && R::AllowEdit(c.Container.get(), c.Record) && R::Edit(c.Container.get(), c.Record, Owner);
+    };
+}
+
 } // namespace
 
 void RegisterSearchEntityEditors()
@@ -56,4 +70,8 @@ void RegisterSearchEntityEditors()
         return c.Record && TContractRoutines::AllowEdit(c.Record)
                && TContractRoutines::Edit(c.Container.get(), c.Record, Owner);
     };
+    // The cards of groups, services and resources live in other modules: offered once plugged in.
+    Register<TServiceGroupRoutines>(E::sceServiceGroups, "service_groups");
+    Register<TServiceRoutines>(E::sceServices, "services");
+    Register<TClientWireRoutines>(E::sceClientWires, "client_wires");
 }

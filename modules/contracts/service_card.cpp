@@ -1287,6 +1287,9 @@ void RegisterServiceCardClasses()
                                          return std::make_unique<TfrmService>(Parent, nullptr, nullptr);
                                      });
     TbvxClassRegistry::Register<TframeServiceClientWires>(QStringLiteral("TframeServiceClientWires"));
+    TServiceRoutines::CardEditor = [](QWidget *Owner, TbuDataContainer *Container, TbuRecord Current) {
+        return EditServiceCard(Owner, Container, Current, nullptr);
+    };
     RegisterTariffOptionsClasses();
 }
 

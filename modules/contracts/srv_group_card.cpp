@@ -959,6 +959,9 @@ bool EditServiceGroupCard(QWidget *AOwner, TbuDataContainer *AContainer, TbuData
 void RegisterSrvGroupClasses()
 {
     TbvxClassRegistry::Register<TfrmServiceGroup>(QStringLiteral("TfrmServiceGroup"));
+    TServiceGroupRoutines::CardEditor = [](QWidget *Owner, TbuDataContainer *Container, TbuRecord Current) {
+        return EditServiceGroupCard(Owner, Container, nullptr, Current);
+    };
     RegisterSrvGroupDialogClasses();
     RegisterSrvGroupCreateClasses();
     RegisterSrvTemplateClasses();

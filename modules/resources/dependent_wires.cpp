@@ -7,11 +7,14 @@
 #include "resources/data/wire_dependencies.h"
 #include "resources/data/wire_pane_routines.h"
 
+#include "clientcard/contracts_list_routines.h"
+
 #include "base/db_connection.h"
 #include "base/db_metainfo.h"
 #include "base/db_records.h"
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
+#include "session/session.h"
 #include "ui/class_registry.h"
 #include "ui/message_dialog.h"
 #include "ui/progress_form.h"
@@ -387,6 +390,11 @@ void RegisterWireClasses()
     TbvxClassRegistry::Register<TfrmSelectWire>();
     TbvxClassRegistry::Register<TfrmTemplateInput>();
     TbvxClassRegistry::Register<TfrmSelectFreeWires>();
+    TClientWireRoutines::CardEditor = [](QWidget *Owner, TbuDataContainer *Container, TbuRecord Current) {
+        TfrmClientWire card(Owner);
+        card.SetupEdit(CurrentDBConnection(), Container->FieldByName(QStringLiteral("wire_id"))->AsInt64(Current));
+        return card.exec() == QDialog::Accepted;
+    };
 }
 
 #include "moc_dependent_wires.cpp"

@@ -1,5 +1,6 @@
-// The parameters of a tariff package, notification, classifier or document template go with
-// their entity, and a value for an entity that is not there is refused.
+// The parameters of a tariff package, notification, classifier, document template, advertising
+// action or protocol, and the classifier links of packages, IP pools and payment plans, go with
+// their entity, and a value or link for an entity that is not there is refused.
 #include "testdb.h"
 
 #include <gtest/gtest.h>
@@ -26,10 +27,21 @@ TEST(ParamTableKeys, ValuesGoWithTheirEntityAndOnesOfAMissingEntityAreRefused)
     bvxtest::exec(pg.get(), "insert into tariff_packages (tariff_package_id, name) values (970103, 'Пакет позже')");
     EXPECT_NO_THROW(bvxtest::exec(pg.get(), "commit"));
 
+    // A package's classifier links go with the package.
+    bvxtest::exec(pg.get(), "insert into classifiers (classifier_id, name) values (970104, 'Класс ключей')");
+    bvxtest::exec(pg.get(), "insert into tariff_package_classifiers (tariff_package_id, classifier_id) values (970103, 970104)");
+    bvxtest::exec(pg.get(), "delete from tariff_packages where tariff_package_id = 970103");
+    EXPECT_EQ(bvxtest::scalar(pg.get(), "select count(*) from tariff_package_classifiers where classifier_id = 970104"), "0");
+
     for (const char *Orphan : {"insert into tariff_package_params (tariff_package_id, param_code, value) values (970199, 'T_KEYS', 'x')",
                                "insert into notification_params (notification_id, param_code, value) values (970199, 'T_KEYS', 'x')",
                                "insert into classifier_params (classifier_id, param_code, value) values (970199, 'T_KEYS', 'x')",
-                               "insert into doc_templ_params (doc_template_id, param_code, value) values (970199, 'T_KEYS', 'x')"}) {
+                               "insert into doc_templ_params (doc_template_id, param_code, value) values (970199, 'T_KEYS', 'x')",
+                               "insert into ads_action_params (ads_action_id, param_code, value) values (970199, 'T_KEYS', 'x')",
+                               "insert into protocol_params (protocol, param_code, value) values ('~', 'T_KEYS', 'x')",
+                               "insert into tariff_package_classifiers (tariff_package_id, classifier_id) values (970199, 970104)",
+                               "insert into ip_pool_name_classifiers (ip_pool_name_id, classifier_id) values (970199, 970104)",
+                               "insert into payment_plan_classifiers (payment_plan_id, classifier_id) values (970199, 970104)"}) {
         SCOPED_TRACE(Orphan);
         bvxtest::exec(pg.get(), "begin");
         // Refused at once or at the commit, by the key each table has.
@@ -41,4 +53,52 @@ TEST(ParamTableKeys, ValuesGoWithTheirEntityAndOnesOfAMissingEntityAreRefused)
             std::runtime_error);
         bvxtest::exec(pg.get(), "rollback");
     }
+}
+
+// The history key of a row keyed by an id, a date and a date-time: the id and the two in
+// fourteen digits, as the history frame builds the key of the record it shows.
+TEST(HistoryKeys, DateAndDateTimeKeyColumnsAreLoggedAsFourteenDigits)
+{
+    auto pg = bvxtest::connectTestDb();
+    bvxtest::exec(pg.get(), "create table t_lg_dates (id bigint, day date, at timestamp(0), name text, "
+                            "primary key (id, day, at));"
+                            "insert into lg_table_fields (table_name, column_name) values ('T_LG_DATES', 'NAME');"
+                            "create trigger t_lg_dates_lg after insert or update or delete on t_lg_dates "
+                            "for each row execute function bvx_lg_track('id', 'day', 'at')");
+    bvxtest::exec(pg.get(), "insert into t_lg_dates values (7, '2026-03-04', '2026-03-04 05:06:07', 'a')");
+    bvxtest::exec(pg.get(), "update t_lg_dates set name = 'b'");
+    EXPECT_EQ(bvxtest::scalar(pg.get(), "select string_agg(distinct pk_ids, ',') from lg_history "
+                                        "where table_field_name = 'T_LG_DATES.NAME'"),
+              "7|20260304000000|20260304050607");
+}
+
+// The value of an extra list column: the values in force on the work date, in order, joined by
+// ", ", yes/no in words and a password masked; nothing for an entity without a value.
+TEST(ExtraColumnValues, TheKindsFunctionsShowTheValuesInForceAsTheListShowsThem)
+{
+    auto pg = bvxtest::connectTestDb();
+    bvxtest::exec(pg.get(), "insert into parameter_categories (param_category_id, category_type, name) "
+                            "select 970201, min(category_type), 'Колонки' from category_types;"
+                            "insert into parameter_types (param_code, param_category_id, name, value_type, is_not_unique) values "
+                            "('T_XC_C', 970201, 'Текст', 'C', 1), ('T_XC_B', 970201, 'Да/нет', 'B', 0), "
+                            "('T_XC_P', 970201, 'Пароль', '*', 0);"
+                            "insert into clients (client_id, name) values (970202, 'С колонками'), (970203, 'Без значений');"
+                            "insert into client_params (client_id, param_code, value, begin_date, end_date) values "
+                            "(970202, 'T_XC_C', 'бэ', null, null), (970202, 'T_XC_C', 'а', current_date - 5, null), "
+                            "(970202, 'T_XC_C', 'прошлое', null, current_date - 1), (970202, 'T_XC_C', 'будущее', current_date + 1, null), "
+                            "(970202, 'T_XC_B', '1', null, null), (970202, 'T_XC_P', 'тайна', null, null);"
+                            "insert into client_groups (client_group_id, name) values (970204, 'Группа с колонкой');"
+                            "insert into client_group_params (client_group_id, param_code, value) values (970204, 'T_XC_B', '0')");
+    const struct
+    {
+        const char *Call, *Shown;
+    } cases[] = {
+        {"bvx_fmt.client_param(970202, 'T_XC_C')", "а, бэ"},
+        {"bvx_fmt.client_param(970202, 'T_XC_B')", "Да"},
+        {"bvx_fmt.client_param(970202, 'T_XC_P')", "********"},
+        {"bvx_fmt.client_param(970203, 'T_XC_C')", "<null>"},
+        {"bvx_fmt.client_group_param(970204, 'T_XC_B')", "Нет"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(bvxtest::scalar(pg.get(), std::string("select coalesce(") + c.Call + ", '<null>')"), c.Shown) << c.Call;
 }

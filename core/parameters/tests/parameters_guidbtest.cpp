@@ -27,6 +27,7 @@
 #include "test_connection.h"
 #include "testdb.h"
 
+#include <tuple>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -438,6 +439,70 @@ TEST_F(ParamsEditorDb, AddValueClosesTheOpenPeriodAndStartsTheNextOne)
     for (TbuRecord r : *e->EditorRecords())
         left += e->Text(r, "param_code") == QLatin1String("T_NUM") ? 1 : 0;
     EXPECT_EQ(left, 1);
+}
+
+TEST_F(ParamsEditorDb, SaveRefusesMeetingPeriodsOfAOneValueParameterAndChangesNothing)
+{
+    bvxtest::exec(pg.get(), "update client_params set begin_date = date '2026-01-01' where param_code = 'T_NUM'");
+    QWidget host;
+    std::unique_ptr<TEntityParamsEditor> e(TEntityParamsEditor::CreateOnPanel(nullptr, &host, clients, QStringLiteral("client_params")));
+    const auto fields = [&e] {
+        TswContainerBuffer *ed = e->EditorBuffer();
+        return std::tuple{ed->FieldByName(u"v_value"), ed->FieldByName(u"v_begin_dt"), ed->FieldByName(u"v_end_dt")};
+    };
+    const auto at = [](int M, int D) { return QVariant(QDateTime(QDate(2026, M, D), QTime(0, 0))); };
+    const auto none = QVariant();
+    // The stored value begins on 1 January; a second value of T_NUM is added with the given
+    // period after the stored one got the given end.
+    struct Case
+    {
+        const char *What;
+        QVariant FirstEnd, Begin, End;
+        bool Refused;
+    } cases[] = {
+        {"an open first value meets any later one", none, at(3, 1), none, true},
+        {"a first value ending on the day the next begins", at(3, 1), at(3, 1), none, true},
+        {"a later value that begins before the first", at(3, 1), none, at(1, 15), true},
+        {"a period that ends before it begins", at(2, 28), at(4, 1), at(3, 1), true},
+        {"the next value begins the day after the end", at(2, 28), at(3, 1), none, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        bvxtest::exec(pg.get(), "delete from client_params where param_code = 'T_NUM' and value <> '12'");
+        e->Load(record);
+        const auto [value, b, en] = fields();
+        e->SetParamValue(QStringLiteral("T_REQ"), QStringLiteral("есть"));
+        TbuRecord first = Row(e.get(), "T_NUM");
+        en->SetAsVariant(first, c.FirstEnd);
+        TbuRecord added = e->AddRowFor(first);
+        value->SetAsString(added, QStringLiteral("14"));
+        b->SetAsVariant(added, c.Begin);
+        en->SetAsVariant(added, c.End);
+        e->EditorBuffer()->UpdateRecord(added);
+        if (c.Refused) {
+            EXPECT_THROW(e->Check(), EParamPeriodsOverlap) << "the card's check refuses it before anything is written";
+            EXPECT_THROW(e->Save(record, true), EParamPeriodsOverlap);
+            EXPECT_EQ(Stored("T_NUM"), "12");
+            EXPECT_EQ(Stored("T_REQ"), "<none>") << "nothing of the refused save is written";
+        } else {
+            EXPECT_NO_THROW(e->Save(record, true));
+            EXPECT_EQ(Stored("T_NUM"), "12,14");
+        }
+    }
+    // A parameter that may hold several values keeps overlapping ones.
+    bvxtest::exec(pg.get(), "delete from client_params where param_code = 'T_NUM' and value <> '12';"
+                            "update client_params set end_date = null where param_code = 'T_NUM';"
+                            "update parameter_types set is_not_unique = 1 where param_code = 'T_NUM'");
+    dm->Database()->GetContainer(QStringLiteral("parameter_types"))->Invalidate();
+    e.reset(TEntityParamsEditor::CreateOnPanel(nullptr, &host, clients, QStringLiteral("client_params")));
+    e->Load(record);
+    const auto [value, b, en] = fields();
+    TbuRecord added = e->AddRowFor(Row(e.get(), "T_NUM"));
+    value->SetAsString(added, QStringLiteral("14"));
+    b->SetAsVariant(added, at(3, 1));
+    e->EditorBuffer()->UpdateRecord(added);
+    EXPECT_NO_THROW(e->Save(record, true));
+    EXPECT_EQ(Stored("T_NUM"), "12,14");
 }
 
 TEST_F(ParamsEditorDb, FiltersBySelectingFieldOfTheEntity)
@@ -914,6 +979,26 @@ TEST_F(ClassifierLinksDb, ElementEditorSavesTheElementWithItsBindingAndInduction
     }
     EXPECT_EQ(c->UserEditMode(), uemNone);
     EXPECT_EQ(Q(pg.get(), "select count(*) from classifier_induction where classifier_id = " + std::to_string(id)), "2");
+}
+
+TEST_F(ClassifierLinksDb, ABindingEditKeepsTheExclusionsOfKindsNotOfferedHere)
+{
+    TbuDataContainer *c = dm->Database()->GetContainer(QStringLiteral("classifiers"));
+    EnsureLoaded(c);
+    TbuRecord r = c->UserInsert();
+    TbuField *ex = c->FieldByName(u"exclude_entities");
+    ex->SetAsString(r, QStringLiteral("zz"));
+    {
+        TfrmClassifier dlg(nullptr, c);
+        const QStringList all = dlg.SelectedBinding();
+        ASSERT_GE(all.size(), 2);
+        ASSERT_FALSE(all.contains(QStringLiteral("zz")));
+        dlg.SetBinding(all.mid(1));
+        EXPECT_EQ(ex->AsString(dlg.Record()), QStringLiteral("zz,") + all[0]);
+        dlg.SetBinding(all);
+        EXPECT_EQ(ex->AsString(dlg.Record()), QStringLiteral("zz")) << "every offered kind chosen again";
+    }
+    c->UserCancel();
 }
 
 TEST_F(ClassifierLinksDb, ElementEditorSavesNothingWhenAPartFailsAndStaysOpen)

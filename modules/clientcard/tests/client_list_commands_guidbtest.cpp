@@ -7,6 +7,7 @@
 #include "clientcard/client_templates.h"
 #include "clientcard/contact_person.h"
 #include "clientcard/notes_frame.h"
+#include "clientcard/contracts_list_routines.h"
 #include "clientcard/search_entity_editors.h"
 
 #include "client_search_fixture.h"
@@ -289,6 +290,48 @@ TEST_F(ClientListCommands, TheEntitySearchEditsAClientThroughItsCardAsTheDatabas
     EXPECT_FALSE(Card.AllowEdit(romashka));
     for (TSelectClientEntity K : {TSelectClientEntity::sceClients, TSelectClientEntity::sceClientContracts})
         TframeSearchClientEntity::EntityEditor(K) = {};
+}
+
+// Groups, services and resources are edited in cards of other modules: the search offers them once
+// the card is plugged in and hands it the entity's row as the database holds it.
+TEST_F(ClientListCommands, TheEntitySearchEditsGroupsServicesAndResourcesThroughThePluggedInCards)
+{
+    using E = TSelectClientEntity;
+    struct Kind
+    {
+        E Entity;
+        std::function<bool(QWidget *, TbuDataContainer *, TbuRecord)> &Card;
+        const char *Table, *Key;
+    } kinds[] = {
+        {E::sceServiceGroups, TServiceGroupRoutines::CardEditor, "service_groups", "service_group_id"},
+        {E::sceServices, TServiceRoutines::CardEditor, "services", "service_id"},
+        {E::sceClientWires, TClientWireRoutines::CardEditor, "client_wires", "wire_id"},
+    };
+    for (Kind &k : kinds) {
+        SCOPED_TRACE(k.Table);
+        const auto saved = k.Card;
+        k.Card = nullptr;
+        RegisterSearchEntityEditors();
+        TframeSearchClientEntity::TEntityEditor &ed = TframeSearchClientEntity::EntityEditor(k.Entity);
+        const qint64 id = std::stoll(Q(std::string("select max(") + k.Key + ") from " + k.Table));
+        ASSERT_TRUE(ed.AllowEdit && ed.Edit);
+        EXPECT_FALSE(ed.AllowEdit(id)) << "no card, no edit";
+        qint64 shown = 0;
+        k.Card = [&](QWidget *, TbuDataContainer *C, TbuRecord R) {
+            shown = C->FieldByName(QString::fromLatin1(k.Key))->AsInt64(R);
+            return true;
+        };
+        EXPECT_TRUE(ed.AllowEdit(id));
+        EXPECT_TRUE(ed.Edit(nullptr, id));
+        EXPECT_EQ(shown, id) << "the card gets the found entity's row";
+        shown = 0;
+        EXPECT_FALSE(ed.Edit(nullptr, -424242));
+        EXPECT_EQ(shown, 0) << "an entity that is gone opens no card";
+        Deny(k.Table, 'E');
+        EXPECT_FALSE(ed.AllowEdit(id)) << "without the right to edit";
+        k.Card = saved;
+        ed = {};
+    }
 }
 
 TEST_F(ClientListCommands, ClientListCommandsShot)

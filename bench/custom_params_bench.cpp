@@ -1,0 +1,215 @@
+// Custom parameters on a generated database (bvx_params_bench, made from BROVIX_BENCH_DB):
+// - the client list of 100,000 clients with 8 extra parameter columns, each column the
+//   expression the extra-columns chooser builds (the kind's function of the key and a bound
+//   code), against the same list without them (goal 3);
+// - one client's change history among 10,000,000 history rows, as the history frame selects it
+//   (the join with the column view, the client and description functions), against the bare
+//   select of the same rows by the history index (goal 2).
+// Both sides run through the program's connection, read to their last row. Generation runs once
+// with the triggers off; the database is kept for later runs.
+#include <benchmark/benchmark.h>
+
+#include "bench_libpq.h"
+#include "bench_target.h"
+
+#include "base/ora_connection.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+const char *kBenchDb = "bvx_params_bench";
+const qint64 kBase = 950000000;
+const qint64 kHistoryClient = kBase + 54321;
+
+using bvxbench::Exec;
+using bvxbench::PGPtr;
+using bvxbench::Scalar;
+
+bool Prepare(QString &Host)
+{
+    static int state = 0;
+    QString db;
+    if (!bvxbench::Target(Host, db))
+        return false;
+    if (state)
+        return state > 0;
+    state = -1;
+    PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
+    if (Scalar(c.get(), "select count(*) from client_params where client_id > 950000000") != "800000") {
+        std::fprintf(stderr, "custom_params_bench: generating 100,000 clients with 8 parameters each...\n");
+        Exec(c.get(), "begin");
+        Exec(c.get(), "set local session_replication_role = replica");
+        Exec(c.get(), "delete from client_params where client_id > 950000000");
+        Exec(c.get(), "delete from clients where client_id > 950000000");
+        Exec(c.get(), R"(
+insert into category_types (category_type, name) values ('Q', 'Бенч') on conflict do nothing;
+insert into category_type_tables (category_type, table_name) values ('Q', 'client_params') on conflict do nothing;
+insert into parameter_categories (param_category_id, category_type, name, code)
+  values (950000001, 'Q', 'Бенч', 'BENCH') on conflict do nothing;
+insert into parameter_types (param_code, param_category_id, name, value_type, position)
+select 'BP_' || g, 950000001, 'Параметр ' || g, 'C', g from generate_series(1, 8) g on conflict do nothing;
+insert into clients (client_id, code, name)
+select 950000000 + g, 'PRM-' || g, 'Клиент ' || g from generate_series(1, 100000) g;
+insert into client_params (client_id, param_code, value)
+select 950000000 + g, 'BP_' || p, 'Значение ' || g || '/' || p
+  from generate_series(1, 100000) g, generate_series(1, 8) p;
+)");
+        Exec(c.get(), "commit");
+        Exec(c.get(), "vacuum analyze clients");
+        Exec(c.get(), "vacuum analyze client_params");
+    }
+    if (Scalar(c.get(), "select count(*) > 9000000 from lg_history") != "t") {
+        std::fprintf(stderr, "custom_params_bench: generating 10,000,000 history rows...\n");
+        Exec(c.get(), "begin");
+        Exec(c.get(), "set local session_replication_role = replica");
+        Exec(c.get(), "drop index if exists lg_history_key_ix");
+        Exec(c.get(), "drop index if exists lg_history_date_ix");
+        // 1,000,000 keys of clients, their parameters and contracts, ten changes each.
+        Exec(c.get(), R"(
+insert into lg_history (pk_ids, table_field_name, date_change, pre_value, new_value, session_id, personal_id)
+select case g % 3 when 0 then (950000000 + g / 10 % 100000)::text
+                  when 1 then (950000000 + g / 10 % 100000)::text || '|BP_' || (g % 8 + 1)
+                  else (960000000 + g / 10)::text end,
+       case g % 3 when 0 then case when g % 2 = 0 then 'CLIENTS.NAME' else 'CLIENTS.STATE_ID' end
+                  when 1 then 'CLIENT_PARAMS.VALUE'
+                  else 'CLIENT_CONTRACTS.CONTRACT_STATE_ID' end,
+       timestamp '2020-01-01' + (g % 2000000) * interval '1 minute',
+       'было ' || g, 'стало ' || g, g % 5000, null
+  from generate_series(1, 10000000) g;
+)");
+        Exec(c.get(), "create index lg_history_key_ix on lg_history (table_field_name, pk_ids)");
+        Exec(c.get(), "create index lg_history_date_ix on lg_history (date_change)");
+        Exec(c.get(), "commit");
+        Exec(c.get(), "vacuum analyze lg_history");
+    }
+    state = 1;
+    return true;
+}
+
+using Clock = std::chrono::steady_clock;
+
+template <typename F>
+double Seconds(F &&Run)
+{
+    const auto t0 = Clock::now();
+    Run();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+std::unique_ptr<TbvxOraConnection> Ours(const QString &Host)
+{
+    bvxbench::App();
+    auto c = std::make_unique<TbvxOraConnection>();
+    c->SetDatabase(Host + QLatin1Char('/') + QString::fromLatin1(kBenchDb));
+    c->SetLoginPrompt(lmNone);
+    c->SetParamValue(QStringLiteral("fetchrows"), QStringLiteral("1000"));
+    c->Connect();
+    return c;
+}
+
+long ReadAll(TbvxOraConnection *C, const QString &Sql, const QVariantList &Binds)
+{
+    auto r = C->Select(Sql, TbuDBQueryOptions(), Binds);
+    long rows = 0;
+    while (!r->Eof()) {
+        ++rows;
+        r->Next();
+    }
+    return rows;
+}
+
+void Report(benchmark::State &state, const char *What, double Ours, double Ref, long N, long Rows, double Goal)
+{
+    const double ratio = Ref > 0 ? Ours / Ref : 0;
+    state.counters["rows"] = double(Rows);
+    state.counters["ours_ms"] = 1000 * Ours / double(N);
+    state.counters["ref_ms"] = 1000 * Ref / double(N);
+    state.counters["ratio"] = ratio;
+    state.counters["goal"] = Goal;
+    std::fprintf(stderr, "%s: %.2f ms against %.2f ms, ratio %.2f (goal %.1f)%s\n", What, 1000 * Ours / double(N),
+                 1000 * Ref / double(N), ratio, Goal, ratio <= Goal ? "" : " -- over the goal");
+}
+
+void BM_ClientListWithEightParameterColumns(benchmark::State &state)
+{
+    QString host;
+    if (!Prepare(host)) {
+        state.SkipWithError("BROVIX_BENCH_PGHOST is not set: no cluster to measure against");
+        return;
+    }
+    auto c = Ours(host);
+    const QString list = QStringLiteral("select c.client_id, c.code, c.name, c.client_group_id, c.state_id%1\n"
+                                        "  from clients c where c.client_id > 950000000");
+    QString extra;
+    QVariantList binds;
+    for (int i = 1; i <= 8; ++i) {
+        extra += QStringLiteral(",\n       bvx_fmt.client_param(c.client_id, cast(:%1 as varchar)) __cfBENCH%1").arg(i);
+        binds << QStringLiteral("BP_%1").arg(i);
+    }
+    const QString withColumns = list.arg(extra), plain = list.arg(QString());
+    long rows = 0;
+    auto runOurs = [&] { rows = ReadAll(c.get(), withColumns, binds); };
+    auto runPlain = [&] { ReadAll(c.get(), plain, {}); };
+    runOurs();
+    runPlain();
+    double o = 0, p = 0;
+    long n = 0;
+    for (auto _ : state) {
+        o += Seconds(runOurs);
+        p += Seconds(runPlain);
+        ++n;
+    }
+    Report(state, "client list, 100,000 clients with 8 parameter columns", o, p, n, rows, 3.0);
+}
+
+void BM_OneClientsHistoryAmongTenMillionRows(benchmark::State &state)
+{
+    QString host;
+    if (!Prepare(host)) {
+        state.SkipWithError("BROVIX_BENCH_PGHOST is not set: no cluster to measure against");
+        return;
+    }
+    auto c = Ours(host);
+    // The history frame's record-mode select for the client's key.
+    const QString frame = QStringLiteral(
+        "SELECT\n"
+        "       h.pk_ids, h.table_field_name, h.date_change, h.pre_value, h.new_value, h.session_id, h.personal_id,\n"
+        "       get_client_by_table(h.pk_ids, c.table_name) client,\n"
+        "       c.table_name,\n"
+        "       c.column_name field_name,\n"
+        "       c.data_type,\n"
+        "       get_lg_info(h.pk_ids, h.table_field_name) remark\n"
+        "  FROM all_tab_columns c, lg_history h\n"
+        " WHERE c.owner = :1\n"
+        "   and c.table_name in (:2, :3)\n"
+        "   and h.table_field_name = c.table_name||'.'||c.column_name\n"
+        "   and h.pk_ids = :4\n");
+    const QVariantList binds{QStringLiteral("BROVIX"), QStringLiteral("CLIENTS"), QStringLiteral("CLIENTS_TBL"),
+                             QString::number(kHistoryClient)};
+    const QString bare = QStringLiteral("select h.pk_ids, h.table_field_name, h.date_change, h.pre_value, h.new_value, "
+                                        "h.session_id, h.personal_id from lg_history h "
+                                        "where h.table_field_name in ('CLIENTS.NAME', 'CLIENTS.STATE_ID') and h.pk_ids = :1");
+    long rows = 0, bareRows = 0;
+    auto runOurs = [&] { rows = ReadAll(c.get(), frame, binds); };
+    auto runBare = [&] { bareRows = ReadAll(c.get(), bare, {QString::number(kHistoryClient)}); };
+    runOurs();
+    runBare();
+    double o = 0, b = 0;
+    long n = 0;
+    for (auto _ : state) {
+        o += Seconds(runOurs);
+        b += Seconds(runBare);
+        ++n;
+    }
+    state.counters["bare_rows"] = double(bareRows);
+    Report(state, "one client's history among 10,000,000 rows", o, b, n, rows, 2.0);
+}
+
+} // namespace
+
+BENCHMARK(BM_ClientListWithEightParameterColumns)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OneClientsHistoryAmongTenMillionRows)->Unit(benchmark::kMillisecond)->Iterations(20);
