@@ -1954,8 +1954,7 @@ void TframeOpJopMan::Refresh()
     // The filters take effect here, at the refresh; a failing fill keeps the rows shown.
     QList<TJournalAllClients::TRow> rows;
     if (!Guarded(this, [&] {
-            TJournalAllClients::FillAccounts(FDB, Filter());
-            rows = TJournalAllClients::Rows(FDB, QDateTime(edFrom->date(), QTime(0, 0)), QDateTime(edTo->date().addDays(1), QTime(0, 0)));
+            rows = TJournalAllClients::Rows(FDB, Filter(), QDateTime(edFrom->date(), QTime(0, 0)), QDateTime(edTo->date().addDays(1), QTime(0, 0)));
         })) {
         R::EndRead(FDB);
         return;
