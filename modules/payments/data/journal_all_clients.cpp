@@ -55,8 +55,33 @@ QVariant TextOrNull(const QString &S)
 QList<TJournalAllClients::TRow> TJournalAllClients::Rows(TbuDBConnection *ADB, const TFilter &F, const QDateTime &AFrom,
                                                          const QDateTime &ATo)
 {
-    const auto dt = [](const QDateTime &D) { return D.isValid() ? QVariant(D) : QVariant(QMetaType(QMetaType::QDateTime)); };
     // The routine runs its query whole (in parallel where the server can), not behind a cursor.
+    // The read has a transaction of its own, ended once every row is in: a read that began its
+    // own would end after the first batch and have the server copy the rest aside for holding.
+    const bool own = !ADB->InTransaction() && !ADB->InWriteTransaction();
+    if (own)
+        ADB->Execute(QStringLiteral("set local cursor_tuple_fraction = 1"), QVariantList{}, TbuDBQueryOptions());
+    try {
+        QList<TRow> out = ReadRows(ADB, F, AFrom, ATo);
+        if (own)
+            ADB->Rollback();
+        return out;
+    } catch (...) {
+        if (own) {
+            try {
+                ADB->Rollback();
+            } catch (...) {
+                // The read's own error is the one to see.
+            }
+        }
+        throw;
+    }
+}
+
+QList<TJournalAllClients::TRow> TJournalAllClients::ReadRows(TbuDBConnection *ADB, const TFilter &F, const QDateTime &AFrom,
+                                                             const QDateTime &ATo)
+{
+    const auto dt = [](const QDateTime &D) { return D.isValid() ? QVariant(D) : QVariant(QMetaType(QMetaType::QDateTime)); };
     auto rows = ADB->Select(QStringLiteral("select * from bvx_debtors.journal_rows(cast(:1 as timestamp), cast(:2 as timestamp),"
                                            " cast(:3 as varchar), cast(:4 as bigint), cast(:5 as varchar), cast(:6 as bigint))"),
                             TbuDBQueryOptions{},

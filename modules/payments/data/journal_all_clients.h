@@ -33,6 +33,10 @@ public:
     // The operations of the filter's accounts within [AFrom, ATo) (invalid: open), by date.
     static QList<TRow> Rows(TbuDBConnection *ADB, const TFilter &AFilter, const QDateTime &AFrom, const QDateTime &ATo);
 
+private:
+    static QList<TRow> ReadRows(TbuDBConnection *ADB, const TFilter &AFilter, const QDateTime &AFrom, const QDateTime &ATo);
+
+public:
     // Choices of the filters: id/code and name.
     static QList<QPair<qint64, QString>> ClientGroups(TbuDBConnection *ADB);
     static QList<QPair<QString, QString>> AccountCats(TbuDBConnection *ADB);
