@@ -2037,6 +2037,13 @@ QAction *AddJournalAction(QMenu *AMenu, QWidget *AMainWindow)
     QAction *journal = AMenu->addAction(QStringLiteral("Журнал балансовых счетов..."));
     journal->setObjectName(QStringLiteral("acJoper"));
     QObject::connect(journal, &QAction::triggered, AMainWindow, [AMainWindow] {
+        // One journal window: an open one comes forward as it stands.
+        if (auto *open = AMainWindow->findChild<TframeOpJopMan *>(QString(), Qt::FindDirectChildrenOnly)) {
+            open->showNormal();
+            open->raise();
+            open->activateWindow();
+            return;
+        }
         auto *f = new TframeOpJopMan;
         ShowAppWindow(AMainWindow, f);
         f->Refresh();

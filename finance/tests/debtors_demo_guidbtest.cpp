@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -699,6 +700,13 @@ TEST_F(PosDebtors, TheJournalRestoresItsClientGroupButNotCategoryOrType)
     TframeOpJopMan again;
     EXPECT_EQ(again.cmbClientGroup->currentIndex(), 1);
     EXPECT_EQ(again.cmbAccountCat->currentIndex(), 0);
+    // The menu opens one journal window; asked again, it brings that one forward.
+    QWidget main;
+    QMenu menu;
+    QAction *open = AddJournalAction(&menu, &main);
+    open->trigger();
+    open->trigger();
+    EXPECT_EQ(main.findChildren<TframeOpJopMan *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
 }
 
 TEST_F(PosDebtors, DebtorScreensShot)
