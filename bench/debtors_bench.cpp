@@ -1,9 +1,9 @@
 // Debtors and the journal of all clients. A 100,000-line debtor file imported through the
 // routines (file and lines in one piece of work, the same file again replacing its lines),
 // against COPY of the same lines into the lines table; the goal is 3x. And the journal of all
-// clients for a month over 500,000 accounts (the accounts of the filter into params_tmp, then the
-// month's operations against it, read into rows), against one hand-written join of the same
-// rows; the goal is 1.5x.
+// clients for a month over 500,000 accounts (the month's operations of the filter's accounts read
+// by the journal's routine into rows), against one hand-written join of the same rows; the goal
+// is 1.5x.
 // The rows live in a database of their own (bvx_debtors_bench, made from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
@@ -180,8 +180,7 @@ void BM_JournalAllClients_MonthOf500kAccounts(benchmark::State &State)
     const qsizetype expected = std::stoll(Value(Connect(host, kBenchDb).get(), kMonthCount));
     const QDateTime from(QDate(2026, 11, 1), QTime(0, 0)), to(QDate(2026, 12, 1), QTime(0, 0));
     for (auto _ : State) {
-        TJournalAllClients::FillAccounts(db.get(), {});
-        const auto rows = TJournalAllClients::Rows(db.get(), from, to);
+        const auto rows = TJournalAllClients::Rows(db.get(), {}, from, to);
         db->Rollback();
         if (rows.size() != expected)
             State.SkipWithError(("rows: " + std::to_string(rows.size())).c_str());

@@ -647,28 +647,6 @@ begin
 end
 $$;
 
--- The accounts of the journal of all clients: visible categories, by category, type (a_type_mode
--- 0 any, 1 none set, 2 a_type) and client group, into the session's params_tmp.
-create or replace procedure bvx_debtors.fill_journal_accounts(a_account_cat varchar, a_type_mode bigint,
-                                                              a_account_type varchar, a_client_group_id bigint)
-language plpgsql
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-begin
-  delete from params_tmp;
-  insert into params_tmp (id, code)
-  select a.account_id, '1'
-    from accounts a
-    join account_cats ac on ac.account_cat = a.account_cat
-   where ac.is_hidden = 0
-     and (a_account_cat is null or a.account_cat = a_account_cat)
-     and (coalesce(a_type_mode, 0) = 0 or (a_type_mode = 1 and a.account_type is null)
-          or (a_type_mode = 2 and a.account_type = a_account_type))
-     and (a_client_group_id is null or is_client_in_group(a.client_id, a_client_group_id) = 1);
-  analyze params_tmp;
-end
-$$;
-
 grant execute on all functions in schema bvx_debtors to brovix_staff;
 grant execute on all procedures in schema bvx_debtors to brovix_staff;
 grant execute on all procedures in schema bvx_imp to brovix_staff;

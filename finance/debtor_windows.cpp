@@ -1954,8 +1954,7 @@ void TframeOpJopMan::Refresh()
     // The filters take effect here, at the refresh; a failing fill keeps the rows shown.
     QList<TJournalAllClients::TRow> rows;
     if (!Guarded(this, [&] {
-            TJournalAllClients::FillAccounts(FDB, Filter());
-            rows = TJournalAllClients::Rows(FDB, QDateTime(edFrom->date(), QTime(0, 0)), QDateTime(edTo->date().addDays(1), QTime(0, 0)));
+            rows = TJournalAllClients::Rows(FDB, Filter(), QDateTime(edFrom->date(), QTime(0, 0)), QDateTime(edTo->date().addDays(1), QTime(0, 0)));
         })) {
         R::EndRead(FDB);
         return;
@@ -2038,6 +2037,13 @@ QAction *AddJournalAction(QMenu *AMenu, QWidget *AMainWindow)
     QAction *journal = AMenu->addAction(QStringLiteral("Журнал балансовых счетов..."));
     journal->setObjectName(QStringLiteral("acJoper"));
     QObject::connect(journal, &QAction::triggered, AMainWindow, [AMainWindow] {
+        // One journal window: an open one comes forward as it stands.
+        if (auto *open = AMainWindow->findChild<TframeOpJopMan *>(QString(), Qt::FindDirectChildrenOnly)) {
+            open->showNormal();
+            open->raise();
+            open->activateWindow();
+            return;
+        }
         auto *f = new TframeOpJopMan;
         ShowAppWindow(AMainWindow, f);
         f->Refresh();

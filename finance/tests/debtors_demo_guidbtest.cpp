@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -620,6 +621,50 @@ TEST_F(PosDebtors, AsADialogTheListKeepsItsChangesInOneTransactionUntilOkOrApply
     EXPECT_FALSE(TDebtorRoutines::TransactionHeld(CurrentDBConnection()));
 }
 
+TEST_F(PosDebtors, TheOpenDialogHoldsATransactionOnlyWhileItHasChangesToConfirm)
+{
+    exec(c.get(), "update jt_client_debts_options set calc_debt_mode = 0, calc_debt_options = 1");
+    TbuDBConnection *db = CurrentDBConnection();
+    const std::string pid = std::to_string(db->Select(QStringLiteral("select pg_backend_pid()"), QVariantList{}).toLongLong());
+    // What the server sees of the program's session once the event loop is idle.
+    const auto state = [&] {
+        QCoreApplication::processEvents();
+        return scalar(c.get(), "select state from pg_stat_activity where pid = " + pid);
+    };
+    const auto checked = [&] { return scalar(c.get(), "select coalesce(sum(checked), 0) from jt_client_debts"); };
+    TframeJTClientDebts list;
+    list.SetDialog();
+    list.edFrom->setDate(QDate(2026, 11, 1));
+    list.edTo->setDate(QDate(2026, 11, 30));
+    list.Recreate();
+    list.Apply();
+    ASSERT_GT(list.grid->rowCount(), 0);
+    // Reading the list, its history and refreshing it leave nothing open on the server.
+    list.Refresh();
+    list.grid->selectRow(0);
+    list.Refresh();
+    EXPECT_EQ(state(), "idle");
+    EXPECT_FALSE(db->InTransaction());
+    // A change waits for OK in the session's transaction, and so do the reads after it.
+    list.grid->selectAll();
+    list.SetChecked(true);
+    list.Refresh();
+    EXPECT_EQ(state(), "idle in transaction");
+    EXPECT_EQ(checked(), "0");
+    list.Apply();
+    EXPECT_EQ(state(), "idle");
+    const std::string applied = checked();
+    EXPECT_NE(applied, "0");
+    // Closing the window ends the dialog's transaction with its changes.
+    list.grid->selectAll();
+    list.SetChecked(false);
+    EXPECT_EQ(state(), "idle in transaction");
+    list.close();
+    EXPECT_EQ(state(), "idle");
+    EXPECT_EQ(checked(), applied);
+    EXPECT_FALSE(TDebtorRoutines::TransactionHeld(db));
+}
+
 TEST_F(PosDebtors, ResettingTheDebtNeedsTheDeleteRightWhenARecalculationDeletesOldRows)
 {
     exec(c.get(), "update jt_client_debts_options set calc_debt_options = 5");
@@ -655,6 +700,13 @@ TEST_F(PosDebtors, TheJournalRestoresItsClientGroupButNotCategoryOrType)
     TframeOpJopMan again;
     EXPECT_EQ(again.cmbClientGroup->currentIndex(), 1);
     EXPECT_EQ(again.cmbAccountCat->currentIndex(), 0);
+    // The menu opens one journal window; asked again, it brings that one forward.
+    QWidget main;
+    QMenu menu;
+    QAction *open = AddJournalAction(&menu, &main);
+    open->trigger();
+    open->trigger();
+    EXPECT_EQ(main.findChildren<TframeOpJopMan *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
 }
 
 TEST_F(PosDebtors, DebtorScreensShot)

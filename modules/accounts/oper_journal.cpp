@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QHash>
 #include <QMap>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -424,52 +425,87 @@ QString TframeOperJournal::OperationalTotalsText() const
     TbuDataContainer *c = Container();
     if (!c || c->Records()->Count() == 0)
         return htInfo ? htInfo->text() : QString();
-    // Per service class and currency, each kind of operation in code order: count and exact sum.
+    // Per service class and currency, each kind of operation in code order: the count, the four
+    // volumes, the number of usage records and the sum, all exact.
     struct TCell
     {
         QString Name;
-        qint64 Sum = 0;
-        int Count = 0;
+        qint64 Count = 0;
+        qint64 Sums[6] = {0, 0, 0, 0, 0, 0}; // value, rounded, payable, limit, records, amount
+        void Add(const TCell &O)
+        {
+            Count += O.Count;
+            for (int i = 0; i < 6; ++i)
+                Sums[i] += O.Sums[i];
+        }
     };
-    using TKey = QPair<QString, QString>; // class name, currency
+    using TKey = QPair<QString, QString>; // class code, currency
     QMap<TKey, QMap<QString, TCell>> groups;
-    TbuField *cls = c->FieldByName(u"$service_class"_qs), *clsCode = c->FieldByName(u"service_class"_qs),
-             *cur = c->FieldByName(u"currency"_qs), *code = c->FieldByName(u"oper_type"_qs),
-             *name = c->FieldByName(u"$oper_type"_qs), *sum = c->FieldByName(u"qty_sum"_qs);
+    QHash<QString, QString> classNames, units;
+    const auto field = [c](const char *AName) { return c->FieldByName(QString::fromLatin1(AName)); };
+    TbuField *cls = field("$service_class"), *clsCode = field("service_class"), *cur = field("currency"),
+             *code = field("oper_type"), *name = field("$oper_type"), *unit = field("value_type_name");
+    TbuField *sums[6] = {field("value_sum"), field("tvalue_sum"), field("p_tvalue_sum"), field("vtv_sum"), field("cnt_sum"), field("qty_sum")};
+    const auto exact = [](TbuField *F, const TbuRecord &R) {
+        return F && !F->IsNull(R) ? Raw(F->AsString(R).remove(u',').remove(u' ').remove(QChar(0x00A0))) : 0;
+    };
     for (int i = 0; i < c->Records()->Count(); ++i) {
         TbuRecord r = c->Records()->At(i);
-        QString className = cls->AsString(r);
-        if (className.isEmpty())
-            className = clsCode->AsString(r);
-        TCell &cell = groups[{className, cur->AsString(r)}][code->AsString(r)];
+        const QString classCode = clsCode->AsString(r);
+        if (!classNames.contains(classCode)) {
+            const QString n = cls->AsString(r);
+            classNames.insert(classCode, n.isEmpty() ? classCode : n);
+            units.insert(classCode, n.isEmpty() || !unit ? QString() : unit->AsString(r));
+        }
+        TCell &cell = groups[{classCode, cur->AsString(r)}][code->AsString(r)];
         if (cell.Count == 0)
             cell.Name = name->AsString(r).isEmpty() ? code->AsString(r) : name->AsString(r);
-        cell.Sum += Raw(sum->AsString(r).remove(u',').remove(u' ').remove(QChar(0x00A0)));
         ++cell.Count;
+        for (int k = 0; k < 6; ++k)
+            cell.Sums[k] += exact(sums[k], r);
     }
+    // Thousand groups; whole numbers, or two decimals rounded half away from zero.
+    const auto grouped = [](qint64 AWhole) {
+        QString w = QString::number(AWhole < 0 ? -AWhole : AWhole);
+        for (int i = w.size() - 3; i > 0; i -= 3)
+            w.insert(i, QChar(0x00A0));
+        return AWhole < 0 ? u'-' + w : w;
+    };
+    const auto two = [&grouped](qint64 ARaw) {
+        const qint64 a = ARaw < 0 ? -ARaw : ARaw, cents = (a + 50) / 100;
+        const QString t = grouped(cents / 100) + u'.' + QString::number(cents % 100).rightJustified(2, u'0');
+        return ARaw < 0 && cents != 0 ? u'-' + t : t;
+    };
+    const auto whole = [&grouped](qint64 ARaw) { return grouped((ARaw < 0 ? ARaw - 5000 : ARaw + 5000) / 10000); };
+    const auto row = [&](const QString &ALabel, const TCell &ACell, const QString &ACurrency, const QString &AColor, const QString &AWidth) {
+        QString h = u"<tr><td>%1</td><td>[%2]</td>"_qs.arg(ALabel, grouped(ACell.Count));
+        for (int k = 0; k < 4; ++k)
+            h += u"<td align=right%1><font color=%2><b>%3</b></font></td>"_qs.arg(AWidth, AColor, two(ACell.Sums[k]));
+        return h + u"<td align=right%1><font color=%2><b>%3</b></font></td><td align=right%1><font color=%2><b>%4</b></font> %5</td></tr>"_qs
+                       .arg(AWidth, AColor, whole(ACell.Sums[4]), two(ACell.Sums[5]), ACurrency);
+    };
+    const QStringList captions{u"Объём"_qs, u"Округл. объём"_qs, u"Оплачиваемый объём"_qs, u"Лимит"_qs, u"Кол-во операций"_qs, u"Сумма"_qs};
     QString html = u"<html><body><table border=0 cellpadding=1>"_qs;
     QString lastClass;
     bool first = true;
     for (auto g = groups.cbegin(); g != groups.cend(); ++g) {
         const QString currency = g.key().second.toHtmlEscaped();
-        if (first || g.key().first != lastClass)
-            html += u"<tr><td bgcolor=#dddddd colspan=2><b>%1</b></td><td bgcolor=gray><font color=white>%2</font></td></tr>"_qs
-                        .arg(g.key().first.toHtmlEscaped(), u"Сумма"_qs);
+        if (first || g.key().first != lastClass) {
+            const QString u = units.value(g.key().first);
+            html += u"<tr><td bgcolor=#dddddd colspan=2><b>%1</b>%2</td>"_qs.arg(classNames.value(g.key().first).toHtmlEscaped(),
+                                                                               u.isEmpty() ? QString() : u", "_qs + u.toHtmlEscaped());
+            for (const QString &cap : captions)
+                html += u"<td bgcolor=gray><font color=white>%1</font></td>"_qs.arg(cap);
+            html += u"</tr>"_qs;
+        }
         first = false;
         lastClass = g.key().first;
-        qint64 total = 0;
-        int count = 0;
+        TCell total;
         for (auto t = g.value().cbegin(); t != g.value().cend(); ++t) {
-            html += u"<tr><td><b>%1</b></td><td>[%2]</td><td align=right><font color=navy><b>%3</b></font> %4</td></tr>"_qs
-                        .arg(t->Name.toHtmlEscaped())
-                        .arg(t->Count)
-                        .arg(Text(t->Sum), currency);
-            total += t->Sum;
-            count += t->Count;
+            html += row(u"<b>%1</b>"_qs.arg(t->Name.toHtmlEscaped()), *t, currency, u"navy"_qs, QString());
+            total.Add(*t);
         }
-        html += u"<tr><td><font color=blue><b>Итого</b></font></td><td>[%1]</td><td align=right width=100><font color=blue><b>%2</b></font> %3</td></tr>"_qs
-                    .arg(count)
-                    .arg(Text(total), currency);
+        html += row(u"<font color=blue><b>Итого</b></font>"_qs, total, currency, u"blue"_qs, u" width=100"_qs);
     }
     return html + u"</table></body></html>"_qs;
 }

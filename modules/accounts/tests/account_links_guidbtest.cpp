@@ -312,12 +312,15 @@ TEST_F(AccountLinks, TheServiceAndCombinedJournalsOfAnAccount)
     ASSERT_GE(all.size(), 3);
     TAccountLedger::LinkServices(CurrentDBConnection(), service, {all[0], all[1]});
     const auto charge = [](qint64 srv, const char *day, const char *sum) {
-        Q("insert into soper (service_id, oper_dt, oper_kind, date_from, date_to, amount) values (" + S(srv) + ", timestamp '"
+        return Q("insert into soper (service_id, oper_dt, oper_kind, date_from, date_to, amount) values (" + S(srv) + ", timestamp '"
           + day + "', 'P', timestamp '" + day + "', timestamp '" + day + "' + interval '1 month' - interval '1 second', " + sum
           + ") returning soper_id");
     };
     charge(all[0], "2030-03-01 00:00:00", "-300.00");
-    charge(all[1], "2030-03-01 00:00:00", "-450.50");
+    const std::string metered = charge(all[1], "2030-03-01 00:00:00", "-450.50");
+    // What it was charged for: 2048.5 measured, 1536.25 after rounding, 1024 of it payable, in 3 records.
+    Q("update soper set value_sum = 2048.5, tvalue_sum = 1536.25, p_tvalue_sum = 1024, cnt_sum = 3, bill_id = "
+      "(select min(bill_id) from bills) where soper_id = " + metered + " returning soper_id");
     charge(all[1], "2030-04-01 00:00:00", "-450.50"); // next month
     charge(all[2], "2030-03-01 00:00:00", "-99.00");  // a service the account does not pay for
     Q("insert into joper (account_id, oper_type, oper_dt, qty_sum, remark) values (" + S(service)
@@ -343,9 +346,28 @@ TEST_F(AccountLinks, TheServiceAndCombinedJournalsOfAnAccount)
     EXPECT_FALSE(j->acMoveOnOtherAccount->isVisible()) << "moving belongs to the balance journal";
     const QString totals = j->OperationalTotalsText();
     EXPECT_TRUE(totals.contains(u"Абонентская плата"_qs)) << totals.toStdString();
-    // One group per service class, each with its own total.
-    EXPECT_TRUE(totals.contains(u"<b>-450.5000</b>"_qs) && totals.contains(u"<b>-300.0000</b>"_qs)) << totals.toStdString();
+    // One group per service class, each with its own total: count, the volumes, the records, the sum.
+    EXPECT_TRUE(totals.contains(u"<b>-450.50</b>"_qs) && totals.contains(u"<b>-300.00</b>"_qs)) << totals.toStdString();
     EXPECT_EQ(totals.count(u"Итого"_qs), 2) << totals.toStdString();
+    for (const QString &cap : {u"Объём"_qs, u"Округл. объём"_qs, u"Оплачиваемый объём"_qs, u"Лимит"_qs, u"Кол-во операций"_qs})
+        EXPECT_TRUE(totals.contains(u"<font color=white>"_qs + cap + u"</font>"_qs)) << cap.toStdString();
+    EXPECT_TRUE(totals.contains(u"<b>2\u00a0048.50</b>"_qs) && totals.contains(u"<b>1\u00a0536.25</b>"_qs)
+                && totals.contains(u"<b>1\u00a0024.00</b>"_qs) && totals.contains(u"<b>3</b>"_qs))
+        << totals.toStdString();
+    // An Internet service's limit is what was measured beyond the rounded volume.
+    EXPECT_TRUE(totals.contains(u"<b>512.25</b>"_qs))
+        << totals.toStdString();
+    // The row shows its volumes and the bill it went into; a charge without them leaves them empty.
+    for (int i = 0; i < c->Records()->Count(); ++i) {
+        TbuRecord r = c->Records()->At(i);
+        const bool isMetered = c->FieldByName(u"service_id"_qs)->AsInt64(r) == all[1];
+        EXPECT_EQ(c->FieldByName(u"cnt_sum"_qs)->AsString(r), isMetered ? u"3"_qs : QString());
+        EXPECT_EQ(c->FieldByName(u"bill_name"_qs)->AsString(r).isEmpty(), !isMetered);
+        EXPECT_EQ(c->FieldByName(u"value_sum"_qs)->IsNull(r), !isMetered);
+        if (isMetered) {
+            EXPECT_EQ(c->FieldByName(u"service_class"_qs)->AsString(r), u"I"_qs);
+        }
+    }
     h.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&h, QStringLiteral("oper_journal_services"));
@@ -377,6 +399,18 @@ TEST_F(AccountLinks, TheServiceAndCombinedJournalsOfAnAccount)
     h2.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&h2, QStringLiteral("oper_journal_combined"));
+
+    // An agency fee carries the number and the rated volume of the fee records it was charged on,
+    // its period's last day included; the payable part is that of records that cost something.
+    const std::string sg = Q("select service_group_id from services where service_id = " + S(all[0]));
+    Q("insert into agency_fees (call_dt, service_id, sg_id, tr_sg_id, cost, tvalue) values ('2031-03-02 10:00', " + S(all[0]) + ", "
+      + sg + ", " + sg + ", 1.5, 60), ('2031-03-31 23:00', " + S(all[0]) + ", " + sg + ", " + sg + ", 0, 30), ('2031-04-01 00:00', "
+      + S(all[0]) + ", " + sg + ", " + sg + ", 2, 99) returning 1");
+    const std::string fee = Q("insert into soper (service_id, oper_dt, oper_kind, date_from, date_to, amount) values (" + S(all[0])
+                              + ", '2031-03-31', 'T', '2031-03-01', '2031-03-31', -1.50) returning soper_id");
+    Q("insert into agency_fees_opers (soper_id, sg_id, tr_sg_id, date_from, date_to) values (" + fee + ", " + sg + ", " + sg
+      + ", '2031-03-01', '2031-03-31') returning 1");
+    EXPECT_EQ(Q("select cnt_sum || ' ' || tvalue_sum || ' ' || p_tvalue_sum || ' ' || is_auto from soper where soper_id = " + fee), "2 90 60 1");
 
     // The tab offers the service journal for service accounts only, with the selected ids.
     Open();

@@ -52,39 +52,42 @@ QVariant TextOrNull(const QString &S)
 
 } // namespace
 
-void TJournalAllClients::FillAccounts(TbuDBConnection *ADB, const TFilter &F)
+QList<TJournalAllClients::TRow> TJournalAllClients::Rows(TbuDBConnection *ADB, const TFilter &F, const QDateTime &AFrom,
+                                                         const QDateTime &ATo)
 {
-    // The list lives in the session's temporary table: nothing here commits other work.
-    ADB->Execute(QStringLiteral("call bvx_debtors.fill_journal_accounts(:1, :2, :3, :4)"),
-                 QVariantList{TextOrNull(F.AccountCat), qint64(F.TypeMode),
-                              F.TypeMode == tmType ? TextOrNull(F.AccountType) : TextOrNull(QString()),
-                              F.ClientGroupId > 0 ? QVariant(F.ClientGroupId) : QVariant(QMetaType(QMetaType::LongLong))},
-                 TbuDBQueryOptions());
+    // The routine runs its query whole (in parallel where the server can), not behind a cursor.
+    // The read has a transaction of its own, ended once every row is in: a read that began its
+    // own would end after the first batch and have the server copy the rest aside for holding.
+    const bool own = !ADB->InTransaction() && !ADB->InWriteTransaction();
+    if (own)
+        ADB->Execute(QStringLiteral("set local cursor_tuple_fraction = 1"), QVariantList{}, TbuDBQueryOptions());
+    try {
+        QList<TRow> out = ReadRows(ADB, F, AFrom, ATo);
+        if (own)
+            ADB->Rollback();
+        return out;
+    } catch (...) {
+        if (own) {
+            try {
+                ADB->Rollback();
+            } catch (...) {
+                // The read's own error is the one to see.
+            }
+        }
+        throw;
+    }
 }
 
-QString TJournalAllClients::RowsSelect()
-{
-    return QStringLiteral("select j.joper_id, j.account_id, a.client_id, to_char(j.oper_dt, 'YYYYMMDDHH24MISS') oper_dt, c.code,"
-                          "       a.name account_name, j.oper_type,"
-                          "       coalesce(ot.name, case when j.bill_id is not null then 'Начисление' when j.payment_doc_id is not null then 'Платёж' end)"
-                          "       oper_type_name, j.amount::text sum, a.currency, j.remark"
-                          "  from joper j"
-                          "  join accounts a on a.account_id = j.account_id"
-                          "  join clients c on c.client_id = a.client_id"
-                          "  left join oper_types ot on ot.oper_type = j.oper_type"
-                          " where j.account_id in (select id from params_tmp)"
-                          "   and (cast(:1 as timestamp) is null or j.oper_dt >= cast(:1 as timestamp))"
-                          "   and (cast(:2 as timestamp) is null or j.oper_dt < cast(:2 as timestamp))"
-                          " order by j.oper_dt, j.joper_id");
-}
-
-QList<TJournalAllClients::TRow> TJournalAllClients::Rows(TbuDBConnection *ADB, const QDateTime &AFrom, const QDateTime &ATo)
+QList<TJournalAllClients::TRow> TJournalAllClients::ReadRows(TbuDBConnection *ADB, const TFilter &F, const QDateTime &AFrom,
+                                                             const QDateTime &ATo)
 {
     const auto dt = [](const QDateTime &D) { return D.isValid() ? QVariant(D) : QVariant(QMetaType(QMetaType::QDateTime)); };
-    // Rows straight from the cursor: a month of all clients is hundreds of thousands of them, all
-    // of which are read, so the plan is chosen for the whole result, not for its first rows.
-    ADB->Execute(QStringLiteral("set local cursor_tuple_fraction = 1"), QVariantList{}, TbuDBQueryOptions());
-    auto rows = ADB->Select(RowsSelect(), TbuDBQueryOptions{}, QVariantList{dt(AFrom), dt(ATo)});
+    auto rows = ADB->Select(QStringLiteral("select * from bvx_debtors.journal_rows(cast(:1 as timestamp), cast(:2 as timestamp),"
+                                           " cast(:3 as varchar), cast(:4 as bigint), cast(:5 as varchar), cast(:6 as bigint))"),
+                            TbuDBQueryOptions{},
+                            QVariantList{dt(AFrom), dt(ATo), TextOrNull(F.AccountCat), qint64(F.TypeMode),
+                                         F.TypeMode == tmType ? TextOrNull(F.AccountType) : TextOrNull(QString()),
+                                         F.ClientGroupId > 0 ? QVariant(F.ClientGroupId) : QVariant(QMetaType(QMetaType::LongLong))});
     QList<TRow> out;
     out.reserve(rows->RowCount());
     TLocalDays days;

@@ -1,7 +1,7 @@
 #pragma once
-// The journal of balance-account operations of all clients: the accounts chosen by client
-// group, account category and account type (visible categories only) go into the session's
-// params_tmp, and the operations of those accounts within a period are read against it.
+// The journal of balance-account operations of all clients: the operations within a period of
+// the accounts chosen by client group, account category and account type (visible categories
+// only), read by bvx_debtors.journal_rows in one query that applies the filter itself.
 
 #include <QDateTime>
 #include <QList>
@@ -24,20 +24,19 @@ public:
         TTypeMode TypeMode = tmAny;
         QString AccountType;
     };
-    // Puts the accounts of the filter into params_tmp (the list of the last filter only).
-    static void FillAccounts(TbuDBConnection *ADB, const TFilter &AFilter);
-
     struct TRow
     {
         qint64 JoperId = 0, AccountId = 0, ClientId = 0;
         QDateTime OperDt;
         QString ClientCode, AccountName, OperType, OperTypeName, Sum, Currency, Remark;
     };
-    // The operations of the accounts in params_tmp within [AFrom, ATo) (invalid: open).
-    static QList<TRow> Rows(TbuDBConnection *ADB, const QDateTime &AFrom, const QDateTime &ATo);
-    // The select behind Rows, for the benchmark (binds :1, :2 as in Rows).
-    static QString RowsSelect();
+    // The operations of the filter's accounts within [AFrom, ATo) (invalid: open), by date.
+    static QList<TRow> Rows(TbuDBConnection *ADB, const TFilter &AFilter, const QDateTime &AFrom, const QDateTime &ATo);
 
+private:
+    static QList<TRow> ReadRows(TbuDBConnection *ADB, const TFilter &AFilter, const QDateTime &AFrom, const QDateTime &ATo);
+
+public:
     // Choices of the filters: id/code and name.
     static QList<QPair<qint64, QString>> ClientGroups(TbuDBConnection *ADB);
     static QList<QPair<QString, QString>> AccountCats(TbuDBConnection *ADB);

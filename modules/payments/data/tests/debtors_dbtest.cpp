@@ -725,33 +725,67 @@ TEST_F(Debtors, OutsideTheCallHoursNothingIsSpooled)
 TEST_F(Debtors, TheJournalOfAllClientsListsTheAccountsOfItsFilters)
 {
     using J = TJournalAllClients;
-    const auto count = [&] {
-        return db->Select(QStringLiteral("select count(*) from params_tmp"), QVariantList{}).toLongLong();
+    // The accounts the journal lists over the whole journal, against those the filter names by hand.
+    const auto listed = [&](const J::TFilter &F) {
+        QStringList ids;
+        for (const auto &r : J::Rows(db.get(), F, {}, {}))
+            if (!ids.contains(QString::number(r.AccountId)))
+                ids << QString::number(r.AccountId);
+        ids.sort();
+        return ids.join(u',').toStdString();
     };
-    J::FillAccounts(db.get(), {});
-    EXPECT_EQ(count(), std::stoll(Q("select count(*) from accounts a join account_cats ac using (account_cat) where ac.is_hidden = 0")));
-    J::TFilter f;
-    f.AccountCat = QStringLiteral("D");
-    J::FillAccounts(db.get(), f);
-    EXPECT_EQ(count(), std::stoll(Q("select count(*) from accounts where account_cat = 'D'")));
-    f = {};
-    f.TypeMode = J::tmNotSet;
-    J::FillAccounts(db.get(), f);
-    EXPECT_EQ(count(), std::stoll(Q("select count(*) from accounts where account_type is null and account_cat is not null")));
-    f = {};
-    f.ClientGroupId = 203;
-    J::FillAccounts(db.get(), f);
-    EXPECT_EQ(count(), std::stoll(Q("select count(*) from accounts a where is_client_in_group(a.client_id, 203) = 1"
-                                    " and a.account_cat is not null")));
+    const auto expected = [&](const std::string &ACond) {
+        return Q("select coalesce(string_agg(account_id::text, ',' order by account_id::text), '') from accounts a"
+                 " join account_cats ac using (account_cat) where ac.is_hidden = 0"
+                 " and exists (select 1 from joper j where j.account_id = a.account_id) and " + ACond);
+    };
+    // A subgroup of group 203 and a client that belongs to it only as an additional group.
+    exec(c.get(), "insert into client_groups (client_group_id, name, par_group_id) values (90203, 'Подгруппа', 203)");
+    const std::string extra = Q("select min(a.client_id) from accounts a join joper j using (account_id)"
+                                " where is_client_in_group(a.client_id, 203) = 0");
+    exec(c.get(), "insert into clients_groups_belongs (client_id, client_group_id) values (" + extra + ", 90203)");
+    EXPECT_EQ(Q("select is_client_in_group(" + extra + ", 203)"), "1");
+    exec(c.get(), "insert into account_types (account_type, name) values ('Ё', 'Тестовый') on conflict do nothing");
+    const std::string typed = Q("select min(account_id) from joper");
+    const std::string oldType = Q("select coalesce(account_type, '') from accounts where account_id = " + typed);
+    exec(c.get(), "update accounts set account_type = 'Ё' where account_id = " + typed);
+    const std::string type = "Ё";
+    struct TCase
+    {
+        const char *Name;
+        J::TFilter Filter;
+        std::string Cond;
+    };
+    const TCase cases[] = {
+        {"all", {}, "true"},
+        {"category D", {0, QStringLiteral("D"), J::tmAny, {}}, "a.account_cat = 'D'"},
+        {"no type", {0, {}, J::tmNotSet, {}}, "a.account_type is null"},
+        {"a type", {0, {}, J::tmType, QString::fromStdString(type)}, "a.account_type = '" + type + "'"},
+        {"group 203 with subgroups", {203, {}, J::tmAny, {}}, "is_client_in_group(a.client_id, 203) = 1"},
+    };
+    for (const auto &t : cases) {
+        const std::string want = expected(t.Cond);
+        EXPECT_EQ(listed(t.Filter), want) << t.Name;
+        EXPECT_FALSE(want.empty()) << t.Name;
+    }
+    EXPECT_NE(listed({203, {}, J::tmAny, {}}).find(Q("select min(account_id)::text from accounts a join joper j using (account_id)"
+                                                     " where a.client_id = " + extra)),
+              std::string::npos);
     // A hidden category is never listed.
     exec(c.get(), "update account_cats set is_hidden = 1 where account_cat = 'D'");
-    J::FillAccounts(db.get(), {});
-    const qint64 visible = count();
+    const std::string visible = listed({});
+    const std::string hiddenToo = listed({0, QStringLiteral("D"), J::tmAny, {}});
     exec(c.get(), "update account_cats set is_hidden = 0 where account_cat = 'D'");
-    EXPECT_EQ(visible, std::stoll(Q("select count(*) from accounts where account_cat <> 'D'")));
-    // The rows of a month: those of the listed accounts within it, with exact sums.
-    J::FillAccounts(db.get(), {});
-    const auto rows = J::Rows(db.get(), QDateTime(QDate(2026, 11, 1), QTime()), QDateTime(QDate(2026, 12, 1), QTime()));
+    EXPECT_EQ(visible, expected("a.account_cat <> 'D'"));
+    EXPECT_EQ(hiddenToo, "");
+    exec(c.get(), "update accounts set account_type = nullif('" + oldType + "', '') where account_id = " + typed +
+                      "; delete from account_types where account_type = 'Ё'");
+    exec(c.get(), "delete from clients_groups_belongs where client_group_id = 90203; delete from client_groups where client_group_id = 90203");
+    // Operations on the month's bounds: the first instant is in, the next month's is out.
+    exec(c.get(), "insert into joper (account_id, oper_type, oper_dt, amount, remark) values (" + typed +
+                      ", 'P', '2026-11-01 00:00:00', 1.25, 'test-bounds'), (" + typed + ", 'P', '2026-12-01 00:00:00', 2.50, 'test-bounds')");
+    // The rows of a month: those of the listed accounts within it, on its bounds too, by date.
+    const auto rows = J::Rows(db.get(), {}, QDateTime(QDate(2026, 11, 1), QTime()), QDateTime(QDate(2026, 12, 1), QTime()));
     EXPECT_EQ(qint64(rows.size()), std::stoll(Q("select count(*) from joper j join accounts a using (account_id)"
                                                 " where a.account_cat is not null and j.oper_dt >= '2026-11-01' and j.oper_dt < '2026-12-01'")));
     // Each row keeps the wall-clock time of its operation, as the same local time.
@@ -760,8 +794,17 @@ TEST_F(Debtors, TheJournalOfAllClientsListsTheAccountsOfItsFilters)
             QString::fromStdString(Q("select to_char(oper_dt, 'YYYY-MM-DD HH24:MI:SS') from joper where joper_id = " + std::to_string(r.JoperId))),
             QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         EXPECT_EQ(r.OperDt, local) << r.JoperId;
+        EXPECT_NE(r.OperDt, QDateTime(QDate(2026, 12, 1), QTime(0, 0)));
         EXPECT_EQ(r.OperDt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), local.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
     }
+    QStringList bounds;
+    for (const auto &r : rows)
+        if (r.Remark == QStringLiteral("test-bounds"))
+            bounds << r.OperDt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + u' ' + r.Sum;
+    EXPECT_EQ(bounds, QStringList{QStringLiteral("01.11.2026 00:00:00 1.25")});
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        EXPECT_TRUE(rows[i - 1].OperDt < rows[i].OperDt || (rows[i - 1].OperDt == rows[i].OperDt && rows[i - 1].JoperId < rows[i].JoperId)) << i;
+    exec(c.get(), "delete from joper where remark = 'test-bounds'");
     db->Rollback();
 }
 
