@@ -154,52 +154,66 @@ void WriteDbf(QIODevice &ADevice, const TTable &ATable, TTableCodePage ACodePage
     out[headerLength - 1] = 0x0D;
     ADevice.write(out);
 
-    // Records go out through one reused record and a 64 KiB buffer.
+    // Records are built in place in a 64 KiB buffer: no value is copied to a record of its own,
+    // texts are encoded straight into their field.
+    const TCodePage cp = ACodePage == TTableCodePage::Dos ? TCodePage::Cp866 : TCodePage::Cp1251;
     QByteArray buffer;
-    buffer.reserve(65536 + recordLength);
-    QByteArray rec(recordLength, ' ');
-    QList<int> starts;
-    for (int i = 0, at = 1; i < ATable.Columns.size(); ++i) {
-        starts << at;
-        at += widths[i];
-    }
+    buffer.reserve(65536 + 2 * recordLength + 512);
     for (const TTableRow &row : ATable.Rows) {
-        rec.fill(' ');
-        char *r = rec.data();
+        buffer += ' '; // not deleted
         for (int i = 0; i < ATable.Columns.size(); ++i) {
             const TTableColumn &c = ATable.Columns[i];
             const QVariant &v = i < row.size() ? row.at(i) : kNull;
             const int w = widths[i];
-            char *f = r + starts[i];
+            const qsizetype at = buffer.size();
             switch (c.Kind) {
             case TTableColumn::Char: {
-                if (v.isNull())
-                    break;
-                const QByteArray b = Encode(v.toString(), ACodePage);
-                memcpy(f, b.constData(), size_t(qMin<qsizetype>(w, b.size())));
+                if (!v.isNull()) {
+                    const QString text = v.toString();
+                    // A character outside the basic plane is two units and one byte, so twice the
+                    // width is enough to fill the field.
+                    AppendCodePage(buffer, QStringView(text).left(2 * w), cp);
+                    if (buffer.size() > at + w)
+                        buffer.truncate(at + w);
+                }
                 break;
             }
             case TTableColumn::Number: {
                 const int decimals = qBound(0, c.Decimals, qMax(0, w - 2));
-                const QByteArray b = FixedDecimal(v.isNull() ? QStringLiteral("0") : v.toString(), decimals).toLatin1();
-                if (b.size() > w)
-                    memset(f, '*', size_t(w));
-                else
-                    memcpy(f + w - b.size(), b.constData(), size_t(b.size()));
+                const QString t = FixedDecimal(v.isNull() ? QStringLiteral("0") : v.toString(), decimals);
+                if (t.size() > w) {
+                    buffer.append(w, '*');
+                } else {
+                    buffer.append(w - t.size(), ' ');
+                    for (QChar ch : t)
+                        buffer += char(ch.unicode());
+                }
                 break;
             }
             case TTableColumn::Date: {
-                const QDate d = v.toDate();
-                if (d.isValid())
-                    memcpy(f, d.toString(QStringLiteral("yyyyMMdd")).toLatin1().constData(), 8);
+                const QDate d = v.isNull() ? QDate() : v.toDate();
+                if (d.isValid()) {
+                    int y = 0, m = 0, day = 0;
+                    d.getDate(&y, &m, &day);
+                    char digits[8];
+                    for (int k = 3; k >= 0; --k, y /= 10)
+                        digits[k] = char('0' + y % 10);
+                    digits[4] = char('0' + m / 10);
+                    digits[5] = char('0' + m % 10);
+                    digits[6] = char('0' + day / 10);
+                    digits[7] = char('0' + day % 10);
+                    buffer.append(digits, 8);
+                }
                 break;
             }
             }
+            // Texts are left-aligned: the rest of the field is blanks.
+            if (buffer.size() < at + w)
+                buffer.append(at + w - buffer.size(), ' ');
         }
-        buffer += rec;
         if (buffer.size() >= 65536) {
             ADevice.write(buffer);
-            buffer.clear();
+            buffer.resize(0);
         }
     }
     buffer += char(0x1A);
