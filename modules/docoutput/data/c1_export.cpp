@@ -18,7 +18,24 @@ QVariant Null() { return QVariant(); }
 QVariant DateOrNull(const QDate &A) { return A.isValid() ? QVariant(A) : QVariant(); }
 QVariant NumOrNull(const QString &A) { return A.isEmpty() ? QVariant() : QVariant(A); }
 
-bool IsZero(const QString &ADecimal) { return ADecimal.isEmpty() || FixedDecimal(ADecimal, 12) == FixedDecimal(QStringLiteral("0"), 12); }
+bool IsZero(const QString &ADecimal)
+{
+    if (ADecimal.isEmpty())
+        return true;
+    // Plain digits with a point are read as they stand; anything else as the exact reader does.
+    bool plain = true, zero = true;
+    for (QChar c : ADecimal) {
+        if (c == u'0' || c == u'.')
+            continue;
+        if (c.unicode() >= u'1' && c.unicode() <= u'9')
+            zero = false;
+        else
+            plain = false;
+    }
+    if (plain && ADecimal.count(u'.') <= 1 && ADecimal.at(0) != u'.')
+        return zero;
+    return FixedDecimal(ADecimal, 12) == FixedDecimal(QStringLiteral("0"), 12);
+}
 
 QString Ids(const QList<qint64> &AIds)
 {
@@ -71,6 +88,11 @@ TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &A
          << C{QStringLiteral("BEGIN_DATE"), C::Date, 8, 0} << C{QStringLiteral("END_DATE"), C::Date, 8, 0};
 
     const QString q = QStringLiteral("\"");
+    qsizetype rows = ADocuments.size();
+    for (const TC1Document &d : ADocuments)
+        rows += d.Lines.size();
+    out.Table.Rows.reserve(rows);
+    const qsizetype width = cols.size();
     for (const TC1Document &d : ADocuments) {
         const QString typeCode = d.DocTypeExpCode.trimmed();
         if (typeCode == QLatin1String("-")) {
@@ -99,7 +121,9 @@ TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &A
                     contrDate = QDate::fromString(d.OperContractDate.trimmed(), QStringLiteral("dd.MM.yyyy"));
             }
         }
-        TTableRow row{Text(d.BillNumber), Null(), DateOrNull(AOptions.UseBillDate ? d.BillDate : d.EndDate),
+        TTableRow row;
+        row.reserve(width);
+        row << QVariantList{Text(d.BillNumber), Null(), DateOrNull(AOptions.UseBillDate ? d.BillDate : d.EndDate),
                       Text(typeCode), Text(d.ClientCode), Text(d.ClientExportCode), Text(contrNum),
                       DateOrNull(contrDate), Text(d.CurrencyExpCode.isEmpty() ? d.Currency : d.CurrencyExpCode),
                       Text(d.Remark), Text(d.ContractExportCode), Null(), Text(d.CompanyInfo)};
@@ -107,7 +131,7 @@ TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &A
             row << Text(d.Inn);
         row << Null() << NumOrNull(d.TotalSum) << NumOrNull(d.NdsSum) << NumOrNull(d.NdsRate) << Null() << Null()
             << Text(d.ParentDocNum) << DateOrNull(d.BillDate) << DateOrNull(d.BeginDate) << DateOrNull(d.EndDate);
-        out.Table.Rows << row;
+        out.Table.Rows << std::move(row);
 
         int no = 0;
         for (const TC1Line &l : d.Lines) {
@@ -122,14 +146,16 @@ TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &A
                                  && FixedDecimal(l.ValueSum.section(u'.', 0, 0), 0) != QLatin1String("0");
                 value = own ? l.ValueSum : QStringLiteral("1");
             }
-            TTableRow line{Text(d.BillNumber), QString::number(no), Null(), Null(), Text(l.Name),
+            TTableRow line;
+            line.reserve(width);
+            line << QVariantList{Text(d.BillNumber), QString::number(no), Null(), Null(), Text(l.Name),
                            Text(l.EntryTypeExpCode), Null(), Null(), Null(), Null(), Null(), Text(l.Period),
                            Text(d.CompanyInfo)};
             if (AOptions.WithInn)
                 line << Null();
             line << Null() << NumOrNull(l.TotalSum) << NumOrNull(l.NdsSum) << NumOrNull(d.NdsRate) << value
                  << Text(l.ValueName) << Null() << Null() << Null() << Null();
-            out.Table.Rows << line;
+            out.Table.Rows << std::move(line);
         }
     }
     return out;

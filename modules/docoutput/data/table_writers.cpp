@@ -35,25 +35,65 @@ QString CellText(const TTableColumn &ACol, const QVariant &AValue)
     return AValue.toString();
 }
 
+// A text that only needs padding to ADecimals places: digits without a needless leading zero,
+// no sign, at most ADecimals decimals after a point that has some. ADot: the point's place or -1.
+bool PlainDecimal(const QString &ADecimal, int ADecimals, qsizetype &ADot, qsizetype &ADecimalsHad)
+{
+    const qsizetype n = ADecimal.size();
+    if (n == 0 || ADecimal.at(0) == u'.')
+        return false;
+    ADot = -1;
+    const QChar *p = ADecimal.constData();
+    for (qsizetype k = 0; k < n; ++k) {
+        const char16_t c = p[k].unicode();
+        if (c == u'.' && ADot < 0)
+            ADot = k;
+        else if (c < u'0' || c > u'9')
+            return false;
+    }
+    ADecimalsHad = ADot < 0 ? 0 : n - ADot - 1;
+    const bool leadingZero = n > 1 && p[0] == u'0' && p[1] != u'.';
+    return !leadingZero && ADecimalsHad <= ADecimals && !(ADot >= 0 && ADecimalsHad == 0);
+}
+
+// ADecimal exactly with ADecimals places, right-aligned in AWidth bytes, all "*" when too wide.
+void AppendNumber(QByteArray &AOut, const QString &ADecimal, int ADecimals, int AWidth)
+{
+    qsizetype dot = -1, decimals = 0;
+    if (PlainDecimal(ADecimal, ADecimals, dot, decimals)) {
+        const qsizetype len = ADecimal.size() + (ADecimals > 0 ? (dot < 0 ? 1 : 0) + ADecimals - decimals : 0);
+        if (len > AWidth) {
+            AOut.append(AWidth, '*');
+            return;
+        }
+        AOut.append(AWidth - len, ' ');
+        for (QChar ch : ADecimal)
+            AOut += char(ch.unicode());
+        if (ADecimals > 0) {
+            if (dot < 0)
+                AOut += '.';
+            AOut.append(ADecimals - decimals, '0');
+        }
+        return;
+    }
+    const QString t = FixedDecimal(ADecimal, ADecimals);
+    if (t.size() > AWidth) {
+        AOut.append(AWidth, '*');
+        return;
+    }
+    AOut.append(AWidth - t.size(), ' ');
+    for (QChar ch : t)
+        AOut += char(ch.unicode());
+}
+
 } // namespace
 
 QString FixedDecimal(const QString &ADecimal, int ADecimals)
 {
     // The common case: plain digits with no more decimals than asked, only padded.
     {
-        const qsizetype n = ADecimal.size();
-        qsizetype dot = -1, i = ADecimal.startsWith(u'-') ? 1 : 0;
-        bool plain = n > i && ADecimal.at(i) != u'.';
-        for (qsizetype k = i; plain && k < n; ++k) {
-            const QChar c = ADecimal.at(k);
-            if (c == u'.' && dot < 0)
-                dot = k;
-            else if (!c.isDigit())
-                plain = false;
-        }
-        const qsizetype decimals = dot < 0 ? 0 : n - dot - 1;
-        const bool leadingZero = n - i > 1 && ADecimal.at(i) == u'0' && ADecimal.at(i + 1) != u'.';
-        if (plain && !leadingZero && decimals <= ADecimals && !(dot >= 0 && decimals == 0) && i == 0) {
+        qsizetype dot = -1, decimals = 0;
+        if (PlainDecimal(ADecimal, ADecimals, dot, decimals)) {
             QString out = ADecimal;
             if (ADecimals > 0) {
                 if (dot < 0)
@@ -179,15 +219,8 @@ void WriteDbf(QIODevice &ADevice, const TTable &ATable, TTableCodePage ACodePage
                 break;
             }
             case TTableColumn::Number: {
-                const int decimals = qBound(0, c.Decimals, qMax(0, w - 2));
-                const QString t = FixedDecimal(v.isNull() ? QStringLiteral("0") : v.toString(), decimals);
-                if (t.size() > w) {
-                    buffer.append(w, '*');
-                } else {
-                    buffer.append(w - t.size(), ' ');
-                    for (QChar ch : t)
-                        buffer += char(ch.unicode());
-                }
+                static const QString zero = QStringLiteral("0");
+                AppendNumber(buffer, v.isNull() ? zero : v.toString(), qBound(0, c.Decimals, qMax(0, w - 2)), w);
                 break;
             }
             case TTableColumn::Date: {
