@@ -543,7 +543,8 @@ QString KomstarDocs(bool ASplit)
     return ASplit ? QLatin1String(Docs) + QStringLiteral(" where coalesce(b.doc_no, 0) = :2") : QString::fromLatin1(Docs);
 }
 
-// Every amount converted needs its rate: a row with a rate or VAT unknown gets no value, so the
+// The calls are summed per day, kind, direction and currency first, and converted at the rate of
+// their day (date_trunc: "date" may be the Oracle kind with its time). Every amount converted needs its rate: a row with a rate or VAT unknown gets no value, so the
 // checks report it instead of a sum that silently leaves calls out.
 QString VolumesQuery(bool ASplit)
 {
@@ -556,21 +557,23 @@ QString VolumesQuery(bool ASplit)
                " where so.oper_dt >= p.begin_date and so.oper_dt < date_trunc('day', p.end_date) + interval '1 day'"
                " union select de.service_id, p.begin_date, p.end_date from p join doc_entries de on de.bill_id = p.parent_id"
                " where de.service_id is not null),"
-               " c as (select bc.call_dt, bc.call_type, bc.phone_code_id, coalesce(bc.rated_value, bc.value) secs, bc.cost,"
-               " coalesce(bc.currency, '') currency from s join billing_calls bc on bc.service_id = s.service_id"
-               " and bc.call_dt >= s.begin_date and bc.call_dt < date_trunc('day', s.end_date) + interval '1 day'),"
-               " k as (select r.currency, r.d, bvx_params.l_get_curr_rate(nullif(r.currency, ''), r.d) rate,"
-               " bvx_params.l_get_nds(r.d) nds from (select distinct currency, call_dt::date d from c) r)"
-               " select to_char(c.call_dt, 'YYYY'), to_char(c.call_dt, 'MM'),"
-               " case c.call_type when 'W' then 'МН' when 'S' then 'МГ' when 'M' then 'МГ' when 'z' then 'ВЗ' else '' end,"
-               " coalesce(pc.phone_code_name, ''), coalesce(pc.full_phone_code, ''), round(sum(c.secs) / 60)::text,"
-               " case when bool_and(k.rate is not null) then round(abs(sum(coalesce(c.cost, 0) * k.rate)), 2)::text end,"
+               " g as (select date_trunc('day', bc.call_dt) d, bc.call_type, bc.phone_code_id, coalesce(bc.currency, '') currency,"
+               " sum(coalesce(bc.rated_value, bc.value)) secs, sum(coalesce(bc.cost, 0)) cost"
+               " from s join billing_calls bc on bc.service_id = s.service_id"
+               " and bc.call_dt >= s.begin_date and bc.call_dt < date_trunc('day', s.end_date) + interval '1 day'"
+               " group by 1, 2, 3, 4),"
+               " k as materialized (select r.currency, r.d, bvx_params.l_get_curr_rate(nullif(r.currency, ''), r.d) rate,"
+               " bvx_params.l_get_nds(r.d) nds from (select distinct currency, d from g) r)"
+               " select to_char(g.d, 'YYYY'), to_char(g.d, 'MM'),"
+               " case g.call_type when 'W' then 'МН' when 'S' then 'МГ' when 'M' then 'МГ' when 'z' then 'ВЗ' else '' end,"
+               " coalesce(pc.phone_code_name, ''), coalesce(pc.full_phone_code, ''), round(sum(g.secs) / 60)::text,"
+               " case when bool_and(k.rate is not null) then round(abs(sum(g.cost * k.rate)), 2)::text end,"
                " case when bool_and(k.rate is not null and k.nds is not null)"
-               " then round(abs(sum(coalesce(c.cost, 0) * k.rate * k.nds / 100)), 2)::text end"
-               " from c join k on k.currency = c.currency and k.d = c.call_dt::date"
-               " left join phone_codes pc on pc.phone_code_id = c.phone_code_id"
-               " group by 1, 2, c.call_type, pc.phone_code_id, pc.phone_code_name, pc.full_phone_code"
-               " order by 1, 2, c.call_type, pc.full_phone_code, pc.phone_code_id")
+               " then round(abs(sum(g.cost * k.rate * k.nds / 100)), 2)::text end"
+               " from g join k on k.currency = g.currency and k.d = g.d"
+               " left join phone_codes pc on pc.phone_code_id = g.phone_code_id"
+               " group by 1, 2, g.call_type, pc.phone_code_id, pc.phone_code_name, pc.full_phone_code"
+               " order by 1, 2, g.call_type, pc.full_phone_code, pc.phone_code_id")
         .arg(KomstarDocs(ASplit));
 }
 
@@ -600,20 +603,26 @@ QString AssignmentsQuery(bool ASplit)
 // One row per document of a legal entity, then one of all private persons per month.
 QString SaleBookQuery(bool ASplit)
 {
+    // The clients' parameters once per client, the VAT rate once per day and currency.
     return QStringLiteral(
-               "with b as (%1),"
-               " x as (select b.bill_id, b.bill_number, b.bill_date, to_char(b.begin_date, 'YYYY') y,"
-               " to_char(b.begin_date, 'MM') m, c.physical, c.name,"
+               "with b as materialized (%1),"
+               " cl as materialized (select c.client_id, c.physical, c.name,"
                " coalesce(nullif(trim(get_client_param(c.client_id, 'C_INN', 0)), ''), '000000000000') inn,"
                " coalesce(nullif(trim(get_client_param(c.client_id, 'C_KPP', 0)), ''), '000000000') kpp,"
-               " date_trunc('day', b.end_date) + coalesce(pp.pay_delay, 0) * interval '1 day' pay_date,"
-               " trim(coalesce(get_client_param(c.client_id, 'C_DIPLOMAT', 0), '')) = '1' diplomat,"
-               " coalesce(bvx_params.get_nds(b.bill_date, b.currency), 0) rate,"
+               " trim(coalesce(get_client_param(c.client_id, 'C_DIPLOMAT', 0), '')) = '1' diplomat"
+               " from clients c where c.client_id in (select cc.client_id from b join client_contracts cc on cc.contract_id = b.contract_id)),"
+               " vr as materialized (select r.bill_date, r.currency, coalesce(bvx_params.get_nds(r.bill_date, r.currency), 0) rate"
+               " from (select distinct bill_date, currency from b) r),"
+               " e as (select de.bill_id, sum(coalesce(de.total_sum_c, de.amount)) total, sum(coalesce(de.nds_sum_c, de.nds_sum, 0)) nds"
+               " from doc_entries de where de.bill_id in (select bill_id from b) group by de.bill_id),"
+               " x as (select b.bill_id, b.bill_number, b.bill_date, to_char(b.begin_date, 'YYYY') y,"
+               " to_char(b.begin_date, 'MM') m, cl.physical, cl.name, cl.inn, cl.kpp,"
+               " date_trunc('day', b.end_date) + coalesce(pp.pay_delay, 0) * interval '1 day' pay_date, cl.diplomat, vr.rate,"
                " coalesce(e.total, 0) total, coalesce(e.nds, 0) nds"
-               " from b join client_contracts cc on cc.contract_id = b.contract_id join clients c on c.client_id = cc.client_id"
+               " from b join client_contracts cc on cc.contract_id = b.contract_id join cl on cl.client_id = cc.client_id"
+               " join vr on vr.bill_date = b.bill_date and vr.currency is not distinct from b.currency"
                " left join payment_plans pp on pp.payment_plan_id = b.payment_plan_id"
-               " left join lateral (select sum(coalesce(de.total_sum_c, de.amount)) total,"
-               " sum(coalesce(de.nds_sum_c, de.nds_sum, 0)) nds from doc_entries de where de.bill_id = b.bill_id) e on true),"
+               " left join e on e.bill_id = b.bill_id),"
                " v as (select x.*, case when rate = 10 then round(total / 1.1, 2) else 0 end no_nds10,"
                " case when rate = 10 then round(total / 11, 2) else 0 end nds10,"
                " case when diplomat then total else 0 end nds0, case when diplomat then 1 else 0 end free from x)"
