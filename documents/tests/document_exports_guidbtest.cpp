@@ -154,6 +154,12 @@ TEST_F(DocumentExports, AMonthGoesToTheAccountingProgramAsDbfAndTextShot)
     EXPECT_EQ(dbf[4], 4) << "two documents with one line each";
     EXPECT_TRUE(dbf.contains("1C-001")) << "the documents' numbers";
     EXPECT_TRUE(dbf.contains("           1000.5000"));
+    // The whole file but the day of writing in its header.
+    QFile goldenDbf(QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/documents/tests/golden/c1_export.dbf"));
+    ASSERT_TRUE(goldenDbf.open(QIODevice::ReadOnly));
+    QByteArray undated = dbf;
+    undated.replace(1, 3, QByteArray(3, '\0'));
+    EXPECT_EQ(undated, goldenDbf.readAll());
 
     window->acExportTo1CDos->trigger();
     const QByteArray dos = Read(out.filePath(QStringLiteral("bills.dbf")));
