@@ -333,7 +333,7 @@ TEST_F(DocumentExports, BylainAndEkvantFromTheOperatorsFormatsAndTheListsDataExp
     EXPECT_EQ(section, QStringLiteral("frmMain\\SaveExport"));
 }
 
-TEST_F(DocumentExports, KomstarFilesPerKindOfCallsReadBack)
+TEST_F(DocumentExports, KomstarFilesPerKindOfCallsReadBackShot)
 {
     scalar(c.get(), "insert into brovix.operators (oper_code, name, bill_prefix, export_doc_type_id) values "
                     "('KOMSTAR', 'Комстар', 'KM', 201) on conflict (oper_code) do update set name = excluded.name, "
@@ -379,6 +379,11 @@ TEST_F(DocumentExports, KomstarFilesPerKindOfCallsReadBack)
     EXPECT_TRUE(second.contains(";\"1C-002\";")) << second.constData();
     EXPECT_TRUE(second.contains(";\"2001,00\";")) << second.constData();
     EXPECT_FALSE(QFile::exists(out.filePath(QStringLiteral("Книга продаж_2026_11.csv"))));
+    QTextBrowser page;
+    page.setWindowTitle(title);
+    page.setHtml(html);
+    page.resize(760, 300);
+    Shot(&page, "bxbill_komstar_export_report");
 }
 
 TEST_F(DocumentExports, PrintedVersionsAndTheQueuedMailingTakeTheChosenDocuments)
