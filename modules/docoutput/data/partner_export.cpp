@@ -655,6 +655,16 @@ QList<QStringList> VolumesFromView(TbuDBConnection *ADB, const QString &AViewNam
     if (view.isEmpty())
         throw EbvxException(QStringLiteral("Представление \"%1\" для экспорта не найдено").arg(AViewName));
     QList<QStringList> rows;
+    // A transaction begun for the work rows alone is ended with them.
+    const bool own = !ADB->InTransaction();
+    const auto takeBack = [&] {
+        if (own) {
+            ADB->Rollback();
+            return;
+        }
+        ADB->Execute(QStringLiteral("rollback to savepoint komstar_view_export"), QVariantList{}, TbuDBQueryOptions());
+        ADB->Execute(QStringLiteral("release savepoint komstar_view_export"), QVariantList{}, TbuDBQueryOptions());
+    };
     ADB->Execute(QStringLiteral("savepoint komstar_view_export"), QVariantList{}, TbuDBQueryOptions());
     try {
         ADB->Execute(QStringLiteral("delete from bills_tmp"), QVariantList{}, TbuDBQueryOptions());
@@ -683,12 +693,10 @@ QList<QStringList> VolumesFromView(TbuDBConnection *ADB, const QString &AViewNam
             rows << row;
         }
     } catch (...) {
-        ADB->Execute(QStringLiteral("rollback to savepoint komstar_view_export"), QVariantList{}, TbuDBQueryOptions());
-        ADB->Execute(QStringLiteral("release savepoint komstar_view_export"), QVariantList{}, TbuDBQueryOptions());
+        takeBack();
         throw;
     }
-    ADB->Execute(QStringLiteral("rollback to savepoint komstar_view_export"), QVariantList{}, TbuDBQueryOptions());
-    ADB->Execute(QStringLiteral("release savepoint komstar_view_export"), QVariantList{}, TbuDBQueryOptions());
+    takeBack();
     return rows;
 }
 

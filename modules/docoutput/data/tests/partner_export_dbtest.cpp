@@ -352,10 +352,20 @@ TEST_F(KomstarExport, VolumesFromAViewOfThisSchemaOnly)
     TKomstarSettings s;
     s.Split = true;
     s.VolumesView = QStringLiteral(" T_Komstar_Volumes ");
+    if (db->InTransaction())
+        db->Rollback();
     const QList<TPartnerFile> f = LoadKomstarFiles(db.get(), bills, s, QStringLiteral("2026_11"));
     EXPECT_EQ(Lines(f[0]), QStringLiteral("2026;0;ВЗ;Т;;2;1.5;0.3"));
     EXPECT_EQ(Lines(f[3]), QStringLiteral("2026;1;ВЗ;Т;;2;1.5;0.3"));
-    // The work rows are taken back.
+    // The work rows are taken back, and with them the transaction begun for them; work of an
+    // open transaction stays.
+    EXPECT_FALSE(db->InTransaction());
+    db->Execute(QStringLiteral("insert into params_tmp (id, code) values (7, 'z')"), QVariantList{}, TbuDBQueryOptions());
+    ASSERT_TRUE(db->InTransaction());
+    LoadKomstarFiles(db.get(), bills, s, QStringLiteral("2026_11"));
+    EXPECT_TRUE(db->InTransaction());
+    EXPECT_EQ(db->Select(QStringLiteral("select count(*) from params_tmp where code = 'z'"), QVariantList{}).toInt(), 1);
+    db->Rollback();
     EXPECT_EQ(db->Select(QStringLiteral("select (select count(*) from params_tmp) + (select count(*) from bills_tmp)"),
                          QVariantList{}).toInt(), 0);
     // A name that is no view of this schema is refused, whatever it holds.
