@@ -6,6 +6,8 @@
 //   against COPY of the same join to the client (goal 2x).
 // - the Sovintel partner files of the same 100,000 documents, read, checked and written, against
 //   COPY of the same three selects to the client (goal 2x).
+// - Komstar's volumes (1,000,000 calls behind the same documents), assignments and sales book,
+//   against COPY of the same three selects to the client (goal 2x).
 // The rows live in a database of their own (bvx_docoutput_bench, made from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
@@ -85,6 +87,28 @@ bool Prepare(QString &Host)
                       "bill_entry_types), 1 from bills b where b.bill_number like 'BENCH-%'");
         Exec(c.get(), "commit");
         Exec(c.get(), "analyze");
+    }
+    // Komstar's volumes: a million calls of one service that every benchmark document's line bills.
+    if (Scalar(c.get(), "select count(*) from billing_calls where wire = 'BENCH-K'") != "1000000") {
+        std::fprintf(stderr, "docoutput_bench: generating 1,000,000 calls...\n");
+        Exec(c.get(), "begin");
+        Exec(c.get(), "insert into phone_codes (phone_code_id, full_phone_code, phone_code_name) select 990000 + g, "
+                      "'7' || (400 + g)::text, 'Направление ' || g from generate_series(1, 50) g on conflict do nothing");
+        Exec(c.get(), "insert into currency_rates (currency_from, currency_to, rate_date, rate) values "
+                      "('USD', 'RUB', date '2026-10-01', 90) on conflict do nothing");
+        const std::string srv = Scalar(c.get(),
+            "insert into services (service_id, service_group_id, service_type_id, currency) select "
+            "(select max(service_id) + 1 from services), b.service_group_id, (select min(service_type_id) from service_types), "
+            "'RUB' from bills b where b.bill_number = 'BENCH-1' returning service_id");
+        Exec(c.get(), "update doc_entries e set service_id = " + srv + " from bills b where b.bill_id = e.bill_id "
+                      "and b.bill_number like 'BENCH-%'");
+        Exec(c.get(), "insert into billing_calls (call_dt, service_id, wire, call_type, phone_code_id, value, cost, currency) "
+                      "select timestamp '2026-11-01' + (g % 2592000) * interval '1 second', " + srv + ", 'BENCH-K', "
+                      "case when g % 3 = 0 then 'W' else 'M' end, 990001 + g % 50, 30 + g % 600, (g % 1000) / 100.0, "
+                      "case when g % 5 = 0 then 'USD' else 'RUB' end from generate_series(1, 1000000) g");
+        Exec(c.get(), "commit");
+        Exec(c.get(), "analyze billing_calls");
+        Exec(c.get(), "analyze doc_entries");
     }
     state = 1;
     return true;
@@ -302,6 +326,76 @@ void BM_PartnerFiles_CopyOfTheSameSelects(benchmark::State &State)
     }
 }
 
+void BM_KomstarFiles_100kDocuments(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    auto db = Conn(host);
+    const QList<qint64> ids = BenchBills(*db);
+    QTemporaryDir dir;
+    TPartnerFormat format;
+    format.QuoteAll = true;
+    format.DecimalPoint = QLatin1Char(',');
+    for (auto _ : State) {
+        QList<TPartnerFile> files = LoadKomstarFiles(db.get(), ids, TKomstarSettings{}, QStringLiteral("2026_11"));
+        QList<QPair<QString, QByteArray>> out;
+        QStringList errors;
+        for (TPartnerFile &f : files) {
+            errors << ValidatePartnerFile(f, QString(), QString());
+            out << qMakePair(f.FileName, PartnerFileBytes(f, format));
+        }
+        QString error;
+        if (WritePartnerFiles(dir.path(), out, &error).size() != 3 || files[0].Rows.size() != 100) {
+            State.SkipWithError("files");
+            return;
+        }
+        benchmark::DoNotOptimize(errors.size());
+        db->Rollback();
+    }
+}
+
+void BM_KomstarFiles_CopyOfTheSameSelects(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    PGPtr c = bvxbench::Connect(host, kBenchDb);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog");
+    const QString ids = QString::fromStdString(Scalar(c.get(), "select '{' || string_agg(bill_id::text, ',') || '}' from bills "
+                                                               "where bill_number like 'BENCH-%'"));
+    QList<std::string> sqls;
+    for (const char *kind : {"VOL", "DET", "SAL"})
+        sqls << ("copy (" + KomstarFileQuery(QString::fromLatin1(kind), false).replace(QLatin1String(":1"), u'\'' + ids + u'\'')
+                                .toStdString() +
+                 ") to stdout (format csv)");
+    for (auto _ : State) {
+        for (const std::string &sql : sqls) {
+            PGresult *r = PQexec(c.get(), sql.c_str());
+            if (PQresultStatus(r) != PGRES_COPY_OUT) {
+                PQclear(r);
+                State.SkipWithError(PQerrorMessage(c.get()));
+                return;
+            }
+            PQclear(r);
+            QByteArray out;
+            char *buf = nullptr;
+            int n = 0;
+            while ((n = PQgetCopyData(c.get(), &buf, 0)) > 0) {
+                out.append(buf, n);
+                PQfreemem(buf);
+            }
+            while ((r = PQgetResult(c.get())) != nullptr)
+                PQclear(r);
+            benchmark::DoNotOptimize(out.size());
+        }
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_RosteleDiff_300kSubscribers600kPhones)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -310,3 +404,5 @@ BENCHMARK(BM_C1Export_100kDocumentsToDbf)->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_C1Export_CopyOfTheSameJoin)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PartnerFiles_100kDocuments)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PartnerFiles_CopyOfTheSameSelects)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_KomstarFiles_100kDocuments)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_KomstarFiles_CopyOfTheSameSelects)->Unit(benchmark::kMillisecond)->Iterations(3);

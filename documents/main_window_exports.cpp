@@ -60,6 +60,7 @@ bool TfrmMain::ExportPartner(int ANum, const QList<qint64> &AIds, const QString 
     case 1: kind = TPartnerKind::Sovintel; break;
     case 2: kind = TPartnerKind::Arctel; break;
     case 3: kind = TPartnerKind::Ekvant; break;
+    case 4: kind = TPartnerKind::Komstar; break;
     case 5: kind = TPartnerKind::TTK; break;
     case 6: kind = TPartnerKind::Bylain; break;
     default: throw EbvxException(QStringLiteral("Экспорт в формате %1 не поддерживается").arg(AFormatCode));

@@ -154,6 +154,12 @@ TEST_F(DocumentExports, AMonthGoesToTheAccountingProgramAsDbfAndTextShot)
     EXPECT_EQ(dbf[4], 4) << "two documents with one line each";
     EXPECT_TRUE(dbf.contains("1C-001")) << "the documents' numbers";
     EXPECT_TRUE(dbf.contains("           1000.5000"));
+    // The whole file but the day of writing in its header.
+    QFile goldenDbf(QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/documents/tests/golden/c1_export.dbf"));
+    ASSERT_TRUE(goldenDbf.open(QIODevice::ReadOnly));
+    QByteArray undated = dbf;
+    undated.replace(1, 3, QByteArray(3, '\0'));
+    EXPECT_EQ(undated, goldenDbf.readAll());
 
     window->acExportTo1CDos->trigger();
     const QByteArray dos = Read(out.filePath(QStringLiteral("bills.dbf")));
@@ -325,6 +331,59 @@ TEST_F(DocumentExports, BylainAndEkvantFromTheOperatorsFormatsAndTheListsDataExp
     ASSERT_TRUE(window->acExportExecute());
     EXPECT_EQ(rows, window->frameBills->RowCount());
     EXPECT_EQ(section, QStringLiteral("frmMain\\SaveExport"));
+}
+
+TEST_F(DocumentExports, KomstarFilesPerKindOfCallsReadBackShot)
+{
+    scalar(c.get(), "insert into brovix.operators (oper_code, name, bill_prefix, export_doc_type_id) values "
+                    "('KOMSTAR', 'Комстар', 'KM', 201) on conflict (oper_code) do update set name = excluded.name, "
+                    "bill_prefix = excluded.bill_prefix, export_doc_type_id = excluded.export_doc_type_id returning 1");
+    const std::string list = std::to_string(bills[0]) + "," + std::to_string(bills[1]);
+    scalar(c.get(), "update brovix.bills set oper_code = 'KOMSTAR', doc_no = case when bill_id = " + std::to_string(bills[1]) +
+                        " then 1 end where bill_id in (" + list + ") returning 1");
+    scalar(c.get(), "update brovix.clients set physical = 0 where client_id in (select client_id from brovix.bills "
+                    "where bill_id in (" + list + ")) returning 1");
+    scalar(c.get(), "delete from brovix.global_params where param_code = 'komstar_div_by_call_type'; "
+                    "insert into brovix.global_params (param_code, value) values ('komstar_div_by_call_type', '1') returning 1");
+    SelectMonth();
+    window->AskYesNo = [](const QString &) { return true; };
+    QString title, caption, html;
+    bool asked = false;
+    window->PreparePartnerExporter = [&](TPartnerExporter &AExporter) {
+        AExporter.AskOptions = [&](const QString &, const QDate &, TPartnerExportOptions &) { return asked = true; };
+        AExporter.ChooseFolder = [&](const QString &ACaption, const QString &) {
+            caption = ACaption;
+            return out.path();
+        };
+        AExporter.ShowReport = [&](const QString &ATitle, const QString &AHtml) {
+            title = ATitle;
+            html = AHtml;
+        };
+    };
+    ASSERT_TRUE(window->ExportForOperator(4, QStringLiteral("KOMSTAR"), QStringLiteral("Komstar"), QStringLiteral("Комстар")));
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(caption, QStringLiteral("Экспорт Файлов Комстар"));
+    EXPECT_EQ(title, QStringLiteral("Экспорт в Комстар"));
+    for (const char *suffix : {"ВЗ", "МГМН"})
+        for (const char *t : {"Объем оказанных услуг по направлениям", "Детализация уступки требований", "Книга продаж"}) {
+            const QString name = QStringLiteral("%1_2026_11_%2.csv").arg(QString::fromUtf8(t), QString::fromUtf8(suffix));
+            EXPECT_TRUE(QFile::exists(out.filePath(name))) << name.toStdString();
+            EXPECT_TRUE(html.contains(QDir::toNativeSeparators(out.filePath(name)).toHtmlEscaped())) << name.toStdString();
+        }
+    // Each pass has its own document; every value quoted, amounts with the decimal comma.
+    const QByteArray first = Read(out.filePath(QStringLiteral("Книга продаж_2026_11_ВЗ.csv")));
+    const QByteArray second = Read(out.filePath(QStringLiteral("Книга продаж_2026_11_МГМН.csv")));
+    EXPECT_EQ(first.count("\r\n"), 1) << first.constData();
+    EXPECT_TRUE(first.startsWith("\"2026\";\"11\";\"02.12.2026\";\"1C-001\";")) << first.constData();
+    EXPECT_TRUE(first.contains(";\"1000,50\";\"1000,50\";\"0,00\";")) << first.constData();
+    EXPECT_TRUE(second.contains(";\"1C-002\";")) << second.constData();
+    EXPECT_TRUE(second.contains(";\"2001,00\";")) << second.constData();
+    EXPECT_FALSE(QFile::exists(out.filePath(QStringLiteral("Книга продаж_2026_11.csv"))));
+    QTextBrowser page;
+    page.setWindowTitle(title);
+    page.setHtml(html);
+    page.resize(760, 300);
+    Shot(&page, "bxbill_komstar_export_report");
 }
 
 TEST_F(DocumentExports, PrintedVersionsAndTheQueuedMailingTakeTheChosenDocuments)

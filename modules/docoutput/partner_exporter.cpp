@@ -70,8 +70,8 @@ bool TPartnerExporter::Run(TbuDBConnection *ADB, TPartnerKind AKind, const QList
         // Bylain names its files after the export date's month when one was chosen.
         period = PartnerPeriodText(bylain && options.ExportDate.isValid() ? options.ExportDate : docs.first().BeginDate);
     }
-    // Bylain without its operator's row has nothing to name the files by.
-    if (bylain && !oper.Found)
+    // Bylain and Komstar without their operator's row have nothing to name the files by.
+    if ((bylain || AKind == TPartnerKind::Komstar) && !oper.Found)
         return false;
     folder = ChooseFolder(sov                                ? QStringLiteral("Экспорт Файлов Совинтел")
                           : AKind == TPartnerKind::Arctel ? QStringLiteral("Экспорт Файлов Арктел")
@@ -85,7 +85,9 @@ bool TPartnerExporter::Run(TbuDBConnection *ADB, TPartnerKind AKind, const QList
     QString summaryKind;
     if (ASummary)
         summaryKind = ASummary->GroupByExportCode ? QStringLiteral("summary_by_export_code") : QStringLiteral("summary");
-    files = LoadPartnerFiles(ADB, AKind, AIds, code, summaryKind);
+    const bool komstar = AKind == TPartnerKind::Komstar;
+    files = komstar ? LoadKomstarFiles(ADB, AIds, LoadKomstarSettings(ADB), period)
+                    : LoadPartnerFiles(ADB, AKind, AIds, code, summaryKind);
     if (ASummary && sov)
         for (int i = 0; i < files.size() && i < 3; ++i) {
             const QString container = QString::fromLatin1(SummaryContainers[i]);
@@ -109,9 +111,15 @@ bool TPartnerExporter::Run(TbuDBConnection *ADB, TPartnerKind AKind, const QList
     TPartnerFormat format;
     if (asks)
         format.Separator = options.Separator;
+    // Komstar quotes every value and reads amounts with a decimal comma.
+    if (komstar) {
+        format.QuoteAll = true;
+        format.DecimalPoint = QLatin1Char(',');
+    }
     for (TPartnerFile &f : files) {
         errors << ValidatePartnerFile(f, asks ? options.Additional : QString(), asks ? options.OperContract : QString());
-        out << qMakePair(PartnerFileName(oper.BillPrefix, f.Kind, period), PartnerFileBytes(f, format));
+        out << qMakePair(f.FileName.isEmpty() ? PartnerFileName(oper.BillPrefix, f.Kind, period) : f.FileName,
+                         PartnerFileBytes(f, format));
     }
     QString error;
     const QStringList paths = WritePartnerFiles(folder, out, &error);

@@ -1,6 +1,6 @@
 #pragma once
 // The partner operators' exports of the chosen documents (Sovintel, detailed or summed, Arctel,
-// Ekvant, TTK and Bylain): the options, the checks of the documents, the folder, the files written all or none
+// Ekvant, TTK, Komstar and Bylain): the options, the checks of the documents, the folder, the files written all or none
 // and the closing report of the files and of the incomplete rows. Nothing is written to the
 // database and the session's work is neither committed nor rolled back.
 

@@ -18,7 +18,24 @@ QVariant Null() { return QVariant(); }
 QVariant DateOrNull(const QDate &A) { return A.isValid() ? QVariant(A) : QVariant(); }
 QVariant NumOrNull(const QString &A) { return A.isEmpty() ? QVariant() : QVariant(A); }
 
-bool IsZero(const QString &ADecimal) { return ADecimal.isEmpty() || FixedDecimal(ADecimal, 12) == FixedDecimal(QStringLiteral("0"), 12); }
+bool IsZero(const QString &ADecimal)
+{
+    if (ADecimal.isEmpty())
+        return true;
+    // Plain digits with a point are read as they stand; anything else as the exact reader does.
+    bool plain = true, zero = true;
+    for (QChar c : ADecimal) {
+        if (c == u'0' || c == u'.')
+            continue;
+        if (c.unicode() >= u'1' && c.unicode() <= u'9')
+            zero = false;
+        else
+            plain = false;
+    }
+    if (plain && ADecimal.count(u'.') <= 1 && ADecimal.at(0) != u'.')
+        return zero;
+    return FixedDecimal(ADecimal, 12) == FixedDecimal(QStringLiteral("0"), 12);
+}
 
 QString Ids(const QList<qint64> &AIds)
 {
@@ -30,6 +47,23 @@ QString Ids(const QList<qint64> &AIds)
 
 QString Str(const TbuDBRecords &R, int A) { return R.IsNull(A) ? QString() : R.GetAsString(A); }
 QDate Day(const TbuDBRecords &R, int A) { return R.IsNull(A) ? QDate() : R.GetAsVariant(A).toDateTime().date(); }
+
+// A day the query wrote as "YYYY-MM-DD": read without a date-time (and its time zone) per value.
+QDate DayText(const TbuDBRecords &R, int A)
+{
+    if (R.IsNull(A))
+        return QDate();
+    const QString t = R.GetAsString(A);
+    if (t.size() != 10)
+        return QDate::fromString(t, Qt::ISODate);
+    auto num = [&](int AFrom, int ALen) {
+        int v = 0;
+        for (int i = AFrom; i < AFrom + ALen; ++i)
+            v = v * 10 + (t.at(i).unicode() - u'0');
+        return v;
+    };
+    return QDate(num(0, 4), num(5, 2), num(8, 2));
+}
 
 } // namespace
 
@@ -54,6 +88,11 @@ TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &A
          << C{QStringLiteral("BEGIN_DATE"), C::Date, 8, 0} << C{QStringLiteral("END_DATE"), C::Date, 8, 0};
 
     const QString q = QStringLiteral("\"");
+    qsizetype rows = ADocuments.size();
+    for (const TC1Document &d : ADocuments)
+        rows += d.Lines.size();
+    out.Table.Rows.reserve(rows);
+    const qsizetype width = cols.size();
     for (const TC1Document &d : ADocuments) {
         const QString typeCode = d.DocTypeExpCode.trimmed();
         if (typeCode == QLatin1String("-")) {
@@ -82,7 +121,9 @@ TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &A
                     contrDate = QDate::fromString(d.OperContractDate.trimmed(), QStringLiteral("dd.MM.yyyy"));
             }
         }
-        TTableRow row{Text(d.BillNumber), Null(), DateOrNull(AOptions.UseBillDate ? d.BillDate : d.EndDate),
+        TTableRow row;
+        row.reserve(width);
+        row << QVariantList{Text(d.BillNumber), Null(), DateOrNull(AOptions.UseBillDate ? d.BillDate : d.EndDate),
                       Text(typeCode), Text(d.ClientCode), Text(d.ClientExportCode), Text(contrNum),
                       DateOrNull(contrDate), Text(d.CurrencyExpCode.isEmpty() ? d.Currency : d.CurrencyExpCode),
                       Text(d.Remark), Text(d.ContractExportCode), Null(), Text(d.CompanyInfo)};
@@ -90,7 +131,7 @@ TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &A
             row << Text(d.Inn);
         row << Null() << NumOrNull(d.TotalSum) << NumOrNull(d.NdsSum) << NumOrNull(d.NdsRate) << Null() << Null()
             << Text(d.ParentDocNum) << DateOrNull(d.BillDate) << DateOrNull(d.BeginDate) << DateOrNull(d.EndDate);
-        out.Table.Rows << row;
+        out.Table.Rows << std::move(row);
 
         int no = 0;
         for (const TC1Line &l : d.Lines) {
@@ -105,14 +146,16 @@ TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &A
                                  && FixedDecimal(l.ValueSum.section(u'.', 0, 0), 0) != QLatin1String("0");
                 value = own ? l.ValueSum : QStringLiteral("1");
             }
-            TTableRow line{Text(d.BillNumber), QString::number(no), Null(), Null(), Text(l.Name),
+            TTableRow line;
+            line.reserve(width);
+            line << QVariantList{Text(d.BillNumber), QString::number(no), Null(), Null(), Text(l.Name),
                            Text(l.EntryTypeExpCode), Null(), Null(), Null(), Null(), Null(), Text(l.Period),
                            Text(d.CompanyInfo)};
             if (AOptions.WithInn)
                 line << Null();
             line << Null() << NumOrNull(l.TotalSum) << NumOrNull(l.NdsSum) << NumOrNull(d.NdsRate) << value
                  << Text(l.ValueName) << Null() << Null() << Null() << Null();
-            out.Table.Rows << line;
+            out.Table.Rows << std::move(line);
         }
     }
     return out;
@@ -125,8 +168,9 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
         QStringLiteral(
             "select b.bill_id, dt.name, dt.export_code, c.code, c.export_code, b.bill_number, b.remark, cc.ident,"
             " b.oper_code, pn.value, pd.value,"
-            " cur.export_code, b.currency, cc.export_code, ci.code, c.inn, b.bill_date, b.begin_date, b.end_date,"
-            " cc.begin_dt, b.total_sum::text, b.nds_sum::text, dt.nds_rate::text"
+            " cur.export_code, b.currency, cc.export_code, ci.code, c.inn, to_char(b.bill_date, 'YYYY-MM-DD'),"
+            " to_char(b.begin_date, 'YYYY-MM-DD'), to_char(b.end_date, 'YYYY-MM-DD'),"
+            " to_char(cc.begin_dt, 'YYYY-MM-DD'), b.total_sum::text, b.nds_sum::text, dt.nds_rate::text"
             " from unnest(:1::bigint[]) with ordinality u(bill_id, n)"
             " join bills b on b.bill_id = u.bill_id"
             " join doc_types dt on dt.doc_type_id = b.doc_type_id"
@@ -159,10 +203,10 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
         d.ContractExportCode = Str(*r, 13);
         d.CompanyInfo = Str(*r, 14);
         d.Inn = Str(*r, 15);
-        d.BillDate = Day(*r, 16);
-        d.BeginDate = Day(*r, 17);
-        d.EndDate = Day(*r, 18);
-        d.ContractDate = Day(*r, 19);
+        d.BillDate = DayText(*r, 16);
+        d.BeginDate = DayText(*r, 17);
+        d.EndDate = DayText(*r, 18);
+        d.ContractDate = DayText(*r, 19);
         d.TotalSum = Str(*r, 20);
         d.NdsSum = Str(*r, 21);
         d.NdsRate = Str(*r, 22);
@@ -172,7 +216,8 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
     // Lines in the currency of their document: entries of the billing run leave the document's
     // sums empty, their currency being the document's.
     r = ADB->Select(
-        QStringLiteral("select e.bill_id, e.name, et.name, et.export_code, e.begin_dt, e.end_dt, e.value_name,"
+        QStringLiteral("select e.bill_id, e.name, et.name, et.export_code, to_char(e.begin_dt, 'YYYY-MM-DD'),"
+                       " to_char(e.end_dt, 'YYYY-MM-DD'), e.value_name,"
                        " coalesce(e.total_sum_c, e.amount)::text, coalesce(e.nds_sum_c, e.nds_sum)::text,"
                        " e.value_sum::text, et.bill_entry_type_id is not null, coalesce(et.export_value_sum, 0)"
                        " from (select distinct unnest(:1::bigint[]) bill_id) u join doc_entries e on e.bill_id = u.bill_id"
@@ -188,7 +233,7 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
         l.EntryType = Str(*r, 2);
         l.EntryTypeNull = r->IsNull(3);
         l.EntryTypeExpCode = Str(*r, 3);
-        const QDate b = Day(*r, 4), e = Day(*r, 5);
+        const QDate b = DayText(*r, 4), e = DayText(*r, 5);
         if (b.isValid() || e.isValid())
             l.Period = b.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1String(" - ") + e.toString(QStringLiteral("dd.MM.yyyy"));
         l.ValueName = Str(*r, 6);

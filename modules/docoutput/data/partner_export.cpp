@@ -4,6 +4,7 @@
 #include "base/db_connection.h"
 #include "ground/exceptions.h"
 
+#include <QSet>
 #include <QVariant>
 
 #include <memory>
@@ -281,6 +282,7 @@ QString PartnerDefaultCode(TPartnerKind AKind)
     case TPartnerKind::Ekvant: return QStringLiteral("EKVANT");
     case TPartnerKind::TTK: return QStringLiteral("TTK");
     case TPartnerKind::Bylain: return QStringLiteral("BYLAIN");
+    case TPartnerKind::Komstar: return QStringLiteral("KOMSTAR");
     case TPartnerKind::Sovintel: break;
     }
     return QStringLiteral("SOVINTEL");
@@ -427,8 +429,12 @@ QList<TPartnerColumn> OwnColumns(TPartnerKind AKind, const QString &AFileKind)
 
 } // namespace
 
+QList<TPartnerColumn> KomstarColumns(const QString &AFileKind);
+
 QList<TPartnerColumn> PartnerColumns(TPartnerKind AKind, const QString &AFileKind)
 {
+    if (AKind == TPartnerKind::Komstar)
+        return KomstarColumns(AFileKind);
     if (AKind == TPartnerKind::Ekvant || AKind == TPartnerKind::TTK)
         return OwnColumns(AKind, AFileKind);
     QList<TPartnerColumn> c;
@@ -517,6 +523,260 @@ QList<TPartnerFile> LoadPartnerFiles(TbuDBConnection *ADB, TPartnerKind AKind, c
             out << load(kind, own ? QStringLiteral("Договоры") : QStringLiteral("Счета"), BillsQuery(AKind, ASummary), idsAndOper);
         else
             out << load(kind, QStringLiteral("АОНы"), NumbersQuery(AKind), kind == QLatin1String("OAN") ? idsAndOper : ids);
+    }
+    return out;
+}
+
+// Komstar.
+
+namespace {
+
+// A Komstar amount: exact, with two decimals written with the recipient's separator.
+TPartnerColumn Money(const char *AName, const char *ACaption, bool ARequired)
+{
+    return TPartnerColumn{QString::fromLatin1(AName), QString::fromUtf8(ACaption), ARequired, true, 2};
+}
+
+// The chosen documents, with the split those of one pass only (:2).
+QString KomstarDocs(bool ASplit)
+{
+    return ASplit ? QLatin1String(Docs) + QStringLiteral(" where coalesce(b.doc_no, 0) = :2") : QString::fromLatin1(Docs);
+}
+
+// The calls are summed per day, kind, direction and currency first, and converted at the rate of
+// their day (date_trunc: "date" may be the Oracle kind with its time). Every amount converted needs its rate: a row with a rate or VAT unknown gets no value, so the
+// checks report it instead of a sum that silently leaves calls out.
+QString VolumesQuery(bool ASplit)
+{
+    return QStringLiteral(
+               "with d as (%1),"
+               " p as (select d.bill_id, d.begin_date, d.end_date, coalesce((select r.ref_bill_id from bill_refs r"
+               " where r.bill_id = d.bill_id order by r.ref_bill_id limit 1), d.bill_id) parent_id from d),"
+               " s as (select so.service_id, p.begin_date, p.end_date from p"
+               " join doc_entries de on de.bill_id = p.parent_id join soper so on so.bill_entry_id = de.doc_entry_id"
+               " where so.oper_dt >= p.begin_date and so.oper_dt < date_trunc('day', p.end_date) + interval '1 day'"
+               " union select de.service_id, p.begin_date, p.end_date from p join doc_entries de on de.bill_id = p.parent_id"
+               " where de.service_id is not null),"
+               " g as (select date_trunc('day', bc.call_dt) d, bc.call_type, bc.phone_code_id, coalesce(bc.currency, '') currency,"
+               " sum(coalesce(bc.rated_value, bc.value)) secs, sum(coalesce(bc.cost, 0)) cost"
+               " from s join billing_calls bc on bc.service_id = s.service_id"
+               " and bc.call_dt >= s.begin_date and bc.call_dt < date_trunc('day', s.end_date) + interval '1 day'"
+               " group by 1, 2, 3, 4),"
+               " k as materialized (select r.currency, r.d, bvx_params.l_get_curr_rate(nullif(r.currency, ''), r.d) rate,"
+               " bvx_params.l_get_nds(r.d) nds from (select distinct currency, d from g) r)"
+               " select to_char(g.d, 'YYYY'), to_char(g.d, 'MM'),"
+               " case g.call_type when 'W' then 'МН' when 'S' then 'МГ' when 'M' then 'МГ' when 'z' then 'ВЗ' else '' end,"
+               " coalesce(pc.phone_code_name, ''), coalesce(pc.full_phone_code, ''), round(sum(g.secs) / 60)::text,"
+               " case when bool_and(k.rate is not null) then round(abs(sum(g.cost * k.rate)), 2)::text end,"
+               " case when bool_and(k.rate is not null and k.nds is not null)"
+               " then round(abs(sum(g.cost * k.rate * k.nds / 100)), 2)::text end"
+               " from g join k on k.currency = g.currency and k.d = g.d"
+               " left join phone_codes pc on pc.phone_code_id = g.phone_code_id"
+               " group by 1, 2, g.call_type, pc.phone_code_id, pc.phone_code_name, pc.full_phone_code"
+               " order by 1, 2, g.call_type, pc.full_phone_code, pc.phone_code_id")
+        .arg(KomstarDocs(ASplit));
+}
+
+// One row per month, client and contract of the legal entities, then one of all private persons.
+QString AssignmentsQuery(bool ASplit)
+{
+    const QString contractDate = QStringLiteral(
+        "coalesce((select p.value from contract_params p where p.contract_id = cc.contract_id"
+        " and p.param_code = 'OPER_CONTRACT_DATE'), to_char(cc.begin_dt, 'DD.MM.YYYY'))");
+    return QStringLiteral(
+               "with b as (%1),"
+               " t as (select b.bill_id, to_char(b.begin_date, 'YYYY') y, to_char(b.begin_date, 'MM') m, b.contract_id,"
+               " coalesce((select sum(coalesce(de.total_sum_c, de.amount)) from doc_entries de where de.bill_id = b.bill_id), 0)"
+               " total from b)"
+               " select y, m, abonent, contract_name, contract_date, sum::text from ("
+               " select t.y, t.m, 0 k, c.name abonent, %2 contract_name, %3 contract_date, round(sum(t.total), 2) sum"
+               " from t join client_contracts cc on cc.contract_id = t.contract_id join clients c on c.client_id = cc.client_id"
+               " where c.physical = 0 group by t.y, t.m, c.client_id, c.name, cc.contract_id, cc.ident, cc.begin_dt"
+               " union all"
+               " select t.y, t.m, 1, 'Физические лица', '---', '01.01.1900', round(sum(t.total), 2)"
+               " from t join client_contracts cc on cc.contract_id = t.contract_id join clients c on c.client_id = cc.client_id"
+               " where c.physical <> 0 group by t.y, t.m) r"
+               " order by y, m, k, abonent, contract_name")
+        .arg(KomstarDocs(ASplit), QLatin1String(ClientContract), contractDate);
+}
+
+// One row per document of a legal entity, then one of all private persons per month.
+QString SaleBookQuery(bool ASplit)
+{
+    // The clients' parameters once per client, the VAT rate once per day and currency.
+    return QStringLiteral(
+               "with b as materialized (%1),"
+               " cl as materialized (select c.client_id, c.physical, c.name,"
+               " coalesce(nullif(trim(get_client_param(c.client_id, 'C_INN', 0)), ''), '000000000000') inn,"
+               " coalesce(nullif(trim(get_client_param(c.client_id, 'C_KPP', 0)), ''), '000000000') kpp,"
+               " trim(coalesce(get_client_param(c.client_id, 'C_DIPLOMAT', 0), '')) = '1' diplomat"
+               " from clients c where c.client_id in (select cc.client_id from b join client_contracts cc on cc.contract_id = b.contract_id)),"
+               " vr as materialized (select r.bill_date, r.currency, coalesce(bvx_params.get_nds(r.bill_date, r.currency), 0) rate"
+               " from (select distinct bill_date, currency from b) r),"
+               " e as (select de.bill_id, sum(coalesce(de.total_sum_c, de.amount)) total, sum(coalesce(de.nds_sum_c, de.nds_sum, 0)) nds"
+               " from doc_entries de where de.bill_id in (select bill_id from b) group by de.bill_id),"
+               " x as (select b.bill_id, b.bill_number, b.bill_date, to_char(b.begin_date, 'YYYY') y,"
+               " to_char(b.begin_date, 'MM') m, cl.physical, cl.name, cl.inn, cl.kpp,"
+               " date_trunc('day', b.end_date) + coalesce(pp.pay_delay, 0) * interval '1 day' pay_date, cl.diplomat, vr.rate,"
+               " coalesce(e.total, 0) total, coalesce(e.nds, 0) nds"
+               " from b join client_contracts cc on cc.contract_id = b.contract_id join cl on cl.client_id = cc.client_id"
+               " join vr on vr.bill_date = b.bill_date and vr.currency is not distinct from b.currency"
+               " left join payment_plans pp on pp.payment_plan_id = b.payment_plan_id"
+               " left join e on e.bill_id = b.bill_id),"
+               " v as (select x.*, case when rate = 10 then round(total / 1.1, 2) else 0 end no_nds10,"
+               " case when rate = 10 then round(total / 11, 2) else 0 end nds10,"
+               " case when diplomat then total else 0 end nds0, case when diplomat then 1 else 0 end free from x)"
+               " select y, m, to_char(bill_date, 'DD.MM.YYYY'), bill_number, abonent, inn, kpp, to_char(pay_date, 'DD.MM.YYYY'),"
+               " total::text, no_nds::text, nds::text, no_nds10::text, nds10::text, nds0::text, free::text from ("
+               " select y, m, 0 k, bill_date, coalesce(bill_number, '') bill_number, name abonent, inn, kpp, pay_date,"
+               " round(total, 2) total, round(total - nds, 2) no_nds, round(nds, 2) nds, no_nds10, nds10, round(nds0, 2) nds0, free"
+               " from v where physical = 0"
+               " union all"
+               " select y, m, 1, min(bill_date), '', 'Физические лица', '000000000000', '000000000', max(pay_date),"
+               " round(sum(total), 2), round(sum(total - nds), 2), round(sum(nds), 2), sum(no_nds10), sum(nds10),"
+               " round(sum(nds0), 2), max(free) from v where physical <> 0 group by y, m) r"
+               " order by y, m, k, bill_date, bill_number")
+        .arg(KomstarDocs(ASplit));
+}
+
+const char *const KomstarKinds[] = {"VOL", "DET", "SAL"};
+const char *const KomstarTitles[] = {"Объем оказанных услуг по направлениям", "Детализация уступки требований", "Книга продаж"};
+
+// The volumes from the installation's view: its columns by the file's field names (a field the
+// view lacks stays empty), the documents and the pass in the session's work tables, which the
+// savepoint takes back.
+QList<QStringList> VolumesFromView(TbuDBConnection *ADB, const QString &AViewName, const QList<qint64> &AIds, int APass)
+{
+    const QString view =
+        ADB->Select(QStringLiteral("select c.relname::text from pg_class c join pg_namespace n on n.oid = c.relnamespace"
+                                   " where n.nspname = 'brovix' and c.relkind in ('v', 'm') and c.relname = lower(:1)"),
+                    QVariantList{AViewName.trimmed()})
+            .toString();
+    if (view.isEmpty())
+        throw EbvxException(QStringLiteral("Представление \"%1\" для экспорта не найдено").arg(AViewName));
+    QList<QStringList> rows;
+    // A transaction begun for the work rows alone is ended with them.
+    const bool own = !ADB->InTransaction();
+    const auto takeBack = [&] {
+        if (own) {
+            ADB->Rollback();
+            return;
+        }
+        ADB->Execute(QStringLiteral("rollback to savepoint komstar_view_export"), QVariantList{}, TbuDBQueryOptions());
+        ADB->Execute(QStringLiteral("release savepoint komstar_view_export"), QVariantList{}, TbuDBQueryOptions());
+    };
+    ADB->Execute(QStringLiteral("savepoint komstar_view_export"), QVariantList{}, TbuDBQueryOptions());
+    try {
+        ADB->Execute(QStringLiteral("delete from bills_tmp"), QVariantList{}, TbuDBQueryOptions());
+        ADB->Execute(QStringLiteral("insert into bills_tmp (bill_id) select distinct unnest(:1::bigint[])"),
+                     QVariantList{Ids(AIds)}, TbuDBQueryOptions());
+        ADB->Execute(QStringLiteral("delete from params_tmp"), QVariantList{}, TbuDBQueryOptions());
+        ADB->Execute(QStringLiteral("insert into params_tmp (id, code) values (:1, 'd')"), QVariantList{qint64(APass)},
+                     TbuDBQueryOptions());
+        QSet<QString> have;
+        std::unique_ptr<TbuDBRecords> cols = ADB->Select(
+            QStringLiteral("select a.attname::text from pg_attribute a where a.attrelid = ('brovix.' || quote_ident(:1))::regclass"
+                           " and a.attnum > 0 and not a.attisdropped"),
+            TbuDBQueryOptions(), QVariantList{view});
+        for (; !cols->Eof(); cols->Next())
+            have.insert(cols->GetAsString(0));
+        QStringList select;
+        for (const TPartnerColumn &c : KomstarColumns(QStringLiteral("VOL")))
+            select << (have.contains(c.Name) ? QStringLiteral("v.\"%1\"::text").arg(c.Name) : QStringLiteral("null::text"));
+        std::unique_ptr<TbuDBRecords> r = ADB->Select(
+            QStringLiteral("select %1 from brovix.\"%2\" v").arg(select.join(QLatin1String(", ")), view), TbuDBQueryOptions(),
+            QVariantList{});
+        for (; !r->Eof(); r->Next()) {
+            QStringList row;
+            for (int i = 0; i < r->FieldCount(); ++i)
+                row << Str(*r, i);
+            rows << row;
+        }
+    } catch (...) {
+        takeBack();
+        throw;
+    }
+    takeBack();
+    return rows;
+}
+
+} // namespace
+
+QList<TPartnerColumn> KomstarColumns(const QString &AFileKind)
+{
+    if (AFileKind == QLatin1String("VOL"))
+        return {Col("service_year", "Год услуги", true), Col("service_month", "Месяц услуги", true),
+                Col("service_type", "Вид услуги", true), Col("phone_code_name", "Направление", true),
+                Col("phone_code", "Код направления", true), Col("minutes", "Минуты", true),
+                Money("cost", "Стоимость без НДС", true), Money("nds", "НДС", true)};
+    if (AFileKind == QLatin1String("DET"))
+        return {Col("service_year", "Год услуги", true), Col("service_month", "Месяц услуги", true),
+                Col("abonent", "Абонент", true), Col("contract_name", "Номер договора", true),
+                Col("contract_date", "Дата договора", true), Money("sum", "Сумма", true)};
+    if (AFileKind == QLatin1String("SAL"))
+        return {Col("service_year", "Год услуги", true), Col("service_month", "Месяц услуги", true),
+                Col("bill_date", "Дата счета", true), Col("bill_number", "Номер счета", true),
+                Col("abonent", "Абонент", true), Col("inn", "ИНН", true), Col("kpp", "КПП", true),
+                Col("pay_date", "Дата оплаты", false), Money("total_sum", "Всего", true),
+                Money("total_sum_no_nds", "Стоимость без НДС18", false), Money("nds", "НДС18", false),
+                Money("total_sum_no_nds10", "Стоимость без НДС10", false), Money("nds10", "НДС10", false),
+                Money("total_sum_nds0", "Стоимость с НДС0", false), Col("total_sum_free", "Освобожденные", false)};
+    return {};
+}
+
+QString KomstarFileQuery(const QString &AFileKind, bool ASplit)
+{
+    if (AFileKind == QLatin1String("VOL"))
+        return VolumesQuery(ASplit);
+    if (AFileKind == QLatin1String("DET"))
+        return AssignmentsQuery(ASplit);
+    return SaleBookQuery(ASplit);
+}
+
+TKomstarSettings LoadKomstarSettings(TbuDBConnection *ADB)
+{
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select coalesce(trim(get_global_param('komstar_div_by_call_type')), ''),"
+                       " coalesce(trim(get_global_param('komstar_volumes_by_call_types_view')), '')"),
+        TbuDBQueryOptions(), QVariantList{});
+    TKomstarSettings s;
+    bool ok = false;
+    s.Split = r->GetAsString(0).toInt(&ok) == 1 && ok;
+    s.VolumesView = r->GetAsString(1);
+    return s;
+}
+
+QList<TPartnerFile> LoadKomstarFiles(TbuDBConnection *ADB, const QList<qint64> &AIds, const TKomstarSettings &ASettings,
+                                     const QString &APeriod)
+{
+    QList<TPartnerFile> out;
+    const QStringList suffixes = ASettings.Split ? QStringList{QStringLiteral("ВЗ"), QStringLiteral("МГМН")} : QStringList{QString()};
+    for (int pass = 0; pass < suffixes.size(); ++pass) {
+        const QString &suffix = suffixes[pass];
+        QVariantList binds{Ids(AIds)};
+        if (ASettings.Split)
+            binds << qint64(pass);
+        for (int i = 0; i < 3; ++i) {
+            TPartnerFile f;
+            f.Kind = QString::fromLatin1(KomstarKinds[i]);
+            const QString title = QString::fromUtf8(KomstarTitles[i]);
+            f.Label = suffix.isEmpty() ? title : title + u' ' + suffix;
+            f.FileName = suffix.isEmpty() ? QStringLiteral("%1_%2.csv").arg(title, APeriod)
+                                          : QStringLiteral("%1_%2_%3.csv").arg(title, APeriod, suffix);
+            f.Columns = KomstarColumns(f.Kind);
+            if (i == 0 && !ASettings.VolumesView.isEmpty()) {
+                f.Rows = VolumesFromView(ADB, ASettings.VolumesView, AIds, pass);
+            } else {
+                std::unique_ptr<TbuDBRecords> r = ADB->Select(KomstarFileQuery(f.Kind, ASettings.Split), TbuDBQueryOptions(), binds);
+                for (; !r->Eof(); r->Next()) {
+                    QStringList row;
+                    for (int c = 0; c < r->FieldCount(); ++c)
+                        row << Str(*r, c);
+                    f.Rows << row;
+                }
+            }
+            out << f;
+        }
     }
     return out;
 }

@@ -42,6 +42,7 @@ struct TPartnerFile
     QString Label; // "Клиенты", "Счета", "АОНы"
     QList<TPartnerColumn> Columns;
     QList<QStringList> Rows; // a text per column; an empty text is an empty value
+    QString FileName;        // the member's own name of the file; empty: prefix, kind and period
 };
 
 // Puts the options' texts into the columns "additional" (always) and "dog_sov_oper" (when not

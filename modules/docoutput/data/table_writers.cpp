@@ -35,25 +35,65 @@ QString CellText(const TTableColumn &ACol, const QVariant &AValue)
     return AValue.toString();
 }
 
+// A text that only needs padding to ADecimals places: digits without a needless leading zero,
+// no sign, at most ADecimals decimals after a point that has some. ADot: the point's place or -1.
+bool PlainDecimal(const QString &ADecimal, int ADecimals, qsizetype &ADot, qsizetype &ADecimalsHad)
+{
+    const qsizetype n = ADecimal.size();
+    if (n == 0 || ADecimal.at(0) == u'.')
+        return false;
+    ADot = -1;
+    const QChar *p = ADecimal.constData();
+    for (qsizetype k = 0; k < n; ++k) {
+        const char16_t c = p[k].unicode();
+        if (c == u'.' && ADot < 0)
+            ADot = k;
+        else if (c < u'0' || c > u'9')
+            return false;
+    }
+    ADecimalsHad = ADot < 0 ? 0 : n - ADot - 1;
+    const bool leadingZero = n > 1 && p[0] == u'0' && p[1] != u'.';
+    return !leadingZero && ADecimalsHad <= ADecimals && !(ADot >= 0 && ADecimalsHad == 0);
+}
+
+// ADecimal exactly with ADecimals places, right-aligned in AWidth bytes, all "*" when too wide.
+void AppendNumber(QByteArray &AOut, const QString &ADecimal, int ADecimals, int AWidth)
+{
+    qsizetype dot = -1, decimals = 0;
+    if (PlainDecimal(ADecimal, ADecimals, dot, decimals)) {
+        const qsizetype len = ADecimal.size() + (ADecimals > 0 ? (dot < 0 ? 1 : 0) + ADecimals - decimals : 0);
+        if (len > AWidth) {
+            AOut.append(AWidth, '*');
+            return;
+        }
+        AOut.append(AWidth - len, ' ');
+        for (QChar ch : ADecimal)
+            AOut += char(ch.unicode());
+        if (ADecimals > 0) {
+            if (dot < 0)
+                AOut += '.';
+            AOut.append(ADecimals - decimals, '0');
+        }
+        return;
+    }
+    const QString t = FixedDecimal(ADecimal, ADecimals);
+    if (t.size() > AWidth) {
+        AOut.append(AWidth, '*');
+        return;
+    }
+    AOut.append(AWidth - t.size(), ' ');
+    for (QChar ch : t)
+        AOut += char(ch.unicode());
+}
+
 } // namespace
 
 QString FixedDecimal(const QString &ADecimal, int ADecimals)
 {
     // The common case: plain digits with no more decimals than asked, only padded.
     {
-        const qsizetype n = ADecimal.size();
-        qsizetype dot = -1, i = ADecimal.startsWith(u'-') ? 1 : 0;
-        bool plain = n > i && ADecimal.at(i) != u'.';
-        for (qsizetype k = i; plain && k < n; ++k) {
-            const QChar c = ADecimal.at(k);
-            if (c == u'.' && dot < 0)
-                dot = k;
-            else if (!c.isDigit())
-                plain = false;
-        }
-        const qsizetype decimals = dot < 0 ? 0 : n - dot - 1;
-        const bool leadingZero = n - i > 1 && ADecimal.at(i) == u'0' && ADecimal.at(i + 1) != u'.';
-        if (plain && !leadingZero && decimals <= ADecimals && !(dot >= 0 && decimals == 0) && i == 0) {
+        qsizetype dot = -1, decimals = 0;
+        if (PlainDecimal(ADecimal, ADecimals, dot, decimals)) {
             QString out = ADecimal;
             if (ADecimals > 0) {
                 if (dot < 0)
@@ -154,52 +194,59 @@ void WriteDbf(QIODevice &ADevice, const TTable &ATable, TTableCodePage ACodePage
     out[headerLength - 1] = 0x0D;
     ADevice.write(out);
 
-    // Records go out through one reused record and a 64 KiB buffer.
+    // Records are built in place in a 64 KiB buffer: no value is copied to a record of its own,
+    // texts are encoded straight into their field.
+    const TCodePage cp = ACodePage == TTableCodePage::Dos ? TCodePage::Cp866 : TCodePage::Cp1251;
     QByteArray buffer;
-    buffer.reserve(65536 + recordLength);
-    QByteArray rec(recordLength, ' ');
-    QList<int> starts;
-    for (int i = 0, at = 1; i < ATable.Columns.size(); ++i) {
-        starts << at;
-        at += widths[i];
-    }
+    buffer.reserve(65536 + 2 * recordLength + 512);
     for (const TTableRow &row : ATable.Rows) {
-        rec.fill(' ');
-        char *r = rec.data();
+        buffer += ' '; // not deleted
         for (int i = 0; i < ATable.Columns.size(); ++i) {
             const TTableColumn &c = ATable.Columns[i];
             const QVariant &v = i < row.size() ? row.at(i) : kNull;
             const int w = widths[i];
-            char *f = r + starts[i];
+            const qsizetype at = buffer.size();
             switch (c.Kind) {
             case TTableColumn::Char: {
-                if (v.isNull())
-                    break;
-                const QByteArray b = Encode(v.toString(), ACodePage);
-                memcpy(f, b.constData(), size_t(qMin<qsizetype>(w, b.size())));
+                if (!v.isNull()) {
+                    const QString text = v.toString();
+                    // A character outside the basic plane is two units and one byte, so twice the
+                    // width is enough to fill the field.
+                    AppendCodePage(buffer, QStringView(text).left(2 * w), cp);
+                    if (buffer.size() > at + w)
+                        buffer.truncate(at + w);
+                }
                 break;
             }
             case TTableColumn::Number: {
-                const int decimals = qBound(0, c.Decimals, qMax(0, w - 2));
-                const QByteArray b = FixedDecimal(v.isNull() ? QStringLiteral("0") : v.toString(), decimals).toLatin1();
-                if (b.size() > w)
-                    memset(f, '*', size_t(w));
-                else
-                    memcpy(f + w - b.size(), b.constData(), size_t(b.size()));
+                static const QString zero = QStringLiteral("0");
+                AppendNumber(buffer, v.isNull() ? zero : v.toString(), qBound(0, c.Decimals, qMax(0, w - 2)), w);
                 break;
             }
             case TTableColumn::Date: {
-                const QDate d = v.toDate();
-                if (d.isValid())
-                    memcpy(f, d.toString(QStringLiteral("yyyyMMdd")).toLatin1().constData(), 8);
+                const QDate d = v.isNull() ? QDate() : v.toDate();
+                if (d.isValid()) {
+                    int y = 0, m = 0, day = 0;
+                    d.getDate(&y, &m, &day);
+                    char digits[8];
+                    for (int k = 3; k >= 0; --k, y /= 10)
+                        digits[k] = char('0' + y % 10);
+                    digits[4] = char('0' + m / 10);
+                    digits[5] = char('0' + m % 10);
+                    digits[6] = char('0' + day / 10);
+                    digits[7] = char('0' + day % 10);
+                    buffer.append(digits, 8);
+                }
                 break;
             }
             }
+            // Texts are left-aligned: the rest of the field is blanks.
+            if (buffer.size() < at + w)
+                buffer.append(at + w - buffer.size(), ' ');
         }
-        buffer += rec;
         if (buffer.size() >= 65536) {
             ADevice.write(buffer);
-            buffer.clear();
+            buffer.resize(0);
         }
     }
     buffer += char(0x1A);

@@ -73,6 +73,22 @@ TEST(C1Writers, DbfBytesOfASmallTable)
     EXPECT_EQ(quint8(DbfBytes(t, TTableCodePage::Windows, QDate(2026, 12, 28))[29]), 0xC9);
 }
 
+// A number field: padded plain texts and rounded or signed ones right-aligned alike, all stars
+// when the text does not fit.
+TEST(C1Writers, DbfNumbersFillTheirFieldExactly)
+{
+    struct Case { const char *value, *field; };
+    for (const Case &k : {Case{"12", "   12.00"}, Case{"12345.6", "12345.60"}, Case{"0.5", "    0.50"},
+                          Case{"-3", "   -3.00"}, Case{"007", "    7.00"}, Case{"1.005", "    1.01"},
+                          Case{"1234567", "********"}, Case{"-123456.7", "********"}, Case{"x", "    0.00"}}) {
+        TTable t;
+        t.Columns << TTableColumn{QStringLiteral("N"), TTableColumn::Number, 8, 2};
+        t.Rows << TTableRow{QString::fromLatin1(k.value)};
+        EXPECT_EQ(DbfBytes(t, TTableCodePage::Windows, QDate(2026, 12, 28)).mid(32 + 32 + 1 + 1, 8), QByteArray(k.field))
+            << k.value;
+    }
+}
+
 TEST(C1Writers, CsvQuotesEveryValueAndCleansLineBreaks)
 {
     TTable t;

@@ -252,3 +252,126 @@ TEST_F(PartnerExport, EkvantTtkAndBylainFilesOfAMonth)
     EXPECT_THROW(PartnerExportDocTypeId(db.get(), TPartnerKind::Ekvant, LoadPartnerOperator(db.get(), QStringLiteral("NOPE"))),
                  EbvxException);
 }
+
+// Komstar: the calls behind a document's services converted at the rate of the call's day, the
+// assignments and the sales book with the private persons in one row; split by the documents'
+// kind of calls; the volumes from an installation's view.
+class KomstarExport : public PartnerExport
+{
+protected:
+    void SetUp() override
+    {
+        PartnerExport::SetUp();
+        const std::string ga = Id("select service_group_id from bills where bill_id = " + std::to_string(bills[0]));
+        const std::string srv = Id("insert into services (service_id, service_group_id, service_type_id, currency) values "
+                                   "((select coalesce(max(service_id), 0) + 1 from services), " + ga +
+                                   ", (select min(service_type_id) from service_types), 'RUB') returning service_id");
+        // The long distance line bills the service; a periodic charge of another service of the
+        // month leads to it too.
+        exec(su.get(), "update doc_entries set service_id = " + srv + " where bill_id = " + std::to_string(bills[0]) +
+                           " and name = 'межгород'");
+        exec(su.get(), "insert into phone_codes (phone_code_id, full_phone_code, phone_code_name) values "
+                       "(9901, '7495', 'Т-Москва'), (9902, '4420', 'Т-Лондон') on conflict do nothing");
+        exec(su.get(), "delete from currency_rates where currency_from in ('USD', 'EUR') or currency_to in ('USD', 'EUR')");
+        // A dollar costs 90 from November on, 80 before; no euro rate is known.
+        exec(su.get(), "insert into currency_rates (currency_from, currency_to, rate_date, rate) values "
+                       "('USD', 'RUB', date '2026-10-01', 80), ('USD', 'RUB', date '2026-11-01', 90)");
+        exec(su.get(), "insert into billing_calls (call_dt, service_id, call_type, phone_code_id, value, cost, currency) values "
+                       "(timestamp '2026-11-03 10:00', " + srv + ", 'M', 9901, 90, 10.00, 'RUB'), "
+                       "(timestamp '2026-11-30 23:59', " + srv + ", 'M', 9901, 150, 1.50, 'USD'), "
+                       "(timestamp '2026-11-04 12:00', " + srv + ", 'W', 9902, 61, 2.00, 'EUR'), "
+                       "(timestamp '2026-12-01 00:00', " + srv + ", 'M', 9901, 600, 99.00, 'RUB')");
+    }
+};
+
+TEST_F(KomstarExport, FilesOfAMonthWithRatesOfTheCallDayAndPrivatePersonsInOneRow)
+{
+    const QList<TPartnerFile> f = LoadKomstarFiles(db.get(), bills, TKomstarSettings{}, QStringLiteral("2026_11"));
+    ASSERT_EQ(f.size(), 3);
+    EXPECT_EQ(f[0].FileName, QStringLiteral("Объем оказанных услуг по направлениям_2026_11.csv"));
+    EXPECT_EQ(f[2].Label, QStringLiteral("Книга продаж"));
+    // 240 s are 4 minutes; 10 RUB and 1.50 USD at 90 with 20 % VAT; the December call is outside
+    // the period; the euro call has no rate, so its amounts stay empty and the check names them.
+    EXPECT_EQ(Lines(f[0]), QStringLiteral("2026;11;МГ;Т-Москва;7495;4;145.00;29.00\n2026;11;МН;Т-Лондон;4420;1;;"));
+    TPartnerFile vol = f[0];
+    EXPECT_EQ(ValidatePartnerFile(vol, QString(), QString()),
+              QStringList{QStringLiteral("Объем оказанных услуг по направлениям: строка 2 - отсутствует <B>Стоимость без НДС</B>, "
+                                         "отсутствует <B>НДС</B>")});
+    EXPECT_EQ(Lines(f[1]), QStringLiteral("2026;11;ООО «Альфа»;SOV-A;01.02.2024;188.80\n2026;11;Физические лица;---;01.01.1900;0.00"));
+    EXPECT_EQ(Lines(f[2]), QStringLiteral("2026;11;01.12.2026;PX-1;ООО «Альфа»;7701234567;000000000;30.11.2026;188.80;160.00;28.80;0;0;0.00;0\n"
+                                          "2026;11;01.12.2026;;Физические лица;000000000000;000000000;30.11.2026;0.00;0.00;0.00;0;0;0.00;0"));
+    // Every value quoted, amounts with the decimal comma.
+    TPartnerFormat fmt;
+    fmt.QuoteAll = true;
+    fmt.DecimalPoint = QLatin1Char(',');
+    EXPECT_EQ(PartnerFileBytes(f[2], fmt).split('\n').value(0),
+              QByteArray("\"2026\";\"11\";\"01.12.2026\";\"PX-1\";\"\xCE\xCE\xCE \xAB\xC0\xEB\xFC\xF4\xE0\xBB\";\"7701234567\";"
+                         "\"000000000\";\"30.11.2026\";\"188,80\";\"160,00\";\"28,80\";\"0,00\";\"0,00\";\"0,00\";\"0\"\r"));
+
+    // VAT 10 splits the total; a diplomat's total goes to the zero rate and is marked free.
+    exec(su.get(), "insert into nds_rates (currency, begin_date, nds_rate) values ('RUB', timestamp '2026-12-01', 10)");
+    exec(su.get(), "insert into client_params (client_id, param_code, value) select client_id, 'C_DIPLOMAT', '1' "
+                   "from bills where bill_id = " + std::to_string(bills[0]));
+    const QStringList sale = Lines(LoadKomstarFiles(db.get(), bills, TKomstarSettings{}, QStringLiteral("2026_11"))[2]).split(u'\n');
+    EXPECT_EQ(sale.value(0).section(u';', 11), QStringLiteral("171.64;17.16;188.80;1"));
+}
+
+TEST_F(KomstarExport, SplitByTheDocumentsKindOfCalls)
+{
+    exec(su.get(), "update bills set doc_no = 1 where bill_id = " + std::to_string(bills[1]));
+    EXPECT_TRUE(LoadKomstarSettings(db.get()).VolumesView.isEmpty());
+    EXPECT_FALSE(LoadKomstarSettings(db.get()).Split);
+    exec(su.get(), "delete from global_params where param_code = 'komstar_div_by_call_type'");
+    exec(su.get(), "insert into global_params (param_code, value) values ('komstar_div_by_call_type', ' 1 ')");
+    const TKomstarSettings s = LoadKomstarSettings(db.get());
+    ASSERT_TRUE(s.Split);
+    const QList<TPartnerFile> f = LoadKomstarFiles(db.get(), bills, s, QStringLiteral("2026_11"));
+    ASSERT_EQ(f.size(), 6);
+    EXPECT_EQ(f[0].FileName, QStringLiteral("Объем оказанных услуг по направлениям_2026_11_ВЗ.csv"));
+    EXPECT_EQ(f[5].FileName, QStringLiteral("Книга продаж_2026_11_МГМН.csv"));
+    EXPECT_EQ(f[4].Label, QStringLiteral("Детализация уступки требований МГМН"));
+    // The document without a kind is in the first pass, the private person's in the second.
+    EXPECT_EQ(Lines(f[1]), QStringLiteral("2026;11;ООО «Альфа»;SOV-A;01.02.2024;188.80"));
+    EXPECT_EQ(Lines(f[0]).count(u'\n'), 1);
+    EXPECT_TRUE(f[3].Rows.isEmpty());
+    EXPECT_EQ(Lines(f[4]), QStringLiteral("2026;11;Физические лица;---;01.01.1900;0.00"));
+    EXPECT_EQ(Lines(f[5]).section(u';', 4, 4), QStringLiteral("Физические лица"));
+    // Any other value than 1 gives the three files.
+    exec(su.get(), "update global_params set value = 'да' where param_code = 'komstar_div_by_call_type'");
+    EXPECT_FALSE(LoadKomstarSettings(db.get()).Split);
+}
+
+TEST_F(KomstarExport, VolumesFromAViewOfThisSchemaOnly)
+{
+    // The view sees the chosen documents and the pass; it lacks the direction's code.
+    exec(su.get(), "create view brovix.t_komstar_volumes as select '2026'::text service_year, "
+                   "bvx_c1.chosen_pass()::text service_month, 'ВЗ'::text service_type, "
+                   "'Т'::text phone_code_name, (select count(*) from bvx_c1.chosen_bills())::int minutes, "
+                   "1.5::numeric cost, 0.3::numeric nds");
+    exec(su.get(), "grant select on brovix.t_komstar_volumes to brovix_staff");
+    TKomstarSettings s;
+    s.Split = true;
+    s.VolumesView = QStringLiteral(" T_Komstar_Volumes ");
+    if (db->InTransaction())
+        db->Rollback();
+    const QList<TPartnerFile> f = LoadKomstarFiles(db.get(), bills, s, QStringLiteral("2026_11"));
+    EXPECT_EQ(Lines(f[0]), QStringLiteral("2026;0;ВЗ;Т;;2;1.5;0.3"));
+    EXPECT_EQ(Lines(f[3]), QStringLiteral("2026;1;ВЗ;Т;;2;1.5;0.3"));
+    // The work rows are taken back, and with them the transaction begun for them; work of an
+    // open transaction stays.
+    EXPECT_FALSE(db->InTransaction());
+    db->Execute(QStringLiteral("insert into params_tmp (id, code) values (7, 'z')"), QVariantList{}, TbuDBQueryOptions());
+    ASSERT_TRUE(db->InTransaction());
+    LoadKomstarFiles(db.get(), bills, s, QStringLiteral("2026_11"));
+    EXPECT_TRUE(db->InTransaction());
+    EXPECT_EQ(db->Select(QStringLiteral("select count(*) from params_tmp where code = 'z'"), QVariantList{}).toInt(), 1);
+    db->Rollback();
+    EXPECT_EQ(db->Select(QStringLiteral("select (select count(*) from params_tmp) + (select count(*) from bills_tmp)"),
+                         QVariantList{}).toInt(), 0);
+    // A name that is no view of this schema is refused, whatever it holds.
+    for (const char *name : {"no_such_view", "bills", "t_komstar_volumes; drop table bills", "pg_catalog.pg_class"}) {
+        s.VolumesView = QString::fromUtf8(name);
+        EXPECT_THROW(LoadKomstarFiles(db.get(), bills, s, QStringLiteral("2026_11")), EbvxException) << name;
+    }
+    EXPECT_EQ(scalar(su.get(), "select count(*) from bills where bill_id = " + std::to_string(bills[0])), "1");
+}
