@@ -113,8 +113,19 @@ protected:
                                    + std::to_string(id) + ")");
         return id;
     }
-    TframeClientBills *bills() { return window->frameBills; }
-    TframeClientPayments *payments() { return window->framePayments; }
+    // The tabs' frames are made on their first show.
+    TframeClientBills *bills()
+    {
+        if (!window->frameBills)
+            window->ActivateTab(window->tsClientBills);
+        return window->frameBills;
+    }
+    TframeClientPayments *payments()
+    {
+        if (!window->framePayments)
+            window->ActivateTab(window->tsClientPayments);
+        return window->framePayments;
+    }
     std::string Balance(qint64 acc) { return scalar(c.get(), "select balance + 0.00 from accounts where account_id = " + std::to_string(acc)); }
     // Pays the current bill through the dialog: the whole rest, or Sum.
     void PayBill(const QString &Sum, QString *Offered = nullptr)
