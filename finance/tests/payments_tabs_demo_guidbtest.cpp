@@ -159,7 +159,7 @@ protected:
 TEST_F(PosPayments, HalfABillThenTheRestThenACancelledAndDeletedPayment)
 {
     ASSERT_TRUE(window->GoToBill(bill));
-    EXPECT_EQ(window->tcFrames->currentWidget(), bills());
+    EXPECT_EQ(window->tcFrames->currentWidget(), window->tsClientBills);
     EXPECT_EQ(Balance(rub), "-1300.00");
     QString offered;
     PayBill(QStringLiteral("500"), &offered);
@@ -184,7 +184,7 @@ TEST_F(PosPayments, HalfABillThenTheRestThenACancelledAndDeletedPayment)
     ASSERT_EQ(bills()->framePayments->Rows().size(), 2);
     const qint64 second = bills()->framePayments->Rows().last().Id;
     ASSERT_TRUE(window->GoToPayment(second));
-    EXPECT_EQ(window->tcFrames->currentWidget(), payments());
+    EXPECT_EQ(window->tcFrames->currentWidget(), window->tsClientPayments);
     payments()->AskCancel = [](QString &R, bool &D) {
         R = QStringLiteral("ошибка кассира");
         D = false;
@@ -219,7 +219,7 @@ TEST_F(PosPayments, HalfABillThenTheRestThenACancelledAndDeletedPayment)
     // A payment of nobody here: a beep, no current row, and the window stays.
     EXPECT_FALSE(window->GoToPayment(second));
     EXPECT_EQ(payments()->CurrentPaymentId(), 0);
-    EXPECT_EQ(window->tcFrames->currentWidget(), payments());
+    EXPECT_EQ(window->tcFrames->currentWidget(), window->tsClientPayments);
 }
 
 // A payment the register fiscalised: "Статус фискализации..." opens the list on its rows; a
