@@ -126,6 +126,10 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     left->addWidget(frameClientBalance);
     left->setStretchFactor(0, 3);
     left->setStretchFactor(1, 1);
+    // The balance keeps the height the cashier gave it.
+    swSplitter2 = left;
+    const int balance = GlobalReadInteger(objectName(), QStringLiteral("swSplitter2"), 150);
+    left->setSizes({std::max(120, 600 - balance), std::max(0, balance)});
 
     tcFrames = new QTabWidget(split);
     tcFrames->setObjectName(QStringLiteral("tcFrames"));
@@ -198,8 +202,10 @@ TfrmMain::~TfrmMain()
         dr->SetReportsMainMenu(nullptr);
         dr->OnAllow = nullptr;
     }
-    if (TGlobalConfig *c = GlobalConfig())
+    if (TGlobalConfig *c = GlobalConfig()) {
         c->WriteBoolean(objectName(), QStringLiteral("acMinimizeToTray"), acMinimizeToTray->isChecked());
+        c->WriteInteger(objectName(), QStringLiteral("swSplitter2"), swSplitter2->sizes().value(1));
+    }
 }
 
 void TfrmMain::changeEvent(QEvent *Event)

@@ -163,7 +163,7 @@ private:
     // the current client and opened.
     void ShowActiveFrame();
     void BuildHelpMenu();
-    class QSplitter *swSplitter1 = nullptr;
+    class QSplitter *swSplitter1 = nullptr, *swSplitter2 = nullptr;
     QHash<int, QAction *> FReportActions;
     class QSystemTrayIcon *TrayIcon = nullptr;
     void BalancesFollow();

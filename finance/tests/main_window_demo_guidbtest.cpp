@@ -1044,3 +1044,22 @@ TEST_F(PosMainWindow, AReconnectionAsAnotherLoginOrToAnotherDatabaseClosesTheTab
         EXPECT_EQ(window->Search(QStringLiteral("КАССА-1")), k.SameDatabase ? 1 : 0) << "the client lives in the test database";
     }
 }
+
+// The balance under the client list keeps the height it was given for the next run.
+TEST_F(PosMainWindow, TheBalanceKeepsItsHeightForTheNextRun)
+{
+    auto *split = window->findChild<QSplitter *>(QStringLiteral("swSplitter2"));
+    ASSERT_NE(split, nullptr);
+    const int total = split->sizes().value(0) + split->sizes().value(1);
+    split->setSizes({total - 222, 222});
+    QApplication::processEvents();
+    const int given = split->sizes().value(1);
+    window.reset();
+    EXPECT_EQ(GlobalReadInteger(QStringLiteral("frmMain"), QStringLiteral("swSplitter2"), 0), given);
+    window = std::make_unique<TfrmMain>();
+    frmMain = window.get();
+    window->show();
+    QApplication::processEvents();
+    split = window->findChild<QSplitter *>(QStringLiteral("swSplitter2"));
+    EXPECT_NEAR(split->sizes().value(1), given, 30);
+}
