@@ -7,12 +7,16 @@
 #include "list_helpers.h"
 
 #include "notifications/notifications_frame.h"
+#include "payments/claim_tab.h"
+#include "payments/payment_tabs.h"
+#include "cashdesk/fiscal_docs.h"
 #include "reports/client_info_report.h"
 #include "reports/report_module.h"
 
 #include "base/wait_cursor.h"
 #include "containers/data_container.h"
 #include "session/features.h"
+#include "session/session.h"
 #include "session/permissions.h"
 #include "ui/data_form.h"
 
@@ -61,13 +65,51 @@ T *MakeFrame(QWidget *ASheet, QObject *ASender, const std::function<void(T *)> &
 
 void TfrmMain::BuildClientTabs()
 {
-    tsClientInfoReport = NewSheet(tcFrames, "tsClientInfoReport");
-    tcFrames->insertTab(0, tsClientInfoReport, QStringLiteral("Инфо"));
-    tsNotifications = NewSheet(tcFrames, "tsNotifications");
-    tcFrames->addTab(tsNotifications, QStringLiteral("Оповещения"));
+    const std::pair<QWidget **, std::pair<const char *, QString>> sheets[] = {
+        {&tsClientInfoReport, {"tsClientInfoReport", QStringLiteral("Инфо")}},
+        {&tsClientAccounts, {"tsClientAccounts", QStringLiteral("Балансовые счета")}},
+        {&tsClientPayments, {"tsClientPayments", QStringLiteral("Платежи")}},
+        {&tsClientBills, {"tsClientBills", QStringLiteral("Платежные документы (счета)")}},
+        {&tsClientClaims, {"tsClientClaims", QStringLiteral("Обращения")}},
+        {&tsNotifications, {"tsNotifications", QStringLiteral("Оповещения")}}};
+    for (const auto &[sheet, info] : sheets) {
+        *sheet = NewSheet(tcFrames, info.first);
+        tcFrames->addTab(*sheet, info.second);
+    }
     // The accounts first, as the cashier works there.
-    tcFrames->setCurrentWidget(frameAccounts);
+    tcFrames->setCurrentWidget(tsClientAccounts);
     connect(tcFrames, &QTabWidget::currentChanged, this, [this] { poslists::Guarded(this, [this] { ShowActiveFrame(); }); });
+}
+
+void TfrmMain::MakeFinanceFrame(QWidget *ASheet)
+{
+    if (ASheet == tsClientAccounts) {
+        frameAccounts = new TframeFinanceAccounts(ASheet);
+        frameAccounts->OnPaid = [this] { BalancesFollow(); };
+        frameAccounts->OnClaimsMade = [this] {
+            if (frameClaims)
+                frameClaims->Refresh();
+        };
+        ASheet->layout()->addWidget(frameAccounts);
+    } else if (ASheet == tsClientPayments) {
+        framePayments = new TframeClientPayments(ASheet);
+        framePayments->OnChanged = [this] { BalancesFollow(); };
+        framePayments->OnGoToAccount = [this](qint64 Id) { GoToAccount(Id); };
+        framePayments->OnGoToFiscalDocs = [this](qint64 Id) {
+            TframeFiscalDocs *w = ShowFiscalDocs(CurrentDBConnection(), this, Id);
+            w->OnGoToPayment = [this](qint64 AClientId, qint64 APaymentDocId) { GoToPayment(AClientId, APaymentDocId); };
+        };
+        framePayments->frameBills->OnGoToBill = [this](qint64 Id) { GoToBill(Id); };
+        ASheet->layout()->addWidget(framePayments);
+    } else if (ASheet == tsClientBills) {
+        frameBills = new TframeClientBills(ASheet);
+        frameBills->OnChanged = [this] { BalancesFollow(); };
+        frameBills->framePayments->OnGoToPayment = [this](qint64 Id) { GoToPayment(Id); };
+        ASheet->layout()->addWidget(frameBills);
+    } else if (ASheet == tsClientClaims) {
+        frameClaims = new TframeClientClaims(ASheet);
+        ASheet->layout()->addWidget(frameClaims);
+    }
 }
 
 void TfrmMain::RefreshInfoTab()
@@ -94,6 +136,29 @@ void TfrmMain::ShowActiveFrame()
     const int index = tcFrames->currentIndex();
     if (!sheet || index < 0 || !tcFrames->isTabVisible(index))
         return;
+    TWaitCursorGuard wait;
+    if (sheet == tsClientAccounts || sheet == tsClientPayments || sheet == tsClientBills || sheet == tsClientClaims) {
+        // Made on the first show; every show hands over the current client (a frame reloads
+        // only for another one).
+        if (sheet == tsClientAccounts) {
+            if (!frameAccounts)
+                MakeFinanceFrame(sheet);
+            frameAccounts->UpdateClient(FClientID);
+        } else if (sheet == tsClientPayments) {
+            if (!framePayments)
+                MakeFinanceFrame(sheet);
+            framePayments->UpdateClient(FClientID);
+        } else if (sheet == tsClientBills) {
+            if (!frameBills)
+                MakeFinanceFrame(sheet);
+            frameBills->UpdateClient(FClientID);
+        } else {
+            if (!frameClaims)
+                MakeFinanceFrame(sheet);
+            frameClaims->UpdateClient(FClientID);
+        }
+        return;
+    }
     TswDataFrame *frame = nullptr;
     IClientFrame *client = nullptr;
     bool made = false;
@@ -105,7 +170,6 @@ void TfrmMain::ShowActiveFrame()
     } else if (sheet == tsNotifications) {
         if (!frameNotifications) {
             made = true;
-            TWaitCursorGuard wait;
             frameNotifications = MakeFrame<TframeNotifications>(sheet, this, [](TframeNotifications *F) {
                 // The client's own notifications: the object kind stays the client.
                 F->FStrictObject = true;

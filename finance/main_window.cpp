@@ -22,6 +22,7 @@
 #include "payments/payment_tabs.h"
 #include "cashdesk/bar_code_payment.h"
 #include "notifications/notifications_frame.h"
+#include "reports/client_info_report.h"
 #include "cashdesk/fiscal_docs.h"
 #include "payments/reg_payment.h"
 #include "payments/data/bank_registries.h"
@@ -30,6 +31,8 @@
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "session/features.h"
+#include "session/global_params.h"
+#include "reports/data/report_store.h"
 #include "session/work_date.h"
 #include "base/phisical_fields.h"
 
@@ -92,8 +95,10 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     // The reports of the program, as the report module lists them.
     smiReports = menuBar()->addMenu(QStringLiteral("Отчеты"));
     smiReports->setObjectName(QStringLiteral("smiReports"));
-    if (TDR *dr = TDR::Instance())
+    if (TDR *dr = TDR::Instance()) {
+        dr->OnAllow = &TfrmMain::AllowReport;
         dr->SetReportsMainMenu(smiReports);
+    }
     BuildHelpMenu();
 
     auto *split = new QSplitter(Qt::Horizontal, this);
@@ -121,29 +126,14 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     left->addWidget(frameClientBalance);
     left->setStretchFactor(0, 3);
     left->setStretchFactor(1, 1);
+    // The balance keeps the height the cashier gave it.
+    swSplitter2 = left;
+    const int balance = GlobalReadInteger(objectName(), QStringLiteral("swSplitter2"), 150);
+    left->setSizes({std::max(120, 600 - balance), std::max(0, balance)});
 
     tcFrames = new QTabWidget(split);
     tcFrames->setObjectName(QStringLiteral("tcFrames"));
-    frameAccounts = new TframeFinanceAccounts(tcFrames);
-    tcFrames->addTab(frameAccounts, QStringLiteral("Балансовые счета"));
-    framePayments = new TframeClientPayments(tcFrames);
-    tcFrames->addTab(framePayments, QStringLiteral("Платежи"));
-    frameBills = new TframeClientBills(tcFrames);
-    tcFrames->addTab(frameBills, QStringLiteral("Платежные документы (счета)"));
-    frameClaims = new TframeClientClaims(tcFrames);
-    tcFrames->addTab(frameClaims, QStringLiteral("Обращения"));
     BuildClientTabs();
-    frameAccounts->OnPaid = [this] { BalancesFollow(); };
-    frameAccounts->OnClaimsMade = [this] { frameClaims->Refresh(); };
-    framePayments->OnChanged = [this] { BalancesFollow(); };
-    frameBills->OnChanged = [this] { BalancesFollow(); };
-    framePayments->OnGoToAccount = [this](qint64 Id) { GoToAccount(Id); };
-    framePayments->OnGoToFiscalDocs = [this](qint64 Id) {
-        TframeFiscalDocs *w = ShowFiscalDocs(CurrentDBConnection(), this, Id);
-        w->OnGoToPayment = [this](qint64 AClientId, qint64 APaymentDocId) { GoToPayment(AClientId, APaymentDocId); };
-    };
-    framePayments->frameBills->OnGoToBill = [this](qint64 Id) { GoToBill(Id); };
-    frameBills->framePayments->OnGoToPayment = [this](qint64 Id) { GoToPayment(Id); };
     split->addWidget(left);
     split->addWidget(tcFrames);
     split->setStretchFactor(1, 1);
@@ -172,13 +162,17 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     acIdleEventerUpdate();
     PrepareTabs();
     UpdateActions();
+    // The active tab's frame is made now; the others when they are first shown.
+    poslists::Guarded(this, [this] { ShowActiveFrame(); });
 }
 
 void TfrmMain::PrepareTabs()
 {
     // A tab whose records the user may not view is not offered.
-    const std::pair<QWidget *, const char *> tabs[] = {
-        {frameAccounts, "accounts"}, {framePayments, "payment_docs"}, {frameBills, "bills"}, {frameClaims, "client_claims"}};
+    const std::pair<QWidget *, const char *> tabs[] = {{tsClientAccounts, "accounts"},
+                                                       {tsClientPayments, "payment_docs"},
+                                                       {tsClientBills, "bills"},
+                                                       {tsClientClaims, "client_claims"}};
     for (const auto &[sheet, object] : tabs)
         tcFrames->setTabVisible(tcFrames->indexOf(sheet),
                                 TbvxPermissions::Allow(QString::fromLatin1(object), avView, QString(), true));
@@ -193,7 +187,10 @@ bool TfrmMain::ActivateTab(QWidget *ASheet)
         QApplication::beep();
         return false;
     }
-    tcFrames->setCurrentIndex(i);
+    if (tcFrames->currentIndex() != i)
+        tcFrames->setCurrentIndex(i); // shows its frame
+    else
+        ShowActiveFrame();
     return true;
 }
 
@@ -201,10 +198,14 @@ TfrmMain::~TfrmMain()
 {
     if (DM)
         DM->OnReconnect = nullptr;
-    if (TDR *dr = TDR::Instance())
+    if (TDR *dr = TDR::Instance()) {
         dr->SetReportsMainMenu(nullptr);
-    if (TGlobalConfig *c = GlobalConfig())
+        dr->OnAllow = nullptr;
+    }
+    if (TGlobalConfig *c = GlobalConfig()) {
         c->WriteBoolean(objectName(), QStringLiteral("acMinimizeToTray"), acMinimizeToTray->isChecked());
+        c->WriteInteger(objectName(), QStringLiteral("swSplitter2"), swSplitter2->sizes().value(1));
+    }
 }
 
 void TfrmMain::changeEvent(QEvent *Event)
@@ -217,18 +218,11 @@ void TfrmMain::RefreshAll(bool AAll)
 {
     if (AAll && DM && DM->Database())
         DM->Database()->InvalidateContainers(true, true, true);
-    // 0 and then the client make every tab and the balance read again.
-    const qint64 id = FClientID;
-    frameAccounts->UpdateClient(0);
-    framePayments->UpdateClient(0);
-    frameBills->UpdateClient(0);
-    frameClaims->UpdateClient(0);
+    // Every frame drops its client; the active one reloads now, the others when next shown.
+    DropClients();
     frameClientBalance->SetClientID(0);
-    frameAccounts->UpdateClient(id);
-    framePayments->UpdateClient(id);
-    frameBills->UpdateClient(id);
-    frameClaims->UpdateClient(id);
-    frameClientBalance->SetClientID(id);
+    frameClientBalance->SetClientID(FClientID);
+    ShowActiveFrame();
     UpdateActions();
 }
 
@@ -382,12 +376,9 @@ void TfrmMain::SetClient(qint64 AClientId)
     if (AClientId == FClientID)
         return;
     FClientID = AClientId;
-    frameAccounts->UpdateClient(AClientId);
-    framePayments->UpdateClient(AClientId);
-    frameBills->UpdateClient(AClientId);
-    frameClaims->UpdateClient(AClientId);
-    frameClientBalance->SetClientID(AClientId);
+    // Only the shown tab takes the client now; the others when they are next shown.
     poslists::Guarded(this, [this] { ShowActiveFrame(); });
+    frameClientBalance->SetClientID(AClientId);
     PosReportsFollowClient(AClientId, FClientName);
     RefreshCaption();
     UpdateActions();
@@ -397,8 +388,65 @@ void TfrmMain::RefreshCaption()
 {
     if (DM)
         DM->RefreshMainFormCaption();
+    QString caption = windowTitle();
     if (!FClientName.isEmpty())
-        setWindowTitle(QStringLiteral("%1 [%2]").arg(windowTitle(), FClientName));
+        caption = QStringLiteral("%1 [%2]").arg(caption, FClientName);
+    if (TbvxGlobalParams::GetBoolean(QStringLiteral("show_wire_names_in_title"), false)) {
+        const QString wire = WireName();
+        if (!wire.isEmpty() && wire != QLatin1String("-"))
+            caption = QStringLiteral("%1 [%2]").arg(caption, wire);
+    }
+    setWindowTitle(caption);
+}
+
+QString TfrmMain::WireName()
+{
+    QListWidgetItem *it = lstClients->currentItem();
+    if (!it || FClientID == 0)
+        return {};
+    // Read once per found row; "-" marks a client without wires.
+    QVariant v = it->data(Qt::UserRole + 1);
+    if (!v.isValid()) {
+        const QString names = TFinanceQueries::WireNames(CurrentDBConnection(), FClientID);
+        v = names.isEmpty() ? QStringLiteral("-") : names;
+        it->setData(Qt::UserRole + 1, v);
+    }
+    return v.toString();
+}
+
+bool TfrmMain::AllowReport(qint64 AReportId)
+{
+    TDR *dr = TDR::Instance();
+    if (!dr)
+        return true;
+    // A report without a link is offered to all; a linked one by the view right on its link's
+    // code, and not at all when the link's code is gone.
+    for (const TReportLink &link : dr->Links()) {
+        if (link.ReportID != AReportId)
+            continue;
+        if (link.ObjCode.isEmpty())
+            return false;
+        QString object, context;
+        SplitObjectCode(link.ObjCode, object, context);
+        return TbvxPermissions::Allow(object, avView, context, true);
+    }
+    return true;
+}
+
+void TfrmMain::DropClients()
+{
+    if (frameAccounts)
+        frameAccounts->UpdateClient(0);
+    if (framePayments)
+        framePayments->UpdateClient(0);
+    if (frameBills)
+        frameBills->UpdateClient(0);
+    if (frameClaims)
+        frameClaims->UpdateClient(0);
+    if (frameClientInfoReport)
+        frameClientInfoReport->UpdateClient(0);
+    if (frameNotifications)
+        frameNotifications->UpdateClient(0);
 }
 
 void TfrmMain::BalancesFollow()
@@ -407,11 +455,16 @@ void TfrmMain::BalancesFollow()
     const qint64 id = FClientID;
     frameClientBalance->SetClientID(0);
     frameClientBalance->SetClientID(id);
-    frameAccounts->UpdateClient(0);
-    frameAccounts->UpdateClient(id);
+    if (frameAccounts) {
+        frameAccounts->UpdateClient(0);
+        if (tcFrames->currentWidget() == tsClientAccounts)
+            frameAccounts->UpdateClient(id);
+    }
     // The other side of the links follows as well; each list keeps its current row.
-    frameBills->Refresh();
-    framePayments->Refresh();
+    if (frameBills)
+        frameBills->Refresh();
+    if (framePayments)
+        framePayments->Refresh();
 }
 
 bool TfrmMain::GoToClient(qint64 AClientId)
@@ -439,7 +492,7 @@ bool TfrmMain::GoToClient(qint64 AClientId)
 
 bool TfrmMain::GoToAccount(qint64 AAccountId)
 {
-    if (!ActivateTab(frameAccounts))
+    if (!ActivateTab(tsClientAccounts) || !frameAccounts)
         return false;
     if (!frameAccounts->SelectAccount(AAccountId)) {
         QApplication::beep();
@@ -456,7 +509,7 @@ bool TfrmMain::GoToAccount(qint64 AClientId, qint64 AAccountId)
 
 bool TfrmMain::GoToPayment(qint64 APaymentDocId)
 {
-    if (!ActivateTab(framePayments))
+    if (!ActivateTab(tsClientPayments) || !framePayments)
         return false;
     // A payment the client does not have leaves the tab without a current row, and the window
     // where it is: there is no document to show instead.
@@ -473,7 +526,7 @@ bool TfrmMain::GoToPayment(qint64 AClientId, qint64 APaymentDocId)
 
 bool TfrmMain::GoToBill(qint64 ABillId)
 {
-    if (!ActivateTab(frameBills))
+    if (!ActivateTab(tsClientBills) || !frameBills)
         return false;
     if (!frameBills->GoToBill(ABillId))
         return false;
@@ -835,6 +888,9 @@ void TfrmMain::StornoExecute(int ATag)
     if (ATag == 1) {
         QDate day = DateTimeToQDateTime(WorkDate()).date();
         // A cancelled date question is no storno, and says nothing was done.
+        // The date question is the documents tab's; its frame is made for it when not shown yet.
+        if (!frameBills)
+            MakeFinanceFrame(tsClientBills);
         if (!frameBills->AskStornoDate || !frameBills->AskStornoDate(day))
             return;
         if (!Guarded(this, [&] { TPaymentLinks::Storno(db, bill, day); }))

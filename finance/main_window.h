@@ -58,6 +58,10 @@ public:
     qint64 ClientID() const { return FClientID; }
     QString ClientName() const { return FClientName; }
     void RefreshCaption();
+    // The wire names of the current client's contract ("-" without wires), read once per row.
+    QString WireName();
+    // Whether a report is offered: one linked to an object code needs the view right on it.
+    static bool AllowReport(qint64 AReportId);
 
     // Jumps to the homes of objects: the client, then its object on its tab. A one-argument form
     // stays with the current client; what cannot be shown beeps and leaves the client as it was.
@@ -80,11 +84,14 @@ public:
     QListWidget *lstClients = nullptr;
     TframeClientBalance *frameClientBalance = nullptr;
     QTabWidget *tcFrames = nullptr;
+    // Every client tab's frame is made on its sheet's first show and gets the current client only
+    // while shown; null before.
+    QWidget *tsClientAccounts = nullptr, *tsClientPayments = nullptr, *tsClientBills = nullptr,
+            *tsClientClaims = nullptr;
     TframeFinanceAccounts *frameAccounts = nullptr;
     TframeClientPayments *framePayments = nullptr;
     TframeClientBills *frameBills = nullptr;
     TframeClientClaims *frameClaims = nullptr;
-    // The "Инфо" and "Оповещения" sheets get their frames on their first show.
     QWidget *tsClientInfoReport = nullptr, *tsNotifications = nullptr;
     TframeClientInfoReport *frameClientInfoReport = nullptr;
     TframeNotifications *frameNotifications = nullptr;
@@ -146,13 +153,17 @@ private:
     // After every connect: another database closes the frames made on demand.
     void DataModuleReconnected();
     void CloseFrames();
+    // Every frame made so far drops its client, so each reloads when next shown.
+    void DropClients();
+    // Makes the frame of a sheet of the four finance tabs and connects it to the window.
+    void MakeFinanceFrame(QWidget *ASheet);
     void BuildNotificationCommands();
     void UpdateNotificationCommands();
     // The frame of the active sheet when it is made on demand: made on its first show, then given
     // the current client and opened.
     void ShowActiveFrame();
     void BuildHelpMenu();
-    class QSplitter *swSplitter1 = nullptr;
+    class QSplitter *swSplitter1 = nullptr, *swSplitter2 = nullptr;
     QHash<int, QAction *> FReportActions;
     class QSystemTrayIcon *TrayIcon = nullptr;
     void BalancesFollow();

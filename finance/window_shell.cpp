@@ -117,7 +117,12 @@ bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
 
 void TfrmMain::CloseFrames()
 {
-    // The frames made on demand go; the others drop their client.
+    // Every client tab's frame goes; each is made again on its tab's next show.
+    for (QWidget **frame : {reinterpret_cast<QWidget **>(&frameAccounts), reinterpret_cast<QWidget **>(&framePayments),
+                            reinterpret_cast<QWidget **>(&frameBills), reinterpret_cast<QWidget **>(&frameClaims)}) {
+        delete *frame;
+        *frame = nullptr;
+    }
     for (TswDataFrame **frame : {reinterpret_cast<TswDataFrame **>(&frameClientInfoReport),
                                  reinterpret_cast<TswDataFrame **>(&frameNotifications)}) {
         if (!*frame)
@@ -154,6 +159,7 @@ void TfrmMain::acReconnectExecute()
         PrepareTabs();
         UpdateActions();
         RefreshCaption();
+        poslists::Guarded(this, [this] { ShowActiveFrame(); });
         break;
     case crUserChanged:
         // Menus, rights and tabs for the new user; the frames stay.

@@ -48,6 +48,13 @@ QList<TFinanceQueries::TClient> TFinanceQueries::FindClients(TbuDBConnection *AD
     return r;
 }
 
+QString TFinanceQueries::WireNames(TbuDBConnection *ADB, qint64 AClientId)
+{
+    return ADB->Select(QStringLiteral("select coalesce(get_wire_names_by_contract_id(get_contract_by_client(:1)), '')"),
+                       QVariantList{AClientId})
+        .toString();
+}
+
 QString TFinanceQueries::ClientCode(TbuDBConnection *ADB, qint64 AClientId)
 {
     return ADB->Select(QStringLiteral("select coalesce(max(coalesce(nullif(code, ''), name)), '') from clients where client_id = :1"),

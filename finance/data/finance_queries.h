@@ -23,4 +23,6 @@ public:
     static QList<TClient> FindClients(TbuDBConnection *ADB, const QString &AText, int ALimit = 200);
     // A text that finds the client (its code, else its name); empty when there is no such client.
     static QString ClientCode(TbuDBConnection *ADB, qint64 AClientId);
+    // The wire names of the client's contract, empty without any.
+    static QString WireNames(TbuDBConnection *ADB, qint64 AClientId);
 };

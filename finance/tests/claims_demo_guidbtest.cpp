@@ -169,7 +169,7 @@ TEST_F(PosClaims, GroupClaimsEditedPrintedMailedAnsweredAndReportedShot)
 
     // The first one edited and printed.
     ASSERT_TRUE(window->GoToClient(clients[0]));
-    window->tcFrames->setCurrentWidget(window->frameClaims);
+    window->tcFrames->setCurrentWidget(window->tsClientClaims);
     QApplication::processEvents();
     ASSERT_EQ(window->frameClaims->grid->rowCount(), 1);
     int previews = 0;
@@ -238,7 +238,7 @@ TEST_F(PosClaims, GroupClaimsEditedPrintedMailedAnsweredAndReportedShot)
 
     // The client's reply recorded on the send.
     ASSERT_TRUE(window->GoToClient(clients[1]));
-    window->tcFrames->setCurrentWidget(window->frameClaims);
+    window->tcFrames->setCurrentWidget(window->tsClientClaims);
     QApplication::processEvents();
     TframeClientClaims *tab = window->frameClaims;
     ASSERT_EQ(tab->grid->rowCount(), 1);

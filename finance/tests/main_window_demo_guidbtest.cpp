@@ -31,6 +31,7 @@
 #include "shots.h"
 #include "test_connection.h"
 #include "testdb.h"
+#include "staff_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,7 @@
 #include <QPainter>
 #include <QListWidget>
 #include <QPrinter>
+#include <QPointer>
 #include <QProcess>
 #include <QRadioButton>
 #include <QSplitter>
@@ -58,8 +60,27 @@ namespace {
 
 using bvxtest::scalar;
 
-// The finance data module, connected as the demo operator "ivanov".
-using OperatorDM = bvxtest::TOperatorDM<TDM>;
+// The finance data module, connected as the demo operator "ivanov"; a reconnection logs in with
+// NextLogin (a connection string with its password) when one is set.
+class TReconnectingConnection : public bvxtest::TOperatorConnection
+{
+public:
+    using TBrovixConnection::ConnectWithString;
+};
+
+class OperatorDM : public bvxtest::TOperatorDM<TDM>
+{
+public:
+    QString NextLogin;
+    std::unique_ptr<TBrovix3Connection> NewConnection() override { return std::make_unique<TReconnectingConnection>(); }
+    bool ConnectToDatabase() override
+    {
+        if (NextLogin.isEmpty())
+            return bvxtest::TOperatorDM<TDM>::ConnectToDatabase();
+        return static_cast<TReconnectingConnection *>(Connection())->ConnectWithString(NextLogin) != crFailed
+               && Connection()->Connected();
+    }
+};
 
 class PosMainWindow : public ::testing::Test
 {
@@ -214,7 +235,7 @@ TEST_F(PosMainWindow, PosMainWindowShot)
     window->Search(QStringLiteral("кассовый"));
     QApplication::processEvents();
     bvxtest::SaveShot(window.get(), QStringLiteral("pos_main_window"));
-    window->tcFrames->setCurrentWidget(window->frameAccounts);
+    window->tcFrames->setCurrentWidget(window->tsClientAccounts);
     QApplication::processEvents();
     bvxtest::SaveShot(window->frameAccounts, QStringLiteral("pos_accounts_tab"));
 }
@@ -436,15 +457,15 @@ TEST_F(PosMainWindow, ATabTheOperatorMayNotViewIsHiddenAndNotGoneTo)
     TbvxPermissions::Reset();
     window->PrepareTabs();
     QTabWidget *tabs = window->tcFrames;
-    EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(window->frameBills)));
-    for (QWidget *w : {static_cast<QWidget *>(window->frameAccounts), static_cast<QWidget *>(window->framePayments)})
+    EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(window->tsClientBills)));
+    for (QWidget *w : {window->tsClientAccounts, window->tsClientPayments})
         EXPECT_TRUE(tabs->isTabVisible(tabs->indexOf(w)));
     ASSERT_EQ(window->Search(QStringLiteral("кассовый")), 1);
-    tabs->setCurrentWidget(window->framePayments);
+    tabs->setCurrentWidget(window->tsClientPayments);
     const qint64 bill = std::stoll(scalar(c.get(), "select coalesce(max(bill_id), 0) from bills where client_id = "
                                                        + std::to_string(client)));
     EXPECT_FALSE(window->GoToBill(bill));
-    EXPECT_EQ(tabs->currentWidget(), window->framePayments) << "the window stays where it was";
+    EXPECT_EQ(tabs->currentWidget(), window->tsClientPayments) << "the window stays where it was";
 }
 
 namespace {
@@ -691,7 +712,7 @@ TEST_F(PosMainWindow, NotificationsOfTheClientAndOfAllClientsGoToTheirTabShot)
     window->PrepareTabs();
     ASSERT_TRUE(tabs->isTabVisible(tabs->indexOf(window->tsNotifications)));
     EXPECT_EQ(tabs->tabText(tabs->count() - 1), QStringLiteral("Оповещения"));
-    EXPECT_EQ(tabs->currentWidget(), window->frameAccounts) << "the cashier starts on the accounts";
+    EXPECT_EQ(tabs->currentWidget(), window->tsClientAccounts) << "the cashier starts on the accounts";
     EXPECT_EQ(window->frameNotifications, nullptr) << "made on its first show";
 
     ASSERT_EQ(window->Search(QStringLiteral("КАССА-1")), 1);
@@ -757,7 +778,7 @@ TEST_F(PosMainWindow, NotificationsOfTheClientAndOfAllClientsGoToTheirTabShot)
     QMetaObject::invokeMethod(window->smiAdditional, "aboutToShow");
     EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(window->tsNotifications)));
     EXPECT_FALSE(window->acNotifications->isVisible());
-    EXPECT_TRUE(tabs->isTabVisible(tabs->indexOf(window->frameClaims)));
+    EXPECT_TRUE(tabs->isTabVisible(tabs->indexOf(window->tsClientClaims)));
     EXPECT_FALSE(window->GoToNotification(other, theirs));
     EXPECT_EQ(window->ClientID(), client);
 }
@@ -835,4 +856,210 @@ TEST_F(PosMainWindow, TheStatusBarCountsTheFoundClientsAndShowsTheWorkDate)
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->actions().value(0), window->acReconnect);
     EXPECT_EQ(file->actions().value(1), window->acChangePassword);
+}
+
+// The tabs' frames are made when their tab is first shown, and a hidden tab keeps the client it
+// last had: it takes the current one when shown again; a refresh drops it from the hidden ones.
+TEST_F(PosMainWindow, AClientTabIsMadeOnItsFirstShowAndTakesTheClientOnlyWhileShown)
+{
+    QTabWidget *tabs = window->tcFrames;
+    ASSERT_EQ(tabs->currentWidget(), window->tsClientAccounts);
+    ASSERT_NE(window->frameAccounts, nullptr) << "the shown tab's frame is made at the start";
+    EXPECT_EQ(window->framePayments, nullptr);
+    EXPECT_EQ(window->frameBills, nullptr);
+    EXPECT_EQ(window->frameClaims, nullptr);
+
+    const qint64 other = std::stoll(scalar(c.get(), "insert into clients (code, name) values ('КАССА-2', "
+                                                    "'Другой Кассовый') returning client_id"));
+    bvxtest::exec(c.get(), "insert into accounts (client_id, account_cat, name, currency) values (" + std::to_string(other)
+                               + ", 'D', 'ЛС-2001', 'RUB')");
+    ASSERT_EQ(window->Search(QStringLiteral("КАССА-1")), 1);
+    EXPECT_EQ(window->frameAccounts->ClientId(), client);
+    EXPECT_EQ(window->frameAccounts->grid->rowCount(), 2);
+
+    tabs->setCurrentWidget(window->tsClientPayments);
+    ASSERT_NE(window->framePayments, nullptr);
+    EXPECT_EQ(window->frameBills, nullptr) << "a tab never shown has no frame";
+    ASSERT_TRUE(window->GoToClient(other));
+    EXPECT_EQ(window->ClientID(), other);
+    EXPECT_EQ(window->frameAccounts->ClientId(), client) << "the hidden tab keeps its client";
+
+    tabs->setCurrentWidget(window->tsClientAccounts);
+    EXPECT_EQ(window->frameAccounts->ClientId(), other);
+    ASSERT_EQ(window->frameAccounts->grid->rowCount(), 1);
+    EXPECT_EQ(window->frameAccounts->grid->item(0, TframeFinanceAccounts::colName)->text(), QStringLiteral("ЛС-2001"));
+
+    // "&Обновить" on the payments tab: the accounts reload when they are shown next.
+    tabs->setCurrentWidget(window->tsClientPayments);
+    window->acRefresh->trigger();
+    EXPECT_EQ(window->frameAccounts->ClientId(), 0);
+    tabs->setCurrentWidget(window->tsClientAccounts);
+    EXPECT_EQ(window->frameAccounts->ClientId(), other);
+}
+
+// The caption names the client and, with "show_wire_names_in_title" on, its wire names, unless
+// the client has none ("-").
+TEST_F(PosMainWindow, TheCaptionNamesTheClientAndItsWiresWhenAsked)
+{
+    const std::string wired = scalar(c.get(), "select min(client_id) from clients c where "
+                                              "get_wire_names_by_contract_id(get_contract_by_client(c.client_id)) is not null");
+    ASSERT_FALSE(wired.empty());
+    const QString wires = QString::fromStdString(
+        scalar(c.get(), "select get_wire_names_by_contract_id(get_contract_by_client(" + wired + "))"));
+    struct TCase
+    {
+        const char *Name;
+        bool On;
+        bool Wired;
+    };
+    const TCase cases[] = {{"off", false, true}, {"on, a wired client", true, true}, {"on, no wires", true, false}};
+    for (const TCase &k : cases) {
+        SCOPED_TRACE(k.Name);
+        bvxtest::exec(c.get(), "delete from global_params where param_code = 'show_wire_names_in_title'");
+        if (k.On)
+            bvxtest::exec(c.get(), "insert into global_params (param_code, value) values ('show_wire_names_in_title', '1')");
+        TbvxGlobalParams::Reset();
+        const qint64 id = k.Wired ? std::stoll(wired) : client;
+        ASSERT_TRUE(window->GoToClient(id));
+        window->RefreshCaption();
+        const QString title = window->windowTitle();
+        const QString name = window->ClientName();
+        ASSERT_FALSE(name.isEmpty());
+        if (k.On && k.Wired)
+            EXPECT_TRUE(title.endsWith(QStringLiteral(" [%1] [%2]").arg(name, wires)))
+                << title.toStdString();
+        else
+            EXPECT_TRUE(title.endsWith(QStringLiteral(" [%1]").arg(name))) << title.toStdString();
+        EXPECT_FALSE(title.contains(QStringLiteral("[-]"))) << title.toStdString();
+    }
+}
+
+// A report linked to an object code is offered only to those who may view that code; one
+// without a link to everybody.
+TEST_F(PosMainWindow, AReportLinkedToACodeIsOfferedByTheViewRightOnIt)
+{
+    TDR dr;
+    const qint64 linked = std::stoll(scalar(c.get(), "insert into reports (name, application_id) select 'Анкета по праву', application_id "
+                                                            "from applications where name = 'Brovix3.POS' returning report_id"));
+    const qint64 free = std::stoll(scalar(c.get(), "insert into reports (name, application_id) select 'Для всех', application_id "
+                                                          "from applications where name = 'Brovix3.POS' returning report_id"));
+    bvxtest::exec(c.get(), "insert into rep_app_sec (report_id, obj_id) select " + std::to_string(linked)
+                               + ", obj_id from app_sec_objects where obj_code = 'bills' and application_id is null");
+    TDR::Instance()->Refresh();
+    EXPECT_TRUE(TfrmMain::AllowReport(free));
+    EXPECT_TRUE(TfrmMain::AllowReport(linked)) << "the right defaults to allowed";
+
+    bvxtest::exec(c.get(), "insert into app_sec (application_id, personal_group_id, obj_id, verb, permission) "
+                           "select null, p.personal_group_id, o.obj_id, 'B', 0 from personal p, app_sec_objects o "
+                           "where p.user_login = 'IVANOV' and o.application_id is null and o.obj_code = 'bills' "
+                           "on conflict (coalesce(application_id, 0), coalesce(personal_group_id, 0), obj_id, verb) "
+                           "do update set permission = 0");
+    struct ResetRules
+    {
+        ~ResetRules()
+        {
+            SetRulesSource(nullptr);
+            TbvxPermissions::Reset();
+        }
+    } reset;
+    TbvxRulesSource rules;
+    rules.Database = RulesDatabase();
+    rules.PersonalID = std::stoi(scalar(c.get(), "select personal_id from personal where user_login = 'IVANOV'"));
+    rules.ApplicationID = std::stoi(scalar(c.get(), "select application_id from applications where name = 'Brovix3.POS'"));
+    SetRulesSource(&rules);
+    TbvxPermissions::Reset();
+    EXPECT_FALSE(TfrmMain::AllowReport(linked));
+    EXPECT_TRUE(TfrmMain::AllowReport(free));
+}
+
+// "&Переподключение...": a login as another staff member, and then one to another database,
+// close every client tab's frame and leave no client (a change of login is a new connection
+// like a change of database); the shown tab gets a new frame, the client is found again.
+TEST_F(PosMainWindow, AReconnectionAsAnotherLoginOrToAnotherDatabaseClosesTheTabsAndLeavesNoClient)
+{
+    const std::string password = "Pos-Second-2026";
+    // A second cashier of the demo operator's group, which may run the program.
+    const std::string role = bvxtest::roleName("pos2");
+    bvxtest::createRole(c.get(), role, password);
+    bvxtest::addPerson(c.get(), role, "Петрова",
+                       std::stoi(scalar(c.get(), "select personal_group_id from personal where user_login = 'IVANOV'")));
+    const std::string otherDb = bvxtest::roleName("pos_other");
+    bvxtest::exec(c.get(), "drop database if exists \"" + otherDb + "\"");
+    bvxtest::exec(c.get(), "create database \"" + otherDb + "\" template brovix_demo strategy file_copy");
+    struct TDropDb
+    {
+        PGconn *Admin;
+        std::string Name;
+        ~TDropDb() { bvxtest::exec(Admin, "drop database if exists \"" + Name + "\" with (force)"); }
+    } dropDb{c.get(), otherDb};
+
+    // The session's logins go to the test server's port.
+    dm->Connection()->SetParamValue(QStringLiteral("port"), QString::fromLatin1(PQport(c.get())));
+    QTabWidget *tabs = window->tcFrames;
+    // A demo client, found in both databases.
+    const auto prepare = [&] {
+        ASSERT_GE(window->Search(QStringLiteral("Кузнецова")), 1);
+        tabs->setCurrentWidget(window->tsClientAccounts);
+        tabs->setCurrentWidget(window->tsClientPayments);
+        ASSERT_NE(window->frameAccounts, nullptr);
+        ASSERT_NE(window->framePayments, nullptr);
+    };
+    struct TCase
+    {
+        const char *Name;
+        QString Login;
+        QString User;
+        bool SameDatabase;
+    };
+    const QString host = QString::fromStdString(bvxtest::testHost());
+    const TCase cases[] = {
+        {"another login", QStringLiteral("oci://%1:%2@%3").arg(QString::fromStdString(role), QString::fromStdString(password),
+                                                              bvxtest::testDatabaseText()),
+         QString::fromStdString(role), true},
+        {"another database", QStringLiteral("oci://ivanov:Ivanov2026@%1/%2").arg(host, QString::fromStdString(otherDb)),
+         QStringLiteral("ivanov"), false},
+        {"back again", QStringLiteral("oci://ivanov:Ivanov2026@%1").arg(bvxtest::testDatabaseText()), QStringLiteral("ivanov"), true},
+    };
+    for (const TCase &k : cases) {
+        SCOPED_TRACE(k.Name);
+        prepare();
+        const QPointer<QWidget> accounts = window->frameAccounts;
+        const QPointer<QWidget> payments = window->framePayments;
+        dm->NextLogin = k.Login;
+        bvxtest::Boxes::seen.clear();
+        window->acReconnect->trigger();
+        QApplication::processEvents();
+        for (const TMessageBoxRequest &m : bvxtest::Boxes::seen)
+            ADD_FAILURE() << m.Text.toStdString();
+        ASSERT_TRUE(dm->Connection()->Connected());
+        EXPECT_EQ(dm->Connection()->ConnectResult(), crDataBaseChanged);
+        EXPECT_EQ(dm->DBConnection()->User().toLower(), k.User.toLower());
+        EXPECT_EQ(window->ClientID(), 0);
+        EXPECT_EQ(window->lstClients->count(), 0);
+        EXPECT_TRUE(accounts.isNull()) << "the hidden tab's frame is closed";
+        EXPECT_EQ(window->frameAccounts, nullptr);
+        EXPECT_TRUE(payments.isNull());
+        EXPECT_NE(window->framePayments, nullptr) << "the shown tab gets a new frame";
+        EXPECT_EQ(tabs->currentWidget(), window->tsClientPayments);
+        EXPECT_EQ(window->Search(QStringLiteral("КАССА-1")), k.SameDatabase ? 1 : 0) << "the client lives in the test database";
+    }
+}
+
+// The balance under the client list keeps the height it was given for the next run.
+TEST_F(PosMainWindow, TheBalanceKeepsItsHeightForTheNextRun)
+{
+    auto *split = window->findChild<QSplitter *>(QStringLiteral("swSplitter2"));
+    ASSERT_NE(split, nullptr);
+    const int total = split->sizes().value(0) + split->sizes().value(1);
+    split->setSizes({total - 222, 222});
+    QApplication::processEvents();
+    const int given = split->sizes().value(1);
+    window.reset();
+    EXPECT_EQ(GlobalReadInteger(QStringLiteral("frmMain"), QStringLiteral("swSplitter2"), 0), given);
+    window = std::make_unique<TfrmMain>();
+    frmMain = window.get();
+    window->show();
+    QApplication::processEvents();
+    split = window->findChild<QSplitter *>(QStringLiteral("swSplitter2"));
+    EXPECT_NEAR(split->sizes().value(1), given, 30);
 }

@@ -113,8 +113,19 @@ protected:
                                    + std::to_string(id) + ")");
         return id;
     }
-    TframeClientBills *bills() { return window->frameBills; }
-    TframeClientPayments *payments() { return window->framePayments; }
+    // The tabs' frames are made on their first show.
+    TframeClientBills *bills()
+    {
+        if (!window->frameBills)
+            window->ActivateTab(window->tsClientBills);
+        return window->frameBills;
+    }
+    TframeClientPayments *payments()
+    {
+        if (!window->framePayments)
+            window->ActivateTab(window->tsClientPayments);
+        return window->framePayments;
+    }
     std::string Balance(qint64 acc) { return scalar(c.get(), "select balance + 0.00 from accounts where account_id = " + std::to_string(acc)); }
     // Pays the current bill through the dialog: the whole rest, or Sum.
     void PayBill(const QString &Sum, QString *Offered = nullptr)
@@ -148,7 +159,7 @@ protected:
 TEST_F(PosPayments, HalfABillThenTheRestThenACancelledAndDeletedPayment)
 {
     ASSERT_TRUE(window->GoToBill(bill));
-    EXPECT_EQ(window->tcFrames->currentWidget(), bills());
+    EXPECT_EQ(window->tcFrames->currentWidget(), window->tsClientBills);
     EXPECT_EQ(Balance(rub), "-1300.00");
     QString offered;
     PayBill(QStringLiteral("500"), &offered);
@@ -173,7 +184,7 @@ TEST_F(PosPayments, HalfABillThenTheRestThenACancelledAndDeletedPayment)
     ASSERT_EQ(bills()->framePayments->Rows().size(), 2);
     const qint64 second = bills()->framePayments->Rows().last().Id;
     ASSERT_TRUE(window->GoToPayment(second));
-    EXPECT_EQ(window->tcFrames->currentWidget(), payments());
+    EXPECT_EQ(window->tcFrames->currentWidget(), window->tsClientPayments);
     payments()->AskCancel = [](QString &R, bool &D) {
         R = QStringLiteral("ошибка кассира");
         D = false;
@@ -208,7 +219,7 @@ TEST_F(PosPayments, HalfABillThenTheRestThenACancelledAndDeletedPayment)
     // A payment of nobody here: a beep, no current row, and the window stays.
     EXPECT_FALSE(window->GoToPayment(second));
     EXPECT_EQ(payments()->CurrentPaymentId(), 0);
-    EXPECT_EQ(window->tcFrames->currentWidget(), payments());
+    EXPECT_EQ(window->tcFrames->currentWidget(), window->tsClientPayments);
 }
 
 // A payment the register fiscalised: "Статус фискализации..." opens the list on its rows; a

@@ -525,7 +525,7 @@ TEST_F(PosReportsWindow, ScriptsReadTheCurrentClientAndTheAccountsPeriod)
     window->frameAccounts->chkPeriod->setChecked(true);
     window->frameAccounts->edFrom->setDate(QDate(2026, 11, 15));
     window->frameAccounts->edTo->setDate(QDate(2026, 12, 15));
-    window->tcFrames->setCurrentWidget(window->framePayments); // another tab shown: the period is still the accounts tab's
+    window->tcFrames->setCurrentWidget(window->tsClientPayments); // another tab shown: the period is still the accounts tab's
     { TrScript s(u"t"_qs, source, host, 5000); }
     EXPECT_EQ(vars.value(u"client"_qs).toString(), QString::number(client));
     EXPECT_EQ(vars.value(u"from"_qs).toString(), u"2026-11"_qs);

@@ -521,8 +521,7 @@ bool ShowRegPayment(QWidget *AOwner, const TfrmRegPayment::TAccount &AAccount, T
 
 // ================================================================ the client's balance
 
-TframeClientBalance::TframeClientBalance(QWidget *Parent, TbuDBConnection *ADB)
-    : QWidget(Parent), FDB(ADB ? ADB : CurrentDBConnection())
+TframeClientBalance::TframeClientBalance(QWidget *Parent, TbuDBConnection *ADB) : QWidget(Parent), FDB(ADB)
 {
     setObjectName(QStringLiteral("frameClientBalance"));
     auto *v = new QVBoxLayout(this);
@@ -589,7 +588,9 @@ void TframeClientBalance::Refresh()
     grid->setRowCount(0);
     if (FClientId <= 0)
         return;
-    const auto rows = TPaymentRoutines::ClientBalances(FDB, FClientId, from, to);
+    // Without a connection of its own the frame reads through the session's current one, which
+    // a reconnection replaces.
+    const auto rows = TPaymentRoutines::ClientBalances(FDB ? FDB : CurrentDBConnection(), FClientId, from, to);
     grid->setRowCount(int(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {
         const auto &r = rows[i];
