@@ -281,6 +281,9 @@ create unlogged table if not exists tariff_rating_stage (
   unknown_reason   varchar(256),
   primary key (batch_id, rec_id)
 );
+-- Room on each page: the results written into a batch's rows stay on their pages (no index entry
+-- per record).
+alter table tariff_rating_stage set (fillfactor = 45);
 
 -- The records a batch rates, private to the session: parallel runs neither share nor wait on
 -- them, and each batch is analysed before it is joined, so that the plan fits its size.
@@ -324,11 +327,15 @@ begin
 
   with recs as materialized (
     select s.rec_id, s.tariff_plan_id, s.phone, s.call_dt, s.value, s.stat_value, s.service_group_id,
-           sp.tariff_plan_id as sp_id, sp.zone_group_id, sp.is_active as sp_active, sp.begin_dt as sp_begin,
-           sp.end_dt as sp_end,
+           sp.zone_group_id,
            -- Minutes since the epoch, a Thursday: one cheap read of the time instead of three.
            ((floor(date_part('epoch', s.call_dt) / 60)::bigint + 4 * 1440) % 10080 + 10080) % 10080 as week_minute,
-           date_trunc('month', s.call_dt) as call_month, sd.day_group_id as special_group
+           date_trunc('month', s.call_dt) as call_month, sd.day_group_id as special_group,
+           -- What the plan or the record itself lacks, before any code or row is looked at.
+           case when sp.tariff_plan_id is null then 'Тарифный план не найден'
+                when sp.is_active <> 1 or (sp.begin_dt is not null and sp.begin_dt > s.call_dt)
+                     or (sp.end_dt is not null and sp.end_dt <= s.call_dt) then 'Тарифный план не действует'
+                when s.phone is null or s.call_dt is null then 'Не указаны номер или время' end as pre_reason
       from pg_temp.tariff_rate_recs s
       left join brovix.tariff_plans sp on sp.tariff_plan_id = s.tariff_plan_id
       left join brovix.special_days sd on sd.day_date = s.call_dt::pg_catalog.date),
@@ -411,8 +418,9 @@ begin
        and (cr.tt_codes is null or s.code_len is not null)
      order by r.rec_id, cr.depth, coalesce(cr.day_group_id = r.special_group, false) desc,
               s.mask_len desc nulls last, s.code_len desc nulls last, cr.tariff_table_id),
+  -- Narrow rows from here on: only what the price and the reason need.
   priced as materialized (
-    select r.*, h.rec_id as h_rec, h.zone_id, h.phone_code_id, h.call_type,
+    select r.rec_id, r.value, r.pre_reason, h.rec_id as h_rec, h.zone_id, h.phone_code_id, h.call_type,
            k.rec_id as k_rec, k.plan_id, k.tariff_table_id, k.no_tariff, k.qty_units, k.q_discount_method_id,
            k.round_len as k_round_len, kp.tariff_units_qty, kp.round_len as kp_round_len,
            coalesce(nullif(pvt.base_conv_coeff, 0), 1) as conv,
@@ -474,10 +482,7 @@ begin
                  else bvx_tariff.operator_value(qd.discount_func, qd.b_value, q.base) end as raw) c
    cross join lateral (
      select case when c.raw is not null and q.kp_round_len >= 0 then round(c.raw, q.kp_round_len) else c.raw end as cost,
-            case when q.sp_id is null then 'Тарифный план не найден'
-                 when q.sp_active <> 1 or (q.sp_begin is not null and q.sp_begin > q.call_dt)
-                      or (q.sp_end is not null and q.sp_end <= q.call_dt) then 'Тарифный план не действует'
-                 when q.phone is null or q.call_dt is null then 'Не указаны номер или время'
+            case when q.pre_reason is not null then q.pre_reason
                  when q.h_rec is null then 'Направление не найдено в схеме зон плана'
                  when q.k_rec is null then 'Нет строки тарифа'
                  when q.no_tariff = 1 then 'Нет тарифа'
