@@ -291,16 +291,20 @@ create or replace procedure bvx_tariff.prepare_rate_recs()
 language plpgsql
 as $$
 begin
-  create temp table if not exists tariff_rate_recs (
-    rec_id           bigint not null,
-    tariff_plan_id   bigint,
-    phone            varchar(64),
-    call_dt          timestamp(0),
-    value            numeric,
-    stat_value       numeric,
-    service_group_id bigint
-  ) on commit drop;
-  truncate pg_temp.tariff_rate_recs;
+  -- Asked first: a second batch of the transaction finds it without a notice.
+  if to_regclass('pg_temp.tariff_rate_recs') is null then
+    create temp table tariff_rate_recs (
+      rec_id           bigint not null,
+      tariff_plan_id   bigint,
+      phone            varchar(64),
+      call_dt          timestamp(0),
+      value            numeric,
+      stat_value       numeric,
+      service_group_id bigint
+    ) on commit drop;
+  else
+    truncate pg_temp.tariff_rate_recs;
+  end if;
 end
 $$;
 

@@ -337,14 +337,17 @@ begin
   -- The batch's keys in a table of the session, analysed: the joins below are planned for the
   -- batch's size whatever the shared work table's statistics say, and parallel runs do not wait
   -- on each other's analysis.
-  create temp table if not exists billing_rate_recs (
-    rec_id        bigint not null,
-    source_id     bigint,
-    wire          varchar(256),
-    call_dt       timestamp(0),
-    service_class char(1)
-  ) on commit drop;
-  truncate pg_temp.billing_rate_recs;
+  if to_regclass('pg_temp.billing_rate_recs') is null then
+    create temp table billing_rate_recs (
+      rec_id        bigint not null,
+      source_id     bigint,
+      wire          varchar(256),
+      call_dt       timestamp(0),
+      service_class char(1)
+    ) on commit drop;
+  else
+    truncate pg_temp.billing_rate_recs;
+  end if;
   insert into pg_temp.billing_rate_recs (rec_id, source_id, wire, call_dt, service_class)
   select w.rec_id, w.source_id, w.wire, w.call_dt, w.service_class
     from brovix.billing_rate_work w where w.batch_id = a_batch_id;
