@@ -281,25 +281,68 @@ create unlogged table if not exists tariff_rating_stage (
   unknown_reason   varchar(256),
   primary key (batch_id, rec_id)
 );
+-- Room on each page: the results written into a batch's rows stay on their pages (no index entry
+-- per record).
+alter table tariff_rating_stage set (fillfactor = 45);
 
--- A batch of staged records rated as sets, with the results of bvx_tariff.rate: the zone by
--- the longest code over the code lengths the schemes have, the rows of the plan chain by zone, and
--- the methods' operators, each in hash joins rather than a probe per record.
-create or replace function bvx_tariff.rate_batch(a_batch_id bigint)
-returns setof bvx_tariff.rate_result
-language sql stable
+-- The records a batch rates, private to the session: parallel runs neither share nor wait on
+-- them, and each batch is analysed before it is joined, so that the plan fits its size.
+create or replace procedure bvx_tariff.prepare_rate_recs()
+language plpgsql
 as $$
+begin
+  -- Asked first: a second batch of the transaction finds it without a notice.
+  if to_regclass('pg_temp.tariff_rate_recs') is null then
+    create temp table tariff_rate_recs (
+      rec_id           bigint not null,
+      tariff_plan_id   bigint,
+      phone            varchar(64),
+      call_dt          timestamp(0),
+      value            numeric,
+      stat_value       numeric,
+      service_group_id bigint
+    ) on commit drop;
+  else
+    truncate pg_temp.tariff_rate_recs;
+  end if;
+end
+$$;
+
+-- The records of pg_temp.tariff_rate_recs rated as sets, with the results of bvx_tariff.rate:
+-- the zone by the longest code over the code lengths the schemes have, the rows of the plan chain
+-- by zone, and the methods' operators, each in hash joins rather than a probe per record.
+create or replace function bvx_tariff.rate_recs()
+returns setof bvx_tariff.rate_result
+language plpgsql
+rows 100000
+-- Every join of a batch is meant as a hash join: a loop or a merge over the records costs more
+-- than the estimates of the steps know.
+set enable_nestloop = off
+set enable_mergejoin = off
+-- Compiling the plan costs more than it saves; the sorts and hashes of a million records stay in
+-- memory rather than in temporary files.
+set jit = off
+set work_mem = '256MB'
+as $f$
+begin
+  analyze pg_temp.tariff_rate_recs;
+  -- Planned for this batch, on the statistics just taken.
+  return query execute $q$
+
   with recs as materialized (
     select s.rec_id, s.tariff_plan_id, s.phone, s.call_dt, s.value, s.stat_value, s.service_group_id,
-           sp.tariff_plan_id as sp_id, sp.zone_group_id, sp.is_active as sp_active, sp.begin_dt as sp_begin,
-           sp.end_dt as sp_end,
-           extract(dow from s.call_dt)::int * 1440 + extract(hour from s.call_dt)::int * 60
-             + extract(minute from s.call_dt)::int as week_minute,
-           date_trunc('month', s.call_dt) as call_month, sd.day_group_id as special_group
-      from brovix.tariff_rating_stage s
+           sp.zone_group_id,
+           -- Minutes since the epoch, a Thursday: one cheap read of the time instead of three.
+           ((floor(date_part('epoch', s.call_dt) / 60)::bigint + 4 * 1440) % 10080 + 10080) % 10080 as week_minute,
+           date_trunc('month', s.call_dt) as call_month, sd.day_group_id as special_group,
+           -- What the plan or the record itself lacks, before any code or row is looked at.
+           case when sp.tariff_plan_id is null then 'Тарифный план не найден'
+                when sp.is_active <> 1 or (sp.begin_dt is not null and sp.begin_dt > s.call_dt)
+                     or (sp.end_dt is not null and sp.end_dt <= s.call_dt) then 'Тарифный план не действует'
+                when s.phone is null or s.call_dt is null then 'Не указаны номер или время' end as pre_reason
+      from pg_temp.tariff_rate_recs s
       left join brovix.tariff_plans sp on sp.tariff_plan_id = s.tariff_plan_id
-      left join brovix.special_days sd on sd.day_date = s.call_dt::pg_catalog.date
-     where s.batch_id = a_batch_id),
+      left join brovix.special_days sd on sd.day_date = s.call_dt::pg_catalog.date),
   -- The lengths the codes have, a handful: one probe of the codes per length and record.
   code_lens as (
     select array(select distinct length(pc.full_phone_code) from brovix.phone_codes pc
@@ -316,22 +359,29 @@ as $$
     ) cycle plan_id set is_cycle using path
     select c.start_id, c.plan_id, c.depth from c where not c.is_cycle),
   -- The zone: the longest code of the plan's scheme that begins the number (a link bound to the
-  -- record's service group before a common one).
-  hits as materialized (
-    select distinct on (r.rec_id) r.rec_id, r.tariff_plan_id, r.phone, r.call_dt, r.stat_value, r.week_minute,
-           r.call_month, r.special_group, zpc.zone_id, pc.phone_code_id, z.call_type
-      from recs r
-     cross join code_lens cl
-     cross join lateral unnest(cl.lens) l(len)
-      join brovix.phone_codes pc on pc.full_phone_code = left(r.phone, l.len)
+  -- record's service group before a common one). Narrow rows: a million records sort in memory.
+  -- The codes of the batch's schemes come first, so that the records meet them only by code.
+  scheme_codes as materialized (
+    select pc.full_phone_code, coalesce(z.zone_group_id, -1) as zone_group_id, zpc.zone_id, pc.phone_code_id,
+           z.call_type, zpc.begin_dt, zpc.end_dt, coalesce(zpc.service_group_id, 0) as service_group_id
+      from brovix.phone_codes pc
       join brovix.zones_phone_codes zpc on zpc.phone_code_id = pc.phone_code_id
       join brovix.zones z on z.zone_id = zpc.zone_id
-     where coalesce(z.zone_group_id, -1) = coalesce(r.zone_group_id, -1)
-       and l.len <= length(r.phone)
-       and (zpc.begin_dt is null or zpc.begin_dt <= r.call_dt)
-       and (zpc.end_dt is null or zpc.end_dt > r.call_dt)
-       and (coalesce(zpc.service_group_id, 0) = 0 or zpc.service_group_id = r.service_group_id)
-     order by r.rec_id, l.len desc, coalesce(zpc.service_group_id, 0) desc, zpc.zone_id),
+     where coalesce(z.zone_group_id, -1) in (select distinct coalesce(r.zone_group_id, -1) from recs r)),
+  hits as materialized (
+    select distinct on (r.rec_id) r.rec_id, zc.zone_id, zc.phone_code_id, zc.call_type
+      -- Each number's prefixes, one per code length (fenced: the codes are met by prefix and scheme).
+      from (select x.rec_id, x.call_dt, x.service_group_id, coalesce(x.zone_group_id, -1) as zone_group_id,
+                   left(x.phone, l.len) as prefix, l.len
+              from recs x
+             cross join code_lens cl
+             cross join lateral unnest(cl.lens) l(len)
+             where l.len <= length(x.phone) offset 0) r
+      join scheme_codes zc on zc.full_phone_code = r.prefix and zc.zone_group_id = r.zone_group_id
+     where (zc.begin_dt is null or zc.begin_dt <= r.call_dt)
+       and (zc.end_dt is null or zc.end_dt > r.call_dt)
+       and (zc.service_group_id = 0 or zc.service_group_id = r.service_group_id)
+     order by r.rec_id, r.len desc, zc.service_group_id desc, zc.zone_id),
   span as (
     select date_trunc('month', min(r.call_dt)) as lo, date_trunc('month', max(r.call_dt)) as hi from recs r),
   -- The rows of the chain, by start plan, zone and each month of the batch their period reaches:
@@ -353,7 +403,10 @@ as $$
   picks as materialized (
     select distinct on (r.rec_id) r.rec_id, cr.plan_id, cr.tariff_table_id, cr.no_tariff, cr.qty_units,
            cr.v_discount_method_id, cr.q_discount_method_id, cr.round_len
-      from hits r
+      -- The records with their zones first (the fence keeps the join from meeting the rows by zone alone).
+      from (select x.rec_id, x.tariff_plan_id, x.phone, x.call_dt, x.stat_value, x.week_minute, x.call_month,
+                   x.special_group, h.zone_id
+              from hits h join recs x on x.rec_id = h.rec_id offset 0) r
       join chain_rows cr on cr.start_id = r.tariff_plan_id and cr.zone_id = r.zone_id and cr.month = r.call_month
      cross join lateral (
        select case when cr.tt_masks is not null then
@@ -369,8 +422,9 @@ as $$
        and (cr.tt_codes is null or s.code_len is not null)
      order by r.rec_id, cr.depth, coalesce(cr.day_group_id = r.special_group, false) desc,
               s.mask_len desc nulls last, s.code_len desc nulls last, cr.tariff_table_id),
+  -- Narrow rows from here on: only what the price and the reason need.
   priced as materialized (
-    select r.*, h.rec_id as h_rec, h.zone_id, h.phone_code_id, h.call_type,
+    select r.rec_id, r.value, r.pre_reason, h.rec_id as h_rec, h.zone_id, h.phone_code_id, h.call_type,
            k.rec_id as k_rec, k.plan_id, k.tariff_table_id, k.no_tariff, k.qty_units, k.q_discount_method_id,
            k.round_len as k_round_len, kp.tariff_units_qty, kp.round_len as kp_round_len,
            coalesce(nullif(pvt.base_conv_coeff, 0), 1) as conv,
@@ -420,7 +474,7 @@ as $$
   select q.rec_id, q.plan_id, q.tariff_table_id, q.zone_id, q.phone_code_id,
          case when w.reason is null then q.rated end,
          case when w.reason is null then w.cost end,
-         w.reason
+         w.reason::varchar
     from rated q
     left join brovix.discount_methods qmm on qmm.discount_method_id = q.q_discount_method_id
     left join q_ops qd on qd.method_id = q.q_discount_method_id and qd.base = q.base
@@ -432,10 +486,7 @@ as $$
                  else bvx_tariff.operator_value(qd.discount_func, qd.b_value, q.base) end as raw) c
    cross join lateral (
      select case when c.raw is not null and q.kp_round_len >= 0 then round(c.raw, q.kp_round_len) else c.raw end as cost,
-            case when q.sp_id is null then 'Тарифный план не найден'
-                 when q.sp_active <> 1 or (q.sp_begin is not null and q.sp_begin > q.call_dt)
-                      or (q.sp_end is not null and q.sp_end <= q.call_dt) then 'Тарифный план не действует'
-                 when q.phone is null or q.call_dt is null then 'Не указаны номер или время'
+            case when q.pre_reason is not null then q.pre_reason
                  when q.h_rec is null then 'Направление не найдено в схеме зон плана'
                  when q.k_rec is null then 'Нет строки тарифа'
                  when q.no_tariff = 1 then 'Нет тарифа'
@@ -445,6 +496,24 @@ as $$
                  when q.rated is null then 'Метод округления значения не вычисляется'
                  when c.raw is null then 'Метод расчёта скидки не вычисляется'
             end as reason) w
+$q$;
+end
+$f$;
+
+-- A batch of the staging table rated as sets (bvx_tariff.rate_recs).
+create or replace function bvx_tariff.rate_batch(a_batch_id bigint)
+returns setof bvx_tariff.rate_result
+language plpgsql
+rows 100000
+as $$
+begin
+  call bvx_tariff.prepare_rate_recs();
+  insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id)
+  select s.rec_id, s.tariff_plan_id, s.phone, s.call_dt, s.value, s.stat_value, s.service_group_id
+    from brovix.tariff_rating_stage s
+   where s.batch_id = a_batch_id;
+  return query select * from bvx_tariff.rate_recs();
+end
 $$;
 
 create or replace function bvx_tariff.rate_staged(a_batch_id bigint)

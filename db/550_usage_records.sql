@@ -321,7 +321,7 @@ $$;
 -- record's time, its group's service of the class accounted by tariff plans, the plan of the
 -- service's plan group in force (a service without a plan group takes the group, and maybe the
 -- plan, from the detail of its group's package in force for its type), then the plan's rows
--- (bvx_tariff.rate_batch). A group that switches plans by statistics (it has a statistics period)
+-- (bvx_tariff.rate_recs). A group that switches plans by statistics (it has a statistics period)
 -- gives the plan whose value range holds the value its service group collected in the record's
 -- period so far, and that value goes to the rows' value ranges. A record without a price gets
 -- the reason and no cost.
@@ -331,14 +331,32 @@ language plpgsql
 -- table's statistics never know the batch's size, so that a nested loop would be quadratic.
 set jit = off
 set enable_nestloop = off
+set work_mem = '256MB'
 as $$
 begin
+  -- The batch's keys in a table of the session, analysed: the joins below are planned for the
+  -- batch's size whatever the shared work table's statistics say, and parallel runs do not wait
+  -- on each other's analysis.
+  if to_regclass('pg_temp.billing_rate_recs') is null then
+    create temp table billing_rate_recs (
+      rec_id        bigint not null,
+      source_id     bigint,
+      wire          varchar(256),
+      call_dt       timestamp(0),
+      service_class char(1)
+    ) on commit drop;
+  else
+    truncate pg_temp.billing_rate_recs;
+  end if;
+  insert into pg_temp.billing_rate_recs (rec_id, source_id, wire, call_dt, service_class)
+  select w.rec_id, w.source_id, w.wire, w.call_dt, w.service_class
+    from brovix.billing_rate_work w where w.batch_id = a_batch_id;
+  analyze pg_temp.billing_rate_recs;
   -- Each step over the whole batch: the resource in force at the record's time (the latest
   -- begun), its group's first service of the class accounted by plans, the plan of the
   -- service's plan group in force (the latest begun).
   with recs as materialized (
-    select w.rec_id, w.source_id, w.wire, w.call_dt, w.service_class
-      from brovix.billing_rate_work w where w.batch_id = a_batch_id),
+    select w.rec_id, w.source_id, w.wire, w.call_dt, w.service_class from pg_temp.billing_rate_recs w),
   -- Number blocks: resources named "first-last", two digit strings of one length; a record's
   -- number of that length between them belongs to the block.
   blocks as materialized (
@@ -352,14 +370,14 @@ begin
      where length(b.lo) = length(b.hi) and b.lo <= b.hi),
   -- A resource of the record's own name before a block that holds it, then the latest begun.
   wires as materialized (
-    select distinct on (m.rec_id) m.rec_id, m.wire_id, m.service_group_id
-      from (select r.rec_id, c.wire_id, c.service_group_id, c.begin_dt, 0 as in_block
+    select distinct on (m.rec_id) m.rec_id, m.wire_id, m.service_group_id, m.call_dt, m.service_class
+      from (select r.rec_id, c.wire_id, c.service_group_id, c.begin_dt, 0 as in_block, r.call_dt, r.service_class
               from recs r
               join brovix.client_wires c on c.source_id = r.source_id and c.name = r.wire
              where c.begin_dt <= r.call_dt and (c.end_dt is null or c.end_dt > r.call_dt)
                and c.service_group_id is not null
             union all
-            select r.rec_id, b.wire_id, b.service_group_id, b.begin_dt, 1
+            select r.rec_id, b.wire_id, b.service_group_id, b.begin_dt, 1, r.call_dt, r.service_class
               from recs r
               join blocks b on b.source_id = r.source_id and length(b.lo) = length(r.wire)
              where (r.wire collate "C") between (b.lo collate "C") and (b.hi collate "C") and r.wire ~ '^\d+$'
@@ -377,9 +395,8 @@ begin
     select distinct on (x.rec_id) x.rec_id, x.service_group_id, g.service_id, g.table_id, g.subtable_id,
            g.service_type_id, g.accounting_type
       from wires x
-      join recs r on r.rec_id = x.rec_id
-      join group_services g on g.service_group_id = x.service_group_id and g.service_class = r.service_class
-     where g.begin_dt <= r.call_dt and (g.end_dt is null or g.end_dt >= r.call_dt)
+      join group_services g on g.service_group_id = x.service_group_id and g.service_class = x.service_class
+     where g.begin_dt <= x.call_dt and (g.end_dt is null or g.end_dt >= x.call_dt)
      order by x.rec_id, g.service_id),
   -- The package detail of a service without a plan group: the one naming the service's type
   -- before a general one, the latest begun first; a detail's end holds its whole day.
@@ -439,21 +456,19 @@ begin
     left join stat st on st.rec_id = r.rec_id
    where w.batch_id = a_batch_id and w.rec_id = r.rec_id;
 
-  insert into brovix.tariff_rating_stage (batch_id, rec_id, tariff_plan_id, phone, call_dt, value, stat_value,
-                                          service_group_id)
-  select w.batch_id, w.rec_id, w.tariff_plan_id, w.phone, w.call_dt, w.value, coalesce(w.stat_value, 0),
-         s.service_group_id
+  -- The session's own records of the tariff rating: the results go straight into the work rows.
+  call bvx_tariff.prepare_rate_recs();
+  insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id)
+  select w.rec_id, w.tariff_plan_id, w.phone, w.call_dt, w.value, coalesce(w.stat_value, 0), s.service_group_id
     from brovix.billing_rate_work w join brovix.services s on s.service_id = w.service_id
    where w.batch_id = a_batch_id and w.reason is null;
-  perform bvx_tariff.rate_staged(a_batch_id);
 
   update brovix.billing_rate_work w
-     set rated_plan_id = s.rated_plan_id, tariff_table_id = s.tariff_table_id, zone_id = s.zone_id,
-         phone_code_id = s.phone_code_id, rated_value = s.rated_value, cost = s.cost,
-         reason = case when s.cost is null then coalesce(s.unknown_reason, 'Нет цены') end
-    from brovix.tariff_rating_stage s
-   where s.batch_id = a_batch_id and w.batch_id = a_batch_id and w.rec_id = s.rec_id;
-  delete from brovix.tariff_rating_stage where batch_id = a_batch_id;
+     set rated_plan_id = r.tariff_plan_id, tariff_table_id = r.tariff_table_id, zone_id = r.zone_id,
+         phone_code_id = r.phone_code_id, rated_value = r.rated_value, cost = r.cost,
+         reason = case when r.cost is null then coalesce(r.unknown_reason, 'Нет цены') end
+    from bvx_tariff.rate_recs() r
+   where w.batch_id = a_batch_id and w.rec_id = r.rec_id;
 end
 $$;
 revoke execute on procedure bvx_billing.rate_work(bigint) from public, brovix_staff;
@@ -556,7 +571,9 @@ begin
          w.currency, w.service_class, w.source_id, w.file_id, w.line_no, w.rated_plan_id, w.tariff_table_id,
          w.rated_value, localtimestamp(0), w.cost
     from brovix.billing_rate_work w
-   where w.batch_id = a_batch_id and w.cost is not null;
+   where w.batch_id = a_batch_id and w.cost is not null
+   -- In time order: each month's partition and the time indexes take the rows in runs.
+   order by w.call_dt;
   insert into brovix.unknown_calls (call_dt, file_id, line_no, source_id, service_class, wire, phone, value,
                                     call_type, service_id, reason)
   select w.call_dt, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.value, w.call_type,

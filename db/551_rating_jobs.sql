@@ -218,8 +218,10 @@ begin
          tariff_table_id = n.tariff_table_id, zone_id = n.zone_id, phone_code_id = n.phone_code_id,
          rated_value = n.rated_value, cost = n.cost, full_cost = n.cost, prepaid_value = 0,
          rated_dt = localtimestamp(0), need_rebill = 0
-    from brovix.billing_rate_work n
-   where n.batch_id = v_new and n.cost is not null and c.call_id = n.rec_id and c.call_dt = n.call_dt;
+    -- In time order, the order in which the calls were stored: each probe lands near the last.
+    from (select x.* from brovix.billing_rate_work x
+           where x.batch_id = v_new and x.cost is not null order by x.call_dt, x.rec_id offset 0) n
+   where c.call_id = n.rec_id and c.call_dt = n.call_dt;
   -- Calls without a price now leave the rated ones.
   delete from brovix.billing_calls c using brovix.billing_rate_work n
    where n.batch_id = v_new and n.cost is null and c.call_id = n.rec_id and c.call_dt = n.call_dt;
