@@ -41,6 +41,15 @@ PGPtr Prepared(benchmark::State &State)
     return c;
 }
 
+// The month's partition belongs to the session's own user, who made it: analysed as the owner
+// role it would be skipped and the plans would read the calls as a handful of rows.
+void Analyzed(PGconn *C)
+{
+    Exec(C, "reset role");
+    Exec(C, "analyze billing_calls");
+    Exec(C, "set role brovix_owner");
+}
+
 double Timed(PGconn *C, const std::string &Sql)
 {
     const auto t0 = std::chrono::steady_clock::now();
@@ -57,7 +66,7 @@ void BM_AgentFeesCount10k(benchmark::State &State)
     for (auto _ : State) {
         Exec(c.get(), "begin");
         Exec(c.get(), kCallsSql);
-        Exec(c.get(), "analyze billing_calls");
+        Analyzed(c.get());
         State.SetIterationTime(Timed(c.get(), "call t_count_agent_fees(1, '2027-03-01', '2027-03-31', 'RUB', 1, 2)"));
         counted = Value(c.get(), "select count(*) from agency_fees where call_dt >= '2027-03-01' and tr_sg_id = 2");
         Exec(c.get(), "rollback");
@@ -76,7 +85,7 @@ void BM_AgentFeesBareRating10k(benchmark::State &State)
     for (auto _ : State) {
         Exec(c.get(), "begin");
         Exec(c.get(), kCallsSql);
-        Exec(c.get(), "analyze billing_calls");
+        Analyzed(c.get());
         State.SetIterationTime(Timed(c.get(), "select count(r.cost) from bvx_tariff.rate(array("
                                               "select row(b.call_id, 4301, b.phone, b.call_dt, b.value, 0, 2)"
                                               "::bvx_tariff.rate_input from billing_calls b where b.service_id = 51 "

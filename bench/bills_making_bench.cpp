@@ -39,10 +39,14 @@ begin
   end loop;
 end $$)";
 
-// The same documents by hand: one insert per table over all groups and types at once.
+// The same documents by hand: one insert per table over all groups and types at once, writing
+// what the routine writes (the document's base text, the lines' names, the log of the run), since
+// the base text feeds a trigram index and costs by its length.
 const std::string kSetBased = std::string(R"(
 with charges as (
-  select o.soper_id, o.amount, s.service_group_id, t.doc_type_id, t.entry_type_id
+  select o.soper_id, o.amount, s.service_group_id, s.currency, g.doc_type_id, d.entry_type_id,
+         coalesce(nullif(t0.entry_type_name, ''), et.name) entry_name, t0.sort_order, et.value_name,
+         dt.name || ' за период с 01.03.2026 по 31.03.2026' base, dt.name doc_name
     from client_contracts cc
     join service_groups sg on sg.contract_id = cc.contract_id
     join services s on s.service_group_id = sg.service_group_id
@@ -50,24 +54,30 @@ with charges as (
     join doc_entry_type_details d on d.service_type_id = s.service_type_id
     join doc_entry_types t0 on t0.doc_entry_group_id = d.doc_entry_group_id and t0.entry_type_id = d.entry_type_id
     join doc_entry_groups g on g.doc_entry_group_id = d.doc_entry_group_id
-    cross join lateral (select g.doc_type_id, d.entry_type_id) t
+    join doc_types dt on dt.doc_type_id = g.doc_type_id
+    join bill_entry_types et on et.bill_entry_type_id = d.entry_type_id
    where cc.client_id = )") + kClient + R"(
      and o.bill_entry_id is null and o.oper_dt >= '2026-03-01' and o.oper_dt < '2026-04-01'),
 docs as (
   insert into bills (client_id, contract_id, service_group_id, service_group_ids, doc_type_id, begin_date, end_date,
-                     bill_date, bill_base, total_sum, nds_sum)
+                     bill_date, bill_base, currency, total_sum, nds_sum)
   select )" + kClient + R"(, sg.contract_id, c.service_group_id, c.service_group_id::text, c.doc_type_id, '2026-03-01',
-         '2026-03-31', '2026-04-01', 'bench', sum(c.amount), round(sum(c.amount) * 20 / 120, 2)
+         '2026-03-31', '2026-04-01', min(c.base), min(c.currency), sum(c.amount), round(sum(c.amount) * 20 / 120, 2)
     from charges c join service_groups sg on sg.service_group_id = c.service_group_id
    group by sg.contract_id, c.service_group_id, c.doc_type_id
-  returning bill_id, service_group_id, doc_type_id),
+  returning bill_id, service_group_id, doc_type_id, total_sum),
 lines as (
-  insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, bill_id, entry_type_id, value_sum, nds_sum)
-  select c.service_group_id, c.doc_type_id, '2026-03-31', sum(c.amount), d.bill_id, c.entry_type_id, count(*),
-         round(sum(c.amount) * 20 / 120, 2)
+  insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, name, bill_id, entry_type_id, sort_order,
+                           value_name, value_sum, nds_sum)
+  select c.service_group_id, c.doc_type_id, '2026-03-31', sum(c.amount), min(c.entry_name), d.bill_id, c.entry_type_id,
+         min(c.sort_order), min(c.value_name), count(*), round(sum(c.amount) * 20 / 120, 2)
     from charges c join docs d on d.service_group_id = c.service_group_id and d.doc_type_id = c.doc_type_id
    group by c.service_group_id, c.doc_type_id, d.bill_id, c.entry_type_id
-  returning doc_entry_id, bill_id, service_group_id, doc_type_id, entry_type_id)
+  returning doc_entry_id, bill_id, service_group_id, doc_type_id, entry_type_id),
+logged as (
+  insert into event_log_bills (job_id, bill_id, event_level, description)
+  select 0, d.bill_id, '0', format('Создан документ "%s" на сумму %s', t.name, d.total_sum)
+    from docs d join doc_types t on t.doc_type_id = d.doc_type_id)
 update soper o set bill_entry_id = l.doc_entry_id, bill_id = l.bill_id
   from charges c join lines l on l.service_group_id = c.service_group_id and l.doc_type_id = c.doc_type_id
                               and l.entry_type_id = c.entry_type_id
@@ -130,6 +140,8 @@ void Run(benchmark::State &State, const std::string &Work, bool ASecondRun)
     }
     PGPtr c = Connect(host, kBenchDb);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    // The session's tables, made at connect as the programs' connections make them.
+    Exec(c.get(), "call brovix.bvx_create_temp_tables()");
     std::string made, again;
     for (auto _ : State) {
         Exec(c.get(), "begin");

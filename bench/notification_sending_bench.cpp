@@ -1,9 +1,10 @@
 // Two costs of the notifications' sending side, in a database of their own (bvx_ntf_send_bench,
 // made from BROVIX_BENCH_DB):
-// - the group edit of 1,000 notifications as the list runs it (all at once in a savepoint, one by
-//   one in savepoints of their own only when that fails or each needs its own writes; its
-//   columns, its schedule cleared and written anew, one commit), on both roads, against one
-//   set-based update of the same; the goal is 5x at most;
+// - the group edit of 1,000 notifications as the list runs it (its columns, its schedule cleared
+//   and written anew by the list's routines, one commit), against one set-based update of the
+//   same; the goal is 5x at most. Two roads: all at once in one savepoint (the list's road unless
+//   parameters or files are edited, which their editors write per notification), and one by one
+//   in savepoints of a hundred (the road of parameters and files);
 // - a service group's traffic of one month through bvx_activity.get_traffic_by_period over a
 //   usage table of BROVIX_BENCH_TRAFFIC_ROWS rows (default 5,000,000; the group has about a fifth
 //   of them over twelve months) against the bare sum over the (service_id, call_dt) index; the
@@ -17,6 +18,7 @@
 #include "bench_target.h"
 
 #include "notifications/data/notification_sending.h"
+#include "notifications/data/notification_routines.h"
 
 #include <libpq-fe.h>
 
@@ -101,8 +103,8 @@ std::unique_ptr<TbvxOraConnection> Conn(const QString &Host)
     return c;
 }
 
-// AllAtOnce false: the road the list takes when a notification needs its own writes (its
-// schedule, codes or parameters), one savepoint per notification.
+// AllAtOnce false: the road the list takes when each notification needs its own writes (its
+// parameters or files), in savepoints of a hundred.
 void GroupEdit(benchmark::State &State, bool AllAtOnce)
 {
     QString host;
@@ -115,20 +117,19 @@ void GroupEdit(benchmark::State &State, bool AllAtOnce)
     QList<qint64> ids;
     for (qint64 i = 1; i <= 1000; ++i)
         ids << kFirstId + i;
+    TNotificationScheduleValues schedule;
+    schedule.ScheduleType = qint64(1);
     int round = 0;
     for (auto _ : State) {
         const QString text = QStringLiteral("Шаблон %1").arg(++round);
         const TNotificationGroupEditResult r = TNotificationSending::GroupEdit(c.get(), ids, [&](qint64 Id) {
             TNotificationSending::UpdateFields(c.get(), Id, {{u"msg_template"_qs, text}, {u"severity"_qs, u"INFO"_qs}});
             TNotificationSending::ResetForGroupEdit(c.get(), Id, true, false, false, false);
-            c->Execute(u"insert into notification_schedule (notification_id, schedule_type) values (:1, 1)"_qs,
-                       QVariantList{QVariant::fromValue<qlonglong>(Id)}, {});
+            TNotificationRoutines::SaveSchedule(c.get(), Id, schedule);
         }, !AllAtOnce ? std::function<void(const QList<qint64> &)>() : [&](const QList<qint64> &All) {
             TNotificationSending::UpdateFields(c.get(), All, {{u"msg_template"_qs, text}, {u"severity"_qs, u"INFO"_qs}});
             TNotificationSending::ResetForGroupEdit(c.get(), All, true, false, false, false);
-            c->Execute(u"insert into notification_schedule (notification_id, schedule_type) "
-                       u"select g, 1 from generate_series(:1::bigint, :2::bigint) g"_qs,
-                       QVariantList{QVariant::fromValue<qlonglong>(All.front()), QVariant::fromValue<qlonglong>(All.back())}, {});
+            TNotificationRoutines::SaveSchedule(c.get(), All, schedule);
         });
         if (r.Changed != 1000) {
             State.SkipWithError(r.Errors.left(200).toStdString().c_str());

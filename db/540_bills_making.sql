@@ -246,7 +246,11 @@ begin
   end if;
   v_rl := dt.round_len::int;
   v_base := format('%s за период с %s по %s', dt.name, to_char(a_begin_date, 'DD.MM.YYYY'), to_char(a_end_date, 'DD.MM.YYYY'));
-  call brovix.bvx_create_temp_tables();
+  -- The session's tables once per session: a run of many calls does not remake them each time.
+  if to_regclass('pg_temp.bills_tmp_r') is null or to_regclass('pg_temp.bills_log_tmp') is null
+     or coalesce(a_numerate, 0) = 1 then
+    call brovix.bvx_create_temp_tables();
+  end if;
   -- All the groups of one call are made together: one statement per step, not per group.
   create temp table if not exists bvx_make_groups (
     service_group_id bigint primary key, contract_id bigint, client_id bigint, account_id bigint, entry_group_id bigint,
@@ -258,10 +262,27 @@ begin
   delete from bvx_make_groups;
   delete from bvx_make_charges;
   -- The groups are locked, so that two runs side by side bill nothing twice.
+  -- The entry group as bvx_make_bill.entry_group gives it, looked up in the same statement.
   insert into bvx_make_groups (service_group_id, contract_id, client_id, account_id, entry_group_id)
-  select sg.service_group_id, sg.contract_id, cc.client_id, sg.account_id,
-         bvx_make_bill.entry_group(a_doc_type_id, sg.service_group_id, sg.service_class)
+  select sg.service_group_id, sg.contract_id, cc.client_id, sg.account_id, eg.doc_entry_group_id
     from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id
+    join clients c on c.client_id = cc.client_id
+    left join lateral (
+      select g.doc_entry_group_id
+        from doc_entry_groups g
+       where g.doc_type_id = a_doc_type_id
+         and (g.service_class is null or g.service_class = sg.service_class)
+         and (g.service_group_id = sg.service_group_id
+              or (g.service_group_id is null and g.contract_id = sg.contract_id)
+              or (g.service_group_id is null and g.contract_id is null and g.client_id = cc.client_id)
+              or (g.service_group_id is null and g.contract_id is null and g.client_id is null
+                  and g.client_group_id in (sg.client_group_id, c.client_group_id))
+              or (g.service_group_id is null and g.contract_id is null and g.client_id is null and g.client_group_id is null))
+       order by case when g.service_group_id is not null then 1 when g.contract_id is not null then 2
+                     when g.client_id is not null then 3 when g.client_group_id = sg.client_group_id then 4
+                     when g.client_group_id is not null then 5 else 6 end,
+                g.service_class nulls last, g.doc_entry_group_id
+       limit 1) eg on true
    where (a_service_group_id is null or sg.service_group_id = a_service_group_id)
      and (a_contract_id is null or sg.contract_id = a_contract_id)
      and (a_client_id is null or cc.client_id = a_client_id)
@@ -288,21 +309,36 @@ begin
   -- The charges by their keys (the run's own tables have no statistics to plan with).
   v_charges := array(select soper_id from bvx_make_charges);
   perform 1 from soper o where o.soper_id = any (v_charges) for update;
-  -- A run that waited for the lock finds what the other one billed meanwhile.
+  -- A run that waited for the lock finds what the other one billed meanwhile. The charges are
+  -- found by their keys: the indexes of the marks would read every billed charge.
   delete from bvx_make_charges c
    where c.soper_id = any (array(select o.soper_id from soper o where o.soper_id = any (v_charges)
-                                    and (o.bill_id is not null or o.bill_entry_id is not null)));
+                                    and coalesce(o.bill_id, o.bill_entry_id) is not null));
   delete from bvx_make_groups g
    where not exists (select 1 from bvx_make_charges c where c.service_group_id = g.service_group_id);
-  -- The payment plan of each group's level; no plan leaves its fields null.
+  -- The payment plan of each group's level as bvx_payment_plan.plan_for gives it, in one statement;
+  -- without a plan the document type says how VAT goes.
   update bvx_make_groups g
-     set plan_id = bvx_payment_plan.plan_for(a_doc_type_id, g.service_group_id, a_bill_group_id);
-  update bvx_make_groups g
-     set currency = p.currency, nds_usage = p.nds_usage, nds_on_total = coalesce(p.nds_on_total, 0) = 1,
-         rate_date = p.rate_date_type, stop = p.stop_on_curr_notfound
-    from payment_plans p where p.payment_plan_id = g.plan_id;
-  update bvx_make_groups
-     set nds_usage = coalesce(nds_usage, dt.nds_usage), nds_on_total = coalesce(nds_on_total, false);
+     set plan_id = p.payment_plan_id, currency = p.currency, nds_usage = coalesce(p.nds_usage, dt.nds_usage),
+         nds_on_total = coalesce(p.nds_on_total, 0) = 1, rate_date = p.rate_date_type, stop = p.stop_on_curr_notfound
+    from service_groups sg
+    join client_contracts cc on cc.contract_id = sg.contract_id
+    join clients c on c.client_id = cc.client_id
+    left join lateral (
+      select p.payment_plan_id, p.currency, p.nds_usage, p.nds_on_total, p.rate_date_type, p.stop_on_curr_notfound
+        from payment_plans p
+       where p.doc_type_id = a_doc_type_id and p.skip_generation = 0
+         and (a_bill_group_id is null or p.bill_group_id = a_bill_group_id)
+         and (p.service_class is null or p.service_class = sg.service_class)
+         and (p.service_group_id = sg.service_group_id
+              or (p.service_group_id is null and p.contract_id = sg.contract_id)
+              or (p.contract_id is null and p.client_group_id in (sg.client_group_id, c.client_group_id))
+              or (p.contract_id is null and p.client_group_id is null))
+       order by case when p.service_group_id is not null then 1 when p.contract_id is not null then 2
+                     when p.client_group_id = sg.client_group_id then 3 when p.client_group_id is not null then 4 else 5 end,
+                p.service_class nulls last, p.payment_plan_id
+       limit 1) p on true
+   where sg.service_group_id = g.service_group_id;
   -- Charges of another currency at the plan's rate of the day its rate date type names.
   update bvx_make_charges c
      set amount = c.amount * bvx_payment_plan.rate_of(g.plan_id, c.currency, g.currency,
@@ -328,8 +364,9 @@ begin
   end loop;
   -- Without a plan's currency the charges keep theirs.
   update bvx_make_groups g
-     set currency = (select min(c.currency) from bvx_make_charges c where c.service_group_id = g.service_group_id)
-   where g.currency is null;
+     set currency = c.currency
+    from (select service_group_id, min(currency) currency from bvx_make_charges group by service_group_id) c
+   where c.service_group_id = g.service_group_id and g.currency is null;
   -- One line per entry type: the charges summed exactly, then rounded once; the totals are known
   -- before the documents are written, so that each is written once.
   create temp table if not exists bvx_make_lines (
@@ -381,12 +418,13 @@ begin
            l.entry_name, g.bill_id, l.entry_type_id, l.sort_order, l.value_name, l.value_sum, l.nds
       from bvx_make_lines l join bvx_make_groups g on g.service_group_id = l.service_group_id
      order by g.bill_id, l.entry_type_id
-    returning doc_entry_id, bill_id, entry_type_id)
+    returning doc_entry_id, bill_id, service_group_id, entry_type_id)
+  -- A group has one document per call, so its group and entry type name the line of a charge
+  -- (joined by both at once: the run's tables have no statistics to plan a join by one of them).
   update soper o
      set bill_entry_id = m.doc_entry_id, bill_id = m.bill_id
     from bvx_make_charges c
-    join bvx_make_groups g on g.service_group_id = c.service_group_id
-    join made m on m.bill_id = g.bill_id and m.entry_type_id = c.entry_type_id
+    join made m on m.service_group_id = c.service_group_id and m.entry_type_id = c.entry_type_id
    where o.soper_id = c.soper_id;
   -- The document charges the account of its service group.
   insert into joper (account_id, qty_sum, oper_type, ref_id, oper_dt, bill_id, remark)

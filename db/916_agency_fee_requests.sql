@@ -148,25 +148,27 @@ begin
   create temp table agency_fee_calls on commit drop as
   with breaks as materialized (
     select bvx_agent_fees.plan_breaks(a_tariff_sg) as b),
-  traffic as materialized (
-    select c.call_id, c.call_dt, c.call_type, c.side, c.phone_code_id, c.phone, c.wire, c.value,
-           c.service_id as tr_service_id, c.cost as cost_in, c.currency as in_curr,
-           c.ext_service_id, c.wire_ext, c.cost_ext, c.curr_ext, c.zone_id,
-           width_bucket(c.call_dt, k.b) as stretch, c.call_dt = any (k.b) as at_break
-      from billing_calls c
-      join services ts on ts.service_id = c.service_id
-     cross join breaks k
-     where ts.service_group_id = a_traffic_sg
-       and c.call_dt >= v_from and c.call_dt < v_to),
+  -- The stretches from the calls' times alone: the calls' whole rows are read once, below.
   stretches as materialized (
     select t.stretch, t.at_break, p.service_id, p.tariff_plan_id, p.plan_curr, p.srv_curr
-      from (select stretch, at_break, min(call_dt) as at from traffic group by stretch, at_break) t
-     cross join lateral bvx_agent_fees.call_plan(a_tariff_sg, t.at) p),
-  calls as materialized (
-    select t.*, p.service_id, p.tariff_plan_id, p.plan_curr, p.srv_curr
-      from traffic t
-      join stretches p on p.stretch = t.stretch and p.at_break = t.at_break)
-  select * from calls;
+      from (select width_bucket(c.call_dt, k.b) as stretch, c.call_dt = any (k.b) as at_break, min(c.call_dt) as at
+              from billing_calls c
+              join services ts on ts.service_id = c.service_id
+             cross join breaks k
+             where ts.service_group_id = a_traffic_sg
+               and c.call_dt >= v_from and c.call_dt < v_to
+             group by 1, 2) t
+     cross join lateral bvx_agent_fees.call_plan(a_tariff_sg, t.at) p)
+  select c.call_id, c.call_dt, c.call_type, c.side, c.phone_code_id, c.phone, c.wire, c.value,
+         c.service_id as tr_service_id, c.cost as cost_in, c.currency as in_curr,
+         c.ext_service_id, c.wire_ext, c.cost_ext, c.curr_ext, c.zone_id,
+         p.service_id, p.tariff_plan_id, p.plan_curr, p.srv_curr
+    from billing_calls c
+    join services ts on ts.service_id = c.service_id
+   cross join breaks k
+    join stretches p on p.stretch = width_bucket(c.call_dt, k.b) and p.at_break = (c.call_dt = any (k.b))
+   where ts.service_group_id = a_traffic_sg
+     and c.call_dt >= v_from and c.call_dt < v_to;
 
   -- The calls meet their prices in a hash join: a table of the run's own tells the planner how
   -- many there are (a month of calls not yet analysed would read as a handful of rows, and a
@@ -181,8 +183,13 @@ begin
                            cost_in, in_curr, ext_service_id, wire_ext, cost_ext, curr_out)
   select x.call_dt, x.call_id, x.service_id, x.call_type, x.side, coalesce(x.phone_code_id, r.phone_code_id),
          x.phone, coalesce(x.zone_id, r.zone_id),
-         a_tariff_sg, round(bvx_agent_fees.convert(r.cost, x.plan_curr, x.srv_curr, x.call_dt), 4), x.value,
-         r.rated_value, round(bvx_agent_fees.convert(r.cost, x.plan_curr, a_currency, x.call_dt), 4), a_currency,
+         -- The conversion only where the currencies differ (as convert itself decides), not per call.
+         a_tariff_sg,
+         round(case when x.plan_curr is null or x.srv_curr is null or x.plan_curr = x.srv_curr then r.cost
+                    else bvx_agent_fees.convert(r.cost, x.plan_curr, x.srv_curr, x.call_dt) end, 4), x.value,
+         r.rated_value,
+         round(case when x.plan_curr is null or a_currency is null or x.plan_curr = a_currency then r.cost
+                    else bvx_agent_fees.convert(r.cost, x.plan_curr, a_currency, x.call_dt) end, 4), a_currency,
          x.wire, x.tr_service_id, a_traffic_sg, x.cost_in, x.in_curr, x.ext_service_id, x.wire_ext,
          x.cost_ext, x.curr_ext
     from pg_temp.agency_fee_calls x

@@ -1243,6 +1243,18 @@ void TfrmNotification::SaveSchedule(TbuDataContainer *AContainer, TbuRecord ARec
         Conn()->Commit();
 }
 
+void TfrmNotification::SaveScheduleOf(const QList<qint64> &AIds)
+{
+    if (!FtbNotificationSchedule)
+        return;
+    if (FScheduleCleared) {
+        TNotificationRoutines::ResetSchedule(Conn(), AIds);
+    } else if (FScheduleCreated || FScheduleEdited) {
+        TbuRecord r = ScheduleRecord(true, true);
+        TNotificationRoutines::SaveSchedule(Conn(), AIds, TNotificationScheduleValues::Of(FtbNotificationSchedule.get(), r));
+    }
+}
+
 // ---------------------------------------------------------------- destination codes
 
 void TfrmNotification::LoadPhoneCodes()
@@ -1316,6 +1328,12 @@ void TfrmNotification::SavePhoneCodes(TbuDataContainer *AContainer, TbuRecord AR
     TNotificationRoutines::SavePhoneCodes(Conn(), id, stored, FPhoneCodeIdList, chbMask->isChecked() ? mask : QString());
     if (AutoCommit)
         Conn()->Commit();
+}
+
+void TfrmNotification::AddPhoneCodesTo(const QList<qint64> &AIds)
+{
+    const QString mask = memPhoneCodeMask->toPlainText().trimmed();
+    TNotificationRoutines::AddPhoneCodes(Conn(), AIds, FPhoneCodeIdList, chbMask->isChecked() ? mask : QString());
 }
 
 // ---------------------------------------------------------------- parameters and files

@@ -62,6 +62,9 @@ public:
     void SaveSchedule(TbuDataContainer *AContainer, TbuRecord ARecord, TSQLQueryOptions ASQLOptions, bool ATemp);
     void SaveParams(TbuDataContainer *AContainer, TbuRecord ARecord, TSQLQueryOptions ASQLOptions, bool ATemp);
     void SavePhoneCodes(TbuDataContainer *AContainer, TbuRecord ARecord, bool AutoCommit);
+    // The card's schedule and codes written to many target notifications at once (group mode).
+    void SaveScheduleOf(const QList<qint64> &AIds);
+    void AddPhoneCodesTo(const QList<qint64> &AIds);
     void SaveFiles(TbuDataContainer *AContainer, TbuRecord ARecord, TSQLQueryOptions ASQLOptions);
     // The ticked client groups become the target's subscriptions (right avEdit on
     // notifications_client_groups; a notification without a subscribe type keeps none).

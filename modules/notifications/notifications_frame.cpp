@@ -1256,11 +1256,19 @@ void TframeNotifications::GroupEdit(const std::vector<TbuRecord> &ARows)
                     TNotificationFilesRoutines::DeleteOfNotification(db, Id);
                 else if (files)
                     card.SaveFiles(c, row, {});
-            }, schedule || codes || params || autoAddress || files ? std::function<void(const QList<qint64> &)>()
+            }, params || files ? std::function<void(const QList<qint64> &)>()
                    : [&](const QList<qint64> &All) {
-                         // Nothing of the card is written per notification: all in one go.
-                         TNotificationSending::UpdateFields(Conn(), All, fields);
-                         TNotificationSending::ResetForGroupEdit(Conn(), All, false, lastRepeat, false, false);
+                         // The parameters and files are written per notification by their editors;
+                         // everything else goes to all of them in one statement per step.
+                         TbuDBConnection *db = Conn();
+                         TNotificationSending::UpdateFields(db, All, fields);
+                         TNotificationSending::ResetForGroupEdit(db, All, schedule, lastRepeat, codes, false);
+                         if (autoAddress)
+                             TNotificationSending::FillDefaultAddress(db, All);
+                         if (schedule)
+                             card.SaveScheduleOf(All);
+                         if (codes && !on(card.chbClearPhoneCodes))
+                             card.AddPhoneCodesTo(All);
                      });
         } catch (const std::exception &E) {
             ErrorDlg(this, QStringLiteral("Ошибка при создании оповещений для клиентов: %1").arg(QString::fromUtf8(E.what())),

@@ -15,6 +15,14 @@ namespace {
 QVariant Id(qint64 V) { return QVariant::fromValue<qlonglong>(V); }
 
 void Exec(TbuDBConnection *C, const QString &Sql, const QVariantList &Values) { C->Execute(Sql, Values, {}); }
+// Ids bound as one array literal.
+QString IdList(const QList<qint64> &AIds)
+{
+    QStringList s;
+    for (qint64 id : AIds)
+        s << QString::number(id);
+    return u'{' + s.join(u',') + u'}';
+}
 
 bool HasField(TbuDataContainer *C, const char *Name)
 {
@@ -137,6 +145,32 @@ void TNotificationRoutines::SaveSchedule(TbuDBConnection *C, qint64 ANotificatio
                       V.PeriodEndOffsetSign, QVariant(qint64(V.InPeriod ? 1 : 0)), V.PeriodQuantType});
 }
 
+void TNotificationRoutines::ResetSchedule(TbuDBConnection *C, const QList<qint64> &AIds)
+{
+    if (AIds.isEmpty())
+        return;
+    const QVariantList ids{IdList(AIds)};
+    Exec(C, u"delete from notification_schedule where notification_id = any(cast(:1 as bigint[]))"_qs, ids);
+    Exec(C, u"insert into notification_schedule (notification_id, schedule_type) "
+            u"select n, 0 from unnest(cast(:1 as bigint[])) n"_qs, ids);
+}
+
+void TNotificationRoutines::SaveSchedule(TbuDBConnection *C, const QList<qint64> &AIds, const TNotificationScheduleValues &V)
+{
+    if (AIds.isEmpty())
+        return;
+    Exec(C, u"delete from notification_schedule where notification_id = any(cast(:1 as bigint[]))"_qs, QVariantList{IdList(AIds)});
+    Exec(C,
+         u"insert into notification_schedule (notification_id, schedule_type, start_time, "
+         u"repeat_each_quant_type, repeat_each_quant, last_repeat_time, period_start_offset, "
+         u"period_start_offset_sign, period_end_offset, period_end_offset_sign, in_period, "
+         u"period_quant_type) select n, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12 "
+         u"from unnest(cast(:1 as bigint[])) n"_qs,
+         QVariantList{IdList(AIds), V.ScheduleType, V.StartTime, V.RepeatEachQuantType, V.RepeatEachQuant,
+                      V.LastRepeatTime, V.PeriodStartOffset, V.PeriodStartOffsetSign, V.PeriodEndOffset,
+                      V.PeriodEndOffsetSign, QVariant(qint64(V.InPeriod ? 1 : 0)), V.PeriodQuantType});
+}
+
 // ---------------------------------------------------------------- destination codes
 
 QString TNotificationRoutines::PhoneCodeNames(TbuDBConnection *C, qint64 ANotificationId, const QList<qint64> &ACodes)
@@ -171,6 +205,29 @@ void TNotificationRoutines::SavePhoneCodes(TbuDBConnection *C, qint64 ANotificat
              u"insert into notifications_phone_codes (notification_id, phone_code_id, by_mask, phone_code_mask, "
              u"phone_code_mask_client) values (:1, null, 1, :2, :3)"_qs,
              QVariantList{id, MakeSearchLikePattern(AMask), AMask});
+}
+
+void TNotificationRoutines::AddPhoneCodes(TbuDBConnection *C, const QList<qint64> &AIds, const QList<qint64> &ACodes,
+                                          const QString &AMask)
+{
+    if (AIds.isEmpty())
+        return;
+    const QVariant ids = IdList(AIds);
+    if (!ACodes.isEmpty())
+        Exec(C,
+             u"insert into notifications_phone_codes (notification_id, phone_code_id, by_mask) "
+             u"select n, p, 0 from unnest(cast(:1 as bigint[])) n cross join unnest(cast(:2 as bigint[])) p "
+             u"where not exists (select 1 from notifications_phone_codes x where x.notification_id = n "
+             u"and x.phone_code_id = p and x.by_mask = 0)"_qs,
+             QVariantList{ids, IdList(ACodes)});
+    Exec(C, u"delete from notifications_phone_codes where notification_id = any(cast(:1 as bigint[])) and by_mask = 1"_qs,
+         QVariantList{ids});
+    if (!AMask.isEmpty())
+        // The mask is kept as a LIKE pattern the database binds, never as SQL text.
+        Exec(C,
+             u"insert into notifications_phone_codes (notification_id, phone_code_id, by_mask, phone_code_mask, "
+             u"phone_code_mask_client) select n, null, 1, :2, :3 from unnest(cast(:1 as bigint[])) n"_qs,
+             QVariantList{ids, MakeSearchLikePattern(AMask), AMask});
 }
 
 // ---------------------------------------------------------------- parameters

@@ -81,6 +81,9 @@ public:
     // The stored schedule: ResetSchedule leaves a row of mode "нет", SaveSchedule the given row.
     static void ResetSchedule(TbuDBConnection *C, qint64 ANotificationId);
     static void SaveSchedule(TbuDBConnection *C, qint64 ANotificationId, const TNotificationScheduleValues &AValues);
+    // The same for many notifications, in one statement each.
+    static void ResetSchedule(TbuDBConnection *C, const QList<qint64> &AIds);
+    static void SaveSchedule(TbuDBConnection *C, const QList<qint64> &AIds, const TNotificationScheduleValues &AValues);
 
     // The destination codes picked on the card, described (empty when the database fails to).
     static QString PhoneCodeNames(TbuDBConnection *C, qint64 ANotificationId, const QList<qint64> &ACodes);
@@ -88,6 +91,9 @@ public:
     // ACodes that are not in AStored come; the mask row is replaced (none when AMask is empty).
     static void SavePhoneCodes(TbuDBConnection *C, qint64 ANotificationId, const QList<qint64> &AStored,
                                const QList<qint64> &ACodes, const QString &AMask);
+    // Adds ACodes to each of many notifications and replaces their mask rows (none when AMask is
+    // empty); a code a notification already has is not added twice.
+    static void AddPhoneCodes(TbuDBConnection *C, const QList<qint64> &AIds, const QList<qint64> &ACodes, const QString &AMask);
 
     // The parameters of a notification being created for many objects.
     static void ClearParamsTemp(TbuDBConnection *C);

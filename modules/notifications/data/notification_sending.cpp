@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -428,6 +429,18 @@ void TNotificationSending::FillDefaultAddress(TbuDBConnection *C, qint64 ANotifi
          QVariantList{Id(ANotificationId)});
 }
 
+void TNotificationSending::FillDefaultAddress(TbuDBConnection *C, const QList<qint64> &AIds)
+{
+    if (AIds.isEmpty())
+        return;
+    Exec(C,
+         u"update notifications n set addresses = bvx_notifications.get_default_address(n.notification_call_type, "
+         u"bvx_notifications.get_client_id(n.notification_id), n.notification_type, "
+         u"(select sg.service_class from service_groups sg where sg.service_group_id = n.service_group_id)) "
+         u"where n.notification_id = any(cast(:1 as bigint[]))"_qs,
+         QVariantList{IdArray(AIds)});
+}
+
 void TNotificationSending::UpdateFields(TbuDBConnection *C, const QList<qint64> &AIds,
                                         const QList<std::pair<QString, QVariant>> &AFields)
 {
@@ -471,33 +484,42 @@ TNotificationGroupEditResult TNotificationSending::GroupEdit(TbuDBConnection *C,
     TNotificationGroupEditResult res;
     res.Total = int(AIds.size());
     QStringList errors;
+    int savepoints = 0;
+    // A part is written in a savepoint of its own; when it fails it goes back whole and its halves
+    // are written the same way, down to single notifications, which keep all they had and are
+    // named. Few savepoints and round trips when nothing fails, every failing one found.
+    std::function<void(const QList<qint64> &)> write = [&](const QList<qint64> &APart) {
+        const QString sp = QStringLiteral("bvx_group_edit_%1").arg(++savepoints);
+        Exec(C, u"savepoint "_qs + sp, QVariantList{});
+        try {
+            if (APart.size() == 1)
+                AWrite(APart.front());
+            else if (AWriteAll)
+                AWriteAll(APart);
+            else
+                for (qint64 id : APart)
+                    AWrite(id);
+            Exec(C, u"release savepoint "_qs + sp, QVariantList{});
+            res.Changed += int(APart.size());
+        } catch (const std::exception &E) {
+            Exec(C, u"rollback to savepoint "_qs + sp, QVariantList{});
+            Exec(C, u"release savepoint "_qs + sp, QVariantList{});
+            if (APart.size() == 1) {
+                errors << QStringLiteral("%1: %2").arg(APart.front()).arg(QString::fromUtf8(E.what()).trimmed());
+                return;
+            }
+            const qsizetype half = APart.size() / 2;
+            write(APart.mid(0, half));
+            write(APart.mid(half));
+        }
+    };
     if (!C->InTransaction())
         C->StartTransaction();
-    if (AWriteAll && !AIds.isEmpty()) {
-        Exec(C, u"savepoint bvx_group_edit_all"_qs, QVariantList{});
-        try {
-            AWriteAll(AIds);
-            Exec(C, u"release savepoint bvx_group_edit_all"_qs, QVariantList{});
-            C->Commit();
-            res.Changed = res.Total;
-            return res;
-        } catch (const std::exception &) {
-            // One of them failed: all back, then one by one.
-            Exec(C, u"rollback to savepoint bvx_group_edit_all"_qs, QVariantList{});
-        }
-    }
     try {
-        for (qint64 id : AIds) {
-            Exec(C, u"savepoint bvx_group_edit"_qs, QVariantList{});
-            try {
-                AWrite(id);
-                Exec(C, u"release savepoint bvx_group_edit"_qs, QVariantList{});
-                ++res.Changed;
-            } catch (const std::exception &E) {
-                Exec(C, u"rollback to savepoint bvx_group_edit"_qs, QVariantList{});
-                errors << QStringLiteral("%1: %2").arg(id).arg(QString::fromUtf8(E.what()).trimmed());
-            }
-        }
+        // One by one, the notifications go in parts of a hundred.
+        const qsizetype part = AWriteAll ? std::max<qsizetype>(AIds.size(), 1) : 100;
+        for (qsizetype i = 0; i < AIds.size(); i += part)
+            write(AIds.mid(i, part));
         C->Commit();
     } catch (...) {
         if (C->InTransaction())

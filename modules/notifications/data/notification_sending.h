@@ -159,11 +159,12 @@ public:
                                   bool APhoneCodes, bool AParams);
     // The notification's addresses := the default of its type, call type and client.
     static void FillDefaultAddress(TbuDBConnection *C, qint64 ANotificationId);
-    // Runs AWrite for each notification in a savepoint of its own and commits once at the end:
-    // a failing notification keeps all it had (its row, schedule, codes, parameters) and is
-    // named in the result.
-    // AWriteAll, when given, writes all of them at once first (in a savepoint of its own); when
-    // that fails it is taken back and AWrite runs one by one, so that only the failing ones stay.
+    static void FillDefaultAddress(TbuDBConnection *C, const QList<qint64> &AIds);
+    // Runs AWrite for each notification and commits once at the end: a failing notification
+    // keeps all it had (its row, schedule, codes, parameters) and is named in the result. The
+    // notifications go in parts (a hundred, or all at once through AWriteAll when given), each in
+    // a savepoint of its own; a failing part is taken back and its halves written again, down to
+    // single notifications written by AWrite, so that only the failing ones stay.
     static TNotificationGroupEditResult GroupEdit(TbuDBConnection *C, const QList<qint64> &AIds,
                                                   const std::function<void(qint64)> &AWrite,
                                                   const std::function<void(const QList<qint64> &)> &AWriteAll = {});

@@ -2,6 +2,7 @@
 // of staff's reach, the SMS requests with every value encoded, the sender's answers, the group
 // edit's savepoints and a service group's monthly traffic.
 #include "notifications/data/notification_sending.h"
+#include "notifications/data/notification_routines.h"
 
 #include "base/db_connection.h"
 #include "staff_fixture.h"
@@ -207,6 +208,67 @@ TEST_F(NotificationSending, AGroupEditKeepsAFailingNotificationWholeAndCommitsTh
     EXPECT_EQ(Su("select string_agg(addresses, ' ' order by notification_id) from notifications where notification_id in ("
                  + S(ids[0]) + "," + S(ids[1]) + "," + S(ids[2]) + ")"),
               "third@example.org third@example.org new@example.org");
+}
+
+// The road the list takes for a group edit of the schedule and the codes: each step for all
+// targets at once; a part that fails is halved until only the failing notification stays as it was.
+TEST_F(NotificationSending, AGroupEditWritesScheduleAndCodesToAllAtOnceAndKeepsOnlyTheFailingOneAsItWas)
+{
+    const std::string codes = Su("with c as (insert into phone_codes (full_phone_code) values ('7495'), ('7812') "
+                                 "returning phone_code_id) select string_agg(phone_code_id::text, ',' order by 1) from c");
+    const qint64 code1 = std::stoll(codes.substr(0, codes.find(','))), code2 = std::stoll(codes.substr(codes.find(',') + 1));
+    QList<qint64> ids;
+    for (int i = 0; i < 7; ++i) {
+        ids << NewNotification(Client(6));
+        exec(su.get(), "insert into notification_schedule (notification_id, schedule_type) values (" + S(ids.back()) + ", 1)");
+        exec(su.get(), "insert into notifications_phone_codes (notification_id, phone_code_id, by_mask) values ("
+                           + S(ids.back()) + ", " + S(code1) + ", 0)");
+    }
+    const qint64 bad = ids[4];
+    TNotificationScheduleValues v;
+    v.ScheduleType = qint64(2);
+    v.RepeatEachQuantType = qint64(3);
+    v.RepeatEachQuant = qint64(15);
+    v.InPeriod = true;
+    int parts = 0;
+    auto writeAll = [&](const QList<qint64> &All) {
+        ++parts;
+        TNotificationSending::UpdateFields(c, All, {{u"msg_template"_qs, u"Общий"_qs}});
+        TNotificationSending::ResetForGroupEdit(c, All, true, false, true, false);
+        TNotificationRoutines::SaveSchedule(c, All, v);
+        TNotificationRoutines::AddPhoneCodes(c, All, {code2}, u"7916%"_qs);
+        if (All.contains(bad))
+            throw std::runtime_error("не записано");
+    };
+    const TNotificationGroupEditResult r = TNotificationSending::GroupEdit(
+        c, ids, [&](qint64 Id) { writeAll({Id}); }, writeAll);
+    EXPECT_EQ(r.Changed, 6);
+    EXPECT_EQ(r.Errors, QString::number(bad) + u": не записано"_qs);
+    // 7 -> 3 + 4 -> 4 is 2 + 2 -> the 2 holding it are 1 + 1: far fewer writes than one by one.
+    EXPECT_LE(parts, 7);
+    const std::string expected = "Общий|2/3/15/1|" + S(code2) + ",m:7916%";
+    for (qint64 id : ids) {
+        const std::string got = Su("select case when n.msg_template = 'Общий' then 'Общий' else 'прежний' end || '|' "
+                                   "|| s.schedule_type || '/' || coalesce(s.repeat_each_quant_type::text, '') || '/' "
+                                   "|| coalesce(s.repeat_each_quant::text, '') || '/' || s.in_period || '|' "
+                                   "|| (select string_agg(case when p.by_mask = 1 then 'm:' || p.phone_code_mask_client "
+                                   "else p.phone_code_id::text end, ',' order by p.by_mask, p.phone_code_id) "
+                                   "from notifications_phone_codes p where p.notification_id = n.notification_id) "
+                                   "from notifications n join notification_schedule s using (notification_id) "
+                                   "where n.notification_id = " + S(id));
+        if (id == bad) {
+            EXPECT_EQ(got.substr(0, got.find('/')), "прежний|1") << "the failing one keeps all it had";
+            EXPECT_EQ(got.substr(got.rfind('|') + 1), S(code1));
+        } else {
+            EXPECT_EQ(got, expected) << id;
+        }
+    }
+    // A cleared schedule leaves each target a row of mode "нет".
+    TNotificationRoutines::ResetSchedule(c, {ids[0], ids[1]});
+    c->Commit();
+    EXPECT_EQ(Su("select string_agg(schedule_type::text, ',') from notification_schedule where notification_id in ("
+                 + S(ids[0]) + "," + S(ids[1]) + ")"),
+              "0,0");
 }
 
 TEST_F(NotificationSending, AMonthsTrafficCountsItsFirstAndLastMomentButNotTheNextMonthExactly)

@@ -75,6 +75,30 @@ TEST_F(AgentFeeRoutines, ClearingTakesTheGroupsSideOfWholeDaysAndCommits)
     EXPECT_FALSE(session.DB()->InTransaction());
 }
 
+// The fees keep no keys of their own to the groups: a deleted group takes them through its
+// services, on the tariff side and on the traffic side alike.
+TEST_F(AgentFeeRoutines, ADeletedGroupTakesItsFeesOnEitherSide)
+{
+    auto c = bvxtest::connectTestDb();
+    const std::string sa = scalar(c.get(), "select min(service_id) from services where service_group_id = " + a);
+    for (const bool tariffSide : {true, false}) {
+        exec(c.get(), "begin");
+        const std::string g = scalar(c.get(), "insert into service_groups (contract_id, name, service_class) select contract_id, "
+                                              "'Удаляемая', 'T' from service_groups where service_group_id = " + a
+                                              + " returning service_group_id");
+        const std::string s = scalar(c.get(), "insert into services (service_group_id, service_type_id, currency) select " + g
+                                              + ", service_type_id, currency from services where service_id = " + sa
+                                              + " returning service_id");
+        exec(c.get(), "insert into agency_fees (call_dt, service_id, sg_id, tr_service_id, tr_sg_id, phone) values "
+                      "('2026-05-01 10:00', " + (tariffSide ? s + ", " + g + ", " + sa + ", " + a : sa + ", " + a + ", " + s + ", " + g)
+                          + ", 'gone')");
+        exec(c.get(), "delete from service_groups where service_group_id = " + g);
+        EXPECT_EQ(scalar(c.get(), "select count(*) from agency_fees where phone = 'gone'"), "0") << tariffSide;
+        EXPECT_EQ(scalar(c.get(), "select count(*) from agency_fees"), "3") << "the other groups' fees stay";
+        exec(c.get(), "rollback");
+    }
+}
+
 TEST_F(AgentFeeRoutines, BillingJobRowsAreWrittenTogetherAndTheGroupsAreTelephonyOnes)
 {
     const QList<TAgentFeeGroup> groups = TAgentFeeRoutines::TelephonyGroups(session.DB());
