@@ -120,10 +120,6 @@ QList<TSrvGroupRow> FindSrvGroups(TbuDBConnection *ADB, const TSrvGroupSearch &A
 {
     QVariantList binds;
     const QString sql = SrvGroupSearchSql(ASearch, &binds);
-    // The planner's guess of a walk's size runs high enough to compile the statement, which takes
-    // longer than running it. The setting also opens the read's transaction, so that the rows come
-    // straight from the statement rather than copied whole first; the caller ends it.
-    ADB->Execute(QStringLiteral("set local jit = off"), QVariantList{}, TbuDBQueryOptions());
     std::unique_ptr<TbuDBRecords> r = ADB->Select(sql, TbuDBQueryOptions(), binds);
     QList<TSrvGroupRow> out;
     for (; !r->Eof(); r->Next()) {

@@ -143,6 +143,23 @@ TEST_F(SrvGroupOps, SearchFindsWhatTheChosenObjectsHoldNarrowedByTheCriteria)
     EXPECT_FALSE(SrvGroupSearchSql(s, &binds).contains(QStringLiteral("8100171")));
 }
 
+// The search opens no transaction of its own: a change saved after it through the same
+// connection is committed by the save's commit and seen by others.
+TEST_F(SrvGroupOps, ASearchLeavesNoTransactionOpenAndASaveAfterItCommits)
+{
+    auto db = Login();
+    TSrvGroupSearch s;
+    s.Parents = TSrvGroupParents::ServiceGroups;
+    s.Ids = {8100101};
+    ASSERT_EQ(Ids(FindSrvGroups(db.get(), s)), (QList<qint64>{8100102, 8100103, 8100104}));
+    EXPECT_FALSE(db->InTransaction());
+    db->Execute(QStringLiteral("update service_groups set name = :1 where service_group_id = :2"),
+                QVariantList{QStringLiteral("После поиска"), qint64(8100103)}, TbuDBQueryOptions());
+    db->Commit();
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(Q("select name from service_groups where service_group_id = 8100103"), "После поиска");
+}
+
 TEST_F(SrvGroupOps, RowsNameTheClientParentAndThePackageInForce)
 {
     Sql(R"(
