@@ -40,7 +40,8 @@ bool Prepare(QString &Host)
         return state > 0;
     state = -1;
     PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
-    if (Scalar(c.get(), "select count(*) from service_groups where service_group_id > 9500000000") != "200000") {
+    if (Scalar(c.get(), "select count(*) from service_groups where service_group_id > 9500000000") != "200000"
+        || Scalar(c.get(), "select count(*) from service_group_inner_tree where service_group_id = 9500200000") != "4") {
         std::fprintf(stderr, "srv_group_ops_bench: generating 200,000 service groups five levels deep...\n");
         // Group g > 1000 hangs under (g - 1001) / 4 + 1: 1,000 tops, then 4,000, 16,000, 64,000
         // and the last 115,000 on the fifth level.

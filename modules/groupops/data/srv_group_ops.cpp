@@ -55,13 +55,10 @@ QString SrvGroupSearchSql(const TSrvGroupSearch &ASearch, QVariantList *ABinds)
     QStringList with;
     QString from = QStringLiteral(" from service_groups sg");
     if (!ASearch.Ids.isEmpty() && ASearch.Parents == TSrvGroupParents::ServiceGroups) {
-        // Every group below a chosen one; the union ends a loop of parents. The walk carries the
-        // key alone: rows any wider make the union's check of what was seen cost more than the
-        // joins after it.
-        with << QStringLiteral("sub (id) as (select g.service_group_id from service_groups g"
-                               " where g.inner_par_service_group_id = any (cast(%1 as bigint[]))"
-                               " union select g.service_group_id from service_groups g join sub"
-                               " on g.inner_par_service_group_id = sub.id)")
+        // Every group below a chosen one at any depth, from the ancestors the database keeps for
+        // each group (a loop of parents included): one index range per chosen group, once each.
+        with << QStringLiteral("sub (id) as (select distinct t.service_group_id from service_group_inner_tree t"
+                               " where t.ancestor_id = any (cast(%1 as bigint[])))")
                     .arg(bind(IdArray(ASearch.Ids)));
         from += QStringLiteral(" join sub on sub.id = sg.service_group_id");
     } else if (!ASearch.Ids.isEmpty()) {
