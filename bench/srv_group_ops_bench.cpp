@@ -61,6 +61,8 @@ select 9500000000 + g, 9500000000 + (g - 1) % 20000 + 1, 'SGB ' || g, 'T',
 commit;
 analyze clients; analyze client_contracts; analyze service_groups;
 )");
+        // The kept ancestors are read by their index alone once the table is vacuumed.
+        Exec(c.get(), "vacuum analyze service_group_inner_tree");
     }
     state = 1;
     return true;

@@ -54,18 +54,18 @@ QString SrvGroupSearchSql(const TSrvGroupSearch &ASearch, QVariantList *ABinds)
     };
     QStringList with;
     QString from = QStringLiteral(" from service_groups sg");
+    QString where = QStringLiteral(" where true");
     if (!ASearch.Ids.isEmpty() && ASearch.Parents == TSrvGroupParents::ServiceGroups) {
         // Every group below a chosen one at any depth, from the ancestors the database keeps for
-        // each group (a loop of parents included): one index range per chosen group, once each.
-        with << QStringLiteral("sub (id) as (select distinct t.service_group_id from service_group_inner_tree t"
-                               " where t.ancestor_id = any (cast(%1 as bigint[])))")
-                    .arg(bind(IdArray(ASearch.Ids)));
-        from += QStringLiteral(" join sub on sub.id = sg.service_group_id");
+        // each group (a loop of parents included): one index range per chosen group, and a group
+        // below two chosen ones comes once.
+        where += QStringLiteral(" and sg.service_group_id in (select t.service_group_id from service_group_inner_tree t"
+                                " where t.ancestor_id = any (cast(%1 as bigint[])))")
+                     .arg(bind(IdArray(ASearch.Ids)));
     } else if (!ASearch.Ids.isEmpty()) {
         from += QStringLiteral(" join unnest(cast(%1 as bigint[])) sel(id) on sel.id = sg.contract_id")
                     .arg(bind(IdArray(ASearch.Ids)));
     }
-    QString where = QStringLiteral(" where true");
     if (ASearch.ClientGroupId > 0) {
         // The client group's tree once, then its members by either membership.
         with << QStringLiteral("cgt (id) as (select cast(%1 as bigint) union select x.client_group_id"
