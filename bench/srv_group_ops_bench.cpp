@@ -1,10 +1,11 @@
 // The service-group search of the group operations on a database of its own
 // (bvx_srv_group_ops_bench, made from BROVIX_BENCH_DB): 200,000 service groups in trees five
 // levels deep under 1,000 top groups. Every group below the top ones, found through the inner
-// hierarchy with each row's client, contract, type, parent and package, read to the last row,
-// against the flat select of the same groups with their client and contract through libpq. The
-// search runs as the staff of the bench, whose group holds the group-operations right. Goal: the
-// search within 2x the flat select.
+// hierarchy with each row's client, contract, client group, type, parent and package, read to
+// the last row, against the flat select of the same rows and columns (the groups taken by their
+// key range instead of the walk) through libpq. Both sessions run without JIT, as the programs'
+// connections do. The search runs as the staff of the bench, whose group holds the
+// group-operations right. Goal: the search within 2x the flat select.
 #include <benchmark/benchmark.h>
 
 #include "bench_libpq.h"
@@ -39,7 +40,8 @@ bool Prepare(QString &Host)
         return state > 0;
     state = -1;
     PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
-    if (Scalar(c.get(), "select count(*) from service_groups where service_group_id > 9500000000") != "200000") {
+    if (Scalar(c.get(), "select count(*) from service_groups where service_group_id > 9500000000") != "200000"
+        || Scalar(c.get(), "select count(*) from service_group_inner_tree where service_group_id = 9500200000") != "4") {
         std::fprintf(stderr, "srv_group_ops_bench: generating 200,000 service groups five levels deep...\n");
         // Group g > 1000 hangs under (g - 1001) / 4 + 1: 1,000 tops, then 4,000, 16,000, 64,000
         // and the last 115,000 on the fifth level.
@@ -59,6 +61,8 @@ select 9500000000 + g, 9500000000 + (g - 1) % 20000 + 1, 'SGB ' || g, 'T',
 commit;
 analyze clients; analyze client_contracts; analyze service_groups;
 )");
+        // The kept ancestors are read by their index alone once the table is vacuumed.
+        Exec(c.get(), "vacuum analyze service_group_inner_tree");
     }
     state = 1;
     return true;
@@ -87,8 +91,10 @@ void BM_SrvGroupOps_SearchBelow1000TopsOf200k(benchmark::State &State)
     ours->SetLoginPrompt(lmNone);
     ours->SetParamValue(QStringLiteral("fetchrows"), QStringLiteral("5000"));
     ours->Connect();
+    bvxbench::Run(*ours, "set jit = off");
     PGPtr bare = bvxbench::Connect(host, kBenchDb);
     Exec(bare.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    Exec(bare.get(), "set jit = off");
     groupops::TSrvGroupSearch s;
     s.Parents = groupops::TSrvGroupParents::ServiceGroups;
     for (qint64 g = 1; g <= 1000; ++g)
@@ -99,12 +105,29 @@ void BM_SrvGroupOps_SearchBelow1000TopsOf200k(benchmark::State &State)
         ours->Rollback();
     };
     auto runFlat = [&] {
-        PGresult *r = PQexec(bare.get(),
-                             "select sg.service_group_id, sg.contract_id, cc.client_id, sg.name, sg.service_class, c.name, "
-                             "cc.ident, sg.begin_dt, sg.end_dt, sg.inner_par_service_group_id "
-                             "from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id "
-                             "join clients c on c.client_id = cc.client_id "
-                             "where sg.service_group_id > 9500001000 and sg.service_group_id <= 9500200000");
+        // The same columns as the search: the package in force at the group's end (today for an
+        // open one), the latest begun, joined once over the rows.
+        PGresult *r = PQexec(
+            bare.get(),
+            "with f as materialized (select sg.service_group_id, sg.contract_id, cc.client_id, sg.zone_group_id, "
+            "sg.service_group_type_id, sg.inner_par_service_group_id, sg.name, sg.service_class, c.name client_name, "
+            "cc.ident, cg.name group_name, sgt.name type_name, par.name parent_name, sg.begin_dt, sg.end_dt, "
+            "coalesce(sg.end_dt, localtimestamp(0)) package_dt "
+            "from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id "
+            "join clients c on c.client_id = cc.client_id "
+            "left join client_groups cg on cg.client_group_id = c.client_group_id "
+            "left join service_group_types sgt on sgt.service_group_type_id = sg.service_group_type_id "
+            "left join service_groups par on par.service_group_id = sg.inner_par_service_group_id "
+            "where sg.service_group_id > 9500001000 and sg.service_group_id <= 9500200000), "
+            "pk as (select distinct on (p.service_group_id) p.service_group_id, tp.name "
+            "from f join service_group_packages p on p.service_group_id = f.service_group_id "
+            "join tariff_packages tp on tp.tariff_package_id = p.tariff_package_id "
+            "where p.begin_dt <= f.package_dt and (p.end_dt is null or p.end_dt >= f.package_dt) "
+            "order by p.service_group_id, p.begin_dt desc, p.service_group_package_id desc) "
+            "select f.service_group_id, f.contract_id, f.client_id, f.zone_group_id, f.service_group_type_id, "
+            "f.inner_par_service_group_id, f.name, f.service_class, f.client_name, f.ident, f.group_name, "
+            "f.type_name, f.parent_name, pk.name, f.begin_dt, f.end_dt "
+            "from f left join pk on pk.service_group_id = f.service_group_id");
         flatRows = PQntuples(r);
         PQclear(r);
     };

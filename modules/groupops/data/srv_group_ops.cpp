@@ -54,21 +54,18 @@ QString SrvGroupSearchSql(const TSrvGroupSearch &ASearch, QVariantList *ABinds)
     };
     QStringList with;
     QString from = QStringLiteral(" from service_groups sg");
+    QString where = QStringLiteral(" where true");
     if (!ASearch.Ids.isEmpty() && ASearch.Parents == TSrvGroupParents::ServiceGroups) {
-        // Every group below a chosen one; the union ends a loop of parents. The walk carries the
-        // key alone: rows any wider make the union's check of what was seen cost more than the
-        // joins after it.
-        with << QStringLiteral("sub (id) as (select g.service_group_id from service_groups g"
-                               " where g.inner_par_service_group_id = any (cast(%1 as bigint[]))"
-                               " union select g.service_group_id from service_groups g join sub"
-                               " on g.inner_par_service_group_id = sub.id)")
-                    .arg(bind(IdArray(ASearch.Ids)));
-        from += QStringLiteral(" join sub on sub.id = sg.service_group_id");
+        // Every group below a chosen one at any depth, from the ancestors the database keeps for
+        // each group (a loop of parents included): one index range per chosen group, and a group
+        // below two chosen ones comes once.
+        where += QStringLiteral(" and sg.service_group_id in (select t.service_group_id from service_group_inner_tree t"
+                                " where t.ancestor_id = any (cast(%1 as bigint[])))")
+                     .arg(bind(IdArray(ASearch.Ids)));
     } else if (!ASearch.Ids.isEmpty()) {
         from += QStringLiteral(" join unnest(cast(%1 as bigint[])) sel(id) on sel.id = sg.contract_id")
                     .arg(bind(IdArray(ASearch.Ids)));
     }
-    QString where = QStringLiteral(" where true");
     if (ASearch.ClientGroupId > 0) {
         // The client group's tree once, then its members by either membership.
         with << QStringLiteral("cgt (id) as (select cast(%1 as bigint) union select x.client_group_id"
@@ -120,10 +117,6 @@ QList<TSrvGroupRow> FindSrvGroups(TbuDBConnection *ADB, const TSrvGroupSearch &A
 {
     QVariantList binds;
     const QString sql = SrvGroupSearchSql(ASearch, &binds);
-    // The planner's guess of a walk's size runs high enough to compile the statement, which takes
-    // longer than running it. The setting also opens the read's transaction, so that the rows come
-    // straight from the statement rather than copied whole first; the caller ends it.
-    ADB->Execute(QStringLiteral("set local jit = off"), QVariantList{}, TbuDBQueryOptions());
     std::unique_ptr<TbuDBRecords> r = ADB->Select(sql, TbuDBQueryOptions(), binds);
     QList<TSrvGroupRow> out;
     for (; !r->Eof(); r->Next()) {

@@ -143,6 +143,73 @@ TEST_F(SrvGroupOps, SearchFindsWhatTheChosenObjectsHoldNarrowedByTheCriteria)
     EXPECT_FALSE(SrvGroupSearchSql(s, &binds).contains(QStringLiteral("8100171")));
 }
 
+// The search opens no transaction of its own: a change saved after it through the same
+// connection is committed by the save's commit and seen by others.
+TEST_F(SrvGroupOps, ASearchLeavesNoTransactionOpenAndASaveAfterItCommits)
+{
+    auto db = Login();
+    TSrvGroupSearch s;
+    s.Parents = TSrvGroupParents::ServiceGroups;
+    s.Ids = {8100101};
+    ASSERT_EQ(Ids(FindSrvGroups(db.get(), s)), (QList<qint64>{8100102, 8100103, 8100104}));
+    EXPECT_FALSE(db->InTransaction());
+    db->Execute(QStringLiteral("update service_groups set name = :1 where service_group_id = :2"),
+                QVariantList{QStringLiteral("После поиска"), qint64(8100103)}, TbuDBQueryOptions());
+    db->Commit();
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(Q("select name from service_groups where service_group_id = 8100103"), "После поиска");
+}
+
+// The ancestors the search reads are kept by every write of the parent key: a statement of
+// several rows, a move that carries the sub-tree along, a loop written with the triggers off,
+// a parent deleted under its child (a walk down from its key still finds the child) and a
+// cleared parent.
+TEST_F(SrvGroupOps, TheKeptAncestorsFollowInsertsMovesLoopsAndDeletes)
+{
+    auto tree = [] {
+        return Q("select coalesce(string_agg(ancestor_id - 8100100 || '>' || service_group_id - 8100100, ' '"
+                 " order by service_group_id, ancestor_id), '') from service_group_inner_tree"
+                 " where service_group_id between 8100101 and 8100109 or ancestor_id between 8100101 and 8100109");
+    };
+    struct Step {
+        const char *name;
+        const char *sql;
+        const char *tree;
+    };
+    const Step steps[] = {
+        {"as made, the loop included", "", "1>2 1>3 2>3 1>4 6>6 7>6 6>7 7>7"},
+        {"a move carries the sub-tree", "update service_groups set inner_par_service_group_id = 8100105 where service_group_id = 8100102",
+         "5>2 2>3 5>3 1>4 6>6 7>6 6>7 7>7"},
+        {"a child and its new parent in one statement",
+         "insert into service_groups (service_group_id, contract_id, name, service_class, inner_par_service_group_id) values"
+         " (8100108, 8100172, 'Новая-1', 'T', 8100109), (8100109, 8100172, 'Новая-2', 'T', 8100102)",
+         "5>2 2>3 5>3 1>4 6>6 7>6 6>7 7>7 2>8 5>8 9>8 2>9 5>9"},
+        {"a leaf deleted", "delete from service_groups where service_group_id = 8100103",
+         "5>2 1>4 6>6 7>6 6>7 7>7 2>8 5>8 9>8 2>9 5>9"},
+        {"a parent deleted under its child with the checks off",
+         "set session_replication_role = replica; delete from service_groups where service_group_id = 8100109;"
+         " set session_replication_role = origin",
+         "5>2 1>4 6>6 7>6 6>7 7>7 9>8"},
+        {"a parent cleared, a loop opened",
+         "update service_groups set inner_par_service_group_id = null where service_group_id in (8100104, 8100107)",
+         "5>2 7>6 9>8"},
+        {"a change of other columns keeps it", "update service_groups set name = name || '.' where service_group_id between 8100101 and 8100109",
+         "5>2 7>6 9>8"},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.name);
+        if (*st.sql)
+            Sql(st.sql);
+        EXPECT_EQ(tree(), st.tree);
+    }
+    auto db = Login();
+    TSrvGroupSearch s;
+    s.Parents = TSrvGroupParents::ServiceGroups;
+    s.Ids = {8100105, 8100109};
+    EXPECT_EQ(Ids(FindSrvGroups(db.get(), s)), (QList<qint64>{8100102, 8100108}));
+    db->Rollback();
+}
+
 TEST_F(SrvGroupOps, RowsNameTheClientParentAndThePackageInForce)
 {
     Sql(R"(
