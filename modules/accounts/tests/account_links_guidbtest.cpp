@@ -33,6 +33,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -536,12 +537,12 @@ TEST_F(AccountLinks, TheServiceJournalKeepsTheOperationsOfRegisteredCalls)
         bool Goes;
         qint64 Id = 0;
     };
-    std::vector<Op> ops{{"charged calls", tariff, "2033-03-31", "-10", "null", "null", false},
-                        {"nothing charged", tariff, "2033-03-31", "0", "null", "null", true},
-                        {"nothing charged, billed", tariff, "2033-03-31", "0", "null", tariffEntry, false},
-                        {"test, billed", tariff, "2033-03-31", "-5", "'t'", tariffEntry, true},
-                        {"test of a periodic service, billed", periodic, "2033-03-31", "-5", "'t'", periodicEntry, true},
-                        {"a month without calls, billed", tariff, "2033-05-31", "-1", "null", tariffEntry, true}};
+    std::vector<Op> ops{{"звонки начислены", tariff, "2033-03-31", "-10", "null", "null", false},
+                        {"ничего не начислено", tariff, "2033-03-31", "0", "null", "null", true},
+                        {"ничего не начислено, в счёте", tariff, "2033-03-31", "0", "null", tariffEntry, false},
+                        {"тестовая, в счёте", tariff, "2033-03-31", "-5", "'t'", tariffEntry, true},
+                        {"тестовая периодической услуги, в счёте", periodic, "2033-03-31", "-5", "'t'", periodicEntry, true},
+                        {"месяц без звонков, в счёте", tariff, "2033-05-31", "-1", "null", tariffEntry, true}};
     for (Op &o : ops)
         o.Id = std::stoll(Q("insert into soper (service_id, oper_dt, oper_kind, amount, oper_subtype, bill_entry_id, remark) values ("
                             + S(o.Service) + ", timestamp '" + o.Date + "', 'X', " + o.Amount + ", " + o.Subtype + ", "
@@ -585,6 +586,11 @@ TEST_F(AccountLinks, TheServiceJournalKeepsTheOperationsOfRegisteredCalls)
     j->Refresh();
     ASSERT_TRUE(rowOf(ops[0].Id));
     EXPECT_EQ(field(rowOf(ops[0].Id), u"call_reg_period"), firstReg + " - " + lastReg);
+    h.resize(1100, 330);
+    h.show();
+    j->vstData->horizontalScrollBar()->setValue(j->vstData->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    bvxtest::SaveShot(&h, QStringLiteral("oper_journal_call_registrations"));
 
     auto admin = bvxtest::connectTestDb();
     const auto del = [&admin](const std::vector<qint64> &ids) {
