@@ -143,12 +143,18 @@ bool TframeOperJournal::CanDelete(TbuRecord R) const
         return false;
     TbuDataContainer *c = Container();
     if (FMode == jmSoper) {
-        // Tariff-priced operations stand for no registration here; others go while no bill
-        // entry was made of them (the server applies the same rule).
-        const QString kind = c->FieldByName(u"accounting_type"_qs)->AsString(R);
+        // A test operation always goes; one standing for registered calls goes only when
+        // nothing was charged nor measured and no bill entry holds it (the server applies the
+        // same rule).
+        const QString kind = c->FieldByName(u"accounting_type"_qs)->AsString(R).trimmed();
         const bool tariff = kind.isEmpty() || kind == u"T";
-        return (tariff || c->FieldByName(u"bill_entry_id"_qs)->IsNull(R))
-               && TbvxPermissions::Allow(u"soper"_qs, avDelete, QString(), true);
+        const bool unbilled = c->FieldByName(u"bill_entry_id"_qs)->IsNull(R);
+        const bool empty = c->FieldByName(u"qty_sum"_qs)->AsCurrency(R).Value == 0
+                           && c->FieldByName(u"value_sum"_qs)->AsCurrency(R).Value == 0;
+        const bool qualifies = (unbilled && (!tariff || empty))
+                               || c->FieldByName(u"oper_subtype"_qs)->AsString(R) == u"t"
+                               || (tariff && c->FieldByName(u"call_reg_period"_qs)->AsString(R).isEmpty());
+        return qualifies && TbvxPermissions::Allow(u"soper"_qs, avDelete, QString(), true);
     }
     if (FMode != jmJoper)
         return false;

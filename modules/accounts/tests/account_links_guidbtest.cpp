@@ -33,6 +33,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -502,6 +503,114 @@ TEST_F(AccountLinks, TheServiceJournalDeletesWhatMayGo)
         << "no right, no delete";
     EXPECT_NE(bvxtest::failure(staff.get(), "delete from soper where soper_id = " + S(other)).second, "");
     EXPECT_EQ(Q("select count(*) from soper where soper_id = " + S(other)), "1");
+}
+
+// An operation of a tariff service stands for the calls registered in its period: the journal
+// shows when they were registered and keeps the operation unless it is a test one or neither
+// charged nor billed; a test operation goes even from a bill entry. The server decides alike and
+// refuses a batch holding one that must stay.
+TEST_F(AccountLinks, TheServiceJournalKeepsTheOperationsOfRegisteredCalls)
+{
+    const std::string cl = S(client);
+    const auto serviceOf = [&cl](const char *accounting) {
+        return std::stoll(Q("select min(s.service_id) from services s join service_types st on st.service_type_id = s.service_type_id "
+                            "join service_groups g on g.service_group_id = s.service_group_id join client_contracts c on "
+                            "c.contract_id = g.contract_id where c.client_id = " + cl + " and st.accounting_type = '" + accounting + "'"));
+    };
+    const qint64 periodic = serviceOf("C"), tariff = serviceOf("T");
+    const auto entryOf = [](qint64 srv) {
+        return Q("insert into doc_entries (service_group_id, service_id, doc_type_id, entry_dt, amount, name) "
+                 "select service_group_id, service_id, (select min(doc_type_id) from doc_types), timestamp '2033-03-31', -10, "
+                 "'тест' from services where service_id = " + S(srv) + " returning doc_entry_id");
+    };
+    const std::string periodicEntry = entryOf(periodic), tariffEntry = entryOf(tariff);
+    const std::string reg = "insert into billing_stat (service_id, call_dt, wire_id, call_qty, value_sum, cost_sum) values ("
+                            + S(tariff) + ", timestamp '2033-03-01', 0, 2, 120, 5) on conflict (service_id, call_dt, wire_id) "
+                            "do update set call_qty = billing_stat.call_qty + 1 returning to_char(first_reg_dt, 'dd.mm.yy hh24:mi:ss')";
+    const std::string firstReg = Q(reg);
+    struct Op
+    {
+        const char *Name;
+        qint64 Service;
+        const char *Date, *Amount, *Subtype;
+        std::string Entry;
+        bool Goes;
+        qint64 Id = 0;
+    };
+    std::vector<Op> ops{{"звонки начислены", tariff, "2033-03-31", "-10", "null", "null", false},
+                        {"ничего не начислено", tariff, "2033-03-31", "0", "null", "null", true},
+                        {"ничего не начислено, в счёте", tariff, "2033-03-31", "0", "null", tariffEntry, false},
+                        {"тестовая, в счёте", tariff, "2033-03-31", "-5", "'t'", tariffEntry, true},
+                        {"тестовая периодической услуги, в счёте", periodic, "2033-03-31", "-5", "'t'", periodicEntry, true},
+                        {"месяц без звонков, в счёте", tariff, "2033-05-31", "-1", "null", tariffEntry, true}};
+    for (Op &o : ops)
+        o.Id = std::stoll(Q("insert into soper (service_id, oper_dt, oper_kind, amount, oper_subtype, bill_entry_id, remark) values ("
+                            + S(o.Service) + ", timestamp '" + o.Date + "', 'X', " + o.Amount + ", " + o.Subtype + ", "
+                            + o.Entry + ", 'за ''" + o.Name + "''') returning soper_id"));
+
+    QWidget h;
+    auto *j = new TframeOperJournal(&h);
+    TswDataFrame::PlaceOn(j, &h);
+    j->PreInit(jmSoper, {periodic, tariff});
+    j->Init();
+    j->Open();
+    j->Period()->SetPeriod(QVariant(QDateTime(QDate(2033, 3, 1), QTime(0, 0))),
+                           QVariant(QDateTime(QDate(2033, 5, 31), QTime(0, 0))));
+    const auto rowOf = [j](qint64 id) -> TbuRecord {
+        TbuDataContainer *c = j->Container();
+        for (int i = 0; i < c->Records()->Count(); ++i)
+            if (c->FieldByName(u"soper_id"_qs)->AsInt64(c->Records()->At(i)) == id)
+                return c->Records()->At(i);
+        return nullptr;
+    };
+    const auto field = [j](TbuRecord r, const char16_t *name) {
+        return j->Container()->FieldByName(QString::fromUtf16(name))->AsString(r).toStdString();
+    };
+    j->Refresh();
+    for (const Op &o : ops) {
+        SCOPED_TRACE(o.Name);
+        TbuRecord r = rowOf(o.Id);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(field(r, u"remark"), std::string("за '") + o.Name + "'");
+        const bool registered = o.Service == tariff && std::string(o.Date) == "2033-03-31";
+        EXPECT_EQ(field(r, u"call_reg_period"), registered ? firstReg : std::string());
+        EXPECT_EQ(j->CanDelete(r), o.Goes);
+    }
+
+    // Calls registered later widen the period; its start stays.
+    Q("select pg_sleep(1.1)");
+    EXPECT_EQ(Q(reg), firstReg) << "the first registration is kept";
+    const std::string lastReg = Q("select to_char(last_reg_dt, 'dd.mm.yy hh24:mi:ss') from billing_stat where service_id = "
+                                  + S(tariff) + " and call_dt = timestamp '2033-03-01' and wire_id = 0");
+    ASSERT_NE(lastReg, firstReg);
+    j->Refresh();
+    ASSERT_TRUE(rowOf(ops[0].Id));
+    EXPECT_EQ(field(rowOf(ops[0].Id), u"call_reg_period"), firstReg + " - " + lastReg);
+    h.resize(1100, 330);
+    h.show();
+    j->vstData->horizontalScrollBar()->setValue(j->vstData->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    bvxtest::SaveShot(&h, QStringLiteral("oper_journal_call_registrations"));
+
+    auto admin = bvxtest::connectTestDb();
+    const auto del = [&admin](const std::vector<qint64> &ids) {
+        std::string list;
+        for (qint64 id : ids)
+            list += (list.empty() ? "" : ",") + S(id);
+        return bvxtest::failure(admin.get(), "select bvx_acc.delete_soper_ops(array[" + list + "]::bigint[])").second;
+    };
+    EXPECT_NE(del({ops[0].Id, ops[1].Id}), "") << "a batch with one that must stay";
+    EXPECT_EQ(Q("select count(*) from soper where soper_id = " + S(ops[1].Id)), "1") << "nothing of the batch went";
+    EXPECT_NE(del({ops[2].Id}), "");
+    std::vector<qint64> going;
+    for (const Op &o : ops)
+        if (o.Goes)
+            going.push_back(o.Id);
+    EXPECT_EQ(del(going), "");
+    EXPECT_EQ(Q("select count(*) from soper where soper_id in (" + S(ops[0].Id) + "," + S(ops[2].Id) + ")"), "2");
+    EXPECT_EQ(Q("select count(*) from soper where soper_id in (" + S(ops[1].Id) + "," + S(ops[3].Id) + "," + S(ops[4].Id) + ","
+                + S(ops[5].Id) + ")"),
+              "0");
 }
 
 // The journal of payment documents: their operations, with "В том числе по родительским
