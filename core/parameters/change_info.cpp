@@ -280,10 +280,10 @@ void TframeChangeInfo::DoRefresh()
         q += QStringLiteral("       ") + Fn + u'(' + K + QStringLiteral(", h.pre_value) pre_value_out,\n");
         q += QStringLiteral("       ") + Fn + u'(' + K + QStringLiteral(", h.new_value) new_value_out\n");
     }
-    q += QStringLiteral("  FROM all_tab_columns c, lg_history h\n"
-                        " WHERE c.owner = :table_owner\n"
-                        "   and c.table_name in (:table_name1, :table_name2)\n"
-                        "   and h.table_field_name = c.table_name||'.'||c.column_name\n");
+    // The tables' columns come from a small function, so the history rows are found by their
+    // plain indexed key (table_field_name, pk_ids) without planning a join of the catalogue.
+    q += QStringLiteral("  FROM bvx_lg_columns(:table_owner, :table_name1, :table_name2) c, lg_history h\n"
+                        " WHERE h.table_field_name = c.table_field_name\n");
     if (!params && !FPrimaryKey.isEmpty()) {
         c->BindVariables()->Add(QStringLiteral("pk_ids"), FPrimaryKey);
         q += QStringLiteral("   and h.pk_ids = :pk_ids\n");
