@@ -461,12 +461,15 @@ QString TCustomParamsHelper::ValueExpression(const QString &AFunc, const QString
             continue;
         // The same values as the function: those in force on the work date, in value order,
         // yes/no and passwords through bvx_fmt.param. The type list and the work date are
-        // uncorrelated subqueries, so they are read once per statement.
+        // uncorrelated subqueries, so they are read once per statement. The key and code stand
+        // in a subquery of their own: an unqualified key ("wire_id") names the list's column
+        // there, never the value table's.
         return QStringLiteral(
                    "(select string_agg(case when bvx_pv.param_code in (select bvx_pt.param_code from parameter_types bvx_pt"
                    " where bvx_pt.value_type in ('B', '*')) then bvx_fmt.param(bvx_pv.param_code, bvx_pv.value)"
                    " else bvx_pv.value end, ', ' order by bvx_pv.value)"
-                   " from %1 bvx_pv where bvx_pv.%2 = %3 and bvx_pv.param_code = %4"
+                   " from (select %3 as bvx_key, %4 as bvx_code) bvx_k, %1 bvx_pv"
+                   " where bvx_pv.%2 = bvx_k.bvx_key and bvx_pv.param_code = bvx_k.bvx_code"
                    " and (bvx_pv.begin_date is null or bvx_pv.begin_date <= (select bvx_session.work_date()))"
                    " and (bvx_pv.end_date is null or bvx_pv.end_date >= (select bvx_session.work_date())))::varchar")
             .arg(QLatin1String(T.Table), QLatin1String(T.KeyColumn), AKey, ACode);

@@ -180,10 +180,11 @@ commit;
     EXPECT_EQ(TCustomParamsHelper::ValueExpression(QStringLiteral("bvx_fmt.contract_param"), QStringLiteral("cc.contract_id"), QStringLiteral("'X'")),
               QStringLiteral("bvx_fmt.contract_param(cc.contract_id, 'X')"));
 
-    // One select over a list of entities: every row as the function shows it, on another work date too.
+    // One select over a list of entities, its key named without the list's alias as some lists
+    // do: every row as the function shows it, on another work date too.
     const std::string list =
         "select count(*) filter (where coalesce(v, '-') is distinct from coalesce(f, '-')) || '/' || count(*) from (select "
-        + TCustomParamsHelper::ValueExpression(QStringLiteral("bvx_fmt.client_param"), QStringLiteral("c.client_id"), QStringLiteral("p.code")).toStdString()
+        + TCustomParamsHelper::ValueExpression(QStringLiteral("bvx_fmt.client_param"), QStringLiteral("client_id"), QStringLiteral("p.code")).toStdString()
         + " v, bvx_fmt.client_param(c.client_id, p.code) f from clients c, "
           "(values ('T_XV_C'::varchar), ('T_XV_B'), ('T_XV_P'), ('T_XV_L'), ('T_XV_I')) p(code) "
           "where c.client_id between 970302 and 970304) x";
