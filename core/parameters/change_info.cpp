@@ -269,7 +269,9 @@ void TframeChangeInfo::DoRefresh()
     if (!params) {
         q += QStringLiteral("       c.column_name field_name,\n"
                             "       c.data_type,\n"
-                            "       get_lg_info(h.pk_ids, h.table_field_name) remark\n");
+                            // get_lg_info describes parameter and contact rows only: no call for the others.
+                            "       case when h.table_field_name like '%PARAMS.%' or h.table_field_name like '%CONTACTS.%'\n"
+                            "            then get_lg_info(h.pk_ids, h.table_field_name) end remark\n");
     } else {
         const QString K = FTableName1 == QLatin1String("GLOBAL_PARAMS") ? QStringLiteral("h.pk_ids")
                                                                         : QStringLiteral("list_elem(h.pk_ids, 2, '|')");
