@@ -1,9 +1,9 @@
 // Custom parameters on a generated database (bvx_params_bench, made from BROVIX_BENCH_DB):
 // - the client list of 100,000 clients with 8 extra parameter columns, each column the
-//   expression the extra-columns chooser builds (the kind's function of the key and a bound
-//   code), against the same list without them (goal 3);
+//   expression the extra-columns chooser builds (the select of the kind's value table for the
+//   key and a bound code), against the same list without them (goal 3);
 // - one client's change history among 10,000,000 history rows, as the history frame selects it
-//   (the join with the column view, the client and description functions), against the bare
+//   (the tables' logged columns read once, the client and description functions), against the bare
 //   select of the same rows by the history index (goal 2).
 // Both sides run through the program's connection, read to their last row. Generation runs once
 // with the triggers off; the database is kept for later runs.
@@ -13,6 +13,7 @@
 #include "bench_target.h"
 
 #include "base/ora_connection.h"
+#include "parameters/custom_params.h"
 
 #include <chrono>
 #include <cstdio>
@@ -147,7 +148,10 @@ void BM_ClientListWithEightParameterColumns(benchmark::State &state)
     QString extra;
     QVariantList binds;
     for (int i = 1; i <= 8; ++i) {
-        extra += QStringLiteral(",\n       bvx_fmt.client_param(c.client_id, cast(:%1 as varchar)) __cfBENCH%1").arg(i);
+        extra += QStringLiteral(",\n       %1 __cpBENCH%2")
+                     .arg(TCustomParamsHelper::ValueExpression(QStringLiteral("bvx_fmt.client_param"), QStringLiteral("c.client_id"),
+                                                               QStringLiteral("cast(:%1 as varchar)").arg(i)))
+                     .arg(i);
         binds << QStringLiteral("BP_%1").arg(i);
     }
     const QString withColumns = list.arg(extra), plain = list.arg(QString());
@@ -174,7 +178,21 @@ void BM_OneClientsHistoryAmongTenMillionRows(benchmark::State &state)
         return;
     }
     auto c = Ours(host);
-    // The history frame's record-mode select for the client's key.
+    // The history frame's record-mode select for the client's key: the tables' logged columns
+    // are read once per frame, each refresh binds them.
+    QStringList fields, tables, columns, types;
+    {
+        auto r = c->Select(QStringLiteral("select table_field_name, table_name, column_name, data_type "
+                                          "from bvx_lg_columns(:1, :2, :3)"),
+                           TbuDBQueryOptions(),
+                           QVariantList{QStringLiteral("BROVIX"), QStringLiteral("CLIENTS"), QStringLiteral("CLIENTS_TBL")});
+        for (; !r->Eof(); r->Next()) {
+            fields << r->GetAsString(0);
+            tables << r->GetAsString(1);
+            columns << r->GetAsString(2);
+            types << r->GetAsString(3);
+        }
+    }
     const QString frame = QStringLiteral(
         "SELECT\n"
         "       h.pk_ids, h.table_field_name, h.date_change, h.pre_value, h.new_value, h.session_id, h.personal_id,\n"
@@ -182,13 +200,15 @@ void BM_OneClientsHistoryAmongTenMillionRows(benchmark::State &state)
         "       c.table_name,\n"
         "       c.column_name field_name,\n"
         "       c.data_type,\n"
-        "       get_lg_info(h.pk_ids, h.table_field_name) remark\n"
-        "  FROM all_tab_columns c, lg_history h\n"
-        " WHERE c.owner = :1\n"
-        "   and c.table_name in (:2, :3)\n"
-        "   and h.table_field_name = c.table_name||'.'||c.column_name\n"
-        "   and h.pk_ids = :4\n");
-    const QVariantList binds{QStringLiteral("BROVIX"), QStringLiteral("CLIENTS"), QStringLiteral("CLIENTS_TBL"),
+        "       case when h.table_field_name like '%PARAMS.%' or h.table_field_name like '%CONTACTS.%'\n"
+        "            then get_lg_info(h.pk_ids, h.table_field_name) end remark\n"
+        "  FROM unnest(string_to_array(:1, ','), string_to_array(:2, ','),\n"
+        "              string_to_array(:3, ','), string_to_array(:4, ','))\n"
+        "         c(table_field_name, table_name, column_name, data_type),\n"
+        "       lg_history h\n"
+        " WHERE h.table_field_name = c.table_field_name\n"
+        "   and h.pk_ids = :5\n");
+    const QVariantList binds{fields.join(u','), tables.join(u','), columns.join(u','), types.join(u','),
                              QString::number(kHistoryClient)};
     const QString bare = QStringLiteral("select h.pk_ids, h.table_field_name, h.date_change, h.pre_value, h.new_value, "
                                         "h.session_id, h.personal_id from lg_history h "

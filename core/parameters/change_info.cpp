@@ -1,5 +1,6 @@
 #include "parameters/change_info.h"
 
+#include "base/db_connection.h"
 #include "base/db_metainfo.h"
 #include "base/message_sink.h"
 #include "containers/container_database.h"
@@ -255,9 +256,11 @@ void TframeChangeInfo::DoRefresh()
     QString schema = QStringLiteral("BROVIX");
     if (DM && DM->Connection() && !DM->Connection()->SessionInfo().CurrentSchema.isEmpty())
         schema = DM->Connection()->SessionInfo().CurrentSchema.toUpper();
-    c->BindVariables()->Add(QStringLiteral("table_owner"), schema);
-    c->BindVariables()->Add(QStringLiteral("table_name1"), FTableName1);
-    c->BindVariables()->Add(QStringLiteral("table_name2"), FTableName2);
+    LoadLoggedColumns(schema);
+    c->BindVariables()->Add(QStringLiteral("lg_fields"), FLgFields);
+    c->BindVariables()->Add(QStringLiteral("lg_tables"), FLgTables);
+    c->BindVariables()->Add(QStringLiteral("lg_columns"), FLgColumns);
+    c->BindVariables()->Add(QStringLiteral("lg_types"), FLgTypes);
     const bool params = FHistoryOptions.testFlag(hoParams);
     QString q = QStringLiteral("SELECT\n"
                                "       h.pk_ids, h.table_field_name, h.date_change, h.pre_value, h.new_value, h.session_id, h.personal_id,\n"
@@ -266,7 +269,9 @@ void TframeChangeInfo::DoRefresh()
     if (!params) {
         q += QStringLiteral("       c.column_name field_name,\n"
                             "       c.data_type,\n"
-                            "       get_lg_info(h.pk_ids, h.table_field_name) remark\n");
+                            // get_lg_info describes parameter and contact rows only: no call for the others.
+                            "       case when h.table_field_name like '%PARAMS.%' or h.table_field_name like '%CONTACTS.%'\n"
+                            "            then get_lg_info(h.pk_ids, h.table_field_name) end remark\n");
     } else {
         const QString K = FTableName1 == QLatin1String("GLOBAL_PARAMS") ? QStringLiteral("h.pk_ids")
                                                                         : QStringLiteral("list_elem(h.pk_ids, 2, '|')");
@@ -280,10 +285,13 @@ void TframeChangeInfo::DoRefresh()
         q += QStringLiteral("       ") + Fn + u'(' + K + QStringLiteral(", h.pre_value) pre_value_out,\n");
         q += QStringLiteral("       ") + Fn + u'(' + K + QStringLiteral(", h.new_value) new_value_out\n");
     }
-    q += QStringLiteral("  FROM all_tab_columns c, lg_history h\n"
-                        " WHERE c.owner = :table_owner\n"
-                        "   and c.table_name in (:table_name1, :table_name2)\n"
-                        "   and h.table_field_name = c.table_name||'.'||c.column_name\n");
+    // The tables' columns are read once (LoadLoggedColumns), so the history rows are found by
+    // their plain indexed key (table_field_name, pk_ids) without reading the catalogue each time.
+    q += QStringLiteral("  FROM unnest(string_to_array(:lg_fields, ','), string_to_array(:lg_tables, ','),\n"
+                        "              string_to_array(:lg_columns, ','), string_to_array(:lg_types, ','))\n"
+                        "         c(table_field_name, table_name, column_name, data_type),\n"
+                        "       lg_history h\n"
+                        " WHERE h.table_field_name = c.table_field_name\n");
     if (!params && !FPrimaryKey.isEmpty()) {
         c->BindVariables()->Add(QStringLiteral("pk_ids"), FPrimaryKey);
         q += QStringLiteral("   and h.pk_ids = :pk_ids\n");
@@ -328,6 +336,34 @@ void TframeChangeInfo::DoRefresh()
         if (TVirtualTreeColumn *col = Wrapper()->FindColumn(QStringLiteral("date_change")))
             col->SetWidth(qMax(col->Width(), fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 16));
     }
+}
+
+void TframeChangeInfo::LoadLoggedColumns(const QString &Schema)
+{
+    const QString Of = Schema + u'|' + FTableName1 + u'|' + FTableName2;
+    if (Of == FColumnsOf)
+        return;
+    QStringList Fields, Tables, Columns, Types;
+    TbuDBConnection *Conn = Container()->Database() ? Container()->Database()->DBConnection() : nullptr;
+    if (Conn) {
+        auto R = Conn->Select(QStringLiteral("select table_field_name, table_name, column_name, data_type "
+                                             "from bvx_lg_columns(:1, :2, :3)"),
+                              {}, QVariantList{Schema, FTableName1, FTableName2});
+        for (; !R->Eof(); R->Next()) {
+            // The names travel as comma-joined lists: a name with a comma could not be told apart.
+            if (R->GetAsString(0).contains(u','))
+                continue;
+            Fields << R->GetAsString(0);
+            Tables << R->GetAsString(1);
+            Columns << R->GetAsString(2);
+            Types << R->GetAsString(3);
+        }
+    }
+    FLgFields = Fields.join(u',');
+    FLgTables = Tables.join(u',');
+    FLgColumns = Columns.join(u',');
+    FLgTypes = Types.join(u',');
+    FColumnsOf = Of;
 }
 
 void TframeChangeInfo::Decode()

@@ -62,6 +62,7 @@ protected:
 
 private:
     void Decode();
+    void LoadLoggedColumns(const QString &Schema);
 
     TbuDataContainer *FEntityContainer = nullptr;
     TbuRecord FEntityRecord = nullptr;
@@ -70,6 +71,8 @@ private:
     QString FTableName1, FTableName2;
     THistoryOptions FHistoryOptions;
     QString FLastQuery;
+    // The tables' columns, read once per schema and tables: each a comma-joined list, in step.
+    QString FColumnsOf, FLgFields, FLgTables, FLgColumns, FLgTypes;
 };
 
 // Whether the container's table keeps change data (lg_tables_usage).

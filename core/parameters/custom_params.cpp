@@ -434,13 +434,47 @@ void TCustomParamsHelper::PrepareChoices(TbuDataContainer *EntityContainer, TbuD
             TbuField *key = EntityContainer->FieldByName(F(ChoicesContainer, "entity_key_name")->AsString(r));
             QString code = F(ChoicesContainer, "param_code")->AsString(r);
             code.replace(QLatin1String("'"), QLatin1String("''"));
-            ref = QStringLiteral("%1(%2, '%3')").arg(func, key->SQLName(), code);
+            ref = ValueExpression(func, key->SQLName(), QStringLiteral("'%1'").arg(code));
         } else {
             EntityContainer->FieldByName(F(ChoicesContainer, "entity_key_name")->AsString(r));
         }
         fref->SetAsString(r, ref);
         ChoicesContainer->UpdateRecord(r);
     }
+}
+
+QString TCustomParamsHelper::ValueExpression(const QString &AFunc, const QString &AKey, const QString &ACode)
+{
+    // The kinds' functions of db/305 and the tables they read.
+    static const struct
+    {
+        const char *Func, *Table, *KeyColumn;
+    } kTables[] = {
+        {"bvx_fmt.client_param", "client_params", "client_id"},
+        {"bvx_fmt.service_group_param", "service_group_params", "service_group_id"},
+        {"bvx_fmt.service_param", "service_params", "service_id"},
+        {"bvx_fmt.wire_param", "client_wire_params", "wire_id"},
+        {"bvx_fmt.client_group_param", "client_group_params", "client_group_id"},
+    };
+    for (const auto &T : kTables) {
+        if (AFunc.compare(QLatin1String(T.Func), Qt::CaseInsensitive) != 0)
+            continue;
+        // The same values as the function: those in force on the work date, in value order,
+        // yes/no and passwords through bvx_fmt.param. The type list and the work date are
+        // uncorrelated subqueries, so they are read once per statement. The key and code stand
+        // in a subquery of their own: an unqualified key ("wire_id") names the list's column
+        // there, never the value table's.
+        return QStringLiteral(
+                   "(select string_agg(case when bvx_pv.param_code in (select bvx_pt.param_code from parameter_types bvx_pt"
+                   " where bvx_pt.value_type in ('B', '*')) then bvx_fmt.param(bvx_pv.param_code, bvx_pv.value)"
+                   " else bvx_pv.value end, ', ' order by bvx_pv.value)"
+                   " from (select %3 as bvx_key, %4 as bvx_code) bvx_k, %1 bvx_pv"
+                   " where bvx_pv.%2 = bvx_k.bvx_key and bvx_pv.param_code = bvx_k.bvx_code"
+                   " and (bvx_pv.begin_date is null or bvx_pv.begin_date <= (select bvx_session.work_date()))"
+                   " and (bvx_pv.end_date is null or bvx_pv.end_date >= (select bvx_session.work_date())))::varchar")
+            .arg(QLatin1String(T.Table), QLatin1String(T.KeyColumn), AKey, ACode);
+    }
+    return QStringLiteral("%1(%2, %3)").arg(AFunc, AKey, ACode);
 }
 
 void TCustomParamsHelper::ValidateChoices(TbuDataContainer *EntityContainer,

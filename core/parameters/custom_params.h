@@ -65,4 +65,9 @@ public:
     // the first call and rebuilds it whenever it is marked for refresh.
     static void ValidateChoices(TbuDataContainer *EntityContainer, std::unique_ptr<TbuDataContainer> &ChoicesContainer);
     static void PrepareChoices(TbuDataContainer *EntityContainer, TbuDataContainer *ChoicesContainer);
+    // The SQL of an extra column: the value of the parameter ACode (an SQL literal or bind) of
+    // the entity AKey (an SQL expression), as the kind's function AFunc shows it. For the kinds
+    // whose values sit in one indexed table the select reads that table itself, which costs a
+    // fraction of a routine call per cell; for the others it calls AFunc.
+    static QString ValueExpression(const QString &AFunc, const QString &AKey, const QString &ACode);
 };

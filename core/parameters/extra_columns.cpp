@@ -303,7 +303,9 @@ TChildFieldsHelper::SelectItems(const std::function<QString(const QString &AKeyN
             const QString Bind = ABindPrefix + QString::number(Out.size());
             TChildFieldSelectItem I;
             I.Field = F;
-            I.Expression = QStringLiteral("%1(%2, cast(:%3 as %4))").arg(Func, Key, Bind, QLatin1String(Type));
+            const QString Code = QStringLiteral("cast(:%1 as %2)").arg(Bind, QLatin1String(Type));
+            I.Expression = qstrcmp(ValueField, "param_code") == 0 ? TCustomParamsHelper::ValueExpression(Func, Key, Code)
+                                                                     : QStringLiteral("%1(%2, %3)").arg(Func, Key, Code);
             I.Binds << qMakePair(Bind, Choices->FieldByName(QString::fromLatin1(ValueField))->AsVariant(Ch));
             Out << I;
         }

@@ -3,6 +3,8 @@
 // their entity, and a value or link for an entity that is not there is refused.
 #include "testdb.h"
 
+#include "parameters/custom_params.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -101,4 +103,96 @@ TEST(ExtraColumnValues, TheKindsFunctionsShowTheValuesInForceAsTheListShowsThem)
     };
     for (const auto &c : cases)
         EXPECT_EQ(bvxtest::scalar(pg.get(), std::string("select coalesce(") + c.Call + ", '<null>')"), c.Shown) << c.Call;
+}
+
+// The lists read the values of the kinds' tables with their own select instead of a routine call
+// per cell: over values around the work date's edges, several values, yes/no and passwords, list
+// keys, a code of another entity and none at all, the list's column shows what the function shows.
+TEST(ExtraColumnValues, TheListsOwnSelectShowsWhatTheKindsFunctionsShow)
+{
+    auto pg = bvxtest::connectTestDb();
+    bvxtest::exec(pg.get(), R"(
+insert into parameter_categories (param_category_id, category_type, name) select 970301, min(category_type), 'Столбцы' from category_types;
+insert into parameter_types (param_code, param_category_id, name, value_type, is_not_unique) values
+  ('T_XV_C', 970301, 'Текст', 'C', 1), ('T_XV_B', 970301, 'Да/нет', 'B', 0), ('T_XV_P', 970301, 'Пароль', '*', 1),
+  ('T_XV_L', 970301, 'Список', 'L', 0), ('T_XV_I', 970301, 'Число', 'I', 0);
+insert into clients (client_id, name) values (970302, 'Края'), (970303, 'Другой'), (970304, 'Пустой');
+insert into client_params (client_id, param_code, value, begin_date, end_date) values
+  (970302, 'T_XV_C', 'бэ', null, null),
+  (970302, 'T_XV_C', 'а', timestamp '2024-03-15 10:00:00', null),
+  (970302, 'T_XV_C', 'вэ', null, timestamp '2024-03-15 10:00:00'),
+  (970302, 'T_XV_C', 'прошлое', null, timestamp '2024-03-15 09:59:59'),
+  (970302, 'T_XV_C', 'будущее', timestamp '2024-03-15 10:00:01', null),
+  (970302, 'T_XV_B', '1', null, null), (970303, 'T_XV_B', '2', null, null), (970304, 'T_XV_B', '0', null, timestamp '2024-01-01'),
+  (970302, 'T_XV_P', 'тайна', null, null), (970302, 'T_XV_P', 'ещё', null, null),
+  (970302, 'T_XV_L', 'KEY_7', null, null), (970303, 'T_XV_I', '42', null, null);
+insert into client_groups (client_group_id, name) values (970305, 'Группа');
+insert into client_group_params (client_group_id, param_code, value) values (970305, 'T_XV_B', '0'), (970305, 'T_XV_C', 'г');
+call bvx_session.set_work_date(timestamp '2024-03-15 10:00:00');
+)");
+    // The other kinds' values without their entities' chains: only the reading is compared here.
+    bvxtest::exec(pg.get(), R"(
+begin;
+set local session_replication_role = replica;
+insert into service_group_params (service_group_id, param_code, value) values (970306, 'T_XV_B', '1'), (970306, 'T_XV_C', 'сг');
+insert into service_params (service_id, param_code, value) values (970307, 'T_XV_P', 'сек'), (970307, 'T_XV_C', 'у');
+insert into client_wire_params (wire_id, param_code, value, begin_date, end_date) values (970308, 'T_XV_C', 'линия', timestamp '2020-01-01 00:00:01', null), (970308, 'T_XV_C', 'старая', timestamp '2019-01-01', timestamp '2020-01-01');
+commit;
+)");
+    const struct
+    {
+        const char *Func, *Table, *Key;
+        long long Id;
+        const char *Code, *Shown;
+    } cases[] = {
+        {"bvx_fmt.client_param", "clients", "client_id", 970302, "T_XV_C", "а, бэ, вэ"},
+        {"bvx_fmt.client_param", "clients", "client_id", 970302, "T_XV_B", "Да"},
+        {"bvx_fmt.client_param", "clients", "client_id", 970303, "T_XV_B", "2"},
+        {"bvx_fmt.client_param", "clients", "client_id", 970304, "T_XV_B", "<null>"},
+        {"bvx_fmt.client_param", "clients", "client_id", 970302, "T_XV_P", "********, ********"},
+        {"bvx_fmt.client_param", "clients", "client_id", 970302, "T_XV_L", "KEY_7"},
+        {"bvx_fmt.client_param", "clients", "client_id", 970303, "T_XV_I", "42"},
+        {"bvx_fmt.client_param", "clients", "client_id", 970303, "T_XV_C", "<null>"},
+        {"bvx_fmt.client_param", "clients", "client_id", 970302, "T_XV_NONE", "<null>"},
+        {"bvx_fmt.client_group_param", "client_groups", "client_group_id", 970305, "T_XV_B", "Нет"},
+        {"bvx_fmt.client_group_param", "client_groups", "client_group_id", 970305, "T_XV_C", "г"},
+        {"bvx_fmt.service_group_param", "service_group_params", "service_group_id", 970306, "T_XV_B", "Да"},
+        {"bvx_fmt.service_param", "service_params", "service_id", 970307, "T_XV_P", "********"},
+        {"bvx_fmt.service_param", "service_params", "service_id", 970307, "T_XV_C", "у"},
+        {"bvx_fmt.wire_param", "client_wire_params", "wire_id", 970308, "T_XV_C", "линия"},
+    };
+    for (const auto &c : cases) {
+        const QString code = QStringLiteral("cast('%1' as varchar)").arg(QLatin1String(c.Code));
+        const QString key = QStringLiteral("e.%1").arg(QLatin1String(c.Key));
+        const QString column = TCustomParamsHelper::ValueExpression(QLatin1String(c.Func), key, code);
+        ASSERT_FALSE(column.startsWith(QLatin1String(c.Func))) << "the list's column still calls " << c.Func;
+        const std::string from = QStringLiteral(" from (select distinct %1 from %2) e where e.%1 = %3")
+                                     .arg(QLatin1String(c.Key), QLatin1String(c.Table))
+                                     .arg(c.Id)
+                                     .toStdString();
+        const std::string shown = bvxtest::scalar(pg.get(), "select coalesce(" + column.toStdString() + ", '<null>')" + from);
+        EXPECT_EQ(shown, c.Shown) << c.Func << " " << c.Id << " " << c.Code;
+        EXPECT_EQ(shown, bvxtest::scalar(pg.get(), std::string("select coalesce(") + c.Func + "(e." + c.Key + ", "
+                                                       + code.toStdString() + "), '<null>')" + from))
+            << c.Func << " " << c.Id << " " << c.Code;
+    }
+    // A routine the list knows no table of is still called.
+    EXPECT_EQ(TCustomParamsHelper::ValueExpression(QStringLiteral("bvx_fmt.contract_param"), QStringLiteral("cc.contract_id"), QStringLiteral("'X'")),
+              QStringLiteral("bvx_fmt.contract_param(cc.contract_id, 'X')"));
+
+    // One select over a list of entities, its key named without the list's alias as some lists
+    // do: every row as the function shows it, on another work date too.
+    const std::string list =
+        "select count(*) filter (where coalesce(v, '-') is distinct from coalesce(f, '-')) || '/' || count(*) from (select "
+        + TCustomParamsHelper::ValueExpression(QStringLiteral("bvx_fmt.client_param"), QStringLiteral("client_id"), QStringLiteral("p.code")).toStdString()
+        + " v, bvx_fmt.client_param(c.client_id, p.code) f from clients c, "
+          "(values ('T_XV_C'::varchar), ('T_XV_B'), ('T_XV_P'), ('T_XV_L'), ('T_XV_I')) p(code) "
+          "where c.client_id between 970302 and 970304) x";
+    EXPECT_EQ(bvxtest::scalar(pg.get(), list), "0/15");
+    bvxtest::exec(pg.get(), "call bvx_session.set_work_date(timestamp '2023-12-31 00:00:00')");
+    EXPECT_EQ(bvxtest::scalar(pg.get(), list), "0/15");
+    EXPECT_EQ(bvxtest::scalar(pg.get(), "select " + TCustomParamsHelper::ValueExpression(QStringLiteral("bvx_fmt.client_param"),
+                                                                                          QStringLiteral("970304"), QStringLiteral("'T_XV_B'"))
+                                            .toStdString()),
+              "Нет");
 }
