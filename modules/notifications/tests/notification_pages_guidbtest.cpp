@@ -310,11 +310,16 @@ TEST_F(NotificationPagesTest, AGroupEditGivesTheChosenNotificationsTheScheduleOr
         card->acNotificationScheduleExecute();
     };
 
-    // All at once: each target gets the schedule as a row of its own.
+    // All at once: each target gets the schedule as a row of its own, and the codes' mask.
     select();
     f->ShowCard = [&](TfrmNotification *card) {
         card->show();
         chooseSchedule(card);
+        card->chbPhoneCodes->setChecked(true);
+        card->UpdateView(card->chbPhoneCodes);
+        card->chbMask->setChecked(true);
+        card->memPhoneCodeMask->setPlainText(u"7495*"_qs);
+        EXPECT_TRUE(card->PhoneCodesFilled());
         card->SaveData();
         return true;
     };
@@ -327,6 +332,10 @@ TEST_F(NotificationPagesTest, AGroupEditGivesTheChosenNotificationsTheScheduleOr
     EXPECT_EQ(Q("select count(distinct notification_schedule_id) from notification_schedule where notification_id in ("
                 + ids[0] + ", " + ids[1] + ", " + ids[2] + ")"),
               "3");
+    EXPECT_EQ(Q("select string_agg(notification_id || ':' || phone_code_mask_client, ',' order by notification_id) "
+                "from notifications_phone_codes where by_mask = 1 and notification_id in (" + ids[0] + ", " + ids[1] + ", "
+                + ids[2] + ", " + ids[3] + ")"),
+              ids[0] + ":7495*," + ids[1] + ":7495*," + ids[2] + ":7495*");
     EXPECT_FALSE(CurrentDBConnection()->InTransaction());
 
     // One by one (a file goes with it): the same schedule reaches every target.
