@@ -1193,8 +1193,9 @@ void TfrmNotification::acClearLastRepeatTimeExecute()
     UpdateActions();
     if (!acClearLastRepeatTime->isEnabled())
         return;
+    // A group edit clears the time of each target's own schedule: the card needs no row of its own.
     TbuRecord r = ScheduleRecord(true, false);
-    if (!r)
+    if (!r && !IsGroupEdit())
         return;
     if (ConfirmationDlg(this,
                         u"Сбросить дату последней отправки по расписанию? Если да, то периодическая отправка начнется "
@@ -1202,9 +1203,11 @@ void TfrmNotification::acClearLastRepeatTimeExecute()
                         {bvx_mbOK, bvx_mbCancel})
         != mrOk)
         return;
-    FtbNotificationSchedule->FieldByName(u"last_repeat_time"_qs)->SetNull(r);
+    if (r) {
+        FtbNotificationSchedule->FieldByName(u"last_repeat_time"_qs)->SetNull(r);
+        FScheduleEdited = true;
+    }
     edLastRepeatTime->setDateTime(edLastRepeatTime->minimumDateTime());
-    FScheduleEdited = true;
     FLastRepeatTimeCleared = true;
 }
 

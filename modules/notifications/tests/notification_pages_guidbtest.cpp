@@ -15,6 +15,7 @@
 #include "control_lists_boxes.h"
 
 #include "base/db_connection.h"
+#include "base/global_config.h"
 #include "containers/container_database.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
@@ -26,6 +27,7 @@
 #include "message_boxes.h"
 #include "shots.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDateTimeEdit>
@@ -257,6 +259,155 @@ TEST_F(NotificationPagesTest, ANotificationWithATemplateAFileAndAScheduleGivesIt
     EXPECT_EQ(Q("select notification_state from notifications where notification_id = " + id), "Sent");
     EXPECT_EQ(Q("select notification_state || '|' || notify_result from notifications_history where notification_id = " + id),
               "Sent|2");
+    delete f;
+}
+
+TEST_F(NotificationPagesTest, AGroupEditGivesTheChosenNotificationsTheScheduleOrClearsItAndLeavesTheOthersAlone)
+{
+    const qint64 contract = Contract("CNT-2002");
+    const std::string cid = std::to_string(contract);
+    std::string ids[4];
+    for (std::string &id : ids)
+        id = Q("insert into notifications (notification_type, notification_object, contract_id, severity, addresses, "
+               "msg_template, notification_call_type) values ('CONTRACT_THRES', 1, " + cid
+               + ", 'WARNING', 'x@example.ru', 'x', 'Mail') returning notification_id");
+    // One target has a schedule of its own already; the fourth is not chosen and keeps its own.
+    for (const std::string &id : {ids[0], ids[3]})
+        Sql("insert into notification_schedule (notification_id, schedule_type, start_time) values (" + id
+            + ", 1, timestamp '2026-01-05 10:00')");
+    TframeNotifications *f = TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr, contract, noContract);
+    const auto select = [&] {
+        f->Refresh();
+        std::vector<TbuRecord> rows;
+        TbuDataContainer *c = f->Container();
+        for (int i = 0; i < c->Records()->RecordCount(); ++i) {
+            const std::string rid = std::to_string(c->FieldByName(u"notification_id"_qs)->AsInt64(c->Records()->At(i)));
+            if (rid == ids[0] || rid == ids[1] || rid == ids[2])
+                rows.push_back(c->Records()->At(i));
+        }
+        ASSERT_EQ(rows.size(), 3u);
+        f->Wrapper()->SelectRecords(rows);
+    };
+    const auto schedules = [&] {
+        return Q("select string_agg(concat_ws(':', notification_id, schedule_type, repeat_each_quant, "
+                 "to_char(start_time, 'YYYY-MM-DD HH24:MI')), ',' order by notification_id, notification_schedule_id) "
+                 "from notification_schedule where notification_id in (" + ids[0] + ", " + ids[1] + ", " + ids[2] + ", "
+                 + ids[3] + ")");
+    };
+    const std::string untouched = ids[3] + ":1:1:2026-01-05 10:00";
+    const auto chooseSchedule = [](TfrmNotification *card) {
+        ASSERT_TRUE(card->ChangeBoxes.count(10));
+        card->ChangeBoxes[10]->setChecked(true);
+        card->UpdateView(card->ChangeBoxes[10]);
+        card->ShowScheduleDialog = [](TfrmNotificationSchedule *d) {
+            d->rbRepeat->setChecked(true);
+            d->edStartTime->setDateTime(QDateTime(QDate(2026, 12, 20), QTime(8, 0)));
+            d->edRepeatEachQuant->setValue(3);
+            d->cbRepeatEachQuantType->setCurrentIndex(d->cbRepeatEachQuantType->findText(u"час"_qs));
+            d->SaveData();
+            return true;
+        };
+        card->acNotificationScheduleExecute();
+    };
+
+    // All at once: each target gets the schedule as a row of its own, and the codes' mask.
+    select();
+    f->ShowCard = [&](TfrmNotification *card) {
+        card->show();
+        chooseSchedule(card);
+        card->chbPhoneCodes->setChecked(true);
+        card->UpdateView(card->chbPhoneCodes);
+        card->chbMask->setChecked(true);
+        card->memPhoneCodeMask->setPlainText(u"7495*"_qs);
+        EXPECT_TRUE(card->PhoneCodesFilled());
+        card->SaveData();
+        return true;
+    };
+    f->acEditExecute();
+    ASSERT_EQ(boxes->seen.size(), 1);
+    EXPECT_EQ(boxes->seen[0].Text, u"Изменено 3 из 3 оповещений."_qs);
+    boxes->seen.clear();
+    EXPECT_EQ(schedules(), ids[0] + ":2:3:2026-12-20 08:00," + ids[1] + ":2:3:2026-12-20 08:00," + ids[2]
+                               + ":2:3:2026-12-20 08:00," + untouched);
+    EXPECT_EQ(Q("select count(distinct notification_schedule_id) from notification_schedule where notification_id in ("
+                + ids[0] + ", " + ids[1] + ", " + ids[2] + ")"),
+              "3");
+    EXPECT_EQ(Q("select string_agg(notification_id || ':' || phone_code_mask_client, ',' order by notification_id) "
+                "from notifications_phone_codes where by_mask = 1 and notification_id in (" + ids[0] + ", " + ids[1] + ", "
+                + ids[2] + ", " + ids[3] + ")"),
+              ids[0] + ":7495*," + ids[1] + ":7495*," + ids[2] + ":7495*");
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+
+    // One by one (a file goes with it): the same schedule reaches every target.
+    Sql("delete from notification_schedule where notification_id in (" + ids[1] + ", " + ids[2] + ")");
+    const QString path = DiskFile(u"Тарифы.pdf"_qs, "%PDF tariffs");
+    select();
+    f->ShowCard = [&](TfrmNotification *card) {
+        card->show();
+        chooseSchedule(card);
+        card->chbNotificationFiles->setChecked(true);
+        card->UpdateView(card->chbNotificationFiles);
+        card->tsNotificationFiles->ChooseFile = [&](QWidget *) { return path; };
+        card->tsNotificationFiles->AddFile();
+        card->SaveData();
+        return true;
+    };
+    f->acEditExecute();
+    ASSERT_EQ(boxes->seen.size(), 1);
+    EXPECT_EQ(boxes->seen[0].Text, u"Изменено 3 из 3 оповещений."_qs);
+    boxes->seen.clear();
+    EXPECT_EQ(schedules(), ids[0] + ":2:3:2026-12-20 08:00," + ids[1] + ":2:3:2026-12-20 08:00," + ids[2]
+                               + ":2:3:2026-12-20 08:00," + untouched);
+    EXPECT_EQ(Q("select count(*) from notification_files where file_name = 'Тарифы.pdf' and notification_id in ("
+                + ids[0] + ", " + ids[1] + ", " + ids[2] + ")"),
+              "3");
+
+    // Cleared: every target keeps a row of mode "нет".
+    select();
+    f->ShowCard = [&](TfrmNotification *card) {
+        card->show();
+        card->ChangeBoxes[10]->setChecked(true);
+        card->UpdateView(card->ChangeBoxes[10]);
+        card->acClearScheduleExecute();
+        card->SaveData();
+        return true;
+    };
+    f->acEditExecute();
+    ASSERT_EQ(boxes->seen.size(), 1);
+    EXPECT_EQ(boxes->seen[0].Text, u"Изменено 3 из 3 оповещений."_qs);
+    boxes->seen.clear();
+    EXPECT_EQ(schedules(), ids[0] + ":0:1," + ids[1] + ":0:1," + ids[2] + ":0:1," + untouched);
+
+    // The last sending time is cleared on the targets only (a box of debug level 2); their schedules stay.
+    GlobalConfig()->WriteInteger(u"debug"_qs, u"debug"_qs, 2);
+    Sql("update notification_schedule set last_repeat_time = timestamp '2026-12-01 09:00' where notification_id in ("
+        + ids[0] + ", " + ids[1] + ", " + ids[2] + ", " + ids[3] + ")");
+    select();
+    f->ShowCard = [&](TfrmNotification *card) {
+        card->show();
+        if (!card->ChangeBoxes.count(23)) {
+            ADD_FAILURE() << "no box for the last sending time";
+            return false;
+        }
+        card->ChangeBoxes[23]->setChecked(true);
+        card->UpdateView(card->ChangeBoxes[23]);
+        boxes->answer = mrOk;
+        card->acClearLastRepeatTimeExecute();
+        EXPECT_TRUE(card->LastRepeatTimeCleared());
+        boxes->seen.clear();
+        boxes->answer = IDCANCEL;
+        card->SaveData();
+        return true;
+    };
+    f->acEditExecute();
+    GlobalConfig()->WriteInteger(u"debug"_qs, u"debug"_qs, 0);
+    ASSERT_EQ(boxes->seen.size(), 1);
+    EXPECT_EQ(boxes->seen[0].Text, u"Изменено 3 из 3 оповещений."_qs);
+    boxes->seen.clear();
+    EXPECT_EQ(Q("select string_agg(notification_id || ':' || schedule_type || ':' || coalesce(to_char(last_repeat_time, "
+                "'DD.MM HH24:MI'), '-'), ',' order by notification_id) from notification_schedule where notification_id in ("
+                + ids[0] + ", " + ids[1] + ", " + ids[2] + ", " + ids[3] + ")"),
+              ids[0] + ":0:-," + ids[1] + ":0:-," + ids[2] + ":0:-," + ids[3] + ":1:01.12 09:00");
     delete f;
 }
 
