@@ -3,6 +3,7 @@
 // holds them, encoded and loaded in batches by bvx_import.load in one transaction, as the
 // dialog's import does. Reference: COPY ... FROM STDIN of the same rows in COPY's text form.
 // Goal: within 3x of COPY. The table is emptied between runs, outside the timing.
+#include "ground/time_zone.h"
 #include <benchmark/benchmark.h>
 
 #include "bench_libpq.h"
@@ -123,6 +124,7 @@ public:
 
 int main(int argc, char **argv)
 {
+    PinLocalTimeZone();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

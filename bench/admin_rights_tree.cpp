@@ -2,6 +2,7 @@
 // four verbs, rules of 30 staff groups on a third of the cells each, and the person in all 30
 // groups. Measured: the tree's open (reading the objects, verbs and rules, building and painting
 // the nodes) against its queries alone. Everything is made in one transaction that is rolled back.
+#include "ground/time_zone.h"
 #include <benchmark/benchmark.h>
 
 #include "bench_target.h"
@@ -114,6 +115,7 @@ public:
 
 int main(int argc, char **argv)
 {
+    PinLocalTimeZone();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

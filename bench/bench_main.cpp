@@ -1,6 +1,7 @@
 // The benchmarks' own main: Google Benchmark's console output, then each goal that ran with its
 // ratio (our time over the reference's, real time) beside the goal, so that a reader sees met or
 // missed without working the figures out.
+#include "ground/time_zone.h"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -167,6 +168,7 @@ private:
 
 int main(int argc, char **argv)
 {
+    PinLocalTimeZone();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -4,6 +4,7 @@
 // generator (the containers, as the wizard runs it), all in one transaction with its commit.
 // Reference: the same three groups and periods, then the 600 services in one insert ... select
 // from the details, committed. Goal: within 3x. The rows are deleted between runs, untimed.
+#include "ground/time_zone.h"
 #include <benchmark/benchmark.h>
 
 #include "bench_libpq.h"
@@ -184,6 +185,7 @@ public:
 
 int main(int argc, char **argv)
 {
+    PinLocalTimeZone();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

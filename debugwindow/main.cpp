@@ -1,10 +1,12 @@
 // bvxDebugWindow: one window that lists the debug lines of every program of the suite.
+#include "ground/time_zone.h"
 #include "debug_window.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    PinLocalTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("bvxDebugWindow"));
     QApplication::setOrganizationName(QStringLiteral("Korvald"));

@@ -6,6 +6,7 @@
 #include "shell/about.h"
 #include "shell/container_viewer.h"
 #include "base/global_config.h"
+#include "ground/exceptions.h"
 #include "session/app_info.h"
 #include "ui/tray_window.h"
 #include "session/permissions.h"
@@ -854,13 +855,15 @@ void TfrmMain::UpdateActions()
     TBXItem45->setVisible(!SupportPageURL().isEmpty());
 }
 
-QList<TPaymentLinks::TBill> TfrmMain::StornoCandidates(const QList<TPaymentLinks::TBill> &ABills, int ATag)
+QList<TPaymentLinks::TBill> TfrmMain::StornoCandidates(const QList<TPaymentLinks::TBill> &ABills, qint64 ADocTypeId,
+                                                       int ATag)
 {
-    // Storno takes a document that is neither a storno document nor storno-cancelled; the
+    // Storno takes an invoice that is neither a storno document nor storno-cancelled; the
     // withdrawal a storno-cancelled one whose storno is not fixed.
     QList<TPaymentLinks::TBill> out;
     for (const auto &b : ABills) {
-        const bool ok = ATag == 1 ? b.StornoBillId == 0 && !b.Storned() : b.Storned() && !b.StornoFixed();
+        const bool ok = b.DocTypeId == ADocTypeId
+                        && (ATag == 1 ? b.StornoBillId == 0 && !b.Storned() : b.Storned() && !b.StornoFixed());
         if (ok)
             out << b;
     }
@@ -874,7 +877,12 @@ void TfrmMain::StornoExecute(int ATag)
         return;
     TbuDBConnection *db = CurrentDBConnection();
     QList<TPaymentLinks::TBill> bills;
-    if (!Guarded(this, [&] { bills = StornoCandidates(TPaymentLinks::Bills(db, FClientID, QDate(), QDate()), ATag); }))
+    if (!Guarded(this, [&] {
+            const qint64 invoice = TPaymentLinks::DocTypeByCode(db, QStringLiteral("INVOICE"));
+            if (invoice == 0)
+                throw EbvxException(QStringLiteral("Не найден тип документа %1").arg(QStringLiteral("Счет-фактура")));
+            bills = StornoCandidates(TPaymentLinks::Bills(db, FClientID, QDate(), QDate()), invoice, ATag);
+        }))
         return;
     const QString caption = ATag == 1 ? QStringLiteral("Выбор документа для сторнирования")
                                       : QStringLiteral("Выбор документа для отмены сторнирования");

@@ -102,7 +102,8 @@ public:
     // Storno (1) or its withdrawal (0) of a payment document of the current client.
     void StornoExecute(int ATag);
     // The documents storno (1) or its withdrawal (0) may be applied to.
-    static QList<TPaymentLinks::TBill> StornoCandidates(const QList<TPaymentLinks::TBill> &ABills, int ATag);
+    static QList<TPaymentLinks::TBill> StornoCandidates(const QList<TPaymentLinks::TBill> &ABills, qint64 ADocTypeId,
+                                                        int ATag);
     // The chooser of StornoExecute; the chosen document or 0. Replaceable for tests.
     std::function<qint64(const QString &ACaption, const QList<TPaymentLinks::TBill> &)> ChooseStornoBill;
 

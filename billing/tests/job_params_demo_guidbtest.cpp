@@ -56,6 +56,9 @@ protected:
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         c = bvxtest::connectTestDb();
+        // The cases make the demo's bills and acts: its invoice type, which the dialog would
+        // offer as well, is left out.
+        exec("delete from numerators where doc_type_id = 203; delete from doc_types where doc_type_id = 203");
         // The demo's files rated: the calls to choose from.
         exec("call bvx_jobs.run('BILLING', 0, null, false)");
         RegisterBillingClasses();

@@ -3,6 +3,7 @@
 
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
+#include "ground/time_zone.h"
 #include "session/session.h"
 #include "ui/app_windows.h"
 
@@ -24,9 +25,16 @@ void ShowUnhandled(const std::exception &E)
     MsgBox(nullptr, InnerExceptionsText(E, false), QGuiApplication::applicationDisplayName(), MB_OK | MB_ICONERROR);
 }
 
+// Runs before the QApplication base is built.
+int &PinnedTimeZone(int &argc)
+{
+    PinLocalTimeZone();
+    return argc;
+}
+
 } // namespace
 
-TbvxApplication::TbvxApplication(int &argc, char **argv) : QApplication(argc, argv)
+TbvxApplication::TbvxApplication(int &argc, char **argv) : QApplication(PinnedTimeZone(argc), argv)
 {
     InstallQtRussianTexts(this);
     InstallAppWindows();

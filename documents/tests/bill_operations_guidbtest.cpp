@@ -80,9 +80,10 @@ protected:
             "from b cross join generate_series(1, 2) n returning 1) "
             "select string_agg(bill_id::text, ',' order by bill_id) from b"));
         ASSERT_EQ(ids.size(), 3);
-        scalar(c.get(), "insert into doc_types (doc_type_id, name, code) values (9851, 'Счёт-фактура', 'INVOICE'), "
+        // The demo's invoice type (203) and a correction type of the test's own.
+        scalar(c.get(), "insert into doc_types (doc_type_id, name, code) values "
                         "(9852, 'Корректировочный счёт', 'BILL_CORR') on conflict do nothing returning 1");
-        scalar(c.get(), "insert into doc_type_refs (doc_type_id, ref_doc_type_id) values (202, 9851) on conflict do nothing returning 1");
+        scalar(c.get(), "insert into doc_type_refs (doc_type_id, ref_doc_type_id) values (202, 203) on conflict do nothing returning 1");
         RegisterDocumentsClasses();
         dm = std::make_unique<OperatorDM>();
         DM = dm.get();
@@ -201,11 +202,11 @@ TEST_F(BillOperationsWindow, AMonthIsNumberedGetsSecondaryDocumentsACorrectionAR
         EXPECT_TRUE(L()->ShownIds().contains(a)) << a;
 
     // The correction of an invoice: cancelled, it leaves nothing; saved, it stays linked.
-    Sql(QStringLiteral("update bills set doc_type_id = 9851 where bill_id = %1 returning 1").arg(ids[0]));
+    Sql(QStringLiteral("update bills set doc_type_id = 203 where bill_id = %1 returning 1").arg(ids[0]));
     L()->AddBills({ids[0]});
     Select({ids[0]});
     ASSERT_NE(L()->CurrentBill(), nullptr);
-    ASSERT_EQ(L()->CurrentBill()->DocTypeId, 9851) << L()->CurrentBill()->Id << " " << ids[0] << " "
+    ASSERT_EQ(L()->CurrentBill()->DocTypeId, 203) << L()->CurrentBill()->Id << " " << ids[0] << " "
                                                    << Sql(QStringLiteral("select doc_type_id from bills where bill_id = %1").arg(ids[0])).toStdString();
     ASSERT_TRUE(window->acCorrBill->isEnabled());
     window->ExecDialog = [&](QDialog &ADialog) { return qobject_cast<TfrmBill *>(&ADialog) != nullptr && false; };

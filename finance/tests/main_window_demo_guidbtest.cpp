@@ -431,6 +431,80 @@ TEST_F(PosMainWindow, TheFiscalRegisterLineNeedsItsRightAndShowsItsTemplateOnThe
     EXPECT_EQ(again.cmbECRReports->currentText(), QStringLiteral("Квитанция об оплате"));
 }
 
+// Storno from the menu offers the client's invoices only, the withdrawal the storno-cancelled
+// ones; without a document type "INVOICE" it stops with its error and offers nothing.
+TEST_F(PosMainWindow, StornoFromTheMenuTakesTheClientsInvoicesOnly)
+{
+    bvxtest::exec(c.get(), "insert into client_side_features (name, value) values ('STORNO', '1') "
+                           "on conflict (name) do update set value = excluded.value");
+    TbvxFeatures::Reset();
+    const auto bill = [this](int AType, const char *ANumber) {
+        return std::stoll(scalar(
+            c.get(), "insert into bills (client_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, "
+                     "bill_date, total_sum, currency, account_id, bill_number, bill_base) select "
+                         + std::to_string(client) + ", cc.contract_id, min(sg.service_group_id), " + std::to_string(AType)
+                         + ", '2026-11-01', '2026-11-30', '2026-12-01', 300, 'RUB', " + std::to_string(rub) + ", '"
+                         + ANumber + "', 'Услуги связи' from client_contracts cc join service_groups sg "
+                                     "on sg.contract_id = cc.contract_id where cc.export_code = 'CNT-2001' "
+                                     "group by cc.contract_id returning bill_id"));
+    };
+    const qint64 invoice = bill(203, "ТЕСТ-СФ"), plain = bill(201, "ТЕСТ-С");
+    ASSERT_EQ(window->Search(QStringLiteral("КАССА-1")), 1);
+    QStringList captions;
+    QList<qint64> offered;
+    qint64 choose = 0;
+    window->ChooseStornoBill = [&](const QString &ACaption, const QList<TPaymentLinks::TBill> &ABills) {
+        captions << ACaption;
+        offered.clear();
+        for (const auto &b : ABills)
+            offered << b.Id;
+        return choose;
+    };
+    window->frameBills->AskStornoDate = [](QDate &D) {
+        D = QDate(2026, 12, 15);
+        return true;
+    };
+    const auto storned = [this](qint64 B) {
+        return scalar(c.get(), "select bvx_bill_has_state(" + std::to_string(B) + ", 'STORNED')::int");
+    };
+
+    window->StornoExecute(0);
+    EXPECT_TRUE(offered.isEmpty()) << "nothing storno-cancelled yet";
+    window->StornoExecute(1);
+    EXPECT_EQ(offered, QList<qint64>{invoice}) << "the plain bill " << plain << " is no invoice";
+    EXPECT_EQ(captions.last(), QStringLiteral("Выбор документа для сторнирования"));
+    choose = invoice;
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        window->StornoExecute(1);
+        QStringList texts;
+        for (const auto &b : bvxtest::Boxes::seen)
+            texts << b.Text;
+        EXPECT_EQ(texts.join(u'|').toStdString(), "Документ будет сторнирован. Продолжить?");
+    }
+    EXPECT_EQ(storned(invoice), "1");
+    choose = 0;
+    window->StornoExecute(1);
+    EXPECT_TRUE(offered.isEmpty()) << "a storno-cancelled invoice is not offered again";
+    window->StornoExecute(0);
+    EXPECT_EQ(offered, QList<qint64>{invoice});
+    EXPECT_EQ(captions.last(), QStringLiteral("Выбор документа для отмены сторнирования"));
+
+    bvxtest::exec(c.get(), "update doc_types set code = null where code = 'INVOICE'");
+    captions.clear();
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        window->StornoExecute(1);
+        QStringList texts;
+        for (const auto &b : bvxtest::Boxes::seen)
+            texts << b.Text;
+        EXPECT_EQ(texts.join(u'|').toStdString(), "Не найден тип документа Счет-фактура");
+    }
+    EXPECT_TRUE(captions.isEmpty()) << "no chooser without the type";
+    EXPECT_EQ(storned(invoice), "1");
+    bvxtest::exec(c.get(), "update doc_types set code = 'INVOICE' where doc_type_id = 203");
+}
+
 // A client tab whose records the operator may not view is not offered, and going to one of its
 // records only beeps; the other tabs stay.
 TEST_F(PosMainWindow, ATabTheOperatorMayNotViewIsHiddenAndNotGoneTo)

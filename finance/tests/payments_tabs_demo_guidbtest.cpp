@@ -335,6 +335,9 @@ TEST_F(PosPayments, AStornoAndItsWithdrawalAndAMovedPartOfAFreePayment)
 
 TEST_F(PosPayments, StornoFromTheMainMenuChoosesAmongTheClientsDocuments)
 {
+    // Storno from the menu takes invoices.
+    bvxtest::exec(c.get(), "update bills set doc_type_id = (select doc_type_id from doc_types where code = 'INVOICE') "
+                           "where bill_id in (" + std::to_string(bill) + ", " + std::to_string(bill2) + ")");
     bills()->AskStornoDate = [](QDate &D) {
         D = QDate(2026, 12, 15);
         return true;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "testdb.h"
+#include "ground/time_zone.h"
 
 #ifdef BVX_TEST_GUI
 #include <QApplication>
@@ -13,6 +14,7 @@ using TestApplication = QCoreApplication;
 
 int main(int argc, char **argv)
 {
+    PinLocalTimeZone();
     // Must be set before the application object exists, or Qt looks for a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

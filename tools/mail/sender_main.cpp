@@ -2,6 +2,7 @@
 //   bxMailSender --db CONNINFO [--smtp HOST:PORT] [--from ADDRESS] [--interval MS] [--once]
 // The SMTP user and password, when the server wants them, come from BROVIX_SMTP_USER and
 // BROVIX_SMTP_PASSWORD, never from the command line.
+#include "ground/time_zone.h"
 #include "mail_queue_sender.h"
 
 #include <QCommandLineParser>
@@ -28,6 +29,7 @@ void Log(const QString &Text)
 
 int main(int argc, char **argv)
 {
+    PinLocalTimeZone();
     QCoreApplication app(argc, argv);
     QCommandLineParser p;
     p.addOption({QStringLiteral("db"), QStringLiteral("libpq connection string"), QStringLiteral("conninfo")});

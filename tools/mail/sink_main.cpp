@@ -5,6 +5,7 @@
 //   DIR/mail_0001/subject.txt, text.txt and files/<attachment name>
 // A mail's folder appears whole (it is written aside and renamed).
 //   bxMailSink --dir DIR [--port N] [--port-file FILE] [--refuse TEXT]
+#include "ground/time_zone.h"
 #include "mail_message.h"
 
 #include <QCommandLineParser>
@@ -151,6 +152,7 @@ private:
 
 int main(int argc, char **argv)
 {
+    PinLocalTimeZone();
     QCoreApplication app(argc, argv);
     QCommandLineParser p;
     p.addOption({QStringLiteral("dir"), QStringLiteral("folder of the received mails"), QStringLiteral("dir")});

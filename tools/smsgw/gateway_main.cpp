@@ -2,6 +2,7 @@
 // answers every request and appends its method and target (as received, still encoded) to a
 // file, one line each; a request whose target contains the refused text gets "500".
 //   bxSmsGateway --log FILE [--port N] [--port-file FILE] [--refuse TEXT]
+#include "ground/time_zone.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -53,6 +54,7 @@ void Serve(QTcpSocket *S)
 
 int main(int argc, char **argv)
 {
+    PinLocalTimeZone();
     QCoreApplication app(argc, argv);
     QCommandLineParser p;
     p.addOption({QStringLiteral("log"), QStringLiteral("file the requests are appended to"), QStringLiteral("file")});

@@ -3,6 +3,7 @@
 // answer, or the error). It runs with the database's own account: only it reads the gateway's
 // secrets, which reach it inside the ready request and are never logged.
 //   bxSmsSender --db CONNINFO [--interval MS] [--once] [--timeout MS]
+#include "ground/time_zone.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -116,6 +117,7 @@ int Round(PGconn *C, QNetworkAccessManager &Net, int TimeoutMs, int &Sent, int &
 
 int main(int argc, char **argv)
 {
+    PinLocalTimeZone();
     QCoreApplication app(argc, argv);
     QCommandLineParser p;
     p.addOption({QStringLiteral("db"), QStringLiteral("libpq connection string"), QStringLiteral("conninfo")});

@@ -8,6 +8,7 @@
 //
 // Exit code 0 when the output was written, 1 on an error of the documents (reported on stderr as
 // "<file>:<line>:<column>: error: <element>: <reason>"), 2 on a wrong command line.
+#include "ground/time_zone.h"
 #include "bindings_generator.h"
 #include "metadata_compiler.h"
 
@@ -28,6 +29,7 @@ void Print(FILE *stream, const QString &text)
 
 int main(int argc, char **argv)
 {
+    PinLocalTimeZone();
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
     QString output;

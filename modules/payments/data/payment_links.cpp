@@ -175,7 +175,7 @@ const char kBillColumns[] =
     "coalesce((select string_agg(t.code, ',' order by t.code) from bill_states s "
     "  join bill_state_types t on t.bill_state_type_id = s.bill_state_type_id where s.bill_id = b.bill_id), ''), "
     "case when bvx_bill_has_state(b.bill_id, 'STORNED') then 4 when b.total_sum - b.payed_sum <= 0 then 1 "
-    "     when b.payed_sum <> 0 then 2 else 0 end, ";
+    "     when b.payed_sum <> 0 then 2 else 0 end, coalesce(b.doc_type_id, 0), ";
 
 const char kBillFrom[] = " from bills b left join doc_types dt on dt.doc_type_id = b.doc_type_id "
                          "left join accounts a on a.account_id = b.account_id ";
@@ -207,7 +207,8 @@ QList<TPaymentLinks::TBill> ReadBills(TbuDBConnection *ADB, const QString &ALink
         b.EndDate = QDate::fromString(r->GetAsString(14), Qt::ISODate);
         b.StateCodes = r->GetAsString(15).split(u',', Qt::SkipEmptyParts);
         b.State = int(r->GetAsInteger(16));
-        b.LinkSum = r->GetAsString(17);
+        b.DocTypeId = r->GetAsInteger(17);
+        b.LinkSum = r->GetAsString(18);
         out << b;
     }
     return out;
@@ -277,6 +278,14 @@ QList<TPaymentLinks::TBill> TPaymentLinks::Bills(TbuDBConnection *ADB, qint64 AC
                      QStringLiteral("where b.client_id = :1 and b.end_date >= coalesce(cast(:2 as timestamp), '-infinity') "
                                     "and b.begin_date < coalesce(cast(:3 as timestamp), 'infinity')"),
                      QVariantList{AClientId, DayStart(AFrom), DayAfter(ATo)});
+}
+
+qint64 TPaymentLinks::DocTypeByCode(TbuDBConnection *ADB, const QString &ACode)
+{
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select doc_type_id from doc_types where code = :1 order by doc_type_id limit 1"),
+        TbuDBQueryOptions(), QVariantList{ACode});
+    return r->Eof() ? 0 : r->GetAsInteger(0);
 }
 
 QList<TPaymentLinks::TBill> TPaymentLinks::BillsOfPayment(TbuDBConnection *ADB, qint64 APaymentDocId)

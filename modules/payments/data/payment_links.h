@@ -34,7 +34,7 @@ public:
     // A payment document. State: 0 unpaid, 1 paid, 2 partly paid, 4 storno-cancelled.
     struct TBill
     {
-        qint64 Id = 0, ClientId = 0, AccountId = 0, StornoBillId = 0;
+        qint64 Id = 0, ClientId = 0, AccountId = 0, StornoBillId = 0, DocTypeId = 0;
         QString Number, Base, DocType, Currency, Total, Payed, Rest, AccountName, LinkSum;
         QDate BillDate, BeginDate, EndDate;
         QStringList StateCodes; // codes of bill_state_types
@@ -58,6 +58,8 @@ public:
     // The bills a payment can pay: same client and currency, not fully paid, no storno.
     static QList<TBill> BillsToLink(TbuDBConnection *ADB, qint64 APaymentDocId);
     static bool Bill(TbuDBConnection *ADB, qint64 ABillId, TBill &ABill);
+    // The document type of the code (the lowest id when several carry it); 0 when none does.
+    static qint64 DocTypeByCode(TbuDBConnection *ADB, const QString &ACode);
 
     struct TBillPayment
     {
