@@ -212,7 +212,9 @@ void BM_ClientSearchLibpq(benchmark::State &state)
     const TSearchCase &kase = kCases[state.range(0)];
     state.SetLabel(kase.Name);
     PGPtr c = Connect(host, QString::fromLatin1(kBenchDb));
+    // The session settings of the programs' own connections.
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    Exec(c.get(), "set jit = off");
     std::unique_ptr<TSearchHelper> owner;
     TSearchHelper *h = Build(owner, kase);
     std::vector<std::string> values;

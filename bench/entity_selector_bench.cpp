@@ -108,7 +108,7 @@ void Search(benchmark::State &state, TSelectClientEntity Target)
     ours->Connect();
     PGPtr bare = bvxbench::Connect(host, kBenchDb);
     Exec(bare.get(), "set search_path = brovix, oracle, pg_catalog, public");
-    // As the selector's own statements: not compiled, which costs more than the statement here.
+    // As our sessions: not compiled, which costs more than the statement here.
     Exec(bare.get(), "set jit = off");
 
     TEntitySelectorQuery q;

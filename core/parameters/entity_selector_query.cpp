@@ -764,20 +764,36 @@ QString TEntitySelectorQuery::BuildCheckedPathInsert(TbuDBConnection *Conn) cons
 }
 
 namespace {
-// The selector's statements join many tables over session rows the planner knows nothing of: its
-// cost guesses run high and would have each statement compiled, which takes longer than the
-// statement itself. For the rest of the transaction only.
-void NoJit(TbuDBConnection *Conn)
+// The staging writes only the session's own tables, whose rows outlive a commit. A search that
+// found no transaction open ends the one its writes began: a card saved next on the connection
+// would take it for its caller's and leave its own work uncommitted.
+template <typename F>
+void Staged(TbuDBConnection *Conn, F Stage)
 {
-    Conn->Execute(QStringLiteral("set local jit = off"), QVariantList{}, {});
+    const bool Own = !(Conn->InTransaction() || Conn->InWriteTransaction());
+    try {
+        Stage();
+    } catch (...) {
+        if (Own && (Conn->InTransaction() || Conn->InWriteTransaction())) {
+            try {
+                Conn->Rollback();
+            } catch (const std::exception &) {
+                // The first error is the one to report.
+            }
+        }
+        throw;
+    }
+    if (Own && (Conn->InTransaction() || Conn->InWriteTransaction()))
+        Conn->Commit();
 }
 } // namespace
 
 QString TEntitySelectorQuery::PrepareSearch(TbuDBConnection *Conn) const
 {
-    NoJit(Conn);
-    WriteFilterIDsToParams(Conn);
-    Conn->Execute(BuildSearchInsert(Conn), QVariantList{}, {});
+    Staged(Conn, [&] {
+        WriteFilterIDsToParams(Conn);
+        Conn->Execute(BuildSearchInsert(Conn), QVariantList{}, {});
+    });
     return BuildDisplaySelect(Conn, false);
 }
 
@@ -794,8 +810,9 @@ QString TEntitySelectorQuery::PrepareChecked(TbuDBConnection *Conn) const
     Q.CheckedClassifiers.clear();
     Q.ExcludedClassifiers.clear();
     Q.FilteredIDs[int(ClientEntity)] = CheckedIDs;
-    NoJit(Conn);
-    Q.WriteFilterIDsToParams(Conn);
-    Conn->Execute(Q.BuildCheckedPathInsert(Conn), QVariantList{}, {});
+    Staged(Conn, [&] {
+        Q.WriteFilterIDsToParams(Conn);
+        Conn->Execute(Q.BuildCheckedPathInsert(Conn), QVariantList{}, {});
+    });
     return Q.BuildDisplaySelect(Conn, true);
 }

@@ -91,9 +91,11 @@ PGconn *TOciService::openConnection(const TOciConnectParams &p)
             values.push_back(store.back().constData());
         }
     };
+    // No JIT: the programs' statements are short and join over session rows the planner cannot
+    // size, so its cost guesses would compile statements that run faster than their compilation.
     QByteArray options =
         "-c search_path=brovix,\\ oracle,\\ pg_catalog,\\ public -c DateStyle=ISO,\\ DMY "
-        "-c standard_conforming_strings=on";
+        "-c standard_conforming_strings=on -c jit=off";
     if (p.LockTimeout > 0)
         options += " -c lock_timeout=" + QByteArray::number(p.LockTimeout);
     add("service", service);

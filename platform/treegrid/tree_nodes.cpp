@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <utility>
 #include <cstring>
 #include <numeric>
@@ -1146,7 +1147,6 @@ void TBaseVirtualTree::SortChildren(TVirtualNode *Parent, TColumnIndex Column, T
             // A stable radix sort by bytes of the key in unsigned order (direction applied),
             // skipping the bytes all keys share: the entries start in position order, so equal
             // keys keep it.
-            std::vector<TEntry> Tmp(Count);
             // The counts of every byte in one pass over the keys.
             std::vector<std::array<quint32, 256>> Counts(8);
             for (auto &C : Counts)
@@ -1157,20 +1157,51 @@ void TBaseVirtualTree::SortChildren(TVirtualNode *Parent, TColumnIndex Column, T
                 for (int b = 0; b < 8; ++b)
                     ++Counts[size_t(b)][(E.U >> (8 * b)) & 0xFF];
             }
+            std::vector<int> Varying;
             for (int b = 0; b < 8; ++b) {
-                auto &C = Counts[size_t(b)];
-                if (std::find(C.begin(), C.end(), Count) != C.end())
-                    continue;
-                quint32 Sum = 0;
-                for (quint32 &X : C)
-                    Sum += std::exchange(X, Sum);
-                const int Shift = 8 * b;
-                for (const TEntry &E : P)
-                    Tmp[C[(E.U >> Shift) & 0xFF]++] = E;
-                P.swap(Tmp);
+                const auto &C = Counts[size_t(b)];
+                if (std::find(C.begin(), C.end(), Count) == C.end())
+                    Varying.push_back(b);
             }
-            for (quint32 i = 0; i < Count; ++i)
-                Perm[i] = P[i].I;
+            const int PosBits = std::bit_width(Count - 1);
+            if (int(Varying.size()) * 8 + PosBits <= 64) {
+                // The bytes that differ and the position packed in one word: half the memory
+                // each pass moves, which is what the sort of a big list waits for.
+                std::vector<quint64> A(Count), B(Count);
+                for (quint32 i = 0; i < Count; ++i) {
+                    quint64 K = 0;
+                    for (size_t j = 0; j < Varying.size(); ++j)
+                        K |= ((P[i].U >> (8 * Varying[j])) & 0xFF) << (8 * j);
+                    A[i] = (K << PosBits) | P[i].I;
+                }
+                for (size_t j = 0; j < Varying.size(); ++j) {
+                    auto &C = Counts[size_t(Varying[j])];
+                    quint32 Sum = 0;
+                    for (quint32 &X : C)
+                        Sum += std::exchange(X, Sum);
+                    const int Shift = PosBits + 8 * int(j);
+                    for (const quint64 W : A)
+                        B[C[(W >> Shift) & 0xFF]++] = W;
+                    A.swap(B);
+                }
+                const quint64 PosMask = (quint64(1) << PosBits) - 1;
+                for (quint32 i = 0; i < Count; ++i)
+                    Perm[i] = quint32(A[i] & PosMask);
+            } else {
+                std::vector<TEntry> Tmp(Count);
+                for (const int b : Varying) {
+                    auto &C = Counts[size_t(b)];
+                    quint32 Sum = 0;
+                    for (quint32 &X : C)
+                        Sum += std::exchange(X, Sum);
+                    const int Shift = 8 * b;
+                    for (const TEntry &E : P)
+                        Tmp[C[(E.U >> Shift) & 0xFF]++] = E;
+                    P.swap(Tmp);
+                }
+                for (quint32 i = 0; i < Count; ++i)
+                    Perm[i] = P[i].I;
+            }
         }
     } else {
         std::iota(Perm.begin(), Perm.end(), 0u);

@@ -455,3 +455,38 @@ TEST_F(EntitySelectorQuery, AClientsRowNamesHisMainAndServiceGroupsGroups)
               QStringLiteral("0"));
     EXPECT_NE(Scalar(QStringLiteral("select count(*) from (%1) x where entity = 'C'").arg(D)), QStringLiteral("0"));
 }
+
+// A card opened from the selector saves on the same connection right after a search: the search
+// must leave no transaction behind that the save would take for its caller's and not commit.
+TEST_F(EntitySelectorQuery, ACardSavedAfterASearchCommitsItsOwnWork)
+{
+    auto other = bvxtest::makeConn();
+    const auto Visible = [&] {
+        const QString N = other->Select(QStringLiteral("select count(*) from clients where code = 'SEL-SAVE'"),
+                                        QVariantList()).toString();
+        other->Rollback();
+        return N;
+    };
+    for (const bool Checked : {false, true}) {
+        SCOPED_TRACE(Checked ? "checked entities shown" : "search");
+        Q.SetTarget(E::sceClients);
+        Q.NameText = QStringLiteral("иванов");
+        Q.CheckedIDs.clear();
+        if (Checked)
+            Q.CheckedIDs = {Scalar(QStringLiteral("select min(client_id) from clients")).toLongLong()};
+        const QString D = Checked ? Q.PrepareChecked(conn.get()) : Q.PrepareSearch(conn.get());
+        ASSERT_FALSE(Shown(D).isEmpty());
+        // As a card saves: its own transaction unless the caller holds one open.
+        const bool Nested = conn->InTransaction() || conn->InWriteTransaction();
+        EXPECT_FALSE(Nested);
+        if (!Nested)
+            conn->StartTransaction();
+        bvxtest::execute(*conn, QStringLiteral("insert into clients (code, name, physical) values ('SEL-SAVE', 'Карточка', 1)"));
+        if (!Nested)
+            conn->Commit();
+        EXPECT_EQ(Visible(), QStringLiteral("1"));
+        bvxtest::execute(*conn, QStringLiteral("delete from clients where code = 'SEL-SAVE'"));
+        conn->Commit();
+        EXPECT_EQ(Visible(), QStringLiteral("0"));
+    }
+}

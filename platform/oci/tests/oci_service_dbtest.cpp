@@ -48,6 +48,7 @@ TEST_F(Oci, ConnectAppliesTheSessionSettingsAndTemporaryTables)
     EXPECT_EQ(scalarOf(t, QStringLiteral("select current_setting('datestyle')")), QStringLiteral("ISO, DMY"));
     EXPECT_EQ(scalarOf(t, QStringLiteral("select current_setting('standard_conforming_strings')")), QStringLiteral("on"));
     EXPECT_EQ(scalarOf(t, QStringLiteral("select current_setting('client_encoding')")), QStringLiteral("UTF8"));
+    EXPECT_EQ(scalarOf(t, QStringLiteral("select current_setting('jit')")), QStringLiteral("off"));
     EXPECT_EQ(scalarOf(t, QStringLiteral("select current_setting('application_name')")), QStringLiteral("oci-test"));
     EXPECT_EQ(scalarOf(t, QStringLiteral("select count(*) from pg_temp.oci_tmp")), QStringLiteral("0"));
     EXPECT_GT(t.SID(), 0);

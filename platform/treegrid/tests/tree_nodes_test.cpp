@@ -240,36 +240,40 @@ TEST_F(Store, LargeSortsAgreeWithAStableSortOfTheKeys)
     QCollator Collator{QLocale()};
     const int Count = 140000;
     std::vector<QString> Texts(Count);
-    std::vector<qint64> Numbers(Count);
+    // Keys of every sign span all eight bytes; ids of a few bytes go the packed way.
+    std::vector<qint64> Numbers(Count), Ids(Count);
     for (int i = 0; i < Count; ++i) {
         const int w = (i * 7919) % 70001;
         Texts[size_t(i)] = (w % 3 ? QStringLiteral("ёлка ") : QStringLiteral("Ёлка ")) + QString::number(w % 35000);
         Numbers[size_t(i)] = i % 5 == 0 ? std::numeric_limits<qint64>::min() + w : qint64(w % 1000) - 500;
+        Ids[size_t(i)] = qint64(w % 1000) * 1000003;
         Add(nullptr, i);
     }
-    for (bool Text : {true, false})
+    for (int Kind : {0, 1, 2})
         for (TSortDirection Dir : {sdAscending, sdDescending}) {
             // back to the positions of the values first
             T.OnGetSortKey = [&](PVirtualNode N, TColumnIndex, TVTSortKey &K) { K.Number = V(N); };
             T.Sort(nullptr, 0, sdAscending);
+            const bool Text = Kind == 0;
+            const std::vector<qint64> &Keys = Kind == 1 ? Numbers : Ids;
             T.OnGetSortKey = [&](PVirtualNode N, TColumnIndex, TVTSortKey &K) {
                 if (Text)
                     K.SetText(Texts[size_t(V(N))]);
                 else
-                    K.Number = Numbers[size_t(V(N))];
+                    K.Number = Keys[size_t(V(N))];
             };
             T.Sort(nullptr, 0, Dir);
             std::vector<int> Expected(Count);
             std::iota(Expected.begin(), Expected.end(), 0);
             std::stable_sort(Expected.begin(), Expected.end(), [&](int A, int B) {
                 const int C = Text ? Collator.compare(Texts[size_t(A)], Texts[size_t(B)])
-                                   : (Numbers[size_t(A)] > Numbers[size_t(B)]) - (Numbers[size_t(A)] < Numbers[size_t(B)]);
+                                   : (Keys[size_t(A)] > Keys[size_t(B)]) - (Keys[size_t(A)] < Keys[size_t(B)]);
                 return Dir == sdAscending ? C < 0 : C > 0;
             });
             std::vector<int> Got;
             for (PVirtualNode N = T.GetFirstNoInit(); N; N = T.GetNextSibling(N))
                 Got.push_back(V(N));
-            ASSERT_EQ(Got, Expected) << Text << int(Dir);
+            ASSERT_EQ(Got, Expected) << Kind << int(Dir);
         }
     QLocale::setDefault(QLocale::c());
 }
