@@ -194,9 +194,12 @@ void BM_OneClientsHistoryAmongTenMillionRows(benchmark::State &state)
         }
     }
     const QString frame = QStringLiteral(
+        "WITH cl AS MATERIALIZED (\n"
+        "  select t.table_name, get_client_by_table(:5, t.table_name) client\n"
+        "    from (select distinct unnest(string_to_array(:2, ','))) t(table_name))\n"
         "SELECT\n"
         "       h.pk_ids, h.table_field_name, h.date_change, h.pre_value, h.new_value, h.session_id, h.personal_id,\n"
-        "       get_client_by_table(h.pk_ids, c.table_name) client,\n"
+        "       (select cl.client from cl where cl.table_name = c.table_name) client,\n"
         "       c.table_name,\n"
         "       c.column_name field_name,\n"
         "       c.data_type,\n"

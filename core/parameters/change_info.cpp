@@ -262,10 +262,21 @@ void TframeChangeInfo::DoRefresh()
     c->BindVariables()->Add(QStringLiteral("lg_columns"), FLgColumns);
     c->BindVariables()->Add(QStringLiteral("lg_types"), FLgTypes);
     const bool params = FHistoryOptions.testFlag(hoParams);
-    QString q = QStringLiteral("SELECT\n"
-                               "       h.pk_ids, h.table_field_name, h.date_change, h.pre_value, h.new_value, h.session_id, h.personal_id,\n"
-                               "       get_client_by_table(h.pk_ids, c.table_name) client,\n"
-                               "       c.table_name,\n");
+    // The client follows from the record's key and the table alone: with a key it is worked out
+    // once per logged table, not once per history row.
+    const bool keyed = !FPrimaryKey.isEmpty();
+    QString q;
+    if (keyed) {
+        c->BindVariables()->Add(QStringLiteral("client_key"), FPrimaryKey);
+        q = QStringLiteral("WITH cl AS MATERIALIZED (\n"
+                           "  select t.table_name, get_client_by_table(:client_key, t.table_name) client\n"
+                           "    from (select distinct unnest(string_to_array(:lg_tables, ','))) t(table_name))\n");
+    }
+    q += QStringLiteral("SELECT\n"
+                        "       h.pk_ids, h.table_field_name, h.date_change, h.pre_value, h.new_value, h.session_id, h.personal_id,\n");
+    q += keyed ? QStringLiteral("       (select cl.client from cl where cl.table_name = c.table_name) client,\n")
+               : QStringLiteral("       get_client_by_table(h.pk_ids, c.table_name) client,\n");
+    q += QStringLiteral("       c.table_name,\n");
     if (!params) {
         q += QStringLiteral("       c.column_name field_name,\n"
                             "       c.data_type,\n"

@@ -734,6 +734,8 @@ TEST_F(ClassifierLinksDb, HistoryFrameShowsAChange)
         if (h->FieldByName(u"new_value")->AsString(r) == QStringLiteral("Ромашка-2")) {
             found = true;
             EXPECT_EQ(h->FieldByName(u"pre_value_out")->AsString(r), QStringLiteral("Ромашка"));
+            // The client is worked out from the record's key: its name as it is now.
+            EXPECT_EQ(h->FieldByName(u"client")->AsString(r), QStringLiteral("Ромашка-2"));
         }
     QString boxes;
     for (const TMessageBoxRequest &b : bvxtest::Boxes::seen)
@@ -755,8 +757,10 @@ TEST_F(ClassifierLinksDb, HistoryFrameShowsAChange)
     params->Open();
     params->Refresh();
     bool paramFound = false;
-    for (TbuRecord r : *params->Container()->Records())
+    for (TbuRecord r : *params->Container()->Records()) {
         paramFound = paramFound || params->Container()->FieldByName(u"field_name_out")->AsString(r) == QStringLiteral("Число");
+        EXPECT_EQ(params->Container()->FieldByName(u"client")->AsString(r), QStringLiteral("Ромашка-2"));
+    }
     EXPECT_TRUE(paramFound) << params->LastQuery().toStdString();
 }
 
