@@ -8,6 +8,7 @@
 #include "parameters/entity_params.h"
 #include "parameters/register_parameters.h"
 
+#include "base/phisical_fields.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/dictionary_builder.h"
@@ -741,6 +742,21 @@ TEST_F(ClassifierLinksDb, HistoryFrameShowsAChange)
     for (const TMessageBoxRequest &b : bvxtest::Boxes::seen)
         boxes += b.Text + u'\n';
     EXPECT_TRUE(found) << frame->LastQuery().toStdString() << boxes.toStdString();
+
+    // The period bounds the rows: today's change inside, none of them in a past month.
+    const QDateTime now = QDateTime::currentDateTime();
+    auto rowsWithTheChange = [&] {
+        int n = 0;
+        for (TbuRecord r : *h->Records())
+            n += h->FieldByName(u"new_value")->AsString(r) == QStringLiteral("Ромашка-2");
+        return n;
+    };
+    frame->Period()->SetPeriod(QDateTimeToDateTime(now.addDays(-1)), QDateTimeToDateTime(now.addDays(1)));
+    frame->Refresh();
+    EXPECT_GE(rowsWithTheChange(), 1) << frame->LastQuery().toStdString();
+    frame->Period()->SetPeriod(QDateTimeToDateTime(now.addDays(-60)), QDateTimeToDateTime(now.addDays(-30)));
+    frame->Refresh();
+    EXPECT_EQ(rowsWithTheChange(), 0) << frame->LastQuery().toStdString();
 
     // An inserting container gets no tab.
     clients->UserInsert();
