@@ -194,20 +194,10 @@ void BM_OneClientsHistoryAmongTenMillionRows(benchmark::State &state)
         }
     }
     const QString frame = QStringLiteral(
-        "SELECT\n"
-        "       h.pk_ids, h.table_field_name, h.date_change, h.pre_value, h.new_value, h.session_id, h.personal_id,\n"
-        "       get_client_by_table(h.pk_ids, c.table_name) client,\n"
-        "       c.table_name,\n"
-        "       c.column_name field_name,\n"
-        "       c.data_type,\n"
-        "       case when h.table_field_name like '%PARAMS.%' or h.table_field_name like '%CONTACTS.%'\n"
-        "            then get_lg_info(h.pk_ids, h.table_field_name) end remark\n"
-        "  FROM unnest(string_to_array(:1, ','), string_to_array(:2, ','),\n"
-        "              string_to_array(:3, ','), string_to_array(:4, ','))\n"
-        "         c(table_field_name, table_name, column_name, data_type),\n"
-        "       lg_history h\n"
-        " WHERE h.table_field_name = c.table_field_name\n"
-        "   and h.pk_ids = :5\n");
+        "SELECT h.pk_ids, h.table_field_name, h.date_change, h.pre_value, h.new_value, h.session_id,\n"
+        "       h.personal_id, h.client, h.table_name, h.field_name, h.data_type, h.remark\n"
+        "  FROM bvx_lg_record_history(:1, :2, :3, :4, :5) h\n"
+        " WHERE true\n");
     const QVariantList binds{fields.join(u','), tables.join(u','), columns.join(u','), types.join(u','),
                              QString::number(kHistoryClient)};
     const QString bare = QStringLiteral("select h.pk_ids, h.table_field_name, h.date_change, h.pre_value, h.new_value, "

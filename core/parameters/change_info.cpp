@@ -262,59 +262,74 @@ void TframeChangeInfo::DoRefresh()
     c->BindVariables()->Add(QStringLiteral("lg_columns"), FLgColumns);
     c->BindVariables()->Add(QStringLiteral("lg_types"), FLgTypes);
     const bool params = FHistoryOptions.testFlag(hoParams);
-    QString q = QStringLiteral("SELECT\n"
-                               "       h.pk_ids, h.table_field_name, h.date_change, h.pre_value, h.new_value, h.session_id, h.personal_id,\n"
-                               "       get_client_by_table(h.pk_ids, c.table_name) client,\n"
-                               "       c.table_name,\n");
-    if (!params) {
-        q += QStringLiteral("       c.column_name field_name,\n"
-                            "       c.data_type,\n"
-                            // get_lg_info describes parameter and contact rows only: no call for the others.
-                            "       case when h.table_field_name like '%PARAMS.%' or h.table_field_name like '%CONTACTS.%'\n"
-                            "            then get_lg_info(h.pk_ids, h.table_field_name) end remark\n");
-    } else {
-        const QString K = FTableName1 == QLatin1String("GLOBAL_PARAMS") ? QStringLiteral("h.pk_ids")
-                                                                        : QStringLiteral("list_elem(h.pk_ids, 2, '|')");
-        TbuDBMetainfo *meta = DM ? DM->DBMetainfo() : nullptr;
-        const QString Fn = meta && meta->IsFunctionExists(QStringLiteral("bvx_fmt.param_h")) ? QStringLiteral("bvx_fmt.param_h")
-                                                                                              : QStringLiteral("bvx_fmt.param");
-        q += QStringLiteral("       get_lg_info(h.pk_ids, h.table_field_name) remark,\n");
-        q += QStringLiteral("       ") + K + QStringLiteral(" field_name,\n");
-        q += QStringLiteral("       (select pt.name from parameter_types pt where pt.param_code = ") + K
-            + QStringLiteral(") field_name_out,\n");
-        q += QStringLiteral("       ") + Fn + u'(' + K + QStringLiteral(", h.pre_value) pre_value_out,\n");
-        q += QStringLiteral("       ") + Fn + u'(' + K + QStringLiteral(", h.new_value) new_value_out\n");
-    }
-    // The tables' columns are read once (LoadLoggedColumns), so the history rows are found by
-    // their plain indexed key (table_field_name, pk_ids) without reading the catalogue each time.
-    q += QStringLiteral("  FROM unnest(string_to_array(:lg_fields, ','), string_to_array(:lg_tables, ','),\n"
-                        "              string_to_array(:lg_columns, ','), string_to_array(:lg_types, ','))\n"
-                        "         c(table_field_name, table_name, column_name, data_type),\n"
-                        "       lg_history h\n"
-                        " WHERE h.table_field_name = c.table_field_name\n");
+    QString q;
     if (!params && !FPrimaryKey.isEmpty()) {
+        // One record's history: the routine keeps its plan per session and works the client out
+        // once per table, not once per history row.
         c->BindVariables()->Add(QStringLiteral("pk_ids"), FPrimaryKey);
-        q += QStringLiteral("   and h.pk_ids = :pk_ids\n");
-    } else if (!params) {
-        // A record without a key has no history of its own: never the whole table's.
-        q += QStringLiteral("   and false\n");
-    } else if (params && !FPrimaryKey.isEmpty()) {
-        // The key is text: its own "_" and "%" must not act as patterns.
-        QString Key = FPrimaryKey;
-        Key.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
-        c->BindVariables()->Add(QStringLiteral("pk_mask"), Key + QStringLiteral("|%"));
-        q += QStringLiteral("   and h.pk_ids like :pk_mask\n");
-    } else if (params) {
-        q += QStringLiteral("   and h.pk_ids in (\n"
-                            "         select pt.param_code\n"
-                            "           from category_type_tables ctt,\n"
-                            "                parameter_categories pc,\n"
-                            "                parameter_types pt\n"
-                            "          where upper(ctt.table_name) = :params_table\n"
-                            "            and pc.category_type = ctt.category_type\n"
-                            "            and pt.param_category_id = pc.param_category_id\n"
-                            "       )\n");
-        c->BindVariables()->Add(QStringLiteral("params_table"), FTableName1.toUpper());
+        q = QStringLiteral("SELECT h.pk_ids, h.table_field_name, h.date_change, h.pre_value, h.new_value, h.session_id,\n"
+                           "       h.personal_id, h.client, h.table_name, h.field_name, h.data_type, h.remark\n"
+                           "  FROM bvx_lg_record_history(:lg_fields, :lg_tables, :lg_columns, :lg_types, :pk_ids) h\n"
+                           " WHERE true\n");
+    } else {
+        q = QStringLiteral("SELECT\n"
+                           "       h.pk_ids, h.table_field_name, h.date_change, h.pre_value, h.new_value, h.session_id, h.personal_id,\n");
+        // The parameters' rows all carry the entity's key first: its client is worked out once per table.
+        if (params && !FPrimaryKey.isEmpty()) {
+            c->BindVariables()->Add(QStringLiteral("client_key"), FPrimaryKey);
+            q = QStringLiteral("WITH cl AS MATERIALIZED (\n"
+                               "  select t.table_name, get_client_by_table(:client_key, t.table_name) client\n"
+                               "    from (select distinct unnest(string_to_array(:lg_tables, ','))) t(table_name))\n")
+                + q + QStringLiteral("       (select cl.client from cl where cl.table_name = c.table_name) client,\n");
+        } else {
+            q += QStringLiteral("       get_client_by_table(h.pk_ids, c.table_name) client,\n");
+        }
+        q += QStringLiteral("       c.table_name,\n");
+        if (!params) {
+            q += QStringLiteral("       c.column_name field_name,\n"
+                                "       c.data_type,\n"
+                                "       null::varchar remark\n");
+        } else {
+            const QString K = FTableName1 == QLatin1String("GLOBAL_PARAMS") ? QStringLiteral("h.pk_ids")
+                                                                            : QStringLiteral("list_elem(h.pk_ids, 2, '|')");
+            TbuDBMetainfo *meta = DM ? DM->DBMetainfo() : nullptr;
+            const QString Fn = meta && meta->IsFunctionExists(QStringLiteral("bvx_fmt.param_h")) ? QStringLiteral("bvx_fmt.param_h")
+                                                                                                  : QStringLiteral("bvx_fmt.param");
+            q += QStringLiteral("       get_lg_info(h.pk_ids, h.table_field_name) remark,\n");
+            q += QStringLiteral("       ") + K + QStringLiteral(" field_name,\n");
+            q += QStringLiteral("       (select pt.name from parameter_types pt where pt.param_code = ") + K
+                + QStringLiteral(") field_name_out,\n");
+            q += QStringLiteral("       ") + Fn + u'(' + K + QStringLiteral(", h.pre_value) pre_value_out,\n");
+            q += QStringLiteral("       ") + Fn + u'(' + K + QStringLiteral(", h.new_value) new_value_out\n");
+        }
+        // The tables' columns are read once (LoadLoggedColumns), so the history rows are found by
+        // their plain indexed key (table_field_name, pk_ids) without reading the catalogue each time.
+        q += QStringLiteral("  FROM unnest(string_to_array(:lg_fields, ','), string_to_array(:lg_tables, ','),\n"
+                            "              string_to_array(:lg_columns, ','), string_to_array(:lg_types, ','))\n"
+                            "         c(table_field_name, table_name, column_name, data_type),\n"
+                            "       lg_history h\n"
+                            " WHERE h.table_field_name = c.table_field_name\n");
+        if (!params) {
+            // A record without a key has no history of its own: never the whole table's.
+            q += QStringLiteral("   and false\n");
+        } else if (!FPrimaryKey.isEmpty()) {
+            // The key is text: its own "_" and "%" must not act as patterns.
+            QString Key = FPrimaryKey;
+            Key.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+            c->BindVariables()->Add(QStringLiteral("pk_mask"), Key + QStringLiteral("|%"));
+            q += QStringLiteral("   and h.pk_ids like :pk_mask\n");
+        } else {
+            q += QStringLiteral("   and h.pk_ids in (\n"
+                                "         select pt.param_code\n"
+                                "           from category_type_tables ctt,\n"
+                                "                parameter_categories pc,\n"
+                                "                parameter_types pt\n"
+                                "          where upper(ctt.table_name) = :params_table\n"
+                                "            and pc.category_type = ctt.category_type\n"
+                                "            and pt.param_category_id = pc.param_category_id\n"
+                                "       )\n");
+            c->BindVariables()->Add(QStringLiteral("params_table"), FTableName1.toUpper());
+        }
     }
     if (FTBPeriod) {
         TDateTime a = 0, b = 0;

@@ -8,6 +8,7 @@
 #include "parameters/entity_params.h"
 #include "parameters/register_parameters.h"
 
+#include "base/phisical_fields.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/dictionary_builder.h"
@@ -734,11 +735,28 @@ TEST_F(ClassifierLinksDb, HistoryFrameShowsAChange)
         if (h->FieldByName(u"new_value")->AsString(r) == QStringLiteral("Ромашка-2")) {
             found = true;
             EXPECT_EQ(h->FieldByName(u"pre_value_out")->AsString(r), QStringLiteral("Ромашка"));
+            // The client is worked out from the record's key: its name as it is now.
+            EXPECT_EQ(h->FieldByName(u"client")->AsString(r), QStringLiteral("Ромашка-2"));
         }
     QString boxes;
     for (const TMessageBoxRequest &b : bvxtest::Boxes::seen)
         boxes += b.Text + u'\n';
     EXPECT_TRUE(found) << frame->LastQuery().toStdString() << boxes.toStdString();
+
+    // The period bounds the rows: today's change inside, none of them in a past month.
+    const QDateTime now = QDateTime::currentDateTime();
+    auto rowsWithTheChange = [&] {
+        int n = 0;
+        for (TbuRecord r : *h->Records())
+            n += h->FieldByName(u"new_value")->AsString(r) == QStringLiteral("Ромашка-2");
+        return n;
+    };
+    frame->Period()->SetPeriod(QDateTimeToDateTime(now.addDays(-1)), QDateTimeToDateTime(now.addDays(1)));
+    frame->Refresh();
+    EXPECT_GE(rowsWithTheChange(), 1) << frame->LastQuery().toStdString();
+    frame->Period()->SetPeriod(QDateTimeToDateTime(now.addDays(-60)), QDateTimeToDateTime(now.addDays(-30)));
+    frame->Refresh();
+    EXPECT_EQ(rowsWithTheChange(), 0) << frame->LastQuery().toStdString();
 
     // An inserting container gets no tab.
     clients->UserInsert();
@@ -755,8 +773,10 @@ TEST_F(ClassifierLinksDb, HistoryFrameShowsAChange)
     params->Open();
     params->Refresh();
     bool paramFound = false;
-    for (TbuRecord r : *params->Container()->Records())
+    for (TbuRecord r : *params->Container()->Records()) {
         paramFound = paramFound || params->Container()->FieldByName(u"field_name_out")->AsString(r) == QStringLiteral("Число");
+        EXPECT_EQ(params->Container()->FieldByName(u"client")->AsString(r), QStringLiteral("Ромашка-2"));
+    }
     EXPECT_TRUE(paramFound) << params->LastQuery().toStdString();
 }
 
