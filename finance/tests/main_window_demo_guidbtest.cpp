@@ -460,6 +460,9 @@ TEST_F(PosMainWindow, StornoFromTheMenuTakesTheClientsInvoicesOnly)
             offered << b.Id;
         return choose;
     };
+    // The documents tab's frame asks the storno date; it is made on the tab's first show.
+    window->ActivateTab(window->tsClientBills);
+    ASSERT_NE(window->frameBills, nullptr);
     window->frameBills->AskStornoDate = [](QDate &D) {
         D = QDate(2026, 12, 15);
         return true;
