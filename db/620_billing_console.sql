@@ -70,7 +70,8 @@ as $$
               when a_jt_code = 'ARC_CALL' then 'archive'
               when a_jt_code in ('FUNKNOWN', 'FREBILL', 'RELOAD_STAT_NF', 'RELOAD_K4') then 'files'
               when a_jt_code = 'BL_SENDMAIL' then 'bill_mail'
-              when a_jt_code = 'CL_SENDMAIL' then 'listing_mail' end,
+              when a_jt_code = 'CL_SENDMAIL' then 'listing_mail'
+              when a_jt_code = 'NOTIFY_CLIENTS' then 'notify_clients' end,
          case when a_jt_code in ('IUNKNOWN', 'IREBILL', 'DEL_I_CALLS') then 'I' else 'T' end::char(1)
 $$;
 
@@ -147,6 +148,14 @@ begin
     select j.jt_clist_send_mail_id::text, j.begin_dt, coalesce(g.name, j.service_group_id::varchar),
            j.email_to, null::numeric, concat_ws(' ', j.out_format, j.listing_type, j.process_msg)
       from jt_clist_send_mail j left join service_groups g on g.service_group_id = j.service_group_id;
+  elsif q.kind = 'notify_clients' then
+    -- A row is a notification queued by a user; the job sends them all, whatever the company.
+    return query
+    select j.notification_id || '/' || j.personal_id, j.queued_dt, n.notification_type, n.addresses,
+           n.threshold, concat_ws(' ', p.last_name, p.first_name)
+      from jt_notify_clients j
+      join notifications n on n.notification_id = j.notification_id
+      left join personal p on p.personal_id = j.personal_id;
   else
     perform raise_application_error(-20620, 'У задания ' || coalesce(a_jt_code, '') || ' нет очереди заданий');
   end if;
@@ -231,6 +240,8 @@ begin
     delete from jt_bills_send_mail;
   elsif q.kind = 'listing_mail' then
     delete from jt_clist_send_mail;
+  elsif q.kind = 'notify_clients' then
+    delete from jt_notify_clients;
   else
     perform raise_application_error(-20620, 'У задания ' || coalesce(a_jt_code, '') || ' нет очереди заданий');
   end if;

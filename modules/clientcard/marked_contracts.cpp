@@ -220,10 +220,12 @@ void TframeClientContractsTemp::DoSaveData()
     // One bound call per contract, in the order of the selection; the caller's transaction
     // commits or rolls back what they did.
     TbuField *id = Container()->FieldByName(u"contract_id"_qs);
+    TbuField *cause = Container()->FieldByName(u"cause"_qs);
     FUnresolvedIds.clear();
     for (TbuRecord r : sel) {
         const qint64 contract = id->AsInt64(r);
-        if (!TMarkedContractData::Process(CurrentDBConnection(), contract))
+        // The row's own mark: the contract's other marks wait for their own pages.
+        if (!TMarkedContractData::Process(CurrentDBConnection(), contract, cause->AsInt64(r)))
             FUnresolvedIds << contract;
     }
 }

@@ -37,7 +37,8 @@ TbuDataContainer *TMarkedContractData::Container(TbuDatabase *ADatabase)
         contract.arg(u"o.name"_qs, u"join operators o on o.oper_code = x.oper_code"_qs));
     add("contract_type_name", ftuWideString, "Тип договора", computed,
         contract.arg(u"t.name"_qs, u"join contract_types t on t.contract_type_id = x.contract_type_id"_qs));
-    add("cause", ftuInt64, "Причина", TbuFieldOptions(ffuNotVisible) | ffuNoCheckIgnored, u"cause"_qs);
+    // A contract has a row per cause it is marked for.
+    add("cause", ftuInt64, "Причина", TbuFieldOptions(ffuPrimaryKey) | ffuNotVisible | ffuNoCheckIgnored, u"cause"_qs);
     add("error", ftuWideString, "Ошибка", TbuFieldOptions(ffuNoCheckIgnored), u"error"_qs);
     return c;
 }
@@ -65,8 +66,15 @@ QString TMarkedContractData::CauseCondition(int ACauseCode)
     return QStringLiteral("cctmp.cause  = %1").arg(ACauseCode);
 }
 
-bool TMarkedContractData::Process(TbuDBConnection *AConnection, qint64 AContractId)
+bool TMarkedContractData::Process(TbuDBConnection *AConnection, qint64 AContractId, qint64 ACauseCode)
 {
-    return AConnection->Select(u"select bvx_contract_marks.process(:1, false, true)"_qs, QVariantList{QVariant(AContractId)})
+    if (ACauseCode == 0)
+        return AConnection
+            ->Select(u"select bvx_contract_marks.process(cast(:1 as bigint), false, true)"_qs,
+                     QVariantList{QVariant(AContractId)})
+            .toBool();
+    return AConnection
+        ->Select(u"select bvx_contract_marks.process(cast(:1 as bigint), cast(:2 as bigint), false, true)"_qs,
+                 QVariantList{QVariant(AContractId), QVariant(ACauseCode)})
         .toBool();
 }

@@ -23,6 +23,7 @@ public:
     static qint64 CountByCause(TbuDBConnection *AConnection, int ACauseCode);
     // The condition of the list on the contracts marked with the cause code.
     static QString CauseCondition(int ACauseCode);
-    // Lets the server resolve the contract's mark; false when it stays unresolved.
-    static bool Process(TbuDBConnection *AConnection, qint64 AContractId);
+    // Lets the server resolve the contract's mark of the cause code (every mark of the contract
+    // when the code is 0); false when one stays unresolved.
+    static bool Process(TbuDBConnection *AConnection, qint64 AContractId, qint64 ACauseCode = 0);
 };

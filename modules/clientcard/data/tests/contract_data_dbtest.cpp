@@ -185,6 +185,52 @@ TEST_F(ContractData, CardSwitchesDecideWhatTheServerMarks)
     db.SetDBConnection(nullptr);
 }
 
+// One write can leave a contract wrong in two ways; each mark is listed and resolved on its own.
+TEST_F(ContractData, AContractMarkedForTwoCausesKeepsBothMarks)
+{
+    TbuDatabase db;
+    db.SetDBConnection(c.get());
+    TbuDataContainer *marks = TMarkedContractData::Container(&db);
+    ASSERT_NE(marks, nullptr);
+    // Not numbered (no numerator) and starting before its client.
+    bvxtest::execute(*c, QStringLiteral("delete from numerators where obj_type = 1"));
+    TContractData::SetNumerateContracts(c.get(), true);
+    TContractData::SetNotRaiseErrorBeginDt(c.get(), true);
+    bvxtest::execute(*c, QStringLiteral("insert into client_contracts (contract_id, client_id, ident, begin_dt)"
+                                        " values (9721, 9702, '', '2026-02-01')"));
+    TContractData::SetNumerateContracts(c.get(), false);
+    TContractData::SetNotRaiseErrorBeginDt(c.get(), false);
+    EXPECT_EQ(TMarkedContractData::CountByCause(c.get(), 3), 1);
+    EXPECT_EQ(TMarkedContractData::CountByCause(c.get(), 5), 1);
+
+    marks->SQLCheckUp(true, true);
+    ASSERT_EQ(marks->Records()->Count(), 2);
+    QStringList rows;
+    for (int i = 0; i < 2; ++i) {
+        TbuRecord r = marks->Records()->At(i);
+        rows << QStringLiteral("%1:%2").arg(marks->FieldByName(QStringLiteral("contract_id"))->AsInt64(r))
+                    .arg(marks->FieldByName(QStringLiteral("cause"))->AsInt64(r));
+    }
+    rows.sort();
+    EXPECT_EQ(rows.join(u','), QStringLiteral("9721:3,9721:5"));
+
+    // The start date's try touches only its own mark, failing and then passing.
+    EXPECT_FALSE(TMarkedContractData::Process(c.get(), 9721, 5));
+    bvxtest::execute(*c, QStringLiteral("update client_contracts set begin_dt = '2026-03-01' where contract_id = 9721"));
+    EXPECT_TRUE(TMarkedContractData::Process(c.get(), 9721, 5));
+    EXPECT_EQ(TMarkedContractData::CountByCause(c.get(), 5), 0);
+    EXPECT_EQ(TMarkedContractData::CountByCause(c.get(), 3), 1);
+    // Every mark at once: still no numerator, so the number's mark stays with its error.
+    EXPECT_FALSE(TMarkedContractData::Process(c.get(), 9721));
+    EXPECT_EQ(c->Select(QStringLiteral("select count(*) || ':' || (min(error) is not null) from client_contracts_temp"
+                                       " where contract_id = 9721"),
+                        QVariantList{})
+                  .toString(),
+              QStringLiteral("1:true"));
+    c->Rollback();
+    db.SetDBConnection(nullptr);
+}
+
 TEST_F(ContractData, CopyDialogChoices)
 {
     const QList<TContractChoiceRow> contracts = TContractData::ContractsOf(c.get(), 9701);

@@ -376,6 +376,13 @@ TEST_F(NotificationSending, TheClientJobSendsWhatItsStartersConfirmedAndNothingE
     // Marked after the confirmation: waits for the next one.
     exec(a.get(), "call bvx_notifications.set_marks(array[" + S(late) + "], 1)");
 
+    // The console's queue shows and counts the confirmed ones, whichever company row asks.
+    EXPECT_EQ(Su("select jt_code_qty('NOTIFY_CLIENTS', 0)"), "2");
+    EXPECT_EQ(Su("select jt_code_qty('NOTIFY_CLIENTS', 201)"), "2");
+    EXPECT_EQ(Su("select string_agg(split_part(rec_key, '/', 1) || ':' || coalesce(phone, '-'), ',' "
+                 "order by split_part(rec_key, '/', 1)::bigint) from bvx_jobs.view_queue('NOTIFY_CLIENTS', 0, 0)"),
+              S(mail) + ":a@example.org," + S(bare) + ":-");
+
     exec(su.get(), "call bvx_jobs.run('NOTIFY_CLIENTS', 0, null, false)");
     EXPECT_EQ(State(mail), "Process");
     EXPECT_EQ(State(bare), "Created");
@@ -388,6 +395,12 @@ TEST_F(NotificationSending, TheClientJobSendsWhatItsStartersConfirmedAndNothingE
     EXPECT_EQ(Su("select processed_rec || ':' || err_rec || ':' || proc_error from jt_status where jt_code = 'NOTIFY_CLIENTS'"),
               "1:1:Не указаны адреса рассылки: " + S(bare));
     EXPECT_EQ(Su("select count(*) from jt_notify_clients"), "0");
+
+    // Cleared from the console: nothing waits any more, and the marks stay.
+    EXPECT_EQ(scalar(b.get(), "select bvx_notifications.queue_notify_clients()"), "1");
+    EXPECT_EQ(Su("select bvx_jobs.clear_queue('NOTIFY_CLIENTS', 0)"), "1");
+    EXPECT_EQ(Su("select jt_code_qty('NOTIFY_CLIENTS', 0)"), "0");
+    EXPECT_EQ(scalar(b.get(), "select count(*) from notification_marks where personal_id = bvx_current_personal_id()"), "1");
 
     // A confirmation taken back (the start declined) sends nothing.
     EXPECT_EQ(scalar(b.get(), "select bvx_notifications.queue_notify_clients()"), "1");
