@@ -114,7 +114,7 @@ insert into bvx_temp_table_defs (table_name, columns, on_commit) values
      'new_wire_id bigint, close_date timestamp(0), check_exists smallint, move_srv_gr_id bigint, '
      'copy_options bigint, move_dep smallint, copy_www_login_suf varchar(64)', 'preserve rows'),
   ('free_wires_tmp', 'id bigint primary key, code varchar(16)', 'preserve rows'),
-  ('client_contracts_temp', 'contract_id bigint primary key, cause bigint, error varchar(4000)', 'preserve rows'),
+  ('client_contracts_temp', 'contract_id bigint not null, cause bigint not null default 0, error varchar(4000), primary key (contract_id, cause)', 'preserve rows'),
   ('services_temp', 'services_temp_id bigserial primary key, service_id bigint not null, cause bigint, '
      'bill_entry_id bigint, qty numeric', 'preserve rows'),
   ('contract_open_close_tmp', 'contract_id bigint primary key, err_msg varchar(4000), result smallint, '

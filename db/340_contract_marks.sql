@@ -14,8 +14,8 @@ begin
     return;
   end if;
   insert into client_contracts_temp (contract_id, cause, error)
-  values (a_contract_id, a_cause, left(a_error, 4000))
-  on conflict (contract_id) do nothing;
+  values (a_contract_id, coalesce(a_cause, 0), left(a_error, 4000))
+  on conflict (contract_id, cause) do nothing;
 end
 $$;
 
