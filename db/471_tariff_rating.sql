@@ -328,49 +328,65 @@ rows 100000
 -- than the estimates of the steps know.
 set enable_nestloop = off
 set enable_mergejoin = off
--- Compiling the plan costs more than it saves; the sorts and hashes of a million records stay in
--- memory rather than in temporary files.
+-- Compiling the plan costs more than it saves; the records of a million-record batch and their
+-- results stay in memory rather than in temporary files.
 set jit = off
-set work_mem = '256MB'
+set work_mem = '512MB'
 as $f$
 declare
+  v_plans bigint[];
+  v_months timestamp[];
   v_groups bigint[];
   v_lens int[];
+  v_mixed boolean;
+  v_missed text := '';
   v_joins text := '';
   v_zone text := '';
   v_pc text := '';
-  v_ct text := '';
   v_simple text := '';
   v_len int;
   v_n int := 0;
 begin
   analyze pg_temp.tariff_rate_recs;
-  -- The schemes of the batch's plans (a plan not found looks in the main scheme, as one without
-  -- a scheme does), and the lengths their codes have, longest first: one join per length.
+  -- The batch's plans and months, in one pass: the rows of the plans' chains are cut into the
+  -- slices of these months before any record is looked at.
+  select array_agg(distinct x.tariff_plan_id), array_agg(distinct x.month) filter (where x.month is not null)
+    into v_plans, v_months
+    from (select s.tariff_plan_id, date_trunc('month', s.call_dt) as month
+            from pg_temp.tariff_rate_recs s group by 1, 2) x;
+  -- The schemes of the plans (a plan not found looks in the main scheme, as one without a
+  -- scheme does), and the lengths their codes have, longest first: one join per length.
   select array_agg(distinct coalesce(sp.zone_group_id, -1)) into v_groups
-    from (select distinct s.tariff_plan_id from pg_temp.tariff_rate_recs s) s
+    from unnest(v_plans) s(tariff_plan_id)
     left join brovix.tariff_plans sp on sp.tariff_plan_id = s.tariff_plan_id;
-  select array_agg(x.l order by x.l desc) into v_lens
-    from (select distinct length(pc.full_phone_code) as l
+  -- Whether any of their codes has dated, service-group or several links: only then is a
+  -- number looked up among all its prefixes.
+  select array_agg(distinct x.l order by x.l desc), coalesce(bool_or(not x.simple), false) into v_lens, v_mixed
+    from (select length(pc.full_phone_code) as l,
+                 count(*) = 1 and bool_and(zpc.begin_dt is null and zpc.end_dt is null
+                                           and coalesce(zpc.service_group_id, 0) = 0) as simple
             from brovix.phone_codes pc
             join brovix.zones_phone_codes zpc on zpc.phone_code_id = pc.phone_code_id
             join brovix.zones z on z.zone_id = zpc.zone_id
-           where length(pc.full_phone_code) > 0 and coalesce(z.zone_group_id, -1) = any(v_groups)) x;
+           where length(pc.full_phone_code) > 0 and coalesce(z.zone_group_id, -1) = any(v_groups)
+           group by pc.full_phone_code, coalesce(z.zone_group_id, -1)) x;
   foreach v_len in array coalesce(v_lens, '{}'::int[]) loop
     v_n := v_n + 1;
+    -- A number that a longer code took is not looked up again (a null key probes nothing).
     v_joins := v_joins || format(
-      ' left join sc_keys c%1$s on c%1$s.len = %2$s and c%1$s.code = left(s.phone, %2$s)'
-      ' and c%1$s.zone_group_id = coalesce(sp.zone_group_id, -1)', v_n, v_len);
+      ' left join sc_keys c%1$s on c%1$s.len = %2$s and c%1$s.code = %3$s'
+      ' and c%1$s.zone_group_id = coalesce(sp.zone_group_id, -1)', v_n, v_len,
+      case when v_n = 1 then format('substr(s.phone, 1, %s)', v_len)
+           else format('case when %s then substr(s.phone, 1, %s) end', v_missed, v_len) end);
+    v_missed := v_missed || case when v_n > 1 then ' and ' else '' end || format('c%s.code is null', v_n);
     v_simple := v_simple || format(' when c%1$s.code is not null then c%1$s.simple', v_n);
     v_zone := v_zone || format(' when c%1$s.code is not null then c%1$s.zone_id', v_n);
     v_pc := v_pc || format(' when c%1$s.code is not null then c%1$s.phone_code_id', v_n);
-    v_ct := v_ct || format(' when c%1$s.code is not null then c%1$s.call_type', v_n);
   end loop;
   if v_n = 0 then
     v_simple := ' when false then true';
     v_zone := ' when false then null::bigint';
     v_pc := ' when false then null::bigint';
-    v_ct := ' when false then null::char';
   end if;
   -- Planned for this batch, on the statistics just taken.
   return query execute format($q$
@@ -379,7 +395,7 @@ begin
   -- The codes of the batch's schemes with their links.
   scheme_codes as materialized (
     select pc.full_phone_code, coalesce(z.zone_group_id, -1) as zone_group_id, zpc.zone_id, pc.phone_code_id,
-           z.call_type, zpc.begin_dt, zpc.end_dt, coalesce(zpc.service_group_id, 0) as service_group_id
+           zpc.begin_dt, zpc.end_dt, coalesce(zpc.service_group_id, 0) as service_group_id
       from brovix.phone_codes pc
       join brovix.zones_phone_codes zpc on zpc.phone_code_id = pc.phone_code_id
       join brovix.zones z on z.zone_id = zpc.zone_id
@@ -389,65 +405,24 @@ begin
   sc_keys as materialized (
     select zc.full_phone_code as code, zc.zone_group_id, length(zc.full_phone_code) as len,
            count(*) = 1 and bool_and(zc.begin_dt is null and zc.end_dt is null and zc.service_group_id = 0) as simple,
-           min(zc.zone_id) as zone_id, min(zc.phone_code_id) as phone_code_id, min(zc.call_type) as call_type
+           min(zc.zone_id) as zone_id, min(zc.phone_code_id) as phone_code_id
       from scheme_codes zc
      group by zc.full_phone_code, zc.zone_group_id),
-  zl as materialized (
-    select s.rec_id, s.tariff_plan_id, s.phone, s.call_dt, s.value, s.stat_value, s.service_group_id,
-           coalesce(sp.zone_group_id, -1) as zone_group_id,
-           -- Minutes since the epoch, a Thursday: one cheap read of the time instead of three.
-           (((floor(date_part('epoch', s.call_dt) / 60)::bigint + 4 * 1440) %% 10080 + 10080) %% 10080)::int as week_minute,
-           date_trunc('month', s.call_dt) as call_month, sd.day_group_id::bigint as special_group,
-           -- What the plan or the record itself lacks, before any code or row is looked at.
-           case when sp.tariff_plan_id is null then 'Тарифный план не найден'
-                when sp.is_active <> 1 or (sp.begin_dt is not null and sp.begin_dt > s.call_dt)
-                     or (sp.end_dt is not null and sp.end_dt <= s.call_dt) then 'Тарифный план не действует'
-                when s.phone is null or s.call_dt is null then 'Не указаны номер или время' end as pre_reason,
-           case %1$s end as z_simple, case %2$s end as zone_id, case %3$s end as phone_code_id,
-           case %4$s end as call_type
-      from pg_temp.tariff_rate_recs s
-      left join brovix.tariff_plans sp on sp.tariff_plan_id = s.tariff_plan_id
-      left join brovix.special_days sd on sd.day_date = s.call_dt::pg_catalog.date
-      %5$s),
-  -- The zone of a number whose longest code is not a plain one: the longest code of the plan's
-  -- scheme that begins the number (a link bound to the record's service group before a common one).
-  zg as materialized (
-    select distinct on (r.rec_id) r.rec_id, zc.zone_id, zc.phone_code_id, zc.call_type
-      from (select x.rec_id, x.call_dt, x.service_group_id, x.zone_group_id, left(x.phone, l.len) as prefix, l.len
-              from (select y.* from zl y where not y.z_simple offset 0) x
-             cross join lateral unnest(%6$L::int[]) l(len)
-             where l.len <= length(x.phone) offset 0) r
-      join scheme_codes zc on zc.full_phone_code = r.prefix and zc.zone_group_id = r.zone_group_id
-     where (zc.begin_dt is null or zc.begin_dt <= r.call_dt)
-       and (zc.end_dt is null or zc.end_dt > r.call_dt)
-       and (zc.service_group_id = 0 or zc.service_group_id = r.service_group_id)
-     order by r.rec_id, r.len desc, zc.service_group_id desc, zc.zone_id),
-  rz as not materialized (
-    select x.rec_id, x.tariff_plan_id, x.phone, x.call_dt, x.value, x.stat_value, x.week_minute, x.call_month,
-           x.special_group, x.pre_reason,
-           case when x.z_simple then x.zone_id else g.zone_id end as zone_id,
-           case when x.z_simple then x.phone_code_id else g.phone_code_id end as phone_code_id,
-           case when x.z_simple then x.call_type else g.call_type end as call_type,
-           coalesce(x.z_simple, false) or g.rec_id is not null as has_zone
-      from zl x left join zg g on g.rec_id = x.rec_id),
-  keys as materialized (
-    select distinct r.tariff_plan_id, r.zone_id, r.call_month from rz r
-     where r.zone_id is not null and r.call_month is not null),
   chain as materialized (
     with recursive c(start_id, plan_id, depth) as (
-      select s.tariff_plan_id, s.tariff_plan_id, 0 from (select distinct k.tariff_plan_id from keys k) s
+      select s.p, s.p, 0 from unnest(%10$L::bigint[]) s(p) where s.p is not null
       union all
       select c.start_id, p.par_tariff_plan_id, c.depth + 1
         from c join brovix.tariff_plans p on p.tariff_plan_id = c.plan_id
        where p.par_tariff_plan_id is not null
     ) cycle plan_id set is_cycle using path
     select c.start_id, c.plan_id, c.depth from c where not c.is_cycle),
-  -- The rows of the chain of each key, with the part of the month in which they and their plan
-  -- are in force.
+  -- The rows of each start plan's chain by zone and month of the batch, with the part of the
+  -- month in which they and their plan are in force.
   kr as materialized (
-    select k.tariff_plan_id as start_id, k.zone_id, k.call_month as month, c.depth, c.plan_id, tt.tariff_table_id,
-           greatest(lower(tt.tt_period), p.begin_dt, k.call_month) as lo,
-           least(upper(tt.tt_period), p.end_dt, k.call_month + interval '1 month') as hi,
+    select c.start_id, tt.zone_id, m.month, c.depth, c.plan_id, tt.tariff_table_id,
+           greatest(lower(tt.tt_period), p.begin_dt, m.month) as lo,
+           least(upper(tt.tt_period), p.end_dt, m.month + interval '1 month') as hi,
            tt.tt_week_minutes, tt.day_group_id::bigint as day_group_id, tt.time_start, tt.time_end,
            tt.tt_masks, tt.tt_codes, tt.tt_period, tt.tt_val_range, p.begin_dt as p_begin, p.end_dt as p_end,
            -- What makes the row's choice depend on more than the time.
@@ -455,16 +430,16 @@ begin
                     or not (lower_inf(tt.tt_val_range) and upper_inf(tt.tt_val_range))
                     or not ((lower_inf(tt.tt_period) or lower_inc(tt.tt_period)) and not upper_inc(tt.tt_period)),
                     true) as complex
-      from keys k
-      join chain c on c.start_id = k.tariff_plan_id
+      from chain c
       join brovix.tariff_plans p on p.tariff_plan_id = c.plan_id
-      join brovix.tariff_tables tt on tt.tariff_plan_id = c.plan_id and tt.zone_id = k.zone_id
+      join brovix.tariff_tables tt on tt.tariff_plan_id = c.plan_id
+     cross join unnest(%11$L::timestamp[]) m(month)
      where p.is_active = 1 and tt.is_active = 1 and not isempty(tt.tt_period)
-       and greatest(lower(tt.tt_period), p.begin_dt, k.call_month)
-           < least(upper(tt.tt_period), p.end_dt, k.call_month + interval '1 month')),
-  -- Slices of a key's month in which the same rows are in force.
+       and greatest(lower(tt.tt_period), p.begin_dt, m.month)
+           < least(upper(tt.tt_period), p.end_dt, m.month + interval '1 month')),
+  -- Slices of a start plan's zone and month in which the same rows are in force.
   sb as (
-    select k.tariff_plan_id as start_id, k.zone_id, k.call_month as month, k.call_month as t from keys k
+    select x.start_id, x.zone_id, x.month, x.month as t from kr x
     union
     select x.start_id, x.zone_id, x.month, x.lo from kr x
     union
@@ -506,20 +481,51 @@ begin
       from slices s
       left join sinfo i on i.slice_id = s.slice_id
       left join sarr a on a.slice_id = s.slice_id),
+  -- The records with their zone (the longest code that is a plain one) and the row their slice
+  -- gives them by their minute of the week.
   rp as materialized (
-    select r.*,
-           coalesce(sl.complex or r.special_group = any(sl.day_groups), false) as slow,
-           sl.winners[width_bucket(r.week_minute, sl.bounds)] as fast_id
-      from rz r
-      left join slc sl on sl.start_id = r.tariff_plan_id and sl.zone_id = r.zone_id and sl.month = r.call_month
-                      and sl.t <= r.call_dt and sl.t_hi > r.call_dt),
+    select z.*,
+           coalesce(not z.z_simple or sl.complex or z.special_group = any(sl.day_groups), false) as slow,
+           sl.winners[width_bucket(z.week_minute, sl.bounds)] as fast_id
+      from (
+        select s.rec_id, s.tariff_plan_id, s.phone, s.call_dt, s.value, s.stat_value, s.service_group_id,
+               coalesce(sp.zone_group_id, -1) as zone_group_id,
+               -- Minutes since the epoch, a Thursday: one cheap read of the time instead of three.
+               (((floor(date_part('epoch', s.call_dt) / 60)::bigint + 4 * 1440) %% 10080 + 10080) %% 10080)::int as week_minute,
+               date_trunc('month', s.call_dt) as call_month, sd.day_group_id::bigint as special_group,
+               -- What the plan or the record itself lacks, before any code or row is looked at.
+               case when sp.tariff_plan_id is null then 'Тарифный план не найден'
+                    when sp.is_active <> 1 or (sp.begin_dt is not null and sp.begin_dt > s.call_dt)
+                         or (sp.end_dt is not null and sp.end_dt <= s.call_dt) then 'Тарифный план не действует'
+                    when s.phone is null or s.call_dt is null then 'Не указаны номер или время' end as pre_reason,
+               case %1$s end as z_simple, case %2$s end as zone_id, case %3$s end as phone_code_id
+          from pg_temp.tariff_rate_recs s
+          left join brovix.tariff_plans sp on sp.tariff_plan_id = s.tariff_plan_id
+          left join brovix.special_days sd on sd.day_date = s.call_dt::pg_catalog.date
+          %5$s
+            offset 0) z
+      left join slc sl on sl.start_id = z.tariff_plan_id and sl.zone_id = case when z.z_simple then z.zone_id end
+                      and sl.month = z.call_month and sl.t <= z.call_dt and sl.t_hi > z.call_dt),
+  -- The zone of a number whose longest code is not a plain one: the longest code of the plan's
+  -- scheme that begins the number (a link bound to the record's service group before a common one).
+  zg as materialized (
+    select distinct on (r.rec_id) r.rec_id, zc.zone_id, zc.phone_code_id
+      from (select x.rec_id, x.call_dt, x.service_group_id, x.zone_group_id, substr(x.phone, 1, l.len) as prefix, l.len
+              from (select y.* from rp y where %8$s offset 0) x
+             cross join lateral unnest(%6$L::int[]) l(len)
+             where l.len <= length(x.phone) offset 0) r
+      join scheme_codes zc on zc.full_phone_code = r.prefix and zc.zone_group_id = r.zone_group_id
+     where (zc.begin_dt is null or zc.begin_dt <= r.call_dt)
+       and (zc.end_dt is null or zc.end_dt > r.call_dt)
+       and (zc.service_group_id = 0 or zc.service_group_id = r.service_group_id)
+     order by r.rec_id, r.len desc, zc.service_group_id desc, zc.zone_id),
   -- The row of a record of a slice that the time alone does not decide: of the nearest plan of
   -- the chain, the most specific one in force.
   slow as materialized (
     select distinct on (r.rec_id) r.rec_id, cr.tariff_table_id
       from (select x.rec_id, x.tariff_plan_id, x.phone, x.call_dt, x.stat_value, x.week_minute, x.call_month,
-                   x.special_group, x.zone_id
-              from rp x where x.slow offset 0) r
+                   x.special_group, case when x.z_simple then x.zone_id else g.zone_id end as zone_id
+              from rp x left join zg g on g.rec_id = x.rec_id where x.slow offset 0) r
       join kr cr on cr.start_id = r.tariff_plan_id and cr.zone_id = r.zone_id and cr.month = r.call_month
      cross join lateral (
        select case when cr.tt_masks is not null then
@@ -636,14 +642,14 @@ begin
                                   when q.v_funcs[q.vj] is null then q.value
                                   else bvx_tariff.operator_value(q.v_funcs[q.vj], q.v_bs[q.vj], q.value) end as rated
                         from (
-                          select r.rec_id, r.value, r.pre_reason, r.has_zone, r.zone_id, r.phone_code_id,
+                          select r.rec_id, r.value, r.pre_reason, %9$s,
                                  k.tariff_table_id, k.plan_id, k.no_tariff, k.qty_units, k.q_discount_method_id,
                                  k.k_round_len, k.tariff_units_qty, k.kp_round_len, k.conv, k.v_method_id,
                                  vm.usable as v_usable, vm.funcs as v_funcs, vm.bs as v_bs, vm.exprs as v_exprs,
                                  case when vm.thr is null then 1
                                       else 2 * width_bucket(r.value, vm.thr) + case when r.value = any(vm.thr) then 0 else 1 end
                                  end as vj
-                            from rp r
+                            from rp r %12$s
                             left join slow sw on sw.rec_id = r.rec_id
                             left join ri k on k.tariff_table_id = case when r.slow then sw.tariff_table_id else r.fast_id end
                             left join mseg vm on vm.method_id = k.v_method_id
@@ -654,7 +660,17 @@ begin
               offset 0) q
           offset 0) q
       offset 0) q
-$q$, v_simple, v_zone, v_pc, v_ct, v_joins, coalesce(v_lens, '{}'::int[]), coalesce(v_groups, '{}'::bigint[]));
+$q$, v_simple, v_zone, v_pc, null, v_joins, coalesce(v_lens, '{}'::int[]), coalesce(v_groups, '{}'::bigint[]),
+    case when v_mixed then 'not y.z_simple' else 'false' end,
+    case when v_mixed then
+      'case when r.z_simple then r.zone_id else g.zone_id end as zone_id,
+       case when r.z_simple then r.phone_code_id else g.phone_code_id end as phone_code_id,
+       coalesce(r.z_simple, false) or g.rec_id is not null as has_zone'
+    else
+      -- Every code plain: the zone is the one of the longest hit.
+      'r.zone_id, r.phone_code_id, coalesce(r.z_simple, false) as has_zone' end,
+    v_plans, v_months,
+    case when v_mixed then 'left join zg g on g.rec_id = r.rec_id' else '' end);
 end
 $f$;
 
@@ -676,25 +692,34 @@ $$;
 
 create or replace function bvx_tariff.rate_staged(a_batch_id bigint)
 returns bigint
-language sql
+language plpgsql
 -- Hash joins over whole batches: compiling the plan costs more than it saves; the sorts and
 -- hashes of a batch of a million records stay in memory rather than in temporary files.
 set jit = off
 set work_mem = '256MB'
 as $$
-  with res as materialized (
-    select r.* from bvx_tariff.rate_batch(a_batch_id) r),
-  upd as (
+declare
+  v_changed bigint;
+begin
+  call bvx_tariff.prepare_rate_recs();
+  insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id)
+  select s.rec_id, s.tariff_plan_id, s.phone, s.call_dt, s.value, s.stat_value, s.service_group_id
+    from brovix.tariff_rating_stage s
+   where s.batch_id = a_batch_id;
+  -- The results straight from the rating (no copy of them in between).
+  with upd as (
     update brovix.tariff_rating_stage s
        set rated_plan_id = res.tariff_plan_id, tariff_table_id = res.tariff_table_id, zone_id = res.zone_id,
            phone_code_id = res.phone_code_id, rated_value = res.rated_value, cost = res.cost,
            unknown_reason = res.unknown_reason
-      from res
+      from bvx_tariff.rate_recs() res
      where s.batch_id = a_batch_id and s.rec_id = res.rec_id
        and (s.rated_plan_id, s.tariff_table_id, s.zone_id, s.phone_code_id, s.rated_value, s.cost, s.unknown_reason)
            is distinct from
            (res.tariff_plan_id, res.tariff_table_id, res.zone_id, res.phone_code_id, res.rated_value, res.cost,
             res.unknown_reason)
     returning 1)
-  select count(*) from upd
+  select count(*) into v_changed from upd;
+  return v_changed;
+end
 $$;
