@@ -359,22 +359,38 @@ begin
   select array_agg(distinct coalesce(sp.zone_group_id, -1)) into v_groups
     from unnest(v_plans) s(tariff_plan_id)
     left join brovix.tariff_plans sp on sp.tariff_plan_id = s.tariff_plan_id;
-  -- Whether any of their codes has dated, service-group or several links: only then is a
-  -- number looked up among all its prefixes.
-  select array_agg(distinct x.l order by x.l desc), coalesce(bool_or(not x.simple), false) into v_lens, v_mixed
-    from (select length(pc.full_phone_code) as l,
-                 count(*) = 1 and bool_and(zpc.begin_dt is null and zpc.end_dt is null
-                                           and coalesce(zpc.service_group_id, 0) = 0) as simple
-            from brovix.phone_codes pc
-            join brovix.zones_phone_codes zpc on zpc.phone_code_id = pc.phone_code_id
-            join brovix.zones z on z.zone_id = zpc.zone_id
-           where length(pc.full_phone_code) > 0 and coalesce(z.zone_group_id, -1) = any(v_groups)
-           group by pc.full_phone_code, coalesce(z.zone_group_id, -1)) x;
+  -- The codes of these schemes: a code with its one undated common link gives its zone to
+  -- every number; any other code (dated, service-group or several links) leaves the choice to
+  -- the record, and only then is a number looked up among all its prefixes.
+  if to_regclass('pg_temp.tariff_rate_codes') is null then
+    create temp table tariff_rate_codes (
+      code          varchar,
+      zone_group_id bigint,
+      len           int,
+      simple        boolean,
+      zone_id       bigint,
+      phone_code_id bigint
+    ) on commit drop;
+  else
+    truncate pg_temp.tariff_rate_codes;
+  end if;
+  insert into pg_temp.tariff_rate_codes (code, zone_group_id, len, simple, zone_id, phone_code_id)
+  select pc.full_phone_code, coalesce(z.zone_group_id, -1), length(pc.full_phone_code),
+         count(*) = 1 and bool_and(zpc.begin_dt is null and zpc.end_dt is null and coalesce(zpc.service_group_id, 0) = 0),
+         min(zpc.zone_id), min(pc.phone_code_id)
+    from brovix.phone_codes pc
+    join brovix.zones_phone_codes zpc on zpc.phone_code_id = pc.phone_code_id
+    join brovix.zones z on z.zone_id = zpc.zone_id
+   where length(pc.full_phone_code) > 0 and coalesce(z.zone_group_id, -1) = any(v_groups)
+   group by pc.full_phone_code, coalesce(z.zone_group_id, -1);
+  analyze pg_temp.tariff_rate_codes;
+  select array_agg(distinct c.len order by c.len desc), coalesce(bool_or(not c.simple), false) into v_lens, v_mixed
+    from pg_temp.tariff_rate_codes c;
   foreach v_len in array coalesce(v_lens, '{}'::int[]) loop
     v_n := v_n + 1;
     -- A number that a longer code took is not looked up again (a null key probes nothing).
     v_joins := v_joins || format(
-      ' left join sc_keys c%1$s on c%1$s.len = %2$s and c%1$s.code = %3$s'
+      ' left join pg_temp.tariff_rate_codes c%1$s on c%1$s.len = %2$s and c%1$s.code = %3$s'
       ' and c%1$s.zone_group_id = coalesce(sp.zone_group_id, -1)', v_n, v_len,
       case when v_n = 1 then format('substr(s.phone, 1, %s)', v_len)
            else format('case when %s then substr(s.phone, 1, %s) end', v_missed, v_len) end);
@@ -392,7 +408,7 @@ begin
   return query execute format($q$
 
   with
-  -- The codes of the batch's schemes with their links.
+  -- The codes of the batch's schemes with their links, for the numbers with a code of several.
   scheme_codes as materialized (
     select pc.full_phone_code, coalesce(z.zone_group_id, -1) as zone_group_id, zpc.zone_id, pc.phone_code_id,
            zpc.begin_dt, zpc.end_dt, coalesce(zpc.service_group_id, 0) as service_group_id
@@ -400,14 +416,6 @@ begin
       join brovix.zones_phone_codes zpc on zpc.phone_code_id = pc.phone_code_id
       join brovix.zones z on z.zone_id = zpc.zone_id
      where coalesce(z.zone_group_id, -1) = any(%7$L::bigint[])),
-  -- A code of a scheme with its one undated common link gives its zone to every number; any
-  -- other code leaves the choice to the record.
-  sc_keys as materialized (
-    select zc.full_phone_code as code, zc.zone_group_id, length(zc.full_phone_code) as len,
-           count(*) = 1 and bool_and(zc.begin_dt is null and zc.end_dt is null and zc.service_group_id = 0) as simple,
-           min(zc.zone_id) as zone_id, min(zc.phone_code_id) as phone_code_id
-      from scheme_codes zc
-     group by zc.full_phone_code, zc.zone_group_id),
   chain as materialized (
     with recursive c(start_id, plan_id, depth) as (
       select s.p, s.p, 0 from unnest(%10$L::bigint[]) s(p) where s.p is not null
