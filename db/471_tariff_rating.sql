@@ -317,7 +317,7 @@ $$;
 --    of time in which the same rows are in force, and each slice into the minutes of the week in
 --    which the same row wins (the overlap rule of the rows leaves at most one per plan); a record
 --    finds its row by a binary search of its minute. Slices whose rows have masks, codes or value
---    ranges, and special days of their rows' day groups, are decided row by row as before;
+--    ranges, and special days of their rows' day groups, are decided row by row, as bvx_tariff.rate does;
 --  * the methods: each method's operators cut the values into segments with one operator each,
 --    so a value finds its operator by a binary search as well.
 create or replace function bvx_tariff.rate_recs()
