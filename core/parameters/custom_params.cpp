@@ -503,8 +503,7 @@ QString TCustomParamsHelper::ValuesJoin(const QString &AFunc, const QString &AKe
     QStringList columns;
     for (int i = 0; i < ACodes.size(); ++i)
         columns << QStringLiteral("string_agg(bvx_s.v, ', ') filter (where bvx_s.param_code = %1)::varchar v%2")
-                       .arg(ACodes[i])
-                       .arg(i);
+                       .arg(ACodes[i], QString::number(i));
     return QStringLiteral("\n  left join lateral (select %1"
                           " from (select bvx_pv.param_code, %6 v"
                           " from (select %4 as bvx_key) bvx_k, %2 bvx_pv"
