@@ -188,10 +188,13 @@ QString TbuContainerLoader::SQLGetSelectQuery(TbuDataContainer &C, const QString
     const QString selectFields = QStringLiteral("%select-fields%");
     const QString fromTable = QStringLiteral("%from-table%");
     const qsizetype at = text.indexOf(selectFields);
-    // The joins go right after the table of a select of the fields from it; a select that reads
-    // its rows otherwise keeps the fields' own names.
-    static const QRegularExpression kFieldsFromTable(QStringLiteral("%select-fields%\\s+from\\s+%from-table%(?![\\w.])"),
-                                                     QRegularExpression::CaseInsensitiveOption);
+    // The joins go right after the table of a select of the fields from it (not between the
+    // table and an alias of the template's own); a select that reads its rows otherwise keeps
+    // the fields' own names.
+    static const QRegularExpression kFieldsFromTable(
+        QStringLiteral("%select-fields%\\s+from\\s+%from-table%(?=\\s*($|[),;%]|(where|order|group|having|limit|offset|"
+                       "union|intersect|except|left|right|full|inner|cross|join|natural|for|window|fetch)\\b))"),
+        QRegularExpression::CaseInsensitiveOption);
     const bool joined = !C.FSQLSelectJoins.isEmpty() && text.count(fromTable) == 1 && text.contains(kFieldsFromTable);
     if (at >= 0) {
         const qsizetype lineStart = text.lastIndexOf(u'\n', at) + 1;

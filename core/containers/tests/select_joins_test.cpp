@@ -56,6 +56,9 @@ TEST(SelectJoins, GoAfterTheTableOfASelectOfTheFieldsFromItOnly)
         {"select %select-fields% from %from-table% union all select %select-fields% from %from-table%",
          kCells + u" union all "_qs + kCells},
         {"select count(*) n from %from-table%", u"select count(*) n from client_wires cw"_qs},
+        {"select %select-fields% from %from-table% w2 where w2.wire_id > 0",
+         kCells + u" w2 where w2.wire_id > 0"_qs},
+        {"select %select-fields% from %from-table%\n order by 1", kJoined + u" order by 1"_qs},
     };
     for (const auto &t : cases) {
         Wires w;
