@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QVariant>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -265,23 +266,16 @@ TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &A
 
 QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AIds)
 {
-    QList<TC1Document> docs;
-    docs.reserve(AIds.size());
-    // One pass over the documents in the chosen order, each with its lines (a row per line, the
-    // document's columns repeated). Every value comes as text, read raw: dates in the session's
-    // ISO style, sums exact. Lines are in the currency of their document: entries of the billing
-    // run leave the document's sums empty, their currency being the document's.
+    // Every value comes as text, read raw: dates in the session's ISO style, sums exact. The
+    // documents come in no order (the server joins them as it likes) and are put at their place
+    // in the choice by their ordinal.
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
         QStringLiteral(
             "select u.n::text, b.bill_id::text, dt.name, dt.export_code, c.code, c.export_code, b.bill_number, b.remark,"
             " cc.ident, b.oper_code, pn.value, pd.value,"
             " cur.export_code, b.currency, cc.export_code, ci.code, c.inn, b.bill_date::pg_catalog.date::text,"
             " b.begin_date::pg_catalog.date::text, b.end_date::pg_catalog.date::text,"
-            " cc.begin_dt::pg_catalog.date::text, b.total_sum::text, b.nds_sum::text, dt.nds_rate::text,"
-            " e.doc_entry_id::text, e.name, et.name, et.export_code, e.begin_dt::pg_catalog.date::text, e.end_dt::pg_catalog.date::text,"
-            " e.value_name, coalesce(e.total_sum_c, e.amount)::text, coalesce(e.nds_sum_c, e.nds_sum)::text,"
-            " e.value_sum::text, case when et.bill_entry_type_id is not null then '1' end,"
-            " case when coalesce(et.export_value_sum, 0) <> 0 then '1' end"
+            " cc.begin_dt::pg_catalog.date::text, b.total_sum::text, b.nds_sum::text, dt.nds_rate::text"
             " from unnest(:1::bigint[]) with ordinality u(bill_id, n)"
             " join bills b on b.bill_id = u.bill_id"
             " join doc_types dt on dt.doc_type_id = b.doc_type_id"
@@ -290,22 +284,18 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
             " left join currencies cur on cur.currency = b.currency"
             " left join company_info ci on ci.company_info_id = c.company_info_id"
             " left join contract_params pn on pn.contract_id = b.contract_id and pn.param_code = 'OPER_CONTRACT_NAME'"
-            " left join contract_params pd on pd.contract_id = b.contract_id and pd.param_code = 'OPER_CONTRACT_DATE'"
-            " left join doc_entries e on e.bill_id = b.bill_id"
-            " left join bill_entry_types et on et.bill_entry_type_id = e.entry_type_id"
-            " order by u.n, e.sort_order nulls last, e.name, e.doc_entry_id"),
+            " left join contract_params pd on pd.contract_id = b.contract_id and pd.param_code = 'OPER_CONTRACT_DATE'"),
         TbuDBQueryOptions(), QVariantList{Ids(AIds)});
-    TRawColumns c(*r, 36);
-    std::string lastN;
-    // The period text is made once while the line dates repeat.
-    std::string lastBegin, lastEnd;
-    QString lastPeriod;
-    bool periodSet = false;
-    for (; !r->Eof(); r->Next()) {
-        const std::string_view n = c.Raw(0);
-        if (docs.isEmpty() || n != lastN) {
-            lastN.assign(n);
-            TC1Document d;
+    QList<TC1Document> placed(AIds.size());
+    std::vector<char> found(size_t(AIds.size()), 0);
+    {
+        TRawColumns c(*r, 24);
+        for (; !r->Eof(); r->Next()) {
+            const qint64 n = c.Int(0);
+            if (n < 1 || n > AIds.size())
+                continue;
+            TC1Document &d = placed[n - 1];
+            found[size_t(n - 1)] = 1;
             d.BillId = c.Int(1);
             d.DocType = c.Str(2);
             d.DocTypeExpCode = c.Str(3);
@@ -331,18 +321,54 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
             d.TotalSum = c.Str(21);
             d.NdsSum = c.Str(22);
             d.NdsRate = c.Str(23);
-            docs << std::move(d);
         }
-        if (c.Null(24))
-            continue; // a document without lines
+    }
+    QList<TC1Document> docs;
+    docs.reserve(AIds.size());
+    for (qsizetype i = 0; i < placed.size(); ++i)
+        if (found[size_t(i)])
+            docs << std::move(placed[i]);
+    placed.clear();
+    // The documents by id, for the lines that come in the order of their document's id (a document
+    // chosen twice gets its lines twice).
+    std::vector<std::pair<qint64, int>> byId;
+    byId.reserve(size_t(docs.size()));
+    for (int i = 0; i < docs.size(); ++i)
+        byId.emplace_back(docs[i].BillId, i);
+    std::sort(byId.begin(), byId.end());
+
+    // Lines in the currency of their document: entries of the billing run leave the document's
+    // sums empty, their currency being the document's.
+    r = ADB->Select(
+        QStringLiteral("select e.bill_id::text, e.name, et.name, et.export_code, e.begin_dt::pg_catalog.date::text,"
+                       " e.end_dt::pg_catalog.date::text, e.value_name,"
+                       " coalesce(e.total_sum_c, e.amount)::text, coalesce(e.nds_sum_c, e.nds_sum)::text,"
+                       " e.value_sum::text, case when et.bill_entry_type_id is not null then '1' end,"
+                       " case when coalesce(et.export_value_sum, 0) <> 0 then '1' end"
+                       " from (select distinct unnest(:1::bigint[]) bill_id) u join doc_entries e on e.bill_id = u.bill_id"
+                       " left join bill_entry_types et on et.bill_entry_type_id = e.entry_type_id"
+                       " order by e.bill_id, e.sort_order nulls last, e.name, e.doc_entry_id"),
+        TbuDBQueryOptions(), QVariantList{Ids(AIds)});
+    TRawColumns c(*r, 12);
+    // The period text is made once while the line dates repeat.
+    std::string lastBegin, lastEnd;
+    QString lastPeriod;
+    bool periodSet = false;
+    size_t at = 0;
+    for (; !r->Eof(); r->Next()) {
+        const qint64 id = c.Int(0);
+        while (at < byId.size() && byId[at].first < id)
+            ++at;
+        if (at == byId.size() || byId[at].first != id)
+            continue;
         TC1Line l;
-        l.Name = c.Str(25);
-        l.EntryType = c.Str(26);
-        l.EntryTypeNull = c.Null(27);
-        l.EntryTypeExpCode = c.Str(27);
-        const std::string_view rb = c.Raw(28), re = c.Raw(29);
+        l.Name = c.Str(1);
+        l.EntryType = c.Str(2);
+        l.EntryTypeNull = c.Null(3);
+        l.EntryTypeExpCode = c.Str(3);
+        const std::string_view rb = c.Raw(4), re = c.Raw(5);
         if (!periodSet || rb != lastBegin || re != lastEnd) {
-            const QDate b = c.Day(28), e = c.Day(29);
+            const QDate b = c.Day(4), e = c.Day(5);
             lastPeriod = b.isValid() || e.isValid()
                              ? b.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1String(" - ") + e.toString(QStringLiteral("dd.MM.yyyy"))
                              : QString();
@@ -351,13 +377,18 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
             periodSet = true;
         }
         l.Period = lastPeriod;
-        l.ValueName = c.Str(30);
-        l.TotalSum = c.Str(31);
-        l.NdsSum = c.Str(32);
-        l.ValueSum = c.Str(33);
-        l.TypeFound = !c.Null(34);
-        l.ExportValueSum = !c.Null(35);
-        docs.last().Lines << std::move(l);
+        l.ValueName = c.Str(6);
+        l.TotalSum = c.Str(7);
+        l.NdsSum = c.Str(8);
+        l.ValueSum = c.Str(9);
+        l.TypeFound = !c.Null(10);
+        l.ExportValueSum = !c.Null(11);
+        size_t last = at;
+        while (last + 1 < byId.size() && byId[last + 1].first == id)
+            ++last;
+        for (size_t k = at; k < last; ++k)
+            docs[byId[k].second].Lines << l;
+        docs[byId[last].second].Lines << std::move(l);
     }
     return docs;
 }
