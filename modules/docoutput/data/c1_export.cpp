@@ -69,8 +69,8 @@ QDate DayOfText(std::string_view AText)
 {
     const char *t = AText.data();
     auto digit = [&](size_t i) { return t[i] >= '0' && t[i] <= '9'; };
-    if ((AText.size() == 10 || (AText.size() > 10 && t[10] == ' ')) && t[4] == '-' && t[7] == '-' && digit(0) && digit(1) && digit(2) && digit(3) && digit(5)
-        && digit(6) && digit(8) && digit(9)) {
+    const bool shape = (AText.size() == 10 || (AText.size() > 10 && t[10] == ' ')) && t[4] == '-' && t[7] == '-';
+    if (shape && digit(0) && digit(1) && digit(2) && digit(3) && digit(5) && digit(6) && digit(8) && digit(9)) {
         const int y = (t[0] - '0') * 1000 + (t[1] - '0') * 100 + (t[2] - '0') * 10 + (t[3] - '0');
         return QDate(y, (t[5] - '0') * 10 + (t[6] - '0'), (t[8] - '0') * 10 + (t[9] - '0'));
     }
