@@ -14,7 +14,9 @@ alter table bills
   add column if not exists storno_bill_id    bigint references bills,
   add column if not exists is_manual         smallint not null default 0 check (is_manual in (0, 1)),
   add column if not exists remark            varchar(2000),
-  add column if not exists o_bill_date       timestamp(0) not null default localtimestamp(0);
+  add column if not exists o_bill_date       timestamp(0) not null default localtimestamp(0),
+  -- The grouping index of the entries it bills (their template's doc_no); null: none.
+  add column if not exists doc_no            bigint;
 -- Storno and corrected documents share the period of the one they replace: what keeps a run from
 -- billing twice is the charge marked with its entry, not the period.
 alter table bills drop constraint if exists bills_service_group_id_doc_type_id_begin_date_end_date_key;
@@ -194,7 +196,8 @@ as $$
 $$;
 
 -- Makes the documents of a type for a period: one per service group (the one named, else those of
--- the contract, else those of the client) from the group's charges of the period that no
+-- the contract, else those of the client) and grouping index of its entries (entries whose
+-- template has the same doc_no go into one document, which carries that index) from the group's charges of the period that no
 -- document bills yet and whose service type an entry of the group's entry group covers. The
 -- service groups and their charges are locked, so that two runs side by side bill nothing twice.
 -- The payment plan of the group's level (bvx_payment_plan.plan_for) gives the document's currency,
@@ -254,13 +257,18 @@ begin
   -- All the groups of one call are made together: one statement per step, not per group.
   create temp table if not exists bvx_make_groups (
     service_group_id bigint primary key, contract_id bigint, client_id bigint, account_id bigint, entry_group_id bigint,
-    plan_id bigint, currency varchar, nds_usage smallint, nds_on_total boolean, rate_date char(1), stop char(1),
-    bill_id bigint, total numeric, nds numeric) on commit drop;
+    plan_id bigint, currency varchar, nds_usage smallint, nds_on_total boolean, rate_date char(1), stop char(1))
+    on commit drop;
   create temp table if not exists bvx_make_charges (
     service_group_id bigint, soper_id bigint, entry_type_id bigint, entry_name varchar, sort_order bigint,
-    value_name varchar, amount numeric, currency varchar, oper_dt timestamp) on commit drop;
+    value_name varchar, amount numeric, currency varchar, oper_dt timestamp, doc_no bigint) on commit drop;
+  -- The documents: one per group and grouping index (0: none).
+  create temp table if not exists bvx_make_docs (
+    service_group_id bigint, doc_no bigint, bill_id bigint, total numeric, nds numeric,
+    primary key (service_group_id, doc_no)) on commit drop;
   delete from bvx_make_groups;
   delete from bvx_make_charges;
+  delete from bvx_make_docs;
   -- The groups are locked, so that two runs side by side bill nothing twice.
   -- The entry group as bvx_make_bill.entry_group gives it, looked up in the same statement.
   insert into bvx_make_groups (service_group_id, contract_id, client_id, account_id, entry_group_id)
@@ -295,7 +303,7 @@ begin
   -- The charges of the period not billed yet, each under the entry type covering its service type.
   insert into bvx_make_charges
   select g.service_group_id, o.soper_id, t.entry_type_id, coalesce(nullif(t.entry_type_name, ''), et.name), t.sort_order,
-         coalesce(et.value_name, vt.short_name), o.amount, s.currency, o.oper_dt
+         coalesce(et.value_name, vt.short_name), o.amount, s.currency, o.oper_dt, coalesce(t.doc_no, 0)
     from bvx_make_groups g
     join services s on s.service_group_id = g.service_group_id
     join soper o on o.service_id = s.service_id
@@ -371,56 +379,56 @@ begin
   -- before the documents are written, so that each is written once.
   create temp table if not exists bvx_make_lines (
     service_group_id bigint, nds_usage smallint, entry_type_id bigint, entry_name varchar, sort_order bigint,
-    value_name varchar, value_sum bigint, base numeric, nds numeric) on commit drop;
+    value_name varchar, value_sum bigint, base numeric, nds numeric, doc_no bigint) on commit drop;
   delete from bvx_make_lines;
   with lines as (
-    select g.service_group_id, g.nds_usage, g.nds_on_total, c.entry_type_id, min(c.entry_name) entry_name,
+    select g.service_group_id, c.doc_no, g.nds_usage, g.nds_on_total, c.entry_type_id, min(c.entry_name) entry_name,
            min(c.sort_order) sort_order, min(c.value_name) value_name, count(*) value_sum,
            round(sum(c.amount), v_rl) base
       from bvx_make_charges c join bvx_make_groups g on g.service_group_id = c.service_group_id
-     group by g.service_group_id, g.nds_usage, g.nds_on_total, c.entry_type_id),
+     group by g.service_group_id, c.doc_no, g.nds_usage, g.nds_on_total, c.entry_type_id),
   line_nds as (
     select l.*, case when l.nds_usage = 1 then round(l.base * dt.nds_rate / (100 + dt.nds_rate), v_rl)
                      else round(l.base * dt.nds_rate / 100, v_rl) end line_nds,
-           row_number() over (partition by l.service_group_id order by abs(l.base) desc, l.entry_type_id) rn
+           row_number() over (partition by l.service_group_id, l.doc_no order by abs(l.base) desc, l.entry_type_id) rn
       from lines l),
   -- VAT of the document's total: the rounding difference goes to its largest line.
   doc_nds as (
-    select n.service_group_id,
+    select n.service_group_id, n.doc_no,
            case when min(n.nds_usage) = 1 then round(sum(n.base) * dt.nds_rate / (100 + dt.nds_rate), v_rl)
                 else round(sum(n.base) * dt.nds_rate / 100, v_rl) end - sum(n.line_nds) diff
-      from line_nds n group by n.service_group_id)
+      from line_nds n group by n.service_group_id, n.doc_no)
   insert into bvx_make_lines
   select n.service_group_id, n.nds_usage, n.entry_type_id, n.entry_name, n.sort_order, n.value_name, n.value_sum,
-         n.base, n.line_nds + case when n.nds_on_total and n.rn = 1 then d.diff else 0 end
-    from line_nds n join doc_nds d on d.service_group_id = n.service_group_id;
-  update bvx_make_groups g set total = s.total, nds = s.nds
-    from (select l.service_group_id,
-                 sum(case when l.nds_usage = 1 then l.base else l.base + l.nds end) total, sum(l.nds) nds
-            from bvx_make_lines l group by l.service_group_id) s
-   where s.service_group_id = g.service_group_id;
+         n.base, n.line_nds + case when n.nds_on_total and n.rn = 1 then d.diff else 0 end, n.doc_no
+    from line_nds n join doc_nds d on d.service_group_id = n.service_group_id and d.doc_no = n.doc_no;
+  insert into bvx_make_docs (service_group_id, doc_no, total, nds)
+  select l.service_group_id, l.doc_no, sum(case when l.nds_usage = 1 then l.base else l.base + l.nds end), sum(l.nds)
+    from bvx_make_lines l group by l.service_group_id, l.doc_no;
   with made as (
     insert into bills (client_id, contract_id, service_group_id, service_group_ids, doc_type_id, begin_date,
                        end_date, bill_date, bill_base, bill_group_id, oper_code, currency, account_id, nds_usage,
-                       payment_plan_id, total_sum, nds_sum)
+                       payment_plan_id, total_sum, nds_sum, doc_no)
     select g.client_id, g.contract_id, g.service_group_id, g.service_group_id::text, a_doc_type_id, a_begin_date,
            a_end_date, coalesce(a_bill_date, localtimestamp(0)), v_base, a_bill_group_id,
            nullif(nullif(a_oper_code, 'all'), ''), g.currency, g.account_id, g.nds_usage, g.plan_id,
-           coalesce(g.total, 0), coalesce(g.nds, 0)
-      from bvx_make_groups g
-     order by g.service_group_id
-    returning bill_id, service_group_id)
-  update bvx_make_groups g set bill_id = m.bill_id from made m where m.service_group_id = g.service_group_id;
+           coalesce(d.total, 0), coalesce(d.nds, 0), nullif(d.doc_no, 0)
+      from bvx_make_docs d join bvx_make_groups g on g.service_group_id = d.service_group_id
+     order by d.service_group_id, d.doc_no
+    returning bill_id, service_group_id, coalesce(doc_no, 0) doc_no)
+  update bvx_make_docs d set bill_id = m.bill_id
+    from made m where m.service_group_id = d.service_group_id and m.doc_no = d.doc_no;
   with made as (
     insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, name, bill_id, entry_type_id,
                              sort_order, value_name, value_sum, nds_sum)
     select l.service_group_id, a_doc_type_id, a_end_date, case when l.nds_usage = 1 then l.base else l.base + l.nds end,
-           l.entry_name, g.bill_id, l.entry_type_id, l.sort_order, l.value_name, l.value_sum, l.nds
-      from bvx_make_lines l join bvx_make_groups g on g.service_group_id = l.service_group_id
-     order by g.bill_id, l.entry_type_id
+           l.entry_name, d.bill_id, l.entry_type_id, l.sort_order, l.value_name, l.value_sum, l.nds
+      from bvx_make_lines l join bvx_make_docs d on d.service_group_id = l.service_group_id and d.doc_no = l.doc_no
+     order by d.bill_id, l.entry_type_id
     returning doc_entry_id, bill_id, service_group_id, entry_type_id)
-  -- A group has one document per call, so its group and entry type name the line of a charge
-  -- (joined by both at once: the run's tables have no statistics to plan a join by one of them).
+  -- An entry type is in one entry group once, so in one document of a group per call: its group
+  -- and entry type name the line of a charge (joined by both at once: the run's tables have no
+  -- statistics to plan a join by one of them).
   update soper o
      set bill_entry_id = m.doc_entry_id, bill_id = m.bill_id
     from bvx_make_charges c
@@ -428,22 +436,22 @@ begin
    where o.soper_id = c.soper_id;
   -- The document charges the account of its service group.
   insert into joper (account_id, qty_sum, oper_type, ref_id, oper_dt, bill_id, remark)
-  select g.account_id, -g.total, 'O', g.bill_id, coalesce(a_bill_date, localtimestamp(0)), g.bill_id, v_base
-    from bvx_make_groups g
-   where g.account_id is not null and coalesce(g.total, 0) <> 0
-   order by g.bill_id;
+  select g.account_id, -d.total, 'O', d.bill_id, coalesce(a_bill_date, localtimestamp(0)), d.bill_id, v_base
+    from bvx_make_docs d join bvx_make_groups g on g.service_group_id = d.service_group_id
+   where g.account_id is not null and coalesce(d.total, 0) <> 0
+   order by d.bill_id;
   if coalesce(a_numerate, 0) = 1 then
-    for v_bill in select m.bill_id from bvx_make_groups m order by m.bill_id loop
+    for v_bill in select m.bill_id from bvx_make_docs m order by m.bill_id loop
       call bvx_numerate.numerate_obj(v_bill, 2, 0);
     end loop;
   end if;
-  if exists (select 1 from bvx_make_groups) then
+  if exists (select 1 from bvx_make_docs) then
     v_job := bvx_make_bill.log_job();
     insert into event_log_bills (job_id, bill_id, event_level, description)
-    select v_job, g.bill_id, '0', format('Создан документ "%s" на сумму %s', dt.name, coalesce(g.total, 0))
-      from bvx_make_groups g order by g.bill_id;
-    insert into bills_tmp_r (bill_id) select g.bill_id from bvx_make_groups g order by g.bill_id;
-    select string_agg(g.bill_id::text, ',' order by g.bill_id) into a_new_bill_ids from bvx_make_groups g;
+    select v_job, d.bill_id, '0', format('Создан документ "%s" на сумму %s', dt.name, coalesce(d.total, 0))
+      from bvx_make_docs d order by d.bill_id;
+    insert into bills_tmp_r (bill_id) select d.bill_id from bvx_make_docs d order by d.bill_id;
+    select string_agg(d.bill_id::text, ',' order by d.bill_id) into a_new_bill_ids from bvx_make_docs d;
   end if;
 end
 $$;

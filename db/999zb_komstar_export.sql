@@ -1,9 +1,12 @@
--- The Komstar partner export: the kind of calls a document bills (doc_no: 0 or none the calls
--- within the zone, 1 long distance and international), the installation's switches of the export
--- and the rates of a day that its volumes file converts with.
+-- The Komstar partner export: the kind of calls a document bills (its grouping index doc_no: 0 or
+-- none the calls within the zone, 1 long distance and international), the installation's switches
+-- of the export and the rates of a day that its volumes file converts with.
 
-alter table bills add column if not exists doc_no bigint check (doc_no in (0, 1));
-comment on column bills.doc_no is 'Kind of calls billed: 0 or null within the zone, 1 long distance and international';
+-- The index is the document's grouping index (any number the entry templates or the editor give);
+-- the export reads 0, 1 from it.
+alter table bills add column if not exists doc_no bigint;
+alter table bills drop constraint if exists bills_doc_no_check;
+comment on column bills.doc_no is 'Grouping index of the entries billed (entry templates); the Komstar export: 0 or null calls within the zone, 1 long distance and international';
 
 insert into parameter_types (param_code, param_category_id, name, value_type, def_value, position, remark)
 select v.code, c.param_category_id, v.name, v.value_type, v.def_value, v.position, v.remark

@@ -29,3 +29,12 @@ int TbuDBRecords::GetFieldIndexEx(const QString &FieldName) const
         RaiseFieldNotFound(FieldName);
     return i;
 }
+
+bool TbuDBRecords::GetRawText(int Column, std::string_view &AText) const
+{
+    if (IsNull(Column))
+        return false;
+    FRawBuffer = GetAsString(Column).toUtf8();
+    AText = std::string_view(FRawBuffer.constData(), size_t(FRawBuffer.size()));
+    return true;
+}

@@ -10,7 +10,9 @@
 #include <QVariant>
 
 #include <memory>
+#include <string_view>
 
+#include <QByteArray>
 #include <QIODevice>
 
 class ENoDataFound : public EbvxException
@@ -78,6 +80,11 @@ public:
     // Null when the cursor does not hand out streams.
     virtual std::unique_ptr<QIODevice> GetAsStream(int Column) const = 0;
 
+    // Bulk reading of the current row without a QString or QVariant per value: false for a null,
+    // else the column's text as UTF-8 bytes in AText, valid until Next. Cursors without raw
+    // access copy the text into a buffer of their own, valid until the next call.
+    virtual bool GetRawText(int Column, std::string_view &AText) const;
+
     // GetFieldIndex, raising "Field '%s' not found" for -1.
     int GetFieldIndexEx(const QString &FieldName) const;
 
@@ -92,4 +99,7 @@ public:
     {
         return GetAsStream(GetFieldIndexEx(FieldName));
     }
+
+private:
+    mutable QByteArray FRawBuffer;
 };

@@ -176,3 +176,13 @@ QChar TbvxOraRecords::GetAsChar(int Column) const { return Field(Column)->GetAsC
 TDateTime TbvxOraRecords::GetAsDateTime(int Column) const { return Field(Column)->GetAsDateTime(int(FCurrentRow)); }
 QVariant TbvxOraRecords::GetAsVariant(int Column) const { return Field(Column)->GetAsVariant(int(FCurrentRow)); }
 Currency TbvxOraRecords::GetAsCurrency(int Column) const { return Field(Column)->GetAsCurrency(int(FCurrentRow)); }
+
+bool TbvxOraRecords::GetRawText(int Column, std::string_view &AText) const
+{
+    if (Column < 0 || Column >= FieldCount())
+        RaiseInvalidColumn(Column);
+    if (FEof || FStatement->RawIsNull(Column, int(FCurrentRow)))
+        return false;
+    AText = FStatement->RawText(Column, int(FCurrentRow));
+    return true;
+}

@@ -56,6 +56,8 @@ public:
     std::unique_ptr<QIODevice> GetAsStream(int Column) const override { return nullptr; }
     // The exact amount of a numeric column.
     Currency GetAsCurrency(int Column) const override;
+    // Straight from the layer's batch (text columns, or any column cast to text in the select).
+    bool GetRawText(int Column, std::string_view &AText) const override;
 
     using TbuDBRecords::GetAsChar;
     using TbuDBRecords::GetAsDateTime;

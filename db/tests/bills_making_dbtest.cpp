@@ -120,6 +120,38 @@ TEST_F(BillsMaking, BillsExactlyTheUnbilledChargesOfThePeriodOnce)
     EXPECT_EQ(Q("select count(*) from bills where client_id = 9501"), "2");
 }
 
+// Entries whose template gives another grouping index go into a document of their own, which
+// carries that index; its re-issue remakes it alone, with its index.
+TEST_F(BillsMaking, EntriesOfAnotherGroupingIndexGoIntoADocumentOfTheirOwn)
+{
+    exec(c.get(), R"(
+begin;
+insert into doc_entry_types (doc_entry_group_id, entry_type_id, sort_order, doc_no) values (9501, 9502, 2, 1);
+insert into doc_entry_type_details (doc_entry_group_id, entry_type_id, service_type_id) values (9501, 9502, 9502);
+)");
+    const std::string ids = Make(9501, "2026-03-31", 1);
+    EXPECT_EQ(ids, Q("select string_agg(bill_id::text, ',' order by bill_id) from bills where client_id = 9501"));
+    const char *documents =
+        "select string_agg(b.service_group_id || ':' || coalesce(b.doc_no::text, '-') || ':' || b.total_sum || ':' "
+        "|| b.nds_sum || ':' || e.name, ' ' order by b.service_group_id, b.doc_no nulls first) "
+        "from bills b join doc_entries e on e.bill_id = b.bill_id where b.client_id = 9501";
+    EXPECT_EQ(Q(documents), "9501:-:150.10:25.02:Связь 9501:1:13.00:2.17:Связь склада 9502:-:7.01:1.17:Связь");
+    // Each document is numbered, charges its own total to the account and bills its own charges.
+    EXPECT_EQ(Q("select count(distinct bill_number) from bills where client_id = 9501 and bill_number is not null"), "3");
+    EXPECT_EQ(Q("select string_agg(qty_sum::text, ' ' order by qty_sum) from joper where account_id = 9501"),
+              "-150.10 -13.00");
+    EXPECT_EQ(Q("select count(*) from soper o join doc_entries e on e.doc_entry_id = o.bill_entry_id "
+                "where o.service_id in (9511, 9512, 9521) and e.bill_id = o.bill_id"),
+              "4");
+
+    const std::string mail = Q("select bill_id from bills where client_id = 9501 and doc_no = 1");
+    const std::string made = Q("call bvx_make_bill.remake_bill(" + mail + ", 0, null)");
+    ASSERT_NE(made, "");
+    EXPECT_EQ(Q("select doc_no || ':' || total_sum from bills where bill_id = " + made), "1:13.00");
+    EXPECT_EQ(Q("select count(*) from bills where client_id = 9501"), "3");
+    exec(c.get(), "rollback");
+}
+
 TEST_F(BillsMaking, VatIsIncludedOrAddedAsTheDocumentTypeSays)
 {
     // "Акт" adds VAT on top, and its warehouse lines come from the group's own entry group.

@@ -1906,6 +1906,18 @@ QByteArray TOciCursor::AsBytes(int col, int row) const
     return Cell(col, row).AsBytes();
 }
 
+bool TOciCursor::RawIsNull(int col, int row) const
+{
+    return PQgetisnull(m_batch, row, col) != 0;
+}
+
+std::string_view TOciCursor::RawText(int col, int row) const
+{
+    if (PQfformat(m_batch, col) == 1 && m_columns[col].Type != TOciType::Text)
+        throw OciLayerError(QStringLiteral("RawText: column %1 is not text").arg(col + 1));
+    return std::string_view(PQgetvalue(m_batch, row, col), size_t(PQgetlength(m_batch, row, col)));
+}
+
 TOciValue TOciCursor::AsValue(int col, int row) const
 {
     if (IsNull(col, row)) {

@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 struct TOciConnectParams {
@@ -133,6 +134,14 @@ public:
     TOciTimestamp AsTimestamp(int col, int row) const { return IsNull(col, row) ? TOciTimestamp{} : Cell(col, row).AsTimestamp(); }
     bool AsBool(int col, int row) const { return !IsNull(col, row) && Cell(col, row).AsBool(); }
     TOciValue AsValue(int col, int row) const;
+
+    // Raw reading for bulk readers, without a value object per cell: SQL null only (an empty
+    // text is not null here), and the cell's text bytes (UTF-8) straight from the batch, valid
+    // until the next Fetch or Close. Text columns are read so in either format; a column of
+    // another type only while its batch is in text format (cast it to text in the select),
+    // else a layer error is raised.
+    bool RawIsNull(int col, int row) const;
+    std::string_view RawText(int col, int row) const;
 
 private:
     friend class TOciService;

@@ -9,7 +9,11 @@
 #include <QRegularExpression>
 #include <QVariant>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -17,6 +21,18 @@ QVariant Text(const QString &A) { return QVariant(A); }
 QVariant Null() { return QVariant(); }
 QVariant DateOrNull(const QDate &A) { return A.isValid() ? QVariant(A) : QVariant(); }
 QVariant NumOrNull(const QString &A) { return A.isEmpty() ? QVariant() : QVariant(A); }
+
+// The line numbers as shared texts: the first lines of every document give the same ones.
+QString LineNumber(int ANo)
+{
+    static const QStringList small = [] {
+        QStringList l;
+        for (int i = 0; i < 64; ++i)
+            l << QString::number(i);
+        return l;
+    }();
+    return ANo < small.size() ? small.at(ANo) : QString::number(ANo);
+}
 
 bool IsZero(const QString &ADecimal)
 {
@@ -45,25 +61,80 @@ QString Ids(const QList<qint64> &AIds)
     return u'{' + s.join(u',') + u'}';
 }
 
-QString Str(const TbuDBRecords &R, int A) { return R.IsNull(A) ? QString() : R.GetAsString(A); }
 QDate Day(const TbuDBRecords &R, int A) { return R.IsNull(A) ? QDate() : R.GetAsVariant(A).toDateTime().date(); }
 
-// A day the query wrote as "YYYY-MM-DD": read without a date-time (and its time zone) per value.
-QDate DayText(const TbuDBRecords &R, int A)
+// "YYYY-MM-DD" as the session's ISO date style writes a date (and a timestamp, with its time
+// after a blank); other texts through the ISO reader.
+QDate DayOfText(std::string_view AText)
 {
-    if (R.IsNull(A))
-        return QDate();
-    const QString t = R.GetAsString(A);
-    if (t.size() != 10)
-        return QDate::fromString(t, Qt::ISODate);
-    auto num = [&](int AFrom, int ALen) {
-        int v = 0;
-        for (int i = AFrom; i < AFrom + ALen; ++i)
-            v = v * 10 + (t.at(i).unicode() - u'0');
-        return v;
-    };
-    return QDate(num(0, 4), num(5, 2), num(8, 2));
+    const char *t = AText.data();
+    auto digit = [&](size_t i) { return t[i] >= '0' && t[i] <= '9'; };
+    const bool shape = (AText.size() == 10 || (AText.size() > 10 && t[10] == ' ')) && t[4] == '-' && t[7] == '-';
+    if (shape && digit(0) && digit(1) && digit(2) && digit(3) && digit(5) && digit(6) && digit(8) && digit(9)) {
+        const int y = (t[0] - '0') * 1000 + (t[1] - '0') * 100 + (t[2] - '0') * 10 + (t[3] - '0');
+        return QDate(y, (t[5] - '0') * 10 + (t[6] - '0'), (t[8] - '0') * 10 + (t[9] - '0'));
+    }
+    return QDate::fromString(QString::fromUtf8(AText.data(), qsizetype(AText.size())), Qt::ISODate);
 }
+
+// The columns of a bulk read taken as raw text: a value is made into a QString once while it
+// repeats row after row (the documents of a client, their type, currency and period), and the
+// repeats share it, so that the table and the file writer see the same string.
+class TRawColumns
+{
+public:
+    TRawColumns(const TbuDBRecords &ARecords, int AColumns) : FR(ARecords), FLast(size_t(AColumns)) {}
+
+    // As IsNull: null or an empty text.
+    bool Null(int A) const
+    {
+        std::string_view v;
+        return !FR.GetRawText(A, v) || v.empty();
+    }
+    QString Str(int A)
+    {
+        std::string_view v;
+        if (!FR.GetRawText(A, v) || v.empty())
+            return QString();
+        TLast &l = FLast[size_t(A)];
+        if (!l.Set || l.Bytes != v) {
+            l.Bytes.assign(v);
+            l.Text = QString::fromUtf8(v.data(), qsizetype(v.size()));
+            l.Set = true;
+        }
+        return l.Text;
+    }
+    QDate Day(int A) const
+    {
+        std::string_view v;
+        return FR.GetRawText(A, v) && !v.empty() ? DayOfText(v) : QDate();
+    }
+    qint64 Int(int A) const
+    {
+        std::string_view v;
+        if (!FR.GetRawText(A, v))
+            return 0;
+        bool ok = false;
+        const qint64 n = QByteArray::fromRawData(v.data(), qsizetype(v.size())).toLongLong(&ok);
+        return ok ? n : 0;
+    }
+    // The raw text itself (empty for null), valid until the next row.
+    std::string_view Raw(int A) const
+    {
+        std::string_view v;
+        return FR.GetRawText(A, v) ? v : std::string_view();
+    }
+
+private:
+    struct TLast
+    {
+        std::string Bytes;
+        QString Text;
+        bool Set = false;
+    };
+    const TbuDBRecords &FR;
+    std::vector<TLast> FLast;
+};
 
 } // namespace
 
@@ -121,17 +192,35 @@ TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &A
                     contrDate = QDate::fromString(d.OperContractDate.trimmed(), QStringLiteral("dd.MM.yyyy"));
             }
         }
+        // Cells are put in place: a row is one allocation, its texts shared with the documents.
         TTableRow row;
         row.reserve(width);
-        row << QVariantList{Text(d.BillNumber), Null(), DateOrNull(AOptions.UseBillDate ? d.BillDate : d.EndDate),
-                      Text(typeCode), Text(d.ClientCode), Text(d.ClientExportCode), Text(contrNum),
-                      DateOrNull(contrDate), Text(d.CurrencyExpCode.isEmpty() ? d.Currency : d.CurrencyExpCode),
-                      Text(d.Remark), Text(d.ContractExportCode), Null(), Text(d.CompanyInfo)};
+        row.emplaceBack(Text(d.BillNumber));
+        row.emplaceBack(Null());
+        row.emplaceBack(DateOrNull(AOptions.UseBillDate ? d.BillDate : d.EndDate));
+        row.emplaceBack(Text(typeCode));
+        row.emplaceBack(Text(d.ClientCode));
+        row.emplaceBack(Text(d.ClientExportCode));
+        row.emplaceBack(Text(contrNum));
+        row.emplaceBack(DateOrNull(contrDate));
+        row.emplaceBack(Text(d.CurrencyExpCode.isEmpty() ? d.Currency : d.CurrencyExpCode));
+        row.emplaceBack(Text(d.Remark));
+        row.emplaceBack(Text(d.ContractExportCode));
+        row.emplaceBack(Null());
+        row.emplaceBack(Text(d.CompanyInfo));
         if (AOptions.WithInn)
-            row << Text(d.Inn);
-        row << Null() << NumOrNull(d.TotalSum) << NumOrNull(d.NdsSum) << NumOrNull(d.NdsRate) << Null() << Null()
-            << Text(d.ParentDocNum) << DateOrNull(d.BillDate) << DateOrNull(d.BeginDate) << DateOrNull(d.EndDate);
-        out.Table.Rows << std::move(row);
+            row.emplaceBack(Text(d.Inn));
+        row.emplaceBack(Null());
+        row.emplaceBack(NumOrNull(d.TotalSum));
+        row.emplaceBack(NumOrNull(d.NdsSum));
+        row.emplaceBack(NumOrNull(d.NdsRate));
+        row.emplaceBack(Null());
+        row.emplaceBack(Null());
+        row.emplaceBack(Text(d.ParentDocNum));
+        row.emplaceBack(DateOrNull(d.BillDate));
+        row.emplaceBack(DateOrNull(d.BeginDate));
+        row.emplaceBack(DateOrNull(d.EndDate));
+        out.Table.Rows.emplaceBack(std::move(row));
 
         int no = 0;
         for (const TC1Line &l : d.Lines) {
@@ -144,18 +233,32 @@ TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &A
             if (l.TypeFound) {
                 const bool own = l.ExportValueSum && !l.ValueSum.isEmpty()
                                  && FixedDecimal(l.ValueSum.section(u'.', 0, 0), 0) != QLatin1String("0");
-                value = own ? l.ValueSum : QStringLiteral("1");
+                static const QString one = QStringLiteral("1");
+                value = own ? l.ValueSum : one;
             }
             TTableRow line;
             line.reserve(width);
-            line << QVariantList{Text(d.BillNumber), QString::number(no), Null(), Null(), Text(l.Name),
-                           Text(l.EntryTypeExpCode), Null(), Null(), Null(), Null(), Null(), Text(l.Period),
-                           Text(d.CompanyInfo)};
+            line.emplaceBack(Text(d.BillNumber));
+            line.emplaceBack(LineNumber(no));
+            line.emplaceBack(Null());
+            line.emplaceBack(Null());
+            line.emplaceBack(Text(l.Name));
+            line.emplaceBack(Text(l.EntryTypeExpCode));
+            for (int k = 0; k < 5; ++k)
+                line.emplaceBack(Null());
+            line.emplaceBack(Text(l.Period));
+            line.emplaceBack(Text(d.CompanyInfo));
             if (AOptions.WithInn)
-                line << Null();
-            line << Null() << NumOrNull(l.TotalSum) << NumOrNull(l.NdsSum) << NumOrNull(d.NdsRate) << value
-                 << Text(l.ValueName) << Null() << Null() << Null() << Null();
-            out.Table.Rows << std::move(line);
+                line.emplaceBack(Null());
+            line.emplaceBack(Null());
+            line.emplaceBack(NumOrNull(l.TotalSum));
+            line.emplaceBack(NumOrNull(l.NdsSum));
+            line.emplaceBack(NumOrNull(d.NdsRate));
+            line.emplaceBack(std::move(value));
+            line.emplaceBack(Text(l.ValueName));
+            for (int k = 0; k < 4; ++k)
+                line.emplaceBack(Null());
+            out.Table.Rows.emplaceBack(std::move(line));
         }
     }
     return out;
@@ -163,14 +266,16 @@ TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &A
 
 QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AIds)
 {
-    QList<TC1Document> docs;
+    // Every value comes as text, read raw: dates in the session's ISO style, sums exact. The
+    // documents come in no order (the server joins them as it likes) and are put at their place
+    // in the choice by their ordinal.
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
         QStringLiteral(
-            "select b.bill_id, dt.name, dt.export_code, c.code, c.export_code, b.bill_number, b.remark, cc.ident,"
-            " b.oper_code, pn.value, pd.value,"
-            " cur.export_code, b.currency, cc.export_code, ci.code, c.inn, to_char(b.bill_date, 'YYYY-MM-DD'),"
-            " to_char(b.begin_date, 'YYYY-MM-DD'), to_char(b.end_date, 'YYYY-MM-DD'),"
-            " to_char(cc.begin_dt, 'YYYY-MM-DD'), b.total_sum::text, b.nds_sum::text, dt.nds_rate::text"
+            "select u.n::text, b.bill_id::text, dt.name, dt.export_code, c.code, c.export_code, b.bill_number, b.remark,"
+            " cc.ident, b.oper_code, pn.value, pd.value,"
+            " cur.export_code, b.currency, cc.export_code, ci.code, c.inn, b.bill_date::pg_catalog.date::text,"
+            " b.begin_date::pg_catalog.date::text, b.end_date::pg_catalog.date::text,"
+            " cc.begin_dt::pg_catalog.date::text, b.total_sum::text, b.nds_sum::text, dt.nds_rate::text"
             " from unnest(:1::bigint[]) with ordinality u(bill_id, n)"
             " join bills b on b.bill_id = u.bill_id"
             " join doc_types dt on dt.doc_type_id = b.doc_type_id"
@@ -179,70 +284,111 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
             " left join currencies cur on cur.currency = b.currency"
             " left join company_info ci on ci.company_info_id = c.company_info_id"
             " left join contract_params pn on pn.contract_id = b.contract_id and pn.param_code = 'OPER_CONTRACT_NAME'"
-            " left join contract_params pd on pd.contract_id = b.contract_id and pd.param_code = 'OPER_CONTRACT_DATE'"
-            " order by u.n"),
+            " left join contract_params pd on pd.contract_id = b.contract_id and pd.param_code = 'OPER_CONTRACT_DATE'"),
         TbuDBQueryOptions(), QVariantList{Ids(AIds)});
-    QHash<qint64, int> at;
-    for (; !r->Eof(); r->Next()) {
-        TC1Document d;
-        d.BillId = r->GetAsInteger(0);
-        d.DocType = Str(*r, 1);
-        d.DocTypeExpCode = Str(*r, 2);
-        d.ClientCode = Str(*r, 3);
-        d.ClientExportCodeNull = r->IsNull(4);
-        d.ClientExportCode = Str(*r, 4);
-        d.BillNumberNull = r->IsNull(5);
-        d.BillNumber = Str(*r, 5);
-        d.Remark = Str(*r, 6);
-        d.ContractName = Str(*r, 7);
-        d.OperCode = Str(*r, 8);
-        d.OperContractName = Str(*r, 9);
-        d.OperContractDate = Str(*r, 10);
-        d.CurrencyExpCode = Str(*r, 11);
-        d.Currency = Str(*r, 12);
-        d.ContractExportCode = Str(*r, 13);
-        d.CompanyInfo = Str(*r, 14);
-        d.Inn = Str(*r, 15);
-        d.BillDate = DayText(*r, 16);
-        d.BeginDate = DayText(*r, 17);
-        d.EndDate = DayText(*r, 18);
-        d.ContractDate = DayText(*r, 19);
-        d.TotalSum = Str(*r, 20);
-        d.NdsSum = Str(*r, 21);
-        d.NdsRate = Str(*r, 22);
-        at.insert(d.BillId, int(docs.size()));
-        docs << d;
+    QList<TC1Document> placed(AIds.size());
+    std::vector<char> found(size_t(AIds.size()), 0);
+    {
+        TRawColumns c(*r, 24);
+        for (; !r->Eof(); r->Next()) {
+            const qint64 n = c.Int(0);
+            if (n < 1 || n > AIds.size())
+                continue;
+            TC1Document &d = placed[n - 1];
+            found[size_t(n - 1)] = 1;
+            d.BillId = c.Int(1);
+            d.DocType = c.Str(2);
+            d.DocTypeExpCode = c.Str(3);
+            d.ClientCode = c.Str(4);
+            d.ClientExportCodeNull = c.Null(5);
+            d.ClientExportCode = c.Str(5);
+            d.BillNumberNull = c.Null(6);
+            d.BillNumber = c.Str(6);
+            d.Remark = c.Str(7);
+            d.ContractName = c.Str(8);
+            d.OperCode = c.Str(9);
+            d.OperContractName = c.Str(10);
+            d.OperContractDate = c.Str(11);
+            d.CurrencyExpCode = c.Str(12);
+            d.Currency = c.Str(13);
+            d.ContractExportCode = c.Str(14);
+            d.CompanyInfo = c.Str(15);
+            d.Inn = c.Str(16);
+            d.BillDate = c.Day(17);
+            d.BeginDate = c.Day(18);
+            d.EndDate = c.Day(19);
+            d.ContractDate = c.Day(20);
+            d.TotalSum = c.Str(21);
+            d.NdsSum = c.Str(22);
+            d.NdsRate = c.Str(23);
+        }
     }
+    QList<TC1Document> docs;
+    docs.reserve(AIds.size());
+    for (qsizetype i = 0; i < placed.size(); ++i)
+        if (found[size_t(i)])
+            docs << std::move(placed[i]);
+    placed.clear();
+    // The documents by id, for the lines that come in the order of their document's id (a document
+    // chosen twice gets its lines twice).
+    std::vector<std::pair<qint64, int>> byId;
+    byId.reserve(size_t(docs.size()));
+    for (int i = 0; i < docs.size(); ++i)
+        byId.emplace_back(docs[i].BillId, i);
+    std::sort(byId.begin(), byId.end());
+
     // Lines in the currency of their document: entries of the billing run leave the document's
     // sums empty, their currency being the document's.
     r = ADB->Select(
-        QStringLiteral("select e.bill_id, e.name, et.name, et.export_code, to_char(e.begin_dt, 'YYYY-MM-DD'),"
-                       " to_char(e.end_dt, 'YYYY-MM-DD'), e.value_name,"
+        QStringLiteral("select e.bill_id::text, e.name, et.name, et.export_code, e.begin_dt::pg_catalog.date::text,"
+                       " e.end_dt::pg_catalog.date::text, e.value_name,"
                        " coalesce(e.total_sum_c, e.amount)::text, coalesce(e.nds_sum_c, e.nds_sum)::text,"
-                       " e.value_sum::text, et.bill_entry_type_id is not null, coalesce(et.export_value_sum, 0)"
+                       " e.value_sum::text, case when et.bill_entry_type_id is not null then '1' end,"
+                       " case when coalesce(et.export_value_sum, 0) <> 0 then '1' end"
                        " from (select distinct unnest(:1::bigint[]) bill_id) u join doc_entries e on e.bill_id = u.bill_id"
                        " left join bill_entry_types et on et.bill_entry_type_id = e.entry_type_id"
                        " order by e.bill_id, e.sort_order nulls last, e.name, e.doc_entry_id"),
         TbuDBQueryOptions(), QVariantList{Ids(AIds)});
+    TRawColumns c(*r, 12);
+    // The period text is made once while the line dates repeat.
+    std::string lastBegin, lastEnd;
+    QString lastPeriod;
+    bool periodSet = false;
+    size_t at = 0;
     for (; !r->Eof(); r->Next()) {
-        const auto i = at.constFind(r->GetAsInteger(0));
-        if (i == at.constEnd())
+        const qint64 id = c.Int(0);
+        while (at < byId.size() && byId[at].first < id)
+            ++at;
+        if (at == byId.size() || byId[at].first != id)
             continue;
         TC1Line l;
-        l.Name = Str(*r, 1);
-        l.EntryType = Str(*r, 2);
-        l.EntryTypeNull = r->IsNull(3);
-        l.EntryTypeExpCode = Str(*r, 3);
-        const QDate b = DayText(*r, 4), e = DayText(*r, 5);
-        if (b.isValid() || e.isValid())
-            l.Period = b.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1String(" - ") + e.toString(QStringLiteral("dd.MM.yyyy"));
-        l.ValueName = Str(*r, 6);
-        l.TotalSum = Str(*r, 7);
-        l.NdsSum = Str(*r, 8);
-        l.ValueSum = Str(*r, 9);
-        l.TypeFound = r->GetAsVariant(10).toBool();
-        l.ExportValueSum = r->GetAsInteger(11) != 0;
-        docs[*i].Lines << l;
+        l.Name = c.Str(1);
+        l.EntryType = c.Str(2);
+        l.EntryTypeNull = c.Null(3);
+        l.EntryTypeExpCode = c.Str(3);
+        const std::string_view rb = c.Raw(4), re = c.Raw(5);
+        if (!periodSet || rb != lastBegin || re != lastEnd) {
+            const QDate b = c.Day(4), e = c.Day(5);
+            lastPeriod = b.isValid() || e.isValid()
+                             ? b.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1String(" - ") + e.toString(QStringLiteral("dd.MM.yyyy"))
+                             : QString();
+            lastBegin.assign(rb);
+            lastEnd.assign(re);
+            periodSet = true;
+        }
+        l.Period = lastPeriod;
+        l.ValueName = c.Str(6);
+        l.TotalSum = c.Str(7);
+        l.NdsSum = c.Str(8);
+        l.ValueSum = c.Str(9);
+        l.TypeFound = !c.Null(10);
+        l.ExportValueSum = !c.Null(11);
+        size_t last = at;
+        while (last + 1 < byId.size() && byId[last + 1].first == id)
+            ++last;
+        for (size_t k = at; k < last; ++k)
+            docs[byId[k].second].Lines << l;
+        docs[byId[last].second].Lines << std::move(l);
     }
     return docs;
 }

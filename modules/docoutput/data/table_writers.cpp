@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -199,6 +200,17 @@ void WriteDbf(QIODevice &ADevice, const TTable &ATable, TTableCodePage ACodePage
     const TCodePage cp = ACodePage == TTableCodePage::Dos ? TCodePage::Cp866 : TCodePage::Cp1251;
     QByteArray buffer;
     buffer.reserve(65536 + 2 * recordLength + 512);
+    // A text cell that holds the same string as the cell above it (a shared QString, as the
+    // loaders hand out for repeated values) gets the field bytes made for that one.
+    struct TMemo
+    {
+        const QChar *Data = nullptr;
+        qsizetype Size = -1;
+        QByteArray Field;
+    };
+    std::vector<TMemo> memo(size_t(ATable.Columns.size()));
+    const QMetaType stringType = QMetaType::fromType<QString>();
+    static const QString zero = QStringLiteral("0");
     for (const TTableRow &row : ATable.Rows) {
         buffer += ' '; // not deleted
         for (int i = 0; i < ATable.Columns.size(); ++i) {
@@ -206,23 +218,46 @@ void WriteDbf(QIODevice &ADevice, const TTable &ATable, TTableCodePage ACodePage
             const QVariant &v = i < row.size() ? row.at(i) : kNull;
             const int w = widths[i];
             const qsizetype at = buffer.size();
-            switch (c.Kind) {
-            case TTableColumn::Char: {
-                if (!v.isNull()) {
-                    const QString text = v.toString();
-                    // A character outside the basic plane is two units and one byte, so twice the
-                    // width is enough to fill the field.
-                    AppendCodePage(buffer, QStringView(text).left(2 * w), cp);
-                    if (buffer.size() > at + w)
-                        buffer.truncate(at + w);
+            if (c.Kind != TTableColumn::Date) {
+                // Only strings the table holds are remembered: a converted value is a temporary.
+                const bool valid = v.isValid();
+                const QString *held =
+                    valid && v.metaType() == stringType ? static_cast<const QString *>(v.constData()) : nullptr;
+                const bool null = !held && (!valid || v.isNull());
+                if (null && c.Kind == TTableColumn::Number)
+                    held = &zero;
+                TMemo &m = memo[size_t(i)];
+                if (held && m.Data == held->constData() && m.Size == held->size() && m.Field.size() == w) {
+                    buffer.append(m.Field);
+                    continue;
                 }
-                break;
+                if (c.Kind == TTableColumn::Char) {
+                    if (!null) {
+                        const QString converted = held ? QString() : v.toString();
+                        const QString &text = held ? *held : converted;
+                        // A character outside the basic plane is two units and one byte, so twice the
+                        // width is enough to fill the field.
+                        AppendCodePage(buffer, QStringView(text).left(2 * w), cp);
+                        if (buffer.size() > at + w)
+                            buffer.truncate(at + w);
+                    }
+                } else {
+                    AppendNumber(buffer, held ? *held : v.toString(), qBound(0, c.Decimals, qMax(0, w - 2)), w);
+                }
+                if (buffer.size() < at + w)
+                    buffer.append(at + w - buffer.size(), ' ');
+                if (held) {
+                    m.Data = held->constData();
+                    m.Size = held->size();
+                    m.Field.resize(w);
+                    std::memcpy(m.Field.data(), buffer.constData() + at, size_t(w));
+                }
+                continue;
             }
-            case TTableColumn::Number: {
-                static const QString zero = QStringLiteral("0");
-                AppendNumber(buffer, v.isNull() ? zero : v.toString(), qBound(0, c.Decimals, qMax(0, w - 2)), w);
+            switch (c.Kind) {
+            case TTableColumn::Char:
+            case TTableColumn::Number:
                 break;
-            }
             case TTableColumn::Date: {
                 const QDate d = v.isNull() ? QDate() : v.toDate();
                 if (d.isValid()) {

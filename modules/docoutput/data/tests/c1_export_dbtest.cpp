@@ -75,6 +75,25 @@ TEST_F(C1Export, DocumentsInTheChosenOrderWithExactSums)
     EXPECT_FALSE(db->InTransaction());
 }
 
+// The documents are read in no order and put back in the chosen one: a document chosen twice
+// comes twice with its lines, an id that names no document is left out.
+TEST_F(C1Export, TheChosenOrderHoldsForRepeatsAndUnknownIds)
+{
+    const QList<TC1Document> docs = LoadC1Documents(db.get(), {bills[0], -1, bills[1], bills[0]});
+    ASSERT_EQ(docs.size(), 3);
+    EXPECT_EQ(docs[0].BillId, bills[0]);
+    EXPECT_EQ(docs[1].BillId, bills[1]);
+    EXPECT_EQ(docs[2].BillId, bills[0]);
+    for (int i : {0, 2}) {
+        ASSERT_EQ(docs[i].Lines.size(), 2) << i;
+        EXPECT_EQ(docs[i].Lines[0].Name, QStringLiteral("первая"));
+        EXPECT_EQ(docs[i].Lines[1].TotalSum, QStringLiteral("0.1"));
+        EXPECT_EQ(docs[i].BillDate, QDate(2026, 12, 2));
+    }
+    EXPECT_TRUE(docs[1].Lines.isEmpty());
+    EXPECT_EQ(docs[1].EndDate, QDate(2026, 11, 30));
+}
+
 TEST_F(C1Export, ACodeMissingBlocksTheFile)
 {
     exec(su.get(), "update doc_types set export_code = '-' where doc_type_id = 201");

@@ -232,3 +232,36 @@ TEST(C1Table, FileNames)
 }
 
 } // namespace
+
+// Rows that share their strings (as the loader hands out repeated values) give the same bytes as
+// rows of separate copies: a repeat reuses its field, a new value of the same length does not,
+// nor does a value that is not a string (converted anew each time).
+TEST(C1Writers, DbfOfSharedCellsEqualsDbfOfCopies)
+{
+    auto copy = [](const QString &A) { return QString(A.constData(), A.size()); };
+    const QString name = QStringLiteral("Абонент"), other = QStringLiteral("Абонент2"), same = QStringLiteral("Абонен2");
+    const QString sum = QStringLiteral("12.5"), sum2 = QStringLiteral("12.6");
+    TTable shared, copies;
+    for (TTable *t : {&shared, &copies})
+        t->Columns << TTableColumn{QStringLiteral("N"), TTableColumn::Char, 7, 0}
+                   << TTableColumn{QStringLiteral("S"), TTableColumn::Number, 8, 2}
+                   << TTableColumn{QStringLiteral("K"), TTableColumn::Char, 3, 0};
+    const QList<QVariantList> values = {{name, sum, 7},  {name, sum, 8},   {same, sum2, 8}, {other, QVariant(), 8},
+                                        {other, QVariant(), QVariant()}, {name, 125, 9}, {name, 126, 9}};
+    for (const QVariantList &v : values) {
+        shared.Rows << v;
+        TTableRow c;
+        for (const QVariant &x : v)
+            c << (x.metaType() == QMetaType::fromType<QString>() ? QVariant(copy(x.toString())) : x);
+        copies.Rows << c;
+    }
+    const QByteArray a = DbfBytes(shared, TTableCodePage::Windows, QDate(2026, 12, 28));
+    EXPECT_EQ(a, DbfBytes(copies, TTableCodePage::Windows, QDate(2026, 12, 28)));
+    const int header = 32 + 3 * 32 + 1, record = 1 + 7 + 8 + 3;
+    auto rec = [&](int ARow) { return a.mid(header + ARow * record, record); };
+    EXPECT_EQ(rec(0), ToAnsi(QStringLiteral(" Абонент   12.507  ")));
+    EXPECT_EQ(rec(2), ToAnsi(QStringLiteral(" Абонен2   12.608  ")));
+    EXPECT_EQ(rec(3), ToAnsi(QStringLiteral(" Абонент    0.008  ")));
+    EXPECT_EQ(rec(4), ToAnsi(QStringLiteral(" Абонент    0.00   ")));
+    EXPECT_EQ(rec(6), ToAnsi(QStringLiteral(" Абонент  126.009  ")));
+}
