@@ -1,6 +1,7 @@
 #include "data_module.h"
 
 #include "cashdesk/cash_desk_scripting.h"
+#include "containers/container_database.h"
 #include "session/session.h"
 
 #include "main_window.h"
@@ -22,6 +23,35 @@ void TDM::AfterConnect()
 {
     TbvxDataModule::AfterConnect();
     ApplyECRScripting(CurrentDBConnection());
+}
+
+void TDM::LoadDictionary()
+{
+    TbvxDataModule::LoadDictionary();
+    BindMembers(false);
+}
+
+void TDM::FreeDictionary()
+{
+    BindMembers(true);
+    TbvxDataModule::FreeDictionary();
+}
+
+// Every lookup raises the engine's not-found error of its kind, which ends the start-up.
+void TDM::BindMembers(bool Clear)
+{
+    TbuDatabase *db = Clear ? nullptr : Database();
+#define BVX_POS_BIND(Name, Get) Name = db ? db->Get(QStringLiteral(#Name)) : nullptr;
+#define BVX_POS_BIND_CONTAINER(Name) BVX_POS_BIND(Name, GetContainer)
+#define BVX_POS_BIND_PROCEDURE(Name) BVX_POS_BIND(Name, GetProcedure)
+#define BVX_POS_BIND_FUNCTION(Name) BVX_POS_BIND(Name, GetFunction)
+    BVX_POS_CONTAINERS(BVX_POS_BIND_CONTAINER)
+    BVX_POS_PROCEDURES(BVX_POS_BIND_PROCEDURE)
+    BVX_POS_FUNCTIONS(BVX_POS_BIND_FUNCTION)
+#undef BVX_POS_BIND_CONTAINER
+#undef BVX_POS_BIND_PROCEDURE
+#undef BVX_POS_BIND_FUNCTION
+#undef BVX_POS_BIND
 }
 
 void RegisterFinanceClasses()

@@ -212,6 +212,10 @@ TEST(BVX_SUITE, RootBindsTheDictionaryAndTheProgramsContainersLoad)
     RegisterStdCalcFields(&db);
     LoadSchemeDefinition(doc.get(), &db, true, false, QString());
     LoadPreloadedData(doc.get(), &db, QString());
+    // The cash desk's list is bxPos's alone: the clients program starts without it.
+    if (kProgram == QLatin1String("bxClients")) {
+        EXPECT_EQ(db.FindContainer(QStringLiteral("_cahs_register")), nullptr);
+    }
     std::unique_ptr<TDBDefinition> root;
     ASSERT_NO_THROW(root = std::make_unique<TDBDefinition>(&db));
     EXPECT_EQ(root->clients()->private_().Name(), QStringLiteral("private"));

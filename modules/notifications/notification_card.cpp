@@ -650,7 +650,8 @@ void TfrmNotification::CreateWrappers()
     }
     FWrappers->CreateWrapper(u"days"_qs, edDays, lbl("lblDays"));
     FWrappers->CreateWrapper(u"$traffic_expense_mode"_qs, cmbTrafficExpenseMode, lbl("lblTrafficExpenseMode"));
-    if (db->FindContainer(u"day_groups"_qs))
+    // The day group needs both the list and the lookup of it in the container.
+    if (db->FindContainer(u"day_groups"_qs) && FContainer->FindField(u"$day_group_name"_qs))
         FWrappers->CreateWrapper(u"$day_group_name"_qs, cmbDayGroup, lbl("lblDayGroup"));
     else
         cmbDayGroup->setEnabled(false);

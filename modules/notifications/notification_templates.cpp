@@ -96,7 +96,8 @@ void TfrmNotificationTemplate::BindFields()
     BindRow(rows, u"$notification_call_type"_qs, cmbNCallType);
     BindRow(rows, u"$value_type_name"_qs, cmbValueType);
     BindRow(rows, u"days"_qs, edDays);
-    if (db->FindContainer(u"day_groups"_qs))
+    // The day group needs both the list and the lookup of it in the container.
+    if (db->FindContainer(u"day_groups"_qs) && FContainer->FindField(u"$day_group_name"_qs))
         BindRow(rows, u"$day_group_name"_qs, cmbDayGroup);
     else
         cmbDayGroup->hide();

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -318,6 +319,48 @@ TEST_F(CustomParamsFilter, TheRowsWithAValueBecomeConditionsOfTheVisibleKindsOnl
     EXPECT_EQ(Got[QStringLiteral("T_FLT_KIND")], (QStringList{QStringLiteral("a"), QStringLiteral("c,d")}));
     EXPECT_EQ(P->ChosenNames(P->FindRow(QStringLiteral("T_FLT_KIND"))),
               (QStringList{QStringLiteral("Первый"), QStringLiteral("С запятой")}));
+}
+
+// bxPos's metadata defines the panel's list itself: the panel takes it and works as over its own.
+TEST_F(CustomParamsFilter, AProgramThatDefinesTheListKeepsThePanelAsItIs)
+{
+    QFile Finance(QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/metadata/finance.xml"));
+    ASSERT_TRUE(Finance.open(QIODevice::ReadOnly));
+    const QByteArray Text = Finance.readAll();
+    const qsizetype From = Text.indexOf("<container name=\"client_entity_params\"");
+    ASSERT_GE(From, 0);
+    const qsizetype To = Text.indexOf("</container>", From) + qsizetype(strlen("</container>"));
+    QFile Own(Home.filePath(QStringLiteral("client_entity_params.xml")));
+    ASSERT_TRUE(Own.open(QIODevice::WriteOnly));
+    Own.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<database-definition version=\"1.0\"><scheme>\n"
+              + Text.mid(From, To - From) + "\n</scheme></database-definition>\n");
+    Own.close();
+    std::unique_ptr<TbuXMLDocument> Doc = LoadXMLFile(Own.fileName(), true);
+    LoadSchemeDefinition(Doc.get(), db.get(), true, false, QString());
+    TbuDataContainer *Defined = db->FindContainer(QStringLiteral("client_entity_params"));
+    ASSERT_NE(Defined, nullptr);
+
+    TframeCustomParamsFilter *P = Open(EntityBit(E::sceClients) | EntityBit(E::sceClientContracts));
+    ASSERT_NE(P, nullptr);
+    EXPECT_EQ(P->Container()->RootContainer(), Defined->RootContainer());
+    const QStringList Rows = Shown(P);
+    for (const char *Id : {"T_C", "C_990001", "T_FLT_VIP", "C_990006", "T_FLT_KIND", "T_T", "T_FLT_CNUM"})
+        EXPECT_TRUE(Rows.contains(QString::fromLatin1(Id))) << Id;
+    EXPECT_FALSE(Rows.contains(QStringLiteral("T_FLT_SECRET")));
+    // Only the name and the value are columns.
+    QStringList Visible;
+    for (TbuField *F : *P->Container()->Fields())
+        if (F->Visible())
+            Visible << F->Caption();
+    EXPECT_EQ(Visible, (QStringList{QStringLiteral("Параметр"), QStringLiteral("Зачение")}));
+    TbuRecord Vip = P->FindRow(QStringLiteral("T_FLT_VIP"));
+    ASSERT_TRUE(Vip);
+    P->DoubleClickRow(Vip);
+    EXPECT_EQ(P->Value(Vip), QStringLiteral("1"));
+    std::map<QString, QStringList> Got;
+    for (const TEntityParamCondition &C : P->Conditions())
+        Got[C.ParamId] = C.Values;
+    EXPECT_EQ(Got[QStringLiteral("T_FLT_VIP")], QStringList{QStringLiteral("1")});
 }
 
 TEST_F(CustomParamsFilter, TheKeyboardEditsATextValueAndDeleteEmptiesItAndEmptyValuesAreDimmed)

@@ -493,6 +493,9 @@ TEST_F(TframeNotificationsTest, ATemplateWithoutAGroupStoresNoneAndShowsItsTypeU
     {
         TfrmNotificationTemplate e(&f);
         e.show();
+        // The day groups are a list of the metadata, but the templates have no lookup of them.
+        ASSERT_NE(t->Database()->FindContainer(u"day_groups"_qs), nullptr);
+        EXPECT_TRUE(e.cmbDayGroup->isHidden());
         EXPECT_EQ(e.cmbType->count() <= 1, true) << "no object, no types";
         e.cmbObjName->setCurrentIndex(e.cmbObjName->findText(u"Клиент"_qs));
         EXPECT_GE(e.cmbType->findText(u"Личный счет"_qs), 0);

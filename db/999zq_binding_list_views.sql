@@ -1,0 +1,27 @@
+-- The rest of the classifier selections (the entities with the staged classifier elements) and
+-- the document types a payment may be bound to, as the finance program reads them.
+do $$
+declare
+  r record;
+begin
+  for r in select * from (values
+      ('known_building_classifiers', 'known_building_id'),
+      ('source_classifiers', 'source_id'),
+      ('tariff_package_classifiers', 'tariff_package_id')) as t(tbl, key_col) loop
+    execute format('create or replace view %I as select u as %I from bvx_classifier_uc_ids(%L, %L) u',
+                   r.tbl || '_uc', r.key_col, r.tbl, r.key_col);
+  end loop;
+end
+$$;
+
+-- Types of payment plans of no contract or service group that no other type refers to, and the
+-- balance and correction documents.
+create or replace view can_pay_doc_types as
+select distinct dt.doc_type_id
+  from doc_types dt, payment_plans pp
+ where pp.contract_id is null
+   and pp.service_group_id is null
+   and dt.doc_type_id = pp.doc_type_id
+   and dt.doc_type_id not in (select dr.doc_type_id from doc_type_refs dr)
+union
+select doc_type_id from doc_types where code in ('B_BALANCE', 'BILL_CORR');
