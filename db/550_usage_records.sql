@@ -549,6 +549,85 @@ as $$
 $$;
 revoke execute on procedure bvx_billing.move_counts(bigint[], text[], text[], bigint[]) from public, brovix_staff;
 
+-- The keys a batch's priced records give billing_calls, checked once per distinct value instead
+-- of once per row. Each referenced row is held FOR KEY SHARE, as the row-level checks hold it, so
+-- that nobody deletes it or changes its key before the calls are committed; a key without its row
+-- fails with the error of the constraint. Returns false, having checked nothing, when the
+-- table's foreign keys are not the ones known here (the row-level checks must then run).
+create or replace function bvx_billing.hold_call_keys(a_batch_id bigint)
+returns boolean
+language plpgsql
+as $$
+declare
+  v_srv bigint[];
+  v_pc bigint[];
+  v_zone bigint[];
+  v_cur varchar[];
+  v_n bigint;
+  v_col text;
+  v_key text;
+begin
+  if (select string_agg(a.attname || '>' || n.nspname || '.' || t.relname || '.' || r.attname, ',' order by a.attname)
+        from pg_catalog.pg_constraint c
+        join pg_catalog.pg_attribute a on a.attrelid = c.conrelid and a.attnum = c.conkey[1]
+        join pg_catalog.pg_attribute r on r.attrelid = c.confrelid and r.attnum = c.confkey[1]
+        join pg_catalog.pg_class t on t.oid = c.confrelid
+        join pg_catalog.pg_namespace n on n.oid = t.relnamespace
+       where c.conrelid = 'brovix.billing_calls'::regclass and c.contype = 'f')
+     is distinct from
+     'curr_ext>brovix.currencies.currency,currency>brovix.currencies.currency,'
+     'ext_service_id>brovix.services.service_id,phone_code_id>brovix.phone_codes.phone_code_id,'
+     'service_id>brovix.services.service_id,zone_id>brovix.zones.zone_id'
+     or exists (select 1 from pg_catalog.pg_constraint c
+                 where c.conrelid = 'brovix.billing_calls'::regclass and c.contype = 'f' and cardinality(c.conkey) > 1)
+  then
+    return false;
+  end if;
+  -- ext_service_id and curr_ext stay null in the calls the jobs store.
+  select coalesce(array_agg(distinct w.service_id) filter (where w.service_id is not null), '{}'),
+         coalesce(array_agg(distinct w.phone_code_id) filter (where w.phone_code_id is not null), '{}'),
+         coalesce(array_agg(distinct w.zone_id) filter (where w.zone_id is not null), '{}'),
+         coalesce(array_agg(distinct w.currency) filter (where w.currency is not null), '{}')
+    into v_srv, v_pc, v_zone, v_cur
+    from brovix.billing_rate_work w
+   where w.batch_id = a_batch_id and w.cost is not null;
+  select count(*) into v_n from (select 1 from brovix.services r where r.service_id = any (v_srv) for key share of r) x;
+  if v_n < cardinality(v_srv) then
+    v_col := 'service_id';
+    select x::text into v_key from unnest(v_srv) x where not exists (select 1 from brovix.services r where r.service_id = x) limit 1;
+  end if;
+  select count(*) into v_n
+    from (select 1 from brovix.phone_codes r where r.phone_code_id = any (v_pc) for key share of r) x;
+  if v_col is null and v_n < cardinality(v_pc) then
+    v_col := 'phone_code_id';
+    select x::text into v_key from unnest(v_pc) x
+     where not exists (select 1 from brovix.phone_codes r where r.phone_code_id = x) limit 1;
+  end if;
+  select count(*) into v_n from (select 1 from brovix.zones r where r.zone_id = any (v_zone) for key share of r) x;
+  if v_col is null and v_n < cardinality(v_zone) then
+    v_col := 'zone_id';
+    select x::text into v_key from unnest(v_zone) x where not exists (select 1 from brovix.zones r where r.zone_id = x) limit 1;
+  end if;
+  select count(*) into v_n from (select 1 from brovix.currencies r where r.currency = any (v_cur) for key share of r) x;
+  if v_col is null and v_n < cardinality(v_cur) then
+    v_col := 'currency';
+    select x into v_key from unnest(v_cur) x where not exists (select 1 from brovix.currencies r where r.currency = x) limit 1;
+  end if;
+  if v_col is not null then
+    raise exception using errcode = 'foreign_key_violation',
+      message = format('insert or update on table "billing_calls" violates foreign key constraint "%s"',
+                       (select c.conname from pg_catalog.pg_constraint c
+                          join pg_catalog.pg_attribute a on a.attrelid = c.conrelid and a.attnum = c.conkey[1]
+                         where c.conrelid = 'brovix.billing_calls'::regclass and c.contype = 'f' and a.attname = v_col)),
+      detail = format('Key (%s)=(%s) is not present in table "%s".', v_col, v_key,
+                      case v_col when 'service_id' then 'services' when 'phone_code_id' then 'phone_codes'
+                                 when 'zone_id' then 'zones' else 'currencies' end);
+  end if;
+  return true;
+end
+$$;
+revoke execute on function bvx_billing.hold_call_keys(bigint) from public, brovix_staff;
+
 -- The priced records of a batch become rated calls, the others unknown records. a_from is the
 -- state the records leave (for the files' counts).
 create or replace procedure bvx_billing.store_work(a_batch_id bigint, a_from text)
@@ -560,10 +639,19 @@ declare
   f bigint[];
   t text[];
   q bigint[];
+  v_set_checked boolean;
 begin
   select min(call_dt), max(call_dt) into v_lo, v_hi from brovix.billing_rate_work where batch_id = a_batch_id;
   call bvx_billing.ensure_months('billing_calls', v_lo, v_hi);
   call bvx_billing.ensure_months('unknown_calls', v_lo, v_hi);
+  -- The keys checked set-based (above) make the row-level checks of the insert redundant; they
+  -- are left out only where the session may switch them off, and only for this statement.
+  v_set_checked := current_setting('session_replication_role') = 'origin'
+                   and has_parameter_privilege('session_replication_role', 'SET')
+                   and bvx_billing.hold_call_keys(a_batch_id);
+  if v_set_checked then
+    perform set_config('session_replication_role', 'replica', true);
+  end if;
   insert into brovix.billing_calls (call_dt, service_id, wire_id, wire, call_type, phone, phone_code_id, zone_id, value, cost,
                                     currency, service_class, source_id, file_id, line_no, tariff_plan_id,
                                     tariff_table_id, rated_value, rated_dt, full_cost)
@@ -574,6 +662,9 @@ begin
    where w.batch_id = a_batch_id and w.cost is not null
    -- In time order: each month's partition and the time indexes take the rows in runs.
    order by w.call_dt;
+  if v_set_checked then
+    perform set_config('session_replication_role', 'origin', true);
+  end if;
   insert into brovix.unknown_calls (call_dt, file_id, line_no, source_id, service_class, wire, phone, value,
                                     call_type, service_id, reason)
   select w.call_dt, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.value, w.call_type,
