@@ -237,6 +237,8 @@ create unlogged table if not exists billing_rate_work (
   stat_value      numeric,
   primary key (batch_id, rec_id)
 );
+-- The rating fills each work row in two updates: room on its page keeps them from moving it.
+alter table billing_rate_work set (fillfactor = 40);
 create sequence if not exists billing_rate_batch_seq;
 
 -- Month partitions of the record tables: the months from a_lo to a_hi get a partition of their
@@ -553,7 +555,8 @@ revoke execute on procedure bvx_billing.move_counts(bigint[], text[], text[], bi
 -- of once per row. Each referenced row is held FOR KEY SHARE, as the row-level checks hold it, so
 -- that nobody deletes it or changes its key before the calls are committed; a key without its row
 -- fails with the error of the constraint. Returns false, having checked nothing, when the
--- table's foreign keys are not the ones known here (the row-level checks must then run).
+-- table's foreign keys are not the ones known here or it has triggers of its own beside the
+-- guard of direct writes (the statement must then run with its triggers).
 create or replace function bvx_billing.hold_call_keys(a_batch_id bigint)
 returns boolean
 language plpgsql
@@ -580,6 +583,12 @@ begin
      'service_id>brovix.services.service_id,zone_id>brovix.zones.zone_id'
      or exists (select 1 from pg_catalog.pg_constraint c
                  where c.conrelid = 'brovix.billing_calls'::regclass and c.contype = 'f' and cardinality(c.conkey) > 1)
+     or exists (select 1 from pg_catalog.pg_trigger t
+                 where t.tgrelid in (select 'brovix.billing_calls'::regclass
+                                     union all
+                                     select i.inhrelid from pg_catalog.pg_inherits i
+                                      where i.inhparent = 'brovix.billing_calls'::regclass)
+                   and not t.tgisinternal and t.tgname <> 'billing_calls_direct_write')
   then
     return false;
   end if;
@@ -645,7 +654,8 @@ begin
   call bvx_billing.ensure_months('billing_calls', v_lo, v_hi);
   call bvx_billing.ensure_months('unknown_calls', v_lo, v_hi);
   -- The keys checked set-based (above) make the row-level checks of the insert redundant; they
-  -- are left out only where the session may switch them off, and only for this statement.
+  -- are left out only where the session may switch them off, and only for this statement (the
+  -- guard of direct writes lets such a session through anyway).
   v_set_checked := current_setting('session_replication_role') = 'origin'
                    and has_parameter_privilege('session_replication_role', 'SET')
                    and bvx_billing.hold_call_keys(a_batch_id);
@@ -660,8 +670,9 @@ begin
          w.rated_value, localtimestamp(0), w.cost
     from brovix.billing_rate_work w
    where w.batch_id = a_batch_id and w.cost is not null
-   -- In time order: each month's partition and the time indexes take the rows in runs.
-   order by w.call_dt;
+   -- By service, then time: the service's and the resource's indexes take the rows in runs (the
+   -- phone's cannot), where time order gave only the time index runs.
+   order by w.service_id, w.call_dt;
   if v_set_checked then
     perform set_config('session_replication_role', 'origin', true);
   end if;

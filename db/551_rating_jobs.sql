@@ -161,6 +161,7 @@ declare
   v_hi timestamp;
   f bigint[];
   q bigint[];
+  v_set_checked boolean;
 begin
   insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,
                                         call_dt, value, call_type, wire_id, service_id, currency, rated_plan_id,
@@ -213,15 +214,25 @@ begin
      and (select true from brovix.billing_rate_work o where o.batch_id = v_old and o.rec_id = n.rec_id) is null;
   call bvx_billing.add_stat(v_old, -1);
   call bvx_billing.add_stat(v_new, 1);
+  -- The new keys checked once per value, as the calls' insert does (bvx_billing.store_work).
+  v_set_checked := current_setting('session_replication_role') = 'origin'
+                   and has_parameter_privilege('session_replication_role', 'SET')
+                   and bvx_billing.hold_call_keys(v_new);
+  if v_set_checked then
+    perform set_config('session_replication_role', 'replica', true);
+  end if;
   update brovix.billing_calls c
      set wire_id = n.wire_id, service_id = n.service_id, currency = n.currency, tariff_plan_id = n.rated_plan_id,
          tariff_table_id = n.tariff_table_id, zone_id = n.zone_id, phone_code_id = n.phone_code_id,
          rated_value = n.rated_value, cost = n.cost, full_cost = n.cost, prepaid_value = 0,
          rated_dt = localtimestamp(0), need_rebill = 0
-    -- In time order, the order in which the calls were stored: each probe lands near the last.
+    -- In the order of the calls' ids, the order in which they were stored: each probe lands near the last.
     from (select x.* from brovix.billing_rate_work x
-           where x.batch_id = v_new and x.cost is not null order by x.call_dt, x.rec_id offset 0) n
+           where x.batch_id = v_new and x.cost is not null order by x.rec_id offset 0) n
    where c.call_id = n.rec_id and c.call_dt = n.call_dt;
+  if v_set_checked then
+    perform set_config('session_replication_role', 'origin', true);
+  end if;
   -- Calls without a price now leave the rated ones.
   delete from brovix.billing_calls c using brovix.billing_rate_work n
    where n.batch_id = v_new and n.cost is null and c.call_id = n.rec_id and c.call_dt = n.call_dt;
