@@ -649,8 +649,10 @@ declare
   t text[];
   q bigint[];
   v_set_checked boolean;
+  v_unpriced bigint;
 begin
-  select min(call_dt), max(call_dt) into v_lo, v_hi from brovix.billing_rate_work where batch_id = a_batch_id;
+  select min(call_dt), max(call_dt), count(*) filter (where cost is null) into v_lo, v_hi, v_unpriced
+    from brovix.billing_rate_work where batch_id = a_batch_id;
   call bvx_billing.ensure_months('billing_calls', v_lo, v_hi);
   call bvx_billing.ensure_months('unknown_calls', v_lo, v_hi);
   -- The keys checked set-based (above) make the row-level checks of the insert redundant; they
@@ -676,12 +678,14 @@ begin
   if v_set_checked then
     perform set_config('session_replication_role', 'origin', true);
   end if;
-  insert into brovix.unknown_calls (call_dt, file_id, line_no, source_id, service_class, wire, phone, value,
-                                    call_type, service_id, reason)
-  select w.call_dt, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.value, w.call_type,
-         w.service_id, w.reason
-    from brovix.billing_rate_work w
-   where w.batch_id = a_batch_id and w.cost is null;
+  if v_unpriced > 0 then
+    insert into brovix.unknown_calls (call_dt, file_id, line_no, source_id, service_class, wire, phone, value,
+                                      call_type, service_id, reason)
+    select w.call_dt, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.value, w.call_type,
+           w.service_id, w.reason
+      from brovix.billing_rate_work w
+     where w.batch_id = a_batch_id and w.cost is null;
+  end if;
   call bvx_billing.add_stat(a_batch_id, 1);
   call bvx_billing.add_tg_stat(a_batch_id);
   perform bvx_periodic.apply_prepaid_batch(a_batch_id);
