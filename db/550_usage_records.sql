@@ -339,19 +339,34 @@ begin
   -- The batch's keys in a table of the session, analysed: the joins below are planned for the
   -- batch's size whatever the shared work table's statistics say, and parallel runs do not wait
   -- on each other's analysis.
+  -- What the lookups find waits in a second one, so that each work row is written once.
   if to_regclass('pg_temp.billing_rate_recs') is null then
     create temp table billing_rate_recs (
       rec_id        bigint not null,
       source_id     bigint,
       wire          varchar(256),
       call_dt       timestamp(0),
-      service_class char(1)
+      service_class char(1),
+      phone         varchar(64),
+      value         numeric
+    ) on commit drop;
+    create temp table billing_rate_found (
+      rec_id           bigint not null,
+      wire_id          bigint,
+      service_id       bigint,
+      service_group_id bigint,
+      currency         varchar(3),
+      tariff_plan_id   bigint,
+      plan_group_id    bigint,
+      stat_from_dt     timestamp(0),
+      stat_value       numeric,
+      reason           varchar(256)
     ) on commit drop;
   else
-    truncate pg_temp.billing_rate_recs;
+    truncate pg_temp.billing_rate_recs, pg_temp.billing_rate_found;
   end if;
-  insert into pg_temp.billing_rate_recs (rec_id, source_id, wire, call_dt, service_class)
-  select w.rec_id, w.source_id, w.wire, w.call_dt, w.service_class
+  insert into pg_temp.billing_rate_recs (rec_id, source_id, wire, call_dt, service_class, phone, value)
+  select w.rec_id, w.source_id, w.wire, w.call_dt, w.service_class, w.phone, w.value
     from brovix.billing_rate_work w where w.batch_id = a_batch_id;
   analyze pg_temp.billing_rate_recs;
   -- Each step over the whole batch: the resource in force at the record's time (the latest
@@ -445,32 +460,36 @@ begin
             or ((tg.value_from is null or st.stat_value >= tg.value_from)
                 and (tg.value_to is null or st.stat_value < tg.value_to)))
      order by v.rec_id, tg.begin_dt desc, tg.value_from desc nulls last, tg.tariff_plan_id)
-  update brovix.billing_rate_work w
-     set wire_id = x.wire_id, service_id = v.service_id, currency = pl.currency, tariff_plan_id = pl.tariff_plan_id,
-         plan_group_id = st.group_id, stat_from_dt = st.from_dt, stat_value = st.stat_value,
-         reason = case when x.rec_id is null then 'Ресурс не найден у источника'
-                       when v.rec_id is null then 'У ресурса нет услуги, тарифицируемой по плану'
-                       when pl.rec_id is null then 'У услуги нет тарифного плана на дату записи' end
+  insert into pg_temp.billing_rate_found (rec_id, wire_id, service_id, service_group_id, currency, tariff_plan_id,
+                                          plan_group_id, stat_from_dt, stat_value, reason)
+  select r.rec_id, x.wire_id, v.service_id, v.service_group_id, pl.currency, pl.tariff_plan_id, st.group_id,
+         st.from_dt, st.stat_value,
+         case when x.rec_id is null then 'Ресурс не найден у источника'
+              when v.rec_id is null then 'У ресурса нет услуги, тарифицируемой по плану'
+              when pl.rec_id is null then 'У услуги нет тарифного плана на дату записи' end
     from recs r
     left join wires x on x.rec_id = r.rec_id
     left join srv v on v.rec_id = r.rec_id
     left join plans pl on pl.rec_id = r.rec_id
-    left join stat st on st.rec_id = r.rec_id
-   where w.batch_id = a_batch_id and w.rec_id = r.rec_id;
+    left join stat st on st.rec_id = r.rec_id;
 
   -- The session's own records of the tariff rating: the results go straight into the work rows.
   call bvx_tariff.prepare_rate_recs();
   insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id)
-  select w.rec_id, w.tariff_plan_id, w.phone, w.call_dt, w.value, coalesce(w.stat_value, 0), s.service_group_id
-    from brovix.billing_rate_work w join brovix.services s on s.service_id = w.service_id
-   where w.batch_id = a_batch_id and w.reason is null;
+  select f.rec_id, f.tariff_plan_id, r.phone, r.call_dt, r.value, coalesce(f.stat_value, 0), f.service_group_id
+    from pg_temp.billing_rate_found f join pg_temp.billing_rate_recs r on r.rec_id = f.rec_id
+   where f.reason is null;
 
   update brovix.billing_rate_work w
-     set rated_plan_id = r.tariff_plan_id, tariff_table_id = r.tariff_table_id, zone_id = r.zone_id,
+     set wire_id = f.wire_id, service_id = f.service_id, currency = f.currency, tariff_plan_id = f.tariff_plan_id,
+         plan_group_id = f.plan_group_id, stat_from_dt = f.stat_from_dt, stat_value = f.stat_value,
+         rated_plan_id = r.tariff_plan_id, tariff_table_id = r.tariff_table_id, zone_id = r.zone_id,
          phone_code_id = r.phone_code_id, rated_value = r.rated_value, cost = r.cost,
-         reason = case when r.cost is null then coalesce(r.unknown_reason, 'Нет цены') end
-    from bvx_tariff.rate_recs() r
-   where w.batch_id = a_batch_id and w.rec_id = r.rec_id;
+         reason = coalesce(f.reason, case when r.rec_id is not null and r.cost is null
+                                          then coalesce(r.unknown_reason, 'Нет цены') end)
+    from pg_temp.billing_rate_found f
+    left join bvx_tariff.rate_recs() r on r.rec_id = f.rec_id
+   where w.batch_id = a_batch_id and w.rec_id = f.rec_id;
 end
 $$;
 revoke execute on procedure bvx_billing.rate_work(bigint) from public, brovix_staff;
