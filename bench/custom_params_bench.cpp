@@ -1,7 +1,10 @@
 // Custom parameters on a generated database (bvx_params_bench, made from BROVIX_BENCH_DB):
-// - the client list of 100,000 clients with 8 extra parameter columns, each column the
-//   expression the extra-columns chooser builds (the select of the kind's value table for the
-//   key and a bound code), against the same list without them (goal 3);
+// - the client list of 100,000 clients with 8 extra parameter columns against the same list
+//   without them (goal 3): the clients container with the list's own columns, filled by its
+//   select as the list loads it; the extra columns are the chooser's fields (their per-cell
+//   expressions) with the one join that reads them after the list's table. The same columns
+//   cell by cell, and the bare select of five columns the figure was first taken against, are
+//   printed beside it;
 // - one client's change history among 10,000,000 history rows, as the history frame selects it
 //   (the tables' logged columns read once, the client and description functions), against the bare
 //   select of the same rows by the history index (goal 2).
@@ -13,7 +16,13 @@
 #include "bench_target.h"
 
 #include "base/ora_connection.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
 #include "parameters/custom_params.h"
+
+#include <QHash>
 
 #include <chrono>
 #include <cstdio>
@@ -135,6 +144,31 @@ void Report(benchmark::State &state, const char *What, double Ours, double Ref, 
                  1000 * Ref / double(N), ratio, Goal, ratio <= Goal ? "" : " -- over the goal");
 }
 
+// The data columns of the client list (the clients container of the core's metadata).
+void AddListColumns(TbuDataContainer *C)
+{
+    const struct
+    {
+        const char *Name;
+        TbuDataType Type;
+    } kColumns[] = {
+        {"client_id", ftuInteger}, {"code", ftuString}, {"name", ftuString}, {"known_building_id", ftuInteger},
+        {"export_code", ftuString}, {"physical", ftuBoolean}, {"state_id", ftuInteger}, {"private", ftuBoolean},
+        {"activity_id", ftuInteger}, {"client_group_id", ftuInteger}, {"legal_address_str", ftuString},
+        {"legal_address_fmt", ftuString}, {"postal_address_str", ftuString}, {"postal_address_fmt", ftuString},
+        {"delivery_address_str", ftuString}, {"delivery_address_fmt", ftuString}, {"remark", ftuString},
+        {"app", ftuString}, {"resident", ftuBoolean}, {"can_use_info", ftuBoolean}, {"country_id", ftuInteger},
+        {"payment_scheme", ftuInteger}, {"manager_id", ftuInteger}, {"client_type_id", ftuInteger},
+        {"prev_client_id", ftuInteger}, {"begin_dt", ftuDate}, {"end_dt", ftuDate}, {"inn", ftuString},
+        {"client_form_id", ftuInteger}, {"company_id", ftuInteger}, {"company_info_id", ftuInteger},
+        {"create_dt", ftuDateTime}, {"owner", ftuInteger}, {"changed", ftuDateTime}, {"changer", ftuInteger},
+    };
+    for (const auto &F : kColumns)
+        C->CreateField(QLatin1String(F.Name), fkData, F.Type,
+                       qstrcmp(F.Name, "client_id") == 0 ? TbuFieldOptions(ffuPrimaryKey) : TbuFieldOptions(),
+                       QLatin1String(F.Name));
+}
+
 void BM_ClientListWithEightParameterColumns(benchmark::State &state)
 {
     QString host;
@@ -143,30 +177,82 @@ void BM_ClientListWithEightParameterColumns(benchmark::State &state)
         return;
     }
     auto c = Ours(host);
-    const QString list = QStringLiteral("select c.client_id, c.code, c.name, c.client_group_id, c.state_id%1\n"
-                                        "  from clients c where c.client_id > 950000000");
-    QString extra;
-    QVariantList binds;
+    TbuDatabase database(c.get());
+    TbuDataContainer *plain = database.CreateContainer(QStringLiteral("clients"), QStringLiteral("clients"));
+    TbuDataContainer *list = database.CreateContainer(QStringLiteral("clients_xc"), QStringLiteral("clients"));
+    AddListColumns(plain);
+    AddListColumns(list);
+    // As the chooser makes them: a string field whose reference is the cell's expression, the
+    // code a literal; the list's select takes them from one join on the key column.
+    QStringList codes, names;
+    QHash<QString, QString> joined;
     for (int i = 1; i <= 8; ++i) {
-        extra += QStringLiteral(",\n       %1 __cpBENCH%2")
-                     .arg(TCustomParamsHelper::ValueExpression(QStringLiteral("bvx_fmt.client_param"), QStringLiteral("c.client_id"),
-                                                               QStringLiteral("cast(:%1 as varchar)").arg(i)))
-                     .arg(i);
-        binds << QStringLiteral("BP_%1").arg(i);
+        const QString code = QStringLiteral("'BP_%1'").arg(i), name = QStringLiteral("__cpBENCH%1").arg(i);
+        list->CreateField(name, fkData, ftuString, TbuFieldOptions(ffuSQLSkipInsert) | ffuSQLSkipUpdate,
+                          TCustomParamsHelper::ValueExpression(QStringLiteral("bvx_fmt.client_param"), QStringLiteral("client_id"), code));
+        codes << code;
+        names << name;
+        joined.insert(name, QStringLiteral("bvx_xc0.v%1").arg(i - 1));
     }
-    const QString withColumns = list.arg(extra), plain = list.arg(QString());
+    const QString join = TCustomParamsHelper::ValuesJoin(QStringLiteral("bvx_fmt.client_param"), QStringLiteral("client_id"),
+                                                         codes, QStringLiteral("bvx_xc0"));
+    const QString where = QStringLiteral("client_id > 950000000");
     long rows = 0;
-    auto runOurs = [&] { rows = ReadAll(c.get(), withColumns, binds); };
-    auto runPlain = [&] { ReadAll(c.get(), plain, {}); };
+    auto load = [&](TbuDataContainer *C) {
+        C->SQLCheckUp(false, true, where, {}, QString(), QString());
+        rows = long(C->Records()->RecordCount());
+    };
+    auto runOurs = [&] {
+        list->SetSQLSelectJoins(join, joined);
+        load(list);
+    };
+    auto runPlain = [&] { load(plain); };
+    auto runCells = [&] {
+        list->SetSQLSelectJoins(QString(), {});
+        load(list);
+    };
+    const QString bare = QStringLiteral("select c.client_id, c.code, c.name, c.client_group_id, c.state_id "
+                                        "from clients c where c.client_id > 950000000");
+    auto runBare = [&] { ReadAll(c.get(), bare, {}); };
     runOurs();
+    // Both ways show the same values.
+    {
+        TbuDataContainer *cells = database.CreateContainer(QStringLiteral("clients_cells"), QStringLiteral("clients"));
+        AddListColumns(cells);
+        for (int i = 0; i < 8; ++i)
+            cells->CreateField(names[i], fkData, ftuString, TbuFieldOptions(ffuSQLSkipInsert) | ffuSQLSkipUpdate,
+                               list->FieldByName(names[i])->RefName());
+        cells->SQLCheckUp(false, true, where, {}, QString(), QString());
+        long differ = 0;
+        QHash<qint64, TbuRecord> byId;
+        for (TbuRecord r : *cells->Records())
+            byId.insert(cells->FieldByName(u"client_id")->AsInt64(r), r);
+        for (TbuRecord r : *list->Records()) {
+            TbuRecord o = byId.value(list->FieldByName(u"client_id")->AsInt64(r));
+            for (const QString &n : names)
+                differ += !o || list->FieldByName(n)->AsString(r) != cells->FieldByName(n)->AsString(o);
+        }
+        if (differ) {
+            state.SkipWithError("the joined columns differ from the cells' expressions");
+            return;
+        }
+    }
     runPlain();
-    double o = 0, p = 0;
+    runBare();
+    double o = 0, p = 0, cl = 0, b = 0;
     long n = 0;
     for (auto _ : state) {
         o += Seconds(runOurs);
         p += Seconds(runPlain);
+        cl += Seconds(runCells);
+        b += Seconds(runBare);
         ++n;
     }
+    state.counters["cells_ms"] = 1000 * cl / double(n);
+    state.counters["bare_ms"] = 1000 * b / double(n);
+    std::fprintf(stderr, "client list: the same columns cell by cell %.2f ms (ratio %.2f); the bare five-column select %.2f ms "
+                         "(the joined list's ratio to it %.2f)\n",
+                 1000 * cl / double(n), p > 0 ? cl / p : 0, 1000 * b / double(n), b > 0 ? o / b : 0);
     Report(state, "client list, 100,000 clients with 8 parameter columns", o, p, n, rows, 3.0);
 }
 
@@ -221,5 +307,6 @@ void BM_OneClientsHistoryAmongTenMillionRows(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ClientListWithEightParameterColumns)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ClientListWithEightParameterColumns)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OneClientsHistoryAmongTenMillionRows)->Unit(benchmark::kMillisecond)->Iterations(20);
+

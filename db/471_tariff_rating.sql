@@ -308,9 +308,18 @@ begin
 end
 $$;
 
--- The records of pg_temp.tariff_rate_recs rated as sets, with the results of bvx_tariff.rate:
--- the zone by the longest code over the code lengths the schemes have, the rows of the plan chain
--- by zone, and the methods' operators, each in hash joins rather than a probe per record.
+-- The records of pg_temp.tariff_rate_recs rated as sets, with the results of bvx_tariff.rate.
+-- Each step meets the million records once, in a hash join with a small table:
+--  * the zone: one join per code length with the codes of the batch's schemes, the longest hit
+--    wins; only a number whose longest code has dated or service-group links, or several links,
+--    is looked up among all its prefixes;
+--  * the row: for each start plan, zone and month the chain's rows in force are cut into slices
+--    of time in which the same rows are in force, and each slice into the minutes of the week in
+--    which the same row wins (the overlap rule of the rows leaves at most one per plan); a record
+--    finds its row by a binary search of its minute. Slices whose rows have masks, codes or value
+--    ranges, and special days of their rows' day groups, are decided row by row, as bvx_tariff.rate does;
+--  * the methods: each method's operators cut the values into segments with one operator each,
+--    so a value finds its operator by a binary search as well.
 create or replace function bvx_tariff.rate_recs()
 returns setof bvx_tariff.rate_result
 language plpgsql
@@ -319,95 +328,213 @@ rows 100000
 -- than the estimates of the steps know.
 set enable_nestloop = off
 set enable_mergejoin = off
--- Compiling the plan costs more than it saves; the sorts and hashes of a million records stay in
--- memory rather than in temporary files.
+-- Compiling the plan costs more than it saves; the records of a million-record batch and their
+-- results stay in memory rather than in temporary files.
 set jit = off
-set work_mem = '256MB'
+set work_mem = '512MB'
 as $f$
+declare
+  v_plans bigint[];
+  v_months timestamp[];
+  v_groups bigint[];
+  v_lens int[];
+  v_mixed boolean;
+  v_missed text := '';
+  v_joins text := '';
+  v_zone text := '';
+  v_pc text := '';
+  v_simple text := '';
+  v_len int;
+  v_n int := 0;
 begin
   analyze pg_temp.tariff_rate_recs;
+  -- The batch's plans and months, in one pass: the rows of the plans' chains are cut into the
+  -- slices of these months before any record is looked at.
+  select array_agg(distinct x.tariff_plan_id), array_agg(distinct x.month) filter (where x.month is not null)
+    into v_plans, v_months
+    from (select s.tariff_plan_id, date_trunc('month', s.call_dt) as month
+            from pg_temp.tariff_rate_recs s group by 1, 2) x;
+  -- The schemes of the plans (a plan not found looks in the main scheme, as one without a
+  -- scheme does), and the lengths their codes have, longest first: one join per length.
+  select array_agg(distinct coalesce(sp.zone_group_id, -1)) into v_groups
+    from unnest(v_plans) s(tariff_plan_id)
+    left join brovix.tariff_plans sp on sp.tariff_plan_id = s.tariff_plan_id;
+  -- The codes of these schemes: a code with its one undated common link gives its zone to
+  -- every number; any other code (dated, service-group or several links) leaves the choice to
+  -- the record, and only then is a number looked up among all its prefixes.
+  if to_regclass('pg_temp.tariff_rate_codes') is null then
+    create temp table tariff_rate_codes (
+      code          varchar,
+      zone_group_id bigint,
+      len           int,
+      simple        boolean,
+      zone_id       bigint,
+      phone_code_id bigint
+    ) on commit drop;
+  else
+    truncate pg_temp.tariff_rate_codes;
+  end if;
+  insert into pg_temp.tariff_rate_codes (code, zone_group_id, len, simple, zone_id, phone_code_id)
+  select pc.full_phone_code, coalesce(z.zone_group_id, -1), length(pc.full_phone_code),
+         count(*) = 1 and bool_and(zpc.begin_dt is null and zpc.end_dt is null and coalesce(zpc.service_group_id, 0) = 0),
+         min(zpc.zone_id), min(pc.phone_code_id)
+    from brovix.phone_codes pc
+    join brovix.zones_phone_codes zpc on zpc.phone_code_id = pc.phone_code_id
+    join brovix.zones z on z.zone_id = zpc.zone_id
+   where length(pc.full_phone_code) > 0 and coalesce(z.zone_group_id, -1) = any(v_groups)
+   group by pc.full_phone_code, coalesce(z.zone_group_id, -1);
+  analyze pg_temp.tariff_rate_codes;
+  select array_agg(distinct c.len order by c.len desc), coalesce(bool_or(not c.simple), false) into v_lens, v_mixed
+    from pg_temp.tariff_rate_codes c;
+  foreach v_len in array coalesce(v_lens, '{}'::int[]) loop
+    v_n := v_n + 1;
+    -- A number that a longer code took is not looked up again (a null key probes nothing).
+    v_joins := v_joins || format(
+      ' left join pg_temp.tariff_rate_codes c%1$s on c%1$s.len = %2$s and c%1$s.code = %3$s'
+      ' and c%1$s.zone_group_id = coalesce(sp.zone_group_id, -1)', v_n, v_len,
+      case when v_n = 1 then format('substr(s.phone, 1, %s)', v_len)
+           else format('case when %s then substr(s.phone, 1, %s) end', v_missed, v_len) end);
+    v_missed := v_missed || case when v_n > 1 then ' and ' else '' end || format('c%s.code is null', v_n);
+    v_simple := v_simple || format(' when c%1$s.code is not null then c%1$s.simple', v_n);
+    v_zone := v_zone || format(' when c%1$s.code is not null then c%1$s.zone_id', v_n);
+    v_pc := v_pc || format(' when c%1$s.code is not null then c%1$s.phone_code_id', v_n);
+  end loop;
+  if v_n = 0 then
+    v_simple := ' when false then true';
+    v_zone := ' when false then null::bigint';
+    v_pc := ' when false then null::bigint';
+  end if;
   -- Planned for this batch, on the statistics just taken.
-  return query execute $q$
+  return query execute format($q$
 
-  with recs as materialized (
-    select s.rec_id, s.tariff_plan_id, s.phone, s.call_dt, s.value, s.stat_value, s.service_group_id,
-           sp.zone_group_id,
-           -- Minutes since the epoch, a Thursday: one cheap read of the time instead of three.
-           ((floor(date_part('epoch', s.call_dt) / 60)::bigint + 4 * 1440) % 10080 + 10080) % 10080 as week_minute,
-           date_trunc('month', s.call_dt) as call_month, sd.day_group_id as special_group,
-           -- What the plan or the record itself lacks, before any code or row is looked at.
-           case when sp.tariff_plan_id is null then 'Тарифный план не найден'
-                when sp.is_active <> 1 or (sp.begin_dt is not null and sp.begin_dt > s.call_dt)
-                     or (sp.end_dt is not null and sp.end_dt <= s.call_dt) then 'Тарифный план не действует'
-                when s.phone is null or s.call_dt is null then 'Не указаны номер или время' end as pre_reason
-      from pg_temp.tariff_rate_recs s
-      left join brovix.tariff_plans sp on sp.tariff_plan_id = s.tariff_plan_id
-      left join brovix.special_days sd on sd.day_date = s.call_dt::pg_catalog.date),
-  -- The lengths the codes have, a handful: one probe of the codes per length and record.
-  code_lens as (
-    select array(select distinct length(pc.full_phone_code) from brovix.phone_codes pc
-                  where length(pc.full_phone_code) > 0) as lens),
-  start_plans as (
-    select distinct r.tariff_plan_id from recs r),
+  with
+  -- The codes of the batch's schemes with their links, for the numbers with a code of several.
+  scheme_codes as materialized (
+    select pc.full_phone_code, coalesce(z.zone_group_id, -1) as zone_group_id, zpc.zone_id, pc.phone_code_id,
+           zpc.begin_dt, zpc.end_dt, coalesce(zpc.service_group_id, 0) as service_group_id
+      from brovix.phone_codes pc
+      join brovix.zones_phone_codes zpc on zpc.phone_code_id = pc.phone_code_id
+      join brovix.zones z on z.zone_id = zpc.zone_id
+     where coalesce(z.zone_group_id, -1) = any(%7$L::bigint[])),
   chain as materialized (
     with recursive c(start_id, plan_id, depth) as (
-      select s.tariff_plan_id, s.tariff_plan_id, 0 from start_plans s
+      select s.p, s.p, 0 from unnest(%10$L::bigint[]) s(p) where s.p is not null
       union all
       select c.start_id, p.par_tariff_plan_id, c.depth + 1
         from c join brovix.tariff_plans p on p.tariff_plan_id = c.plan_id
        where p.par_tariff_plan_id is not null
     ) cycle plan_id set is_cycle using path
     select c.start_id, c.plan_id, c.depth from c where not c.is_cycle),
-  -- The zone: the longest code of the plan's scheme that begins the number (a link bound to the
-  -- record's service group before a common one). Narrow rows: a million records sort in memory.
-  -- The codes of the batch's schemes come first, so that the records meet them only by code.
-  scheme_codes as materialized (
-    select pc.full_phone_code, coalesce(z.zone_group_id, -1) as zone_group_id, zpc.zone_id, pc.phone_code_id,
-           z.call_type, zpc.begin_dt, zpc.end_dt, coalesce(zpc.service_group_id, 0) as service_group_id
-      from brovix.phone_codes pc
-      join brovix.zones_phone_codes zpc on zpc.phone_code_id = pc.phone_code_id
-      join brovix.zones z on z.zone_id = zpc.zone_id
-     where coalesce(z.zone_group_id, -1) in (select distinct coalesce(r.zone_group_id, -1) from recs r)),
-  hits as materialized (
-    select distinct on (r.rec_id) r.rec_id, zc.zone_id, zc.phone_code_id, zc.call_type
-      -- Each number's prefixes, one per code length (fenced: the codes are met by prefix and scheme).
-      from (select x.rec_id, x.call_dt, x.service_group_id, coalesce(x.zone_group_id, -1) as zone_group_id,
-                   left(x.phone, l.len) as prefix, l.len
-              from recs x
-             cross join code_lens cl
-             cross join lateral unnest(cl.lens) l(len)
+  -- The rows of each start plan's chain by zone and month of the batch, with the part of the
+  -- month in which they and their plan are in force.
+  kr as materialized (
+    select c.start_id, tt.zone_id, m.month, c.depth, c.plan_id, tt.tariff_table_id,
+           greatest(lower(tt.tt_period), p.begin_dt, m.month) as lo,
+           least(upper(tt.tt_period), p.end_dt, m.month + interval '1 month') as hi,
+           tt.tt_week_minutes, tt.day_group_id::bigint as day_group_id, tt.time_start, tt.time_end,
+           tt.tt_masks, tt.tt_codes, tt.tt_period, tt.tt_val_range, p.begin_dt as p_begin, p.end_dt as p_end,
+           -- What makes the row's choice depend on more than the time.
+           coalesce(tt.tt_masks is not null or tt.tt_codes is not null
+                    or not (lower_inf(tt.tt_val_range) and upper_inf(tt.tt_val_range))
+                    or not ((lower_inf(tt.tt_period) or lower_inc(tt.tt_period)) and not upper_inc(tt.tt_period)),
+                    true) as complex
+      from chain c
+      join brovix.tariff_plans p on p.tariff_plan_id = c.plan_id
+      join brovix.tariff_tables tt on tt.tariff_plan_id = c.plan_id
+     cross join unnest(%11$L::timestamp[]) m(month)
+     where p.is_active = 1 and tt.is_active = 1 and not isempty(tt.tt_period)
+       and greatest(lower(tt.tt_period), p.begin_dt, m.month)
+           < least(upper(tt.tt_period), p.end_dt, m.month + interval '1 month')),
+  -- Slices of a start plan's zone and month in which the same rows are in force.
+  sb as (
+    select x.start_id, x.zone_id, x.month, x.month as t from kr x
+    union
+    select x.start_id, x.zone_id, x.month, x.lo from kr x
+    union
+    select x.start_id, x.zone_id, x.month, x.hi from kr x where x.hi < x.month + interval '1 month'),
+  slices as materialized (
+    select row_number() over () as slice_id, b.start_id, b.zone_id, b.month, b.t,
+           coalesce(lead(b.t) over (partition by b.start_id, b.zone_id, b.month order by b.t),
+                    b.month + interval '1 month') as t_hi
+      from sb b),
+  srows as materialized (
+    select s.slice_id, x.depth, x.tariff_table_id, x.tt_week_minutes, x.day_group_id, x.complex
+      from slices s
+      join kr x on x.start_id = s.start_id and x.zone_id = s.zone_id and x.month = s.month
+     where x.lo <= s.t and x.hi > s.t),
+  sinfo as (
+    select r.slice_id, bool_or(r.complex) as complex,
+           array_agg(distinct r.day_group_id) filter (where r.day_group_id is not null) as day_groups
+      from srows r group by r.slice_id),
+  -- The minutes of the week at which a slice's winner may change, and the winner from each.
+  pts as (
+    select r.slice_id, 0 as p from srows r
+    union
+    select r.slice_id, b.p
+      from srows r
+     cross join lateral unnest(r.tt_week_minutes) w(rg)
+     cross join lateral (values (lower(w.rg)), (upper(w.rg))) b(p)
+     where b.p > 0 and b.p < 10080),
+  segw as (
+    select distinct on (p.slice_id, p.p) p.slice_id, p.p, r.tariff_table_id
+      from pts p
+      left join srows r on r.slice_id = p.slice_id and r.tt_week_minutes @> p.p
+     order by p.slice_id, p.p, r.depth, r.tariff_table_id),
+  sarr as (
+    select w.slice_id, array_agg(w.p order by w.p) as bounds, array_agg(w.tariff_table_id order by w.p) as winners
+      from segw w group by w.slice_id),
+  slc as materialized (
+    select s.start_id, s.zone_id, s.month, s.t, s.t_hi, coalesce(i.complex, false) as complex, i.day_groups,
+           a.bounds, a.winners
+      from slices s
+      left join sinfo i on i.slice_id = s.slice_id
+      left join sarr a on a.slice_id = s.slice_id),
+  -- The records with their zone (the longest code that is a plain one) and the row their slice
+  -- gives them by their minute of the week.
+  rp as materialized (
+    select z.*,
+           coalesce(not z.z_simple or sl.complex or z.special_group = any(sl.day_groups), false) as slow,
+           sl.winners[width_bucket(z.week_minute, sl.bounds)] as fast_id
+      from (
+        select s.rec_id, s.tariff_plan_id, s.phone, s.call_dt, s.value, s.stat_value, s.service_group_id,
+               coalesce(sp.zone_group_id, -1) as zone_group_id,
+               -- Minutes since the epoch, a Thursday: one cheap read of the time instead of three.
+               (((floor(date_part('epoch', s.call_dt) / 60)::bigint + 4 * 1440) %% 10080 + 10080) %% 10080)::int as week_minute,
+               date_trunc('month', s.call_dt) as call_month, sd.day_group_id::bigint as special_group,
+               -- What the plan or the record itself lacks, before any code or row is looked at.
+               case when sp.tariff_plan_id is null then 'Тарифный план не найден'
+                    when sp.is_active <> 1 or (sp.begin_dt is not null and sp.begin_dt > s.call_dt)
+                         or (sp.end_dt is not null and sp.end_dt <= s.call_dt) then 'Тарифный план не действует'
+                    when s.phone is null or s.call_dt is null then 'Не указаны номер или время' end as pre_reason,
+               case %1$s end as z_simple, case %2$s end as zone_id, case %3$s end as phone_code_id
+          from pg_temp.tariff_rate_recs s
+          left join brovix.tariff_plans sp on sp.tariff_plan_id = s.tariff_plan_id
+          left join brovix.special_days sd on sd.day_date = s.call_dt::pg_catalog.date
+          %5$s
+            offset 0) z
+      left join slc sl on sl.start_id = z.tariff_plan_id and sl.zone_id = case when z.z_simple then z.zone_id end
+                      and sl.month = z.call_month and sl.t <= z.call_dt and sl.t_hi > z.call_dt),
+  -- The zone of a number whose longest code is not a plain one: the longest code of the plan's
+  -- scheme that begins the number (a link bound to the record's service group before a common one).
+  zg as materialized (
+    select distinct on (r.rec_id) r.rec_id, zc.zone_id, zc.phone_code_id
+      from (select x.rec_id, x.call_dt, x.service_group_id, x.zone_group_id, substr(x.phone, 1, l.len) as prefix, l.len
+              from (select y.* from rp y where %8$s offset 0) x
+             cross join lateral unnest(%6$L::int[]) l(len)
              where l.len <= length(x.phone) offset 0) r
       join scheme_codes zc on zc.full_phone_code = r.prefix and zc.zone_group_id = r.zone_group_id
      where (zc.begin_dt is null or zc.begin_dt <= r.call_dt)
        and (zc.end_dt is null or zc.end_dt > r.call_dt)
        and (zc.service_group_id = 0 or zc.service_group_id = r.service_group_id)
      order by r.rec_id, r.len desc, zc.service_group_id desc, zc.zone_id),
-  span as (
-    select date_trunc('month', min(r.call_dt)) as lo, date_trunc('month', max(r.call_dt)) as hi from recs r),
-  -- The rows of the chain, by start plan, zone and each month of the batch their period reaches:
-  -- a record meets only the rows of its own month.
-  chain_rows as materialized (
-    select c.start_id, c.depth, c.plan_id, tt.zone_id, m.month, tt.tariff_table_id, tt.no_tariff, tt.qty_units,
-           tt.v_discount_method_id, tt.q_discount_method_id, tt.round_len, tt.tt_masks, tt.tt_codes,
-           tt.tt_period, tt.tt_week_minutes, tt.tt_val_range, p.begin_dt as p_begin, p.end_dt as p_end,
-           tt.day_group_id::bigint as day_group_id, tt.time_start, tt.time_end
-      from chain c
-      join brovix.tariff_plans p on p.tariff_plan_id = c.plan_id
-      join brovix.tariff_tables tt on tt.tariff_plan_id = c.plan_id
-     cross join span
-     cross join lateral generate_series(greatest(date_trunc('month', lower(tt.tt_period)), span.lo),
-                                        least(date_trunc('month', upper(tt.tt_period)), span.hi),
-                                        interval '1 month') m(month)
-     where p.is_active = 1 and tt.is_active = 1 and not isempty(tt.tt_period)),
-  -- The row: of the nearest plan of the chain, the most specific one in force.
-  picks as materialized (
-    select distinct on (r.rec_id) r.rec_id, cr.plan_id, cr.tariff_table_id, cr.no_tariff, cr.qty_units,
-           cr.v_discount_method_id, cr.q_discount_method_id, cr.round_len
-      -- The records with their zones first (the fence keeps the join from meeting the rows by zone alone).
+  -- The row of a record of a slice that the time alone does not decide: of the nearest plan of
+  -- the chain, the most specific one in force.
+  slow as materialized (
+    select distinct on (r.rec_id) r.rec_id, cr.tariff_table_id
       from (select x.rec_id, x.tariff_plan_id, x.phone, x.call_dt, x.stat_value, x.week_minute, x.call_month,
-                   x.special_group, h.zone_id
-              from hits h join recs x on x.rec_id = h.rec_id offset 0) r
-      join chain_rows cr on cr.start_id = r.tariff_plan_id and cr.zone_id = r.zone_id and cr.month = r.call_month
+                   x.special_group, case when x.z_simple then x.zone_id else g.zone_id end as zone_id
+              from rp x left join zg g on g.rec_id = x.rec_id where x.slow offset 0) r
+      join kr cr on cr.start_id = r.tariff_plan_id and cr.zone_id = r.zone_id and cr.month = r.call_month
      cross join lateral (
        select case when cr.tt_masks is not null then
                 (select max(length(m)) from unnest(cr.tt_masks) m where starts_with(r.phone, m)) end as mask_len,
@@ -422,81 +549,136 @@ begin
        and (cr.tt_codes is null or s.code_len is not null)
      order by r.rec_id, cr.depth, coalesce(cr.day_group_id = r.special_group, false) desc,
               s.mask_len desc nulls last, s.code_len desc nulls last, cr.tariff_table_id),
-  -- Narrow rows from here on: only what the price and the reason need.
-  priced as materialized (
-    select r.rec_id, r.value, r.pre_reason, h.rec_id as h_rec, h.zone_id, h.phone_code_id, h.call_type,
-           k.rec_id as k_rec, k.plan_id, k.tariff_table_id, k.no_tariff, k.qty_units, k.q_discount_method_id,
-           k.round_len as k_round_len, kp.tariff_units_qty, kp.round_len as kp_round_len,
+  -- What a row prices with: its plan, the plan's units and the value method for its zone's call type.
+  ri as materialized (
+    select tt.tariff_table_id, tt.tariff_plan_id as plan_id, tt.no_tariff, tt.qty_units, tt.q_discount_method_id,
+           tt.round_len as k_round_len, kp.tariff_units_qty, kp.round_len as kp_round_len,
            coalesce(nullif(pvt.base_conv_coeff, 0), 1) as conv,
-           coalesce(k.v_discount_method_id,
-                    case when kp.discount_method_id_2 is not null and h.call_type is not null
-                              and position(h.call_type in coalesce(kp.discount_method_call_types_2, '')) > 0
+           coalesce(tt.v_discount_method_id,
+                    case when kp.discount_method_id_2 is not null and z.call_type is not null
+                              and position(z.call_type in coalesce(kp.discount_method_call_types_2, '')) > 0
                          then kp.discount_method_id_2
                          when kp.discount_method_id is not null
                               and (coalesce(kp.discount_method_call_types, '') = ''
-                                   or (h.call_type is not null and position(h.call_type in kp.discount_method_call_types) > 0))
+                                   or (z.call_type is not null and position(z.call_type in kp.discount_method_call_types) > 0))
                          then kp.discount_method_id end) as v_method_id
-      from recs r
-      left join hits h on h.rec_id = r.rec_id
-      left join picks k on k.rec_id = r.rec_id
-      left join brovix.tariff_plans kp on kp.tariff_plan_id = k.plan_id
+      from (select distinct x.tariff_table_id from kr x) d
+      join brovix.tariff_tables tt on tt.tariff_table_id = d.tariff_table_id
+      join brovix.tariff_plans kp on kp.tariff_plan_id = tt.tariff_plan_id
+      left join brovix.zones z on z.zone_id = tt.zone_id
       left join brovix.value_types pvt
         on pvt.value_type = coalesce(kp.value_type, case kp.service_class when 'I' then 'K' end)),
-  -- The operator of a method that holds for the value: the highest priority, then the first;
-  -- once for each method and value of the batch.
-  v_ops as materialized (
-    select distinct on (x.method_id, x.value) x.method_id, x.value, dd.discount_func, dd.b_value, dd.expression
-      from (select distinct q.v_method_id as method_id, q.value from priced q where q.v_method_id is not null) x
-      join brovix.discount_details dd on dd.discount_method_id = x.method_id
-     where bvx_tariff.operator_holds(dd.value_from, dd.value_to, dd.is_vf_neq, dd.is_vt_neq, x.value)
-     order by x.method_id, x.value, dd.priority desc, dd.discount_detail_id),
-  rated as materialized (
-    select q.*, v.rated,
-           v.rated * q.qty_units / (q.conv * nullif(q.tariff_units_qty, 0)) as base
-      from priced q
-      left join brovix.discount_methods vmm on vmm.discount_method_id = q.v_method_id
-      left join v_ops vd on vd.method_id = q.v_method_id and vd.value = q.value
+  -- Each method's operators: the bounds of their ranges in order; segment 2i is the bound i
+  -- itself, 2i + 1 the values between it and the next; each segment with the operator of the
+  -- highest priority that holds there.
+  mm as (
+    select x.method_id, m.discount_method_id is not null and m.ufunc_name is null as usable
+      from (select r.v_method_id as method_id from ri r where r.v_method_id is not null
+            union
+            select r.q_discount_method_id from ri r where r.q_discount_method_id is not null) x
+      left join brovix.discount_methods m on m.discount_method_id = x.method_id),
+  mthr as (
+    select m.method_id, array_agg(distinct b.b order by b.b) as thr
+      from mm m
+      join brovix.discount_details dd on dd.discount_method_id = m.method_id
+     cross join lateral (values (dd.value_from), (nullif(dd.value_to, -1))) b(b)
+     where b.b is not null
+     group by m.method_id),
+  mseg as materialized (
+    select m.method_id, m.usable, t.thr,
+           array_agg(w.discount_func order by g.j) as funcs, array_agg(w.b_value order by g.j) as bs,
+           array_agg(coalesce(w.has_expr, false) order by g.j) as exprs
+      from mm m
+      left join mthr t on t.method_id = m.method_id
+     cross join lateral generate_series(1, 2 * coalesce(cardinality(t.thr), 0) + 1) g(j)
      cross join lateral (
-       select case when q.v_method_id is null then
-                     case when coalesce(q.k_round_len, 0) > 0 then ceil(q.value / q.k_round_len) * q.k_round_len
-                          else q.value end
-                   when q.value is null or vmm.discount_method_id is null or vmm.ufunc_name is not null
-                        or nullif(btrim(vd.expression), '') is not null then null
-                   when vd.discount_func is null then q.value
-                   else bvx_tariff.operator_value(vd.discount_func, vd.b_value, q.value) end as rated) v),
-  q_ops as materialized (
-    select distinct on (x.method_id, x.base) x.method_id, x.base, dd.discount_func, dd.b_value, dd.expression
-      from (select distinct q.q_discount_method_id as method_id, q.base from rated q
-             where q.q_discount_method_id is not null) x
-      join brovix.discount_details dd on dd.discount_method_id = x.method_id
-     where bvx_tariff.operator_holds(dd.value_from, dd.value_to, dd.is_vf_neq, dd.is_vt_neq, x.base)
-     order by x.method_id, x.base, dd.priority desc, dd.discount_detail_id)
+       select case when t.thr is null then 0
+                   when g.j %% 2 = 0 then t.thr[g.j / 2]
+                   when g.j = 1 then t.thr[1] - 1
+                   when g.j / 2 = cardinality(t.thr) then t.thr[g.j / 2] + 1
+                   else (t.thr[g.j / 2] + t.thr[g.j / 2 + 1]) / 2 end as x) pt
+      left join lateral (
+        select dd.discount_func, dd.b_value, nullif(btrim(dd.expression), '') is not null as has_expr
+          from brovix.discount_details dd
+         where dd.discount_method_id = m.method_id
+           and bvx_tariff.operator_holds(dd.value_from, dd.value_to, dd.is_vf_neq, dd.is_vt_neq, pt.x)
+         order by dd.priority desc, dd.discount_detail_id
+         limit 1) w on true
+     group by m.method_id, m.usable, t.thr)
   select q.rec_id, q.plan_id, q.tariff_table_id, q.zone_id, q.phone_code_id,
-         case when w.reason is null then q.rated end,
-         case when w.reason is null then w.cost end,
-         w.reason::varchar
-    from rated q
-    left join brovix.discount_methods qmm on qmm.discount_method_id = q.q_discount_method_id
-    left join q_ops qd on qd.method_id = q.q_discount_method_id and qd.base = q.base
-   cross join lateral (
-     select case when q.q_discount_method_id is null then q.base
-                 when q.base is null or qmm.discount_method_id is null or qmm.ufunc_name is not null
-                      or nullif(btrim(qd.expression), '') is not null then null
-                 when qd.discount_func is null then q.base
-                 else bvx_tariff.operator_value(qd.discount_func, qd.b_value, q.base) end as raw) c
-   cross join lateral (
-     select case when c.raw is not null and q.kp_round_len >= 0 then round(c.raw, q.kp_round_len) else c.raw end as cost,
-            case when q.pre_reason is not null then q.pre_reason
-                 when q.h_rec is null then 'Направление не найдено в схеме зон плана'
-                 when q.k_rec is null then 'Нет строки тарифа'
-                 when q.no_tariff = 1 then 'Нет тарифа'
-                 when q.value is null then 'Не указано значение'
-                 when q.qty_units is null then 'Не указана стоимость'
-                 when coalesce(q.tariff_units_qty, 0) = 0 then 'Не указано количество единиц тарифа'
-                 when q.rated is null then 'Метод округления значения не вычисляется'
-                 when c.raw is null then 'Метод расчёта скидки не вычисляется'
-            end as reason) w
-$q$;
+         case when q.reason is null then q.rated end,
+         case when q.reason is null then q.cost end,
+         q.reason::varchar
+    from (
+      select q.*,
+             case when q.raw is not null and q.kp_round_len >= 0 then round(q.raw, q.kp_round_len) else q.raw end as cost,
+             case when q.pre_reason is not null then q.pre_reason
+                  when not q.has_zone then 'Направление не найдено в схеме зон плана'
+                  when q.tariff_table_id is null then 'Нет строки тарифа'
+                  when q.no_tariff = 1 then 'Нет тарифа'
+                  when q.value is null then 'Не указано значение'
+                  when q.qty_units is null then 'Не указана стоимость'
+                  when coalesce(q.tariff_units_qty, 0) = 0 then 'Не указано количество единиц тарифа'
+                  when q.rated is null then 'Метод округления значения не вычисляется'
+                  when q.raw is null then 'Метод расчёта скидки не вычисляется'
+             end as reason
+        from (
+          -- The cost method's operator for the base.
+          select q.rated, q.base, q.rec_id, q.value, q.pre_reason, q.has_zone, q.zone_id, q.phone_code_id,
+                 q.tariff_table_id, q.plan_id, q.no_tariff, q.qty_units, q.tariff_units_qty, q.kp_round_len,
+                 case when q.q_discount_method_id is null then q.base
+                      when q.base is null or not q.q_usable or q.q_exprs[q.qj] then null
+                      when q.q_funcs[q.qj] is null then q.base
+                      else bvx_tariff.operator_value(q.q_funcs[q.qj], q.q_bs[q.qj], q.base) end as raw
+            from (
+              select q.*, qm.usable as q_usable, qm.funcs as q_funcs, qm.bs as q_bs, qm.exprs as q_exprs,
+                     -- Segment 2i at the bound i itself, 2i + 1 after it.
+                     case when qm.thr is null then 1
+                          else 2 * width_bucket(q.base, qm.thr) + case when q.base = any(qm.thr) then 0 else 1 end
+                     end as qj
+                from (
+                  select q.*, q.rated * q.qty_units / (q.conv * nullif(q.tariff_units_qty, 0)) as base
+                    from (
+                      -- The value method's operator for the value.
+                      select q.rec_id, q.value, q.pre_reason, q.has_zone, q.zone_id, q.phone_code_id,
+                             q.tariff_table_id, q.plan_id, q.no_tariff, q.qty_units, q.q_discount_method_id,
+                             q.tariff_units_qty, q.kp_round_len, q.conv,
+                             case when q.v_method_id is null then
+                                    case when coalesce(q.k_round_len, 0) > 0
+                                         then ceil(q.value / q.k_round_len) * q.k_round_len else q.value end
+                                  when q.value is null or not q.v_usable or q.v_exprs[q.vj] then null
+                                  when q.v_funcs[q.vj] is null then q.value
+                                  else bvx_tariff.operator_value(q.v_funcs[q.vj], q.v_bs[q.vj], q.value) end as rated
+                        from (
+                          select r.rec_id, r.value, r.pre_reason, %9$s,
+                                 k.tariff_table_id, k.plan_id, k.no_tariff, k.qty_units, k.q_discount_method_id,
+                                 k.k_round_len, k.tariff_units_qty, k.kp_round_len, k.conv, k.v_method_id,
+                                 vm.usable as v_usable, vm.funcs as v_funcs, vm.bs as v_bs, vm.exprs as v_exprs,
+                                 case when vm.thr is null then 1
+                                      else 2 * width_bucket(r.value, vm.thr) + case when r.value = any(vm.thr) then 0 else 1 end
+                                 end as vj
+                            from rp r %12$s
+                            left join slow sw on sw.rec_id = r.rec_id
+                            left join ri k on k.tariff_table_id = case when r.slow then sw.tariff_table_id else r.fast_id end
+                            left join mseg vm on vm.method_id = k.v_method_id
+                          offset 0) q
+                      offset 0) q
+                  offset 0) q
+                left join mseg qm on qm.method_id = q.q_discount_method_id
+              offset 0) q
+          offset 0) q
+      offset 0) q
+$q$, v_simple, v_zone, v_pc, null, v_joins, coalesce(v_lens, '{}'::int[]), coalesce(v_groups, '{}'::bigint[]),
+    case when v_mixed then 'not y.z_simple' else 'false' end,
+    case when v_mixed then
+      'case when r.z_simple then r.zone_id else g.zone_id end as zone_id,
+       case when r.z_simple then r.phone_code_id else g.phone_code_id end as phone_code_id,
+       coalesce(r.z_simple, false) or g.rec_id is not null as has_zone'
+    else
+      -- Every code plain: the zone is the one of the longest hit.
+      'r.zone_id, r.phone_code_id, coalesce(r.z_simple, false) as has_zone' end,
+    v_plans, v_months,
+    case when v_mixed then 'left join zg g on g.rec_id = r.rec_id' else '' end);
 end
 $f$;
 
@@ -518,25 +700,34 @@ $$;
 
 create or replace function bvx_tariff.rate_staged(a_batch_id bigint)
 returns bigint
-language sql
+language plpgsql
 -- Hash joins over whole batches: compiling the plan costs more than it saves; the sorts and
 -- hashes of a batch of a million records stay in memory rather than in temporary files.
 set jit = off
 set work_mem = '256MB'
 as $$
-  with res as materialized (
-    select r.* from bvx_tariff.rate_batch(a_batch_id) r),
-  upd as (
+declare
+  v_changed bigint;
+begin
+  call bvx_tariff.prepare_rate_recs();
+  insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id)
+  select s.rec_id, s.tariff_plan_id, s.phone, s.call_dt, s.value, s.stat_value, s.service_group_id
+    from brovix.tariff_rating_stage s
+   where s.batch_id = a_batch_id;
+  -- The results straight from the rating (no copy of them in between).
+  with upd as (
     update brovix.tariff_rating_stage s
        set rated_plan_id = res.tariff_plan_id, tariff_table_id = res.tariff_table_id, zone_id = res.zone_id,
            phone_code_id = res.phone_code_id, rated_value = res.rated_value, cost = res.cost,
            unknown_reason = res.unknown_reason
-      from res
+      from bvx_tariff.rate_recs() res
      where s.batch_id = a_batch_id and s.rec_id = res.rec_id
        and (s.rated_plan_id, s.tariff_table_id, s.zone_id, s.phone_code_id, s.rated_value, s.cost, s.unknown_reason)
            is distinct from
            (res.tariff_plan_id, res.tariff_table_id, res.zone_id, res.phone_code_id, res.rated_value, res.cost,
             res.unknown_reason)
     returning 1)
-  select count(*) from upd
+  select count(*) into v_changed from upd;
+  return v_changed;
+end
 $$;

@@ -135,7 +135,7 @@ int TbuContainerLoader::SQLFieldsList(TbuDataContainer &C, TbuFieldOptions Inclu
     return List.Count();
 }
 
-QString TbuContainerLoader::SQLGetSelectFields(TbuDataContainer &C, int AIndent)
+QString TbuContainerLoader::SQLGetSelectFields(TbuDataContainer &C, int AIndent, bool AJoined)
 {
     TInternalFieldList list;
     if (C.SQLFieldsList({}, ffuSQLSkipSelect, list) == 0)
@@ -143,7 +143,9 @@ QString TbuContainerLoader::SQLGetSelectFields(TbuDataContainer &C, int AIndent)
     QString result;
     int width = 0;
     for (int i = 0; i < list.Count(); ++i) {
-        const QString item = list[i]->SQLNameWithAlias();
+        const QString joined = AJoined ? C.FSQLSelectJoinColumns.value(list[i]->Name()) : QString();
+        const QString item = joined.isEmpty() ? list[i]->SQLNameWithAlias()
+                                              : joined + QStringLiteral(" \"") + list[i]->Name() + u'"';
         if (i == 0) {
             result = item;
             width = AIndent + int(item.size());
@@ -184,12 +186,21 @@ QString TbuContainerLoader::SQLGetSelectQuery(TbuDataContainer &C, const QString
             text += QStringLiteral("%,ntfrom% where %where-and%%ntwhere%");
     }
     const QString selectFields = QStringLiteral("%select-fields%");
+    const QString fromTable = QStringLiteral("%from-table%");
     const qsizetype at = text.indexOf(selectFields);
+    // The joins go right after the table of a select of the fields from it (not between the
+    // table and an alias of the template's own); a select that reads its rows otherwise keeps
+    // the fields' own names.
+    static const QRegularExpression kFieldsFromTable(
+        QStringLiteral("%select-fields%\\s+from\\s+%from-table%(?=\\s*($|[),;%]|(where|order|group|having|limit|offset|"
+                       "union|intersect|except|left|right|full|inner|cross|join|natural|for|window|fetch)\\b))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const bool joined = !C.FSQLSelectJoins.isEmpty() && text.count(fromTable) == 1 && text.contains(kFieldsFromTable);
     if (at >= 0) {
         const qsizetype lineStart = text.lastIndexOf(u'\n', at) + 1;
-        text.replace(selectFields, C.SQLGetSelectFields(int(at - lineStart)));
+        text.replace(selectFields, TbuContainerLoader::SQLGetSelectFields(C, int(at - lineStart), joined));
     }
-    text.replace(QStringLiteral("%from-table%"), C.SQLName());
+    text.replace(fromTable, joined ? C.SQLName() + C.FSQLSelectJoins : C.SQLName());
     return text;
 }
 

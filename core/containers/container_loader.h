@@ -14,7 +14,7 @@ public:
     static void Validate(TbuDataContainer &C);
     static int SQLFieldsList(TbuDataContainer &C, TbuFieldOptions IncludeOptions, TbuFieldOptions ExcludeOptions,
                              TInternalFieldList &List);
-    static QString SQLGetSelectFields(TbuDataContainer &C, int AIndent);
+    static QString SQLGetSelectFields(TbuDataContainer &C, int AIndent, bool AJoined = false);
     static QString SQLGetSelectQuery(TbuDataContainer &C, const QString &ID, bool MakeAutoSelect, bool Smart);
     static QString SQLApplyMacros(TbuDataContainer &C, const QString &Query, const QString &Where, TSQLQueryOptions,
                                   const QString &NTWhere);

@@ -50,6 +50,12 @@ QString TbuDataContainer::SQLGetSelectQuery(const QString &ID, bool MakeAutoSele
     return TbuContainerLoader::SQLGetSelectQuery(*this, ID, MakeAutoSelect, Smart);
 }
 
+void TbuDataContainer::SetSQLSelectJoins(const QString &AJoins, const QHash<QString, QString> &AColumns)
+{
+    FSQLSelectJoins = AJoins;
+    FSQLSelectJoinColumns = AJoins.isEmpty() ? QHash<QString, QString>() : AColumns;
+}
+
 QString TbuDataContainer::SQLApplyMacros(const QString &Query, const QString &Where, TSQLQueryOptions Options,
                                          const QString &NTWhere)
 {

@@ -8,6 +8,8 @@
 #include "base/db_connection.h"
 #include "containers/record_sets.h"
 
+#include <QHash>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -269,6 +271,11 @@ public:
     int SQLFieldsList(TbuFieldOptions IncludeOptions, TbuFieldOptions ExcludeOptions, TInternalFieldList &List);
     QString SQLGetSelectFields(int AIndent);
     QString SQLGetSelectQuery(const QString &ID, bool MakeAutoSelect, bool Smart);
+    // Joins written after the table of the container's own select (a select of %select-fields%
+    // from %from-table%) and, by field name, the columns of theirs that stand there for those
+    // fields' reference names. Elsewhere the fields keep their reference names.
+    void SetSQLSelectJoins(const QString &AJoins, const QHash<QString, QString> &AColumns);
+    const QString &SQLSelectJoins() const { return FSQLSelectJoins; }
     QString SQLApplyMacros(const QString &Query, const QString &Where, TSQLQueryOptions Options,
                            const QString &NTWhere);
     // Each parameter token, as a whole word, becomes the matching value as an SQL literal.
@@ -448,6 +455,8 @@ protected:
     std::unique_ptr<TbuBindVariables> FBindVariables;
     std::unique_ptr<TbuContainerActions> FActions;
     QString FSelfRefKey, FSelfRefPartKey;
+    QString FSQLSelectJoins;
+    QHash<QString, QString> FSQLSelectJoinColumns;
     int FUpdateDepth = 0;
     quint64 FLocateSearches = 0;
     QList<TbuLookupField *> FLookupUsers;

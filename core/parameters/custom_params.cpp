@@ -443,38 +443,74 @@ void TCustomParamsHelper::PrepareChoices(TbuDataContainer *EntityContainer, TbuD
     }
 }
 
-QString TCustomParamsHelper::ValueExpression(const QString &AFunc, const QString &AKey, const QString &ACode)
+namespace {
+
+// The kinds' functions of db/305 and the tables they read.
+struct TValueTable
 {
-    // The kinds' functions of db/305 and the tables they read.
-    static const struct
-    {
-        const char *Func, *Table, *KeyColumn;
-    } kTables[] = {
+    const char *Func, *Table, *KeyColumn;
+};
+
+const TValueTable *ValueTable(const QString &AFunc)
+{
+    static const TValueTable kTables[] = {
         {"bvx_fmt.client_param", "client_params", "client_id"},
         {"bvx_fmt.service_group_param", "service_group_params", "service_group_id"},
         {"bvx_fmt.service_param", "service_params", "service_id"},
         {"bvx_fmt.wire_param", "client_wire_params", "wire_id"},
         {"bvx_fmt.client_group_param", "client_group_params", "client_group_id"},
     };
-    for (const auto &T : kTables) {
-        if (AFunc.compare(QLatin1String(T.Func), Qt::CaseInsensitive) != 0)
-            continue;
-        // The same values as the function: those in force on the work date, in value order,
-        // yes/no and passwords through bvx_fmt.param. The type list and the work date are
-        // uncorrelated subqueries, so they are read once per statement. The key and code stand
-        // in a subquery of their own: an unqualified key ("wire_id") names the list's column
-        // there, never the value table's.
-        return QStringLiteral(
-                   "(select string_agg(case when bvx_pv.param_code in (select bvx_pt.param_code from parameter_types bvx_pt"
-                   " where bvx_pt.value_type in ('B', '*')) then bvx_fmt.param(bvx_pv.param_code, bvx_pv.value)"
-                   " else bvx_pv.value end, ', ' order by bvx_pv.value)"
-                   " from (select %3 as bvx_key, %4 as bvx_code) bvx_k, %1 bvx_pv"
-                   " where bvx_pv.%2 = bvx_k.bvx_key and bvx_pv.param_code = bvx_k.bvx_code"
-                   " and (bvx_pv.begin_date is null or bvx_pv.begin_date <= (select bvx_session.work_date()))"
-                   " and (bvx_pv.end_date is null or bvx_pv.end_date >= (select bvx_session.work_date())))::varchar")
-            .arg(QLatin1String(T.Table), QLatin1String(T.KeyColumn), AKey, ACode);
-    }
-    return QStringLiteral("%1(%2, %3)").arg(AFunc, AKey, ACode);
+    for (const auto &T : kTables)
+        if (AFunc.compare(QLatin1String(T.Func), Qt::CaseInsensitive) == 0)
+            return &T;
+    return nullptr;
+}
+
+// The shown value of a value row bvx_pv: yes/no and passwords through bvx_fmt.param; the type
+// list is an uncorrelated subquery, read once per statement.
+const QLatin1String kShownValue("case when bvx_pv.param_code in (select bvx_pt.param_code from parameter_types bvx_pt"
+                                " where bvx_pt.value_type in ('B', '*')) then bvx_fmt.param(bvx_pv.param_code, bvx_pv.value)"
+                                " else bvx_pv.value end");
+// The values in force on the work date (read once per statement too).
+const QLatin1String kInForce(" and (bvx_pv.begin_date is null or bvx_pv.begin_date <= (select bvx_session.work_date()))"
+                             " and (bvx_pv.end_date is null or bvx_pv.end_date >= (select bvx_session.work_date()))");
+
+} // namespace
+
+QString TCustomParamsHelper::ValueExpression(const QString &AFunc, const QString &AKey, const QString &ACode)
+{
+    const TValueTable *T = ValueTable(AFunc);
+    if (!T)
+        return QStringLiteral("%1(%2, %3)").arg(AFunc, AKey, ACode);
+    // The same values as the function: those in force on the work date, in value order. The key
+    // and code stand in a subquery of their own: an unqualified key ("wire_id") names the list's
+    // column there, never the value table's.
+    return QStringLiteral("(select string_agg(%5, ', ' order by bvx_pv.value)"
+                          " from (select %3 as bvx_key, %4 as bvx_code) bvx_k, %1 bvx_pv"
+                          " where bvx_pv.%2 = bvx_k.bvx_key and bvx_pv.param_code = bvx_k.bvx_code%6)::varchar")
+        .arg(QLatin1String(T->Table), QLatin1String(T->KeyColumn), AKey, ACode, kShownValue, kInForce);
+}
+
+QString TCustomParamsHelper::ValuesJoin(const QString &AFunc, const QString &AKey, const QStringList &ACodes,
+                                        const QString &AAlias)
+{
+    const TValueTable *T = ValueTable(AFunc);
+    if (!T || ACodes.isEmpty())
+        return QString();
+    // One index range scan per row for all the codes. The rows come sorted by value into the
+    // aggregate (a sorted subquery stays below it), so each column joins its values in value
+    // order as the ordered aggregate of ValueExpression does, without a sort per column.
+    QStringList columns;
+    for (int i = 0; i < ACodes.size(); ++i)
+        columns << QStringLiteral("string_agg(bvx_s.v, ', ') filter (where bvx_s.param_code = %1)::varchar v%2")
+                       .arg(ACodes[i], QString::number(i));
+    return QStringLiteral("\n  left join lateral (select %1"
+                          " from (select bvx_pv.param_code, %6 v"
+                          " from (select %4 as bvx_key) bvx_k, %2 bvx_pv"
+                          " where bvx_pv.%3 = bvx_k.bvx_key and bvx_pv.param_code in (%5)%7"
+                          " order by bvx_pv.value) bvx_s) %8 on true")
+        .arg(columns.join(QLatin1String(", ")), QLatin1String(T->Table), QLatin1String(T->KeyColumn), AKey,
+             ACodes.join(QLatin1String(", ")), kShownValue, kInForce, AAlias);
 }
 
 void TCustomParamsHelper::ValidateChoices(TbuDataContainer *EntityContainer,

@@ -16,10 +16,13 @@
 #include "ui/vst_wrapper.h"
 
 #include <QAction>
+#include <QHash>
 #include <QApplication>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -75,7 +78,12 @@ TChildFieldsHelper::TChildFieldsHelper(QObject *AOwner, TbuDataContainer *AEntit
     AAction->setEnabled(Any);
 }
 
-TChildFieldsHelper::~TChildFieldsHelper() = default;
+TChildFieldsHelper::~TChildFieldsHelper()
+{
+    // The joins serve this helper's columns; fields left behind read their values cell by cell.
+    if (FEntityContainer && !FEntityContainer->SQLSelectJoins().isEmpty())
+        FEntityContainer->SetSQLSelectJoins(QString(), {});
+}
 
 void TChildFieldsHelper::ValidateChoices()
 {
@@ -162,6 +170,7 @@ bool TChildFieldsHelper::ApplyChoices(const QString &ACustomParams, const QStrin
             FSelectedClassifiers = AClassifiers;
             CreateClassifiersFields();
         }
+        UpdateSelectJoins();
         if (ARefresh) {
             if (OnRefresh)
                 OnRefresh(this);
@@ -169,6 +178,8 @@ bool TChildFieldsHelper::ApplyChoices(const QString &ACustomParams, const QStrin
                 F->Refresh();
         }
     } catch (...) {
+        // Half-applied choices: the columns read their values cell by cell.
+        FEntityContainer->SetSQLSelectJoins(QString(), {});
         FEntityContainer->EndUpdate();
         throw;
     }
@@ -207,6 +218,57 @@ void TChildFieldsHelper::CreateCustomParamsFields()
         if (VT == QLatin1String("F") || VT == QLatin1String("I"))
             F->SetAlign(taRightJustify);
     }
+}
+
+void TChildFieldsHelper::UpdateSelectJoins()
+{
+    // The parameter columns of one kind and key share one join on the list's select, which reads
+    // all their values of a row at once instead of a subquery per cell.
+    static const QRegularExpression kColumn(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    struct TGroup
+    {
+        QString Func, Key;
+        QStringList Codes, Fields;
+    };
+    QList<TGroup> Groups;
+    TbuDataContainer *Ch = FtbCustomParamsChoices.get();
+    for (const QString &Name : Items(FSelectedCustomParams)) {
+        TbuField *F = FEntityContainer->FindField(Name);
+        TbuRecord R = F ? FindBy(Ch, "child_field_name", Name) : nullptr;
+        if (!R || F->HasOption(ffuSQLSkipSelect))
+            continue;
+        // Only a key that is a column of the list's own table can be named in a join after it.
+        TbuField *K = FEntityContainer->FindField(Ch->FieldByName(u"entity_key_name")->AsString(R));
+        if (!K || K->IsIgnored() || K->HasOption(ffuLocal) || !kColumn.match(K->RefName()).hasMatch())
+            continue;
+        const QString Func = Ch->FieldByName(u"sql_func")->AsString(R);
+        QString Code = Ch->FieldByName(u"param_code")->AsString(R);
+        Code.replace(QLatin1String("'"), QLatin1String("''"));
+        auto G = std::find_if(Groups.begin(), Groups.end(),
+                              [&](const TGroup &X) { return X.Func == Func && X.Key == K->SQLName(); });
+        if (G == Groups.end()) {
+            Groups.append(TGroup{Func, K->SQLName(), {}, {}});
+            G = Groups.end() - 1;
+        }
+        if (G->Fields.contains(Name))
+            continue;
+        G->Codes << QStringLiteral("'%1'").arg(Code);
+        G->Fields << Name;
+    }
+    QString Joins;
+    QHash<QString, QString> Columns;
+    int N = 0;
+    for (const TGroup &G : Groups) {
+        const QString Alias = QStringLiteral("bvx_xc%1").arg(N);
+        const QString J = TCustomParamsHelper::ValuesJoin(G.Func, G.Key, G.Codes, Alias);
+        if (J.isEmpty())
+            continue;
+        Joins += J;
+        ++N;
+        for (int I = 0; I < G.Fields.size(); ++I)
+            Columns.insert(G.Fields[I], QStringLiteral("%1.v%2").arg(Alias).arg(I));
+    }
+    FEntityContainer->SetSQLSelectJoins(Joins, Columns);
 }
 
 void TChildFieldsHelper::CreateClassifiersFields()

@@ -80,6 +80,8 @@ private:
     void CreateCustomParamsFields();
     void CreateClassifiersFields();
     void DeleteChildFields(const QString &AList);
+    // The joins of the list's select that read the chosen parameter columns.
+    void UpdateSelectJoins();
 
     QObject *FOwner;
     TbuDataContainer *FEntityContainer;

@@ -197,6 +197,102 @@ TEST_F(TariffRating, StagedBatchOfTheEdgeCasesMatchesRatingOneByOne)
     EXPECT_EQ(scalar(db.get(), "select bvx_tariff.rate_staged(78)"), "0");
 }
 
+// The set-based rating decides most records from the time alone (slices of a month, minutes of
+// the week, segments of a method's values) and the rest row by row; both must give what the
+// rating of one record gives. Every plan, number and time of the lists below meets every other:
+// codes with dated, service-group and duplicate links, rows whose period and plan end inside a
+// month, a special day of a row's own group, value and cost methods with bounds met exactly.
+const char *kSlicesFixture = R"(
+insert into zones (zone_id, zone_group_id, zone_name) values (9106, 9001, 'Тверь'), (9107, 9001, 'Область');
+insert into phone_codes (phone_code_id, full_phone_code, phone_code_name) values
+  (9207, '74822', 'Тверь'), (9208, '7483', 'Область'), (9209, '7812', 'Петербург-2');
+insert into zones_phone_codes (phone_code_id, zone_id, service_group_id, begin_dt, end_dt) values
+  (9207, 9106, 0, null, null), (9207, 9107, 9801, null, null),
+  (9208, 9106, 0, null, '2026-06-15'), (9208, 9107, 0, '2026-06-16', null), (9209, 9101, 0, null, null);
+insert into discount_methods (discount_method_id, name, discount_type) values (9403, 'Ступени', 'V'), (9404, 'Минимум', 'Q');
+insert into discount_details (discount_detail_id, discount_method_id, discount_func, value_from, value_to, b_value,
+                              priority, is_vf_neq, is_vt_neq) values
+  (9421, 9403, 'F', 0, 30, 30, 1, null, null), (9422, 9403, 'C', 30, -1, 60, 0, '1', null),
+  (9423, 9403, 'A', 60, 60, 5, 5, null, null), (9424, 9403, 'K', 100, 200, 2, 3, '1', '1'),
+  (9431, 9404, 'M', 0, 1, 1, 0, null, '1'), (9432, 9404, 'P', 1, -1, 5, 0, null, null),
+  (9433, 9404, 'X', 2, 3, 2.5, 1, null, null);
+insert into tariff_plans (tariff_plan_id, name, currency, service_class, zone_group_id, tariff_units_qty, round_len,
+                          discount_method_id, begin_dt, end_dt, is_active, par_tariff_plan_id) values
+  (9504, 'Сезонный', 'RUB', 'T', 9001, 60, 2, 9401, '2026-01-01', '2026-04-20 15:00', 1, 9501),
+  (9505, 'Внук', 'RUB', 'T', 9001, 60, 2, 9401, '2026-01-01', null, 1, 9504);
+insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, end_dt, time_start,
+                           time_end, qty_units, no_tariff, v_discount_method_id, q_discount_method_id) values
+  (9801, 9502, 9106, 9302, '2026-01-01', '2026-03-10 12:30', '0000', '2400', 1.50, 0, null, null),
+  (9802, 9502, 9106, 9302, '2026-03-10 12:30', null, '0900', '1800', 1.70, 0, null, 9404),
+  (9803, 9502, 9106, 9303, '2026-01-01', null, '1000', '1400', 0.90, 0, 9403, null),
+  (9804, 9501, 9106, 9301, '2026-01-01', null, '0000', '2400', 2.10, 0, 9403, null),
+  (9805, 9501, 9107, 9301, '2026-02-01', '2026-08-01', '2200', '0600', 1.00, 0, null, 9404),
+  (9806, 9501, 9107, 9301, '2026-02-01', '2026-08-01', '0600', '2200', 1.30, 0, 9403, 9404),
+  (9807, 9505, 9107, 9302, '2026-01-01', null, '0800', '2000', 0.40, 0, null, null),
+  (9808, 9504, 9106, 9301, '2026-01-01', null, '0000', '2400', 3.30, 0, null, 9404),
+  (9809, 9504, 9107, 9303, '2026-01-01', null, '0000', '2400', 0.10, 1, null, null);
+insert into special_days (day_date, day_group_id, day_name) values ('2026-03-09', 9303, 'Перенесённый выходной');
+)";
+
+TEST_F(TariffRating, StagedBatchOfEveryPlanNumberAndTimeMatchesRatingOneByOne)
+{
+    exec(db.get(), "begin");
+    exec(db.get(), kSlicesFixture);
+    exec(db.get(), R"(
+      create temp table slice_recs on commit drop as
+      select row_number() over (order by x.part, x.key) as rec_id, x.plan, x.phone, x.at, x.value, x.stat, x.sg
+        from (
+          select 1 as part, array[p.i, n.i, t.i] as key, p.plan, n.phone, t.at,
+                 (array[null, 0, 1, 29.5, 30, 30.5, 60, 61, 100, 150, 200, 6000]::numeric[])[1 + (p.i * 5 + n.i * 3 + t.i) % 12] as value,
+                 (array[0, 5999, 6000, null]::numeric[])[1 + (n.i + t.i) % 4] as stat,
+                 (array[null, 9801]::bigint[])[1 + (p.i + t.i) % 2] as sg
+            from unnest(array[9502, 9505, 9504, 9503, 9501, 999999]::bigint[]) with ordinality p(plan, i)
+           cross join unnest(array['7482212345', '74822', '7483123456', '78121234567', '74951234567', '74957777123',
+                                   '79161234567', '79031234567', '74959999999', '88001234567', '7', '', null]::varchar[])
+                      with ordinality n(phone, i)
+           cross join unnest(array['2025-12-31 23:59:59', '2026-01-01 00:00', '2026-01-15 12:00', '2026-02-01 00:00',
+                                   '2026-03-09 11:00', '2026-03-09 15:00', '2026-03-10 12:29:59', '2026-03-10 12:30',
+                                   '2026-03-10 17:59', '2026-03-10 18:00', '2026-03-14 11:00', '2026-04-20 14:59:59',
+                                   '2026-04-20 15:00', '2026-06-15 10:00', '2026-06-16 10:00', '2026-07-31 23:30',
+                                   '2026-08-01 05:00', '2026-12-21 07:59', '2026-12-21 23:30', '2026-12-23 12:00',
+                                   '2026-12-26 12:00', '2026-12-27 21:00', '2027-01-01 00:00', null]::timestamp[])
+                      with ordinality t(at, i)
+          union all
+          -- Every value on the rows with methods: the bounds of the operators met exactly.
+          select 2, array[p.i, n.i, t.i, v.i, g.i], p.plan, n.phone, t.at, v.value, 0, g.sg
+            from unnest(array[9501, 9502, 9505]::bigint[]) with ordinality p(plan, i)
+           cross join unnest(array['7482212345', '7483123456']::varchar[]) with ordinality n(phone, i)
+           cross join unnest(array['2026-02-01 00:00', '2026-03-09 11:00', '2026-03-10 12:30', '2026-03-14 11:00',
+                                   '2026-03-20 02:00', '2026-04-20 15:00', '2026-06-16 10:00',
+                                   '2026-06-20 23:00']::timestamp[]) with ordinality t(at, i)
+           cross join unnest(array[null, 0, 1, 29.5, 30, 30.5, 60, 61, 100, 150, 200, 6000]::numeric[])
+                      with ordinality v(value, i)
+           cross join unnest(array[null, 9801]::bigint[]) with ordinality g(sg, i)) x)");
+    exec(db.get(), "call bvx_tariff.prepare_rate_recs()");
+    exec(db.get(), "insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, "
+                   "service_group_id) select rec_id, plan, phone, at, value, stat, sg from slice_recs");
+    exec(db.get(), "create temp table slice_got on commit drop as select * from bvx_tariff.rate_recs()");
+    exec(db.get(), R"(
+      create temp table slice_ref on commit drop as
+      select * from bvx_tariff.rate(array(select row(rec_id, plan, phone, at, value, stat, sg)::bvx_tariff.rate_input
+                                            from slice_recs)))");
+    EXPECT_EQ(scalar(db.get(), "select count(*) from slice_got"), scalar(db.get(), "select count(*) from slice_recs"));
+    EXPECT_EQ(scalar(db.get(), R"(
+      select string_agg(format('%s: %s / %s', coalesce(g.rec_id, f.rec_id), g, f), '; ' order by coalesce(g.rec_id, f.rec_id))
+        from slice_got g full join slice_ref f on f.rec_id = g.rec_id
+       where g is distinct from f)"),
+              "");
+    // The lists reach each way of deciding: rows of both parents, a row that ends inside a month,
+    // the special day's own row, both methods' segments, and the unknown reasons.
+    EXPECT_EQ(scalar(db.get(), "select string_agg(distinct tariff_table_id::text, ',' order by tariff_table_id::text) "
+                               "from slice_got where tariff_table_id between 9801 and 9809"),
+              "9801,9802,9803,9804,9805,9806,9807,9808,9809");
+    EXPECT_EQ(scalar(db.get(), "select string_agg(distinct unknown_reason, '; ' order by unknown_reason) from slice_got"),
+              "Направление не найдено в схеме зон плана; Не указано значение; Не указаны номер или время; "
+              "Нет строки тарифа; Нет тарифа; Тарифный план не действует; Тарифный план не найден");
+    exec(db.get(), "rollback");
+}
+
 TEST_F(TariffRating, MethodsWithAnExpressionOrAUserFunctionAreNotRunButReported)
 {
     exec(db.get(), "begin");

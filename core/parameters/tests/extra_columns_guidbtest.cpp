@@ -159,6 +159,13 @@ TEST_F(ExtraColumns, ChosenColumnsAreAddedToTheListAndFilledByItsSelect)
     EXPECT_EQ(S->Hint(), QStringLiteral("Классификатор: Сегмент\r\nСегмент рынка"));
     EXPECT_TRUE(H.IsChildField(M));
     EXPECT_FALSE(H.IsChildField(clients->FieldByName(u"name")));
+    // The list's select reads both parameter columns through one join after its table; the
+    // classifier column and every other select keep the fields' own expressions.
+    const QString Select = clients->SQLGetSelectQuery(QString(), true, false);
+    EXPECT_EQ(Select.count(QStringLiteral("left join lateral")), 1) << Select.toStdString();
+    EXPECT_TRUE(Select.contains(QStringLiteral("bvx_xc0.v0 \"%1\"").arg(Mail))) << Select.toStdString();
+    EXPECT_TRUE(Select.contains(QStringLiteral("bvx_xc0.v1 \"%1\"").arg(Calls))) << Select.toStdString();
+    EXPECT_FALSE(clients->SQLGetSelectFields(0).contains(QStringLiteral("bvx_xc0")));
     Load();
     ASSERT_TRUE(Client(client) && Client(other));
     EXPECT_EQ(M->AsString(Client(client)), QStringLiteral("bill@romashka.ru"));
@@ -171,11 +178,17 @@ TEST_F(ExtraColumns, ChosenColumnsAreAddedToTheListAndFilledByItsSelect)
     H.AfterReconnect();
     ASSERT_NE(clients->FindField(Mail), nullptr);
     EXPECT_EQ(H.SelectedCustomParams(), Mail + u',' + Calls);
-    // Dropping a column removes its field.
+    // Dropping a column removes its field and its code from the join.
     EXPECT_TRUE(H.ApplyChoices(Calls, QString(), false, false));
     EXPECT_EQ(clients->FindField(Mail), nullptr);
     EXPECT_EQ(clients->FindField(Segment), nullptr);
     EXPECT_NE(clients->FindField(Calls), nullptr);
+    EXPECT_FALSE(clients->SQLSelectJoins().contains(QStringLiteral("X_MAIL")));
+    EXPECT_TRUE(clients->SQLSelectJoins().contains(QStringLiteral("X_CALLS")));
+    Load();
+    EXPECT_EQ(clients->FieldByName(Calls)->AsString(Client(client)), QStringLiteral("42"));
+    EXPECT_TRUE(H.ApplyChoices(QString(), QString(), false, false));
+    EXPECT_TRUE(clients->SQLSelectJoins().isEmpty());
 }
 
 TEST_F(ExtraColumns, TheChoiceIsKeptInTheSettingsAndStaleNamesAreSkipped)

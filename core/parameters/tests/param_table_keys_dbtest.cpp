@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
+#include <functional>
 #include <stdexcept>
 
 TEST(ParamTableKeys, ValuesGoWithTheirEntityAndOnesOfAMissingEntityAreRefused)
@@ -195,4 +198,45 @@ commit;
                                                                                           QStringLiteral("970304"), QStringLiteral("'T_XV_B'"))
                                             .toStdString()),
               "Нет");
+
+    // All the columns of a kind read by one join after the list's table: each row and code as
+    // the function shows it, on both work dates; the clients' key unqualified.
+    const QStringList codes{u"'T_XV_C'"_qs, u"'T_XV_B'"_qs, u"'T_XV_P'"_qs, u"'T_XV_L'"_qs, u"'T_XV_I'"_qs, u"'T_XV_NONE'"_qs};
+    const struct
+    {
+        const char *Func, *Table, *Key, *Ids;
+    } kinds[] = {
+        {"bvx_fmt.client_param", "clients", "client_id", "970302, 970303, 970304"},
+        {"bvx_fmt.client_group_param", "client_groups", "client_group_id", "970305"},
+        {"bvx_fmt.service_group_param", "service_group_params", "service_group_id", "970306"},
+        {"bvx_fmt.service_param", "service_params", "service_id", "970307"},
+        {"bvx_fmt.wire_param", "client_wire_params", "wire_id", "970308"},
+    };
+    const auto rows = [&](const auto &k, const QString &Join, const std::function<QString(int)> &Cell) {
+        QStringList cells;
+        for (int i = 0; i < codes.size(); ++i)
+            cells << QStringLiteral("coalesce(%1, '-')").arg(Cell(i));
+        return bvxtest::scalar(pg.get(), QStringLiteral("select string_agg(e.%1 || ':' || concat_ws('|', %2), ';' order by e.%1) "
+                                                        "from (select distinct %1 from %3 where %1 in (%4)) e%5")
+                                             .arg(QLatin1String(k.Key), cells.join(QLatin1String(", ")),
+                                                  QLatin1String(k.Table), QLatin1String(k.Ids), Join)
+                                             .toStdString());
+    };
+    for (const char *day : {"2024-03-15 10:00:00", "2023-12-31 00:00:00"}) {
+        bvxtest::exec(pg.get(), std::string("call bvx_session.set_work_date(timestamp '") + day + "')");
+        for (const auto &k : kinds) {
+            const QString key = QLatin1String(k.Key);
+            const QString join = TCustomParamsHelper::ValuesJoin(QLatin1String(k.Func), key, codes, u"bvx_xc0"_qs);
+            ASSERT_FALSE(join.isEmpty()) << k.Func;
+            const std::string joined = rows(k, join, [](int i) { return QStringLiteral("bvx_xc0.v%1").arg(i); });
+            EXPECT_EQ(joined, rows(k, QString(), [&](int i) {
+                          return QStringLiteral("%1(e.%2, cast(%3 as varchar))").arg(QLatin1String(k.Func), key, codes[i]);
+                      }))
+                << k.Func << " " << day;
+            if (qstrcmp(k.Func, "bvx_fmt.client_param") == 0 && qstrcmp(day, "2024-03-15 10:00:00") == 0) {
+                EXPECT_EQ(joined, "970302:а, бэ, вэ|Да|********, ********|KEY_7|-|-;970303:-|2|-|-|42|-;970304:-|-|-|-|-|-");
+            }
+        }
+    }
+    EXPECT_TRUE(TCustomParamsHelper::ValuesJoin(u"bvx_fmt.contract_param"_qs, u"contract_id"_qs, codes, u"x"_qs).isEmpty());
 }
