@@ -237,6 +237,8 @@ create unlogged table if not exists billing_rate_work (
   stat_value      numeric,
   primary key (batch_id, rec_id)
 );
+-- The rating fills each work row in two updates: room on its page keeps them from moving it.
+alter table billing_rate_work set (fillfactor = 40);
 create sequence if not exists billing_rate_batch_seq;
 
 -- Month partitions of the record tables: the months from a_lo to a_hi get a partition of their
@@ -337,19 +339,34 @@ begin
   -- The batch's keys in a table of the session, analysed: the joins below are planned for the
   -- batch's size whatever the shared work table's statistics say, and parallel runs do not wait
   -- on each other's analysis.
+  -- What the lookups find waits in a second one, so that each work row is written once.
   if to_regclass('pg_temp.billing_rate_recs') is null then
     create temp table billing_rate_recs (
       rec_id        bigint not null,
       source_id     bigint,
       wire          varchar(256),
       call_dt       timestamp(0),
-      service_class char(1)
+      service_class char(1),
+      phone         varchar(64),
+      value         numeric
+    ) on commit drop;
+    create temp table billing_rate_found (
+      rec_id           bigint not null,
+      wire_id          bigint,
+      service_id       bigint,
+      service_group_id bigint,
+      currency         varchar(3),
+      tariff_plan_id   bigint,
+      plan_group_id    bigint,
+      stat_from_dt     timestamp(0),
+      stat_value       numeric,
+      reason           varchar(256)
     ) on commit drop;
   else
-    truncate pg_temp.billing_rate_recs;
+    truncate pg_temp.billing_rate_recs, pg_temp.billing_rate_found;
   end if;
-  insert into pg_temp.billing_rate_recs (rec_id, source_id, wire, call_dt, service_class)
-  select w.rec_id, w.source_id, w.wire, w.call_dt, w.service_class
+  insert into pg_temp.billing_rate_recs (rec_id, source_id, wire, call_dt, service_class, phone, value)
+  select w.rec_id, w.source_id, w.wire, w.call_dt, w.service_class, w.phone, w.value
     from brovix.billing_rate_work w where w.batch_id = a_batch_id;
   analyze pg_temp.billing_rate_recs;
   -- Each step over the whole batch: the resource in force at the record's time (the latest
@@ -443,32 +460,36 @@ begin
             or ((tg.value_from is null or st.stat_value >= tg.value_from)
                 and (tg.value_to is null or st.stat_value < tg.value_to)))
      order by v.rec_id, tg.begin_dt desc, tg.value_from desc nulls last, tg.tariff_plan_id)
-  update brovix.billing_rate_work w
-     set wire_id = x.wire_id, service_id = v.service_id, currency = pl.currency, tariff_plan_id = pl.tariff_plan_id,
-         plan_group_id = st.group_id, stat_from_dt = st.from_dt, stat_value = st.stat_value,
-         reason = case when x.rec_id is null then 'Ресурс не найден у источника'
-                       when v.rec_id is null then 'У ресурса нет услуги, тарифицируемой по плану'
-                       when pl.rec_id is null then 'У услуги нет тарифного плана на дату записи' end
+  insert into pg_temp.billing_rate_found (rec_id, wire_id, service_id, service_group_id, currency, tariff_plan_id,
+                                          plan_group_id, stat_from_dt, stat_value, reason)
+  select r.rec_id, x.wire_id, v.service_id, v.service_group_id, pl.currency, pl.tariff_plan_id, st.group_id,
+         st.from_dt, st.stat_value,
+         case when x.rec_id is null then 'Ресурс не найден у источника'
+              when v.rec_id is null then 'У ресурса нет услуги, тарифицируемой по плану'
+              when pl.rec_id is null then 'У услуги нет тарифного плана на дату записи' end
     from recs r
     left join wires x on x.rec_id = r.rec_id
     left join srv v on v.rec_id = r.rec_id
     left join plans pl on pl.rec_id = r.rec_id
-    left join stat st on st.rec_id = r.rec_id
-   where w.batch_id = a_batch_id and w.rec_id = r.rec_id;
+    left join stat st on st.rec_id = r.rec_id;
 
   -- The session's own records of the tariff rating: the results go straight into the work rows.
   call bvx_tariff.prepare_rate_recs();
   insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id)
-  select w.rec_id, w.tariff_plan_id, w.phone, w.call_dt, w.value, coalesce(w.stat_value, 0), s.service_group_id
-    from brovix.billing_rate_work w join brovix.services s on s.service_id = w.service_id
-   where w.batch_id = a_batch_id and w.reason is null;
+  select f.rec_id, f.tariff_plan_id, r.phone, r.call_dt, r.value, coalesce(f.stat_value, 0), f.service_group_id
+    from pg_temp.billing_rate_found f join pg_temp.billing_rate_recs r on r.rec_id = f.rec_id
+   where f.reason is null;
 
   update brovix.billing_rate_work w
-     set rated_plan_id = r.tariff_plan_id, tariff_table_id = r.tariff_table_id, zone_id = r.zone_id,
+     set wire_id = f.wire_id, service_id = f.service_id, currency = f.currency, tariff_plan_id = f.tariff_plan_id,
+         plan_group_id = f.plan_group_id, stat_from_dt = f.stat_from_dt, stat_value = f.stat_value,
+         rated_plan_id = r.tariff_plan_id, tariff_table_id = r.tariff_table_id, zone_id = r.zone_id,
          phone_code_id = r.phone_code_id, rated_value = r.rated_value, cost = r.cost,
-         reason = case when r.cost is null then coalesce(r.unknown_reason, 'Нет цены') end
-    from bvx_tariff.rate_recs() r
-   where w.batch_id = a_batch_id and w.rec_id = r.rec_id;
+         reason = coalesce(f.reason, case when r.rec_id is not null and r.cost is null
+                                          then coalesce(r.unknown_reason, 'Нет цены') end)
+    from pg_temp.billing_rate_found f
+    left join bvx_tariff.rate_recs() r on r.rec_id = f.rec_id
+   where w.batch_id = a_batch_id and w.rec_id = f.rec_id;
 end
 $$;
 revoke execute on procedure bvx_billing.rate_work(bigint) from public, brovix_staff;
@@ -549,6 +570,92 @@ as $$
 $$;
 revoke execute on procedure bvx_billing.move_counts(bigint[], text[], text[], bigint[]) from public, brovix_staff;
 
+-- The keys a batch's priced records give billing_calls, checked once per distinct value instead
+-- of once per row. Each referenced row is held FOR KEY SHARE, as the row-level checks hold it, so
+-- that nobody deletes it or changes its key before the calls are committed; a key without its row
+-- fails with the error of the constraint. Returns false, having checked nothing, when the
+-- table's foreign keys are not the ones known here or it has triggers of its own beside the
+-- guard of direct writes (the statement must then run with its triggers).
+create or replace function bvx_billing.hold_call_keys(a_batch_id bigint)
+returns boolean
+language plpgsql
+as $$
+declare
+  v_srv bigint[];
+  v_pc bigint[];
+  v_zone bigint[];
+  v_cur varchar[];
+  v_n bigint;
+  v_col text;
+  v_key text;
+begin
+  if (select string_agg(a.attname || '>' || n.nspname || '.' || t.relname || '.' || r.attname, ',' order by a.attname)
+        from pg_catalog.pg_constraint c
+        join pg_catalog.pg_attribute a on a.attrelid = c.conrelid and a.attnum = c.conkey[1]
+        join pg_catalog.pg_attribute r on r.attrelid = c.confrelid and r.attnum = c.confkey[1]
+        join pg_catalog.pg_class t on t.oid = c.confrelid
+        join pg_catalog.pg_namespace n on n.oid = t.relnamespace
+       where c.conrelid = 'brovix.billing_calls'::regclass and c.contype = 'f')
+     is distinct from
+     'curr_ext>brovix.currencies.currency,currency>brovix.currencies.currency,'
+     'ext_service_id>brovix.services.service_id,phone_code_id>brovix.phone_codes.phone_code_id,'
+     'service_id>brovix.services.service_id,zone_id>brovix.zones.zone_id'
+     or exists (select 1 from pg_catalog.pg_constraint c
+                 where c.conrelid = 'brovix.billing_calls'::regclass and c.contype = 'f' and cardinality(c.conkey) > 1)
+     or exists (select 1 from pg_catalog.pg_trigger t
+                 where t.tgrelid in (select 'brovix.billing_calls'::regclass
+                                     union all
+                                     select i.inhrelid from pg_catalog.pg_inherits i
+                                      where i.inhparent = 'brovix.billing_calls'::regclass)
+                   and not t.tgisinternal and t.tgname <> 'billing_calls_direct_write')
+  then
+    return false;
+  end if;
+  -- ext_service_id and curr_ext stay null in the calls the jobs store.
+  select coalesce(array_agg(distinct w.service_id) filter (where w.service_id is not null), '{}'),
+         coalesce(array_agg(distinct w.phone_code_id) filter (where w.phone_code_id is not null), '{}'),
+         coalesce(array_agg(distinct w.zone_id) filter (where w.zone_id is not null), '{}'),
+         coalesce(array_agg(distinct w.currency) filter (where w.currency is not null), '{}')
+    into v_srv, v_pc, v_zone, v_cur
+    from brovix.billing_rate_work w
+   where w.batch_id = a_batch_id and w.cost is not null;
+  select count(*) into v_n from (select 1 from brovix.services r where r.service_id = any (v_srv) for key share of r) x;
+  if v_n < cardinality(v_srv) then
+    v_col := 'service_id';
+    select x::text into v_key from unnest(v_srv) x where not exists (select 1 from brovix.services r where r.service_id = x) limit 1;
+  end if;
+  select count(*) into v_n
+    from (select 1 from brovix.phone_codes r where r.phone_code_id = any (v_pc) for key share of r) x;
+  if v_col is null and v_n < cardinality(v_pc) then
+    v_col := 'phone_code_id';
+    select x::text into v_key from unnest(v_pc) x
+     where not exists (select 1 from brovix.phone_codes r where r.phone_code_id = x) limit 1;
+  end if;
+  select count(*) into v_n from (select 1 from brovix.zones r where r.zone_id = any (v_zone) for key share of r) x;
+  if v_col is null and v_n < cardinality(v_zone) then
+    v_col := 'zone_id';
+    select x::text into v_key from unnest(v_zone) x where not exists (select 1 from brovix.zones r where r.zone_id = x) limit 1;
+  end if;
+  select count(*) into v_n from (select 1 from brovix.currencies r where r.currency = any (v_cur) for key share of r) x;
+  if v_col is null and v_n < cardinality(v_cur) then
+    v_col := 'currency';
+    select x into v_key from unnest(v_cur) x where not exists (select 1 from brovix.currencies r where r.currency = x) limit 1;
+  end if;
+  if v_col is not null then
+    raise exception using errcode = 'foreign_key_violation',
+      message = format('insert or update on table "billing_calls" violates foreign key constraint "%s"',
+                       (select c.conname from pg_catalog.pg_constraint c
+                          join pg_catalog.pg_attribute a on a.attrelid = c.conrelid and a.attnum = c.conkey[1]
+                         where c.conrelid = 'brovix.billing_calls'::regclass and c.contype = 'f' and a.attname = v_col)),
+      detail = format('Key (%s)=(%s) is not present in table "%s".', v_col, v_key,
+                      case v_col when 'service_id' then 'services' when 'phone_code_id' then 'phone_codes'
+                                 when 'zone_id' then 'zones' else 'currencies' end);
+  end if;
+  return true;
+end
+$$;
+revoke execute on function bvx_billing.hold_call_keys(bigint) from public, brovix_staff;
+
 -- The priced records of a batch become rated calls, the others unknown records. a_from is the
 -- state the records leave (for the files' counts).
 create or replace procedure bvx_billing.store_work(a_batch_id bigint, a_from text)
@@ -560,10 +667,22 @@ declare
   f bigint[];
   t text[];
   q bigint[];
+  v_set_checked boolean;
+  v_unpriced bigint;
 begin
-  select min(call_dt), max(call_dt) into v_lo, v_hi from brovix.billing_rate_work where batch_id = a_batch_id;
+  select min(call_dt), max(call_dt), count(*) filter (where cost is null) into v_lo, v_hi, v_unpriced
+    from brovix.billing_rate_work where batch_id = a_batch_id;
   call bvx_billing.ensure_months('billing_calls', v_lo, v_hi);
   call bvx_billing.ensure_months('unknown_calls', v_lo, v_hi);
+  -- The keys checked set-based (above) make the row-level checks of the insert redundant; they
+  -- are left out only where the session may switch them off, and only for this statement (the
+  -- guard of direct writes lets such a session through anyway).
+  v_set_checked := current_setting('session_replication_role') = 'origin'
+                   and has_parameter_privilege('session_replication_role', 'SET')
+                   and bvx_billing.hold_call_keys(a_batch_id);
+  if v_set_checked then
+    perform set_config('session_replication_role', 'replica', true);
+  end if;
   insert into brovix.billing_calls (call_dt, service_id, wire_id, wire, call_type, phone, phone_code_id, zone_id, value, cost,
                                     currency, service_class, source_id, file_id, line_no, tariff_plan_id,
                                     tariff_table_id, rated_value, rated_dt, full_cost)
@@ -572,14 +691,20 @@ begin
          w.rated_value, localtimestamp(0), w.cost
     from brovix.billing_rate_work w
    where w.batch_id = a_batch_id and w.cost is not null
-   -- In time order: each month's partition and the time indexes take the rows in runs.
-   order by w.call_dt;
-  insert into brovix.unknown_calls (call_dt, file_id, line_no, source_id, service_class, wire, phone, value,
-                                    call_type, service_id, reason)
-  select w.call_dt, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.value, w.call_type,
-         w.service_id, w.reason
-    from brovix.billing_rate_work w
-   where w.batch_id = a_batch_id and w.cost is null;
+   -- By service, then time: the service's and the resource's indexes take the rows in runs (the
+   -- phone's cannot), where time order gave only the time index runs.
+   order by w.service_id, w.call_dt;
+  if v_set_checked then
+    perform set_config('session_replication_role', 'origin', true);
+  end if;
+  if v_unpriced > 0 then
+    insert into brovix.unknown_calls (call_dt, file_id, line_no, source_id, service_class, wire, phone, value,
+                                      call_type, service_id, reason)
+    select w.call_dt, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.value, w.call_type,
+           w.service_id, w.reason
+      from brovix.billing_rate_work w
+     where w.batch_id = a_batch_id and w.cost is null;
+  end if;
   call bvx_billing.add_stat(a_batch_id, 1);
   call bvx_billing.add_tg_stat(a_batch_id);
   perform bvx_periodic.apply_prepaid_batch(a_batch_id);

@@ -161,6 +161,7 @@ declare
   v_hi timestamp;
   f bigint[];
   q bigint[];
+  v_set_checked boolean;
 begin
   insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,
                                         call_dt, value, call_type, wire_id, service_id, currency, rated_plan_id,
@@ -211,17 +212,38 @@ begin
   delete from brovix.billing_rate_work n
    where n.batch_id = v_new
      and (select true from brovix.billing_rate_work o where o.batch_id = v_old and o.rec_id = n.rec_id) is null;
-  call bvx_billing.add_stat(v_old, -1);
-  call bvx_billing.add_stat(v_new, 1);
+  -- The old costs out of the statistics and the new ones in, in one pass: a key both batches
+  -- share is written once.
+  insert into brovix.billing_stat as b (service_id, call_dt, wire_id, call_qty, value_sum, cost_sum)
+  select w.service_id, date_trunc('month', w.call_dt), coalesce(w.wire_id, 0),
+         sum(case when w.batch_id = v_new then 1 else -1 end),
+         sum(case when w.batch_id = v_new then w.value else -w.value end),
+         sum(case when w.batch_id = v_new then w.cost else -w.cost end)
+    from brovix.billing_rate_work w
+   where w.batch_id in (v_old, v_new) and w.cost is not null
+   group by 1, 2, 3
+  on conflict (service_id, call_dt, wire_id) do update
+     set call_qty = b.call_qty + excluded.call_qty, value_sum = b.value_sum + excluded.value_sum,
+         cost_sum = b.cost_sum + excluded.cost_sum;
+  -- The new keys checked once per value, as the calls' insert does (bvx_billing.store_work).
+  v_set_checked := current_setting('session_replication_role') = 'origin'
+                   and has_parameter_privilege('session_replication_role', 'SET')
+                   and bvx_billing.hold_call_keys(v_new);
+  if v_set_checked then
+    perform set_config('session_replication_role', 'replica', true);
+  end if;
   update brovix.billing_calls c
      set wire_id = n.wire_id, service_id = n.service_id, currency = n.currency, tariff_plan_id = n.rated_plan_id,
          tariff_table_id = n.tariff_table_id, zone_id = n.zone_id, phone_code_id = n.phone_code_id,
          rated_value = n.rated_value, cost = n.cost, full_cost = n.cost, prepaid_value = 0,
          rated_dt = localtimestamp(0), need_rebill = 0
-    -- In time order, the order in which the calls were stored: each probe lands near the last.
+    -- In the order of the calls' ids, the order in which they were stored: each probe lands near the last.
     from (select x.* from brovix.billing_rate_work x
-           where x.batch_id = v_new and x.cost is not null order by x.call_dt, x.rec_id offset 0) n
+           where x.batch_id = v_new and x.cost is not null order by x.rec_id offset 0) n
    where c.call_id = n.rec_id and c.call_dt = n.call_dt;
+  if v_set_checked then
+    perform set_config('session_replication_role', 'origin', true);
+  end if;
   -- Calls without a price now leave the rated ones.
   delete from brovix.billing_calls c using brovix.billing_rate_work n
    where n.batch_id = v_new and n.cost is null and c.call_id = n.rec_id and c.call_dt = n.call_dt;
@@ -232,9 +254,13 @@ begin
   select n.call_dt, n.file_id, n.line_no, n.source_id, n.service_class, n.wire, n.phone, n.value, n.call_type,
          n.service_id, n.reason
     from brovix.billing_rate_work n where n.batch_id = v_new and n.cost is null;
-  -- The included traffic is shared out again where calls changed, came or went.
-  perform bvx_periodic.apply_prepaid_batch(v_old);
-  perform bvx_periodic.apply_prepaid_batch(v_new);
+  -- The included traffic is shared out again where calls changed, came or went: once over the
+  -- group-months of both batches (a share-out is recounted whole, so twice gave the same).
+  perform bvx_periodic.apply_prepaid(array_agg(k.g), array_agg(k.m))
+     from (select distinct s.service_group_id as g, date_trunc('month', w.call_dt) as m
+             from brovix.billing_rate_work w
+             join brovix.services s on s.service_id = w.service_id
+            where w.batch_id in (v_old, v_new)) k;
   select array_agg(x.file_id), array_agg(x.n) into f, q
     from (select n.file_id, count(*) as n from brovix.billing_rate_work n
            where n.batch_id = v_new and n.cost is null and n.file_id is not null group by 1) x;

@@ -5,6 +5,7 @@
 // change nothing when run again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,61 @@ TEST_F(UsageRecords, BillingRatesStagedOnceAndMakesMonthPartitions)
     exec(db.get(), "call bvx_jobs.run('BILLING', 0, null, false)");
     EXPECT_EQ(scalar(db.get(), "select string_agg(xmin::text, ',' order by call_id) from billing_calls"), before);
     EXPECT_EQ(scalar(db.get(), "select processed_rec from jt_status where jt_code = 'BILLING'"), "0");
+}
+
+// A batch's keys are checked once per value, not per call, and the rows they name are held as
+// the row-level checks hold them: the service of a call stored by a job not yet committed cannot
+// be deleted under it, and a key without its row fails the batch with the constraint's error,
+// whether the session may skip the row-level checks (a superuser) or not (the routines' owner).
+TEST_F(UsageRecords, ABatchsKeysAreCheckedAndHeldAsItsForeignKeysHoldThem)
+{
+    const std::string file = load(db.get(), "201", "held.cdr",
+                                  {"h", "4957003002;74951000007;2027-04-01 10:00:00;60;L"}, false, false);
+    exec(db.get(), "begin");
+    scalar(db.get(), "select bvx_billing.rate_staged('T')");
+    const std::string call = scalar(db.get(), "select concat_ws(',', service_id, phone_code_id, zone_id, currency) "
+                                              "from billing_calls where file_id = " + file);
+    ASSERT_EQ(std::count(call.begin(), call.end(), ','), 3) << call;
+    const std::string srv = call.substr(0, call.find(','));
+    PGconnPtr other = connectTestDb();
+    exec(other.get(), "set lock_timeout = '300ms'");
+    for (const char *sql : {"delete from services where service_id = ", "update services set service_id = -service_id where service_id = "}) {
+        PGresultPtr r(PQexec(other.get(), (sql + srv).c_str()));
+        EXPECT_STREQ(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE), "55P03") << sql;
+    }
+    exec(db.get(), "rollback");
+
+    struct Case {
+        const char *column, *value, *constraint;
+    };
+    const Case cases[] = {
+        {"service_id", "-1", "billing_calls_service_id_fkey"},
+        {"phone_code_id", "-1", "billing_calls_phone_code_id_fkey"},
+        {"zone_id", "-1", "billing_calls_zone_id_fkey"},
+        {"currency", "'ZZZ'", "billing_calls_currency_fkey"},
+    };
+    const std::string before = scalar(db.get(), "select count(*) from billing_calls");
+    for (const char *role : {"", "set local role brovix_owner"}) {
+        for (const Case &k : cases) {
+            exec(db.get(), "begin");
+            if (*role)
+                exec(db.get(), role);
+            const std::string batch = scalar(db.get(), "select nextval('billing_rate_batch_seq')");
+            // A priced record like the one above, with one key that names no row.
+            exec(db.get(), "insert into billing_rate_work (batch_id, rec_id, source_id, service_class, wire, phone, call_dt, "
+                           "value, call_type, service_id, phone_code_id, zone_id, currency, cost, rated_value) "
+                           "select " + batch + ", 1, 201, 'T', '4957003002', '74951000008', '2027-04-02 10:00', 60, 'L', "
+                           + std::string("split_part(v, ',', 1)::bigint, split_part(v, ',', 2)::bigint, split_part(v, ',', 3)::bigint, ")
+                           + "split_part(v, ',', 4), 1.5, 60 from (values (" + lit(db.get(), call) + ")) x(v)");
+            exec(db.get(), std::string("update billing_rate_work set ") + k.column + " = " + k.value + " where batch_id = " + batch);
+            PGresultPtr r(PQexec(db.get(), ("call bvx_billing.store_work(" + batch + ", 'staged')").c_str()));
+            EXPECT_STREQ(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE), "23503") << k.column << ' ' << role;
+            const char *msg = PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY);
+            EXPECT_NE(std::string(msg ? msg : "").find(k.constraint), std::string::npos) << (msg ? msg : "") << ' ' << role;
+            exec(db.get(), "rollback");
+        }
+    }
+    EXPECT_EQ(scalar(db.get(), "select count(*) from billing_calls"), before);
 }
 
 // The share-out of included traffic after a rating batch locks its group-months; a batch of more
