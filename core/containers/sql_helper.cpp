@@ -35,8 +35,11 @@ QString RefNames(const TbuFieldPtrList &AFields)
     return names.join(QLatin1String(", "));
 }
 
+// Without a bind list the callers only learn the fields.
 void AddBind(TbuBindVariables *ABindVariables, TbuField *AField, TbuRecord ARecord, int APos)
 {
+    if (!ABindVariables)
+        return;
     TbuBindVariable *v = ABindVariables->Add(AField->DataType(), QString::number(APos), btIn);
     if (AField->SQLIsNull(ARecord))
         v->SetNull();
