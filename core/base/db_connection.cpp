@@ -8,6 +8,7 @@
 #include "base/text_buffer.h"
 #include "base/wide_format.h"
 
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QRegularExpression>
 #include <QTimer>
@@ -15,6 +16,9 @@
 #include <cmath>
 
 namespace {
+
+// After this long without an operation, and then as often, the connection is idle.
+constexpr qint64 kIdleTickMs = 1000;
 
 const QString kNotSupported = QStringLiteral("This operation is not supported with this connection type");
 
@@ -33,12 +37,32 @@ QString QueryOptionsToStr(TbuDBQueryOptions Options)
 TbuDBConnection::TbuDBConnection()
     : m_metainfo(std::make_unique<TbuDBMetainfo>(this))
     , m_idleTimer(std::make_unique<QTimer>())
+    , m_sinceLastOperation(std::make_unique<QElapsedTimer>())
 {
-    m_idleTimer->setInterval(1000);
+    m_idleTimer->setInterval(kIdleTickMs);
     QObject::connect(m_idleTimer.get(), &QTimer::timeout, [this] {
+        if (m_operationCount > 0) {
+            m_idleTimer->stop(); // the operation's end starts it again
+            return;
+        }
+        const qint64 idle = m_sinceLastOperation->isValid() ? m_sinceLastOperation->elapsed() : kIdleTickMs;
+        if (idle < kIdleTickMs) {
+            m_idleTimer->start(int(kIdleTickMs - idle));
+            return;
+        }
+        if (m_idleTimer->interval() != kIdleTickMs)
+            m_idleTimer->start(kIdleTickMs);
         if (OnTimerIdle)
             OnTimerIdle(this);
     });
+}
+
+void TbuDBConnection::OperationsEnded()
+{
+    m_operationCount = 0;
+    m_sinceLastOperation->start();
+    if (!m_idleTimer->isActive())
+        m_idleTimer->start(kIdleTickMs);
 }
 
 TbuDBConnection::~TbuDBConnection() = default;
@@ -78,7 +102,6 @@ void TbuDBConnection::NotifyBefore(TEventType EventType, TEventInfo &EventInfo, 
                                    TbuBindVariables *BindVariables, TbuDBQueryOptions Options)
 {
     ++m_operationCount;
-    m_idleTimer->stop();
     if (!OnEvent)
         return;
     EventInfo.Mode = emBefore;
@@ -94,10 +117,8 @@ void TbuDBConnection::NotifyBefore(TEventType EventType, TEventInfo &EventInfo, 
     } catch (...) {
         // A refused operation never started: no after-event follows, so the count and the idle
         // timer are put back here.
-        if (--m_operationCount <= 0) {
-            m_operationCount = 0;
-            m_idleTimer->start();
-        }
+        if (--m_operationCount <= 0)
+            OperationsEnded();
         throw;
     }
     EventInfo.Time = TickCount32();
@@ -105,10 +126,8 @@ void TbuDBConnection::NotifyBefore(TEventType EventType, TEventInfo &EventInfo, 
 
 void TbuDBConnection::NotifyAfter(TEventInfo &EventInfo)
 {
-    if (--m_operationCount == 0)
-        m_idleTimer->start();
-    if (m_operationCount < 0)
-        m_operationCount = 0;
+    if (--m_operationCount <= 0)
+        OperationsEnded();
     if (!OnEvent)
         return;
     EventInfo.Time = TickCount32() - EventInfo.Time;

@@ -25,6 +25,7 @@
 #include <vector>
 
 class QIODevice;
+class QElapsedTimer;
 class QTimer;
 class TbuDBMetainfo;
 class TbuDBConnection;
@@ -118,6 +119,7 @@ struct TDBArrayResult
 {
     qint64 Rows = 0;            // rows processed by the rows that succeeded
     QList<TDBRowError> Errors;  // collecting: one per failing row, in row order
+    QList<qint64> RowCounts;    // per row, what its statement processed (0 for a failed row)
 };
 
 // "AutoCommit" when the set holds qoAutoCommit, else empty.
@@ -323,7 +325,11 @@ private:
     QStringList m_params;
     std::unique_ptr<TbuDBMetainfo> m_metainfo;
     int m_operationCount = 0;
+    // The idle timer is not re-armed per operation: it notes when the last one ended and, firing
+    // early, waits out the rest.
     std::unique_ptr<QTimer> m_idleTimer;
+    std::unique_ptr<QElapsedTimer> m_sinceLastOperation;
+    void OperationsEnded();
     std::vector<std::pair<const void *, TTransactionEndEvent>> m_transactionEndHandlers;
     bool m_transactionLost = false;
 };

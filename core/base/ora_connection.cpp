@@ -517,6 +517,7 @@ TDBArrayResult TbvxOraConnection::DoExecuteArray(const QString &Sql, const QList
         m_inTransaction = true;
     TDBArrayResult result;
     result.Rows = action.Result.Rows;
+    result.RowCounts = QList<qint64>(action.Result.RowCounts.begin(), action.Result.RowCounts.end());
     for (const EOciError &e : action.Result.Errors)
         result.Errors.append({e.RowIndex(), e.Message(), e.DBKind(), e.OraCode()});
     for (int r = 0; r < Rows.size(); ++r)

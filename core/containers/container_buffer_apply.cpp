@@ -22,7 +22,6 @@
 namespace {
 
 const QString kNotFound = QStringLiteral("Запись не найдена: её изменил или удалил другой пользователь");
-const QString kFoundBind = QStringLiteral("bvx_found");
 
 using bvxcells::CellValue;
 using bvxcells::DBTypeOf;
@@ -211,13 +210,11 @@ qint64 TswContainerBuffer::ExecuteRows(const QString &Query, const TBindParams &
     }
     if (Params.Count() == 0)
         throw BufferError(QStringLiteral("Can't execute statement: bind params not specified"));
-    // Generated updates and deletes say per row whether they found it.
-    QString sql = Query;
+    // Generated updates and deletes say per row whether they found it: by the count of rows
+    // each statement processed (a returned value per row would cost a result row each).
     const TBatchOperation kind = KindOfStatement(Query);
     const bool checkFound = (kind == boUpdate || kind == boDelete) &&
                             !Query.contains(QLatin1String("returning"), Qt::CaseInsensitive);
-    if (checkFound)
-        sql += QStringLiteral(" returning 1 into :") + kFoundBind;
 
     const int chunk = qMax(1, conn->PostCount() > 0 ? conn->PostCount() : int(Rows.size()));
     qint64 done = 0;
@@ -231,8 +228,6 @@ qint64 TswContainerBuffer::ExecuteRows(const QString &Query, const TBindParams &
                            : Params[p].BindType == odInOut ? TDBParamDirection::InOut
                                                            : TDBParamDirection::In,
                            DBTypeOf(Params[p].Field->DataType())});
-        if (checkFound)
-            params.append({kFoundBind, TDBParamDirection::Out, TDBValueType::Int32});
         QList<QVariantList> arr;
         arr.reserve(to - from);
         for (int r = from; r < to; ++r) {
@@ -250,8 +245,6 @@ qint64 TswContainerBuffer::ExecuteRows(const QString &Query, const TBindParams &
                 else
                     row.append(CellValue(f, rec));
             }
-            if (checkFound)
-                row.append(QVariant());
             arr.append(std::move(row));
         }
         if (conn->IsDbgUsing() && !FDoNotNotify) {
@@ -261,7 +254,7 @@ qint64 TswContainerBuffer::ExecuteRows(const QString &Query, const TBindParams &
                 keys = KeyValues->mid(from, to - from);
             conn->NotifyDbgMsg(BatchTraceText(Query, Params, part, KeyValues ? &keys : nullptr));
         }
-        const TDBArrayResult result = conn->ExecuteArray(sql, params, arr, BatchErrors, false);
+        const TDBArrayResult result = conn->ExecuteArray(Query, params, arr, BatchErrors, false);
         QSet<int> failed;
         for (const TDBRowError &e : result.Errors) {
             const int r = e.Row;
@@ -279,7 +272,7 @@ qint64 TswContainerBuffer::ExecuteRows(const QString &Query, const TBindParams &
             if (failed.contains(r))
                 continue;
             const QVariantList &vals = arr[r];
-            if (checkFound && (vals.isEmpty() || vals.back().isNull())) {
+            if (checkFound && result.RowCounts.value(r) == 0) {
                 if (!BatchErrors)
                     throw ERecordChanged(kNotFound);
                 if (TbuRecord rec = Rows[from + r])

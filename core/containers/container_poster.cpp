@@ -367,10 +367,10 @@ bool TbuContainerPoster::InsertPendingAsArrays(TbuDataContainer &C, const QList<
     };
     QList<Run> runs;
     for (TbuRecord r : ARecords) {
-        TbuBindVariables vars;
         int pos = 1;
         TbuFieldPtrList fields, returned;
-        TbvxSQLHelper::PrepareInsertValues(&C, AOptions, r, &vars, fields, pos);
+        // Only the fields: the values go into the array rows below.
+        TbvxSQLHelper::PrepareInsertValues(&C, AOptions, r, nullptr, fields, pos);
         for (TbuField *f : keys)
             if (f->HasOption(ffuPrimaryKey) && f->IsNull(r))
                 returned.append(f);

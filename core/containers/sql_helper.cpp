@@ -35,8 +35,11 @@ QString RefNames(const TbuFieldPtrList &AFields)
     return names.join(QLatin1String(", "));
 }
 
+// Without a bind list the callers only learn the fields.
 void AddBind(TbuBindVariables *ABindVariables, TbuField *AField, TbuRecord ARecord, int APos)
 {
+    if (!ABindVariables)
+        return;
     TbuBindVariable *v = ABindVariables->Add(AField->DataType(), QString::number(APos), btIn);
     if (AField->SQLIsNull(ARecord))
         v->SetNull();
@@ -236,19 +239,28 @@ QString TbvxSQLHelper::SQLFieldsBindsDelimFmt(const QString &AFmt, const QString
                                               const TbuFieldPtrList &AFields, const TbuFieldPtrList &AFieldsWithNulls,
                                               int AOffset, bool OneRecordMode, bool UseTableAliasForFields)
 {
-    QStringList items;
+    // Every post one by one makes these texts: the usual "a = :1" goes in place.
+    const bool equals = AFmt == QLatin1String("%1 = %2");
+    QString out;
     for (int i = 0; i < AFields.size(); ++i) {
         TbuField *f = AFields[i];
         const QString column = UseTableAliasForFields ? f->SQLName() : f->RefName();
         const QString bind = u':' + QString::number(AOffset + i + 1);
-        const QString item = AFmt.arg(column, bind);
-        if (AFieldsWithNulls.contains(f))
-            items.append(OneRecordMode ? QStringLiteral("%1 is null").arg(column)
-                                       : QStringLiteral("(%1 is null and %2 is null or %3)").arg(column, bind, item));
-        else
-            items.append(item);
+        if (i > 0)
+            out += ADelim;
+        if (AFieldsWithNulls.contains(f)) {
+            const QString item = AFmt.arg(column, bind);
+            out += OneRecordMode ? QStringLiteral("%1 is null").arg(column)
+                                 : QStringLiteral("(%1 is null and %2 is null or %3)").arg(column, bind, item);
+        } else if (equals) {
+            out += column;
+            out += QLatin1String(" = ");
+            out += bind;
+        } else {
+            out += AFmt.arg(column, bind);
+        }
     }
-    return items.join(ADelim);
+    return out;
 }
 
 QString TbvxSQLHelper::SQLFieldsBindsForInsertValues(const TbuFieldPtrList &AFields)

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 
 namespace {
 
@@ -445,7 +446,7 @@ void TOciService::awaitResult()
     });
 }
 
-std::vector<TOciService::Res> TOciService::read(const std::vector<Cmd> &cmds)
+std::vector<TOciService::Res> TOciService::read(const std::vector<Cmd> &cmds, bool exitPipeline)
 {
     std::vector<Res> res(cmds.size());
     for (size_t i = 0; i < cmds.size(); ++i) {
@@ -498,7 +499,8 @@ std::vector<TOciService::Res> TOciService::read(const std::vector<Cmd> &cmds)
             }
         }
     }
-    PQexitPipelineMode(m_conn);
+    if (exitPipeline)
+        PQexitPipelineMode(m_conn);
     return res;
 }
 
@@ -1450,6 +1452,12 @@ TOciArrayResult TOciService::ExecuteArray(const QString &sql, TOciParamArray &ro
             throw OciLayerError(QStringLiteral("array execution returns values only through RETURNING INTO"));
     if (rows.Rows.empty())
         return result;
+    result.RowCounts.assign(rows.Rows.size(), 0);
+    auto settle = [&](const PGresult *r, int row) {
+        const qint64 n = std::atoll(PQcmdTuples(const_cast<PGresult *>(r)));
+        result.Rows += n;
+        result.RowCounts[size_t(row)] = n;
+    };
     auto takeReturned = [&](const PGresult *r, int row) {
         for (size_t k = 0; k < into.size(); ++k) {
             auto &cells = rows.Rows[row];
@@ -1526,22 +1534,31 @@ TOciArrayResult TOciService::ExecuteArray(const QString &sql, TOciParamArray &ro
         }
     };
     try {
-        size_t r = 0;
-        bool first = true;
-        int prepIndex = -1;
-        while (r < rows.Rows.size()) {
+        // The chunks go out back to back: the next one is sent before the answers to the one
+        // before are read, so the server always has rows to work on. Each chunk ends in a sync;
+        // a failing row aborts the rest of its own chunk, and the transaction, left failed, refuses
+        // every statement of the chunk behind it, whose answers are read and thrown away.
+        struct Chunk {
             std::vector<Cmd> cmds;
             std::vector<int> rowOf; // command index -> row, -1 for housekeeping
-            auto push = [&](Cmd c, int row) {
-                cmds.push_back(std::move(c));
-                rowOf.push_back(row);
+            int prepIndex = -1;
+            size_t end = 0; // the row after its last
+        };
+        size_t r = 0;     // the next row to send
+        size_t ready = 0; // rows before it are settled
+        bool first = true;
+        auto makeChunk = [&]() {
+            Chunk c;
+            auto push = [&](Cmd cmd, int row) {
+                c.cmds.push_back(std::move(cmd));
+                c.rowOf.push_back(row);
             };
             if (first) {
                 if (begun)
                     push(simple("BEGIN"), -1);
                 // The call's own savepoint; with collected errors each row also has one inside it.
                 push(simple(kSavepoint), -1);
-                prepIndex = int(cmds.size());
+                c.prepIndex = int(c.cmds.size());
                 push(prep, -1);
                 first = false;
             }
@@ -1555,39 +1572,74 @@ TOciArrayResult TOciService::ExecuteArray(const QString &sql, TOciParamArray &ro
                     push(std::move(rel), -1);
                 }
             }
-            std::vector<Res> res = run(cmds, true);
-            if (prepIndex >= 0) {
-                prepared = res[prepIndex].ok(); // only a statement that exists is deallocated
-                prepIndex = -1;
-            }
-            const int bad = firstError(res);
-            m_tx = Tx::Write;
-            if (bad < 0) {
-                for (size_t k = 0; k < res.size(); ++k)
-                    if (rowOf[k] >= 0) {
-                        result.Rows += std::atoll(PQcmdTuples(res[k].r));
-                        takeReturned(res[k].r, rowOf[k]);
+            r = c.end = end;
+            return c;
+        };
+        while (ready < rows.Rows.size()) {
+            collectPending();
+            ensureConnected();
+            if (!PQenterPipelineMode(m_conn))
+                throw OciErrorFromResult(nullptr, m_conn);
+            int bad = -1;
+            Chunk failed;
+            std::vector<Res> failedRes;
+            {
+                InFlight guard(m_breakMutex, m_inFlight, true);
+                std::deque<Chunk> flight;
+                auto sendNext = [&] {
+                    flight.push_back(makeChunk());
+                    if (!send(flight.back().cmds)) {
+                        EOciError e = OciErrorFromResult(nullptr, m_conn);
+                        if (PQstatus(m_conn) != CONNECTION_OK)
+                            lost();
+                        throw e;
                     }
-                r = end;
-                continue;
+                };
+                sendNext();
+                while (!flight.empty()) {
+                    if (bad < 0 && flight.size() < 2 && r < rows.Rows.size())
+                        sendNext();
+                    Chunk c = std::move(flight.front());
+                    flight.pop_front();
+                    std::vector<Res> res = read(c.cmds, flight.empty());
+                    if (bad >= 0)
+                        continue; // behind a failure: refused, sent again from the row after it
+                    if (c.prepIndex >= 0)
+                        prepared = res[c.prepIndex].ok(); // only a statement that exists is deallocated
+                    m_tx = Tx::Write;
+                    bad = firstError(res);
+                    if (bad < 0) {
+                        for (size_t k = 0; k < res.size(); ++k)
+                            if (c.rowOf[k] >= 0) {
+                                settle(res[k].r, c.rowOf[k]);
+                                takeReturned(res[k].r, c.rowOf[k]);
+                            }
+                        ready = c.end;
+                        continue;
+                    }
+                    failed = std::move(c);
+                    failedRes = std::move(res);
+                }
             }
+            if (bad < 0)
+                break;
             // The failing row is the row whose command failed first; a failed prepare or savepoint
             // fails the whole call (rows skipped after it are no rows of their own).
-            const int failedRow = rowOf[bad];
-            EOciError e = OciErrorFromResult(res[bad].r, m_conn);
+            const int failedRow = failed.rowOf[bad];
+            EOciError e = OciErrorFromResult(failedRes[bad].r, m_conn);
             e.SetRowIndex(failedRow);
             if (!collectErrors || failedRow < 0) {
                 cleanup(true);
                 throw e;
             }
-            for (size_t k = 0; k < res.size(); ++k)
-                if (rowOf[k] >= 0 && rowOf[k] < failedRow) {
-                    result.Rows += std::atoll(PQcmdTuples(res[k].r));
-                    takeReturned(res[k].r, rowOf[k]);
+            for (size_t k = 0; k < failedRes.size(); ++k)
+                if (failed.rowOf[k] >= 0 && failed.rowOf[k] < failedRow) {
+                    settle(failedRes[k].r, failed.rowOf[k]);
+                    takeReturned(failedRes[k].r, failed.rowOf[k]);
                 }
             runHousekeeping(kRollbackTo + ";" + kRelease);
             result.Errors.push_back(e);
-            r = size_t(failedRow) + 1;
+            r = ready = size_t(failedRow) + 1;
         }
         std::vector<Cmd> fin;
         fin.push_back(simple(kRelease));

@@ -179,6 +179,7 @@ private:
 struct TOciArrayResult {
     qint64 Rows = 0;                // rows processed by the rows that succeeded
     std::vector<EOciError> Errors;  // one per failing row, RowIndex() set
+    std::vector<qint64> RowCounts;  // per row, what its statement processed (0 for a failed row)
 };
 
 class TOciService
@@ -306,7 +307,8 @@ private:
     static void addValue(Cmd &cmd, const TOciValue &value, bool untypedNull = false);
     std::vector<Res> run(std::vector<Cmd> &cmds, bool breakable);
     bool send(std::vector<Cmd> &cmds);
-    std::vector<Res> read(const std::vector<Cmd> &cmds);
+    // Exits pipeline mode after the answers unless more commands are still in flight.
+    std::vector<Res> read(const std::vector<Cmd> &cmds, bool exitPipeline = true);
     // Before a result is taken: waits until libpq has it whole, handing long waits to OnLongWait.
     void awaitResult();
     // A cursor's batch asked for ahead (cursor set), or the end of a finished cursor (cursor
