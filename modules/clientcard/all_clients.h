@@ -11,10 +11,13 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 class QComboBox;
 class QLabel;
 class QToolBar;
 class TbuBindVariables;
+class TChildFieldsHelper;
 class TClientGroupSelectorCombo;
 
 class TframeClients : public TswDataFrameWrapper
@@ -35,6 +38,8 @@ public:
     TClientsFilter CurrentFilter();
     // The search history, newest first.
     QStringList History() const;
+    // The extra columns of the clients' parameters and classifiers chosen through acAddColumns.
+    TChildFieldsHelper *ChildFields() const { return FChildFields.get(); }
 
     QToolBar *tbData2 = nullptr, *tbClientsFilter = nullptr, *tbSearch = nullptr;
     QComboBox *cmbClientGroup = nullptr, *cmbClientForm = nullptr, *cmbClientType = nullptr,
@@ -67,7 +72,14 @@ private:
     void acNewExecute();
     void acEditExecute();
     void acDeleteExecute();
+    QString ListedIDs();
+    void ReloadListed();
 
+    std::unique_ptr<TChildFieldsHelper> FChildFields;
+    // The clients listed and the current one when the columns' choice began.
+    QString FListedIDs;
+    qint64 FCurrentBeforeChoice = 0;
+    bool FReloadingListed = false;
     bool FCanGoToClient = false;
     TbuField *FflClientID = nullptr;
     TbuField *FflClientName = nullptr;
