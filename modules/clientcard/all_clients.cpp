@@ -357,7 +357,7 @@ void TframeClients::DoInit()
     }
     FflClientID = Container()->FieldByName(u"client_id"_qs);
     FflClientName = Container()->FieldByName(u"name"_qs);
-    FChildFields = std::make_unique<TChildFieldsHelper>(this, Container(), acAddColumns);
+    FChildFields = AutoFree(std::make_unique<TChildFieldsHelper>(this, Container(), acAddColumns));
     FChildFields->OnRefresh = [this](TChildFieldsHelper *) { ReloadListed(); };
     // A change of the columns empties the container: the listed ids are taken before it.
     {
@@ -533,6 +533,12 @@ void TframeClients::DoSaveState()
     if (FChildFields)
         FChildFields->SaveState(s);
     TswDataFrameWrapper::DoSaveState();
+}
+
+void TframeClients::DoDone()
+{
+    FChildFields = nullptr;
+    TswDataFrameWrapper::DoDone();
 }
 
 QStringList TframeClients::History() const

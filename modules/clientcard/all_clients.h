@@ -11,8 +11,6 @@
 #include <QList>
 #include <QString>
 
-#include <memory>
-
 class QComboBox;
 class QLabel;
 class QToolBar;
@@ -39,7 +37,7 @@ public:
     // The search history, newest first.
     QStringList History() const;
     // The extra columns of the clients' parameters and classifiers chosen through acAddColumns.
-    TChildFieldsHelper *ChildFields() const { return FChildFields.get(); }
+    TChildFieldsHelper *ChildFields() const { return FChildFields; }
 
     QToolBar *tbData2 = nullptr, *tbClientsFilter = nullptr, *tbSearch = nullptr;
     QComboBox *cmbClientGroup = nullptr, *cmbClientForm = nullptr, *cmbClientType = nullptr,
@@ -59,6 +57,7 @@ protected:
     void DoLoadState() override;
     void DoSaveState() override;
     void DoRefresh() override;
+    void DoDone() override;
 
 private:
     void BuildUi();
@@ -75,7 +74,8 @@ private:
     QString ListedIDs();
     void ReloadListed();
 
-    std::unique_ptr<TChildFieldsHelper> FChildFields;
+    // Freed with the frame's other objects at Done, before its container.
+    TChildFieldsHelper *FChildFields = nullptr;
     // The clients listed and the current one when the columns' choice began.
     QString FListedIDs;
     qint64 FCurrentBeforeChoice = 0;
