@@ -51,6 +51,7 @@ void Seed()
 {
     Sql(R"(
 delete from client_params where client_id between 9400 and 9499;
+delete from client_classifiers where client_id between 9400 and 9499;
 delete from clients_groups_belongs where client_id between 9400 and 9499;
 delete from client_contracts where client_id between 9400 and 9499;
 update clients set prev_client_id = null where client_id between 9400 and 9499;
@@ -80,7 +81,8 @@ insert into clients (client_id, code, name, begin_dt)
 )");
 }
 
-// A client parameter "Менеджер" set for 9401 and 9404, there for the life of the object.
+// A client parameter "Менеджер" set for 9401 and 9404 and a classifier group "Отрасль" with 9404
+// in "Связь", there for the life of the object.
 struct ManagerParam
 {
     ManagerParam()
@@ -92,12 +94,17 @@ struct ManagerParam
             "insert into parameter_types (param_code, param_category_id, name, value_type, position)"
             " select 'ACLK_MGR', param_category_id, 'Менеджер', 'C', 1 from parameter_categories where code = 'ACLK';"
             "insert into client_params (client_id, param_code, value) values"
-            " (9401, 'ACLK_MGR', 'Иванов O''Brien'), (9404, 'ACLK_MGR', 'Петров')");
+            " (9401, 'ACLK_MGR', 'Иванов O''Brien'), (9404, 'ACLK_MGR', 'Петров');"
+            "insert into classifiers (classifier_id, parent_classifier_id, name, position) values"
+            " (9411, null, 'Отрасль', 1), (9412, 9411, 'Связь', 1);"
+            "insert into client_classifiers (client_id, classifier_id) values (9404, 9412)");
     }
     ~ManagerParam() { Drop(); }
     static void Drop()
     {
-        Sql("delete from client_params where param_code = 'ACLK_MGR';"
+        Sql("delete from client_classifiers where classifier_id in (9411, 9412);"
+            "delete from classifiers where classifier_id in (9412, 9411);"
+            "delete from client_params where param_code = 'ACLK_MGR';"
             "delete from parameter_types where param_code = 'ACLK_MGR';"
             "delete from parameter_categories where code = 'ACLK';"
             "delete from category_type_tables where category_type = 'K';"
@@ -110,6 +117,16 @@ struct ManagerParam
         for (int i = 0; i < c->Records()->Count(); ++i) {
             TbuRecord r = c->Records()->At(i);
             if (c->FieldByName(u"param_code"_qs)->AsString(r) == u"ACLK_MGR"_qs)
+                return c->FieldByName(u"child_field_name"_qs)->AsString(r);
+        }
+        return QString();
+    }
+    static QString Group(TChildFieldsHelper *H)
+    {
+        TbuDataContainer *c = H->ClassifiersChoices();
+        for (int i = 0; i < c->Records()->Count(); ++i) {
+            TbuRecord r = c->Records()->At(i);
+            if (c->FieldByName(u"classifier_id"_qs)->AsInt64(r) == 9411)
                 return c->FieldByName(u"child_field_name"_qs)->AsString(r);
         }
         return QString();
@@ -515,20 +532,27 @@ TEST_F(TframeClientsTest, TheChosenColumnsComeBackForTheNextFrame)
     ManagerParam param;
     Open();
     const QString column = ManagerParam::Column(frame->ChildFields());
+    const QString group = ManagerParam::Group(frame->ChildFields());
     ASSERT_FALSE(column.isEmpty());
-    ASSERT_TRUE(frame->ChildFields()->ApplyChoices(column, QString(), false, false));
+    ASSERT_FALSE(group.isEmpty());
+    ASSERT_TRUE(frame->ChildFields()->ApplyChoices(column, group, false, false));
     frame->Close();
     frame.reset();
     host.reset();
 
     Open();
     EXPECT_EQ(frame->ChildFields()->SelectedCustomParams(), column);
+    EXPECT_EQ(frame->ChildFields()->SelectedClassifiers(), group);
     Search(u"АК-*"_qs);
-    TbuField *f = frame->Container()->FindField(column);
-    ASSERT_TRUE(f);
+    TbuField *f = frame->Container()->FindField(column), *g = frame->Container()->FindField(group);
+    ASSERT_TRUE(f && g);
+    ASSERT_TRUE(Row(9404) && Row(9403));
     EXPECT_EQ(f->AsString(Row(9404)), u"Петров"_qs);
     EXPECT_TRUE(f->AsString(Row(9403)).isEmpty());
+    EXPECT_EQ(g->AsString(Row(9404)), u"Связь"_qs);
+    EXPECT_TRUE(g->AsString(Row(9403)).isEmpty());
     EXPECT_NE(frame->Wrapper()->FindColumn(column), nullptr);
+    EXPECT_NE(frame->Wrapper()->FindColumn(group), nullptr);
 }
 
 TEST_F(TframeClientsTest, AllClientsShot)
