@@ -20,6 +20,7 @@
 #include "containers/fields.h"
 #include "containers/search_masks.h"
 #include "ground/exceptions.h"
+#include "parameters/extra_columns.h"
 #include "session/permissions.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
@@ -151,11 +152,15 @@ void TframeClients::BuildUi()
     act(acClearSearchString, "acClearSearchString", u"Очистить"_qs);
     acClearSearchString->setToolTip(u"Очистить строку поиска"_qs);
     acClearSearchString->OnExecute = [this](TbvxAction *) { cmbSearchString->setEditText(QString()); };
-    // Extra columns come with the custom parameters; until then the action stays hidden.
-    act(acAddColumns, "acAddColumns", u"Дополнительные колонки"_qs);
+    // The extra-columns helper made at init gives it its caption and shows it when there is
+    // something to choose.
+    act(acAddColumns, "acAddColumns", u"Дополнительные столбцы..."_qs);
+    acAddColumns->setToolTip(u"Добавить столбцы параметров и классификаторов"_qs);
+    acAddColumns->setVisible(false);
+    acAddColumns->setEnabled(false);
     act(acRestore, "acRestore", u"Восстановить"_qs);
     act(acArchive, "acArchive", u"Архивировать"_qs);
-    for (TbvxAction *a : {acAddColumns, acRestore, acArchive}) {
+    for (TbvxAction *a : {acRestore, acArchive}) {
         a->setVisible(false);
         a->setEnabled(false);
         a->OnUpdate = [](TbvxAction *A) {
@@ -352,6 +357,30 @@ void TframeClients::DoInit()
     }
     FflClientID = Container()->FieldByName(u"client_id"_qs);
     FflClientName = Container()->FieldByName(u"name"_qs);
+    FChildFields = AutoFree(std::make_unique<TChildFieldsHelper>(this, Container(), acAddColumns));
+    FChildFields->OnRefresh = [this](TChildFieldsHelper *) { ReloadListed(); };
+    // A change of the columns empties the container: the listed ids are taken before it.
+    {
+        const TbvxAction::TActionEvent choose = acAddColumns->OnExecute;
+        acAddColumns->OnExecute = [this, choose](TbvxAction *A) {
+            GuardedCall([&] {
+                FListedIDs = ListedIDs();
+                TbuRecord r = CurrentRecord();
+                FCurrentBeforeChoice = r ? FflClientID->AsInt64(r) : 0;
+                struct TEnd
+                {
+                    TframeClients *F;
+                    ~TEnd()
+                    {
+                        F->FListedIDs.clear();
+                        F->FCurrentBeforeChoice = 0;
+                    }
+                } end{this};
+                if (choose)
+                    choose(A);
+            });
+        };
+    }
     FprClientGroup = new TClientGroupSelectorCombo(cmbClientGroup, kAll);
     FprClientGroup->AdjustComboboxWidth(3, 1.5);
     FprClientGroup->OnChange = [this](TClientGroupSelectorCombo *) { FilterChanged(); };
@@ -422,6 +451,9 @@ void TframeClients::FillFilterCombos()
 
 void TframeClients::DoLoadData()
 {
+    // The chosen columns are fields of the container before its first select.
+    if (FChildFields)
+        FChildFields->LoadState(SectionName());
     TswDataFrameWrapper::DoLoadData();
     if (Wrapper())
         Wrapper()->SetTextColorField(Container()->FindField(u"color"_qs));
@@ -498,7 +530,15 @@ void TframeClients::DoSaveState()
         if (a->isChecked())
             tags << QString::number(a->data().toInt());
     cfg->WriteString(s, u"pmNameFilter"_qs, tags.join(u','));
+    if (FChildFields)
+        FChildFields->SaveState(s);
     TswDataFrameWrapper::DoSaveState();
+}
+
+void TframeClients::DoDone()
+{
+    FChildFields = nullptr;
+    TswDataFrameWrapper::DoDone();
 }
 
 QStringList TframeClients::History() const
@@ -552,7 +592,7 @@ void TframeClients::DoRefresh()
                            {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
     TSQLQueryOptions options;
-    if (acDontClearResults->isChecked())
+    if (acDontClearResults->isChecked() && !FReloadingListed)
         options = TSQLQueryOptions(sqoAppend) | sqoCheckPrimary;
     c->SQLCheckUp(true, true, where, options);
     TswDataFrameWrapper::DoRefresh();
@@ -561,6 +601,39 @@ void TframeClients::DoRefresh()
     const QString text = cmbSearchString->currentText();
     if (f.SelectFirst.isEmpty() && c->Records()->RecordCount() > 0 && !text.isEmpty())
         MoveToHistory(text);
+}
+
+QString TframeClients::ListedIDs()
+{
+    TbuDataContainer *c = Container();
+    QStringList ids;
+    if (c && FflClientID)
+        for (int i = 0; i < c->Records()->RecordCount(); ++i)
+            ids << QString::number(FflClientID->AsInt64(c->Records()->At(i)));
+    return ids.join(u',');
+}
+
+// After a change of the columns the clients listed before it are read again: the same rows
+// whatever searches or kept results gave them, and every row with the new values.
+void TframeClients::ReloadListed()
+{
+    if (!DataLoaded())
+        return;
+    if (FListedIDs.isEmpty()) {
+        Refresh();
+        return;
+    }
+    const qint64 currentId = FCurrentBeforeChoice;
+    FSelectFirst = FListedIDs;
+    FReloadingListed = true;
+    struct TEnd
+    {
+        bool &F;
+        ~TEnd() { F = false; }
+    } end{FReloadingListed};
+    Refresh();
+    if (currentId > 0)
+        GoToID(currentId);
 }
 
 void TframeClients::MoveToHistory(const QString &Text)

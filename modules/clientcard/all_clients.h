@@ -15,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QToolBar;
 class TbuBindVariables;
+class TChildFieldsHelper;
 class TClientGroupSelectorCombo;
 
 class TframeClients : public TswDataFrameWrapper
@@ -35,6 +36,8 @@ public:
     TClientsFilter CurrentFilter();
     // The search history, newest first.
     QStringList History() const;
+    // The extra columns of the clients' parameters and classifiers chosen through acAddColumns.
+    TChildFieldsHelper *ChildFields() const { return FChildFields; }
 
     QToolBar *tbData2 = nullptr, *tbClientsFilter = nullptr, *tbSearch = nullptr;
     QComboBox *cmbClientGroup = nullptr, *cmbClientForm = nullptr, *cmbClientType = nullptr,
@@ -54,6 +57,7 @@ protected:
     void DoLoadState() override;
     void DoSaveState() override;
     void DoRefresh() override;
+    void DoDone() override;
 
 private:
     void BuildUi();
@@ -67,7 +71,15 @@ private:
     void acNewExecute();
     void acEditExecute();
     void acDeleteExecute();
+    QString ListedIDs();
+    void ReloadListed();
 
+    // Freed with the frame's other objects at Done, before its container.
+    TChildFieldsHelper *FChildFields = nullptr;
+    // The clients listed and the current one when the columns' choice began.
+    QString FListedIDs;
+    qint64 FCurrentBeforeChoice = 0;
+    bool FReloadingListed = false;
     bool FCanGoToClient = false;
     TbuField *FflClientID = nullptr;
     TbuField *FflClientName = nullptr;

@@ -1,6 +1,6 @@
 // The all-clients list over the test database: the filters and the search as a table of cases run
 // against real rows, the list of given ids, the kept results, the history, the warning before
-// the whole base loads, the choosers and the client-id binding.
+// the whole base loads, the choosers and the client-id binding, the extra parameter columns.
 #include "clientcard/all_clients.h"
 #include "clientcard/client_group_combo.h"
 #include "client_objects_dm.h"
@@ -10,9 +10,11 @@
 #include "containers/container_database.h"
 #include "containers/fields.h"
 #include "ground/exceptions.h"
+#include "parameters/extra_columns.h"
 #include "ui/data_form.h"
 #include "ui/data_wrappers.h"
 #include "ui/message_dialog.h"
+#include "ui/vst_wrapper.h"
 #include "session/session.h"
 
 #include "private_home.h"
@@ -48,6 +50,8 @@ void Sql(const std::string &sql)
 void Seed()
 {
     Sql(R"(
+delete from client_params where client_id between 9400 and 9499;
+delete from client_classifiers where client_id between 9400 and 9499;
 delete from clients_groups_belongs where client_id between 9400 and 9499;
 delete from client_contracts where client_id between 9400 and 9499;
 update clients set prev_client_id = null where client_id between 9400 and 9499;
@@ -76,6 +80,58 @@ insert into clients (client_id, code, name, begin_dt)
     from generate_series(1, 30) g;
 )");
 }
+
+// A client parameter "Менеджер" set for 9401 and 9404 and a classifier group "Отрасль" with 9404
+// in "Связь", there for the life of the object.
+struct ManagerParam
+{
+    ManagerParam()
+    {
+        Drop();
+        Sql("insert into category_types (category_type, name) values ('K', 'Клиенты (список)');"
+            "insert into category_type_tables (category_type, table_name) values ('K', 'client_params');"
+            "insert into parameter_categories (category_type, name, code) values ('K', 'Сопровождение', 'ACLK');"
+            "insert into parameter_types (param_code, param_category_id, name, value_type, position)"
+            " select 'ACLK_MGR', param_category_id, 'Менеджер', 'C', 1 from parameter_categories where code = 'ACLK';"
+            "insert into client_params (client_id, param_code, value) values"
+            " (9401, 'ACLK_MGR', 'Иванов O''Brien'), (9404, 'ACLK_MGR', 'Петров');"
+            "insert into classifiers (classifier_id, parent_classifier_id, name, position) values"
+            " (9411, null, 'Отрасль', 1), (9412, 9411, 'Связь', 1);"
+            "insert into client_classifiers (client_id, classifier_id) values (9404, 9412)");
+    }
+    ~ManagerParam() { Drop(); }
+    static void Drop()
+    {
+        Sql("delete from client_classifiers where classifier_id in (9411, 9412);"
+            "delete from classifiers where classifier_id in (9412, 9411);"
+            "delete from client_params where param_code = 'ACLK_MGR';"
+            "delete from parameter_types where param_code = 'ACLK_MGR';"
+            "delete from parameter_categories where code = 'ACLK';"
+            "delete from category_type_tables where category_type = 'K';"
+            "delete from category_types where category_type = 'K'");
+    }
+    // The column name the frame's choices give the parameter.
+    static QString Column(TChildFieldsHelper *H)
+    {
+        TbuDataContainer *c = H->CustomParamsChoices();
+        for (int i = 0; i < c->Records()->Count(); ++i) {
+            TbuRecord r = c->Records()->At(i);
+            if (c->FieldByName(u"param_code"_qs)->AsString(r) == u"ACLK_MGR"_qs)
+                return c->FieldByName(u"child_field_name"_qs)->AsString(r);
+        }
+        return QString();
+    }
+    static QString Group(TChildFieldsHelper *H)
+    {
+        TbuDataContainer *c = H->ClassifiersChoices();
+        for (int i = 0; i < c->Records()->Count(); ++i) {
+            TbuRecord r = c->Records()->At(i);
+            if (c->FieldByName(u"classifier_id"_qs)->AsInt64(r) == 9411)
+                return c->FieldByName(u"child_field_name"_qs)->AsString(r);
+        }
+        return QString();
+    }
+};
 
 struct Answers
 {
@@ -134,6 +190,19 @@ protected:
         return ids;
     }
     void Choose(QComboBox *c, const QString &text) { c->setCurrentIndex(c->findText(text)); }
+    TbuRecord Row(qint64 Id)
+    {
+        TbuField *id = frame->Container()->FieldByName(u"client_id"_qs);
+        for (int i = 0; i < frame->Container()->Records()->RecordCount(); ++i)
+            if (id->AsInt64(frame->Container()->Records()->At(i)) == Id)
+                return frame->Container()->Records()->At(i);
+        return nullptr;
+    }
+    void Search(const QString &Text)
+    {
+        frame->cmbSearchString->setEditText(Text);
+        frame->acFind->trigger();
+    }
     QTemporaryDir home;
     std::unique_ptr<QWidget> host;
     std::unique_ptr<TframeClients> frame;
@@ -398,14 +467,110 @@ TEST_F(TframeClientsTest, TheClientBindingShowsNoAccessForAnUnknownId)
     tmp->UserCancel();
 }
 
+// The column chosen through the action is read for every listed row, kept results included,
+// through the join of the list's select; unchosen, it leaves the list and its grid.
+TEST_F(TframeClientsTest, AChosenParameterColumnIsReadForTheListedClientsAndGoesWhenUnchosen)
+{
+    ManagerParam param;
+    Open();
+    TChildFieldsHelper *h = frame->ChildFields();
+    ASSERT_TRUE(h);
+    frame->UpdateActions();
+    EXPECT_TRUE(frame->acAddColumns->isVisible());
+    EXPECT_TRUE(frame->acAddColumns->isEnabled());
+    const QString column = ManagerParam::Column(h);
+    ASSERT_FALSE(column.isEmpty());
+
+    frame->acDontClearResults->setChecked(true);
+    Search(u"Альфа"_qs);
+    Search(u"Дельта"_qs);
+    ASSERT_EQ(Listed(), (QList<qint64>{9401, 9404}));
+    frame->GoToID(9404);
+    QString offered;
+    QString answer = column;
+    h->AskChoices = [&](TChildFieldsHelper *, QString &CP, QString &) {
+        offered = CP;
+        CP = answer;
+        return true;
+    };
+    {
+        Answers msgs(mrOk);
+        frame->acAddColumns->trigger();
+        EXPECT_TRUE(msgs.Texts.isEmpty()) << msgs.Texts.join(u"|"_qs).toStdString();
+    }
+    EXPECT_TRUE(offered.isEmpty());
+    TbuField *f = frame->Container()->FindField(column);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(Listed(), (QList<qint64>{9401, 9404})) << "the rows of both searches are read again";
+    EXPECT_EQ(f->AsString(Row(9401)), u"Иванов O'Brien"_qs);
+    EXPECT_EQ(f->AsString(Row(9404)), u"Петров"_qs);
+    ASSERT_TRUE(frame->CurrentRecord());
+    EXPECT_EQ(frame->Container()->FieldByName(u"client_id"_qs)->AsInt64(frame->CurrentRecord()), 9404);
+    TVirtualTreeColumn *col = frame->Wrapper()->FindColumn(column);
+    ASSERT_TRUE(col);
+    EXPECT_EQ(f->Caption(), u"Менеджер"_qs);
+    const QString select = frame->Container()->SQLGetSelectQuery(QString(), true, true);
+    EXPECT_TRUE(select.contains(u"bvx_xc0.v0"_qs) && select.contains(u"ACLK_MGR"_qs)) << select.toStdString();
+
+    // A further kept search adds its rows with their values and repeats none.
+    Search(u"Бета"_qs);
+    EXPECT_EQ(Listed(), (QList<qint64>{9401, 9402, 9404}));
+    EXPECT_TRUE(f->AsString(Row(9402)).isEmpty());
+    EXPECT_EQ(f->AsString(Row(9401)), u"Иванов O'Brien"_qs);
+
+    answer.clear();
+    frame->acAddColumns->trigger();
+    EXPECT_EQ(offered, column);
+    EXPECT_EQ(frame->Container()->FindField(column), nullptr);
+    EXPECT_EQ(frame->Wrapper()->FindColumn(column), nullptr);
+    EXPECT_TRUE(frame->Container()->SQLSelectJoins().isEmpty());
+    EXPECT_EQ(Listed(), (QList<qint64>{9401, 9402, 9404}));
+}
+
+TEST_F(TframeClientsTest, TheChosenColumnsComeBackForTheNextFrame)
+{
+    ManagerParam param;
+    Open();
+    const QString column = ManagerParam::Column(frame->ChildFields());
+    const QString group = ManagerParam::Group(frame->ChildFields());
+    ASSERT_FALSE(column.isEmpty());
+    ASSERT_FALSE(group.isEmpty());
+    ASSERT_TRUE(frame->ChildFields()->ApplyChoices(column, group, false, false));
+    frame->Close();
+    frame.reset();
+    host.reset();
+
+    Open();
+    EXPECT_EQ(frame->ChildFields()->SelectedCustomParams(), column);
+    EXPECT_EQ(frame->ChildFields()->SelectedClassifiers(), group);
+    Search(u"АК-*"_qs);
+    TbuField *f = frame->Container()->FindField(column), *g = frame->Container()->FindField(group);
+    ASSERT_TRUE(f && g);
+    ASSERT_TRUE(Row(9404) && Row(9403));
+    EXPECT_EQ(f->AsString(Row(9404)), u"Петров"_qs);
+    EXPECT_TRUE(f->AsString(Row(9403)).isEmpty());
+    EXPECT_EQ(g->AsString(Row(9404)), u"Связь"_qs);
+    EXPECT_TRUE(g->AsString(Row(9403)).isEmpty());
+    EXPECT_NE(frame->Wrapper()->FindColumn(column), nullptr);
+    EXPECT_NE(frame->Wrapper()->FindColumn(group), nullptr);
+}
+
 TEST_F(TframeClientsTest, AllClientsShot)
 {
+    // With the manager chosen as an extra column, wide enough to show it.
+    ManagerParam param;
     Open();
+    host->resize(1280, 420);
+    const QString column = ManagerParam::Column(frame->ChildFields());
+    frame->ChildFields()->ApplyChoices(column, QString(), false, false);
     frame->acShowHierarchy->setChecked(true);
     frame->cmbSearchString->setEditText(u"АК*"_qs);
     frame->acFind->trigger();
+    for (const char *n : {"postal_address_fmt", "delivery_address_fmt"})
+        frame->Wrapper()->SetColumnVisible(frame->Container()->FieldByName(QString::fromLatin1(n)), false);
     frame->UpdateActions();
     QApplication::processEvents();
+    ASSERT_NE(frame->Wrapper()->FindColumn(column), nullptr);
     bvxtest::SaveShot(host.get(), u"all_clients"_qs);
     EXPECT_GE(Listed().size(), 5);
 }
