@@ -379,10 +379,30 @@ void TfrmMain::SetClient(qint64 AClientId)
     FClientID = AClientId;
     // Only the shown tab takes the client now; the others when they are next shown.
     poslists::Guarded(this, [this] { ShowActiveFrame(); });
-    frameClientBalance->SetClientID(AClientId);
-    PosReportsFollowClient(AClientId, FClientName);
-    RefreshCaption();
-    UpdateActions();
+    // After a declined reconnect nothing more is read: the balance is emptied rather than left
+    // showing the former client, and the rest follows silently once the connection is back.
+    const auto quietOffline = [this](const auto &AWork) {
+        try {
+            AWork();
+        } catch (const std::exception &e) {
+            if (Online())
+                ErrorDlg(this, poslists::ErrorText(e), {bvx_mbOK});
+        }
+    };
+    if (!Online()) {
+        frameClientBalance->SetClientID(0);
+    } else {
+        quietOffline([&] { frameClientBalance->SetClientID(AClientId); });
+        quietOffline([&] { PosReportsFollowClient(AClientId, FClientName); });
+    }
+    quietOffline([&] { RefreshCaption(); });
+    quietOffline([&] { UpdateActions(); });
+}
+
+bool TfrmMain::Online()
+{
+    TBrovixConnection *session = DM ? DM->Connection() : nullptr;
+    return !session || session->Connected();
 }
 
 void TfrmMain::RefreshCaption()
@@ -392,7 +412,7 @@ void TfrmMain::RefreshCaption()
     QString caption = windowTitle();
     if (!FClientName.isEmpty())
         caption = QStringLiteral("%1 [%2]").arg(caption, FClientName);
-    if (TbvxGlobalParams::GetBoolean(QStringLiteral("show_wire_names_in_title"), false)) {
+    if (Online() && TbvxGlobalParams::GetBoolean(QStringLiteral("show_wire_names_in_title"), false)) {
         const QString wire = WireName();
         if (!wire.isEmpty() && wire != QLatin1String("-"))
             caption = QStringLiteral("%1 [%2]").arg(caption, wire);

@@ -163,6 +163,9 @@ private:
     // The frame of the active sheet when it is made on demand: made on its first show, then given
     // the current client and opened.
     void ShowActiveFrame();
+    void ShowActiveFrameStep(bool AForce);
+    // Whether the session is connected (true without a session).
+    static bool Online();
     void BuildHelpMenu();
     class QSplitter *swSplitter1 = nullptr, *swSplitter2 = nullptr;
     QHash<int, QAction *> FReportActions;

@@ -1140,3 +1140,60 @@ TEST_F(PosMainWindow, TheBalanceKeepsItsHeightForTheNextRun)
     split = window->findChild<QSplitter *>(QStringLiteral("swSplitter2"));
     EXPECT_NEAR(split->sizes().value(1), given, 30);
 }
+
+// A tab that fails on a dropped connection offers to reconnect: declined, the step ends without
+// a message and the balance shows no former client; accepted, the tab is read again for the
+// client and the balance follows.
+TEST_F(PosMainWindow, ATabThatLosesItsConnectionOffersToReconnectAndIsShownAgain)
+{
+    const qint64 other = std::stoll(scalar(c.get(), "insert into clients (code, name) values ('КАССА-2', "
+                                                    "'Другой Кассовый') returning client_id"));
+    bvxtest::exec(c.get(), "insert into accounts (client_id, account_cat, name, currency) values (" + std::to_string(other)
+                               + ", 'D', 'ЛС-2001', 'RUB')");
+    ASSERT_GE(window->Search(QStringLiteral("КАССА")), 2);
+    ASSERT_TRUE(window->GoToClient(client));
+    ASSERT_EQ(window->frameAccounts->grid->rowCount(), 2);
+    const auto dropConnection = [&] {
+        const QString pid = dm->DBConnection()->Select(QStringLiteral("select pg_backend_pid()"), QVariantList{}).toString();
+        bvxtest::exec(c.get(), "select pg_terminate_backend(" + pid.toStdString() + ", 5000)");
+    };
+    const QString question = QStringLiteral("Нет соединения с сервером, переподключиться?");
+
+    dropConnection();
+    {
+        bvxtest::SinkGuard sink(IDCANCEL);
+        bvxtest::Boxes::seen.clear();
+        ASSERT_TRUE(window->GoToClient(other));
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1) << "only the question, no error after it";
+        EXPECT_EQ(bvxtest::Boxes::seen.first().Text, question);
+    }
+    EXPECT_FALSE(dm->Connection()->Connected());
+    EXPECT_EQ(window->ClientID(), other);
+    EXPECT_EQ(window->frameClientBalance->grid->rowCount(), 0) << "no balance of the former client";
+
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        bvxtest::Boxes::seen.clear();
+        ASSERT_TRUE(window->GoToClient(client));
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.first().Text, question);
+    }
+    ASSERT_TRUE(dm->Connection()->Connected());
+    EXPECT_EQ(window->frameAccounts->ClientId(), client);
+    EXPECT_EQ(window->frameAccounts->grid->rowCount(), 2) << "the tab is read again after the reconnect";
+    EXPECT_EQ(BalanceCell(QStringLiteral("RUB"), 1), QStringLiteral("-1 234,56"));
+
+    // A tab made on its first show after a drop, whose frame shows the loss itself: the question
+    // follows its message.
+    dropConnection();
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        bvxtest::Boxes::seen.clear();
+        window->tcFrames->setCurrentWidget(window->tsClientPayments);
+        ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
+        EXPECT_EQ(bvxtest::Boxes::seen.last().Text, question);
+    }
+    EXPECT_TRUE(dm->Connection()->Connected());
+    ASSERT_NE(window->framePayments, nullptr);
+    EXPECT_EQ(window->framePayments->ClientId(), client);
+}
