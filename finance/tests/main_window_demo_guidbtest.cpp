@@ -9,6 +9,9 @@
 #include "payments/payment_tabs.h"
 #include "payments/claim_tab.h"
 #include "payments/reg_payment.h"
+#include "payments/data/payment_links.h"
+#include "payments/data/payment_routines.h"
+#include "list_helpers.h"
 #include "reports/report_module.h"
 #include "reports/client_info_report.h"
 #include "notifications/notifications_frame.h"
@@ -429,6 +432,102 @@ TEST_F(PosMainWindow, TheFiscalRegisterLineNeedsItsRightAndShowsItsTemplateOnThe
     TfrmRegPayment again(window.get(), dm->DBConnection());
     again.Preload(account);
     EXPECT_EQ(again.cmbECRReports->currentText(), QStringLiteral("Квитанция об оплате"));
+}
+
+// A register template that fails leaves the payment booked and marks it as not fiscalised, with
+// the register's message in one box; the mark may be repeated after a failure, never over a
+// receipt that is queued or made.
+TEST_F(PosMainWindow, APaymentTheRegisterDidNotTakeIsMarkedNotFiscalised)
+{
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath("cache")));
+    TDR dr;
+    QStringList engineErrors;
+    dr.ShowError = [&](const QString &m) { engineErrors << m; };
+    // The demo receipt with a script that fails as a register without a link would.
+    TrTemplate broken = dr.LoadReportForm(9571);
+    broken.Script = QStringLiteral("throw new Error('Касса недоступна');");
+    const std::string hex = broken.ToXml().toHex().toStdString();
+    const std::string report = scalar(
+        c.get(), "insert into reports (application_id, report_group_id, name, state_ch, version, rawdata, rawsize, rawhash) "
+                 "select application_id, 9571, 'ККМ без связи', 'A', '1.0', decode('" + hex + "', 'hex'), "
+                 "length(decode('" + hex + "', 'hex')), encode(sha256(decode('" + hex + "', 'hex')), 'hex') "
+                 "from applications where name = 'Brovix3.POS' returning report_id");
+    bvxtest::exec(c.get(), "insert into rep_app_sec (report_id, obj_id) select " + report + ", o.obj_id from app_sec_objects o"
+                           " join applications a on a.application_id = o.application_id and a.name = 'Brovix3.POS'"
+                           " where o.obj_code = 'payment_docs:ecr'");
+    TDR::OnShowPreview() = [](TrPreviewWindow *w) { w->close(); };
+    struct ResetSeams
+    {
+        ~ResetSeams()
+        {
+            TDR::OnShowPreview() = nullptr;
+            SetRulesSource(nullptr);
+            TbvxPermissions::Reset();
+        }
+    } reset;
+    TbvxRulesSource rules;
+    rules.Database = RulesDatabase();
+    rules.PersonalID = std::stoi(scalar(c.get(), "select personal_id from personal where user_login = 'IVANOV'"));
+    rules.ApplicationID = std::stoi(scalar(c.get(), "select application_id from applications where name = 'Brovix3.POS'"));
+    SetRulesSource(&rules);
+    TbvxPermissions::Reset();
+
+    TfrmRegPayment::TAccount account;
+    account.AccountId = rub;
+    account.Category = QStringLiteral("D");
+    account.Name = QStringLiteral("ЛС-1001");
+    account.Currency = QStringLiteral("RUB");
+    account.Balance = QStringLiteral("-1234.56");
+    qint64 doc = 0;
+    {
+        TfrmRegPayment f(window.get(), dm->DBConnection());
+        f.Preload(account);
+        ASSERT_TRUE(f.pnlECR->isVisibleTo(&f));
+        const int broken = f.cmbECRReports->findText(QStringLiteral("ККМ без связи"));
+        ASSERT_GT(broken, 0);
+        f.cmbReports->setCurrentIndex(0);
+        f.cmbECRReports->setCurrentIndex(broken);
+        f.rbCustom->setChecked(true);
+        f.edSumm->setText(QStringLiteral("100"));
+        bvxtest::SinkGuard sink(IDOK);
+        f.done(QDialog::Accepted);
+        ASSERT_EQ(f.result(), QDialog::Accepted) << "the booked payment closes the dialog";
+        doc = f.PaymentDocId();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1) << "one box, the engine's message folded in";
+        const QString text = bvxtest::Boxes::seen.first().Text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Платёж не зарегистрирован в ККМ: "))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Касса недоступна"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("отмечен как не фискализированный"))) << text.toStdString();
+    }
+    EXPECT_TRUE(engineErrors.isEmpty());
+    ASSERT_GT(doc, 0);
+    const std::string id = std::to_string(doc);
+    const auto latest = [&] {
+        return scalar(c.get(), "select status || ':' || coalesce(error, '') from fiscal_docs where payment_doc_id = " + id
+                                   + " order by create_dt desc, fiscal_doc_id desc limit 1");
+    };
+    EXPECT_EQ(scalar(c.get(), "select payment_sum + nds_sum from payment_docs where payment_doc_id = " + id), "100.00");
+    const std::string mark = latest();
+    EXPECT_EQ(mark.substr(0, 5), "fail:");
+    EXPECT_NE(mark.find("Касса недоступна"), std::string::npos) << mark;
+    // The payments tab now offers its fiscal state.
+    TPaymentLinks::TPayment p;
+    ASSERT_TRUE(TPaymentLinks::Payment(dm->DBConnection(), doc, p));
+    EXPECT_TRUE(p.HasFiscalDocs);
+
+    // After a failure the mark may come again; once a retry is queued it is refused.
+    EXPECT_NO_THROW(TPaymentRoutines::MarkNotFiscalised(dm->DBConnection(), doc, QStringLiteral("Нет бумаги")));
+    EXPECT_EQ(latest(), "fail:Нет бумаги");
+    bvxtest::exec(c.get(), "call payment_doc_reg_fiscal(" + id + ", null, 0)");
+    QString refusal;
+    try {
+        TPaymentRoutines::MarkNotFiscalised(dm->DBConnection(), doc, QStringLiteral("Нет бумаги"));
+    } catch (const std::exception &e) {
+        refusal = poslists::ErrorText(e);
+    }
+    EXPECT_TRUE(refusal.contains(QStringLiteral("уже передан на фискализацию"))) << refusal.toStdString();
+    EXPECT_EQ(latest(), "new:");
+    EXPECT_FALSE(dm->DBConnection()->InTransaction());
 }
 
 // Storno from the menu offers the client's invoices only, the withdrawal the storno-cancelled

@@ -37,6 +37,10 @@ public:
     // What a booked payment document brought onto its account (decimal text, VAT included) and in
     // which currency; false when there is no such document.
     static bool PaymentTotal(TbuDBConnection *ADB, qint64 APaymentDocId, QString &ASum, QString &ACurrency);
+    // Marks and commits the payment as not fiscalised: a failed fiscal document with the
+    // register's message, which a later retry queues again. Raises when the payment has a
+    // receipt queued or made already.
+    static void MarkNotFiscalised(TbuDBConnection *ADB, qint64 APaymentDocId, const QString &AError);
 
     // Code and name; payment systems only those shown for manual entry when AVisibleOnly.
     static QList<QPair<QString, QString>> PaymentTypes(TbuDBConnection *ADB);
