@@ -114,7 +114,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     auto *sh = new QHBoxLayout;
     edSearch = new QLineEdit(pnlClients);
     edSearch->setObjectName(QStringLiteral("edSearch"));
-    edSearch->setPlaceholderText(QStringLiteral("Клиент, код или номер счёта"));
+    edSearch->setPlaceholderText(QStringLiteral("Клиент, код, номер счёта, документа или договора"));
     auto *btnSearch = new QPushButton(QStringLiteral("Найти"), pnlClients);
     sh->addWidget(edSearch, 1);
     sh->addWidget(btnSearch);
@@ -146,8 +146,11 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     connect(edSearch, &QLineEdit::returnPressed, this, search);
     connect(lstClients, &QListWidget::currentRowChanged, this, [this](int Row) {
         QListWidgetItem *it = Row >= 0 ? lstClients->item(Row) : nullptr;
-        FClientName = it ? it->text() : QString();
+        FClientName = it ? it->data(RoleClientName).toString() : QString();
         SetClient(it ? it->data(Qt::UserRole).toLongLong() : 0);
+    });
+    connect(lstClients, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *It) {
+        poslists::Guarded(this, [this, It] { ClientListDblClick(It); });
     });
     BuildStatusBar();
     for (int i = 0; i < 4; ++i)
@@ -353,10 +356,24 @@ int TfrmMain::Search(const QString &AText)
         const QSignalBlocker block(lstClients);
         lstClients->clear();
         for (const auto &c : found) {
-            auto *it = new QListWidgetItem(c.Code.isEmpty() ? c.Name : c.Name + QStringLiteral(" (") + c.Code + u')');
+            const QString name = c.Code.isEmpty() ? c.Name : c.Name + QStringLiteral(" (") + c.Code + u')';
+            auto *it = new QListWidgetItem(name);
             it->setData(Qt::UserRole, c.Id);
+            it->setData(RoleClientName, name);
             lstClients->addItem(it);
+            // The objects the text matched, under their client; a double click goes to them.
+            for (const auto &o : c.Objects) {
+                auto *obj = new QListWidgetItem(QStringLiteral("    ") + o.Text);
+                obj->setData(Qt::UserRole, c.Id);
+                obj->setData(RoleClientName, name);
+                obj->setData(RoleTbl, QString(o.Tbl));
+                obj->setData(RoleObjectId, o.Id);
+                obj->setForeground(QColor(0, 0, 0x80));
+                obj->setToolTip(name);
+                lstClients->addItem(obj);
+            }
         }
+        FFoundClients = int(found.size());
     }
     const QString count = QStringLiteral("Найдено клиентов: %1").arg(found.size());
     if (tbxStatusBar && tbxStatusBar->Panel(0)) {
@@ -543,6 +560,51 @@ bool TfrmMain::GoToPayment(qint64 APaymentDocId)
 bool TfrmMain::GoToPayment(qint64 AClientId, qint64 APaymentDocId)
 {
     return GoToClient(AClientId) && GoToPayment(APaymentDocId);
+}
+
+void TfrmMain::ClientListDblClick(QListWidgetItem *AItem)
+{
+    // A client row has nothing to go to; an object row makes its client current, then goes.
+    if (!AItem || AItem->data(RoleTbl).toString().isEmpty())
+        return;
+    const qint64 client = AItem->data(Qt::UserRole).toLongLong();
+    if (client <= 0)
+        return;
+    if (lstClients->currentItem() != AItem)
+        lstClients->setCurrentItem(AItem);
+    const QString tbl = AItem->data(RoleTbl).toString();
+    GoToSearchRow(tbl.at(0), AItem->data(RoleObjectId).toString());
+}
+
+bool TfrmMain::GoToSearchRow(QChar ATbl, const QString &AId)
+{
+    QWidget *target = ATbl == u'B' ? tsClientBills : ATbl == u'a' ? tsClientAccounts : tcFrames->currentWidget();
+    // Another tab is painted once, when the go-to is done.
+    const bool other = target != tcFrames->currentWidget();
+    if (other)
+        tcFrames->setUpdatesEnabled(false);
+    struct TPaint
+    {
+        QTabWidget *Tabs;
+        bool Other;
+        ~TPaint()
+        {
+            if (Other) {
+                Tabs->setUpdatesEnabled(true);
+                Tabs->repaint();
+            }
+        }
+    } paint{tcFrames, other};
+    bool ok = false;
+    qint64 id = AId.toLongLong(&ok);
+    if (!ok)
+        id = 0;
+    if (ATbl == u'B')
+        return GoToBill(id);
+    if (ATbl == u'a')
+        return GoToAccount(id);
+    QApplication::beep();
+    return false;
 }
 
 bool TfrmMain::GoToBill(qint64 ABillId)

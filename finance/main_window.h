@@ -72,6 +72,14 @@ public:
     bool GoToPayment(qint64 AClientId, qint64 APaymentDocId);
     bool GoToBill(qint64 ABillId);
     bool GoToBill(qint64 AClientId, qint64 ABillId);
+    // A double click on a found object row (not a client row): its client becomes current and
+    // the go-to of the row's kind follows.
+    void ClientListDblClick(class QListWidgetItem *AItem);
+    // The found object of a kind: 'B' a payment document on its tab, 'a' a balance account on
+    // its tab; any other kind (or an id that is not a number) beeps.
+    bool GoToSearchRow(QChar ATbl, const QString &AId);
+    // The data of the client list's rows besides the client id (Qt::UserRole).
+    enum { RoleClientName = Qt::UserRole + 2, RoleTbl, RoleObjectId };
     bool GoToNotification(qint64 ANotificationId);
     bool GoToNotification(qint64 AClientId, qint64 ANotificationId);
     // "Оповещения клиентов...": the notifications of all clients in a window of their own (an
@@ -172,5 +180,6 @@ private:
     class QSystemTrayIcon *TrayIcon = nullptr;
     void BalancesFollow();
     qint64 FClientID = 0;
+    int FFoundClients = 0;
     QString FClientName;
 };

@@ -26,7 +26,8 @@ QString Clean(const char *AExpr)
 
 } // namespace
 
-QList<TFinanceQueries::TClient> TFinanceQueries::FindClients(TbuDBConnection *ADB, const QString &AText, int ALimit)
+QList<TFinanceQueries::TClient> TFinanceQueries::FindClients(TbuDBConnection *ADB, const QString &AText, int ALimit,
+                                                             int AObjectLimit)
 {
     QList<TClient> r;
     const QString text = AText.trimmed();
@@ -35,16 +36,42 @@ QList<TFinanceQueries::TClient> TFinanceQueries::FindClients(TbuDBConnection *AD
     // The text is a value: its wildcard characters match themselves.
     QString like = text;
     like.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    // A client row ('C') is followed by the rows of its objects that the text matched.
     const QString sql =
-        QStringLiteral("select string_agg(concat_ws(chr(9), client_id, %1, %2), chr(10) order by name, client_id) "
-                       "from (select c.client_id, c.code, c.name from clients c "
-                       "where c.code ilike :1 or c.name ilike :1 or c.export_code ilike :1 "
-                       "or exists (select 1 from accounts a where a.client_id = c.client_id and a.name ilike :1) "
-                       "order by c.name, c.client_id limit :2) t")
-            .arg(Clean("coalesce(code, '')"), Clean("coalesce(name, '')"));
-    for (const QStringList &row : Rows(ADB, sql, QVariantList{u'%' + like + u'%', ALimit}))
-        if (row.size() == 3)
-            r << TClient{row[0].toLongLong(), row[1], row[2]};
+        QStringLiteral(
+            "with f as (select c.client_id, c.code, c.name, row_number() over (order by c.name, c.client_id) rn "
+            "  from clients c "
+            " where c.code ilike :1 or c.name ilike :1 or c.export_code ilike :1 "
+            "    or exists (select 1 from accounts a where a.client_id = c.client_id and upper(a.name) like upper(:1)) "
+            "    or exists (select 1 from bills b where b.client_id = c.client_id "
+            "               and (upper(b.bill_number) like upper(:1) or upper(b.bill_base) like upper(:1))) "
+            "    or exists (select 1 from client_contracts cc where cc.client_id = c.client_id and upper(cc.ident) like upper(:1)) "
+            " order by c.name, c.client_id limit :2), "
+            "o as (select t.*, row_number() over (partition by t.client_id order by t.k, t.txt, t.id) n from ("
+            "  select a.client_id, 'a' tbl, a.account_id id, 1 k, 'Балансовый счёт ' || a.name txt "
+            "    from accounts a join f on f.client_id = a.client_id where upper(a.name) like upper(:1) "
+            "  union all "
+            "  select b.client_id, 'B', b.bill_id, 2, coalesce(dt.name, 'Документ') || ' № ' || coalesce(b.bill_number, '') "
+            "         || case when coalesce(b.bill_base, '') <> '' then ' (' || b.bill_base || ')' else '' end "
+            "    from bills b join f on f.client_id = b.client_id left join doc_types dt on dt.doc_type_id = b.doc_type_id "
+            "   where upper(b.bill_number) like upper(:1) or upper(b.bill_base) like upper(:1) "
+            "  union all "
+            "  select cc.client_id, 'T', cc.contract_id, 3, 'Договор ' || cc.ident "
+            "    from client_contracts cc join f on f.client_id = cc.client_id where upper(cc.ident) like upper(:1)) t) "
+            "select string_agg(line, chr(10) order by rn, k, n) from ("
+            "  select f.rn, 0 k, 0 n, concat_ws(chr(9), 'C', f.client_id, %1, %2) line from f "
+            "  union all "
+            "  select f.rn, o.k, o.n, concat_ws(chr(9), o.tbl, o.client_id, o.id, %3) from o join f on f.client_id = o.client_id "
+            "   where o.n <= :3) rows_")
+            .arg(Clean("coalesce(f.code, '')"), Clean("coalesce(f.name, '')"), Clean("o.txt"));
+    for (const QStringList &row : Rows(ADB, sql, QVariantList{u'%' + like + u'%', ALimit, AObjectLimit})) {
+        if (row.size() == 4 && row[0] == u"C") {
+            r << TClient{row[1].toLongLong(), row[2], row[3], {}};
+        } else if (row.size() == 4 && row[0].size() == 1 && !r.isEmpty() && r.last().Id == row[1].toLongLong()) {
+            // The row after the client's: its objects.
+            r.last().Objects << TObject{row[0][0], row[2], row[3]};
+        }
+    }
     return r;
 }
 

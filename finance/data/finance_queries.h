@@ -13,14 +13,24 @@ class TFinanceQueries
 public:
     TFinanceQueries() = delete;
 
+    // An object of a found client that the text matched: its kind ('a' a balance account, 'B' a
+    // payment document, 'T' a contract), its id and how the list names it.
+    struct TObject
+    {
+        QChar Tbl;
+        QString Id, Text;
+    };
     struct TClient
     {
         qint64 Id = 0;
         QString Code, Name;
+        QList<TObject> Objects; // at most AObjectLimit, accounts first
     };
-    // Clients whose code, name, export code or an account's number contains the text (any case);
-    // at most ALimit of them, by name.
-    static QList<TClient> FindClients(TbuDBConnection *ADB, const QString &AText, int ALimit = 200);
+    // Clients whose code, name or export code contains the text (any case), or one of whose
+    // accounts, payment documents or contracts has it in its number; at most ALimit of them, by
+    // name, each with the objects that matched.
+    static QList<TClient> FindClients(TbuDBConnection *ADB, const QString &AText, int ALimit = 200,
+                                      int AObjectLimit = 50);
     // A text that finds the client (its code, else its name); empty when there is no such client.
     static QString ClientCode(TbuDBConnection *ADB, qint64 AClientId);
     // The wire names of the client's contract, empty without any.

@@ -1296,3 +1296,63 @@ TEST_F(PosMainWindow, ATabThatLosesItsConnectionOffersToReconnectAndIsShownAgain
     ASSERT_NE(window->framePayments, nullptr);
     EXPECT_EQ(window->framePayments->ClientId(), client);
 }
+
+// A search lists under each client the objects the text matched; a double click on a payment
+// document or an account row makes its client current and opens its tab on it (shown once), a
+// contract row only beeps, and a client row goes nowhere.
+TEST_F(PosMainWindow, AFoundObjectRowGoesToItsTabOnItAndOtherKindsOnlyBeep)
+{
+    const std::string other = scalar(c.get(), "insert into clients (code, name) values ('КАССА-2', 'Другой Кассовый') "
+                                              "returning client_id");
+    const qint64 account = std::stoll(scalar(c.get(), "insert into accounts (client_id, account_cat, name, currency) values ("
+                                                          + other + ", 'D', 'ПОИСК-7-ЛС', 'RUB') returning account_id"));
+    bvxtest::exec(c.get(), "insert into client_contracts (client_id, ident) values (" + other + ", 'ПОИСК-7-Д')");
+    const qint64 bill = std::stoll(scalar(
+        c.get(), "insert into bills (client_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, bill_date, "
+                 "total_sum, currency, account_id, bill_number, bill_base) select " + other + ", cc.contract_id, "
+                 "min(sg.service_group_id), 201, '2026-11-01', '2026-11-30', '2026-12-01', 300, 'RUB', " + std::to_string(account)
+                 + ", 'ПОИСК-7-СЧ', 'Услуги связи' from client_contracts cc join service_groups sg on sg.contract_id = cc.contract_id "
+                   "where cc.export_code = 'CNT-2001' group by cc.contract_id returning bill_id"));
+    ASSERT_EQ(window->Search(QStringLiteral("КАССА-1")), 1);
+    ASSERT_EQ(window->Search(QStringLiteral("поиск-7")), 1) << "one client found through its objects";
+    EXPECT_EQ(window->tbxStatusBar->Panel(0)->Caption(), QStringLiteral("Найдено клиентов: 1"));
+    EXPECT_EQ(window->ClientID(), std::stoll(other));
+    QHash<QString, QListWidgetItem *> rows;
+    for (int i = 0; i < window->lstClients->count(); ++i)
+        rows[window->lstClients->item(i)->data(TfrmMain::RoleTbl).toString()] = window->lstClients->item(i);
+    ASSERT_EQ(rows.size(), 4) << "the client, its account, document and contract";
+    EXPECT_EQ(window->lstClients->item(0), rows.value(QString())) << "the client row comes first";
+    EXPECT_EQ(rows.value(QStringLiteral("B"))->data(TfrmMain::RoleObjectId).toString(), QString::number(bill));
+
+    int shown = 0;
+    QObject::connect(window->tcFrames, &QTabWidget::currentChanged, window.get(), [&] { ++shown; });
+    window->ClientListDblClick(rows.value(QString()));
+    EXPECT_EQ(window->tcFrames->currentWidget(), window->tsClientAccounts) << "a client row goes nowhere";
+    EXPECT_EQ(shown, 0);
+
+    window->ClientListDblClick(rows.value(QStringLiteral("B")));
+    EXPECT_EQ(window->tcFrames->currentWidget(), window->tsClientBills);
+    EXPECT_EQ(shown, 1);
+    ASSERT_NE(window->frameBills, nullptr);
+    EXPECT_EQ(window->frameBills->CurrentBillId(), bill);
+    EXPECT_EQ(window->ClientID(), std::stoll(other));
+    EXPECT_TRUE(window->tcFrames->updatesEnabled());
+
+    window->ClientListDblClick(rows.value(QStringLiteral("a")));
+    EXPECT_EQ(window->tcFrames->currentWidget(), window->tsClientAccounts);
+    EXPECT_EQ(window->frameAccounts->CurrentAccountId(), account);
+
+    window->lstClients->setCurrentItem(rows.value(QStringLiteral("a")));
+    QApplication::processEvents();
+    bvxtest::SaveShot(window.get(), QStringLiteral("pos_search_objects"));
+
+    // A contract beeps and stays where it is, its client current.
+    window->ClientListDblClick(rows.value(QStringLiteral("T")));
+    EXPECT_FALSE(window->GoToSearchRow(u'T', rows.value(QStringLiteral("T"))->data(TfrmMain::RoleObjectId).toString()));
+    EXPECT_EQ(window->ClientID(), std::stoll(other));
+    EXPECT_EQ(window->lstClients->currentItem(), rows.value(QStringLiteral("T")));
+    EXPECT_EQ(window->tcFrames->currentWidget(), window->tsClientAccounts);
+    // An id that is no number is document 0: its tab opens and beeps, nothing is chosen.
+    EXPECT_FALSE(window->GoToSearchRow(u'B', QStringLiteral("x")));
+    EXPECT_EQ(window->tcFrames->currentWidget(), window->tsClientBills);
+}
