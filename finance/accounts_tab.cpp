@@ -10,6 +10,7 @@
 #include "payments/reg_payment.h"
 
 #include "base/decimal_text.h"
+#include "base/global_config.h"
 #include "base/phisical_fields.h"
 #include "session/permissions.h"
 #include "session/session.h"
@@ -71,7 +72,6 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     acRegPayment = tbActions->addAction(QStringLiteral("Оплатить..."));
     acRegPayment->setObjectName(QStringLiteral("acRegPayment"));
     acRegPayment->setToolTip(QStringLiteral("Ввод платежа по выбранному счёту"));
-    acRegPayment->setShortcut(QKeySequence(Qt::Key_F4));
     acRegAccPayments = tbActions->addAction(QStringLiteral("Оплатить все..."));
     acRegAccPayments->setObjectName(QStringLiteral("acRegAccPayments"));
     acRegAccPayments->setToolTip(QStringLiteral("Ввод платежей по нескольким балансовым счетам клиента"));
@@ -178,6 +178,15 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     acRegPayment->setEnabled(false);
     acRegDebit->setEnabled(false);
     acCreateClaim->setEnabled(false);
+    ConfigChanged();
+}
+
+void TframeFinanceAccounts::ConfigChanged()
+{
+    const bool swap = GlobalReadBoolean(QStringLiteral("setup"), QStringLiteral("use_reg_acc_payments"), false);
+    const QKeySequence one(Qt::Key_F4), all(Qt::SHIFT | Qt::Key_F4);
+    acRegPayment->setShortcut(swap ? all : one);
+    acRegAccPayments->setShortcut(swap ? one : all);
 }
 
 void TframeFinanceAccounts::acCreateClaimExecute()

@@ -34,6 +34,9 @@ public:
     // The row's cell text (columns in the order of the header).
     QString Cell(qint64 AAccountId, int AColumn) const;
     void acRegPaymentExecute();
+    // Re-reads the settings: the payment keys (F4 pays the account and Shift+F4 all of them, or
+    // the reverse with "use_reg_acc_payments").
+    void ConfigChanged();
 
     // The payment dialog, replaced by tests; true when a payment was booked.
     std::function<bool(qint64 AccountId)> ShowPayment;

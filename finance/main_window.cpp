@@ -39,6 +39,8 @@
 
 #include "session/session.h"
 #include "ui/data_module.h"
+#include "ui/image_list.h"
+#include "ui/image_module.h"
 #include "ui/program_launcher.h"
 #include "ui/status_bar.h"
 
@@ -114,7 +116,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     auto *sh = new QHBoxLayout;
     edSearch = new QLineEdit(pnlClients);
     edSearch->setObjectName(QStringLiteral("edSearch"));
-    edSearch->setPlaceholderText(QStringLiteral("Клиент, код, номер счёта, документа или договора"));
+    edSearch->setPlaceholderText(QStringLiteral("Клиент, код, счёт, документ, договор"));
     auto *btnSearch = new QPushButton(QStringLiteral("Найти"), pnlClients);
     sh->addWidget(edSearch, 1);
     sh->addWidget(btnSearch);
@@ -165,6 +167,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     acMinimizeToTray->setChecked(GlobalReadBoolean(objectName(), QStringLiteral("acMinimizeToTray"), false));
     acIdleEventerUpdate();
     PrepareTabs();
+    ApplySettings();
     UpdateActions();
     // The active tab's frame is made now; the others when they are first shown.
     poslists::Guarded(this, [this] { ShowActiveFrame(); });
@@ -182,6 +185,40 @@ void TfrmMain::PrepareTabs()
                                 TbvxPermissions::Allow(QString::fromLatin1(object), avView, QString(), true));
     RefreshInfoTab();
     tcFrames->setTabVisible(tcFrames->indexOf(tsNotifications), TframeNotifications::IsEnabled(noClient));
+}
+
+void TfrmMain::ApplySettings()
+{
+    update();
+    const bool icons = GlobalReadBoolean(QStringLiteral("setup"), QStringLiteral("main_show_icons"), true);
+    TDI *images = TDI::Instance();
+    // The program's numbered pictures, or the theme's where the number has none.
+    struct TPicture
+    {
+        QWidget *Sheet;
+        int Image;
+        const char *Theme;
+    };
+    const TPicture pictures[] = {{tsClientInfoReport, 20, "help-about"},   {tsClientAccounts, 2, "wallet-open"},
+                                 {tsClientPayments, 9, "view-bank"},       {tsClientBills, 370, "document-multiple"},
+                                 {tsClientClaims, 378, "dialog-messages"}, {tsNotifications, 385, "notifications"}};
+    if (icons)
+        InitIconTheme();
+    for (const TPicture &p : pictures) {
+        QIcon icon;
+        if (icons) {
+            icon = images && images->AllImages ? images->AllImages->Icon(p.Image) : QIcon();
+            if (icon.isNull())
+                icon = QIcon::fromTheme(QString::fromLatin1(p.Theme));
+        }
+        tcFrames->setTabIcon(tcFrames->indexOf(p.Sheet), icon);
+    }
+    if (frameAccounts)
+        frameAccounts->ConfigChanged();
+    if (frameClientInfoReport)
+        frameClientInfoReport->ConfigChanged();
+    if (frameNotifications)
+        frameNotifications->ConfigChanged();
 }
 
 bool TfrmMain::ActivateTab(QWidget *ASheet)
@@ -246,8 +283,10 @@ void TfrmMain::BuildViewMenu()
     acSetup = smiView->addAction(QStringLiteral("Настройки..."));
     acSetup->setObjectName(QStringLiteral("acSetup"));
     connect(acSetup, &QAction::triggered, this, [this] {
-        if (ShowSetup(this))
+        if (ShowSetup(this)) {
+            ApplySettings();
             RefreshAll(false);
+        }
     });
     acClientList = smiView->addAction(QStringLiteral("Скрыть/показать список клиентов"));
     acClientList->setObjectName(QStringLiteral("acClientList"));

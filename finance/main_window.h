@@ -53,6 +53,9 @@ public:
     void SetClient(qint64 AClientId);
     // Shows the client tabs whose records the user may view.
     void PrepareTabs();
+    // After the start and the settings dialog: the tab strip's pictures ("main_show_icons") and
+    // every client tab's own settings.
+    void ApplySettings();
     // Makes the tab active; a hidden one only beeps (false).
     bool ActivateTab(QWidget *ASheet);
     qint64 ClientID() const { return FClientID; }

@@ -1356,3 +1356,25 @@ TEST_F(PosMainWindow, AFoundObjectRowGoesToItsTabOnItAndOtherKindsOnlyBeep)
     EXPECT_FALSE(window->GoToSearchRow(u'B', QStringLiteral("x")));
     EXPECT_EQ(window->tcFrames->currentWidget(), window->tsClientBills);
 }
+
+// The settings the window applies at the start and after the settings dialog: the tab strip's
+// pictures and the accounts tab's payment keys.
+TEST_F(PosMainWindow, TheSettingsGiveTheTabPicturesAndSwapThePaymentKeys)
+{
+    const QKeySequence f4(Qt::Key_F4), shiftF4(Qt::SHIFT | Qt::Key_F4);
+    ASSERT_NE(window->frameAccounts, nullptr);
+    struct TCase
+    {
+        bool Icons, Swap;
+    };
+    for (const TCase k : {TCase{true, false}, TCase{false, true}, TCase{true, true}}) {
+        SCOPED_TRACE(testing::Message() << "icons " << k.Icons << ", swap " << k.Swap);
+        GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("main_show_icons"), k.Icons);
+        GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("use_reg_acc_payments"), k.Swap);
+        window->ApplySettings();
+        for (QWidget *sheet : {window->tsClientAccounts, window->tsClientPayments, window->tsClientBills})
+            EXPECT_EQ(window->tcFrames->tabIcon(window->tcFrames->indexOf(sheet)).isNull(), !k.Icons);
+        EXPECT_EQ(window->frameAccounts->acRegPayment->shortcut(), k.Swap ? shiftF4 : f4);
+        EXPECT_EQ(window->frameAccounts->acRegAccPayments->shortcut(), k.Swap ? f4 : shiftF4);
+    }
+}
