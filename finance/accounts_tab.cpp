@@ -8,6 +8,9 @@
 #include "payments/data/payment_routines.h"
 #include "payments/payment_dialogs.h"
 #include "payments/reg_payment.h"
+#include "accounts/client_accounts.h"
+#include "accounts/oper_journal.h"
+#include "accounts/system_alarms.h"
 
 #include "base/decimal_text.h"
 #include "base/global_config.h"
@@ -17,6 +20,7 @@
 #include "session/work_date.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -81,9 +85,37 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     acCreateClaim = tbActions->addAction(QStringLiteral("Создать претензию..."));
     acCreateClaim->setObjectName(QStringLiteral("acCreateClaim"));
     acCreateClaim->setToolTip(QStringLiteral("Создать претензию по долгу на бал. счете"));
+    const auto make = [this](const char *AName, const QString &ACaption, const QString &AHint) {
+        auto *a = new QAction(ACaption, this);
+        a->setObjectName(QString::fromLatin1(AName));
+        a->setToolTip(AHint.isEmpty() ? ACaption : AHint);
+        return a;
+    };
+    acSetCharge = make("acSetCharge", QStringLiteral("Начислить"), QString());
+    acSetBalance = make("acSetBalance", QStringLiteral("Установить баланс"), QStringLiteral("Установить начальный баланс"));
+    acLink = make("acLink", QStringLiteral("Связать"), QStringLiteral("Связать счёт с услугами"));
+    acOpers = make("acOpers", QStringLiteral("Журнал балансового счета..."),
+                   QStringLiteral("Показать журнал операций по выбранному балансовому счёту (без операций по услугам)"));
+    acOpersAccount = make("acOpersAccount", QStringLiteral("Журнал операционного счета..."),
+                          QStringLiteral("Показать журнал операций по связанным услугам"));
+    acAOpers = make("acAOpers", QStringLiteral("Журнал операций..."),
+                    QStringLiteral("Показать сводный журнал операций (вместе с операциями по услугам) по выбранному "
+                                   "балансовому счёту"));
+    acSystemAlarms = make("acSystemAlarms", QStringLiteral("Cистемные события..."),
+                          QStringLiteral("системные события по данному бал. счету"));
+    tbActions->addAction(acAOpers);
+    tbActions->addSeparator();
+    // The account's data commands beside the period.
+    tbData = new QToolBar(this);
+    tbData->setObjectName(QStringLiteral("tbData"));
+    tbData->addAction(acSetCharge);
+    tbData->addAction(acSetBalance);
+    tbData->addAction(acLink);
+    bar->addWidget(tbData);
     acRefresh = tbActions->addAction(QStringLiteral("Обновить"));
     acRefresh->setObjectName(QStringLiteral("acRefresh2"));
-    bar->addWidget(tbActions);
+    // The commands on a row of their own, the period under them.
+    v->addWidget(tbActions);
     chkPeriod = new QCheckBox(QStringLiteral("Отчётный период"), this);
     chkPeriod->setObjectName(QStringLiteral("chkPeriod"));
     chkPeriod->setToolTip(QStringLiteral("Указанный период используется для подсчёта баланса"));
@@ -158,6 +190,70 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
         }
     });
     connect(acCreateClaim, &QAction::triggered, this, [this] { acCreateClaimExecute(); });
+
+    ShowCharge = [this](qint64 Id, const QString &Currency) {
+        TfrmSetCharge f(this);
+        f.Preload(Id, Currency);
+        return f.exec() == QDialog::Accepted;
+    };
+    ShowStartBalance = [this](qint64 Id) {
+        TfrmSetStartAccountBalance f(this);
+        f.Preload(Id);
+        return f.exec() == QDialog::Accepted;
+    };
+    ShowLink = [this](qint64 Id) {
+        TfrmLinkAccountServices f(this);
+        f.Preload(Id);
+        return f.exec() == QDialog::Accepted;
+    };
+    ShowJournal = [this](int Mode, const QList<qint64> &Ids) { return ShowOperJournal(this, TJMode(Mode), Ids); };
+    ShowAlarms = [this](qint64 Id) { ShowSystemAlarms(this, QStringLiteral("A"), Id); };
+    // The account is read again after its charge, start balance or links.
+    const auto again = [this](const std::function<bool(qint64)> &AWork) {
+        const qint64 id = CurrentAccountId();
+        if (id > 0 && AWork(id)) {
+            ReReadAccount(id);
+            SelectAccount(id);
+            if (OnPaid)
+                OnPaid();
+        }
+    };
+    connect(acSetCharge, &QAction::triggered, this, [this, again] {
+        if (acSetCharge->isEnabled())
+            again([this](qint64 Id) { return ShowCharge(Id, Cell(Id, colCurrency)); });
+    });
+    connect(acSetBalance, &QAction::triggered, this, [this, again] {
+        if (acSetBalance->isEnabled())
+            again([this](qint64 Id) { return ShowStartBalance(Id); });
+    });
+    connect(acLink, &QAction::triggered, this, [this, again] {
+        if (acLink->isEnabled())
+            again([this](qint64 Id) { return ShowLink(Id); });
+    });
+    // A journal that moved or deleted operations: the list is read again.
+    const auto journal = [this](QAction *AAction, int AMode) {
+        connect(AAction, &QAction::triggered, this, [this, AAction, AMode] {
+            const qint64 id = CurrentAccountId();
+            if (id > 0 && AAction->isEnabled() && ShowJournal(AMode, {id}))
+                Paid();
+        });
+    };
+    journal(acOpers, jmJoper);
+    journal(acOpersAccount, jmAcSoper);
+    journal(acAOpers, jmAOper);
+    connect(acSystemAlarms, &QAction::triggered, this, [this] {
+        if (CurrentAccountId() > 0 && acSystemAlarms->isEnabled())
+            ShowAlarms(CurrentAccountId());
+    });
+    grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (QAction *a : {acRegPayment, acRegAccPayments, acSetCharge, acSetBalance, acLink, acCreateClaim})
+        grid->addAction(a);
+    auto *sep = new QAction(this);
+    sep->setSeparator(true);
+    grid->addAction(sep);
+    for (QAction *a : {acOpers, acOpersAccount, acAOpers, acSystemAlarms})
+        grid->addAction(a);
+    connect(grid, &QTableWidget::cellDoubleClicked, this, [this] { DoubleClick(QApplication::keyboardModifiers()); });
     AskClaimDate = [this](QDateTime &AOnDate) {
         TfrmClaimsParams p(this, false);
         if (p.exec() != QDialog::Accepted)
@@ -169,16 +265,46 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     connect(chkPeriod, &QCheckBox::toggled, this, [this] { Refresh(); });
     connect(edFrom, &QDateEdit::dateChanged, this, [this] { Refresh(); });
     connect(edTo, &QDateEdit::dateChanged, this, [this] { Refresh(); });
-    connect(grid, &QTableWidget::itemSelectionChanged, this, [this] {
-        acRegPayment->setEnabled(CurrentAccountId() > 0);
-        acRegDebit->setEnabled(CurrentAccountId() > 0);
-        acCreateClaim->setEnabled(CurrentAccountId() > 0
-                                  && TbvxPermissions::Allow(QStringLiteral("client_claims"), avNew, QString(), true));
-    });
-    acRegPayment->setEnabled(false);
-    acRegDebit->setEnabled(false);
-    acCreateClaim->setEnabled(false);
+    connect(grid, &QTableWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
+    UpdateActions();
     ConfigChanged();
+}
+
+QString TframeFinanceAccounts::CurrentCategory() const
+{
+    const int r = grid->currentRow();
+    return r >= 0 && grid->item(r, colName) ? grid->item(r, colName)->data(Qt::UserRole + 1).toString() : QString();
+}
+
+void TframeFinanceAccounts::UpdateActions()
+{
+    const bool current = CurrentAccountId() > 0;
+    const QString cat = CurrentCategory();
+    const auto allow = [](const char *AObject, TAllowVerb AVerb) {
+        return TbvxPermissions::Allow(QString::fromLatin1(AObject), AVerb, QString(), true);
+    };
+    acRegPayment->setEnabled(current);
+    acRegDebit->setEnabled(current);
+    acCreateClaim->setEnabled(current && allow("client_claims", avNew));
+    acSetCharge->setEnabled(current && allow("set_charge", avNew));
+    acSetBalance->setEnabled(current && (cat == u"D" || cat == u"S") && allow("account_balance", avNew));
+    acLink->setEnabled(current && cat == u"S" && allow("link_account", avEdit));
+    acOpers->setEnabled(current && allow("joper", avView));
+    acAOpers->setEnabled(current && allow("aoper", avView));
+    acSystemAlarms->setEnabled(current && allow("system_alarms", avView));
+    // The service journal is offered while the list holds a service account.
+    bool service = false;
+    for (int r = 0; r < grid->rowCount() && !service; ++r)
+        service = grid->item(r, colName) && grid->item(r, colName)->data(Qt::UserRole + 1).toString() == u"S";
+    if (grid->rowCount() > 0)
+        acOpersAccount->setVisible(service);
+    acOpersAccount->setEnabled(acOpersAccount->isVisible() && current && cat == u"S" && allow("soper", avView));
+}
+
+void TframeFinanceAccounts::DoubleClick(Qt::KeyboardModifiers AModifiers)
+{
+    if (AModifiers.testFlag(Qt::ControlModifier) && acOpers->isEnabled())
+        acOpers->trigger();
 }
 
 void TframeFinanceAccounts::ConfigChanged()
@@ -234,8 +360,10 @@ void TframeFinanceAccounts::FillRow(int ARow, const void *ARow_)
             if (cells[c].startsWith(u'-'))
                 it->setForeground(QColor(0xc0, 0, 0));
         }
-        if (c == colName)
+        if (c == colName) {
             it->setData(Qt::UserRole, a.AccountId);
+            it->setData(Qt::UserRole + 1, a.Category.trimmed());
+        }
         grid->setItem(ARow, c, it);
     }
 }
@@ -245,7 +373,7 @@ void TframeFinanceAccounts::Refresh()
     const qint64 keep = CurrentAccountId();
     grid->setRowCount(0);
     if (FClientId <= 0) {
-        acRegPayment->setEnabled(false);
+        UpdateActions();
         return;
     }
     const auto rows = TPaymentRoutines::ClientAccounts(FDB, FClientId, chkPeriod->isChecked(), edFrom->date().startOfDay(),
@@ -255,8 +383,7 @@ void TframeFinanceAccounts::Refresh()
         FillRow(i, &rows[i]);
     if (!SelectAccount(keep) && grid->rowCount() > 0)
         grid->selectRow(0);
-    acRegPayment->setEnabled(CurrentAccountId() > 0);
-    acCreateClaim->setEnabled(CurrentAccountId() > 0 && TbvxPermissions::Allow(QStringLiteral("client_claims"), avNew, QString(), true));
+    UpdateActions();
 }
 
 int TframeFinanceAccounts::RowOf(qint64 AAccountId) const

@@ -51,9 +51,26 @@ public:
     std::function<bool(QDateTime &AOnDate)> AskClaimDate;
     std::function<void()> OnClaimsMade;
 
-    QToolBar *tbActions = nullptr;
+    // The account's own work: a manual charge, the start balance, the services it pays for, the
+    // three journals and the system events; each answers true when something changed (then the
+    // account, or after a journal the list, is read again). Replaced by tests.
+    std::function<bool(qint64 AccountId, const QString &Currency)> ShowCharge;
+    std::function<bool(qint64 AccountId)> ShowStartBalance;
+    std::function<bool(qint64 AccountId)> ShowLink;
+    std::function<bool(int AMode, const QList<qint64> &AccountIds)> ShowJournal;
+    std::function<void(qint64 AccountId)> ShowAlarms;
+    // Shows and enables the account commands by the current row, its kind and the rights.
+    void UpdateActions();
+    // A double click on a row: with Ctrl the account's journal when it may open.
+    void DoubleClick(Qt::KeyboardModifiers AModifiers);
+    // The kind of the current account ('S', 'W', 'D', ...); empty without one.
+    QString CurrentCategory() const;
+
+    QToolBar *tbActions = nullptr, *tbData = nullptr;
     QAction *acRegPayment = nullptr, *acRegAccPayments = nullptr, *acRegDebit = nullptr, *acRefresh = nullptr,
             *acCreateClaim = nullptr;
+    QAction *acSetCharge = nullptr, *acSetBalance = nullptr, *acLink = nullptr, *acOpers = nullptr,
+            *acOpersAccount = nullptr, *acAOpers = nullptr, *acSystemAlarms = nullptr;
     QCheckBox *chkPeriod = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
     QTableWidget *grid = nullptr;

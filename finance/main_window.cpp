@@ -532,10 +532,12 @@ void TfrmMain::BalancesFollow()
     const qint64 id = FClientID;
     frameClientBalance->SetClientID(0);
     frameClientBalance->SetClientID(id);
+    // The shown accounts are read again keeping the current account; hidden ones when next shown.
     if (frameAccounts) {
-        frameAccounts->UpdateClient(0);
-        if (tcFrames->currentWidget() == tsClientAccounts)
-            frameAccounts->UpdateClient(id);
+        if (tcFrames->currentWidget() == tsClientAccounts && frameAccounts->ClientId() == id)
+            frameAccounts->Refresh();
+        else
+            frameAccounts->UpdateClient(0);
     }
     // The other side of the links follows as well; each list keeps its current row.
     if (frameBills)

@@ -9,6 +9,7 @@
 #include "payments/payment_tabs.h"
 #include "payments/claim_tab.h"
 #include "payments/reg_payment.h"
+#include "accounts/oper_journal.h"
 #include "payments/data/payment_links.h"
 #include "payments/data/payment_routines.h"
 #include "list_helpers.h"
@@ -1377,4 +1378,58 @@ TEST_F(PosMainWindow, TheSettingsGiveTheTabPicturesAndSwapThePaymentKeys)
         EXPECT_EQ(window->frameAccounts->acRegPayment->shortcut(), k.Swap ? shiftF4 : f4);
         EXPECT_EQ(window->frameAccounts->acRegAccPayments->shortcut(), k.Swap ? f4 : shiftF4);
     }
+}
+
+// The account commands of the accounts tab follow the account's kind: the start balance for
+// service and service-group accounts, the links and the service journal for service accounts;
+// a charge re-reads the account's row, Ctrl+double-click opens its journal.
+TEST_F(PosMainWindow, TheAccountsTabOffersTheAccountCommandsByTheAccountsKind)
+{
+    const qint64 service = std::stoll(scalar(c.get(), "insert into accounts (client_id, account_cat, name, currency) values ("
+                                                          + std::to_string(client) + ", 'S', 'ЛС-1003', 'RUB') returning account_id"));
+    ASSERT_EQ(window->Search(QStringLiteral("КАССА-1")), 1);
+    TframeFinanceAccounts *tab = window->frameAccounts;
+    ASSERT_EQ(tab->grid->rowCount(), 3);
+    struct TCase
+    {
+        qint64 Account;
+        bool Balance, Link, ServiceJournal;
+    };
+    for (const TCase k : {TCase{rub, true, false, false}, TCase{service, true, true, true}}) {
+        SCOPED_TRACE(k.Account);
+        ASSERT_TRUE(tab->SelectAccount(k.Account));
+        EXPECT_TRUE(tab->acSetCharge->isEnabled());
+        EXPECT_EQ(tab->acSetBalance->isEnabled(), k.Balance);
+        EXPECT_EQ(tab->acLink->isEnabled(), k.Link);
+        EXPECT_TRUE(tab->acOpersAccount->isVisible()) << "the list holds a service account";
+        EXPECT_EQ(tab->acOpersAccount->isEnabled(), k.ServiceJournal);
+        EXPECT_TRUE(tab->acOpers->isEnabled());
+        EXPECT_TRUE(tab->acAOpers->isEnabled());
+    }
+    // A charge of 15.50 booked by the dialog: the row reads its new balance.
+    ASSERT_TRUE(tab->SelectAccount(service));
+    QString chargedCurrency;
+    tab->ShowCharge = [&](qint64 Id, const QString &Currency) {
+        chargedCurrency = Currency;
+        bvxtest::exec(c.get(), "insert into joper (account_id, oper_type, oper_dt, qty_sum, remark) values (" + std::to_string(Id)
+                                   + ", 'O', localtimestamp(0) - interval '1 second', -15.50, 'Ручное начисление')");
+        return true;
+    };
+    tab->acSetCharge->trigger();
+    EXPECT_EQ(chargedCurrency, QStringLiteral("RUB"));
+    EXPECT_EQ(tab->Cell(service, TframeFinanceAccounts::colBalance), QStringLiteral("-15,50"));
+    EXPECT_EQ(tab->CurrentAccountId(), service);
+
+    QList<std::pair<int, QList<qint64>>> journals;
+    tab->ShowJournal = [&](int Mode, const QList<qint64> &Ids) {
+        journals << std::make_pair(Mode, Ids);
+        return false;
+    };
+    tab->DoubleClick(Qt::NoModifier);
+    EXPECT_TRUE(journals.isEmpty()) << "a plain double click opens no journal";
+    tab->DoubleClick(Qt::ControlModifier);
+    tab->acOpersAccount->trigger();
+    tab->acAOpers->trigger();
+    const QList<std::pair<int, QList<qint64>>> expected{{jmJoper, {service}}, {jmAcSoper, {service}}, {jmAOper, {service}}};
+    EXPECT_EQ(journals, expected);
 }
