@@ -9,6 +9,9 @@
 #include "payments/payment_dialogs.h"
 #include "payments/reg_payment.h"
 #include "accounts/client_accounts.h"
+#include "accounts/data/account_ledger.h"
+#include "list_helpers.h"
+#include "ui/message_dialog.h"
 #include "accounts/oper_journal.h"
 #include "accounts/system_alarms.h"
 
@@ -20,6 +23,10 @@
 #include "session/work_date.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QPushButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -94,6 +101,9 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     acSetCharge = make("acSetCharge", QStringLiteral("Начислить"), QString());
     acSetBalance = make("acSetBalance", QStringLiteral("Установить баланс"), QStringLiteral("Установить начальный баланс"));
     acLink = make("acLink", QStringLiteral("Связать"), QStringLiteral("Связать счёт с услугами"));
+    acJoin = make("acJoin", QStringLiteral("Объединить"),
+                  QStringLiteral("Объединить счет с другим балансовым счетом (при этом сам счет удаляется и все его "
+                                 "операции переносятся на выбранный счет)"));
     acOpers = make("acOpers", QStringLiteral("Журнал балансового счета..."),
                    QStringLiteral("Показать журнал операций по выбранному балансовому счёту (без операций по услугам)"));
     acOpersAccount = make("acOpersAccount", QStringLiteral("Журнал операционного счета..."),
@@ -246,7 +256,33 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
             ShowAlarms(CurrentAccountId());
     });
     grid->setContextMenuPolicy(Qt::ActionsContextMenu);
-    for (QAction *a : {acRegPayment, acRegAccPayments, acSetCharge, acSetBalance, acLink, acCreateClaim})
+    ChooseJoinTarget = [this](const QList<QPair<qint64, QString>> &ACandidates) -> qint64 {
+        QDialog d(this);
+        d.setObjectName(QStringLiteral("frmSelectAccount"));
+        d.setWindowTitle(QStringLiteral("Выбор балансового счёта"));
+        auto *v = new QVBoxLayout(&d);
+        auto *list = new QListWidget(&d);
+        for (const auto &c : ACandidates) {
+            auto *it = new QListWidgetItem(c.second, list);
+            it->setData(Qt::UserRole, c.first);
+        }
+        list->setCurrentRow(0);
+        v->addWidget(list, 1);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+        v->addWidget(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+        connect(list, &QListWidget::itemDoubleClicked, &d, &QDialog::accept);
+        if (d.exec() != QDialog::Accepted || !list->currentItem())
+            return 0;
+        return list->currentItem()->data(Qt::UserRole).toLongLong();
+    };
+    connect(acJoin, &QAction::triggered, this, [this] {
+        if (acJoin->isEnabled())
+            acJoinExecute();
+    });
+    for (QAction *a : {acRegPayment, acRegAccPayments, acSetCharge, acSetBalance, acLink, acJoin, acCreateClaim})
         grid->addAction(a);
     auto *sep = new QAction(this);
     sep->setSeparator(true);
@@ -289,6 +325,7 @@ void TframeFinanceAccounts::UpdateActions()
     acSetCharge->setEnabled(current && allow("set_charge", avNew));
     acSetBalance->setEnabled(current && (cat == u"D" || cat == u"S") && allow("account_balance", avNew));
     acLink->setEnabled(current && cat == u"S" && allow("link_account", avEdit));
+    acJoin->setEnabled(current && cat == u"D" && allow("join_account", avNew));
     acOpers->setEnabled(current && allow("joper", avView));
     acAOpers->setEnabled(current && allow("aoper", avView));
     acSystemAlarms->setEnabled(current && allow("system_alarms", avView));
@@ -299,6 +336,52 @@ void TframeFinanceAccounts::UpdateActions()
     if (grid->rowCount() > 0)
         acOpersAccount->setVisible(service);
     acOpersAccount->setEnabled(acOpersAccount->isVisible() && current && cat == u"S" && allow("soper", avView));
+}
+
+void TframeFinanceAccounts::acJoinExecute()
+{
+    const qint64 from = CurrentAccountId();
+    if (from <= 0)
+        return;
+    // Another account of the same client, currency and kind.
+    const QString currency = Cell(from, colCurrency), cat = CurrentCategory();
+    QList<QPair<qint64, QString>> candidates;
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        QTableWidgetItem *it = grid->item(r, colName);
+        const qint64 id = it ? it->data(Qt::UserRole).toLongLong() : 0;
+        if (id > 0 && id != from && it->data(Qt::UserRole + 1).toString() == cat && Cell(id, colCurrency) == currency)
+            candidates << qMakePair(id, it->text() + QStringLiteral(" (") + Cell(id, colBalance) + u' ' + currency + u')');
+    }
+    if (candidates.isEmpty()) {
+        InformationDlg(this, QStringLiteral("Для выбранного счета нет подходящих балансовых счетов"), {bvx_mbOK});
+        return;
+    }
+    const qint64 to = ChooseJoinTarget(candidates);
+    if (to <= 0)
+        return;
+    if (Cell(to, colCurrency) != currency) {
+        ErrorDlg(this, QStringLiteral("Валюты балансовых счетов должны совпадать"), {bvx_mbOK});
+        return;
+    }
+    // The source goes for good: the question names both accounts.
+    const QString fromName = Cell(from, colName), toName = Cell(to, colName);
+    if (ConfirmationDlg(this,
+                        QStringLiteral("Объединить счет \"%1\" со счетом \"%2\"?\r\nВсе операции счета \"%1\" будут "
+                                       "перенесены на счет \"%2\", а сам счет \"%1\" удален.")
+                            .arg(fromName, toName),
+                        {bvx_mbOK, bvx_mbCancel})
+        != mrOk)
+        return;
+    try {
+        TAccountLedger::Join(FDB, from, to);
+    } catch (const std::exception &E) {
+        ErrorDlg(this, poslists::ErrorText(E), {bvx_mbOK});
+        return;
+    }
+    Refresh();
+    SelectAccount(to);
+    if (OnPaid)
+        OnPaid();
 }
 
 void TframeFinanceAccounts::DoubleClick(Qt::KeyboardModifiers AModifiers)

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QPair>
 #include <QWidget>
 
 #include <functional>
@@ -59,6 +60,10 @@ public:
     std::function<bool(qint64 AccountId)> ShowLink;
     std::function<bool(int AMode, const QList<qint64> &AccountIds)> ShowJournal;
     std::function<void(qint64 AccountId)> ShowAlarms;
+    // "Объединить": the account that takes over the current one, chosen among the client's other
+    // accounts of its currency and kind (0: cancelled). Replaced by tests.
+    std::function<qint64(const QList<QPair<qint64, QString>> &Candidates)> ChooseJoinTarget;
+    void acJoinExecute();
     // Shows and enables the account commands by the current row, its kind and the rights.
     void UpdateActions();
     // A double click on a row: with Ctrl the account's journal when it may open.
@@ -69,7 +74,7 @@ public:
     QToolBar *tbActions = nullptr, *tbData = nullptr;
     QAction *acRegPayment = nullptr, *acRegAccPayments = nullptr, *acRegDebit = nullptr, *acRefresh = nullptr,
             *acCreateClaim = nullptr;
-    QAction *acSetCharge = nullptr, *acSetBalance = nullptr, *acLink = nullptr, *acOpers = nullptr,
+    QAction *acSetCharge = nullptr, *acSetBalance = nullptr, *acLink = nullptr, *acJoin = nullptr, *acOpers = nullptr,
             *acOpersAccount = nullptr, *acAOpers = nullptr, *acSystemAlarms = nullptr;
     QCheckBox *chkPeriod = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;

@@ -1433,3 +1433,51 @@ TEST_F(PosMainWindow, TheAccountsTabOffersTheAccountCommandsByTheAccountsKind)
     const QList<std::pair<int, QList<qint64>>> expected{{jmJoper, {service}}, {jmAcSoper, {service}}, {jmAOper, {service}}};
     EXPECT_EQ(journals, expected);
 }
+
+// "Объединить" offers the client's other accounts of the same currency and kind, asks naming
+// both, and moves the source's operations onto the target, which the list then shows current.
+TEST_F(PosMainWindow, JoiningAnAccountOffersItsPartnersAsksAndMovesItsOperations)
+{
+    const qint64 target = std::stoll(scalar(c.get(), "insert into accounts (client_id, account_cat, name, currency) values ("
+                                                         + std::to_string(client) + ", 'D', 'ЛС-1004', 'RUB') returning account_id"));
+    ASSERT_EQ(window->Search(QStringLiteral("КАССА-1")), 1);
+    TframeFinanceAccounts *tab = window->frameAccounts;
+    QList<QList<qint64>> offered;
+    qint64 choose = target;
+    tab->ChooseJoinTarget = [&](const QList<QPair<qint64, QString>> &ACandidates) {
+        QList<qint64> ids;
+        for (const auto &c : ACandidates)
+            ids << c.first;
+        offered << ids;
+        return choose;
+    };
+    // The dollar account has no partner: the box, no choice.
+    ASSERT_TRUE(tab->SelectAccount(usd));
+    ASSERT_TRUE(tab->acJoin->isEnabled());
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        tab->acJoin->trigger();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.first().Text, QStringLiteral("Для выбранного счета нет подходящих балансовых счетов"));
+    }
+    EXPECT_TRUE(offered.isEmpty());
+    // Declined: nothing moves.
+    ASSERT_TRUE(tab->SelectAccount(rub));
+    {
+        bvxtest::SinkGuard sink(IDCANCEL);
+        tab->acJoin->trigger();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_TRUE(bvxtest::Boxes::seen.first().Text.contains(QStringLiteral("\"ЛС-1001\" со счетом \"ЛС-1004\"")));
+    }
+    ASSERT_EQ(offered, QList<QList<qint64>>{{target}}) << "only the rouble service-group account";
+    EXPECT_EQ(scalar(c.get(), "select count(*) from accounts where account_id = " + std::to_string(rub)), "1");
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        tab->acJoin->trigger();
+    }
+    EXPECT_EQ(scalar(c.get(), "select count(*) from accounts where account_id = " + std::to_string(rub)), "0");
+    EXPECT_EQ(scalar(c.get(), "select balance from accounts where account_id = " + std::to_string(target)), "-1234.56");
+    EXPECT_EQ(tab->grid->rowCount(), 2);
+    EXPECT_EQ(tab->CurrentAccountId(), target);
+    EXPECT_EQ(BalanceCell(QStringLiteral("RUB"), 1), QStringLiteral("-1 234,56"));
+}
