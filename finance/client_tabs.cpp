@@ -96,17 +96,19 @@ void TfrmMain::MakeFinanceFrame(QWidget *ASheet)
     } else if (ASheet == tsClientPayments) {
         framePayments = new TframeClientPayments(ASheet);
         framePayments->OnChanged = [this] { BalancesFollow(); };
-        framePayments->OnGoToAccount = [this](qint64 Id) { GoToAccount(Id); };
+        framePayments->OnGoToAccount = [this](qint64 Id) { poslists::Guarded(this, [&] { GoToAccount(Id); }); };
         framePayments->OnGoToFiscalDocs = [this](qint64 Id) {
             TframeFiscalDocs *w = ShowFiscalDocs(CurrentDBConnection(), this, Id);
-            w->OnGoToPayment = [this](qint64 AClientId, qint64 APaymentDocId) { GoToPayment(AClientId, APaymentDocId); };
+            w->OnGoToPayment = [this](qint64 AClientId, qint64 APaymentDocId) {
+                poslists::Guarded(this, [&] { GoToPayment(AClientId, APaymentDocId); });
+            };
         };
-        framePayments->frameBills->OnGoToBill = [this](qint64 Id) { GoToBill(Id); };
+        framePayments->frameBills->OnGoToBill = [this](qint64 Id) { poslists::Guarded(this, [&] { GoToBill(Id); }); };
         ASheet->layout()->addWidget(framePayments);
     } else if (ASheet == tsClientBills) {
         frameBills = new TframeClientBills(ASheet);
         frameBills->OnChanged = [this] { BalancesFollow(); };
-        frameBills->framePayments->OnGoToPayment = [this](qint64 Id) { GoToPayment(Id); };
+        frameBills->framePayments->OnGoToPayment = [this](qint64 Id) { poslists::Guarded(this, [&] { GoToPayment(Id); }); };
         ASheet->layout()->addWidget(frameBills);
     } else if (ASheet == tsClientClaims) {
         frameClaims = new TframeClientClaims(ASheet);

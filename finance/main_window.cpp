@@ -888,7 +888,9 @@ void TfrmMain::BuildAdditionalMenu()
     acFiscalDocs = add(smiAdditional, QStringLiteral("Статус фискализации..."), "acFiscalDocs");
     connect(acFiscalDocs, &QAction::triggered, this, [this] {
         TframeFiscalDocs *w = ShowFiscalDocs(CurrentDBConnection(), this, 0);
-        w->OnGoToPayment = [this](qint64 AClientId, qint64 APaymentDocId) { GoToPayment(AClientId, APaymentDocId); };
+        w->OnGoToPayment = [this](qint64 AClientId, qint64 APaymentDocId) {
+                poslists::Guarded(this, [&] { GoToPayment(AClientId, APaymentDocId); });
+            };
     });
 
     smiAdditional->addSeparator();
