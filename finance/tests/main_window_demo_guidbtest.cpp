@@ -430,6 +430,9 @@ TEST_F(PosMainWindow, TheFiscalRegisterLineNeedsItsRightAndShowsItsTemplateOnThe
     // Only the register's template ran, on the payment just booked; the choice is kept.
     EXPECT_TRUE(shownTexts.contains(QStringLiteral("Квитанция № %1").arg(doc))) << shownTexts.join('|').toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(dr.LastRunResult(), TDR::TRunResult::Done);
+    EXPECT_EQ(scalar(c.get(), "select count(*) from fiscal_docs where payment_doc_id = " + std::to_string(doc)), "0")
+        << "a register run that went through marks nothing";
     TfrmRegPayment again(window.get(), dm->DBConnection());
     again.Preload(account);
     EXPECT_EQ(again.cmbECRReports->currentText(), QStringLiteral("Квитанция об оплате"));
