@@ -9,6 +9,7 @@
 #include "payments/payment_dialogs.h"
 #include "payments/reg_payment.h"
 #include "accounts/client_accounts.h"
+#include "clientcard/all_clients.h"
 #include "accounts/data/account_ledger.h"
 #include "list_helpers.h"
 #include "ui/message_dialog.h"
@@ -104,6 +105,7 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     acJoin = make("acJoin", QStringLiteral("Объединить"),
                   QStringLiteral("Объединить счет с другим балансовым счетом (при этом сам счет удаляется и все его "
                                  "операции переносятся на выбранный счет)"));
+    acMoveAccount = make("acMoveAccount", QStringLiteral("Перенести..."), QStringLiteral("Перенести бал. счет другому клиенту"));
     acOpers = make("acOpers", QStringLiteral("Журнал балансового счета..."),
                    QStringLiteral("Показать журнал операций по выбранному балансовому счёту (без операций по услугам)"));
     acOpersAccount = make("acOpersAccount", QStringLiteral("Журнал операционного счета..."),
@@ -282,7 +284,16 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
         if (acJoin->isEnabled())
             acJoinExecute();
     });
-    for (QAction *a : {acRegPayment, acRegAccPayments, acSetCharge, acSetBalance, acLink, acJoin, acCreateClaim})
+    ChooseMoveClient = [this](qint64) -> qint64 {
+        qint64 id = 0;
+        QString name;
+        return ChooseClient(this, id, name, 0, false) ? id : 0;
+    };
+    connect(acMoveAccount, &QAction::triggered, this, [this] {
+        if (acMoveAccount->isEnabled())
+            acMoveAccountExecute();
+    });
+    for (QAction *a : {acRegPayment, acRegAccPayments, acSetCharge, acSetBalance, acLink, acJoin, acMoveAccount, acCreateClaim})
         grid->addAction(a);
     auto *sep = new QAction(this);
     sep->setSeparator(true);
@@ -326,6 +337,7 @@ void TframeFinanceAccounts::UpdateActions()
     acSetBalance->setEnabled(current && (cat == u"D" || cat == u"S") && allow("account_balance", avNew));
     acLink->setEnabled(current && cat == u"S" && allow("link_account", avEdit));
     acJoin->setEnabled(current && cat == u"D" && allow("join_account", avNew));
+    acMoveAccount->setEnabled(current && allow("move_account", avNew) && CanMoveAccount(CurrentAccountId()));
     acOpers->setEnabled(current && allow("joper", avView));
     acAOpers->setEnabled(current && allow("aoper", avView));
     acSystemAlarms->setEnabled(current && allow("system_alarms", avView));
@@ -380,6 +392,44 @@ void TframeFinanceAccounts::acJoinExecute()
     }
     Refresh();
     SelectAccount(to);
+    if (OnPaid)
+        OnPaid();
+}
+
+bool TframeFinanceAccounts::CanMoveAccount(qint64 AAccountId)
+{
+    if (AAccountId <= 0)
+        return false;
+    if (AAccountId != FMoveCheckedId) {
+        FMoveCheckedId = AAccountId;
+        try {
+            FMoveAllowed = !TAccountLedger::HasOperations(FDB, AAccountId, true);
+        } catch (const std::exception &) {
+            FMoveAllowed = false;
+        }
+    }
+    return FMoveAllowed;
+}
+
+void TframeFinanceAccounts::acMoveAccountExecute()
+{
+    const qint64 id = CurrentAccountId();
+    if (id <= 0 || !CanMoveAccount(id))
+        return;
+    const qint64 client = ChooseMoveClient(id);
+    if (client <= 0)
+        return;
+    if (client == FClientId) {
+        ErrorDlg(this, QStringLiteral("Выберите другого клиента"), {bvx_mbOK});
+        return;
+    }
+    try {
+        TPaymentRoutines::MoveAccount(FDB, id, client);
+    } catch (const std::exception &E) {
+        ErrorDlg(this, poslists::ErrorText(E), {bvx_mbOK});
+        return;
+    }
+    Refresh();
     if (OnPaid)
         OnPaid();
 }
@@ -454,6 +504,7 @@ void TframeFinanceAccounts::FillRow(int ARow, const void *ARow_)
 void TframeFinanceAccounts::Refresh()
 {
     const qint64 keep = CurrentAccountId();
+    FMoveCheckedId = 0;
     grid->setRowCount(0);
     if (FClientId <= 0) {
         UpdateActions();

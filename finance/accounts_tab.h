@@ -64,6 +64,12 @@ public:
     // accounts of its currency and kind (0: cancelled). Replaced by tests.
     std::function<qint64(const QList<QPair<qint64, QString>> &Candidates)> ChooseJoinTarget;
     void acJoinExecute();
+    // "Перенести...": the client the current account goes to (0: cancelled). Replaced by tests.
+    std::function<qint64(qint64 AccountId)> ChooseMoveClient;
+    void acMoveAccountExecute();
+    // Whether the account may go to another client: nothing of a payment or a bill in its journal
+    // (asked again for another account or after a refresh).
+    bool CanMoveAccount(qint64 AAccountId);
     // Shows and enables the account commands by the current row, its kind and the rights.
     void UpdateActions();
     // A double click on a row: with Ctrl the account's journal when it may open.
@@ -74,7 +80,7 @@ public:
     QToolBar *tbActions = nullptr, *tbData = nullptr;
     QAction *acRegPayment = nullptr, *acRegAccPayments = nullptr, *acRegDebit = nullptr, *acRefresh = nullptr,
             *acCreateClaim = nullptr;
-    QAction *acSetCharge = nullptr, *acSetBalance = nullptr, *acLink = nullptr, *acJoin = nullptr, *acOpers = nullptr,
+    QAction *acSetCharge = nullptr, *acSetBalance = nullptr, *acLink = nullptr, *acJoin = nullptr, *acMoveAccount = nullptr, *acOpers = nullptr,
             *acOpersAccount = nullptr, *acAOpers = nullptr, *acSystemAlarms = nullptr;
     QCheckBox *chkPeriod = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
@@ -93,6 +99,8 @@ private:
     int RowOf(qint64 AAccountId) const;
     TbuDBConnection *FDB = nullptr;
     qint64 FClientId = 0;
+    qint64 FMoveCheckedId = 0;
+    bool FMoveAllowed = false;
 };
 
 // Money as shown in the grids: "#,##0.00", exact text rounded half up.

@@ -1484,3 +1484,37 @@ TEST_F(PosMainWindow, JoiningAnAccountOffersItsPartnersAsksAndMovesItsOperations
     EXPECT_EQ(tab->CurrentAccountId(), target);
     EXPECT_EQ(BalanceCell(QStringLiteral("RUB"), 1), QStringLiteral("-1 234,56"));
 }
+
+// "Перенести..." is offered for an account without operations of payments or bills; the account
+// goes to the chosen client and leaves the list.
+TEST_F(PosMainWindow, AnAccountWithoutPaidOperationsMovesToAnotherClient)
+{
+    const qint64 other = std::stoll(scalar(c.get(), "insert into clients (code, name) values ('КАССА-2', 'Другой Кассовый') "
+                                                    "returning client_id"));
+    TPaymentRoutines::TPayment p;
+    p.AccountId = usd;
+    p.PaymentDt = QDateTime::currentDateTime();
+    p.Sum = QStringLiteral("5.00");
+    p.Currency = QStringLiteral("USD");
+    p.PaymentType = scalar(c.get(), "select min(payment_type) from payment_types").c_str();
+    ASSERT_GT(TPaymentRoutines::RegPayment(dm->DBConnection(), p), 0);
+    ASSERT_EQ(window->Search(QStringLiteral("КАССА-1")), 1);
+    TframeFinanceAccounts *tab = window->frameAccounts;
+    ASSERT_TRUE(tab->SelectAccount(usd));
+    EXPECT_FALSE(tab->acMoveAccount->isEnabled()) << "a paid account stays";
+    ASSERT_TRUE(tab->SelectAccount(rub));
+    ASSERT_TRUE(tab->acMoveAccount->isEnabled());
+    qint64 asked = 0;
+    tab->ChooseMoveClient = [&](qint64 Id) {
+        asked = Id;
+        return other;
+    };
+    bvxtest::Boxes::seen.clear();
+    tab->acMoveAccount->trigger();
+    for (const TMessageBoxRequest &m : bvxtest::Boxes::seen)
+        ADD_FAILURE() << m.Text.toStdString();
+    EXPECT_EQ(asked, rub);
+    EXPECT_EQ(scalar(c.get(), "select client_id from accounts where account_id = " + std::to_string(rub)), std::to_string(other));
+    EXPECT_EQ(tab->grid->rowCount(), 1);
+    EXPECT_TRUE(tab->Cell(rub, TframeFinanceAccounts::colName).isEmpty());
+}

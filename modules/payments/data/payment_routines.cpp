@@ -77,6 +77,19 @@ void TPaymentRoutines::MarkNotFiscalised(TbuDBConnection *ADB, qint64 APaymentDo
     }
 }
 
+void TPaymentRoutines::MoveAccount(TbuDBConnection *ADB, qint64 AAccountId, qint64 AClientId)
+{
+    try {
+        ADB->Execute(QStringLiteral("call bvx_acc.move_account(:1, :2)"), QVariantList{AAccountId, AClientId},
+                     TbuDBQueryOptions());
+        ADB->Commit();
+    } catch (...) {
+        if (ADB->InTransaction())
+            ADB->Rollback();
+        throw;
+    }
+}
+
 int TPaymentRoutines::SamePaymentsCount(TbuDBConnection *ADB, qint64 AAccountId, const QDate &ADay, const QString &ASum)
 {
     return ADB->Select(QStringLiteral("select bvx_payments.same_payments_count(:1, cast(:2 as date), cast(:3 as numeric))"),

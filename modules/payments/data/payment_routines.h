@@ -41,6 +41,9 @@ public:
     // register's message, which a later retry queues again. Raises when the payment has a
     // receipt queued or made already.
     static void MarkNotFiscalised(TbuDBConnection *ADB, qint64 APaymentDocId, const QString &AError);
+    // Moves and commits the account to another client; the server refuses an account whose
+    // journal holds an operation of a payment or a bill.
+    static void MoveAccount(TbuDBConnection *ADB, qint64 AAccountId, qint64 AClientId);
 
     // Code and name; payment systems only those shown for manual entry when AVisibleOnly.
     static QList<QPair<QString, QString>> PaymentTypes(TbuDBConnection *ADB);
