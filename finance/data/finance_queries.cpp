@@ -41,7 +41,7 @@ QList<TFinanceQueries::TClient> TFinanceQueries::FindClients(TbuDBConnection *AD
         QStringLiteral(
             "with f as (select c.client_id, c.code, c.name, row_number() over (order by c.name, c.client_id) rn "
             "  from clients c "
-            " where c.code ilike :1 or c.name ilike :1 or c.export_code ilike :1 "
+            " where upper(c.code) like upper(:1) or upper(c.name) like upper(:1) or upper(c.export_code) like upper(:1) "
             "    or exists (select 1 from accounts a where a.client_id = c.client_id and upper(a.name) like upper(:1)) "
             "    or exists (select 1 from bills b where b.client_id = c.client_id "
             "               and (upper(b.bill_number) like upper(:1) or upper(b.bill_base) like upper(:1))) "
