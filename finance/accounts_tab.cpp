@@ -15,6 +15,16 @@
 #include "ui/message_dialog.h"
 #include "accounts/oper_journal.h"
 #include "accounts/system_alarms.h"
+#include "accounts/account_links.h"
+#include "containers/search_masks.h"
+#include "ui/period_selector.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "data/finance_queries.h"
+#include "base/global_config.h"
+#include "session/session.h"
 
 #include "base/decimal_text.h"
 #include "base/global_config.h"
@@ -30,6 +40,11 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -123,6 +138,7 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     tbData->addAction(acSetCharge);
     tbData->addAction(acSetBalance);
     tbData->addAction(acLink);
+    tbData->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     bar->addWidget(tbData);
     acRefresh = tbActions->addAction(QStringLiteral("Обновить"));
     acRefresh->setObjectName(QStringLiteral("acRefresh2"));
@@ -145,6 +161,71 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     bar->addWidget(edTo);
     bar->addStretch(1);
     v->addLayout(bar);
+
+    // "Вид счёта": a kind of account or all of them.
+    smiAccTypes = new QMenu(FsAccType, this);
+    smiAccTypes->setObjectName(QStringLiteral("smiAccTypes"));
+    tbData->insertAction(tbData->actions().isEmpty() ? nullptr : tbData->actions().constFirst(), smiAccTypes->menuAction());
+
+    // The filter panel restricts the list only while it is shown.
+    dckPnlFilter = new QGroupBox(QStringLiteral("Фильтр"), this);
+    dckPnlFilter->setObjectName(QStringLiteral("dckPnlFilter"));
+    // The dates on the first line, the values on the second.
+    auto *fl = new QGridLayout(dckPnlFilter);
+    fl->setContentsMargins(4, 2, 4, 2);
+    auto *dates = new QHBoxLayout;
+    cmbPeriodBy = new QComboBox(dckPnlFilter);
+    cmbPeriodBy->setObjectName(QStringLiteral("cmbPeriodBy"));
+    cmbPeriodBy->addItem(QStringLiteral("Период создания с"));
+    cmbPeriodBy->addItem(QStringLiteral("Период изменения с"));
+    dates->addWidget(cmbPeriodBy);
+    auto *periodBar = new QToolBar(dckPnlFilter);
+    periodBar->setObjectName(QStringLiteral("tbCreatePeriod"));
+    periodBar->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    FCreatePeriod = new TswTBPeriod(periodBar);
+    FCreatePeriod->SetCanSelectAll(true);
+    FCreatePeriod->SetPeriod(pdAll);
+    dates->addWidget(periodBar);
+    dates->addStretch(1);
+    fl->addLayout(dates, 0, 0);
+    auto *values = new QHBoxLayout;
+    values->addWidget(new QLabel(QStringLiteral("Название:"), dckPnlFilter));
+    edName = new QLineEdit(dckPnlFilter);
+    edName->setObjectName(QStringLiteral("edName"));
+    edName->setMinimumWidth(140);
+    values->addWidget(edName, 1);
+    values->addWidget(new QLabel(QStringLiteral("Валюта:"), dckPnlFilter));
+    cmbCurrency = new QComboBox(dckPnlFilter);
+    cmbCurrency->setObjectName(QStringLiteral("cmbCurrency"));
+    values->addWidget(cmbCurrency);
+    values->addWidget(new QLabel(QStringLiteral("Баланс от"), dckPnlFilter));
+    edQtyFrom = new QLineEdit(dckPnlFilter);
+    edQtyFrom->setObjectName(QStringLiteral("edQtyFrom"));
+    edQtyFrom->setMinimumWidth(70);
+    edQtyFrom->setMaximumWidth(90);
+    values->addWidget(edQtyFrom);
+    values->addWidget(new QLabel(QStringLiteral("до"), dckPnlFilter));
+    edQtyTo = new QLineEdit(dckPnlFilter);
+    edQtyTo->setObjectName(QStringLiteral("edQtyTo"));
+    edQtyTo->setMinimumWidth(70);
+    edQtyTo->setMaximumWidth(90);
+    values->addWidget(edQtyTo);
+    btnRefresh = new QPushButton(QStringLiteral("Обновить"), dckPnlFilter);
+    btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
+    btnRefresh->setDefault(true);
+    values->addWidget(btnRefresh);
+    fl->addLayout(values, 1, 0);
+    v->addWidget(dckPnlFilter);
+    tbxFilter = tbActions->addAction(QStringLiteral("Фильтр"));
+    tbxFilter->setObjectName(QStringLiteral("tbxFilter"));
+    tbxFilter->setToolTip(QStringLiteral("Отобразить/скрыть фильтр"));
+    tbxFilter->setCheckable(true);
+    tbxFilter->setChecked(true);
+    connect(tbxFilter, &QAction::toggled, dckPnlFilter, &QWidget::setVisible);
+    connect(btnRefresh, &QPushButton::clicked, this, [this] { Refresh(); });
+    for (QLineEdit *e : {edName, edQtyFrom, edQtyTo})
+        connect(e, &QLineEdit::returnPressed, this, [this] { Refresh(); });
+
     grid = new QTableWidget(0, colCount, this);
     grid->setObjectName(QStringLiteral("grid"));
     grid->setHorizontalHeaderLabels({QStringLiteral("Счёт"), QStringLiteral("Вид счёта"), QStringLiteral("Валюта"),
@@ -157,6 +238,26 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     grid->horizontalHeader()->setStretchLastSection(true);
     v->addWidget(grid, 1);
+
+    // What the current account pays for.
+    dckPnlLinks = new QGroupBox(QStringLiteral("Связи"), this);
+    dckPnlLinks->setObjectName(QStringLiteral("dckPnlLinks"));
+    auto *lv = new QVBoxLayout(dckPnlLinks);
+    lv->setContentsMargins(2, 2, 2, 2);
+    frameAccountLinks = new TframeAccountLinks(dckPnlLinks);
+    lv->addWidget(frameAccountLinks);
+    dckPnlLinks->setMinimumHeight(120);
+    dckPnlLinks->setMaximumHeight(200);
+    v->addWidget(dckPnlLinks);
+    tbxLinks = tbActions->addAction(QStringLiteral("Связи"));
+    tbxLinks->setObjectName(QStringLiteral("tbxLinks"));
+    tbxLinks->setToolTip(QStringLiteral("Отобразить/скрыть связи"));
+    tbxLinks->setCheckable(true);
+    tbxLinks->setChecked(true);
+    connect(tbxLinks, &QAction::toggled, this, [this](bool On) {
+        dckPnlLinks->setVisible(On);
+        UpdateLinks();
+    });
 
     const QDate today = DateTimeToQDateTime(WorkDate()).date();
     edFrom->setDate(QDate(today.year(), today.month(), 1));
@@ -241,6 +342,7 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     connect(acLink, &QAction::triggered, this, [this, again] {
         if (acLink->isEnabled())
             again([this](qint64 Id) { return ShowLink(Id); });
+        UpdateLinks();
     });
     // A journal that moved or deleted operations: the list is read again.
     const auto journal = [this](QAction *AAction, int AMode) {
@@ -312,9 +414,18 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     connect(chkPeriod, &QCheckBox::toggled, this, [this] { Refresh(); });
     connect(edFrom, &QDateEdit::dateChanged, this, [this] { Refresh(); });
     connect(edTo, &QDateEdit::dateChanged, this, [this] { Refresh(); });
-    connect(grid, &QTableWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
+    connect(grid, &QTableWidget::itemSelectionChanged, this, [this] {
+        UpdateActions();
+        UpdateLinks();
+    });
+    LoadState();
     UpdateActions();
     ConfigChanged();
+}
+
+TframeFinanceAccounts::~TframeFinanceAccounts()
+{
+    SaveState();
 }
 
 QString TframeFinanceAccounts::CurrentCategory() const
@@ -512,12 +623,146 @@ void TframeFinanceAccounts::Refresh()
     }
     const auto rows = TPaymentRoutines::ClientAccounts(FDB, FClientId, chkPeriod->isChecked(), edFrom->date().startOfDay(),
                                                       edTo->date().addDays(1).startOfDay());
-    grid->setRowCount(int(rows.size()));
-    for (int i = 0; i < rows.size(); ++i)
-        FillRow(i, &rows[i]);
+    const std::optional<QSet<qint64>> keepIds = FilteredIds();
+    int n = 0;
+    for (const auto &r : rows)
+        if (!keepIds || keepIds->contains(r.AccountId)) {
+            grid->setRowCount(n + 1);
+            FillRow(n++, &r);
+        }
     if (!SelectAccount(keep) && grid->rowCount() > 0)
         grid->selectRow(0);
     UpdateActions();
+    UpdateLinks();
+}
+
+std::optional<QSet<qint64>> TframeFinanceAccounts::FilteredIds()
+{
+    TFinanceQueries::TAccountFilter f;
+    f.Category = FCurrentAccCat;
+    if (dckPnlFilter->isVisibleTo(this)) {
+        f.ByUpdate = cmbPeriodBy->currentIndex() == 1;
+        const TDateTime from = FCreatePeriod->DateFrom(), to = FCreatePeriod->DateTo();
+        if (from != 0)
+            f.From = DateTimeToQDateTime(from).date().startOfDay();
+        // The whole end day counts.
+        if (to != 0)
+            f.To = DateTimeToQDateTime(to).date().addDays(1).startOfDay();
+        // A bound the program cannot read as a number restricts nothing.
+        const auto amount = [](const QString &AText) {
+            QString t = AText.trimmed();
+            t.remove(u' ').replace(u',', u'.');
+            return ExactDecimalText(t).value_or(QString());
+        };
+        f.QtyFrom = amount(edQtyFrom->text());
+        f.QtyTo = amount(edQtyTo->text());
+        if (cmbCurrency->currentIndex() > 0)
+            f.Currency = cmbCurrency->currentText();
+        const QString name = edName->text().trimmed();
+        if (!name.isEmpty())
+            f.Search = PrepareLikeMask(name, true, false, u'\\', QChar(1));
+    }
+    if (f.Category.isEmpty() && !f.From.isValid() && !f.To.isValid() && f.QtyFrom.isEmpty() && f.QtyTo.isEmpty()
+        && f.Currency.isEmpty() && f.Search.isEmpty())
+        return std::nullopt;
+    return TFinanceQueries::FilterAccounts(FDB, FClientId, f);
+}
+
+void TframeFinanceAccounts::SetCurrentAccCat(const QString &ACat)
+{
+    FCurrentAccCat = ACat.left(1);
+    smiAccTypes->setTitle(FsAccType);
+    for (QAction *a : smiAccTypes->actions())
+        if (!FCurrentAccCat.isEmpty() && a->data().toString() == FCurrentAccCat)
+            smiAccTypes->setTitle(a->text());
+    Refresh();
+}
+
+void TframeFinanceAccounts::BuildCategoryMenu()
+{
+    smiAccTypes->clear();
+    smiAccTypes->setTitle(FsAccType);
+    const auto add = [this](const QString &Caption, const QString &Code) {
+        QAction *a = smiAccTypes->addAction(Caption);
+        a->setData(Code);
+        connect(a, &QAction::triggered, this, [this, Code] { SetCurrentAccCat(Code); });
+        if (!Code.isEmpty() && Code == FCurrentAccCat)
+            smiAccTypes->setTitle(Caption);
+    };
+    add(QStringLiteral("( все )"), QString());
+    TbuDatabase *db = CurrentDatabase();
+    if (TbuDataContainer *cats = db ? db->FindContainer(QStringLiteral("account_cats")) : nullptr) {
+        cats->SQLCheckUp(true, false);
+        QList<QPair<QString, QString>> items;
+        for (int i = 0; i < cats->Records()->Count(); ++i) {
+            TbuRecord r = cats->Records()->At(i);
+            items.append({cats->FieldByName(QStringLiteral("name"))->AsString(r),
+                          cats->FieldByName(QStringLiteral("account_cat"))->AsString(r).trimmed()});
+        }
+        std::sort(items.begin(), items.end());
+        for (const auto &it : items)
+            add(it.first, it.second);
+    }
+    const QString currency = cmbCurrency->currentText();
+    cmbCurrency->clear();
+    cmbCurrency->addItem(QStringLiteral("( все )"));
+    if (TbuDataContainer *cur = db ? db->FindContainer(QStringLiteral("currencies")) : nullptr) {
+        cur->SQLCheckUp(true, false);
+        QStringList codes;
+        for (int i = 0; i < cur->Records()->Count(); ++i)
+            codes << cur->FieldByName(QStringLiteral("currency"))->AsString(cur->Records()->At(i)).trimmed();
+        codes.sort();
+        cmbCurrency->addItems(codes);
+    }
+    cmbCurrency->setCurrentIndex(0);
+    Q_UNUSED(currency);
+}
+
+namespace {
+const QString kSection = QStringLiteral("TframeClientAccounts2");
+}
+
+void TframeFinanceAccounts::LoadState()
+{
+    FCreatePeriod->LoadState(kSection, QStringLiteral("create_period"));
+    tbxFilter->setChecked(GlobalReadBoolean(kSection, QStringLiteral("dckPnlFilter"), true));
+    tbxLinks->setChecked(GlobalReadBoolean(kSection, QStringLiteral("dckPnlLinks"), true));
+    const int by = GlobalReadInteger(kSection, QStringLiteral("cmbPeriodBy"), 0);
+    if (by >= 0 && by < cmbPeriodBy->count())
+        cmbPeriodBy->setCurrentIndex(by);
+    const QString cat = GlobalReadString(kSection, QStringLiteral("acc_cat"), QString());
+    if (!cat.isEmpty())
+        FCurrentAccCat = cat.left(1);
+    try {
+        BuildCategoryMenu();
+    } catch (const std::exception &) {
+        // Without the kinds the menu offers "( все )" alone.
+    }
+}
+
+void TframeFinanceAccounts::SaveState()
+{
+    TGlobalConfig *g = GlobalConfig();
+    if (!g)
+        return;
+    FCreatePeriod->SaveState(kSection, QStringLiteral("create_period"));
+    g->WriteInteger(kSection, QStringLiteral("cmbPeriodBy"), cmbPeriodBy->currentIndex());
+    g->WriteString(kSection, QStringLiteral("acc_cat"), FCurrentAccCat);
+    g->WriteBoolean(kSection, QStringLiteral("dckPnlFilter"), tbxFilter->isChecked());
+    g->WriteBoolean(kSection, QStringLiteral("dckPnlLinks"), tbxLinks->isChecked());
+}
+
+void TframeFinanceAccounts::UpdateLinks()
+{
+    if (!frameAccountLinks || !tbxLinks->isChecked())
+        return;
+    try {
+        frameAccountLinks->SetAccount(CurrentAccountId(), CurrentCategory());
+        frameAccountLinks->Refresh();
+    } catch (const std::exception &E) {
+        ErrorDlg(this, poslists::ErrorText(E), {bvx_mbOK});
+    }
+    dckPnlLinks->setTitle(frameAccountLinks->GetCaption());
 }
 
 int TframeFinanceAccounts::RowOf(qint64 AAccountId) const

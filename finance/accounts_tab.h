@@ -6,12 +6,21 @@
 #include <QDate>
 #include <QDateTime>
 #include <QPair>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class TframeAccountLinks;
+class TswTBPeriod;
 class QDateEdit;
 class QTableWidget;
 class QToolBar;
@@ -23,6 +32,7 @@ class TframeFinanceAccounts : public QWidget
     Q_OBJECT
 public:
     explicit TframeFinanceAccounts(QWidget *Parent = nullptr, TbuDBConnection *ADB = nullptr);
+    ~TframeFinanceAccounts() override;
     // Reloads only for another client (0 and then the client forces a reload).
     void UpdateClient(qint64 AClientId);
     qint64 ClientId() const { return FClientId; }
@@ -82,6 +92,24 @@ public:
             *acCreateClaim = nullptr;
     QAction *acSetCharge = nullptr, *acSetBalance = nullptr, *acLink = nullptr, *acJoin = nullptr, *acMoveAccount = nullptr, *acOpers = nullptr,
             *acOpersAccount = nullptr, *acAOpers = nullptr, *acSystemAlarms = nullptr;
+    // "Вид счёта": the kind shown (empty: all); kept between runs.
+    void SetCurrentAccCat(const QString &ACat);
+    QString CurrentAccCat() const { return FCurrentAccCat; }
+    void BuildCategoryMenu();
+    // The panels' choices as they were left last time, and their saving.
+    void LoadState();
+    void SaveState();
+    // The links panel follows the current account while it is shown.
+    void UpdateLinks();
+
+    QMenu *smiAccTypes = nullptr;
+    QAction *tbxFilter = nullptr, *tbxLinks = nullptr;
+    QGroupBox *dckPnlFilter = nullptr, *dckPnlLinks = nullptr;
+    QComboBox *cmbPeriodBy = nullptr, *cmbCurrency = nullptr;
+    QLineEdit *edName = nullptr, *edQtyFrom = nullptr, *edQtyTo = nullptr;
+    QPushButton *btnRefresh = nullptr;
+    TswTBPeriod *FCreatePeriod = nullptr;
+    TframeAccountLinks *frameAccountLinks = nullptr;
     QCheckBox *chkPeriod = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
     QTableWidget *grid = nullptr;
@@ -97,8 +125,12 @@ private:
     }
     void FillRow(int ARow, const void *ARow_);
     int RowOf(qint64 AAccountId) const;
+    // The accounts the kind and the filter panel keep; all when nothing restricts them.
+    std::optional<QSet<qint64>> FilteredIds();
     TbuDBConnection *FDB = nullptr;
     qint64 FClientId = 0;
+    QString FCurrentAccCat;
+    const QString FsAccType = QStringLiteral("Вид счёта");
     qint64 FMoveCheckedId = 0;
     bool FMoveAllowed = false;
 };

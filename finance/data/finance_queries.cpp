@@ -88,3 +88,29 @@ QString TFinanceQueries::ClientCode(TbuDBConnection *ADB, qint64 AClientId)
                        QVariantList{AClientId})
         .toString();
 }
+
+QSet<qint64> TFinanceQueries::FilterAccounts(TbuDBConnection *ADB, qint64 AClientId, const TAccountFilter &AFilter)
+{
+    // The date column is chosen here, never by the user; every value is bound.
+    const QString dt = AFilter.ByUpdate ? QStringLiteral("a.update_dt") : QStringLiteral("a.create_dt");
+    const QString sql =
+        QStringLiteral(
+            "select string_agg(a.account_id::text, chr(10)) from accounts a where a.client_id = :1 "
+            "and (coalesce(cast(:2 as text), '') = '' or a.account_cat = cast(:2 as text)) "
+            "and (cast(:3 as timestamp) is null or %1 >= cast(:3 as timestamp)) "
+            "and (cast(:4 as timestamp) is null or %1 < cast(:4 as timestamp)) "
+            "and (coalesce(cast(:5 as text), '') = '' or a.currency = cast(:5 as text)) "
+            "and (coalesce(cast(:6 as text), '') = '' or a.balance >= cast(nullif(cast(:6 as text), '') as numeric)) "
+            "and (coalesce(cast(:7 as text), '') = '' or a.balance <= cast(nullif(cast(:7 as text), '') as numeric)) "
+            "and (coalesce(cast(:8 as text), '') = '' or upper(a.remark) like cast(:8 as text) escape chr(1) "
+            "or upper(a.name) like cast(:8 as text) escape chr(1))")
+            .arg(dt);
+    const auto date = [](const QDateTime &D) { return D.isValid() ? QVariant(D) : QVariant(QMetaType(QMetaType::QDateTime)); };
+    QSet<qint64> r;
+    for (const QStringList &row :
+         Rows(ADB, sql, QVariantList{AClientId, AFilter.Category, date(AFilter.From), date(AFilter.To), AFilter.Currency,
+                                     AFilter.QtyFrom, AFilter.QtyTo, AFilter.Search}))
+        if (!row.isEmpty())
+            r.insert(row[0].toLongLong());
+    return r;
+}

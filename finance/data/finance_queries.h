@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -33,6 +34,16 @@ public:
                                       int AObjectLimit = 50);
     // A text that finds the client (its code, else its name); empty when there is no such client.
     static QString ClientCode(TbuDBConnection *ADB, qint64 AClientId);
+    // What the accounts tab's kind and filter panel ask of a client's accounts; empty texts and
+    // invalid dates restrict nothing. Amounts are exact decimal texts; Search is a LIKE pattern
+    // (upper case, chr(1) as escape) matched against the remark or the number.
+    struct TAccountFilter
+    {
+        QString Category, Currency, QtyFrom, QtyTo, Search;
+        bool ByUpdate = false; // the period on the balance's change, else on the creation
+        QDateTime From, To;    // To excluded
+    };
+    static QSet<qint64> FilterAccounts(TbuDBConnection *ADB, qint64 AClientId, const TAccountFilter &AFilter);
     // The wire names of the client's contract, empty without any.
     static QString WireNames(TbuDBConnection *ADB, qint64 AClientId);
 };

@@ -59,6 +59,10 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
+#include <QGroupBox>
+#include <QPushButton>
+#include "accounts/account_links.h"
+#include "ui/period_selector.h"
 
 namespace {
 
@@ -239,7 +243,13 @@ TEST_F(PosMainWindow, PosMainWindowShot)
     window->Search(QStringLiteral("кассовый"));
     QApplication::processEvents();
     bvxtest::SaveShot(window.get(), QStringLiteral("pos_main_window"));
+    // A service account shows the services it pays for under the list.
+    bvxtest::exec(c.get(), "insert into accounts (client_id, account_cat, name, remark, currency) values ("
+                               + std::to_string(client) + ", 'S', 'ЛС-1003', 'Интернет дом', 'RUB')");
+    window->resize(1400, 700);
     window->tcFrames->setCurrentWidget(window->tsClientAccounts);
+    window->frameAccounts->UpdateClient(0);
+    window->frameAccounts->UpdateClient(client);
     QApplication::processEvents();
     bvxtest::SaveShot(window->frameAccounts, QStringLiteral("pos_accounts_tab"));
 }
@@ -1435,6 +1445,118 @@ TEST_F(PosMainWindow, TheAccountsTabOffersTheAccountCommandsByTheAccountsKind)
     tab->acAOpers->trigger();
     const QList<std::pair<int, QList<qint64>>> expected{{jmJoper, {service}}, {jmAcSoper, {service}}, {jmAOper, {service}}};
     EXPECT_EQ(journals, expected);
+}
+
+// The accounts tab narrows its list by the kind chosen in "Вид счёта" and, while the filter panel
+// is shown, by the period of creation or change, the currency, the balance's bounds and a search
+// in the remark or the number; the kind and the panels are kept for the next run. The links panel
+// names what the current account pays for.
+TEST_F(PosMainWindow, TheAccountsTabNarrowsItsListByKindAndFilterAndShowsTheLinks)
+{
+    const qint64 service = std::stoll(scalar(c.get(), "insert into accounts (client_id, account_cat, name, remark, currency, "
+                                                      "create_dt, update_dt) values (" + std::to_string(client)
+                                                          + ", 'S', 'ЛС-1003', 'Интернет дом', 'RUB', '2026-01-15 12:00', "
+                                                            "'2026-03-02 09:00') returning account_id"));
+    bvxtest::exec(c.get(), "update accounts set create_dt = '2025-06-01', update_dt = '2026-03-01 10:00' where account_id in ("
+                               + std::to_string(rub) + ", " + std::to_string(usd) + ")");
+    ASSERT_EQ(window->Search(QStringLiteral("КАССА-1")), 1);
+    TframeFinanceAccounts *tab = window->frameAccounts;
+    ASSERT_EQ(tab->grid->rowCount(), 3);
+    const auto shown = [tab] {
+        QSet<qint64> ids;
+        for (int r = 0; r < tab->grid->rowCount(); ++r)
+            ids.insert(tab->grid->item(r, TframeFinanceAccounts::colName)->data(Qt::UserRole).toLongLong());
+        return ids;
+    };
+    const QSet<qint64> all{rub, usd, service};
+
+    // The kind: its item's caption on the menu; "( все )" brings the menu's own caption back.
+    QString serviceCaption;
+    for (QAction *a : tab->smiAccTypes->actions())
+        if (a->data().toString() == u"S")
+            serviceCaption = a->text();
+    ASSERT_FALSE(serviceCaption.isEmpty());
+    EXPECT_EQ(tab->smiAccTypes->actions().constFirst()->text(), QStringLiteral("( все )"));
+    tab->SetCurrentAccCat(QStringLiteral("S"));
+    EXPECT_EQ(shown(), QSet<qint64>{service});
+    EXPECT_EQ(tab->smiAccTypes->title(), serviceCaption);
+    tab->smiAccTypes->actions().constFirst()->trigger();
+    EXPECT_EQ(shown(), all);
+    EXPECT_EQ(tab->smiAccTypes->title(), QStringLiteral("Вид счёта"));
+
+    struct TCase
+    {
+        const char *Name, *Currency, *From, *To;
+        int PeriodBy;
+        QDate PeriodFrom, PeriodTo;
+        QSet<qint64> Expected;
+    };
+    const QDate none;
+    const TCase cases[] = {
+        {"интернет", "", "", "", 0, none, none, {service}},          // the remark, any case
+        {"1003", "", "", "", 0, none, none, {service}},              // the number
+        {"лс-100*", "", "", "", 0, none, none, all},                 // begins with
+        {"дом*", "", "", "", 0, none, none, {}},                     // the remark begins otherwise
+        {"100%", "", "", "", 0, none, none, {}},                     // "%" is a character
+        {"", "USD", "", "", 0, none, none, {usd}},
+        {"", "", "-100", "", 0, none, none, {usd, service}},
+        {"", "", "", "-1 000,00", 0, none, none, {rub}},
+        {"", "", "0", "0", 0, none, none, {service}},
+        {"", "", "много", "", 0, none, none, all},                  // not a number: no bound
+        {"", "", "", "", 0, QDate(2026, 1, 1), QDate(2026, 1, 15), {service}}, // the whole end day
+        {"", "", "", "", 0, QDate(2026, 1, 15), none, {service}},     // an open end
+        {"", "", "", "", 0, none, QDate(2026, 1, 14), {rub, usd}},
+        {"", "", "", "", 1, QDate(2026, 3, 1), QDate(2026, 3, 1), {rub, usd}}, // by the change
+        {"", "RUB", "-2000", "", 0, QDate(2026, 1, 1), none, {service}},
+    };
+    for (const TCase &k : cases) {
+        SCOPED_TRACE(std::string(k.Name) + "|" + k.Currency + "|" + k.From + "|" + k.To + "|"
+                     + k.PeriodFrom.toString(Qt::ISODate).toStdString() + "|" + k.PeriodTo.toString(Qt::ISODate).toStdString());
+        tab->edName->setText(QString::fromUtf8(k.Name));
+        const int cur = tab->cmbCurrency->findText(QString::fromUtf8(k.Currency));
+        tab->cmbCurrency->setCurrentIndex(*k.Currency ? cur : 0);
+        ASSERT_GE(tab->cmbCurrency->currentIndex(), 0);
+        tab->edQtyFrom->setText(QString::fromUtf8(k.From));
+        tab->edQtyTo->setText(QString::fromUtf8(k.To));
+        tab->cmbPeriodBy->setCurrentIndex(k.PeriodBy);
+        tab->FCreatePeriod->SetPeriod(k.PeriodFrom.isValid() ? QVariant(k.PeriodFrom.startOfDay()) : QVariant(),
+                                      k.PeriodTo.isValid() ? QVariant(k.PeriodTo.startOfDay()) : QVariant());
+        tab->btnRefresh->click();
+        EXPECT_EQ(shown(), k.Expected);
+    }
+    // A hidden panel restricts nothing.
+    tab->tbxFilter->setChecked(false);
+    tab->Refresh();
+    EXPECT_EQ(shown(), all);
+
+    // The links follow the current account.
+    ASSERT_TRUE(tab->SelectAccount(service));
+    EXPECT_EQ(tab->frameAccountLinks->AccountID(), service);
+    EXPECT_EQ(tab->dckPnlLinks->title(), tab->frameAccountLinks->GetCaption());
+    EXPECT_EQ(tab->dckPnlLinks->title(), QStringLiteral("Связанные услуги"));
+    ASSERT_TRUE(tab->SelectAccount(rub));
+    EXPECT_EQ(tab->frameAccountLinks->AccountID(), rub);
+    EXPECT_EQ(tab->dckPnlLinks->title(), QStringLiteral("Связанные группы услуг"));
+    tab->tbxLinks->setChecked(false);
+    EXPECT_TRUE(tab->dckPnlLinks->isHidden());
+
+    // The kind and the panels come back in the next run.
+    tab->SetCurrentAccCat(QStringLiteral("S"));
+    {
+        TframeFinanceAccounts closing(nullptr, dm->DBConnection());
+        closing.SetCurrentAccCat(QStringLiteral("S"));
+        closing.tbxFilter->setChecked(false);
+        closing.tbxLinks->setChecked(false);
+        closing.cmbPeriodBy->setCurrentIndex(1);
+    }
+    TframeFinanceAccounts next(nullptr, dm->DBConnection());
+    EXPECT_EQ(next.CurrentAccCat(), QStringLiteral("S"));
+    EXPECT_EQ(next.smiAccTypes->title(), serviceCaption);
+    EXPECT_FALSE(next.tbxFilter->isChecked());
+    EXPECT_FALSE(next.tbxLinks->isChecked());
+    EXPECT_EQ(next.cmbPeriodBy->currentIndex(), 1);
+    next.UpdateClient(client);
+    EXPECT_EQ(next.grid->rowCount(), 1);
 }
 
 // "Объединить" offers the client's other accounts of the same currency and kind, asks naming
