@@ -3,6 +3,9 @@
 
 #include "claim_commands.h"
 #include "data/finance_queries.h"
+#include "parameters/extra_columns.h"
+#include "parameters/custom_params.h"
+#include "ui/actions.h"
 #include "payments/claim_editor.h"
 #include "payments/data/claims.h"
 #include "payments/data/payment_routines.h"
@@ -263,6 +266,28 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     edFrom->setDate(QDate(today.year(), today.month(), 1));
     edTo->setDate(QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1));
 
+    // The extra columns hang on a clone of the program's accounts container; the tab's own select
+    // reads their values.
+    acAddColumns = new TbvxAction(QStringLiteral("acAddColumns"), QStringLiteral("Дополнительные столбцы..."), this);
+    acAddColumns->setVisible(false);
+    acAddColumns->setEnabled(false);
+    tbData->addAction(acAddColumns);
+    if (TbuDatabase *base = ParamsDatabase())
+        if (TbuDataContainer *accounts = base->FindContainer(QStringLiteral("accounts"))) {
+            FContainer = accounts->CreateClone(QString(), QStringLiteral("_pos"), {}, QString());
+            FChildFields = std::make_unique<TChildFieldsHelper>(this, FContainer.get(), acAddColumns);
+            FChildFields->OnRefresh = [this](TChildFieldsHelper *) { Refresh(); };
+            FChildFields->RowCount = [this] { return grid->rowCount(); };
+            auto *a = static_cast<TbvxAction *>(acAddColumns);
+            const TbvxAction::TActionEvent choose = a->OnExecute;
+            // An empty list shows its new columns too.
+            a->OnExecute = [this, choose](TbvxAction *Sender) {
+                choose(Sender);
+                if (grid->rowCount() == 0)
+                    Refresh();
+            };
+        }
+
     ShowPayment = [this](qint64 Id) {
         const auto rows = TPaymentRoutines::ClientAccounts(FDB, FClientId, chkPeriod->isChecked(),
                                                           edFrom->date().startOfDay(), edTo->date().addDays(1).startOfDay(), Id);
@@ -402,6 +427,10 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     grid->addAction(sep);
     for (QAction *a : {acOpers, acOpersAccount, acAOpers, acSystemAlarms})
         grid->addAction(a);
+    auto *sep2 = new QAction(this);
+    sep2->setSeparator(true);
+    grid->addAction(sep2);
+    grid->addAction(acAddColumns);
     connect(grid, &QTableWidget::cellDoubleClicked, this, [this] { DoubleClick(QApplication::keyboardModifiers()); });
     AskClaimDate = [this](QDateTime &AOnDate) {
         TfrmClaimsParams p(this, false);
@@ -610,6 +639,29 @@ void TframeFinanceAccounts::FillRow(int ARow, const void *ARow_)
         }
         grid->setItem(ARow, c, it);
     }
+    const QStringList extra = FExtraValues.value(a.AccountId);
+    for (int i = 0; i < FExtraCaptions.size(); ++i)
+        grid->setItem(ARow, colCount + i, new QTableWidgetItem(extra.value(i)));
+}
+
+void TframeFinanceAccounts::ReadExtraValues()
+{
+    QList<TFinanceQueries::TExtraColumn> columns;
+    QStringList captions, hints;
+    if (FChildFields)
+        for (const TChildFieldSelectItem &i : FChildFields->SelectItems(QStringLiteral("a.account_id"))) {
+            columns << TFinanceQueries::TExtraColumn{i.Expression, i.Binds};
+            captions << i.Field->Caption();
+            hints << i.Field->Hint();
+        }
+    FExtraValues = TFinanceQueries::AccountExtraValues(FDB, FClientId, columns);
+    FExtraCaptions = captions;
+    grid->setColumnCount(colCount + int(captions.size()));
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *h = new QTableWidgetItem(captions[i]);
+        h->setToolTip(hints[i]);
+        grid->setHorizontalHeaderItem(colCount + i, h);
+    }
 }
 
 void TframeFinanceAccounts::Refresh()
@@ -617,6 +669,7 @@ void TframeFinanceAccounts::Refresh()
     const qint64 keep = CurrentAccountId();
     FMoveCheckedId = 0;
     grid->setRowCount(0);
+    ReadExtraValues();
     if (FClientId <= 0) {
         UpdateActions();
         return;
@@ -725,6 +778,8 @@ const QString kSection = QStringLiteral("TframeClientAccounts2");
 void TframeFinanceAccounts::LoadState()
 {
     FCreatePeriod->LoadState(kSection, QStringLiteral("create_period"));
+    if (FChildFields)
+        FChildFields->LoadState(kSection);
     tbxFilter->setChecked(GlobalReadBoolean(kSection, QStringLiteral("dckPnlFilter"), true));
     tbxLinks->setChecked(GlobalReadBoolean(kSection, QStringLiteral("dckPnlLinks"), true));
     const int by = GlobalReadInteger(kSection, QStringLiteral("cmbPeriodBy"), 0);
@@ -746,6 +801,8 @@ void TframeFinanceAccounts::SaveState()
     if (!g)
         return;
     FCreatePeriod->SaveState(kSection, QStringLiteral("create_period"));
+    if (FChildFields)
+        FChildFields->SaveState(kSection);
     g->WriteInteger(kSection, QStringLiteral("cmbPeriodBy"), cmbPeriodBy->currentIndex());
     g->WriteString(kSection, QStringLiteral("acc_cat"), FCurrentAccCat);
     g->WriteBoolean(kSection, QStringLiteral("dckPnlFilter"), tbxFilter->isChecked());

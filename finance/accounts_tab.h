@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <optional>
+#include <memory>
+#include <QHash>
 
 class QAction;
 class QCheckBox;
@@ -21,6 +23,8 @@ class QMenu;
 class QPushButton;
 class TframeAccountLinks;
 class TswTBPeriod;
+class TChildFieldsHelper;
+class TbuDataContainer;
 class QDateEdit;
 class QTableWidget;
 class QToolBar;
@@ -102,6 +106,12 @@ public:
     // The links panel follows the current account while it is shown.
     void UpdateLinks();
 
+    // "Дополнительные столбцы...": the user's custom-parameter and classifier columns after the
+    // tab's own; the choice is kept between runs.
+    QAction *acAddColumns = nullptr;
+    TChildFieldsHelper *ChildFields() const { return FChildFields.get(); }
+    // The header captions of the extra columns shown.
+    QStringList ExtraCaptions() const { return FExtraCaptions; }
     QMenu *smiAccTypes = nullptr;
     QAction *tbxFilter = nullptr, *tbxLinks = nullptr;
     QGroupBox *dckPnlFilter = nullptr, *dckPnlLinks = nullptr;
@@ -130,6 +140,11 @@ private:
     TbuDBConnection *FDB = nullptr;
     qint64 FClientId = 0;
     QString FCurrentAccCat;
+    std::unique_ptr<TbuDataContainer> FContainer;
+    std::unique_ptr<TChildFieldsHelper> FChildFields;
+    QStringList FExtraCaptions;
+    QHash<qint64, QStringList> FExtraValues;
+    void ReadExtraValues();
     const QString FsAccType = QStringLiteral("Вид счёта");
     qint64 FMoveCheckedId = 0;
     bool FMoveAllowed = false;

@@ -1,7 +1,11 @@
 // The cashier's reads (see the header).
 #include "data/finance_queries.h"
 
+#include "base/bind_variables.h"
 #include "base/db_connection.h"
+#include "base/db_records.h"
+
+#include <memory>
 
 #include <QStringList>
 
@@ -112,5 +116,31 @@ QSet<qint64> TFinanceQueries::FilterAccounts(TbuDBConnection *ADB, qint64 AClien
                                      AFilter.QtyFrom, AFilter.QtyTo, AFilter.Search}))
         if (!row.isEmpty())
             r.insert(row[0].toLongLong());
+    return r;
+}
+
+QHash<qint64, QStringList> TFinanceQueries::AccountExtraValues(TbuDBConnection *ADB, qint64 AClientId,
+                                                               const QList<TExtraColumn> &AColumns)
+{
+    QHash<qint64, QStringList> r;
+    if (AColumns.isEmpty() || AClientId <= 0)
+        return r;
+    // The items name their parameters as binds; only the client's id is bound in order.
+    const QString condition = QStringLiteral("a.client_id = :client_id");
+    TbuBindVariables binds(condition, QVariantList{AClientId});
+    QString items;
+    for (const TExtraColumn &c : AColumns) {
+        items += QStringLiteral(", ") + c.Expression;
+        for (const auto &b : c.Binds)
+            binds.Add(b.first, b.second);
+    }
+    const QString sql = QStringLiteral("select a.account_id") + items + QStringLiteral(" from accounts a where ") + condition;
+    std::unique_ptr<TbuDBRecords> q = ADB->Select(sql, TbuDBQueryOptions(), &binds);
+    for (; !q->Eof(); q->Next()) {
+        QStringList values;
+        for (int i = 0; i < AColumns.size(); ++i)
+            values << (q->IsNull(1 + i) ? QString() : q->GetAsString(1 + i));
+        r.insert(q->GetAsInteger(0), values);
+    }
     return r;
 }

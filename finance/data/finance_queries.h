@@ -4,6 +4,9 @@
 #include <QDateTime>
 #include <QList>
 #include <QSet>
+#include <QHash>
+#include <QPair>
+#include <QVariant>
 #include <QString>
 #include <QtGlobal>
 
@@ -44,6 +47,15 @@ public:
         QDateTime From, To;    // To excluded
     };
     static QSet<qint64> FilterAccounts(TbuDBConnection *ADB, qint64 AClientId, const TAccountFilter &AFilter);
+    // Extra columns of the accounts tab: select items over "a" (the accounts table) with their
+    // binds by name; the values of every account of the client by its id, in the items' order.
+    struct TExtraColumn
+    {
+        QString Expression;
+        QList<QPair<QString, QVariant>> Binds;
+    };
+    static QHash<qint64, QStringList> AccountExtraValues(TbuDBConnection *ADB, qint64 AClientId,
+                                                         const QList<TExtraColumn> &AColumns);
     // The wire names of the client's contract, empty without any.
     static QString WireNames(TbuDBConnection *ADB, qint64 AClientId);
 };

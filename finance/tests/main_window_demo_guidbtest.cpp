@@ -63,6 +63,10 @@
 #include <QPushButton>
 #include "accounts/account_links.h"
 #include "ui/period_selector.h"
+#include "parameters/extra_columns.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
 
 namespace {
 
@@ -1557,6 +1561,52 @@ TEST_F(PosMainWindow, TheAccountsTabNarrowsItsListByKindAndFilterAndShowsTheLink
     EXPECT_EQ(next.cmbPeriodBy->currentIndex(), 1);
     next.UpdateClient(client);
     EXPECT_EQ(next.grid->rowCount(), 1);
+}
+
+// "Дополнительные столбцы..." puts an account parameter chosen by the user after the tab's own
+// columns, each account with its own value; the parameter's code reaches the database as a value.
+TEST_F(PosMainWindow, TheAccountsTabShowsTheChosenParameterColumns)
+{
+    bvxtest::exec(c.get(), "insert into category_types (category_type, name) values ('A', 'Параметры счетов') on conflict do nothing; "
+                           "insert into category_type_tables (category_type, table_name) values ('A', 'account_params') "
+                           "on conflict do nothing; "
+                           "insert into parameter_categories (category_type, name, code) values ('A', 'Кассовые', 'POS_ACC'); "
+                           "insert into parameter_types (param_code, param_category_id, name, value_type, position) "
+                           "select $c$D'); delete from accounts; --$c$, param_category_id, 'Договор оферты', 'S', 1 "
+                           "from parameter_categories where code = 'POS_ACC'; "
+                           "insert into account_params (account_id, param_code, value) values (" + std::to_string(rub)
+                               + ", $c$D'); delete from accounts; --$c$, 'Оферта 7/2026')");
+    // The parameters are read when the program starts.
+    window.reset();
+    dm->FreeDictionary();
+    dm->LoadDictionary();
+    dm->AfterConnect();
+    window = std::make_unique<TfrmMain>();
+    frmMain = window.get();
+    window->show();
+    ASSERT_EQ(window->Search(QStringLiteral("КАССА-1")), 1);
+    TframeFinanceAccounts *tab = window->frameAccounts;
+    ASSERT_NE(tab->ChildFields(), nullptr);
+    EXPECT_TRUE(tab->acAddColumns->isVisible());
+    QString column;
+    TbuDataContainer *choices = tab->ChildFields()->CustomParamsChoices();
+    for (TbuRecord r : *choices->Records())
+        if (choices->FieldByName(QStringLiteral("param_code"))->AsString(r).startsWith(u"D')"))
+            column = choices->FieldByName(QStringLiteral("child_field_name"))->AsString(r);
+    ASSERT_FALSE(column.isEmpty());
+    tab->ChildFields()->AskChoices = [&](TChildFieldsHelper *, QString &CP, QString &) {
+        CP = column;
+        return true;
+    };
+    tab->acAddColumns->trigger();
+    EXPECT_EQ(tab->ExtraCaptions(), QStringList{QStringLiteral("Договор оферты")});
+    ASSERT_EQ(tab->grid->columnCount(), TframeFinanceAccounts::colCount + 1);
+    EXPECT_EQ(tab->Cell(rub, TframeFinanceAccounts::colCount), QStringLiteral("Оферта 7/2026"));
+    EXPECT_EQ(tab->Cell(usd, TframeFinanceAccounts::colCount), QString());
+    EXPECT_EQ(scalar(c.get(), "select count(*) from accounts where client_id = " + std::to_string(client)), "2");
+    // None chosen: the tab's own columns alone.
+    tab->ChildFields()->ApplyChoices({}, {}, true, false);
+    EXPECT_EQ(tab->grid->columnCount(), TframeFinanceAccounts::colCount);
 }
 
 // "Объединить" offers the client's other accounts of the same currency and kind, asks naming
