@@ -3,20 +3,51 @@
 
 #include "claim_commands.h"
 #include "data/finance_queries.h"
+#include "parameters/extra_columns.h"
+#include "parameters/custom_params.h"
+#include "ui/actions.h"
 #include "payments/claim_editor.h"
 #include "payments/data/claims.h"
 #include "payments/data/payment_routines.h"
 #include "payments/payment_dialogs.h"
 #include "payments/reg_payment.h"
+#include "accounts/client_accounts.h"
+#include "clientcard/all_clients.h"
+#include "accounts/data/account_ledger.h"
+#include "list_helpers.h"
+#include "ui/message_dialog.h"
+#include "accounts/oper_journal.h"
+#include "accounts/system_alarms.h"
+#include "accounts/account_links.h"
+#include "containers/search_masks.h"
+#include "ui/period_selector.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "data/finance_queries.h"
+#include "base/global_config.h"
+#include "session/session.h"
 
 #include "base/decimal_text.h"
+#include "base/global_config.h"
 #include "base/phisical_fields.h"
 #include "session/permissions.h"
 #include "session/session.h"
 #include "session/work_date.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -71,7 +102,6 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     acRegPayment = tbActions->addAction(QStringLiteral("Оплатить..."));
     acRegPayment->setObjectName(QStringLiteral("acRegPayment"));
     acRegPayment->setToolTip(QStringLiteral("Ввод платежа по выбранному счёту"));
-    acRegPayment->setShortcut(QKeySequence(Qt::Key_F4));
     acRegAccPayments = tbActions->addAction(QStringLiteral("Оплатить все..."));
     acRegAccPayments->setObjectName(QStringLiteral("acRegAccPayments"));
     acRegAccPayments->setToolTip(QStringLiteral("Ввод платежей по нескольким балансовым счетам клиента"));
@@ -81,9 +111,42 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     acCreateClaim = tbActions->addAction(QStringLiteral("Создать претензию..."));
     acCreateClaim->setObjectName(QStringLiteral("acCreateClaim"));
     acCreateClaim->setToolTip(QStringLiteral("Создать претензию по долгу на бал. счете"));
+    const auto make = [this](const char *AName, const QString &ACaption, const QString &AHint) {
+        auto *a = new QAction(ACaption, this);
+        a->setObjectName(QString::fromLatin1(AName));
+        a->setToolTip(AHint.isEmpty() ? ACaption : AHint);
+        return a;
+    };
+    acSetCharge = make("acSetCharge", QStringLiteral("Начислить"), QString());
+    acSetBalance = make("acSetBalance", QStringLiteral("Установить баланс"), QStringLiteral("Установить начальный баланс"));
+    acLink = make("acLink", QStringLiteral("Связать"), QStringLiteral("Связать счёт с услугами"));
+    acJoin = make("acJoin", QStringLiteral("Объединить"),
+                  QStringLiteral("Объединить счет с другим балансовым счетом (при этом сам счет удаляется и все его "
+                                 "операции переносятся на выбранный счет)"));
+    acMoveAccount = make("acMoveAccount", QStringLiteral("Перенести..."), QStringLiteral("Перенести бал. счет другому клиенту"));
+    acOpers = make("acOpers", QStringLiteral("Журнал балансового счета..."),
+                   QStringLiteral("Показать журнал операций по выбранному балансовому счёту (без операций по услугам)"));
+    acOpersAccount = make("acOpersAccount", QStringLiteral("Журнал операционного счета..."),
+                          QStringLiteral("Показать журнал операций по связанным услугам"));
+    acAOpers = make("acAOpers", QStringLiteral("Журнал операций..."),
+                    QStringLiteral("Показать сводный журнал операций (вместе с операциями по услугам) по выбранному "
+                                   "балансовому счёту"));
+    acSystemAlarms = make("acSystemAlarms", QStringLiteral("Cистемные события..."),
+                          QStringLiteral("системные события по данному бал. счету"));
+    tbActions->addAction(acAOpers);
+    tbActions->addSeparator();
+    // The account's data commands beside the period.
+    tbData = new QToolBar(this);
+    tbData->setObjectName(QStringLiteral("tbData"));
+    tbData->addAction(acSetCharge);
+    tbData->addAction(acSetBalance);
+    tbData->addAction(acLink);
+    tbData->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    bar->addWidget(tbData);
     acRefresh = tbActions->addAction(QStringLiteral("Обновить"));
     acRefresh->setObjectName(QStringLiteral("acRefresh2"));
-    bar->addWidget(tbActions);
+    // The commands on a row of their own, the period under them.
+    v->addWidget(tbActions);
     chkPeriod = new QCheckBox(QStringLiteral("Отчётный период"), this);
     chkPeriod->setObjectName(QStringLiteral("chkPeriod"));
     chkPeriod->setToolTip(QStringLiteral("Указанный период используется для подсчёта баланса"));
@@ -101,6 +164,71 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     bar->addWidget(edTo);
     bar->addStretch(1);
     v->addLayout(bar);
+
+    // "Вид счёта": a kind of account or all of them.
+    smiAccTypes = new QMenu(FsAccType, this);
+    smiAccTypes->setObjectName(QStringLiteral("smiAccTypes"));
+    tbData->insertAction(tbData->actions().isEmpty() ? nullptr : tbData->actions().constFirst(), smiAccTypes->menuAction());
+
+    // The filter panel restricts the list only while it is shown.
+    dckPnlFilter = new QGroupBox(QStringLiteral("Фильтр"), this);
+    dckPnlFilter->setObjectName(QStringLiteral("dckPnlFilter"));
+    // The dates on the first line, the values on the second.
+    auto *fl = new QGridLayout(dckPnlFilter);
+    fl->setContentsMargins(4, 2, 4, 2);
+    auto *dates = new QHBoxLayout;
+    cmbPeriodBy = new QComboBox(dckPnlFilter);
+    cmbPeriodBy->setObjectName(QStringLiteral("cmbPeriodBy"));
+    cmbPeriodBy->addItem(QStringLiteral("Период создания с"));
+    cmbPeriodBy->addItem(QStringLiteral("Период изменения с"));
+    dates->addWidget(cmbPeriodBy);
+    auto *periodBar = new QToolBar(dckPnlFilter);
+    periodBar->setObjectName(QStringLiteral("tbCreatePeriod"));
+    periodBar->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    FCreatePeriod = new TswTBPeriod(periodBar);
+    FCreatePeriod->SetCanSelectAll(true);
+    FCreatePeriod->SetPeriod(pdAll);
+    dates->addWidget(periodBar);
+    dates->addStretch(1);
+    fl->addLayout(dates, 0, 0);
+    auto *values = new QHBoxLayout;
+    values->addWidget(new QLabel(QStringLiteral("Название:"), dckPnlFilter));
+    edName = new QLineEdit(dckPnlFilter);
+    edName->setObjectName(QStringLiteral("edName"));
+    edName->setMinimumWidth(140);
+    values->addWidget(edName, 1);
+    values->addWidget(new QLabel(QStringLiteral("Валюта:"), dckPnlFilter));
+    cmbCurrency = new QComboBox(dckPnlFilter);
+    cmbCurrency->setObjectName(QStringLiteral("cmbCurrency"));
+    values->addWidget(cmbCurrency);
+    values->addWidget(new QLabel(QStringLiteral("Баланс от"), dckPnlFilter));
+    edQtyFrom = new QLineEdit(dckPnlFilter);
+    edQtyFrom->setObjectName(QStringLiteral("edQtyFrom"));
+    edQtyFrom->setMinimumWidth(70);
+    edQtyFrom->setMaximumWidth(90);
+    values->addWidget(edQtyFrom);
+    values->addWidget(new QLabel(QStringLiteral("до"), dckPnlFilter));
+    edQtyTo = new QLineEdit(dckPnlFilter);
+    edQtyTo->setObjectName(QStringLiteral("edQtyTo"));
+    edQtyTo->setMinimumWidth(70);
+    edQtyTo->setMaximumWidth(90);
+    values->addWidget(edQtyTo);
+    btnRefresh = new QPushButton(QStringLiteral("Обновить"), dckPnlFilter);
+    btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
+    btnRefresh->setDefault(true);
+    values->addWidget(btnRefresh);
+    fl->addLayout(values, 1, 0);
+    v->addWidget(dckPnlFilter);
+    tbxFilter = tbActions->addAction(QStringLiteral("Фильтр"));
+    tbxFilter->setObjectName(QStringLiteral("tbxFilter"));
+    tbxFilter->setToolTip(QStringLiteral("Отобразить/скрыть фильтр"));
+    tbxFilter->setCheckable(true);
+    tbxFilter->setChecked(true);
+    connect(tbxFilter, &QAction::toggled, dckPnlFilter, &QWidget::setVisible);
+    connect(btnRefresh, &QPushButton::clicked, this, [this] { Refresh(); });
+    for (QLineEdit *e : {edName, edQtyFrom, edQtyTo})
+        connect(e, &QLineEdit::returnPressed, this, [this] { Refresh(); });
+
     grid = new QTableWidget(0, colCount, this);
     grid->setObjectName(QStringLiteral("grid"));
     grid->setHorizontalHeaderLabels({QStringLiteral("Счёт"), QStringLiteral("Вид счёта"), QStringLiteral("Валюта"),
@@ -114,9 +242,51 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     grid->horizontalHeader()->setStretchLastSection(true);
     v->addWidget(grid, 1);
 
+    // What the current account pays for.
+    dckPnlLinks = new QGroupBox(QStringLiteral("Связи"), this);
+    dckPnlLinks->setObjectName(QStringLiteral("dckPnlLinks"));
+    auto *lv = new QVBoxLayout(dckPnlLinks);
+    lv->setContentsMargins(2, 2, 2, 2);
+    frameAccountLinks = new TframeAccountLinks(dckPnlLinks);
+    lv->addWidget(frameAccountLinks);
+    dckPnlLinks->setMinimumHeight(120);
+    dckPnlLinks->setMaximumHeight(200);
+    v->addWidget(dckPnlLinks);
+    tbxLinks = tbActions->addAction(QStringLiteral("Связи"));
+    tbxLinks->setObjectName(QStringLiteral("tbxLinks"));
+    tbxLinks->setToolTip(QStringLiteral("Отобразить/скрыть связи"));
+    tbxLinks->setCheckable(true);
+    tbxLinks->setChecked(true);
+    connect(tbxLinks, &QAction::toggled, this, [this](bool On) {
+        dckPnlLinks->setVisible(On);
+        UpdateLinks();
+    });
+
     const QDate today = DateTimeToQDateTime(WorkDate()).date();
     edFrom->setDate(QDate(today.year(), today.month(), 1));
     edTo->setDate(QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1));
+
+    // The extra columns hang on a clone of the program's accounts container; the tab's own select
+    // reads their values.
+    acAddColumns = new TbvxAction(QStringLiteral("acAddColumns"), QStringLiteral("Дополнительные столбцы..."), this);
+    acAddColumns->setVisible(false);
+    acAddColumns->setEnabled(false);
+    tbData->addAction(acAddColumns);
+    if (TbuDatabase *base = ParamsDatabase())
+        if (TbuDataContainer *accounts = base->FindContainer(QStringLiteral("accounts"))) {
+            FContainer = accounts->CreateClone(QString(), QStringLiteral("_pos"), {}, QString());
+            FChildFields = std::make_unique<TChildFieldsHelper>(this, FContainer.get(), acAddColumns);
+            FChildFields->OnRefresh = [this](TChildFieldsHelper *) { Refresh(); };
+            FChildFields->RowCount = [this] { return grid->rowCount(); };
+            auto *a = static_cast<TbvxAction *>(acAddColumns);
+            const TbvxAction::TActionEvent choose = a->OnExecute;
+            // An empty list shows its new columns too.
+            a->OnExecute = [this, choose](TbvxAction *Sender) {
+                choose(Sender);
+                if (grid->rowCount() == 0)
+                    Refresh();
+            };
+        }
 
     ShowPayment = [this](qint64 Id) {
         const auto rows = TPaymentRoutines::ClientAccounts(FDB, FClientId, chkPeriod->isChecked(),
@@ -158,6 +328,110 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
         }
     });
     connect(acCreateClaim, &QAction::triggered, this, [this] { acCreateClaimExecute(); });
+
+    ShowCharge = [this](qint64 Id, const QString &Currency) {
+        TfrmSetCharge f(this);
+        f.Preload(Id, Currency);
+        return f.exec() == QDialog::Accepted;
+    };
+    ShowStartBalance = [this](qint64 Id) {
+        TfrmSetStartAccountBalance f(this);
+        f.Preload(Id);
+        return f.exec() == QDialog::Accepted;
+    };
+    ShowLink = [this](qint64 Id) {
+        TfrmLinkAccountServices f(this);
+        f.Preload(Id);
+        return f.exec() == QDialog::Accepted;
+    };
+    ShowJournal = [this](int Mode, const QList<qint64> &Ids) { return ShowOperJournal(this, TJMode(Mode), Ids); };
+    ShowAlarms = [this](qint64 Id) { ShowSystemAlarms(this, QStringLiteral("A"), Id); };
+    // The account is read again after its charge, start balance or links.
+    const auto again = [this](const std::function<bool(qint64)> &AWork) {
+        const qint64 id = CurrentAccountId();
+        if (id > 0 && AWork(id)) {
+            ReReadAccount(id);
+            SelectAccount(id);
+            if (OnPaid)
+                OnPaid();
+        }
+    };
+    connect(acSetCharge, &QAction::triggered, this, [this, again] {
+        if (acSetCharge->isEnabled())
+            again([this](qint64 Id) { return ShowCharge(Id, Cell(Id, colCurrency)); });
+    });
+    connect(acSetBalance, &QAction::triggered, this, [this, again] {
+        if (acSetBalance->isEnabled())
+            again([this](qint64 Id) { return ShowStartBalance(Id); });
+    });
+    connect(acLink, &QAction::triggered, this, [this, again] {
+        if (acLink->isEnabled())
+            again([this](qint64 Id) { return ShowLink(Id); });
+        UpdateLinks();
+    });
+    // A journal that moved or deleted operations: the list is read again.
+    const auto journal = [this](QAction *AAction, int AMode) {
+        connect(AAction, &QAction::triggered, this, [this, AAction, AMode] {
+            const qint64 id = CurrentAccountId();
+            if (id > 0 && AAction->isEnabled() && ShowJournal(AMode, {id}))
+                Paid();
+        });
+    };
+    journal(acOpers, jmJoper);
+    journal(acOpersAccount, jmAcSoper);
+    journal(acAOpers, jmAOper);
+    connect(acSystemAlarms, &QAction::triggered, this, [this] {
+        if (CurrentAccountId() > 0 && acSystemAlarms->isEnabled())
+            ShowAlarms(CurrentAccountId());
+    });
+    grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ChooseJoinTarget = [this](const QList<QPair<qint64, QString>> &ACandidates) -> qint64 {
+        QDialog d(this);
+        d.setObjectName(QStringLiteral("frmSelectAccount"));
+        d.setWindowTitle(QStringLiteral("Выбор балансового счёта"));
+        auto *v = new QVBoxLayout(&d);
+        auto *list = new QListWidget(&d);
+        for (const auto &c : ACandidates) {
+            auto *it = new QListWidgetItem(c.second, list);
+            it->setData(Qt::UserRole, c.first);
+        }
+        list->setCurrentRow(0);
+        v->addWidget(list, 1);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+        v->addWidget(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+        connect(list, &QListWidget::itemDoubleClicked, &d, &QDialog::accept);
+        if (d.exec() != QDialog::Accepted || !list->currentItem())
+            return 0;
+        return list->currentItem()->data(Qt::UserRole).toLongLong();
+    };
+    connect(acJoin, &QAction::triggered, this, [this] {
+        if (acJoin->isEnabled())
+            acJoinExecute();
+    });
+    ChooseMoveClient = [this](qint64) -> qint64 {
+        qint64 id = 0;
+        QString name;
+        return ChooseClient(this, id, name, 0, false) ? id : 0;
+    };
+    connect(acMoveAccount, &QAction::triggered, this, [this] {
+        if (acMoveAccount->isEnabled())
+            acMoveAccountExecute();
+    });
+    for (QAction *a : {acRegPayment, acRegAccPayments, acSetCharge, acSetBalance, acLink, acJoin, acMoveAccount, acCreateClaim})
+        grid->addAction(a);
+    auto *sep = new QAction(this);
+    sep->setSeparator(true);
+    grid->addAction(sep);
+    for (QAction *a : {acOpers, acOpersAccount, acAOpers, acSystemAlarms})
+        grid->addAction(a);
+    auto *sep2 = new QAction(this);
+    sep2->setSeparator(true);
+    grid->addAction(sep2);
+    grid->addAction(acAddColumns);
+    connect(grid, &QTableWidget::cellDoubleClicked, this, [this] { DoubleClick(QApplication::keyboardModifiers()); });
     AskClaimDate = [this](QDateTime &AOnDate) {
         TfrmClaimsParams p(this, false);
         if (p.exec() != QDialog::Accepted)
@@ -170,14 +444,148 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     connect(edFrom, &QDateEdit::dateChanged, this, [this] { Refresh(); });
     connect(edTo, &QDateEdit::dateChanged, this, [this] { Refresh(); });
     connect(grid, &QTableWidget::itemSelectionChanged, this, [this] {
-        acRegPayment->setEnabled(CurrentAccountId() > 0);
-        acRegDebit->setEnabled(CurrentAccountId() > 0);
-        acCreateClaim->setEnabled(CurrentAccountId() > 0
-                                  && TbvxPermissions::Allow(QStringLiteral("client_claims"), avNew, QString(), true));
+        UpdateActions();
+        UpdateLinks();
     });
-    acRegPayment->setEnabled(false);
-    acRegDebit->setEnabled(false);
-    acCreateClaim->setEnabled(false);
+    LoadState();
+    UpdateActions();
+    ConfigChanged();
+}
+
+TframeFinanceAccounts::~TframeFinanceAccounts()
+{
+    SaveState();
+}
+
+QString TframeFinanceAccounts::CurrentCategory() const
+{
+    const int r = grid->currentRow();
+    return r >= 0 && grid->item(r, colName) ? grid->item(r, colName)->data(Qt::UserRole + 1).toString() : QString();
+}
+
+void TframeFinanceAccounts::UpdateActions()
+{
+    const bool current = CurrentAccountId() > 0;
+    const QString cat = CurrentCategory();
+    const auto allow = [](const char *AObject, TAllowVerb AVerb) {
+        return TbvxPermissions::Allow(QString::fromLatin1(AObject), AVerb, QString(), true);
+    };
+    acRegPayment->setEnabled(current);
+    acRegDebit->setEnabled(current);
+    acCreateClaim->setEnabled(current && allow("client_claims", avNew));
+    acSetCharge->setEnabled(current && allow("set_charge", avNew));
+    acSetBalance->setEnabled(current && (cat == u"D" || cat == u"S") && allow("account_balance", avNew));
+    acLink->setEnabled(current && cat == u"S" && allow("link_account", avEdit));
+    acJoin->setEnabled(current && cat == u"D" && allow("join_account", avNew));
+    acMoveAccount->setEnabled(current && allow("move_account", avNew) && CanMoveAccount(CurrentAccountId()));
+    acOpers->setEnabled(current && allow("joper", avView));
+    acAOpers->setEnabled(current && allow("aoper", avView));
+    acSystemAlarms->setEnabled(current && allow("system_alarms", avView));
+    // The service journal is offered while the list holds a service account.
+    bool service = false;
+    for (int r = 0; r < grid->rowCount() && !service; ++r)
+        service = grid->item(r, colName) && grid->item(r, colName)->data(Qt::UserRole + 1).toString() == u"S";
+    if (grid->rowCount() > 0)
+        acOpersAccount->setVisible(service);
+    acOpersAccount->setEnabled(acOpersAccount->isVisible() && current && cat == u"S" && allow("soper", avView));
+}
+
+void TframeFinanceAccounts::acJoinExecute()
+{
+    const qint64 from = CurrentAccountId();
+    if (from <= 0)
+        return;
+    // Another account of the same client, currency and kind.
+    const QString currency = Cell(from, colCurrency), cat = CurrentCategory();
+    QList<QPair<qint64, QString>> candidates;
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        QTableWidgetItem *it = grid->item(r, colName);
+        const qint64 id = it ? it->data(Qt::UserRole).toLongLong() : 0;
+        if (id > 0 && id != from && it->data(Qt::UserRole + 1).toString() == cat && Cell(id, colCurrency) == currency)
+            candidates << qMakePair(id, it->text() + QStringLiteral(" (") + Cell(id, colBalance) + u' ' + currency + u')');
+    }
+    if (candidates.isEmpty()) {
+        InformationDlg(this, QStringLiteral("Для выбранного счета нет подходящих балансовых счетов"), {bvx_mbOK});
+        return;
+    }
+    const qint64 to = ChooseJoinTarget(candidates);
+    if (to <= 0)
+        return;
+    if (Cell(to, colCurrency) != currency) {
+        ErrorDlg(this, QStringLiteral("Валюты балансовых счетов должны совпадать"), {bvx_mbOK});
+        return;
+    }
+    // The source goes for good: the question names both accounts.
+    const QString fromName = Cell(from, colName), toName = Cell(to, colName);
+    if (ConfirmationDlg(this,
+                        QStringLiteral("Объединить счет \"%1\" со счетом \"%2\"?\r\nВсе операции счета \"%1\" будут "
+                                       "перенесены на счет \"%2\", а сам счет \"%1\" удален.")
+                            .arg(fromName, toName),
+                        {bvx_mbOK, bvx_mbCancel})
+        != mrOk)
+        return;
+    try {
+        TAccountLedger::Join(FDB, from, to);
+    } catch (const std::exception &E) {
+        ErrorDlg(this, poslists::ErrorText(E), {bvx_mbOK});
+        return;
+    }
+    Refresh();
+    SelectAccount(to);
+    if (OnPaid)
+        OnPaid();
+}
+
+bool TframeFinanceAccounts::CanMoveAccount(qint64 AAccountId)
+{
+    if (AAccountId <= 0)
+        return false;
+    if (AAccountId != FMoveCheckedId) {
+        FMoveCheckedId = AAccountId;
+        try {
+            FMoveAllowed = !TAccountLedger::HasOperations(FDB, AAccountId, true);
+        } catch (const std::exception &) {
+            FMoveAllowed = false;
+        }
+    }
+    return FMoveAllowed;
+}
+
+void TframeFinanceAccounts::acMoveAccountExecute()
+{
+    const qint64 id = CurrentAccountId();
+    if (id <= 0 || !CanMoveAccount(id))
+        return;
+    const qint64 client = ChooseMoveClient(id);
+    if (client <= 0)
+        return;
+    if (client == FClientId) {
+        ErrorDlg(this, QStringLiteral("Выберите другого клиента"), {bvx_mbOK});
+        return;
+    }
+    try {
+        TPaymentRoutines::MoveAccount(FDB, id, client);
+    } catch (const std::exception &E) {
+        ErrorDlg(this, poslists::ErrorText(E), {bvx_mbOK});
+        return;
+    }
+    Refresh();
+    if (OnPaid)
+        OnPaid();
+}
+
+void TframeFinanceAccounts::DoubleClick(Qt::KeyboardModifiers AModifiers)
+{
+    if (AModifiers.testFlag(Qt::ControlModifier) && acOpers->isEnabled())
+        acOpers->trigger();
+}
+
+void TframeFinanceAccounts::ConfigChanged()
+{
+    const bool swap = GlobalReadBoolean(QStringLiteral("setup"), QStringLiteral("use_reg_acc_payments"), false);
+    const QKeySequence one(Qt::Key_F4), all(Qt::SHIFT | Qt::Key_F4);
+    acRegPayment->setShortcut(swap ? all : one);
+    acRegAccPayments->setShortcut(swap ? one : all);
 }
 
 void TframeFinanceAccounts::acCreateClaimExecute()
@@ -225,29 +633,193 @@ void TframeFinanceAccounts::FillRow(int ARow, const void *ARow_)
             if (cells[c].startsWith(u'-'))
                 it->setForeground(QColor(0xc0, 0, 0));
         }
-        if (c == colName)
+        if (c == colName) {
             it->setData(Qt::UserRole, a.AccountId);
+            it->setData(Qt::UserRole + 1, a.Category.trimmed());
+        }
         grid->setItem(ARow, c, it);
+    }
+    const QStringList extra = FExtraValues.value(a.AccountId);
+    for (int i = 0; i < FExtraCaptions.size(); ++i)
+        grid->setItem(ARow, colCount + i, new QTableWidgetItem(extra.value(i)));
+}
+
+void TframeFinanceAccounts::ReadExtraValues()
+{
+    QList<TFinanceQueries::TExtraColumn> columns;
+    QStringList captions, hints;
+    if (FChildFields)
+        for (const TChildFieldSelectItem &i : FChildFields->SelectItems(QStringLiteral("a.account_id"))) {
+            columns << TFinanceQueries::TExtraColumn{i.Expression, i.Binds};
+            captions << i.Field->Caption();
+            hints << i.Field->Hint();
+        }
+    FExtraValues = TFinanceQueries::AccountExtraValues(FDB, FClientId, columns);
+    FExtraCaptions = captions;
+    grid->setColumnCount(colCount + int(captions.size()));
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *h = new QTableWidgetItem(captions[i]);
+        h->setToolTip(hints[i]);
+        grid->setHorizontalHeaderItem(colCount + i, h);
     }
 }
 
 void TframeFinanceAccounts::Refresh()
 {
     const qint64 keep = CurrentAccountId();
+    FMoveCheckedId = 0;
     grid->setRowCount(0);
+    ReadExtraValues();
     if (FClientId <= 0) {
-        acRegPayment->setEnabled(false);
+        UpdateActions();
         return;
     }
     const auto rows = TPaymentRoutines::ClientAccounts(FDB, FClientId, chkPeriod->isChecked(), edFrom->date().startOfDay(),
                                                       edTo->date().addDays(1).startOfDay());
-    grid->setRowCount(int(rows.size()));
-    for (int i = 0; i < rows.size(); ++i)
-        FillRow(i, &rows[i]);
+    const std::optional<QSet<qint64>> keepIds = FilteredIds();
+    int n = 0;
+    for (const auto &r : rows)
+        if (!keepIds || keepIds->contains(r.AccountId)) {
+            grid->setRowCount(n + 1);
+            FillRow(n++, &r);
+        }
     if (!SelectAccount(keep) && grid->rowCount() > 0)
         grid->selectRow(0);
-    acRegPayment->setEnabled(CurrentAccountId() > 0);
-    acCreateClaim->setEnabled(CurrentAccountId() > 0 && TbvxPermissions::Allow(QStringLiteral("client_claims"), avNew, QString(), true));
+    UpdateActions();
+    UpdateLinks();
+}
+
+std::optional<QSet<qint64>> TframeFinanceAccounts::FilteredIds()
+{
+    TFinanceQueries::TAccountFilter f;
+    f.Category = FCurrentAccCat;
+    if (dckPnlFilter->isVisibleTo(this)) {
+        f.ByUpdate = cmbPeriodBy->currentIndex() == 1;
+        const TDateTime from = FCreatePeriod->DateFrom(), to = FCreatePeriod->DateTo();
+        if (from != 0)
+            f.From = DateTimeToQDateTime(from).date().startOfDay();
+        // The whole end day counts.
+        if (to != 0)
+            f.To = DateTimeToQDateTime(to).date().addDays(1).startOfDay();
+        // A bound the program cannot read as a number restricts nothing.
+        const auto amount = [](const QString &AText) {
+            QString t = AText.trimmed();
+            t.remove(u' ').replace(u',', u'.');
+            return ExactDecimalText(t).value_or(QString());
+        };
+        f.QtyFrom = amount(edQtyFrom->text());
+        f.QtyTo = amount(edQtyTo->text());
+        if (cmbCurrency->currentIndex() > 0)
+            f.Currency = cmbCurrency->currentText();
+        const QString name = edName->text().trimmed();
+        if (!name.isEmpty())
+            f.Search = PrepareLikeMask(name, true, false, u'\\', QChar(1));
+    }
+    if (f.Category.isEmpty() && !f.From.isValid() && !f.To.isValid() && f.QtyFrom.isEmpty() && f.QtyTo.isEmpty()
+        && f.Currency.isEmpty() && f.Search.isEmpty())
+        return std::nullopt;
+    return TFinanceQueries::FilterAccounts(FDB, FClientId, f);
+}
+
+void TframeFinanceAccounts::SetCurrentAccCat(const QString &ACat)
+{
+    FCurrentAccCat = ACat.left(1);
+    smiAccTypes->setTitle(FsAccType);
+    for (QAction *a : smiAccTypes->actions())
+        if (!FCurrentAccCat.isEmpty() && a->data().toString() == FCurrentAccCat)
+            smiAccTypes->setTitle(a->text());
+    Refresh();
+}
+
+void TframeFinanceAccounts::BuildCategoryMenu()
+{
+    smiAccTypes->clear();
+    smiAccTypes->setTitle(FsAccType);
+    const auto add = [this](const QString &Caption, const QString &Code) {
+        QAction *a = smiAccTypes->addAction(Caption);
+        a->setData(Code);
+        connect(a, &QAction::triggered, this, [this, Code] { SetCurrentAccCat(Code); });
+        if (!Code.isEmpty() && Code == FCurrentAccCat)
+            smiAccTypes->setTitle(Caption);
+    };
+    add(QStringLiteral("( все )"), QString());
+    TbuDatabase *db = CurrentDatabase();
+    if (TbuDataContainer *cats = db ? db->FindContainer(QStringLiteral("account_cats")) : nullptr) {
+        cats->SQLCheckUp(true, false);
+        QList<QPair<QString, QString>> items;
+        for (int i = 0; i < cats->Records()->Count(); ++i) {
+            TbuRecord r = cats->Records()->At(i);
+            items.append({cats->FieldByName(QStringLiteral("name"))->AsString(r),
+                          cats->FieldByName(QStringLiteral("account_cat"))->AsString(r).trimmed()});
+        }
+        std::sort(items.begin(), items.end());
+        for (const auto &it : items)
+            add(it.first, it.second);
+    }
+    const QString currency = cmbCurrency->currentText();
+    cmbCurrency->clear();
+    cmbCurrency->addItem(QStringLiteral("( все )"));
+    if (TbuDataContainer *cur = db ? db->FindContainer(QStringLiteral("currencies")) : nullptr) {
+        cur->SQLCheckUp(true, false);
+        QStringList codes;
+        for (int i = 0; i < cur->Records()->Count(); ++i)
+            codes << cur->FieldByName(QStringLiteral("currency"))->AsString(cur->Records()->At(i)).trimmed();
+        codes.sort();
+        cmbCurrency->addItems(codes);
+    }
+    cmbCurrency->setCurrentIndex(0);
+    Q_UNUSED(currency);
+}
+
+namespace {
+const QString kSection = QStringLiteral("TframeClientAccounts2");
+}
+
+void TframeFinanceAccounts::LoadState()
+{
+    FCreatePeriod->LoadState(kSection, QStringLiteral("create_period"));
+    if (FChildFields)
+        FChildFields->LoadState(kSection);
+    tbxFilter->setChecked(GlobalReadBoolean(kSection, QStringLiteral("dckPnlFilter"), true));
+    tbxLinks->setChecked(GlobalReadBoolean(kSection, QStringLiteral("dckPnlLinks"), true));
+    const int by = GlobalReadInteger(kSection, QStringLiteral("cmbPeriodBy"), 0);
+    if (by >= 0 && by < cmbPeriodBy->count())
+        cmbPeriodBy->setCurrentIndex(by);
+    const QString cat = GlobalReadString(kSection, QStringLiteral("acc_cat"), QString());
+    if (!cat.isEmpty())
+        FCurrentAccCat = cat.left(1);
+    try {
+        BuildCategoryMenu();
+    } catch (const std::exception &) {
+        // Without the kinds the menu offers "( все )" alone.
+    }
+}
+
+void TframeFinanceAccounts::SaveState()
+{
+    TGlobalConfig *g = GlobalConfig();
+    if (!g)
+        return;
+    FCreatePeriod->SaveState(kSection, QStringLiteral("create_period"));
+    if (FChildFields)
+        FChildFields->SaveState(kSection);
+    g->WriteInteger(kSection, QStringLiteral("cmbPeriodBy"), cmbPeriodBy->currentIndex());
+    g->WriteString(kSection, QStringLiteral("acc_cat"), FCurrentAccCat);
+    g->WriteBoolean(kSection, QStringLiteral("dckPnlFilter"), tbxFilter->isChecked());
+    g->WriteBoolean(kSection, QStringLiteral("dckPnlLinks"), tbxLinks->isChecked());
+}
+
+void TframeFinanceAccounts::UpdateLinks()
+{
+    if (!frameAccountLinks || !tbxLinks->isChecked())
+        return;
+    try {
+        frameAccountLinks->SetAccount(CurrentAccountId(), CurrentCategory());
+        frameAccountLinks->Refresh();
+    } catch (const std::exception &E) {
+        ErrorDlg(this, poslists::ErrorText(E), {bvx_mbOK});
+    }
+    dckPnlLinks->setTitle(frameAccountLinks->GetCaption());
 }
 
 int TframeFinanceAccounts::RowOf(qint64 AAccountId) const

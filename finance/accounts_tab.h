@@ -5,12 +5,26 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QPair>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <memory>
+#include <QHash>
 
 class QAction;
 class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class TframeAccountLinks;
+class TswTBPeriod;
+class TChildFieldsHelper;
+class TbuDataContainer;
 class QDateEdit;
 class QTableWidget;
 class QToolBar;
@@ -22,6 +36,7 @@ class TframeFinanceAccounts : public QWidget
     Q_OBJECT
 public:
     explicit TframeFinanceAccounts(QWidget *Parent = nullptr, TbuDBConnection *ADB = nullptr);
+    ~TframeFinanceAccounts() override;
     // Reloads only for another client (0 and then the client forces a reload).
     void UpdateClient(qint64 AClientId);
     qint64 ClientId() const { return FClientId; }
@@ -34,6 +49,9 @@ public:
     // The row's cell text (columns in the order of the header).
     QString Cell(qint64 AAccountId, int AColumn) const;
     void acRegPaymentExecute();
+    // Re-reads the settings: the payment keys (F4 pays the account and Shift+F4 all of them, or
+    // the reverse with "use_reg_acc_payments").
+    void ConfigChanged();
 
     // The payment dialog, replaced by tests; true when a payment was booked.
     std::function<bool(qint64 AccountId)> ShowPayment;
@@ -48,9 +66,60 @@ public:
     std::function<bool(QDateTime &AOnDate)> AskClaimDate;
     std::function<void()> OnClaimsMade;
 
-    QToolBar *tbActions = nullptr;
+    // The account's own work: a manual charge, the start balance, the services it pays for, the
+    // three journals and the system events; each answers true when something changed (then the
+    // account, or after a journal the list, is read again). Replaced by tests.
+    std::function<bool(qint64 AccountId, const QString &Currency)> ShowCharge;
+    std::function<bool(qint64 AccountId)> ShowStartBalance;
+    std::function<bool(qint64 AccountId)> ShowLink;
+    std::function<bool(int AMode, const QList<qint64> &AccountIds)> ShowJournal;
+    std::function<void(qint64 AccountId)> ShowAlarms;
+    // "Объединить": the account that takes over the current one, chosen among the client's other
+    // accounts of its currency and kind (0: cancelled). Replaced by tests.
+    std::function<qint64(const QList<QPair<qint64, QString>> &Candidates)> ChooseJoinTarget;
+    void acJoinExecute();
+    // "Перенести...": the client the current account goes to (0: cancelled). Replaced by tests.
+    std::function<qint64(qint64 AccountId)> ChooseMoveClient;
+    void acMoveAccountExecute();
+    // Whether the account may go to another client: nothing of a payment or a bill in its journal
+    // (asked again for another account or after a refresh).
+    bool CanMoveAccount(qint64 AAccountId);
+    // Shows and enables the account commands by the current row, its kind and the rights.
+    void UpdateActions();
+    // A double click on a row: with Ctrl the account's journal when it may open.
+    void DoubleClick(Qt::KeyboardModifiers AModifiers);
+    // The kind of the current account ('S', 'W', 'D', ...); empty without one.
+    QString CurrentCategory() const;
+
+    QToolBar *tbActions = nullptr, *tbData = nullptr;
     QAction *acRegPayment = nullptr, *acRegAccPayments = nullptr, *acRegDebit = nullptr, *acRefresh = nullptr,
             *acCreateClaim = nullptr;
+    QAction *acSetCharge = nullptr, *acSetBalance = nullptr, *acLink = nullptr, *acJoin = nullptr, *acMoveAccount = nullptr, *acOpers = nullptr,
+            *acOpersAccount = nullptr, *acAOpers = nullptr, *acSystemAlarms = nullptr;
+    // "Вид счёта": the kind shown (empty: all); kept between runs.
+    void SetCurrentAccCat(const QString &ACat);
+    QString CurrentAccCat() const { return FCurrentAccCat; }
+    void BuildCategoryMenu();
+    // The panels' choices as they were left last time, and their saving.
+    void LoadState();
+    void SaveState();
+    // The links panel follows the current account while it is shown.
+    void UpdateLinks();
+
+    // "Дополнительные столбцы...": the user's custom-parameter and classifier columns after the
+    // tab's own; the choice is kept between runs.
+    QAction *acAddColumns = nullptr;
+    TChildFieldsHelper *ChildFields() const { return FChildFields.get(); }
+    // The header captions of the extra columns shown.
+    QStringList ExtraCaptions() const { return FExtraCaptions; }
+    QMenu *smiAccTypes = nullptr;
+    QAction *tbxFilter = nullptr, *tbxLinks = nullptr;
+    QGroupBox *dckPnlFilter = nullptr, *dckPnlLinks = nullptr;
+    QComboBox *cmbPeriodBy = nullptr, *cmbCurrency = nullptr;
+    QLineEdit *edName = nullptr, *edQtyFrom = nullptr, *edQtyTo = nullptr;
+    QPushButton *btnRefresh = nullptr;
+    TswTBPeriod *FCreatePeriod = nullptr;
+    TframeAccountLinks *frameAccountLinks = nullptr;
     QCheckBox *chkPeriod = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
     QTableWidget *grid = nullptr;
@@ -66,8 +135,19 @@ private:
     }
     void FillRow(int ARow, const void *ARow_);
     int RowOf(qint64 AAccountId) const;
+    // The accounts the kind and the filter panel keep; all when nothing restricts them.
+    std::optional<QSet<qint64>> FilteredIds();
     TbuDBConnection *FDB = nullptr;
     qint64 FClientId = 0;
+    QString FCurrentAccCat;
+    std::unique_ptr<TbuDataContainer> FContainer;
+    std::unique_ptr<TChildFieldsHelper> FChildFields;
+    QStringList FExtraCaptions;
+    QHash<qint64, QStringList> FExtraValues;
+    void ReadExtraValues();
+    const QString FsAccType = QStringLiteral("Вид счёта");
+    qint64 FMoveCheckedId = 0;
+    bool FMoveAllowed = false;
 };
 
 // Money as shown in the grids: "#,##0.00", exact text rounded half up.

@@ -14,6 +14,8 @@
 #include "reports/report_module.h"
 
 #include "base/wait_cursor.h"
+#include "ground/exceptions.h"
+#include "ui/data_module.h"
 #include "containers/data_container.h"
 #include "session/features.h"
 #include "session/session.h"
@@ -94,17 +96,19 @@ void TfrmMain::MakeFinanceFrame(QWidget *ASheet)
     } else if (ASheet == tsClientPayments) {
         framePayments = new TframeClientPayments(ASheet);
         framePayments->OnChanged = [this] { BalancesFollow(); };
-        framePayments->OnGoToAccount = [this](qint64 Id) { GoToAccount(Id); };
+        framePayments->OnGoToAccount = [this](qint64 Id) { poslists::Guarded(this, [&] { GoToAccount(Id); }); };
         framePayments->OnGoToFiscalDocs = [this](qint64 Id) {
             TframeFiscalDocs *w = ShowFiscalDocs(CurrentDBConnection(), this, Id);
-            w->OnGoToPayment = [this](qint64 AClientId, qint64 APaymentDocId) { GoToPayment(AClientId, APaymentDocId); };
+            w->OnGoToPayment = [this](qint64 AClientId, qint64 APaymentDocId) {
+                poslists::Guarded(this, [&] { GoToPayment(AClientId, APaymentDocId); });
+            };
         };
-        framePayments->frameBills->OnGoToBill = [this](qint64 Id) { GoToBill(Id); };
+        framePayments->frameBills->OnGoToBill = [this](qint64 Id) { poslists::Guarded(this, [&] { GoToBill(Id); }); };
         ASheet->layout()->addWidget(framePayments);
     } else if (ASheet == tsClientBills) {
         frameBills = new TframeClientBills(ASheet);
         frameBills->OnChanged = [this] { BalancesFollow(); };
-        frameBills->framePayments->OnGoToPayment = [this](qint64 Id) { GoToPayment(Id); };
+        frameBills->framePayments->OnGoToPayment = [this](qint64 Id) { poslists::Guarded(this, [&] { GoToPayment(Id); }); };
         ASheet->layout()->addWidget(frameBills);
     } else if (ASheet == tsClientClaims) {
         frameClaims = new TframeClientClaims(ASheet);
@@ -132,6 +136,35 @@ void TfrmMain::DoRefreshReports()
 
 void TfrmMain::ShowActiveFrame()
 {
+    // A dropped connection offers to reconnect; after a reconnect the tab is shown again, a
+    // declined or failed one ends the step silently. Other errors go on.
+    const auto reconnected = [] {
+        TBrovixConnection *session = DM ? DM->Connection() : nullptr;
+        if (!session || session->Connected())
+            return false;
+        if (!session->CheckConnected())
+            Abort();
+        return true;
+    };
+    for (int attempt = 0;; ++attempt) {
+        try {
+            // A repeat forces the reload: the failed attempt already handed the client over.
+            ShowActiveFrameStep(attempt > 0);
+        } catch (const EAbort &) {
+            throw;
+        } catch (...) {
+            if (attempt > 0 || !reconnected())
+                throw;
+            continue;
+        }
+        // A frame that shows its own errors may have met the loss without passing it on.
+        if (attempt > 0 || !reconnected())
+            return;
+    }
+}
+
+void TfrmMain::ShowActiveFrameStep(bool AForce)
+{
     QWidget *sheet = tcFrames->currentWidget();
     const int index = tcFrames->currentIndex();
     if (!sheet || index < 0 || !tcFrames->isTabVisible(index))
@@ -143,18 +176,26 @@ void TfrmMain::ShowActiveFrame()
         if (sheet == tsClientAccounts) {
             if (!frameAccounts)
                 MakeFinanceFrame(sheet);
+            if (AForce)
+                frameAccounts->UpdateClient(0);
             frameAccounts->UpdateClient(FClientID);
         } else if (sheet == tsClientPayments) {
             if (!framePayments)
                 MakeFinanceFrame(sheet);
+            if (AForce)
+                framePayments->UpdateClient(0);
             framePayments->UpdateClient(FClientID);
         } else if (sheet == tsClientBills) {
             if (!frameBills)
                 MakeFinanceFrame(sheet);
+            if (AForce)
+                frameBills->UpdateClient(0);
             frameBills->UpdateClient(FClientID);
         } else {
             if (!frameClaims)
                 MakeFinanceFrame(sheet);
+            if (AForce)
+                frameClaims->UpdateClient(0);
             frameClaims->UpdateClient(FClientID);
         }
         return;
@@ -181,10 +222,12 @@ void TfrmMain::ShowActiveFrame()
     } else {
         return;
     }
+    if (AForce)
+        client->UpdateClient(0);
     client->UpdateClient(FClientID);
     frame->Open(this);
     // The notifications select on a refresh only: the first show loads them.
-    if (made && frame == frameNotifications)
+    if ((made || AForce) && frame == frameNotifications)
         frameNotifications->Refresh();
 }
 

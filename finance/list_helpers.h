@@ -63,6 +63,9 @@ bool Guarded(QWidget *AOwner, F AWork)
     try {
         AWork();
         return true;
+    } catch (const EAbort &) {
+        // A silent abort ends the work without a message.
+        return false;
     } catch (const std::exception &e) {
         ErrorDlg(AOwner, ErrorText(e), {bvx_mbOK});
         return false;

@@ -39,6 +39,8 @@
 
 #include "session/session.h"
 #include "ui/data_module.h"
+#include "ui/image_list.h"
+#include "ui/image_module.h"
 #include "ui/program_launcher.h"
 #include "ui/status_bar.h"
 
@@ -114,7 +116,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     auto *sh = new QHBoxLayout;
     edSearch = new QLineEdit(pnlClients);
     edSearch->setObjectName(QStringLiteral("edSearch"));
-    edSearch->setPlaceholderText(QStringLiteral("Клиент, код или номер счёта"));
+    edSearch->setPlaceholderText(QStringLiteral("Клиент, код, счёт, документ, договор"));
     auto *btnSearch = new QPushButton(QStringLiteral("Найти"), pnlClients);
     sh->addWidget(edSearch, 1);
     sh->addWidget(btnSearch);
@@ -146,8 +148,11 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     connect(edSearch, &QLineEdit::returnPressed, this, search);
     connect(lstClients, &QListWidget::currentRowChanged, this, [this](int Row) {
         QListWidgetItem *it = Row >= 0 ? lstClients->item(Row) : nullptr;
-        FClientName = it ? it->text() : QString();
+        FClientName = it ? it->data(RoleClientName).toString() : QString();
         SetClient(it ? it->data(Qt::UserRole).toLongLong() : 0);
+    });
+    connect(lstClients, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *It) {
+        poslists::Guarded(this, [this, It] { ClientListDblClick(It); });
     });
     BuildStatusBar();
     for (int i = 0; i < 4; ++i)
@@ -162,6 +167,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     acMinimizeToTray->setChecked(GlobalReadBoolean(objectName(), QStringLiteral("acMinimizeToTray"), false));
     acIdleEventerUpdate();
     PrepareTabs();
+    ApplySettings();
     UpdateActions();
     // The active tab's frame is made now; the others when they are first shown.
     poslists::Guarded(this, [this] { ShowActiveFrame(); });
@@ -179,6 +185,40 @@ void TfrmMain::PrepareTabs()
                                 TbvxPermissions::Allow(QString::fromLatin1(object), avView, QString(), true));
     RefreshInfoTab();
     tcFrames->setTabVisible(tcFrames->indexOf(tsNotifications), TframeNotifications::IsEnabled(noClient));
+}
+
+void TfrmMain::ApplySettings()
+{
+    update();
+    const bool icons = GlobalReadBoolean(QStringLiteral("setup"), QStringLiteral("main_show_icons"), true);
+    TDI *images = TDI::Instance();
+    // The program's numbered pictures, or the theme's where the number has none.
+    struct TPicture
+    {
+        QWidget *Sheet;
+        int Image;
+        const char *Theme;
+    };
+    const TPicture pictures[] = {{tsClientInfoReport, 20, "help-about"},   {tsClientAccounts, 2, "wallet-open"},
+                                 {tsClientPayments, 9, "view-bank"},       {tsClientBills, 370, "document-multiple"},
+                                 {tsClientClaims, 378, "dialog-messages"}, {tsNotifications, 385, "notifications"}};
+    if (icons)
+        InitIconTheme();
+    for (const TPicture &p : pictures) {
+        QIcon icon;
+        if (icons) {
+            icon = images && images->AllImages ? images->AllImages->Icon(p.Image) : QIcon();
+            if (icon.isNull())
+                icon = QIcon::fromTheme(QString::fromLatin1(p.Theme));
+        }
+        tcFrames->setTabIcon(tcFrames->indexOf(p.Sheet), icon);
+    }
+    if (frameAccounts)
+        frameAccounts->ConfigChanged();
+    if (frameClientInfoReport)
+        frameClientInfoReport->ConfigChanged();
+    if (frameNotifications)
+        frameNotifications->ConfigChanged();
 }
 
 bool TfrmMain::ActivateTab(QWidget *ASheet)
@@ -243,8 +283,10 @@ void TfrmMain::BuildViewMenu()
     acSetup = smiView->addAction(QStringLiteral("Настройки..."));
     acSetup->setObjectName(QStringLiteral("acSetup"));
     connect(acSetup, &QAction::triggered, this, [this] {
-        if (ShowSetup(this))
+        if (ShowSetup(this)) {
+            ApplySettings();
             RefreshAll(false);
+        }
     });
     acClientList = smiView->addAction(QStringLiteral("Скрыть/показать список клиентов"));
     acClientList->setObjectName(QStringLiteral("acClientList"));
@@ -353,10 +395,24 @@ int TfrmMain::Search(const QString &AText)
         const QSignalBlocker block(lstClients);
         lstClients->clear();
         for (const auto &c : found) {
-            auto *it = new QListWidgetItem(c.Code.isEmpty() ? c.Name : c.Name + QStringLiteral(" (") + c.Code + u')');
+            const QString name = c.Code.isEmpty() ? c.Name : c.Name + QStringLiteral(" (") + c.Code + u')';
+            auto *it = new QListWidgetItem(name);
             it->setData(Qt::UserRole, c.Id);
+            it->setData(RoleClientName, name);
             lstClients->addItem(it);
+            // The objects the text matched, under their client; a double click goes to them.
+            for (const auto &o : c.Objects) {
+                auto *obj = new QListWidgetItem(QStringLiteral("    ") + o.Text);
+                obj->setData(Qt::UserRole, c.Id);
+                obj->setData(RoleClientName, name);
+                obj->setData(RoleTbl, QString(o.Tbl));
+                obj->setData(RoleObjectId, o.Id);
+                obj->setForeground(QColor(0, 0, 0x80));
+                obj->setToolTip(name);
+                lstClients->addItem(obj);
+            }
         }
+        FFoundClients = int(found.size());
     }
     const QString count = QStringLiteral("Найдено клиентов: %1").arg(found.size());
     if (tbxStatusBar && tbxStatusBar->Panel(0)) {
@@ -379,10 +435,30 @@ void TfrmMain::SetClient(qint64 AClientId)
     FClientID = AClientId;
     // Only the shown tab takes the client now; the others when they are next shown.
     poslists::Guarded(this, [this] { ShowActiveFrame(); });
-    frameClientBalance->SetClientID(AClientId);
-    PosReportsFollowClient(AClientId, FClientName);
-    RefreshCaption();
-    UpdateActions();
+    // After a declined reconnect nothing more is read: the balance is emptied rather than left
+    // showing the former client, and the rest follows silently once the connection is back.
+    const auto quietOffline = [this](const auto &AWork) {
+        try {
+            AWork();
+        } catch (const std::exception &e) {
+            if (Online())
+                ErrorDlg(this, poslists::ErrorText(e), {bvx_mbOK});
+        }
+    };
+    if (!Online()) {
+        frameClientBalance->SetClientID(0);
+    } else {
+        quietOffline([&] { frameClientBalance->SetClientID(AClientId); });
+        quietOffline([&] { PosReportsFollowClient(AClientId, FClientName); });
+    }
+    quietOffline([&] { RefreshCaption(); });
+    quietOffline([&] { UpdateActions(); });
+}
+
+bool TfrmMain::Online()
+{
+    TBrovixConnection *session = DM ? DM->Connection() : nullptr;
+    return !session || session->Connected();
 }
 
 void TfrmMain::RefreshCaption()
@@ -392,7 +468,7 @@ void TfrmMain::RefreshCaption()
     QString caption = windowTitle();
     if (!FClientName.isEmpty())
         caption = QStringLiteral("%1 [%2]").arg(caption, FClientName);
-    if (TbvxGlobalParams::GetBoolean(QStringLiteral("show_wire_names_in_title"), false)) {
+    if (Online() && TbvxGlobalParams::GetBoolean(QStringLiteral("show_wire_names_in_title"), false)) {
         const QString wire = WireName();
         if (!wire.isEmpty() && wire != QLatin1String("-"))
             caption = QStringLiteral("%1 [%2]").arg(caption, wire);
@@ -456,10 +532,12 @@ void TfrmMain::BalancesFollow()
     const qint64 id = FClientID;
     frameClientBalance->SetClientID(0);
     frameClientBalance->SetClientID(id);
+    // The shown accounts are read again keeping the current account; hidden ones when next shown.
     if (frameAccounts) {
-        frameAccounts->UpdateClient(0);
-        if (tcFrames->currentWidget() == tsClientAccounts)
-            frameAccounts->UpdateClient(id);
+        if (tcFrames->currentWidget() == tsClientAccounts && frameAccounts->ClientId() == id)
+            frameAccounts->Refresh();
+        else
+            frameAccounts->UpdateClient(0);
     }
     // The other side of the links follows as well; each list keeps its current row.
     if (frameBills)
@@ -523,6 +601,51 @@ bool TfrmMain::GoToPayment(qint64 APaymentDocId)
 bool TfrmMain::GoToPayment(qint64 AClientId, qint64 APaymentDocId)
 {
     return GoToClient(AClientId) && GoToPayment(APaymentDocId);
+}
+
+void TfrmMain::ClientListDblClick(QListWidgetItem *AItem)
+{
+    // A client row has nothing to go to; an object row makes its client current, then goes.
+    if (!AItem || AItem->data(RoleTbl).toString().isEmpty())
+        return;
+    const qint64 client = AItem->data(Qt::UserRole).toLongLong();
+    if (client <= 0)
+        return;
+    if (lstClients->currentItem() != AItem)
+        lstClients->setCurrentItem(AItem);
+    const QString tbl = AItem->data(RoleTbl).toString();
+    GoToSearchRow(tbl.at(0), AItem->data(RoleObjectId).toString());
+}
+
+bool TfrmMain::GoToSearchRow(QChar ATbl, const QString &AId)
+{
+    QWidget *target = ATbl == u'B' ? tsClientBills : ATbl == u'a' ? tsClientAccounts : tcFrames->currentWidget();
+    // Another tab is painted once, when the go-to is done.
+    const bool other = target != tcFrames->currentWidget();
+    if (other)
+        tcFrames->setUpdatesEnabled(false);
+    struct TPaint
+    {
+        QTabWidget *Tabs;
+        bool Other;
+        ~TPaint()
+        {
+            if (Other) {
+                Tabs->setUpdatesEnabled(true);
+                Tabs->repaint();
+            }
+        }
+    } paint{tcFrames, other};
+    bool ok = false;
+    qint64 id = AId.toLongLong(&ok);
+    if (!ok)
+        id = 0;
+    if (ATbl == u'B')
+        return GoToBill(id);
+    if (ATbl == u'a')
+        return GoToAccount(id);
+    QApplication::beep();
+    return false;
 }
 
 bool TfrmMain::GoToBill(qint64 ABillId)
@@ -765,7 +888,9 @@ void TfrmMain::BuildAdditionalMenu()
     acFiscalDocs = add(smiAdditional, QStringLiteral("Статус фискализации..."), "acFiscalDocs");
     connect(acFiscalDocs, &QAction::triggered, this, [this] {
         TframeFiscalDocs *w = ShowFiscalDocs(CurrentDBConnection(), this, 0);
-        w->OnGoToPayment = [this](qint64 AClientId, qint64 APaymentDocId) { GoToPayment(AClientId, APaymentDocId); };
+        w->OnGoToPayment = [this](qint64 AClientId, qint64 APaymentDocId) {
+                poslists::Guarded(this, [&] { GoToPayment(AClientId, APaymentDocId); });
+            };
     });
 
     smiAdditional->addSeparator();

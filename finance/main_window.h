@@ -53,6 +53,9 @@ public:
     void SetClient(qint64 AClientId);
     // Shows the client tabs whose records the user may view.
     void PrepareTabs();
+    // After the start and the settings dialog: the tab strip's pictures ("main_show_icons") and
+    // every client tab's own settings.
+    void ApplySettings();
     // Makes the tab active; a hidden one only beeps (false).
     bool ActivateTab(QWidget *ASheet);
     qint64 ClientID() const { return FClientID; }
@@ -72,6 +75,14 @@ public:
     bool GoToPayment(qint64 AClientId, qint64 APaymentDocId);
     bool GoToBill(qint64 ABillId);
     bool GoToBill(qint64 AClientId, qint64 ABillId);
+    // A double click on a found object row (not a client row): its client becomes current and
+    // the go-to of the row's kind follows.
+    void ClientListDblClick(class QListWidgetItem *AItem);
+    // The found object of a kind: 'B' a payment document on its tab, 'a' a balance account on
+    // its tab; any other kind (or an id that is not a number) beeps.
+    bool GoToSearchRow(QChar ATbl, const QString &AId);
+    // The data of the client list's rows besides the client id (Qt::UserRole).
+    enum { RoleClientName = Qt::UserRole + 2, RoleTbl, RoleObjectId };
     bool GoToNotification(qint64 ANotificationId);
     bool GoToNotification(qint64 AClientId, qint64 ANotificationId);
     // "Оповещения клиентов...": the notifications of all clients in a window of their own (an
@@ -163,11 +174,15 @@ private:
     // The frame of the active sheet when it is made on demand: made on its first show, then given
     // the current client and opened.
     void ShowActiveFrame();
+    void ShowActiveFrameStep(bool AForce);
+    // Whether the session is connected (true without a session).
+    static bool Online();
     void BuildHelpMenu();
     class QSplitter *swSplitter1 = nullptr, *swSplitter2 = nullptr;
     QHash<int, QAction *> FReportActions;
     class QSystemTrayIcon *TrayIcon = nullptr;
     void BalancesFollow();
     qint64 FClientID = 0;
+    int FFoundClients = 0;
     QString FClientName;
 };

@@ -1,6 +1,7 @@
 // The payment-file screens of bxPos (see the header).
 #include "payment_files_window.h"
 #include "list_helpers.h"
+#include "accounts_tab.h"
 
 #include "base/global_config.h"
 #include "base/in_words.h"
@@ -34,6 +35,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -800,20 +802,126 @@ TframeUnknownPaymentDocs::TframeUnknownPaymentDocs(QWidget *AParent, TbuDBConnec
         acRegUnknownPayment->setEnabled(allowed && !grid->selectionModel()->selectedRows().isEmpty());
     });
     acRegUnknownPayment->setEnabled(false);
-    connect(acRegUnknownPayment, &QPushButton::clicked, this, [this] {
-        const auto rows = grid->selectionModel()->selectedRows();
-        if (rows.isEmpty())
-            return;
-        const auto p = FPayments.value(rows.first().row());
-        TfrmChooseAccount dlg(this, FDB, QStringLiteral("Балансовый счёт"), p.Currency);
-        if (dlg.Count() == 0) {
-            InformationDlg(this, QStringLiteral("Для выбранного счета нет подходящих балансовых счетов"), {bvx_mbOK});
-            return;
-        }
-        if (dlg.exec() == QDialog::Accepted && dlg.AccountId() > 0)
-            RegUnknownPayment(dlg.AccountId());
-    });
+    ChooseAccount = [this](const TPaymentFileRoutines::TUnknown &P) -> qint64 {
+        TfrmUnknownPaymentAccount dlg(this, FDB, P);
+        if (dlg.Count() == 0)
+            return -1;
+        return dlg.exec() == QDialog::Accepted ? dlg.AccountId() : 0;
+    };
+    connect(acRegUnknownPayment, &QPushButton::clicked, this, &TframeUnknownPaymentDocs::acRegUnknownPaymentExecute);
     resize(860, 420);
+}
+
+void TframeUnknownPaymentDocs::acRegUnknownPaymentExecute()
+{
+    const auto rows = grid->selectionModel()->selectedRows();
+    if (rows.isEmpty() || !acRegUnknownPayment->isEnabled())
+        return;
+    const qint64 account = ChooseAccount(FPayments.value(rows.first().row()));
+    if (account < 0)
+        InformationDlg(this, QStringLiteral("Для выбранного счета нет подходящих балансовых счетов"), {bvx_mbOK});
+    else if (account > 0)
+        RegUnknownPayment(account);
+}
+
+TfrmUnknownPaymentAccount::TfrmUnknownPaymentAccount(QWidget *AParent, TbuDBConnection *ADB,
+                                                     const TPaymentFileRoutines::TUnknown &APayment)
+    : QDialog(AParent), FDB(ADB ? ADB : CurrentDBConnection()), FCurrency(APayment.Currency)
+{
+    setObjectName(QStringLiteral("TfrmUnknownPaymentAccount"));
+    setWindowTitle(QStringLiteral("Балансовый счёт для платежа"));
+    auto *root = new QVBoxLayout(this);
+    lblPayment = new QLabel(this);
+    lblPayment->setObjectName(QStringLiteral("lblPayment"));
+    lblPayment->setText(QStringLiteral("Платёж от %1 на %2 %3%4")
+                            .arg(APayment.PaymentDt.toString(QStringLiteral("dd.MM.yyyy")), FinanceMoneyText(APayment.Sum),
+                                 APayment.Currency,
+                                 APayment.Name.isEmpty() ? QString() : QStringLiteral(": ") + APayment.Name));
+    lblPayment->setWordWrap(true);
+    root->addWidget(lblPayment);
+    auto *f = new QHBoxLayout;
+    f->addWidget(new QLabel(QStringLiteral("Поиск:"), this));
+    edSearch = new QLineEdit(this);
+    edSearch->setObjectName(QStringLiteral("edSearch"));
+    edSearch->setPlaceholderText(QStringLiteral("номер или примечание счёта, клиент, договор (* и ? — шаблоны)"));
+    edSearch->setClearButtonEnabled(true);
+    f->addWidget(edSearch, 1);
+    root->addLayout(f);
+    grid = NewGrid(this, {QStringLiteral("Счёт"), QStringLiteral("Вид счёта"), QStringLiteral("Баланс"), QStringLiteral("Клиент"),
+                          QStringLiteral("Наименование клиента"), QStringLiteral("Договор"), QStringLiteral("Примечание")},
+                   "grid");
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    root->addWidget(grid, 1);
+    lblLimit = new QLabel(this);
+    lblLimit->setObjectName(QStringLiteral("lblLimit"));
+    root->addWidget(lblLimit);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    btnOk = buttons->button(QDialogButtonBox::Ok);
+    btnOk->setText(QStringLiteral("Зачесть"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    root->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (AccountId() > 0)
+            accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(grid, &QTableWidget::doubleClicked, this, [this] {
+        if (AccountId() > 0)
+            accept();
+    });
+    connect(grid, &QTableWidget::itemSelectionChanged, this, [this] { btnOk->setEnabled(AccountId() > 0); });
+    // Typing searches after a pause; Enter at once.
+    FSearchTimer = new QTimer(this);
+    FSearchTimer->setSingleShot(true);
+    FSearchTimer->setInterval(400);
+    connect(FSearchTimer, &QTimer::timeout, this, [this] { Search(edSearch->text()); });
+    connect(edSearch, &QLineEdit::textEdited, this, [this] { FSearchTimer->start(); });
+    connect(edSearch, &QLineEdit::returnPressed, this, [this] { Search(edSearch->text()); });
+    resize(820, 440);
+    Search(QString());
+}
+
+void TfrmUnknownPaymentAccount::Search(const QString &AText)
+{
+    FSearchTimer->stop();
+    if (edSearch->text() != AText) {
+        const QSignalBlocker b(edSearch);
+        edSearch->setText(AText);
+    }
+    FAccounts.clear();
+    FMore = false;
+    Guarded(this, [&] { FAccounts = R::UnknownPaymentAccounts(FDB, FCurrency, AText, RowLimit, &FMore); });
+    const QSignalBlocker b(grid);
+    grid->clearSelection();
+    grid->setRowCount(int(FAccounts.size()));
+    for (int i = 0; i < FAccounts.size(); ++i) {
+        const auto &a = FAccounts[i];
+        SetCell(grid, i, 0, a.Name);
+        SetCell(grid, i, 1, a.CategoryName);
+        SetCell(grid, i, 2, FinanceMoneyText(a.Balance), true);
+        if (a.Balance.startsWith(u'-'))
+            grid->item(i, 2)->setForeground(QColor(0xc0, 0, 0));
+        SetCell(grid, i, 3, a.ClientCode);
+        SetCell(grid, i, 4, a.ClientName);
+        SetCell(grid, i, 5, a.ContractName);
+        SetCell(grid, i, 6, a.Remark);
+    }
+    grid->resizeColumnsToContents();
+    if (FMore)
+        lblLimit->setText(QStringLiteral("Показаны первые %1 счетов: уточните поиск").arg(RowLimit));
+    else if (FAccounts.isEmpty() && !AText.trimmed().isEmpty())
+        lblLimit->setText(QStringLiteral("Счета не найдены"));
+    else
+        lblLimit->setText(QStringLiteral("Найдено счетов: %1").arg(FAccounts.size()));
+    if (!FAccounts.isEmpty())
+        grid->selectRow(0);
+    btnOk->setEnabled(AccountId() > 0);
+}
+
+qint64 TfrmUnknownPaymentAccount::AccountId() const
+{
+    const auto rows = grid->selectionModel()->selectedRows();
+    return rows.isEmpty() ? 0 : FAccounts.value(rows.first().row()).AccountId;
 }
 
 void TframeUnknownPaymentDocs::Refresh()

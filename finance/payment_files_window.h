@@ -150,6 +150,35 @@ private:
     QList<QPair<qint64, QString>> FAccounts;
 };
 
+// The account an unidentified payment goes to: the accounts of every client in the payment's
+// currency, found by a search (number, remark, client or contract) and never more than a page of
+// them at once; the label says when there are more.
+class TfrmUnknownPaymentAccount : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmUnknownPaymentAccount(QWidget *AParent, TbuDBConnection *ADB, const TPaymentFileRoutines::TUnknown &APayment);
+    // Lists the accounts of the search at once (typing searches after a pause).
+    void Search(const QString &AText);
+    // The chosen account, 0 without one.
+    qint64 AccountId() const;
+    int Count() const { return int(FAccounts.size()); }
+    bool More() const { return FMore; }
+    static constexpr int RowLimit = 200;
+
+    QLabel *lblPayment = nullptr, *lblLimit = nullptr;
+    QLineEdit *edSearch = nullptr;
+    QTableWidget *grid = nullptr;
+    QPushButton *btnOk = nullptr;
+
+private:
+    TbuDBConnection *FDB;
+    QString FCurrency;
+    QList<TPaymentFileRoutines::TChooserAccount> FAccounts;
+    bool FMore = false;
+    class QTimer *FSearchTimer = nullptr;
+};
+
 class TframeUnknownPaymentDocs : public QWidget
 {
     Q_OBJECT
@@ -159,6 +188,10 @@ public:
     // Registers the current payment onto the account; false with the message on refusal.
     bool RegUnknownPayment(qint64 AAccountId);
     QList<TPaymentFileRoutines::TUnknown> Payments() const { return FPayments; }
+    // "Регистрация": the account chosen for the payment (0: cancelled), -1 when no account could
+    // take it; replaced by tests.
+    std::function<qint64(const TPaymentFileRoutines::TUnknown &)> ChooseAccount;
+    void acRegUnknownPaymentExecute();
 
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
     QTableWidget *grid = nullptr;

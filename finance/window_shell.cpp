@@ -99,7 +99,7 @@ bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Event->type() == QEvent::MouseButtonRelease && tbxStatusBar && tbxStatusBar->PanelCount() > 3) {
         if (Watched == tbxStatusBar->Panel(0)) {
-            const QString count = QStringLiteral("Найдено клиентов: %1").arg(lstClients->count());
+            const QString count = QStringLiteral("Найдено клиентов: %1").arg(FFoundClients);
             tbxStatusBar->Panel(0)->SetCaption(count);
             tbxStatusBar->Panel(0)->SetHint(count);
             return true;
@@ -135,6 +135,7 @@ void TfrmMain::CloseFrames()
         const QSignalBlocker block(lstClients);
         lstClients->clear();
     }
+    FFoundClients = 0;
     FClientName.clear();
     SetClient(0);
 }

@@ -9,6 +9,10 @@
 #include "payments/payment_tabs.h"
 #include "payments/claim_tab.h"
 #include "payments/reg_payment.h"
+#include "accounts/oper_journal.h"
+#include "payments/data/payment_links.h"
+#include "payments/data/payment_routines.h"
+#include "list_helpers.h"
 #include "reports/report_module.h"
 #include "reports/client_info_report.h"
 #include "notifications/notifications_frame.h"
@@ -55,6 +59,14 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
+#include <QGroupBox>
+#include <QPushButton>
+#include "accounts/account_links.h"
+#include "ui/period_selector.h"
+#include "parameters/extra_columns.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
 
 namespace {
 
@@ -235,7 +247,13 @@ TEST_F(PosMainWindow, PosMainWindowShot)
     window->Search(QStringLiteral("кассовый"));
     QApplication::processEvents();
     bvxtest::SaveShot(window.get(), QStringLiteral("pos_main_window"));
+    // A service account shows the services it pays for under the list.
+    bvxtest::exec(c.get(), "insert into accounts (client_id, account_cat, name, remark, currency) values ("
+                               + std::to_string(client) + ", 'S', 'ЛС-1003', 'Интернет дом', 'RUB')");
+    window->resize(1400, 700);
     window->tcFrames->setCurrentWidget(window->tsClientAccounts);
+    window->frameAccounts->UpdateClient(0);
+    window->frameAccounts->UpdateClient(client);
     QApplication::processEvents();
     bvxtest::SaveShot(window->frameAccounts, QStringLiteral("pos_accounts_tab"));
 }
@@ -426,9 +444,108 @@ TEST_F(PosMainWindow, TheFiscalRegisterLineNeedsItsRightAndShowsItsTemplateOnThe
     // Only the register's template ran, on the payment just booked; the choice is kept.
     EXPECT_TRUE(shownTexts.contains(QStringLiteral("Квитанция № %1").arg(doc))) << shownTexts.join('|').toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(dr.LastRunResult(), TDR::TRunResult::Done);
+    EXPECT_EQ(scalar(c.get(), "select count(*) from fiscal_docs where payment_doc_id = " + std::to_string(doc)), "0")
+        << "a register run that went through marks nothing";
     TfrmRegPayment again(window.get(), dm->DBConnection());
     again.Preload(account);
     EXPECT_EQ(again.cmbECRReports->currentText(), QStringLiteral("Квитанция об оплате"));
+}
+
+// A register template that fails leaves the payment booked and marks it as not fiscalised, with
+// the register's message in one box; the mark may be repeated after a failure, never over a
+// receipt that is queued or made.
+TEST_F(PosMainWindow, APaymentTheRegisterDidNotTakeIsMarkedNotFiscalised)
+{
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath("cache")));
+    TDR dr;
+    QStringList engineErrors;
+    dr.ShowError = [&](const QString &m) { engineErrors << m; };
+    // The demo receipt with a script that fails as a register without a link would.
+    TrTemplate broken = dr.LoadReportForm(9571);
+    broken.Script = QStringLiteral("throw new Error('Касса недоступна');");
+    const std::string hex = broken.ToXml().toHex().toStdString();
+    const std::string report = scalar(
+        c.get(), "insert into reports (application_id, report_group_id, name, state_ch, version, rawdata, rawsize, rawhash) "
+                 "select application_id, 9571, 'ККМ без связи', 'A', '1.0', decode('" + hex + "', 'hex'), "
+                 "length(decode('" + hex + "', 'hex')), encode(sha256(decode('" + hex + "', 'hex')), 'hex') "
+                 "from applications where name = 'Brovix3.POS' returning report_id");
+    bvxtest::exec(c.get(), "insert into rep_app_sec (report_id, obj_id) select " + report + ", o.obj_id from app_sec_objects o"
+                           " join applications a on a.application_id = o.application_id and a.name = 'Brovix3.POS'"
+                           " where o.obj_code = 'payment_docs:ecr'");
+    TDR::OnShowPreview() = [](TrPreviewWindow *w) { w->close(); };
+    struct ResetSeams
+    {
+        ~ResetSeams()
+        {
+            TDR::OnShowPreview() = nullptr;
+            SetRulesSource(nullptr);
+            TbvxPermissions::Reset();
+        }
+    } reset;
+    TbvxRulesSource rules;
+    rules.Database = RulesDatabase();
+    rules.PersonalID = std::stoi(scalar(c.get(), "select personal_id from personal where user_login = 'IVANOV'"));
+    rules.ApplicationID = std::stoi(scalar(c.get(), "select application_id from applications where name = 'Brovix3.POS'"));
+    SetRulesSource(&rules);
+    TbvxPermissions::Reset();
+
+    TfrmRegPayment::TAccount account;
+    account.AccountId = rub;
+    account.Category = QStringLiteral("D");
+    account.Name = QStringLiteral("ЛС-1001");
+    account.Currency = QStringLiteral("RUB");
+    account.Balance = QStringLiteral("-1234.56");
+    qint64 doc = 0;
+    {
+        TfrmRegPayment f(window.get(), dm->DBConnection());
+        f.Preload(account);
+        ASSERT_TRUE(f.pnlECR->isVisibleTo(&f));
+        const int broken = f.cmbECRReports->findText(QStringLiteral("ККМ без связи"));
+        ASSERT_GT(broken, 0);
+        f.cmbReports->setCurrentIndex(0);
+        f.cmbECRReports->setCurrentIndex(broken);
+        f.rbCustom->setChecked(true);
+        f.edSumm->setText(QStringLiteral("100"));
+        bvxtest::SinkGuard sink(IDOK);
+        f.done(QDialog::Accepted);
+        ASSERT_EQ(f.result(), QDialog::Accepted) << "the booked payment closes the dialog";
+        doc = f.PaymentDocId();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1) << "one box, the engine's message folded in";
+        const QString text = bvxtest::Boxes::seen.first().Text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Платёж не зарегистрирован в ККМ: "))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Касса недоступна"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("отмечен как не фискализированный"))) << text.toStdString();
+    }
+    EXPECT_TRUE(engineErrors.isEmpty());
+    ASSERT_GT(doc, 0);
+    const std::string id = std::to_string(doc);
+    const auto latest = [&] {
+        return scalar(c.get(), "select status || ':' || coalesce(error, '') from fiscal_docs where payment_doc_id = " + id
+                                   + " order by create_dt desc, fiscal_doc_id desc limit 1");
+    };
+    EXPECT_EQ(scalar(c.get(), "select payment_sum + nds_sum from payment_docs where payment_doc_id = " + id), "100.00");
+    const std::string mark = latest();
+    EXPECT_EQ(mark.substr(0, 5), "fail:");
+    EXPECT_NE(mark.find("Касса недоступна"), std::string::npos) << mark;
+    // The payments tab now offers its fiscal state.
+    TPaymentLinks::TPayment p;
+    ASSERT_TRUE(TPaymentLinks::Payment(dm->DBConnection(), doc, p));
+    EXPECT_TRUE(p.HasFiscalDocs);
+
+    // After a failure the mark may come again; once a retry is queued it is refused.
+    EXPECT_NO_THROW(TPaymentRoutines::MarkNotFiscalised(dm->DBConnection(), doc, QStringLiteral("Нет бумаги")));
+    EXPECT_EQ(latest(), "fail:Нет бумаги");
+    bvxtest::exec(c.get(), "call payment_doc_reg_fiscal(" + id + ", null, 0)");
+    QString refusal;
+    try {
+        TPaymentRoutines::MarkNotFiscalised(dm->DBConnection(), doc, QStringLiteral("Нет бумаги"));
+    } catch (const std::exception &e) {
+        refusal = poslists::ErrorText(e);
+    }
+    EXPECT_TRUE(refusal.contains(QStringLiteral("уже передан на фискализацию"))) << refusal.toStdString();
+    EXPECT_EQ(latest(), "new:");
+    EXPECT_FALSE(dm->DBConnection()->InTransaction());
 }
 
 // Storno from the menu offers the client's invoices only, the withdrawal the storno-cancelled
@@ -1139,4 +1256,437 @@ TEST_F(PosMainWindow, TheBalanceKeepsItsHeightForTheNextRun)
     QApplication::processEvents();
     split = window->findChild<QSplitter *>(QStringLiteral("swSplitter2"));
     EXPECT_NEAR(split->sizes().value(1), given, 30);
+}
+
+// A tab that fails on a dropped connection offers to reconnect: declined, the step ends without
+// a message and the balance shows no former client; accepted, the tab is read again for the
+// client and the balance follows.
+TEST_F(PosMainWindow, ATabThatLosesItsConnectionOffersToReconnectAndIsShownAgain)
+{
+    const qint64 other = std::stoll(scalar(c.get(), "insert into clients (code, name) values ('КАССА-2', "
+                                                    "'Другой Кассовый') returning client_id"));
+    bvxtest::exec(c.get(), "insert into accounts (client_id, account_cat, name, currency) values (" + std::to_string(other)
+                               + ", 'D', 'ЛС-2001', 'RUB')");
+    ASSERT_GE(window->Search(QStringLiteral("КАССА")), 2);
+    ASSERT_TRUE(window->GoToClient(client));
+    ASSERT_EQ(window->frameAccounts->grid->rowCount(), 2);
+    const auto dropConnection = [&] {
+        const QString pid = dm->DBConnection()->Select(QStringLiteral("select pg_backend_pid()"), QVariantList{}).toString();
+        bvxtest::exec(c.get(), "select pg_terminate_backend(" + pid.toStdString() + ", 5000)");
+    };
+    const QString question = QStringLiteral("Нет соединения с сервером, переподключиться?");
+
+    dropConnection();
+    {
+        bvxtest::SinkGuard sink(IDCANCEL);
+        bvxtest::Boxes::seen.clear();
+        ASSERT_TRUE(window->GoToClient(other));
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1) << "only the question, no error after it";
+        EXPECT_EQ(bvxtest::Boxes::seen.first().Text, question);
+    }
+    EXPECT_FALSE(dm->Connection()->Connected());
+    EXPECT_EQ(window->ClientID(), other);
+    EXPECT_EQ(window->frameClientBalance->grid->rowCount(), 0) << "no balance of the former client";
+
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        bvxtest::Boxes::seen.clear();
+        ASSERT_TRUE(window->GoToClient(client));
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.first().Text, question);
+    }
+    ASSERT_TRUE(dm->Connection()->Connected());
+    EXPECT_EQ(window->frameAccounts->ClientId(), client);
+    EXPECT_EQ(window->frameAccounts->grid->rowCount(), 2) << "the tab is read again after the reconnect";
+    EXPECT_EQ(BalanceCell(QStringLiteral("RUB"), 1), QStringLiteral("-1 234,56"));
+
+    // A tab made on its first show after a drop, whose frame shows the loss itself: the question
+    // follows its message.
+    dropConnection();
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        bvxtest::Boxes::seen.clear();
+        window->tcFrames->setCurrentWidget(window->tsClientPayments);
+        ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
+        EXPECT_EQ(bvxtest::Boxes::seen.last().Text, question);
+    }
+    EXPECT_TRUE(dm->Connection()->Connected());
+    ASSERT_NE(window->framePayments, nullptr);
+    EXPECT_EQ(window->framePayments->ClientId(), client);
+}
+
+// A search lists under each client the objects the text matched; a double click on a payment
+// document or an account row makes its client current and opens its tab on it (shown once), a
+// contract row only beeps, and a client row goes nowhere.
+TEST_F(PosMainWindow, AFoundObjectRowGoesToItsTabOnItAndOtherKindsOnlyBeep)
+{
+    const std::string other = scalar(c.get(), "insert into clients (code, name) values ('КАССА-2', 'Другой Кассовый') "
+                                              "returning client_id");
+    const qint64 account = std::stoll(scalar(c.get(), "insert into accounts (client_id, account_cat, name, currency) values ("
+                                                          + other + ", 'D', 'ПОИСК-7-ЛС', 'RUB') returning account_id"));
+    bvxtest::exec(c.get(), "insert into client_contracts (client_id, ident) values (" + other + ", 'ПОИСК-7-Д')");
+    const qint64 bill = std::stoll(scalar(
+        c.get(), "insert into bills (client_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, bill_date, "
+                 "total_sum, currency, account_id, bill_number, bill_base) select " + other + ", cc.contract_id, "
+                 "min(sg.service_group_id), 201, '2026-11-01', '2026-11-30', '2026-12-01', 300, 'RUB', " + std::to_string(account)
+                 + ", 'ПОИСК-7-СЧ', 'Услуги связи' from client_contracts cc join service_groups sg on sg.contract_id = cc.contract_id "
+                   "where cc.export_code = 'CNT-2001' group by cc.contract_id returning bill_id"));
+    ASSERT_EQ(window->Search(QStringLiteral("КАССА-1")), 1);
+    ASSERT_EQ(window->Search(QStringLiteral("поиск-7")), 1) << "one client found through its objects";
+    EXPECT_EQ(window->tbxStatusBar->Panel(0)->Caption(), QStringLiteral("Найдено клиентов: 1"));
+    EXPECT_EQ(window->ClientID(), std::stoll(other));
+    QHash<QString, QListWidgetItem *> rows;
+    for (int i = 0; i < window->lstClients->count(); ++i)
+        rows[window->lstClients->item(i)->data(TfrmMain::RoleTbl).toString()] = window->lstClients->item(i);
+    ASSERT_EQ(rows.size(), 4) << "the client, its account, document and contract";
+    EXPECT_EQ(window->lstClients->item(0), rows.value(QString())) << "the client row comes first";
+    EXPECT_EQ(rows.value(QStringLiteral("B"))->data(TfrmMain::RoleObjectId).toString(), QString::number(bill));
+
+    int shown = 0;
+    QObject::connect(window->tcFrames, &QTabWidget::currentChanged, window.get(), [&] { ++shown; });
+    window->ClientListDblClick(rows.value(QString()));
+    EXPECT_EQ(window->tcFrames->currentWidget(), window->tsClientAccounts) << "a client row goes nowhere";
+    EXPECT_EQ(shown, 0);
+
+    window->ClientListDblClick(rows.value(QStringLiteral("B")));
+    EXPECT_EQ(window->tcFrames->currentWidget(), window->tsClientBills);
+    EXPECT_EQ(shown, 1);
+    ASSERT_NE(window->frameBills, nullptr);
+    EXPECT_EQ(window->frameBills->CurrentBillId(), bill);
+    EXPECT_EQ(window->ClientID(), std::stoll(other));
+    EXPECT_TRUE(window->tcFrames->updatesEnabled());
+
+    window->ClientListDblClick(rows.value(QStringLiteral("a")));
+    EXPECT_EQ(window->tcFrames->currentWidget(), window->tsClientAccounts);
+    EXPECT_EQ(window->frameAccounts->CurrentAccountId(), account);
+
+    window->lstClients->setCurrentItem(rows.value(QStringLiteral("a")));
+    QApplication::processEvents();
+    bvxtest::SaveShot(window.get(), QStringLiteral("pos_search_objects"));
+
+    // A contract beeps and stays where it is, its client current.
+    window->ClientListDblClick(rows.value(QStringLiteral("T")));
+    EXPECT_FALSE(window->GoToSearchRow(u'T', rows.value(QStringLiteral("T"))->data(TfrmMain::RoleObjectId).toString()));
+    EXPECT_EQ(window->ClientID(), std::stoll(other));
+    EXPECT_EQ(window->lstClients->currentItem(), rows.value(QStringLiteral("T")));
+    EXPECT_EQ(window->tcFrames->currentWidget(), window->tsClientAccounts);
+    // An id that is no number is document 0: its tab opens and beeps, nothing is chosen.
+    EXPECT_FALSE(window->GoToSearchRow(u'B', QStringLiteral("x")));
+    EXPECT_EQ(window->tcFrames->currentWidget(), window->tsClientBills);
+}
+
+// The settings the window applies at the start and after the settings dialog: the tab strip's
+// pictures and the accounts tab's payment keys.
+TEST_F(PosMainWindow, TheSettingsGiveTheTabPicturesAndSwapThePaymentKeys)
+{
+    const QKeySequence f4(Qt::Key_F4), shiftF4(Qt::SHIFT | Qt::Key_F4);
+    ASSERT_NE(window->frameAccounts, nullptr);
+    struct TCase
+    {
+        bool Icons, Swap;
+    };
+    for (const TCase k : {TCase{true, false}, TCase{false, true}, TCase{true, true}}) {
+        SCOPED_TRACE(testing::Message() << "icons " << k.Icons << ", swap " << k.Swap);
+        GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("main_show_icons"), k.Icons);
+        GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("use_reg_acc_payments"), k.Swap);
+        window->ApplySettings();
+        for (QWidget *sheet : {window->tsClientAccounts, window->tsClientPayments, window->tsClientBills})
+            EXPECT_EQ(window->tcFrames->tabIcon(window->tcFrames->indexOf(sheet)).isNull(), !k.Icons);
+        EXPECT_EQ(window->frameAccounts->acRegPayment->shortcut(), k.Swap ? shiftF4 : f4);
+        EXPECT_EQ(window->frameAccounts->acRegAccPayments->shortcut(), k.Swap ? f4 : shiftF4);
+    }
+}
+
+// The account commands of the accounts tab follow the account's kind: the start balance for
+// service and service-group accounts, the links and the service journal for service accounts;
+// a charge re-reads the account's row, Ctrl+double-click opens its journal.
+TEST_F(PosMainWindow, TheAccountsTabOffersTheAccountCommandsByTheAccountsKind)
+{
+    const qint64 service = std::stoll(scalar(c.get(), "insert into accounts (client_id, account_cat, name, currency) values ("
+                                                          + std::to_string(client) + ", 'S', 'ЛС-1003', 'RUB') returning account_id"));
+    ASSERT_EQ(window->Search(QStringLiteral("КАССА-1")), 1);
+    TframeFinanceAccounts *tab = window->frameAccounts;
+    ASSERT_EQ(tab->grid->rowCount(), 3);
+    struct TCase
+    {
+        qint64 Account;
+        bool Balance, Link, ServiceJournal;
+    };
+    for (const TCase k : {TCase{rub, true, false, false}, TCase{service, true, true, true}}) {
+        SCOPED_TRACE(k.Account);
+        ASSERT_TRUE(tab->SelectAccount(k.Account));
+        EXPECT_TRUE(tab->acSetCharge->isEnabled());
+        EXPECT_EQ(tab->acSetBalance->isEnabled(), k.Balance);
+        EXPECT_EQ(tab->acLink->isEnabled(), k.Link);
+        EXPECT_TRUE(tab->acOpersAccount->isVisible()) << "the list holds a service account";
+        EXPECT_EQ(tab->acOpersAccount->isEnabled(), k.ServiceJournal);
+        EXPECT_TRUE(tab->acOpers->isEnabled());
+        EXPECT_TRUE(tab->acAOpers->isEnabled());
+    }
+    // A charge of 15.50 booked by the dialog: the row reads its new balance.
+    ASSERT_TRUE(tab->SelectAccount(service));
+    QString chargedCurrency;
+    tab->ShowCharge = [&](qint64 Id, const QString &Currency) {
+        chargedCurrency = Currency;
+        bvxtest::exec(c.get(), "insert into joper (account_id, oper_type, oper_dt, qty_sum, remark) values (" + std::to_string(Id)
+                                   + ", 'O', localtimestamp(0) - interval '1 second', -15.50, 'Ручное начисление')");
+        return true;
+    };
+    tab->acSetCharge->trigger();
+    EXPECT_EQ(chargedCurrency, QStringLiteral("RUB"));
+    EXPECT_EQ(tab->Cell(service, TframeFinanceAccounts::colBalance), QStringLiteral("-15,50"));
+    EXPECT_EQ(tab->CurrentAccountId(), service);
+
+    QList<std::pair<int, QList<qint64>>> journals;
+    tab->ShowJournal = [&](int Mode, const QList<qint64> &Ids) {
+        journals << std::make_pair(Mode, Ids);
+        return false;
+    };
+    tab->DoubleClick(Qt::NoModifier);
+    EXPECT_TRUE(journals.isEmpty()) << "a plain double click opens no journal";
+    tab->DoubleClick(Qt::ControlModifier);
+    tab->acOpersAccount->trigger();
+    tab->acAOpers->trigger();
+    const QList<std::pair<int, QList<qint64>>> expected{{jmJoper, {service}}, {jmAcSoper, {service}}, {jmAOper, {service}}};
+    EXPECT_EQ(journals, expected);
+}
+
+// The accounts tab narrows its list by the kind chosen in "Вид счёта" and, while the filter panel
+// is shown, by the period of creation or change, the currency, the balance's bounds and a search
+// in the remark or the number; the kind and the panels are kept for the next run. The links panel
+// names what the current account pays for.
+TEST_F(PosMainWindow, TheAccountsTabNarrowsItsListByKindAndFilterAndShowsTheLinks)
+{
+    const qint64 service = std::stoll(scalar(c.get(), "insert into accounts (client_id, account_cat, name, remark, currency, "
+                                                      "create_dt, update_dt) values (" + std::to_string(client)
+                                                          + ", 'S', 'ЛС-1003', 'Интернет дом', 'RUB', '2026-01-15 12:00', "
+                                                            "'2026-03-02 09:00') returning account_id"));
+    bvxtest::exec(c.get(), "update accounts set create_dt = '2025-06-01', update_dt = '2026-03-01 10:00' where account_id in ("
+                               + std::to_string(rub) + ", " + std::to_string(usd) + ")");
+    ASSERT_EQ(window->Search(QStringLiteral("КАССА-1")), 1);
+    TframeFinanceAccounts *tab = window->frameAccounts;
+    ASSERT_EQ(tab->grid->rowCount(), 3);
+    const auto shown = [tab] {
+        QSet<qint64> ids;
+        for (int r = 0; r < tab->grid->rowCount(); ++r)
+            ids.insert(tab->grid->item(r, TframeFinanceAccounts::colName)->data(Qt::UserRole).toLongLong());
+        return ids;
+    };
+    const QSet<qint64> all{rub, usd, service};
+
+    // The kind: its item's caption on the menu; "( все )" brings the menu's own caption back.
+    QString serviceCaption;
+    for (QAction *a : tab->smiAccTypes->actions())
+        if (a->data().toString() == u"S")
+            serviceCaption = a->text();
+    ASSERT_FALSE(serviceCaption.isEmpty());
+    EXPECT_EQ(tab->smiAccTypes->actions().constFirst()->text(), QStringLiteral("( все )"));
+    tab->SetCurrentAccCat(QStringLiteral("S"));
+    EXPECT_EQ(shown(), QSet<qint64>{service});
+    EXPECT_EQ(tab->smiAccTypes->title(), serviceCaption);
+    tab->smiAccTypes->actions().constFirst()->trigger();
+    EXPECT_EQ(shown(), all);
+    EXPECT_EQ(tab->smiAccTypes->title(), QStringLiteral("Вид счёта"));
+
+    struct TCase
+    {
+        const char *Name, *Currency, *From, *To;
+        int PeriodBy;
+        QDate PeriodFrom, PeriodTo;
+        QSet<qint64> Expected;
+    };
+    const QDate none;
+    const TCase cases[] = {
+        {"интернет", "", "", "", 0, none, none, {service}},          // the remark, any case
+        {"1003", "", "", "", 0, none, none, {service}},              // the number
+        {"лс-100*", "", "", "", 0, none, none, all},                 // begins with
+        {"дом*", "", "", "", 0, none, none, {}},                     // the remark begins otherwise
+        {"100%", "", "", "", 0, none, none, {}},                     // "%" is a character
+        {"", "USD", "", "", 0, none, none, {usd}},
+        {"", "", "-100", "", 0, none, none, {usd, service}},
+        {"", "", "", "-1 000,00", 0, none, none, {rub}},
+        {"", "", "0", "0", 0, none, none, {service}},
+        {"", "", "много", "", 0, none, none, all},                  // not a number: no bound
+        {"", "", "", "", 0, QDate(2026, 1, 1), QDate(2026, 1, 15), {service}}, // the whole end day
+        {"", "", "", "", 0, QDate(2026, 1, 15), none, {service}},     // an open end
+        {"", "", "", "", 0, none, QDate(2026, 1, 14), {rub, usd}},
+        {"", "", "", "", 1, QDate(2026, 3, 1), QDate(2026, 3, 1), {rub, usd}}, // by the change
+        {"", "RUB", "-2000", "", 0, QDate(2026, 1, 1), none, {service}},
+    };
+    for (const TCase &k : cases) {
+        SCOPED_TRACE(std::string(k.Name) + "|" + k.Currency + "|" + k.From + "|" + k.To + "|"
+                     + k.PeriodFrom.toString(Qt::ISODate).toStdString() + "|" + k.PeriodTo.toString(Qt::ISODate).toStdString());
+        tab->edName->setText(QString::fromUtf8(k.Name));
+        const int cur = tab->cmbCurrency->findText(QString::fromUtf8(k.Currency));
+        tab->cmbCurrency->setCurrentIndex(*k.Currency ? cur : 0);
+        ASSERT_GE(tab->cmbCurrency->currentIndex(), 0);
+        tab->edQtyFrom->setText(QString::fromUtf8(k.From));
+        tab->edQtyTo->setText(QString::fromUtf8(k.To));
+        tab->cmbPeriodBy->setCurrentIndex(k.PeriodBy);
+        tab->FCreatePeriod->SetPeriod(k.PeriodFrom.isValid() ? QVariant(k.PeriodFrom.startOfDay()) : QVariant(),
+                                      k.PeriodTo.isValid() ? QVariant(k.PeriodTo.startOfDay()) : QVariant());
+        tab->btnRefresh->click();
+        EXPECT_EQ(shown(), k.Expected);
+    }
+    // A hidden panel restricts nothing.
+    tab->tbxFilter->setChecked(false);
+    tab->Refresh();
+    EXPECT_EQ(shown(), all);
+
+    // The links follow the current account.
+    ASSERT_TRUE(tab->SelectAccount(service));
+    EXPECT_EQ(tab->frameAccountLinks->AccountID(), service);
+    EXPECT_EQ(tab->dckPnlLinks->title(), tab->frameAccountLinks->GetCaption());
+    EXPECT_EQ(tab->dckPnlLinks->title(), QStringLiteral("Связанные услуги"));
+    ASSERT_TRUE(tab->SelectAccount(rub));
+    EXPECT_EQ(tab->frameAccountLinks->AccountID(), rub);
+    EXPECT_EQ(tab->dckPnlLinks->title(), QStringLiteral("Связанные группы услуг"));
+    tab->tbxLinks->setChecked(false);
+    EXPECT_TRUE(tab->dckPnlLinks->isHidden());
+
+    // The kind and the panels come back in the next run.
+    tab->SetCurrentAccCat(QStringLiteral("S"));
+    {
+        TframeFinanceAccounts closing(nullptr, dm->DBConnection());
+        closing.SetCurrentAccCat(QStringLiteral("S"));
+        closing.tbxFilter->setChecked(false);
+        closing.tbxLinks->setChecked(false);
+        closing.cmbPeriodBy->setCurrentIndex(1);
+    }
+    TframeFinanceAccounts next(nullptr, dm->DBConnection());
+    EXPECT_EQ(next.CurrentAccCat(), QStringLiteral("S"));
+    EXPECT_EQ(next.smiAccTypes->title(), serviceCaption);
+    EXPECT_FALSE(next.tbxFilter->isChecked());
+    EXPECT_FALSE(next.tbxLinks->isChecked());
+    EXPECT_EQ(next.cmbPeriodBy->currentIndex(), 1);
+    next.UpdateClient(client);
+    EXPECT_EQ(next.grid->rowCount(), 1);
+}
+
+// "Дополнительные столбцы..." puts an account parameter chosen by the user after the tab's own
+// columns, each account with its own value; the parameter's code reaches the database as a value.
+TEST_F(PosMainWindow, TheAccountsTabShowsTheChosenParameterColumns)
+{
+    bvxtest::exec(c.get(), "insert into category_types (category_type, name) values ('A', 'Параметры счетов') on conflict do nothing; "
+                           "insert into category_type_tables (category_type, table_name) values ('A', 'account_params') "
+                           "on conflict do nothing; "
+                           "insert into parameter_categories (category_type, name, code) values ('A', 'Кассовые', 'POS_ACC'); "
+                           "insert into parameter_types (param_code, param_category_id, name, value_type, position) "
+                           "select $c$D'); delete from accounts; --$c$, param_category_id, 'Договор оферты', 'S', 1 "
+                           "from parameter_categories where code = 'POS_ACC'; "
+                           "insert into account_params (account_id, param_code, value) values (" + std::to_string(rub)
+                               + ", $c$D'); delete from accounts; --$c$, 'Оферта 7/2026')");
+    // The parameters are read when the program starts.
+    window.reset();
+    dm->FreeDictionary();
+    dm->LoadDictionary();
+    dm->AfterConnect();
+    window = std::make_unique<TfrmMain>();
+    frmMain = window.get();
+    window->show();
+    ASSERT_EQ(window->Search(QStringLiteral("КАССА-1")), 1);
+    TframeFinanceAccounts *tab = window->frameAccounts;
+    ASSERT_NE(tab->ChildFields(), nullptr);
+    EXPECT_TRUE(tab->acAddColumns->isVisible());
+    QString column;
+    TbuDataContainer *choices = tab->ChildFields()->CustomParamsChoices();
+    for (TbuRecord r : *choices->Records())
+        if (choices->FieldByName(QStringLiteral("param_code"))->AsString(r).startsWith(u"D')"))
+            column = choices->FieldByName(QStringLiteral("child_field_name"))->AsString(r);
+    ASSERT_FALSE(column.isEmpty());
+    tab->ChildFields()->AskChoices = [&](TChildFieldsHelper *, QString &CP, QString &) {
+        CP = column;
+        return true;
+    };
+    tab->acAddColumns->trigger();
+    EXPECT_EQ(tab->ExtraCaptions(), QStringList{QStringLiteral("Договор оферты")});
+    ASSERT_EQ(tab->grid->columnCount(), TframeFinanceAccounts::colCount + 1);
+    EXPECT_EQ(tab->Cell(rub, TframeFinanceAccounts::colCount), QStringLiteral("Оферта 7/2026"));
+    EXPECT_EQ(tab->Cell(usd, TframeFinanceAccounts::colCount), QString());
+    EXPECT_EQ(scalar(c.get(), "select count(*) from accounts where client_id = " + std::to_string(client)), "2");
+    // None chosen: the tab's own columns alone.
+    tab->ChildFields()->ApplyChoices({}, {}, true, false);
+    EXPECT_EQ(tab->grid->columnCount(), TframeFinanceAccounts::colCount);
+}
+
+// "Объединить" offers the client's other accounts of the same currency and kind, asks naming
+// both, and moves the source's operations onto the target, which the list then shows current.
+TEST_F(PosMainWindow, JoiningAnAccountOffersItsPartnersAsksAndMovesItsOperations)
+{
+    const qint64 target = std::stoll(scalar(c.get(), "insert into accounts (client_id, account_cat, name, currency) values ("
+                                                         + std::to_string(client) + ", 'D', 'ЛС-1004', 'RUB') returning account_id"));
+    ASSERT_EQ(window->Search(QStringLiteral("КАССА-1")), 1);
+    TframeFinanceAccounts *tab = window->frameAccounts;
+    QList<QList<qint64>> offered;
+    qint64 choose = target;
+    tab->ChooseJoinTarget = [&](const QList<QPair<qint64, QString>> &ACandidates) {
+        QList<qint64> ids;
+        for (const auto &c : ACandidates)
+            ids << c.first;
+        offered << ids;
+        return choose;
+    };
+    // The dollar account has no partner: the box, no choice.
+    ASSERT_TRUE(tab->SelectAccount(usd));
+    ASSERT_TRUE(tab->acJoin->isEnabled());
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        tab->acJoin->trigger();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.first().Text, QStringLiteral("Для выбранного счета нет подходящих балансовых счетов"));
+    }
+    EXPECT_TRUE(offered.isEmpty());
+    // Declined: nothing moves.
+    ASSERT_TRUE(tab->SelectAccount(rub));
+    {
+        bvxtest::SinkGuard sink(IDCANCEL);
+        tab->acJoin->trigger();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_TRUE(bvxtest::Boxes::seen.first().Text.contains(QStringLiteral("\"ЛС-1001\" со счетом \"ЛС-1004\"")));
+    }
+    ASSERT_EQ(offered, QList<QList<qint64>>{{target}}) << "only the rouble service-group account";
+    EXPECT_EQ(scalar(c.get(), "select count(*) from accounts where account_id = " + std::to_string(rub)), "1");
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        tab->acJoin->trigger();
+    }
+    EXPECT_EQ(scalar(c.get(), "select count(*) from accounts where account_id = " + std::to_string(rub)), "0");
+    EXPECT_EQ(scalar(c.get(), "select balance from accounts where account_id = " + std::to_string(target)), "-1234.56");
+    EXPECT_EQ(tab->grid->rowCount(), 2);
+    EXPECT_EQ(tab->CurrentAccountId(), target);
+    EXPECT_EQ(BalanceCell(QStringLiteral("RUB"), 1), QStringLiteral("-1 234,56"));
+}
+
+// "Перенести..." is offered for an account without operations of payments or bills; the account
+// goes to the chosen client and leaves the list.
+TEST_F(PosMainWindow, AnAccountWithoutPaidOperationsMovesToAnotherClient)
+{
+    const qint64 other = std::stoll(scalar(c.get(), "insert into clients (code, name) values ('КАССА-2', 'Другой Кассовый') "
+                                                    "returning client_id"));
+    TPaymentRoutines::TPayment p;
+    p.AccountId = usd;
+    p.PaymentDt = QDateTime::currentDateTime();
+    p.Sum = QStringLiteral("5.00");
+    p.Currency = QStringLiteral("USD");
+    p.PaymentType = scalar(c.get(), "select min(payment_type) from payment_types").c_str();
+    ASSERT_GT(TPaymentRoutines::RegPayment(dm->DBConnection(), p), 0);
+    ASSERT_EQ(window->Search(QStringLiteral("КАССА-1")), 1);
+    TframeFinanceAccounts *tab = window->frameAccounts;
+    ASSERT_TRUE(tab->SelectAccount(usd));
+    EXPECT_FALSE(tab->acMoveAccount->isEnabled()) << "a paid account stays";
+    ASSERT_TRUE(tab->SelectAccount(rub));
+    ASSERT_TRUE(tab->acMoveAccount->isEnabled());
+    qint64 asked = 0;
+    tab->ChooseMoveClient = [&](qint64 Id) {
+        asked = Id;
+        return other;
+    };
+    bvxtest::Boxes::seen.clear();
+    tab->acMoveAccount->trigger();
+    for (const TMessageBoxRequest &m : bvxtest::Boxes::seen)
+        ADD_FAILURE() << m.Text.toStdString();
+    EXPECT_EQ(asked, rub);
+    EXPECT_EQ(scalar(c.get(), "select client_id from accounts where account_id = " + std::to_string(rub)), std::to_string(other));
+    EXPECT_EQ(tab->grid->rowCount(), 1);
+    EXPECT_TRUE(tab->Cell(rub, TframeFinanceAccounts::colName).isEmpty());
 }

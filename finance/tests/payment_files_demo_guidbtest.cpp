@@ -34,6 +34,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <set>
+
 namespace {
 
 using bvxtest::exec;
@@ -392,6 +394,130 @@ TEST_F(PosPaymentFiles, TheMenuOpensOneImportWindowThatGoesToTheImportedFile)
     // The files window is reused.
     main.findChild<QAction *>(QStringLiteral("acPaymentFiles"))->trigger();
     EXPECT_EQ(main.findChildren<TframePaymentFiles *>().size(), 1);
+}
+
+// The account chooser of an unidentified payment lists the accounts of every client in the
+// payment's currency (hidden kinds left out), found by number, remark, client or contract with a
+// mask whose "%" is text, and at most a page of them; the chosen account takes the payment.
+TEST_F(PosPaymentFiles, TheUnidentifiedPaymentChooserSearchesAllClientsInItsCurrencyAPageAtATimeShot)
+{
+    exec(c.get(), "insert into account_cats (account_cat, name, is_hidden) values ('H', 'Скрытый', 1)");
+    const auto client = [&](const std::string &Code, const std::string &Name) {
+        return scalar(c.get(), "insert into clients (code, name) values ('" + Code + "', '" + Name + "') returning client_id");
+    };
+    const std::string first = client("НЕОПЛ-1", "Сверкина Анна"), second = client("НЕОПЛ-2", "Ручьёв Глеб");
+    const std::string contract =
+        scalar(c.get(), "insert into client_contracts (client_id, ident) values (" + second + ", 'ДГ-НЕОПЛ-77') returning contract_id");
+    const auto account = [&](const std::string &Client, const std::string &Cat, const std::string &Name,
+                             const std::string &Currency, const std::string &Remark, const std::string &Contract = "null") {
+        return scalar(c.get(), "insert into accounts (client_id, account_cat, name, currency, remark, contract_id) values (" +
+                                   Client + ", '" + Cat + "', '" + Name + "', '" + Currency + "', '" + Remark + "', " + Contract +
+                                   ") returning account_id");
+    };
+    const std::string a1 = account(first, "D", "ЧЗ-7001", "RUB", "доля 7%Х");
+    const std::string a2 = account(second, "S", "ЧЗ-7002", "RUB", "доля 7ЖХ", contract);
+    const std::string a3 = account(second, "W", "ЛС-ЧЗ-7003", "RUB", "");
+    account(first, "D", "ЧЗ-7004", "USD", "");
+    account(second, "H", "ЧЗ-7005", "RUB", "");
+    TPaymentFileRoutines::TUnknown payment;
+    payment.Id = std::stoll(scalar(c.get(), "insert into unknown_payment_docs (payment_dt, payment_sum, currency, name) values "
+                                            "(localtimestamp(0), 421.50, 'RUB', 'Оплата по ЧЗ-7002') returning unknown_payment_doc_id"));
+    payment.Sum = QStringLiteral("421.50");
+    payment.Currency = QStringLiteral("RUB");
+    payment.Name = QStringLiteral("Оплата по ЧЗ-7002");
+    payment.PaymentDt = QDateTime::currentDateTime();
+
+    TfrmUnknownPaymentAccount chooser(nullptr, dm->DBConnection(), payment);
+    EXPECT_GT(chooser.Count(), 0) << "an empty search lists the first page";
+    const auto ids = [&] {
+        std::set<std::string> r;
+        for (int i = 0; i < chooser.Count(); ++i) {
+            chooser.grid->selectRow(i);
+            r.insert(std::to_string(chooser.AccountId()));
+        }
+        return r;
+    };
+    struct TCase
+    {
+        const char *Search;
+        std::set<std::string> Found;
+    };
+    const TCase cases[] = {
+        {"чз-700", {a1, a2, a3}},       // anywhere in the number, in any case; no USD, no hidden kind
+        {"ЧЗ-700*", {a1, a2}},          // a mask: the number begins with it
+        {"сверкина", {a1}},             // the client's name
+        {"НЕОПЛ-2", {a2, a3}},          // the client's code
+        {"ДГ-НЕОПЛ-77", {a2}},          // the contract
+        {"7%х", {a1}},                  // "%" is text, not a wildcard
+        {"нет такого", {}},
+    };
+    for (const TCase &k : cases) {
+        SCOPED_TRACE(k.Search);
+        chooser.Search(QString::fromUtf8(k.Search));
+        EXPECT_EQ(ids(), k.Found);
+        EXPECT_FALSE(chooser.More());
+    }
+    EXPECT_EQ(chooser.lblLimit->text(), QStringLiteral("Счета не найдены"));
+
+    // More than a page: the page is full and the label asks for a narrower search.
+    exec(c.get(), "insert into accounts (client_id, account_cat, name, currency) select " + first +
+                      ", 'D', 'ПАЧКА-' || lpad(g::text, 3, '0'), 'RUB' from generate_series(1, " +
+                      std::to_string(TfrmUnknownPaymentAccount::RowLimit + 5) + ") g");
+    chooser.Search(QStringLiteral("пачка-"));
+    EXPECT_EQ(chooser.Count(), TfrmUnknownPaymentAccount::RowLimit);
+    EXPECT_TRUE(chooser.More());
+    EXPECT_EQ(chooser.lblLimit->text(), QStringLiteral("Показаны первые %1 счетов: уточните поиск").arg(TfrmUnknownPaymentAccount::RowLimit));
+    chooser.Search(QStringLiteral("пачка-20?"));
+    EXPECT_EQ(chooser.Count(), 6);
+    EXPECT_FALSE(chooser.More());
+
+    chooser.Search(QStringLiteral("чз-700"));
+    chooser.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&chooser, QStringLiteral("pos_unknown_payment_account"));
+
+    // "Регистрация" with the chooser's pick: the payment goes onto that account and leaves the list.
+    TframeUnknownPaymentDocs unknown(nullptr, dm->DBConnection());
+    unknown.edFrom->setDate(QDate::currentDate().addDays(-1));
+    unknown.edTo->setDate(QDate::currentDate().addDays(1));
+    unknown.Refresh();
+    int row = -1;
+    for (int i = 0; i < unknown.Payments().size(); ++i)
+        if (unknown.Payments()[i].Id == payment.Id)
+            row = i;
+    ASSERT_GE(row, 0);
+    unknown.grid->selectRow(row);
+    ASSERT_TRUE(unknown.acRegUnknownPayment->isEnabled());
+    unknown.ChooseAccount = [&](const TPaymentFileRoutines::TUnknown &P) -> qint64 {
+        EXPECT_EQ(P.Id, payment.Id);
+        TfrmUnknownPaymentAccount dlg(&unknown, dm->DBConnection(), P);
+        dlg.Search(QStringLiteral("ЧЗ-7002"));
+        return dlg.Count() == 1 ? dlg.AccountId() : 0;
+    };
+    const std::string before = scalar(c.get(), "select balance from accounts where account_id = " + a2);
+    unknown.acRegUnknownPaymentExecute();
+    for (const TMessageBoxRequest &m : bvxtest::Boxes::seen)
+        ADD_FAILURE() << m.Text.toStdString();
+    EXPECT_EQ(scalar(c.get(), "select balance - " + before + " from accounts where account_id = " + a2), "421.50");
+    EXPECT_EQ(scalar(c.get(), "select count(*) from unknown_payment_docs where payment_doc_id is null and unknown_payment_doc_id = " +
+                                  std::to_string(payment.Id)),
+              "0");
+    // No account at all in the payment's currency: the information box, nothing registered.
+    const std::string euro = scalar(c.get(), "insert into unknown_payment_docs (payment_dt, payment_sum, currency, name) values "
+                                             "(localtimestamp(0), 10, 'EUR', 'Без счёта') returning unknown_payment_doc_id");
+    TframeUnknownPaymentDocs fresh(nullptr, dm->DBConnection());
+    fresh.edFrom->setDate(QDate::currentDate().addDays(-1));
+    fresh.edTo->setDate(QDate::currentDate().addDays(1));
+    fresh.Refresh();
+    for (int i = 0; i < fresh.Payments().size(); ++i)
+        if (std::to_string(fresh.Payments()[i].Id) == euro)
+            fresh.grid->selectRow(i);
+    ASSERT_EQ(fresh.grid->selectionModel()->selectedRows().size(), 1);
+    fresh.acRegUnknownPaymentExecute();
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+    EXPECT_EQ(bvxtest::Boxes::seen.first().Text, QStringLiteral("Для выбранного счета нет подходящих балансовых счетов"));
+    EXPECT_EQ(scalar(c.get(), "select count(*) from unknown_payment_docs where payment_doc_id is null and unknown_payment_doc_id = " + euro),
+              "1");
 }
 
 TEST_F(PosPaymentFiles, PaymentFileScreensShot)

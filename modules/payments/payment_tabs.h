@@ -31,6 +31,7 @@ public:
 
     // Reloads only for another client (or bill in the linked mode).
     void UpdateClient(qint64 AClientId);
+    qint64 ClientId() const { return FClientId; }
     void SetBillID(qint64 ABillId);
     void SetPeriod(const QDate &AFrom, const QDate &ATo);
     void Refresh();

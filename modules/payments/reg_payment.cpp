@@ -444,13 +444,39 @@ void TfrmRegPayment::RegisterFiscal()
     TDR *dr = TDR::Instance();
     if (reportId <= 0 || !dr || FPaymentDocId <= 0)
         return;
-    try {
-        // Always shown: the cashier sees what went to the register; the engine reports its errors.
-        dr->ShowContextReport(this, reportId, ReceiptRecord(), kReceiptCode, kEcrContext);
-    } catch (const std::exception &E) {
-        // The payment is committed either way; the cashier learns that the register has not got it.
-        ErrorDlg(this, QStringLiteral("Платёж не зарегистрирован в ККМ: %1").arg(ErrorText(E)), {bvx_mbOK});
+    QString error;
+    {
+        // The engine's own message goes into the one box below.
+        struct TKeepShowError
+        {
+            TDR *Dr;
+            std::function<void(const QString &)> Old;
+            ~TKeepShowError() { Dr->ShowError = Old; }
+        } keep{dr, dr->ShowError};
+        dr->ShowError = [](const QString &) {};
+        try {
+            // Always shown: the cashier sees what went to the register.
+            dr->ShowContextReport(this, reportId, ReceiptRecord(), kReceiptCode, kEcrContext);
+            if (dr->LastRunResult() == TDR::TRunResult::Failed)
+                error = dr->LastRunError();
+            else if (dr->LastRunResult() == TDR::TRunResult::Stopped)
+                error = QStringLiteral("регистрация прервана");
+        } catch (const std::exception &E) {
+            error = ErrorText(E);
+        }
     }
+    if (error.isEmpty())
+        return;
+    // The payment is committed either way: it is marked as not fiscalised, so that the list of
+    // fiscal documents shows it and its registration can be repeated.
+    QString text = QStringLiteral("Платёж не зарегистрирован в ККМ: %1").arg(error);
+    try {
+        TPaymentRoutines::MarkNotFiscalised(FDB, FPaymentDocId, error);
+        text += QStringLiteral("\nПлатёж отмечен как не фискализированный.");
+    } catch (const std::exception &E) {
+        text += QStringLiteral("\nОтметить платёж как не фискализированный не удалось: %1").arg(ErrorText(E));
+    }
+    ErrorDlg(this, text, {bvx_mbOK});
 }
 
 void TfrmRegPayment::UpdateSumState()

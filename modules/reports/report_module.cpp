@@ -582,6 +582,8 @@ void TDR::ShowContextReport(QWidget *Owner, qint64 ReportID, const QVariantMap &
     m_params.ContextName = ContextName;
     m_params.ContextCode = ContextCode;
     m_params.CurrentRecord = Record;
+    m_lastRun = TRunResult::Stopped;
+    m_lastRunError.clear();
     try {
         TrPreparedPages pages;
         TrPageSetup setup;
@@ -591,6 +593,7 @@ void TDR::ShowContextReport(QWidget *Owner, qint64 ReportID, const QVariantMap &
                 Callback(E);
         };
         if (PrepareReport(ReportID, pages, first)) {
+            m_lastRun = TRunResult::Done;
             auto *w = new TrPreviewWindow(pages, GetReportName(ReportID), Owner);
             w->setAttribute(Qt::WA_DeleteOnClose);
             w->SetPageSetup(setup);
@@ -625,7 +628,10 @@ void TDR::ShowContextReport(QWidget *Owner, qint64 ReportID, const QVariantMap &
                 w->exec();
         }
     } catch (const EAbort &) {
+        m_lastRun = TRunResult::Stopped;
     } catch (const Exception &e) {
+        m_lastRun = TRunResult::Failed;
+        m_lastRunError = e.Message();
         ShowError(e.Message());
     }
     m_params.Reset();
@@ -640,16 +646,23 @@ void TDR::PrintReport(QWidget *Owner, qint64 ReportID, const QVariantMap &Record
     m_params.ContextName = name;
     m_params.ContextCode = context;
     m_params.CurrentRecord = Record;
+    m_lastRun = TRunResult::Stopped;
+    m_lastRunError.clear();
     try {
         TrPreparedPages pages;
         if (PrepareReport(ReportID, pages)) {
             TrPreviewWindow w(pages, GetReportName(ReportID), Owner);
             QPrinter printer(QPrinter::HighResolution);
-            if (w.AskPrinter(printer))
+            if (w.AskPrinter(printer)) {
                 PrintPages(printer, pages);
+                m_lastRun = TRunResult::Done;
+            }
         }
     } catch (const EAbort &) {
+        m_lastRun = TRunResult::Stopped;
     } catch (const Exception &e) {
+        m_lastRun = TRunResult::Failed;
+        m_lastRunError = e.Message();
         ShowError(e.Message());
     }
     m_params.Reset();

@@ -77,6 +77,12 @@ public:
     void ShowContextReport(QWidget *Owner, qint64 ReportID, const QVariantMap &Record, const QString &ContextName,
                            const QString &ContextCode, const TPrepareCallback &Callback = {});
     void PrintReport(QWidget *Owner, qint64 ReportID, const QVariantMap &Record, const QString &Code);
+    // How the last run of ShowContextReport or PrintReport ended, for callers whose work depends
+    // on it (the run itself still shows its errors through ShowError).
+    enum class TRunResult { Done, Stopped, Failed };
+    TRunResult LastRunResult() const { return m_lastRun; }
+    // The message of the last run that failed; empty after one that did not.
+    const QString &LastRunError() const { return m_lastRunError; }
     // Opens the designer; read-only without the right to edit templates. A save that the
     // database refuses offers a file; after "Сохранить как..." every save goes to a file.
     void DesignReport(QWidget *Owner, qint64 ReportID);
@@ -131,6 +137,8 @@ private:
     void StoreInCache(qint64 ReportID, const QByteArray &Bytes);
     QString ExeCachePath(qint64 ReportID) const;
     QVariantMap RecordOf(TswDataFrame *Frame);
+    TRunResult m_lastRun = TRunResult::Done;
+    QString m_lastRunError;
     bool m_loaded = false;
     bool m_cacheEnabled = true;
     QString m_lastSource;

@@ -2,6 +2,7 @@
 #include "payments/data/payment_files.h"
 
 #include "base/db_connection.h"
+#include "containers/search_masks.h"
 #include "ground/exceptions.h"
 
 #include <QCryptographicHash>
@@ -466,6 +467,57 @@ QList<QPair<qint64, QString>> TPaymentFileRoutines::AccountsInCurrency(TbuDBConn
                             "or c.name ilike '%' || cast(:2 as varchar) || '%') order by a.name, a.account_id limit 500"),
              {ACurrency, OrNull(AFilter)}))
         r << qMakePair(qint64(v[u"id"].toDouble()), v[u"t"].toString());
+    return r;
+}
+
+QList<TPaymentFileRoutines::TChooserAccount> TPaymentFileRoutines::UnknownPaymentAccounts(TbuDBConnection *ADB,
+                                                                                        const QString &ACurrency,
+                                                                                        const QString &ASearch, int ALimit,
+                                                                                        bool *AMore)
+{
+    QList<TChooserAccount> r;
+    if (AMore)
+        *AMore = false;
+    if (ACurrency.trimmed().isEmpty() || ALimit <= 0)
+        return r;
+    const QString search = ASearch.trimmed();
+    // One row more than asked tells whether the search should be narrowed.
+    const QJsonArray rows = JsonRows(
+        ADB,
+        QStringLiteral(
+            "select a.account_id::text id, a.client_id::text client_id, coalesce(a.name, '') nm, coalesce(a.remark, '') rm, "
+            "coalesce(a.account_cat, '') cat, coalesce(ac.name, a.account_cat, '') cat_name, a.currency cur, "
+            "(a.balance + 0.00)::text bal, coalesce(c.code, '') ccode, coalesce(c.name, '') cname, coalesce(cc.ident, '') contract "
+            "from accounts a join clients c on c.client_id = a.client_id "
+            "left join account_cats ac on ac.account_cat = a.account_cat "
+            "left join client_contracts cc on cc.contract_id = a.contract_id "
+            "where a.currency = :1 and coalesce(ac.is_hidden, 0) = 0 "
+            "and (cast(:2 as varchar) is null or upper(a.name) like :2 escape chr(1) or upper(a.remark) like :2 escape chr(1) "
+            "or upper(c.code) like :2 escape chr(1) or upper(c.name) like :2 escape chr(1) "
+            "or upper(cc.ident) like :2 escape chr(1)) "
+            "order by a.name, a.account_id limit :3"),
+        {ACurrency.trimmed(), search.isEmpty() ? Null(QMetaType::QString) : QVariant(PrepareLikeMask(search, true, false, u'\\', QChar(1))),
+         ALimit + 1});
+    for (const QJsonValue &v : rows) {
+        if (r.size() == ALimit) {
+            if (AMore)
+                *AMore = true;
+            break;
+        }
+        TChooserAccount a;
+        a.AccountId = v[u"id"].toString().toLongLong();
+        a.ClientId = v[u"client_id"].toString().toLongLong();
+        a.Name = v[u"nm"].toString();
+        a.Remark = v[u"rm"].toString();
+        a.Category = v[u"cat"].toString().trimmed();
+        a.CategoryName = v[u"cat_name"].toString();
+        a.Currency = v[u"cur"].toString();
+        a.Balance = v[u"bal"].toString();
+        a.ClientCode = v[u"ccode"].toString();
+        a.ClientName = v[u"cname"].toString();
+        a.ContractName = v[u"contract"].toString();
+        r << a;
+    }
     return r;
 }
 

@@ -130,4 +130,17 @@ public:
     static QList<QPair<qint64, QString>> AccountsInCurrency(TbuDBConnection *ADB, const QString &ACurrency,
                                                             const QString &AFilter);
     static void RegUnknownPayment(TbuDBConnection *ADB, qint64 AUnknownId, qint64 AAccountId);
+
+    // The accounts an unidentified payment may go to: of every client and every visible kind, in
+    // the payment's currency, in number order. ASearch (a mask: "*" any text, "?" one character,
+    // "\" takes the next literally; without a wildcard it is found anywhere) keeps those whose
+    // number, remark, client's code or name, or contract number match it. At most ALimit rows;
+    // AMore tells whether others match too.
+    struct TChooserAccount
+    {
+        qint64 AccountId = 0, ClientId = 0;
+        QString Name, Remark, Category, CategoryName, Currency, Balance, ClientCode, ClientName, ContractName;
+    };
+    static QList<TChooserAccount> UnknownPaymentAccounts(TbuDBConnection *ADB, const QString &ACurrency,
+                                                         const QString &ASearch, int ALimit, bool *AMore = nullptr);
 };

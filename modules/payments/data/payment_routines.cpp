@@ -64,6 +64,32 @@ qint64 TPaymentRoutines::RegPayment(TbuDBConnection *ADB, const TPayment &P)
     }
 }
 
+void TPaymentRoutines::MarkNotFiscalised(TbuDBConnection *ADB, qint64 APaymentDocId, const QString &AError)
+{
+    try {
+        ADB->Execute(QStringLiteral("call bvx_cashdesk.payment_doc_fiscal_failed(:1, :2)"),
+                     QVariantList{APaymentDocId, OrNull(AError)}, TbuDBQueryOptions());
+        ADB->Commit();
+    } catch (...) {
+        if (ADB->InTransaction())
+            ADB->Rollback();
+        throw;
+    }
+}
+
+void TPaymentRoutines::MoveAccount(TbuDBConnection *ADB, qint64 AAccountId, qint64 AClientId)
+{
+    try {
+        ADB->Execute(QStringLiteral("call bvx_acc.move_account(:1, :2)"), QVariantList{AAccountId, AClientId},
+                     TbuDBQueryOptions());
+        ADB->Commit();
+    } catch (...) {
+        if (ADB->InTransaction())
+            ADB->Rollback();
+        throw;
+    }
+}
+
 int TPaymentRoutines::SamePaymentsCount(TbuDBConnection *ADB, qint64 AAccountId, const QDate &ADay, const QString &ASum)
 {
     return ADB->Select(QStringLiteral("select bvx_payments.same_payments_count(:1, cast(:2 as date), cast(:3 as numeric))"),

@@ -37,6 +37,13 @@ public:
     // What a booked payment document brought onto its account (decimal text, VAT included) and in
     // which currency; false when there is no such document.
     static bool PaymentTotal(TbuDBConnection *ADB, qint64 APaymentDocId, QString &ASum, QString &ACurrency);
+    // Marks and commits the payment as not fiscalised: a failed fiscal document with the
+    // register's message, which a later retry queues again. Raises when the payment has a
+    // receipt queued or made already.
+    static void MarkNotFiscalised(TbuDBConnection *ADB, qint64 APaymentDocId, const QString &AError);
+    // Moves and commits the account to another client; the server refuses an account whose
+    // journal holds an operation of a payment or a bill.
+    static void MoveAccount(TbuDBConnection *ADB, qint64 AAccountId, qint64 AClientId);
 
     // Code and name; payment systems only those shown for manual entry when AVisibleOnly.
     static QList<QPair<QString, QString>> PaymentTypes(TbuDBConnection *ADB);
