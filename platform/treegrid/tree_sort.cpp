@@ -44,9 +44,9 @@ TRadixPlan PlanFor(quint64 Varying)
 }
 
 // A stable sort of the positions by U (unsigned order, already turned for the direction): Out gets
-// the node number at each new position, and NewPos (when given) each node's new position.
+// the node number at each new position.
 void RadixSort(const std::vector<quint64> &U, const std::vector<quint32> &Ids, quint32 IdLimit,
-               std::vector<quint32> &Out, quint32 *NewPos)
+               std::vector<quint32> &Out)
 {
     const quint32 Count = quint32(U.size());
     quint64 And = ~quint64(0), Or = 0;
@@ -56,9 +56,6 @@ void RadixSort(const std::vector<quint64> &U, const std::vector<quint32> &Ids, q
     Out.resize(Count);
     if (!Plan.Passes) {
         Out = Ids;
-        if (NewPos)
-            for (quint32 j = 0; j < Count; ++j)
-                NewPos[Ids[j]] = j;
         return;
     }
     const int IdBits = std::bit_width(IdLimit - 1);
@@ -98,23 +95,16 @@ void RadixSort(const std::vector<quint64> &U, const std::vector<quint32> &Ids, q
             const int Shift = IdBits + p * Plan.Bits;
             if (p == Last) {
                 // The last pass writes the answer itself.
-                for (const quint64 W : A) {
-                    const quint32 d = C[(W >> Shift) & DigitMask]++;
-                    Out[d] = quint32(W & IdMask);
-                    if (NewPos)
-                        NewPos[W & IdMask] = d;
-                }
+                for (const quint64 W : A)
+                    Out[C[(W >> Shift) & DigitMask]++] = quint32(W & IdMask);
                 return;
             }
             for (const quint64 W : A)
                 B[C[(W >> Shift) & DigitMask]++] = W;
             A.swap(B);
         }
-        for (quint32 j = 0; j < Count; ++j) {
+        for (quint32 j = 0; j < Count; ++j)
             Out[j] = quint32(A[j] & IdMask);
-            if (NewPos)
-                NewPos[Out[j]] = j;
-        }
         return;
     }
     struct TEntry
@@ -138,11 +128,8 @@ void RadixSort(const std::vector<quint64> &U, const std::vector<quint32> &Ids, q
             B[C[(E.K >> Shift) & DigitMask]++] = E;
         A.swap(B);
     }
-    for (quint32 j = 0; j < Count; ++j) {
+    for (quint32 j = 0; j < Count; ++j)
         Out[j] = A[j].Id;
-        if (NewPos)
-            NewPos[Out[j]] = j;
-    }
 }
 
 // Collation keys as bytes, made by ICU with the settings QCollator gives its own collator, so that
@@ -343,20 +330,14 @@ void TBaseVirtualTree::SortChildren(TVirtualNode *Parent, TColumnIndex Column, T
     }
     const bool Desc = Direction == sdDescending;
     std::vector<quint32> Sorted;      // the node at each new position
-    std::vector<quint32> NewPos;      // by node number, when relinking in memory order
-    if (Scan)
-        NewPos.resize(FUsed);
     // Positions in the order of Before, equal ones in their old order.
     auto StableByCompare = [&](auto Before) {
         std::vector<quint32> Perm(Count);
         std::iota(Perm.begin(), Perm.end(), 0u);
         std::stable_sort(Perm.begin(), Perm.end(), Before);
         Sorted.resize(Count);
-        for (quint32 j = 0; j < Count; ++j) {
+        for (quint32 j = 0; j < Count; ++j)
             Sorted[j] = Ids[Perm[j]];
-            if (Scan)
-                NewPos[Sorted[j]] = j;
-        }
     };
     if (OnGetSortKey) {
         // The number in unsigned order; a text key becomes the rank of its collation key.
@@ -386,7 +367,7 @@ void TBaseVirtualTree::SortChildren(TVirtualNode *Parent, TColumnIndex Column, T
             if (OneNumber) {
                 for (quint32 i = 0; i < Count; ++i)
                     U[i] = Desc ? ~quint64(Ranks[i]) : Ranks[i];
-                RadixSort(U, Ids, FUsed, Sorted, Scan ? NewPos.data() : nullptr);
+                RadixSort(U, Ids, FUsed, Sorted);
             } else {
                 // Texts and numbers together: by the text, then the number.
                 StableByCompare([&](quint32 A, quint32 B) {
@@ -400,7 +381,7 @@ void TBaseVirtualTree::SortChildren(TVirtualNode *Parent, TColumnIndex Column, T
             if (Desc)
                 for (quint64 &X : U)
                     X = ~X;
-            RadixSort(U, Ids, FUsed, Sorted, Scan ? NewPos.data() : nullptr);
+            RadixSort(U, Ids, FUsed, Sorted);
         }
     } else {
         StableByCompare([&](quint32 a, quint32 b) {
@@ -418,11 +399,23 @@ void TBaseVirtualTree::SortChildren(TVirtualNode *Parent, TColumnIndex Column, T
         N->PrevSibling = j ? Sorted[j - 1] : Sorted[Count - 1];
     };
     if (Scan) {
-        // One more pass in memory order.
+        // Each node's new links by its number, written in the new order (writes do not wait for
+        // memory, reads would), then one more pass over the nodes in memory order.
+        struct TLinks
+        {
+            quint32 Pos, Prev, Next;
+        };
+        std::vector<TLinks> Links(FUsed);
+        for (quint32 j = 0; j < Count; ++j)
+            Links[Sorted[j]] = {j, j ? Sorted[j - 1] : Sorted[Count - 1], j + 1 < Count ? Sorted[j + 1] : 0};
         for (quint32 Id = 2; Id < FUsed; ++Id) {
             TVirtualNode *N = Ptr(Id);
-            if (N->Parent == Pid)
-                Relink(N, NewPos[Id]);
+            if (N->Parent == Pid) {
+                const TLinks &L = Links[Id];
+                N->Index = L.Pos;
+                N->PrevSibling = L.Prev;
+                N->NextSibling = L.Next;
+            }
         }
     } else {
         for (quint32 j = 0; j < Count; ++j)
