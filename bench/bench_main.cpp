@@ -94,6 +94,15 @@ const Goal kGoals[] = {
     {"PIN card series, 100,000 cards generated", "BM_PinGeneration_100kCards", "BM_PinGeneration_PlainInsert100kCards", 3.0},
     {"journal of all clients, a month of 500,000 accounts", "BM_JournalAllClients_MonthOf500kAccounts",
      "BM_JournalAllClients_HandWrittenJoin", 1.5},
+    {"accounts tab balances, 500 accounts over 1M rows", "BM_AccountBalances_TabQuery", "BM_AccountBalances_GroupedQuery",
+     1.5},
+    {"secondary documents, 1,000 through the operation", "BM_MakeRefBills_1000Documents", "BM_MakeRefBills_ServerLoop", 1.5},
+    {"partner files of 100,000 documents vs COPY", "BM_PartnerFiles_100kDocuments",
+     "BM_PartnerFiles_CopyOfTheSameSelects", 2.0},
+    {"Komstar files of 100,000 documents vs COPY", "BM_KomstarFiles_100kDocuments",
+     "BM_KomstarFiles_CopyOfTheSameSelects", 2.0},
+    {"group edit of 1,000 notifications, one by one", "BM_NotificationGroupEdit_OneByOne",
+     "BM_NotificationGroupEdit_SetBasedUpdate", 5.0},
 };
 
 // The run's name without the run settings: "BM_X/updates:0/iterations:3" is "BM_X/updates:0".
@@ -154,9 +163,11 @@ private:
     // The median of the repetitions, from the library's aggregate or from the runs; -1 if none ran.
     double Seconds(const std::string &Name) const
     {
-        if (const auto M = FMedians.find(Name); M != FMedians.end())
+        // Runs are kept under their plain names, whatever settings the table's name carries.
+        const std::string Key = Plain(Name);
+        if (const auto M = FMedians.find(Key); M != FMedians.end())
             return M->second;
-        const auto S = FSeconds.find(Name);
+        const auto S = FSeconds.find(Key);
         return S == FSeconds.end() ? -1 : Median(S->second);
     }
 

@@ -4,8 +4,8 @@
 // texts: three letters over clients, contracts and resources; the tail of a phone number over
 // clients and resources; an exact client code. The data is generated once into a database of its
 // own (bvx_search_bench, made from BROVIX_BENCH_DB) with one INSERT ... SELECT generate_series per
-// table, the search indexes of the schema dropped meanwhile and built again from their own
-// definitions, and the tables' own triggers off. The query plans are printed to stderr with the
+// table, the tables' indexes dropped meanwhile and built again from their own definitions, and no
+// trigger run (the rows are consistent by construction). The query plans are printed to stderr with the
 // indexes they use.
 #include <benchmark/benchmark.h>
 
@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -61,24 +62,33 @@ bool Prepare(QString &Host)
     PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
     if (Scalar(c.get(), "select count(*) from clients where client_id > 100000000") != "1000000") {
         std::fprintf(stderr, "client_search_bench: generating 1,000,000 clients and 3,000,000 resources...\n");
+        const auto started = std::chrono::steady_clock::now();
         // One transaction: a failed generation leaves nothing behind.
         Exec(c.get(), "begin");
-        // The search indexes are dropped while the rows go in and built again from their
-        // own definitions afterwards.
-        PGresult *defs = PQexec(c.get(), "select indexname, indexdef from pg_indexes where schemaname = 'brovix' "
-                                          "and (indexname like '%\\_trgm' or indexname like 'clients\\_upper\\_%\\_ix') order by indexname");
-        std::vector<std::pair<std::string, std::string>> indexes;
-        for (int i = 0; i < PQntuples(defs); ++i)
-            indexes.emplace_back(PQgetvalue(defs, i, 0), PQgetvalue(defs, i, 1));
-        PQclear(defs);
-        for (const auto &[name, def] : indexes)
-            Exec(c.get(), "drop index brovix." + name);
-        Exec(c.get(), "set role brovix_owner");
-        // The tables' own triggers (change logs, contract marks) cost milliseconds a row and
-        // write nothing the search reads: they are off while the rows go in.
+        // The rows are consistent by construction: no trigger runs while they go in, neither
+        // the tables' own (change logs, contract marks) nor the foreign keys' checks, which cost
+        // more than the rows themselves.
+        Exec(c.get(), "set local session_replication_role = replica");
+        Exec(c.get(), "set local maintenance_work_mem = '256MB'");
+        Exec(c.get(), "set local max_parallel_maintenance_workers = 4");
+        // The indexes of the generated tables (but the constraints') are dropped while the rows go
+        // in and built again from their own definitions afterwards: one sort each instead of a
+        // descent per row.
         const char *generated[] = {"clients", "client_contracts", "service_groups", "client_wires"};
-        for (const char *t : generated)
-            Exec(c.get(), std::string("alter table ") + t + " disable trigger user");
+        std::vector<std::pair<std::string, std::string>> indexes;
+        {
+            PGresult *defs = PQexec(c.get(), "select i.indexrelid::regclass::text, pg_get_indexdef(i.indexrelid) "
+                                             "from pg_index i where i.indrelid in ('brovix.clients'::regclass, "
+                                             "'brovix.client_contracts'::regclass, 'brovix.service_groups'::regclass, "
+                                             "'brovix.client_wires'::regclass) and not exists (select 1 from "
+                                             "pg_constraint k where k.conindid = i.indexrelid) order by 1");
+            for (int i = 0; i < PQntuples(defs); ++i)
+                indexes.emplace_back(PQgetvalue(defs, i, 0), PQgetvalue(defs, i, 1));
+            PQclear(defs);
+        }
+        for (const auto &[name, def] : indexes)
+            Exec(c.get(), "drop index " + name);
+        Exec(c.get(), "set role brovix_owner");
         Exec(c.get(), "insert into wire_types (wire_type, name) values ('P', 'Телефонный номер'), ('L', 'Логин') on conflict do nothing");
         Exec(c.get(), "insert into wire_type_states (state_id, name) values ('A', 'Активен') on conflict do nothing");
         Exec(c.get(), "insert into sources (source_id, name) values (900001, 'Генератор') on conflict do nothing");
@@ -107,13 +117,14 @@ select 100000000 + g, 100000000 + (g - 1) / 3 + 1,
        case g % 3 when 0 then 'login' || g when 1 then '49' || lpad(g::text, 8, '0') else '10.' || (g / 65536) % 256 || '.' || (g / 256) % 256 || '.' || g % 256 end,
        900001, case g % 3 when 0 then 'L' else 'P' end, 'A', date '2015-01-01' + g % 3000
   from generate_series(1, 3000000) g)");
-        for (const char *t : generated)
-            Exec(c.get(), std::string("alter table ") + t + " enable trigger user");
         Exec(c.get(), "reset role");
         for (const auto &[name, def] : indexes)
             Exec(c.get(), def);
         Exec(c.get(), "commit");
-        Exec(c.get(), "analyze");
+        for (const char *t : generated)
+            Exec(c.get(), std::string("analyze brovix.") + t);
+        std::fprintf(stderr, "client_search_bench: generated in %.0f s\n",
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     }
     state = 1;
     return true;

@@ -128,8 +128,9 @@ BENCHMARK(BM_ContainerQueryPlainLibpq)->Unit(benchmark::kMillisecond)->Iteration
 
 // 100,000 rows in an order other than their key's into a container with an index on the key (as
 // every container of the metadata has), against the same load without the index: the index is
-// sorted once at the end of the load, not kept sorted record by record.
-void LoadShuffled(benchmark::State &state, bool AIndexed)
+// sorted once at the end of the load, not kept sorted record by record. The same with an index on
+// another field, whose rows are merged in once at the end.
+void LoadShuffled(benchmark::State &state, const char *AIndexOn)
 {
     QString host, db;
     if (!target(host, db)) {
@@ -142,8 +143,8 @@ void LoadShuffled(benchmark::State &state, bool AIndexed)
     c->CreateField(QStringLiteral("id"), fkData, ftuInt64, ffuPrimaryKey, QStringLiteral("id"));
     c->CreateField(QStringLiteral("n"), fkData, ftuInteger, {}, QStringLiteral("n"));
     c->CreateField(QStringLiteral("code"), fkData, ftuString, {}, QStringLiteral("code"));
-    if (AIndexed)
-        c->CreateIndex(QStringLiteral("id"));
+    if (AIndexOn)
+        c->CreateIndex(QString::fromLatin1(AIndexOn));
     const QString sql = QStringLiteral("select id, n, code from oci_bench_rows where id <= 9000100000 order by code");
     for (auto _ : state) {
         c->SQLSelectRecords(sql);
@@ -153,12 +154,17 @@ void LoadShuffled(benchmark::State &state, bool AIndexed)
 }
 void BM_ContainerLoadShuffled_KeyIndex(benchmark::State &state)
 {
-    LoadShuffled(state, true);
+    LoadShuffled(state, "id");
 }
 BENCHMARK(BM_ContainerLoadShuffled_KeyIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_ContainerLoadShuffled_NumberIndex(benchmark::State &state)
+{
+    LoadShuffled(state, "n");
+}
+BENCHMARK(BM_ContainerLoadShuffled_NumberIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_ContainerLoadShuffled_NoIndex(benchmark::State &state)
 {
-    LoadShuffled(state, false);
+    LoadShuffled(state, nullptr);
 }
 BENCHMARK(BM_ContainerLoadShuffled_NoIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
 

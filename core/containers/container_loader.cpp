@@ -372,10 +372,9 @@ void TbuContainerLoader::SQLFillContainer(TbuDataContainer &C, TbuDBRecords *DBR
             TSavedSortInfo sort;
             C.FRecords->SaveSortInfo(sort);
             C.FRecords->CancelSort();
-            // Into an empty container the key indexes are sorted once at the end: one sorted
-            // insert per row moves the index's tail each time. Nothing reads them meanwhile
-            // unless a record hook is set.
-            const bool deferIndexes = C.FRecords->RecordCount() == 0 && !C.FOnRecordEvent && C.DeferKeyIndexAdds();
+            // The sorted sets take the rows once at the end: one sorted insert per row moves the
+            // set's tail each time. Nothing reads them meanwhile unless a record hook is set.
+            const bool deferIndexes = !C.FOnRecordEvent && C.DeferIndexAdds(C.FRecords->RecordCount() == 0);
             try {
                 for (; !DBRecords->Eof(); DBRecords->Next()) {
                     TbuRecord rec = C.CreateRecord(rimDefault);

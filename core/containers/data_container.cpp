@@ -680,22 +680,22 @@ void TbuDataContainer::AddRecord(TbuRecord ARecord)
     ++FIRecsCnt;
 }
 
-bool TbuDataContainer::DeferKeyIndexAdds()
+bool TbuDataContainer::DeferIndexAdds(bool AIntoEmpty)
 {
+    if (FIndexesLockCount > 0)
+        return false;
     int keys = 0;
     for (TbuField *f : FDataFields)
         keys += f->HasOption(ffuPrimaryKey) ? 1 : 0;
     bool any = false;
-    if (keys == 0 || FIndexesLockCount > 0)
-        return false;
     for (TbuRecordSet *s = FRecords->FNext; s; s = s->FNext) {
-        if (!s->FOptions.testFlag(rsoIndex) || s->FSortedFields.Count() != keys)
-            continue;
-        bool onKey = true;
+        bool onKey = AIntoEmpty && keys > 0 && s->FOptions.testFlag(rsoIndex) && s->FSortedFields.Count() == keys;
         for (TbuField *f : s->FSortedFields)
             onKey = onKey && f->FieldKind() == fkData && f->HasOption(ffuPrimaryKey);
         s->FAddsDeferred = onKey;
-        any = any || onKey;
+        // A listener would see the set change record by record: such a set keeps the old road.
+        s->FAddsQueued = !onKey && s->AutoSort() != TbuAutoSortMode::asNone && s->FEventers.IsEmpty();
+        any = any || s->FAddsDeferred || s->FAddsQueued;
     }
     return any;
 }
@@ -704,6 +704,18 @@ void TbuDataContainer::EndDeferredIndexAdds()
 {
     std::exception_ptr failure;
     for (TbuRecordSet *s = FRecords->FNext; s; s = s->FNext) {
+        if (s->FAddsQueued) {
+            s->FAddsQueued = false;
+            std::vector<void *> queued;
+            queued.swap(s->FQueuedAdds);
+            try {
+                s->AddItems(queued.data(), int(queued.size()));
+                s->SetAggrStale();
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
         if (!s->FAddsDeferred)
             continue;
         s->FAddsDeferred = false;

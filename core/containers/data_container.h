@@ -425,9 +425,11 @@ protected:
     TbuRecord FLastLocatedRecord = nullptr;
     TbuBookmark *FBookmarks = nullptr;
     int FIndexesLockCount = 0;
-    // A bulk load leaves the indexes on the declared primary key alone (their order is the same
-    // however they are built) and sorts each once at its end; true when there is one.
-    bool DeferKeyIndexAdds();
+    // A bulk load into an empty container leaves the indexes on the declared primary key alone
+    // (their order is the same however they are built) and sorts each once at its end; the other
+    // sorted sets no one listens to queue their records and merge them in at its end. True when
+    // any set defers.
+    bool DeferIndexAdds(bool AIntoEmpty);
     void EndDeferredIndexAdds();
     QString FNameExpr;
     QString FExportFileName;

@@ -997,6 +997,12 @@ TbuRecord TbuRecordSet::AggregateValue(TbuField *)
 
 void TbuRecordSet::ItemAdded(TbuRecord ARecord)
 {
+    if (FAddsQueued) {
+        FQueuedAdds.push_back(ARecord);
+        if (!FOptions.testFlag(rsoReference))
+            SetRecordOwner(ARecord, this);
+        return;
+    }
     FEventers.SendEvent(devBeforeDataChange, ARecord, evoInsert);
     Add(ARecord);
     if (!FOptions.testFlag(rsoReference))

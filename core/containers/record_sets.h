@@ -191,6 +191,10 @@ protected:
     TbuRecordSetOptions FOptions;
     // A key index during a bulk load: sorted once at its end instead of per record.
     bool FAddsDeferred = false;
+    // A sorted set no one listens to during a bulk load: the added records wait here and go in
+    // with one sort and merge at its end, in the order adds one by one give (AddItems).
+    bool FAddsQueued = false;
+    std::vector<void *> FQueuedAdds;
     TEventerList FEventers;
     TInternalFieldList FSortedFields;
     TbuRecord FLastLocatedRecord = nullptr;

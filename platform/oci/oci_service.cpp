@@ -156,6 +156,8 @@ void TOciService::Connect(const TOciConnectParams &params)
     m_lostWork = false;
     m_routines.clear();
     m_domainBase.clear();
+    m_declared.clear();
+    m_declaredOnce.clear();
     try {
         std::vector<Cmd> cmds;
         cmds.push_back(simple("call brovix.bvx_create_temp_tables()"));
@@ -661,7 +663,7 @@ void TOciService::afterCommit()
     const EOciError reason = OciLayerError(QStringLiteral("fetch out of sequence: a cursor FOR UPDATE ends with its transaction"));
     for (TOciCursor *c : std::vector<TOciCursor *>(m_cursors)) {
         if (!c->m_hold)
-            c->kill(reason);
+            c->kill(reason, true);
         else
             c->m_txBound = false;
     }
@@ -672,7 +674,7 @@ void TOciService::afterRollback(const EOciError &reason)
     m_tx = Tx::None;
     for (TOciCursor *c : std::vector<TOciCursor *>(m_cursors))
         if (c->m_txBound)
-            c->kill(reason);
+            c->kill(reason, true);
 }
 
 void TOciService::unregisterCursor(TOciCursor *c)
@@ -1277,7 +1279,8 @@ std::unique_ptr<TOciCursor> TOciService::Select(const QString &sql, const TOciPa
         try {
             auto c = selectOnce(plan, sql, params, fetchRows);
             if (!c)
-                continue; // its first batch came in binary for columns that need text: run again
+                continue; // its first batch came in binary for columns that need text, or its
+                          // kept cursor name was taken: run again
             m_textParams.clear();
             return c;
         } catch (const EOciError &e) {
@@ -1312,15 +1315,49 @@ std::unique_ptr<TOciCursor> TOciService::selectOnce(const TOciPlan &plan, const 
     // once per row, and a result bigger than the first batch is fetched from the same cursor.
     // Outside a transaction the cursor opens a read one, which ends after its first batch (a
     // select that wrote keeps it until the cursor ends).
-    const QByteArray name = "bvx_c" + QByteArray::number(++m_cursorCounter);
     std::vector<Cmd> cmds;
     const bool begun = m_tx == Tx::None;
     cmds.push_back(simple(begun ? QByteArray("BEGIN") : kSavepoint));
     Cmd declare;
-    TOciSqlText text = plan.steps[0].text;
+    bind(declare, plan.steps[0].text, params, true);
+    QByteArray declaredKey = declare.sql;
+    declaredKey += plan.locking ? "\nL" : "\nH";
+    for (const Oid t : declare.types)
+        declaredKey += ' ' + QByteArray::number(t);
+    auto kept = m_declared.find(declaredKey);
+    bool prepare = false;
+    if (kept == m_declared.end() && m_declared.size() < kDeclaredTexts) {
+        if (m_declaredOnce.contains(declaredKey)) {
+            prepare = true;
+            const QByteArray id = QByteArray::number(++m_declaredCounter);
+            kept = m_declared.insert(declaredKey, TDeclared{"bvx_ds" + id, "bvx_dc" + id});
+        } else {
+            if (m_declaredOnce.size() >= 4 * kDeclaredTexts)
+                m_declaredOnce.clear();
+            m_declaredOnce.insert(declaredKey);
+        }
+    }
+    const bool useKept = kept != m_declared.end() && !kept->InUse;
+    if (!useKept)
+        declaredKey.clear();
+    const QByteArray name = useKept ? kept->Cursor : "bvx_c" + QByteArray::number(++m_cursorCounter);
     // Row locks live only as long as their transaction, and so does such a cursor.
-    text.sql = "DECLARE " + name + (plan.locking ? " NO SCROLL CURSOR FOR " : " NO SCROLL CURSOR WITH HOLD FOR ") + text.sql;
-    bind(declare, text, params, true);
+    declare.sql = "DECLARE " + name + (plan.locking ? " NO SCROLL CURSOR FOR " : " NO SCROLL CURSOR WITH HOLD FOR ")
+                  + declare.sql;
+    if (prepare) {
+        Cmd p;
+        p.kind = Cmd::Prepare;
+        p.stmtName = kept->Stmt;
+        p.sql = declare.sql;
+        p.types = declare.types;
+        cmds.push_back(std::move(p));
+    }
+    if (useKept) {
+        declare.kind = Cmd::Prepared;
+        declare.stmtName = kept->Stmt;
+        kept->InUse = true;
+    }
+    const size_t fetchAt = cmds.size() + 1;
     // A select run before outside a transaction, whose result held bytea and came whole in
     // binary, has its first batch in binary as well: a stored file travels as its bytes, not as
     // hex text of twice its size. Only such a select that begins its own transaction: should its
@@ -1345,6 +1382,8 @@ std::unique_ptr<TOciCursor> TOciService::selectOnce(const TOciPlan &plan, const 
     try {
         res = run(cmds, true);
     } catch (const EOciError &) {
+        if (useKept)
+            releaseDeclared(declaredKey, false);
         if (m_conn)
             undoStatement(begun);
         throw;
@@ -1352,18 +1391,29 @@ std::unique_ptr<TOciCursor> TOciService::selectOnce(const TOciPlan &plan, const 
     const int bad = firstError(res);
     if (bad >= 0) {
         EOciError e = OciErrorFromResult(res[bad].r, m_conn);
+        // The cursor of a kept statement is gone with the undo, but one its name still stands
+        // for (its end failed unseen) makes the statement useless: it is run again under new names.
+        // A statement that could not be kept is not tried again.
+        const char *state = PQresultErrorField(res[bad].r, PG_DIAG_SQLSTATE);
+        const bool nameTaken = useKept && state && std::strcmp(state, "42P03") == 0;
+        if (useKept)
+            releaseDeclared(declaredKey, !nameTaken && !(prepare && !res[1].ok()));
         undoStatement(begun);
+        if (nameTaken)
+            return nullptr;
         throw e;
     }
     if (begun || plan.locking)
         m_tx = plan.locking ? Tx::Write : Tx::Read;
     std::unique_ptr<TOciCursor> cur(new TOciCursor(this, name, fetchRows));
+    cur->m_declaredKey = declaredKey;
     cur->m_txBound = true;
     cur->m_hold = !plan.locking;
-    cur->m_quietCommit = begun && !plan.locking && PQntuples(res[3].r) == 1 && PQgetvalue(res[3].r, 0, 0)[0] == 't';
+    const PGresult *check = res[fetchAt + 1].r;
+    cur->m_quietCommit = begun && !plan.locking && PQntuples(check) == 1 && PQgetvalue(check, 0, 0)[0] == 't';
     m_cursors.push_back(cur.get());
-    PGresult *r = res[2].r;
-    res[2].r = nullptr;
+    PGresult *r = res[fetchAt].r;
+    res[fetchAt].r = nullptr;
     try {
         describeColumns(*cur, r);
     } catch (...) {
@@ -1772,9 +1822,24 @@ void TOciCursor::takeBatch(PGresult *r)
         finish();
 }
 
-void TOciCursor::kill(const EOciError &reason)
+void TOciService::releaseDeclared(const QByteArray &key, bool reusable)
+{
+    if (key.isEmpty())
+        return;
+    const auto it = m_declared.find(key);
+    if (it == m_declared.end())
+        return;
+    if (reusable)
+        it->InUse = false;
+    else
+        m_declared.erase(it); // its name stays taken: kept statements and cursors are never renamed
+}
+
+void TOciCursor::kill(const EOciError &reason, bool gone)
 {
     m_dead = true;
+    if (m_service)
+        m_service->releaseDeclared(std::exchange(m_declaredKey, QByteArray()), gone);
     if (m_prefetching && m_service && m_service->m_pending == this)
         m_service->collectPending();
     m_prefetching = false;
@@ -1824,6 +1889,9 @@ void TOciCursor::finish()
             cmds.push_back(TOciService::simple("COMMIT"));
         if (s->sendPending(nullptr, std::move(cmds))) {
             s->m_pendingEndUndoAll = undoAll;
+            // Whatever comes of the end, the server closes the cursor before it reads anything
+            // sent after it.
+            s->releaseDeclared(std::exchange(m_declaredKey, QByteArray()), true);
             if (lastReader)
                 s->afterCommit();
             return;
@@ -1838,7 +1906,9 @@ void TOciCursor::finish()
         } else {
             s->runHousekeeping("CLOSE " + m_name);
         }
+        s->releaseDeclared(std::exchange(m_declaredKey, QByteArray()), true);
     } catch (const EOciError &e) {
+        s->releaseDeclared(std::exchange(m_declaredKey, QByteArray()), false);
         // The rows are all here; a cursor that cannot be closed must not spoil the transaction.
         s->debug(QStringLiteral("closing cursor %1: %2").arg(QString::fromLatin1(m_name), e.Message()));
         if (s->m_conn && PQtransactionStatus(s->m_conn) == PQTRANS_INERROR)

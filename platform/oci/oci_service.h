@@ -148,11 +148,13 @@ private:
     TOciCursor(TOciService *service, QByteArray name, int fetchRows);
     void takeBatch(PGresult *result);
     void finish();
-    void kill(const EOciError &reason);
+    // Gone: the server closed it with its transaction for certain.
+    void kill(const EOciError &reason, bool gone = false);
     void prefetch();
 
     TOciService *m_service;
     QByteArray m_name;
+    QByteArray m_declaredKey; // declared through a kept statement
     int m_fetchRows;
     std::vector<TOciColumn> m_columns;
     bool m_binary = false;   // later batches in binary format
@@ -366,6 +368,20 @@ private:
     // are kept at most.
     QSet<QByteArray> m_binaryFirst;
     static constexpr int kBinaryFirstTexts = 256;
+    // Selects run again and again are declared through a statement the session keeps, so that
+    // the server analyses their text once; each has a cursor name of its own, which one cursor
+    // at a time uses. Keyed by text, parameter types and kind; a text is kept on its second run.
+    struct TDeclared {
+        QByteArray Stmt, Cursor;
+        bool InUse = false;
+    };
+    QHash<QByteArray, TDeclared> m_declared;
+    QSet<QByteArray> m_declaredOnce;
+    static constexpr int kDeclaredTexts = 64;
+    int m_declaredCounter = 0;
+    // A cursor of a kept statement ended: its name is free again, or (not Reusable: its end is
+    // uncertain) the statement is not used again.
+    void releaseDeclared(const QByteArray &key, bool reusable);
     int m_step = 0;
     bool m_committedInRun = false;
     TOciCursor *m_pending = nullptr;

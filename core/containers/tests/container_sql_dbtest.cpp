@@ -223,6 +223,55 @@ TEST_F(SqlLoad, IndexesStayInOrderWhateverTheRowsOrderAndHowTheLoadEnds)
     conn->Rollback();
 }
 
+// The sorted sets no one listens to take a load's rows at its end, in the order the adds one by
+// one give (a record hook keeps that road): equal keys, a filter's choice, an append to rows
+// already there; a set with a listener keeps its road and hears what it heard.
+TEST_F(SqlLoad, SortedSetsOfALoadKeepTheOrderOfAddsOneByOne)
+{
+    const QString rows = QStringLiteral("select g id, (g * 7919 % 13)::text code, 'n' || (g % 4) name "
+                                        "from generate_series(%1, %2) g order by md5(g::text)");
+    struct TOrders
+    {
+        QStringList ByCode, Filtered, Heard;
+        int Events = 0;
+    };
+    auto load = [&](bool OneByOne) {
+        Items it(conn.get());
+        if (OneByOne)
+            it.c->SetOnRecordEvent([](TbuDataContainer *, TbuRecord, TbuRecordAction) {});
+        TbuIndexItem *byCode = it.c->CreateIndex(QStringLiteral("code"));
+        std::unique_ptr<TbuRecordsFilter> n1 = it.c->CreateFilter(QStringLiteral("name"), Vals{QStringLiteral("n1")});
+        n1->Sort(QStringLiteral("code"), TbuAutoSortMode::asDescending);
+        std::unique_ptr<TbuRecordsFilter> n2 = it.c->CreateFilter(QStringLiteral("name"), Vals{QStringLiteral("n2")});
+        n2->Sort(QStringLiteral("code"), TbuAutoSortMode::asAscending);
+        TOrders o;
+        n2->Eventers().AddEventer([&](TbuRecordSet *, TbuDataEvents, TbuRecord, TbuEventOption) { ++o.Events; });
+        it.c->SQLSelectRecords(rows.arg(1).arg(300));
+        it.c->SQLSelectRecords(rows.arg(301).arg(400), sqoAppend);
+        auto ids = [&](TbuRecordSet *S) {
+            QStringList out;
+            for (TbuRecord r : *S)
+                out << it.id->AsString(r) + u':' + it.code->AsString(r);
+            return out;
+        };
+        o.ByCode = ids(byCode);
+        o.Filtered = ids(n1.get());
+        o.Heard = ids(n2.get());
+        TbuRecord found = nullptr;
+        EXPECT_TRUE(byCode->Locate(it.code, QVariant(QStringLiteral("7")), found));
+        return o;
+    };
+    const TOrders queued = load(false), oneByOne = load(true);
+    ASSERT_EQ(oneByOne.ByCode.size(), 400);
+    EXPECT_EQ(oneByOne.Filtered.size(), 100);
+    EXPECT_EQ(queued.ByCode, oneByOne.ByCode);
+    EXPECT_EQ(queued.Filtered, oneByOne.Filtered);
+    EXPECT_EQ(queued.Heard, oneByOne.Heard);
+    EXPECT_EQ(queued.Events, oneByOne.Events);
+    EXPECT_GT(queued.Events, 0);
+    conn->Rollback();
+}
+
 TEST_F(SqlLoad, FieldsFromACursorAndTheIgnoredColumnsHint)
 {
     TbuDatabase db(conn.get());

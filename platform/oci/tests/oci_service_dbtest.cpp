@@ -1044,6 +1044,69 @@ TEST_F(Oci, AnErrorInTheMiddleOfAResult)
     }
 }
 
+// A select run again is declared through a statement the session keeps: the same rows every
+// time, also with two of its cursors open at once, after a rollback that cut one and after errors
+// of its own, which keep no more statements than one.
+TEST_F(Oci, RepeatedSelectsAreDeclaredThroughKeptStatements)
+{
+    exec(admin.get(), "insert into oci_t select g, 'n' || g from generate_series(1, 30) g");
+    const QString sql = QStringLiteral("select name from oci_t where id <= :n order by id");
+    auto names = [](TOciCursor &c) {
+        QStringList out;
+        do
+            for (int r = 0; r < c.RowCount(); ++r)
+                out << c.AsString(0, r);
+        while (c.Fetch() > 0);
+        return out.join(u' ');
+    };
+    auto open = [&](int n, int batch) {
+        TOciParams p;
+        p.Add(QStringLiteral("n"), TOciValue::FromInt64(n));
+        return s->Select(sql, &p, batch);
+    };
+    auto kept = [&](const char *text) {
+        TOciParams p;
+        p.Add(QStringLiteral("t"), TOciValue::FromText(QString::fromUtf8(text)));
+        return scalarOf(*s, QStringLiteral("select count(*) from pg_prepared_statements where statement like :t"), &p);
+    };
+    QStringList all;
+    for (int i = 1; i <= 30; ++i)
+        all << QStringLiteral("n%1").arg(i);
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(names(*open(3, 1000)), QStringLiteral("n1 n2 n3"));
+    EXPECT_EQ(kept("%oci_t where id <=%"), QStringLiteral("1"));
+
+    // The kept cursor's name is taken while the first is open: the second goes without it.
+    auto first = open(30, 10), second = open(30, 10);
+    EXPECT_EQ(names(*second), all.join(u' '));
+    EXPECT_EQ(names(*first), all.join(u' '));
+    first.reset();
+    second.reset();
+
+    // A rollback cuts a cursor of the transaction; the statement is used again.
+    s->Execute(QStringLiteral("insert into oci_t values (100, 'x')"));
+    auto cut = open(30, 10);
+    s->Rollback();
+    EXPECT_THROW(cut->Fetch(), EOciError);
+    cut.reset();
+    EXPECT_EQ(names(*open(2, 1000)), QStringLiteral("n1 n2"));
+    EXPECT_EQ(kept("%oci_t where id <=%"), QStringLiteral("1"));
+
+    // Errors of a kept select.
+    const QString failing = QStringLiteral("select 10 / (id - :z) from oci_t where id <= 5");
+    for (int z : {0, 0, 3, 3, 3, 0}) {
+        TOciParams p;
+        p.Add(QStringLiteral("z"), TOciValue::FromInt64(z));
+        if (z)
+            EXPECT_EQ(ErrorOf<EOciError>([&] { s->Select(failing, &p); }).OraCode(), 1476);
+        else
+            EXPECT_EQ(s->Select(failing, &p)->RowCount(), 5);
+    }
+    EXPECT_EQ(kept("%10 / (id -%"), QStringLiteral("1"));
+    EXPECT_FALSE(s->InTransaction());
+    EXPECT_EQ(sessionState(admin.get(), *s), "idle");
+}
+
 // The end of a cursor that read all its rows is not waited for; the next call takes its answer.
 TEST_F(Oci, TheEndOfACursorIsTakenByTheNextCall)
 {

@@ -278,6 +278,42 @@ TEST_F(Store, LargeSortsAgreeWithAStableSortOfTheKeys)
     QLocale::setDefault(QLocale::c());
 }
 
+// The text order is the locale's collator's, whatever the texts hold: case, ё, digits, spaces,
+// punctuation, Latin beside Cyrillic, the empty text, texts that begin other texts, a text past
+// the keys' first bytes; the C locale orders by code units.
+TEST_F(Store, TextSortsFollowTheLocalesCollator)
+{
+    const QStringList Texts = {"ёж", "еж", "Еж", "Ёж", "ежи", "", " ", "10", "9", "а-б", "аб", "а б", "a", "A",
+                               "z", "Я", "я", "ъ", "ь", "Дом 2", "Дом 10", "длинное слово одно", "длинное слово два",
+                               "длинное слово", "Ω", "€", "ß", "ss", "a\u0301"};
+    for (const QLocale &L : {QLocale(QLocale::Russian, QLocale::Russia), QLocale(QLocale::English, QLocale::UnitedStates),
+                             QLocale::c()}) {
+        QLocale::setDefault(L);
+        T.Clear();
+        for (int i = 0; i < Texts.size(); ++i)
+            Add(nullptr, i);
+        QCollator Collator{L};
+        for (TSortDirection Dir : {sdAscending, sdDescending}) {
+            // back to the old order first
+            T.OnGetSortKey = [&](PVirtualNode N, TColumnIndex, TVTSortKey &K) { K.Number = V(N); };
+            T.Sort(nullptr, 0, sdAscending);
+            T.OnGetSortKey = [&](PVirtualNode N, TColumnIndex, TVTSortKey &K) { K.SetText(Texts[V(N)]); };
+            T.Sort(nullptr, 0, Dir);
+            std::vector<int> Expected(size_t(Texts.size()));
+            std::iota(Expected.begin(), Expected.end(), 0);
+            std::stable_sort(Expected.begin(), Expected.end(), [&](int A, int B) {
+                const int C = Collator.compare(Texts[A], Texts[B]);
+                return Dir == sdAscending ? C < 0 : C > 0;
+            });
+            std::vector<int> Got;
+            for (PVirtualNode N = T.GetFirstNoInit(); N; N = T.GetNextSibling(N))
+                Got.push_back(V(N));
+            EXPECT_EQ(Got, Expected) << L.name().toStdString() << int(Dir);
+        }
+    }
+    QLocale::setDefault(QLocale::c());
+}
+
 TEST_F(Store, SortTreeSortsEveryLevel)
 {
     PVirtualNode a = Add(nullptr, 2);
