@@ -785,6 +785,17 @@ void TframeFinanceAccounts::LoadState()
     const int by = GlobalReadInteger(kSection, QStringLiteral("cmbPeriodBy"), 0);
     if (by >= 0 && by < cmbPeriodBy->count())
         cmbPeriodBy->setCurrentIndex(by);
+    // The reporting period of the balances: on or off and its days as they were left.
+    if (TGlobalConfig *g = GlobalConfig()) {
+        const QSignalBlocker b0(chkPeriod), b1(edFrom), b2(edTo);
+        chkPeriod->setChecked(g->ReadBoolean(kSection, QStringLiteral("balance_period.on"), chkPeriod->isChecked()));
+        const QVariant from = g->ReadDateTimeV(kSection, QStringLiteral("balance_period.from"));
+        const QVariant to = g->ReadDateTimeV(kSection, QStringLiteral("balance_period.to"));
+        if (!from.isNull() && !to.isNull() && from.toDateTime().date() <= to.toDateTime().date()) {
+            edFrom->setDate(from.toDateTime().date());
+            edTo->setDate(to.toDateTime().date());
+        }
+    }
     const QString cat = GlobalReadString(kSection, QStringLiteral("acc_cat"), QString());
     if (!cat.isEmpty())
         FCurrentAccCat = cat.left(1);
@@ -804,6 +815,9 @@ void TframeFinanceAccounts::SaveState()
     if (FChildFields)
         FChildFields->SaveState(kSection);
     g->WriteInteger(kSection, QStringLiteral("cmbPeriodBy"), cmbPeriodBy->currentIndex());
+    g->WriteBoolean(kSection, QStringLiteral("balance_period.on"), chkPeriod->isChecked());
+    g->WriteDateTimeV(kSection, QStringLiteral("balance_period.from"), QVariant(edFrom->date().startOfDay()));
+    g->WriteDateTimeV(kSection, QStringLiteral("balance_period.to"), QVariant(edTo->date().startOfDay()));
     g->WriteString(kSection, QStringLiteral("acc_cat"), FCurrentAccCat);
     g->WriteBoolean(kSection, QStringLiteral("dckPnlFilter"), tbxFilter->isChecked());
     g->WriteBoolean(kSection, QStringLiteral("dckPnlLinks"), tbxLinks->isChecked());
@@ -856,6 +870,22 @@ bool TframeFinanceAccounts::SelectAccount(qint64 AAccountId)
     grid->selectRow(r);
     grid->setCurrentCell(r, colName);
     return true;
+}
+
+bool TframeFinanceAccounts::GoToAccount(qint64 AAccountId)
+{
+    if (SelectAccount(AAccountId))
+        return true;
+    if (AAccountId <= 0 || FClientId <= 0)
+        return false;
+    const auto rows = TPaymentRoutines::ClientAccounts(FDB, FClientId, chkPeriod->isChecked(), edFrom->date().startOfDay(),
+                                                      edTo->date().addDays(1).startOfDay(), AAccountId);
+    if (rows.isEmpty())
+        return false;
+    const int row = grid->rowCount();
+    grid->setRowCount(row + 1);
+    FillRow(row, &rows.first());
+    return SelectAccount(AAccountId);
 }
 
 QString TframeFinanceAccounts::Cell(qint64 AAccountId, int AColumn) const

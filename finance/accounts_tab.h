@@ -46,6 +46,9 @@ public:
     void ReReadAccount(qint64 AAccountId);
     qint64 CurrentAccountId() const;
     bool SelectAccount(qint64 AAccountId);
+    // The navigation to an account: among the loaded rows or, when the kind or the filter left it
+    // out, read again from the database and added; false when the client has no such account.
+    bool GoToAccount(qint64 AAccountId);
     // The row's cell text (columns in the order of the header).
     QString Cell(qint64 AAccountId, int AColumn) const;
     void acRegPaymentExecute();

@@ -41,6 +41,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -1552,6 +1553,9 @@ TEST_F(PosMainWindow, TheAccountsTabNarrowsItsListByKindAndFilterAndShowsTheLink
         closing.tbxFilter->setChecked(false);
         closing.tbxLinks->setChecked(false);
         closing.cmbPeriodBy->setCurrentIndex(1);
+        closing.chkPeriod->setChecked(false);
+        closing.edFrom->setDate(QDate(2025, 11, 3));
+        closing.edTo->setDate(QDate(2026, 2, 10));
     }
     TframeFinanceAccounts next(nullptr, dm->DBConnection());
     EXPECT_EQ(next.CurrentAccCat(), QStringLiteral("S"));
@@ -1559,8 +1563,25 @@ TEST_F(PosMainWindow, TheAccountsTabNarrowsItsListByKindAndFilterAndShowsTheLink
     EXPECT_FALSE(next.tbxFilter->isChecked());
     EXPECT_FALSE(next.tbxLinks->isChecked());
     EXPECT_EQ(next.cmbPeriodBy->currentIndex(), 1);
+    EXPECT_FALSE(next.chkPeriod->isChecked());
+    EXPECT_EQ(next.edFrom->date(), QDate(2025, 11, 3));
+    EXPECT_EQ(next.edTo->date(), QDate(2026, 2, 10));
     next.UpdateClient(client);
     EXPECT_EQ(next.grid->rowCount(), 1);
+
+    // Going to an account the kind left out reads it in; another client's account is not found.
+    ASSERT_TRUE(next.GoToAccount(rub));
+    EXPECT_EQ(next.CurrentAccountId(), rub);
+    EXPECT_EQ(next.grid->rowCount(), 2);
+    EXPECT_EQ(next.Cell(rub, TframeFinanceAccounts::colCurrency), QStringLiteral("RUB"));
+    ASSERT_TRUE(next.GoToAccount(service));
+    EXPECT_EQ(next.grid->rowCount(), 2);
+    const qint64 foreign = std::stoll(scalar(c.get(), "select min(account_id) from accounts where client_id <> "
+                                                          + std::to_string(client)));
+    EXPECT_FALSE(next.GoToAccount(foreign));
+    EXPECT_FALSE(next.GoToAccount(0));
+    EXPECT_EQ(next.CurrentAccountId(), service);
+    EXPECT_EQ(next.grid->rowCount(), 2);
 }
 
 // "Дополнительные столбцы..." puts an account parameter chosen by the user after the tab's own
