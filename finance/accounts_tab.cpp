@@ -16,6 +16,7 @@
 #include "accounts/data/account_ledger.h"
 #include "list_helpers.h"
 #include "ui/message_dialog.h"
+#include "ui/auto_edit.h"
 #include "accounts/oper_journal.h"
 #include "accounts/system_alarms.h"
 #include "accounts/account_links.h"
@@ -143,6 +144,8 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     tbData->addAction(acLink);
     tbData->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     bar->addWidget(tbData);
+    acView = make("acView", QStringLiteral("Просмотреть"), QStringLiteral("Просмотреть запись"));
+    tbActions->addAction(acView);
     acRefresh = tbActions->addAction(QStringLiteral("Обновить"));
     acRefresh->setObjectName(QStringLiteral("acRefresh2"));
     // The commands on a row of their own, the period under them.
@@ -420,7 +423,12 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
         if (acMoveAccount->isEnabled())
             acMoveAccountExecute();
     });
-    for (QAction *a : {acRegPayment, acRegAccPayments, acSetCharge, acSetBalance, acLink, acJoin, acMoveAccount, acCreateClaim})
+    ShowView = [this](TbuDataContainer *AContainer, TbuRecord ARecord) { ShowRecordReadOnly(this, AContainer, ARecord); };
+    connect(acView, &QAction::triggered, this, [this] {
+        if (acView->isEnabled())
+            poslists::Guarded(this, [this] { acViewExecute(); });
+    });
+    for (QAction *a : {acView, acRegPayment, acRegAccPayments, acSetCharge, acSetBalance, acLink, acJoin, acMoveAccount, acCreateClaim})
         grid->addAction(a);
     auto *sep = new QAction(this);
     sep->setSeparator(true);
@@ -470,6 +478,7 @@ void TframeFinanceAccounts::UpdateActions()
     const auto allow = [](const char *AObject, TAllowVerb AVerb) {
         return TbvxPermissions::Allow(QString::fromLatin1(AObject), AVerb, QString(), true);
     };
+    acView->setEnabled(current && FContainer);
     acRegPayment->setEnabled(current);
     acRegDebit->setEnabled(current);
     acCreateClaim->setEnabled(current && allow("client_claims", avNew));
@@ -886,6 +895,20 @@ bool TframeFinanceAccounts::GoToAccount(qint64 AAccountId)
     grid->setRowCount(row + 1);
     FillRow(row, &rows.first());
     return SelectAccount(AAccountId);
+}
+
+void TframeFinanceAccounts::acViewExecute()
+{
+    const qint64 id = CurrentAccountId();
+    if (id <= 0 || !FContainer)
+        return;
+    TbuRecord r = nullptr;
+    // Read again: the window shows the account as it is now, not as the list was loaded.
+    if (!FContainer->SQLFindRecord(QVariant(id), r, true) || !r) {
+        QApplication::beep();
+        return;
+    }
+    ShowView(FContainer.get(), r);
 }
 
 QString TframeFinanceAccounts::Cell(qint64 AAccountId, int AColumn) const

@@ -97,6 +97,10 @@ public:
     QToolBar *tbActions = nullptr, *tbData = nullptr;
     QAction *acRegPayment = nullptr, *acRegAccPayments = nullptr, *acRegDebit = nullptr, *acRefresh = nullptr,
             *acCreateClaim = nullptr;
+    // "Просмотреть": the current account's record, read again, in a read-only window (replaced by tests).
+    QAction *acView = nullptr;
+    void acViewExecute();
+    std::function<void(TbuDataContainer *AContainer, quint8 *ARecord)> ShowView;
     QAction *acSetCharge = nullptr, *acSetBalance = nullptr, *acLink = nullptr, *acJoin = nullptr, *acMoveAccount = nullptr, *acOpers = nullptr,
             *acOpersAccount = nullptr, *acAOpers = nullptr, *acSystemAlarms = nullptr;
     // "Вид счёта": the kind shown (empty: all); kept between runs.

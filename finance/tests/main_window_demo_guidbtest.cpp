@@ -42,6 +42,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -1437,6 +1438,33 @@ TEST_F(PosMainWindow, TheAccountsTabOffersTheAccountCommandsByTheAccountsKind)
     EXPECT_EQ(chargedCurrency, QStringLiteral("RUB"));
     EXPECT_EQ(tab->Cell(service, TframeFinanceAccounts::colBalance), QStringLiteral("-15,50"));
     EXPECT_EQ(tab->CurrentAccountId(), service);
+
+    // The view reads the account as it is now.
+    bvxtest::exec(c.get(), "update accounts set name = 'ЛС-1003/2' where account_id = " + std::to_string(service));
+    QString viewed;
+    qint64 viewedId = 0;
+    const auto realView = tab->ShowView;
+    tab->ShowView = [&](TbuDataContainer *C, TbuRecord R) {
+        viewed = C->FieldByName(QStringLiteral("name"))->AsString(R);
+        viewedId = C->FieldByName(QStringLiteral("account_id"))->AsInt64(R);
+    };
+    ASSERT_TRUE(tab->acView->isEnabled());
+    tab->acView->trigger();
+    EXPECT_EQ(viewedId, service);
+    EXPECT_EQ(viewed, QStringLiteral("ЛС-1003/2"));
+    // The program's own window opens over that record and closes.
+    tab->ShowView = realView;
+    QString opened;
+    std::function<void()> closeIt = [&] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            opened = QString::fromLatin1(w->metaObject()->className());
+            w->close();
+        } else
+            QTimer::singleShot(20, closeIt);
+    };
+    QTimer::singleShot(20, closeIt);
+    tab->acView->trigger();
+    EXPECT_FALSE(opened.isEmpty());
 
     QList<std::pair<int, QList<qint64>>> journals;
     tab->ShowJournal = [&](int Mode, const QList<qint64> &Ids) {
