@@ -16,6 +16,7 @@
 #include "accounts/data/account_ledger.h"
 #include "list_helpers.h"
 #include "ui/message_dialog.h"
+#include "ui/auto_edit.h"
 #include "accounts/oper_journal.h"
 #include "accounts/system_alarms.h"
 #include "accounts/account_links.h"
@@ -143,6 +144,8 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     tbData->addAction(acLink);
     tbData->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     bar->addWidget(tbData);
+    acView = make("acView", QStringLiteral("Просмотреть"), QStringLiteral("Просмотреть запись"));
+    tbActions->addAction(acView);
     acRefresh = tbActions->addAction(QStringLiteral("Обновить"));
     acRefresh->setObjectName(QStringLiteral("acRefresh2"));
     // The commands on a row of their own, the period under them.
@@ -420,7 +423,12 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
         if (acMoveAccount->isEnabled())
             acMoveAccountExecute();
     });
-    for (QAction *a : {acRegPayment, acRegAccPayments, acSetCharge, acSetBalance, acLink, acJoin, acMoveAccount, acCreateClaim})
+    ShowView = [this](TbuDataContainer *AContainer, TbuRecord ARecord) { ShowRecordReadOnly(this, AContainer, ARecord); };
+    connect(acView, &QAction::triggered, this, [this] {
+        if (acView->isEnabled())
+            poslists::Guarded(this, [this] { acViewExecute(); });
+    });
+    for (QAction *a : {acView, acRegPayment, acRegAccPayments, acSetCharge, acSetBalance, acLink, acJoin, acMoveAccount, acCreateClaim})
         grid->addAction(a);
     auto *sep = new QAction(this);
     sep->setSeparator(true);
@@ -470,6 +478,7 @@ void TframeFinanceAccounts::UpdateActions()
     const auto allow = [](const char *AObject, TAllowVerb AVerb) {
         return TbvxPermissions::Allow(QString::fromLatin1(AObject), AVerb, QString(), true);
     };
+    acView->setEnabled(current && FContainer);
     acRegPayment->setEnabled(current);
     acRegDebit->setEnabled(current);
     acCreateClaim->setEnabled(current && allow("client_claims", avNew));
@@ -785,6 +794,17 @@ void TframeFinanceAccounts::LoadState()
     const int by = GlobalReadInteger(kSection, QStringLiteral("cmbPeriodBy"), 0);
     if (by >= 0 && by < cmbPeriodBy->count())
         cmbPeriodBy->setCurrentIndex(by);
+    // The reporting period of the balances: on or off and its days as they were left.
+    if (TGlobalConfig *g = GlobalConfig()) {
+        const QSignalBlocker b0(chkPeriod), b1(edFrom), b2(edTo);
+        chkPeriod->setChecked(g->ReadBoolean(kSection, QStringLiteral("balance_period.on"), chkPeriod->isChecked()));
+        const QVariant from = g->ReadDateTimeV(kSection, QStringLiteral("balance_period.from"));
+        const QVariant to = g->ReadDateTimeV(kSection, QStringLiteral("balance_period.to"));
+        if (!from.isNull() && !to.isNull() && from.toDateTime().date() <= to.toDateTime().date()) {
+            edFrom->setDate(from.toDateTime().date());
+            edTo->setDate(to.toDateTime().date());
+        }
+    }
     const QString cat = GlobalReadString(kSection, QStringLiteral("acc_cat"), QString());
     if (!cat.isEmpty())
         FCurrentAccCat = cat.left(1);
@@ -804,6 +824,9 @@ void TframeFinanceAccounts::SaveState()
     if (FChildFields)
         FChildFields->SaveState(kSection);
     g->WriteInteger(kSection, QStringLiteral("cmbPeriodBy"), cmbPeriodBy->currentIndex());
+    g->WriteBoolean(kSection, QStringLiteral("balance_period.on"), chkPeriod->isChecked());
+    g->WriteDateTimeV(kSection, QStringLiteral("balance_period.from"), QVariant(edFrom->date().startOfDay()));
+    g->WriteDateTimeV(kSection, QStringLiteral("balance_period.to"), QVariant(edTo->date().startOfDay()));
     g->WriteString(kSection, QStringLiteral("acc_cat"), FCurrentAccCat);
     g->WriteBoolean(kSection, QStringLiteral("dckPnlFilter"), tbxFilter->isChecked());
     g->WriteBoolean(kSection, QStringLiteral("dckPnlLinks"), tbxLinks->isChecked());
@@ -856,6 +879,36 @@ bool TframeFinanceAccounts::SelectAccount(qint64 AAccountId)
     grid->selectRow(r);
     grid->setCurrentCell(r, colName);
     return true;
+}
+
+bool TframeFinanceAccounts::GoToAccount(qint64 AAccountId)
+{
+    if (SelectAccount(AAccountId))
+        return true;
+    if (AAccountId <= 0 || FClientId <= 0)
+        return false;
+    const auto rows = TPaymentRoutines::ClientAccounts(FDB, FClientId, chkPeriod->isChecked(), edFrom->date().startOfDay(),
+                                                      edTo->date().addDays(1).startOfDay(), AAccountId);
+    if (rows.isEmpty())
+        return false;
+    const int row = grid->rowCount();
+    grid->setRowCount(row + 1);
+    FillRow(row, &rows.first());
+    return SelectAccount(AAccountId);
+}
+
+void TframeFinanceAccounts::acViewExecute()
+{
+    const qint64 id = CurrentAccountId();
+    if (id <= 0 || !FContainer)
+        return;
+    TbuRecord r = nullptr;
+    // Read again: the window shows the account as it is now, not as the list was loaded.
+    if (!FContainer->SQLFindRecord(QVariant(id), r, true) || !r) {
+        QApplication::beep();
+        return;
+    }
+    ShowView(FContainer.get(), r);
 }
 
 QString TframeFinanceAccounts::Cell(qint64 AAccountId, int AColumn) const

@@ -46,6 +46,9 @@ public:
     void ReReadAccount(qint64 AAccountId);
     qint64 CurrentAccountId() const;
     bool SelectAccount(qint64 AAccountId);
+    // The navigation to an account: among the loaded rows or, when the kind or the filter left it
+    // out, read again from the database and added; false when the client has no such account.
+    bool GoToAccount(qint64 AAccountId);
     // The row's cell text (columns in the order of the header).
     QString Cell(qint64 AAccountId, int AColumn) const;
     void acRegPaymentExecute();
@@ -94,6 +97,10 @@ public:
     QToolBar *tbActions = nullptr, *tbData = nullptr;
     QAction *acRegPayment = nullptr, *acRegAccPayments = nullptr, *acRegDebit = nullptr, *acRefresh = nullptr,
             *acCreateClaim = nullptr;
+    // "Просмотреть": the current account's record, read again, in a read-only window (replaced by tests).
+    QAction *acView = nullptr;
+    void acViewExecute();
+    std::function<void(TbuDataContainer *AContainer, quint8 *ARecord)> ShowView;
     QAction *acSetCharge = nullptr, *acSetBalance = nullptr, *acLink = nullptr, *acJoin = nullptr, *acMoveAccount = nullptr, *acOpers = nullptr,
             *acOpersAccount = nullptr, *acAOpers = nullptr, *acSystemAlarms = nullptr;
     // "Вид счёта": the kind shown (empty: all); kept between runs.

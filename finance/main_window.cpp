@@ -573,7 +573,7 @@ bool TfrmMain::GoToAccount(qint64 AAccountId)
 {
     if (!ActivateTab(tsClientAccounts) || !frameAccounts)
         return false;
-    if (!frameAccounts->SelectAccount(AAccountId)) {
+    if (!frameAccounts->GoToAccount(AAccountId)) {
         QApplication::beep();
         return false;
     }

@@ -41,6 +41,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QTimer>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -1437,6 +1439,33 @@ TEST_F(PosMainWindow, TheAccountsTabOffersTheAccountCommandsByTheAccountsKind)
     EXPECT_EQ(tab->Cell(service, TframeFinanceAccounts::colBalance), QStringLiteral("-15,50"));
     EXPECT_EQ(tab->CurrentAccountId(), service);
 
+    // The view reads the account as it is now.
+    bvxtest::exec(c.get(), "update accounts set name = 'ЛС-1003/2' where account_id = " + std::to_string(service));
+    QString viewed;
+    qint64 viewedId = 0;
+    const auto realView = tab->ShowView;
+    tab->ShowView = [&](TbuDataContainer *C, TbuRecord R) {
+        viewed = C->FieldByName(QStringLiteral("name"))->AsString(R);
+        viewedId = C->FieldByName(QStringLiteral("account_id"))->AsInt64(R);
+    };
+    ASSERT_TRUE(tab->acView->isEnabled());
+    tab->acView->trigger();
+    EXPECT_EQ(viewedId, service);
+    EXPECT_EQ(viewed, QStringLiteral("ЛС-1003/2"));
+    // The program's own window opens over that record and closes.
+    tab->ShowView = realView;
+    QString opened;
+    std::function<void()> closeIt = [&] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            opened = QString::fromLatin1(w->metaObject()->className());
+            w->close();
+        } else
+            QTimer::singleShot(20, closeIt);
+    };
+    QTimer::singleShot(20, closeIt);
+    tab->acView->trigger();
+    EXPECT_FALSE(opened.isEmpty());
+
     QList<std::pair<int, QList<qint64>>> journals;
     tab->ShowJournal = [&](int Mode, const QList<qint64> &Ids) {
         journals << std::make_pair(Mode, Ids);
@@ -1552,6 +1581,9 @@ TEST_F(PosMainWindow, TheAccountsTabNarrowsItsListByKindAndFilterAndShowsTheLink
         closing.tbxFilter->setChecked(false);
         closing.tbxLinks->setChecked(false);
         closing.cmbPeriodBy->setCurrentIndex(1);
+        closing.chkPeriod->setChecked(false);
+        closing.edFrom->setDate(QDate(2025, 11, 3));
+        closing.edTo->setDate(QDate(2026, 2, 10));
     }
     TframeFinanceAccounts next(nullptr, dm->DBConnection());
     EXPECT_EQ(next.CurrentAccCat(), QStringLiteral("S"));
@@ -1559,8 +1591,25 @@ TEST_F(PosMainWindow, TheAccountsTabNarrowsItsListByKindAndFilterAndShowsTheLink
     EXPECT_FALSE(next.tbxFilter->isChecked());
     EXPECT_FALSE(next.tbxLinks->isChecked());
     EXPECT_EQ(next.cmbPeriodBy->currentIndex(), 1);
+    EXPECT_FALSE(next.chkPeriod->isChecked());
+    EXPECT_EQ(next.edFrom->date(), QDate(2025, 11, 3));
+    EXPECT_EQ(next.edTo->date(), QDate(2026, 2, 10));
     next.UpdateClient(client);
     EXPECT_EQ(next.grid->rowCount(), 1);
+
+    // Going to an account the kind left out reads it in; another client's account is not found.
+    ASSERT_TRUE(next.GoToAccount(rub));
+    EXPECT_EQ(next.CurrentAccountId(), rub);
+    EXPECT_EQ(next.grid->rowCount(), 2);
+    EXPECT_EQ(next.Cell(rub, TframeFinanceAccounts::colCurrency), QStringLiteral("RUB"));
+    ASSERT_TRUE(next.GoToAccount(service));
+    EXPECT_EQ(next.grid->rowCount(), 2);
+    const qint64 foreign = std::stoll(scalar(c.get(), "select min(account_id) from accounts where client_id <> "
+                                                          + std::to_string(client)));
+    EXPECT_FALSE(next.GoToAccount(foreign));
+    EXPECT_FALSE(next.GoToAccount(0));
+    EXPECT_EQ(next.CurrentAccountId(), service);
+    EXPECT_EQ(next.grid->rowCount(), 2);
 }
 
 // "Дополнительные столбцы..." puts an account parameter chosen by the user after the tab's own
