@@ -672,6 +672,8 @@ void TframeJtClientDebtsHistory::Refresh()
     FRows.clear();
     if (FClientId != 0 && !Guarded(this, [&] { FRows = R::History(FDB, FClientId); }))
         FRows.clear();
+    // Following the current row must not leave a read's transaction open on the server.
+    R::EndRead(FDB);
     grid->setRowCount(int(FRows.size()));
     for (int i = 0; i < FRows.size(); ++i) {
         const auto &h = FRows[i];
