@@ -70,6 +70,10 @@ TEST(BindingListSources, EachSourceGivesItsRowsOverTheDemoData)
          "Альфа-Строй|Б-000212|01.11.2026 - 30.11.2026|01.10.2026-31.10.2026|RUB|375.00|75.00|450|450;"
          "Альфа-Строй|01.11.2026 - 30.11.2026|RUB|2026-10-06 00:00:00|450.00;"
          "Альфа-Строй|01.11.2026 - 30.11.2026|RUB|2026-11-06 00:00:00|225.00"},
+        // The cards of the demo run; a session without the right to see PINs sees them masked.
+        {"pincodes",
+         "select string_agg(name || '=' || pincode, ';' order by name) from pincodes where gen_log_id = 6801",
+         "100001=********;100002=********;100003=********;100004=********;100005=********"},
         {"bvx_pos_reports.all_charges without bounds",
          "select charge_period from bvx_pos_reports.all_charges(null, null, null, null, null) limit 1", "-"},
     };
