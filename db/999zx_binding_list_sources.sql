@@ -1,0 +1,213 @@
+-- The sources of the finance program's containers that read the database: the balance of a
+-- client per currency, the contract information (contracts, their groups, services, resources,
+-- debt notices and the chain of linked clients) and the charges of all clients.
+
+-- The client's balance in a currency at the start of a day (a_with_day 0) or at its end (1).
+-- An open moment is the beginning of the journal at the start and its end at the end.
+create or replace function bvx_acc.get_client_balance(a_client_id bigint, a_currency varchar, a_dt timestamp,
+                                                      a_with_day integer)
+returns numeric
+language sql stable
+as $$
+  select bvx_acc.get_client_balance(a_client_id, a_currency,
+           case
+             when a_dt is null then case when a_with_day = 1 then 'infinity'::timestamp else '-infinity'::timestamp end
+             when a_with_day = 1 then date_trunc('day', a_dt) + interval '1 day'
+             else date_trunc('day', a_dt)
+           end)
+$$;
+
+-- One row per currency of the client's accounts of visible kinds: now, at the start of the
+-- period and at its end.
+create or replace function bvx_pos_reports.client_balance(a_client_id bigint, a_beg_dt timestamp, a_end_dt timestamp)
+returns table (currency varchar, b_cur numeric, b_beg numeric, b_end numeric)
+language sql stable
+as $$
+  select t.currency, t.b_cur, t.b_beg, t.b_end
+    from (select t.currency,
+                 bvx_acc.get_client_balance(t.client_id, t.currency, localtimestamp(0), 1) as b_cur,
+                 bvx_acc.get_client_balance(t.client_id, t.currency, a_beg_dt, 0) as b_beg,
+                 bvx_acc.get_client_balance(t.client_id, t.currency, a_end_dt, 1) as b_end
+            from (select distinct a.client_id, a.currency
+                    from accounts a
+                    join account_cats c on c.account_cat = a.account_cat
+                   where a.client_id = a_client_id
+                     and coalesce(c.is_hidden, 0) = 0) t) t
+   where t.b_cur is not null or t.b_beg is not null or t.b_end is not null
+   order by t.currency
+$$;
+
+-- A client's contracts with the names of their state, manager and economist.
+create or replace view client_contract_info as
+select cc.contract_id, cc.client_id, cc.ident as name, cc.begin_dt, cc.end_dt, cc.done_dt,
+       cc.contract_state_id as state_id, st.name as state_name,
+       cc.manager_id, m.last_name || coalesce(' ' || m.first_name, '') || coalesce(' ' || m.sec_name, '') as manager_name,
+       cc.economist_id,
+       e.last_name || coalesce(' ' || e.first_name, '') || coalesce(' ' || e.sec_name, '') as economist_name,
+       cc.remark
+  from client_contracts cc
+  left join contract_state_types st on st.contract_state_id = cc.contract_state_id
+  left join personal m on m.personal_id = cc.manager_id
+  left join personal e on e.personal_id = cc.economist_id;
+
+-- The service groups of the contracts, with the group's parameters and the path of its parent.
+create or replace view cci_service_groups as
+select sg.service_group_id, sg.contract_id, cc.client_id, sg.par_service_group_id, sg.inner_par_service_group_id,
+       sg.name, sg.service_class, sc.name as service_class_name,
+       bvx_fmt.srv_gr_params(sg.service_group_id) as srv_gr_params,
+       bvx_fmt.c_cc_sg_name(sg.par_service_group_id) as par_sg_path
+  from client_contracts cc
+  join service_groups sg on sg.contract_id = cc.contract_id
+  left join service_classes sc on sc.service_class = sg.service_class;
+
+-- The services of the contracts' groups. The plan is the service's tariff plan, else its plan
+-- group; the tariff plan group is the service's own, else the one its type and group resolve to.
+create or replace view cci_services as
+select s.service_id, s.service_group_id, sg.contract_id, cc.client_id,
+       coalesce(tp.name, tpg.name) as plan_name,
+       coalesce(s.table_id, (select t.table_id from get_table_id(st.accounting_type, st.service_type_id,
+                                                                 s.service_group_id) t limit 1)) as table_id,
+       s.service_type_id, st.name as service_type_name, st.service_class, sc.name as service_class_name,
+       st.accounting_type, s.is_active, s.begin_dt, s.end_dt, coalesce(s.qty, 1) as s_qty, s.currency, s.remark
+  from client_contracts cc
+  join service_groups sg on sg.contract_id = cc.contract_id
+  join services s on s.service_group_id = sg.service_group_id
+  left join service_types st on st.service_type_id = s.service_type_id
+  left join service_classes sc on sc.service_class = st.service_class
+  left join tariff_plan_groups tpg on tpg.tariff_plan_group_id = s.table_id
+  left join tariff_plans tp on tp.tariff_plan_id = s.subtable_id;
+
+-- The resources of the contracts' groups with their parent resource.
+create or replace view cci_client_wires as
+select cw.wire_id, cw.service_group_id, sg.contract_id, cc.client_id, cw.source_id, src.name as source_name,
+       cw.wire_type, wt.name as wire_type_name, cw.name, cw.begin_dt, cw.end_dt, cw.wire_qty, cw.state_id,
+       wts.name as state_name, wts.is_enable, cw.remark, cwp.name as wire_parent_name
+  from client_contracts cc
+  join service_groups sg on sg.contract_id = cc.contract_id
+  join client_wires cw on cw.service_group_id = sg.service_group_id
+  left join sources src on src.source_id = cw.source_id
+  left join wire_types wt on wt.wire_type = cw.wire_type
+  left join wire_type_states wts on wts.state_id = cw.state_id
+  left join client_wires_deps cwd on cwd.wire_id = cw.wire_id
+  left join client_wires cwp on cwp.wire_id = cwd.par_wire_id;
+
+-- The debt notices of each contract: its number, period and the five debt parameters as text.
+create or replace view cc_debts_info as
+select cc.contract_id, cc.client_id, cc.ident,
+       coalesce(to_char(cc.begin_dt, 'DD.MM.YYYY'), '') || '-' || coalesce(to_char(cc.end_dt, 'DD.MM.YYYY'), '') as period,
+       bvx_fmt.contract_param(cc.contract_id, 'cc_debt_sent_dt') as cc_debt_sent_dt,
+       bvx_fmt.contract_param(cc.contract_id, 'cc_debt_received_dt') as cc_debt_received_dt,
+       bvx_fmt.contract_param(cc.contract_id, 'cc_debt_pay_dt') as cc_debt_pay_dt,
+       bvx_fmt.contract_param(cc.contract_id, 'cc_debt_status') as cc_debt_status,
+       bvx_fmt.contract_param(cc.contract_id, 'cc_debt_remark') as cc_debt_remark
+  from client_contracts cc;
+
+-- The chain of a client's predecessors and successors: from the first client of the chain (no
+-- predecessor) every client reachable through prev_client_id. A chain that loops has no first
+-- client and gives the client alone.
+create or replace function bvx_linked_clients(a_client_id bigint)
+returns table (client_id bigint, name varchar, prev_client_id bigint, begin_dt timestamp, end_dt timestamp)
+language sql stable
+as $$
+  with recursive up as (
+    select c.client_id, c.prev_client_id from clients c where c.client_id = a_client_id
+    union
+    select p.client_id, p.prev_client_id from clients p join up on p.client_id = up.prev_client_id
+  ), head as (
+    select coalesce((select up.client_id from up where up.prev_client_id is null limit 1), a_client_id) as client_id
+  ), down as (
+    select h.client_id from head h
+    union
+    select c.client_id from clients c join down on c.prev_client_id = down.client_id
+  )
+  select c.client_id, c.name, c.prev_client_id, c.begin_dt, c.end_dt
+    from clients c
+   where c.client_id in (select down.client_id from down)
+   order by c.begin_dt, c.client_id
+$$;
+
+-- The charges of all clients and the payments onto the same accounts, in the columns of the
+-- report. A charge row is uncovered (all of it to pay) until the program distributes the payments.
+create or replace function bvx_pos_reports.all_charges(a_from date, a_to date, a_pay_from date, a_pay_to date,
+                                                       a_client_group_id bigint)
+returns table (client_id bigint, client_name varchar, client_name_long varchar, client_state bigint,
+               charge_count_id bigint, bill_id bigint, bill_ids varchar, payment_doc_id bigint,
+               charge_count_name varchar, charge_period varchar, bill_period varchar, charge_currency varchar,
+               oper_code varchar, changer bigint, charge_sum numeric, nds_charge_sum numeric,
+               total_charge_sum numeric, payment_date date, charge_date date, paid_sum numeric,
+               total_paid_sum numeric, rest_sum numeric, wire_name varchar)
+language sql stable
+as $$
+  select r.client_id, c.code, c.name, c.state_id, r.account_id, r.bill_id, r.bill_ids, r.payment_doc_id,
+         r.charge_count_name,
+         case when a_from is null and a_to is null then '-'
+              else coalesce(to_char(a_from, 'DD.MM.YYYY'), '') || ' - ' || coalesce(to_char(a_to, 'DD.MM.YYYY'), '') end,
+         r.bill_period, r.currency, a.oper_code, null::bigint, r.charge_sum, r.nds_charge_sum, r.total_charge_sum,
+         r.payment_date, r.charge_date, null::numeric, r.total_paid_sum,
+         case when r.kind = 0 then r.total_charge_sum end, w.wire_name
+    from bvx_claims.charges(a_from, a_to, a_pay_from, a_pay_to, a_client_group_id) r
+    join clients c on c.client_id = r.client_id
+    left join accounts a on a.account_id = r.account_id
+    left join bvx_pos_reports.first_contracts fc on fc.client_id = r.client_id
+    left join bvx_pos_reports.contract_wires w on w.contract_id = fc.contract_id
+   order by c.code, c.name, r.client_id, r.account_id, r.currency, r.kind, r.charge_date, r.payment_date, r.payment_doc_id
+$$;
+
+-- Whether this session's lists show deleted clients too: set by the program, read by the views.
+create or replace procedure bvx_session.set_show_deleted(a_show bigint)
+language sql
+as $$
+  select set_config('bvx_session.show_deleted', case when a_show = 1 then '1' else '0' end, false)
+$$;
+grant execute on procedure bvx_session.set_show_deleted(bigint) to brovix_staff;
+
+create or replace function bvx_session.show_deleted()
+returns bigint
+language sql stable
+as $$
+  select case when current_setting('bvx_session.show_deleted', true) = '1' then 1 else 0 end::bigint
+$$;
+grant execute on function bvx_session.show_deleted() to brovix_staff;
+
+-- The subscribers' service groups of the VoIP screens; deleted clients when the session shows them.
+create or replace view zntrs_clients_view as
+select r.* from zntrs_clients_rows(bvx_session.show_deleted()) r;
+
+-- The one parameters row of the accounts comparison: the period of the system's accounts and
+-- whether free or rejected ones are left out.
+insert into bvx_temp_table_defs (table_name, columns, on_commit)
+select 'zntrs_cmpr_params_tmp', 'begin_dt timestamp(0), end_dt timestamp(0), skip_free smallint, skip_rejected smallint',
+       'preserve rows'
+ where not exists (select 1 from bvx_temp_table_defs d where d.table_name = 'zntrs_cmpr_params_tmp');
+
+-- The session's parameters row; open bounds and nothing left out when it has none.
+create or replace function zntrs_cmpr_params()
+returns table (begin_dt timestamp, end_dt timestamp, skip_free bigint, skip_rejected bigint)
+language plpgsql stable
+as $$
+begin
+  if to_regclass('pg_temp.zntrs_cmpr_params_tmp') is not null then
+    return query execute 'select p.begin_dt::timestamp, p.end_dt::timestamp, p.skip_free::bigint, p.skip_rejected::bigint
+                            from pg_temp.zntrs_cmpr_params_tmp p limit 1';
+    if found then
+      return;
+    end if;
+  end if;
+  return query select null::timestamp, null::timestamp, 0::bigint, 0::bigint;
+end
+$$;
+
+-- The accounts of the CGP server and of the system side by side, by the parameters row; the
+-- trunks of both sides.
+create or replace view zntrs_cmpr_wide as
+select r.* from zntrs_cmpr_params() p, zntrs_cmpr_wide_rows(p.begin_dt, p.end_dt, p.skip_free, p.skip_rejected) r;
+
+create or replace view zntrs_cmpr_trunks as
+select r.* from zntrs_cmpr_trunks_rows() r;
+
+-- Every PIN card with its PIN as the current staff member may see it (masked without the right).
+create or replace view pincodes as
+select cw.wire_id, cw.name, bvx_pincards.card_pin(cw.wire_id) as pincode, cw.gen_log_id
+  from client_wires cw
+  join wire_types wt on wt.wire_type = cw.wire_type
+ where wt.can_gen_pincode = 1;
