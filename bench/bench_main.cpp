@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -127,9 +128,14 @@ public:
             if (R.run_type == Run::RT_Aggregate && R.aggregate_name == "median" && !R.error_occurred)
                 FMedians[Plain(R.run_name.str())] = R.GetAdjustedRealTime()
                                                     / benchmark::GetTimeUnitMultiplier(R.time_unit);
-            else if (R.run_type == Run::RT_Iteration && !R.error_occurred && R.iterations > 0)
+            else if (R.run_type == Run::RT_Iteration && !R.error_occurred && R.iterations > 0) {
                 FSeconds[Plain(R.benchmark_name())].push_back(R.GetAdjustedRealTime()
                                                               / benchmark::GetTimeUnitMultiplier(R.time_unit));
+                // A case that times both sides itself reports its ratio and goal as counters.
+                const auto Ratio = R.counters.find("ratio"), Within = R.counters.find("goal");
+                if (Ratio != R.counters.end() && Within != R.counters.end())
+                    FOwnRatios[Plain(R.benchmark_name())].push_back({Ratio->second.value, Within->second.value});
+            }
         ConsoleReporter::ReportRuns(Reports);
     }
 
@@ -147,6 +153,18 @@ public:
             const double Ratio = Ours / Reference;
             std::printf("  %-34s %6.2fx  goal <= %.1fx  %s   (%s / %s)\n", G.What, Ratio, G.Within,
                         Ratio <= G.Within ? "met" : "MISSED", G.Ours, G.Reference);
+        }
+        for (const auto &[Name, Runs] : FOwnRatios) {
+            if (!Header) {
+                std::printf("\nGoals (our real time / the reference's; medians when repeated):\n");
+                Header = true;
+            }
+            std::vector<double> Ratios;
+            for (const auto &R : Runs)
+                Ratios.push_back(R.first);
+            const double Ratio = Median(Ratios), Within = Runs.front().second;
+            std::printf("  %-34s %6.2fx  goal <= %.1fx  %s   (both sides timed in the case)\n", Name.c_str(), Ratio,
+                        Within, Ratio <= Within ? "met" : "MISSED");
         }
         std::fflush(stdout);
     }
@@ -172,6 +190,8 @@ private:
     }
 
     std::map<std::string, std::vector<double>> FSeconds;
+    // Per case: the ratio and the goal of each repetition.
+    std::map<std::string, std::vector<std::pair<double, double>>> FOwnRatios;
     std::map<std::string, double> FMedians;
 };
 

@@ -213,7 +213,10 @@ void BM_PriceImports_SecondRunChangesNothing(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_CodeImports_Process200kCodeLines)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CodeImports_SecondRunChangesNothing)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PriceImports_Process50kLinesWith200kCodes)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PriceImports_SecondRunChangesNothing)->Unit(benchmark::kMillisecond)->Iterations(2);
+// One iteration each: both sides write 200,000 codes, and the codes' change history (a row
+// trigger logging 19 columns of every new code) takes most of a side's minute or more; a second
+// iteration would only repeat it. The second-run cases process once untimed before they measure.
+BENCHMARK(BM_CodeImports_Process200kCodeLines)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CodeImports_SecondRunChangesNothing)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PriceImports_Process50kLinesWith200kCodes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PriceImports_SecondRunChangesNothing)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -147,6 +147,7 @@ void BM_SrvGroupOps_SearchBelow1000TopsOf200k(benchmark::State &State)
     State.counters["ours_ms"] = 1000 * o / double(n);
     State.counters["flat_ms"] = 1000 * b / double(n);
     State.counters["ratio"] = ratio;
+    State.counters["goal"] = kGoal;
     std::fprintf(stderr, "service groups below 1,000 tops (199,000 of 200,000, five levels): %.2f ms against the flat "
                          "select's %.2f ms, ratio %.2fx (goal <= %.1fx) %s\n",
                  1000 * o / double(n), 1000 * b / double(n), ratio, kGoal, ratio <= kGoal ? "met" : "MISSED");

@@ -64,10 +64,14 @@ select k.code, bvx_kladr.object_level(k.code, k.lvl) as level, substr(k.code, 1,
   from kladr k
  where bvx_kladr.object_level(k.code, k.lvl) > 0;
 
--- The transfer finds what the directories already hold by the classifier code.
-create index if not exists cities_kladr_code_idx on cities (kladr_code);
-create index if not exists streets_kladr_code_idx on streets (kladr_code);
-create index if not exists houses_kladr_code_idx on houses (kladr_code);
+-- The transfer finds what the directories already hold by the classifier code, the lowest id
+-- of a code straight from the index (with the code alone, min(id) walks the primary key).
+drop index if exists cities_kladr_code_idx;
+drop index if exists streets_kladr_code_idx;
+drop index if exists houses_kladr_code_idx;
+create index if not exists cities_kladr_code_id_idx on cities (kladr_code, city_id);
+create index if not exists streets_kladr_code_id_idx on streets (kladr_code, street_id);
+create index if not exists houses_kladr_code_id_idx on houses (kladr_code, house_id);
 
 -- The rows of one region read from one file: only the rows of that region are kept, a row whose
 -- code the table already holds is skipped. Gives the number of rows skipped.
@@ -179,12 +183,19 @@ declare
   v_fails bigint[] := '{}';
 begin
   perform bvx_rights.check('kladr_import', 'C');
+  -- Statistics taken before the regions' rows came (an empty table, or only rolled-back loads)
+  -- make every level look like one row, and the planner then loops over the whole set per row.
+  if (select c.reltuples from pg_class c where c.oid = 'kladr'::regclass)
+     < (select count(*) from kladr k where substr(k.code, 1, 2) = any(a_regions)) then
+    analyze kladr;
+  end if;
   update kladr k set res = null, error = null, brovix_id = null
    where substr(k.code, 1, 2) = any(a_regions) and (k.res is not null or k.brovix_id is not null);
 
   for v_level in 1 .. 6 loop
     -- r: every object of the level with its parent's directory row, its match, and the id it
     -- gets when it is new (drawn here, so that no result has to be joined back to the insert).
+    -- The inner select stays a subquery (offset 0), so that each match is looked up once.
     if v_level <= 4 then
       with r as (
         select o.*, case when not o.orphan and not o.unnamed and o.match_id is null then nextval('cities_seq') end as new_id
@@ -215,7 +226,8 @@ begin
                      group by t.key) ty on ty.key = upper(k.socr)
                   left join cities pc on pc.city_id = p.brovix_id
                  where substr(k.code, 1, 2) = any(a_regions) and k.lvl = 0
-                   and bvx_kladr.object_level(k.code, 0) = v_level) o
+                   and bvx_kladr.object_level(k.code, 0) = v_level
+                 offset 0) o
       ), ins as (
         insert into cities (city_id, name, country_id, kladr_code, okato_code, zip_code, city_type_id, parent_city_id)
         select r.new_id, r.name, coalesce(r.parent_country, v_country), r.code, r.ocatd, r.ind, r.type_id, r.parent_id
@@ -237,7 +249,9 @@ begin
         select o.*, case when not o.orphan and not o.unnamed and o.match_id is null then nextval('streets_seq') end as new_id
           from (select k.code, k.name, k.ocatd, k.ind, p.brovix_id as parent_id, ty.id as type_id,
                        p.brovix_id is null as orphan, coalesce(trim(k.name), '') = '' as unnamed,
-                       coalesce(kn.street_id,
+                       -- Looked up by the index: a join to the directory's rows can turn into a
+                       -- scan of them per object when their statistics are stale.
+                       coalesce((select min(s.street_id) from streets s where s.kladr_code = k.code),
                                 (select min(t.street_id) from streets t
                                   where t.kladr_code is null and t.city_id = p.brovix_id and t.name = k.name
                                     and t.street_type_id is not distinct from ty.id)) as match_id
@@ -252,12 +266,9 @@ begin
                             select upper(left(c.short_name, -1)), c.street_type_id from street_types c
                              where c.short_name like '%.') t
                      group by t.key) ty on ty.key = upper(k.socr)
-                  -- The region's streets the directories already hold by code, read once.
-                  left join (select s.kladr_code, min(s.street_id) as street_id
-                               from streets s where s.kladr_code is not null and substr(s.kladr_code, 1, 2) = any(a_regions)
-                              group by s.kladr_code) kn on kn.kladr_code = k.code
                  where substr(k.code, 1, 2) = any(a_regions) and k.lvl = 1
-                   and bvx_kladr.object_level(k.code, 1) = 5) o
+                   and bvx_kladr.object_level(k.code, 1) = 5
+                 offset 0) o
       ), ins as (
         insert into streets (street_id, name, city_id, kladr_code, okato_code, zip_code, street_type_id)
         select r.new_id, r.name, r.parent_id, r.code, r.ocatd, r.ind, r.type_id from r where r.new_id is not null
@@ -280,16 +291,14 @@ begin
                        -- A house hangs on its street, or on its settlement when it has none.
                        substr(k.code, 12, 4) <> '0000' as on_street,
                        p.brovix_id is null as orphan, coalesce(trim(k.name), '') = '' as unnamed,
-                       kn.house_id as match_id
+                       (select min(h.house_id) from houses h where h.kladr_code = k.code) as match_id
                   from kladr k
                   left join kladr p
                     on p.code = case when substr(k.code, 12, 4) <> '0000' then substr(k.code, 1, 15) || '00'
                                      else substr(k.code, 1, 11) || '00' end
-                  left join (select h.kladr_code, min(h.house_id) as house_id
-                               from houses h where h.kladr_code is not null and substr(h.kladr_code, 1, 2) = any(a_regions)
-                              group by h.kladr_code) kn on kn.kladr_code = k.code
                  where substr(k.code, 1, 2) = any(a_regions) and k.lvl = 2
-                   and bvx_kladr.object_level(k.code, 2) = 6) o
+                   and bvx_kladr.object_level(k.code, 2) = 6
+                 offset 0) o
       ), ins as (
         insert into houses (house_id, name, street_id, city_id, okato_code, kladr_code, zip_code)
         select r.new_id, left(r.name, 128), case when r.on_street then r.parent_id end,

@@ -272,6 +272,21 @@ TEST_F(KladrImport, TransferInsertsOnceAndFindsEverAfter)
     EXPECT_EQ(std::stoll(Q("select count(*) from cities")), cities);
 }
 
+// Statistics taken while the buffer was empty (an analyze between a rolled-back load and the next)
+// made every level look like one row, and the transfer then looped over the whole level for each
+// of its objects; it now takes the buffer's statistics afresh before it plans the levels.
+TEST_F(KladrImport, TransferPlansWithStatisticsThatCoverTheBuffer)
+{
+    Sql("analyze kladr");
+    ASSERT_EQ(Q("select reltuples::bigint from pg_class where oid = 'kladr'::regclass"), "0");
+    auto db = Login(op);
+    TKladrImportOptions o = Options({"77", "50"});
+    o.ImportToBrovix = true;
+    TKladrImport::Run(db.get(), o);
+    db->Commit();
+    EXPECT_EQ(Q("select reltuples::bigint from pg_class where oid = 'kladr'::regclass"), Q("select count(*) from kladr"));
+}
+
 // A full code finds its buffer object with or without the actuality digits; other text finds nothing.
 TEST_F(KladrImport, AFullCodeFindsItsObjectAndLevel)
 {
