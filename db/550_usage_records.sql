@@ -190,6 +190,9 @@ create table if not exists billing_stat (
   primary key (service_id, call_dt, wire_id)
 );
 create index if not exists billing_stat_wire_ix on billing_stat (wire_id, call_dt);
+-- Every rating batch adds to the rows of its months: room on their pages keeps those updates on the
+-- page, with no new index entries.
+alter table billing_stat set (fillfactor = 50);
 
 -- Calls queued for rating again or for deletion.
 create table if not exists jt_rebill_calls (
