@@ -190,6 +190,9 @@ create table if not exists billing_stat (
   primary key (service_id, call_dt, wire_id)
 );
 create index if not exists billing_stat_wire_ix on billing_stat (wire_id, call_dt);
+-- Every rating batch adds to the rows of its months: room on their pages keeps those updates on the
+-- page, with no new index entries.
+alter table billing_stat set (fillfactor = 50);
 
 -- Calls queued for rating again or for deletion.
 create table if not exists jt_rebill_calls (
@@ -237,8 +240,8 @@ create unlogged table if not exists billing_rate_work (
   stat_value      numeric,
   primary key (batch_id, rec_id)
 );
--- The rating fills each work row in two updates: room on its page keeps them from moving it.
-alter table billing_rate_work set (fillfactor = 40);
+-- Each work row is written once, whole (bvx_billing.price_recs): full pages.
+alter table billing_rate_work reset (fillfactor);
 create sequence if not exists billing_rate_batch_seq;
 
 -- Month partitions of the record tables: the months from a_lo to a_hi get a partition of their
@@ -319,36 +322,25 @@ as $$
                            else split_part(a_raw, a_delim, a_col::int) end), '')
 $$;
 
--- Prices the records of a batch of billing_rate_work: the resource of the source at the
--- record's time, its group's service of the class accounted by tariff plans, the plan of the
--- service's plan group in force (a service without a plan group takes the group, and maybe the
--- plan, from the detail of its group's package in force for its type), then the plan's rows
--- (bvx_tariff.rate_recs). A group that switches plans by statistics (it has a statistics period)
--- gives the plan whose value range holds the value its service group collected in the record's
--- period so far, and that value goes to the rows' value ranges. A record without a price gets
--- the reason and no cost.
-create or replace procedure bvx_billing.rate_work(a_batch_id bigint)
+-- The session's tables of a batch being priced: its records (filled by the caller) and what the
+-- look-ups find. Private to the session, so that parallel runs neither share nor wait on them,
+-- and analysed per batch, so that the joins are planned for the batch's size.
+create or replace procedure bvx_billing.prepare_rate_recs()
 language plpgsql
--- Hash joins over whole batches: compiling the plan costs more than it saves, and the work
--- table's statistics never know the batch's size, so that a nested loop would be quadratic.
-set jit = off
-set enable_nestloop = off
-set work_mem = '256MB'
 as $$
 begin
-  -- The batch's keys in a table of the session, analysed: the joins below are planned for the
-  -- batch's size whatever the shared work table's statistics say, and parallel runs do not wait
-  -- on each other's analysis.
-  -- What the lookups find waits in a second one, so that each work row is written once.
   if to_regclass('pg_temp.billing_rate_recs') is null then
     create temp table billing_rate_recs (
       rec_id        bigint not null,
+      file_id       bigint,
+      line_no       bigint,
       source_id     bigint,
-      wire          varchar(256),
-      call_dt       timestamp(0),
       service_class char(1),
+      wire          varchar(256),
       phone         varchar(64),
-      value         numeric
+      call_dt       timestamp(0),
+      value         numeric,
+      call_type     char(1)
     ) on commit drop;
     create temp table billing_rate_found (
       rec_id           bigint not null,
@@ -365,9 +357,28 @@ begin
   else
     truncate pg_temp.billing_rate_recs, pg_temp.billing_rate_found;
   end if;
-  insert into pg_temp.billing_rate_recs (rec_id, source_id, wire, call_dt, service_class, phone, value)
-  select w.rec_id, w.source_id, w.wire, w.call_dt, w.service_class, w.phone, w.value
-    from brovix.billing_rate_work w where w.batch_id = a_batch_id;
+end
+$$;
+revoke execute on procedure bvx_billing.prepare_rate_recs() from public, brovix_staff;
+
+-- Prices the records of pg_temp.billing_rate_recs (bvx_billing.prepare_rate_recs, filled by the
+-- caller) into batch a_batch_id of billing_rate_work: the resource of the source at the
+-- record's time, its group's service of the class accounted by tariff plans, the plan of the
+-- service's plan group in force (a service without a plan group takes the group, and maybe the
+-- plan, from the detail of its group's package in force for its type), then the plan's rows
+-- (bvx_tariff.rate_recs). A group that switches plans by statistics (it has a statistics period)
+-- gives the plan whose value range holds the value its service group collected in the record's
+-- period so far, and that value goes to the rows' value ranges. A record without a price gets
+-- the reason and no cost. Each work row is written once, whole, with its price.
+create or replace procedure bvx_billing.price_recs(a_batch_id bigint)
+language plpgsql
+-- Hash joins over whole batches: compiling the plan costs more than it saves, and the work
+-- table's statistics never know the batch's size, so that a nested loop would be quadratic.
+set jit = off
+set enable_nestloop = off
+set work_mem = '256MB'
+as $$
+begin
   analyze pg_temp.billing_rate_recs;
   -- Each step over the whole batch: the resource in force at the record's time (the latest
   -- begun), its group's first service of the class accounted by plans, the plan of the
@@ -480,16 +491,38 @@ begin
     from pg_temp.billing_rate_found f join pg_temp.billing_rate_recs r on r.rec_id = f.rec_id
    where f.reason is null;
 
-  update brovix.billing_rate_work w
-     set wire_id = f.wire_id, service_id = f.service_id, currency = f.currency, tariff_plan_id = f.tariff_plan_id,
-         plan_group_id = f.plan_group_id, stat_from_dt = f.stat_from_dt, stat_value = f.stat_value,
-         rated_plan_id = r.tariff_plan_id, tariff_table_id = r.tariff_table_id, zone_id = r.zone_id,
-         phone_code_id = r.phone_code_id, rated_value = r.rated_value, cost = r.cost,
-         reason = coalesce(f.reason, case when r.rec_id is not null and r.cost is null
-                                          then coalesce(r.unknown_reason, 'Нет цены') end)
-    from pg_temp.billing_rate_found f
-    left join bvx_tariff.rate_recs() r on r.rec_id = f.rec_id
-   where w.batch_id = a_batch_id and w.rec_id = f.rec_id;
+  insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,
+                                        call_dt, value, call_type, wire_id, service_id, currency, tariff_plan_id,
+                                        plan_group_id, stat_from_dt, stat_value, rated_plan_id, tariff_table_id,
+                                        zone_id, phone_code_id, rated_value, cost, reason)
+  select a_batch_id, w.rec_id, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.call_dt,
+         w.value, w.call_type, f.wire_id, f.service_id, f.currency, f.tariff_plan_id, f.plan_group_id,
+         f.stat_from_dt, f.stat_value, r.tariff_plan_id, r.tariff_table_id, r.zone_id, r.phone_code_id,
+         r.rated_value, r.cost,
+         coalesce(f.reason, case when r.rec_id is not null and r.cost is null
+                                 then coalesce(r.unknown_reason, 'Нет цены') end)
+    from pg_temp.billing_rate_recs w
+    join pg_temp.billing_rate_found f on f.rec_id = w.rec_id
+    left join bvx_tariff.rate_recs() r on r.rec_id = f.rec_id;
+end
+$$;
+revoke execute on procedure bvx_billing.price_recs(bigint) from public, brovix_staff;
+
+-- Prices the records already in batch a_batch_id of billing_rate_work (bvx_billing.price_recs).
+create or replace procedure bvx_billing.rate_work(a_batch_id bigint)
+language plpgsql
+as $$
+begin
+  call bvx_billing.prepare_rate_recs();
+  with moved as (
+    delete from brovix.billing_rate_work w where w.batch_id = a_batch_id
+    returning w.rec_id, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.call_dt, w.value,
+              w.call_type)
+  insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
+                                         value, call_type)
+  select m.rec_id, m.file_id, m.line_no, m.source_id, m.service_class, m.wire, m.phone, m.call_dt, m.value, m.call_type
+    from moved m;
+  call bvx_billing.price_recs(a_batch_id);
 end
 $$;
 revoke execute on procedure bvx_billing.rate_work(bigint) from public, brovix_staff;
@@ -660,6 +693,9 @@ revoke execute on function bvx_billing.hold_call_keys(bigint) from public, brovi
 -- state the records leave (for the files' counts).
 create or replace procedure bvx_billing.store_work(a_batch_id bigint, a_from text)
 language plpgsql
+-- The sort of the insert and the statistics' grouping of a whole batch stay in memory.
+set jit = off
+set work_mem = '256MB'
 as $$
 declare
   v_lo timestamp;
@@ -741,6 +777,8 @@ declare
   v_src bigint[] := bvx_billing.company_sources(a_company_id);
   v_n bigint;
 begin
+  call bvx_billing.prepare_rate_recs();
+  -- Straight into the session's records: the work rows are written once, priced.
   with taken as (
     delete from brovix.staged_calls s
      where s.staged_id in (select x.staged_id from brovix.staged_calls x
@@ -749,14 +787,14 @@ begin
                             order by x.staged_id limit a_limit
                               for update skip locked)
     returning s.*)
-  insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,
-                                        call_dt, value, call_type)
-  select v_batch, t.staged_id, t.file_id, t.line_no, t.source_id, t.service_class, t.wire, t.phone, t.call_dt,
-         t.value, t.call_type
+  insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
+                                         value, call_type)
+  select t.staged_id, t.file_id, t.line_no, t.source_id, t.service_class, t.wire, t.phone, t.call_dt, t.value,
+         t.call_type
     from taken t;
   get diagnostics v_n = row_count;
   if v_n > 0 then
-    call bvx_billing.rate_work(v_batch);
+    call bvx_billing.price_recs(v_batch);
     call bvx_billing.store_work(v_batch, 'staged');
   end if;
   return v_n;

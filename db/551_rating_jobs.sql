@@ -52,6 +52,9 @@ create or replace function bvx_billing.rate_unknown(a_class char, a_file_ids big
                                                     a_company_id bigint default 0)
 returns bigint
 language plpgsql
+-- The groupings and sorts of a whole batch stay in memory.
+set jit = off
+set work_mem = '256MB'
 as $$
 declare
   v_batch bigint := nextval('brovix.billing_rate_batch_seq');
@@ -71,12 +74,13 @@ begin
     return 0;
   end if;
   analyze bvx_unknown_taken;
-  insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,
-                                        call_dt, value, call_type)
-  select v_batch, u.unknown_id, u.file_id, u.line_no, u.source_id, u.service_class, u.wire, u.phone, u.call_dt,
-         u.value, u.call_type
+  call bvx_billing.prepare_rate_recs();
+  insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
+                                         value, call_type)
+  select u.unknown_id, u.file_id, u.line_no, u.source_id, u.service_class, u.wire, u.phone, u.call_dt, u.value,
+         u.call_type
     from brovix.unknown_calls u join bvx_unknown_taken t on t.unknown_id = u.unknown_id and t.call_dt = u.call_dt;
-  call bvx_billing.rate_work(v_batch);
+  call bvx_billing.price_recs(v_batch);
   update brovix.unknown_calls u
      set reason = w.reason, service_id = w.service_id, is_marked = 0, tries = u.tries + 1,
          last_dt = localtimestamp(0)
@@ -151,6 +155,9 @@ create or replace function bvx_billing.rebill(a_class char, a_file_ids bigint[] 
                                               a_company_id bigint default 0)
 returns bigint
 language plpgsql
+-- The groupings and sorts of a whole batch stay in memory.
+set jit = off
+set work_mem = '256MB'
 as $$
 declare
   v_src bigint[] := bvx_billing.company_sources(a_company_id);
@@ -170,7 +177,12 @@ begin
          c.value, c.call_type, c.wire_id, c.service_id, c.currency, c.tariff_plan_id, c.tariff_table_id, c.zone_id,
          c.phone_code_id, c.rated_value, c.cost, coalesce(c.full_cost, c.cost)
     from brovix.billing_calls c
-   where c.service_class = a_class and c.source_id is not null
+   -- The marked calls by their partial index and the queued ones by the queue: a large table is
+   -- not read whole for a few calls. The condition is asked again of the locked row.
+   where (c.call_id, c.call_dt) in (select m.call_id, m.call_dt from brovix.billing_calls m where m.need_rebill = 1
+                                    union
+                                    select j.call_id, j.call_dt from brovix.jt_rebill_calls j)
+     and c.service_class = a_class and c.source_id is not null
      and (a_file_ids is null or c.file_id = any (a_file_ids))
      and (v_src is null or c.source_id = any (v_src))
      and (c.need_rebill = 1
@@ -180,12 +192,13 @@ begin
   if v_n = 0 then
     return 0;
   end if;
-  insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,
-                                        call_dt, value, call_type)
-  select v_new, o.rec_id, o.file_id, o.line_no, o.source_id, o.service_class, o.wire, o.phone, o.call_dt, o.value,
+  call bvx_billing.prepare_rate_recs();
+  insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
+                                         value, call_type)
+  select o.rec_id, o.file_id, o.line_no, o.source_id, o.service_class, o.wire, o.phone, o.call_dt, o.value,
          o.call_type
     from brovix.billing_rate_work o where o.batch_id = v_old;
-  call bvx_billing.rate_work(v_new);
+  call bvx_billing.price_recs(v_new);
 
   delete from brovix.jt_rebill_calls j using brovix.billing_rate_work o
    where o.batch_id = v_old and j.call_id = o.rec_id and j.call_dt = o.call_dt;

@@ -473,6 +473,31 @@ TEST_F(UsageRecords, RebillRepricesOnceAndNeverAtZero)
     exec(db.get(), "update tariff_tables set start_dt = '2026-01-01' where tariff_table_id = 4701");
 }
 
+// REBILL takes the calls marked for it and those queued for it, each once (a call can be both), and
+// only those: the others keep their price.
+TEST_F(UsageRecords, RebillTakesMarkedAndQueuedCallsOnceEach)
+{
+    PGconn *c = db.get();
+    const std::string file = load(c, "201", "rebill-both.cdr",
+                                  {"h", "4957003002;74951000008;2026-11-12 10:00:00;60;L",
+                                   "4957003002;74951000008;2026-11-12 11:00:00;60;L",
+                                   "4957003002;74951000008;2026-11-12 12:00:00;60;L",
+                                   "4957003002;74951000008;2026-11-12 13:00:00;60;L"});
+    EXPECT_EQ(states(c, file), "4/0/4/0/0/0");
+    const std::string old = scalar(c, "select max(cost) from billing_calls where file_id = " + file);
+    const std::string prices = "select string_agg(concat_ws(':', line_no, cost = " + old
+                               + ", need_rebill), ' ' order by line_no) from billing_calls where file_id = " + file;
+    exec(c, "update tariff_tables set qty_units = qty_units + 1 where tariff_table_id = 4701");
+    // Line 2 marked, line 3 queued, line 4 both; line 5 neither.
+    exec(c, "update billing_calls set need_rebill = 1 where file_id = " + file + " and line_no in (2, 4)");
+    queue(c, "REBILL", "select call_id from billing_calls where file_id = " + file + " and line_no in (3, 4)");
+    EXPECT_EQ(scalar(c, "select bvx_billing.rebill('T', array[" + file + "]::bigint[])"), "3");
+    EXPECT_EQ(scalar(c, prices), "2:f:0 3:f:0 4:f:0 5:t:0");
+    EXPECT_EQ(scalar(c, "select count(*) from jt_rebill_calls"), "0");
+    EXPECT_EQ(scalar(c, "select bvx_billing.rebill('T', array[" + file + "]::bigint[])"), "0");
+    exec(c, "update tariff_tables set qty_units = qty_units - 1 where tariff_table_id = 4701");
+}
+
 // A day that becomes special, or ordinary again, marks the rated calls of that day whose zone has
 // rows of the day's group; the re-rating job then prices them by those rows, or by the weekday again.
 TEST_F(UsageRecords, ADayThatBecomesSpecialHasItsAffectedCallsRatedAgain)
