@@ -993,8 +993,9 @@ begin
   end if;
   insert into brovix.staged_calls (file_id, line_no, source_id, service_class, wire, phone, call_dt, value, call_type)
   select a_file_id, r.n, a_source_id, src.service_class, r.wire, r.phone, r.dt, r.val, r.ctype
-    from pg_temp.bvx_read_lines r where r.errmsg is null
-   order by r.n;
+    -- In line order without a sort: the table holds them as read, and the repeats moved by the
+    -- update above are not among them.
+    from pg_temp.bvx_read_lines r where r.errmsg is null;
   get diagnostics v_staged = row_count;
   if v_keys_held then
     perform set_config('session_replication_role', 'origin', true);
@@ -1106,30 +1107,34 @@ begin
   if not found then
     perform raise_application_error(-20556, 'Источник ' || coalesce(a_source_id::text, '') || ' не найден');
   end if;
-  select md5(coalesce(string_agg(l.raw, E'\n' order by l.line_no), '')) into v_hash
-    from bvx_billing.file_lines l where l.load_id = a_load_id;
   if not exists (select 1 from bvx_billing.file_lines l where l.load_id = a_load_id) then
     perform raise_application_error(-20557, 'Файл ' || a_file_name || ' пуст или не передан');
   end if;
-  select f.file_id into v_old from file_sources f
-   where f.source_id = a_source_id and f.file_hash = v_hash and f.state = 'loaded';
-  if v_old is not null then
-    if coalesce(a_reload, 0) <> 1 then
-      delete from bvx_billing.file_lines where load_id = a_load_id;
-      perform raise_application_error(-20558,
-        'Файл ' || a_file_name || ' уже загружен (загрузка ' || v_old || '); выберите повторную загрузку');
-    end if;
-    call bvx_billing.undo_file(v_old);
-  end if;
+  -- The file's primary data first, in chunks of lines: its digest (of the lines joined by line
+  -- feeds, the empty ones left out) is then taken from the chunks, not line by line. Until it is
+  -- known the file stands under a mark of its own load.
   insert into file_sources (file_id, source_id, file_name, file_hash)
-  values (a_load_id, a_source_id, a_file_name, v_hash)
+  values (a_load_id, a_source_id, a_file_name, 'load ' || a_load_id)
   returning file_id into v_file;
-  call bvx_billing.read_lines(a_load_id, v_file, a_source_id);
   insert into file_raw_lines (file_id, line_from, lines)
   select v_file, min(x.n), array_agg(x.raw order by x.n)
     from (select row_number() over (order by l.line_no) as n, l.raw
             from bvx_billing.file_lines l where l.load_id = a_load_id) x
    group by (x.n - 1) / 10000;
+  select md5(coalesce(string_agg(nullif(array_to_string(r.lines, E'\n'), ''), E'\n' order by r.line_from), ''))
+    into v_hash
+    from file_raw_lines r where r.file_id = v_file;
+  select f.file_id into v_old from file_sources f
+   where f.source_id = a_source_id and f.file_hash = v_hash and f.state = 'loaded';
+  if v_old is not null then
+    if coalesce(a_reload, 0) <> 1 then
+      perform raise_application_error(-20558,
+        'Файл ' || a_file_name || ' уже загружен (загрузка ' || v_old || '); выберите повторную загрузку');
+    end if;
+    call bvx_billing.undo_file(v_old);
+  end if;
+  update file_sources set file_hash = v_hash where file_id = v_file;
+  call bvx_billing.read_lines(a_load_id, v_file, a_source_id);
   delete from bvx_billing.file_lines where load_id = a_load_id;
   call bvx_billing.file_span(v_file);
   if coalesce(a_rate, 1) = 1 then
