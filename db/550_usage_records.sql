@@ -919,28 +919,31 @@ begin
                        and length(k.val_text) - strpos(k.val_text, '.') between 1 and 9
                   then k.val_text::numeric end as val
         from k
-      offset 0)
-    select c.n, c.raw, c.wire, c.phone, c.ctype, c.val, x.dt,
-             case when c.wire is null then 'Нет ресурса'
-                  when length(c.wire) > 256 or length(c.phone) > 64 then 'Слишком длинное поле'
-                  when x.dt is null then 'Неверное время: ' || coalesce(left(c.dt_text, 40), 'пусто')
-                  when c.val is null then 'Неверное значение: ' || coalesce(left(c.val_text, 40), 'пусто')
-                  when length(c.ctype) > 1 then 'Неверный тип вызова'
-             end as errmsg
+      offset 0),
+    -- The parts of a time of the right shape are digits: compared as text, they cost no cast.
+    d as (
+      select c.*,
+             case when substr(c.iso, 1, 4) > '0000' and substr(c.iso, 6, 2) between '01' and '12'
+                  and substr(c.iso, 9, 2) between '01' and
+                      case when substr(c.iso, 6, 2) in ('04', '06', '09', '11') then '30'
+                           when substr(c.iso, 6, 2) <> '02' then '31'
+                           when substr(c.iso, 1, 4)::int %% 4 = 0
+                                and (substr(c.iso, 1, 4)::int %% 100 <> 0 or substr(c.iso, 1, 4)::int %% 400 = 0)
+                             then '29'
+                           else '28' end
+                  and substr(c.iso, 12, 2) <= '23' and substr(c.iso, 15, 2) <= '59'
+                  and substr(c.iso, 18, 2) <= '59'
+             then c.iso::timestamp(0) end as dt
         from c
-       cross join lateral (
-         select case when substr(c.iso, 1, 4)::int >= 1 and substr(c.iso, 6, 2)::int between 1 and 12
-                          and substr(c.iso, 9, 2)::int >= 1
-                          and substr(c.iso, 9, 2)::int <=
-                              case when substr(c.iso, 6, 2)::int in (4, 6, 9, 11) then 30
-                                   when substr(c.iso, 6, 2)::int <> 2 then 31
-                                   when substr(c.iso, 1, 4)::int %% 4 = 0
-                                        and (substr(c.iso, 1, 4)::int %% 100 <> 0 or substr(c.iso, 1, 4)::int %% 400 = 0)
-                                     then 29
-                                   else 28 end
-                          and substr(c.iso, 12, 2)::int <= 23 and substr(c.iso, 15, 2)::int <= 59
-                          and substr(c.iso, 18, 2)::int <= 59
-                     then c.iso::timestamp(0) end as dt) x
+      offset 0)
+    select d.n, d.raw, d.wire, d.phone, d.ctype, d.val, d.dt,
+           case when d.wire is null then 'Нет ресурса'
+                when length(d.wire) > 256 or length(d.phone) > 64 then 'Слишком длинное поле'
+                when d.dt is null then 'Неверное время: ' || coalesce(left(d.dt_text, 40), 'пусто')
+                when d.val is null then 'Неверное значение: ' || coalesce(left(d.val_text, 40), 'пусто')
+                when length(d.ctype) > 1 then 'Неверный тип вызова'
+           end as errmsg
+      from d
     $q$,
     case when a_returned then 'll.line_no' else 'row_number() over (order by ll.line_no)' end,
     bvx_billing.field_sql(src.file_format, src.wire_col, src.wire_pos, src.wire_len),
