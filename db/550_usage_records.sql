@@ -802,18 +802,85 @@ end
 $$;
 revoke execute on function bvx_billing.rate_staged(char, bigint, bigint) from public, brovix_staff;
 
--- Reads the lines of a load into staged or broken records of file a_file_id.
--- Returned lines keep their line numbers and skip no heading.
+-- The expression of one protocol field in the reading statement: the column of a delimited line
+-- (the delimiter is its parameter $2) or the positions of a fixed-width one; null when the
+-- protocol does not describe the field. Only numbers from protocol_fields go into the text.
+create or replace function bvx_billing.field_sql(a_format char, a_col bigint, a_start bigint, a_len bigint)
+returns text
+language sql immutable
+as $$
+  select case when a_format = 'F' and a_start is not null and a_len is not null
+                then format('nullif(btrim(substr(l.raw, %s, %s)), '''')', a_start::int, a_len::int)
+              when a_format <> 'F' and a_col is not null
+                then format('nullif(btrim(split_part(l.raw, $2, %s)), '''')', a_col::int)
+              else 'null::text' end
+$$;
+revoke execute on function bvx_billing.field_sql(char, bigint, bigint, bigint) from public, brovix_staff;
+
+-- Every staged record of a file's reading has the same two keys: the file (inserted by this
+-- transaction) and the source. When both rows are there, this takes them FOR KEY SHARE as the
+-- row-level checks would and says true: the session may then leave those checks out for the
+-- one statement. False, having held nothing, when the session may not switch them off, a row
+-- is missing (the checks then raise the constraint's error), or staged_calls or broken_calls
+-- have foreign keys or triggers beyond the two known ones.
+create or replace function bvx_billing.hold_staged_keys(a_file_id bigint, a_source_id bigint)
+returns boolean
+language plpgsql
+as $$
+begin
+  if current_setting('session_replication_role') <> 'origin'
+     or not has_parameter_privilege('session_replication_role', 'SET')
+     or (select string_agg(a.attname || '>' || n.nspname || '.' || t.relname || '.' || r.attname, ',' order by a.attname)
+           from pg_catalog.pg_constraint c
+           join pg_catalog.pg_attribute a on a.attrelid = c.conrelid and a.attnum = c.conkey[1]
+           join pg_catalog.pg_attribute r on r.attrelid = c.confrelid and r.attnum = c.confkey[1]
+           join pg_catalog.pg_class t on t.oid = c.confrelid
+           join pg_catalog.pg_namespace n on n.oid = t.relnamespace
+          where c.conrelid = 'brovix.staged_calls'::regclass and c.contype = 'f')
+        is distinct from 'file_id>brovix.file_sources.file_id,source_id>brovix.sources.source_id'
+     or exists (select 1 from pg_catalog.pg_constraint c
+                 where c.contype = 'f' and (c.conrelid = 'brovix.staged_calls'::regclass and cardinality(c.conkey) > 1
+                                            or c.conrelid in (select 'brovix.broken_calls'::regclass
+                                                              union all
+                                                              select i.inhrelid from pg_catalog.pg_inherits i
+                                                               where i.inhparent = 'brovix.broken_calls'::regclass)))
+     or exists (select 1 from pg_catalog.pg_trigger t
+                 where not t.tgisinternal
+                   and t.tgrelid in (select 'brovix.staged_calls'::regclass
+                                     union all select 'brovix.broken_calls'::regclass
+                                     union all
+                                     select i.inhrelid from pg_catalog.pg_inherits i
+                                      where i.inhparent = 'brovix.broken_calls'::regclass))
+  then
+    return false;
+  end if;
+  perform 1 from brovix.file_sources f where f.file_id = a_file_id for key share;
+  if not found then
+    return false;
+  end if;
+  perform 1 from brovix.sources s where s.source_id = a_source_id for key share;
+  return found;
+end
+$$;
+revoke execute on function bvx_billing.hold_staged_keys(bigint, bigint) from public, brovix_staff;
+
+-- Reads the lines of a load into staged or broken records of file a_file_id, set-based: one
+-- statement cuts and checks the protocol's fields of every line, one finds the repeats (of a
+-- record of this file or of one the source already delivered), one each stores the broken and
+-- the staged records. Returned lines keep their line numbers and skip no heading.
 create or replace procedure bvx_billing.read_lines(a_load_id bigint, a_file_id bigint, a_source_id bigint,
                                                    a_returned boolean default false)
 language plpgsql
--- A file's statements are few and large: compiling them costs more than it saves.
+-- A file's statements are few and large: compiling them costs more than it saves; the file's
+-- grouping for its repeats is hashed in memory.
 set jit = off
+set work_mem = '256MB'
 as $$
 declare
   src record;
   v_staged bigint;
   v_broken bigint;
+  v_keys_held boolean;
   v_lo timestamp(0);
   v_hi timestamp(0);
 begin
@@ -852,76 +919,133 @@ begin
       'В протоколе ' || src.protocol || ' не описаны поля ресурса, времени и значения');
   end if;
 
-  create temp table if not exists bvx_read_lines (
-    line_no bigint, raw text, wire text, phone text, call_dt timestamp(0), value numeric, call_type text,
-    errmsg text) on commit drop;
-  truncate bvx_read_lines;
-  insert into bvx_read_lines (line_no, raw, wire, phone, call_dt, value, call_type, errmsg)
-  select x.n, x.raw, x.wire, x.phone, x.dt, x.val, x.ctype,
-         case when x.wire is null then 'Нет ресурса'
-              when length(x.wire) > 256 or length(x.phone) > 64 then 'Слишком длинное поле'
-              when x.dt is null then 'Неверное время: ' || coalesce(left(x.dt_text, 40), 'пусто')
-              when x.val is null then 'Неверное значение: ' || coalesce(left(x.val_text, 40), 'пусто')
-              when length(x.ctype) > 1 then 'Неверный тип вызова'
-         end
-    from (select l.n, l.raw, f.wire, f.phone, f.dt_text, f.val_text, f.ctype,
-                 bvx_billing.parse_dt(f.dt_text) as dt,
-                 case when f.val_text ~ '^\d{1,15}(\.\d{1,9})?$' then f.val_text::numeric end as val
-            from (select case when a_returned then ll.line_no else row_number() over (order by ll.line_no) end as n,
-                         ll.raw
-                    from bvx_billing.file_lines ll where ll.load_id = a_load_id) l
-           cross join lateral (
-             select bvx_billing.field(l.raw, src.file_format, src.delimiter, src.wire_col, src.wire_pos, src.wire_len) as wire,
-                    bvx_billing.field(l.raw, src.file_format, src.delimiter, src.phone_col, src.phone_pos, src.phone_len) as phone,
-                    bvx_billing.field(l.raw, src.file_format, src.delimiter, src.dt_col, src.dt_pos, src.dt_len) as dt_text,
-                    bvx_billing.field(l.raw, src.file_format, src.delimiter, src.value_col, src.value_pos, src.value_len) as val_text,
-                    bvx_billing.field(l.raw, src.file_format, src.delimiter, src.type_col, src.type_pos, src.type_len) as ctype) f
-           where (a_returned or l.n > src.skip_lines) and nullif(btrim(l.raw), '') is not null) x;
+  -- The lines are cut by a statement made for the protocol (its fields' columns or positions are
+  -- numbers from protocol_fields; the delimiter goes as a parameter), so that each line is cut
+  -- only as it must; the records then wait in a table of the session with its statistics, which
+  -- the search for repeats is planned on.
+  if to_regclass('pg_temp.bvx_read_lines') is not null then
+    drop table pg_temp.bvx_read_lines;
+  end if;
+  execute format($q$
+    create temp table bvx_read_lines on commit drop as
+    with l as (
+      select %1$s as n, ll.raw
+        from bvx_billing.file_lines ll
+       where ll.load_id = $1),
+    f as (
+      select l.n, l.raw, %2$s as wire, %3$s as phone, %4$s as dt_text, %5$s as val_text, %6$s as ctype
+        from l
+       where (%7$s) and nullif(btrim(l.raw), '') is not null
+      -- Not pulled up: each field is then cut once, not at every use of it below.
+      offset 0),
+    -- The shapes of the time and the value: their digits as 9, or the value without them.
+    k as (
+      select f.*, translate(f.dt_text, '0123456789', '9999999999') as dt_shape,
+             translate(f.val_text, '0123456789', '') as val_rest
+        from f
+      offset 0),
+    c as (
+      select k.n, k.raw, k.wire, k.phone, k.dt_text, k.val_text, k.ctype,
+             -- Only a real "YYYY-MM-DD HH:MI:SS" is cast below.
+             case when k.dt_shape in ('9999-99-99 99:99:99', '9999-99-99T99:99:99') then k.dt_text
+                  when k.dt_shape in ('99.99.9999 99:99:99', '99.99.9999T99:99:99')
+                    then substr(k.dt_text, 7, 4) || '-' || substr(k.dt_text, 4, 2) || '-' || substr(k.dt_text, 1, 2)
+                         || substr(k.dt_text, 11)
+             end as iso,
+             case when k.val_rest = '' and length(k.val_text) <= 15
+                    or k.val_rest = '.' and strpos(k.val_text, '.') between 2 and 16
+                       and length(k.val_text) - strpos(k.val_text, '.') between 1 and 9
+                  then k.val_text::numeric end as val
+        from k
+      offset 0),
+    -- The parts of a time of the right shape are digits: compared as text, they cost no cast.
+    d as (
+      select c.*,
+             case when substr(c.iso, 1, 4) > '0000' and substr(c.iso, 6, 2) between '01' and '12'
+                  and substr(c.iso, 9, 2) between '01' and
+                      case when substr(c.iso, 6, 2) in ('04', '06', '09', '11') then '30'
+                           when substr(c.iso, 6, 2) <> '02' then '31'
+                           when substr(c.iso, 1, 4)::int %% 4 = 0
+                                and (substr(c.iso, 1, 4)::int %% 100 <> 0 or substr(c.iso, 1, 4)::int %% 400 = 0)
+                             then '29'
+                           else '28' end
+                  and substr(c.iso, 12, 2) <= '23' and substr(c.iso, 15, 2) <= '59'
+                  and substr(c.iso, 18, 2) <= '59'
+             then c.iso::timestamp(0) end as dt
+        from c
+      offset 0)
+    select d.n, d.raw, d.wire, d.phone, d.ctype, d.val, d.dt,
+           case when d.wire is null then 'Нет ресурса'
+                when length(d.wire) > 256 or length(d.phone) > 64 then 'Слишком длинное поле'
+                when d.dt is null then 'Неверное время: ' || coalesce(left(d.dt_text, 40), 'пусто')
+                when d.val is null then 'Неверное значение: ' || coalesce(left(d.val_text, 40), 'пусто')
+                when length(d.ctype) > 1 then 'Неверный тип вызова'
+           end as errmsg
+      from d
+    $q$,
+    case when a_returned then 'll.line_no' else 'row_number() over (order by ll.line_no)' end,
+    bvx_billing.field_sql(src.file_format, src.wire_col, src.wire_pos, src.wire_len),
+    bvx_billing.field_sql(src.file_format, src.phone_col, src.phone_pos, src.phone_len),
+    bvx_billing.field_sql(src.file_format, src.dt_col, src.dt_pos, src.dt_len),
+    bvx_billing.field_sql(src.file_format, src.value_col, src.value_pos, src.value_len),
+    bvx_billing.field_sql(src.file_format, src.type_col, src.type_pos, src.type_len),
+    case when a_returned then 'true' else 'l.n > $3' end)
+  using a_load_id, src.delimiter, src.skip_lines;
+  analyze pg_temp.bvx_read_lines;
 
-  analyze bvx_read_lines;
-  -- A repeat of a record of this file or of one already loaded from the source is broken. Each
-  -- kind of repeat is found over the whole file at once (one OR of subqueries would ask them
-  -- line by line, and the file's own repeats would read the file once per line); the records
-  -- held are looked for only in the months the file covers.
-  select min(call_dt), max(call_dt) into v_lo, v_hi from bvx_read_lines where errmsg is null;
-  update bvx_read_lines r set errmsg = 'Повтор записи'
-    from (select x.line_no
-            from (select o.line_no, row_number() over (partition by o.wire, o.call_dt, o.phone, o.value
-                                                       order by o.line_no) as k
-                    from bvx_read_lines o where o.errmsg is null) x
-           where x.k > 1
+  -- A repeat of a record of this file (every line of a group but its first) or of one already
+  -- held from the source is broken. Each kind is found over the whole file at once; the held
+  -- records are looked for only in the months the file covers.
+  select min(dt), max(dt) into v_lo, v_hi from pg_temp.bvx_read_lines where errmsg is null;
+  update pg_temp.bvx_read_lines r set errmsg = 'Повтор записи'
+    from (select o.n
+            from pg_temp.bvx_read_lines o
+            join (select x.wire, x.dt, coalesce(x.phone, '') as phone, x.val, min(x.n) as first
+                    from pg_temp.bvx_read_lines x where x.errmsg is null
+                   group by 1, 2, 3, 4 having count(*) > 1) g
+              on g.wire = o.wire and g.dt = o.dt and g.phone = coalesce(o.phone, '') and g.val = o.val
+             and g.first <> o.n
+           where o.errmsg is null
           union
-          select o.line_no from bvx_read_lines o join brovix.billing_calls c
-              on c.source_id = a_source_id and c.wire = o.wire and c.call_dt = o.call_dt and c.value = o.value
+          select o.n from pg_temp.bvx_read_lines o join brovix.billing_calls c
+              on c.source_id = a_source_id and c.wire = o.wire and c.call_dt = o.dt and c.value = o.val
              and c.phone is not distinct from o.phone
            where o.errmsg is null and c.call_dt between v_lo and v_hi
           union
-          select o.line_no from bvx_read_lines o join brovix.unknown_calls u
-              on u.source_id = a_source_id and u.wire = o.wire and u.call_dt = o.call_dt and u.value = o.value
+          select o.n from pg_temp.bvx_read_lines o join brovix.unknown_calls u
+              on u.source_id = a_source_id and u.wire = o.wire and u.call_dt = o.dt and u.value = o.val
              and u.phone is not distinct from o.phone
            where o.errmsg is null and u.call_dt between v_lo and v_hi
           union
-          select o.line_no from bvx_read_lines o join brovix.staged_calls s
-              on s.source_id = a_source_id and s.wire = o.wire and s.call_dt = o.call_dt and s.value = o.value
+          select o.n from pg_temp.bvx_read_lines o join brovix.staged_calls s
+              on s.source_id = a_source_id and s.wire = o.wire and s.call_dt = o.dt and s.value = o.val
              and s.phone is not distinct from o.phone
            where o.errmsg is null) d
-   where r.line_no = d.line_no and r.errmsg is null;
+   where r.n = d.n and r.errmsg is null;
 
   call bvx_billing.ensure_months('broken_calls', localtimestamp(0), localtimestamp(0));
   insert into brovix.broken_calls (file_id, line_no, source_id, service_class, raw, errmsg)
-  select a_file_id, r.line_no, a_source_id, src.service_class, r.raw, r.errmsg
-    from bvx_read_lines r where r.errmsg is not null;
+  select a_file_id, r.n, a_source_id, src.service_class, r.raw, r.errmsg
+    from pg_temp.bvx_read_lines r where r.errmsg is not null;
   get diagnostics v_broken = row_count;
+  v_keys_held := bvx_billing.hold_staged_keys(a_file_id, a_source_id);
+  if v_keys_held then
+    perform set_config('session_replication_role', 'replica', true);
+  end if;
   insert into brovix.staged_calls (file_id, line_no, source_id, service_class, wire, phone, call_dt, value, call_type)
-  select a_file_id, r.line_no, a_source_id, src.service_class, r.wire, r.phone, r.call_dt, r.value, r.call_type
-    from bvx_read_lines r where r.errmsg is null
-   order by r.line_no;
+  select a_file_id, r.n, a_source_id, src.service_class, r.wire, r.phone, r.dt, r.val, r.ctype
+    -- In line order without a sort: the table holds them as read, and the repeats moved by the
+    -- update above are not among them.
+    from pg_temp.bvx_read_lines r where r.errmsg is null;
   get diagnostics v_staged = row_count;
+  if v_keys_held then
+    perform set_config('session_replication_role', 'origin', true);
+  end if;
   update brovix.file_sources
      set total_rec = total_rec + v_staged + v_broken, staged_rec = staged_rec + v_staged,
          broken_rec = broken_rec + v_broken
    where file_id = a_file_id;
-  truncate bvx_read_lines;
+  drop table pg_temp.bvx_read_lines;
 end
 $$;
 revoke execute on procedure bvx_billing.read_lines(bigint, bigint, bigint, boolean) from public, brovix_staff;
@@ -1024,30 +1148,34 @@ begin
   if not found then
     perform raise_application_error(-20556, 'Источник ' || coalesce(a_source_id::text, '') || ' не найден');
   end if;
-  select md5(coalesce(string_agg(l.raw, E'\n' order by l.line_no), '')) into v_hash
-    from bvx_billing.file_lines l where l.load_id = a_load_id;
   if not exists (select 1 from bvx_billing.file_lines l where l.load_id = a_load_id) then
     perform raise_application_error(-20557, 'Файл ' || a_file_name || ' пуст или не передан');
   end if;
-  select f.file_id into v_old from file_sources f
-   where f.source_id = a_source_id and f.file_hash = v_hash and f.state = 'loaded';
-  if v_old is not null then
-    if coalesce(a_reload, 0) <> 1 then
-      delete from bvx_billing.file_lines where load_id = a_load_id;
-      perform raise_application_error(-20558,
-        'Файл ' || a_file_name || ' уже загружен (загрузка ' || v_old || '); выберите повторную загрузку');
-    end if;
-    call bvx_billing.undo_file(v_old);
-  end if;
+  -- The file's primary data first, in chunks of lines: its digest (of the lines joined by line
+  -- feeds, the empty ones left out) is then taken from the chunks, not line by line. Until it is
+  -- known the file stands under a mark of its own load.
   insert into file_sources (file_id, source_id, file_name, file_hash)
-  values (a_load_id, a_source_id, a_file_name, v_hash)
+  values (a_load_id, a_source_id, a_file_name, 'load ' || a_load_id)
   returning file_id into v_file;
-  call bvx_billing.read_lines(a_load_id, v_file, a_source_id);
   insert into file_raw_lines (file_id, line_from, lines)
   select v_file, min(x.n), array_agg(x.raw order by x.n)
     from (select row_number() over (order by l.line_no) as n, l.raw
             from bvx_billing.file_lines l where l.load_id = a_load_id) x
    group by (x.n - 1) / 10000;
+  select md5(coalesce(string_agg(nullif(array_to_string(r.lines, E'\n'), ''), E'\n' order by r.line_from), ''))
+    into v_hash
+    from file_raw_lines r where r.file_id = v_file;
+  select f.file_id into v_old from file_sources f
+   where f.source_id = a_source_id and f.file_hash = v_hash and f.state = 'loaded';
+  if v_old is not null then
+    if coalesce(a_reload, 0) <> 1 then
+      perform raise_application_error(-20558,
+        'Файл ' || a_file_name || ' уже загружен (загрузка ' || v_old || '); выберите повторную загрузку');
+    end if;
+    call bvx_billing.undo_file(v_old);
+  end if;
+  update file_sources set file_hash = v_hash where file_id = v_file;
+  call bvx_billing.read_lines(a_load_id, v_file, a_source_id);
   delete from bvx_billing.file_lines where load_id = a_load_id;
   call bvx_billing.file_span(v_file);
   if coalesce(a_rate, 1) = 1 then

@@ -129,6 +129,74 @@ TEST_F(UsageRecords, EachLineEndsInItsState)
     }
 }
 
+// The forms a time and a value may take, checked line by line in the one reading statement; the
+// file is not rated, so each line ends staged or broken. Source 201 skips one heading line.
+TEST_F(UsageRecords, EachFieldsFormIsCheckedAsTheProtocolWritesIt)
+{
+    struct Case {
+        const char *line, *expected;
+    };
+    const Case cases[] = {
+        {"4957003002;74951000101;2028-02-29 23:59:59;1;L", "staged|2028-02-29 23:59:59|1"},
+        {"4957003002;74951000101;29.02.2028T00:00:00;1.5;L", "staged|2028-02-29 00:00:00|1.5"},
+        {"4957003002;74951000101;2000-02-29 00:00:01;123456789012345.123456789;L",
+         "staged|2000-02-29 00:00:01|123456789012345.123456789"},
+        {"4957003002;74951000101;2100-02-29 00:00:00;1;L", "broken|Неверное время: 2100-02-29 00:00:00"},
+        {"4957003002;74951000101;2026-04-31 00:00:00;1;L", "broken|Неверное время: 2026-04-31 00:00:00"},
+        {"4957003002;74951000101;2026-12-07 24:00:00;1;L", "broken|Неверное время: 2026-12-07 24:00:00"},
+        {"4957003002;74951000101;2026-12-07 10:60:00;1;L", "broken|Неверное время: 2026-12-07 10:60:00"},
+        {"4957003002;74951000101;2026-12-07 10:00:60;1;L", "broken|Неверное время: 2026-12-07 10:00:60"},
+        {"4957003002;74951000101;0000-12-07 10:00:00;1;L", "broken|Неверное время: 0000-12-07 10:00:00"},
+        {"4957003002;74951000101;2026-12-7 10:00:00;1;L", "broken|Неверное время: 2026-12-7 10:00:00"},
+        {"4957003002;74951000101;2026-12-07 1x:00:00;1;L", "broken|Неверное время: 2026-12-07 1x:00:00"},
+        {"4957003002;74951000101;2026-12-07;1;L", "broken|Неверное время: 2026-12-07"},
+        {"4957003002;74951000101;today;1;L", "broken|Неверное время: today"},
+        {"4957003002;74951000101;2026-12-07 10:00:00;1.;L", "broken|Неверное значение: 1."},
+        {"4957003002;74951000101;2026-12-07 10:00:01;.5;L", "broken|Неверное значение: .5"},
+        {"4957003002;74951000101;2026-12-07 10:00:02;1e5;L", "broken|Неверное значение: 1e5"},
+        {"4957003002;74951000101;2026-12-07 10:00:03;1234567890123456;L", "broken|Неверное значение: 1234567890123456"},
+        {"4957003002;74951000101;2026-12-07 10:00:04;1.1234567890;L", "broken|Неверное значение: 1.1234567890"},
+        {"4957003002;74951000101;2026-12-07 10:00:05;١٢;L", "broken|Неверное значение: ١٢"},
+        {"4957003002;74951000101;2026-12-07 10:00:06;NaN;L", "broken|Неверное значение: NaN"},
+        {"4957003002;74951000101;2026-12-07 10:00:07;1;LL", "broken|Неверный тип вызова"},
+        // A repeat compares the value as a number and an empty phone as equal to another empty one.
+        {"4957003002;74951000102;2026-12-08 10:00:00;60;L", "staged|2026-12-08 10:00:00|60"},
+        {"4957003002;74951000102;2026-12-08 10:00:00;60.000;L", "broken|Повтор записи"},
+        {"4957003002;;2026-12-08 10:00:00;60;L", "staged|2026-12-08 10:00:00|60"},
+        {"4957003002;;2026-12-08 10:00:00;60;L", "broken|Повтор записи"},
+        {"4957003002;74951000103;2026-12-08 10:00:00;60;L", "staged|2026-12-08 10:00:00|60"},
+    };
+    std::vector<std::string> lines{"wire;phone;call_dt;duration;type"};
+    for (const Case &k : cases)
+        lines.push_back(k.line);
+    const std::string file = load(db.get(), "201", "forms.cdr", lines, false, false);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string n = std::to_string(i + 2);
+        const std::string got = scalar(db.get(), R"(
+          select coalesce((select concat_ws('|', 'staged', call_dt, value) from staged_calls where file_id = )" + file
+                                                     + " and line_no = " + n + R"(),
+                          (select 'broken|' || errmsg from broken_calls where file_id = )" + file + " and line_no = " + n + R"(),
+                          'none'))");
+        EXPECT_EQ(got, cases[i].expected) << cases[i].line;
+    }
+    EXPECT_EQ(states(db.get(), file), "26/6/0/0/20/0");
+    exec(db.get(), "call bvx_billing.undo_file(" + file + ")");
+}
+
+// Reading a file leaves out the row-level checks of the staged records' two keys only when both
+// rows are there and held; without the file's row the checks still refuse the records.
+TEST_F(UsageRecords, ReadingWithoutTheFilesRowFailsOnItsKey)
+{
+    exec(db.get(), "begin");
+    const std::string id = scalar(db.get(), "select nextval('file_sources_seq')");
+    exec(db.get(), "insert into bvx_billing.file_lines (load_id, line_no, raw) values (" + id
+                       + ", 1, 'h'), (" + id + ", 2, '4957003002;74951000104;2026-12-08 10:00:00;60;L')");
+    const auto f = failure(db.get(), "call bvx_billing.read_lines(" + id + ", " + id + ", 201)");
+    exec(db.get(), "rollback");
+    EXPECT_EQ(f.first, "23503") << f.second;
+    EXPECT_NE(f.second.find("staged_calls_file_id_fkey"), std::string::npos) << f.second;
+}
+
 TEST_F(UsageRecords, FixedWidthProtocolReadsByPosition)
 {
     exec(db.get(), R"(

@@ -1,0 +1,171 @@
+// The usage-record file loader on a file of 1,000,000 lines (bvx_loader_bench, made from
+// BROVIX_BENCH_DB): the lines streamed with COPY into the load table and read by
+// bvx_billing.load_lines into staged records (without the rating), against COPY of the same file
+// into the staging table staged_calls itself (its keys, indexes and the same WAL) and, for a
+// floor, into a temporary table of the fields. The runs alternate, so that both meet the same load
+// of the machine; each is rolled back. Goal: the loader within 2 times of the COPY into
+// staged_calls.
+#include <benchmark/benchmark.h>
+
+#include "bench_libpq.h"
+#include "bench_target.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace bvxbench;
+
+const char *kLoaderDb = "bvx_loader_bench";
+
+const char *kSource = R"(
+insert into protocols (protocol, name, service_class, file_format, delimiter) values ('L', 'Загрузчик', 'T', 'D', ';');
+insert into protocol_fields (protocol, field_code, col_no) values
+  ('L', 'wire', 1), ('L', 'phone', 2), ('L', 'call_dt', 3), ('L', 'value', 4), ('L', 'call_type', 5);
+insert into sources (source_id, name, service_class, protocol, source) values (95601, 'Загрузчик', 'T', 'L', 'loader');
+)";
+
+// A million lines of the protocol over 10,000 resources in the first quarter of 2026, each
+// record a different one.
+const std::string &MillionLines()
+{
+    static const std::string text = [] {
+        std::string t;
+        t.reserve(50 * 1000000);
+        char line[128];
+        for (long g = 1; g <= 1000000; ++g) {
+            const long s = (g * 104729) % 7776000;
+            std::snprintf(line, sizeof line, "49580%05ld;89%04ld%05ld;2026-%02ld-%02ld %02ld:%02ld:%02ld;%ld;L\n",
+                          1 + g % 10000, (g * 7919) % 5000, g % 100000, 1 + s / 2592000, 1 + s % 2592000 / 86400 % 28,
+                          s % 86400 / 3600, s % 3600 / 60, s % 60, 1 + g % 600);
+            t += line;
+        }
+        return t;
+    }();
+    return text;
+}
+
+void CopyText(PGconn *C, const std::string &Sql, const std::string &Text)
+{
+    PGresult *r = PQexec(C, Sql.c_str());
+    if (PQresultStatus(r) != PGRES_COPY_IN) {
+        PQclear(r);
+        throw std::runtime_error(PQerrorMessage(C));
+    }
+    PQclear(r);
+    for (size_t at = 0; at < Text.size(); at += 1 << 20) {
+        const size_t n = std::min<size_t>(1 << 20, Text.size() - at);
+        if (PQputCopyData(C, Text.data() + at, static_cast<int>(n)) != 1)
+            throw std::runtime_error(PQerrorMessage(C));
+    }
+    PQputCopyEnd(C, nullptr);
+    r = PQgetResult(C);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    while (PGresult *x = PQgetResult(C))
+        PQclear(x);
+    if (!ok)
+        throw std::runtime_error(PQerrorMessage(C));
+}
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point t0)
+{
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Whole load: COPY into the load table and the reading into staged or broken records.
+double Load(PGconn *C, const std::string &Text, std::string &Counts)
+{
+    Exec(C, "begin");
+    const auto t0 = Clock::now();
+    const std::string id = Value(C, "select bvx_billing.begin_load()");
+    CopyText(C, "copy bvx_billing.file_lines (raw) from stdin with (format csv, delimiter E'\\x01', quote E'\\x02')",
+             Text);
+    Value(C, "select bvx_billing.load_lines(" + id + ", 95601, 'loader.cdr', 0, 0)");
+    const double s = Since(t0);
+    Counts = Value(C, "select concat_ws('/', total_rec, staged_rec, broken_rec) from file_sources where file_id = " + id);
+    Exec(C, "rollback");
+    return s;
+}
+
+// The same file by COPY straight into staged_calls: the source and class its lines do not carry
+// come from the columns' defaults, set for this transaction only.
+double CopyIntoStaging(PGconn *C, const std::string &Text)
+{
+    Exec(C, "begin");
+    Exec(C, "alter table staged_calls alter column source_id set default 95601, "
+            "alter column service_class set default 'T'");
+    const auto t0 = Clock::now();
+    CopyText(C, "copy staged_calls (wire, phone, call_dt, value, call_type) from stdin with (format csv, delimiter ';')",
+             Text);
+    const double s = Since(t0);
+    Exec(C, "rollback");
+    return s;
+}
+
+double CopyIntoTemp(PGconn *C, const std::string &Text)
+{
+    Exec(C, "begin");
+    const auto t0 = Clock::now();
+    Exec(C, "create temp table loader_copy (wire varchar(256), phone varchar(64), call_dt timestamp(0), "
+            "value numeric, call_type char(1)) on commit drop");
+    CopyText(C, "copy loader_copy from stdin with (format csv, delimiter ';')", Text);
+    const double s = Since(t0);
+    Exec(C, "rollback");
+    return s;
+}
+
+void BM_UsageLoader_MillionLinesAgainstCopy(benchmark::State &state)
+{
+    QString host, db;
+    if (!Target(host, db)) {
+        state.SkipWithError("BROVIX_BENCH_PGHOST not set");
+        return;
+    }
+    PGPtr c = BenchDatabase(host, db, kLoaderDb);
+    if (Value(c.get(), "select count(*) from sources where source_id = 95601") != "1") {
+        Exec(c.get(), "begin");
+        Exec(c.get(), kSource);
+        Exec(c.get(), "commit");
+    }
+    const std::string &text = MillionLines();
+    std::vector<double> load, staging, temp;
+    std::string counts;
+    for (auto _ : state) {
+        staging.push_back(CopyIntoStaging(c.get(), text));
+        load.push_back(Load(c.get(), text, counts));
+        temp.push_back(CopyIntoTemp(c.get(), text));
+        state.SetIterationTime(load.back());
+        if (counts != "1000000/1000000/0") {
+            state.SkipWithError(("the lines did not all end staged: " + counts).c_str());
+            return;
+        }
+    }
+    const double l = Median(load), s = Median(staging), t = Median(temp);
+    std::fprintf(stderr, "usage_loader_bench: load %.2f s, COPY into staged_calls %.2f s (%.2fx, goal <= 2x: %s), "
+                         "COPY into a temporary table %.2f s (%.2fx)\n",
+                 l, s, s > 0 ? l / s : 0, s > 0 && l / s <= 2 ? "met" : "NOT met", t, t > 0 ? l / t : 0);
+    state.counters["load_s"] = l;
+    state.counters["copy_staged_s"] = s;
+    state.counters["copy_temp_s"] = t;
+    state.counters["x_copy_staged"] = s > 0 ? l / s : 0;
+    state.counters["x_copy_temp"] = t > 0 ? l / t : 0;
+}
+BENCHMARK(BM_UsageLoader_MillionLinesAgainstCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+} // namespace
