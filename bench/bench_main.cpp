@@ -38,7 +38,6 @@ const Goal kGoals[] = {
     {"group edit of 1,000 notifications", "BM_NotificationGroupEdit_Savepoints", "BM_NotificationGroupEdit_SetBasedUpdate", 5.0},
     {"a service group's month of traffic", "BM_NotificationTraffic_Routine", "BM_NotificationTraffic_BareIndexedSum", 2.0},
     {"bills of a month, 200 groups x 3 types", "BM_BillsMaking_Routine", "BM_BillsMaking_SetBasedSql", 2.0},
-    {"usage-record file load against COPY", "BM_UsageFileLoad", "BM_UsageFileCopy", 2.0},
     {"agency-fee count of 10,000 calls", "BM_AgentFeesCount10k", "BM_AgentFeesBareRating10k", 1.5},
     {"report single-pass query, 1,000,000 rows", "BM_SinglePassQuery", "BM_SinglePassPlainCursor", 1.5},
     {"cash desk accounts tab, 10M rows", "BM_PosAccountsTab_500AccountsOver10MRows", "BM_PosAccountsTab_WithoutBalanceFunctions",

@@ -165,6 +165,9 @@ void BM_UsageLoader_MillionLinesAgainstCopy(benchmark::State &state)
     state.counters["copy_temp_s"] = t;
     state.counters["x_copy_staged"] = s > 0 ? l / s : 0;
     state.counters["x_copy_temp"] = t > 0 ? l / t : 0;
+    // The goal compares with COPY into the staging table itself; the summary lists it.
+    state.counters["ratio"] = s > 0 ? l / s : 0;
+    state.counters["goal"] = 2.0;
 }
 BENCHMARK(BM_UsageLoader_MillionLinesAgainstCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
