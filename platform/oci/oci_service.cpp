@@ -352,18 +352,31 @@ void TOciService::addValue(Cmd &cmd, const TOciValue &v, bool untypedNull)
 void TOciService::bind(Cmd &cmd, const TOciSqlText &text, const TOciParams *params, bool warnUnused)
 {
     cmd.sql = text.sql;
-    for (int i = 0; i < text.paramNames.size(); ++i) {
+    const int count = params ? params->Count() : 0;
+    const qsizetype n = text.paramNames.size();
+    cmd.types.reserve(size_t(n));
+    cmd.values.reserve(size_t(n));
+    cmd.nulls.reserve(size_t(n));
+    cmd.formats.reserve(size_t(n));
+    // Generated statements bind their values in the order of the text: the parameter at the same
+    // place is asked first, the search by name only when it is another.
+    std::vector<bool> used(size_t(count), false);
+    for (int i = 0; i < n; ++i) {
         const QString &name = text.paramNames[i];
-        const TOciParam *p = params ? params->Find(name) : nullptr;
-        if (!p)
+        int at = i < count && (*params)[i].Name.compare(name, Qt::CaseInsensitive) == 0 ? i : -1;
+        if (at < 0 && params)
+            at = params->IndexOf(name);
+        if (at < 0)
             throw unbound(name);
-        addValue(cmd, p->Value, p->Direction == TOciDirection::Out);
+        used[size_t(at)] = true;
+        const TOciParam &p = (*params)[at];
+        addValue(cmd, p.Value, p.Direction == TOciDirection::Out);
         if (cmd.types.back() == 0 && m_textParams.contains((quint64(m_step) << 32) | quint64(i)))
             cmd.types.back() = 25;
     }
-    if (warnUnused && params)
-        for (int i = 0; i < params->Count(); ++i)
-            if (!text.paramNames.contains((*params)[i].Name, Qt::CaseInsensitive))
+    if (warnUnused)
+        for (int i = 0; i < count; ++i)
+            if (!used[size_t(i)])
                 debug(QStringLiteral("HINT: bind param :%1 is not used").arg((*params)[i].Name));
 }
 
