@@ -718,11 +718,24 @@ std::unique_ptr<TbvxOraFieldList> TbvxOraConnection::BindValuesToParams(TbuBindV
     if (!ABindVariables || ABindVariables->Count() == 0)
         return nullptr;
     std::unique_ptr<TbvxOraFieldList> fields;
+    AParams.Reserve(ABindVariables->Count());
     TOciValue value;
     for (int i = 0; i < ABindVariables->Count(); ++i) {
         TbuBindVariable *v = ABindVariables->At(i);
         if (v->BindType() == btIn && PlainInValue(*v, value)) {
-            AParams.Add(TbuBindVariables::NormalizeName(v->BindName()), value, TOciDirection::In);
+            // The list's names are unique already; a name the layer would write otherwise
+            // ("a:b", upper case outside ASCII) takes the checked way.
+            const QString name = TbuBindVariables::NormalizeName(v->BindName());
+            bool plain = true;
+            for (QChar c : name)
+                if (c.unicode() == u':' || c.isUpper()) {
+                    plain = false;
+                    break;
+                }
+            if (plain)
+                AParams.AddNew(name, std::move(value));
+            else
+                AParams.Add(name, value, TOciDirection::In);
             continue;
         }
         // Out values are read back through their field, as before.

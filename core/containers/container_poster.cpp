@@ -440,11 +440,13 @@ bool TbuContainerPoster::InsertPendingAsArrays(TbuDataContainer &C, const QList<
         QList<TbuRecord> records;
     };
     QList<Run> runs;
+    const TbuFieldPtrList insertable = TbvxSQLHelper::SQLInsertableFields(&C);
+    TbuFieldPtrList fields, returned;
     for (TbuRecord r : ARecords) {
         int pos = 1;
-        TbuFieldPtrList fields, returned;
+        returned.clear();
         // Only the fields: the values go into the array rows below.
-        TbvxSQLHelper::PrepareInsertValues(&C, AOptions, r, nullptr, fields, pos);
+        TbvxSQLHelper::PrepareInsertValues(insertable, r, nullptr, fields, pos);
         for (TbuField *f : keys)
             if (f->HasOption(ffuPrimaryKey) && f->IsNull(r))
                 returned.append(f);

@@ -177,9 +177,20 @@ void TbvxSQLHelper::PrepareInsertValues(TbuDataContainer *AContainer, TSQLQueryO
                                         TbuBindVariables *ABindVariables, TbuFieldPtrList &FieldsToInsert,
                                         int &BindPos)
 {
+    PrepareInsertValues(SQLInsertableFields(AContainer), ARecord, ABindVariables, FieldsToInsert, BindPos);
+}
+
+TbuFieldPtrList TbvxSQLHelper::SQLInsertableFields(TbuDataContainer *AContainer)
+{
+    return SQLFields(AContainer, {}, ffuSQLSkipInsert);
+}
+
+void TbvxSQLHelper::PrepareInsertValues(const TbuFieldPtrList &AInsertable, TbuRecord ARecord,
+                                        TbuBindVariables *ABindVariables, TbuFieldPtrList &FieldsToInsert,
+                                        int &BindPos)
+{
     FieldsToInsert.clear();
-    const TbuFieldPtrList fields = SQLFields(AContainer, {}, ffuSQLSkipInsert);
-    for (TbuField *f : fields) {
+    for (TbuField *f : AInsertable) {
         CheckSequence(f, ARecord);
         if (f->SQLIsNull(ARecord)) {
             const QVariant userDefault = f->UserDefaultValue();
@@ -192,7 +203,7 @@ void TbvxSQLHelper::PrepareInsertValues(TbuDataContainer *AContainer, TSQLQueryO
         AddBind(ABindVariables, f, ARecord, BindPos++);
     }
     if (FieldsToInsert.isEmpty())
-        for (TbuField *f : fields) {
+        for (TbuField *f : AInsertable) {
             FieldsToInsert.append(f);
             AddBind(ABindVariables, f, ARecord, BindPos++);
         }

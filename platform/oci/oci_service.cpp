@@ -19,6 +19,10 @@ const QByteArray kSavepoint = "SAVEPOINT bvx_sp";
 const QByteArray kRollbackTo = "ROLLBACK TO SAVEPOINT bvx_sp";
 const QByteArray kRelease = "RELEASE SAVEPOINT bvx_sp";
 constexpr int kArrayChunk = 512;
+// Chunks sent ahead of the answers read: each wait for an answer costs a wake-up of this thread,
+// which on a loaded machine is what a call of many rows spends most. libpq reads while it writes,
+// so the answers piling up cannot block the sending.
+constexpr size_t kArrayChunksInFlight = 16;
 
 QByteArray floatParam(double v)
 {
@@ -1660,7 +1664,7 @@ TOciArrayResult TOciService::ExecuteArray(const QString &sql, TOciParamArray &ro
                 };
                 sendNext();
                 while (!flight.empty()) {
-                    if (bad < 0 && flight.size() < 2 && r < rows.Rows.size())
+                    while (bad < 0 && flight.size() < kArrayChunksInFlight && r < rows.Rows.size())
                         sendNext();
                     Chunk c = std::move(flight.front());
                     flight.pop_front();
