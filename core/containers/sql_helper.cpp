@@ -40,7 +40,15 @@ void AddBind(TbuBindVariables *ABindVariables, TbuField *AField, TbuRecord AReco
 {
     if (!ABindVariables)
         return;
-    TbuBindVariable *v = ABindVariables->Add(AField->DataType(), QString::number(APos), btIn);
+    // The names ":1", ":2", ... of every generated statement, made once.
+    static const QStringList names = [] {
+        QStringList n;
+        for (int i = 0; i < 256; ++i)
+            n.append(QString::number(i));
+        return n;
+    }();
+    TbuBindVariable *v = ABindVariables->Add(AField->DataType(),
+                                             APos >= 0 && APos < names.size() ? names[APos] : QString::number(APos), btIn);
     if (AField->SQLIsNull(ARecord))
         v->SetNull();
     else
