@@ -1218,22 +1218,33 @@ void checkNoZero(const QString &sql)
 namespace {
 // A translation that asked the catalogue nothing depends on the text alone: posting one record
 // after another sends the same few texts, and each is translated once per thread.
-TOciPlan TranslateCached(const QString &sql, const TOciRoutineResolver &resolver)
+std::shared_ptr<const TOciPlan> TranslateCached(const QString &sql, const TOciRoutineResolver &resolver)
 {
     constexpr int MaxEntries = 512;
     constexpr qsizetype MaxText = 8192;
-    thread_local QHash<QString, TOciPlan> cache;
-    if (const auto it = cache.constFind(sql); it != cache.cend())
+    thread_local QHash<QString, std::shared_ptr<const TOciPlan>> cache;
+    // A select is asked whether it is one and then run: the same text twice in a row, which
+    // needs no second hashing of a long text.
+    thread_local QString lastText;
+    thread_local std::shared_ptr<const TOciPlan> lastPlan;
+    if (lastPlan && sql.isSharedWith(lastText) && sql.size() == lastText.size())
+        return lastPlan;
+    if (const auto it = cache.constFind(sql); it != cache.cend()) {
+        lastText = sql;
+        lastPlan = *it;
         return *it;
+    }
     bool asked = false;
-    TOciPlan plan = OciTranslate(sql, [&](const QString &n) {
+    auto plan = std::make_shared<const TOciPlan>(OciTranslate(sql, [&](const QString &n) {
         asked = true;
         return resolver(n);
-    });
+    }));
     if (!asked && sql.size() <= MaxText) {
         if (cache.size() >= MaxEntries)
             cache.clear();
         cache.insert(sql, plan);
+        lastText = sql;
+        lastPlan = plan;
     }
     return plan;
 }
@@ -1243,7 +1254,9 @@ qint64 TOciService::Execute(const QString &sql, TOciParams *params, bool autoCom
 {
     ensureConnected();
     checkNoZero(sql);
-    const TOciPlan plan = TranslateCached(sql, [this](const QString &n) { return resolveRoutine(n); });
+    const std::shared_ptr<const TOciPlan> planPtr =
+        TranslateCached(sql, [this](const QString &n) { return resolveRoutine(n); });
+    const TOciPlan &plan = *planPtr;
     switch (plan.kind) {
     case TOciPlanKind::Commit:
         Commit();
@@ -1276,7 +1289,9 @@ qint64 TOciService::Execute(const QString &sql, TOciParams *params, bool autoCom
 
 bool TOciService::IsSelect(const QString &sql)
 {
-    const TOciPlan plan = TranslateCached(sql, [this](const QString &n) { return resolveRoutine(n); });
+    const std::shared_ptr<const TOciPlan> planPtr =
+        TranslateCached(sql, [this](const QString &n) { return resolveRoutine(n); });
+    const TOciPlan &plan = *planPtr;
     return plan.kind == TOciPlanKind::Select && plan.steps.size() == 1;
 }
 
@@ -1286,7 +1301,9 @@ std::unique_ptr<TOciCursor> TOciService::Select(const QString &sql, const TOciPa
     checkNoZero(sql);
     if (fetchRows < 1)
         fetchRows = 1000;
-    const TOciPlan plan = TranslateCached(sql, [this](const QString &n) { return resolveRoutine(n); });
+    const std::shared_ptr<const TOciPlan> planPtr =
+        TranslateCached(sql, [this](const QString &n) { return resolveRoutine(n); });
+    const TOciPlan &plan = *planPtr;
     if (plan.kind != TOciPlanKind::Select || plan.steps.size() != 1)
         throw OciLayerError(QStringLiteral("Select: wrong query type\n") + sql);
     m_textParams.clear();
@@ -1485,7 +1502,9 @@ TOciArrayResult TOciService::ExecuteArray(const QString &sql, TOciParamArray &ro
     ensureConnected();
     checkNoZero(sql);
     TOciArrayResult result;
-    const TOciPlan plan = TranslateCached(sql, [this](const QString &n) { return resolveRoutine(n); });
+    const std::shared_ptr<const TOciPlan> planPtr =
+        TranslateCached(sql, [this](const QString &n) { return resolveRoutine(n); });
+    const TOciPlan &plan = *planPtr;
     const TOciStep *step = nullptr;
     for (const TOciStep &s : plan.steps)
         if (s.kind != TOciStepKind::Null) {
