@@ -710,6 +710,29 @@ bool PlainInValue(const TbuBindVariable &V, TOciValue &Out)
     }
 }
 
+// An integer out-value (the key a returning clause gives back) is read straight from its
+// parameter, as its field would read it.
+bool DirectIntegerOut(const TbuBindVariable &V)
+{
+    return V.BindType() == btOut && (V.DataType() == ftuInt64 || V.DataType() == ftuInteger);
+}
+
+void TakeIntegerOuts(TbuBindVariables *ABindVariables, const TOciParams &AParams)
+{
+    for (int i = 0; i < ABindVariables->Count(); ++i) {
+        TbuBindVariable *v = ABindVariables->At(i);
+        if (!DirectIntegerOut(*v))
+            continue;
+        const TOciParam *p = AParams.Find(TbuBindVariables::NormalizeName(v->BindName()));
+        if (!p || p->Value.IsNull())
+            v->SetNull();
+        else if (v->DataType() == ftuInt64)
+            v->SetAsInt64(p->Value.AsInt64());
+        else
+            v->SetAsInteger(qint32(p->Value.AsInt64()));
+    }
+}
+
 } // namespace
 
 std::unique_ptr<TbvxOraFieldList> TbvxOraConnection::BindValuesToParams(TbuBindVariables *ABindVariables,
@@ -738,7 +761,13 @@ std::unique_ptr<TbvxOraFieldList> TbvxOraConnection::BindValuesToParams(TbuBindV
                 AParams.Add(name, value, TOciDirection::In);
             continue;
         }
-        // Out values are read back through their field, as before.
+        if (DirectIntegerOut(*v)) {
+            AParams.Add(TbuBindVariables::NormalizeName(v->BindName()),
+                        TOciValue::Null(v->DataType() == ftuInt64 ? TOciValueType::Int64 : TOciValueType::Int32),
+                        TOciDirection::Out);
+            continue;
+        }
+        // Other out values are read back through their field, as before.
         if (!fields)
             fields = std::make_unique<TbvxOraFieldList>();
         TbvxOraField *f = fields->Add(CreateParamByBindValue(v));
@@ -935,6 +964,8 @@ void TbvxOraProcedure::DoAction()
         params->FromParams(p);
         FConnection->ProcessOutParams(FBindVariables, params.get());
     }
+    if (FBindVariables)
+        TakeIntegerOuts(FBindVariables, p);
 }
 
 void TbvxOraBLOBRead::DoAction()
