@@ -264,7 +264,7 @@ std::unique_ptr<TbuBindVariable> TbuBindVariables::CreateItem(TbuDataType ADataT
 TbuBindVariable *TbuBindVariables::Add(TbuDataType ADataType, const QString &Name, TbuBindType ABindType)
 {
     const QString name = NormalizeName(Name);
-    if (IndexOf(name) >= 0)
+    if (std::any_of(m_items.begin(), m_items.end(), [&](const auto &v) { return v->BindName() == name; }))
         throw Exception(QStringLiteral("Variable %1 already exists").arg(name));
     std::unique_ptr<TbuBindVariable> item = CreateItem(ADataType, name, ABindType);
     item->m_owner = this;

@@ -608,58 +608,172 @@ std::unique_ptr<TbvxOraFieldList> TbvxOraConnection::GetTableFields(const QStrin
     return list;
 }
 
+std::unique_ptr<TbvxOraField> TbvxOraConnection::CreateParamByBindValue(TbuBindVariable *v)
+{
+    auto f = std::make_unique<TbvxOraField>(this);
+    TOCIVarDataType t = otUnknown;
+    switch (v->DataType()) {
+    case ftuString: case ftuWideString: t = otNString; break;
+    case ftuInteger: t = otInteger; break;
+    // Amounts travel as exact decimals and Int64 values with all their bits.
+    case ftuCurrency: t = otNumber; break;
+    case ftuFloat: t = otFloat; break;
+    case ftuInt64: t = otInt64; break;
+    case ftuDate: case ftuTime: case ftuDateTime: t = otDateTime; break;
+    case ftuBoolean: case ftuChar: t = otNChar; break;
+    case ftuCLOB: t = otNCLOB; break;
+    case ftuBLOB: t = otBLOB; break;
+    case ftuBFile: t = otBFile; break;
+    case ftuObject: case ftuPointer: t = otUnknown; break;
+    }
+    f->SetDataType(t);
+    const TOCIVarType dir = v->BindType() == btOut ? odOut : v->BindType() == btInOut ? odInOut : odIn;
+    f->Bind(dir, TbuBindVariables::NormalizeName(v->BindName()), 1);
+    if (v->IsNull() || t == otUnknown) {
+        f->SetNull(0);
+    } else {
+        switch (v->DataType()) {
+        case ftuString: case ftuWideString: case ftuCLOB: f->SetAsWideString(0, v->AsWString()); break;
+        case ftuInteger: f->SetAsInteger(0, v->AsInteger()); break;
+        case ftuCurrency: f->SetAsCurrency(0, v->AsCurrency()); break;
+        case ftuFloat: f->SetAsFloat(0, v->AsFloat()); break;
+        case ftuInt64: f->SetAsInt64(0, v->AsInt64()); break;
+        case ftuDate: case ftuTime: case ftuDateTime: f->SetAsDateTime(0, v->AsDatetime()); break;
+        case ftuBoolean: case ftuChar: f->SetAsChar(0, v->AsChar()); break;
+        case ftuBLOB:
+        case ftuBFile: {
+            QIODevice *s = v->AsStream();
+            if (s) {
+                s->seek(0);
+                f->SetFromStream(0, *s, s->size());
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+    return f;
+}
+
 std::unique_ptr<TbvxOraFieldList> TbvxOraConnection::CreateParamsByBindValues(TbuBindVariables *ABindVariables)
 {
     if (!ABindVariables || ABindVariables->Count() == 0)
         return nullptr;
     auto list = std::make_unique<TbvxOraFieldList>();
+    for (int i = 0; i < ABindVariables->Count(); ++i)
+        list->Add(CreateParamByBindValue(ABindVariables->At(i)));
+    return list;
+}
+
+namespace {
+
+// The value CreateParamsByBindValues' field would hold for an in-value of a plain type; false
+// for the types that need their field (streams, pointers).
+bool PlainInValue(const TbuBindVariable &V, TOciValue &Out)
+{
+    const TbuDataType t = V.DataType();
+    const bool null = V.IsNull();
+    switch (t) {
+    case ftuString: case ftuWideString: case ftuCLOB: {
+        if (null) {
+            Out = TOciValue::Null(TOciValueType::Text);
+            return true;
+        }
+        const QString s = V.AsWString();
+        Out = s.isEmpty() ? TOciValue::Null(TOciValueType::Text) : TOciValue::FromText(s);
+        return true;
+    }
+    case ftuInteger:
+        Out = null ? TOciValue::Null(TOciValueType::Int32) : TOciValue::FromInt32(V.AsInteger());
+        return true;
+    case ftuCurrency:
+        Out = null ? TOciValue::Null(TOciValueType::Numeric) : TOciValue::FromNumeric(CurrencyText(V.AsCurrency()));
+        return true;
+    case ftuFloat:
+        Out = null ? TOciValue::Null(TOciValueType::Float) : TOciValue::FromFloat(V.AsFloat());
+        return true;
+    case ftuInt64:
+        Out = null ? TOciValue::Null(TOciValueType::Int64) : TOciValue::FromInt64(V.AsInt64());
+        return true;
+    case ftuDate: case ftuTime: case ftuDateTime:
+        Out = null ? TOciValue::Null(TOciValueType::Timestamp)
+                   : TOciValue::FromTimestamp(DateTimeToOciTimestamp(V.AsDatetime()));
+        return true;
+    case ftuBoolean: case ftuChar: {
+        // A zero character goes as null, as the field writes it.
+        const QChar c = null ? QChar() : V.AsChar();
+        Out = c.unicode() == 0 ? TOciValue::Null(TOciValueType::Text) : TOciValue::FromText(QString(c));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// An integer out-value (the key a returning clause gives back) is read straight from its
+// parameter, as its field would read it.
+bool DirectIntegerOut(const TbuBindVariable &V)
+{
+    return V.BindType() == btOut && (V.DataType() == ftuInt64 || V.DataType() == ftuInteger);
+}
+
+void TakeIntegerOuts(TbuBindVariables *ABindVariables, const TOciParams &AParams)
+{
     for (int i = 0; i < ABindVariables->Count(); ++i) {
         TbuBindVariable *v = ABindVariables->At(i);
-        auto f = std::make_unique<TbvxOraField>(this);
-        TOCIVarDataType t = otUnknown;
-        switch (v->DataType()) {
-        case ftuString: case ftuWideString: t = otNString; break;
-        case ftuInteger: t = otInteger; break;
-        // Amounts travel as exact decimals and Int64 values with all their bits.
-        case ftuCurrency: t = otNumber; break;
-        case ftuFloat: t = otFloat; break;
-        case ftuInt64: t = otInt64; break;
-        case ftuDate: case ftuTime: case ftuDateTime: t = otDateTime; break;
-        case ftuBoolean: case ftuChar: t = otNChar; break;
-        case ftuCLOB: t = otNCLOB; break;
-        case ftuBLOB: t = otBLOB; break;
-        case ftuBFile: t = otBFile; break;
-        case ftuObject: case ftuPointer: t = otUnknown; break;
-        }
-        f->SetDataType(t);
-        const TOCIVarType dir = v->BindType() == btOut ? odOut : v->BindType() == btInOut ? odInOut : odIn;
-        f->Bind(dir, TbuBindVariables::NormalizeName(v->BindName()), 1);
-        if (v->IsNull() || t == otUnknown) {
-            f->SetNull(0);
-        } else {
-            switch (v->DataType()) {
-            case ftuString: case ftuWideString: case ftuCLOB: f->SetAsWideString(0, v->AsWString()); break;
-            case ftuInteger: f->SetAsInteger(0, v->AsInteger()); break;
-            case ftuCurrency: f->SetAsCurrency(0, v->AsCurrency()); break;
-            case ftuFloat: f->SetAsFloat(0, v->AsFloat()); break;
-            case ftuInt64: f->SetAsInt64(0, v->AsInt64()); break;
-            case ftuDate: case ftuTime: case ftuDateTime: f->SetAsDateTime(0, v->AsDatetime()); break;
-            case ftuBoolean: case ftuChar: f->SetAsChar(0, v->AsChar()); break;
-            case ftuBLOB:
-            case ftuBFile: {
-                QIODevice *s = v->AsStream();
-                if (s) {
-                    s->seek(0);
-                    f->SetFromStream(0, *s, s->size());
-                }
-                break;
-            }
-            default: break;
-            }
-        }
-        list->Add(std::move(f));
+        if (!DirectIntegerOut(*v))
+            continue;
+        const TOciParam *p = AParams.Find(TbuBindVariables::NormalizeName(v->BindName()));
+        if (!p || p->Value.IsNull())
+            v->SetNull();
+        else if (v->DataType() == ftuInt64)
+            v->SetAsInt64(p->Value.AsInt64());
+        else
+            v->SetAsInteger(qint32(p->Value.AsInt64()));
     }
-    return list;
+}
+
+} // namespace
+
+std::unique_ptr<TbvxOraFieldList> TbvxOraConnection::BindValuesToParams(TbuBindVariables *ABindVariables,
+                                                                        TOciParams &AParams)
+{
+    if (!ABindVariables || ABindVariables->Count() == 0)
+        return nullptr;
+    std::unique_ptr<TbvxOraFieldList> fields;
+    AParams.Reserve(ABindVariables->Count());
+    TOciValue value;
+    for (int i = 0; i < ABindVariables->Count(); ++i) {
+        TbuBindVariable *v = ABindVariables->At(i);
+        if (v->BindType() == btIn && PlainInValue(*v, value)) {
+            // The list's names are unique already; a name the layer would write otherwise
+            // ("a:b", upper case outside ASCII) takes the checked way.
+            const QString name = TbuBindVariables::NormalizeName(v->BindName());
+            bool plain = true;
+            for (QChar c : name)
+                if (c.unicode() == u':' || c.isUpper()) {
+                    plain = false;
+                    break;
+                }
+            if (plain)
+                AParams.AddNew(name, std::move(value));
+            else
+                AParams.Add(name, value, TOciDirection::In);
+            continue;
+        }
+        if (DirectIntegerOut(*v)) {
+            AParams.Add(TbuBindVariables::NormalizeName(v->BindName()),
+                        TOciValue::Null(v->DataType() == ftuInt64 ? TOciValueType::Int64 : TOciValueType::Int32),
+                        TOciDirection::Out);
+            continue;
+        }
+        // Other out values are read back through their field, as before.
+        if (!fields)
+            fields = std::make_unique<TbvxOraFieldList>();
+        TbvxOraField *f = fields->Add(CreateParamByBindValue(v));
+        AParams.Add(f->Name(), f->Value(0), f->Direction());
+    }
+    return fields;
 }
 
 void TbvxOraConnection::ProcessOutParams(TbuBindVariables *ABindVariables, TbvxOraFieldList *AParams)
@@ -841,16 +955,17 @@ void TbvxOraProcedure::DoAction()
 {
     PrgsMngr().SetStatusText(QStringLiteral("Выполняется запрос"));
     PrgsMngr().Check(true);
-    std::unique_ptr<TbvxOraFieldList> params = FConnection->CreateParamsByBindValues(FBindVariables);
-    PrgsMngr().Check(true);
     TOciParams p;
-    if (params)
-        params->ToParams(p);
+    // In-values go straight into the parameters; only out values keep a field.
+    std::unique_ptr<TbvxOraFieldList> params = FConnection->BindValuesToParams(FBindVariables, p);
+    PrgsMngr().Check(true);
     FResult = FConnection->Service()->Execute(FQuery, &p, FAutoCommit);
     if (params) {
         params->FromParams(p);
         FConnection->ProcessOutParams(FBindVariables, params.get());
     }
+    if (FBindVariables)
+        TakeIntegerOuts(FBindVariables, p);
 }
 
 void TbvxOraBLOBRead::DoAction()

@@ -82,6 +82,11 @@ public:
                                                      bool ASkipFillList, const QString &ASynonymsChain);
     // Parameters of bind variables (null when there are none), and out values back.
     std::unique_ptr<TbvxOraFieldList> CreateParamsByBindValues(TbuBindVariables *ABindVariables);
+    std::unique_ptr<TbvxOraField> CreateParamByBindValue(TbuBindVariable *ABindVariable);
+    // The values into AParams in their order: plain in-values and integer out-values directly,
+    // the others through a field each, returned so that their answers can be read back (null
+    // when there are none).
+    std::unique_ptr<TbvxOraFieldList> BindValuesToParams(TbuBindVariables *ABindVariables, TOciParams &AParams);
     void ProcessOutParams(TbuBindVariables *ABindVariables, TbvxOraFieldList *AParams);
 
     // The error hook: rewrites the message of a server error (lost connection, application

@@ -141,16 +141,29 @@ qint64 FloatToInt64(double value)
     return qint64(value);
 }
 
+} // namespace
+
 QByteArray CurrencyText(Currency c)
 {
+    // Written backwards into one buffer: every posted amount goes through here.
     const qint64 raw = c.Value;
     const bool neg = raw < 0;
-    const quint64 a = neg ? quint64(0) - quint64(raw) : quint64(raw);
-    QByteArray s = QByteArray::number(a / 10000) + '.' + QByteArray::number(a % 10000).rightJustified(4, '0');
-    return neg ? '-' + s : s;
+    quint64 a = neg ? quint64(0) - quint64(raw) : quint64(raw);
+    char buf[32];
+    char *p = buf + sizeof buf;
+    for (int i = 0; i < 4; ++i) {
+        *--p = char('0' + a % 10);
+        a /= 10;
+    }
+    *--p = '.';
+    do {
+        *--p = char('0' + a % 10);
+        a /= 10;
+    } while (a);
+    if (neg)
+        *--p = '-';
+    return QByteArray(p, qsizetype(buf + sizeof buf - p));
 }
-
-} // namespace
 
 TOciTimestamp DateTimeToOciTimestamp(TDateTime Value)
 {

@@ -31,6 +31,8 @@ enum TOCIVarType { odIn, odOut, odInOut, odRet, odDefine };
 
 // Date-time numbers and the layer's timestamps (to the millisecond).
 TOciTimestamp DateTimeToOciTimestamp(TDateTime Value);
+// An amount as the exact decimal the server takes ("-12.5000").
+QByteArray CurrencyText(Currency c);
 TDateTime OciTimestampToDateTime(const TOciTimestamp &Value);
 
 class TbvxOraField

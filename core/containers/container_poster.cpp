@@ -79,6 +79,78 @@ void CopyColumns(TbuDataContainer *C, TbuDBRecords *R, TbuRecord ARec)
     }
 }
 
+// A generated statement's text follows from the table, the names and types of its columns and
+// the list each column is in: posting one record after another makes the same few texts, so
+// they are kept, per thread, matched on all of that (a changed name or type makes a new text).
+class TPostTexts
+{
+public:
+    using TLists = std::initializer_list<const TbuFieldPtrList *>;
+
+    template <class TMake>
+    QString Get(int AKind, const QString &ATable, TLists ALists, TMake AMake)
+    {
+        for (const TEntry &e : FEntries)
+            if (Matches(e, AKind, ATable, ALists))
+                return e.Text;
+        const QString text = AMake();
+        TEntry e{AKind, ATable, {}, {}, text};
+        for (const TbuFieldPtrList *l : ALists) {
+            e.Counts.push_back(int(l->size()));
+            for (TbuField *f : *l)
+                e.Fields.push_back({f, f->RefName(), f->DataType()});
+        }
+        if (FEntries.size() < kEntries)
+            FEntries.push_back(std::move(e));
+        else
+            FEntries[FNext++ % kEntries] = std::move(e);
+        return text;
+    }
+
+private:
+    static constexpr size_t kEntries = 32;
+    struct TField
+    {
+        const TbuField *Field;
+        QString Name;
+        TbuDataType Type;
+    };
+    struct TEntry
+    {
+        int Kind;
+        QString Table;
+        std::vector<int> Counts;
+        std::vector<TField> Fields;
+        QString Text;
+    };
+
+    static bool Matches(const TEntry &E, int AKind, const QString &ATable, TLists ALists)
+    {
+        if (E.Kind != AKind || E.Counts.size() != ALists.size() || E.Table != ATable)
+            return false;
+        size_t at = 0, list = 0;
+        for (const TbuFieldPtrList *l : ALists) {
+            if (E.Counts[list++] != int(l->size()))
+                return false;
+            for (TbuField *f : *l) {
+                const TField &k = E.Fields[at++];
+                if (k.Field != f || k.Type != f->DataType() || k.Name != f->RefName())
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    std::vector<TEntry> FEntries;
+    size_t FNext = 0;
+};
+
+TPostTexts &PostTexts()
+{
+    thread_local TPostTexts texts;
+    return texts;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- edit protocol
@@ -308,8 +380,10 @@ void TbuContainerPoster::SQLInsertRecord(TbuDataContainer &C, TbuRecord NewRec, 
                     returned.append(f);
                     vars.Add(f->DataType(), QString::number(pos++), btOut);
                 }
-        ExecuteWrite(ConnOf(&C), TbvxSQLHelper::GenerateInsertQuery(&C, fields, returned),
-                     SQLOptionsToDBOptions(Options), &vars);
+        const QString sql = PostTexts().Get(0, C.RefName(), {&fields, &returned}, [&] {
+            return TbvxSQLHelper::GenerateInsertQuery(&C, fields, returned);
+        });
+        ExecuteWrite(ConnOf(&C), sql, SQLOptionsToDBOptions(Options), &vars);
         for (int i = 0; i < returned.size(); ++i) {
             TbuBindVariable *v = vars.At(vars.Count() - int(returned.size()) + i);
             if (v->IsNull())
@@ -366,11 +440,13 @@ bool TbuContainerPoster::InsertPendingAsArrays(TbuDataContainer &C, const QList<
         QList<TbuRecord> records;
     };
     QList<Run> runs;
+    const TbuFieldPtrList insertable = TbvxSQLHelper::SQLInsertableFields(&C);
+    TbuFieldPtrList fields, returned;
     for (TbuRecord r : ARecords) {
         int pos = 1;
-        TbuFieldPtrList fields, returned;
+        returned.clear();
         // Only the fields: the values go into the array rows below.
-        TbvxSQLHelper::PrepareInsertValues(&C, AOptions, r, nullptr, fields, pos);
+        TbvxSQLHelper::PrepareInsertValues(insertable, r, nullptr, fields, pos);
         for (TbuField *f : keys)
             if (f->HasOption(ffuPrimaryKey) && f->IsNull(r))
                 returned.append(f);
@@ -451,9 +527,12 @@ void TbuContainerPoster::SQLUpdateRecord(TbuDataContainer &C, TbuRecord OldRec, 
         const TbuFieldPtrList guard = TbvxSQLHelper::GetGuardFields(set, keys);
         const int guardFrom = pos - 1;
         TbvxSQLHelper::PrepareGuardValues(guard, OldRec, &vars, pos);
-        QString query = TbvxSQLHelper::GenerateUpdateQuery(&C, set, keys, nulls, {}, true);
-        if (!guard.isEmpty())
-            query += QStringLiteral(" and ") + TbvxSQLHelper::SQLFieldsBindsForGuard(guard, guardFrom);
+        const QString query = PostTexts().Get(1 + 2 * guardFrom, C.RefName(), {&set, &keys, &nulls, &guard}, [&] {
+            QString text = TbvxSQLHelper::GenerateUpdateQuery(&C, set, keys, nulls, {}, true);
+            if (!guard.isEmpty())
+                text += QStringLiteral(" and ") + TbvxSQLHelper::SQLFieldsBindsForGuard(guard, guardFrom);
+            return text;
+        });
         const int rows = ExecuteWrite(ConnOf(&C), query, SQLOptionsToDBOptions(Options), &vars);
         if (rows == 0)
             throw ERecordChanged(kChangedByOther);

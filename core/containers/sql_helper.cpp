@@ -40,7 +40,15 @@ void AddBind(TbuBindVariables *ABindVariables, TbuField *AField, TbuRecord AReco
 {
     if (!ABindVariables)
         return;
-    TbuBindVariable *v = ABindVariables->Add(AField->DataType(), QString::number(APos), btIn);
+    // The names ":1", ":2", ... of every generated statement, made once.
+    static const QStringList names = [] {
+        QStringList n;
+        for (int i = 0; i < 256; ++i)
+            n.append(QString::number(i));
+        return n;
+    }();
+    TbuBindVariable *v = ABindVariables->Add(AField->DataType(),
+                                             APos >= 0 && APos < names.size() ? names[APos] : QString::number(APos), btIn);
     if (AField->SQLIsNull(ARecord))
         v->SetNull();
     else
@@ -177,9 +185,20 @@ void TbvxSQLHelper::PrepareInsertValues(TbuDataContainer *AContainer, TSQLQueryO
                                         TbuBindVariables *ABindVariables, TbuFieldPtrList &FieldsToInsert,
                                         int &BindPos)
 {
+    PrepareInsertValues(SQLInsertableFields(AContainer), ARecord, ABindVariables, FieldsToInsert, BindPos);
+}
+
+TbuFieldPtrList TbvxSQLHelper::SQLInsertableFields(TbuDataContainer *AContainer)
+{
+    return SQLFields(AContainer, {}, ffuSQLSkipInsert);
+}
+
+void TbvxSQLHelper::PrepareInsertValues(const TbuFieldPtrList &AInsertable, TbuRecord ARecord,
+                                        TbuBindVariables *ABindVariables, TbuFieldPtrList &FieldsToInsert,
+                                        int &BindPos)
+{
     FieldsToInsert.clear();
-    const TbuFieldPtrList fields = SQLFields(AContainer, {}, ffuSQLSkipInsert);
-    for (TbuField *f : fields) {
+    for (TbuField *f : AInsertable) {
         CheckSequence(f, ARecord);
         if (f->SQLIsNull(ARecord)) {
             const QVariant userDefault = f->UserDefaultValue();
@@ -192,7 +211,7 @@ void TbvxSQLHelper::PrepareInsertValues(TbuDataContainer *AContainer, TSQLQueryO
         AddBind(ABindVariables, f, ARecord, BindPos++);
     }
     if (FieldsToInsert.isEmpty())
-        for (TbuField *f : fields) {
+        for (TbuField *f : AInsertable) {
             FieldsToInsert.append(f);
             AddBind(ABindVariables, f, ARecord, BindPos++);
         }

@@ -50,6 +50,10 @@ public:
 
     static void PrepareInsertValues(TbuDataContainer *AContainer, TSQLQueryOptions AOptions, TbuRecord ARecord,
                                     TbuBindVariables *ABindVariables, TbuFieldPtrList &FieldsToInsert, int &BindPos);
+    // The same with the container's insertable fields given (SQLInsertableFields), for many records.
+    static void PrepareInsertValues(const TbuFieldPtrList &AInsertable, TbuRecord ARecord,
+                                    TbuBindVariables *ABindVariables, TbuFieldPtrList &FieldsToInsert, int &BindPos);
+    static TbuFieldPtrList SQLInsertableFields(TbuDataContainer *AContainer);
     static void PrepareUpdateValues(TbuDataContainer *AContainer, TSQLQueryOptions AOptions, TbuRecord ANewRecord,
                                     TbuRecord AOldRecord, TbuBindVariables *ABindVariables,
                                     TbuFieldPtrList &FieldsToSet, int &BindPos);

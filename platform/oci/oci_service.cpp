@@ -19,6 +19,10 @@ const QByteArray kSavepoint = "SAVEPOINT bvx_sp";
 const QByteArray kRollbackTo = "ROLLBACK TO SAVEPOINT bvx_sp";
 const QByteArray kRelease = "RELEASE SAVEPOINT bvx_sp";
 constexpr int kArrayChunk = 512;
+// Chunks sent ahead of the answers read: each wait for an answer costs a wake-up of this thread,
+// which on a loaded machine is what a call of many rows spends most. libpq reads while it writes,
+// so the answers piling up cannot block the sending.
+constexpr size_t kArrayChunksInFlight = 16;
 
 QByteArray floatParam(double v)
 {
@@ -352,18 +356,31 @@ void TOciService::addValue(Cmd &cmd, const TOciValue &v, bool untypedNull)
 void TOciService::bind(Cmd &cmd, const TOciSqlText &text, const TOciParams *params, bool warnUnused)
 {
     cmd.sql = text.sql;
-    for (int i = 0; i < text.paramNames.size(); ++i) {
+    const int count = params ? params->Count() : 0;
+    const qsizetype n = text.paramNames.size();
+    cmd.types.reserve(size_t(n));
+    cmd.values.reserve(size_t(n));
+    cmd.nulls.reserve(size_t(n));
+    cmd.formats.reserve(size_t(n));
+    // Generated statements bind their values in the order of the text: the parameter at the same
+    // place is asked first, the search by name only when it is another.
+    std::vector<bool> used(size_t(count), false);
+    for (int i = 0; i < n; ++i) {
         const QString &name = text.paramNames[i];
-        const TOciParam *p = params ? params->Find(name) : nullptr;
-        if (!p)
+        int at = i < count && (*params)[i].Name.compare(name, Qt::CaseInsensitive) == 0 ? i : -1;
+        if (at < 0 && params)
+            at = params->IndexOf(name);
+        if (at < 0)
             throw unbound(name);
-        addValue(cmd, p->Value, p->Direction == TOciDirection::Out);
+        used[size_t(at)] = true;
+        const TOciParam &p = (*params)[at];
+        addValue(cmd, p.Value, p.Direction == TOciDirection::Out);
         if (cmd.types.back() == 0 && m_textParams.contains((quint64(m_step) << 32) | quint64(i)))
             cmd.types.back() = 25;
     }
-    if (warnUnused && params)
-        for (int i = 0; i < params->Count(); ++i)
-            if (!text.paramNames.contains((*params)[i].Name, Qt::CaseInsensitive))
+    if (warnUnused)
+        for (int i = 0; i < count; ++i)
+            if (!used[size_t(i)])
                 debug(QStringLiteral("HINT: bind param :%1 is not used").arg((*params)[i].Name));
 }
 
@@ -1201,22 +1218,33 @@ void checkNoZero(const QString &sql)
 namespace {
 // A translation that asked the catalogue nothing depends on the text alone: posting one record
 // after another sends the same few texts, and each is translated once per thread.
-TOciPlan TranslateCached(const QString &sql, const TOciRoutineResolver &resolver)
+std::shared_ptr<const TOciPlan> TranslateCached(const QString &sql, const TOciRoutineResolver &resolver)
 {
     constexpr int MaxEntries = 512;
     constexpr qsizetype MaxText = 8192;
-    thread_local QHash<QString, TOciPlan> cache;
-    if (const auto it = cache.constFind(sql); it != cache.cend())
+    thread_local QHash<QString, std::shared_ptr<const TOciPlan>> cache;
+    // A select is asked whether it is one and then run: the same text twice in a row, which
+    // needs no second hashing of a long text.
+    thread_local QString lastText;
+    thread_local std::shared_ptr<const TOciPlan> lastPlan;
+    if (lastPlan && sql.isSharedWith(lastText) && sql.size() == lastText.size())
+        return lastPlan;
+    if (const auto it = cache.constFind(sql); it != cache.cend()) {
+        lastText = sql;
+        lastPlan = *it;
         return *it;
+    }
     bool asked = false;
-    TOciPlan plan = OciTranslate(sql, [&](const QString &n) {
+    auto plan = std::make_shared<const TOciPlan>(OciTranslate(sql, [&](const QString &n) {
         asked = true;
         return resolver(n);
-    });
+    }));
     if (!asked && sql.size() <= MaxText) {
         if (cache.size() >= MaxEntries)
             cache.clear();
         cache.insert(sql, plan);
+        lastText = sql;
+        lastPlan = plan;
     }
     return plan;
 }
@@ -1226,7 +1254,9 @@ qint64 TOciService::Execute(const QString &sql, TOciParams *params, bool autoCom
 {
     ensureConnected();
     checkNoZero(sql);
-    const TOciPlan plan = TranslateCached(sql, [this](const QString &n) { return resolveRoutine(n); });
+    const std::shared_ptr<const TOciPlan> planPtr =
+        TranslateCached(sql, [this](const QString &n) { return resolveRoutine(n); });
+    const TOciPlan &plan = *planPtr;
     switch (plan.kind) {
     case TOciPlanKind::Commit:
         Commit();
@@ -1259,7 +1289,9 @@ qint64 TOciService::Execute(const QString &sql, TOciParams *params, bool autoCom
 
 bool TOciService::IsSelect(const QString &sql)
 {
-    const TOciPlan plan = TranslateCached(sql, [this](const QString &n) { return resolveRoutine(n); });
+    const std::shared_ptr<const TOciPlan> planPtr =
+        TranslateCached(sql, [this](const QString &n) { return resolveRoutine(n); });
+    const TOciPlan &plan = *planPtr;
     return plan.kind == TOciPlanKind::Select && plan.steps.size() == 1;
 }
 
@@ -1269,7 +1301,9 @@ std::unique_ptr<TOciCursor> TOciService::Select(const QString &sql, const TOciPa
     checkNoZero(sql);
     if (fetchRows < 1)
         fetchRows = 1000;
-    const TOciPlan plan = TranslateCached(sql, [this](const QString &n) { return resolveRoutine(n); });
+    const std::shared_ptr<const TOciPlan> planPtr =
+        TranslateCached(sql, [this](const QString &n) { return resolveRoutine(n); });
+    const TOciPlan &plan = *planPtr;
     if (plan.kind != TOciPlanKind::Select || plan.steps.size() != 1)
         throw OciLayerError(QStringLiteral("Select: wrong query type\n") + sql);
     m_textParams.clear();
@@ -1468,7 +1502,9 @@ TOciArrayResult TOciService::ExecuteArray(const QString &sql, TOciParamArray &ro
     ensureConnected();
     checkNoZero(sql);
     TOciArrayResult result;
-    const TOciPlan plan = TranslateCached(sql, [this](const QString &n) { return resolveRoutine(n); });
+    const std::shared_ptr<const TOciPlan> planPtr =
+        TranslateCached(sql, [this](const QString &n) { return resolveRoutine(n); });
+    const TOciPlan &plan = *planPtr;
     const TOciStep *step = nullptr;
     for (const TOciStep &s : plan.steps)
         if (s.kind != TOciStepKind::Null) {
@@ -1647,7 +1683,7 @@ TOciArrayResult TOciService::ExecuteArray(const QString &sql, TOciParamArray &ro
                 };
                 sendNext();
                 while (!flight.empty()) {
-                    if (bad < 0 && flight.size() < 2 && r < rows.Rows.size())
+                    while (bad < 0 && flight.size() < kArrayChunksInFlight && r < rows.Rows.size())
                         sendNext();
                     Chunk c = std::move(flight.front());
                     flight.pop_front();

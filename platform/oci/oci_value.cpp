@@ -580,28 +580,43 @@ QString TOciValue::AsString() const
 
 // ---- TOciParams ----
 
+// The name without its leading colons; compared ignoring case, so the case stays as given.
+static QStringView bareName(QStringView name)
+{
+    while (name.startsWith(u':'))
+        name = name.mid(1);
+    return name;
+}
+
 static QString normalName(const QString &name)
 {
-    QString n = name;
-    while (n.startsWith(QLatin1Char(':')))
-        n.remove(0, 1);
-    return n.toLower();
+    const QStringView bare = bareName(name);
+    // Posting binds ":1", ":2", ...: nothing to lower, no copy.
+    bool lower = true;
+    for (QChar c : bare)
+        if (c.isUpper()) {
+            lower = false;
+            break;
+        }
+    if (lower)
+        return bare.size() == name.size() ? name : bare.toString();
+    return bare.toString().toLower();
 }
 
 TOciParam &TOciParams::Add(const QString &name, const TOciValue &value, TOciDirection direction)
 {
-    const QString n = normalName(name);
+    QString n = normalName(name);
     if (IndexOf(n) >= 0)
         throw OciLayerError(QStringLiteral("Variable %1 already exists").arg(n));
-    m_items.push_back(TOciParam{n, direction, value});
+    m_items.push_back(TOciParam{std::move(n), direction, value});
     return m_items.back();
 }
 
 int TOciParams::IndexOf(const QString &name) const
 {
-    const QString n = normalName(name);
+    const QStringView n = bareName(name);
     for (size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i].Name.compare(n, Qt::CaseInsensitive) == 0)
+        if (QStringView(m_items[i].Name).compare(n, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }

@@ -94,6 +94,12 @@ class TOciParams
 public:
     TOciParam &Add(const QString &name, const TOciValue &value,
                    TOciDirection direction = TOciDirection::In);
+    // A name the caller has already normalized (no ":", lower case) and knows to be new.
+    void AddNew(QString name, TOciValue value, TOciDirection direction = TOciDirection::In)
+    {
+        m_items.push_back(TOciParam{std::move(name), direction, std::move(value)});
+    }
+    void Reserve(int count) { m_items.reserve(size_t(count)); }
     // Index of the parameter of that name (case-insensitive, leading ":" ignored), or -1.
     int IndexOf(const QString &name) const;
     TOciParam *Find(const QString &name);

@@ -117,6 +117,44 @@ TEST_F(Posting, UpdateWritesChangedColumnsAndNoticesLostRows)
     conn->Rollback();
 }
 
+// Statement texts are kept between posts: a column or table renamed in between gets a new one.
+TEST_F(Posting, PostsAfterARenameWriteUnderTheNewNames)
+{
+    execute(*conn, QStringLiteral("drop table if exists post_items_twin"));
+    execute(*conn, QStringLiteral("create table post_items_twin (like post_items including all)"));
+    conn->Commit();
+    const auto count = [this](const QString &Where) {
+        return conn->Select(QStringLiteral("select count(*) from ") + Where, static_cast<TbuBindVariables *>(nullptr))
+            .toInt();
+    };
+    TbuRecord e = c->UserEdit(ById(2));
+    qty->SetAsInteger(e, 20);
+    c->UserPost();
+    EXPECT_EQ(count(QStringLiteral("post_items where id = 2 and grp = 1 and qty = 20")), 1);
+    // The same fields, one of them now naming another column (row 1 holds 1 in both).
+    qty->SetRefName(QStringLiteral("grp"));
+    e = c->UserEdit(ById(1));
+    qty->SetAsInteger(e, 9);
+    c->UserPost();
+    EXPECT_EQ(count(QStringLiteral("post_items where id = 1 and grp = 9 and qty = 1")), 1);
+    qty->SetRefName(QStringLiteral("qty"));
+
+    TbuRecord r = c->UserInsert();
+    grp->SetAsInteger(r, 5);
+    qty->SetAsInteger(r, 7);
+    c->UserPost();
+    c->SetRefName(QStringLiteral("post_items_twin"));
+    r = c->UserInsert();
+    grp->SetAsInteger(r, 6);
+    qty->SetAsInteger(r, 8);
+    c->UserPost();
+    EXPECT_EQ(count(QStringLiteral("post_items where grp in (5, 6)")), 1);
+    EXPECT_EQ(count(QStringLiteral("post_items_twin where grp = 6 and qty = 8")), 1);
+    conn->Rollback();
+    execute(*conn, QStringLiteral("drop table post_items_twin"));
+    conn->Commit();
+}
+
 TEST_F(Posting, WithoutAKeyAWriteThatWouldTouchSeveralRowsFails)
 {
     TbuDataContainer *nokey = db.CreateContainer(QStringLiteral("nokey"), QStringLiteral("post_items"));
