@@ -498,16 +498,20 @@ QString TCustomParamsHelper::ValuesJoin(const QString &AFunc, const QString &AKe
     if (!T || ACodes.isEmpty())
         return QString();
     // One row per entity of the kind's shown values (db/999zy), joined by the key: the planner
-    // hashes it for a long list and probes its key for a short one. A code it leaves to the
-    // values table (a value with a period, a password) and yes/no codes, shown in words, read
-    // the values table as ValueExpression does; the type test is read once per statement.
+    // hashes or merges it for a long list and probes its key for a short one. A code it leaves
+    // to the values table (a value with a period, a password: a null there) and yes/no codes,
+    // shown in words, read the values table as ValueExpression does; the type test is read once
+    // per statement, and a shown value found costs one lookup.
     const QString map = AAlias + QLatin1String("_m");
     QStringList columns;
-    for (int i = 0; i < ACodes.size(); ++i)
-        columns << QStringLiteral("case when exists (select 1 from parameter_types bvx_pt where bvx_pt.param_code = %2"
-                                  " and bvx_pt.value_type in ('B', '*')) or %1.pv_values -> %2 = 'null'::jsonb"
-                                  " then %3 else (%1.pv_values ->> %2)::varchar end v%4")
-                       .arg(map, ACodes[i], ValueExpression(AFunc, AKey, ACodes[i]), QString::number(i));
+    for (int i = 0; i < ACodes.size(); ++i) {
+        const QString words = QStringLiteral("exists (select 1 from parameter_types bvx_pt where bvx_pt.param_code = %1"
+                                             " and bvx_pt.value_type in ('B', '*'))")
+                                  .arg(ACodes[i]);
+        columns << QStringLiteral("coalesce(case when not %1 then (%2.pv_values ->> %3)::varchar end,"
+                                  " case when %1 or %2.pv_values -> %3 = 'null'::jsonb then %4 end) v%5")
+                       .arg(words, map, ACodes[i], ValueExpression(AFunc, AKey, ACodes[i]), QString::number(i));
+    }
     return QStringLiteral("\n  left join %1_shown %2 on %2.pv_key = %3\n  cross join lateral (select %4) %5")
         .arg(QLatin1String(T->Table), map, AKey, columns.join(QLatin1String(", ")), AAlias);
 }
