@@ -2,9 +2,9 @@
 // - the client list of 100,000 clients with 8 extra parameter columns against the same list
 //   without them (goal 3): the clients container with the list's own columns, filled by its
 //   select as the list loads it; the extra columns are the chooser's fields (their per-cell
-//   expressions) with the one join that reads them after the list's table. The same columns
-//   cell by cell, and the bare select of five columns the figure was first taken against, are
-//   printed beside it;
+//   expressions) with the one join that reads them after the list's table (the clients' row of
+//   shown values). The same columns cell by cell, and the bare select of five columns the figure
+//   was first taken against, are printed beside it;
 // - one client's change history among 10,000,000 history rows, as the history frame selects it
 //   (the tables' logged columns read once, the client and description functions), against the bare
 //   select of the same rows by the history index (goal 2).
@@ -49,7 +49,9 @@ bool Prepare(QString &Host)
         return state > 0;
     state = -1;
     PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
-    if (Scalar(c.get(), "select count(*) from client_params where client_id > 950000000") != "800000") {
+    // The values and the shown values their triggers keep (a database made before those is made again).
+    if (Scalar(c.get(), "select count(*) from client_params where client_id > 950000000") != "800000"
+        || Scalar(c.get(), "select count(*) from client_params_shown where pv_key > 950000000") != "100000") {
         std::fprintf(stderr, "custom_params_bench: generating 100,000 clients with 8 parameters each...\n");
         Exec(c.get(), "begin");
         Exec(c.get(), "set local session_replication_role = replica");
@@ -71,6 +73,7 @@ select 950000000 + g, 'BP_' || p, 'Значение ' || g || '/' || p
         Exec(c.get(), "commit");
         Exec(c.get(), "vacuum analyze clients");
         Exec(c.get(), "vacuum analyze client_params");
+        Exec(c.get(), "vacuum analyze client_params_shown");
     }
     if (Scalar(c.get(), "select count(*) > 9000000 from lg_history") != "t") {
         std::fprintf(stderr, "custom_params_bench: generating 10,000,000 history rows...\n");

@@ -497,20 +497,23 @@ QString TCustomParamsHelper::ValuesJoin(const QString &AFunc, const QString &AKe
     const TValueTable *T = ValueTable(AFunc);
     if (!T || ACodes.isEmpty())
         return QString();
-    // One index range scan per row for all the codes. The rows come sorted by value into the
-    // aggregate (a sorted subquery stays below it), so each column joins its values in value
-    // order as the ordered aggregate of ValueExpression does, without a sort per column.
+    // One row per entity of the kind's shown values (db/999zy), joined by the key: the planner
+    // hashes or merges it for a long list and probes its key for a short one. A code it leaves
+    // to the values table (a value with a period, a password: a null there) and yes/no codes,
+    // shown in words, read the values table as ValueExpression does; the type test is read once
+    // per statement, and a shown value found costs one lookup.
+    const QString map = AAlias + QLatin1String("_m");
     QStringList columns;
-    for (int i = 0; i < ACodes.size(); ++i)
-        columns << QStringLiteral("string_agg(bvx_s.v, ', ') filter (where bvx_s.param_code = %1)::varchar v%2")
-                       .arg(ACodes[i], QString::number(i));
-    return QStringLiteral("\n  left join lateral (select %1"
-                          " from (select bvx_pv.param_code, %6 v"
-                          " from (select %4 as bvx_key) bvx_k, %2 bvx_pv"
-                          " where bvx_pv.%3 = bvx_k.bvx_key and bvx_pv.param_code in (%5)%7"
-                          " order by bvx_pv.value) bvx_s) %8 on true")
-        .arg(columns.join(QLatin1String(", ")), QLatin1String(T->Table), QLatin1String(T->KeyColumn), AKey,
-             ACodes.join(QLatin1String(", ")), kShownValue, kInForce, AAlias);
+    for (int i = 0; i < ACodes.size(); ++i) {
+        const QString words = QStringLiteral("exists (select 1 from parameter_types bvx_pt where bvx_pt.param_code = %1"
+                                             " and bvx_pt.value_type in ('B', '*'))")
+                                  .arg(ACodes[i]);
+        columns << QStringLiteral("coalesce(case when not %1 then (%2.pv_values ->> %3)::varchar end,"
+                                  " case when %1 or %2.pv_values -> %3 = 'null'::jsonb then %4 end) v%5")
+                       .arg(words, map, ACodes[i], ValueExpression(AFunc, AKey, ACodes[i]), QString::number(i));
+    }
+    return QStringLiteral("\n  left join %1_shown %2 on %2.pv_key = %3\n  cross join lateral (select %4) %5")
+        .arg(QLatin1String(T->Table), map, AKey, columns.join(QLatin1String(", ")), AAlias);
 }
 
 void TCustomParamsHelper::ValidateChoices(TbuDataContainer *EntityContainer,

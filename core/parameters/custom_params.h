@@ -70,9 +70,10 @@ public:
     // whose values sit in one indexed table the select reads that table itself, which costs a
     // fraction of a routine call per cell; for the others it calls AFunc.
     static QString ValueExpression(const QString &AFunc, const QString &AKey, const QString &ACode);
-    // The same values of several parameters of one entity in one pass over the kind's table: a
-    // join for the list's select after its table, whose column AAlias.v<i> shows ACodes[i] (SQL
-    // literals or binds) as ValueExpression does. Empty for a kind without such a table.
+    // The same values of several parameters of one entity from the kind's table of shown values
+    // (one row per entity): a join for the list's select after its table, whose column
+    // AAlias.v<i> shows ACodes[i] (SQL literals or binds) as ValueExpression does. Empty for a
+    // kind without such a table.
     static QString ValuesJoin(const QString &AFunc, const QString &AKey, const QStringList &ACodes,
                               const QString &AAlias);
 };

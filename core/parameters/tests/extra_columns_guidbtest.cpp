@@ -162,7 +162,7 @@ TEST_F(ExtraColumns, ChosenColumnsAreAddedToTheListAndFilledByItsSelect)
     // The list's select reads both parameter columns through one join after its table; the
     // classifier column and every other select keep the fields' own expressions.
     const QString Select = clients->SQLGetSelectQuery(QString(), true, false);
-    EXPECT_EQ(Select.count(QStringLiteral("left join lateral")), 1) << Select.toStdString();
+    EXPECT_EQ(Select.count(QStringLiteral("left join client_params_shown")), 1) << Select.toStdString();
     EXPECT_TRUE(Select.contains(QStringLiteral("bvx_xc0.v0 \"%1\"").arg(Mail))) << Select.toStdString();
     EXPECT_TRUE(Select.contains(QStringLiteral("bvx_xc0.v1 \"%1\"").arg(Calls))) << Select.toStdString();
     EXPECT_FALSE(clients->SQLGetSelectFields(0).contains(QStringLiteral("bvx_xc0")));

@@ -9,8 +9,10 @@
 
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 TEST(ParamTableKeys, ValuesGoWithTheirEntityAndOnesOfAMissingEntityAreRefused)
 {
@@ -239,4 +241,75 @@ commit;
         }
     }
     EXPECT_TRUE(TCustomParamsHelper::ValuesJoin(u"bvx_fmt.contract_param"_qs, u"contract_id"_qs, codes, u"x"_qs).isEmpty());
+}
+
+// The joined columns read a table of shown values that the values table's own writes keep: after
+// each kind of write, and after two sessions writing one client at once, the join shows what the
+// function shows, and a password is never copied there in clear.
+TEST(ExtraColumnValues, TheJoinedColumnsFollowEveryWriteOfTheValues)
+{
+    auto pg = bvxtest::connectTestDb();
+    bvxtest::exec(pg.get(), R"(
+insert into parameter_categories (param_category_id, category_type, name) select 970401, min(category_type), 'Следом' from category_types;
+insert into parameter_types (param_code, param_category_id, name, value_type, is_not_unique) values
+  ('T_XW_C', 970401, 'Текст', 'C', 1), ('T_XW_P', 970401, 'Пароль', '*', 0);
+insert into clients (client_id, name) values (970402, 'Первый'), (970403, 'Второй');
+call bvx_session.set_work_date(timestamp '2024-03-15 10:00:00');
+)");
+    const QStringList codes{u"'T_XW_C'"_qs, u"'T_XW_P'"_qs};
+    const QString join = TCustomParamsHelper::ValuesJoin(u"bvx_fmt.client_param"_qs, u"client_id"_qs, codes, u"bvx_xc0"_qs);
+    const auto rows = [&](PGconn *C, bool Joined) {
+        QStringList cells;
+        for (int i = 0; i < codes.size(); ++i)
+            cells << (Joined ? QStringLiteral("coalesce(bvx_xc0.v%1, '-')").arg(i)
+                             : QStringLiteral("coalesce(bvx_fmt.client_param(client_id, %1), '-')").arg(codes[i]));
+        return bvxtest::scalar(C, QStringLiteral("select string_agg(client_id || ':' || concat_ws('|', %1), ';' order by client_id) "
+                                                 "from (select client_id from clients where client_id in (970402, 970403)) e%2")
+                                      .arg(cells.join(QLatin1String(", ")), Joined ? join : QString())
+                                      .toStdString());
+    };
+    const struct
+    {
+        const char *Write, *Shown;
+    } steps[] = {
+        {"insert into client_params (client_id, param_code, value) values (970402, 'T_XW_C', 'бэ'), (970402, 'T_XW_C', 'а'), "
+         "(970403, 'T_XW_C', 'икс')",
+         "970402:а, бэ|-;970403:икс|-"},
+        {"update client_params set value = 'вэ' where client_id = 970402 and value = 'а'", "970402:бэ, вэ|-;970403:икс|-"},
+        {"update client_params set client_id = 970403 where client_id = 970402 and value = 'бэ'", "970402:вэ|-;970403:бэ, икс|-"},
+        {"insert into client_params (client_id, param_code, value, begin_date) values (970402, 'T_XW_C', 'позже', timestamp '2024-03-16 00:00:00'), "
+         "(970402, 'T_XW_C', 'уже', timestamp '2024-03-15 09:00:00')",
+         "970402:вэ, уже|-;970403:бэ, икс|-"},
+        {"delete from client_params where client_id = 970402 and begin_date is not null", "970402:вэ|-;970403:бэ, икс|-"},
+        {"insert into client_params (client_id, param_code, value) values (970402, 'T_XW_P', 'тайна')",
+         "970402:вэ|********;970403:бэ, икс|-"},
+        {"delete from clients where client_id = 970403", "970402:вэ|********"},
+        {"set session_replication_role = replica; insert into client_params (client_id, param_code, value) values "
+         "(970402, 'T_XW_C', 'загрузка'); set session_replication_role = origin",
+         "970402:вэ, загрузка|********"},
+    };
+    for (const auto &s : steps) {
+        bvxtest::exec(pg.get(), s.Write);
+        EXPECT_EQ(rows(pg.get(), true), s.Shown) << s.Write;
+        EXPECT_EQ(rows(pg.get(), true), rows(pg.get(), false)) << s.Write;
+    }
+    EXPECT_EQ(bvxtest::scalar(pg.get(), "select count(*) from client_params_shown where pv_values::text like '%тайна%' or pv_key = 970403"), "0");
+
+    // Two sessions adding a value of one client: the second waits for the first and reads its value.
+    auto first = bvxtest::connectTestDb(), second = bvxtest::connectTestDb();
+    bvxtest::exec(first.get(), "begin; insert into client_params (client_id, param_code, value) values (970402, 'T_XW_C', 'один')");
+    ASSERT_EQ(PQsendQuery(second.get(), "insert into client_params (client_id, param_code, value) values (970402, 'T_XW_C', 'два')"), 1);
+    const std::string pid = std::to_string(PQbackendPID(second.get()));
+    std::string waiting;
+    for (int i = 0; i < 200 && waiting != "t"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        waiting = bvxtest::scalar(pg.get(), "select coalesce(bool_or(wait_event_type = 'Lock'), false) from pg_stat_activity where pid = " + pid);
+    }
+    ASSERT_EQ(waiting, "t");
+    bvxtest::exec(first.get(), "commit");
+    while (PGresult *r = PQgetResult(second.get())) {
+        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQresultErrorMessage(r);
+        PQclear(r);
+    }
+    EXPECT_EQ(rows(pg.get(), true), "970402:вэ, два, загрузка, один|********");
 }
