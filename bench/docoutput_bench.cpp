@@ -20,6 +20,7 @@
 
 #include "base/db_records.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -200,18 +201,34 @@ void BM_C1Export_100kDocumentsToDbf(benchmark::State &State)
     auto db = Conn(host);
     const QList<qint64> ids = BenchBills(*db);
     QTemporaryDir dir;
+    // The two steps' times (reading; building and writing), to tell where a run goes.
+    double loadMs = 0, writeMs = 0;
     for (auto _ : State) {
-        const TC1Result r = BuildC1Table(LoadC1Documents(db.get(), ids), TC1Options());
+        QElapsedTimer t;
+        t.start();
+        const QList<TC1Document> docs = LoadC1Documents(db.get(), ids);
+        loadMs += double(t.nsecsElapsed()) / 1e6;
+        t.restart();
         QFile f(dir.filePath(QStringLiteral("bills.dbf")));
         f.open(QIODevice::WriteOnly);
-        WriteDbf(f, r.Table, TTableCodePage::Windows, QDate(2026, 12, 28));
+        const QStringList errors = WriteC1Dbf(f, docs, TC1Options(), TTableCodePage::Windows, QDate(2026, 12, 28));
         f.close();
-        if (r.Table.Rows.size() != 2 * kDocuments) {
+        writeMs += double(t.nsecsElapsed()) / 1e6;
+        f.open(QIODevice::ReadOnly);
+        const QByteArray head = f.read(8);
+        f.close();
+        const quint32 records = head.size() == 8 ? quint32(quint8(head[4])) | quint32(quint8(head[5])) << 8
+                                                       | quint32(quint8(head[6])) << 16 | quint32(quint8(head[7])) << 24
+                                                 : 0;
+        if (!errors.isEmpty() || records != quint32(2 * kDocuments)) {
             State.SkipWithError("rows");
             return;
         }
         db->Rollback();
     }
+    const double n = double(State.iterations());
+    State.counters["load_ms"] = loadMs / n;
+    State.counters["write_ms"] = writeMs / n;
 }
 
 void BM_C1Export_CopyOfTheSameJoin(benchmark::State &State)

@@ -1,6 +1,8 @@
 // The accounting program's table of payment documents (see the header).
 #include "docoutput/data/c1_export.h"
 
+#include "docoutput/data/raw_columns.h"
+
 #include "base/db_connection.h"
 #include "ground/exceptions.h"
 
@@ -77,72 +79,16 @@ QDate DayOfText(std::string_view AText)
     return QDate::fromString(QString::fromUtf8(AText.data(), qsizetype(AText.size())), Qt::ISODate);
 }
 
-// The columns of a bulk read taken as raw text: a value is made into a QString once while it
-// repeats row after row (the documents of a client, their type, currency and period), and the
-// repeats share it, so that the table and the file writer see the same string.
-class TRawColumns
+QDate RawDay(const TRawColumns &AColumns, int A)
 {
-public:
-    TRawColumns(const TbuDBRecords &ARecords, int AColumns) : FR(ARecords), FLast(size_t(AColumns)) {}
+    const std::string_view v = AColumns.Raw(A);
+    return v.empty() ? QDate() : DayOfText(v);
+}
 
-    // As IsNull: null or an empty text.
-    bool Null(int A) const
-    {
-        std::string_view v;
-        return !FR.GetRawText(A, v) || v.empty();
-    }
-    QString Str(int A)
-    {
-        std::string_view v;
-        if (!FR.GetRawText(A, v) || v.empty())
-            return QString();
-        TLast &l = FLast[size_t(A)];
-        if (!l.Set || l.Bytes != v) {
-            l.Bytes.assign(v);
-            l.Text = QString::fromUtf8(v.data(), qsizetype(v.size()));
-            l.Set = true;
-        }
-        return l.Text;
-    }
-    QDate Day(int A) const
-    {
-        std::string_view v;
-        return FR.GetRawText(A, v) && !v.empty() ? DayOfText(v) : QDate();
-    }
-    qint64 Int(int A) const
-    {
-        std::string_view v;
-        if (!FR.GetRawText(A, v))
-            return 0;
-        bool ok = false;
-        const qint64 n = QByteArray::fromRawData(v.data(), qsizetype(v.size())).toLongLong(&ok);
-        return ok ? n : 0;
-    }
-    // The raw text itself (empty for null), valid until the next row.
-    std::string_view Raw(int A) const
-    {
-        std::string_view v;
-        return FR.GetRawText(A, v) ? v : std::string_view();
-    }
-
-private:
-    struct TLast
-    {
-        std::string Bytes;
-        QString Text;
-        bool Set = false;
-    };
-    const TbuDBRecords &FR;
-    std::vector<TLast> FLast;
-};
-
-} // namespace
-
-TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &AOptions)
+QList<TTableColumn> C1Columns(const TC1Options &AOptions)
 {
-    TC1Result out;
     using C = TTableColumn;
-    QList<TTableColumn> &cols = out.Table.Columns;
+    QList<TTableColumn> cols;
     cols << C{QStringLiteral("DOC_NUM"), C::Char, 32, 0} << C{QStringLiteral("NO"), C::Number, 9, 0}
          << C{QStringLiteral("DOC_DATE"), C::Date, 8, 0} << C{QStringLiteral("DOC_TYPE"), C::Char, 32, 0}
          << C{QStringLiteral("NAME"), C::Char, 128, 0} << C{QStringLiteral("CODE"), C::Char, 128, 0}
@@ -157,26 +103,30 @@ TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &A
          << C{QStringLiteral("VALUE_SUM"), C::Number, 20, 4} << C{QStringLiteral("VALUE_NAME"), C::Char, 8, 0}
          << C{QStringLiteral("REFDOCNUM"), C::Char, 128, 0} << C{QStringLiteral("BILL_DATE"), C::Date, 8, 0}
          << C{QStringLiteral("BEGIN_DATE"), C::Date, 8, 0} << C{QStringLiteral("END_DATE"), C::Date, 8, 0};
+    return cols;
+}
 
+// The table's rows in their order, each handed to ARow (which may keep or reuse it); the errors
+// that block the export go to AErrors.
+template <class TRowSink>
+void WalkC1Rows(const QList<TC1Document> &ADocuments, const TC1Options &AOptions, QStringList &AErrors, TRowSink &&ARow)
+{
     const QString q = QStringLiteral("\"");
-    qsizetype rows = ADocuments.size();
-    for (const TC1Document &d : ADocuments)
-        rows += d.Lines.size();
-    out.Table.Rows.reserve(rows);
-    const qsizetype width = cols.size();
+    const qsizetype width = C1Columns(AOptions).size();
+    TTableRow row;
     for (const TC1Document &d : ADocuments) {
         const QString typeCode = d.DocTypeExpCode.trimmed();
         if (typeCode == QLatin1String("-")) {
-            out.Errors << QStringLiteral("Не экспортируемый тип документа ") + q + d.DocType + q;
+            AErrors << QStringLiteral("Не экспортируемый тип документа ") + q + d.DocType + q;
             continue;
         }
         if (typeCode.isEmpty())
-            out.Errors << QStringLiteral("Не указан Код экспорта для документа типа ") + q + d.DocType + q;
+            AErrors << QStringLiteral("Не указан Код экспорта для документа типа ") + q + d.DocType + q;
         if (d.ClientExportCodeNull)
-            out.Errors << QStringLiteral("Не указан Код экспорта для клиента ") + q + d.ClientCode + q;
+            AErrors << QStringLiteral("Не указан Код экспорта для клиента ") + q + d.ClientCode + q;
         if (d.BillNumberNull)
-            out.Errors << QStringLiteral("Не указан номер документа ") + q + d.DocType + q + QStringLiteral(" для ") + q
-                              + d.ClientCode + q;
+            AErrors << QStringLiteral("Не указан номер документа ") + q + d.DocType + q + QStringLiteral(" для ") + q
+                           + d.ClientCode + q;
         if (IsZero(d.TotalSum) && !AOptions.ExportEmptyBills)
             continue;
 
@@ -192,8 +142,8 @@ TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &A
                     contrDate = QDate::fromString(d.OperContractDate.trimmed(), QStringLiteral("dd.MM.yyyy"));
             }
         }
-        // Cells are put in place: a row is one allocation, its texts shared with the documents.
-        TTableRow row;
+        // Cells are put in place, their texts shared with the documents.
+        row.clear();
         row.reserve(width);
         row.emplaceBack(Text(d.BillNumber));
         row.emplaceBack(Null());
@@ -220,13 +170,13 @@ TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &A
         row.emplaceBack(DateOrNull(d.BillDate));
         row.emplaceBack(DateOrNull(d.BeginDate));
         row.emplaceBack(DateOrNull(d.EndDate));
-        out.Table.Rows.emplaceBack(std::move(row));
+        ARow(row);
 
         int no = 0;
         for (const TC1Line &l : d.Lines) {
             ++no;
             if (l.EntryTypeNull)
-                out.Errors << QStringLiteral("Не указан Код экспорта для статьи счета ") + q + l.EntryType + q;
+                AErrors << QStringLiteral("Не указан Код экспорта для статьи счета ") + q + l.EntryType + q;
             if (IsZero(l.TotalSum) && !AOptions.ExportEmptyEntries)
                 continue;
             QVariant value;
@@ -236,32 +186,69 @@ TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &A
                 static const QString one = QStringLiteral("1");
                 value = own ? l.ValueSum : one;
             }
-            TTableRow line;
-            line.reserve(width);
-            line.emplaceBack(Text(d.BillNumber));
-            line.emplaceBack(LineNumber(no));
-            line.emplaceBack(Null());
-            line.emplaceBack(Null());
-            line.emplaceBack(Text(l.Name));
-            line.emplaceBack(Text(l.EntryTypeExpCode));
+            row.clear();
+            row.reserve(width);
+            row.emplaceBack(Text(d.BillNumber));
+            row.emplaceBack(LineNumber(no));
+            row.emplaceBack(Null());
+            row.emplaceBack(Null());
+            row.emplaceBack(Text(l.Name));
+            row.emplaceBack(Text(l.EntryTypeExpCode));
             for (int k = 0; k < 5; ++k)
-                line.emplaceBack(Null());
-            line.emplaceBack(Text(l.Period));
-            line.emplaceBack(Text(d.CompanyInfo));
+                row.emplaceBack(Null());
+            row.emplaceBack(Text(l.Period));
+            row.emplaceBack(Text(d.CompanyInfo));
             if (AOptions.WithInn)
-                line.emplaceBack(Null());
-            line.emplaceBack(Null());
-            line.emplaceBack(NumOrNull(l.TotalSum));
-            line.emplaceBack(NumOrNull(l.NdsSum));
-            line.emplaceBack(NumOrNull(d.NdsRate));
-            line.emplaceBack(std::move(value));
-            line.emplaceBack(Text(l.ValueName));
+                row.emplaceBack(Null());
+            row.emplaceBack(Null());
+            row.emplaceBack(NumOrNull(l.TotalSum));
+            row.emplaceBack(NumOrNull(l.NdsSum));
+            row.emplaceBack(NumOrNull(d.NdsRate));
+            row.emplaceBack(std::move(value));
+            row.emplaceBack(Text(l.ValueName));
             for (int k = 0; k < 4; ++k)
-                line.emplaceBack(Null());
-            out.Table.Rows.emplaceBack(std::move(line));
+                row.emplaceBack(Null());
+            ARow(row);
         }
     }
+}
+
+} // namespace
+
+TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &AOptions)
+{
+    TC1Result out;
+    out.Table.Columns = C1Columns(AOptions);
+    qsizetype rows = ADocuments.size();
+    for (const TC1Document &d : ADocuments)
+        rows += d.Lines.size();
+    out.Table.Rows.reserve(rows);
+    // The table shares the walker's row, which the walker leaves for a new one.
+    WalkC1Rows(ADocuments, AOptions, out.Errors, [&](const TTableRow &ARow) { out.Table.Rows.append(ARow); });
     return out;
+}
+
+QStringList C1Errors(const QList<TC1Document> &ADocuments, const TC1Options &AOptions)
+{
+    QStringList errors;
+    WalkC1Rows(ADocuments, AOptions, errors, [](const TTableRow &) {});
+    return errors;
+}
+
+QStringList WriteC1Dbf(QIODevice &ADevice, const QList<TC1Document> &ADocuments, const TC1Options &AOptions,
+                       TTableCodePage ACodePage, const QDate &AToday)
+{
+    // A first walk counts the rows for the header and finds the errors, before any byte is written.
+    QStringList errors;
+    qsizetype rows = 0;
+    WalkC1Rows(ADocuments, AOptions, errors, [&](const TTableRow &) { ++rows; });
+    if (!errors.isEmpty())
+        return errors;
+    TDbfWriter w(ADevice, C1Columns(AOptions), ACodePage, AToday, rows);
+    QStringList again;
+    WalkC1Rows(ADocuments, AOptions, again, [&](const TTableRow &ARow) { w.Write(ARow); });
+    w.Finish();
+    return {};
 }
 
 QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AIds)
@@ -314,10 +301,10 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
             d.ContractExportCode = c.Str(14);
             d.CompanyInfo = c.Str(15);
             d.Inn = c.Str(16);
-            d.BillDate = c.Day(17);
-            d.BeginDate = c.Day(18);
-            d.EndDate = c.Day(19);
-            d.ContractDate = c.Day(20);
+            d.BillDate = RawDay(c, 17);
+            d.BeginDate = RawDay(c, 18);
+            d.EndDate = RawDay(c, 19);
+            d.ContractDate = RawDay(c, 20);
             d.TotalSum = c.Str(21);
             d.NdsSum = c.Str(22);
             d.NdsRate = c.Str(23);
@@ -368,7 +355,7 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
         l.EntryTypeExpCode = c.Str(3);
         const std::string_view rb = c.Raw(4), re = c.Raw(5);
         if (!periodSet || rb != lastBegin || re != lastEnd) {
-            const QDate b = c.Day(4), e = c.Day(5);
+            const QDate b = RawDay(c, 4), e = RawDay(c, 5);
             lastPeriod = b.isValid() || e.isValid()
                              ? b.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1String(" - ") + e.toString(QStringLiteral("dd.MM.yyyy"))
                              : QString();

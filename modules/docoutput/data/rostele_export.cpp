@@ -1,6 +1,8 @@
 // The differential subscriber file and its export register (see the header).
 #include "docoutput/data/rostele_export.h"
 
+#include "docoutput/data/raw_columns.h"
+
 #include "base/db_connection.h"
 #include "ground/codepage.h"
 #include "ground/exceptions.h"
@@ -13,7 +15,9 @@
 #include <QSet>
 #include <QVariant>
 
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace {
@@ -104,6 +108,33 @@ private:
     QSet<qint64> FReported;
 };
 
+// The phones of each subscriber in the snapshot's order, found by the subscriber's id.
+class TPhonesOf
+{
+public:
+    explicit TPhonesOf(const QList<TRostelePhone> &APhones)
+    {
+        FPhones.reserve(size_t(APhones.size()));
+        for (const TRostelePhone &p : APhones)
+            FPhones.push_back(&p);
+        std::stable_sort(FPhones.begin(), FPhones.end(),
+                         [](const TRostelePhone *A, const TRostelePhone *B) { return A->ClientId < B->ClientId; });
+    }
+    std::span<const TRostelePhone *const> Of(qint64 AClientId) const
+    {
+        const auto r = std::equal_range(FPhones.begin(), FPhones.end(), AClientId, TLess{});
+        return {FPhones.data() + (r.first - FPhones.begin()), size_t(r.second - r.first)};
+    }
+
+private:
+    struct TLess
+    {
+        bool operator()(const TRostelePhone *A, qint64 B) const { return A->ClientId < B; }
+        bool operator()(qint64 A, const TRostelePhone *B) const { return A < B->ClientId; }
+    };
+    std::vector<const TRostelePhone *> FPhones;
+};
+
 QList<TRosteleField> AddressFields(const QString &AGroup)
 {
     QList<TRosteleField> out;
@@ -124,15 +155,6 @@ QString SelectList(const QList<TRosteleField> &AFields)
         }
     }
     return cols.join(QLatin1String(", "));
-}
-
-QStringList RowValues(const TbuDBRecords &R, int AFirst, int ACount)
-{
-    QStringList out;
-    out.reserve(ACount);
-    for (int i = 0; i < ACount; ++i)
-        out << (R.IsNull(AFirst + i) ? QString() : R.GetAsString(AFirst + i));
-    return out;
 }
 
 template <class F>
@@ -220,17 +242,13 @@ TRosteleFile BuildRosteleFile(const TRosteleSnapshot &ACurrent, const TRosteleSn
     for (const TRosteleSubscriber &s : ACurrent.Subscribers)
         curSubs.insert(s.Id, &s);
     QHash<qint64, const TRostelePhone *> basePhones, curPhones;
-    QHash<qint64, QList<const TRostelePhone *>> basePhonesOf, curPhonesOf;
     basePhones.reserve(ABaseline.Phones.size());
     curPhones.reserve(ACurrent.Phones.size());
-    for (const TRostelePhone &p : ABaseline.Phones) {
+    for (const TRostelePhone &p : ABaseline.Phones)
         basePhones.insert(p.WireId, &p);
-        basePhonesOf[p.ClientId] << &p;
-    }
-    for (const TRostelePhone &p : ACurrent.Phones) {
+    for (const TRostelePhone &p : ACurrent.Phones)
         curPhones.insert(p.WireId, &p);
-        curPhonesOf[p.ClientId] << &p;
-    }
+    const TPhonesOf basePhonesOf(ABaseline.Phones), curPhonesOf(ACurrent.Phones);
 
     TNode root;
     root.Name = "main";
@@ -265,7 +283,7 @@ TRosteleFile BuildRosteleFile(const TRosteleSnapshot &ACurrent, const TRosteleSn
     };
 
     for (const TRosteleSubscriber &S : ACurrent.Subscribers) {
-        const QList<const TRostelePhone *> phones = curPhonesOf.value(S.Id);
+        const std::span<const TRostelePhone *const> phones = curPhonesOf.Of(S.Id);
         const TRosteleSubscriber *B = baseSubs.value(S.Id);
         if (!B) {
             TNode *sub = subscriberOf(section(insertSec, "insert"), S.Id);
@@ -317,7 +335,7 @@ TRosteleFile BuildRosteleFile(const TRosteleSnapshot &ACurrent, const TRosteleSn
                 fullPhone(upd(), *W);
             }
         }
-        for (const TRostelePhone *V : basePhonesOf.value(S.Id)) {
+        for (const TRostelePhone *V : basePhonesOf.Of(S.Id)) {
             const TRostelePhone *W = curPhones.value(V->WireId);
             if (!W || W->ClientId != S.Id)
                 numberOnly(del(), *V);
@@ -358,22 +376,39 @@ QString TRosteleExport::Display() const
 
 TRosteleSnapshot LoadRosteleSnapshot(TbuDBConnection *ADB, qint64 AExpId)
 {
+    // Every value comes as text and is read raw; a value repeating from row to row (a city, a
+    // bank, a device) is one shared string.
     TRosteleSnapshot snap;
     const QList<TRosteleField> &sf = RosteleSubscriberFields();
+    const int ns = int(sf.size());
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
-        QStringLiteral("select subscriber_id, %1 from rostelecom_exp_clients where exp_id = :1 order by subscriber_id")
+        QStringLiteral("select subscriber_id::text, %1 from rostelecom_exp_clients where exp_id = :1 order by subscriber_id")
             .arg(SelectList(sf)),
         TbuDBQueryOptions(), QVariantList{AExpId});
-    for (; !r->Eof(); r->Next())
-        snap.Subscribers << TRosteleSubscriber{r->GetAsInteger(0), RowValues(*r, 1, int(sf.size()))};
+    {
+        TRawColumns c(*r, 1 + ns);
+        for (; !r->Eof(); r->Next()) {
+            TRosteleSubscriber s{c.Int(0), {}};
+            s.Values.reserve(ns);
+            for (int i = 1; i <= ns; ++i)
+                s.Values << c.Str(i);
+            snap.Subscribers << std::move(s);
+        }
+    }
     const QList<TRosteleField> &pf = RostelePhoneFields();
-    r = ADB->Select(QStringLiteral("select wire_id, client_id, phone_number, %1 from rostelecom_exp_wires"
+    const int np = int(pf.size());
+    r = ADB->Select(QStringLiteral("select wire_id::text, client_id::text, phone_number::text, %1 from rostelecom_exp_wires"
                                    " where exp_id = :1 order by wire_id")
                         .arg(SelectList(pf)),
                     TbuDBQueryOptions(), QVariantList{AExpId});
-    for (; !r->Eof(); r->Next())
-        snap.Phones << TRostelePhone{r->GetAsInteger(0), r->GetAsInteger(1), r->IsNull(2) ? QString() : r->GetAsString(2),
-                                     RowValues(*r, 3, int(pf.size()))};
+    TRawColumns c(*r, 3 + np);
+    for (; !r->Eof(); r->Next()) {
+        TRostelePhone p{c.Int(0), c.Int(1), c.Str(2), {}};
+        p.Values.reserve(np);
+        for (int i = 3; i < 3 + np; ++i)
+            p.Values << c.Str(i);
+        snap.Phones << std::move(p);
+    }
     return snap;
 }
 
