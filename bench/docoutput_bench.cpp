@@ -22,6 +22,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -137,11 +138,31 @@ void BM_RosteleDiff_300kSubscribers600kPhones(benchmark::State &State)
     QTemporaryDir dir;
     const TRosteleExport exp = RosteleExportRow(db.get(), 902);
     const TRosteleSettings s{QStringLiteral("RT"), QStringLiteral("KW"), QStringLiteral("7701")};
+    // WriteExportFile's steps one by one, to tell where a run goes.
+    double loadMs = 0, buildMs = 0, writeMs = 0;
     for (auto _ : State) {
-        const QStringList m = WriteExportFile(db.get(), exp, 901, s, dir.filePath(QStringLiteral("RT902.dat")));
-        benchmark::DoNotOptimize(m.size());
+        QElapsedTimer t;
+        t.start();
+        const TRosteleSnapshot current = LoadRosteleSnapshot(db.get(), exp.ExpId);
+        const TRosteleSnapshot baseline = LoadRosteleSnapshot(db.get(), 901, &current);
+        loadMs += double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        const TRosteleFile file = BuildRosteleFile(current, baseline, TRosteleHeader{exp.ExpId, s.Keyword, s.SendFrom, exp.ExpDt});
+        buildMs += double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        QSaveFile out(dir.filePath(QStringLiteral("RT902.dat")));
+        if (!out.open(QIODevice::WriteOnly) || out.write(file.Bytes) != file.Bytes.size() || !out.commit()) {
+            State.SkipWithError("file");
+            return;
+        }
+        writeMs += double(t.nsecsElapsed()) / 1e6;
+        benchmark::DoNotOptimize(file.Messages.size());
         db->Rollback();
     }
+    const double n = double(State.iterations());
+    State.counters["load_ms"] = loadMs / n;
+    State.counters["build_ms"] = buildMs / n;
+    State.counters["write_ms"] = writeMs / n;
 }
 
 void BM_RosteleDiff_SqlFullJoin(benchmark::State &State)

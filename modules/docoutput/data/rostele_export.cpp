@@ -7,6 +7,7 @@
 #include "ground/codepage.h"
 #include "ground/exceptions.h"
 
+#include <QAnyStringView>
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QHash>
@@ -155,6 +156,20 @@ QString SelectList(const QList<TRosteleField> &AFields)
         }
     }
     return cols.join(QLatin1String(", "));
+}
+
+const QString &ValueAt(const QStringList &AValues, qsizetype A)
+{
+    static const QString none;
+    return A < AValues.size() ? AValues.at(A) : none;
+}
+
+// A raw UTF-8 value (empty for null) against a value read before, without making a string.
+bool SameText(std::string_view AValue, const QString &AText)
+{
+    if (AValue.empty())
+        return AText.isEmpty();
+    return QAnyStringView::equal(QUtf8StringView(AValue.data(), qsizetype(AValue.size())), AText);
 }
 
 template <class F>
@@ -310,7 +325,8 @@ TRosteleFile BuildRosteleFile(const TRosteleSnapshot &ACurrent, const TRosteleSn
         QHash<QString, TNode *> groups;
         for (int i = 0; i < subFields.size(); ++i) {
             const TRosteleField &f = subFields[i];
-            const QString c = S.Values.value(i), b = B->Values.value(i);
+            // References, not copies: the values of every subscriber are compared.
+            const QString &c = ValueAt(S.Values, i), &b = ValueAt(B->Values, i);
             const bool groupOpen = !f.Group.isEmpty() && groups.contains(f.Group);
             if ((c == b && !groupOpen) || (c.isEmpty() && b.isEmpty()))
                 continue;
@@ -374,39 +390,71 @@ QString TRosteleExport::Display() const
     return QStringLiteral("%1: %2").arg(ExpId).arg(ExpDt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
 }
 
-TRosteleSnapshot LoadRosteleSnapshot(TbuDBConnection *ADB, qint64 AExpId)
+TRosteleSnapshot LoadRosteleSnapshot(TbuDBConnection *ADB, qint64 AExpId, const TRosteleSnapshot *AShareWith)
 {
-    // Every value comes as text and is read raw; a value repeating from row to row (a city, a
-    // bank, a device) is one shared string.
+    // Every value comes as text and is read raw. A value equal to the other snapshot's (most of
+    // them: a snapshot differs from the one before in a few rows) is that one's string; else a
+    // value repeating from row to row (a city, a bank, a device) is one shared string.
     TRosteleSnapshot snap;
     const QList<TRosteleField> &sf = RosteleSubscriberFields();
     const int ns = int(sf.size());
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
-        QStringLiteral("select subscriber_id::text, %1 from rostelecom_exp_clients where exp_id = :1 order by subscriber_id")
+        QStringLiteral("select subscriber_id::text id, %1 from rostelecom_exp_clients where exp_id = :1 order by subscriber_id")
             .arg(SelectList(sf)),
         TbuDBQueryOptions(), QVariantList{AExpId});
+    // Both snapshots are in key order (the number, not its text: the casts are named otherwise),
+    // so the other's row of a key is found by walking along.
+    auto value = [](TRawColumns &AColumns, int A, const QStringList *AOther, int AAt) {
+        if (AOther && AAt < AOther->size()) {
+            const std::string_view v = AColumns.Raw(A);
+            const QString &o = AOther->at(AAt);
+            if (SameText(v, o))
+                return o;
+        }
+        return AColumns.Str(A);
+    };
     {
         TRawColumns c(*r, 1 + ns);
+        qsizetype at = 0;
         for (; !r->Eof(); r->Next()) {
             TRosteleSubscriber s{c.Int(0), {}};
+            const QStringList *other = nullptr;
+            if (AShareWith) {
+                const QList<TRosteleSubscriber> &o = AShareWith->Subscribers;
+                while (at < o.size() && o[at].Id < s.Id)
+                    ++at;
+                if (at < o.size() && o[at].Id == s.Id)
+                    other = &o[at].Values;
+            }
             s.Values.reserve(ns);
             for (int i = 1; i <= ns; ++i)
-                s.Values << c.Str(i);
+                s.Values << value(c, i, other, i - 1);
             snap.Subscribers << std::move(s);
         }
     }
     const QList<TRosteleField> &pf = RostelePhoneFields();
     const int np = int(pf.size());
-    r = ADB->Select(QStringLiteral("select wire_id::text, client_id::text, phone_number::text, %1 from rostelecom_exp_wires"
-                                   " where exp_id = :1 order by wire_id")
+    r = ADB->Select(QStringLiteral("select wire_id::text id, client_id::text client, phone_number::text phone, %1"
+                                   " from rostelecom_exp_wires where exp_id = :1 order by wire_id")
                         .arg(SelectList(pf)),
                     TbuDBQueryOptions(), QVariantList{AExpId});
     TRawColumns c(*r, 3 + np);
+    qsizetype at = 0;
     for (; !r->Eof(); r->Next()) {
-        TRostelePhone p{c.Int(0), c.Int(1), c.Str(2), {}};
+        TRostelePhone p{c.Int(0), c.Int(1), QString(), {}};
+        const TRostelePhone *other = nullptr;
+        if (AShareWith) {
+            const QList<TRostelePhone> &o = AShareWith->Phones;
+            while (at < o.size() && o[at].WireId < p.WireId)
+                ++at;
+            if (at < o.size() && o[at].WireId == p.WireId)
+                other = &o[at];
+        }
+        const std::string_view number = c.Raw(2);
+        p.Number = other && SameText(number, other->Number) ? other->Number : c.Str(2);
         p.Values.reserve(np);
         for (int i = 3; i < 3 + np; ++i)
-            p.Values << c.Str(i);
+            p.Values << value(c, i, other ? &other->Values : nullptr, i - 3);
         snap.Phones << std::move(p);
     }
     return snap;
@@ -480,7 +528,7 @@ QStringList WriteExportFile(TbuDBConnection *ADB, const TRosteleExport &AExp, qi
                             const TRosteleSettings &ASettings, const QString &AFileName)
 {
     const TRosteleSnapshot current = LoadRosteleSnapshot(ADB, AExp.ExpId);
-    const TRosteleSnapshot baseline = LoadRosteleSnapshot(ADB, ABaseline);
+    const TRosteleSnapshot baseline = LoadRosteleSnapshot(ADB, ABaseline, &current);
     const TRosteleFile file =
         BuildRosteleFile(current, baseline, TRosteleHeader{AExp.ExpId, ASettings.Keyword, ASettings.SendFrom, AExp.ExpDt});
     QSaveFile out(AFileName);
