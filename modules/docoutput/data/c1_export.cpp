@@ -108,8 +108,9 @@ QList<TTableColumn> C1Columns(const TC1Options &AOptions)
 }
 
 // The table's rows in their order, each handed to ARow (which may keep or reuse it); the errors
-// that block the export go to AErrors.
-template <class TRowSink>
+// that block the export go to AErrors. Without ABuild the rows are only counted: ARow gets an
+// empty one.
+template <bool ABuild = true, class TRowSink>
 void WalkC1Rows(const QList<TC1Document> &ADocuments, const TC1Options &AOptions, QStringList &AErrors, TRowSink &&ARow)
 {
     const QString q = QStringLiteral("\"");
@@ -143,35 +144,39 @@ void WalkC1Rows(const QList<TC1Document> &ADocuments, const TC1Options &AOptions
                     contrDate = QDate::fromString(d.OperContractDate.trimmed(), QStringLiteral("dd.MM.yyyy"));
             }
         }
-        // Cells are put in place, their texts shared with the documents.
-        row.clear();
-        row.reserve(width);
-        row.emplaceBack(Text(d.BillNumber));
-        row.emplaceBack(Null());
-        row.emplaceBack(DateOrNull(AOptions.UseBillDate ? d.BillDate : d.EndDate));
-        row.emplaceBack(Text(typeCode));
-        row.emplaceBack(Text(d.ClientCode));
-        row.emplaceBack(Text(d.ClientExportCode));
-        row.emplaceBack(Text(contrNum));
-        row.emplaceBack(DateOrNull(contrDate));
-        row.emplaceBack(Text(d.CurrencyExpCode.isEmpty() ? d.Currency : d.CurrencyExpCode));
-        row.emplaceBack(Text(d.Remark));
-        row.emplaceBack(Text(d.ContractExportCode));
-        row.emplaceBack(Null());
-        row.emplaceBack(Text(d.CompanyInfo));
-        if (AOptions.WithInn)
-            row.emplaceBack(Text(d.Inn));
-        row.emplaceBack(Null());
-        row.emplaceBack(NumOrNull(d.TotalSum));
-        row.emplaceBack(NumOrNull(d.NdsSum));
-        row.emplaceBack(NumOrNull(d.NdsRate));
-        row.emplaceBack(Null());
-        row.emplaceBack(Null());
-        row.emplaceBack(Text(d.ParentDocNum));
-        row.emplaceBack(DateOrNull(d.BillDate));
-        row.emplaceBack(DateOrNull(d.BeginDate));
-        row.emplaceBack(DateOrNull(d.EndDate));
-        ARow(row);
+        if constexpr (!ABuild) {
+            ARow(row);
+        } else {
+            // Cells are put in place, their texts shared with the documents.
+            row.clear();
+            row.reserve(width);
+            row.emplaceBack(Text(d.BillNumber));
+            row.emplaceBack(Null());
+            row.emplaceBack(DateOrNull(AOptions.UseBillDate ? d.BillDate : d.EndDate));
+            row.emplaceBack(Text(typeCode));
+            row.emplaceBack(Text(d.ClientCode));
+            row.emplaceBack(Text(d.ClientExportCode));
+            row.emplaceBack(Text(contrNum));
+            row.emplaceBack(DateOrNull(contrDate));
+            row.emplaceBack(Text(d.CurrencyExpCode.isEmpty() ? d.Currency : d.CurrencyExpCode));
+            row.emplaceBack(Text(d.Remark));
+            row.emplaceBack(Text(d.ContractExportCode));
+            row.emplaceBack(Null());
+            row.emplaceBack(Text(d.CompanyInfo));
+            if (AOptions.WithInn)
+                row.emplaceBack(Text(d.Inn));
+            row.emplaceBack(Null());
+            row.emplaceBack(NumOrNull(d.TotalSum));
+            row.emplaceBack(NumOrNull(d.NdsSum));
+            row.emplaceBack(NumOrNull(d.NdsRate));
+            row.emplaceBack(Null());
+            row.emplaceBack(Null());
+            row.emplaceBack(Text(d.ParentDocNum));
+            row.emplaceBack(DateOrNull(d.BillDate));
+            row.emplaceBack(DateOrNull(d.BeginDate));
+            row.emplaceBack(DateOrNull(d.EndDate));
+            ARow(row);
+        }
 
         int no = 0;
         for (const TC1Line &l : d.Lines) {
@@ -180,6 +185,10 @@ void WalkC1Rows(const QList<TC1Document> &ADocuments, const TC1Options &AOptions
                 AErrors << QStringLiteral("Не указан Код экспорта для статьи счета ") + q + l.EntryType + q;
             if (IsZero(l.TotalSum) && !AOptions.ExportEmptyEntries)
                 continue;
+            if constexpr (!ABuild) {
+                ARow(row);
+                continue;
+            }
             QVariant value;
             if (l.TypeFound) {
                 const bool own = l.ExportValueSum && !l.ValueSum.isEmpty()
@@ -232,7 +241,7 @@ TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &A
 QStringList C1Errors(const QList<TC1Document> &ADocuments, const TC1Options &AOptions)
 {
     QStringList errors;
-    WalkC1Rows(ADocuments, AOptions, errors, [](const TTableRow &) {});
+    WalkC1Rows<false>(ADocuments, AOptions, errors, [](const TTableRow &) {});
     return errors;
 }
 
@@ -242,7 +251,7 @@ QStringList WriteC1Dbf(QIODevice &ADevice, const QList<TC1Document> &ADocuments,
     // A first walk counts the rows for the header and finds the errors, before any byte is written.
     QStringList errors;
     qsizetype rows = 0;
-    WalkC1Rows(ADocuments, AOptions, errors, [&](const TTableRow &) { ++rows; });
+    WalkC1Rows<false>(ADocuments, AOptions, errors, [&](const TTableRow &) { ++rows; });
     if (!errors.isEmpty())
         return errors;
     TDbfWriter w(ADevice, C1Columns(AOptions), ACodePage, AToday, rows);
