@@ -109,6 +109,32 @@ private:
     QSet<qint64> FReported;
 };
 
+// The rows of a snapshot by their key: the rows in key order (as they are read; others are
+// sorted), a key found by halving. Of rows with one key the last counts.
+template <class T, class TKey>
+class TByKey
+{
+public:
+    TByKey(const QList<T> &ARows, TKey AKey) : FKey(AKey)
+    {
+        FRows.reserve(size_t(ARows.size()));
+        for (const T &r : ARows)
+            FRows.push_back(&r);
+        const auto less = [this](const T *A, const T *B) { return FKey(A) < FKey(B); };
+        if (!std::is_sorted(FRows.begin(), FRows.end(), less))
+            std::stable_sort(FRows.begin(), FRows.end(), less);
+    }
+    const T *Find(qint64 AKey) const
+    {
+        const auto at = std::upper_bound(FRows.begin(), FRows.end(), AKey, [this](qint64 K, const T *R) { return K < FKey(R); });
+        return at != FRows.begin() && FKey(*(at - 1)) == AKey ? *(at - 1) : nullptr;
+    }
+
+private:
+    TKey FKey;
+    std::vector<const T *> FRows;
+};
+
 // The phones of each subscriber in the snapshot's order, found by the subscriber's id.
 class TPhonesOf
 {
@@ -249,20 +275,10 @@ TRosteleFile BuildRosteleFile(const TRosteleSnapshot &ACurrent, const TRosteleSn
     const QList<TRosteleField> &subFields = RosteleSubscriberFields();
     const QList<TRosteleField> &phoneFields = RostelePhoneFields();
 
-    QHash<qint64, const TRosteleSubscriber *> baseSubs, curSubs;
-    baseSubs.reserve(ABaseline.Subscribers.size());
-    curSubs.reserve(ACurrent.Subscribers.size());
-    for (const TRosteleSubscriber &s : ABaseline.Subscribers)
-        baseSubs.insert(s.Id, &s);
-    for (const TRosteleSubscriber &s : ACurrent.Subscribers)
-        curSubs.insert(s.Id, &s);
-    QHash<qint64, const TRostelePhone *> basePhones, curPhones;
-    basePhones.reserve(ABaseline.Phones.size());
-    curPhones.reserve(ACurrent.Phones.size());
-    for (const TRostelePhone &p : ABaseline.Phones)
-        basePhones.insert(p.WireId, &p);
-    for (const TRostelePhone &p : ACurrent.Phones)
-        curPhones.insert(p.WireId, &p);
+    const auto subId = [](const TRosteleSubscriber *S) { return S->Id; };
+    const auto wireId = [](const TRostelePhone *P) { return P->WireId; };
+    const TByKey<TRosteleSubscriber, decltype(subId)> baseSubs(ABaseline.Subscribers, subId), curSubs(ACurrent.Subscribers, subId);
+    const TByKey<TRostelePhone, decltype(wireId)> basePhones(ABaseline.Phones, wireId), curPhones(ACurrent.Phones, wireId);
     const TPhonesOf basePhonesOf(ABaseline.Phones), curPhonesOf(ACurrent.Phones);
 
     TNode root;
@@ -299,7 +315,7 @@ TRosteleFile BuildRosteleFile(const TRosteleSnapshot &ACurrent, const TRosteleSn
 
     for (const TRosteleSubscriber &S : ACurrent.Subscribers) {
         const std::span<const TRostelePhone *const> phones = curPhonesOf.Of(S.Id);
-        const TRosteleSubscriber *B = baseSubs.value(S.Id);
+        const TRosteleSubscriber *B = baseSubs.Find(S.Id);
         if (!B) {
             TNode *sub = subscriberOf(section(insertSec, "insert"), S.Id);
             QHash<QString, TNode *> groups;
@@ -328,7 +344,8 @@ TRosteleFile BuildRosteleFile(const TRosteleSnapshot &ACurrent, const TRosteleSn
             // References, not copies: the values of every subscriber are compared.
             const QString &c = ValueAt(S.Values, i), &b = ValueAt(B->Values, i);
             const bool groupOpen = !f.Group.isEmpty() && groups.contains(f.Group);
-            if ((c == b && !groupOpen) || (c.isEmpty() && b.isEmpty()))
+            const bool same = c.isSharedWith(b) || c == b;
+            if ((same && !groupOpen) || (c.isEmpty() && b.isEmpty()))
                 continue;
             TNode *parent = upd();
             if (!f.Group.isEmpty()) {
@@ -342,7 +359,7 @@ TRosteleFile BuildRosteleFile(const TRosteleSnapshot &ACurrent, const TRosteleSn
             leaf->Add("new", enc(c, S.Id));
         }
         for (const TRostelePhone *W : phones) {
-            const TRostelePhone *V = basePhones.value(W->WireId);
+            const TRostelePhone *V = basePhones.Find(W->WireId);
             // A phone that came from another subscriber is new here; its old owner lists it as removed.
             if (!V || V->ClientId != S.Id) {
                 fullPhone(upd(), *W);
@@ -352,13 +369,13 @@ TRosteleFile BuildRosteleFile(const TRosteleSnapshot &ACurrent, const TRosteleSn
             }
         }
         for (const TRostelePhone *V : basePhonesOf.Of(S.Id)) {
-            const TRostelePhone *W = curPhones.value(V->WireId);
+            const TRostelePhone *W = curPhones.Find(V->WireId);
             if (!W || W->ClientId != S.Id)
                 numberOnly(del(), *V);
         }
     }
     for (const TRosteleSubscriber &B : ABaseline.Subscribers)
-        if (!curSubs.contains(B.Id))
+        if (!curSubs.Find(B.Id))
             subscriberOf(section(deleteSec, "delete"), B.Id);
 
     if (!insertSec && !updateSec && !deleteSec)
