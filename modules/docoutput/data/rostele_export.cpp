@@ -144,8 +144,9 @@ public:
         FPhones.reserve(size_t(APhones.size()));
         for (const TRostelePhone &p : APhones)
             FPhones.push_back(&p);
-        std::stable_sort(FPhones.begin(), FPhones.end(),
-                         [](const TRostelePhone *A, const TRostelePhone *B) { return A->ClientId < B->ClientId; });
+        const auto less = [](const TRostelePhone *A, const TRostelePhone *B) { return A->ClientId < B->ClientId; };
+        if (!std::is_sorted(FPhones.begin(), FPhones.end(), less))
+            std::stable_sort(FPhones.begin(), FPhones.end(), less);
     }
     std::span<const TRostelePhone *const> Of(qint64 AClientId) const
     {
