@@ -20,7 +20,9 @@
 
 #include "base/db_records.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -136,11 +138,31 @@ void BM_RosteleDiff_300kSubscribers600kPhones(benchmark::State &State)
     QTemporaryDir dir;
     const TRosteleExport exp = RosteleExportRow(db.get(), 902);
     const TRosteleSettings s{QStringLiteral("RT"), QStringLiteral("KW"), QStringLiteral("7701")};
+    // WriteExportFile's steps one by one, to tell where a run goes.
+    double loadMs = 0, buildMs = 0, writeMs = 0;
     for (auto _ : State) {
-        const QStringList m = WriteExportFile(db.get(), exp, 901, s, dir.filePath(QStringLiteral("RT902.dat")));
-        benchmark::DoNotOptimize(m.size());
+        QElapsedTimer t;
+        t.start();
+        const TRosteleSnapshot current = LoadRosteleSnapshot(db.get(), exp.ExpId);
+        const TRosteleSnapshot baseline = LoadRosteleSnapshot(db.get(), 901, &current);
+        loadMs += double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        const TRosteleFile file = BuildRosteleFile(current, baseline, TRosteleHeader{exp.ExpId, s.Keyword, s.SendFrom, exp.ExpDt});
+        buildMs += double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        QSaveFile out(dir.filePath(QStringLiteral("RT902.dat")));
+        if (!out.open(QIODevice::WriteOnly) || out.write(file.Bytes) != file.Bytes.size() || !out.commit()) {
+            State.SkipWithError("file");
+            return;
+        }
+        writeMs += double(t.nsecsElapsed()) / 1e6;
+        benchmark::DoNotOptimize(file.Messages.size());
         db->Rollback();
     }
+    const double n = double(State.iterations());
+    State.counters["load_ms"] = loadMs / n;
+    State.counters["build_ms"] = buildMs / n;
+    State.counters["write_ms"] = writeMs / n;
 }
 
 void BM_RosteleDiff_SqlFullJoin(benchmark::State &State)
@@ -200,18 +222,34 @@ void BM_C1Export_100kDocumentsToDbf(benchmark::State &State)
     auto db = Conn(host);
     const QList<qint64> ids = BenchBills(*db);
     QTemporaryDir dir;
+    // The two steps' times (reading; building and writing), to tell where a run goes.
+    double loadMs = 0, writeMs = 0;
     for (auto _ : State) {
-        const TC1Result r = BuildC1Table(LoadC1Documents(db.get(), ids), TC1Options());
+        QElapsedTimer t;
+        t.start();
+        const QList<TC1Document> docs = LoadC1Documents(db.get(), ids);
+        loadMs += double(t.nsecsElapsed()) / 1e6;
+        t.restart();
         QFile f(dir.filePath(QStringLiteral("bills.dbf")));
         f.open(QIODevice::WriteOnly);
-        WriteDbf(f, r.Table, TTableCodePage::Windows, QDate(2026, 12, 28));
+        const QStringList errors = WriteC1Dbf(f, docs, TC1Options(), TTableCodePage::Windows, QDate(2026, 12, 28));
         f.close();
-        if (r.Table.Rows.size() != 2 * kDocuments) {
+        writeMs += double(t.nsecsElapsed()) / 1e6;
+        f.open(QIODevice::ReadOnly);
+        const QByteArray head = f.read(8);
+        f.close();
+        const quint32 records = head.size() == 8 ? quint32(quint8(head[4])) | quint32(quint8(head[5])) << 8
+                                                       | quint32(quint8(head[6])) << 16 | quint32(quint8(head[7])) << 24
+                                                 : 0;
+        if (!errors.isEmpty() || records != quint32(2 * kDocuments)) {
             State.SkipWithError("rows");
             return;
         }
         db->Rollback();
     }
+    const double n = double(State.iterations());
+    State.counters["load_ms"] = loadMs / n;
+    State.counters["write_ms"] = writeMs / n;
 }
 
 void BM_C1Export_CopyOfTheSameJoin(benchmark::State &State)
@@ -253,6 +291,62 @@ void BM_C1Export_CopyOfTheSameJoin(benchmark::State &State)
         while ((r = PQgetResult(c.get())) != nullptr)
             PQclear(r);
         benchmark::DoNotOptimize(out.size());
+    }
+}
+
+// COPY of the export's own two reads (its documents with their contract parameters, and their
+// lines in order), to tell the export's work from that of the rows it needs.
+void BM_C1Export_CopyOfItsOwnReads(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    PGPtr c = bvxbench::Connect(host, kBenchDb);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog");
+    const std::string ids = Scalar(c.get(), "select '{' || string_agg(bill_id::text, ',' order by bill_id) || '}' from bills "
+                                            "where bill_number like 'BENCH-%'");
+    const std::string docs =
+        "copy (select u.n::text, b.bill_id::text, dt.name, dt.export_code, c.code, c.export_code, b.bill_number, b.remark,"
+        " cc.ident, b.oper_code, pn.value, pd.value, cur.export_code, b.currency, cc.export_code, ci.code, c.inn,"
+        " b.bill_date::pg_catalog.date::text, b.begin_date::pg_catalog.date::text, b.end_date::pg_catalog.date::text,"
+        " cc.begin_dt::pg_catalog.date::text, b.total_sum::text, b.nds_sum::text, dt.nds_rate::text"
+        " from unnest('" + ids + "'::bigint[]) with ordinality u(bill_id, n) join bills b on b.bill_id = u.bill_id"
+        " join doc_types dt on dt.doc_type_id = b.doc_type_id join client_contracts cc on cc.contract_id = b.contract_id"
+        " join clients c on c.client_id = cc.client_id left join currencies cur on cur.currency = b.currency"
+        " left join company_info ci on ci.company_info_id = c.company_info_id"
+        " left join contract_params pn on pn.contract_id = b.contract_id and pn.param_code = 'OPER_CONTRACT_NAME'"
+        " left join contract_params pd on pd.contract_id = b.contract_id and pd.param_code = 'OPER_CONTRACT_DATE'"
+        ") to stdout";
+    const std::string lines =
+        "copy (select e.bill_id::text, e.name, et.name, et.export_code, e.begin_dt::pg_catalog.date::text,"
+        " e.end_dt::pg_catalog.date::text, e.value_name, coalesce(e.total_sum_c, e.amount)::text,"
+        " coalesce(e.nds_sum_c, e.nds_sum)::text, e.value_sum::text, case when et.bill_entry_type_id is not null then '1' end,"
+        " case when coalesce(et.export_value_sum, 0) <> 0 then '1' end"
+        " from (select distinct unnest('" + ids + "'::bigint[]) bill_id) u join doc_entries e on e.bill_id = u.bill_id"
+        " left join bill_entry_types et on et.bill_entry_type_id = e.entry_type_id"
+        " order by e.bill_id, e.sort_order nulls last, e.name, e.doc_entry_id) to stdout";
+    for (auto _ : State) {
+        for (const std::string *sql : {&docs, &lines}) {
+            PGresult *r = PQexec(c.get(), sql->c_str());
+            if (PQresultStatus(r) != PGRES_COPY_OUT) {
+                PQclear(r);
+                State.SkipWithError(PQerrorMessage(c.get()));
+                return;
+            }
+            PQclear(r);
+            QByteArray out;
+            char *buf = nullptr;
+            int n = 0;
+            while ((n = PQgetCopyData(c.get(), &buf, 0)) > 0) {
+                out.append(buf, n);
+                PQfreemem(buf);
+            }
+            while ((r = PQgetResult(c.get())) != nullptr)
+                PQclear(r);
+            benchmark::DoNotOptimize(out.size());
+        }
     }
 }
 
@@ -402,6 +496,7 @@ BENCHMARK(BM_RosteleDiff_300kSubscribers600kPhones)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_RosteleDiff_SqlFullJoin)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_C1Export_100kDocumentsToDbf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_C1Export_CopyOfTheSameJoin)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_C1Export_CopyOfItsOwnReads)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PartnerFiles_100kDocuments)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PartnerFiles_CopyOfTheSameSelects)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_KomstarFiles_100kDocuments)->Unit(benchmark::kMillisecond)->Iterations(3);

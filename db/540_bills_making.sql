@@ -200,7 +200,8 @@ $$;
 -- template has the same doc_no go into one document, which carries that index) from the group's charges of the period that no
 -- document bills yet and whose service type an entry of the group's entry group covers. The
 -- service groups and their charges are locked, so that two runs side by side bill nothing twice.
--- The payment plan of the group's level (bvx_payment_plan.plan_for) gives the document's currency,
+-- The payment plan of the group's level (bvx_payment_plan.plan_for), among those of the document's
+-- grouping index (srv_doc_no) or of none, one of the index first, gives the document's currency,
 -- into which charges of other currencies are converted at the plan's rates, and the VAT: included
 -- in the charges or added on top, per line or from the document's total; without a plan the
 -- document type says how VAT goes and the charges keep their currency. Amounts are rounded per
@@ -255,9 +256,11 @@ begin
     call brovix.bvx_create_temp_tables();
   end if;
   -- All the groups of one call are made together: one statement per step, not per group.
+  -- A group's row per grouping index of its charges (0: none), each with the payment plan of its documents.
   create temp table if not exists bvx_make_groups (
-    service_group_id bigint primary key, contract_id bigint, client_id bigint, account_id bigint, entry_group_id bigint,
-    plan_id bigint, currency varchar, nds_usage smallint, nds_on_total boolean, rate_date char(1), stop char(1))
+    service_group_id bigint, doc_no bigint default 0, contract_id bigint, client_id bigint, account_id bigint,
+    entry_group_id bigint, plan_id bigint, currency varchar, nds_usage smallint, nds_on_total boolean, rate_date char(1),
+    stop char(1), primary key (service_group_id, doc_no))
     on commit drop;
   create temp table if not exists bvx_make_charges (
     service_group_id bigint, soper_id bigint, entry_type_id bigint, entry_name varchar, sort_order bigint,
@@ -322,31 +325,40 @@ begin
   delete from bvx_make_charges c
    where c.soper_id = any (array(select o.soper_id from soper o where o.soper_id = any (v_charges)
                                     and coalesce(o.bill_id, o.bill_entry_id) is not null));
+  insert into bvx_make_groups (service_group_id, doc_no, contract_id, client_id, account_id, entry_group_id)
+  select distinct g.service_group_id, c.doc_no, g.contract_id, g.client_id, g.account_id, g.entry_group_id
+    from bvx_make_groups g join bvx_make_charges c on c.service_group_id = g.service_group_id
+   where g.doc_no = 0 and c.doc_no <> 0;
   delete from bvx_make_groups g
-   where not exists (select 1 from bvx_make_charges c where c.service_group_id = g.service_group_id);
-  -- The payment plan of each group's level as bvx_payment_plan.plan_for gives it, in one statement;
-  -- without a plan the document type says how VAT goes.
+   where not exists (select 1 from bvx_make_charges c
+                      where c.service_group_id = g.service_group_id and c.doc_no = g.doc_no);
+  -- The payment plan of each group's level and grouping index as bvx_payment_plan.plan_for gives
+  -- it, in one statement; without a plan the document type says how VAT goes.
   update bvx_make_groups g
-     set plan_id = p.payment_plan_id, currency = p.currency, nds_usage = coalesce(p.nds_usage, dt.nds_usage),
-         nds_on_total = coalesce(p.nds_on_total, 0) = 1, rate_date = p.rate_date_type, stop = p.stop_on_curr_notfound
-    from service_groups sg
-    join client_contracts cc on cc.contract_id = sg.contract_id
-    join clients c on c.client_id = cc.client_id
-    left join lateral (
-      select p.payment_plan_id, p.currency, p.nds_usage, p.nds_on_total, p.rate_date_type, p.stop_on_curr_notfound
-        from payment_plans p
-       where p.doc_type_id = a_doc_type_id and p.skip_generation = 0
-         and (a_bill_group_id is null or p.bill_group_id = a_bill_group_id)
-         and (p.service_class is null or p.service_class = sg.service_class)
-         and (p.service_group_id = sg.service_group_id
-              or (p.service_group_id is null and p.contract_id = sg.contract_id)
-              or (p.contract_id is null and p.client_group_id in (sg.client_group_id, c.client_group_id))
-              or (p.contract_id is null and p.client_group_id is null))
-       order by case when p.service_group_id is not null then 1 when p.contract_id is not null then 2
-                     when p.client_group_id = sg.client_group_id then 3 when p.client_group_id is not null then 4 else 5 end,
-                p.service_class nulls last, p.payment_plan_id
-       limit 1) p on true
-   where sg.service_group_id = g.service_group_id;
+     set plan_id = x.payment_plan_id, currency = x.currency, nds_usage = coalesce(x.nds_usage, dt.nds_usage),
+         nds_on_total = coalesce(x.nds_on_total, 0) = 1, rate_date = x.rate_date_type, stop = x.stop_on_curr_notfound
+    from (
+      select m.service_group_id, m.doc_no, p.*
+        from bvx_make_groups m
+        join service_groups sg on sg.service_group_id = m.service_group_id
+        join client_contracts cc on cc.contract_id = sg.contract_id
+        join clients c on c.client_id = cc.client_id
+        left join lateral (
+          select p.payment_plan_id, p.currency, p.nds_usage, p.nds_on_total, p.rate_date_type, p.stop_on_curr_notfound
+            from payment_plans p
+           where p.doc_type_id = a_doc_type_id and p.skip_generation = 0
+             and (a_bill_group_id is null or p.bill_group_id = a_bill_group_id)
+             and (p.service_class is null or p.service_class = sg.service_class)
+             and (coalesce(p.srv_doc_no, 0) = 0 or p.srv_doc_no = m.doc_no)
+             and (p.service_group_id = sg.service_group_id
+                  or (p.service_group_id is null and p.contract_id = sg.contract_id)
+                  or (p.contract_id is null and p.client_group_id in (sg.client_group_id, c.client_group_id))
+                  or (p.contract_id is null and p.client_group_id is null))
+           order by case when p.service_group_id is not null then 1 when p.contract_id is not null then 2
+                         when p.client_group_id = sg.client_group_id then 3 when p.client_group_id is not null then 4 else 5 end,
+                    p.service_class nulls last, coalesce(p.srv_doc_no, 0) = 0, p.payment_plan_id
+           limit 1) p on true) x
+   where x.service_group_id = g.service_group_id and x.doc_no = g.doc_no;
   -- Charges of another currency at the plan's rate of the day its rate date type names.
   update bvx_make_charges c
      set amount = c.amount * bvx_payment_plan.rate_of(g.plan_id, c.currency, g.currency,
@@ -354,18 +366,19 @@ begin
                                      when 'E' then a_end_date else c.oper_dt end),
          currency = g.currency
     from bvx_make_groups g
-   where g.service_group_id = c.service_group_id and g.currency is not null
+   where g.service_group_id = c.service_group_id and g.doc_no = c.doc_no and g.currency is not null
      and c.currency is distinct from g.currency and c.currency is not null;
   for r in
-    select m.service_group_id, m.stop from bvx_make_groups m
-     where exists (select 1 from bvx_make_charges c where c.service_group_id = m.service_group_id and c.amount is null)
-     order by m.service_group_id
+    select m.service_group_id, m.doc_no, m.stop from bvx_make_groups m
+     where exists (select 1 from bvx_make_charges c
+                    where c.service_group_id = m.service_group_id and c.doc_no = m.doc_no and c.amount is null)
+     order by m.service_group_id, m.doc_no
   loop
     if r.stop = '1' then
       call bvx_make_bill.log(null, '1', format('Группа услуг %s: не найден курс валюты, документ не выставлен',
                                                r.service_group_id));
-      delete from bvx_make_charges where service_group_id = r.service_group_id;
-      delete from bvx_make_groups where service_group_id = r.service_group_id;
+      delete from bvx_make_charges where service_group_id = r.service_group_id and doc_no = r.doc_no;
+      delete from bvx_make_groups where service_group_id = r.service_group_id and doc_no = r.doc_no;
     else
       perform raise_application_error(-20108, 'Не найден курс валюты для условий оплаты');
     end if;
@@ -373,8 +386,8 @@ begin
   -- Without a plan's currency the charges keep theirs.
   update bvx_make_groups g
      set currency = c.currency
-    from (select service_group_id, min(currency) currency from bvx_make_charges group by service_group_id) c
-   where c.service_group_id = g.service_group_id and g.currency is null;
+    from (select service_group_id, doc_no, min(currency) currency from bvx_make_charges group by service_group_id, doc_no) c
+   where c.service_group_id = g.service_group_id and c.doc_no = g.doc_no and g.currency is null;
   -- One line per entry type: the charges summed exactly, then rounded once; the totals are known
   -- before the documents are written, so that each is written once.
   create temp table if not exists bvx_make_lines (
@@ -385,7 +398,7 @@ begin
     select g.service_group_id, c.doc_no, g.nds_usage, g.nds_on_total, c.entry_type_id, min(c.entry_name) entry_name,
            min(c.sort_order) sort_order, min(c.value_name) value_name, count(*) value_sum,
            round(sum(c.amount), v_rl) base
-      from bvx_make_charges c join bvx_make_groups g on g.service_group_id = c.service_group_id
+      from bvx_make_charges c join bvx_make_groups g on g.service_group_id = c.service_group_id and g.doc_no = c.doc_no
      group by g.service_group_id, c.doc_no, g.nds_usage, g.nds_on_total, c.entry_type_id),
   line_nds as (
     select l.*, case when l.nds_usage = 1 then round(l.base * dt.nds_rate / (100 + dt.nds_rate), v_rl)
@@ -413,7 +426,7 @@ begin
            a_end_date, coalesce(a_bill_date, localtimestamp(0)), v_base, a_bill_group_id,
            nullif(nullif(a_oper_code, 'all'), ''), g.currency, g.account_id, g.nds_usage, g.plan_id,
            coalesce(d.total, 0), coalesce(d.nds, 0), nullif(d.doc_no, 0)
-      from bvx_make_docs d join bvx_make_groups g on g.service_group_id = d.service_group_id
+      from bvx_make_docs d join bvx_make_groups g on g.service_group_id = d.service_group_id and g.doc_no = d.doc_no
      order by d.service_group_id, d.doc_no
     returning bill_id, service_group_id, coalesce(doc_no, 0) doc_no)
   update bvx_make_docs d set bill_id = m.bill_id
@@ -437,7 +450,7 @@ begin
   -- The document charges the account of its service group.
   insert into joper (account_id, qty_sum, oper_type, ref_id, oper_dt, bill_id, remark)
   select g.account_id, -d.total, 'O', d.bill_id, coalesce(a_bill_date, localtimestamp(0)), d.bill_id, v_base
-    from bvx_make_docs d join bvx_make_groups g on g.service_group_id = d.service_group_id
+    from bvx_make_docs d join bvx_make_groups g on g.service_group_id = d.service_group_id and g.doc_no = d.doc_no
    where g.account_id is not null and coalesce(d.total, 0) <> 0
    order by d.bill_id;
   if coalesce(a_numerate, 0) = 1 then

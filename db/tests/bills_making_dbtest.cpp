@@ -152,6 +152,26 @@ insert into doc_entry_type_details (doc_entry_group_id, entry_type_id, service_t
     exec(c.get(), "rollback");
 }
 
+// A plan of a grouping index is the plan of that index's documents only; a plan of another
+// index is nobody's, and the documents without one keep the document type's VAT.
+TEST_F(BillsMaking, APlanOfAGroupingIndexIsTheOneOfItsDocuments)
+{
+    exec(c.get(), R"(
+begin;
+insert into doc_entry_types (doc_entry_group_id, entry_type_id, sort_order, doc_no) values (9501, 9502, 2, 1);
+insert into doc_entry_type_details (doc_entry_group_id, entry_type_id, service_type_id) values (9501, 9502, 9502);
+insert into payment_plans (name, doc_type_id, contract_id, currency, period, nds_usage, srv_doc_no) values
+  ('Индекс 1', 9501, 9501, 'RUB', 'MM', 0, 1), ('Индекс 2', 9501, 9501, 'RUB', 'MM', 0, 2);
+)");
+    Make(9501);
+    EXPECT_EQ(Q("select string_agg(b.service_group_id || ':' || coalesce(b.doc_no::text, '-') || ':' || b.total_sum || ':' "
+                "|| b.nds_sum || ':' || b.nds_usage || ':' || coalesce(p.name, '-'), ' ' "
+                "order by b.service_group_id, b.doc_no nulls first) "
+                "from bills b left join payment_plans p on p.payment_plan_id = b.payment_plan_id where b.client_id = 9501"),
+              "9501:-:150.10:25.02:1:- 9501:1:15.60:2.60:0:Индекс 1 9502:-:7.01:1.17:1:-");
+    exec(c.get(), "rollback");
+}
+
 TEST_F(BillsMaking, VatIsIncludedOrAddedAsTheDocumentTypeSays)
 {
     // "Акт" adds VAT on top, and its warehouse lines come from the group's own entry group.

@@ -151,6 +151,7 @@ TEST_F(BillEditor, AManualDocumentWithThreeEntriesIsSavedRegisteredAndMarkedShot
         EXPECT_FALSE(d->cbCurrency->isEnabled());
         EXPECT_EQ(d->frameEntries->lbTotalSum->text(), QLocale().toString(258) + QLocale().decimalPoint() + "60");
         d->edRemark->setText(QStringLiteral("T74 walk"));
+        d->edDocNo->setText(QStringLiteral("2"));
         d->show();
         QApplication::processEvents();
         bvxtest::SaveShot(d, QStringLiteral("bxbill_document_editor"));
@@ -161,8 +162,9 @@ TEST_F(BillEditor, AManualDocumentWithThreeEntriesIsSavedRegisteredAndMarkedShot
     };
     ASSERT_TRUE(window->acNewBillExecute());
     ASSERT_GT(made, 0);
-    EXPECT_EQ(Sql(QStringLiteral("select total_sum || '/' || nds_sum || '/' || is_manual from bills where bill_id = %1").arg(made)),
-              QStringLiteral("258.60/43.10/1"));
+    EXPECT_EQ(Sql(QStringLiteral("select total_sum || '/' || nds_sum || '/' || is_manual || '/' || doc_no from bills "
+                                 "where bill_id = %1").arg(made)),
+              QStringLiteral("258.60/43.10/1/2"));
     EXPECT_EQ(Sql(QStringLiteral("select string_agg(name || ':' || amount || ':' || nds_sum, ',' order by sort_order) "
                                  "from doc_entries where bill_id = %1").arg(made)),
               QStringLiteral("Монтаж:120.00:20.00,Выезд:120.00:20.00,Настройка:18.60:3.10"));

@@ -28,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QIntValidator>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -38,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 // The standard buttons with the suite's captions.
@@ -858,6 +860,10 @@ TfrmBill::TfrmBill(QWidget *Parent) : QDialog(Parent)
     head->addWidget(edRemark, row++, 1, 1, 3);
     edBillDate = DateEdit(this, "edBillDate");
     pair(QStringLiteral("Дата:"), edBillDate, 0);
+    edDocNo = new QLineEdit(this);
+    edDocNo->setObjectName(QStringLiteral("edDocNo"));
+    edDocNo->setValidator(new QIntValidator(0, std::numeric_limits<int>::max(), edDocNo));
+    pair(QStringLiteral("Индекс группировки:"), edDocNo, 2);
     ++row;
     edBeginDate = DateEdit(this, "edBeginDate");
     edEndDate = DateEdit(this, "edEndDate");
@@ -1055,6 +1061,7 @@ void TfrmBill::Preload(const TBillEdit::THeader &AHeader, const QList<TBillEdit:
     edBase->setText(AHeader.Base);
     edNumber->setText(AHeader.Number);
     edRemark->setText(AHeader.Remark);
+    edDocNo->setText(AHeader.DocNo > 0 ? QString::number(AHeader.DocNo) : QString());
     edBillDate->setDate(AHeader.BillDate.isValid() ? AHeader.BillDate : QDate::currentDate());
     edBeginDate->setDate(AHeader.BeginDate.isValid() ? AHeader.BeginDate : edBillDate->date());
     edEndDate->setDate(AHeader.EndDate.isValid() ? AHeader.EndDate : edBillDate->date());
@@ -1228,6 +1235,7 @@ TBillEdit::THeader TfrmBill::Header()
     h.Base = edBase->text().trimmed();
     h.Number = edNumber->text().trimmed();
     h.Remark = edRemark->text().trimmed();
+    h.DocNo = edDocNo->text().trimmed().toLongLong();
     h.BillDate = edBillDate->date();
     h.BeginDate = edBeginDate->date();
     h.EndDate = edEndDate->date();

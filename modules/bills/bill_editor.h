@@ -163,7 +163,7 @@ public:
     QToolButton *btnSelectClient = nullptr, *btnSelectServiceGroups = nullptr, *btnNds = nullptr;
     QComboBox *cbOperCode = nullptr, *cbCurrency = nullptr, *cbAccountName = nullptr, *cbBillGroup = nullptr,
               *cbDocType = nullptr;
-    QLineEdit *edBase = nullptr, *edNumber = nullptr, *edRemark = nullptr;
+    QLineEdit *edBase = nullptr, *edNumber = nullptr, *edRemark = nullptr, *edDocNo = nullptr;
     QDateEdit *edBillDate = nullptr, *edBeginDate = nullptr, *edEndDate = nullptr;
     // The optional groups: payment settlement and correction of an invoice, the receipt mark and
     // the date by hand of a replacement.

@@ -121,22 +121,26 @@ bool TC1Exporter::Run(TbuDBConnection *ADB, const QList<qint64> &AIds, TTableCod
 {
     const TC1Settings settings = C1Settings(ADB);
     const QString view = settings.CustomView;
+    // The standard table is written from the documents, the view's from its table.
     TTable table;
+    QList<TC1Document> docs;
+    TC1Options options;
     QString proposed;
     if (view.isEmpty()) {
-        TC1Result r;
+        QStringList errors;
         {
             TWait wait;
             const bool emptyBills = GlobalConfig() && GlobalConfig()->ReadBoolean(QStringLiteral("setup"), QStringLiteral("export_empty_bills"), false);
             const bool emptyEntries =
                 GlobalConfig() && GlobalConfig()->ReadBoolean(QStringLiteral("setup"), QStringLiteral("export_empty_entries"), false);
-            r = BuildC1Table(LoadC1Documents(ADB, AIds), C1Options(ADB, emptyBills, emptyEntries, AWithInn));
+            docs = LoadC1Documents(ADB, AIds);
+            options = C1Options(ADB, emptyBills, emptyEntries, AWithInn);
+            errors = C1Errors(docs, options);
         }
-        if (!r.Errors.isEmpty()) {
-            ShowErrors(QStringLiteral("Ошибки экспорта"), C1ErrorsPage(r.Errors));
+        if (!errors.isEmpty()) {
+            ShowErrors(QStringLiteral("Ошибки экспорта"), C1ErrorsPage(errors));
             return false;
         }
-        table = r.Table;
         proposed = FLastFile;
     } else {
         const QDate work = settings.WorkDate;
@@ -159,10 +163,12 @@ bool TC1Exporter::Run(TbuDBConnection *ADB, const QList<qint64> &AIds, TTableCod
         TWait wait;
         QSaveFile out(file);
         bool ok = out.open(QIODevice::WriteOnly);
-        if (ok && dbf) {
+        if (ok && dbf && view.isEmpty()) {
+            WriteC1Dbf(out, docs, options, ACodePage, QDate::currentDate());
+        } else if (ok && dbf) {
             WriteDbf(out, table, ACodePage, QDate::currentDate());
         } else if (ok) {
-            const QByteArray bytes = CsvBytes(table, ACodePage);
+            const QByteArray bytes = CsvBytes(view.isEmpty() ? BuildC1Table(docs, options).Table : table, ACodePage);
             ok = out.write(bytes) == bytes.size();
         }
         if (!ok || !out.commit())

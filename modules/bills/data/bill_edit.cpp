@@ -117,7 +117,7 @@ TBillEdit::THeader TBillEdit::Load(TbuDBConnection *ADB, qint64 ABillId)
                 "coalesce(b.paym_acc_doc_num, ''), to_char(b.paym_acc_doc_date, 'YYYY-MM-DD'), coalesce(b.corr_doc_num, ''), "
                 "to_char(b.corr_doc_date, 'YYYY-MM-DD'), to_char(b.received_date, 'YYYY-MM-DD'), "
                 "coalesce(b.received_name, ''), to_char(b.change_date_manual, 'YYYY-MM-DD'), "
-                "coalesce(bvx_bill.replaced_storno_bill(b.bill_id), 0) "
+                "coalesce(bvx_bill.replaced_storno_bill(b.bill_id), 0), coalesce(b.doc_no, 0) "
                 "from bills b join doc_types dt on dt.doc_type_id = b.doc_type_id "
                 "left join client_contracts cc on cc.contract_id = b.contract_id "
                 "left join clients c on c.client_id = coalesce(b.client_id, cc.client_id) where b.bill_id = :1"),
@@ -164,6 +164,7 @@ TBillEdit::THeader TBillEdit::Load(TbuDBConnection *ADB, qint64 ABillId)
         h.ReceivedName = r->GetAsWString(34);
         h.ChangeDateManual = IsoDate(r->GetAsString(35));
         h.ReplaceStornoBillId = r->GetAsInteger(36);
+        h.DocNo = r->GetAsInteger(37);
         // A correction or a storno document is not a primary document.
         h.BaseDocType = h.DocTypeCode != QStringLiteral("BILL_CORR") && h.StornoBillId == 0;
         return h;
@@ -295,19 +296,21 @@ QString TBillEdit::ParamsJson(const THeader &H)
 qint64 TBillEdit::Save(TbuDBConnection *ADB, const THeader &H, const QList<TEntry> &AEntries)
 {
     const QString json = EntriesJson(AEntries);
+    // The grouping index is set in the same statement, so that a refused index leaves the whole
+    // save undone; the plan of a manual document follows it.
     return InUnit(ADB, [&] {
         return ADB
-            ->Select(QStringLiteral("select bvx_bill.save_bill(cast(:1 as bigint), cast(:2 as bigint), cast(:3 as bigint), "
-                                    "cast(:4 as bigint), cast(:5 as varchar), cast(:6 as bigint), cast(:7 as varchar), "
-                                    "cast(:8 as varchar), cast(:9 as bigint), cast(:10 as bigint), cast(:11 as varchar), "
-                                    "cast(:12 as varchar), cast(:13 as varchar), cast(:14 as timestamp), "
+            ->Select(QStringLiteral("select bvx_bill.set_doc_no(bvx_bill.save_bill(cast(:1 as bigint), cast(:2 as bigint), "
+                                    "cast(:3 as bigint), cast(:4 as bigint), cast(:5 as varchar), cast(:6 as bigint), "
+                                    "cast(:7 as varchar), cast(:8 as varchar), cast(:9 as bigint), cast(:10 as bigint), "
+                                    "cast(:11 as varchar), cast(:12 as varchar), cast(:13 as varchar), cast(:14 as timestamp), "
                                     "cast(:15 as timestamp), cast(:16 as timestamp), cast(:17 as bigint), "
-                                    "cast(:18 as jsonb), cast(:19 as jsonb))"),
+                                    "cast(:18 as jsonb), cast(:19 as jsonb)), cast(:20 as bigint))"),
                      QVariantList{Id(H.Id), Id(H.ClientId), Id(H.ContractId), Id(H.ServiceGroupId), Text(H.ServiceGroupIds),
                                   Id(H.DocTypeId), Text(H.OperCode), Text(H.Currency), Id(H.AccountId),
                                   Id(H.BillGroupId), Text(H.Base), Text(H.Number), Text(H.Remark), Date(H.BillDate),
                                   Date(H.BeginDate), Date(H.EndDate), qint64(H.NdsIncluded ? 1 : 0), json,
-                                  ParamsJson(H)})
+                                  ParamsJson(H), H.DocNo})
             .toLongLong();
     });
 }

@@ -25,6 +25,7 @@ public:
     {
         qint64 Id = 0, ClientId = 0, ContractId = 0, ServiceGroupId = 0, DocTypeId = 0, AccountId = 0,
                BillGroupId = 0, StornoBillId = 0, ReplaceStornoBillId = 0;
+        qint64 DocNo = 0; // the grouping index, 0: none
         QString ServiceGroupIds, ServiceGroupNames; // ids joined by ",", names by ", "
         QString Client, Contract, DocType, DocTypeCode, OperCode, Currency, Base, Number, Remark;
         QDate BillDate, BeginDate, EndDate;

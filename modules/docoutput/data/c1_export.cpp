@@ -1,6 +1,8 @@
 // The accounting program's table of payment documents (see the header).
 #include "docoutput/data/c1_export.h"
 
+#include "docoutput/data/raw_columns.h"
+
 #include "base/db_connection.h"
 #include "ground/exceptions.h"
 
@@ -13,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,72 +80,16 @@ QDate DayOfText(std::string_view AText)
     return QDate::fromString(QString::fromUtf8(AText.data(), qsizetype(AText.size())), Qt::ISODate);
 }
 
-// The columns of a bulk read taken as raw text: a value is made into a QString once while it
-// repeats row after row (the documents of a client, their type, currency and period), and the
-// repeats share it, so that the table and the file writer see the same string.
-class TRawColumns
+QDate RawDay(const TRawColumns &AColumns, int A)
 {
-public:
-    TRawColumns(const TbuDBRecords &ARecords, int AColumns) : FR(ARecords), FLast(size_t(AColumns)) {}
+    const std::string_view v = AColumns.Raw(A);
+    return v.empty() ? QDate() : DayOfText(v);
+}
 
-    // As IsNull: null or an empty text.
-    bool Null(int A) const
-    {
-        std::string_view v;
-        return !FR.GetRawText(A, v) || v.empty();
-    }
-    QString Str(int A)
-    {
-        std::string_view v;
-        if (!FR.GetRawText(A, v) || v.empty())
-            return QString();
-        TLast &l = FLast[size_t(A)];
-        if (!l.Set || l.Bytes != v) {
-            l.Bytes.assign(v);
-            l.Text = QString::fromUtf8(v.data(), qsizetype(v.size()));
-            l.Set = true;
-        }
-        return l.Text;
-    }
-    QDate Day(int A) const
-    {
-        std::string_view v;
-        return FR.GetRawText(A, v) && !v.empty() ? DayOfText(v) : QDate();
-    }
-    qint64 Int(int A) const
-    {
-        std::string_view v;
-        if (!FR.GetRawText(A, v))
-            return 0;
-        bool ok = false;
-        const qint64 n = QByteArray::fromRawData(v.data(), qsizetype(v.size())).toLongLong(&ok);
-        return ok ? n : 0;
-    }
-    // The raw text itself (empty for null), valid until the next row.
-    std::string_view Raw(int A) const
-    {
-        std::string_view v;
-        return FR.GetRawText(A, v) ? v : std::string_view();
-    }
-
-private:
-    struct TLast
-    {
-        std::string Bytes;
-        QString Text;
-        bool Set = false;
-    };
-    const TbuDBRecords &FR;
-    std::vector<TLast> FLast;
-};
-
-} // namespace
-
-TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &AOptions)
+QList<TTableColumn> C1Columns(const TC1Options &AOptions)
 {
-    TC1Result out;
     using C = TTableColumn;
-    QList<TTableColumn> &cols = out.Table.Columns;
+    QList<TTableColumn> cols;
     cols << C{QStringLiteral("DOC_NUM"), C::Char, 32, 0} << C{QStringLiteral("NO"), C::Number, 9, 0}
          << C{QStringLiteral("DOC_DATE"), C::Date, 8, 0} << C{QStringLiteral("DOC_TYPE"), C::Char, 32, 0}
          << C{QStringLiteral("NAME"), C::Char, 128, 0} << C{QStringLiteral("CODE"), C::Char, 128, 0}
@@ -157,26 +104,31 @@ TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &A
          << C{QStringLiteral("VALUE_SUM"), C::Number, 20, 4} << C{QStringLiteral("VALUE_NAME"), C::Char, 8, 0}
          << C{QStringLiteral("REFDOCNUM"), C::Char, 128, 0} << C{QStringLiteral("BILL_DATE"), C::Date, 8, 0}
          << C{QStringLiteral("BEGIN_DATE"), C::Date, 8, 0} << C{QStringLiteral("END_DATE"), C::Date, 8, 0};
+    return cols;
+}
 
+// The table's rows in their order, each handed to ARow (which may keep or reuse it); the errors
+// that block the export go to AErrors. Without ABuild the rows are only counted: ARow gets an
+// empty one.
+template <bool ABuild = true, class TRowSink>
+void WalkC1Rows(const QList<TC1Document> &ADocuments, const TC1Options &AOptions, QStringList &AErrors, TRowSink &&ARow)
+{
     const QString q = QStringLiteral("\"");
-    qsizetype rows = ADocuments.size();
-    for (const TC1Document &d : ADocuments)
-        rows += d.Lines.size();
-    out.Table.Rows.reserve(rows);
-    const qsizetype width = cols.size();
+    const qsizetype width = C1Columns(AOptions).size();
+    TTableRow row;
     for (const TC1Document &d : ADocuments) {
         const QString typeCode = d.DocTypeExpCode.trimmed();
         if (typeCode == QLatin1String("-")) {
-            out.Errors << QStringLiteral("Не экспортируемый тип документа ") + q + d.DocType + q;
+            AErrors << QStringLiteral("Не экспортируемый тип документа ") + q + d.DocType + q;
             continue;
         }
         if (typeCode.isEmpty())
-            out.Errors << QStringLiteral("Не указан Код экспорта для документа типа ") + q + d.DocType + q;
+            AErrors << QStringLiteral("Не указан Код экспорта для документа типа ") + q + d.DocType + q;
         if (d.ClientExportCodeNull)
-            out.Errors << QStringLiteral("Не указан Код экспорта для клиента ") + q + d.ClientCode + q;
+            AErrors << QStringLiteral("Не указан Код экспорта для клиента ") + q + d.ClientCode + q;
         if (d.BillNumberNull)
-            out.Errors << QStringLiteral("Не указан номер документа ") + q + d.DocType + q + QStringLiteral(" для ") + q
-                              + d.ClientCode + q;
+            AErrors << QStringLiteral("Не указан номер документа ") + q + d.DocType + q + QStringLiteral(" для ") + q
+                           + d.ClientCode + q;
         if (IsZero(d.TotalSum) && !AOptions.ExportEmptyBills)
             continue;
 
@@ -192,43 +144,51 @@ TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &A
                     contrDate = QDate::fromString(d.OperContractDate.trimmed(), QStringLiteral("dd.MM.yyyy"));
             }
         }
-        // Cells are put in place: a row is one allocation, its texts shared with the documents.
-        TTableRow row;
-        row.reserve(width);
-        row.emplaceBack(Text(d.BillNumber));
-        row.emplaceBack(Null());
-        row.emplaceBack(DateOrNull(AOptions.UseBillDate ? d.BillDate : d.EndDate));
-        row.emplaceBack(Text(typeCode));
-        row.emplaceBack(Text(d.ClientCode));
-        row.emplaceBack(Text(d.ClientExportCode));
-        row.emplaceBack(Text(contrNum));
-        row.emplaceBack(DateOrNull(contrDate));
-        row.emplaceBack(Text(d.CurrencyExpCode.isEmpty() ? d.Currency : d.CurrencyExpCode));
-        row.emplaceBack(Text(d.Remark));
-        row.emplaceBack(Text(d.ContractExportCode));
-        row.emplaceBack(Null());
-        row.emplaceBack(Text(d.CompanyInfo));
-        if (AOptions.WithInn)
-            row.emplaceBack(Text(d.Inn));
-        row.emplaceBack(Null());
-        row.emplaceBack(NumOrNull(d.TotalSum));
-        row.emplaceBack(NumOrNull(d.NdsSum));
-        row.emplaceBack(NumOrNull(d.NdsRate));
-        row.emplaceBack(Null());
-        row.emplaceBack(Null());
-        row.emplaceBack(Text(d.ParentDocNum));
-        row.emplaceBack(DateOrNull(d.BillDate));
-        row.emplaceBack(DateOrNull(d.BeginDate));
-        row.emplaceBack(DateOrNull(d.EndDate));
-        out.Table.Rows.emplaceBack(std::move(row));
+        if constexpr (!ABuild) {
+            ARow(row);
+        } else {
+            // Cells are put in place, their texts shared with the documents.
+            row.clear();
+            row.reserve(width);
+            row.emplaceBack(Text(d.BillNumber));
+            row.emplaceBack(Null());
+            row.emplaceBack(DateOrNull(AOptions.UseBillDate ? d.BillDate : d.EndDate));
+            row.emplaceBack(Text(typeCode));
+            row.emplaceBack(Text(d.ClientCode));
+            row.emplaceBack(Text(d.ClientExportCode));
+            row.emplaceBack(Text(contrNum));
+            row.emplaceBack(DateOrNull(contrDate));
+            row.emplaceBack(Text(d.CurrencyExpCode.isEmpty() ? d.Currency : d.CurrencyExpCode));
+            row.emplaceBack(Text(d.Remark));
+            row.emplaceBack(Text(d.ContractExportCode));
+            row.emplaceBack(Null());
+            row.emplaceBack(Text(d.CompanyInfo));
+            if (AOptions.WithInn)
+                row.emplaceBack(Text(d.Inn));
+            row.emplaceBack(Null());
+            row.emplaceBack(NumOrNull(d.TotalSum));
+            row.emplaceBack(NumOrNull(d.NdsSum));
+            row.emplaceBack(NumOrNull(d.NdsRate));
+            row.emplaceBack(Null());
+            row.emplaceBack(Null());
+            row.emplaceBack(Text(d.ParentDocNum));
+            row.emplaceBack(DateOrNull(d.BillDate));
+            row.emplaceBack(DateOrNull(d.BeginDate));
+            row.emplaceBack(DateOrNull(d.EndDate));
+            ARow(row);
+        }
 
         int no = 0;
         for (const TC1Line &l : d.Lines) {
             ++no;
             if (l.EntryTypeNull)
-                out.Errors << QStringLiteral("Не указан Код экспорта для статьи счета ") + q + l.EntryType + q;
+                AErrors << QStringLiteral("Не указан Код экспорта для статьи счета ") + q + l.EntryType + q;
             if (IsZero(l.TotalSum) && !AOptions.ExportEmptyEntries)
                 continue;
+            if constexpr (!ABuild) {
+                ARow(row);
+                continue;
+            }
             QVariant value;
             if (l.TypeFound) {
                 const bool own = l.ExportValueSum && !l.ValueSum.isEmpty()
@@ -236,39 +196,99 @@ TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &A
                 static const QString one = QStringLiteral("1");
                 value = own ? l.ValueSum : one;
             }
-            TTableRow line;
-            line.reserve(width);
-            line.emplaceBack(Text(d.BillNumber));
-            line.emplaceBack(LineNumber(no));
-            line.emplaceBack(Null());
-            line.emplaceBack(Null());
-            line.emplaceBack(Text(l.Name));
-            line.emplaceBack(Text(l.EntryTypeExpCode));
+            row.clear();
+            row.reserve(width);
+            row.emplaceBack(Text(d.BillNumber));
+            row.emplaceBack(LineNumber(no));
+            row.emplaceBack(Null());
+            row.emplaceBack(Null());
+            row.emplaceBack(Text(l.Name));
+            row.emplaceBack(Text(l.EntryTypeExpCode));
             for (int k = 0; k < 5; ++k)
-                line.emplaceBack(Null());
-            line.emplaceBack(Text(l.Period));
-            line.emplaceBack(Text(d.CompanyInfo));
+                row.emplaceBack(Null());
+            row.emplaceBack(Text(l.Period));
+            row.emplaceBack(Text(d.CompanyInfo));
             if (AOptions.WithInn)
-                line.emplaceBack(Null());
-            line.emplaceBack(Null());
-            line.emplaceBack(NumOrNull(l.TotalSum));
-            line.emplaceBack(NumOrNull(l.NdsSum));
-            line.emplaceBack(NumOrNull(d.NdsRate));
-            line.emplaceBack(std::move(value));
-            line.emplaceBack(Text(l.ValueName));
+                row.emplaceBack(Null());
+            row.emplaceBack(Null());
+            row.emplaceBack(NumOrNull(l.TotalSum));
+            row.emplaceBack(NumOrNull(l.NdsSum));
+            row.emplaceBack(NumOrNull(d.NdsRate));
+            row.emplaceBack(std::move(value));
+            row.emplaceBack(Text(l.ValueName));
             for (int k = 0; k < 4; ++k)
-                line.emplaceBack(Null());
-            out.Table.Rows.emplaceBack(std::move(line));
+                row.emplaceBack(Null());
+            ARow(row);
         }
     }
+}
+
+} // namespace
+
+TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &AOptions)
+{
+    TC1Result out;
+    out.Table.Columns = C1Columns(AOptions);
+    qsizetype rows = ADocuments.size();
+    for (const TC1Document &d : ADocuments)
+        rows += d.Lines.size();
+    out.Table.Rows.reserve(rows);
+    // The table shares the walker's row, which the walker leaves for a new one.
+    WalkC1Rows(ADocuments, AOptions, out.Errors, [&](const TTableRow &ARow) { out.Table.Rows.append(ARow); });
     return out;
+}
+
+QStringList C1Errors(const QList<TC1Document> &ADocuments, const TC1Options &AOptions)
+{
+    QStringList errors;
+    WalkC1Rows<false>(ADocuments, AOptions, errors, [](const TTableRow &) {});
+    return errors;
+}
+
+QStringList WriteC1Dbf(QIODevice &ADevice, const QList<TC1Document> &ADocuments, const TC1Options &AOptions,
+                       TTableCodePage ACodePage, const QDate &AToday)
+{
+    // A first walk counts the rows for the header and finds the errors, before any byte is written.
+    QStringList errors;
+    qsizetype rows = 0;
+    WalkC1Rows<false>(ADocuments, AOptions, errors, [&](const TTableRow &) { ++rows; });
+    if (!errors.isEmpty())
+        return errors;
+    TDbfWriter w(ADevice, C1Columns(AOptions), ACodePage, AToday, rows);
+    QStringList again;
+    WalkC1Rows(ADocuments, AOptions, again, [&](const TTableRow &ARow) { w.Write(ARow); });
+    w.Finish();
+    return {};
 }
 
 QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AIds)
 {
     // Every value comes as text, read raw: dates in the session's ISO style, sums exact. The
     // documents come in no order (the server joins them as it likes) and are put at their place
-    // in the choice by their ordinal.
+    // in the choice by their ordinal. Both reads are planned for all their rows, as a cursor is
+    // not: the setting holds only until they are declared.
+    const QString fraction =
+        ADB->Select(QStringLiteral("select current_setting('cursor_tuple_fraction')"), QVariantList{}).toString();
+    ADB->Select(QStringLiteral("select set_config('cursor_tuple_fraction', '1', true)"), QVariantList{});
+    struct TRestore
+    {
+        TbuDBConnection *DB;
+        QString Fraction;
+        bool Done = false;
+        void operator()()
+        {
+            if (!std::exchange(Done, true))
+                DB->Select(QStringLiteral("select set_config('cursor_tuple_fraction', :1, true)"), QVariantList{Fraction});
+        }
+        ~TRestore()
+        {
+            try {
+                (*this)();
+            } catch (...) {
+                // the read's own error is the one to report
+            }
+        }
+    } restore{ADB, fraction};
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
         QStringLiteral(
             "select u.n::text, b.bill_id::text, dt.name, dt.export_code, c.code, c.export_code, b.bill_number, b.remark,"
@@ -314,10 +334,10 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
             d.ContractExportCode = c.Str(14);
             d.CompanyInfo = c.Str(15);
             d.Inn = c.Str(16);
-            d.BillDate = c.Day(17);
-            d.BeginDate = c.Day(18);
-            d.EndDate = c.Day(19);
-            d.ContractDate = c.Day(20);
+            d.BillDate = RawDay(c, 17);
+            d.BeginDate = RawDay(c, 18);
+            d.EndDate = RawDay(c, 19);
+            d.ContractDate = RawDay(c, 20);
             d.TotalSum = c.Str(21);
             d.NdsSum = c.Str(22);
             d.NdsRate = c.Str(23);
@@ -349,6 +369,7 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
                        " left join bill_entry_types et on et.bill_entry_type_id = e.entry_type_id"
                        " order by e.bill_id, e.sort_order nulls last, e.name, e.doc_entry_id"),
         TbuDBQueryOptions(), QVariantList{Ids(AIds)});
+    restore();
     TRawColumns c(*r, 12);
     // The period text is made once while the line dates repeat.
     std::string lastBegin, lastEnd;
@@ -368,7 +389,7 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
         l.EntryTypeExpCode = c.Str(3);
         const std::string_view rb = c.Raw(4), re = c.Raw(5);
         if (!periodSet || rb != lastBegin || re != lastEnd) {
-            const QDate b = c.Day(4), e = c.Day(5);
+            const QDate b = RawDay(c, 4), e = RawDay(c, 5);
             lastPeriod = b.isValid() || e.isValid()
                              ? b.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1String(" - ") + e.toString(QStringLiteral("dd.MM.yyyy"))
                              : QString();

@@ -48,6 +48,12 @@ struct TC1Result
 
 // The table of the documents in their order, or the errors that block it.
 TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &AOptions);
+// The errors that block the table, as BuildC1Table gives them.
+QStringList C1Errors(const QList<TC1Document> &ADocuments, const TC1Options &AOptions);
+// The same table written straight to a dBase file, without holding it: the errors that block it
+// come back, and then nothing is written.
+QStringList WriteC1Dbf(QIODevice &ADevice, const QList<TC1Document> &ADocuments, const TC1Options &AOptions,
+                       TTableCodePage ACodePage, const QDate &AToday);
 
 // The documents with their lines, in the order of AIds.
 QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AIds);

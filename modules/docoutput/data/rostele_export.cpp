@@ -1,10 +1,13 @@
 // The differential subscriber file and its export register (see the header).
 #include "docoutput/data/rostele_export.h"
 
+#include "docoutput/data/raw_columns.h"
+
 #include "base/db_connection.h"
 #include "ground/codepage.h"
 #include "ground/exceptions.h"
 
+#include <QAnyStringView>
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QHash>
@@ -13,7 +16,9 @@
 #include <QSet>
 #include <QVariant>
 
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace {
@@ -104,6 +109,60 @@ private:
     QSet<qint64> FReported;
 };
 
+// The rows of a snapshot by their key: the rows in key order (as they are read; others are
+// sorted), a key found by halving. Of rows with one key the last counts.
+template <class T, class TKey>
+class TByKey
+{
+public:
+    TByKey(const QList<T> &ARows, TKey AKey) : FKey(AKey)
+    {
+        FRows.reserve(size_t(ARows.size()));
+        for (const T &r : ARows)
+            FRows.push_back(&r);
+        const auto less = [this](const T *A, const T *B) { return FKey(A) < FKey(B); };
+        if (!std::is_sorted(FRows.begin(), FRows.end(), less))
+            std::stable_sort(FRows.begin(), FRows.end(), less);
+    }
+    const T *Find(qint64 AKey) const
+    {
+        const auto at = std::upper_bound(FRows.begin(), FRows.end(), AKey, [this](qint64 K, const T *R) { return K < FKey(R); });
+        return at != FRows.begin() && FKey(*(at - 1)) == AKey ? *(at - 1) : nullptr;
+    }
+
+private:
+    TKey FKey;
+    std::vector<const T *> FRows;
+};
+
+// The phones of each subscriber in the snapshot's order, found by the subscriber's id.
+class TPhonesOf
+{
+public:
+    explicit TPhonesOf(const QList<TRostelePhone> &APhones)
+    {
+        FPhones.reserve(size_t(APhones.size()));
+        for (const TRostelePhone &p : APhones)
+            FPhones.push_back(&p);
+        const auto less = [](const TRostelePhone *A, const TRostelePhone *B) { return A->ClientId < B->ClientId; };
+        if (!std::is_sorted(FPhones.begin(), FPhones.end(), less))
+            std::stable_sort(FPhones.begin(), FPhones.end(), less);
+    }
+    std::span<const TRostelePhone *const> Of(qint64 AClientId) const
+    {
+        const auto r = std::equal_range(FPhones.begin(), FPhones.end(), AClientId, TLess{});
+        return {FPhones.data() + (r.first - FPhones.begin()), size_t(r.second - r.first)};
+    }
+
+private:
+    struct TLess
+    {
+        bool operator()(const TRostelePhone *A, qint64 B) const { return A->ClientId < B; }
+        bool operator()(qint64 A, const TRostelePhone *B) const { return A < B->ClientId; }
+    };
+    std::vector<const TRostelePhone *> FPhones;
+};
+
 QList<TRosteleField> AddressFields(const QString &AGroup)
 {
     QList<TRosteleField> out;
@@ -126,13 +185,18 @@ QString SelectList(const QList<TRosteleField> &AFields)
     return cols.join(QLatin1String(", "));
 }
 
-QStringList RowValues(const TbuDBRecords &R, int AFirst, int ACount)
+const QString &ValueAt(const QStringList &AValues, qsizetype A)
 {
-    QStringList out;
-    out.reserve(ACount);
-    for (int i = 0; i < ACount; ++i)
-        out << (R.IsNull(AFirst + i) ? QString() : R.GetAsString(AFirst + i));
-    return out;
+    static const QString none;
+    return A < AValues.size() ? AValues.at(A) : none;
+}
+
+// A raw UTF-8 value (empty for null) against a value read before, without making a string.
+bool SameText(std::string_view AValue, const QString &AText)
+{
+    if (AValue.empty())
+        return AText.isEmpty();
+    return QAnyStringView::equal(QUtf8StringView(AValue.data(), qsizetype(AValue.size())), AText);
 }
 
 template <class F>
@@ -212,25 +276,11 @@ TRosteleFile BuildRosteleFile(const TRosteleSnapshot &ACurrent, const TRosteleSn
     const QList<TRosteleField> &subFields = RosteleSubscriberFields();
     const QList<TRosteleField> &phoneFields = RostelePhoneFields();
 
-    QHash<qint64, const TRosteleSubscriber *> baseSubs, curSubs;
-    baseSubs.reserve(ABaseline.Subscribers.size());
-    curSubs.reserve(ACurrent.Subscribers.size());
-    for (const TRosteleSubscriber &s : ABaseline.Subscribers)
-        baseSubs.insert(s.Id, &s);
-    for (const TRosteleSubscriber &s : ACurrent.Subscribers)
-        curSubs.insert(s.Id, &s);
-    QHash<qint64, const TRostelePhone *> basePhones, curPhones;
-    QHash<qint64, QList<const TRostelePhone *>> basePhonesOf, curPhonesOf;
-    basePhones.reserve(ABaseline.Phones.size());
-    curPhones.reserve(ACurrent.Phones.size());
-    for (const TRostelePhone &p : ABaseline.Phones) {
-        basePhones.insert(p.WireId, &p);
-        basePhonesOf[p.ClientId] << &p;
-    }
-    for (const TRostelePhone &p : ACurrent.Phones) {
-        curPhones.insert(p.WireId, &p);
-        curPhonesOf[p.ClientId] << &p;
-    }
+    const auto subId = [](const TRosteleSubscriber *S) { return S->Id; };
+    const auto wireId = [](const TRostelePhone *P) { return P->WireId; };
+    const TByKey<TRosteleSubscriber, decltype(subId)> baseSubs(ABaseline.Subscribers, subId), curSubs(ACurrent.Subscribers, subId);
+    const TByKey<TRostelePhone, decltype(wireId)> basePhones(ABaseline.Phones, wireId), curPhones(ACurrent.Phones, wireId);
+    const TPhonesOf basePhonesOf(ABaseline.Phones), curPhonesOf(ACurrent.Phones);
 
     TNode root;
     root.Name = "main";
@@ -265,8 +315,8 @@ TRosteleFile BuildRosteleFile(const TRosteleSnapshot &ACurrent, const TRosteleSn
     };
 
     for (const TRosteleSubscriber &S : ACurrent.Subscribers) {
-        const QList<const TRostelePhone *> phones = curPhonesOf.value(S.Id);
-        const TRosteleSubscriber *B = baseSubs.value(S.Id);
+        const std::span<const TRostelePhone *const> phones = curPhonesOf.Of(S.Id);
+        const TRosteleSubscriber *B = baseSubs.Find(S.Id);
         if (!B) {
             TNode *sub = subscriberOf(section(insertSec, "insert"), S.Id);
             QHash<QString, TNode *> groups;
@@ -292,9 +342,11 @@ TRosteleFile BuildRosteleFile(const TRosteleSnapshot &ACurrent, const TRosteleSn
         QHash<QString, TNode *> groups;
         for (int i = 0; i < subFields.size(); ++i) {
             const TRosteleField &f = subFields[i];
-            const QString c = S.Values.value(i), b = B->Values.value(i);
+            // References, not copies: the values of every subscriber are compared.
+            const QString &c = ValueAt(S.Values, i), &b = ValueAt(B->Values, i);
             const bool groupOpen = !f.Group.isEmpty() && groups.contains(f.Group);
-            if ((c == b && !groupOpen) || (c.isEmpty() && b.isEmpty()))
+            const bool same = c.isSharedWith(b) || c == b;
+            if ((same && !groupOpen) || (c.isEmpty() && b.isEmpty()))
                 continue;
             TNode *parent = upd();
             if (!f.Group.isEmpty()) {
@@ -308,7 +360,7 @@ TRosteleFile BuildRosteleFile(const TRosteleSnapshot &ACurrent, const TRosteleSn
             leaf->Add("new", enc(c, S.Id));
         }
         for (const TRostelePhone *W : phones) {
-            const TRostelePhone *V = basePhones.value(W->WireId);
+            const TRostelePhone *V = basePhones.Find(W->WireId);
             // A phone that came from another subscriber is new here; its old owner lists it as removed.
             if (!V || V->ClientId != S.Id) {
                 fullPhone(upd(), *W);
@@ -317,14 +369,14 @@ TRosteleFile BuildRosteleFile(const TRosteleSnapshot &ACurrent, const TRosteleSn
                 fullPhone(upd(), *W);
             }
         }
-        for (const TRostelePhone *V : basePhonesOf.value(S.Id)) {
-            const TRostelePhone *W = curPhones.value(V->WireId);
+        for (const TRostelePhone *V : basePhonesOf.Of(S.Id)) {
+            const TRostelePhone *W = curPhones.Find(V->WireId);
             if (!W || W->ClientId != S.Id)
                 numberOnly(del(), *V);
         }
     }
     for (const TRosteleSubscriber &B : ABaseline.Subscribers)
-        if (!curSubs.contains(B.Id))
+        if (!curSubs.Find(B.Id))
             subscriberOf(section(deleteSec, "delete"), B.Id);
 
     if (!insertSec && !updateSec && !deleteSec)
@@ -356,24 +408,73 @@ QString TRosteleExport::Display() const
     return QStringLiteral("%1: %2").arg(ExpId).arg(ExpDt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
 }
 
-TRosteleSnapshot LoadRosteleSnapshot(TbuDBConnection *ADB, qint64 AExpId)
+TRosteleSnapshot LoadRosteleSnapshot(TbuDBConnection *ADB, qint64 AExpId, const TRosteleSnapshot *AShareWith)
 {
+    // Every value comes as text and is read raw. A value equal to the other snapshot's (most of
+    // them: a snapshot differs from the one before in a few rows) is that one's string; else a
+    // value repeating from row to row (a city, a bank, a device) is one shared string.
     TRosteleSnapshot snap;
     const QList<TRosteleField> &sf = RosteleSubscriberFields();
+    const int ns = int(sf.size());
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
-        QStringLiteral("select subscriber_id, %1 from rostelecom_exp_clients where exp_id = :1 order by subscriber_id")
+        QStringLiteral("select subscriber_id::text id, %1 from rostelecom_exp_clients where exp_id = :1 order by subscriber_id")
             .arg(SelectList(sf)),
         TbuDBQueryOptions(), QVariantList{AExpId});
-    for (; !r->Eof(); r->Next())
-        snap.Subscribers << TRosteleSubscriber{r->GetAsInteger(0), RowValues(*r, 1, int(sf.size()))};
+    // Both snapshots are in key order (the number, not its text: the casts are named otherwise),
+    // so the other's row of a key is found by walking along.
+    auto value = [](TRawColumns &AColumns, int A, const QStringList *AOther, int AAt) {
+        if (AOther && AAt < AOther->size()) {
+            const std::string_view v = AColumns.Raw(A);
+            const QString &o = AOther->at(AAt);
+            if (SameText(v, o))
+                return o;
+        }
+        return AColumns.Str(A);
+    };
+    {
+        TRawColumns c(*r, 1 + ns);
+        qsizetype at = 0;
+        for (; !r->Eof(); r->Next()) {
+            TRosteleSubscriber s{c.Int(0), {}};
+            const QStringList *other = nullptr;
+            if (AShareWith) {
+                const QList<TRosteleSubscriber> &o = AShareWith->Subscribers;
+                while (at < o.size() && o[at].Id < s.Id)
+                    ++at;
+                if (at < o.size() && o[at].Id == s.Id)
+                    other = &o[at].Values;
+            }
+            s.Values.reserve(ns);
+            for (int i = 1; i <= ns; ++i)
+                s.Values << value(c, i, other, i - 1);
+            snap.Subscribers << std::move(s);
+        }
+    }
     const QList<TRosteleField> &pf = RostelePhoneFields();
-    r = ADB->Select(QStringLiteral("select wire_id, client_id, phone_number, %1 from rostelecom_exp_wires"
-                                   " where exp_id = :1 order by wire_id")
+    const int np = int(pf.size());
+    r = ADB->Select(QStringLiteral("select wire_id::text id, client_id::text client, phone_number::text phone, %1"
+                                   " from rostelecom_exp_wires where exp_id = :1 order by wire_id")
                         .arg(SelectList(pf)),
                     TbuDBQueryOptions(), QVariantList{AExpId});
-    for (; !r->Eof(); r->Next())
-        snap.Phones << TRostelePhone{r->GetAsInteger(0), r->GetAsInteger(1), r->IsNull(2) ? QString() : r->GetAsString(2),
-                                     RowValues(*r, 3, int(pf.size()))};
+    TRawColumns c(*r, 3 + np);
+    qsizetype at = 0;
+    for (; !r->Eof(); r->Next()) {
+        TRostelePhone p{c.Int(0), c.Int(1), QString(), {}};
+        const TRostelePhone *other = nullptr;
+        if (AShareWith) {
+            const QList<TRostelePhone> &o = AShareWith->Phones;
+            while (at < o.size() && o[at].WireId < p.WireId)
+                ++at;
+            if (at < o.size() && o[at].WireId == p.WireId)
+                other = &o[at];
+        }
+        const std::string_view number = c.Raw(2);
+        p.Number = other && SameText(number, other->Number) ? other->Number : c.Str(2);
+        p.Values.reserve(np);
+        for (int i = 3; i < 3 + np; ++i)
+            p.Values << value(c, i, other ? &other->Values : nullptr, i - 3);
+        snap.Phones << std::move(p);
+    }
     return snap;
 }
 
@@ -445,7 +546,7 @@ QStringList WriteExportFile(TbuDBConnection *ADB, const TRosteleExport &AExp, qi
                             const TRosteleSettings &ASettings, const QString &AFileName)
 {
     const TRosteleSnapshot current = LoadRosteleSnapshot(ADB, AExp.ExpId);
-    const TRosteleSnapshot baseline = LoadRosteleSnapshot(ADB, ABaseline);
+    const TRosteleSnapshot baseline = LoadRosteleSnapshot(ADB, ABaseline, &current);
     const TRosteleFile file =
         BuildRosteleFile(current, baseline, TRosteleHeader{AExp.ExpId, ASettings.Keyword, ASettings.SendFrom, AExp.ExpDt});
     QSaveFile out(AFileName);

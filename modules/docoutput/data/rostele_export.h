@@ -74,8 +74,10 @@ struct TRosteleExport
     QString Display() const;
 };
 
-// The snapshot of an export; a number without rows gives an empty one.
-TRosteleSnapshot LoadRosteleSnapshot(TbuDBConnection *ADB, qint64 AExpId);
+// The snapshot of an export; a number without rows gives an empty one. With AShareWith (the
+// other snapshot of a comparison) a value equal to that one's of the same subscriber or phone is
+// the same string.
+TRosteleSnapshot LoadRosteleSnapshot(TbuDBConnection *ADB, qint64 AExpId, const TRosteleSnapshot *AShareWith = nullptr);
 // The register, newest first.
 QList<TRosteleExport> RosteleExports(TbuDBConnection *ADB);
 TRosteleExport RosteleExportRow(TbuDBConnection *ADB, qint64 AExpId);

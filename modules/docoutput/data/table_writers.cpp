@@ -161,131 +161,142 @@ QStringList DbfFieldNames(const QList<TTableColumn> &AColumns)
     return out;
 }
 
-void WriteDbf(QIODevice &ADevice, const TTable &ATable, TTableCodePage ACodePage, const QDate &AToday)
+// The memo holds the string it was made for, so that no other string can take its place in
+// memory while it is remembered (rows written one by one hold temporaries).
+struct TDbfWriter::TMemo
 {
-    const QStringList names = DbfFieldNames(ATable.Columns);
-    QList<int> widths;
+    QString Text;
+    bool Set = false;
+    QByteArray Field;
+};
+
+TDbfWriter::TDbfWriter(QIODevice &ADevice, const QList<TTableColumn> &AColumns, TTableCodePage ACodePage,
+                       const QDate &AToday, qsizetype ARows)
+    : FDevice(ADevice), FColumns(AColumns),
+      FCodePage(ACodePage == TTableCodePage::Dos ? TCodePage::Cp866 : TCodePage::Cp1251),
+      FMemo(size_t(AColumns.size()))
+{
+    const QStringList names = DbfFieldNames(FColumns);
     int recordLength = 1;
-    for (const TTableColumn &c : ATable.Columns) {
+    for (const TTableColumn &c : FColumns) {
         const int w = c.Kind == TTableColumn::Date ? 8 : qBound(1, c.Width, c.Kind == TTableColumn::Char ? 254 : 20);
-        widths << w;
+        FWidths << w;
         recordLength += w;
     }
-    const int headerLength = 32 + 32 * int(ATable.Columns.size()) + 1;
+    const int headerLength = 32 + 32 * int(FColumns.size()) + 1;
     QByteArray out(headerLength, '\0');
     out[0] = 0x03;
     out[1] = char(AToday.year() - 1900);
     out[2] = char(AToday.month());
     out[3] = char(AToday.day());
-    PutLe(out, 4, quint32(ATable.Rows.size()), 4);
+    PutLe(out, 4, quint32(ARows), 4);
     PutLe(out, 8, quint32(headerLength), 2);
     PutLe(out, 10, quint32(recordLength), 2);
     out[29] = char(ACodePage == TTableCodePage::Dos ? 0x26 : 0xC9);
-    for (int i = 0; i < ATable.Columns.size(); ++i) {
-        const TTableColumn &c = ATable.Columns[i];
+    for (int i = 0; i < FColumns.size(); ++i) {
+        const TTableColumn &c = FColumns[i];
         const int at = 32 + 32 * i;
         const QByteArray name = Encode(names[i], ACodePage).left(10);
         for (int k = 0; k < name.size(); ++k)
             out[at + k] = name[k];
         out[at + 11] = c.Kind == TTableColumn::Char ? 'C' : c.Kind == TTableColumn::Number ? 'N' : 'D';
-        out[at + 16] = char(widths[i]);
-        const int decimals = c.Kind == TTableColumn::Number ? qBound(0, c.Decimals, qMax(0, widths[i] - 2)) : 0;
+        out[at + 16] = char(FWidths[i]);
+        const int decimals = c.Kind == TTableColumn::Number ? qBound(0, c.Decimals, qMax(0, FWidths[i] - 2)) : 0;
         out[at + 17] = char(decimals);
     }
     out[headerLength - 1] = 0x0D;
-    ADevice.write(out);
-
+    FDevice.write(out);
     // Records are built in place in a 64 KiB buffer: no value is copied to a record of its own,
     // texts are encoded straight into their field.
-    const TCodePage cp = ACodePage == TTableCodePage::Dos ? TCodePage::Cp866 : TCodePage::Cp1251;
-    QByteArray buffer;
-    buffer.reserve(65536 + 2 * recordLength + 512);
+    FBuffer.reserve(65536 + 2 * recordLength + 512);
+}
+
+TDbfWriter::~TDbfWriter() = default;
+
+void TDbfWriter::Write(const TTableRow &ARow)
+{
     // A text cell that holds the same string as the cell above it (a shared QString, as the
     // loaders hand out for repeated values) gets the field bytes made for that one.
-    struct TMemo
-    {
-        const QChar *Data = nullptr;
-        qsizetype Size = -1;
-        QByteArray Field;
-    };
-    std::vector<TMemo> memo(size_t(ATable.Columns.size()));
-    const QMetaType stringType = QMetaType::fromType<QString>();
+    static const QMetaType stringType = QMetaType::fromType<QString>();
     static const QString zero = QStringLiteral("0");
-    for (const TTableRow &row : ATable.Rows) {
-        buffer += ' '; // not deleted
-        for (int i = 0; i < ATable.Columns.size(); ++i) {
-            const TTableColumn &c = ATable.Columns[i];
-            const QVariant &v = i < row.size() ? row.at(i) : kNull;
-            const int w = widths[i];
-            const qsizetype at = buffer.size();
-            if (c.Kind != TTableColumn::Date) {
-                // Only strings the table holds are remembered: a converted value is a temporary.
-                const bool valid = v.isValid();
-                const QString *held =
-                    valid && v.metaType() == stringType ? static_cast<const QString *>(v.constData()) : nullptr;
-                const bool null = !held && (!valid || v.isNull());
-                if (null && c.Kind == TTableColumn::Number)
-                    held = &zero;
-                TMemo &m = memo[size_t(i)];
-                if (held && m.Data == held->constData() && m.Size == held->size() && m.Field.size() == w) {
-                    buffer.append(m.Field);
-                    continue;
-                }
-                if (c.Kind == TTableColumn::Char) {
-                    if (!null) {
-                        const QString converted = held ? QString() : v.toString();
-                        const QString &text = held ? *held : converted;
-                        // A character outside the basic plane is two units and one byte, so twice the
-                        // width is enough to fill the field.
-                        AppendCodePage(buffer, QStringView(text).left(2 * w), cp);
-                        if (buffer.size() > at + w)
-                            buffer.truncate(at + w);
-                    }
-                } else {
-                    AppendNumber(buffer, held ? *held : v.toString(), qBound(0, c.Decimals, qMax(0, w - 2)), w);
-                }
-                if (buffer.size() < at + w)
-                    buffer.append(at + w - buffer.size(), ' ');
-                if (held) {
-                    m.Data = held->constData();
-                    m.Size = held->size();
-                    m.Field.resize(w);
-                    std::memcpy(m.Field.data(), buffer.constData() + at, size_t(w));
-                }
+    QByteArray &buffer = FBuffer;
+    buffer += ' '; // not deleted
+    for (int i = 0; i < FColumns.size(); ++i) {
+        const TTableColumn &c = FColumns[i];
+        const QVariant &v = i < ARow.size() ? ARow.at(i) : kNull;
+        const int w = FWidths[i];
+        const qsizetype at = buffer.size();
+        if (c.Kind != TTableColumn::Date) {
+            // Only strings the table holds are remembered: a converted value is a temporary.
+            const bool valid = v.isValid();
+            const QString *held = valid && v.metaType() == stringType ? static_cast<const QString *>(v.constData()) : nullptr;
+            const bool null = !held && (!valid || v.isNull());
+            if (null && c.Kind == TTableColumn::Number)
+                held = &zero;
+            TMemo &m = FMemo[size_t(i)];
+            if (held && m.Set && m.Text.constData() == held->constData() && m.Text.size() == held->size()) {
+                buffer.append(m.Field);
                 continue;
             }
-            switch (c.Kind) {
-            case TTableColumn::Char:
-            case TTableColumn::Number:
-                break;
-            case TTableColumn::Date: {
-                const QDate d = v.isNull() ? QDate() : v.toDate();
-                if (d.isValid()) {
-                    int y = 0, m = 0, day = 0;
-                    d.getDate(&y, &m, &day);
-                    char digits[8];
-                    for (int k = 3; k >= 0; --k, y /= 10)
-                        digits[k] = char('0' + y % 10);
-                    digits[4] = char('0' + m / 10);
-                    digits[5] = char('0' + m % 10);
-                    digits[6] = char('0' + day / 10);
-                    digits[7] = char('0' + day % 10);
-                    buffer.append(digits, 8);
+            if (c.Kind == TTableColumn::Char) {
+                if (!null) {
+                    const QString converted = held ? QString() : v.toString();
+                    const QString &text = held ? *held : converted;
+                    // A character outside the basic plane is two units and one byte, so twice the
+                    // width is enough to fill the field.
+                    AppendCodePage(buffer, QStringView(text).left(2 * w), FCodePage);
+                    if (buffer.size() > at + w)
+                        buffer.truncate(at + w);
                 }
-                break;
+            } else {
+                AppendNumber(buffer, held ? *held : v.toString(), qBound(0, c.Decimals, qMax(0, w - 2)), w);
             }
-            }
-            // Texts are left-aligned: the rest of the field is blanks.
             if (buffer.size() < at + w)
                 buffer.append(at + w - buffer.size(), ' ');
+            if (held) {
+                m.Text = *held;
+                m.Set = true;
+                m.Field.resize(w);
+                std::memcpy(m.Field.data(), buffer.constData() + at, size_t(w));
+            }
+            continue;
         }
-        if (buffer.size() >= 65536) {
-            ADevice.write(buffer);
-            buffer.resize(0);
+        const QDate d = v.isNull() ? QDate() : v.toDate();
+        if (d.isValid()) {
+            int y = 0, mo = 0, day = 0;
+            d.getDate(&y, &mo, &day);
+            char digits[8];
+            for (int k = 3; k >= 0; --k, y /= 10)
+                digits[k] = char('0' + y % 10);
+            digits[4] = char('0' + mo / 10);
+            digits[5] = char('0' + mo % 10);
+            digits[6] = char('0' + day / 10);
+            digits[7] = char('0' + day % 10);
+            buffer.append(digits, 8);
         }
+        // Dates are left-aligned: a null one is blanks.
+        if (buffer.size() < at + w)
+            buffer.append(at + w - buffer.size(), ' ');
     }
-    buffer += char(0x1A);
-    ADevice.write(buffer);
+    if (buffer.size() >= 65536) {
+        FDevice.write(buffer);
+        buffer.resize(0);
+    }
+}
+
+void TDbfWriter::Finish()
+{
+    FBuffer += char(0x1A);
+    FDevice.write(FBuffer);
+    FBuffer.resize(0);
+}
+
+void WriteDbf(QIODevice &ADevice, const TTable &ATable, TTableCodePage ACodePage, const QDate &AToday)
+{
+    TDbfWriter w(ADevice, ATable.Columns, ACodePage, AToday, ATable.Rows.size());
+    for (const TTableRow &row : ATable.Rows)
+        w.Write(row);
+    w.Finish();
 }
 
 QByteArray DbfBytes(const TTable &ATable, TTableCodePage ACodePage, const QDate &AToday)

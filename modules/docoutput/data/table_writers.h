@@ -3,12 +3,16 @@
 // with every value quoted, in the Windows or the DOS code page. Numbers travel as exact decimal
 // texts ("-12.5"), never as binary floats; the decimal separator is the file format's own.
 
+#include "ground/codepage.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <vector>
 
 class QIODevice;
 
@@ -45,6 +49,30 @@ QStringList DbfFieldNames(const QList<TTableColumn> &AColumns);
 // Texts left-aligned and cut to the width, numbers right-aligned with the field's decimals and a
 // point (a null number is 0; one too wide for its field is all "*"), dates YYYYMMDD or blanks.
 void WriteDbf(QIODevice &ADevice, const TTable &ATable, TTableCodePage ACodePage, const QDate &AToday);
+
+// The same file row by row, for a table too big to hold: the header (with ARows records) is
+// written at once, then every row as it comes; Finish ends the file. Exactly ARows rows are to
+// come.
+class TDbfWriter
+{
+public:
+    TDbfWriter(QIODevice &ADevice, const QList<TTableColumn> &AColumns, TTableCodePage ACodePage, const QDate &AToday,
+               qsizetype ARows);
+    ~TDbfWriter();
+    TDbfWriter(const TDbfWriter &) = delete;
+    TDbfWriter &operator=(const TDbfWriter &) = delete;
+    void Write(const TTableRow &ARow);
+    void Finish();
+
+private:
+    struct TMemo;
+    QIODevice &FDevice;
+    const QList<TTableColumn> FColumns;
+    QList<int> FWidths;
+    TCodePage FCodePage;
+    QByteArray FBuffer;
+    std::vector<TMemo> FMemo;
+};
 QByteArray DbfBytes(const TTable &ATable, TTableCodePage ACodePage, const QDate &AToday);
 
 // The text file: the column names, then one line per row, each value in double quotes (quotes

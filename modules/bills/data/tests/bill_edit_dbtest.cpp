@@ -106,6 +106,40 @@ TEST_F(BillEdit, AManualDocumentWithThreeEntriesIsSavedWithItsTotalsAndItsCharge
     EXPECT_NEAR(Balance().toDouble(), before - 256.5, 1e-9);
 }
 
+// The grouping index is kept with the document, and a manual document takes the plan of its
+// index: a plan of the index before one of none, none of another index.
+TEST_F(BillEdit, TheGroupingIndexIsKeptAndChoosesThePlan)
+{
+    Exec(QStringLiteral("begin\ndelete from payment_plans where name like 'T74%';\n"
+                        "insert into payment_plans (name, doc_type_id, contract_id, service_group_id, currency, period, "
+                        "srv_doc_no) values ('T74 без индекса', 201, %2, %1, 'RUB', 'MM', null), "
+                        "('T74 индекс 3', 201, %2, %1, 'RUB', 'MM', 3), ('T74 индекс 4', 201, %2, %1, 'RUB', 'MM', 4);\nend;")
+             .arg(group)
+             .arg(contract));
+    const auto plan = [&](qint64 id) {
+        return Q(QStringLiteral("select coalesce(b.doc_no::text, '-') || ':' || coalesce(p.name, '-') from bills b "
+                                "left join payment_plans p on p.payment_plan_id = b.payment_plan_id where b.bill_id = %1")
+                     .arg(id));
+    };
+    TBillEdit::THeader h = Header();
+    h.DocNo = 3;
+    const qint64 id = TBillEdit::Save(s.DB(), h, {Entry("Монтаж", "10.00", "0")});
+    EXPECT_EQ(plan(id), QStringLiteral("3:T74 индекс 3"));
+    TBillEdit::THeader edit = TBillEdit::Load(s.DB(), id);
+    EXPECT_EQ(edit.DocNo, 3);
+    for (const auto &[no, expected] : {std::pair{qint64(0), "-:T74 без индекса"}, std::pair{qint64(7), "7:T74 без индекса"},
+                                       std::pair{qint64(4), "4:T74 индекс 4"}}) {
+        edit.DocNo = no;
+        EXPECT_EQ(TBillEdit::Save(s.DB(), edit, TBillEdit::Entries(s.DB(), id)), id);
+        EXPECT_EQ(plan(id), QString::fromUtf8(expected)) << no;
+    }
+    edit.DocNo = -1;
+    EXPECT_THROW(TBillEdit::Save(s.DB(), edit, TBillEdit::Entries(s.DB(), id)), std::exception);
+    EXPECT_EQ(plan(id), QStringLiteral("4:T74 индекс 4")) << "a refused save leaves the document as it was";
+    Exec(QStringLiteral("begin\ndelete from joper where bill_id = %1;\ndelete from bills where bill_id = %1;\n"
+                        "delete from payment_plans where name like 'T74%';\nend;").arg(id));
+}
+
 TEST_F(BillEdit, AFailureInTheMiddleOfASaveLeavesNothing)
 {
     const QString bills = Q("select count(*) from bills");

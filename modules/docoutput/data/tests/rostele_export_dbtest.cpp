@@ -130,6 +130,39 @@ TEST_F(RosteleExport, NewExportsAreNumberedSnapshottedAndWrittenAgainByteForByte
     EXPECT_FALSE(db->InTransaction());
 }
 
+// Keys of another number of digits: the snapshots and the comparison follow the numbers (a text
+// order would put 20 before 9 and 101 before 99).
+TEST_F(RosteleExport, KeysAreInTheirNumbersOrder)
+{
+    exec(su.get(), "truncate rt_clients, rt_wires");
+    exec(su.get(), "insert into rt_clients (contract_id, subscriber_id, subscriber_name) values "
+                   "(1, 20, 'Борис'), (2, 9, 'Анна'), (3, 100, 'Вера')");
+    exec(su.get(), "insert into rt_wires (wire_id, client_id, phone_number, device) values "
+                   "(101, 9, '4951010001', 1), (99, 9, '4950990001', 1), (1000, 20, '4951000001', 1)");
+    const TRosteleExport first = NewRosteleExport(db.get());
+    const TRosteleSnapshot s = LoadRosteleSnapshot(db.get(), first.ExpId);
+    ASSERT_EQ(s.Subscribers.size(), 3);
+    EXPECT_EQ(s.Subscribers[0].Id, 9);
+    EXPECT_EQ(s.Subscribers[1].Id, 20);
+    EXPECT_EQ(s.Subscribers[2].Id, 100);
+    ASSERT_EQ(s.Phones.size(), 3);
+    EXPECT_EQ(s.Phones[0].WireId, 99);
+    EXPECT_EQ(s.Phones[2].WireId, 1000);
+
+    exec(su.get(), "update rt_clients set subscriber_name = 'Борис Б.' where subscriber_id = 20");
+    exec(su.get(), "update rt_wires set device = 2 where wire_id = 101");
+    const TRosteleExport second = NewRosteleExport(db.get());
+    const QByteArray c = Write(second, QStringLiteral("c.dat"));
+    // Only what changed: the name of 20 and the phone of 9 (removed and listed again); 100 and the
+    // other phones are equal.
+    EXPECT_EQ(c.count("<subscriber "), 3) << c.constData();
+    const qsizetype update = c.indexOf("<update ");
+    EXPECT_LT(c.indexOf("<subscriber subscriber_id=\"9\">", update), c.indexOf("<subscriber subscriber_id=\"20\">", update));
+    EXPECT_TRUE(c.contains("<old>\xc1\xee\xf0\xe8\xf1</old>")) << "the old name in windows-1251";
+    EXPECT_FALSE(c.contains("4950990001"));
+    EXPECT_FALSE(c.contains("subscriber_id=\"100\""));
+}
+
 TEST_F(RosteleExport, ACounterThatIsNoNumberRecordsNothing)
 {
     for (const char *value : {"", "abc", "12x"}) {
