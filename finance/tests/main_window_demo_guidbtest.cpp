@@ -1315,10 +1315,12 @@ TEST_F(PosMainWindow, ATabThatLosesItsConnectionOffersToReconnectAndIsShownAgain
         {"bills", window->tsClientBills, [&] { return window->frameBills ? window->frameBills->ClientId() : -1; }},
         {"claims", window->tsClientClaims, [&] { return window->frameClaims ? window->frameClaims->ClientId() : -1; }},
     };
+    QStringList checked;
     for (const TTab &t : tabs) {
         SCOPED_TRACE(t.Name);
         if (!t.Sheet || window->tcFrames->indexOf(t.Sheet) < 0 || !window->tcFrames->isTabVisible(window->tcFrames->indexOf(t.Sheet)))
             continue;
+        checked << QString::fromLatin1(t.Name);
         window->tcFrames->setCurrentWidget(window->tsClientAccounts);
         dropConnection();
         {
@@ -1331,6 +1333,66 @@ TEST_F(PosMainWindow, ATabThatLosesItsConnectionOffersToReconnectAndIsShownAgain
         EXPECT_TRUE(dm->Connection()->Connected());
         EXPECT_EQ(t.Client(), client);
     }
+    EXPECT_EQ(checked, (QStringList{QStringLiteral("payments"), QStringLiteral("bills"), QStringLiteral("claims")}));
+}
+
+// The reporting period of the balances: "( все )" counts the whole journal (no start, no end), a
+// period ends with its whole last day; the choice of the former check box is read as it was.
+TEST_F(PosMainWindow, TheBalancePeriodCountsItsWholeLastDayAndAllTheWholeJournal)
+{
+    // The account's two charges: -1000.00 on the last day of the former month, -234.56 today.
+    const auto day = [&](const char *AWhich) {
+        return QDate::fromString(QString::fromStdString(scalar(c.get(), std::string("select to_char(") + AWhich
+                                                                            + "(oper_dt), 'YYYY-MM-DD') from joper where account_id = "
+                                                                            + std::to_string(rub))),
+                                 QStringLiteral("yyyy-MM-dd"));
+    };
+    const QDate first = day("min"), today = day("max");
+    ASSERT_TRUE(first.isValid() && today.isValid() && first < today);
+    ASSERT_EQ(window->Search(QStringLiteral("КАССА-1")), 1);
+    TframeFinanceAccounts *tab = window->frameAccounts;
+    struct TCase
+    {
+        const char *Name;
+        QDate From, To;
+        const char *Start, *End;
+    };
+    const TCase cases[] = {
+        {"all", {}, {}, "0,00", "-1 234,56"},
+        {"ending on the day of the first charge", first.addDays(-3), first, "0,00", "-1 000,00"},
+        {"ending the day before it", first.addDays(-3), first.addDays(-1), "0,00", "0,00"},
+        {"today alone", today, today, "-1 000,00", "-1 234,56"},
+    };
+    for (const TCase &k : cases) {
+        SCOPED_TRACE(k.Name);
+        if (k.From.isValid())
+            tab->SetPeriod(k.From, k.To);
+        else
+            tab->FBalancePeriod->SetPeriod(pdAll);
+        EXPECT_EQ(tab->Cell(rub, TframeFinanceAccounts::colStart), QString::fromUtf8(k.Start));
+        EXPECT_EQ(tab->Cell(rub, TframeFinanceAccounts::colEnd), QString::fromUtf8(k.End));
+    }
+    // Kept as the period selector keeps it; the former "off" reads as all, "on" as its two days.
+    const QString section = QStringLiteral("TframeClientAccounts2");
+    TGlobalConfig *g = GlobalConfig();
+    ASSERT_NE(g, nullptr);
+    g->DeleteKey(section, QStringLiteral("balance_period."));
+    g->WriteBoolean(section, QStringLiteral("balance_period.on"), false);
+    {
+        TframeFinanceAccounts former(nullptr, dm->DBConnection());
+        EXPECT_EQ(former.FBalancePeriod->ChoiceCode(), int(pdAll));
+    }
+    TframeFinanceAccounts again(nullptr, dm->DBConnection());
+    EXPECT_EQ(again.FBalancePeriod->ChoiceCode(), int(pdAll)) << "written back under the selector's key";
+    g->DeleteKey(section, QStringLiteral("balance_period."));
+    g->WriteBoolean(section, QStringLiteral("balance_period.on"), true);
+    g->WriteDateTimeV(section, QStringLiteral("balance_period.from"), QVariant(QDate(2026, 3, 2).startOfDay()));
+    g->WriteDateTimeV(section, QStringLiteral("balance_period.to"), QVariant(QDate(2026, 4, 9).startOfDay()));
+    TframeFinanceAccounts on(nullptr, dm->DBConnection());
+    QVariant from, to;
+    on.FBalancePeriod->GetPeriod(from, to);
+    EXPECT_EQ(from.toDateTime().date(), QDate(2026, 3, 2));
+    EXPECT_EQ(to.toDateTime().date(), QDate(2026, 4, 9));
 }
 
 // A search lists under each client the objects the text matched; a double click on a payment
