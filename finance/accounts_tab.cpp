@@ -55,7 +55,14 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QFont>
+#include <QTimer>
+
+#include <climits>
+#include <utility>
 #include <QVBoxLayout>
+
+#include "payments/data/payment_files.h"
 
 QString FinanceMoneyText(const QString &ADecimal)
 {
@@ -150,21 +157,16 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     acRefresh->setObjectName(QStringLiteral("acRefresh2"));
     // The commands on a row of their own, the period under them.
     v->addWidget(tbActions);
-    chkPeriod = new QCheckBox(QStringLiteral("Отчётный период"), this);
-    chkPeriod->setObjectName(QStringLiteral("chkPeriod"));
-    chkPeriod->setToolTip(QStringLiteral("Указанный период используется для подсчёта баланса"));
-    chkPeriod->setChecked(true);
-    bar->addWidget(chkPeriod);
-    edFrom = new QDateEdit(this);
-    edTo = new QDateEdit(this);
-    for (QDateEdit *e : {edFrom, edTo}) {
-        e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    }
-    bar->addWidget(new QLabel(QStringLiteral("с"), this));
-    bar->addWidget(edFrom);
-    bar->addWidget(new QLabel(QStringLiteral("по"), this));
-    bar->addWidget(edTo);
+    tbBalancePeriod = new QToolBar(this);
+    tbBalancePeriod->setObjectName(QStringLiteral("tbBalancePeriod"));
+    tbBalancePeriod->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    auto *lblBalancePeriod = new QLabel(QStringLiteral("Отчётный период"), tbBalancePeriod);
+    lblBalancePeriod->setToolTip(QStringLiteral("Указанный период используется для подсчёта баланса"));
+    tbBalancePeriod->addWidget(lblBalancePeriod);
+    FBalancePeriod = new TswTBPeriod(tbBalancePeriod);
+    FBalancePeriod->SetCanSelectAll(true);
+    FBalancePeriod->SetPeriod(pdMonth);
+    bar->addWidget(tbBalancePeriod);
     bar->addStretch(1);
     v->addLayout(bar);
 
@@ -232,6 +234,33 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     for (QLineEdit *e : {edName, edQtyFrom, edQtyTo})
         connect(e, &QLineEdit::returnPressed, this, [this] { Refresh(); });
 
+    // The chooser's search over every client's accounts (hidden in the client tab).
+    pnlSearch = new QWidget(this);
+    pnlSearch->setObjectName(QStringLiteral("pnlSearch"));
+    auto *sl = new QHBoxLayout(pnlSearch);
+    sl->setContentsMargins(4, 2, 4, 2);
+    sl->addWidget(new QLabel(QStringLiteral("Поиск:"), pnlSearch));
+    edSearch = new QLineEdit(pnlSearch);
+    edSearch->setObjectName(QStringLiteral("edSearch"));
+    edSearch->setPlaceholderText(QStringLiteral("номер или примечание счёта, клиент, договор (* и ? — шаблоны)"));
+    edSearch->setClearButtonEnabled(true);
+    sl->addWidget(edSearch, 1);
+    lblLimit = new QLabel(pnlSearch);
+    lblLimit->setObjectName(QStringLiteral("lblLimit"));
+    sl->addWidget(lblLimit);
+    pnlSearch->hide();
+    v->addWidget(pnlSearch);
+    auto *searchTimer = new QTimer(this);
+    searchTimer->setSingleShot(true);
+    searchTimer->setInterval(400);
+    // Typing searches after a pause; Enter at once.
+    connect(searchTimer, &QTimer::timeout, this, [this] { poslists::Guarded(this, [this] { Refresh(); }); });
+    connect(edSearch, &QLineEdit::textEdited, searchTimer, [searchTimer] { searchTimer->start(); });
+    connect(edSearch, &QLineEdit::returnPressed, this, [this, searchTimer] {
+        searchTimer->stop();
+        poslists::Guarded(this, [this] { Refresh(); });
+    });
+
     grid = new QTableWidget(0, colCount, this);
     grid->setObjectName(QStringLiteral("grid"));
     grid->setHorizontalHeaderLabels({QStringLiteral("Счёт"), QStringLiteral("Вид счёта"), QStringLiteral("Валюта"),
@@ -265,9 +294,6 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
         UpdateLinks();
     });
 
-    const QDate today = DateTimeToQDateTime(WorkDate()).date();
-    edFrom->setDate(QDate(today.year(), today.month(), 1));
-    edTo->setDate(QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1));
 
     // The extra columns hang on a clone of the program's accounts container; the tab's own select
     // reads their values.
@@ -292,8 +318,7 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
         }
 
     ShowPayment = [this](qint64 Id) {
-        const auto rows = TPaymentRoutines::ClientAccounts(FDB, FClientId, chkPeriod->isChecked(),
-                                                          edFrom->date().startOfDay(), edTo->date().addDays(1).startOfDay(), Id);
+        const auto rows = TPaymentRoutines::ClientAccounts(FDB, FClientId, true, PeriodFrom(), PeriodTo(), Id);
         if (rows.isEmpty())
             return false;
         const auto &r = rows.first();
@@ -388,28 +413,7 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
             ShowAlarms(CurrentAccountId());
     });
     grid->setContextMenuPolicy(Qt::ActionsContextMenu);
-    ChooseJoinTarget = [this](const QList<QPair<qint64, QString>> &ACandidates) -> qint64 {
-        QDialog d(this);
-        d.setObjectName(QStringLiteral("frmSelectAccount"));
-        d.setWindowTitle(QStringLiteral("Выбор балансового счёта"));
-        auto *v = new QVBoxLayout(&d);
-        auto *list = new QListWidget(&d);
-        for (const auto &c : ACandidates) {
-            auto *it = new QListWidgetItem(c.second, list);
-            it->setData(Qt::UserRole, c.first);
-        }
-        list->setCurrentRow(0);
-        v->addWidget(list, 1);
-        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-        v->addWidget(buttons);
-        connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-        connect(list, &QListWidget::itemDoubleClicked, &d, &QDialog::accept);
-        if (d.exec() != QDialog::Accepted || !list->currentItem())
-            return 0;
-        return list->currentItem()->data(Qt::UserRole).toLongLong();
-    };
+    ChooseJoinTarget = [this](TframeFinanceAccounts *AChooser) { return ShowAccountChooser(this, AChooser); };
     connect(acJoin, &QAction::triggered, this, [this] {
         if (acJoin->isEnabled())
             acJoinExecute();
@@ -448,9 +452,7 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
         return true;
     };
     connect(acRefresh, &QAction::triggered, this, [this] { Refresh(); });
-    connect(chkPeriod, &QCheckBox::toggled, this, [this] { Refresh(); });
-    connect(edFrom, &QDateEdit::dateChanged, this, [this] { Refresh(); });
-    connect(edTo, &QDateEdit::dateChanged, this, [this] { Refresh(); });
+    FBalancePeriod->OnChange = [this](TswTBPeriod *) { poslists::Guarded(this, [this] { Refresh(); }); };
     connect(grid, &QTableWidget::itemSelectionChanged, this, [this] {
         UpdateActions();
         UpdateLinks();
@@ -462,7 +464,190 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
 
 TframeFinanceAccounts::~TframeFinanceAccounts()
 {
-    SaveState();
+    // The chooser keeps nothing: its mode shows none of the tab's choices.
+    if (FMode == amDefault)
+        SaveState();
+}
+
+QDateTime TframeFinanceAccounts::PeriodFrom() const
+{
+    QVariant from, to;
+    FBalancePeriod->GetPeriod(from, to);
+    return from.isNull() ? QDateTime() : from.toDateTime().date().startOfDay();
+}
+
+QDateTime TframeFinanceAccounts::PeriodTo() const
+{
+    // The whole end day counts.
+    QVariant from, to;
+    FBalancePeriod->GetPeriod(from, to);
+    return to.isNull() ? QDateTime() : to.toDateTime().date().addDays(1).startOfDay();
+}
+
+void TframeFinanceAccounts::PreInit(TAccountsMode AMode)
+{
+    FMode = AMode;
+    if (FMode == amDefault)
+        return;
+    // The list alone: the tab's commands, period, filter and links belong to the client tab.
+    for (QWidget *w : {static_cast<QWidget *>(tbActions), static_cast<QWidget *>(tbData), static_cast<QWidget *>(tbBalancePeriod),
+                       static_cast<QWidget *>(dckPnlFilter), static_cast<QWidget *>(dckPnlLinks)})
+        w->hide();
+    for (QAction *a : findChildren<QAction *>())
+        if (a != acRefresh)
+            a->setEnabled(false);
+    grid->setContextMenuPolicy(Qt::NoContextMenu);
+    grid->setColumnCount(colChooserCount);
+    for (int c = colStart; c <= colEnd; ++c)
+        grid->setColumnHidden(c, true);
+    grid->setHorizontalHeaderItem(colClient, new QTableWidgetItem(QStringLiteral("Клиент")));
+    grid->setHorizontalHeaderItem(colClientName, new QTableWidgetItem(QStringLiteral("Наименование клиента")));
+    grid->setHorizontalHeaderItem(colContract, new QTableWidgetItem(QStringLiteral("Договор")));
+    grid->setHorizontalHeaderItem(colRemark, new QTableWidgetItem(QStringLiteral("Примечание")));
+    grid->horizontalHeader()->setStretchLastSection(true);
+    pnlSearch->show();
+}
+
+void TframeFinanceAccounts::SetParentRecord(TbuDataContainer *AParentContainer, quint8 *AParentRecord)
+{
+    FChoiceKind = ckNone;
+    TbuDatabase *db = AParentContainer ? AParentContainer->Database() : nullptr;
+    TbuDataContainer *accounts = db ? db->FindContainer(QStringLiteral("accounts")) : nullptr;
+    TbuDataContainer *unknown = db ? db->FindContainer(QStringLiteral("unknown_payment_docs")) : nullptr;
+    const auto text = [&](const char *AName) {
+        TbuField *f = AParentContainer->FindField(QString::fromLatin1(AName));
+        return f ? f->AsString(AParentRecord).trimmed() : QString();
+    };
+    if (AParentRecord && accounts && AParentContainer->IsCompatibleWith(accounts, false))
+        SetParentAccount(text("client_id").toLongLong(), text("currency"), text("account_cat"), text("account_id").toLongLong());
+    else if (AParentRecord && unknown && AParentContainer->IsCompatibleWith(unknown, false))
+        SetParentUnknownPayment(text("currency"));
+    else
+        Refresh();
+}
+
+void TframeFinanceAccounts::SetParentAccount(qint64 AClientId, const QString &ACurrency, const QString &ACategory,
+                                             qint64 AAccountId)
+{
+    FChoiceKind = ckParentAccount;
+    FParentClientId = AClientId;
+    FParentCurrency = ACurrency.trimmed();
+    FParentCategory = ACategory.trimmed();
+    FParentAccountId = AAccountId;
+    // Partners of one client need no search.
+    pnlSearch->hide();
+    Refresh();
+}
+
+void TframeFinanceAccounts::SetParentUnknownPayment(const QString &ACurrency)
+{
+    FChoiceKind = ckUnknownPayment;
+    FParentCurrency = ACurrency.trimmed();
+    Refresh();
+}
+
+void TframeFinanceAccounts::SetPaymentDocRecord(const TframeClientAccounts2::TPaymentDoc &APaymentRecord, bool ANotSameAccount,
+                                                bool AAnyClient)
+{
+    FChoiceKind = ckPaymentDoc;
+    FPaymentRecord = APaymentRecord;
+    FNotSameAccount = ANotSameAccount;
+    FAnyClient = AAnyClient;
+    pnlSearch->setVisible(AAnyClient);
+    Refresh();
+}
+
+QList<qint64> TframeFinanceAccounts::ListedAccounts() const
+{
+    return FListed;
+}
+
+void TframeFinanceAccounts::Search(const QString &AText)
+{
+    if (edSearch->text() != AText) {
+        const QSignalBlocker b(edSearch);
+        edSearch->setText(AText);
+    }
+    Refresh();
+}
+
+void TframeFinanceAccounts::ChooserRefresh()
+{
+    using R = TPaymentFileRoutines;
+    R::TAccountChoice choice;
+    bool grouped = false;
+    switch (FChoiceKind) {
+    case ckParentAccount:
+        // Another account of the same client, currency and kind.
+        choice.ClientId = FParentClientId;
+        choice.Currency = FParentCurrency;
+        choice.Category = FParentCategory;
+        choice.NotAccountId = FParentAccountId;
+        break;
+    case ckUnknownPayment:
+        // Every client's accounts in the payment's currency, of every kind.
+        choice.Currency = FParentCurrency;
+        break;
+    case ckPaymentDoc:
+        choice.ClientId = FAnyClient ? 0 : FPaymentRecord.ClientId;
+        choice.Currency = FPaymentRecord.Currency.trimmed();
+        choice.PaymentKinds = true;
+        // A payment without an account leaves none out.
+        choice.NotAccountId = FNotSameAccount ? FPaymentRecord.AccountId : 0;
+        grouped = FAnyClient;
+        break;
+    case ckNone:
+        break;
+    }
+    // A payment of no client lists nothing (never the accounts of every client).
+    const bool empty = FChoiceKind == ckNone || choice.Currency.isEmpty()
+                       || (FChoiceKind == ckPaymentDoc && !FAnyClient && choice.ClientId <= 0);
+    QList<R::TChooserAccount> rows;
+    FMore = false;
+    if (!empty)
+        rows = R::ChooserAccounts(FDB, choice, pnlSearch->isVisibleTo(this) ? edSearch->text() : QString(), RowLimit, &FMore);
+    grid->clearSpans();
+    grid->setRowCount(0);
+    FListed.clear();
+    qint64 client = -1;
+    for (const R::TChooserAccount &a : rows) {
+        if (grouped && a.ClientId != client) {
+            // A heading row per client: it names the client and chooses nothing.
+            client = a.ClientId;
+            const int h = grid->rowCount();
+            grid->setRowCount(h + 1);
+            auto *it = new QTableWidgetItem(QStringLiteral("Клиент: %1%2").arg(a.ClientCode, a.ClientName.isEmpty() ? QString()
+                                                                                   : QStringLiteral(" — ") + a.ClientName));
+            it->setFlags(Qt::ItemIsEnabled);
+            QFont f = it->font();
+            f.setBold(true);
+            it->setFont(f);
+            grid->setItem(h, colName, it);
+            grid->setSpan(h, colName, 1, colChooserCount);
+        }
+        const int r = grid->rowCount();
+        grid->setRowCount(r + 1);
+        TPaymentRoutines::TAccountRow row;
+        row.AccountId = a.AccountId;
+        row.Name = a.Name;
+        row.Category = a.Category;
+        row.CategoryName = a.CategoryName;
+        row.Currency = a.Currency;
+        row.Balance = a.Balance;
+        FillRow(r, &row);
+        const QStringList more{a.ClientCode, a.ClientName, a.ContractName, a.Remark};
+        for (int c = 0; c < more.size(); ++c)
+            grid->setItem(r, colClient + c, new QTableWidgetItem(more[c]));
+        FListed << a.AccountId;
+    }
+    if (FMore)
+        lblLimit->setText(QStringLiteral("Показаны первые %1 счетов: уточните поиск").arg(RowLimit));
+    else if (rows.isEmpty() && !edSearch->text().trimmed().isEmpty())
+        lblLimit->setText(QStringLiteral("Счета не найдены"));
+    else
+        lblLimit->setText(QStringLiteral("Найдено счетов: %1").arg(rows.size()));
+    if (!FListed.isEmpty())
+        SelectAccount(FListed.first());
 }
 
 QString TframeFinanceAccounts::CurrentCategory() const
@@ -473,6 +658,8 @@ QString TframeFinanceAccounts::CurrentCategory() const
 
 void TframeFinanceAccounts::UpdateActions()
 {
+    if (FMode != amDefault)
+        return;
     const bool current = CurrentAccountId() > 0;
     const QString cat = CurrentCategory();
     const auto allow = [](const char *AObject, TAllowVerb AVerb) {
@@ -504,28 +691,28 @@ void TframeFinanceAccounts::acJoinExecute()
     const qint64 from = CurrentAccountId();
     if (from <= 0)
         return;
-    // Another account of the same client, currency and kind.
-    const QString currency = Cell(from, colCurrency), cat = CurrentCategory();
-    QList<QPair<qint64, QString>> candidates;
-    for (int r = 0; r < grid->rowCount(); ++r) {
-        QTableWidgetItem *it = grid->item(r, colName);
-        const qint64 id = it ? it->data(Qt::UserRole).toLongLong() : 0;
-        if (id > 0 && id != from && it->data(Qt::UserRole + 1).toString() == cat && Cell(id, colCurrency) == currency)
-            candidates << qMakePair(id, it->text() + QStringLiteral(" (") + Cell(id, colBalance) + u' ' + currency + u')');
-    }
-    if (candidates.isEmpty()) {
+    const QString currency = Cell(from, colCurrency);
+    // The chooser lists the other accounts of the same client, currency and kind.
+    TframeFinanceAccounts chooser(nullptr, FDB);
+    chooser.PreInit(amSelectToLink);
+    TbuRecord parent = nullptr;
+    if (FContainer && FContainer->SQLFindRecord(QVariant(from), parent, true) && parent)
+        chooser.SetParentRecord(FContainer.get(), parent);
+    else
+        chooser.SetParentAccount(FClientId, currency, CurrentCategory(), from);
+    if (chooser.ListedAccounts().isEmpty()) {
         InformationDlg(this, QStringLiteral("Для выбранного счета нет подходящих балансовых счетов"), {bvx_mbOK});
         return;
     }
-    const qint64 to = ChooseJoinTarget(candidates);
+    const qint64 to = ChooseJoinTarget(&chooser);
     if (to <= 0)
         return;
-    if (Cell(to, colCurrency) != currency) {
+    if (chooser.Cell(to, colCurrency) != currency) {
         ErrorDlg(this, QStringLiteral("Валюты балансовых счетов должны совпадать"), {bvx_mbOK});
         return;
     }
     // The source goes for good: the question names both accounts.
-    const QString fromName = Cell(from, colName), toName = Cell(to, colName);
+    const QString fromName = Cell(from, colName), toName = chooser.Cell(to, colName);
     if (ConfirmationDlg(this,
                         QStringLiteral("Объединить счет \"%1\" со счетом \"%2\"?\r\nВсе операции счета \"%1\" будут "
                                        "перенесены на счет \"%2\", а сам счет \"%1\" удален.")
@@ -585,6 +772,8 @@ void TframeFinanceAccounts::acMoveAccountExecute()
 
 void TframeFinanceAccounts::DoubleClick(Qt::KeyboardModifiers AModifiers)
 {
+    if (FMode != amDefault)
+        return;
     if (AModifiers.testFlag(Qt::ControlModifier) && acOpers->isEnabled())
         acOpers->trigger();
 }
@@ -620,9 +809,12 @@ void TframeFinanceAccounts::UpdateClient(qint64 AClientId)
 
 void TframeFinanceAccounts::SetPeriod(const QDate &AFrom, const QDate &ATo)
 {
-    const QSignalBlocker b1(edFrom), b2(edTo);
-    edFrom->setDate(AFrom);
-    edTo->setDate(ATo);
+    {
+        const auto change = std::exchange(FBalancePeriod->OnChange, nullptr);
+        FBalancePeriod->SetPeriod(AFrom.isValid() ? QVariant(AFrom.startOfDay()) : QVariant(),
+                                  ATo.isValid() ? QVariant(ATo.startOfDay()) : QVariant());
+        FBalancePeriod->OnChange = change;
+    }
     Refresh();
 }
 
@@ -648,6 +840,8 @@ void TframeFinanceAccounts::FillRow(int ARow, const void *ARow_)
         }
         grid->setItem(ARow, c, it);
     }
+    if (FMode != amDefault)
+        return;
     const QStringList extra = FExtraValues.value(a.AccountId);
     for (int i = 0; i < FExtraCaptions.size(); ++i)
         grid->setItem(ARow, colCount + i, new QTableWidgetItem(extra.value(i)));
@@ -675,6 +869,10 @@ void TframeFinanceAccounts::ReadExtraValues()
 
 void TframeFinanceAccounts::Refresh()
 {
+    if (FMode != amDefault) {
+        ChooserRefresh();
+        return;
+    }
     const qint64 keep = CurrentAccountId();
     FMoveCheckedId = 0;
     grid->setRowCount(0);
@@ -683,8 +881,7 @@ void TframeFinanceAccounts::Refresh()
         UpdateActions();
         return;
     }
-    const auto rows = TPaymentRoutines::ClientAccounts(FDB, FClientId, chkPeriod->isChecked(), edFrom->date().startOfDay(),
-                                                      edTo->date().addDays(1).startOfDay());
+    const auto rows = TPaymentRoutines::ClientAccounts(FDB, FClientId, true, PeriodFrom(), PeriodTo());
     const std::optional<QSet<qint64>> keepIds = FilteredIds();
     int n = 0;
     for (const auto &r : rows)
@@ -794,16 +991,21 @@ void TframeFinanceAccounts::LoadState()
     const int by = GlobalReadInteger(kSection, QStringLiteral("cmbPeriodBy"), 0);
     if (by >= 0 && by < cmbPeriodBy->count())
         cmbPeriodBy->setCurrentIndex(by);
-    // The reporting period of the balances: on or off and its days as they were left.
+    // The reporting period as it was left; a setting of the former check box and two days reads
+    // as those days, or as the whole journal when it was off.
     if (TGlobalConfig *g = GlobalConfig()) {
-        const QSignalBlocker b0(chkPeriod), b1(edFrom), b2(edTo);
-        chkPeriod->setChecked(g->ReadBoolean(kSection, QStringLiteral("balance_period.on"), chkPeriod->isChecked()));
-        const QVariant from = g->ReadDateTimeV(kSection, QStringLiteral("balance_period.from"));
-        const QVariant to = g->ReadDateTimeV(kSection, QStringLiteral("balance_period.to"));
-        if (!from.isNull() && !to.isNull() && from.toDateTime().date() <= to.toDateTime().date()) {
-            edFrom->setDate(from.toDateTime().date());
-            edTo->setDate(to.toDateTime().date());
+        const auto change = std::exchange(FBalancePeriod->OnChange, nullptr);
+        if (g->ReadInteger(kSection, QStringLiteral("balance_period."), INT_MIN) != INT_MIN) {
+            FBalancePeriod->LoadState(kSection, QStringLiteral("balance_period"));
+        } else if (!g->ReadBoolean(kSection, QStringLiteral("balance_period.on"), true)) {
+            FBalancePeriod->SetPeriod(pdAll);
+        } else {
+            const QVariant from = g->ReadDateTimeV(kSection, QStringLiteral("balance_period.from"));
+            const QVariant to = g->ReadDateTimeV(kSection, QStringLiteral("balance_period.to"));
+            if (!from.isNull() && !to.isNull() && from.toDateTime().date() <= to.toDateTime().date())
+                FBalancePeriod->SetPeriod(QVariant(from.toDateTime().date().startOfDay()), QVariant(to.toDateTime().date().startOfDay()));
         }
+        FBalancePeriod->OnChange = change;
     }
     const QString cat = GlobalReadString(kSection, QStringLiteral("acc_cat"), QString());
     if (!cat.isEmpty())
@@ -824,9 +1026,7 @@ void TframeFinanceAccounts::SaveState()
     if (FChildFields)
         FChildFields->SaveState(kSection);
     g->WriteInteger(kSection, QStringLiteral("cmbPeriodBy"), cmbPeriodBy->currentIndex());
-    g->WriteBoolean(kSection, QStringLiteral("balance_period.on"), chkPeriod->isChecked());
-    g->WriteDateTimeV(kSection, QStringLiteral("balance_period.from"), QVariant(edFrom->date().startOfDay()));
-    g->WriteDateTimeV(kSection, QStringLiteral("balance_period.to"), QVariant(edTo->date().startOfDay()));
+    FBalancePeriod->SaveState(kSection, QStringLiteral("balance_period"));
     g->WriteString(kSection, QStringLiteral("acc_cat"), FCurrentAccCat);
     g->WriteBoolean(kSection, QStringLiteral("dckPnlFilter"), tbxFilter->isChecked());
     g->WriteBoolean(kSection, QStringLiteral("dckPnlLinks"), tbxLinks->isChecked());
@@ -834,6 +1034,8 @@ void TframeFinanceAccounts::SaveState()
 
 void TframeFinanceAccounts::UpdateLinks()
 {
+    if (FMode != amDefault)
+        return;
     if (!frameAccountLinks || !tbxLinks->isChecked())
         return;
     try {
@@ -856,8 +1058,7 @@ int TframeFinanceAccounts::RowOf(qint64 AAccountId) const
 void TframeFinanceAccounts::ReReadAccount(qint64 AAccountId)
 {
     const int row = RowOf(AAccountId);
-    const auto rows = TPaymentRoutines::ClientAccounts(FDB, FClientId, chkPeriod->isChecked(), edFrom->date().startOfDay(),
-                                                      edTo->date().addDays(1).startOfDay(), AAccountId);
+    const auto rows = TPaymentRoutines::ClientAccounts(FDB, FClientId, true, PeriodFrom(), PeriodTo(), AAccountId);
     if (row < 0 || rows.isEmpty()) {
         Refresh();
         return;
@@ -887,8 +1088,7 @@ bool TframeFinanceAccounts::GoToAccount(qint64 AAccountId)
         return true;
     if (AAccountId <= 0 || FClientId <= 0)
         return false;
-    const auto rows = TPaymentRoutines::ClientAccounts(FDB, FClientId, chkPeriod->isChecked(), edFrom->date().startOfDay(),
-                                                      edTo->date().addDays(1).startOfDay(), AAccountId);
+    const auto rows = TPaymentRoutines::ClientAccounts(FDB, FClientId, true, PeriodFrom(), PeriodTo(), AAccountId);
     if (rows.isEmpty())
         return false;
     const int row = grid->rowCount();
@@ -928,4 +1128,40 @@ void TframeFinanceAccounts::acRegPaymentExecute()
         if (OnPaid)
             OnPaid();
     }
+}
+
+qint64 ShowAccountChooser(QWidget *AParent, TframeFinanceAccounts *AChooser, const QString &ACaption)
+{
+    QDialog d(AParent);
+    d.setObjectName(QStringLiteral("frmSelectAccount"));
+    d.setWindowTitle(ACaption);
+    auto *v = new QVBoxLayout(&d);
+    QWidget *former = AChooser->parentWidget();
+    AChooser->setParent(&d);
+    v->addWidget(AChooser, 1);
+    AChooser->show();
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    v->addWidget(buttons);
+    // Only an account row chooses (not a client's heading).
+    const auto update = [AChooser, ok] { ok->setEnabled(AChooser->CurrentAccountId() > 0); };
+    QObject::connect(AChooser->grid, &QTableWidget::itemSelectionChanged, &d, update);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, [&d, AChooser] {
+        if (AChooser->CurrentAccountId() > 0)
+            d.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    QObject::connect(AChooser->grid, &QTableWidget::cellDoubleClicked, &d, [&d, AChooser] {
+        if (AChooser->CurrentAccountId() > 0)
+            d.accept();
+    });
+    update();
+    d.resize(820, 440);
+    const bool chosen = d.exec() == QDialog::Accepted;
+    const qint64 id = chosen ? AChooser->CurrentAccountId() : 0;
+    // The frame goes back to its owner, which frees it.
+    AChooser->hide();
+    AChooser->setParent(former);
+    return id;
 }

@@ -2,6 +2,8 @@
 // The tab "Балансовые счета" of the cashier: the current client's accounts with their balance now
 // and, for the reporting period, at its start, the payments, the charges and at its end. "Оплатить..."
 // pays the account under the cursor; afterwards only that row is read again from the database.
+// In the mode amSelectToLink the same tab is the account chooser of other windows: it lists the
+// accounts that suit a parent account, an unidentified payment or a payment document.
 
 #include <QDate>
 #include <QDateTime>
@@ -13,6 +15,8 @@
 #include <optional>
 #include <memory>
 #include <QHash>
+
+#include "accounts/client_accounts.h"
 
 class QAction;
 class QCheckBox;
@@ -26,6 +30,7 @@ class TswTBPeriod;
 class TChildFieldsHelper;
 class TbuDataContainer;
 class QDateEdit;
+class QLabel;
 class QTableWidget;
 class QToolBar;
 class TbuDBConnection;
@@ -37,6 +42,30 @@ class TframeFinanceAccounts : public QWidget
 public:
     explicit TframeFinanceAccounts(QWidget *Parent = nullptr, TbuDBConnection *ADB = nullptr);
     ~TframeFinanceAccounts() override;
+
+    // The chooser. The mode first: amSelectToLink (and amLinked, which behaves the same) shows
+    // the list alone, with the client of each account; nothing of it is kept between runs.
+    void PreInit(TAccountsMode AMode);
+    TAccountsMode Mode() const { return FMode; }
+    // The parent the chooser looks for a partner of: a record of a container over accounts gives
+    // the other accounts of its client, currency and kind; one over unidentified payments the
+    // accounts of every client in its currency. Another container lists nothing.
+    void SetParentRecord(TbuDataContainer *AParentContainer, quint8 *AParentRecord);
+    void SetParentAccount(qint64 AClientId, const QString &ACurrency, const QString &ACategory, qint64 AAccountId);
+    void SetParentUnknownPayment(const QString &ACurrency);
+    // The accounts that may take a payment document: of its client (of every client with
+    // AAnyClient, then listed by client) in its currency and of the kinds S, W and D; with
+    // ANotSameAccount its own account is left out.
+    void SetPaymentDocRecord(const TframeClientAccounts2::TPaymentDoc &APaymentRecord, bool ANotSameAccount, bool AAnyClient);
+    // The chooser's accounts in list order; whether more matched than a page shows.
+    QList<qint64> ListedAccounts() const;
+    bool More() const { return FMore; }
+    // The chooser's search over every client's accounts: number, remark, client or contract.
+    void Search(const QString &AText);
+    static constexpr int RowLimit = 200;
+    QWidget *pnlSearch = nullptr;
+    QLineEdit *edSearch = nullptr;
+    QLabel *lblLimit = nullptr;
     // Reloads only for another client (0 and then the client forces a reload).
     void UpdateClient(qint64 AClientId);
     qint64 ClientId() const { return FClientId; }
@@ -79,7 +108,8 @@ public:
     std::function<void(qint64 AccountId)> ShowAlarms;
     // "Объединить": the account that takes over the current one, chosen among the client's other
     // accounts of its currency and kind (0: cancelled). Replaced by tests.
-    std::function<qint64(const QList<QPair<qint64, QString>> &Candidates)> ChooseJoinTarget;
+    // The chooser lists them; the hook shows it and answers the account chosen (0: cancelled).
+    std::function<qint64(TframeFinanceAccounts *Chooser)> ChooseJoinTarget;
     void acJoinExecute();
     // "Перенести...": the client the current account goes to (0: cancelled). Replaced by tests.
     std::function<qint64(qint64 AccountId)> ChooseMoveClient;
@@ -127,11 +157,14 @@ public:
     QPushButton *btnRefresh = nullptr;
     TswTBPeriod *FCreatePeriod = nullptr;
     TframeAccountLinks *frameAccountLinks = nullptr;
-    QCheckBox *chkPeriod = nullptr;
-    QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    // The reporting period of the balances; "( все )" counts the whole journal.
+    QToolBar *tbBalancePeriod = nullptr;
+    TswTBPeriod *FBalancePeriod = nullptr;
     QTableWidget *grid = nullptr;
 
     enum { colName, colCategory, colCurrency, colBalance, colStart, colPayments, colCharges, colEnd, colCount };
+    // The chooser's columns after the tab's own (the period's are hidden there).
+    enum { colClient = colCount, colClientName, colContract, colRemark, colChooserCount };
 
 private:
     void Paid()
@@ -141,10 +174,23 @@ private:
             OnPaid();
     }
     void FillRow(int ARow, const void *ARow_);
+    // The period's bounds as the database takes them: null for an open end, the end exclusive.
+    QDateTime PeriodFrom() const;
+    QDateTime PeriodTo() const;
     int RowOf(qint64 AAccountId) const;
     // The accounts the kind and the filter panel keep; all when nothing restricts them.
     std::optional<QSet<qint64>> FilteredIds();
+    void ChooserRefresh();
     TbuDBConnection *FDB = nullptr;
+    TAccountsMode FMode = amDefault;
+    // The chooser's condition: none (nothing listed), a parent account, an unidentified payment or
+    // a payment document.
+    enum TChoiceKind { ckNone, ckParentAccount, ckUnknownPayment, ckPaymentDoc } FChoiceKind = ckNone;
+    qint64 FParentClientId = 0, FParentAccountId = 0;
+    QString FParentCurrency, FParentCategory;
+    TframeClientAccounts2::TPaymentDoc FPaymentRecord;
+    bool FNotSameAccount = false, FAnyClient = false, FMore = false;
+    QList<qint64> FListed;
     qint64 FClientId = 0;
     QString FCurrentAccCat;
     std::unique_ptr<TbuDataContainer> FContainer;
@@ -159,3 +205,9 @@ private:
 
 // Money as shown in the grids: "#,##0.00", exact text rounded half up.
 QString FinanceMoneyText(const QString &ADecimal);
+
+// The chooser shown modally in a dialog ("Выбор балансового счёта"): the account chosen with OK,
+// 0 when cancelled. The caller owns the chooser, set up beforehand (PreInit, then its parent or
+// payment).
+qint64 ShowAccountChooser(QWidget *AParent, TframeFinanceAccounts *AChooser,
+                          const QString &ACaption = QStringLiteral("Выбор балансового счёта"));

@@ -2,6 +2,7 @@
 // the client report ("Инфо") and the client's notifications ("Оповещения"); the list of all
 // clients' notifications and the jumps to a notification.
 #include "main_window.h"
+#include "payments/reg_payment.h"
 
 #include "accounts_tab.h"
 #include "list_helpers.h"
@@ -148,7 +149,9 @@ void TfrmMain::ShowActiveFrame()
     };
     for (int attempt = 0;; ++attempt) {
         try {
-            // A repeat forces the reload: the failed attempt already handed the client over.
+            // A repeat forces the reload: the failed attempt already handed the client over. A
+            // frame that meets a dropped connection leaves its report to the offer below.
+            const TConnectionLossToCaller lossToCaller;
             ShowActiveFrameStep(attempt > 0);
         } catch (const EAbort &) {
             throw;

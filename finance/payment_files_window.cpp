@@ -803,10 +803,15 @@ TframeUnknownPaymentDocs::TframeUnknownPaymentDocs(QWidget *AParent, TbuDBConnec
     });
     acRegUnknownPayment->setEnabled(false);
     ChooseAccount = [this](const TPaymentFileRoutines::TUnknown &P) -> qint64 {
-        TfrmUnknownPaymentAccount dlg(this, FDB, P);
-        if (dlg.Count() == 0)
+        // The accounts tab as the chooser: every client's accounts in the payment's currency.
+        TframeFinanceAccounts chooser(nullptr, FDB);
+        chooser.PreInit(amSelectToLink);
+        chooser.SetParentUnknownPayment(P.Currency);
+        if (chooser.ListedAccounts().isEmpty())
             return -1;
-        return dlg.exec() == QDialog::Accepted ? dlg.AccountId() : 0;
+        return ShowAccountChooser(this, &chooser,
+                                  QStringLiteral("Балансовый счёт для платежа от %1 на %2 %3")
+                                      .arg(P.PaymentDt.toString(QStringLiteral("dd.MM.yyyy")), FinanceMoneyText(P.Sum), P.Currency));
     };
     connect(acRegUnknownPayment, &QPushButton::clicked, this, &TframeUnknownPaymentDocs::acRegUnknownPaymentExecute);
     resize(860, 420);
@@ -822,106 +827,6 @@ void TframeUnknownPaymentDocs::acRegUnknownPaymentExecute()
         InformationDlg(this, QStringLiteral("Для выбранного счета нет подходящих балансовых счетов"), {bvx_mbOK});
     else if (account > 0)
         RegUnknownPayment(account);
-}
-
-TfrmUnknownPaymentAccount::TfrmUnknownPaymentAccount(QWidget *AParent, TbuDBConnection *ADB,
-                                                     const TPaymentFileRoutines::TUnknown &APayment)
-    : QDialog(AParent), FDB(ADB ? ADB : CurrentDBConnection()), FCurrency(APayment.Currency)
-{
-    setObjectName(QStringLiteral("TfrmUnknownPaymentAccount"));
-    setWindowTitle(QStringLiteral("Балансовый счёт для платежа"));
-    auto *root = new QVBoxLayout(this);
-    lblPayment = new QLabel(this);
-    lblPayment->setObjectName(QStringLiteral("lblPayment"));
-    lblPayment->setText(QStringLiteral("Платёж от %1 на %2 %3%4")
-                            .arg(APayment.PaymentDt.toString(QStringLiteral("dd.MM.yyyy")), FinanceMoneyText(APayment.Sum),
-                                 APayment.Currency,
-                                 APayment.Name.isEmpty() ? QString() : QStringLiteral(": ") + APayment.Name));
-    lblPayment->setWordWrap(true);
-    root->addWidget(lblPayment);
-    auto *f = new QHBoxLayout;
-    f->addWidget(new QLabel(QStringLiteral("Поиск:"), this));
-    edSearch = new QLineEdit(this);
-    edSearch->setObjectName(QStringLiteral("edSearch"));
-    edSearch->setPlaceholderText(QStringLiteral("номер или примечание счёта, клиент, договор (* и ? — шаблоны)"));
-    edSearch->setClearButtonEnabled(true);
-    f->addWidget(edSearch, 1);
-    root->addLayout(f);
-    grid = NewGrid(this, {QStringLiteral("Счёт"), QStringLiteral("Вид счёта"), QStringLiteral("Баланс"), QStringLiteral("Клиент"),
-                          QStringLiteral("Наименование клиента"), QStringLiteral("Договор"), QStringLiteral("Примечание")},
-                   "grid");
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    root->addWidget(grid, 1);
-    lblLimit = new QLabel(this);
-    lblLimit->setObjectName(QStringLiteral("lblLimit"));
-    root->addWidget(lblLimit);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    btnOk = buttons->button(QDialogButtonBox::Ok);
-    btnOk->setText(QStringLiteral("Зачесть"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-    root->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        if (AccountId() > 0)
-            accept();
-    });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(grid, &QTableWidget::doubleClicked, this, [this] {
-        if (AccountId() > 0)
-            accept();
-    });
-    connect(grid, &QTableWidget::itemSelectionChanged, this, [this] { btnOk->setEnabled(AccountId() > 0); });
-    // Typing searches after a pause; Enter at once.
-    FSearchTimer = new QTimer(this);
-    FSearchTimer->setSingleShot(true);
-    FSearchTimer->setInterval(400);
-    connect(FSearchTimer, &QTimer::timeout, this, [this] { Search(edSearch->text()); });
-    connect(edSearch, &QLineEdit::textEdited, this, [this] { FSearchTimer->start(); });
-    connect(edSearch, &QLineEdit::returnPressed, this, [this] { Search(edSearch->text()); });
-    resize(820, 440);
-    Search(QString());
-}
-
-void TfrmUnknownPaymentAccount::Search(const QString &AText)
-{
-    FSearchTimer->stop();
-    if (edSearch->text() != AText) {
-        const QSignalBlocker b(edSearch);
-        edSearch->setText(AText);
-    }
-    FAccounts.clear();
-    FMore = false;
-    Guarded(this, [&] { FAccounts = R::UnknownPaymentAccounts(FDB, FCurrency, AText, RowLimit, &FMore); });
-    const QSignalBlocker b(grid);
-    grid->clearSelection();
-    grid->setRowCount(int(FAccounts.size()));
-    for (int i = 0; i < FAccounts.size(); ++i) {
-        const auto &a = FAccounts[i];
-        SetCell(grid, i, 0, a.Name);
-        SetCell(grid, i, 1, a.CategoryName);
-        SetCell(grid, i, 2, FinanceMoneyText(a.Balance), true);
-        if (a.Balance.startsWith(u'-'))
-            grid->item(i, 2)->setForeground(QColor(0xc0, 0, 0));
-        SetCell(grid, i, 3, a.ClientCode);
-        SetCell(grid, i, 4, a.ClientName);
-        SetCell(grid, i, 5, a.ContractName);
-        SetCell(grid, i, 6, a.Remark);
-    }
-    grid->resizeColumnsToContents();
-    if (FMore)
-        lblLimit->setText(QStringLiteral("Показаны первые %1 счетов: уточните поиск").arg(RowLimit));
-    else if (FAccounts.isEmpty() && !AText.trimmed().isEmpty())
-        lblLimit->setText(QStringLiteral("Счета не найдены"));
-    else
-        lblLimit->setText(QStringLiteral("Найдено счетов: %1").arg(FAccounts.size()));
-    if (!FAccounts.isEmpty())
-        grid->selectRow(0);
-    btnOk->setEnabled(AccountId() > 0);
-}
-
-qint64 TfrmUnknownPaymentAccount::AccountId() const
-{
-    const auto rows = grid->selectionModel()->selectedRows();
-    return rows.isEmpty() ? 0 : FAccounts.value(rows.first().row()).AccountId;
 }
 
 void TframeUnknownPaymentDocs::Refresh()

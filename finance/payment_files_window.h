@@ -150,35 +150,6 @@ private:
     QList<QPair<qint64, QString>> FAccounts;
 };
 
-// The account an unidentified payment goes to: the accounts of every client in the payment's
-// currency, found by a search (number, remark, client or contract) and never more than a page of
-// them at once; the label says when there are more.
-class TfrmUnknownPaymentAccount : public QDialog
-{
-    Q_OBJECT
-public:
-    TfrmUnknownPaymentAccount(QWidget *AParent, TbuDBConnection *ADB, const TPaymentFileRoutines::TUnknown &APayment);
-    // Lists the accounts of the search at once (typing searches after a pause).
-    void Search(const QString &AText);
-    // The chosen account, 0 without one.
-    qint64 AccountId() const;
-    int Count() const { return int(FAccounts.size()); }
-    bool More() const { return FMore; }
-    static constexpr int RowLimit = 200;
-
-    QLabel *lblPayment = nullptr, *lblLimit = nullptr;
-    QLineEdit *edSearch = nullptr;
-    QTableWidget *grid = nullptr;
-    QPushButton *btnOk = nullptr;
-
-private:
-    TbuDBConnection *FDB;
-    QString FCurrency;
-    QList<TPaymentFileRoutines::TChooserAccount> FAccounts;
-    bool FMore = false;
-    class QTimer *FSearchTimer = nullptr;
-};
-
 class TframeUnknownPaymentDocs : public QWidget
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 // The finance program's script functions (see the header).
 #include "pos_script_functions.h"
+#include "ui/period_selector.h"
 
 #include "accounts_tab.h"
 #include "main_window.h"
@@ -29,9 +30,13 @@ QVariantList TPosScriptFunctions::GetAccRepPeriod() const
 {
     TfrmMain *m = Main();
     TframeFinanceAccounts *a = m ? m->frameAccounts : nullptr;
-    if (!a || !a->chkPeriod || !a->chkPeriod->isChecked())
+    if (!a || !a->FBalancePeriod)
         return {0, 0};
-    return {QDateTime(a->edFrom->date(), QTime(0, 0)), QDateTime(a->edTo->date(), QTime(0, 0))};
+    // An open end is 0.
+    QVariant from, to;
+    a->FBalancePeriod->GetPeriod(from, to);
+    const auto day = [](const QVariant &V) { return V.isNull() ? QVariant(0) : QVariant(QDateTime(V.toDateTime().date(), QTime(0, 0))); };
+    return {day(from), day(to)};
 }
 
 void RegisterPosScriptFunctions()

@@ -1302,19 +1302,97 @@ TEST_F(PosMainWindow, ATabThatLosesItsConnectionOffersToReconnectAndIsShownAgain
     EXPECT_EQ(window->frameAccounts->grid->rowCount(), 2) << "the tab is read again after the reconnect";
     EXPECT_EQ(BalanceCell(QStringLiteral("RUB"), 1), QStringLiteral("-1 234,56"));
 
-    // A tab made on its first show after a drop, whose frame shows the loss itself: the question
-    // follows its message.
-    dropConnection();
+    // The frames that show their own errors (payments, bills, claims), made on their first show
+    // after a drop: the question alone, not their message before it; the tab is read again.
+    struct TTab
     {
-        bvxtest::SinkGuard sink(IDOK);
-        bvxtest::Boxes::seen.clear();
-        window->tcFrames->setCurrentWidget(window->tsClientPayments);
-        ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
-        EXPECT_EQ(bvxtest::Boxes::seen.last().Text, question);
+        const char *Name;
+        QWidget *Sheet;
+        std::function<qint64()> Client;
+    };
+    const TTab tabs[] = {
+        {"payments", window->tsClientPayments, [&] { return window->framePayments ? window->framePayments->ClientId() : -1; }},
+        {"bills", window->tsClientBills, [&] { return window->frameBills ? window->frameBills->ClientId() : -1; }},
+        {"claims", window->tsClientClaims, [&] { return window->frameClaims ? window->frameClaims->ClientId() : -1; }},
+    };
+    QStringList checked;
+    for (const TTab &t : tabs) {
+        SCOPED_TRACE(t.Name);
+        if (!t.Sheet || window->tcFrames->indexOf(t.Sheet) < 0 || !window->tcFrames->isTabVisible(window->tcFrames->indexOf(t.Sheet)))
+            continue;
+        checked << QString::fromLatin1(t.Name);
+        window->tcFrames->setCurrentWidget(window->tsClientAccounts);
+        dropConnection();
+        {
+            bvxtest::SinkGuard sink(IDOK);
+            bvxtest::Boxes::seen.clear();
+            window->tcFrames->setCurrentWidget(t.Sheet);
+            ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+            EXPECT_EQ(bvxtest::Boxes::seen.first().Text, question);
+        }
+        EXPECT_TRUE(dm->Connection()->Connected());
+        EXPECT_EQ(t.Client(), client);
     }
-    EXPECT_TRUE(dm->Connection()->Connected());
-    ASSERT_NE(window->framePayments, nullptr);
-    EXPECT_EQ(window->framePayments->ClientId(), client);
+    EXPECT_EQ(checked, (QStringList{QStringLiteral("payments"), QStringLiteral("bills"), QStringLiteral("claims")}));
+}
+
+// The reporting period of the balances: "( все )" counts the whole journal (no start, no end), a
+// period ends with its whole last day; the choice of the former check box is read as it was.
+TEST_F(PosMainWindow, TheBalancePeriodCountsItsWholeLastDayAndAllTheWholeJournal)
+{
+    // The account's two charges: -1000.00 on the last day of the former month, -234.56 today.
+    const auto day = [&](const char *AWhich) {
+        return QDate::fromString(QString::fromStdString(scalar(c.get(), std::string("select to_char(") + AWhich
+                                                                            + "(oper_dt), 'YYYY-MM-DD') from joper where account_id = "
+                                                                            + std::to_string(rub))),
+                                 QStringLiteral("yyyy-MM-dd"));
+    };
+    const QDate first = day("min"), today = day("max");
+    ASSERT_TRUE(first.isValid() && today.isValid() && first < today);
+    ASSERT_EQ(window->Search(QStringLiteral("КАССА-1")), 1);
+    TframeFinanceAccounts *tab = window->frameAccounts;
+    struct TCase
+    {
+        const char *Name;
+        QDate From, To;
+        const char *Start, *End;
+    };
+    const TCase cases[] = {
+        {"all", {}, {}, "0,00", "-1 234,56"},
+        {"ending on the day of the first charge", first.addDays(-3), first, "0,00", "-1 000,00"},
+        {"ending the day before it", first.addDays(-3), first.addDays(-1), "0,00", "0,00"},
+        {"today alone", today, today, "-1 000,00", "-1 234,56"},
+    };
+    for (const TCase &k : cases) {
+        SCOPED_TRACE(k.Name);
+        if (k.From.isValid())
+            tab->SetPeriod(k.From, k.To);
+        else
+            tab->FBalancePeriod->SetPeriod(pdAll);
+        EXPECT_EQ(tab->Cell(rub, TframeFinanceAccounts::colStart), QString::fromUtf8(k.Start));
+        EXPECT_EQ(tab->Cell(rub, TframeFinanceAccounts::colEnd), QString::fromUtf8(k.End));
+    }
+    // Kept as the period selector keeps it; the former "off" reads as all, "on" as its two days.
+    const QString section = QStringLiteral("TframeClientAccounts2");
+    TGlobalConfig *g = GlobalConfig();
+    ASSERT_NE(g, nullptr);
+    g->DeleteKey(section, QStringLiteral("balance_period."));
+    g->WriteBoolean(section, QStringLiteral("balance_period.on"), false);
+    {
+        TframeFinanceAccounts former(nullptr, dm->DBConnection());
+        EXPECT_EQ(former.FBalancePeriod->ChoiceCode(), int(pdAll));
+    }
+    TframeFinanceAccounts again(nullptr, dm->DBConnection());
+    EXPECT_EQ(again.FBalancePeriod->ChoiceCode(), int(pdAll)) << "written back under the selector's key";
+    g->DeleteKey(section, QStringLiteral("balance_period."));
+    g->WriteBoolean(section, QStringLiteral("balance_period.on"), true);
+    g->WriteDateTimeV(section, QStringLiteral("balance_period.from"), QVariant(QDate(2026, 3, 2).startOfDay()));
+    g->WriteDateTimeV(section, QStringLiteral("balance_period.to"), QVariant(QDate(2026, 4, 9).startOfDay()));
+    TframeFinanceAccounts on(nullptr, dm->DBConnection());
+    QVariant from, to;
+    on.FBalancePeriod->GetPeriod(from, to);
+    EXPECT_EQ(from.toDateTime().date(), QDate(2026, 3, 2));
+    EXPECT_EQ(to.toDateTime().date(), QDate(2026, 4, 9));
 }
 
 // A search lists under each client the objects the text matched; a double click on a payment
@@ -1581,9 +1659,7 @@ TEST_F(PosMainWindow, TheAccountsTabNarrowsItsListByKindAndFilterAndShowsTheLink
         closing.tbxFilter->setChecked(false);
         closing.tbxLinks->setChecked(false);
         closing.cmbPeriodBy->setCurrentIndex(1);
-        closing.chkPeriod->setChecked(false);
-        closing.edFrom->setDate(QDate(2025, 11, 3));
-        closing.edTo->setDate(QDate(2026, 2, 10));
+        closing.SetPeriod(QDate(2025, 11, 3), QDate(2026, 2, 10));
     }
     TframeFinanceAccounts next(nullptr, dm->DBConnection());
     EXPECT_EQ(next.CurrentAccCat(), QStringLiteral("S"));
@@ -1591,9 +1667,10 @@ TEST_F(PosMainWindow, TheAccountsTabNarrowsItsListByKindAndFilterAndShowsTheLink
     EXPECT_FALSE(next.tbxFilter->isChecked());
     EXPECT_FALSE(next.tbxLinks->isChecked());
     EXPECT_EQ(next.cmbPeriodBy->currentIndex(), 1);
-    EXPECT_FALSE(next.chkPeriod->isChecked());
-    EXPECT_EQ(next.edFrom->date(), QDate(2025, 11, 3));
-    EXPECT_EQ(next.edTo->date(), QDate(2026, 2, 10));
+    QVariant from, to;
+    next.FBalancePeriod->GetPeriod(from, to);
+    EXPECT_EQ(from.toDateTime().date(), QDate(2025, 11, 3));
+    EXPECT_EQ(to.toDateTime().date(), QDate(2026, 2, 10));
     next.UpdateClient(client);
     EXPECT_EQ(next.grid->rowCount(), 1);
 
@@ -1668,11 +1745,10 @@ TEST_F(PosMainWindow, JoiningAnAccountOffersItsPartnersAsksAndMovesItsOperations
     TframeFinanceAccounts *tab = window->frameAccounts;
     QList<QList<qint64>> offered;
     qint64 choose = target;
-    tab->ChooseJoinTarget = [&](const QList<QPair<qint64, QString>> &ACandidates) {
-        QList<qint64> ids;
-        for (const auto &c : ACandidates)
-            ids << c.first;
-        offered << ids;
+    tab->ChooseJoinTarget = [&](TframeFinanceAccounts *AChooser) {
+        EXPECT_EQ(AChooser->Mode(), amSelectToLink);
+        EXPECT_TRUE(AChooser->tbActions->isHidden());
+        offered << AChooser->ListedAccounts();
         return choose;
     };
     // The dollar account has no partner: the box, no choice.
@@ -1704,6 +1780,66 @@ TEST_F(PosMainWindow, JoiningAnAccountOffersItsPartnersAsksAndMovesItsOperations
     EXPECT_EQ(tab->grid->rowCount(), 2);
     EXPECT_EQ(tab->CurrentAccountId(), target);
     EXPECT_EQ(BalanceCell(QStringLiteral("RUB"), 1), QStringLiteral("-1 234,56"));
+}
+
+// The tab as the chooser of the accounts that may take a payment document: its client's accounts
+// of the kinds S, W and D in its currency, its own account left out on request (a payment without
+// one leaves none out), every client's grouped by client; nothing without a parent or payment.
+TEST_F(PosMainWindow, TheChooserListsTheAccountsThatMayTakeAPaymentDocument)
+{
+    bvxtest::exec(c.get(), "insert into account_cats (account_cat, name, is_hidden) values ('Q', 'Прочий', 0) on conflict do nothing");
+    const qint64 other = std::stoll(scalar(c.get(), "insert into clients (code, name) values ('КАССА-2', 'Другой Кассовый') "
+                                                    "returning client_id"));
+    const auto account = [&](qint64 AClient, const char *ACat, const char *AName) {
+        return std::stoll(scalar(c.get(), "insert into accounts (client_id, account_cat, name, currency) values (" + std::to_string(AClient)
+                                              + ", '" + ACat + "', '" + AName + "', 'USD') returning account_id"));
+    };
+    const qint64 s = account(client, "S", "ВЫБОР-S"), w = account(client, "W", "ВЫБОР-W"), q = account(client, "Q", "ВЫБОР-Q");
+    const qint64 foreign = account(other, "D", "ВЫБОР-ЧУЖОЙ");
+    struct TCase
+    {
+        const char *Name;
+        qint64 PaymentClient, PaymentAccount;
+        bool NotSame, AnyClient;
+        QSet<qint64> Listed;
+    };
+    const TCase cases[] = {
+        {"the client's S, W and D accounts", client, usd, false, false, {usd, s, w}},
+        {"without its own account", client, usd, true, false, {s, w}},
+        {"a payment without an account leaves none out", client, 0, true, false, {usd, s, w}},
+        {"a payment of no client lists nothing", 0, 0, false, false, {}},
+    };
+    for (const TCase &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TframeFinanceAccounts chooser(nullptr, dm->DBConnection());
+        chooser.PreInit(amSelectToLink);
+        EXPECT_TRUE(chooser.ListedAccounts().isEmpty()) << "no parent, no payment: nothing";
+        chooser.SetPaymentDocRecord({k.PaymentClient, k.PaymentAccount, QStringLiteral("USD")}, k.NotSame, k.AnyClient);
+        const QList<qint64> listed = chooser.ListedAccounts();
+        EXPECT_EQ(QSet<qint64>(listed.begin(), listed.end()), k.Listed);
+        EXPECT_EQ(chooser.grid->rowCount(), listed.size()) << "one client, no headings";
+    }
+    // Every client: grouped under a heading per client that chooses nothing; the kind Q stays out.
+    TframeFinanceAccounts chooser(nullptr, dm->DBConnection());
+    chooser.PreInit(amSelectToLink);
+    chooser.SetPaymentDocRecord({client, usd, QStringLiteral("USD")}, true, true);
+    chooser.Search(QStringLiteral("ВЫБОР-"));
+    const QList<qint64> listed = chooser.ListedAccounts();
+    EXPECT_EQ(QSet<qint64>(listed.begin(), listed.end()), (QSet<qint64>{s, w, foreign}));
+    EXPECT_FALSE(listed.contains(q));
+    ASSERT_EQ(chooser.grid->rowCount(), 5) << "two headings and three accounts";
+    QStringList headings;
+    for (int r = 0; r < chooser.grid->rowCount(); ++r) {
+        chooser.grid->setCurrentCell(r, TframeFinanceAccounts::colName);
+        if (chooser.CurrentAccountId() == 0)
+            headings << chooser.grid->item(r, TframeFinanceAccounts::colName)->text();
+    }
+    EXPECT_EQ(headings, (QStringList{QStringLiteral("Клиент: КАССА-1 — Кассовый Клиент"),
+                                     QStringLiteral("Клиент: КАССА-2 — Другой Кассовый")}));
+    chooser.resize(820, 300);
+    chooser.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&chooser, QStringLiteral("pos_account_chooser"));
 }
 
 // "Перенести..." is offered for an account without operations of payments or bills; the account

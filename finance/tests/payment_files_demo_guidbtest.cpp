@@ -6,6 +6,7 @@
 #include "data_module.h"
 #include "main_window.h"
 #include "payment_files_window.h"
+#include "accounts_tab.h"
 
 #include "base/global_config.h"
 #include "ground/codepage.h"
@@ -26,17 +27,35 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolBar>
 #include <QTemporaryDir>
 
 #include <set>
 
 namespace {
+
+// Acts on the next modal dialog of that name once it is up.
+void WhenModal(const QString &AName, const std::function<void(QDialog *)> &AAct, int ATries = 250)
+{
+    QTimer::singleShot(20, qApp, [=] {
+        auto *w = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (w && w->objectName() == AName && w->isVisible()) {
+            AAct(w);
+            return;
+        }
+        if (ATries > 0)
+            WhenModal(AName, AAct, ATries - 1);
+    });
+}
 
 using bvxtest::exec;
 using bvxtest::scalar;
@@ -427,14 +446,15 @@ TEST_F(PosPaymentFiles, TheUnidentifiedPaymentChooserSearchesAllClientsInItsCurr
     payment.Name = QStringLiteral("Оплата по ЧЗ-7002");
     payment.PaymentDt = QDateTime::currentDateTime();
 
-    TfrmUnknownPaymentAccount chooser(nullptr, dm->DBConnection(), payment);
-    EXPECT_GT(chooser.Count(), 0) << "an empty search lists the first page";
+    // The accounts tab as the chooser, its parent the unidentified payment.
+    TframeFinanceAccounts chooser(nullptr, dm->DBConnection());
+    chooser.PreInit(amSelectToLink);
+    chooser.SetParentUnknownPayment(payment.Currency);
+    EXPECT_FALSE(chooser.ListedAccounts().isEmpty()) << "an empty search lists the first page";
     const auto ids = [&] {
         std::set<std::string> r;
-        for (int i = 0; i < chooser.Count(); ++i) {
-            chooser.grid->selectRow(i);
-            r.insert(std::to_string(chooser.AccountId()));
-        }
+        for (qint64 id : chooser.ListedAccounts())
+            r.insert(std::to_string(id));
         return r;
     };
     struct TCase
@@ -443,7 +463,7 @@ TEST_F(PosPaymentFiles, TheUnidentifiedPaymentChooserSearchesAllClientsInItsCurr
         std::set<std::string> Found;
     };
     const TCase cases[] = {
-        {"чз-700", {a1, a2, a3}},       // anywhere in the number, in any case; no USD, no hidden kind
+        {"чз-700", {a1, a2, a3}},       // anywhere in the number, in any case; every kind; no USD, no hidden kind
         {"ЧЗ-700*", {a1, a2}},          // a mask: the number begins with it
         {"сверкина", {a1}},             // the client's name
         {"НЕОПЛ-2", {a2, a3}},          // the client's code
@@ -462,21 +482,16 @@ TEST_F(PosPaymentFiles, TheUnidentifiedPaymentChooserSearchesAllClientsInItsCurr
     // More than a page: the page is full and the label asks for a narrower search.
     exec(c.get(), "insert into accounts (client_id, account_cat, name, currency) select " + first +
                       ", 'D', 'ПАЧКА-' || lpad(g::text, 3, '0'), 'RUB' from generate_series(1, " +
-                      std::to_string(TfrmUnknownPaymentAccount::RowLimit + 5) + ") g");
+                      std::to_string(TframeFinanceAccounts::RowLimit + 5) + ") g");
     chooser.Search(QStringLiteral("пачка-"));
-    EXPECT_EQ(chooser.Count(), TfrmUnknownPaymentAccount::RowLimit);
+    EXPECT_EQ(chooser.ListedAccounts().size(), TframeFinanceAccounts::RowLimit);
     EXPECT_TRUE(chooser.More());
-    EXPECT_EQ(chooser.lblLimit->text(), QStringLiteral("Показаны первые %1 счетов: уточните поиск").arg(TfrmUnknownPaymentAccount::RowLimit));
+    EXPECT_EQ(chooser.lblLimit->text(), QStringLiteral("Показаны первые %1 счетов: уточните поиск").arg(TframeFinanceAccounts::RowLimit));
     chooser.Search(QStringLiteral("пачка-20?"));
-    EXPECT_EQ(chooser.Count(), 6);
+    EXPECT_EQ(chooser.ListedAccounts().size(), 6);
     EXPECT_FALSE(chooser.More());
 
-    chooser.Search(QStringLiteral("чз-700"));
-    chooser.show();
-    QApplication::processEvents();
-    bvxtest::SaveShot(&chooser, QStringLiteral("pos_unknown_payment_account"));
-
-    // "Регистрация" with the chooser's pick: the payment goes onto that account and leaves the list.
+    // "Регистрация" through the chooser's dialog: the pick takes the payment, which leaves the list.
     TframeUnknownPaymentDocs unknown(nullptr, dm->DBConnection());
     unknown.edFrom->setDate(QDate::currentDate().addDays(-1));
     unknown.edTo->setDate(QDate::currentDate().addDays(1));
@@ -488,14 +503,25 @@ TEST_F(PosPaymentFiles, TheUnidentifiedPaymentChooserSearchesAllClientsInItsCurr
     ASSERT_GE(row, 0);
     unknown.grid->selectRow(row);
     ASSERT_TRUE(unknown.acRegUnknownPayment->isEnabled());
-    unknown.ChooseAccount = [&](const TPaymentFileRoutines::TUnknown &P) -> qint64 {
-        EXPECT_EQ(P.Id, payment.Id);
-        TfrmUnknownPaymentAccount dlg(&unknown, dm->DBConnection(), P);
-        dlg.Search(QStringLiteral("ЧЗ-7002"));
-        return dlg.Count() == 1 ? dlg.AccountId() : 0;
-    };
+    bool shown = false;
+    WhenModal(QStringLiteral("frmSelectAccount"), [&](QDialog *D) {
+        auto *f = D->findChild<TframeFinanceAccounts *>();
+        if (!f)
+            return D->reject();
+        shown = true;
+        EXPECT_FALSE(f->edSearch->isHidden());
+        EXPECT_TRUE(f->tbBalancePeriod->isHidden());
+        f->Search(QStringLiteral("чз-700"));
+        EXPECT_EQ(f->ListedAccounts().size(), 3);
+        QApplication::processEvents();
+        bvxtest::SaveShot(D, QStringLiteral("pos_unknown_payment_account"));
+        f->Search(QStringLiteral("ЧЗ-7002"));
+        EXPECT_EQ(f->ListedAccounts(), QList<qint64>{std::stoll(a2)});
+        D->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
     const std::string before = scalar(c.get(), "select balance from accounts where account_id = " + a2);
     unknown.acRegUnknownPaymentExecute();
+    EXPECT_TRUE(shown);
     for (const TMessageBoxRequest &m : bvxtest::Boxes::seen)
         ADD_FAILURE() << m.Text.toStdString();
     EXPECT_EQ(scalar(c.get(), "select balance - " + before + " from accounts where account_id = " + a2), "421.50");

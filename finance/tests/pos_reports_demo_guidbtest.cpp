@@ -516,15 +516,13 @@ TEST_F(PosReportsWindow, ScriptsReadTheCurrentClientAndTheAccountsPeriod)
                            u"Report.SetVariable('to', p[1] === 0 ? '0' : 'set');"_qs;
     // No client, no period yet.
     window->SetClient(0);
-    window->frameAccounts->chkPeriod->setChecked(false);
+    window->frameAccounts->FBalancePeriod->SetPeriod(pdAll);
     { TrScript s(u"t"_qs, source, host, 5000); }
     EXPECT_EQ(vars.value(u"client"_qs).toString(), u"0"_qs);
     EXPECT_EQ(vars.value(u"from"_qs).toString(), u"0"_qs);
 
     window->GoToClient(client);
-    window->frameAccounts->chkPeriod->setChecked(true);
-    window->frameAccounts->edFrom->setDate(QDate(2026, 11, 15));
-    window->frameAccounts->edTo->setDate(QDate(2026, 12, 15));
+    window->frameAccounts->SetPeriod(QDate(2026, 11, 15), QDate(2026, 12, 15));
     window->tcFrames->setCurrentWidget(window->tsClientPayments); // another tab shown: the period is still the accounts tab's
     { TrScript s(u"t"_qs, source, host, 5000); }
     EXPECT_EQ(vars.value(u"client"_qs).toString(), QString::number(client));

@@ -145,7 +145,7 @@ void TframeClientClaims::Refresh()
             FRows = TClaims::ClientClaims(DB(), FClientId, chbFrom->isChecked() ? edFrom->date() : QDate(),
                                           chbTo->isChecked() ? edTo->date() : QDate(), cmbPeriod->currentIndex() == 1);
         } catch (const std::exception &e) {
-            ErrorDlg(this, PaymentErrorText(e), {bvx_mbOK});
+            ShowPaymentError(this, FDB, e);
         }
     }
     const QSignalBlocker b(grid);
@@ -208,7 +208,7 @@ void TframeClientClaims::LoadHistory()
         try {
             FHistory = TClaims::History(DB(), id);
         } catch (const std::exception &e) {
-            ErrorDlg(this, PaymentErrorText(e), {bvx_mbOK});
+            ShowPaymentError(this, FDB, e);
         }
     }
     gridHistory->setRowCount(int(FHistory.size()));
@@ -263,7 +263,7 @@ void TframeClientClaims::DeleteClaim()
     try {
         TClaims::Delete(DB(), id);
     } catch (const std::exception &e) {
-        ErrorDlg(this, PaymentErrorText(e), {bvx_mbOK});
+        ShowPaymentError(this, FDB, e);
     }
     Refresh();
 }
@@ -276,7 +276,7 @@ void TframeClientClaims::SendSelected()
     try {
         SendClaims(this, DB(), ids);
     } catch (const std::exception &e) {
-        ErrorDlg(this, PaymentErrorText(e), {bvx_mbOK});
+        ShowPaymentError(this, FDB, e);
     }
     Refresh();
 }
@@ -294,7 +294,7 @@ void TframeClientClaims::Reply()
     try {
         TClaims::SaveReply(DB(), FHistory[row].HistoryId, d.ReplyText(), d.ReplyDate());
     } catch (const std::exception &e) {
-        ErrorDlg(this, PaymentErrorText(e), {bvx_mbOK});
+        ShowPaymentError(this, FDB, e);
     }
     const qint64 keep = CurrentClaimId();
     Refresh();
@@ -392,7 +392,7 @@ void TfrmAllClaims::Reload()
         rows = TClaims::AllClaims(db, edFrom->date(), edTo->date(), cmbPeriod->currentIndex() == 1,
                                   cmbPhysical->currentData().toInt(), 0);
     } catch (const std::exception &e) {
-        ErrorDlg(this, PaymentErrorText(e), {bvx_mbOK});
+        ShowPaymentError(this, FDB, e);
     }
     grid->setRowCount(int(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {

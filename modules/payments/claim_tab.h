@@ -27,6 +27,7 @@ class TframeClientClaims : public QWidget
 public:
     explicit TframeClientClaims(QWidget *Parent = nullptr, TbuDBConnection *ADB = nullptr);
     void UpdateClient(qint64 AClientId);
+    qint64 ClientId() const { return FClientId; }
     void Refresh();
     qint64 CurrentClaimId() const;
     QList<qint64> SelectedClaimIds() const;

@@ -255,7 +255,7 @@ void TframeClientPayments::Refresh()
         else if (FMode == pmLinked && FBillId > 0)
             FRows = TPaymentLinks::PaymentsOfBill(FDB, FBillId);
     } catch (const std::exception &E) {
-        ErrorDlg(this, PaymentErrorText(E), {bvx_mbOK});
+        ShowPaymentError(this, FDB, E);
     }
     Fill();
 }
@@ -471,7 +471,7 @@ void TframeClientPayments::acCancelExecute()
     try {
         done = TPaymentLinks::CancelPayments(FDB, sel, reason, del);
     } catch (const std::exception &E) {
-        ErrorDlg(this, PaymentErrorText(E), {bvx_mbOK});
+        ShowPaymentError(this, FDB, E);
         Refresh();
         return;
     }
@@ -503,7 +503,7 @@ void TframeClientPayments::acDeleteExecute()
     try {
         TPaymentLinks::DeletePayments(FDB, ids);
     } catch (const std::exception &E) {
-        ErrorDlg(this, PaymentErrorText(E), {bvx_mbOK});
+        ShowPaymentError(this, FDB, E);
     }
     Refresh();
     if (OnChanged)
@@ -551,7 +551,7 @@ void TframeClientPayments::acUnlinkExecute()
     try {
         TPaymentLinks::Unlink(FDB, FBillId, p->Id);
     } catch (const std::exception &E) {
-        ErrorDlg(this, PaymentErrorText(E), {bvx_mbOK});
+        ShowPaymentError(this, FDB, E);
         return;
     }
     Refresh();
@@ -712,7 +712,7 @@ void TframeClientBills::Refresh()
         else if (FMode == bmLinked && FPaymentDocId > 0)
             FRows = TPaymentLinks::BillsOfPayment(FDB, FPaymentDocId);
     } catch (const std::exception &E) {
-        ErrorDlg(this, PaymentErrorText(E), {bvx_mbOK});
+        ShowPaymentError(this, FDB, E);
     }
     Fill();
 }
@@ -940,7 +940,7 @@ void TframeClientBills::acStornoExecute()
     try {
         TPaymentLinks::Storno(FDB, id, day);
     } catch (const std::exception &E) {
-        ErrorDlg(this, PaymentErrorText(E), {bvx_mbOK});
+        ShowPaymentError(this, FDB, E);
         return;
     }
     // The storno document belongs to the list as well; the document keeps the cursor.
@@ -961,7 +961,7 @@ void TframeClientBills::acUnStornoExecute()
     try {
         TPaymentLinks::UnStorno(FDB, id);
     } catch (const std::exception &E) {
-        ErrorDlg(this, PaymentErrorText(E), {bvx_mbOK});
+        ShowPaymentError(this, FDB, E);
         return;
     }
     Refresh();
@@ -978,7 +978,7 @@ void TframeClientBills::acUnlinkExecute()
     try {
         TPaymentLinks::Unlink(FDB, b->Id, FPaymentDocId);
     } catch (const std::exception &E) {
-        ErrorDlg(this, PaymentErrorText(E), {bvx_mbOK});
+        ShowPaymentError(this, FDB, E);
         return;
     }
     Refresh();

@@ -99,6 +99,7 @@ public:
     ~TframeClientBills() override;
 
     void UpdateClient(qint64 AClientId);
+    qint64 ClientId() const { return FClientId; }
     void SetPaymentDocID(qint64 APaymentDocId);
     void SetPeriod(const QDate &AFrom, const QDate &ATo);
     void Refresh();

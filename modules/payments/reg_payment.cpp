@@ -142,6 +142,22 @@ QString PaymentMoneyText(const QString &ADecimal) { return FormatMoneyText(ADeci
 QString PaymentTypedSum(const QString &AText) { return TypedSum(AText); }
 QString PaymentErrorText(const std::exception &E) { return ErrorText(E); }
 
+namespace {
+int GConnectionLossToCaller = 0;
+}
+
+TConnectionLossToCaller::TConnectionLossToCaller() { ++GConnectionLossToCaller; }
+TConnectionLossToCaller::~TConnectionLossToCaller() { --GConnectionLossToCaller; }
+bool TConnectionLossToCaller::Active() { return GConnectionLossToCaller > 0; }
+
+void ShowPaymentError(QWidget *AOwner, TbuDBConnection *ADB, const std::exception &E)
+{
+    TbuDBConnection *db = ADB ? ADB : CurrentDBConnection();
+    if (TConnectionLossToCaller::Active() && db && !db->Connected())
+        return;
+    ErrorDlg(AOwner, PaymentErrorText(E), {bvx_mbOK});
+}
+
 // ================================================================ the entry frame
 
 TframeRegPayment::TframeRegPayment(const QString &AHostName, QWidget *Parent) : QWidget(Parent), FHostName(AHostName)

@@ -112,6 +112,21 @@ QString PaymentMoneyText(const QString &ADecimal);
 QString PaymentTypedSum(const QString &AText);
 QString PaymentErrorText(const std::exception &E);
 
+// While a caller that offers the reconnect itself (the main window showing a tab) is loading a
+// frame, an error that left the connection dropped is the caller's to report: the frame shows no
+// box of its own, so the user sees one, the offer.
+class TConnectionLossToCaller
+{
+public:
+    TConnectionLossToCaller();
+    ~TConnectionLossToCaller();
+    TConnectionLossToCaller(const TConnectionLossToCaller &) = delete;
+    TConnectionLossToCaller &operator=(const TConnectionLossToCaller &) = delete;
+    static bool Active();
+};
+// The frames' error box, unless the error is a dropped connection under such a caller.
+void ShowPaymentError(QWidget *AOwner, TbuDBConnection *ADB, const std::exception &E);
+
 class TframeClientBalance : public QWidget
 {
     Q_OBJECT

@@ -475,13 +475,24 @@ QList<TPaymentFileRoutines::TChooserAccount> TPaymentFileRoutines::UnknownPaymen
                                                                                         const QString &ASearch, int ALimit,
                                                                                         bool *AMore)
 {
+    TAccountChoice choice;
+    choice.Currency = ACurrency;
+    return ChooserAccounts(ADB, choice, ASearch, ALimit, AMore);
+}
+
+QList<TPaymentFileRoutines::TChooserAccount> TPaymentFileRoutines::ChooserAccounts(TbuDBConnection *ADB,
+                                                                                 const TAccountChoice &AChoice,
+                                                                                 const QString &ASearch, int ALimit,
+                                                                                 bool *AMore)
+{
     QList<TChooserAccount> r;
     if (AMore)
         *AMore = false;
-    if (ACurrency.trimmed().isEmpty() || ALimit <= 0)
+    if (AChoice.Currency.trimmed().isEmpty() || ALimit <= 0)
         return r;
     const QString search = ASearch.trimmed();
-    // One row more than asked tells whether the search should be narrowed.
+    // One row more than asked tells whether the search should be narrowed; the accounts of every
+    // client come client by client.
     const QJsonArray rows = JsonRows(
         ADB,
         QStringLiteral(
@@ -495,9 +506,17 @@ QList<TPaymentFileRoutines::TChooserAccount> TPaymentFileRoutines::UnknownPaymen
             "and (cast(:2 as varchar) is null or upper(a.name) like :2 escape chr(1) or upper(a.remark) like :2 escape chr(1) "
             "or upper(c.code) like :2 escape chr(1) or upper(c.name) like :2 escape chr(1) "
             "or upper(cc.ident) like :2 escape chr(1)) "
-            "order by a.name, a.account_id limit :3"),
-        {ACurrency.trimmed(), search.isEmpty() ? Null(QMetaType::QString) : QVariant(PrepareLikeMask(search, true, false, u'\\', QChar(1))),
-         ALimit + 1});
+            "and (cast(:4 as bigint) = 0 or a.client_id = :4) "
+            "and (cast(:5 as varchar) is null or a.account_cat = cast(:5 as varchar)) "
+            "and (not cast(:6 as boolean) or a.account_cat in ('S', 'W', 'D')) "
+            "and a.account_id <> cast(:7 as bigint) "
+            "order by case when cast(:4 as bigint) = 0 then c.code end, case when cast(:4 as bigint) = 0 then a.client_id end, "
+            "a.name, a.account_id limit :3"),
+        {AChoice.Currency.trimmed(),
+         search.isEmpty() ? Null(QMetaType::QString) : QVariant(PrepareLikeMask(search, true, false, u'\\', QChar(1))),
+         ALimit + 1, AChoice.ClientId,
+         AChoice.Category.trimmed().isEmpty() ? Null(QMetaType::QString) : QVariant(AChoice.Category.trimmed()),
+         AChoice.PaymentKinds, AChoice.NotAccountId});
     for (const QJsonValue &v : rows) {
         if (r.size() == ALimit) {
             if (AMore)

@@ -143,4 +143,17 @@ public:
     };
     static QList<TChooserAccount> UnknownPaymentAccounts(TbuDBConnection *ADB, const QString &ACurrency,
                                                          const QString &ASearch, int ALimit, bool *AMore = nullptr);
+    // What the account chooser looks for: the accounts of one client (0: of every client, listed
+    // by client) in a currency, of one kind (empty: any visible kind) or only of the kinds that
+    // take payments ('S', 'W', 'D'), other than one account (0 leaves none out).
+    struct TAccountChoice
+    {
+        qint64 ClientId = 0;
+        QString Currency, Category;
+        bool PaymentKinds = false;
+        qint64 NotAccountId = 0;
+    };
+    // The chooser's accounts, searched and limited as above.
+    static QList<TChooserAccount> ChooserAccounts(TbuDBConnection *ADB, const TAccountChoice &AChoice,
+                                                  const QString &ASearch, int ALimit, bool *AMore = nullptr);
 };
