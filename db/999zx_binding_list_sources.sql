@@ -5,7 +5,7 @@
 -- The client's balance in a currency at the start of a day (a_with_day 0) or at its end (1).
 -- An open moment is the beginning of the journal at the start and its end at the end.
 create or replace function bvx_acc.get_client_balance(a_client_id bigint, a_currency varchar, a_dt timestamp,
-                                                      a_with_day integer)
+                                                      a_with_day bigint)
 returns numeric
 language sql stable
 as $$
