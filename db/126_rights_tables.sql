@@ -99,6 +99,8 @@ create function bvx_rights.wanted_privileges()
 returns table (table_name name, grantee name, privilege text)
 language sql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
+-- A plan this size is never worth compiling; the compile cost more than a second.
+set jit = off
 as $$
   with m as (
     select t.table_name::name as table_name, t.obj_code, coalesce(t.by_verb, v.verb) as verb, t.when_unset,
@@ -160,6 +162,7 @@ returns void
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
+set jit = off
 as $$
 declare
   r record;
