@@ -24,6 +24,8 @@ struct Goal
 const Goal kGoals[] = {
     {"export of 1,000,000 records to CSV", "BM_RecordExport_CSV/1000000", "BM_PlainWrite_CSV/1000000", 2.0},
     {"export of 1,000,000 records to DBF", "BM_RecordExport_DBF/1000000", "BM_PlainWrite_DBF/1000000", 2.0},
+    {"sorted add of 100,000 list items at once", "BM_ObjListSortedAddItems/100000", "BM_StdStableSort_ObjListItems/100000",
+     2.0},
     {"container posting, 10,000 inserts", "BM_ContainerPostInserts", "BM_PlainLibpqPipelinedInserts", 1.3},
     {"container posting, 10,000 updates", "BM_ContainerPostUpdates", "BM_PlainLibpqPipelinedUpdates", 1.3},
     {"posting one by one, inserts", "BM_PostOneByOne_Container/updates:0", "BM_PostOneByOne_PlainLibpq/updates:0", 1.3},

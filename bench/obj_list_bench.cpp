@@ -4,6 +4,7 @@
 #include "base/hash_table.h"
 #include "base/obj_list.h"
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -84,6 +85,24 @@ static void BM_ObjListSortedAddItems(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ObjListSortedAddItems)->Arg(10000)->Arg(100000);
+
+// The reference of adding many at once: a stable sort of the same pointers by their key, compared
+// in line, as a hand-written loader would order them.
+static void BM_StdStableSort_ObjListItems(benchmark::State &state)
+{
+    std::vector<Row> rows = RandomRows(static_cast<int>(state.range(0)));
+    std::vector<void *> items;
+    for (Row &r : rows)
+        items.push_back(&r);
+    for (auto _ : state) {
+        std::vector<void *> sorted(items);
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](void *a, void *b) { return static_cast<Row *>(a)->Key < static_cast<Row *>(b)->Key; });
+        benchmark::DoNotOptimize(sorted.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_StdStableSort_ObjListItems)->Arg(10000)->Arg(100000);
 
 static void BM_ObjListSortDef(benchmark::State &state)
 {

@@ -268,6 +268,9 @@ TbuBindVariable *TbuBindVariables::Add(TbuDataType ADataType, const QString &Nam
         throw Exception(QStringLiteral("Variable %1 already exists").arg(name));
     std::unique_ptr<TbuBindVariable> item = CreateItem(ADataType, name, ABindType);
     item->m_owner = this;
+    // A generated statement binds a handful: room for them at once rather than growth by one.
+    if (m_items.empty())
+        m_items.reserve(8);
     m_items.push_back(std::move(item));
     return m_items.back().get();
 }

@@ -396,6 +396,14 @@ void TbuObjList::AddItems(void *const *Items, int Count)
                                    }),
                     added.end());
     }
+    if (FCount == 0) {
+        // Nothing to merge with: the sorted items are the list.
+        if (int(added.size()) > FCapacity)
+            SetCapacity(int(added.size()));
+        std::copy(added.begin(), added.end(), FList.get());
+        FCount = int(added.size());
+        return;
+    }
     std::vector<void *> merged(static_cast<size_t>(FCount) + added.size());
     // On a tie std::merge takes from its first range: the added items go before equal old ones.
     std::merge(added.begin(), added.end(), FList.get(), FList.get() + FCount, merged.begin(), before);

@@ -186,8 +186,7 @@ void TbuContainerIndexes::InternalCreateFilter(TbuDataContainer &C, const TLocat
     AResultRecordSet->FEventers.BeginUpdate();
     try {
         AResultRecordSet->EmptySet();
-        for (TbuRecord rec : *C.FRecords)
-            AResultRecordSet->TbuObjList::Add(rec);
+        AResultRecordSet->AddItems(C.FRecords->List(), C.FRecords->Count());
     } catch (...) {
         AResultRecordSet->FEventers.EndUpdate();
         throw;

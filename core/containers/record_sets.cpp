@@ -807,16 +807,19 @@ void TbuRecordSet::SelectMatching(const TLocateRecord &LocRec, TbuRecordSet *ARe
         AResultSet->TbuObjList::Clear();
         const int n = Count();
         void **list = FList.get();
+        // Gathered first: a sorted result set takes them with one sort instead of a move per record.
+        std::vector<void *> found;
         if (SortedFor(LocRec.FFields)) {
             int idx;
             if (n > 0 && SearchEx(&LocRec, idx, 0, n - 1))
                 for (int i = idx; i < n && CompareKey(list[i], &LocRec) == 0; ++i)
-                    AResultSet->TbuObjList::Add(list[i]);
+                    found.push_back(list[i]);
         } else {
             for (int i = 0; i < n; ++i)
                 if (CompareKey(list[i], &LocRec) == 0)
-                    AResultSet->TbuObjList::Add(list[i]);
+                    found.push_back(list[i]);
         }
+        AResultSet->AddItems(found.data(), int(found.size()));
         AResultSet->SetAggrStale();
     } catch (...) {
         AResultSet->FEventers.EndUpdate();

@@ -159,8 +159,11 @@ TbuFieldPtrList TbvxSQLHelper::GetKeyFieldsForReturn(TbuDataContainer *AContaine
     TbuField *seq = nullptr;
     if (Tk4SQLExecutor::FindSequenceField(AContainer, seq))
         return {};
+    const TbuFieldPtrList fields = SQLFields(AContainer, {}, {});
     TbuFieldPtrList out;
-    for (TbuField *f : SQLFields(AContainer, {}, {}))
+    // Asked by every insert: the keys go into one block instead of a growing one.
+    out.reserve(fields.size());
+    for (TbuField *f : fields)
         if (f->HasOption(ffuPrimaryKey))
             out.append(f);
     return out;
@@ -198,6 +201,7 @@ void TbvxSQLHelper::PrepareInsertValues(const TbuFieldPtrList &AInsertable, TbuR
                                         int &BindPos)
 {
     FieldsToInsert.clear();
+    FieldsToInsert.reserve(AInsertable.size());
     for (TbuField *f : AInsertable) {
         CheckSequence(f, ARecord);
         if (f->SQLIsNull(ARecord)) {

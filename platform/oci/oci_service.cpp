@@ -363,8 +363,17 @@ void TOciService::bind(Cmd &cmd, const TOciSqlText &text, const TOciParams *para
     cmd.nulls.reserve(size_t(n));
     cmd.formats.reserve(size_t(n));
     // Generated statements bind their values in the order of the text: the parameter at the same
-    // place is asked first, the search by name only when it is another.
-    std::vector<bool> used(size_t(count), false);
+    // place is asked first, the search by name only when it is another. The few parameters of a
+    // post are marked in a word, without an allocation per statement.
+    quint64 usedWord = 0;
+    std::vector<bool> usedMore(count > 64 ? size_t(count) : 0, false);
+    const auto markUsed = [&](int at) {
+        if (at < 64)
+            usedWord |= quint64(1) << at;
+        else
+            usedMore[size_t(at)] = true;
+    };
+    const auto isUsed = [&](int at) { return at < 64 ? (usedWord >> at) & 1 : bool(usedMore[size_t(at)]); };
     for (int i = 0; i < n; ++i) {
         const QString &name = text.paramNames[i];
         int at = i < count && (*params)[i].Name.compare(name, Qt::CaseInsensitive) == 0 ? i : -1;
@@ -372,25 +381,36 @@ void TOciService::bind(Cmd &cmd, const TOciSqlText &text, const TOciParams *para
             at = params->IndexOf(name);
         if (at < 0)
             throw unbound(name);
-        used[size_t(at)] = true;
+        markUsed(at);
         const TOciParam &p = (*params)[at];
         addValue(cmd, p.Value, p.Direction == TOciDirection::Out);
         if (cmd.types.back() == 0 && m_textParams.contains((quint64(m_step) << 32) | quint64(i)))
             cmd.types.back() = 25;
     }
-    if (warnUnused)
+    // A returned key (returning ... into) is such a parameter in every post: its hint is made once.
+    if (warnUnused && OnDebugMessage)
         for (int i = 0; i < count; ++i)
-            if (!used[size_t(i)])
-                debug(QStringLiteral("HINT: bind param :%1 is not used").arg((*params)[i].Name));
+            if (!isUsed(i)) {
+                thread_local QString lastName, lastHint;
+                const QString &name = (*params)[i].Name;
+                if (lastHint.isEmpty() || name != lastName) {
+                    lastName = name;
+                    lastHint = QStringLiteral("HINT: bind param :%1 is not used").arg(name);
+                }
+                debug(lastHint);
+            }
 }
 
 bool TOciService::send(std::vector<Cmd> &cmds)
 {
+    // libpq copies the values before it returns: one pair of arrays serves every statement.
+    thread_local std::vector<const char *> vals;
+    thread_local std::vector<int> lens;
     for (size_t i = 0; i < cmds.size(); ++i) {
         Cmd &c = cmds[i];
         const int n = int(c.values.size());
-        std::vector<const char *> vals(n);
-        std::vector<int> lens(n);
+        vals.resize(size_t(n));
+        lens.resize(size_t(n));
         for (int k = 0; k < n; ++k) {
             vals[k] = c.nulls[k] ? nullptr : c.values[k].constData();
             lens[k] = c.values[k].size();

@@ -232,6 +232,8 @@ TEST(ObjList, SortedListsAgreeWithAModel)
 TEST(ObjList, AddItemsOrdersAsAddingOneByOne)
 {
     std::mt19937 rng(11);
+    // Onto an empty list (no merge) and onto one that holds items.
+    for (size_t held : {size_t(0), size_t(500)})
     for (TbuAutoSortMode mode : {TbuAutoSortMode::asNone, TbuAutoSortMode::asAscending, TbuAutoSortMode::asDescending})
         for (bool duplicates : {true, false}) {
             std::vector<Rec> pool;
@@ -241,16 +243,16 @@ TEST(ObjList, AddItemsOrdersAsAddingOneByOne)
             for (TRecList *l : {&one, &many}) {
                 l->SetDuplicates(duplicates);
                 l->SetAutoSort(mode);
-                for (int i = 0; i < 500; ++i)
-                    l->Add(&pool[size_t(i)]);
+                for (size_t i = 0; i < held; ++i)
+                    l->Add(&pool[i]);
             }
-            for (size_t i = 500; i < pool.size(); ++i)
+            for (size_t i = held; i < pool.size(); ++i)
                 one.Add(&pool[i]);
             std::vector<void *> rest;
-            for (size_t i = 500; i < pool.size(); ++i)
+            for (size_t i = held; i < pool.size(); ++i)
                 rest.push_back(&pool[i]);
             many.AddItems(rest.data(), int(rest.size()));
-            ASSERT_EQ(many.Tags(), one.Tags()) << int(mode) << duplicates;
+            ASSERT_EQ(many.Tags(), one.Tags()) << held << int(mode) << duplicates;
         }
 }
 

@@ -818,6 +818,8 @@ TEST_F(OraConn, SchemaDescriptionRemembersEveryName)
     EXPECT_EQ(TbuDBMetainfo::ExtractProcName(QStringLiteral(" pkg.proc (:a, :b)")), QStringLiteral("pkg.proc"));
 
     auto fields = m->GetTableFields(QStringLiteral("oc_v"), false);
+    // The view holds on to oc_t, which the next test's set-up drops and makes again.
+    exec(admin.get(), "drop view brovix.oc_v");
     ASSERT_TRUE(fields);
     ASSERT_EQ(fields->Count(), 2);
     EXPECT_EQ(fields->GetField(0)->Name(), QStringLiteral("id"));

@@ -5,6 +5,8 @@
 #include "base/text_collation.h"
 #include "base/xml_document.h"
 
+#include <QSet>
+
 #include <cmath>
 
 using namespace bvxcont;
@@ -66,6 +68,37 @@ TEST(RecordSets, LocateFindsTheFirstMatchAndRemembersIt)
     EXPECT_EQ(set->Lookup(QStringLiteral("id"), Vals{4}, QStringLiteral("name")), QVariant(QStringLiteral("c")));
     EXPECT_EQ(set->LookupAsString(QStringLiteral("id"), Vals{9}, QStringLiteral("name"), QStringLiteral("-")),
               QStringLiteral("-"));
+}
+
+// The matches go into a sorted result set at once: in that set's order, equal keys as adding
+// them one by one leaves them.
+TEST(RecordSets, SelectMatchingIntoASortedSetKeepsItsOrder)
+{
+    PeopleFixture f;
+    f.Add(1, QStringLiteral("b"), 7);
+    f.Add(2, QStringLiteral("a"), 1);
+    f.Add(3, QStringLiteral("b"), 2);
+    f.Add(4, QStringLiteral("b"), 7);
+    f.Add(5, QStringLiteral("b"), 3);
+    for (const bool viaIndex : {false, true}) {
+        TbuRecordSet *source = viaIndex ? f.people->CreateIndex(QStringLiteral("name")) : f.people->Records();
+        auto matches = std::make_unique<TbuRecordSet>(f.people, false);
+        matches->Sort(QStringLiteral("dept"), TbuAutoSortMode::asDescending);
+        TbuIterator it;
+        it.Init(source, f.name);
+        it.SetValuesV(Vals{QStringLiteral("b")});
+        source->SelectMatching(it.LocRec(), matches.get());
+        ASSERT_EQ(matches->AutoSort(), TbuAutoSortMode::asDescending) << viaIndex;
+        auto oneByOne = std::make_unique<TbuRecordSet>(f.people, false);
+        oneByOne->Sort(QStringLiteral("dept"), TbuAutoSortMode::asDescending);
+        for (TbuRecord r : *source)
+            if (f.name->GetAsString(r) == QLatin1String("b"))
+                oneByOne->TbuObjList::Add(r);
+        EXPECT_EQ(f.Ids(matches.get()), f.Ids(oneByOne.get())) << viaIndex;
+        const QList<int> ids = f.Ids(matches.get());
+        EXPECT_EQ(QSet<int>(ids.begin(), ids.end()), (QSet<int>{1, 3, 4, 5})) << viaIndex;
+        EXPECT_EQ(ids.mid(2), (QList<int>{5, 3})) << viaIndex;
+    }
 }
 
 TEST(RecordSets, FiltersKeepAndDropRecords)
