@@ -94,6 +94,9 @@ protected:
         // One category type of client parameters with a parameter of every kind the tests use.
         bvxtest::exec(pg.get(),
                       "delete from lg_history; delete from client_params; delete from client_contacts;"
+                      // The filters the tests add would hide parameters from the tests after them.
+                      "delete from custom_param_filters where custom_param_table_id between 9100 and 9199;"
+                      "delete from custom_param_tables where custom_param_table_id between 9100 and 9199;"
                       "delete from client_classifiers; delete from classifiers; delete from category_type_tables where category_type = 'T';"
                       "delete from list_type_code_values; delete from list_type_codes;"
                       "delete from parameter_types where param_category_id in (select param_category_id from parameter_categories where category_type = 'T');"
