@@ -408,8 +408,9 @@ void TframeEntityParams::AfterValueEdit(TbuField *AField, TbuRecord R)
         const QString letter = FEditor->Text(R, "value_type");
         const int type = ParamValueType(letter.isEmpty() ? QChar() : letter.at(0), FEditor->Text(R, "param_code"));
         QString value = FEditor->Text(R, "v_value");
-        // Addresses and lists come raw from their dialogs; a type marked no_trim keeps its blanks.
-        if (type != 6 && type != 10 && type != 11 && !FEditor->Value(R, "no_trim").toBool())
+        // Addresses and lists come raw from their dialogs. The cell trims also under no_trim:
+        // that flag is the memo dialog's.
+        if (type != 6 && type != 10 && type != 11)
             value = TrimNbsp(value);
         EF(FEditor, "v_value")->SetAsString(R, value);
         EF(FEditor, "v_display_value")->SetAsString(R, FEditor->ServerDisplayText(FEditor->Text(R, "param_code"), value));

@@ -475,7 +475,7 @@ TEST_F(ParamsEditorDb, AnIntegerCellTakesEvery64BitIdAndSavesItExactly)
     EXPECT_EQ(Stored("T_NUM"), "9007199254740993");
 }
 
-TEST_F(ParamsEditorDb, AnEditedValueIsTrimmedUnlessItsTypeKeepsBlanks)
+TEST_F(ParamsEditorDb, AnEditedCellIsTrimmedAlsoWhenItsTypeKeepsBlanks)
 {
     bvxtest::exec(pg.get(), "insert into parameter_types (param_code, param_category_id, name, value_type, no_trim, position)"
                             " select v.code, param_category_id, v.name, v.vt, 1, v.pos from parameter_categories,"
@@ -493,9 +493,9 @@ TEST_F(ParamsEditorDb, AnEditedValueIsTrimmedUnlessItsTypeKeepsBlanks)
         const char *code;
         QString typed, kept;
     } cases[] = {
-        {"T_PADDED", QStringLiteral("  код 7 "), QStringLiteral("  код 7 ")},
-        {"T_NOTE", nbsp + QStringLiteral("строка\n"), nbsp + QStringLiteral("строка\n")},
-        {"T_REQ", QStringLiteral("  есть") + nbsp, QStringLiteral("есть")}, // no flag: trimmed as before
+        {"T_PADDED", QStringLiteral("  код 7 "), QStringLiteral("код 7")},
+        {"T_NOTE", nbsp + QStringLiteral("строка\n"), QStringLiteral("строка")},
+        {"T_REQ", QStringLiteral("  есть") + nbsp, QStringLiteral("есть")},
     };
     for (const auto &c : cases) {
         TbuRecord r = Row(e.get(), c.code);
