@@ -620,16 +620,21 @@ void TframeClassifiers::SaveChecks()
         return;
     QList<qint64> ids = CheckedClassifierIds();
     TbuDataContainer *rows = FLinkRows ? FLinkRows.get() : FEditLinksData->LinkContainer;
-    TswContainerBuffer buffer(rows);
-    buffer.AddRecordsFromRecordSet(rows->Records());
-    buffer.SyncWithIDsList(ids, QStringLiteral("classifier_id"));
-    TbuField *pk = buffer.FieldByName(FEditLinksData->LinkPK->Name());
-    for (TbuRecord r : *buffer.Records())
-        if (pk->IsNull(r) || pk->AsInt64(r) != FEditLinksData->LinkID) {
-            pk->SetAsInt64(r, FEditLinksData->LinkID);
-            buffer.UpdateRecord(r);
-        }
-    buffer.ApplyBatchOnDBSide(FEditLinksData->AutoCommit, rmNone, false, AllBatchOperations);
+    {
+        TswContainerBuffer buffer(rows);
+        buffer.AddRecordsFromRecordSet(rows->Records());
+        buffer.SyncWithIDsList(ids, QStringLiteral("classifier_id"));
+        TbuField *pk = buffer.FieldByName(FEditLinksData->LinkPK->Name());
+        for (TbuRecord r : *buffer.Records())
+            if (pk->IsNull(r) || pk->AsInt64(r) != FEditLinksData->LinkID) {
+                pk->SetAsInt64(r, FEditLinksData->LinkID);
+                buffer.UpdateRecord(r);
+            }
+        buffer.ApplyBatchOnDBSide(FEditLinksData->AutoCommit, rmNone, false, AllBatchOperations);
+    }
+    // The next save compares against what is stored now, for the entity just saved.
+    if (FLinkRows)
+        FLinkRows->SQLCheckUpByFK(FLinkRows->FieldByName(FEditLinksData->LinkPK->Name()), QVariant(FEditLinksData->LinkID));
 }
 
 void TframeClassifiers::SaveChecksForIdList(const QList<qint64> &AIdList)

@@ -22,11 +22,11 @@
 #include <QDoubleValidator>
 #include <QUrl>
 #include <QPainter>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QTimeEdit>
+#include <QValidator>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -38,6 +38,24 @@ TbuField *EF(TEntityParamsEditor *E, const char *Name)
 {
     return E->EditorBuffer()->FieldByName(QString::fromLatin1(Name));
 }
+
+// Integer parameters carry ids: every 64-bit value may be typed, nothing past it.
+class TInt64Validator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &Input, int &) const override
+    {
+        static const QRegularExpression Digits(QStringLiteral("^[+-]?[0-9]*$"));
+        if (!Digits.match(Input).hasMatch())
+            return Invalid;
+        if (Input.isEmpty() || Input == QLatin1String("+") || Input == QLatin1String("-"))
+            return Intermediate;
+        bool ok = false;
+        Input.toLongLong(&ok);
+        return ok ? Acceptable : Invalid;
+    }
+};
 
 TDateTime Now(bool UseTime)
 {
@@ -390,11 +408,16 @@ void TframeEntityParams::AfterValueEdit(TbuField *AField, TbuRecord R)
         const QString letter = FEditor->Text(R, "value_type");
         const int type = ParamValueType(letter.isEmpty() ? QChar() : letter.at(0), FEditor->Text(R, "param_code"));
         QString value = FEditor->Text(R, "v_value");
+        // Addresses and lists come raw from their dialogs. The cell trims also under no_trim:
+        // that flag is the memo dialog's.
         if (type != 6 && type != 10 && type != 11)
             value = TrimNbsp(value);
         EF(FEditor, "v_value")->SetAsString(R, value);
         EF(FEditor, "v_display_value")->SetAsString(R, FEditor->ServerDisplayText(FEditor->Text(R, "param_code"), value));
-        FEditor->EditorBuffer()->UpdateRecord(R);
+        // The grid's pending edit copy is no row yet: its post announces it. Announcing it here
+        // would put the copy into the editor's rows, where it outlives the post.
+        if (R != FEditor->EditorBuffer()->UserNewRecord())
+            FEditor->EditorBuffer()->UpdateRecord(R);
         if (FEditor->OnChangeParam)
             FEditor->OnChangeParam(FEditor->Text(R, "param_code"), value);
     }
@@ -521,7 +544,7 @@ void TframeEntityParams::SetupValueEditor(TswVSTEditLink *Link, QWidget *&AEdito
     if (edit) {
         switch (type) {
         case 4:
-            edit->setValidator(new QIntValidator(edit));
+            edit->setValidator(new TInt64Validator(edit));
             break;
         case 5:
         case 7: {

@@ -38,6 +38,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,9 @@ protected:
         // One category type of client parameters with a parameter of every kind the tests use.
         bvxtest::exec(pg.get(),
                       "delete from lg_history; delete from client_params; delete from client_contacts;"
+                      // The filters the tests add would hide parameters from the tests after them.
+                      "delete from custom_param_filters where custom_param_table_id between 9100 and 9199;"
+                      "delete from custom_param_tables where custom_param_table_id between 9100 and 9199;"
                       "delete from client_classifiers; delete from classifiers; delete from category_type_tables where category_type = 'T';"
                       "delete from list_type_code_values; delete from list_type_codes;"
                       "delete from parameter_types where param_category_id in (select param_category_id from parameter_categories where category_type = 'T');"
@@ -408,6 +412,103 @@ TEST_F(ParamsEditorDb, ValueKindsThroughTheCellEditors)
     EXPECT_EQ(e->Text(list, "v_value"), QStringLiteral("R;G"));
 }
 
+TEST_F(ParamsEditorDb, AnIntegerCellTakesEvery64BitIdAndSavesItExactly)
+{
+    QWidget host;
+    host.resize(500, 400);
+    std::unique_ptr<TEntityParamsEditor> e(TEntityParamsEditor::CreateOnPanel(nullptr, &host, clients, QStringLiteral("client_params")));
+    e->Load(record);
+    ASSERT_TRUE(e->SetParamValue(QStringLiteral("T_REQ"), QStringLiteral("есть")));
+    TframeEntityParams *frame = e->Frame();
+    TGridVSTEditWrapper *w = frame->EditWrapper();
+    ASSERT_TRUE(w);
+    host.show();
+    QApplication::processEvents();
+    TbuRecord num = Row(e.get(), "T_NUM");
+    auto open = [&]() -> QLineEdit * {
+        frame->vstData->setFocus();
+        w->SelectNode(w->NodeOfRecord(num));
+        frame->vstData->SetFocusedColumn(w->FindColumn(QStringLiteral("v_value"))->Index());
+        if (!frame->vstData->EditNode(frame->vstData->FocusedNode(), frame->vstData->FocusedColumn()))
+            return nullptr;
+        for (QLineEdit *l : frame->vstData->findChildren<QLineEdit *>())
+            if (l->isVisible())
+                return l;
+        return nullptr;
+    };
+
+    // Typed key by key: what the cell keeps.
+    const struct
+    {
+        const char *typed, *kept;
+    } cases[] = {
+        {"2147483648", "2147483648"},                   // past 32 bits
+        {"9223372036854775807", "9223372036854775807"}, // the largest id
+        {"-9223372036854775808", "-9223372036854775808"},
+        {"9223372036854775808", "922337203685477580"}, // the digit past 64 bits is refused
+        {"12a3.5", "1235"},
+    };
+    for (const auto &c : cases) {
+        QLineEdit *ed = open();
+        ASSERT_TRUE(ed) << c.typed;
+        ed->selectAll();
+        ed->del();
+        QTest::keyClicks(ed, QString::fromLatin1(c.typed));
+        EXPECT_EQ(ed->text().toStdString(), c.kept) << c.typed;
+        frame->vstData->CancelEditNode();
+        QApplication::processEvents();
+    }
+
+    QLineEdit *ed = open();
+    ASSERT_TRUE(ed);
+    ed->selectAll();
+    ed->del();
+    QTest::keyClicks(ed, QStringLiteral("9007199254740993")); // no double holds it
+    QTest::keyClick(ed, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->vstData->IsEditing());
+    EXPECT_EQ(e->Text(num, "v_value"), QStringLiteral("9007199254740993"));
+    // The grid's edit leaves no second row over the stored value: the save updates it, and
+    // nothing deletes it again.
+    e->Check();
+    e->Save(record, true);
+    EXPECT_EQ(Stored("T_NUM"), "9007199254740993");
+}
+
+TEST_F(ParamsEditorDb, AnEditedCellIsTrimmedAlsoWhenItsTypeKeepsBlanks)
+{
+    bvxtest::exec(pg.get(), "insert into parameter_types (param_code, param_category_id, name, value_type, no_trim, position)"
+                            " select v.code, param_category_id, v.name, v.vt, 1, v.pos from parameter_categories,"
+                            " (values ('T_PADDED', 'С пробелами', 'C', 9), ('T_NOTE', 'Заметка', 'M', 10)) as v(code, name, vt, pos)"
+                            " where category_type = 'T'");
+    QWidget host;
+    std::unique_ptr<TEntityParamsEditor> e(TEntityParamsEditor::CreateOnPanel(nullptr, &host, clients, QStringLiteral("client_params")));
+    e->Load(record);
+    TframeEntityParams *frame = e->Frame();
+    ASSERT_TRUE(frame);
+    TbuField *value = e->EditorBuffer()->FieldByName(u"v_value");
+    const QString nbsp(QChar(0xA0));
+    const struct
+    {
+        const char *code;
+        QString typed, kept;
+    } cases[] = {
+        {"T_PADDED", QStringLiteral("  код 7 "), QStringLiteral("код 7")},
+        {"T_NOTE", nbsp + QStringLiteral("строка\n"), QStringLiteral("строка")},
+        {"T_REQ", QStringLiteral("  есть") + nbsp, QStringLiteral("есть")},
+    };
+    for (const auto &c : cases) {
+        TbuRecord r = Row(e.get(), c.code);
+        ASSERT_TRUE(r) << c.code;
+        value->SetAsString(r, c.typed);
+        frame->AfterValueEdit(value, r);
+        EXPECT_EQ(e->Text(r, "v_value"), c.kept) << c.code;
+    }
+    e->Save(record, true);
+    for (const auto &c : cases)
+        EXPECT_EQ(Stored(c.code), c.kept.toStdString()) << c.code;
+}
+
 TEST_F(ParamsEditorDb, AddValueClosesTheOpenPeriodAndStartsTheNextOne)
 {
     bvxtest::exec(pg.get(), "update client_params set begin_date = current_date - 10 where param_code = 'T_NUM'");
@@ -667,6 +768,39 @@ TEST_F(ClassifierLinksDb, LinksSavedReloadedAndRequiredRefused)
     TClassifierLinksEditor::Check(nullptr);
     TClassifierLinksEditor::Save(nullptr, client, true);
     EXPECT_FALSE(TClassifierLinksEditor::Init(nullptr));
+}
+
+TEST_F(ClassifierLinksDb, SavesFromOneFrameFollowTheStoredLinks)
+{
+    QWidget host;
+    auto editor = TClassifierLinksEditor::CreateFrameForClient(nullptr, &host, client);
+    ASSERT_TRUE(editor->Init());
+    TframeClassifiers *f = editor->Frame();
+    TbuDBConnection *db = dm->DBConnection();
+    auto xmin = [&] { return Q(pg.get(), "select coalesce(string_agg(xmin::text, ','), '') from client_classifiers where client_id = " + std::to_string(client)); };
+
+    f->CheckClassifier(9021);
+    editor->Save(client, true);
+    EXPECT_EQ(Links(), "9021");
+    const std::string written = xmin();
+
+    // Unchanged, a second save writes nothing: the link is not inserted again.
+    EXPECT_NO_THROW(editor->Save(client, true));
+    EXPECT_EQ(xmin(), written);
+
+    // Removed and saved in the card's own transaction, as a card saves it.
+    f->CheckClassifier(9021, false);
+    db->StartTransaction();
+    editor->Save(client, false);
+    db->Commit();
+    EXPECT_EQ(Links(), "");
+    EXPECT_NO_THROW(editor->Save(client, true));
+    EXPECT_EQ(Links(), "");
+
+    // Checked again, it is stored again.
+    f->CheckClassifier(9021);
+    editor->Save(client, true);
+    EXPECT_EQ(Links(), "9021");
 }
 
 TEST_F(ClassifierLinksDb, ExtraColumnChoicesOfGroupsAndParameters)
