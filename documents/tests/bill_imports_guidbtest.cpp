@@ -210,3 +210,38 @@ TEST_F(BillImportsUi, APartnersFileIsLoadedProcessedAndTakenBackLineByLineShot)
     EXPECT_EQ(Sql("select count(*) from imp_bill_files"), QStringLiteral("0"));
     EXPECT_EQ(Sql("select count(*) from bills where client_id = " + client), QStringLiteral("0"));
 }
+
+// Two users on the same files: the file another user removed meanwhile is refused alone and
+// listed by its name with the database's message; the other selected file is deleted all the same.
+TEST_F(BillImportsUi, AFileRefusedInARunIsListedAndTheOthersAreDone)
+{
+    TbuDBConnection *db = dm->DBConnection();
+    const qint64 method = std::stoll(scalar(c.get(), "select imp_bill_code_id from imp_bill_codes where code = 'STD'"));
+    const auto file = [&](const QString &AName) {
+        return TBillImports::AddFile(db, method, AName, {},
+                                     {QVariantMap{{QStringLiteral("file_line_no"), 1},
+                                                  {QStringLiteral("client_code"), QStringLiteral("IMP-G")},
+                                                  {QStringLiteral("contract_name"), QStringLiteral("Д-Г")},
+                                                  {QStringLiteral("bill_number"), AName},
+                                                  {QStringLiteral("service_name"), QStringLiteral("Связь")},
+                                                  {QStringLiteral("total_summ"), QStringLiteral("12.00")},
+                                                  {QStringLiteral("vat_summ"), QStringLiteral("2.00")}}});
+    };
+    const qint64 gone = file(QStringLiteral("gone.csv")), kept = file(QStringLiteral("kept.csv"));
+    TframeImportBillFiles frame;
+    frame.show();
+    frame.Reload();
+    ASSERT_EQ(frame.tvFiles->topLevelItemCount(), 2);
+    frame.tvFiles->selectAll();
+    bvxtest::exec(c.get(), "delete from imp_bill_file_lines where imp_bill_file_id = " + std::to_string(gone) +
+                               "; delete from imp_bill_files where imp_bill_file_id = " + std::to_string(gone));
+    QString errors;
+    frame.ShowErrors = [&](const QString &AText) { errors = AText; };
+    frame.Confirm = [](const QString &) { return true; };
+    frame.FileAction(TBillImports::TFileAction::Delete);
+    EXPECT_TRUE(errors.startsWith(QStringLiteral("Не выполнено: 1 из 2\n\nФайл \"gone.csv\": "))) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("не найден"))) << errors.toStdString();
+    EXPECT_EQ(Sql("select count(*) from imp_bill_files where imp_bill_file_id = " + std::to_string(kept)), QStringLiteral("0"));
+    EXPECT_EQ(frame.tvFiles->topLevelItemCount(), 0);
+    EXPECT_FALSE(db->InTransaction());
+}

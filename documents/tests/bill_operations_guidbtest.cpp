@@ -376,7 +376,7 @@ TEST_F(BillOperationsWindow, AMonthIsNumberedGetsSecondaryDocumentsACorrectionAR
                                  "where t.code = 'SENT' and s.bill_id in (%1)").arg(IdText(acts))),
               QStringLiteral("0"));
     EXPECT_EQ(Sql(QStringLiteral("select count(*) from brovix.mail_queue where mail_list = 'test@brovix.example'")), clients);
-    EXPECT_TRUE(result.contains(QStringLiteral("успешно отправлено"))) << result.toStdString();
+    EXPECT_TRUE(result.contains(QStringLiteral("передано на отправку"))) << result.toStdString();
     window->AskMailParams = [](TfrmMain::TMailSendParams &AParams) {
         AParams.Header = QStringLiteral("Документы за %docs_period%");
         AParams.FileName = QStringLiteral("%doc_num%");

@@ -1,6 +1,7 @@
 #include "billpacks/bills_sender.h"
 
 #include "billpacks/bill_pack_dialogs.h"
+#include "billpacks/data/bill_pack_data.h"
 #include "billpacks/mail_params_dialogs.h"
 #include "bills/data/bill_edit.h"
 #include "reports/report_module.h"
@@ -27,6 +28,8 @@
 #include <QCheckBox>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -218,6 +221,47 @@ void TBillsSender::DoProcess()
 {
     m_clientErrors = 0;
     m_docs = TBillRegistries::MailDocuments(DB, FAllBills);
+    // A real mailing takes its documents for the whole run: those another session is mailing
+    // now and those already sent are left out, so that no client gets a document twice. A test
+    // mailing marks nothing and takes nothing.
+    QList<qint64> taken;
+    struct TRelease
+    {
+        TbuDBConnection *DB;
+        const QList<qint64> &Ids;
+        ~TRelease()
+        {
+            try {
+                TBillPackData::ReleaseMailDocuments(DB, Ids);
+            } catch (...) {
+            }
+        }
+    } release{DB, taken};
+    if (FMailParams.TestSendingEMail.isEmpty() && !m_docs.isEmpty()) {
+        QList<qint64> ids;
+        for (const TBillRegistries::TMailDoc &d : m_docs)
+            ids << d.BillId;
+        TBillPackData::TMailTake take;
+        try {
+            take = TBillPackData::TakeMailDocuments(DB, ids);
+        } catch (...) {
+            taken = ids;
+            throw;
+        }
+        taken = take.Taken;
+        for (const auto &[id, reason] : take.Skipped) {
+            const auto d = std::find_if(m_docs.cbegin(), m_docs.cend(), [id = id](const auto &ADoc) { return ADoc.BillId == id; });
+            if (d == m_docs.cend())
+                continue;
+            const QString why = reason == QLatin1String("sent")   ? QStringLiteral("уже отправлен ранее")
+                                : reason == QLatin1String("busy") ? QStringLiteral("его сейчас рассылает другой пользователь")
+                                                                  : QStringLiteral("документ не найден");
+            AddLog(lkNotAllowed, QStringLiteral("Счёт %1 для клиента %2 не отправлен (%3)")
+                                     .arg(d->Number.isEmpty() ? QString::number(d->BillId) : d->Number, d->ClientCode, why));
+        }
+        m_docs.erase(std::remove_if(m_docs.begin(), m_docs.end(), [&](const auto &ADoc) { return !taken.contains(ADoc.BillId); }),
+                     m_docs.end());
+    }
     // Recipient groups: client, the address stored on the document and the branch's extra file.
     QList<QList<TBillRegistries::TMailDoc>> groups;
     for (const TBillRegistries::TMailDoc &d : m_docs) {
@@ -338,7 +382,8 @@ void TBillsSender::SendMail(const QList<TBillRegistries::TMailDoc> &ADocs, const
         TBillRegistries::MailBills(DB, ids, ATo, FMailParams.ReplyToEmail, copy, ASubject, AText, m_files,
                                    FMailParams.TestSendingEMail.isEmpty());
         m_mailedDocs += int(ids.size());
-        AddLog(lkSent, QStringLiteral("Письмо \"%1\" успешно отправлено клиенту \"%2\" на e-mail \"%3\"")
+        // The database queues the mail; it leaves later, so the user is told it was handed over.
+        AddLog(lkSent, QStringLiteral("Письмо \"%1\" для клиента \"%2\" на e-mail \"%3\" передано на отправку")
                            .arg(ASubject, first.ClientCode, ATo));
     } catch (const EAbort &) {
         throw;

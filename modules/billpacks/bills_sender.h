@@ -3,7 +3,9 @@
 // documents tab: the documents are grouped by client, address and the branch's extra file, each
 // group's documents are rendered through their templates into files of the chosen format (one
 // per document, per pack or one for the group), and each group becomes one mail handed to the
-// database, which marks the documents sent in the same unit unless a test address was given.
+// database's mail queue, which marks the documents sent in the same unit unless a test address
+// was given. A real mailing takes its documents for the run and leaves out those another session
+// is mailing and those already sent.
 // Every step goes to a result log shown at the end and, where the installation asks for it, to
 // the event log under "SEND_MAIL".
 

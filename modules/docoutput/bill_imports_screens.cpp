@@ -13,6 +13,7 @@
 #include "ui/message_dialog.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
@@ -268,6 +269,7 @@ TframeImportBillFiles::TframeImportBillFiles(QObject *AOwner) : TswDataFrame(AOw
     connect(tvFiles, &QTreeWidget::itemSelectionChanged, this, [this] { GuardedCall([this] { ReloadLines(); }); });
     connect(tvLines, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
     Confirm = [this](const QString &AText) { return WarningDlg(this, AText, {bvx_mbOK, bvx_mbCancel}) == mrOk; };
+    ShowErrors = [this](const QString &AText) { ErrorDlg(this, AText, {bvx_mbOK}); };
     UpdateActions();
 }
 
@@ -445,8 +447,32 @@ void TframeImportBillFiles::ProcessFile()
     if (!f || f->State == u'X')
         return;
     const qint64 id = f->Id;
-    Waiting([&] { TBillImports::FileAction(DB(), TBillImports::TFileAction::Process, {id}); });
+    QList<TBillImports::TItemError> errors;
+    Waiting([&] { errors = TBillImports::FileAction(DB(), TBillImports::TFileAction::Process, {id}); });
+    const QString text = ErrorsText(errors, 1, true);
     Reload();
+    if (!text.isEmpty() && ShowErrors)
+        ShowErrors(text);
+}
+
+// The items named as the user sees them (the file's name, the line's number in its file).
+QString TframeImportBillFiles::ErrorsText(const QList<TBillImports::TItemError> &AErrors, int ACount, bool AFiles) const
+{
+    if (AErrors.isEmpty())
+        return QString();
+    QStringList lines;
+    for (const TBillImports::TItemError &e : AErrors) {
+        QString item;
+        if (AFiles) {
+            const auto f = std::find_if(FFiles.cbegin(), FFiles.cend(), [&](const auto &AFile) { return AFile.Id == e.Id; });
+            item = f != FFiles.cend() ? QStringLiteral("Файл \"%1\"").arg(f->FileName) : QStringLiteral("Файл %1").arg(e.Id);
+        } else {
+            const auto l = std::find_if(FLines.cbegin(), FLines.cend(), [&](const auto &ALine) { return ALine.Id == e.Id; });
+            item = l != FLines.cend() ? QStringLiteral("Строка %1").arg(l->LineNo) : QStringLiteral("Строка %1").arg(e.Id);
+        }
+        lines << item + QStringLiteral(": ") + e.Message;
+    }
+    return QStringLiteral("Не выполнено: %1 из %2\n\n").arg(AErrors.size()).arg(ACount) + lines.join(u'\n');
 }
 
 void TframeImportBillFiles::FileAction(TBillImports::TFileAction AAction)
@@ -459,8 +485,12 @@ void TframeImportBillFiles::FileAction(TBillImports::TFileAction AAction)
                              : QStringLiteral("Обработка файла будет отменена.");
     if (!Confirm(text + QStringLiteral("\n\nПродолжить?")))
         return;
-    Waiting([&] { TBillImports::FileAction(DB(), AAction, ids); });
+    QList<TBillImports::TItemError> errors;
+    Waiting([&] { errors = TBillImports::FileAction(DB(), AAction, ids); });
+    const QString failed = ErrorsText(errors, int(ids.size()), true);
     Reload();
+    if (!failed.isEmpty() && ShowErrors)
+        ShowErrors(failed);
 }
 
 void TframeImportBillFiles::LineAction(TBillImports::TLineAction AAction)
@@ -471,7 +501,9 @@ void TframeImportBillFiles::LineAction(TBillImports::TLineAction AAction)
             ids << l.Id;
     if (ids.isEmpty())
         return;
-    Waiting([&] { TBillImports::LineAction(DB(), AAction, ids); });
+    QList<TBillImports::TItemError> errors;
+    Waiting([&] { errors = TBillImports::LineAction(DB(), AAction, ids); });
+    const QString failed = ErrorsText(errors, int(ids.size()), false);
     // The file's counters and state follow its lines.
     ReselectHeader();
     if (ids.size() == 1) {
@@ -484,6 +516,8 @@ void TframeImportBillFiles::LineAction(TBillImports::TLineAction AAction)
     } else {
         ReloadLines();
     }
+    if (!failed.isEmpty() && ShowErrors)
+        ShowErrors(failed);
 }
 
 void ShowImportBillFiles(QWidget *AOwner, qint64 AFileId)

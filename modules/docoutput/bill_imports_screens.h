@@ -68,6 +68,8 @@ public:
     void LineAction(TBillImports::TLineAction AAction);
     // The cancel and delete questions; tests answer them. True: go on.
     std::function<bool(const QString &AText)> Confirm;
+    // The items a run could not do, one line each with its message; tests read them.
+    std::function<void(const QString &AText)> ShowErrors;
 
     QToolBar *tbPeriod = nullptr, *tbLines = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
@@ -88,6 +90,7 @@ private:
     void FillFile(class QTreeWidgetItem *AItem, const TBillImports::TFile &AFile);
     void FillLine(class QTreeWidgetItem *AItem, const TBillImports::TLine &ALine);
     void UpdateActions();
+    QString ErrorsText(const QList<TBillImports::TItemError> &AErrors, int ACount, bool AFiles) const;
     QList<TBillImports::TFile> FFiles;
     QList<TBillImports::TLine> FLines;
 };

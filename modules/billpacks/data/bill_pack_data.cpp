@@ -68,6 +68,34 @@ QList<TBillPackRow> TBillPackData::FillReportTmp(TbuDBConnection *ADB, const QLi
     });
 }
 
+TBillPackData::TMailTake TBillPackData::TakeMailDocuments(TbuDBConnection *ADB, const QList<qint64> &ABillIds)
+{
+    return InUnit(ADB, [&] {
+        TMailTake out;
+        std::unique_ptr<TbuDBRecords> r = ADB->Select(
+            QStringLiteral("select bill_id, case when taken then 1 else 0 end, coalesce(reason, '') "
+                           "from bvx_bill.take_mail_documents(cast(:1 as bigint[]))"),
+            TbuDBQueryOptions(), QVariantList{IdArray(ABillIds)});
+        for (; !r->Eof(); r->Next()) {
+            if (r->GetAsInteger(1) != 0)
+                out.Taken << r->GetAsInteger(0);
+            else
+                out.Skipped << qMakePair(r->GetAsInteger(0), r->GetAsWString(2));
+        }
+        return out;
+    });
+}
+
+void TBillPackData::ReleaseMailDocuments(TbuDBConnection *ADB, const QList<qint64> &ABillIds)
+{
+    if (ABillIds.isEmpty())
+        return;
+    InUnit(ADB, [&] {
+        ADB->Select(QStringLiteral("select bvx_bill.release_mail_documents(cast(:1 as bigint[]))"), QVariantList{IdArray(ABillIds)});
+        return 0;
+    });
+}
+
 void TBillPackData::SetCopies(TbuDBConnection *ADB, const QList<QPair<int, int>> &ASeqQty)
 {
     InUnit(ADB, [&] {

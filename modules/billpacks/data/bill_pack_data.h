@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 class TbuDBConnection;
@@ -55,6 +56,16 @@ QByteArray StoredFile(TbuDBConnection *ADB, qint64 ABillId, qint64 AFileTypeId);
 // Queues the mailing of documents whose files are stored, then runs the job "Рассылка счетов",
 // which puts the mails into the mail queue. One unit of work. The number of rows queued.
 int QueueMailing(TbuDBConnection *ADB, const QList<qint64> &ABillIds, const QString &ATestMail);
+
+// A mailing's documents, taken for this session until released: those another session is
+// mailing now ("busy") and those already marked sent ("sent") are left out.
+struct TMailTake
+{
+    QList<qint64> Taken;
+    QList<QPair<qint64, QString>> Skipped; // id and reason
+};
+TMailTake TakeMailDocuments(TbuDBConnection *ADB, const QList<qint64> &ABillIds);
+void ReleaseMailDocuments(TbuDBConnection *ADB, const QList<qint64> &ABillIds);
 
 // Documents of a client group (0: all) whose period lies in [AFrom, ATo], in client and date order.
 struct TGroupBill

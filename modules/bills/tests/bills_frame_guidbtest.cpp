@@ -343,7 +343,7 @@ TEST_F(BillsTab, TheMailingSendsWhatTheClientTakesByMailWithItsBranchsFileAndMar
     EXPECT_EQ(Q("select string_agg(mail_list, ',') from brovix.mail_queue where mail_queue_id > " + mailsBefore), "test@brovix.example");
     EXPECT_EQ(result.count(QStringLiteral("запрещено параметрами")), all.size() - allowed.size()) << result.toStdString();
     EXPECT_TRUE(result.contains(QStringLiteral("Fuchsia")));
-    EXPECT_TRUE(result.contains(QStringLiteral("успешно отправлено"))) << result.toStdString();
+    EXPECT_TRUE(result.contains(QStringLiteral("передано на отправку"))) << result.toStdString();
 
     const std::string testMail = Q("select max(mail_queue_id) from brovix.mail_queue");
     mailing(QString());
@@ -382,6 +382,84 @@ TEST_F(BillsTab, TheMailingSendsWhatTheClientTakesByMailWithItsBranchsFileAndMar
     EXPECT_EQ(Q("select max(mail_queue_id) from brovix.mail_queue"), mail);
     EXPECT_TRUE(result.contains(QStringLiteral("не задан e-mail"))) << result.toStdString();
     EXPECT_EQ(sentMarks(), "0");
+    TframeBills::Outputs() = {};
+    BillsTabPrepare() = {};
+}
+
+// Two clerks mailing one selection: the document another session is mailing now and the one
+// already sent are left out and reported, the others go in one mail and are marked; once the
+// other session gives its document back, the next run mails only that one.
+TEST_F(BillsTab, AMailingLeavesOutWhatAnotherSessionIsMailingAndWhatWasSent)
+{
+    bvxtest::SinkGuard boxes(IDOK);
+    Open();
+    MakeDecember(false);
+    ASSERT_GE(frame->Bills().size(), 2);
+    const std::string c = std::to_string(client);
+    Sql("delete from client_params where client_id = " + c + " and param_code in ('DOC_TYPES', 'EMAIL');"
+        "insert into client_params (client_id, param_code, value) values (" + c + ", 'EMAIL', 'info@romashka.ru');"
+        "delete from bill_states where bill_id in (select bill_id from bills where client_id = " + c + ")");
+    QList<qint64> all;
+    for (const TBillDocuments::TBill &b : frame->Bills())
+        all << b.Id;
+    const std::string busy = std::to_string(all[0]), sent = std::to_string(all[1]);
+    auto other = bvxtest::connectTestDb();
+    ASSERT_EQ(bvxtest::scalar(other.get(), "select string_agg(taken::text, ',') from bvx_bill.take_mail_documents(array[" + busy +
+                                               "]::bigint[])"),
+              "true");
+    Sql("insert into bill_states (bill_id, bill_state_type_id) select " + sent +
+        ", bill_state_type_id from bill_state_types where code = 'SENT'");
+    const std::string mailsBefore = Q("select coalesce(max(mail_queue_id), 0) from brovix.mail_queue");
+
+    QString result;
+    RegisterBillsTabMailing();
+    BillsTabPrepare() = [&](TBillsProcessor &AProcessor) {
+        AProcessor.ShowProgress = false;
+        auto &s = dynamic_cast<TBillsSender &>(AProcessor);
+        s.AskMailParams = [](QWidget *, TMailParams &AParams) {
+            AParams.MailHeader = QStringLiteral("%docs_count%");
+            AParams.MailFileName = QStringLiteral("%client_code%");
+            return true;
+        };
+        s.ShowResult = [&](QWidget *, const QString &AHtml) { result = AHtml; };
+    };
+    const auto marked = [&](const std::string &AIds) {
+        return Q("select count(*) from bill_states s join bill_state_types t using (bill_state_type_id) where t.code = 'SENT' "
+                 "and s.bill_id in (" + AIds + ")");
+    };
+    const auto subjects = [&] {
+        return Q("select coalesce(string_agg(subject, ',' order by mail_queue_id), '') from brovix.mail_queue where mail_queue_id > " +
+                 mailsBefore);
+    };
+
+    frame->SelectIds(all);
+    frame->acSendBills->trigger();
+    EXPECT_EQ(result.count(QStringLiteral("его сейчас рассылает другой пользователь")), 1) << result.toStdString();
+    EXPECT_EQ(result.count(QStringLiteral("уже отправлен ранее")), 1) << result.toStdString();
+    const int rest = int(all.size()) - 2;
+    EXPECT_EQ(subjects(), rest > 0 ? std::to_string(rest) : std::string()) << result.toStdString();
+    if (rest > 0) {
+        EXPECT_TRUE(result.contains(QStringLiteral("передано на отправку"))) << result.toStdString();
+    }
+    EXPECT_EQ(marked(busy), "0");
+    EXPECT_EQ(marked(sent), "1");
+    EXPECT_EQ(Q("select count(*) from bill_states s join bill_state_types t using (bill_state_type_id) where t.code = 'SENT' "
+                "and s.bill_id in (select bill_id from bills where client_id = " + c + ")"),
+              std::to_string(all.size() - 1));
+
+    // Given back, the held document goes alone; nothing sent goes again.
+    bvxtest::exec(other.get(), "select bvx_bill.release_mail_documents(array[" + busy + "]::bigint[])");
+    frame->Reload(all);
+    frame->SelectIds(all);
+    frame->acSendBills->trigger();
+    EXPECT_EQ(subjects(), rest > 0 ? std::to_string(rest) + ",1" : std::string("1")) << result.toStdString();
+    EXPECT_EQ(result.count(QStringLiteral("уже отправлен ранее")), all.size() - 1) << result.toStdString();
+    EXPECT_EQ(marked(busy), "1");
+    // The mailing gives back what it took: with its mark taken off, another session may take it.
+    Sql("delete from bill_states where bill_id = " + busy);
+    EXPECT_EQ(bvxtest::scalar(other.get(), "select string_agg(taken::text, ',') from bvx_bill.take_mail_documents(array[" + busy +
+                                               "]::bigint[])"),
+              "true");
     TframeBills::Outputs() = {};
     BillsTabPrepare() = {};
 }

@@ -86,6 +86,43 @@ TBillImports::TLine LineFrom(const QJsonValue &v)
     return l;
 }
 
+QString MessageOf(const std::exception &e)
+{
+    if (const auto *x = dynamic_cast<const Exception *>(&e))
+        return x->Message();
+    return QString::fromUtf8(e.what());
+}
+
+void Run(TbuDBConnection *ADB, const QString &ASql)
+{
+    ADB->Execute(ASql, QVariantList{}, TbuDBQueryOptions());
+}
+
+// One call per id, each under its own savepoint, so that a refused item takes back only what it
+// did; the run is one unit, committed at its end.
+QList<TBillImports::TItemError> EachItem(TbuDBConnection *ADB, const QString &ACall, const QList<qint64> &AIds)
+{
+    QList<TBillImports::TItemError> errors;
+    Unit(ADB, [&] {
+        if (!ADB->InTransaction())
+            ADB->StartTransaction();
+        for (const qint64 id : AIds) {
+            Run(ADB, QStringLiteral("savepoint bvx_imp_item"));
+            try {
+                ADB->Execute(ACall, QVariantList{id}, TbuDBQueryOptions());
+                Run(ADB, QStringLiteral("release savepoint bvx_imp_item"));
+            } catch (const EAbort &) {
+                throw;
+            } catch (const std::exception &e) {
+                errors << TBillImports::TItemError{id, MessageOf(e).trimmed()};
+                Run(ADB, QStringLiteral("rollback to savepoint bvx_imp_item"));
+                Run(ADB, QStringLiteral("release savepoint bvx_imp_item"));
+            }
+        }
+    });
+    return errors;
+}
+
 } // namespace
 
 QList<TImportTargetField> TBillImports::LineFields()
@@ -149,27 +186,21 @@ qint64 TBillImports::AddFile(TbuDBConnection *ADB, qint64 AMethodId, const QStri
     });
 }
 
-void TBillImports::FileAction(TbuDBConnection *ADB, TFileAction AAction, const QList<qint64> &AFileIds)
+QList<TBillImports::TItemError> TBillImports::FileAction(TbuDBConnection *ADB, TFileAction AAction, const QList<qint64> &AFileIds)
 {
     const QString call = AAction == TFileAction::Process         ? QStringLiteral("call bvx_import_bills.process_file(:1)")
                          : AAction == TFileAction::CancelProcess ? QStringLiteral("call bvx_import_bills.cancel_process_file(:1)")
                                                                  : QStringLiteral("call bvx_import_bills.delete_file(:1)");
-    Unit(ADB, [&] {
-        for (const qint64 id : AFileIds)
-            ADB->Execute(call, QVariantList{id}, TbuDBQueryOptions());
-    });
+    return EachItem(ADB, call, AFileIds);
 }
 
-void TBillImports::LineAction(TbuDBConnection *ADB, TLineAction AAction, const QList<qint64> &ALineIds)
+QList<TBillImports::TItemError> TBillImports::LineAction(TbuDBConnection *ADB, TLineAction AAction, const QList<qint64> &ALineIds)
 {
     const QString call = AAction == TLineAction::MarkToSkip     ? QStringLiteral("call bvx_import_bills.line_mark_to_skip(:1)")
                          : AAction == TLineAction::UnmarkToSkip ? QStringLiteral("call bvx_import_bills.line_unmark_to_skip(:1)")
                          : AAction == TLineAction::Process      ? QStringLiteral("call bvx_import_bills.process_file_line(:1)")
                                                                 : QStringLiteral("call bvx_import_bills.cancel_process_file_line(:1)");
-    Unit(ADB, [&] {
-        for (const qint64 id : ALineIds)
-            ADB->Execute(call, QVariantList{id}, TbuDBQueryOptions());
-    });
+    return EachItem(ADB, call, ALineIds);
 }
 
 bool TBillImports::LineAllows(QChar AState, TLineAction AAction)

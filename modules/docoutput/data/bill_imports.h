@@ -1,8 +1,9 @@
 #pragma once
 // Imported files of payment documents as the screens work with them: a file and its lines loaded
 // in one piece of work, the import methods, the lists of files and lines, and the processing
-// calls of the database (files and single lines), each committed as one piece of work. The
-// database makes the documents; these calls only hand it the ids and read back the states.
+// calls of the database (files and single lines): each item under its own savepoint, the whole
+// run committed at its end. The database makes the documents; these calls only hand it the ids
+// and read back the states.
 
 #include "imports/data/import_files.h"
 
@@ -38,9 +39,16 @@ public:
 
     enum class TFileAction { Process, CancelProcess, Delete };
     enum class TLineAction { MarkToSkip, UnmarkToSkip, Process, CancelProcess };
-    // Each id in turn, all in one piece of work.
-    static void FileAction(TbuDBConnection *ADB, TFileAction AAction, const QList<qint64> &AFileIds);
-    static void LineAction(TbuDBConnection *ADB, TLineAction AAction, const QList<qint64> &ALineIds);
+    // An item the database refused, with its message.
+    struct TItemError
+    {
+        qint64 Id = 0;
+        QString Message;
+    };
+    // Each id in turn under a savepoint of its own: a refused item is taken back alone and
+    // listed, the items before and after it stay done; the run is committed at its end.
+    static QList<TItemError> FileAction(TbuDBConnection *ADB, TFileAction AAction, const QList<qint64> &AFileIds);
+    static QList<TItemError> LineAction(TbuDBConnection *ADB, TLineAction AAction, const QList<qint64> &ALineIds);
     // Whether a line in this state allows the action.
     static bool LineAllows(QChar AState, TLineAction AAction);
     // The text of a line's state when it has no message.

@@ -308,7 +308,7 @@ private:
                 .Attr(QStringLiteral("Цена"), l.Price)
                 .Attr(QStringLiteral("Сумма"), l.SumC)
                 .Attr(QStringLiteral("Описание"), l.Name);
-            p.Children << Tax(D.NdsRate, l.NdsSumC, ADoc.NdsUsage);
+            p.Children << Tax(l.NdsRate, l.NdsSumC, ADoc.NdsUsage);
             n.Children << p;
         }
         n.Children << Tax(QStringLiteral("0"), ADoc.NdsSum, ADoc.NdsUsage);
@@ -368,14 +368,12 @@ TCmlData LoadCmlData(TbuDBConnection *ADB, const QList<qint64> &AIds)
     TCmlData data;
     std::unique_ptr<TbuDBRecords> g = ADB->Select(
         QStringLiteral("select coalesce(trim(get_global_param('C1_BROVIX_CATALOG')), ''),"
-                       " coalesce(trim(get_global_param('nds')), (select def_value from parameter_types where param_code = 'nds'), ''),"
                        " exists (select 1 from global_params where param_code = 'LOCAL_CONTRACT_NAME')"),
         TbuDBQueryOptions(), QVariantList{});
     data.Catalog = Str(*g, 0);
     if (data.Catalog.isEmpty())
         throw EbvxException(QStringLiteral("В глобальных настройках системы не указан Код каталога услуг Brovix"));
-    data.NdsRate = Str(*g, 1);
-    data.HasLocalContractParam = g->GetAsVariant(2).toBool();
+    data.HasLocalContractParam = g->GetAsVariant(1).toBool();
     const QVariantList ids{Ids(AIds)};
 
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
@@ -446,15 +444,26 @@ TCmlData LoadCmlData(TbuDBConnection *ADB, const QList<qint64> &AIds)
         data.Documents << d;
     }
 
-    // Lines in the document's currency without VAT; a quantity of none or 0 counts as one.
+    // Lines in the document's currency without VAT; a quantity of none or 0 counts as one. A
+    // line's rate is its own: 0 for a line without VAT, else the rate of the document's type or
+    // the one in force on its date when the sums agree with it (to rounding), else the rate its
+    // sums give.
     r = ADB->Select(
         QStringLiteral("with e as (select e.bill_id, e.entry_type_id, e.name, e.value_name, e.sort_order,"
                        " coalesce(e.total_sum_c, e.amount) - coalesce(e.nds_sum_c, e.nds_sum, 0) net,"
                        " coalesce(e.nds_sum_c, e.nds_sum, 0) nds,"
-                       " case when coalesce(e.value_sum, 0) = 0 then 1 else e.value_sum end qty, e.doc_entry_id"
-                       " from doc_entries e where e.bill_id = any(:1::bigint[]))"
+                       " case when coalesce(e.value_sum, 0) = 0 then 1 else e.value_sum end qty, e.doc_entry_id,"
+                       " dt.nds_rate type_rate, bvx_params.get_nds(b.bill_date, b.currency) dated_rate"
+                       " from doc_entries e join bills b on b.bill_id = e.bill_id"
+                       " join doc_types dt on dt.doc_type_id = b.doc_type_id where e.bill_id = any(:1::bigint[])),"
+                       " r as (select e.*, greatest(0.01, abs(net) * 0.005) tol from e)"
                        " select bill_id, entry_type_id, name, value_name, trim_scale(qty)::text, trim_scale(net)::text,"
-                       " trim_scale(nds)::text, trim_scale(round(net / qty, 4))::text from e"
+                       " trim_scale(nds)::text, trim_scale(round(net / qty, 4))::text,"
+                       " trim_scale(case when nds = 0 then 0"
+                       " when net = 0 then type_rate"
+                       " when abs(net * type_rate / 100 - nds) <= tol then type_rate"
+                       " when dated_rate is not null and abs(net * dated_rate / 100 - nds) <= tol then dated_rate"
+                       " else round(nds * 100 / net, 2) end)::text from r"
                        " order by bill_id, sort_order nulls last, name, doc_entry_id"),
         TbuDBQueryOptions(), ids);
     QSet<qint64> types;
@@ -470,6 +479,7 @@ TCmlData LoadCmlData(TbuDBConnection *ADB, const QList<qint64> &AIds)
         l.SumC = Str(*r, 5);
         l.NdsSumC = Str(*r, 6);
         l.Price = Str(*r, 7);
+        l.NdsRate = Str(*r, 8);
         if (!r->IsNull(1) && !types.contains(l.EntryTypeId)) {
             types.insert(l.EntryTypeId);
             data.EntryTypeIds << l.EntryTypeId;

@@ -17,8 +17,9 @@ struct TCmlLine
 {
     qint64 EntryTypeId = 0;
     // Sums as exact decimal texts: the quantity (1 for none or 0), the sum without VAT and the
-    // VAT in the document's currency, and the price as that sum over the quantity.
-    QString Name, ValueName, ValueSum, SumC, NdsSumC, Price;
+    // VAT in the document's currency, the price as that sum over the quantity, and the line's
+    // own VAT rate in percent.
+    QString Name, ValueName, ValueSum, SumC, NdsSumC, Price, NdsRate;
 };
 
 struct TCmlDocument
@@ -50,7 +51,7 @@ struct TCmlEntryType
 
 struct TCmlData
 {
-    QString Catalog, NdsRate;
+    QString Catalog;
     bool HasLocalContractParam = false;
     TCmlParty Company;
     QList<TCmlDocument> Documents;          // in the chosen order

@@ -201,3 +201,46 @@ TEST_F(BillImports, AMethodRunsOnlyAProcedureOfTheMethodsSchema)
     }
     EXPECT_FALSE(db->InTransaction());
 }
+
+// Many files or lines in one run: a refused item is taken back alone and listed with its
+// message, the ones before and after it stay done, and the run is committed at its end.
+TEST_F(BillImports, ARefusedItemIsListedAndTheOthersOfTheRunAreCommitted)
+{
+    const auto file = [&](const QString &ANumber) {
+        return TBillImports::AddFile(db.get(), standard, ANumber + QStringLiteral(".csv"), {},
+                                     {L(1, QStringLiteral("IMP-1"), QStringLiteral("Д-ИМП"), ANumber, QStringLiteral("Связь"),
+                                        QStringLiteral("10.50"), QStringLiteral("1.75"))});
+    };
+    const qint64 a = file(QStringLiteral("Н-1")), done = file(QStringLiteral("Н-2")), c = file(QStringLiteral("Н-3"));
+    ASSERT_TRUE(TBillImports::FileAction(db.get(), TBillImports::TFileAction::Process, {done}).isEmpty());
+    ASSERT_EQ(TBillImports::File(db.get(), done).State, QChar(u'X'));
+
+    const QList<TBillImports::TItemError> errors =
+        TBillImports::FileAction(db.get(), TBillImports::TFileAction::Process, {a, done, c});
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].Id, done);
+    EXPECT_TRUE(errors[0].Message.contains(QStringLiteral("Файл уже обработан"))) << errors[0].Message.toStdString();
+    EXPECT_FALSE(db->InTransaction());
+    // Another session sees both files done, and the refused one as it was.
+    const std::string ids = std::to_string(a) + ", " + std::to_string(done) + ", " + std::to_string(c);
+    EXPECT_EQ(Q("select string_agg(f.process_state || ':' || l.process_state, ' ' order by f.imp_bill_file_id) from imp_bill_files f "
+                "join imp_bill_file_lines l using (imp_bill_file_id) where f.imp_bill_file_id in (" + ids + ")"),
+              "X:X X:X X:X");
+    EXPECT_EQ(Q("select count(*) from bills where bill_number in ('Н-1', 'Н-2', 'Н-3')"), "3");
+
+    // Lines: one removed by another user meanwhile fails alone, the lines around it are taken back.
+    const qint64 la = TBillImports::Lines(db.get(), a).value(0).Id, lc = TBillImports::Lines(db.get(), c).value(0).Id;
+    const qint64 gone = TBillImports::Lines(db.get(), done).value(0).Id;
+    ASSERT_TRUE(TBillImports::FileAction(db.get(), TBillImports::TFileAction::CancelProcess, {done}).isEmpty());
+    exec(su.get(), "delete from imp_bill_file_lines where imp_bill_file_line_id = " + std::to_string(gone));
+    const QList<TBillImports::TItemError> lineErrors =
+        TBillImports::LineAction(db.get(), TBillImports::TLineAction::CancelProcess, {la, gone, lc});
+    ASSERT_EQ(lineErrors.size(), 1);
+    EXPECT_EQ(lineErrors[0].Id, gone);
+    EXPECT_TRUE(lineErrors[0].Message.contains(QStringLiteral("не найдена"))) << lineErrors[0].Message.toStdString();
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(Q("select count(*) from bills where bill_number in ('Н-1', 'Н-3')"), "0");
+    EXPECT_EQ(Q("select string_agg((process_state = ' ')::text, ',' order by imp_bill_file_line_id) from imp_bill_file_lines "
+                "where imp_bill_file_line_id in (" + std::to_string(la) + ", " + std::to_string(lc) + ")"),
+              "true,true");
+}

@@ -122,6 +122,40 @@ TEST_F(CmlExport, OneFileOfTwoClientsWithTheBankOfOne)
     EXPECT_FALSE(Text(r.Files.value(0).Bytes).contains(QStringLiteral("ДополнительныйРеквизит")));
 }
 
+// Each line carries its own VAT rate, whatever the installation's general rate says: a line
+// without VAT says 0, a line at the reduced rate says that rate, sums stay exact.
+TEST_F(CmlExport, EachLineSaysItsOwnVatRate)
+{
+    exec(su.get(), "update doc_types set code = 'Act' where doc_type_id = 202");
+    exec(su.get(), "delete from global_params where param_code = 'nds'");
+    exec(su.get(), "insert into global_params (param_code, value) values ('nds', '18')");
+    const std::string a = std::to_string(bills[0]);
+    exec(su.get(), "insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, nds_sum, name, bill_id, sort_order) "
+                   "select service_group_id, doc_type_id, timestamp '2026-11-01', v.amount, v.nds, v.name, bill_id, v.n from bills, "
+                   "(values (120.00, 20.00, 'полная', 2), (110.55, 10.05, 'льготная', 3), (33.33, 5.56, 'округлённая', 4)) "
+                   "v(amount, nds, name, n) where bill_id = " + a);
+    const TCmlResult r = BuildCml(LoadCmlData(db.get(), bills), TCmlOptions{false, false, false});
+    ASSERT_TRUE(r.Errors.isEmpty()) << r.Errors.join(u'\n').toStdString();
+    const QString x = Text(r.Files.value(0).Bytes);
+    struct
+    {
+        const char *Line, *Tax;
+    } cases[] = {
+        {"Цена=\"100\" Сумма=\"100\" Описание=\"полная\"", "Ставка=\"20\" Сумма=\"20\""},
+        {"Цена=\"100.5\" Сумма=\"100.5\" Описание=\"льготная\"", "Ставка=\"10\" Сумма=\"10.05\""},
+        {"Цена=\"27.77\" Сумма=\"27.77\" Описание=\"округлённая\"", "Ставка=\"20\" Сумма=\"5.56\""},
+        {"Цена=\"4\" Сумма=\"12\" Описание=\"минуты\"", "Ставка=\"0\" Сумма=\"0\""},
+    };
+    for (const auto &c : cases) {
+        const qsizetype at = x.indexOf(QString::fromUtf8(c.Line));
+        ASSERT_GE(at, 0) << c.Line << "\n" << x.toStdString();
+        const qsizetype tax = x.indexOf(QStringLiteral("<СуммаНалога "), at);
+        EXPECT_EQ(x.mid(tax, x.indexOf(u'>', tax) - tax).contains(QString::fromUtf8(c.Tax)), true)
+            << c.Line << ": " << x.mid(tax, 120).toStdString();
+    }
+    EXPECT_FALSE(x.contains(QStringLiteral("Ставка=\"18\""))) << "the general rate is no line's rate";
+}
+
 TEST_F(CmlExport, AFilePerDocumentNamedByItsNumber)
 {
     const TCmlResult r = BuildCml(LoadCmlData(db.get(), bills), TCmlOptions{true, true, false});
