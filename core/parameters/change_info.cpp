@@ -16,6 +16,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 #include <QDateTime>
 #include <QFont>
 #include <QHBoxLayout>
@@ -334,8 +336,17 @@ void TframeChangeInfo::DoRefresh()
     if (FTBPeriod) {
         TDateTime a = 0, b = 0;
         FTBPeriod->GetPeriod(a, b);
-        if (a != 0 || b != 0)
-            q += QStringLiteral("   and ") + c->BindBetween(c->FieldByName(u"date_change"), a, b) + u'\n';
+        // An open end is no condition at all, and a day ends where the next begins: no stand-in
+        // dates that a row could lie beyond.
+        const QString at = c->FieldByName(u"date_change")->SQLName();
+        if (a != 0) {
+            c->BindVariables()->Add(ftuDateTime, QStringLiteral("date_change_from"), btIn)->SetAsDatetime(a);
+            q += QStringLiteral("   and %1 >= :date_change_from\n").arg(at);
+        }
+        if (b != 0) {
+            c->BindVariables()->Add(ftuDateTime, QStringLiteral("date_change_to"), btIn)->SetAsDatetime(std::floor(b) + 1);
+            q += QStringLiteral("   and %1 < :date_change_to\n").arg(at);
+        }
     }
     FLastQuery = q;
     {

@@ -941,6 +941,36 @@ TEST_F(ClassifierLinksDb, HistoryKeysAreTakenLiterallyAndAKeylessRecordShowsNone
     }
 }
 
+// A period's ends: the whole last day counts, an open end takes every row however far it lies.
+TEST_F(ClassifierLinksDb, HistoryPeriodTakesItsWholeLastDayAndOpenEndsHaveNoLimit)
+{
+    bvxtest::exec(pg.get(), "insert into lg_history (pk_ids, table_field_name, pre_value, new_value, date_change) values "
+                            "('7|T_NUM', 'CLIENT_PARAMS.VALUE', 'a', 'b', timestamp '2026-03-10 23:59:59'), "
+                            "('7|T_NUM', 'CLIENT_PARAMS.VALUE', 'b', 'c', timestamp '2026-03-11 00:00:00'), "
+                            "('7|T_NUM', 'CLIENT_PARAMS.VALUE', 'c', 'd', timestamp '1850-01-01 00:00:00'), "
+                            "('7|T_NUM', 'CLIENT_PARAMS.VALUE', 'd', 'e', timestamp '3100-01-01 00:00:00')");
+    QTabWidget tabs;
+    TframeChangeInfo *params = CreateParamsChangeInfoFrame(&tabs, &tabs, dm->Database()->GetContainer(QStringLiteral("client_params")),
+                                                           QStringLiteral("7"), true);
+    ASSERT_TRUE(params);
+    params->Open();
+    const auto Shown = [&](TDateTime From, TDateTime To) {
+        params->Period()->SetPeriod(From, To);
+        params->Refresh();
+        QStringList values;
+        for (TbuRecord r : *params->Container()->Records())
+            values << params->Container()->FieldByName(u"new_value")->AsString(r);
+        values.sort();
+        return values.join(QLatin1Char(','));
+    };
+    const TDateTime day10 = QDateTimeToDateTime(QDateTime(QDate(2026, 3, 10), QTime(0, 0))),
+                    day11 = QDateTimeToDateTime(QDateTime(QDate(2026, 3, 11), QTime(0, 0)));
+    EXPECT_EQ(Shown(day10, day10), QStringLiteral("b")) << params->LastQuery().toStdString();
+    EXPECT_EQ(Shown(day11, TDateTime(0)), QStringLiteral("c,e"));
+    EXPECT_EQ(Shown(TDateTime(0), day10), QStringLiteral("b,d"));
+    EXPECT_EQ(Shown(TDateTime(0), TDateTime(0)), QStringLiteral("b,c,d,e"));
+}
+
 TEST_F(ClassifierLinksDb, ChangeInfoFrameShot)
 {
     bvxtest::exec(pg.get(), "update clients set name = 'Ромашка-2' where client_id = " + std::to_string(client));
