@@ -298,6 +298,7 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
     // documents come in no order (the server joins them as it likes) and are put at their place
     // in the choice by their ordinal. Both reads are planned for all their rows, as a cursor is
     // not: the setting holds only until they are declared.
+    const QString ids = Ids(AIds);
     const QString fraction =
         ADB->Select(QStringLiteral("select current_setting('cursor_tuple_fraction')"), QVariantList{}).toString();
     ADB->Select(QStringLiteral("select set_config('cursor_tuple_fraction', '1', true)"), QVariantList{});
@@ -336,7 +337,7 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
             " left join company_info ci on ci.company_info_id = c.company_info_id"
             " left join contract_params pn on pn.contract_id = b.contract_id and pn.param_code = 'OPER_CONTRACT_NAME'"
             " left join contract_params pd on pd.contract_id = b.contract_id and pd.param_code = 'OPER_CONTRACT_DATE'"),
-        TbuDBQueryOptions(), QVariantList{Ids(AIds)});
+        TbuDBQueryOptions(), QVariantList{ids});
     QList<TC1Document> placed(AIds.size());
     std::vector<char> found(size_t(AIds.size()), 0);
     {
@@ -351,10 +352,11 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
             d.DocType = c.Str(2);
             d.DocTypeExpCode = c.Str(3);
             d.ClientCode = c.Str(4);
-            d.ClientExportCodeNull = c.Null(5);
+            // Null as IsNull tells it: null or empty, as Str gives it.
             d.ClientExportCode = c.Str(5);
-            d.BillNumberNull = c.Null(6);
+            d.ClientExportCodeNull = d.ClientExportCode.isEmpty();
             d.BillNumber = c.Str(6);
+            d.BillNumberNull = d.BillNumber.isEmpty();
             d.Remark = c.Str(7);
             d.ContractName = c.Str(8);
             d.OperCode = c.Str(9);
@@ -374,12 +376,13 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
             d.NdsRate = c.Str(23);
         }
     }
-    QList<TC1Document> docs;
-    docs.reserve(AIds.size());
-    for (qsizetype i = 0; i < placed.size(); ++i)
-        if (found[size_t(i)])
-            docs << std::move(placed[i]);
-    placed.clear();
+    // Ids that found no document leave no gap (moved up in place).
+    QList<TC1Document> docs = std::move(placed);
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < docs.size(); ++i)
+        if (found[size_t(i)] && kept++ != i)
+            docs[kept - 1] = std::move(docs[i]);
+    docs.resize(kept);
     // The documents by id, for the lines that come in the order of their document's id (a document
     // chosen twice gets its lines twice).
     std::vector<std::pair<qint64, int>> byId;
@@ -399,7 +402,7 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
                        " from (select distinct unnest(:1::bigint[]) bill_id) u join doc_entries e on e.bill_id = u.bill_id"
                        " left join bill_entry_types et on et.bill_entry_type_id = e.entry_type_id"
                        " order by e.bill_id, e.sort_order nulls last, e.name, e.doc_entry_id"),
-        TbuDBQueryOptions(), QVariantList{Ids(AIds)});
+        TbuDBQueryOptions(), QVariantList{ids});
     restore();
     TRawColumns c(*r, 12);
     // The period text is made once while the line dates repeat.
@@ -416,8 +419,8 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
         TC1Line l;
         l.Name = c.Str(1);
         l.EntryType = c.Str(2);
-        l.EntryTypeNull = c.Null(3);
         l.EntryTypeExpCode = c.Str(3);
+        l.EntryTypeNull = l.EntryTypeExpCode.isEmpty();
         const std::string_view rb = c.Raw(4), re = c.Raw(5);
         if (!periodSet || rb != lastBegin || re != lastEnd) {
             const QDate b = RawDay(c, 4), e = RawDay(c, 5);
