@@ -261,18 +261,25 @@ void BM_C1Export_CopyOfTheSameJoin(benchmark::State &State)
     }
     PGPtr c = bvxbench::Connect(host, kBenchDb);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog");
-    const std::string ids = Scalar(c.get(), "select '{' || string_agg(bill_id::text, ',') || '}' from bills "
+    // The ids in the order the export is given them.
+    const std::string ids = Scalar(c.get(), "select '{' || string_agg(bill_id::text, ',' order by bill_id) || '}' from bills "
                                             "where bill_number like 'BENCH-%'");
+    // The export's rows in one join: every column it reads (the contract parameters and the
+    // lines' own columns included), documents in the chosen order, lines in theirs.
     const std::string sql =
-        "copy (select b.bill_id, dt.name, dt.export_code, cl.code, cl.export_code, b.bill_number, b.remark, cc.ident, "
-        "b.oper_code, cur.export_code, b.currency, cc.export_code, ci.code, cl.inn, b.bill_date, b.begin_date, b.end_date, "
-        "cc.begin_dt, b.total_sum, b.nds_sum, dt.nds_rate, e.name, et.name, et.export_code, e.amount, e.nds_sum, e.value_sum "
-        "from unnest('" + ids + "'::bigint[]) u(bill_id) join bills b on b.bill_id = u.bill_id "
+        "copy (select u.n, b.bill_id, dt.name, dt.export_code, cl.code, cl.export_code, b.bill_number, b.remark, cc.ident, "
+        "b.oper_code, pn.value, pd.value, cur.export_code, b.currency, cc.export_code, ci.code, cl.inn, b.bill_date, "
+        "b.begin_date, b.end_date, cc.begin_dt, b.total_sum, b.nds_sum, dt.nds_rate, e.name, et.name, et.export_code, "
+        "e.begin_dt, e.end_dt, e.value_name, coalesce(e.total_sum_c, e.amount), coalesce(e.nds_sum_c, e.nds_sum), "
+        "e.value_sum, et.bill_entry_type_id, et.export_value_sum "
+        "from unnest('" + ids + "'::bigint[]) with ordinality u(bill_id, n) join bills b on b.bill_id = u.bill_id "
         "join doc_types dt on dt.doc_type_id = b.doc_type_id join client_contracts cc on cc.contract_id = b.contract_id "
         "join clients cl on cl.client_id = cc.client_id left join currencies cur on cur.currency = b.currency "
         "left join company_info ci on ci.company_info_id = cl.company_info_id "
-        "left join doc_entries e on e.bill_id = b.bill_id left join bill_entry_types et on et.bill_entry_type_id = e.entry_type_id"
-        ") to stdout (format csv)";
+        "left join contract_params pn on pn.contract_id = b.contract_id and pn.param_code = 'OPER_CONTRACT_NAME' "
+        "left join contract_params pd on pd.contract_id = b.contract_id and pd.param_code = 'OPER_CONTRACT_DATE' "
+        "left join doc_entries e on e.bill_id = b.bill_id left join bill_entry_types et on et.bill_entry_type_id = e.entry_type_id "
+        "order by u.n, e.sort_order nulls last, e.name, e.doc_entry_id) to stdout (format csv)";
     for (auto _ : State) {
         PGresult *r = PQexec(c.get(), sql.c_str());
         if (PQresultStatus(r) != PGRES_COPY_OUT) {

@@ -2091,7 +2091,7 @@ bool TOciCursor::RawIsNull(int col, int row) const
 
 std::string_view TOciCursor::RawText(int col, int row) const
 {
-    if (PQfformat(m_batch, col) == 1 && m_columns[col].Type != TOciType::Text)
+    if (m_columns[col].Type != TOciType::Text && PQfformat(m_batch, col) == 1)
         throw OciLayerError(QStringLiteral("RawText: column %1 is not text").arg(col + 1));
     return std::string_view(PQgetvalue(m_batch, row, col), size_t(PQgetlength(m_batch, row, col)));
 }

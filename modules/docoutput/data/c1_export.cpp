@@ -20,11 +20,6 @@
 
 namespace {
 
-QVariant Text(const QString &A) { return QVariant(A); }
-QVariant Null() { return QVariant(); }
-QVariant DateOrNull(const QDate &A) { return A.isValid() ? QVariant(A) : QVariant(); }
-QVariant NumOrNull(const QString &A) { return A.isEmpty() ? QVariant() : QVariant(A); }
-
 // The line numbers as shared texts: the first lines of every document give the same ones.
 QString LineNumber(int ANo)
 {
@@ -107,15 +102,14 @@ QList<TTableColumn> C1Columns(const TC1Options &AOptions)
     return cols;
 }
 
-// The table's rows in their order, each handed to ARow (which may keep or reuse it); the errors
-// that block the export go to AErrors. Without ABuild the rows are only counted: ARow gets an
-// empty one.
-template <bool ABuild = true, class TRowSink>
-void WalkC1Rows(const QList<TC1Document> &ADocuments, const TC1Options &AOptions, QStringList &AErrors, TRowSink &&ARow)
+// The table's rows in their order, cell by cell into ASink (Begin, then per column Text, Num (an
+// exact decimal text, empty for null), Date (invalid for null) or Null, then End); the errors that
+// block the export go to AErrors. Without ABuild the rows are only counted: ASink gets End alone.
+template <bool ABuild, class TSink>
+void WalkC1Rows(const QList<TC1Document> &ADocuments, const TC1Options &AOptions, QStringList &AErrors, TSink &ASink)
 {
     const QString q = QStringLiteral("\"");
-    const qsizetype width = C1Columns(AOptions).size();
-    TTableRow row;
+    static const QString one = QStringLiteral("1");
     for (const TC1Document &d : ADocuments) {
         const QString typeCode = d.DocTypeExpCode.trimmed();
         if (typeCode == QLatin1String("-")) {
@@ -132,50 +126,50 @@ void WalkC1Rows(const QList<TC1Document> &ADocuments, const TC1Options &AOptions
         if (IsZero(d.TotalSum) && !AOptions.ExportEmptyBills)
             continue;
 
-        QString contrNum = d.ContractName;
-        QDate contrDate = d.ContractDate;
-        if (!d.OperCode.isEmpty()) {
-            if (!d.OperContractName.isEmpty())
-                contrNum = d.OperContractName;
-            if (!d.OperContractDate.isEmpty()) {
-                // A text that is no date gives no date, as an unreadable one did.
-                contrDate = QDateTime::fromString(d.OperContractDate.trimmed(), QStringLiteral("dd.MM.yyyy HH:mm:ss")).date();
-                if (!contrDate.isValid())
-                    contrDate = QDate::fromString(d.OperContractDate.trimmed(), QStringLiteral("dd.MM.yyyy"));
-            }
-        }
         if constexpr (!ABuild) {
-            ARow(row);
+            ASink.End();
         } else {
-            // Cells are put in place, their texts shared with the documents.
-            row.clear();
-            row.reserve(width);
-            row.emplaceBack(Text(d.BillNumber));
-            row.emplaceBack(Null());
-            row.emplaceBack(DateOrNull(AOptions.UseBillDate ? d.BillDate : d.EndDate));
-            row.emplaceBack(Text(typeCode));
-            row.emplaceBack(Text(d.ClientCode));
-            row.emplaceBack(Text(d.ClientExportCode));
-            row.emplaceBack(Text(contrNum));
-            row.emplaceBack(DateOrNull(contrDate));
-            row.emplaceBack(Text(d.CurrencyExpCode.isEmpty() ? d.Currency : d.CurrencyExpCode));
-            row.emplaceBack(Text(d.Remark));
-            row.emplaceBack(Text(d.ContractExportCode));
-            row.emplaceBack(Null());
-            row.emplaceBack(Text(d.CompanyInfo));
+            QString contrNum = d.ContractName;
+            QDate contrDate = d.ContractDate;
+            if (!d.OperCode.isEmpty()) {
+                if (!d.OperContractName.isEmpty())
+                    contrNum = d.OperContractName;
+                if (!d.OperContractDate.isEmpty()) {
+                    // A text that is no date gives no date, as an unreadable one did.
+                    contrDate =
+                        QDateTime::fromString(d.OperContractDate.trimmed(), QStringLiteral("dd.MM.yyyy HH:mm:ss")).date();
+                    if (!contrDate.isValid())
+                        contrDate = QDate::fromString(d.OperContractDate.trimmed(), QStringLiteral("dd.MM.yyyy"));
+                }
+            }
+            // Cells are handed over as the documents hold them, their texts shared.
+            ASink.Begin();
+            ASink.Text(d.BillNumber);
+            ASink.Null();
+            ASink.Date(AOptions.UseBillDate ? d.BillDate : d.EndDate);
+            ASink.Text(typeCode);
+            ASink.Text(d.ClientCode);
+            ASink.Text(d.ClientExportCode);
+            ASink.Text(contrNum);
+            ASink.Date(contrDate);
+            ASink.Text(d.CurrencyExpCode.isEmpty() ? d.Currency : d.CurrencyExpCode);
+            ASink.Text(d.Remark);
+            ASink.Text(d.ContractExportCode);
+            ASink.Null();
+            ASink.Text(d.CompanyInfo);
             if (AOptions.WithInn)
-                row.emplaceBack(Text(d.Inn));
-            row.emplaceBack(Null());
-            row.emplaceBack(NumOrNull(d.TotalSum));
-            row.emplaceBack(NumOrNull(d.NdsSum));
-            row.emplaceBack(NumOrNull(d.NdsRate));
-            row.emplaceBack(Null());
-            row.emplaceBack(Null());
-            row.emplaceBack(Text(d.ParentDocNum));
-            row.emplaceBack(DateOrNull(d.BillDate));
-            row.emplaceBack(DateOrNull(d.BeginDate));
-            row.emplaceBack(DateOrNull(d.EndDate));
-            ARow(row);
+                ASink.Text(d.Inn);
+            ASink.Null();
+            ASink.Num(d.TotalSum);
+            ASink.Num(d.NdsSum);
+            ASink.Num(d.NdsRate);
+            ASink.Null();
+            ASink.Null();
+            ASink.Text(d.ParentDocNum);
+            ASink.Date(d.BillDate);
+            ASink.Date(d.BeginDate);
+            ASink.Date(d.EndDate);
+            ASink.End();
         }
 
         int no = 0;
@@ -186,42 +180,77 @@ void WalkC1Rows(const QList<TC1Document> &ADocuments, const TC1Options &AOptions
             if (IsZero(l.TotalSum) && !AOptions.ExportEmptyEntries)
                 continue;
             if constexpr (!ABuild) {
-                ARow(row);
-                continue;
+                ASink.End();
+            } else {
+                ASink.Begin();
+                ASink.Text(d.BillNumber);
+                ASink.Num(LineNumber(no));
+                ASink.Null();
+                ASink.Null();
+                ASink.Text(l.Name);
+                ASink.Text(l.EntryTypeExpCode);
+                for (int k = 0; k < 5; ++k)
+                    ASink.Null();
+                ASink.Text(l.Period);
+                ASink.Text(d.CompanyInfo);
+                if (AOptions.WithInn)
+                    ASink.Null();
+                ASink.Null();
+                ASink.Num(l.TotalSum);
+                ASink.Num(l.NdsSum);
+                ASink.Num(d.NdsRate);
+                if (l.TypeFound) {
+                    const bool own = l.ExportValueSum && !l.ValueSum.isEmpty()
+                                     && FixedDecimal(l.ValueSum.section(u'.', 0, 0), 0) != QLatin1String("0");
+                    ASink.Num(own ? l.ValueSum : one);
+                } else {
+                    ASink.Null();
+                }
+                ASink.Text(l.ValueName);
+                for (int k = 0; k < 4; ++k)
+                    ASink.Null();
+                ASink.End();
             }
-            QVariant value;
-            if (l.TypeFound) {
-                const bool own = l.ExportValueSum && !l.ValueSum.isEmpty()
-                                 && FixedDecimal(l.ValueSum.section(u'.', 0, 0), 0) != QLatin1String("0");
-                static const QString one = QStringLiteral("1");
-                value = own ? l.ValueSum : one;
-            }
-            row.clear();
-            row.reserve(width);
-            row.emplaceBack(Text(d.BillNumber));
-            row.emplaceBack(LineNumber(no));
-            row.emplaceBack(Null());
-            row.emplaceBack(Null());
-            row.emplaceBack(Text(l.Name));
-            row.emplaceBack(Text(l.EntryTypeExpCode));
-            for (int k = 0; k < 5; ++k)
-                row.emplaceBack(Null());
-            row.emplaceBack(Text(l.Period));
-            row.emplaceBack(Text(d.CompanyInfo));
-            if (AOptions.WithInn)
-                row.emplaceBack(Null());
-            row.emplaceBack(Null());
-            row.emplaceBack(NumOrNull(l.TotalSum));
-            row.emplaceBack(NumOrNull(l.NdsSum));
-            row.emplaceBack(NumOrNull(d.NdsRate));
-            row.emplaceBack(std::move(value));
-            row.emplaceBack(Text(l.ValueName));
-            for (int k = 0; k < 4; ++k)
-                row.emplaceBack(Null());
-            ARow(row);
         }
     }
 }
+
+// The rows as table rows.
+struct TTableSink
+{
+    TTable &Table;
+    qsizetype Width;
+    TTableRow Row;
+    void Begin() { Row.reserve(Width); }
+    void Text(const QString &A) { Row.emplaceBack(QVariant(A)); }
+    void Num(const QString &A) { Row.emplaceBack(A.isEmpty() ? QVariant() : QVariant(A)); }
+    void Date(const QDate &A) { Row.emplaceBack(A.isValid() ? QVariant(A) : QVariant()); }
+    void Null() { Row.emplaceBack(); }
+    void End() { Table.Rows.append(std::exchange(Row, TTableRow())); }
+};
+
+// The rows straight into the dBase records: a cell not set is null there.
+struct TDbfSink
+{
+    TDbfWriter &Writer;
+    int Column = 0;
+    void Begin()
+    {
+        Writer.BeginRow();
+        Column = 0;
+    }
+    void Text(const QString &A) { Writer.SetText(Column++, A); }
+    void Num(const QString &A) { Writer.SetText(Column++, A); }
+    void Date(const QDate &A) { Writer.SetDate(Column++, A); }
+    void Null() { ++Column; }
+    void End() { Writer.EndRow(); }
+};
+
+struct TCountSink
+{
+    qsizetype Rows = 0;
+    void End() { ++Rows; }
+};
 
 } // namespace
 
@@ -233,15 +262,16 @@ TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &A
     for (const TC1Document &d : ADocuments)
         rows += d.Lines.size();
     out.Table.Rows.reserve(rows);
-    // The table shares the walker's row, which the walker leaves for a new one.
-    WalkC1Rows(ADocuments, AOptions, out.Errors, [&](const TTableRow &ARow) { out.Table.Rows.append(ARow); });
+    TTableSink sink{out.Table, out.Table.Columns.size(), {}};
+    WalkC1Rows<true>(ADocuments, AOptions, out.Errors, sink);
     return out;
 }
 
 QStringList C1Errors(const QList<TC1Document> &ADocuments, const TC1Options &AOptions)
 {
     QStringList errors;
-    WalkC1Rows<false>(ADocuments, AOptions, errors, [](const TTableRow &) {});
+    TCountSink count;
+    WalkC1Rows<false>(ADocuments, AOptions, errors, count);
     return errors;
 }
 
@@ -250,13 +280,14 @@ QStringList WriteC1Dbf(QIODevice &ADevice, const QList<TC1Document> &ADocuments,
 {
     // A first walk counts the rows for the header and finds the errors, before any byte is written.
     QStringList errors;
-    qsizetype rows = 0;
-    WalkC1Rows<false>(ADocuments, AOptions, errors, [&](const TTableRow &) { ++rows; });
+    TCountSink count;
+    WalkC1Rows<false>(ADocuments, AOptions, errors, count);
     if (!errors.isEmpty())
         return errors;
-    TDbfWriter w(ADevice, C1Columns(AOptions), ACodePage, AToday, rows);
+    TDbfWriter w(ADevice, C1Columns(AOptions), ACodePage, AToday, count.Rows);
     QStringList again;
-    WalkC1Rows(ADocuments, AOptions, again, [&](const TTableRow &ARow) { w.Write(ARow); });
+    TDbfSink sink{w};
+    WalkC1Rows<true>(ADocuments, AOptions, again, sink);
     w.Finish();
     return {};
 }
@@ -267,6 +298,7 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
     // documents come in no order (the server joins them as it likes) and are put at their place
     // in the choice by their ordinal. Both reads are planned for all their rows, as a cursor is
     // not: the setting holds only until they are declared.
+    const QString ids = Ids(AIds);
     const QString fraction =
         ADB->Select(QStringLiteral("select current_setting('cursor_tuple_fraction')"), QVariantList{}).toString();
     ADB->Select(QStringLiteral("select set_config('cursor_tuple_fraction', '1', true)"), QVariantList{});
@@ -305,7 +337,7 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
             " left join company_info ci on ci.company_info_id = c.company_info_id"
             " left join contract_params pn on pn.contract_id = b.contract_id and pn.param_code = 'OPER_CONTRACT_NAME'"
             " left join contract_params pd on pd.contract_id = b.contract_id and pd.param_code = 'OPER_CONTRACT_DATE'"),
-        TbuDBQueryOptions(), QVariantList{Ids(AIds)});
+        TbuDBQueryOptions(), QVariantList{ids});
     QList<TC1Document> placed(AIds.size());
     std::vector<char> found(size_t(AIds.size()), 0);
     {
@@ -320,10 +352,11 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
             d.DocType = c.Str(2);
             d.DocTypeExpCode = c.Str(3);
             d.ClientCode = c.Str(4);
-            d.ClientExportCodeNull = c.Null(5);
+            // Null as IsNull tells it: null or empty, as Str gives it.
             d.ClientExportCode = c.Str(5);
-            d.BillNumberNull = c.Null(6);
+            d.ClientExportCodeNull = d.ClientExportCode.isEmpty();
             d.BillNumber = c.Str(6);
+            d.BillNumberNull = d.BillNumber.isEmpty();
             d.Remark = c.Str(7);
             d.ContractName = c.Str(8);
             d.OperCode = c.Str(9);
@@ -343,12 +376,13 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
             d.NdsRate = c.Str(23);
         }
     }
-    QList<TC1Document> docs;
-    docs.reserve(AIds.size());
-    for (qsizetype i = 0; i < placed.size(); ++i)
-        if (found[size_t(i)])
-            docs << std::move(placed[i]);
-    placed.clear();
+    // Ids that found no document leave no gap (moved up in place).
+    QList<TC1Document> docs = std::move(placed);
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < docs.size(); ++i)
+        if (found[size_t(i)] && kept++ != i)
+            docs[kept - 1] = std::move(docs[i]);
+    docs.resize(kept);
     // The documents by id, for the lines that come in the order of their document's id (a document
     // chosen twice gets its lines twice).
     std::vector<std::pair<qint64, int>> byId;
@@ -368,7 +402,7 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
                        " from (select distinct unnest(:1::bigint[]) bill_id) u join doc_entries e on e.bill_id = u.bill_id"
                        " left join bill_entry_types et on et.bill_entry_type_id = e.entry_type_id"
                        " order by e.bill_id, e.sort_order nulls last, e.name, e.doc_entry_id"),
-        TbuDBQueryOptions(), QVariantList{Ids(AIds)});
+        TbuDBQueryOptions(), QVariantList{ids});
     restore();
     TRawColumns c(*r, 12);
     // The period text is made once while the line dates repeat.
@@ -385,8 +419,8 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
         TC1Line l;
         l.Name = c.Str(1);
         l.EntryType = c.Str(2);
-        l.EntryTypeNull = c.Null(3);
         l.EntryTypeExpCode = c.Str(3);
+        l.EntryTypeNull = l.EntryTypeExpCode.isEmpty();
         const std::string_view rb = c.Raw(4), re = c.Raw(5);
         if (!periodSet || rb != lastBegin || re != lastEnd) {
             const QDate b = RawDay(c, 4), e = RawDay(c, 5);

@@ -11,8 +11,6 @@
 
 namespace {
 
-const QVariant kNull;
-
 QByteArray Encode(const QString &AText, TTableCodePage ACodePage)
 {
     return ACodePage == TTableCodePage::Dos ? ToOem(AText) : ToAnsi(AText);
@@ -57,34 +55,38 @@ bool PlainDecimal(const QString &ADecimal, int ADecimals, qsizetype &ADot, qsize
     return !leadingZero && ADecimalsHad <= ADecimals && !(ADot >= 0 && ADecimalsHad == 0);
 }
 
-// ADecimal exactly with ADecimals places, right-aligned in AWidth bytes, all "*" when too wide.
-void AppendNumber(QByteArray &AOut, const QString &ADecimal, int ADecimals, int AWidth)
+// ADecimal exactly with ADecimals places, right-aligned in the AWidth bytes at AField, all "*" when
+// too wide.
+void PutNumber(char *AField, const QString &ADecimal, int ADecimals, int AWidth)
 {
     qsizetype dot = -1, decimals = 0;
     if (PlainDecimal(ADecimal, ADecimals, dot, decimals)) {
         const qsizetype len = ADecimal.size() + (ADecimals > 0 ? (dot < 0 ? 1 : 0) + ADecimals - decimals : 0);
         if (len > AWidth) {
-            AOut.append(AWidth, '*');
+            std::memset(AField, '*', size_t(AWidth));
             return;
         }
-        AOut.append(AWidth - len, ' ');
-        for (QChar ch : ADecimal)
-            AOut += char(ch.unicode());
+        char *p = AField;
+        std::memset(p, ' ', size_t(AWidth - len));
+        p += AWidth - len;
+        const QChar *s = ADecimal.constData();
+        for (qsizetype k = 0; k < ADecimal.size(); ++k)
+            *p++ = char(s[k].unicode());
         if (ADecimals > 0) {
             if (dot < 0)
-                AOut += '.';
-            AOut.append(ADecimals - decimals, '0');
+                *p++ = '.';
+            std::memset(p, '0', size_t(ADecimals - decimals));
         }
         return;
     }
     const QString t = FixedDecimal(ADecimal, ADecimals);
     if (t.size() > AWidth) {
-        AOut.append(AWidth, '*');
+        std::memset(AField, '*', size_t(AWidth));
         return;
     }
-    AOut.append(AWidth - t.size(), ' ');
-    for (QChar ch : t)
-        AOut += char(ch.unicode());
+    std::memset(AField, ' ', size_t(AWidth - t.size()));
+    for (qsizetype k = 0; k < t.size(); ++k)
+        AField[AWidth - t.size() + k] = char(t.at(k).unicode());
 }
 
 } // namespace
@@ -166,6 +168,7 @@ QStringList DbfFieldNames(const QList<TTableColumn> &AColumns)
 struct TDbfWriter::TMemo
 {
     QString Text;
+    QDate Day; // of a D column
     bool Set = false;
     QByteArray Field;
 };
@@ -177,11 +180,12 @@ TDbfWriter::TDbfWriter(QIODevice &ADevice, const QList<TTableColumn> &AColumns, 
       FMemo(size_t(AColumns.size()))
 {
     const QStringList names = DbfFieldNames(FColumns);
-    int recordLength = 1;
     for (const TTableColumn &c : FColumns) {
         const int w = c.Kind == TTableColumn::Date ? 8 : qBound(1, c.Width, c.Kind == TTableColumn::Char ? 254 : 20);
-        FWidths << w;
-        recordLength += w;
+        FWidths.push_back(w);
+        FOffsets.push_back(FRecordLength);
+        FDecimals.push_back(c.Kind == TTableColumn::Number ? qBound(0, c.Decimals, qMax(0, w - 2)) : 0);
+        FRecordLength += w;
     }
     const int headerLength = 32 + 32 * int(FColumns.size()) + 1;
     QByteArray out(headerLength, '\0');
@@ -191,7 +195,7 @@ TDbfWriter::TDbfWriter(QIODevice &ADevice, const QList<TTableColumn> &AColumns, 
     out[3] = char(AToday.day());
     PutLe(out, 4, quint32(ARows), 4);
     PutLe(out, 8, quint32(headerLength), 2);
-    PutLe(out, 10, quint32(recordLength), 2);
+    PutLe(out, 10, quint32(FRecordLength), 2);
     out[29] = char(ACodePage == TTableCodePage::Dos ? 0x26 : 0xC9);
     for (int i = 0; i < FColumns.size(); ++i) {
         const TTableColumn &c = FColumns[i];
@@ -200,88 +204,125 @@ TDbfWriter::TDbfWriter(QIODevice &ADevice, const QList<TTableColumn> &AColumns, 
         for (int k = 0; k < name.size(); ++k)
             out[at + k] = name[k];
         out[at + 11] = c.Kind == TTableColumn::Char ? 'C' : c.Kind == TTableColumn::Number ? 'N' : 'D';
-        out[at + 16] = char(FWidths[i]);
-        const int decimals = c.Kind == TTableColumn::Number ? qBound(0, c.Decimals, qMax(0, FWidths[i] - 2)) : 0;
-        out[at + 17] = char(decimals);
+        out[at + 16] = char(FWidths[size_t(i)]);
+        out[at + 17] = char(FDecimals[size_t(i)]);
     }
     out[headerLength - 1] = 0x0D;
     FDevice.write(out);
-    // Records are built in place in a 64 KiB buffer: no value is copied to a record of its own,
-    // texts are encoded straight into their field.
-    FBuffer.reserve(65536 + 2 * recordLength + 512);
+    // Records are filled in place in a 64 KiB buffer: a record of blanks and zero numbers first
+    // (what null cells are), then each value into its field.
+    FBlank = QByteArray(FRecordLength, ' ');
+    for (int i = 0; i < FColumns.size(); ++i)
+        if (FColumns[i].Kind == TTableColumn::Number)
+            PutNumber(FBlank.data() + FOffsets[size_t(i)], QStringLiteral("0"), FDecimals[size_t(i)], FWidths[size_t(i)]);
+    FBuffer.reserve(65536 + FRecordLength + 1);
 }
 
 TDbfWriter::~TDbfWriter() = default;
 
+void TDbfWriter::BeginRow()
+{
+    const qsizetype at = FBuffer.size();
+    FBuffer.resize(at + FRecordLength);
+    FRecord = FBuffer.data() + at;
+    std::memcpy(FRecord, FBlank.constData(), size_t(FRecordLength)); // the first blank: not deleted
+}
+
+void TDbfWriter::SetText(int AColumn, const QString &AText)
+{
+    // A text that is the same string as the one before it in this column (a shared QString, as the
+    // loaders hand out for repeated values) gets the field bytes made for that one.
+    static const QString zero = QStringLiteral("0");
+    const TTableColumn &c = FColumns[AColumn];
+    const int w = FWidths[size_t(AColumn)];
+    char *field = FRecord + FOffsets[size_t(AColumn)];
+    const QString &text = c.Kind == TTableColumn::Number && AText.isEmpty() ? zero : AText;
+    TMemo &m = FMemo[size_t(AColumn)];
+    if (m.Set && m.Text.constData() == text.constData() && m.Text.size() == text.size()) {
+        std::memcpy(field, m.Field.constData(), size_t(w));
+        return;
+    }
+    if (c.Kind == TTableColumn::Char) {
+        // A character outside the basic plane is two units and one byte, so twice the width is
+        // enough to fill the field.
+        FScratch.resize(0);
+        AppendCodePage(FScratch, QStringView(text).left(2 * w), FCodePage);
+        const qsizetype n = qMin<qsizetype>(FScratch.size(), w);
+        std::memcpy(field, FScratch.constData(), size_t(n));
+        std::memset(field + n, ' ', size_t(w - n));
+    } else if (c.Kind == TTableColumn::Number) {
+        PutNumber(field, text, FDecimals[size_t(AColumn)], w);
+    } else {
+        SetDate(AColumn, QDate::fromString(text, Qt::ISODate));
+        return;
+    }
+    m.Text = text;
+    m.Set = true;
+    m.Field.resize(w);
+    std::memcpy(m.Field.data(), field, size_t(w));
+}
+
+void TDbfWriter::SetDate(int AColumn, const QDate &ADate)
+{
+    char *field = FRecord + FOffsets[size_t(AColumn)];
+    const int w = FWidths[size_t(AColumn)];
+    std::memset(field, ' ', size_t(w));
+    if (FColumns[AColumn].Kind != TTableColumn::Date) {
+        if (ADate.isValid())
+            SetText(AColumn, ADate.toString(Qt::ISODate));
+        return;
+    }
+    if (!ADate.isValid())
+        return; // dates are left-aligned: a null one is blanks
+    // The same day as the one before it in this column is not taken apart again.
+    TMemo &m = FMemo[size_t(AColumn)];
+    if (m.Set && m.Day == ADate) {
+        std::memcpy(field, m.Field.constData(), 8);
+        return;
+    }
+    int y = 0, mo = 0, day = 0;
+    ADate.getDate(&y, &mo, &day);
+    for (int k = 3; k >= 0; --k, y /= 10)
+        field[k] = char('0' + y % 10);
+    field[4] = char('0' + mo / 10);
+    field[5] = char('0' + mo % 10);
+    field[6] = char('0' + day / 10);
+    field[7] = char('0' + day % 10);
+    m.Day = ADate;
+    m.Set = true;
+    m.Field = QByteArray(field, 8);
+}
+
+void TDbfWriter::EndRow()
+{
+    FRecord = nullptr;
+    if (FBuffer.size() >= 65536) {
+        FDevice.write(FBuffer);
+        FBuffer.resize(0);
+    }
+}
+
+void TDbfWriter::PutValue(int AColumn, const QVariant &AValue)
+{
+    static const QMetaType stringType = QMetaType::fromType<QString>();
+    if (FColumns[AColumn].Kind == TTableColumn::Date)
+        SetDate(AColumn, AValue.isNull() ? QDate() : AValue.toDate());
+    else if (AValue.isValid() && AValue.metaType() == stringType)
+        SetText(AColumn, *static_cast<const QString *>(AValue.constData()));
+    else if (AValue.isValid() && !AValue.isNull())
+        SetText(AColumn, AValue.toString());
+    else if (FColumns[AColumn].Kind == TTableColumn::Number)
+        SetText(AColumn, QString());
+    else
+        std::memset(FRecord + FOffsets[size_t(AColumn)], ' ', size_t(FWidths[size_t(AColumn)]));
+}
+
 void TDbfWriter::Write(const TTableRow &ARow)
 {
-    // A text cell that holds the same string as the cell above it (a shared QString, as the
-    // loaders hand out for repeated values) gets the field bytes made for that one.
-    static const QMetaType stringType = QMetaType::fromType<QString>();
-    static const QString zero = QStringLiteral("0");
-    QByteArray &buffer = FBuffer;
-    buffer += ' '; // not deleted
-    for (int i = 0; i < FColumns.size(); ++i) {
-        const TTableColumn &c = FColumns[i];
-        const QVariant &v = i < ARow.size() ? ARow.at(i) : kNull;
-        const int w = FWidths[i];
-        const qsizetype at = buffer.size();
-        if (c.Kind != TTableColumn::Date) {
-            // Only strings the table holds are remembered: a converted value is a temporary.
-            const bool valid = v.isValid();
-            const QString *held = valid && v.metaType() == stringType ? static_cast<const QString *>(v.constData()) : nullptr;
-            const bool null = !held && (!valid || v.isNull());
-            if (null && c.Kind == TTableColumn::Number)
-                held = &zero;
-            TMemo &m = FMemo[size_t(i)];
-            if (held && m.Set && m.Text.constData() == held->constData() && m.Text.size() == held->size()) {
-                buffer.append(m.Field);
-                continue;
-            }
-            if (c.Kind == TTableColumn::Char) {
-                if (!null) {
-                    const QString converted = held ? QString() : v.toString();
-                    const QString &text = held ? *held : converted;
-                    // A character outside the basic plane is two units and one byte, so twice the
-                    // width is enough to fill the field.
-                    AppendCodePage(buffer, QStringView(text).left(2 * w), FCodePage);
-                    if (buffer.size() > at + w)
-                        buffer.truncate(at + w);
-                }
-            } else {
-                AppendNumber(buffer, held ? *held : v.toString(), qBound(0, c.Decimals, qMax(0, w - 2)), w);
-            }
-            if (buffer.size() < at + w)
-                buffer.append(at + w - buffer.size(), ' ');
-            if (held) {
-                m.Text = *held;
-                m.Set = true;
-                m.Field.resize(w);
-                std::memcpy(m.Field.data(), buffer.constData() + at, size_t(w));
-            }
-            continue;
-        }
-        const QDate d = v.isNull() ? QDate() : v.toDate();
-        if (d.isValid()) {
-            int y = 0, mo = 0, day = 0;
-            d.getDate(&y, &mo, &day);
-            char digits[8];
-            for (int k = 3; k >= 0; --k, y /= 10)
-                digits[k] = char('0' + y % 10);
-            digits[4] = char('0' + mo / 10);
-            digits[5] = char('0' + mo % 10);
-            digits[6] = char('0' + day / 10);
-            digits[7] = char('0' + day % 10);
-            buffer.append(digits, 8);
-        }
-        // Dates are left-aligned: a null one is blanks.
-        if (buffer.size() < at + w)
-            buffer.append(at + w - buffer.size(), ' ');
-    }
-    if (buffer.size() >= 65536) {
-        FDevice.write(buffer);
-        buffer.resize(0);
-    }
+    BeginRow();
+    for (int i = 0; i < FColumns.size() && i < ARow.size(); ++i)
+        PutValue(i, ARow.at(i));
+    EndRow();
 }
 
 void TDbfWriter::Finish()

@@ -52,7 +52,8 @@ void WriteDbf(QIODevice &ADevice, const TTable &ATable, TTableCodePage ACodePage
 
 // The same file row by row, for a table too big to hold: the header (with ARows records) is
 // written at once, then every row as it comes; Finish ends the file. Exactly ARows rows are to
-// come.
+// come. A row is either a TTableRow (Write) or its cells set one by one between BeginRow and
+// EndRow, which gives the same bytes: a cell not set is null.
 class TDbfWriter
 {
 public:
@@ -62,15 +63,26 @@ public:
     TDbfWriter(const TDbfWriter &) = delete;
     TDbfWriter &operator=(const TDbfWriter &) = delete;
     void Write(const TTableRow &ARow);
+
+    void BeginRow();
+    // A text of a C or N column (an N column takes an exact decimal text; an empty one is 0).
+    void SetText(int AColumn, const QString &AText);
+    // A day of a D column; an invalid one is blank.
+    void SetDate(int AColumn, const QDate &ADate);
+    void EndRow();
+
     void Finish();
 
 private:
     struct TMemo;
+    void PutValue(int AColumn, const QVariant &AValue);
     QIODevice &FDevice;
     const QList<TTableColumn> FColumns;
-    QList<int> FWidths;
+    std::vector<int> FWidths, FOffsets, FDecimals;
+    int FRecordLength = 1;
     TCodePage FCodePage;
-    QByteArray FBuffer;
+    QByteArray FBuffer, FScratch, FBlank;
+    char *FRecord = nullptr;
     std::vector<TMemo> FMemo;
 };
 QByteArray DbfBytes(const TTable &ATable, TTableCodePage ACodePage, const QDate &AToday);

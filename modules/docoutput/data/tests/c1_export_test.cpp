@@ -4,6 +4,8 @@
 
 #include "ground/codepage.h"
 
+#include <QBuffer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -229,6 +231,69 @@ TEST(C1Table, FileNames)
               QStringLiteral(".._x'||pg_sleep(1)||'.dbf").replace(u'|', u'_'));
     EXPECT_EQ(C1FileNameFor(QStringLiteral("/tmp/report.txt"), false), QStringLiteral("/tmp/report.csv"));
     EXPECT_EQ(C1FileNameFor(QStringLiteral("/tmp/report"), true), QStringLiteral("/tmp/report.dbf"));
+}
+
+// The dBase file written straight from the documents is the file of their table, whatever the
+// options and the code page: repeated values (shared strings, equal days) and values that change
+// from row to row, null cells of every kind, operator contracts, own and default quantities,
+// skipped lines and documents, a number too wide for its field.
+TEST(C1Writers, DbfStraightFromTheDocumentsEqualsDbfOfTheirTable)
+{
+    TC1Document a = Doc("A-1", "35.00");
+    a.Lines << Line("нулевая", "0") << Line("первая", "15.00") << Line("вторая", "20", true, "3.5")
+            << Line("третья", "1", true, "0.4") << Line("ёмкая", "123456789012345678.5");
+    a.Lines[1].Period = QStringLiteral("01.03.2026 - 31.03.2026");
+    a.Lines[2].Period = a.Lines[1].Period;
+    a.Lines[3].TypeFound = false;
+    a.Inn = QStringLiteral("7701234567");
+    a.CompanyInfo = QStringLiteral("ООО \"Связь\"");
+    TC1Document b = Doc("A-2", "-7.125");
+    b.OperCode = QStringLiteral("MGRT");
+    b.OperContractName = QStringLiteral("ОП-1");
+    b.OperContractDate = QStringLiteral("05.06.2024 10:00:00");
+    b.CurrencyExpCode = QStringLiteral("810");
+    b.BillDate = QDate();
+    b.Remark = QString(300, u'ж');
+    b.Lines << a.Lines[2] << Line("", "");
+    TC1Document c = Doc("A-3", "0");
+    c.Lines << Line("пустая", "0");
+    TC1Document d = a; // the same strings again, a document later
+    d.EndDate = QDate(2026, 4, 30);
+    const QList<TC1Document> docs{a, b, c, d, a};
+
+    for (int mask = 0; mask < 16; ++mask) {
+        TC1Options o;
+        o.UseBillDate = mask & 1;
+        o.WithInn = mask & 2;
+        o.ExportEmptyBills = mask & 4;
+        o.ExportEmptyEntries = mask & 8;
+        for (TTableCodePage cp : {TTableCodePage::Windows, TTableCodePage::Dos}) {
+            const TC1Result r = BuildC1Table(docs, o);
+            ASSERT_TRUE(r.Errors.isEmpty());
+            QByteArray bytes;
+            QBuffer out(&bytes);
+            out.open(QIODevice::WriteOnly);
+            EXPECT_TRUE(WriteC1Dbf(out, docs, o, cp, QDate(2026, 12, 28)).isEmpty());
+            EXPECT_EQ(bytes, DbfBytes(r.Table, cp, QDate(2026, 12, 28))) << "options " << mask << " code page " << int(cp);
+            // A day that changes after repeats is the new one.
+            const int header = 32 + 32 * int(r.Table.Columns.size()) + 1;
+            const qsizetype record = (bytes.size() - header - 1) / r.Table.Rows.size();
+            qsizetype rowOfD = 0;
+            while (rowOfD < r.Table.Rows.size() && r.Table.Rows[rowOfD].last().toDate() != d.EndDate)
+                ++rowOfD;
+            EXPECT_EQ(bytes.mid(header + record * (rowOfD + 1) - 8, 8), QByteArray("20260430")) << "options " << mask;
+        }
+    }
+
+    // A document that blocks the export: its errors, and not a byte.
+    TC1Document bad = a;
+    bad.ClientExportCodeNull = true;
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    EXPECT_EQ(WriteC1Dbf(out, {a, bad}, {}, TTableCodePage::Windows, QDate(2026, 12, 28)),
+              QStringList{QStringLiteral("Не указан Код экспорта для клиента \"K-1\"")});
+    EXPECT_TRUE(bytes.isEmpty());
 }
 
 } // namespace
