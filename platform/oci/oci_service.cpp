@@ -2054,12 +2054,23 @@ int TOciCursor::Fetch()
         return 0;
     }
     TOciService *s = m_service;
+    // A cut read in the caller's transaction: the batches before may have written.
+    const auto keepWrites = [s] {
+        if (s->m_conn && s->m_started && s->m_tx == TOciService::Tx::Read) {
+            try {
+                s->endQuietRead(false);
+            } catch (const EOciError &) {
+                // The fetch's error is the one to report.
+            }
+        }
+    };
     if (m_prefetching)
         s->collectPending();
     if (m_stashError) {
         const EOciError e = *m_stashError;
         m_stashError.reset();
         kill(e);
+        keepWrites();
         throw e;
     }
     if (m_stashBatch) {
@@ -2094,6 +2105,7 @@ int TOciCursor::Fetch()
         kill(e);
         if (inTx)
             s->undoStatement(false);
+        keepWrites();
         throw e;
     }
     PGresult *r = res[fi].r;

@@ -108,6 +108,31 @@ TEST_F(OraConnTx, ARefusedSecondCallUndoesTheFirstWritingSelect)
     EXPECT_EQ(logged(), "1,2");
 }
 
+// A read in the started transaction that writes only in its later batches, and fails in a later
+// one still: what the batches before the failing one wrote is the transaction's, and says so.
+TEST_F(OraConnTx, ACutReadKeepsWhatItsEarlierBatchesWrote)
+{
+    c->StartTransaction();
+    auto r = c->Select(QStringLiteral("select case when g <= 12 then g else otx_write(case when g = 22 then -1 else g end) end "
+                                      "from generate_series(1, 25) g"),
+                       TbuDBQueryOptions(), QVariantList());
+    EXPECT_FALSE(c->InWriteTransaction()); // the first batch wrote nothing
+    int read = 0;
+    EXPECT_THROW(
+        {
+            for (; !r->Eof(); r->Next())
+                ++read;
+        },
+        EDBError);
+    EXPECT_EQ(read, 20);
+    EXPECT_TRUE(c->InWriteTransaction());
+    EXPECT_EQ(select(QStringLiteral("select count(*) from otx_log")), 8); // 13 to 20
+    EXPECT_EQ(logged(), "-");
+    c->Rollback();
+    EXPECT_EQ(logged(), "-");
+    EXPECT_EQ(state("idle"), "idle");
+}
+
 // Every kind of statement that writes after StartTransaction works in the transaction: none is
 // committed on its own, and a rollback takes it back.
 TEST_F(OraConnTx, EveryKindOfWriteStaysInTheStartedTransaction)
