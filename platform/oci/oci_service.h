@@ -15,9 +15,10 @@
 // changed to ones that need text since, that run is undone whole and made again in text). A
 // cursor begun outside a transaction opens a read-only one that the layer ends itself when its
 // last cursor is done, unless the caller started a transaction and the select wrote: its writes
-// then stay in the transaction until Commit or Rollback. While the caller reads a batch, the next one is already asked for, so
-// that the server works meanwhile; its answer is taken by the next call on the connection. A
-// select FOR UPDATE holds its locks: its cursor lives only until the transaction ends.
+// then stay in the transaction until Commit or Rollback. While the caller reads a batch, the
+// next one is already asked for, so that the server works meanwhile; its answer is taken by the
+// next call on the connection. A select FOR UPDATE holds its locks: its cursor lives only until
+// the transaction ends.
 //
 // Threads: a service and its cursors are used by one thread at a time. Break() and
 // ForceBreak() may be called from any other thread; they never touch the PGconn (a PGcancel
