@@ -271,6 +271,14 @@ void TbvxOraConnection::HandleError(EOciError &E)
     }
 }
 
+void TbvxOraConnection::DoStartTransaction()
+{
+    // Nothing goes to the server yet: the layer begins the transaction with the first statement
+    // that needs one, and keeps in it whatever a statement of any kind writes.
+    m_inTransaction = true;
+    m_service->StartTransaction();
+}
+
 void TbvxOraConnection::DoCommit()
 {
     try {
@@ -398,11 +406,12 @@ std::unique_ptr<TbuDBRecords> TbvxOraConnection::DoSelect(const QString &Query, 
 
 int TbvxOraConnection::DoExecute(const QString &Query, TbuDBQueryOptions Options, TbuBindVariables *BindVariables)
 {
-    const bool serviceWas = m_service->InTransaction();
+    const bool serviceWas = m_service->InTransaction() || m_service->TransactionStarted();
     TbvxOraProcedure action(this, Query, BindVariables, Options.testFlag(qoAutoCommit));
     action.Execute();
     // Auto-commit, or a block that ended the transaction with its own commit or rollback.
-    if (Options.testFlag(qoAutoCommit) || (serviceWas && !m_service->InTransaction()))
+    if (Options.testFlag(qoAutoCommit)
+        || (serviceWas && !m_service->InTransaction() && !m_service->TransactionStarted()))
         m_inTransaction = false;
     else if (m_service->InWriteTransaction())
         m_inTransaction = true;
@@ -582,6 +591,8 @@ int TbvxOraConnection::DoStreamToBLOB(QIODevice &Stream, qint64 Size, const QStr
     action.Execute();
     if (AutoCommit)
         m_inTransaction = false;
+    else if (m_service->InWriteTransaction())
+        m_inTransaction = true;
     return int(action.RowsUpdated());
 }
 

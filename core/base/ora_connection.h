@@ -105,7 +105,7 @@ public:
     }
 
 protected:
-    void DoStartTransaction() override { m_inTransaction = true; }
+    void DoStartTransaction() override;
     void DoCommit() override;
     void DoRollback() override;
     void DoChangePassword(const QString &ANewPassword) override;

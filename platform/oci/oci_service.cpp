@@ -18,6 +18,8 @@ namespace {
 const QByteArray kSavepoint = "SAVEPOINT bvx_sp";
 const QByteArray kRollbackTo = "ROLLBACK TO SAVEPOINT bvx_sp";
 const QByteArray kRelease = "RELEASE SAVEPOINT bvx_sp";
+// True while the transaction has written nothing: the first write (or row lock) gives it an id.
+const QByteArray kQuietCheck = "SELECT pg_current_xact_id_if_assigned() IS NULL";
 constexpr int kArrayChunk = 512;
 // Chunks sent ahead of the answers read: each wait for an answer costs a wake-up of this thread,
 // which on a loaded machine is what a call of many rows spends most. libpq reads while it writes,
@@ -157,6 +159,7 @@ void TOciService::Connect(const TOciConnectParams &params)
         m_socket = PQsocket(c);
     }
     m_tx = Tx::None;
+    m_started = false;
     m_lostWork = false;
     m_routines.clear();
     m_domainBase.clear();
@@ -206,6 +209,7 @@ void TOciService::Disconnect()
         PQfinish(m_conn);
     m_conn = nullptr;
     m_tx = Tx::None;
+    m_started = false;
     const EOciError reason = OciLayerError(QStringLiteral("the cursor's connection was closed"));
     for (TOciCursor *c : std::vector<TOciCursor *>(m_cursors))
         c->kill(reason);
@@ -242,6 +246,7 @@ void TOciService::lost()
     m_conn = nullptr;
     m_lostWork = m_tx == Tx::Write;
     m_tx = Tx::None;
+    m_started = false;
     const EOciError reason = OciLostConnectionError(QStringLiteral("the connection was lost"));
     for (TOciCursor *c : std::vector<TOciCursor *>(m_cursors))
         c->kill(reason);
@@ -706,6 +711,30 @@ void TOciService::afterCommit()
     }
 }
 
+bool TOciService::transactionWrote()
+{
+    std::vector<Cmd> cmds{simple(kQuietCheck)};
+    std::vector<Res> res = run(cmds, false);
+    const int bad = firstError(res);
+    if (bad >= 0)
+        raise(res, bad);
+    return !(PQntuples(res[0].r) == 1 && PQgetvalue(res[0].r, 0, 0)[0] == 't');
+}
+
+void TOciService::endQuietRead(bool mayEnd)
+{
+    if (m_tx == Tx::None)
+        return;
+    if (transactionWrote()) {
+        m_tx = Tx::Write;
+    } else if (!mayEnd) {
+        m_tx = Tx::Read;
+    } else {
+        runHousekeeping("COMMIT");
+        afterCommit();
+    }
+}
+
 void TOciService::afterRollback(const EOciError &reason)
 {
     m_tx = Tx::None;
@@ -722,6 +751,7 @@ void TOciService::unregisterCursor(TOciCursor *c)
 void TOciService::Commit()
 {
     ensureConnected();
+    m_started = false;
     if (m_tx == Tx::None)
         return;
     try {
@@ -738,6 +768,7 @@ void TOciService::Commit()
 void TOciService::Rollback()
 {
     const EOciError reason = OciLayerError(QStringLiteral("the cursor was closed by a rollback"));
+    m_started = false;
     if (!m_conn || m_tx == Tx::None) {
         afterRollback(reason);
         return;
@@ -1095,6 +1126,7 @@ qint64 TOciService::runStepsOnce(const std::vector<TOciStep> &steps, TOciParams 
         if (st.kind == TOciStepKind::Commit) {
             any = true;
             m_committedInRun = true;
+            m_started = false;
             if (m_tx != Tx::None) {
                 runHousekeeping(inSp ? kRelease + ";COMMIT" : QByteArray("COMMIT"));
                 afterCommit();
@@ -1302,9 +1334,25 @@ qint64 TOciService::Execute(const QString &sql, TOciParams *params, bool autoCom
     }
     // A select run as a statement opens no transaction, as in Oracle; one that locks rows keeps
     // them until the transaction ends.
-    if (plan.kind == TOciPlanKind::Select && m_tx == Tx::None && !plan.locking)
-        return runSteps(plan.steps, params, true);
-    return runSteps(plan.steps, params, autoCommit || m_autoCommit);
+    const bool commit = autoCommit || m_autoCommit;
+    if (plan.kind == TOciPlanKind::Select && !plan.locking && m_started && !commit && m_tx != Tx::Write) {
+        // In the caller's transaction what the select wrote stays there until its end; a
+        // transaction it began without writing ends, one of open reads stays theirs.
+        const bool begun = m_tx == Tx::None;
+        const qint64 rows = runSteps(plan.steps, params, false);
+        endQuietRead(begun);
+        return rows;
+    }
+    if (plan.kind == TOciPlanKind::Select && m_tx == Tx::None && !plan.locking) {
+        const qint64 rows = runSteps(plan.steps, params, true);
+        if (commit)
+            m_started = false;
+        return rows;
+    }
+    const qint64 rows = runSteps(plan.steps, params, commit);
+    if (commit)
+        m_started = false; // also a statement the server committed on its own
+    return rows;
 }
 
 bool TOciService::IsSelect(const QString &sql)
@@ -1368,7 +1416,8 @@ std::unique_ptr<TOciCursor> TOciService::selectOnce(const TOciPlan &plan, const 
     // Every select runs once, through its cursor: a select that calls a writing routine writes
     // once per row, and a result bigger than the first batch is fetched from the same cursor.
     // Outside a transaction the cursor opens a read one, which ends after its first batch (a
-    // select that wrote keeps it until the cursor ends).
+    // select that wrote keeps it until the cursor ends; in the caller's started transaction,
+    // until that ends).
     std::vector<Cmd> cmds;
     const bool begun = m_tx == Tx::None;
     cmds.push_back(simple(begun ? QByteArray("BEGIN") : kSavepoint));
@@ -1427,11 +1476,13 @@ std::unique_ptr<TOciCursor> TOciService::selectOnce(const TOciPlan &plan, const 
     cmds.push_back(simple("FETCH " + QByteArray::number(fetchRows) + " FROM " + name));
     cmds.back().resultFormat = binaryFirst ? 1 : 0;
     // Whether the transaction begun here has written anything, for a commit that need not be
-    // waited for.
-    if (begun)
-        cmds.push_back(simple("SELECT pg_current_xact_id_if_assigned() IS NULL"));
-    else
+    // waited for; in the caller's transaction, whether a read one now holds writes to keep.
+    if (!begun)
         cmds.push_back(simple(kRelease));
+    const size_t checkAt = cmds.size();
+    if (begun || (m_started && m_tx == Tx::Read && !plan.locking))
+        cmds.push_back(simple(kQuietCheck));
+    const bool checked = cmds.size() > checkAt;
     std::vector<Res> res;
     try {
         res = run(cmds, true);
@@ -1457,14 +1508,17 @@ std::unique_ptr<TOciCursor> TOciService::selectOnce(const TOciPlan &plan, const 
             return nullptr;
         throw e;
     }
+    const PGresult *check = checked ? res[checkAt].r : nullptr;
+    const bool wrote = check && !(PQntuples(check) == 1 && PQgetvalue(check, 0, 0)[0] == 't');
     if (begun || plan.locking)
         m_tx = plan.locking ? Tx::Write : Tx::Read;
+    if (m_started && wrote)
+        m_tx = Tx::Write;
     std::unique_ptr<TOciCursor> cur(new TOciCursor(this, name, fetchRows));
     cur->m_declaredKey = declaredKey;
     cur->m_txBound = true;
     cur->m_hold = !plan.locking;
-    const PGresult *check = res[fetchAt + 1].r;
-    cur->m_quietCommit = begun && !plan.locking && PQntuples(check) == 1 && PQgetvalue(check, 0, 0)[0] == 't';
+    cur->m_quietCommit = begun && !plan.locking && check && !wrote;
     m_cursors.push_back(cur.get());
     PGresult *r = res[fetchAt].r;
     res[fetchAt].r = nullptr;
@@ -1498,8 +1552,9 @@ std::unique_ptr<TOciCursor> TOciService::selectOnce(const TOciPlan &plan, const 
     // A read that began the transaction ends it now rather than with its last row: the held
     // cursor keeps its rows past the commit, and an idle session holds back no vacuum and no lock.
     // The commit goes ahead with the next batch, so that the first rows need not wait for the
-    // rest; its failure is the cursor's, seen at its next fetch.
-    if (begun && cur->m_quietCommit && !cur->m_done && m_tx == Tx::Read) {
+    // rest; its failure is the cursor's, seen at its next fetch. Not in the caller's transaction:
+    // the rows still to come may write, and the commit would keep what they write.
+    if (begun && cur->m_quietCommit && !cur->m_done && m_tx == Tx::Read && !m_started) {
         cur->m_commitAhead = true;
         afterCommit();
     }
@@ -1954,7 +2009,11 @@ void TOciCursor::finish()
         }
     }
     try {
-        if (lastReader) {
+        if (lastReader && s->m_started) {
+            // Its later batches were not checked: what they wrote stays in the caller's transaction.
+            s->runHousekeeping("CLOSE " + m_name);
+            s->endQuietRead(true);
+        } else if (lastReader) {
             s->runHousekeeping("CLOSE " + m_name + ";COMMIT");
             s->afterCommit();
         } else if (write) {
@@ -2015,12 +2074,23 @@ int TOciCursor::Fetch()
         return 0;
     }
     TOciService *s = m_service;
+    // A cut read in the caller's transaction: the batches before may have written.
+    const auto keepWrites = [s] {
+        if (s->m_conn && s->m_started && s->m_tx == TOciService::Tx::Read) {
+            try {
+                s->endQuietRead(false);
+            } catch (const EOciError &) {
+                // The fetch's error is the one to report.
+            }
+        }
+    };
     if (m_prefetching)
         s->collectPending();
     if (m_stashError) {
         const EOciError e = *m_stashError;
         m_stashError.reset();
         kill(e);
+        keepWrites();
         throw e;
     }
     if (m_stashBatch) {
@@ -2055,6 +2125,7 @@ int TOciCursor::Fetch()
         kill(e);
         if (inTx)
             s->undoStatement(false);
+        keepWrites();
         throw e;
     }
     PGresult *r = res[fi].r;

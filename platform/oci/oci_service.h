@@ -14,9 +14,11 @@
 // outside a transaction whose result held bytea the last time it ran (should its columns have
 // changed to ones that need text since, that run is undone whole and made again in text). A
 // cursor begun outside a transaction opens a read-only one that the layer ends itself when its
-// last cursor is done. While the caller reads a batch, the next one is already asked for, so
-// that the server works meanwhile; its answer is taken by the next call on the connection. A
-// select FOR UPDATE holds its locks: its cursor lives only until the transaction ends.
+// last cursor is done, unless the caller started a transaction and the select wrote: its writes
+// then stay in the transaction until Commit or Rollback. While the caller reads a batch, the
+// next one is already asked for, so that the server works meanwhile; its answer is taken by the
+// next call on the connection. A select FOR UPDATE holds its locks: its cursor lives only until
+// the transaction ends.
 //
 // Threads: a service and its cursors are used by one thread at a time. Break() and
 // ForceBreak() may be called from any other thread; they never touch the PGconn (a PGcancel
@@ -219,6 +221,11 @@ public:
     // libpq's SCRAM-SHA-256), for a server routine that sets it; empty when none can be made.
     QByteArray PasswordVerifier(const QString &newPassword);
 
+    // The caller's transaction: from here to Commit or Rollback every statement works in it,
+    // a select that writes included. Nothing is sent: the server transaction begins with the
+    // first statement that needs one, and a read that wrote nothing still ends its own.
+    void StartTransaction() { m_started = true; }
+    bool TransactionStarted() const { return m_started; }
     bool InTransaction() const { return m_tx != Tx::None; }
     // The connection was lost while a transaction held writes or row locks; cleared by Connect.
     bool LostWork() const { return m_lostWork; }
@@ -327,6 +334,11 @@ private:
     void runHousekeeping(const QByteArray &sql);
     void undoStatement(bool begunHere);
     void afterCommit();
+    // Whether the open transaction has written anything (or locked rows).
+    bool transactionWrote();
+    // In the caller's transaction, after a read: the transaction is a writing one if the read
+    // wrote, else a read one, which ends here when MayEnd.
+    void endQuietRead(bool mayEnd);
     void afterRollback(const EOciError &reason);
     void unregisterCursor(TOciCursor *c);
     TOciRoutineKind resolveRoutine(const QString &name);
@@ -355,6 +367,7 @@ private:
     QString m_sessionUser;
     QString m_sessionSchema;
     Tx m_tx = Tx::None;
+    bool m_started = false; // StartTransaction until Commit or Rollback
     bool m_lostWork = false;
     bool m_autoCommit = false;
     int m_cursorCounter = 0;
