@@ -89,6 +89,13 @@ select 900000000 + 1 + g % 500, 'P', timestamp '2025-01-01' + (g / 500) * interv
         Exec(c.get(), "commit");
         Exec(c.get(), "analyze accounts");
     }
+    // The journal's month totals of the rows written with the triggers off (also for a database
+    // generated before the totals existed).
+    if (Scalar(c.get(), std::string("select count(*) from joper_months m join accounts a on a.account_id = m.account_id "
+                                    "where a.client_id = ") + kClient) == "0")
+        Exec(c.get(), std::string("select bvx_acc.refill_joper_months(array(select account_id from accounts "
+                                  "where client_id = ") + kClient + "))");
+    Exec(c.get(), "analyze brovix.joper_months");
     // As the autovacuum leaves a settled table: the visibility map set for index-only scans. Right
     // after the rows went in, an autovacuum's own snapshot may hold the vacuum back: it is retried.
     for (int i = 0; i < 60; ++i) {

@@ -103,8 +103,15 @@ select 911000000 + 1 + g % 500, 'P', timestamp '2025-01-01' + (g / 500) * interv
         Exec(c.get(), "reset role");
         Exec(c.get(), "commit");
     }
+    // The journal's month totals of the rows written with the triggers off (also for a database
+    // generated before the totals existed).
+    if (Scalar(c.get(), std::string("select count(*) from joper_months m join accounts a on a.account_id = m.account_id "
+                                    "where a.client_id = ") + kTabClient) == "0")
+        Exec(c.get(), std::string("select bvx_acc.refill_joper_months(array(select account_id from accounts "
+                                  "where client_id = ") + kTabClient + "))");
     Exec(c.get(), "vacuum analyze brovix.joper");
     Exec(c.get(), "analyze brovix.accounts");
+    Exec(c.get(), "analyze brovix.joper_months");
     state = 1;
     return true;
 }

@@ -50,6 +50,8 @@ create trigger accounts_guard_t before delete or update of currency, account_cat
 -- the sum of all operations before it. Payments are the positive, charges the other operations of
 -- the period, so that start + payments + charges = end holds to the kopeck. A null from means
 -- the beginning of the journal, a null to its end.
+-- Once the journal's month totals exist (999zze_journal_month_totals.sql), these read whole
+-- months from them.
 create or replace function bvx_acc.period_balance(a_account_id bigint, a_from timestamp, a_to timestamp)
 returns table (acc_balance numeric, acc_payment numeric, acc_charge numeric, acc_balance_end numeric)
 language sql stable

@@ -1,0 +1,200 @@
+// The journal's month totals: the balance functions read whole months from them and must give
+// exactly the sums over the journal rows for any period, the totals must follow every insert,
+// update and delete of journal rows (backdated, moved, changed, rolled back), and two sessions
+// booking onto one account or one month must both be counted.
+#include <gtest/gtest.h>
+
+#include "testdb.h"
+
+#include <chrono>
+#include <thread>
+
+using namespace bvxtest;
+
+namespace {
+
+std::string newAccount(PGconn *su)
+{
+    static const std::string client = scalar(su, "select client_id from clients where export_code = 'EX-2001'");
+    return scalar(su, "insert into accounts (client_id, account_cat, name, currency) values (" + client
+                          + ", 'D', 'МЕС-' || nextval('accounts_seq'), 'RUB') returning account_id");
+}
+
+void op(PGconn *c, const std::string &account, const std::string &dt, const char *sum)
+{
+    exec(c, "insert into joper (account_id, oper_type, oper_dt, qty_sum) values (" + account + ", 'P', timestamp '" + dt
+                + "', " + sum + ")");
+}
+
+// Periods that start and end inside months, on month edges, before the first row, open at
+// either end, inside one month, and reversed.
+const char *kPeriods = R"(
+  (null::timestamp, null::timestamp), (null, timestamp '2026-01-01'), (timestamp '2026-01-01', null),
+  (timestamp '2026-02-01', timestamp '2026-03-01'), (timestamp '2026-01-15 12:00:00', timestamp '2026-03-10 08:30:00'),
+  (timestamp '2026-02-03', timestamp '2026-02-20'), (timestamp '2026-02-28 23:59:59', timestamp '2026-03-01 00:00:01'),
+  (timestamp '2026-01-31 23:59:59', timestamp '2026-04-01'), (timestamp '2025-06-01', timestamp '2025-07-15'),
+  (null, timestamp '2025-12-31 23:59:59'), (timestamp '2026-03-20', timestamp '2026-02-10'),
+  (timestamp '2026-02-10', timestamp '2026-02-10'), (timestamp '-infinity', timestamp 'infinity'),
+  (timestamp '2026-03-01', timestamp '2026-05-01'), (timestamp '2026-04-30 10:00:00', null))";
+
+// The periods where a function of the accounts differs from the sums over their journal rows.
+std::string mismatches(PGconn *c, const std::string &accounts)
+{
+    return scalar(c, std::string("with p(f, t) as (values ") + kPeriods + R"(),
+  q as (select a.account_id, p.f, p.t, coalesce(p.f, '-infinity') f0, coalesce(p.t, 'infinity') t0
+          from accounts a, p where a.account_id in ()" + accounts + R"()),
+  r as (select q.account_id, q.f, q.t,
+               (select coalesce(sum(j.amount), 0) from joper j where j.account_id = q.account_id
+                   and j.oper_dt < least(q.f0, q.t0)) s,
+               (select coalesce(sum(j.amount), 0) from joper j where j.account_id = q.account_id
+                   and j.oper_dt >= q.f0 and j.oper_dt < q.t0 and j.amount > 0) pay,
+               (select coalesce(sum(j.amount), 0) from joper j where j.account_id = q.account_id
+                   and j.oper_dt >= q.f0 and j.oper_dt < q.t0 and j.amount <= 0) chg,
+               (select coalesce(sum(j.amount), 0) from joper j where j.account_id = q.account_id
+                   and j.oper_dt < q.t0) e
+          from q)
+select coalesce(string_agg(r.account_id || ' ' || coalesce(r.f::text, '-') || '..' || coalesce(r.t::text, '-')
+                           || ': ' || concat_ws('/', b.acc_balance, b.acc_payment, b.acc_charge, b.acc_balance_end)
+                           || ' <> ' || concat_ws('/', r.s, r.pay, r.chg, r.e), '; '), '')
+  from r cross join lateral bvx_acc.period_balance(r.account_id, r.f, r.t) b
+ where (b.acc_balance, b.acc_payment, b.acc_charge, b.acc_balance_end) is distinct from (r.s, r.pay, r.chg, r.e)
+    or get_account_payment(r.account_id, r.f, r.t) is distinct from r.pay
+    or get_account_charge(r.account_id, r.f, r.t) is distinct from r.chg
+    or get_account_balance(r.account_id, r.t) is distinct from r.e
+    or (r.f is not null and get_account_balance(r.account_id, r.f) is distinct from
+        (select coalesce(sum(j.amount), 0) from joper j where j.account_id = r.account_id and j.oper_dt < r.f)))");
+}
+
+// The month totals that differ from the journal's rows grouped by month (a missing total is 0).
+std::string totalsOff(PGconn *c)
+{
+    return scalar(c, R"(
+select coalesce(string_agg(coalesce(m.account_id, g.account_id) || ' ' || coalesce(m.month, g.month), '; '), '')
+  from joper_months m
+  full join (select j.account_id, date_trunc('month', j.oper_dt) as month,
+                    coalesce(sum(j.amount) filter (where j.amount > 0), 0) payments,
+                    coalesce(sum(j.amount) filter (where j.amount <= 0), 0) charges
+               from joper j group by 1, 2) g on g.account_id = m.account_id and g.month = m.month
+ where coalesce(m.payments, 0) <> coalesce(g.payments, 0) or coalesce(m.charges, 0) <> coalesce(g.charges, 0))");
+}
+
+} // namespace
+
+TEST(JournalMonthTotals, BalanceFunctionsEqualTheJournalThroughEveryKindOfChange)
+{
+    PGconnPtr su = connectTestDb();
+    const std::string a = newAccount(su.get()), b = newAccount(su.get());
+    const std::string both = a + ", " + b;
+    // The demo's own journal came in before the triggers: the db file filled its totals.
+    EXPECT_EQ(totalsOff(su.get()), "");
+
+    // A start balance without a date, rows on month edges, kopecks, a zero amount.
+    op(su.get(), a, "-infinity", "100.00");
+    op(su.get(), a, "2026-01-01 00:00:00", "250.10");
+    op(su.get(), a, "2026-01-15 12:00:00", "-30.05");
+    op(su.get(), a, "2026-01-31 23:59:59", "-0.01");
+    op(su.get(), a, "2026-02-01 00:00:00", "0.00");
+    op(su.get(), a, "2026-02-10 00:00:00", "75.33");
+    op(su.get(), a, "2026-02-28 23:59:59", "-12.50");
+    op(su.get(), a, "2026-03-01 00:00:00", "-40.00");
+    op(su.get(), a, "2026-03-10 08:30:00", "19.99");
+    op(su.get(), a, "2026-04-30 10:00:00", "5.00");
+    op(su.get(), b, "2026-02-15 00:00:00", "-8.00");
+    EXPECT_EQ(mismatches(su.get(), both), "");
+    // The figures themselves, not only their agreement: February of account a.
+    EXPECT_EQ(scalar(su.get(), "select concat_ws('/', acc_balance, acc_payment, acc_charge, acc_balance_end) "
+                               "from bvx_acc.period_balance(" + a + ", timestamp '2026-02-01', timestamp '2026-03-01')"),
+              "320.04/75.33/-12.50/382.87");
+
+    struct Change {
+        const char *what;
+        std::string sql;
+    } changes[] = {
+        {"a backdated payment into a closed month", "insert into joper (account_id, oper_type, oper_dt, qty_sum) values ("
+                                                        + a + ", 'P', timestamp '2025-06-20 09:00:00', 1000.01)"},
+        {"several rows over several months in one statement",
+         "insert into joper (account_id, oper_type, oper_dt, qty_sum) select " + a
+             + ", 'P', timestamp '2026-01-20' + g * interval '9 days 7 hours', (g % 3 - 1) * 3.33 from generate_series(0, 9) g"},
+        {"a deleted charge", "delete from joper where account_id = " + a + " and qty_sum = -30.05"},
+        {"a payment changed into a charge", "update joper set qty_sum = -75.33 where account_id = " + a + " and qty_sum = 75.33"},
+        {"a charge changed through amount", "update joper set amount = -41.00 where account_id = " + a + " and qty_sum = -40.00"},
+        {"rows moved to another month", "update joper set oper_dt = oper_dt - interval '1 month' where account_id = " + a
+                                            + " and oper_dt between '2026-02-01' and '2026-03-31'"},
+        {"rows moved to another account", "update joper set account_id = " + b + " where account_id = " + a
+                                              + " and oper_dt >= '2026-02-01' and oper_dt < '2026-03-01'"},
+        {"a remark changed only", "update joper set remark = 'x' where account_id in (" + both + ")"},
+        {"a change of date and account and sum at once", "update joper set oper_dt = timestamp '2026-04-02', account_id = " + a
+                                                             + ", qty_sum = 3.21 where account_id = " + b + " and qty_sum = -8.00"},
+        {"a rolled-back booking", "begin; insert into joper (account_id, oper_type, oper_dt, qty_sum) values (" + a
+                                      + ", 'P', timestamp '2026-02-11', 999); rollback"},
+    };
+    for (const Change &ch : changes) {
+        exec(su.get(), ch.sql);
+        EXPECT_EQ(mismatches(su.get(), both), "") << ch.what;
+        EXPECT_EQ(totalsOff(su.get()), "") << ch.what;
+    }
+
+    // Every row deleted: nothing is left to count, and the account can go.
+    exec(su.get(), "delete from joper where account_id in (" + both + ")");
+    EXPECT_EQ(mismatches(su.get(), both), "");
+    EXPECT_EQ(scalar(su.get(), "select concat_ws('/', acc_balance, acc_payment, acc_charge, acc_balance_end) "
+                               "from bvx_acc.period_balance(" + a + ", null, null)"),
+              "0/0/0/0");
+    exec(su.get(), "delete from accounts where account_id = " + b);
+    EXPECT_EQ(scalar(su.get(), "select count(*) from joper_months where account_id = " + b), "0");
+}
+
+TEST(JournalMonthTotals, JoiningAccountsAndEmptyingTheJournalKeepTheTotals)
+{
+    PGconnPtr su = connectTestDb();
+    const std::string a = newAccount(su.get()), b = newAccount(su.get());
+    op(su.get(), a, "2026-01-05 10:00:00", "10.00");
+    op(su.get(), a, "2026-02-05 10:00:00", "-4.00");
+    op(su.get(), b, "2026-02-06 10:00:00", "7.00");
+    exec(su.get(), "call merge_d_account_by_acc(" + a + ", " + b + ")");
+    EXPECT_EQ(totalsOff(su.get()), "");
+    EXPECT_EQ(mismatches(su.get(), b), "");
+    EXPECT_EQ(scalar(su.get(), "select get_account_payment(" + b + ", timestamp '2026-01-01', timestamp '2026-03-01')"), "17.00");
+
+    // An emptied journal leaves no totals behind (inside a transaction that gives the rows back).
+    exec(su.get(), "begin");
+    exec(su.get(), "truncate joper cascade");
+    EXPECT_EQ(scalar(su.get(), "select count(*) from joper_months"), "0");
+    exec(su.get(), "rollback");
+    EXPECT_EQ(totalsOff(su.get()), "");
+}
+
+TEST(JournalMonthTotals, ConcurrentBookingsOntoOneAccountAndOneMonthAreAllCounted)
+{
+    PGconnPtr su = connectTestDb();
+    const std::string a = newAccount(su.get()), b = newAccount(su.get());
+    PGconnPtr s1 = connectTestDb(), s2 = connectTestDb();
+    // Both sessions book into a month that has no total yet: onto another account each, then
+    // the second onto the first one's account while the first has not committed.
+    exec(s1.get(), "begin");
+    exec(s2.get(), "begin");
+    op(s1.get(), a, "2026-07-10 10:00:00", "100.01");
+    op(s2.get(), b, "2026-07-11 10:00:00", "-20.02");
+    ASSERT_EQ(PQsendQuery(s2.get(), ("insert into joper (account_id, oper_type, oper_dt, qty_sum) values (" + a
+                                     + ", 'P', timestamp '2026-07-12 10:00:00', 30.03)")
+                                        .c_str()),
+              1);
+    // The second session waits for the first one's lock on the account.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(PQconsumeInput(s2.get()), 1);
+    EXPECT_EQ(PQisBusy(s2.get()), 1);
+    op(s1.get(), a, "2026-07-20 10:00:00", "-5.00");
+    exec(s1.get(), "commit");
+    while (PGresult *r = PQgetResult(s2.get())) {
+        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(s2.get());
+        PQclear(r);
+    }
+    exec(s2.get(), "commit");
+
+    EXPECT_EQ(scalar(su.get(), "select concat_ws('/', payments, charges) from joper_months where account_id = " + a),
+              "130.04/-5.00");
+    EXPECT_EQ(scalar(su.get(), "select concat_ws('/', payments, charges) from joper_months where account_id = " + b),
+              "0/-20.02");
+    EXPECT_EQ(mismatches(su.get(), a + ", " + b), "");
+    EXPECT_EQ(totalsOff(su.get()), "");
+}
