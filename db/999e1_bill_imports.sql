@@ -278,8 +278,14 @@ declare
   v_line bigint;
 begin
   perform bvx_rights.check('imp_bill_files', 'E');
-  select process_state into v_state from imp_bill_files where imp_bill_file_id = a_imp_bill_file_id for update;
-  if not found then
+  -- A second user on the same file is told at once instead of waiting for the first to finish.
+  begin
+    select process_state into v_state from imp_bill_files where imp_bill_file_id = a_imp_bill_file_id
+       for update nowait;
+  exception when lock_not_available then
+    perform raise_application_error(-20880, 'Файл сейчас обрабатывает другой пользователь');
+  end;
+  if v_state is null then
     perform raise_application_error(-20874, format('Файл %s не найден', a_imp_bill_file_id));
   end if;
   if v_state = 'X' then

@@ -244,3 +244,21 @@ TEST_F(BillImports, ARefusedItemIsListedAndTheOthersOfTheRunAreCommitted)
                 "where imp_bill_file_line_id in (" + std::to_string(la) + ", " + std::to_string(lc) + ")"),
               "true,true");
 }
+
+TEST_F(BillImports, AFileAnotherUserIsProcessingIsRefusedAtOnceAndTakenWhenFree)
+{
+    const qint64 f = TBillImports::AddFile(db.get(), standard, QStringLiteral("Н-4.csv"), {},
+                                           {L(1, QStringLiteral("IMP-1"), QStringLiteral("Д-ИМП"), QStringLiteral("Н-4"),
+                                              QStringLiteral("Связь"), QStringLiteral("10.50"), QStringLiteral("1.75"))});
+    // Another session holds the file as processing does; waiting for it would end in the time-out.
+    db->Execute(QStringLiteral("set lock_timeout = '5s'"), TbuDBQueryOptions(qoAutoCommit), nullptr);
+    PGconnPtr other = connectTestDb();
+    exec(other.get(), "begin; select 1 from brovix.imp_bill_files where imp_bill_file_id = " + std::to_string(f) + " for update");
+    const QList<TBillImports::TItemError> errors = TBillImports::FileAction(db.get(), TBillImports::TFileAction::Process, {f});
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].Message.contains(QStringLiteral("обрабатывает другой пользователь"))) << errors[0].Message.toStdString();
+    EXPECT_EQ(TBillImports::File(db.get(), f).State, QChar(u' '));
+    exec(other.get(), "rollback");
+    EXPECT_TRUE(TBillImports::FileAction(db.get(), TBillImports::TFileAction::Process, {f}).isEmpty());
+    EXPECT_EQ(TBillImports::File(db.get(), f).State, QChar(u'X'));
+}
