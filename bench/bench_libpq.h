@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -72,6 +74,52 @@ inline PGPtr BenchDatabase(const QString &Host, const QString &Template, const c
     PGPtr c = Connect(Host, Name);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
     return c;
+}
+
+// COPY ... FROM STDIN of a text held in memory, sent in 1 MB pieces; throws with the server's
+// message when the copy is refused or fails.
+inline void CopyIn(PGconn *C, const std::string &Sql, const std::string &Text)
+{
+    PGresult *r = PQexec(C, Sql.c_str());
+    if (PQresultStatus(r) != PGRES_COPY_IN) {
+        PQclear(r);
+        throw std::runtime_error(PQerrorMessage(C));
+    }
+    PQclear(r);
+    for (size_t at = 0; at < Text.size(); at += 1 << 20) {
+        const size_t n = std::min<size_t>(1 << 20, Text.size() - at);
+        if (PQputCopyData(C, Text.data() + at, static_cast<int>(n)) != 1)
+            throw std::runtime_error(PQerrorMessage(C));
+    }
+    PQputCopyEnd(C, nullptr);
+    r = PQgetResult(C);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    while (PGresult *x = PQgetResult(C))
+        PQclear(x);
+    if (!ok)
+        throw std::runtime_error(PQerrorMessage(C));
+}
+
+// The usage-record file of the load benchmarks: a million lines of their protocol "L" (wire;
+// phone;call_dt;value;call_type) over 10,000 resources in the first quarter of 2026, each record
+// a different one. Made once per process.
+inline const std::string &MillionUsageLines()
+{
+    static const std::string text = [] {
+        std::string t;
+        t.reserve(50 * 1000000);
+        char line[128];
+        for (long g = 1; g <= 1000000; ++g) {
+            const long s = (g * 104729) % 7776000;
+            std::snprintf(line, sizeof line, "49580%05ld;89%04ld%05ld;2026-%02ld-%02ld %02ld:%02ld:%02ld;%ld;L\n",
+                          1 + g % 10000, (g * 7919) % 5000, g % 100000, 1 + s / 2592000, 1 + s % 2592000 / 86400 % 28,
+                          s % 86400 / 3600, s % 3600 / 60, s % 60, 1 + g % 600);
+            t += line;
+        }
+        return t;
+    }();
+    return text;
 }
 
 } // namespace bvxbench

@@ -116,6 +116,30 @@ bool Prepare(QString &Host)
     return true;
 }
 
+// Runs one COPY ... TO STDOUT and keeps its bytes in memory as the references' "file"; false
+// with the server's message when the statement is refused.
+bool CopyOut(PGconn *C, const std::string &Sql, benchmark::State &State)
+{
+    PGresult *r = PQexec(C, Sql.c_str());
+    if (PQresultStatus(r) != PGRES_COPY_OUT) {
+        PQclear(r);
+        State.SkipWithError(PQerrorMessage(C));
+        return false;
+    }
+    PQclear(r);
+    QByteArray out;
+    char *buf = nullptr;
+    int n = 0;
+    while ((n = PQgetCopyData(C, &buf, 0)) > 0) {
+        out.append(buf, n);
+        PQfreemem(buf);
+    }
+    while ((r = PQgetResult(C)) != nullptr)
+        PQclear(r);
+    benchmark::DoNotOptimize(out.size());
+    return true;
+}
+
 std::unique_ptr<TbvxOraConnection> Conn(const QString &AHost)
 {
     bvxbench::App();
@@ -281,23 +305,8 @@ void BM_C1Export_CopyOfTheSameJoin(benchmark::State &State)
         "left join doc_entries e on e.bill_id = b.bill_id left join bill_entry_types et on et.bill_entry_type_id = e.entry_type_id "
         "order by u.n, e.sort_order nulls last, e.name, e.doc_entry_id) to stdout (format csv)";
     for (auto _ : State) {
-        PGresult *r = PQexec(c.get(), sql.c_str());
-        if (PQresultStatus(r) != PGRES_COPY_OUT) {
-            PQclear(r);
-            State.SkipWithError(PQerrorMessage(c.get()));
+        if (!CopyOut(c.get(), sql, State))
             return;
-        }
-        PQclear(r);
-        QByteArray out;
-        char *buf = nullptr;
-        int n = 0;
-        while ((n = PQgetCopyData(c.get(), &buf, 0)) > 0) {
-            out.append(buf, n);
-            PQfreemem(buf);
-        }
-        while ((r = PQgetResult(c.get())) != nullptr)
-            PQclear(r);
-        benchmark::DoNotOptimize(out.size());
     }
 }
 
@@ -336,23 +345,8 @@ void BM_C1Export_CopyOfItsOwnReads(benchmark::State &State)
         " order by e.bill_id, e.sort_order nulls last, e.name, e.doc_entry_id) to stdout";
     for (auto _ : State) {
         for (const std::string *sql : {&docs, &lines}) {
-            PGresult *r = PQexec(c.get(), sql->c_str());
-            if (PQresultStatus(r) != PGRES_COPY_OUT) {
-                PQclear(r);
-                State.SkipWithError(PQerrorMessage(c.get()));
+            if (!CopyOut(c.get(), *sql, State))
                 return;
-            }
-            PQclear(r);
-            QByteArray out;
-            char *buf = nullptr;
-            int n = 0;
-            while ((n = PQgetCopyData(c.get(), &buf, 0)) > 0) {
-                out.append(buf, n);
-                PQfreemem(buf);
-            }
-            while ((r = PQgetResult(c.get())) != nullptr)
-                PQclear(r);
-            benchmark::DoNotOptimize(out.size());
         }
     }
 }
@@ -406,23 +400,8 @@ void BM_PartnerFiles_CopyOfTheSameSelects(benchmark::State &State)
                  ") to stdout (format csv)");
     for (auto _ : State) {
         for (const std::string &sql : sqls) {
-            PGresult *r = PQexec(c.get(), sql.c_str());
-            if (PQresultStatus(r) != PGRES_COPY_OUT) {
-                PQclear(r);
-                State.SkipWithError(PQerrorMessage(c.get()));
+            if (!CopyOut(c.get(), sql, State))
                 return;
-            }
-            PQclear(r);
-            QByteArray out;
-            char *buf = nullptr;
-            int n = 0;
-            while ((n = PQgetCopyData(c.get(), &buf, 0)) > 0) {
-                out.append(buf, n);
-                PQfreemem(buf);
-            }
-            while ((r = PQgetResult(c.get())) != nullptr)
-                PQclear(r);
-            benchmark::DoNotOptimize(out.size());
         }
     }
 }
@@ -476,23 +455,8 @@ void BM_KomstarFiles_CopyOfTheSameSelects(benchmark::State &State)
                  ") to stdout (format csv)");
     for (auto _ : State) {
         for (const std::string &sql : sqls) {
-            PGresult *r = PQexec(c.get(), sql.c_str());
-            if (PQresultStatus(r) != PGRES_COPY_OUT) {
-                PQclear(r);
-                State.SkipWithError(PQerrorMessage(c.get()));
+            if (!CopyOut(c.get(), sql, State))
                 return;
-            }
-            PQclear(r);
-            QByteArray out;
-            char *buf = nullptr;
-            int n = 0;
-            while ((n = PQgetCopyData(c.get(), &buf, 0)) > 0) {
-                out.append(buf, n);
-                PQfreemem(buf);
-            }
-            while ((r = PQgetResult(c.get())) != nullptr)
-                PQclear(r);
-            benchmark::DoNotOptimize(out.size());
         }
     }
 }

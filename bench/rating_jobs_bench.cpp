@@ -220,47 +220,6 @@ void BM_RatingUnknown100k(benchmark::State &state)
 }
 BENCHMARK(BM_RatingUnknown100k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
-// The file of the load benchmarks: a million lines of the bench protocol.
-const std::string &FileText()
-{
-    static const std::string text = [] {
-        std::string t;
-        t.reserve(60 * 1000000);
-        char line[128];
-        for (long g = 1; g <= 1000000; ++g) {
-            const long s = (g * 104729) % 7776000;
-            std::snprintf(line, sizeof line, "49580%05ld;89%04ld%05ld;2026-%02ld-%02ld %02ld:%02ld:%02ld;%ld;L\n",
-                          1 + g % 10000, (g * 7919) % 5000, g % 100000, 1 + s / 2592000, 1 + s % 2592000 / 86400 % 28,
-                          s % 86400 / 3600, s % 3600 / 60, s % 60, 1 + g % 600);
-            t += line;
-        }
-        return t;
-    }();
-    return text;
-}
-
-void CopyIn(PGconn *C, const std::string &Sql, const std::string &Text)
-{
-    PGresult *r = PQexec(C, Sql.c_str());
-    if (PQresultStatus(r) != PGRES_COPY_IN) {
-        PQclear(r);
-        throw std::runtime_error(PQerrorMessage(C));
-    }
-    PQclear(r);
-    for (size_t at = 0; at < Text.size(); at += 1 << 20) {
-        const size_t n = std::min<size_t>(1 << 20, Text.size() - at);
-        PQputCopyData(C, Text.data() + at, static_cast<int>(n));
-    }
-    PQputCopyEnd(C, nullptr);
-    r = PQgetResult(C);
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    PQclear(r);
-    while (PGresult *x = PQgetResult(C))
-        PQclear(x);
-    if (!ok)
-        throw std::runtime_error(PQerrorMessage(C));
-}
-
 void BM_UsageFileLoad(benchmark::State &state)
 {
     QString host;
@@ -270,13 +229,13 @@ void BM_UsageFileLoad(benchmark::State &state)
     }
     PGPtr c = Connect(host, kBenchDb);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
-    const std::string &text = FileText();
+    const std::string &text = bvxbench::MillionUsageLines();
     std::string states;
     for (auto _ : state) {
         Exec(c.get(), "begin");
         const auto t0 = std::chrono::steady_clock::now();
         const std::string id = Value(c.get(), "select bvx_billing.begin_load()");
-        CopyIn(c.get(), "copy bvx_billing.file_lines (raw) from stdin with (format csv, delimiter E'\\x01', "
+        bvxbench::CopyIn(c.get(), "copy bvx_billing.file_lines (raw) from stdin with (format csv, delimiter E'\\x01', "
                         "quote E'\\x02')", text);
         Value(c.get(), "select bvx_billing.load_lines(" + id + ", 95501, 'bench.cdr', 0, 0)");
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
@@ -299,13 +258,13 @@ void BM_UsageFileCopy(benchmark::State &state)
     }
     PGPtr c = Connect(host, kBenchDb);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
-    const std::string &text = FileText();
+    const std::string &text = bvxbench::MillionUsageLines();
     for (auto _ : state) {
         Exec(c.get(), "begin");
         const auto t0 = std::chrono::steady_clock::now();
         Exec(c.get(), "create temp table bench_copy (wire varchar(256), phone varchar(64), call_dt timestamp(0), "
                       "value numeric, call_type char(1)) on commit drop");
-        CopyIn(c.get(), "copy bench_copy from stdin with (format csv, delimiter ';')", text);
+        bvxbench::CopyIn(c.get(), "copy bench_copy from stdin with (format csv, delimiter ';')", text);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         Exec(c.get(), "rollback");
     }

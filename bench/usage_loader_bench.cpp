@@ -32,49 +32,6 @@ insert into protocol_fields (protocol, field_code, col_no) values
 insert into sources (source_id, name, service_class, protocol, source) values (95601, 'Загрузчик', 'T', 'L', 'loader');
 )";
 
-// A million lines of the protocol over 10,000 resources in the first quarter of 2026, each
-// record a different one.
-const std::string &MillionLines()
-{
-    static const std::string text = [] {
-        std::string t;
-        t.reserve(50 * 1000000);
-        char line[128];
-        for (long g = 1; g <= 1000000; ++g) {
-            const long s = (g * 104729) % 7776000;
-            std::snprintf(line, sizeof line, "49580%05ld;89%04ld%05ld;2026-%02ld-%02ld %02ld:%02ld:%02ld;%ld;L\n",
-                          1 + g % 10000, (g * 7919) % 5000, g % 100000, 1 + s / 2592000, 1 + s % 2592000 / 86400 % 28,
-                          s % 86400 / 3600, s % 3600 / 60, s % 60, 1 + g % 600);
-            t += line;
-        }
-        return t;
-    }();
-    return text;
-}
-
-void CopyText(PGconn *C, const std::string &Sql, const std::string &Text)
-{
-    PGresult *r = PQexec(C, Sql.c_str());
-    if (PQresultStatus(r) != PGRES_COPY_IN) {
-        PQclear(r);
-        throw std::runtime_error(PQerrorMessage(C));
-    }
-    PQclear(r);
-    for (size_t at = 0; at < Text.size(); at += 1 << 20) {
-        const size_t n = std::min<size_t>(1 << 20, Text.size() - at);
-        if (PQputCopyData(C, Text.data() + at, static_cast<int>(n)) != 1)
-            throw std::runtime_error(PQerrorMessage(C));
-    }
-    PQputCopyEnd(C, nullptr);
-    r = PQgetResult(C);
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    PQclear(r);
-    while (PGresult *x = PQgetResult(C))
-        PQclear(x);
-    if (!ok)
-        throw std::runtime_error(PQerrorMessage(C));
-}
-
 using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point t0)
@@ -94,7 +51,7 @@ double Load(PGconn *C, const std::string &Text, std::string &Counts)
     Exec(C, "begin");
     const auto t0 = Clock::now();
     const std::string id = Value(C, "select bvx_billing.begin_load()");
-    CopyText(C, "copy bvx_billing.file_lines (raw) from stdin with (format csv, delimiter E'\\x01', quote E'\\x02')",
+    bvxbench::CopyIn(C, "copy bvx_billing.file_lines (raw) from stdin with (format csv, delimiter E'\\x01', quote E'\\x02')",
              Text);
     Value(C, "select bvx_billing.load_lines(" + id + ", 95601, 'loader.cdr', 0, 0)");
     const double s = Since(t0);
@@ -111,7 +68,7 @@ double CopyIntoStaging(PGconn *C, const std::string &Text)
     Exec(C, "alter table staged_calls alter column source_id set default 95601, "
             "alter column service_class set default 'T'");
     const auto t0 = Clock::now();
-    CopyText(C, "copy staged_calls (wire, phone, call_dt, value, call_type) from stdin with (format csv, delimiter ';')",
+    bvxbench::CopyIn(C, "copy staged_calls (wire, phone, call_dt, value, call_type) from stdin with (format csv, delimiter ';')",
              Text);
     const double s = Since(t0);
     Exec(C, "rollback");
@@ -124,7 +81,7 @@ double CopyIntoTemp(PGconn *C, const std::string &Text)
     const auto t0 = Clock::now();
     Exec(C, "create temp table loader_copy (wire varchar(256), phone varchar(64), call_dt timestamp(0), "
             "value numeric, call_type char(1)) on commit drop");
-    CopyText(C, "copy loader_copy from stdin with (format csv, delimiter ';')", Text);
+    bvxbench::CopyIn(C, "copy loader_copy from stdin with (format csv, delimiter ';')", Text);
     const double s = Since(t0);
     Exec(C, "rollback");
     return s;
@@ -143,7 +100,7 @@ void BM_UsageLoader_MillionLinesAgainstCopy(benchmark::State &state)
         Exec(c.get(), kSource);
         Exec(c.get(), "commit");
     }
-    const std::string &text = MillionLines();
+    const std::string &text = bvxbench::MillionUsageLines();
     std::vector<double> load, staging, temp;
     std::string counts;
     for (auto _ : state) {

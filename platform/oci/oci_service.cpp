@@ -20,6 +20,11 @@ const QByteArray kRollbackTo = "ROLLBACK TO SAVEPOINT bvx_sp";
 const QByteArray kRelease = "RELEASE SAVEPOINT bvx_sp";
 // True while the transaction has written nothing: the first write (or row lock) gives it an id.
 const QByteArray kQuietCheck = "SELECT pg_current_xact_id_if_assigned() IS NULL";
+// The answer of kQuietCheck: whether the transaction has written.
+bool WroteBy(const PGresult *Check)
+{
+    return !(PQntuples(Check) == 1 && PQgetvalue(Check, 0, 0)[0] == 't');
+}
 constexpr int kArrayChunk = 512;
 // Chunks sent ahead of the answers read: each wait for an answer costs a wake-up of this thread,
 // which on a loaded machine is what a call of many rows spends most. libpq reads while it writes,
@@ -718,7 +723,7 @@ bool TOciService::transactionWrote()
     const int bad = firstError(res);
     if (bad >= 0)
         raise(res, bad);
-    return !(PQntuples(res[0].r) == 1 && PQgetvalue(res[0].r, 0, 0)[0] == 't');
+    return WroteBy(res[0].r);
 }
 
 void TOciService::endQuietRead(bool mayEnd)
@@ -1509,7 +1514,7 @@ std::unique_ptr<TOciCursor> TOciService::selectOnce(const TOciPlan &plan, const 
         throw e;
     }
     const PGresult *check = checked ? res[checkAt].r : nullptr;
-    const bool wrote = check && !(PQntuples(check) == 1 && PQgetvalue(check, 0, 0)[0] == 't');
+    const bool wrote = check && WroteBy(check);
     if (begun || plan.locking)
         m_tx = plan.locking ? Tx::Write : Tx::Read;
     if (m_started && wrote)

@@ -2,6 +2,7 @@
 #include "docoutput/data/bill_imports.h"
 
 #include "imports/data/import_db_p.h"
+#include "session/session_db_helpers.h"
 
 #include <QFileInfo>
 
@@ -93,11 +94,6 @@ QString MessageOf(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
-void Run(TbuDBConnection *ADB, const QString &ASql)
-{
-    ADB->Execute(ASql, QVariantList{}, TbuDBQueryOptions());
-}
-
 // One call per id, each under its own savepoint, so that a refused item takes back only what it
 // did; the run is one unit, committed at its end.
 QList<TBillImports::TItemError> EachItem(TbuDBConnection *ADB, const QString &ACall, const QList<qint64> &AIds)
@@ -107,16 +103,12 @@ QList<TBillImports::TItemError> EachItem(TbuDBConnection *ADB, const QString &AC
         if (!ADB->InTransaction())
             ADB->StartTransaction();
         for (const qint64 id : AIds) {
-            Run(ADB, QStringLiteral("savepoint bvx_imp_item"));
             try {
-                ADB->Execute(ACall, QVariantList{id}, TbuDBQueryOptions());
-                Run(ADB, QStringLiteral("release savepoint bvx_imp_item"));
+                InOwnUnitOfWork(ADB, [&] { ADB->Execute(ACall, QVariantList{id}, TbuDBQueryOptions()); });
             } catch (const EAbort &) {
                 throw;
             } catch (const std::exception &e) {
                 errors << TBillImports::TItemError{id, MessageOf(e).trimmed()};
-                Run(ADB, QStringLiteral("rollback to savepoint bvx_imp_item"));
-                Run(ADB, QStringLiteral("release savepoint bvx_imp_item"));
             }
         }
     });
