@@ -173,7 +173,7 @@ as $$
      and s.service_type_id = a_service_type_id
      and s.table_id is not distinct from nullif(a_table_id, 0)
      and s.subtable_id is not distinct from nullif(a_subtable_id, 0)
-     and (s.end_dt is null or s.end_dt >= localtimestamp(0)::date)
+     and (s.end_dt is null or s.end_dt >= current_date)
 $$;
 
 -- The plan a service of this type and group uses: the plan group and the plan inside it, as two

@@ -24,7 +24,7 @@ begin
   if not found then
     perform raise_application_error(-20003, 'Клиент ' || a_client_id || ' не найден');
   end if;
-  if v_target_end is not null and v_target_end < localtimestamp(0)::date then
+  if v_target_end is not null and v_target_end < current_date then
     perform raise_application_error(-20003, 'Нельзя перенести на закрытого клиента');
   end if;
   if a_obj_type = 2 then

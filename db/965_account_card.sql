@@ -11,7 +11,7 @@ as $$
     select c.contract_id
       from client_contracts c
      where c.client_id = a_client_id
-       and (c.end_dt is null or c.end_dt >= localtimestamp(0)::date)
+       and (c.end_dt is null or c.end_dt >= current_date)
        and not exists (select 1 from accounts a where a.contract_id = c.contract_id)
      order by c.begin_dt, c.contract_id
      limit 1), 0)

@@ -12,7 +12,7 @@ as $$
                       where l.phone_code_id = a_phone_code_id
                         and l.service_group_id = coalesce(a_service_group_id, 0)
                         and lz.zone_group_id is not distinct from z.zone_group_id
-                        and (l.end_dt is null or l.end_dt >= localtimestamp(0)::date))
+                        and (l.end_dt is null or l.end_dt >= current_date))
 $$;
 grant execute on function bvx_zpc.phone_code_for_add(bigint, bigint, bigint) to brovix_staff;
 

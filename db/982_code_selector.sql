@@ -70,7 +70,7 @@ as $$
                       where l.phone_code_id = a_phone_code_id
                         and l.service_group_id = coalesce(a_service_group_id, 0)
                         and lz.zone_group_id = z.zone_group_id
-                        and (l.end_dt is null or l.end_dt >= localtimestamp(0)::date))
+                        and (l.end_dt is null or l.end_dt >= current_date))
    order by z.zone_group_id, z.zone_id
 $$;
 
@@ -85,7 +85,7 @@ as $$
                       where l.phone_code_id = pc.phone_code_id
                         and l.service_group_id = coalesce(a_service_group_id, 0)
                         and lz.zone_group_id is not distinct from z.zone_group_id
-                        and (l.end_dt is null or l.end_dt >= localtimestamp(0)::date))
+                        and (l.end_dt is null or l.end_dt >= current_date))
    order by pc.full_phone_code, pc.phone_code_id
 $$;
 grant execute on function bvx_zpc.zones_for_add(bigint, bigint), bvx_zpc.phone_codes_for_add(bigint, bigint)

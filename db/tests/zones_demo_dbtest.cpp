@@ -338,3 +338,13 @@ TEST(ZonesRights, WithoutTheRightsNothingIsWritten)
 }
 
 } // namespace
+
+// A link's end date holds its whole day: a code whose link ends today is not yet free for
+// another zone of the scheme, whatever the hour; one whose link ended yesterday is.
+TEST_F(ZonesDb, ALinkEndingTodayStillHoldsItsCode)
+{
+    asOwner("update zones_phone_codes set end_dt = current_date where phone_code_id = 4505 and zone_id = 4504");
+    EXPECT_EQ(scalar(op.get(), "select bvx_zpc.phone_code_for_add(4503, 4505, 0)"), "f");
+    asOwner("update zones_phone_codes set end_dt = current_date - 1 where phone_code_id = 4505 and zone_id = 4504");
+    EXPECT_EQ(scalar(op.get(), "select bvx_zpc.phone_code_for_add(4503, 4505, 0)"), "t");
+}

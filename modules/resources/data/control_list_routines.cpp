@@ -105,7 +105,7 @@ TRowsSelect TControlListRoutines::ChangeLog(const QVariant &AFrom, const QVarian
                            " left join wire_type_states so on so.code = g.state_code_old"
                            " left join wire_type_states sn on sn.code = g.state_code"
                            " where (:1::timestamp is null or g.create_dt >= :1::timestamp)"
-                           " and (:2::timestamp is null or g.create_dt <= :2::timestamp)"
+                           " and (:2::timestamp is null or g.create_dt < date_trunc('day', :2::timestamp) + interval '1 day')"
                            " and (:3::bigint <= 0 or g.wire_id = :3::bigint)"
                            " order by g.create_dt, g.log_id"),
             {AFrom, ATo, AWireId}};

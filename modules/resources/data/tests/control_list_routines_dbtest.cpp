@@ -103,6 +103,10 @@ TEST_F(ControlListRoutines, TheStateListAndItsHistoryFollowThePeriodAndTheResour
         EXPECT_EQ(r->GetAsInteger(13), open);
     EXPECT_GE(rows, 1);
     EXPECT_TRUE(Rows(TControlListRoutines::ChangeLog(Time(2099, 1, 1), Open(), open)).isEmpty());
+    // A period that ends today holds the whole of today, whatever the hour.
+    const QDate today = QDate::fromString(QString::fromStdString(scalar(pg.get(), "select current_date::text")), Qt::ISODate);
+    const QVariant day(QDateTime(today, QTime()));
+    EXPECT_EQ(Rows(TControlListRoutines::ChangeLog(day, day, open)).size(), rows);
     // The speed list reads over the same kind of period.
     EXPECT_NO_THROW(Rows(TControlListRoutines::SpeedList(Time(2026, 1, 1), Time(2026, 12, 31))));
     db->Rollback();
