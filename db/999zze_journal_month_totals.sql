@@ -1,84 +1,139 @@
--- Per-month totals of the operation journal: the balances of a period read whole months from
--- here and the journal rows only for the part of the period that is not a whole month. The
--- journal's triggers keep the totals in the same transaction as every insert, update and
--- delete of a journal row.
+-- Per-month and running totals of the operation journal: the balances of a period read the
+-- sums before a month from here and the journal rows only for the part of the period that is
+-- not a whole month. The journal's triggers keep the totals in the same transaction as every
+-- insert, update and delete of a journal row.
 
 -- One row per account and month (the first moment of the month; an operation dated
 -- -infinity, a start balance without a date, has its own month -infinity). payments is the sum
 -- of the month's positive amounts, charges of the others, as the balance functions split them;
 -- the counts of their rows let a sum over no rows read 0 as the journal's own sum does.
--- (A month's bounds cut by a period are read from the journal only when the period does not
--- start or end on the month's first moment.)
+-- The run_ columns are the same sums over all the account's months up to and including this
+-- one, so that the balance before a month is the one row of the latest month before it.
 create table if not exists joper_months (
-  account_id bigint not null references accounts on delete cascade,
-  month      timestamp(0) not null,
-  payments   numeric not null default 0,
-  charges    numeric not null default 0,
-  payments_n integer not null default 0,
-  charges_n  integer not null default 0,
-  -- The balances read an account's months from the index alone.
-  primary key (account_id, month) include (payments, charges, payments_n, charges_n)
+  account_id     bigint not null references accounts on delete cascade,
+  month          timestamp(0) not null,
+  payments       numeric not null default 0,
+  charges        numeric not null default 0,
+  payments_n     integer not null default 0,
+  charges_n      integer not null default 0,
+  run_payments   numeric not null default 0,
+  run_charges    numeric not null default 0,
+  run_payments_n bigint not null default 0,
+  run_charges_n  bigint not null default 0,
+  -- A balance reads its row from the index alone.
+  primary key (account_id, month) include (run_payments, run_charges, run_payments_n, run_charges_n)
 );
 revoke insert, update, delete, truncate on joper_months from brovix_staff;
 
--- Adds what changed to the totals. Old rows count negated, new rows as they are; a row whose
--- account, date and amount stayed the same cancels out and touches no total. The upsert takes
--- the month's row lock, so two sessions adding to one month add up instead of overwriting each
--- other; the months go in key order, so that two statements over the same months cannot
--- deadlock on them. The account itself is locked already by the balance trigger of each row.
+-- Adds the changes of a statement to the totals: a_* are the changed months, in key order, with
+-- what the statement added to each (old rows negated, new rows as they are; a row whose account,
+-- date and amount stayed the same cancels out before it gets here). The accounts are locked
+-- first, in key order: the balance trigger of each row locks its account already, but a row
+-- moved to another date only is not seen by it, and two statements must not recompute one
+-- account's running totals at once. The month rows then go in key order; each account's
+-- running totals are recomputed from its earliest changed month on, so that a backdated row
+-- moves every later month of its account.
+create or replace function bvx_acc.add_joper_months(a_accounts bigint[], a_months timestamp[], a_payments numeric[],
+                                                    a_charges numeric[], a_payments_n integer[], a_charges_n integer[])
+returns void
+language plpgsql
+security definer
+set search_path = brovix, pg_catalog, pg_temp
+as $$
+begin
+  if coalesce(cardinality(a_accounts), 0) = 0 then
+    return;
+  end if;
+  perform 1 from accounts a where a.account_id = any(a_accounts) order by a.account_id for no key update;
+  insert into joper_months as m (account_id, month, payments, charges, payments_n, charges_n)
+  select d.account_id, d.month, d.payments, d.charges, d.payments_n, d.charges_n
+    from unnest(a_accounts, a_months, a_payments, a_charges, a_payments_n, a_charges_n)
+           d(account_id, month, payments, charges, payments_n, charges_n)
+   order by 1, 2
+  on conflict (account_id, month) do update
+     set payments = m.payments + excluded.payments, charges = m.charges + excluded.charges,
+         payments_n = m.payments_n + excluded.payments_n, charges_n = m.charges_n + excluded.charges_n;
+  update joper_months m
+     set run_payments = r.run_payments, run_charges = r.run_charges,
+         run_payments_n = r.run_payments_n, run_charges_n = r.run_charges_n
+    from (select x.account_id, x.month,
+                 coalesce(b.run_payments, 0) + sum(x.payments) over w run_payments,
+                 coalesce(b.run_charges, 0) + sum(x.charges) over w run_charges,
+                 coalesce(b.run_payments_n, 0) + sum(x.payments_n) over w run_payments_n,
+                 coalesce(b.run_charges_n, 0) + sum(x.charges_n) over w run_charges_n
+            from (select d.account_id, min(d.month) as month
+                    from unnest(a_accounts, a_months) d(account_id, month) group by 1) f
+            left join lateral (select p.run_payments, p.run_charges, p.run_payments_n, p.run_charges_n
+                                 from joper_months p
+                                where p.account_id = f.account_id and p.month < f.month
+                                order by p.month desc limit 1) b on true
+            join joper_months x on x.account_id = f.account_id and x.month >= f.month
+          window w as (partition by x.account_id order by x.month rows unbounded preceding)) r
+   where m.account_id = r.account_id and m.month = r.month
+     and (m.run_payments, m.run_charges, m.run_payments_n, m.run_charges_n)
+         is distinct from (r.run_payments, r.run_charges, r.run_payments_n, r.run_charges_n);
+end
+$$;
+revoke execute on function bvx_acc.add_joper_months(bigint[], timestamp[], numeric[], numeric[], integer[], integer[])
+  from public, brovix_staff;
+
+-- The months a statement changed, with what it added to each.
 create or replace function bvx_joper_months()
 returns trigger
 language plpgsql
 security definer
 set search_path = brovix, pg_catalog, pg_temp
 as $$
+declare
+  v_acc bigint[];
+  v_mon timestamp[];
+  v_pay numeric[];
+  v_chg numeric[];
+  v_pay_n integer[];
+  v_chg_n integer[];
 begin
   if tg_op = 'INSERT' then
-    insert into joper_months as m (account_id, month, payments, charges, payments_n, charges_n)
-    select n.account_id, date_trunc('month', n.oper_dt),
-           coalesce(sum(n.amount) filter (where n.amount > 0), 0),
-           coalesce(sum(n.amount) filter (where n.amount <= 0), 0),
-           count(*) filter (where n.amount > 0), count(*) filter (where n.amount <= 0)
-      from joper_new n
-     group by 1, 2
-     order by 1, 2
-    on conflict (account_id, month) do update
-       set payments = m.payments + excluded.payments, charges = m.charges + excluded.charges,
-           payments_n = m.payments_n + excluded.payments_n, charges_n = m.charges_n + excluded.charges_n;
+    select array_agg(d.account_id order by d.account_id, d.month), array_agg(d.month order by d.account_id, d.month),
+           array_agg(d.p order by d.account_id, d.month), array_agg(d.c order by d.account_id, d.month),
+           array_agg(d.pn order by d.account_id, d.month), array_agg(d.cn order by d.account_id, d.month)
+      into v_acc, v_mon, v_pay, v_chg, v_pay_n, v_chg_n
+      from (select n.account_id, date_trunc('month', n.oper_dt) as month,
+                   coalesce(sum(n.amount) filter (where n.amount > 0), 0) p,
+                   coalesce(sum(n.amount) filter (where n.amount <= 0), 0) c,
+                   (count(*) filter (where n.amount > 0))::integer pn, (count(*) filter (where n.amount <= 0))::integer cn
+              from joper_new n
+             group by 1, 2) d;
   elsif tg_op = 'DELETE' then
-    insert into joper_months as m (account_id, month, payments, charges, payments_n, charges_n)
-    select o.account_id, date_trunc('month', o.oper_dt),
-           -coalesce(sum(o.amount) filter (where o.amount > 0), 0),
-           -coalesce(sum(o.amount) filter (where o.amount <= 0), 0),
-           -count(*) filter (where o.amount > 0), -count(*) filter (where o.amount <= 0)
-      from joper_old o
-     group by 1, 2
-     order by 1, 2
-    on conflict (account_id, month) do update
-       set payments = m.payments + excluded.payments, charges = m.charges + excluded.charges,
-           payments_n = m.payments_n + excluded.payments_n, charges_n = m.charges_n + excluded.charges_n;
-  else
-    insert into joper_months as m (account_id, month, payments, charges, payments_n, charges_n)
-    select d.account_id, d.month,
-           coalesce(sum(d.amount) filter (where d.positive), 0),
-           coalesce(sum(d.amount) filter (where not d.positive), 0),
-           coalesce(sum(d.n) filter (where d.positive), 0), coalesce(sum(d.n) filter (where not d.positive), 0)
-      from (select o.account_id, date_trunc('month', o.oper_dt) as month, -o.amount as amount, o.amount > 0 as positive,
-                   -1 as n
+    select array_agg(d.account_id order by d.account_id, d.month), array_agg(d.month order by d.account_id, d.month),
+           array_agg(d.p order by d.account_id, d.month), array_agg(d.c order by d.account_id, d.month),
+           array_agg(d.pn order by d.account_id, d.month), array_agg(d.cn order by d.account_id, d.month)
+      into v_acc, v_mon, v_pay, v_chg, v_pay_n, v_chg_n
+      from (select o.account_id, date_trunc('month', o.oper_dt) as month,
+                   -coalesce(sum(o.amount) filter (where o.amount > 0), 0) p,
+                   -coalesce(sum(o.amount) filter (where o.amount <= 0), 0) c,
+                   -(count(*) filter (where o.amount > 0))::integer pn, -(count(*) filter (where o.amount <= 0))::integer cn
               from joper_old o
-            union all
-            select n.account_id, date_trunc('month', n.oper_dt), n.amount, n.amount > 0, 1
-              from joper_new n) d
-     group by 1, 2
-    having coalesce(sum(d.amount) filter (where d.positive), 0) <> 0
-        or coalesce(sum(d.amount) filter (where not d.positive), 0) <> 0
-        or coalesce(sum(d.n) filter (where d.positive), 0) <> 0
-        or coalesce(sum(d.n) filter (where not d.positive), 0) <> 0
-     order by 1, 2
-    on conflict (account_id, month) do update
-       set payments = m.payments + excluded.payments, charges = m.charges + excluded.charges,
-           payments_n = m.payments_n + excluded.payments_n, charges_n = m.charges_n + excluded.charges_n;
+             group by 1, 2) d;
+  else
+    select array_agg(d.account_id order by d.account_id, d.month), array_agg(d.month order by d.account_id, d.month),
+           array_agg(d.p order by d.account_id, d.month), array_agg(d.c order by d.account_id, d.month),
+           array_agg(d.pn order by d.account_id, d.month), array_agg(d.cn order by d.account_id, d.month)
+      into v_acc, v_mon, v_pay, v_chg, v_pay_n, v_chg_n
+      from (select d.account_id, d.month,
+                   coalesce(sum(d.amount) filter (where d.positive), 0) p,
+                   coalesce(sum(d.amount) filter (where not d.positive), 0) c,
+                   coalesce(sum(d.n) filter (where d.positive), 0)::integer pn,
+                   coalesce(sum(d.n) filter (where not d.positive), 0)::integer cn
+              from (select o.account_id, date_trunc('month', o.oper_dt) as month, -o.amount as amount,
+                           o.amount > 0 as positive, -1 as n
+                      from joper_old o
+                    union all
+                    select n.account_id, date_trunc('month', n.oper_dt), n.amount, n.amount > 0, 1
+                      from joper_new n) d
+             group by 1, 2) d
+     where d.p <> 0 or d.c <> 0 or d.pn <> 0 or d.cn <> 0;
   end if;
+  perform bvx_acc.add_joper_months(v_acc, v_mon, v_pay, v_chg, v_pay_n, v_chg_n);
   return null;
 end
 $$;
@@ -107,14 +162,18 @@ set search_path = brovix, pg_catalog, pg_temp
 as $$
 begin
   delete from joper_months where a_account_ids is null or account_id = any(a_account_ids);
-  insert into joper_months (account_id, month, payments, charges, payments_n, charges_n)
-  select j.account_id, date_trunc('month', j.oper_dt),
-         coalesce(sum(j.amount) filter (where j.amount > 0), 0),
-         coalesce(sum(j.amount) filter (where j.amount <= 0), 0),
-         count(*) filter (where j.amount > 0), count(*) filter (where j.amount <= 0)
-    from joper j
-   where a_account_ids is null or j.account_id = any(a_account_ids)
-   group by 1, 2;
+  insert into joper_months (account_id, month, payments, charges, payments_n, charges_n,
+                            run_payments, run_charges, run_payments_n, run_charges_n)
+  select g.account_id, g.month, g.payments, g.charges, g.payments_n, g.charges_n,
+         sum(g.payments) over w, sum(g.charges) over w, sum(g.payments_n) over w, sum(g.charges_n) over w
+    from (select j.account_id, date_trunc('month', j.oper_dt) as month,
+                 coalesce(sum(j.amount) filter (where j.amount > 0), 0) payments,
+                 coalesce(sum(j.amount) filter (where j.amount <= 0), 0) charges,
+                 count(*) filter (where j.amount > 0) payments_n, count(*) filter (where j.amount <= 0) charges_n
+            from joper j
+           where a_account_ids is null or j.account_id = any(a_account_ids)
+           group by 1, 2) g
+  window w as (partition by g.account_id order by g.month rows unbounded preceding);
 end
 $$;
 revoke execute on function bvx_acc.refill_joper_months(bigint[]) from public, brovix_staff;
@@ -141,35 +200,41 @@ create trigger joper_months_trunc_t after truncate on joper
 
 -- Balances of a period, as before: an operation belongs to [from, to) by its date, the balance
 -- at a moment is the sum of all operations before it, payments are the positive and charges the
--- other operations of the period; a from after the to is the to. Whole months come from the
--- totals; the journal is read only from the start of from's month up to from and from the start
--- of to's month up to to, and is subtracted or added accordingly:
---   start    = months before from's month + rows [from's month, from)
---   payments = months [from's month, to's month) + rows [to's month, to) - rows [from's month, from)
---   end      = months before to's month + rows [to's month, to)
+-- other operations of the period; a from after the to is the to. The sums before a month are
+-- the running totals of the latest month row before it (one row per bound); the journal is read
+-- only from the start of from's month up to from and from the start of to's month up to to:
+--   start    = before from's month + rows [from's month, from)
+--   payments = payments before to's month - payments before from's month
+--              + rows [to's month, to) - rows [from's month, from)
+--   end      = before to's month + rows [to's month, to)
+-- bvx_acc.period_balances (999zzh) gives the same for many accounts at once.
 create or replace function bvx_acc.period_balance(a_account_id bigint, a_from timestamp, a_to timestamp)
 returns table (acc_balance numeric, acc_payment numeric, acc_charge numeric, acc_balance_end numeric)
 language sql stable
 as $$
-  select case when m.before_n + jf.total_n = 0 then 0 else m.before + jf.total end,
-         case when m.payments_n + jt.payments_n - jf.payments_n = 0 then 0
-              else m.payments + jt.payments - jf.payments end,
-         case when m.charges_n + jt.charges_n - jf.charges_n = 0 then 0
-              else m.charges + jt.charges - jf.charges end,
-         case when m.before_n + m.payments_n + m.charges_n + jt.total_n = 0 then 0
-              else m.before + m.payments + m.charges + jt.total end
+  select case when bf.pn + bf.cn + jf.total_n = 0 then 0 else bf.p + bf.c + jf.total end,
+         case when bt.pn - bf.pn + jt.payments_n - jf.payments_n = 0 then 0
+              else bt.p - bf.p + jt.payments - jf.payments end,
+         case when bt.cn - bf.cn + jt.charges_n - jf.charges_n = 0 then 0
+              else bt.c - bf.c + jt.charges - jf.charges end,
+         case when bt.pn + bt.cn + jt.total_n = 0 then 0 else bt.p + bt.c + jt.total end
     from (select least(coalesce(a_from, '-infinity'), coalesce(a_to, 'infinity')) f,
                  coalesce(a_to, 'infinity') t) b
    cross join lateral (select date_trunc('month', b.f) mf, date_trunc('month', b.t) mt) k
    cross join lateral (
-         select coalesce(sum(x.payments + x.charges) filter (where x.month < k.mf), 0) before,
-                coalesce(sum(x.payments) filter (where x.month >= k.mf), 0) payments,
-                coalesce(sum(x.charges) filter (where x.month >= k.mf), 0) charges,
-                coalesce(sum(x.payments_n + x.charges_n) filter (where x.month < k.mf), 0) before_n,
-                coalesce(sum(x.payments_n) filter (where x.month >= k.mf), 0) payments_n,
-                coalesce(sum(x.charges_n) filter (where x.month >= k.mf), 0) charges_n
-           from joper_months x
-          where x.account_id = a_account_id and x.month < k.mt) m
+         select coalesce(max(x.run_payments), 0) p, coalesce(max(x.run_charges), 0) c,
+                coalesce(max(x.run_payments_n), 0) pn, coalesce(max(x.run_charges_n), 0) cn
+           from (select x.run_payments, x.run_charges, x.run_payments_n, x.run_charges_n
+                   from joper_months x
+                  where x.account_id = a_account_id and x.month < k.mf
+                  order by x.month desc limit 1) x) bf
+   cross join lateral (
+         select coalesce(max(x.run_payments), 0) p, coalesce(max(x.run_charges), 0) c,
+                coalesce(max(x.run_payments_n), 0) pn, coalesce(max(x.run_charges_n), 0) cn
+           from (select x.run_payments, x.run_charges, x.run_payments_n, x.run_charges_n
+                   from joper_months x
+                  where x.account_id = a_account_id and x.month < k.mt
+                  order by x.month desc limit 1) x) bt
    cross join lateral (
          select coalesce(sum(j.amount), 0) total,
                 coalesce(sum(j.amount) filter (where j.amount > 0), 0) payments,

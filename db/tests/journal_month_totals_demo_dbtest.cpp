@@ -57,7 +57,10 @@ select coalesce(string_agg(r.account_id || ' ' || coalesce(r.f::text, '-') || '.
                            || ': ' || concat_ws('/', b.acc_balance, b.acc_payment, b.acc_charge, b.acc_balance_end)
                            || ' <> ' || concat_ws('/', r.s, r.pay, r.chg, r.e), '; '), '')
   from r cross join lateral bvx_acc.period_balance(r.account_id, r.f, r.t) b
+  left join lateral (select m.* from bvx_acc.period_balances(array[)" + accounts + R"(], r.f, r.t) m
+                      where m.account_id = r.account_id) s on true
  where (b.acc_balance, b.acc_payment, b.acc_charge, b.acc_balance_end) is distinct from (r.s, r.pay, r.chg, r.e)
+    or (s.acc_balance, s.acc_payment, s.acc_charge, s.acc_balance_end) is distinct from (r.s, r.pay, r.chg, r.e)
     or get_account_payment(r.account_id, r.f, r.t) is distinct from r.pay
     or get_account_charge(r.account_id, r.f, r.t) is distinct from r.chg
     or get_account_balance(r.account_id, r.t) is distinct from r.e
@@ -65,7 +68,8 @@ select coalesce(string_agg(r.account_id || ' ' || coalesce(r.f::text, '-') || '.
         (select coalesce(sum(j.amount), 0) from joper j where j.account_id = r.account_id and j.oper_dt < r.f)))");
 }
 
-// The month totals that differ from the journal's rows grouped by month (a missing total is 0).
+// The month totals that differ from the journal's rows grouped by month (a missing total is 0),
+// and the running totals that differ from the journal's rows up to the end of their month.
 std::string totalsOff(PGconn *c)
 {
     return scalar(c, R"(
@@ -75,7 +79,13 @@ select coalesce(string_agg(coalesce(m.account_id, g.account_id) || ' ' || coales
                     coalesce(sum(j.amount) filter (where j.amount > 0), 0) payments,
                     coalesce(sum(j.amount) filter (where j.amount <= 0), 0) charges
                from joper j group by 1, 2) g on g.account_id = m.account_id and g.month = m.month
- where coalesce(m.payments, 0) <> coalesce(g.payments, 0) or coalesce(m.charges, 0) <> coalesce(g.charges, 0))");
+  left join lateral (select coalesce(sum(j.amount) filter (where j.amount > 0), 0) p,
+                            coalesce(sum(j.amount) filter (where j.amount <= 0), 0) c,
+                            count(*) filter (where j.amount > 0) pn, count(*) filter (where j.amount <= 0) cn
+                       from joper j where j.account_id = m.account_id and date_trunc('month', j.oper_dt) <= m.month) r on true
+ where coalesce(m.payments, 0) <> coalesce(g.payments, 0) or coalesce(m.charges, 0) <> coalesce(g.charges, 0)
+    or (m.account_id is not null
+        and (m.run_payments, m.run_charges, m.run_payments_n, m.run_charges_n) is distinct from (r.p, r.c, r.pn, r.cn)))");
 }
 
 } // namespace
@@ -127,6 +137,16 @@ TEST(JournalMonthTotals, BalanceFunctionsEqualTheJournalThroughEveryKindOfChange
                                                              + ", qty_sum = 3.21 where account_id = " + b + " and qty_sum = -8.00"},
         {"a rolled-back booking", "begin; insert into joper (account_id, oper_type, oper_dt, qty_sum) values (" + a
                                       + ", 'P', timestamp '2026-02-11', 999); rollback"},
+        {"a rolled-back backdated booking before every month", "begin; insert into joper (account_id, oper_type, oper_dt, "
+                                                               "qty_sum) values (" + a + ", 'P', timestamp '2020-03-03', -7.77); rollback"},
+        {"a charge backdated before the account's first dated month", "insert into joper (account_id, oper_type, oper_dt, qty_sum) "
+                                                                       "values (" + b + ", 'P', timestamp '2024-11-30 23:59:59', -2.22)"},
+        {"a middle month emptied", "delete from joper where account_id = " + a
+                                       + " and oper_dt >= '2026-01-01' and oper_dt < '2026-02-01'"},
+        {"an account's earliest dated month deleted", "delete from joper where account_id = " + b + " and oper_dt < '2025-01-01'"},
+        {"a row moved to the other account's earlier month", "update joper set account_id = " + b
+                                                                 + ", oper_dt = timestamp '2025-01-02' where account_id = " + a
+                                                                 + " and qty_sum = 1000.01"},
     };
     for (const Change &ch : changes) {
         exec(su.get(), ch.sql);
@@ -151,6 +171,9 @@ TEST(JournalMonthTotals, JoiningAccountsAndEmptyingTheJournalKeepTheTotals)
     op(su.get(), a, "2026-01-05 10:00:00", "10.00");
     op(su.get(), a, "2026-02-05 10:00:00", "-4.00");
     op(su.get(), b, "2026-02-06 10:00:00", "7.00");
+    // The target has months before and after the source's: its later running totals move.
+    op(su.get(), b, "2025-12-24 10:00:00", "-3.00");
+    op(su.get(), b, "2026-05-01 00:00:00", "2.50");
     exec(su.get(), "call merge_d_account_by_acc(" + a + ", " + b + ")");
     EXPECT_EQ(totalsOff(su.get()), "");
     EXPECT_EQ(mismatches(su.get(), b), "");
@@ -197,4 +220,38 @@ TEST(JournalMonthTotals, ConcurrentBookingsOntoOneAccountAndOneMonthAreAllCounte
               "0/-20.02");
     EXPECT_EQ(mismatches(su.get(), a + ", " + b), "");
     EXPECT_EQ(totalsOff(su.get()), "");
+}
+
+TEST(JournalMonthTotals, TwoSessionsChangingOneAccountsEarlierAndLaterMonthsKeepTheRunningTotals)
+{
+    PGconnPtr su = connectTestDb();
+    const std::string a = newAccount(su.get());
+    op(su.get(), a, "2026-01-10 10:00:00", "50.00");
+    op(su.get(), a, "2026-02-10 10:00:00", "-10.00");
+    op(su.get(), a, "2026-04-10 10:00:00", "-20.00");
+    PGconnPtr s1 = connectTestDb(), s2 = connectTestDb();
+    // The first books into January, which moves every later month; the second moves April's
+    // row to March by its date alone (no balance changes, so the balance trigger locks
+    // nothing) and must wait for the first instead of recomputing from what it saw before.
+    exec(s1.get(), "begin");
+    op(s1.get(), a, "2026-01-20 10:00:00", "7.00");
+    exec(s2.get(), "begin");
+    ASSERT_EQ(PQsendQuery(s2.get(), ("update joper set oper_dt = timestamp '2026-03-15' where account_id = " + a
+                                     + " and oper_dt = timestamp '2026-04-10 10:00:00'")
+                                        .c_str()),
+              1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(PQconsumeInput(s2.get()), 1);
+    EXPECT_EQ(PQisBusy(s2.get()), 1);
+    exec(s1.get(), "commit");
+    while (PGresult *r = PQgetResult(s2.get())) {
+        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(s2.get());
+        PQclear(r);
+    }
+    exec(s2.get(), "commit");
+    EXPECT_EQ(totalsOff(su.get()), "");
+    EXPECT_EQ(mismatches(su.get(), a), "");
+    EXPECT_EQ(scalar(su.get(), "select concat_ws('/', acc_balance, acc_payment, acc_charge, acc_balance_end) "
+                               "from bvx_acc.period_balances(array[" + a + "], timestamp '2026-03-01', timestamp '2026-04-01')"),
+              "47.00/0/-20.00/27.00");
 }

@@ -160,15 +160,17 @@ QList<TPaymentRoutines::TAccountRow> TPaymentRoutines::ClientAccounts(TbuDBConne
                                                                     const QDateTime &AFrom, const QDateTime &ATo,
                                                                     qint64 AAccountId)
 {
-    // The balance now is the account's own, moved by the journal's trigger with every row; one
-    // pass over the journal up to the period's end gives its four sums.
+    // The balance now is the account's own, moved by the journal's trigger with every row; the
+    // period's four sums come for all the accounts from one call, whose plan the server keeps.
     const QString sql =
         QStringLiteral(
             "select string_agg(concat_ws(chr(9), a.account_id, %1, a.account_cat, %2, a.currency, "
             "a.balance, case when a.account_cat = 'S' then a.balance end, "
             "p.acc_balance, p.acc_payment, p.acc_charge, p.acc_balance_end), chr(10) order by a.currency, a.name, a.account_id) "
             "from accounts a join account_cats k on k.account_cat = a.account_cat "
-            "left join lateral bvx_acc.period_balance(a.account_id, cast(:3 as timestamp), cast(:4 as timestamp)) p on :2 "
+            "left join bvx_acc.period_balances(case when :2 then array(select b.account_id from accounts b "
+            "where b.client_id = :1 and (:5 = 0 or b.account_id = :5)) end, cast(:3 as timestamp), cast(:4 as timestamp)) p "
+            "on p.account_id = a.account_id "
             "where a.client_id = :1 and coalesce(k.is_hidden, 0) = 0 and (:5 = 0 or a.account_id = :5)")
             .arg(Clean("coalesce(a.name, a.remark, '')"), Clean("k.name"));
     QList<TAccountRow> r;
