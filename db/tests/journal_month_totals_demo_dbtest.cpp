@@ -230,14 +230,15 @@ TEST(JournalMonthTotals, TwoSessionsChangingOneAccountsEarlierAndLaterMonthsKeep
     op(su.get(), a, "2026-02-10 10:00:00", "-10.00");
     op(su.get(), a, "2026-04-10 10:00:00", "-20.00");
     PGconnPtr s1 = connectTestDb(), s2 = connectTestDb();
-    // The first books into January, which moves every later month; the second moves April's
-    // row to March by its date alone (no balance changes, so the balance trigger locks
-    // nothing) and must wait for the first instead of recomputing from what it saw before.
+    // The first books into April; the second moves January's row past April by its date alone
+    // (no balance changes, so the balance trigger locks nothing). Its running totals from
+    // January on change April's too: it must wait for the first before it reads them, or it
+    // would write April's total as it was before the first one's booking.
     exec(s1.get(), "begin");
-    op(s1.get(), a, "2026-01-20 10:00:00", "7.00");
+    op(s1.get(), a, "2026-04-20 10:00:00", "7.00");
     exec(s2.get(), "begin");
-    ASSERT_EQ(PQsendQuery(s2.get(), ("update joper set oper_dt = timestamp '2026-03-15' where account_id = " + a
-                                     + " and oper_dt = timestamp '2026-04-10 10:00:00'")
+    ASSERT_EQ(PQsendQuery(s2.get(), ("update joper set oper_dt = timestamp '2026-05-15' where account_id = " + a
+                                     + " and oper_dt = timestamp '2026-01-10 10:00:00'")
                                         .c_str()),
               1);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -252,6 +253,6 @@ TEST(JournalMonthTotals, TwoSessionsChangingOneAccountsEarlierAndLaterMonthsKeep
     EXPECT_EQ(totalsOff(su.get()), "");
     EXPECT_EQ(mismatches(su.get(), a), "");
     EXPECT_EQ(scalar(su.get(), "select concat_ws('/', acc_balance, acc_payment, acc_charge, acc_balance_end) "
-                               "from bvx_acc.period_balances(array[" + a + "], timestamp '2026-03-01', timestamp '2026-04-01')"),
-              "47.00/0/-20.00/27.00");
+                               "from bvx_acc.period_balances(array[" + a + "], timestamp '2026-04-01', timestamp '2026-05-01')"),
+              "-10.00/7.00/-20.00/-23.00");
 }
