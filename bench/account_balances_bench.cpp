@@ -1,8 +1,10 @@
 // The balances of a month for 500 accounts of one client over 1,000,000 journal rows: the query
-// of the accounts tab (the accounts select with the period columns switched on: one lateral call
-// of bvx_acc.period_balance per account) against one hand-written grouped query over the same
-// index joper (account_id, oper_dt) including the amount (the planner's sequential scan is off for
-// both, so that both read the rows through it). The goal is 1.5x of the grouped query at most. The rows are
+// of the accounts tab (the accounts select with the period columns switched on: one call of
+// bvx_acc.period_balances for all the accounts, whose plan the server keeps) against one
+// hand-written grouped query over the same index joper (account_id, oper_dt) including the amount
+// (the planner's sequential scan is off for both, so that both read the rows through it), and the
+// same select with bvx_acc.period_balance inlined per account in a lateral join, planned anew
+// with each run. The goal is 1.5x of the grouped query at most. The rows are
 // generated once into a database of their own (bvx_balance_bench, made from BROVIX_BENCH_DB),
 // the journal's triggers off meanwhile; the plans are printed to stderr.
 #include <benchmark/benchmark.h>
@@ -31,6 +33,18 @@ using bvxbench::Scalar;
 
 // The tab's select as the accounts container issues it for a client and a month.
 const std::string kTabQuery = std::string(R"(
+select a.account_id, a.client_id, a.contract_id, a.account_cat, a.account_type, a.name, a.remark, a.currency,
+       a.balance, a.update_dt, c.code client_name, cc.ident contract_name,
+       pb.acc_balance, pb.acc_payment, pb.acc_charge, pb.acc_balance_end
+  from accounts a
+  left join clients c on c.client_id = a.client_id
+  left join client_contracts cc on cc.contract_id = a.contract_id
+  left join bvx_acc.period_balances(array(select b.account_id from accounts b where b.client_id = )") + kClient + R"(),
+                                    cast($1 as timestamp), cast($2 as timestamp)) pb on pb.account_id = a.account_id
+ where 1 = 1 and a.client_id = )") + kClient;
+
+// The same with the one-account function inlined per account.
+const std::string kLateralQuery = std::string(R"(
 select a.account_id, a.client_id, a.contract_id, a.account_cat, a.account_type, a.name, a.remark, a.currency,
        a.balance, a.update_dt, c.code client_name, cc.ident contract_name,
        pb.acc_balance, pb.acc_payment, pb.acc_charge, pb.acc_balance_end
@@ -106,11 +120,12 @@ select 900000000 + 1 + g % 500, 'P', timestamp '2025-01-01' + (g / 500) * interv
     }
     // Both read the journal through the same index.
     Exec(c.get(), "set enable_seqscan = off");
-    for (const std::string *q : {&kTabQuery, &kGroupedQuery}) {
+    for (const std::string *q : {&kTabQuery, &kLateralQuery, &kGroupedQuery}) {
         const char *params[] = {"2026-03-01 00:00:00", "2026-04-01 00:00:00"};
         const std::string explain = "explain (analyze, costs off, timing off) " + *q;
         PGresult *r = PQexecParams(c.get(), explain.c_str(), 2, nullptr, params, nullptr, nullptr, 0);
-        std::fprintf(stderr, "-- plan of %s:\n", q == &kTabQuery ? "the tab's query" : "the grouped query");
+        std::fprintf(stderr, "-- plan of %s:\n",
+                     q == &kTabQuery ? "the tab's query" : q == &kLateralQuery ? "the inlined lateral" : "the grouped query");
         for (int i = 0; i < PQntuples(r); ++i)
             std::fprintf(stderr, "   %s\n", PQgetvalue(r, i, 0));
         PQclear(r);
@@ -146,8 +161,10 @@ void Run(benchmark::State &State, const std::string &Query)
 
 void BM_AccountBalances_TabQuery(benchmark::State &State) { Run(State, kTabQuery); }
 void BM_AccountBalances_GroupedQuery(benchmark::State &State) { Run(State, kGroupedQuery); }
+void BM_AccountBalances_InlinedLateral(benchmark::State &State) { Run(State, kLateralQuery); }
 
 } // namespace
 
 BENCHMARK(BM_AccountBalances_TabQuery)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AccountBalances_GroupedQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AccountBalances_InlinedLateral)->Unit(benchmark::kMillisecond);
