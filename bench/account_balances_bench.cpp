@@ -41,7 +41,7 @@ select a.account_id, a.client_id, a.contract_id, a.account_cat, a.account_type, 
   left join client_contracts cc on cc.contract_id = a.contract_id
   left join bvx_acc.period_balances(array(select b.account_id from accounts b where b.client_id = )") + kClient + R"(),
                                     cast($1 as timestamp), cast($2 as timestamp)) pb on pb.account_id = a.account_id
- where 1 = 1 and a.client_id = )") + kClient;
+ where 1 = 1 and a.client_id = )" + kClient;
 
 // The same with the one-account function inlined per account.
 const std::string kLateralQuery = std::string(R"(

@@ -25,19 +25,6 @@ create table if not exists joper_months (
 );
 revoke insert, update, delete, truncate on joper_months from brovix_staff;
 
--- The same running totals of each account as arrays in one row, months ascending: the balances
--- of many accounts at once (an accounts tab) read one row per account for both bounds of a
--- period, and find a bound's month in it by a binary search (width_bucket).
-create table if not exists joper_month_runs (
-  account_id     bigint primary key references accounts on delete cascade,
-  months         timestamp(0)[] not null,
-  run_payments   numeric[] not null,
-  run_charges    numeric[] not null,
-  run_payments_n bigint[] not null,
-  run_charges_n  bigint[] not null
-);
-revoke insert, update, delete, truncate on joper_month_runs from brovix_staff;
-
 -- Adds the changes of a statement to the totals: a_* are the changed months, in key order, with
 -- what the statement added to each (old rows negated, new rows as they are; a row whose account,
 -- date and amount stayed the same cancels out before it gets here). The accounts are locked
@@ -85,32 +72,10 @@ begin
    where m.account_id = r.account_id and m.month = r.month
      and (m.run_payments, m.run_charges, m.run_payments_n, m.run_charges_n)
          is distinct from (r.run_payments, r.run_charges, r.run_payments_n, r.run_charges_n);
-  perform bvx_acc.fill_joper_month_runs(array(select distinct unnest(a_accounts)));
 end
 $$;
 revoke execute on function bvx_acc.add_joper_months(bigint[], timestamp[], numeric[], numeric[], integer[], integer[])
   from public, brovix_staff;
-
--- The array row of each given account from its month rows.
-create or replace function bvx_acc.fill_joper_month_runs(a_account_ids bigint[])
-returns void
-language sql
-security definer
-set search_path = brovix, pg_catalog, pg_temp
-as $$
-  insert into joper_month_runs as r (account_id, months, run_payments, run_charges, run_payments_n, run_charges_n)
-  select x.account_id, array_agg(x.month order by x.month), array_agg(x.run_payments order by x.month),
-         array_agg(x.run_charges order by x.month), array_agg(x.run_payments_n order by x.month),
-         array_agg(x.run_charges_n order by x.month)
-    from joper_months x
-   where x.account_id = any(a_account_ids)
-   group by x.account_id
-   order by x.account_id
-  on conflict (account_id) do update
-     set months = excluded.months, run_payments = excluded.run_payments, run_charges = excluded.run_charges,
-         run_payments_n = excluded.run_payments_n, run_charges_n = excluded.run_charges_n
-$$;
-revoke execute on function bvx_acc.fill_joper_month_runs(bigint[]) from public, brovix_staff;
 
 -- The months a statement changed, with what it added to each.
 create or replace function bvx_joper_months()
@@ -181,7 +146,6 @@ security definer
 set search_path = brovix, pg_catalog, pg_temp
 as $$
 begin
-  delete from joper_month_runs;
   delete from joper_months;
   return null;
 end
@@ -197,7 +161,6 @@ security definer
 set search_path = brovix, pg_catalog, pg_temp
 as $$
 begin
-  delete from joper_month_runs where a_account_ids is null or account_id = any(a_account_ids);
   delete from joper_months where a_account_ids is null or account_id = any(a_account_ids);
   insert into joper_months (account_id, month, payments, charges, payments_n, charges_n,
                             run_payments, run_charges, run_payments_n, run_charges_n)
@@ -211,7 +174,6 @@ begin
            where a_account_ids is null or j.account_id = any(a_account_ids)
            group by 1, 2) g
   window w as (partition by g.account_id order by g.month rows unbounded preceding);
-  perform bvx_acc.fill_joper_month_runs(coalesce(a_account_ids, array(select distinct account_id from joper_months)));
 end
 $$;
 revoke execute on function bvx_acc.refill_joper_months(bigint[]) from public, brovix_staff;

@@ -69,19 +69,10 @@ select coalesce(string_agg(r.account_id || ' ' || coalesce(r.f::text, '-') || '.
 }
 
 // The month totals that differ from the journal's rows grouped by month (a missing total is 0),
-// the running totals that differ from the journal's rows up to the end of their month, and the
-// accounts whose arrays of running totals differ from their month rows.
+// and the running totals that differ from the journal's rows up to the end of their month.
 std::string totalsOff(PGconn *c)
 {
     return scalar(c, R"(
-select coalesce(string_agg('runs ' || coalesce(g.account_id, r.account_id), '; '), '')
-  from (select x.account_id, array_agg(x.month order by x.month) months, array_agg(x.run_payments order by x.month) p,
-               array_agg(x.run_charges order by x.month) c, array_agg(x.run_payments_n order by x.month) pn,
-               array_agg(x.run_charges_n order by x.month) cn
-          from joper_months x group by x.account_id) g
-  full join joper_month_runs r on r.account_id = g.account_id
- where (g.months, g.p, g.c, g.pn, g.cn) is distinct from (r.months, r.run_payments, r.run_charges, r.run_payments_n, r.run_charges_n))")
-           + scalar(c, R"(
 select coalesce(string_agg(coalesce(m.account_id, g.account_id) || ' ' || coalesce(m.month, g.month), '; '), '')
   from joper_months m
   full join (select j.account_id, date_trunc('month', j.oper_dt) as month,
