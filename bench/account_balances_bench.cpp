@@ -34,14 +34,15 @@ using bvxbench::Scalar;
 // The tab's select as the accounts container issues it for a client and a month.
 const std::string kTabQuery = std::string(R"(
 select a.account_id, a.client_id, a.contract_id, a.account_cat, a.account_type, a.name, a.remark, a.currency,
-       a.balance, a.update_dt, c.code client_name, cc.ident contract_name,
+       a.balance, a.update_dt, a.code client_name, a.ident contract_name,
        pb.acc_balance, pb.acc_payment, pb.acc_charge, pb.acc_balance_end
-  from accounts a
-  left join clients c on c.client_id = a.client_id
-  left join client_contracts cc on cc.contract_id = a.contract_id
-  left join bvx_acc.period_balances(array(select b.account_id from accounts b where b.client_id = )") + kClient + R"(),
-                                    cast($1 as timestamp), cast($2 as timestamp)) pb on pb.account_id = a.account_id
- where 1 = 1 and a.client_id = )" + kClient;
+  from (select a.*, c.code, cc.ident
+          from accounts a
+          left join clients c on c.client_id = a.client_id
+          left join client_contracts cc on cc.contract_id = a.contract_id
+         where 1 = 1 and a.client_id = )") + kClient + R"( offset 0) a
+  left join bvx_acc.period_balances(array(select b.account_id from accounts b where b.client_id = )" + kClient + R"(),
+                                    cast($1 as timestamp), cast($2 as timestamp)) pb on pb.account_id = a.account_id)";
 
 // The same with the one-account function inlined per account.
 const std::string kLateralQuery = std::string(R"(

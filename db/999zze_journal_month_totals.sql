@@ -21,7 +21,8 @@ create table if not exists joper_months (
   run_payments_n bigint not null default 0,
   run_charges_n  bigint not null default 0,
   -- A balance reads its row from the index alone.
-  primary key (account_id, month) include (run_payments, run_charges, run_payments_n, run_charges_n)
+  primary key (account_id, month) include (run_payments, run_charges, run_payments_n, run_charges_n,
+                                           payments, charges, payments_n, charges_n)
 );
 revoke insert, update, delete, truncate on joper_months from brovix_staff;
 

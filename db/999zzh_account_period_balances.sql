@@ -1,8 +1,9 @@
 -- The period balances of many accounts in one call, as bvx_acc.period_balance gives them for
 -- one: for the accounts tab, whose select would otherwise be planned anew with the balance
 -- query inlined for every account. A plpgsql function keeps the plan of its query. Each bound
--- of each account is the one row of the account's latest month before it; the journal is read
--- only for a bound inside a month, for all the accounts at once.
+-- of each account is the one row of the account's latest month before it (for a period of one
+-- month both come from one row); the journal is read only for a bound inside a month, for all
+-- the accounts at once. One row per id given.
 create or replace function bvx_acc.period_balances(a_account_ids bigint[], a_from timestamp, a_to timestamp)
 returns table (account_id bigint, acc_balance numeric, acc_payment numeric, acc_charge numeric, acc_balance_end numeric)
 language plpgsql stable
@@ -29,15 +30,23 @@ begin
               else coalesce(bt.c, 0) - coalesce(bf.c, 0) + coalesce(jt.charges, 0) - coalesce(jf.charges, 0) end,
          case when coalesce(bt.pn + bt.cn, 0) + coalesce(jt.total_n, 0) = 0 then 0
               else coalesce(bt.p + bt.c, 0) + coalesce(jt.total, 0) end
-    from (select distinct u.id from unnest(a_account_ids) u(id) where u.id is not null) a
-    left join lateral (select x.run_payments p, x.run_charges c, x.run_payments_n pn, x.run_charges_n cn
-                         from joper_months x
-                        where x.account_id = a.id and x.month < v_mf
-                        order by x.month desc limit 1) bf on true
-    left join lateral (select x.run_payments p, x.run_charges c, x.run_payments_n pn, x.run_charges_n cn
+    from unnest(a_account_ids) a(id)
+    left join lateral (select x.month, x.run_payments p, x.run_charges c, x.run_payments_n pn, x.run_charges_n cn,
+                              x.payments, x.charges, x.payments_n, x.charges_n
                          from joper_months x
                         where x.account_id = a.id and x.month < v_mt
                         order by x.month desc limit 1) bt on true
+    -- The from bound is the same row when it lies before from's month, and that row less its
+    -- own month when it is from's month: looked up only when the row lies after from's month.
+    left join lateral (select x.run_payments p, x.run_charges c, x.run_payments_n pn, x.run_charges_n cn
+                         from joper_months x
+                        where bt.month > v_mf and x.account_id = a.id and x.month < v_mf
+                        order by x.month desc limit 1) bp on true
+    cross join lateral (
+         select case when bt.month < v_mf then bt.p when bt.month = v_mf then bt.p - bt.payments else bp.p end p,
+                case when bt.month < v_mf then bt.c when bt.month = v_mf then bt.c - bt.charges else bp.c end c,
+                case when bt.month < v_mf then bt.pn when bt.month = v_mf then bt.pn - bt.payments_n else bp.pn end pn,
+                case when bt.month < v_mf then bt.cn when bt.month = v_mf then bt.cn - bt.charges_n else bp.cn end cn) bf
     left join (select j.account_id, coalesce(sum(j.amount), 0) total,
                       coalesce(sum(j.amount) filter (where j.amount > 0), 0) payments,
                       coalesce(sum(j.amount) filter (where j.amount <= 0), 0) charges,
