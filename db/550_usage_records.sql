@@ -644,14 +644,18 @@ begin
   then
     return false;
   end if;
-  -- ext_service_id and curr_ext stay null in the calls the jobs store.
-  select coalesce(array_agg(distinct w.service_id) filter (where w.service_id is not null), '{}'),
-         coalesce(array_agg(distinct w.phone_code_id) filter (where w.phone_code_id is not null), '{}'),
-         coalesce(array_agg(distinct w.zone_id) filter (where w.zone_id is not null), '{}'),
-         coalesce(array_agg(distinct w.currency) filter (where w.currency is not null), '{}')
+  -- ext_service_id and curr_ext stay null in the calls the jobs store. The four sets of values
+  -- in one pass over the batch, each hashed (a distinct aggregate sorted the batch four times).
+  select coalesce(array_agg(x.service_id) filter (where x.g = 7 and x.service_id is not null), '{}'),
+         coalesce(array_agg(x.phone_code_id) filter (where x.g = 11 and x.phone_code_id is not null), '{}'),
+         coalesce(array_agg(x.zone_id) filter (where x.g = 13 and x.zone_id is not null), '{}'),
+         coalesce(array_agg(x.currency) filter (where x.g = 14 and x.currency is not null), '{}')
     into v_srv, v_pc, v_zone, v_cur
-    from brovix.billing_rate_work w
-   where w.batch_id = a_batch_id and w.cost is not null;
+    from (select w.service_id, w.phone_code_id, w.zone_id, w.currency,
+                 grouping(w.service_id, w.phone_code_id, w.zone_id, w.currency) as g
+            from brovix.billing_rate_work w
+           where w.batch_id = a_batch_id and w.cost is not null
+           group by grouping sets ((w.service_id), (w.phone_code_id), (w.zone_id), (w.currency))) x;
   select count(*) into v_n from (select 1 from brovix.services r where r.service_id = any (v_srv) for key share of r) x;
   if v_n < cardinality(v_srv) then
     v_col := 'service_id';
@@ -706,8 +710,16 @@ declare
   v_set_checked boolean;
   v_unpriced bigint;
 begin
-  select min(call_dt), max(call_dt), count(*) filter (where cost is null) into v_lo, v_hi, v_unpriced
-    from brovix.billing_rate_work where batch_id = a_batch_id;
+  -- The batch's months, its unpriced records and the files' counts in one pass: they do not
+  -- change below.
+  select min(x.lo), max(x.hi), coalesce(sum(x.n) filter (where x.unpriced), 0),
+         array_agg(x.file_id) filter (where x.file_id is not null),
+         array_agg(case when x.unpriced then 'unknown' else 'rated' end) filter (where x.file_id is not null),
+         array_agg(x.n) filter (where x.file_id is not null)
+    into v_lo, v_hi, v_unpriced, f, t, q
+    from (select w.file_id, w.cost is null as unpriced, min(w.call_dt) as lo, max(w.call_dt) as hi, count(*) as n
+            from brovix.billing_rate_work w where w.batch_id = a_batch_id
+           group by 1, 2) x;
   call bvx_billing.ensure_months('billing_calls', v_lo, v_hi);
   call bvx_billing.ensure_months('unknown_calls', v_lo, v_hi);
   -- The keys checked set-based (above) make the row-level checks of the insert redundant; they
@@ -727,9 +739,10 @@ begin
          w.rated_value, localtimestamp(0), w.cost
     from brovix.billing_rate_work w
    where w.batch_id = a_batch_id and w.cost is not null
-   -- By service, then time: the service's and the resource's indexes take the rows in runs (the
+   -- A month's partition at a time, so that only its indexes need to stay in memory; in it by
+   -- service, then time: the service's and the resource's indexes take the rows in runs (the
    -- phone's cannot), where time order gave only the time index runs.
-   order by w.service_id, w.call_dt;
+   order by date_trunc('month', w.call_dt), w.service_id, w.call_dt;
   if v_set_checked then
     perform set_config('session_replication_role', 'origin', true);
   end if;
@@ -744,10 +757,6 @@ begin
   call bvx_billing.add_stat(a_batch_id, 1);
   call bvx_billing.add_tg_stat(a_batch_id);
   perform bvx_periodic.apply_prepaid_batch(a_batch_id);
-  select array_agg(x.file_id), array_agg(x.st), array_agg(x.n) into f, t, q
-    from (select w.file_id, case when w.cost is null then 'unknown' else 'rated' end as st, count(*) as n
-            from brovix.billing_rate_work w where w.batch_id = a_batch_id and w.file_id is not null
-           group by 1, 2) x;
   call bvx_billing.move_counts(f, array_fill(a_from, array[coalesce(array_length(f, 1), 0)]), t, q);
   delete from brovix.billing_rate_work where batch_id = a_batch_id;
 end
@@ -771,6 +780,9 @@ create or replace function bvx_billing.rate_staged(a_class char, a_limit bigint 
                                                    a_company_id bigint default 0)
 returns bigint
 language plpgsql
+-- The taken ids of a whole batch are hashed in memory, not in spilled batches.
+set jit = off
+set work_mem = '256MB'
 as $$
 declare
   v_batch bigint := nextval('brovix.billing_rate_batch_seq');

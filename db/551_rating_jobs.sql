@@ -61,10 +61,13 @@ declare
   v_src bigint[] := bvx_billing.company_sources(a_company_id);
   v_n bigint;
 begin
-  create temp table if not exists bvx_unknown_taken (unknown_id bigint, call_dt timestamp(0)) on commit drop;
-  truncate bvx_unknown_taken;
-  insert into bvx_unknown_taken
-  select u.unknown_id, u.call_dt from brovix.unknown_calls u
+  call bvx_billing.prepare_rate_recs();
+  -- Taken and copied in one pass: the locked rows go straight into the session's records.
+  insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
+                                         value, call_type)
+  select u.unknown_id, u.file_id, u.line_no, u.source_id, u.service_class, u.wire, u.phone, u.call_dt, u.value,
+         u.call_type
+    from brovix.unknown_calls u
    where u.is_marked = 1 and u.service_class = a_class
      and (a_file_ids is null or u.file_id = any (a_file_ids))
      and (v_src is null or u.source_id = any (v_src))
@@ -73,13 +76,6 @@ begin
   if v_n = 0 then
     return 0;
   end if;
-  analyze bvx_unknown_taken;
-  call bvx_billing.prepare_rate_recs();
-  insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
-                                         value, call_type)
-  select u.unknown_id, u.file_id, u.line_no, u.source_id, u.service_class, u.wire, u.phone, u.call_dt, u.value,
-         u.call_type
-    from brovix.unknown_calls u join bvx_unknown_taken t on t.unknown_id = u.unknown_id and t.call_dt = u.call_dt;
   call bvx_billing.price_recs(v_batch);
   update brovix.unknown_calls u
      set reason = w.reason, service_id = w.service_id, is_marked = 0, tries = u.tries + 1,
@@ -90,7 +86,6 @@ begin
   delete from brovix.unknown_calls u using brovix.billing_rate_work w
    where w.batch_id = v_batch and u.unknown_id = w.rec_id and u.call_dt = w.call_dt;
   call bvx_billing.store_work(v_batch, 'unknown');
-  truncate bvx_unknown_taken;
   return v_n;
 end
 $$;

@@ -308,10 +308,13 @@ TEST_F(FileJobsWindow, TheConsoleQueuesFilesForTheFileJobsAndEachJobTakesThem)
         r->cmbTableName->setCurrentIndex(0);
         r->edMonth1->setDate(QDate(2026, 10, 1));
     };
+    // An earlier test may have processed the file again already: one more entry.
+    const std::string history = "select count(*) from file_job_history where jt_code = 'RELOAD_K4' and file_id = " + file;
+    const long reloads = std::stol(q(history));
     Start(QStringLiteral("RELOAD_K4"));
     EXPECT_EQ(starts.value(2), QStringLiteral("RELOAD_K4"));
     EXPECT_EQ(q("select count(*) from jt_reload_k4"), "0");
-    EXPECT_EQ(q("select count(*) from file_job_history where jt_code = 'RELOAD_K4' and file_id = " + file), "1");
+    EXPECT_EQ(std::stol(q(history)), reloads + 1);
     console->AskAndStart = askAndStart;
 }
 
@@ -778,6 +781,7 @@ TEST_F(FileJobsWindow, TheFileDialogsPeriodButtonsSetTheirPeriods)
 
     // The listing mailing: each page's period has its presets; an open period is refused.
     bvxtest::SinkGuard sink(IDOK);
+    const std::string queued = q("select count(*) from jt_clist_send_mail");
     std::unique_ptr<TfrmJobParamsBase> l(CreateJobParamsDialog(window.get(), db, QStringLiteral("CL_SENDMAIL")));
     auto *m = dynamic_cast<TfrmEMailListings *>(l.get());
     ASSERT_TRUE(m);
@@ -800,7 +804,7 @@ TEST_F(FileJobsWindow, TheFileDialogsPeriodButtonsSetTheirPeriods)
     m->accept();
     EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Укажите диапазон дат"));
     EXPECT_TRUE(m->isVisible());
-    EXPECT_EQ(q("select count(*) from jt_clist_send_mail"), "0");
+    EXPECT_EQ(q("select count(*) from jt_clist_send_mail"), queued);
 }
 
 using SourcesWindow = FileJobsWindow;

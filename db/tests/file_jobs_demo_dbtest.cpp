@@ -74,6 +74,14 @@ void dearerMoscow(PGconn *c)
             "'0000', '2400', 2.00, 1)");
 }
 
+// The demo's prices and plans again, for the tests after.
+void usualMoscow(PGconn *c)
+{
+    exec(c, "delete from tariff_tables where tariff_table_id = 5592");
+    exec(c, "update tariff_tables set end_dt = null where tariff_table_id = 4701");
+    exec(c, "update services set table_id = 4301 where service_id = 50");
+}
+
 std::string wireId(PGconn *c, const std::string &name)
 {
     return scalar(c, "select wire_id from client_wires where name = '" + name + "'");
@@ -219,6 +227,7 @@ TEST_F(FileJobs, EachRebillRequestKeepsItsOwnResources)
     const std::string before = scalar(db.get(), "select string_agg(xmin::text, ',') from billing_calls where file_id = " + a);
     exec(db.get(), "call bvx_jobs.run('FREBILL', 0, null, false)");
     EXPECT_EQ(scalar(db.get(), "select string_agg(xmin::text, ',') from billing_calls where file_id = " + a), before);
+    usualMoscow(db.get());
 }
 
 // RELOAD_K4 and reload_cdr_k4 process a file again from the lines it came with: after a tariff
@@ -268,7 +277,7 @@ TEST_F(FileJobs, AFileIsProcessedAgainFromItsPrimaryData)
     EXPECT_EQ(scalar(db.get(), "select concat_ws('/', total_rec, err_rec) from jt_status where jt_code = 'RELOAD_K4'"), "2/1");
     EXPECT_EQ(states(db.get(), file), "3/0/2/0/1/0");
     EXPECT_EQ(states(db.get(), other), "1/0/1/0/0/0");
-    exec(db.get(), "update services set table_id = 4301 where service_id = 50");
+    usualMoscow(db.get());
 }
 
 // The files list: a file without records stands at its loading time; masks, class and protocol.

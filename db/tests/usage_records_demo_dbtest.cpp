@@ -352,6 +352,9 @@ TEST_F(UsageRecords, AServiceWithoutAPlanGroupIsRatedThroughItsGroupsPackage)
     const std::string srv = scalar(c, "select s.service_id from services s join client_wires w "
                                       "on w.service_group_id = s.service_group_id where w.name = '4957003002' "
                                       "and w.source_id = 201 and s.service_id in (51, 52)");
+    // The later tests rate this resource by its own plan again.
+    const std::string oldPlan = scalar(c, "select concat_ws(', ', coalesce(table_id::text, 'null'), "
+                                          "coalesce(subtable_id::text, 'null')) from services where service_id = " + srv);
     exec(c, "update services set table_id = null, subtable_id = null where service_id = " + srv);
     exec(c, "insert into tariff_plan_groups (tariff_plan_group_id, name, currency, service_class) "
             "values (5591, 'Пустая группа', 'RUB', 'T')");
@@ -379,6 +382,8 @@ TEST_F(UsageRecords, AServiceWithoutAPlanGroupIsRatedThroughItsGroupsPackage)
               "2:У услуги нет тарифного плана на дату записи 3:rated 1.50 4701 "
               "4:У услуги нет тарифного плана на дату записи 5:У услуги нет тарифного плана на дату записи "
               "6:rated 1.50 4701");
+    exec(c, "delete from service_group_packages where tariff_package_id = 5591");
+    exec(c, "update services set (table_id, subtable_id) = (" + oldPlan + ") where service_id = " + srv);
 }
 
 // A number block ("first-last", digit strings of one length) takes the records of the numbers
@@ -426,6 +431,9 @@ TEST_F(UsageRecords, ASwitchingGroupPricesByTheValueCollectedInThePeriod)
     const std::string srv = scalar(c, "select s.service_id from services s join client_wires w "
                                       "on w.service_group_id = s.service_group_id where w.name = '4957003002' "
                                       "and w.source_id = 201 and s.service_id in (51, 52)");
+    // The later tests rate this resource by its own plan again.
+    const std::string oldPlan = scalar(c, "select concat_ws(', ', coalesce(table_id::text, 'null'), "
+                                          "coalesce(subtable_id::text, 'null')) from services where service_id = " + srv);
     exec(c, "update services set table_id = 5592, subtable_id = null where service_id = " + srv);
     const auto costs = [&](const std::string &file) {
         return scalar(c, "select string_agg(cost || '@' || tariff_plan_id, ' ' order by line_no) from billing_calls "
@@ -446,6 +454,7 @@ TEST_F(UsageRecords, ASwitchingGroupPricesByTheValueCollectedInThePeriod)
                                      "4957003002;74951000013;2027-01-04 10:00:00;60;L"});
     EXPECT_EQ(costs(second), "3.00@5592 1.50@4701") << "a new month starts from nothing";
     EXPECT_EQ(scalar(c, stats), "240|5592|1");
+    exec(c, "update services set (table_id, subtable_id) = (" + oldPlan + ") where service_id = " + srv);
 }
 
 // A job run for a company works the records of its own sources and of sources that name no
@@ -681,9 +690,13 @@ TEST_F(UsageRecords, ArchiveMovesWholeMonthsAndKeepsTheCounts)
                    "values ('2025-05-05', 51, 60, 1.50, 'RUB')");
     const std::string live = "select count(*) from billing_calls";
     const std::string before = scalar(db.get(), live);
+    // Whole months before the given day's: this file's two and the default partition's call, and
+    // whatever earlier tests left in those months.
+    const std::string old = scalar(db.get(), "select count(*) from billing_calls where call_dt < '2026-10-01'");
+    EXPECT_GE(std::stol(old), 3);
     exec(db.get(), "call bvx_jobs.run('ARC_CALL', 0, '2026-10-15', false)");
-    EXPECT_EQ(scalar(db.get(), "select processed_rec from jt_status where jt_code = 'ARC_CALL'"), "3");
-    EXPECT_EQ(std::stol(scalar(db.get(), live)), std::stol(before) - 3);
+    EXPECT_EQ(scalar(db.get(), "select processed_rec from jt_status where jt_code = 'ARC_CALL'"), old);
+    EXPECT_EQ(std::stol(scalar(db.get(), live)), std::stol(before) - std::stol(old));
     EXPECT_EQ(scalar(db.get(), "select string_agg(tableoid::regclass::text, ',' order by call_dt) from billing_calls_arc "
                                "where file_id = " + file + " or call_dt < '2026-01-01'"),
               "billing_calls_arc_default,billing_calls_arc_p202608,billing_calls_arc_p202609");
