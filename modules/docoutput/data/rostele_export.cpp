@@ -57,7 +57,8 @@ void Escape(QByteArray &AOut, const QByteArray &AText)
     }
 }
 
-void WriteNode(QByteArray &AOut, const TNode &ANode, int ADepth)
+// A node whose text was made already (ATexts) is put in as that text.
+void WriteNode(QByteArray &AOut, const TNode &ANode, int ADepth, const QHash<const TNode *, QByteArray> *ATexts = nullptr)
 {
     const QByteArray indent(2 * ADepth, ' ');
     AOut += indent;
@@ -79,8 +80,13 @@ void WriteNode(QByteArray &AOut, const TNode &ANode, int ADepth)
         Escape(AOut, ANode.Text);
     else
         AOut += "\r\n";
-    for (const auto &c : ANode.Children)
-        WriteNode(AOut, *c, ADepth + 1);
+    for (const auto &c : ANode.Children) {
+        const auto made = ATexts ? ATexts->constFind(c.get()) : QHash<const TNode *, QByteArray>::const_iterator();
+        if (ATexts && made != ATexts->cend())
+            AOut += *made;
+        else
+            WriteNode(AOut, *c, ADepth + 1, ATexts);
+    }
     if (!ANode.Children.empty())
         AOut += indent;
     AOut += "</";
@@ -95,6 +101,10 @@ public:
     explicit TEncoder(QStringList &AMessages) : FMessages(AMessages) {}
     QByteArray operator()(const QString &AText, qint64 ASubscriber)
     {
+        // Plain ASCII (numbers, codes, most of a file) is the same in the code page.
+        const bool ascii = std::all_of(AText.cbegin(), AText.cend(), [](QChar C) { return C.unicode() < 0x80; });
+        if (ascii)
+            return AText.toLatin1();
         QByteArray b = ToAnsi(AText);
         if (!FReported.contains(ASubscriber) && FromAnsi(b) != AText) {
             FReported.insert(ASubscriber);
@@ -110,29 +120,30 @@ private:
 };
 
 // The rows of a snapshot by their key: the rows in key order (as they are read; others are
-// sorted), a key found by halving. Of rows with one key the last counts.
+// sorted), a key found by halving. Of rows with one key the last counts. The keys are kept
+// beside the rows, so that halving does not reach into rows scattered over the memory.
 template <class T, class TKey>
 class TByKey
 {
 public:
-    TByKey(const QList<T> &ARows, TKey AKey) : FKey(AKey)
+    TByKey(const QList<T> &ARows, TKey AKey)
     {
         FRows.reserve(size_t(ARows.size()));
         for (const T &r : ARows)
-            FRows.push_back(&r);
-        const auto less = [this](const T *A, const T *B) { return FKey(A) < FKey(B); };
+            FRows.emplace_back(AKey(&r), &r);
+        const auto less = [](const TEntry &A, const TEntry &B) { return A.first < B.first; };
         if (!std::is_sorted(FRows.begin(), FRows.end(), less))
             std::stable_sort(FRows.begin(), FRows.end(), less);
     }
     const T *Find(qint64 AKey) const
     {
-        const auto at = std::upper_bound(FRows.begin(), FRows.end(), AKey, [this](qint64 K, const T *R) { return K < FKey(R); });
-        return at != FRows.begin() && FKey(*(at - 1)) == AKey ? *(at - 1) : nullptr;
+        const auto at = std::upper_bound(FRows.begin(), FRows.end(), AKey, [](qint64 K, const TEntry &R) { return K < R.first; });
+        return at != FRows.begin() && (at - 1)->first == AKey ? (at - 1)->second : nullptr;
     }
 
 private:
-    TKey FKey;
-    std::vector<const T *> FRows;
+    using TEntry = std::pair<qint64, const T *>;
+    std::vector<TEntry> FRows;
 };
 
 // The phones of each subscriber in the snapshot's order, found by the subscriber's id.
@@ -141,25 +152,28 @@ class TPhonesOf
 public:
     explicit TPhonesOf(const QList<TRostelePhone> &APhones)
     {
+        FKeys.reserve(size_t(APhones.size()));
         FPhones.reserve(size_t(APhones.size()));
+        std::vector<std::pair<qint64, const TRostelePhone *>> all;
+        all.reserve(size_t(APhones.size()));
         for (const TRostelePhone &p : APhones)
-            FPhones.push_back(&p);
-        const auto less = [](const TRostelePhone *A, const TRostelePhone *B) { return A->ClientId < B->ClientId; };
-        if (!std::is_sorted(FPhones.begin(), FPhones.end(), less))
-            std::stable_sort(FPhones.begin(), FPhones.end(), less);
+            all.emplace_back(p.ClientId, &p);
+        const auto less = [](const auto &A, const auto &B) { return A.first < B.first; };
+        if (!std::is_sorted(all.begin(), all.end(), less))
+            std::stable_sort(all.begin(), all.end(), less);
+        for (const auto &[key, phone] : all) {
+            FKeys.push_back(key);
+            FPhones.push_back(phone);
+        }
     }
     std::span<const TRostelePhone *const> Of(qint64 AClientId) const
     {
-        const auto r = std::equal_range(FPhones.begin(), FPhones.end(), AClientId, TLess{});
-        return {FPhones.data() + (r.first - FPhones.begin()), size_t(r.second - r.first)};
+        const auto r = std::equal_range(FKeys.begin(), FKeys.end(), AClientId);
+        return {FPhones.data() + (r.first - FKeys.begin()), size_t(r.second - r.first)};
     }
 
 private:
-    struct TLess
-    {
-        bool operator()(const TRostelePhone *A, qint64 B) const { return A->ClientId < B; }
-        bool operator()(qint64 A, const TRostelePhone *B) const { return A < B->ClientId; }
-    };
+    std::vector<qint64> FKeys;
     std::vector<const TRostelePhone *> FPhones;
 };
 
@@ -185,10 +199,11 @@ QString SelectList(const QList<TRosteleField> &AFields)
     return cols.join(QLatin1String(", "));
 }
 
-const QString &ValueAt(const QStringList &AValues, qsizetype A)
+const QString kNone;
+
+inline const QString &ValueAt(const QStringList &AValues, qsizetype A)
 {
-    static const QString none;
-    return A < AValues.size() ? AValues.at(A) : none;
+    return A < AValues.size() ? AValues.at(A) : kNone;
 }
 
 // A raw UTF-8 value (empty for null) against a value read before, without making a string.
@@ -382,15 +397,24 @@ TRosteleFile BuildRosteleFile(const TRosteleSnapshot &ACurrent, const TRosteleSn
     if (!insertSec && !updateSec && !deleteSec)
         out.Messages.prepend(QStringLiteral("Нет новых данных для выгрузки"));
 
-    QByteArray sumInput;
+    // Each section's text is made once: the sum takes them in its order, the file in the root's.
+    QHash<const TNode *, QByteArray> texts;
+    QCryptographicHash sum(QCryptographicHash::Md5);
     for (TNode *sec : {insertSec, deleteSec, updateSec})
-        if (sec)
-            WriteNode(sumInput, *sec, 1);
-    out.CheckSum = QString::fromLatin1(QCryptographicHash::hash(sumInput, QCryptographicHash::Md5).toHex());
+        if (sec) {
+            QByteArray &t = texts[sec];
+            WriteNode(t, *sec, 1);
+            sum.addData(t);
+        }
+    out.CheckSum = QString::fromLatin1(sum.result().toHex());
     root.Attr("check_sum", out.CheckSum.toLatin1());
 
     out.Bytes = "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>\r\n";
-    WriteNode(out.Bytes, root, 0);
+    qsizetype size = out.Bytes.size() + 256;
+    for (const QByteArray &t : std::as_const(texts))
+        size += t.size();
+    out.Bytes.reserve(size);
+    WriteNode(out.Bytes, root, 0, &texts);
     return out;
 }
 
@@ -423,14 +447,19 @@ TRosteleSnapshot LoadRosteleSnapshot(TbuDBConnection *ADB, qint64 AExpId, const 
     // Both snapshots are in key order (the number, not its text: the casts are named otherwise),
     // so the other's row of a key is found by walking along.
     auto value = [](TRawColumns &AColumns, int A, const QStringList *AOther, int AAt) {
+        const std::string_view v = AColumns.Raw(A);
         if (AOther && AAt < AOther->size()) {
-            const std::string_view v = AColumns.Raw(A);
             const QString &o = AOther->at(AAt);
             if (SameText(v, o))
                 return o;
         }
-        return AColumns.Str(A);
+        return AColumns.Str(A, v);
     };
+    // The snapshot before is about as large as the one shared with.
+    if (AShareWith) {
+        snap.Subscribers.reserve(AShareWith->Subscribers.size());
+        snap.Phones.reserve(AShareWith->Phones.size());
+    }
     {
         TRawColumns c(*r, 1 + ns);
         qsizetype at = 0;
@@ -469,7 +498,7 @@ TRosteleSnapshot LoadRosteleSnapshot(TbuDBConnection *ADB, qint64 AExpId, const 
                 other = &o[at];
         }
         const std::string_view number = c.Raw(2);
-        p.Number = other && SameText(number, other->Number) ? other->Number : c.Str(2);
+        p.Number = other && SameText(number, other->Number) ? other->Number : c.Str(2, number);
         p.Values.reserve(np);
         for (int i = 3; i < 3 + np; ++i)
             p.Values << value(c, i, other ? &other->Values : nullptr, i - 3);
