@@ -119,31 +119,75 @@ private:
     QSet<qint64> FReported;
 };
 
-// The rows of a snapshot by their key: the rows in key order (as they are read; others are
-// sorted), a key found by halving. Of rows with one key the last counts. The keys are kept
-// beside the rows, so that halving does not reach into rows scattered over the memory.
+// Sorted keys searched near where the last search ended: the file walks both snapshots in key
+// order, so that a search mostly steps a row or two along instead of halving the whole.
+class TKeys
+{
+public:
+    std::vector<qint64> Keys;
+
+    // The first position whose key is not below AKey.
+    size_t LowerBound(qint64 AKey) const
+    {
+        const size_t n = Keys.size();
+        size_t lo = std::min(FAt, n), hi = lo;
+        if (lo > 0 && Keys[lo - 1] >= AKey) {
+            lo = 0;
+        } else {
+            for (size_t step = 1; hi < n && Keys[hi] < AKey; step *= 2) {
+                lo = hi + 1;
+                hi = std::min(n, hi + step);
+            }
+        }
+        FAt = size_t(std::lower_bound(Keys.begin() + qsizetype(lo), Keys.begin() + qsizetype(hi), AKey) - Keys.begin());
+        return FAt;
+    }
+
+private:
+    mutable size_t FAt = 0;
+};
+
+// The rows in key order (as they are read; others are sorted) with their keys beside them.
+template <class T>
+void SortByKey(std::vector<std::pair<qint64, const T *>> &ARows, TKeys &AKeys, std::vector<const T *> &AOut)
+{
+    const auto less = [](const auto &A, const auto &B) { return A.first < B.first; };
+    if (!std::is_sorted(ARows.begin(), ARows.end(), less))
+        std::stable_sort(ARows.begin(), ARows.end(), less);
+    AKeys.Keys.reserve(ARows.size());
+    AOut.reserve(ARows.size());
+    for (const auto &[key, row] : ARows) {
+        AKeys.Keys.push_back(key);
+        AOut.push_back(row);
+    }
+}
+
+// The rows of a snapshot by their key. Of rows with one key the last counts.
 template <class T, class TKey>
 class TByKey
 {
 public:
     TByKey(const QList<T> &ARows, TKey AKey)
     {
-        FRows.reserve(size_t(ARows.size()));
+        std::vector<std::pair<qint64, const T *>> all;
+        all.reserve(size_t(ARows.size()));
         for (const T &r : ARows)
-            FRows.emplace_back(AKey(&r), &r);
-        const auto less = [](const TEntry &A, const TEntry &B) { return A.first < B.first; };
-        if (!std::is_sorted(FRows.begin(), FRows.end(), less))
-            std::stable_sort(FRows.begin(), FRows.end(), less);
+            all.emplace_back(AKey(&r), &r);
+        SortByKey(all, FKeys, FRows);
     }
     const T *Find(qint64 AKey) const
     {
-        const auto at = std::upper_bound(FRows.begin(), FRows.end(), AKey, [](qint64 K, const TEntry &R) { return K < R.first; });
-        return at != FRows.begin() && (at - 1)->first == AKey ? (at - 1)->second : nullptr;
+        size_t at = FKeys.LowerBound(AKey);
+        if (at >= FRows.size() || FKeys.Keys[at] != AKey)
+            return nullptr;
+        while (at + 1 < FRows.size() && FKeys.Keys[at + 1] == AKey)
+            ++at;
+        return FRows[at];
     }
 
 private:
-    using TEntry = std::pair<qint64, const T *>;
-    std::vector<TEntry> FRows;
+    TKeys FKeys;
+    std::vector<const T *> FRows;
 };
 
 // The phones of each subscriber in the snapshot's order, found by the subscriber's id.
@@ -152,28 +196,23 @@ class TPhonesOf
 public:
     explicit TPhonesOf(const QList<TRostelePhone> &APhones)
     {
-        FKeys.reserve(size_t(APhones.size()));
-        FPhones.reserve(size_t(APhones.size()));
         std::vector<std::pair<qint64, const TRostelePhone *>> all;
         all.reserve(size_t(APhones.size()));
         for (const TRostelePhone &p : APhones)
             all.emplace_back(p.ClientId, &p);
-        const auto less = [](const auto &A, const auto &B) { return A.first < B.first; };
-        if (!std::is_sorted(all.begin(), all.end(), less))
-            std::stable_sort(all.begin(), all.end(), less);
-        for (const auto &[key, phone] : all) {
-            FKeys.push_back(key);
-            FPhones.push_back(phone);
-        }
+        SortByKey(all, FKeys, FPhones);
     }
     std::span<const TRostelePhone *const> Of(qint64 AClientId) const
     {
-        const auto r = std::equal_range(FKeys.begin(), FKeys.end(), AClientId);
-        return {FPhones.data() + (r.first - FKeys.begin()), size_t(r.second - r.first)};
+        const size_t from = FKeys.LowerBound(AClientId);
+        size_t to = from;
+        while (to < FPhones.size() && FKeys.Keys[to] == AClientId)
+            ++to;
+        return {FPhones.data() + from, to - from};
     }
 
 private:
-    std::vector<qint64> FKeys;
+    TKeys FKeys;
     std::vector<const TRostelePhone *> FPhones;
 };
 
@@ -355,7 +394,9 @@ TRosteleFile BuildRosteleFile(const TRosteleSnapshot &ACurrent, const TRosteleSn
         auto upd = [&] { return updSub ? updSub : (updSub = subscriberOf(section(updateSec, "update"), S.Id)); };
         auto del = [&] { return delSub ? delSub : (delSub = subscriberOf(section(deleteSec, "delete"), S.Id)); };
         QHash<QString, TNode *> groups;
-        for (int i = 0; i < subFields.size(); ++i) {
+        // One list for both: read alike, nothing changed.
+        const bool sameList = S.Values.constData() == B->Values.constData() && S.Values.size() == B->Values.size();
+        for (int i = 0; i < subFields.size() && !sameList; ++i) {
             const TRosteleField &f = subFields[i];
             // References, not copies: the values of every subscriber are compared.
             const QString &c = ValueAt(S.Values, i), &b = ValueAt(B->Values, i);
@@ -455,6 +496,17 @@ TRosteleSnapshot LoadRosteleSnapshot(TbuDBConnection *ADB, qint64 AExpId, const 
         }
         return AColumns.Str(A, v);
     };
+    // A row whose values all equal a list read before (the other snapshot's row, a phone's the
+    // previous phone's) takes that list itself: no strings are made, and the file sees at once
+    // that nothing changed.
+    auto sameAll = [](TRawColumns &AColumns, int AFirst, const QStringList *AList, int ACount) {
+        if (!AList || AList->size() != ACount)
+            return false;
+        for (int i = 0; i < ACount; ++i)
+            if (!SameText(AColumns.Raw(AFirst + i), AList->at(i)))
+                return false;
+        return true;
+    };
     // The snapshot before is about as large as the one shared with.
     if (AShareWith) {
         snap.Subscribers.reserve(AShareWith->Subscribers.size());
@@ -473,9 +525,13 @@ TRosteleSnapshot LoadRosteleSnapshot(TbuDBConnection *ADB, qint64 AExpId, const 
                 if (at < o.size() && o[at].Id == s.Id)
                     other = &o[at].Values;
             }
-            s.Values.reserve(ns);
-            for (int i = 1; i <= ns; ++i)
-                s.Values << value(c, i, other, i - 1);
+            if (sameAll(c, 1, other, ns)) {
+                s.Values = *other;
+            } else {
+                s.Values.reserve(ns);
+                for (int i = 1; i <= ns; ++i)
+                    s.Values << value(c, i, other, i - 1);
+            }
             snap.Subscribers << std::move(s);
         }
     }
@@ -499,9 +555,14 @@ TRosteleSnapshot LoadRosteleSnapshot(TbuDBConnection *ADB, qint64 AExpId, const 
         }
         const std::string_view number = c.Raw(2);
         p.Number = other && SameText(number, other->Number) ? other->Number : c.Str(2, number);
-        p.Values.reserve(np);
-        for (int i = 3; i < 3 + np; ++i)
-            p.Values << value(c, i, other ? &other->Values : nullptr, i - 3);
+        const QStringList *like = other ? &other->Values : snap.Phones.isEmpty() ? nullptr : &snap.Phones.constLast().Values;
+        if (sameAll(c, 3, like, np)) {
+            p.Values = *like;
+        } else {
+            p.Values.reserve(np);
+            for (int i = 3; i < 3 + np; ++i)
+                p.Values << value(c, i, other ? &other->Values : nullptr, i - 3);
+        }
         snap.Phones << std::move(p);
     }
     return snap;
