@@ -5,7 +5,6 @@ set search_path = brovix, oracle, pg_catalog;
 create or replace function bvx_bill.mail_refusal(a_bill_id bigint, a_reason varchar)
 returns varchar
 language sql stable
-security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
   select format('Счёт %s для клиента %s не отправлен (%s)',
