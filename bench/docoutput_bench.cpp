@@ -20,6 +20,7 @@
 
 #include "base/db_records.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSaveFile>
@@ -182,6 +183,12 @@ void BM_RosteleDiff_300kSubscribers600kPhones(benchmark::State &State)
         writeMs += double(t.nsecsElapsed()) / 1e6;
         benchmark::DoNotOptimize(file.Messages.size());
         db->Rollback();
+        // The same data gives the same file: its sum and size show in the output.
+        State.SetLabel(QStringLiteral("sum %1, file md5 %2, %3 bytes")
+                           .arg(file.CheckSum,
+                                QString::fromLatin1(QCryptographicHash::hash(file.Bytes, QCryptographicHash::Md5).toHex()))
+                           .arg(file.Bytes.size())
+                           .toStdString());
     }
     const double n = double(State.iterations());
     State.counters["load_ms"] = loadMs / n;

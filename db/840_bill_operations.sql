@@ -494,7 +494,10 @@ as $$
 $$;
 
 -- Hands a document over to the mail queue with its printed form attached and marks it sent,
--- in one unit. A client without an address refuses. The date of the mark.
+-- in one unit. A client without an address refuses, and so does a document another session is
+-- mailing now or one already sent: it is taken like a mailing run takes its documents. Given back
+-- before the return, the row lock of the take keeps others out until this unit commits. The date
+-- of the mark.
 create or replace function bvx_bill.mail_bill(a_bill_id bigint, a_sender varchar, a_file_name varchar, a_body bytea)
 returns timestamp
 language plpgsql
@@ -505,6 +508,7 @@ declare
   v_to varchar := bvx_bill.bill_email(a_bill_id);
   v_name varchar := bvx_bill.doc_name(a_bill_id);
   v_dt timestamp;
+  v_reason varchar;
 begin
   perform bvx_rights.check('bills', 'E');
   if v_name is null then
@@ -513,11 +517,22 @@ begin
   if v_to is null then
     perform raise_application_error(-20850, format('У клиента документа %s нет адреса электронной почты', v_name));
   end if;
-  call bvx_mail.begin_mail(coalesce(nullif(a_sender, ''), 'billing'), v_to, v_name,
-                           format('Направляем вам документ: %s.', v_name), 0);
-  call bvx_mail.attach_blob(a_file_name, a_body);
-  call bvx_mail.end_mail();
-  select s.create_dt into v_dt from bvx_bill.set_state(array[a_bill_id], 'SENT', null, 1) s;
+  select t.reason into v_reason from bvx_bill.take_mail_documents(array[a_bill_id]) t;
+  if v_reason is not null then
+    perform raise_application_error(-20853, bvx_bill.mail_refusal(a_bill_id, v_reason));
+  end if;
+  -- The lock is the session's: a rollback would not give it back.
+  begin
+    call bvx_mail.begin_mail(coalesce(nullif(a_sender, ''), 'billing'), v_to, v_name,
+                             format('Направляем вам документ: %s.', v_name), 0);
+    call bvx_mail.attach_blob(a_file_name, a_body);
+    call bvx_mail.end_mail();
+    select s.create_dt into v_dt from bvx_bill.set_state(array[a_bill_id], 'SENT', null, 1) s;
+  exception when others then
+    perform bvx_bill.release_mail_documents(array[a_bill_id]);
+    raise;
+  end;
+  perform bvx_bill.release_mail_documents(array[a_bill_id]);
   return v_dt;
 end
 $$;

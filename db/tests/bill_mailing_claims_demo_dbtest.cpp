@@ -59,3 +59,69 @@ TEST(BillMailingClaims, ADocumentIsMailedByOneSessionAtATimeAndNeverOnceSent)
     EXPECT_FALSE(Mail(b.get(), y, 0).empty()) << "a test mail marks nothing and may go";
     exec(a.get(), "delete from bill_states where bill_id in (" + x + ", " + y + ", " + z + ")");
 }
+
+namespace {
+
+std::string MailOne(PGconn *c, const std::string &AId)
+{
+    return scalar(c, "select bvx_bill.mail_bill(" + AId + ", 'billing', 'doc.pdf', 'x'::bytea)");
+}
+
+std::string Refusal(PGconn *c, const std::string &AId)
+{
+    try {
+        MailOne(c, AId);
+    } catch (const std::runtime_error &e) {
+        return e.what();
+    }
+    return "mailed";
+}
+
+} // namespace
+
+// The single mail of a document keeps to the mailing's claims: it refuses a document another
+// session is mailing now and one already sent, with the words of the mailing's log, queues and
+// marks nothing then, and holds no claim once it has returned.
+TEST(BillMailingClaims, TheSingleMailOfADocumentKeepsToTheMailingsClaims)
+{
+    PGconnPtr a = connectTestDb(), b = connectTestDb();
+    for (PGconn *c : {a.get(), b.get()})
+        exec(c, "set search_path = brovix, oracle, pg_catalog");
+    const std::string x = scalar(a.get(), "select min(b.bill_id) from bills b join doc_types t using (doc_type_id) "
+                                          "where bvx_bill.bill_email(b.bill_id) is not null");
+    ASSERT_FALSE(x.empty());
+    exec(a.get(), "delete from bill_states where bill_id = " + x);
+    const std::string words = scalar(a.get(), "select format('Счёт %s для клиента %s не отправлен (', "
+                                              "coalesce(nullif(b.bill_number, ''), b.bill_id::text), coalesce(nullif(c.code, ''), c.name)) "
+                                              "from bills b join client_contracts k using (contract_id) join clients c on c.client_id = k.client_id "
+                                              "where b.bill_id = " + x);
+    const auto queued = [&] { return scalar(a.get(), "select count(*) from brovix.mail_queue"); };
+    const auto marks = [&] { return scalar(a.get(), "select count(*) from bill_states where bill_id = " + x); };
+    const std::string before = queued();
+
+    // Another session's mailing run holds it.
+    EXPECT_EQ(Take(b.get(), x), x + ":taken");
+    EXPECT_NE(Refusal(a.get(), x).find(words + "его сейчас рассылает другой пользователь)"), std::string::npos) << Refusal(a.get(), x);
+    EXPECT_EQ(queued(), before);
+    EXPECT_EQ(marks(), "0");
+    exec(b.get(), "select bvx_bill.release_mail_documents(array[" + x + "]::bigint[])");
+
+    // Mailed in a unit not yet committed: the run cannot take it meanwhile; rolled back, the
+    // claim is not left behind.
+    exec(a.get(), "begin");
+    EXPECT_FALSE(MailOne(a.get(), x).empty());
+    EXPECT_EQ(Take(b.get(), x), x + ":busy");
+    exec(a.get(), "rollback");
+    EXPECT_EQ(Take(b.get(), x), x + ":taken");
+    exec(b.get(), "select bvx_bill.release_mail_documents(array[" + x + "]::bigint[])");
+
+    // Mailed and committed: sent, never mailed again by either way.
+    EXPECT_FALSE(MailOne(a.get(), x).empty());
+    EXPECT_EQ(marks(), "1");
+    EXPECT_EQ(Take(b.get(), x), x + ":sent");
+    const std::string once = queued();
+    EXPECT_NE(Refusal(a.get(), x).find(words + "уже отправлен ранее)"), std::string::npos) << Refusal(a.get(), x);
+    EXPECT_NE(Refusal(b.get(), x).find(words + "уже отправлен ранее)"), std::string::npos);
+    EXPECT_EQ(queued(), once);
+    exec(a.get(), "delete from bill_states where bill_id = " + x);
+}

@@ -249,15 +249,9 @@ void TBillsSender::DoProcess()
             throw;
         }
         taken = take.Taken;
-        for (const auto &[id, reason] : take.Skipped) {
-            const auto d = std::find_if(m_docs.cbegin(), m_docs.cend(), [id = id](const auto &ADoc) { return ADoc.BillId == id; });
-            if (d == m_docs.cend())
-                continue;
-            const QString why = reason == QLatin1String("sent")   ? QStringLiteral("уже отправлен ранее")
-                                : reason == QLatin1String("busy") ? QStringLiteral("его сейчас рассылает другой пользователь")
-                                                                  : QStringLiteral("документ не найден");
-            AddLog(lkNotAllowed, QStringLiteral("Счёт %1 для клиента %2 не отправлен (%3)")
-                                     .arg(d->Number.isEmpty() ? QString::number(d->BillId) : d->Number, d->ClientCode, why));
+        for (const auto &[id, why] : take.Skipped) {
+            if (std::any_of(m_docs.cbegin(), m_docs.cend(), [id = id](const auto &ADoc) { return ADoc.BillId == id; }))
+                AddLog(lkNotAllowed, why);
         }
         m_docs.erase(std::remove_if(m_docs.begin(), m_docs.end(), [&](const auto &ADoc) { return !taken.contains(ADoc.BillId); }),
                      m_docs.end());

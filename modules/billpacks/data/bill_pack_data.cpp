@@ -73,8 +73,9 @@ TBillPackData::TMailTake TBillPackData::TakeMailDocuments(TbuDBConnection *ADB, 
     return InUnit(ADB, [&] {
         TMailTake out;
         std::unique_ptr<TbuDBRecords> r = ADB->Select(
-            QStringLiteral("select bill_id, case when taken then 1 else 0 end, coalesce(reason, '') "
-                           "from bvx_bill.take_mail_documents(cast(:1 as bigint[]))"),
+            QStringLiteral("select t.bill_id, case when t.taken then 1 else 0 end, "
+                           "case when not t.taken then bvx_bill.mail_refusal(t.bill_id, t.reason) end "
+                           "from bvx_bill.take_mail_documents(cast(:1 as bigint[])) t"),
             TbuDBQueryOptions(), QVariantList{IdArray(ABillIds)});
         for (; !r->Eof(); r->Next()) {
             if (r->GetAsInteger(1) != 0)

@@ -58,11 +58,12 @@ QByteArray StoredFile(TbuDBConnection *ADB, qint64 ABillId, qint64 AFileTypeId);
 int QueueMailing(TbuDBConnection *ADB, const QList<qint64> &ABillIds, const QString &ATestMail);
 
 // A mailing's documents, taken for this session until released: those another session is
-// mailing now ("busy") and those already marked sent ("sent") are left out.
+// mailing now ("busy") and those already marked sent ("sent") are left out, each with the line
+// the log gives it (the single mail of a document refuses with the same words).
 struct TMailTake
 {
     QList<qint64> Taken;
-    QList<QPair<qint64, QString>> Skipped; // id and reason
+    QList<QPair<qint64, QString>> Skipped; // id and why
 };
 TMailTake TakeMailDocuments(TbuDBConnection *ADB, const QList<qint64> &ABillIds);
 void ReleaseMailDocuments(TbuDBConnection *ADB, const QList<qint64> &ABillIds);

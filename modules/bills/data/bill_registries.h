@@ -66,7 +66,8 @@ public:
     // with this number. None: "Документ не найден"; several: "Найдено более одного документа".
     static TReturnDoc FindForReturn(TbuDBConnection *ADB, const QString &ABarcode, const QString &ANumber);
     // Hands a document to the mail queue with its printed form and marks it sent, committed;
-    // the date of the mark. A client without an e-mail address refuses.
+    // the date of the mark. A client without an e-mail address refuses, and so does a document
+    // a mailing of another session holds now or one already sent (the mailing log's words).
     static QDateTime MailBill(TbuDBConnection *ADB, qint64 ABillId, const QString &ASender, const QString &AFileName,
                               const QByteArray &ABody);
     // The documents of a mailing in the order given, with the client and address that group

@@ -23,10 +23,11 @@ public:
         std::string_view v;
         return !FR.GetRawText(A, v) || v.empty();
     }
-    QString Str(int A)
+    QString Str(int A) { return Str(A, Raw(A)); }
+    // The same of a raw value read already from column A (so that it is not read twice).
+    QString Str(int A, std::string_view v)
     {
-        std::string_view v;
-        if (!FR.GetRawText(A, v) || v.empty())
+        if (v.empty())
             return QString();
         TLast &l = FLast[size_t(A)];
         if (!l.Set || l.Bytes != v) {

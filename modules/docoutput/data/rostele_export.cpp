@@ -57,7 +57,8 @@ void Escape(QByteArray &AOut, const QByteArray &AText)
     }
 }
 
-void WriteNode(QByteArray &AOut, const TNode &ANode, int ADepth)
+// A node whose text was made already (ATexts) is put in as that text.
+void WriteNode(QByteArray &AOut, const TNode &ANode, int ADepth, const QHash<const TNode *, QByteArray> *ATexts = nullptr)
 {
     const QByteArray indent(2 * ADepth, ' ');
     AOut += indent;
@@ -79,8 +80,13 @@ void WriteNode(QByteArray &AOut, const TNode &ANode, int ADepth)
         Escape(AOut, ANode.Text);
     else
         AOut += "\r\n";
-    for (const auto &c : ANode.Children)
-        WriteNode(AOut, *c, ADepth + 1);
+    for (const auto &c : ANode.Children) {
+        const auto made = ATexts ? ATexts->constFind(c.get()) : QHash<const TNode *, QByteArray>::const_iterator();
+        if (ATexts && made != ATexts->cend())
+            AOut += *made;
+        else
+            WriteNode(AOut, *c, ADepth + 1, ATexts);
+    }
     if (!ANode.Children.empty())
         AOut += indent;
     AOut += "</";
@@ -95,6 +101,10 @@ public:
     explicit TEncoder(QStringList &AMessages) : FMessages(AMessages) {}
     QByteArray operator()(const QString &AText, qint64 ASubscriber)
     {
+        // Plain ASCII (numbers, codes, most of a file) is the same in the code page.
+        const bool ascii = std::all_of(AText.cbegin(), AText.cend(), [](QChar C) { return C.unicode() < 0x80; });
+        if (ascii)
+            return AText.toLatin1();
         QByteArray b = ToAnsi(AText);
         if (!FReported.contains(ASubscriber) && FromAnsi(b) != AText) {
             FReported.insert(ASubscriber);
@@ -109,29 +119,74 @@ private:
     QSet<qint64> FReported;
 };
 
-// The rows of a snapshot by their key: the rows in key order (as they are read; others are
-// sorted), a key found by halving. Of rows with one key the last counts.
+// Sorted keys searched near where the last search ended: the file walks both snapshots in key
+// order, so that a search mostly steps a row or two along instead of halving the whole.
+class TKeys
+{
+public:
+    std::vector<qint64> Keys;
+
+    // The first position whose key is not below AKey.
+    size_t LowerBound(qint64 AKey) const
+    {
+        const size_t n = Keys.size();
+        size_t lo = std::min(FAt, n), hi = lo;
+        if (lo > 0 && Keys[lo - 1] >= AKey) {
+            lo = 0;
+        } else {
+            for (size_t step = 1; hi < n && Keys[hi] < AKey; step *= 2) {
+                lo = hi + 1;
+                hi = std::min(n, hi + step);
+            }
+        }
+        FAt = size_t(std::lower_bound(Keys.begin() + qsizetype(lo), Keys.begin() + qsizetype(hi), AKey) - Keys.begin());
+        return FAt;
+    }
+
+private:
+    mutable size_t FAt = 0;
+};
+
+// The rows in key order (as they are read; others are sorted) with their keys beside them.
+template <class T>
+void SortByKey(std::vector<std::pair<qint64, const T *>> &ARows, TKeys &AKeys, std::vector<const T *> &AOut)
+{
+    const auto less = [](const auto &A, const auto &B) { return A.first < B.first; };
+    if (!std::is_sorted(ARows.begin(), ARows.end(), less))
+        std::stable_sort(ARows.begin(), ARows.end(), less);
+    AKeys.Keys.reserve(ARows.size());
+    AOut.reserve(ARows.size());
+    for (const auto &[key, row] : ARows) {
+        AKeys.Keys.push_back(key);
+        AOut.push_back(row);
+    }
+}
+
+// The rows of a snapshot by their key. Of rows with one key the last counts.
 template <class T, class TKey>
 class TByKey
 {
 public:
-    TByKey(const QList<T> &ARows, TKey AKey) : FKey(AKey)
+    TByKey(const QList<T> &ARows, TKey AKey)
     {
-        FRows.reserve(size_t(ARows.size()));
+        std::vector<std::pair<qint64, const T *>> all;
+        all.reserve(size_t(ARows.size()));
         for (const T &r : ARows)
-            FRows.push_back(&r);
-        const auto less = [this](const T *A, const T *B) { return FKey(A) < FKey(B); };
-        if (!std::is_sorted(FRows.begin(), FRows.end(), less))
-            std::stable_sort(FRows.begin(), FRows.end(), less);
+            all.emplace_back(AKey(&r), &r);
+        SortByKey(all, FKeys, FRows);
     }
     const T *Find(qint64 AKey) const
     {
-        const auto at = std::upper_bound(FRows.begin(), FRows.end(), AKey, [this](qint64 K, const T *R) { return K < FKey(R); });
-        return at != FRows.begin() && FKey(*(at - 1)) == AKey ? *(at - 1) : nullptr;
+        size_t at = FKeys.LowerBound(AKey);
+        if (at >= FRows.size() || FKeys.Keys[at] != AKey)
+            return nullptr;
+        while (at + 1 < FRows.size() && FKeys.Keys[at + 1] == AKey)
+            ++at;
+        return FRows[at];
     }
 
 private:
-    TKey FKey;
+    TKeys FKeys;
     std::vector<const T *> FRows;
 };
 
@@ -141,25 +196,23 @@ class TPhonesOf
 public:
     explicit TPhonesOf(const QList<TRostelePhone> &APhones)
     {
-        FPhones.reserve(size_t(APhones.size()));
+        std::vector<std::pair<qint64, const TRostelePhone *>> all;
+        all.reserve(size_t(APhones.size()));
         for (const TRostelePhone &p : APhones)
-            FPhones.push_back(&p);
-        const auto less = [](const TRostelePhone *A, const TRostelePhone *B) { return A->ClientId < B->ClientId; };
-        if (!std::is_sorted(FPhones.begin(), FPhones.end(), less))
-            std::stable_sort(FPhones.begin(), FPhones.end(), less);
+            all.emplace_back(p.ClientId, &p);
+        SortByKey(all, FKeys, FPhones);
     }
     std::span<const TRostelePhone *const> Of(qint64 AClientId) const
     {
-        const auto r = std::equal_range(FPhones.begin(), FPhones.end(), AClientId, TLess{});
-        return {FPhones.data() + (r.first - FPhones.begin()), size_t(r.second - r.first)};
+        const size_t from = FKeys.LowerBound(AClientId);
+        size_t to = from;
+        while (to < FPhones.size() && FKeys.Keys[to] == AClientId)
+            ++to;
+        return {FPhones.data() + from, to - from};
     }
 
 private:
-    struct TLess
-    {
-        bool operator()(const TRostelePhone *A, qint64 B) const { return A->ClientId < B; }
-        bool operator()(qint64 A, const TRostelePhone *B) const { return A < B->ClientId; }
-    };
+    TKeys FKeys;
     std::vector<const TRostelePhone *> FPhones;
 };
 
@@ -185,10 +238,11 @@ QString SelectList(const QList<TRosteleField> &AFields)
     return cols.join(QLatin1String(", "));
 }
 
-const QString &ValueAt(const QStringList &AValues, qsizetype A)
+const QString kNone;
+
+inline const QString &ValueAt(const QStringList &AValues, qsizetype A)
 {
-    static const QString none;
-    return A < AValues.size() ? AValues.at(A) : none;
+    return A < AValues.size() ? AValues.at(A) : kNone;
 }
 
 // A raw UTF-8 value (empty for null) against a value read before, without making a string.
@@ -340,7 +394,9 @@ TRosteleFile BuildRosteleFile(const TRosteleSnapshot &ACurrent, const TRosteleSn
         auto upd = [&] { return updSub ? updSub : (updSub = subscriberOf(section(updateSec, "update"), S.Id)); };
         auto del = [&] { return delSub ? delSub : (delSub = subscriberOf(section(deleteSec, "delete"), S.Id)); };
         QHash<QString, TNode *> groups;
-        for (int i = 0; i < subFields.size(); ++i) {
+        // One list for both: read alike, nothing changed.
+        const bool sameList = S.Values.constData() == B->Values.constData() && S.Values.size() == B->Values.size();
+        for (int i = 0; i < subFields.size() && !sameList; ++i) {
             const TRosteleField &f = subFields[i];
             // References, not copies: the values of every subscriber are compared.
             const QString &c = ValueAt(S.Values, i), &b = ValueAt(B->Values, i);
@@ -382,15 +438,24 @@ TRosteleFile BuildRosteleFile(const TRosteleSnapshot &ACurrent, const TRosteleSn
     if (!insertSec && !updateSec && !deleteSec)
         out.Messages.prepend(QStringLiteral("Нет новых данных для выгрузки"));
 
-    QByteArray sumInput;
+    // Each section's text is made once: the sum takes them in its order, the file in the root's.
+    QHash<const TNode *, QByteArray> texts;
+    QCryptographicHash sum(QCryptographicHash::Md5);
     for (TNode *sec : {insertSec, deleteSec, updateSec})
-        if (sec)
-            WriteNode(sumInput, *sec, 1);
-    out.CheckSum = QString::fromLatin1(QCryptographicHash::hash(sumInput, QCryptographicHash::Md5).toHex());
+        if (sec) {
+            QByteArray &t = texts[sec];
+            WriteNode(t, *sec, 1);
+            sum.addData(t);
+        }
+    out.CheckSum = QString::fromLatin1(sum.result().toHex());
     root.Attr("check_sum", out.CheckSum.toLatin1());
 
     out.Bytes = "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>\r\n";
-    WriteNode(out.Bytes, root, 0);
+    qsizetype size = out.Bytes.size() + 256;
+    for (const QByteArray &t : std::as_const(texts))
+        size += t.size();
+    out.Bytes.reserve(size);
+    WriteNode(out.Bytes, root, 0, &texts);
     return out;
 }
 
@@ -423,14 +488,30 @@ TRosteleSnapshot LoadRosteleSnapshot(TbuDBConnection *ADB, qint64 AExpId, const 
     // Both snapshots are in key order (the number, not its text: the casts are named otherwise),
     // so the other's row of a key is found by walking along.
     auto value = [](TRawColumns &AColumns, int A, const QStringList *AOther, int AAt) {
+        const std::string_view v = AColumns.Raw(A);
         if (AOther && AAt < AOther->size()) {
-            const std::string_view v = AColumns.Raw(A);
             const QString &o = AOther->at(AAt);
             if (SameText(v, o))
                 return o;
         }
-        return AColumns.Str(A);
+        return AColumns.Str(A, v);
     };
+    // A row whose values all equal a list read before (the other snapshot's row, a phone's the
+    // previous phone's) takes that list itself: no strings are made, and the file sees at once
+    // that nothing changed.
+    auto sameAll = [](TRawColumns &AColumns, int AFirst, const QStringList *AList, int ACount) {
+        if (!AList || AList->size() != ACount)
+            return false;
+        for (int i = 0; i < ACount; ++i)
+            if (!SameText(AColumns.Raw(AFirst + i), AList->at(i)))
+                return false;
+        return true;
+    };
+    // The snapshot before is about as large as the one shared with.
+    if (AShareWith) {
+        snap.Subscribers.reserve(AShareWith->Subscribers.size());
+        snap.Phones.reserve(AShareWith->Phones.size());
+    }
     {
         TRawColumns c(*r, 1 + ns);
         qsizetype at = 0;
@@ -444,9 +525,13 @@ TRosteleSnapshot LoadRosteleSnapshot(TbuDBConnection *ADB, qint64 AExpId, const 
                 if (at < o.size() && o[at].Id == s.Id)
                     other = &o[at].Values;
             }
-            s.Values.reserve(ns);
-            for (int i = 1; i <= ns; ++i)
-                s.Values << value(c, i, other, i - 1);
+            if (sameAll(c, 1, other, ns)) {
+                s.Values = *other;
+            } else {
+                s.Values.reserve(ns);
+                for (int i = 1; i <= ns; ++i)
+                    s.Values << value(c, i, other, i - 1);
+            }
             snap.Subscribers << std::move(s);
         }
     }
@@ -469,10 +554,15 @@ TRosteleSnapshot LoadRosteleSnapshot(TbuDBConnection *ADB, qint64 AExpId, const 
                 other = &o[at];
         }
         const std::string_view number = c.Raw(2);
-        p.Number = other && SameText(number, other->Number) ? other->Number : c.Str(2);
-        p.Values.reserve(np);
-        for (int i = 3; i < 3 + np; ++i)
-            p.Values << value(c, i, other ? &other->Values : nullptr, i - 3);
+        p.Number = other && SameText(number, other->Number) ? other->Number : c.Str(2, number);
+        const QStringList *like = other ? &other->Values : snap.Phones.isEmpty() ? nullptr : &snap.Phones.constLast().Values;
+        if (sameAll(c, 3, like, np)) {
+            p.Values = *like;
+        } else {
+            p.Values.reserve(np);
+            for (int i = 3; i < 3 + np; ++i)
+                p.Values << value(c, i, other ? &other->Values : nullptr, i - 3);
+        }
         snap.Phones << std::move(p);
     }
     return snap;

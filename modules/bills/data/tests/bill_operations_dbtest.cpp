@@ -320,6 +320,11 @@ TEST_F(BillOperations, AMailedDocumentGoesToTheQueueWithItsFileAndIsMarkedSentAn
     EXPECT_EQ(Q(QStringLiteral("select count(*) from bill_states s join bill_state_types t using (bill_state_type_id) "
                                "where s.bill_id = %1 and t.code = 'SENT'").arg(a)),
               QStringLiteral("1"));
+    // Sent once, it is not mailed again: the words of the mailing's log, nothing queued.
+    const QString queued = Q("select count(*) from brovix.mail_queue");
+    EXPECT_TRUE(MessageOf([&] { TBillRegistries::MailBill(s.DB(), a, QString(), QStringLiteral("doc.pdf"), QByteArray("x")); })
+                    .contains(QStringLiteral("не отправлен (уже отправлен ранее)")));
+    EXPECT_EQ(Q("select count(*) from brovix.mail_queue"), queued);
 
     // Without an address nothing is queued and nothing is marked.
     Exec(QStringLiteral("delete from client_contacts where client_id = %1 and param_code = 'EMAIL'").arg(client));
