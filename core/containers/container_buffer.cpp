@@ -160,11 +160,19 @@ void TswContainerBuffer::CopyFromSource(TbuRecord DestRec, TbuRecord SourceRec, 
 void TswContainerBuffer::LinkToSource(TbuRecord R, TbuRecord ASourceRec, const TSourceMap &AMap)
 {
     FflOrigRec->SetAsPointer(R, ASourceRec);
-    QVariantList key;
-    key.reserve(AMap.Keys.size());
-    for (TbuField *f : AMap.Keys)
-        key.append(f->GetAsVariant(ASourceRec));
-    FOrigKeys.insert(R, std::move(key));
+    // A key kept already is written over in place.
+    auto kept = FOrigKeys.find(R);
+    if (kept != FOrigKeys.end() && kept.value().size() == AMap.Keys.size()) {
+        QVariant *cell = kept.value().data();
+        for (TbuField *f : AMap.Keys)
+            *cell++ = f->GetAsVariant(ASourceRec);
+    } else {
+        QVariantList key;
+        key.reserve(AMap.Keys.size());
+        for (TbuField *f : AMap.Keys)
+            key.append(f->GetAsVariant(ASourceRec));
+        FOrigKeys.insert(R, std::move(key));
+    }
     TbuRecord loaded = FLoaded.value(R);
     if (!loaded) {
         loaded = CreateRecord(rimNone);

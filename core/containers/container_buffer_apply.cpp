@@ -231,7 +231,10 @@ qint64 TswContainerBuffer::ExecuteRows(const QString &Query, const TBindParams &
         const int to = qMin(int(Rows.size()), from + chunk);
         const bool last = to == Rows.size();
         // Each row made at its full width (out cells null) and filled in place.
-        QList<QVariantList> arr(to - from, QVariantList(width));
+        QList<QVariantList> arr;
+        arr.reserve(to - from);
+        for (int r = from; r < to; ++r)
+            arr.emplaceBack(width);
         for (int r = from; r < to; ++r) {
             TbuRecord rec = Rows[r];
             if (BatchErrors && rec)

@@ -485,7 +485,10 @@ bool TbuContainerPoster::InsertPendingAsArrays(TbuDataContainer &C, const QList<
         for (int from = 0; from < run.records.size(); from += chunk) {
             const int to = qMin(int(run.records.size()), from + chunk);
             // Each row made at its full width (out cells null) and filled in place.
-            QList<QVariantList> rows(to - from, QVariantList(width));
+            QList<QVariantList> rows;
+            rows.reserve(to - from);
+            for (int i = from; i < to; ++i)
+                rows.emplaceBack(width);
             for (int i = from; i < to; ++i) {
                 QVariant *cell = rows[i - from].data();
                 for (int k = 0; k < inCount; ++k)

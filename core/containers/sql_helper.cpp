@@ -188,7 +188,9 @@ void TbvxSQLHelper::PrepareInsertValues(TbuDataContainer *AContainer, TSQLQueryO
                                         TbuBindVariables *ABindVariables, TbuFieldPtrList &FieldsToInsert,
                                         int &BindPos)
 {
-    PrepareInsertValues(SQLInsertableFields(AContainer), ARecord, ABindVariables, FieldsToInsert, BindPos);
+    const TbuFieldPtrList insertable = SQLInsertableFields(AContainer);
+    const TbuFieldPtrList sequenced = SequencedFields(AContainer, insertable);
+    PrepareInsertValuesOf(insertable, &sequenced, ARecord, ABindVariables, FieldsToInsert, BindPos);
 }
 
 TbuFieldPtrList TbvxSQLHelper::SQLInsertableFields(TbuDataContainer *AContainer)
