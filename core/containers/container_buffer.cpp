@@ -140,6 +140,47 @@ QVariantList TswContainerBuffer::SourceKeyOf(TbuRecord SourceRec) const
     return key;
 }
 
+TswContainerBuffer::TSourceMap TswContainerBuffer::SourceMap() const
+{
+    TSourceMap map;
+    for (TbuField *f : FSource->DataFields()) {
+        map.Source.append(f);
+        map.Mine.append(FieldByName(f->Name()));
+    }
+    map.Keys = KeyFieldsOf(FSource);
+    return map;
+}
+
+void TswContainerBuffer::CopyFromSource(TbuRecord DestRec, TbuRecord SourceRec, const TSourceMap &AMap)
+{
+    for (int i = 0; i < AMap.Source.size(); ++i)
+        AMap.Mine[i]->CopyFrom(DestRec, AMap.Source[i], SourceRec);
+}
+
+void TswContainerBuffer::LinkToSource(TbuRecord R, TbuRecord ASourceRec, const TSourceMap &AMap)
+{
+    FflOrigRec->SetAsPointer(R, ASourceRec);
+    // A key kept already is written over in place.
+    auto kept = FOrigKeys.find(R);
+    if (kept != FOrigKeys.end() && kept.value().size() == AMap.Keys.size()) {
+        QVariant *cell = kept.value().data();
+        for (TbuField *f : AMap.Keys)
+            *cell++ = f->GetAsVariant(ASourceRec);
+    } else {
+        QVariantList key;
+        key.reserve(AMap.Keys.size());
+        for (TbuField *f : AMap.Keys)
+            key.append(f->GetAsVariant(ASourceRec));
+        FOrigKeys.insert(R, std::move(key));
+    }
+    TbuRecord loaded = FLoaded.value(R);
+    if (!loaded) {
+        loaded = CreateRecord(rimNone);
+        FLoaded.insert(R, loaded);
+    }
+    CopyFromSource(loaded, ASourceRec, AMap);
+}
+
 TbuRecord TswContainerBuffer::FindSourceByKey(const QVariantList &AKey) const
 {
     const QList<TbuField *> keys = KeyFieldsOf(FSource);

@@ -178,6 +178,16 @@ private:
         bool Failed = false;     // failed in the last checking apply: stays in the source
     };
     QVariantList SourceKeyOf(TbuRecord SourceRec) const;
+    // The source's data fields with this buffer's fields of the same names, and the source's key
+    // fields: matched once for an apply of many rows.
+    struct TSourceMap
+    {
+        QList<TbuField *> Source, Mine, Keys;
+    };
+    TSourceMap SourceMap() const;
+    void CopyFromSource(TbuRecord DestRec, TbuRecord SourceRec, const TSourceMap &AMap);
+    // SetOriginalRecord and KeepLoaded of a row that has a source row.
+    void LinkToSource(TbuRecord R, TbuRecord ASourceRec, const TSourceMap &AMap);
     TbuRecord FindSourceByKey(const QVariantList &AKey) const;
     void RelinkToSource();
     void OnSourceEvent(TbuDataEvents Events);

@@ -217,35 +217,39 @@ qint64 TswContainerBuffer::ExecuteRows(const QString &Query, const TBindParams &
                             !Query.contains(QLatin1String("returning"), Qt::CaseInsensitive);
 
     const int chunk = qMax(1, conn->PostCount() > 0 ? conn->PostCount() : int(Rows.size()));
+    const int width = Params.Count();
+    QList<TDBArrayParam> params;
+    params.reserve(width);
+    for (int p = 0; p < width; ++p)
+        params.append({Params[p].BindPos > 0 ? QString::number(Params[p].BindPos) : Params[p].BindName,
+                       Params[p].BindType == odOut     ? TDBParamDirection::Out
+                       : Params[p].BindType == odInOut ? TDBParamDirection::InOut
+                                                       : TDBParamDirection::In,
+                       DBTypeOf(Params[p].Field->DataType())});
     qint64 done = 0;
     for (int from = 0; from < Rows.size(); from += chunk) {
         const int to = qMin(int(Rows.size()), from + chunk);
         const bool last = to == Rows.size();
-        QList<TDBArrayParam> params;
-        for (int p = 0; p < Params.Count(); ++p)
-            params.append({Params[p].BindPos > 0 ? QString::number(Params[p].BindPos) : Params[p].BindName,
-                           Params[p].BindType == odOut     ? TDBParamDirection::Out
-                           : Params[p].BindType == odInOut ? TDBParamDirection::InOut
-                                                           : TDBParamDirection::In,
-                           DBTypeOf(Params[p].Field->DataType())});
+        // Each row made at its full width (out cells null) and filled in place.
         QList<QVariantList> arr;
         arr.reserve(to - from);
+        for (int r = from; r < to; ++r)
+            arr.emplaceBack(width);
         for (int r = from; r < to; ++r) {
             TbuRecord rec = Rows[r];
             if (BatchErrors && rec)
                 ClearFailed(rec);
-            QVariantList row;
-            row.reserve(params.size());
-            for (int p = 0; p < Params.Count(); ++p) {
+            QVariant *cell = arr[r - from].data();
+            const QVariantList *key = KeyValues ? &(*KeyValues)[r] : nullptr;
+            for (int p = 0; p < width; ++p) {
                 TbuField *f = Params[p].Field;
                 if (Params[p].BindType == odOut)
-                    row.append(QVariant());
-                else if (KeyValues && p >= KeyFrom)
-                    row.append(VariantValue(f, (*KeyValues)[r].value(p - KeyFrom)));
+                    continue;
+                if (key && p >= KeyFrom)
+                    cell[p] = VariantValue(f, key->value(p - KeyFrom));
                 else
-                    row.append(CellValue(f, rec));
+                    cell[p] = CellValue(f, rec);
             }
-            arr.append(std::move(row));
         }
         if (conn->IsDbgUsing() && !FDoNotNotify) {
             QList<QVariantList> keys;
@@ -373,31 +377,45 @@ void TswContainerBuffer::ApplyUpdates(bool Commit, bool BatchErrors)
         QList<TbuRecord> Rows;
         QList<QVariantList> Keys;
     };
+    // This buffer's fields of the same names, looked up once for all rows.
+    const auto mineOf = [this](const TbuFieldPtrList &AFields) {
+        TbuFieldPtrList out;
+        out.reserve(AFields.size());
+        for (TbuField *f : AFields)
+            out.append(FieldByName(f->Name()));
+        return out;
+    };
+    const TbuFieldPtrList mineCandidates = mineOf(candidates), mineKeys = mineOf(keyFields);
     std::vector<TGroup> groups;
+    TbuFieldPtrList changed;
     for (TbuRecord r : rows) {
         TbuRecord src = GetOriginalRecord(r);
-        if (!FLoaded.contains(r) && src)
+        auto loadedAt = FLoaded.constFind(r);
+        if (loadedAt == FLoaded.cend() && src) {
             KeepLoaded(r, src);
-        const TbuRecord loaded = FLoaded.value(r);
-        TbuFieldPtrList changed;
-        for (TbuField *f : candidates) {
-            TbuField *mine = FieldByName(f->Name());
+            loadedAt = FLoaded.constFind(r);
+        }
+        const TbuRecord loaded = loadedAt == FLoaded.cend() ? nullptr : loadedAt.value();
+        changed.clear();
+        for (int i = 0; i < candidates.size(); ++i) {
+            TbuField *mine = mineCandidates[i];
             if (!loaded || !mine->IsEqual(r, mine, loaded))
-                changed.append(f);
+                changed.append(candidates[i]);
         }
         if (changed.isEmpty())
             continue;
         if (keyFields.isEmpty())
             throw BufferError(QStringLiteral("Can't update rows: primary key not specified"));
         QVariantList k;
-        if (FOrigKeys.contains(r) && FOrigKeys.value(r).size() == keyFields.size())
-            k = FOrigKeys.value(r);
+        const auto origKey = FOrigKeys.constFind(r);
+        if (origKey != FOrigKeys.cend() && origKey.value().size() == keyFields.size())
+            k = origKey.value();
         else if (src)
             for (TbuField *f : keyFields)
                 k.append(f->GetAsVariant(src));
         else
-            for (TbuField *f : keyFields)
-                k.append(FieldByName(f->Name())->GetAsVariant(r));
+            for (TbuField *f : mineKeys)
+                k.append(f->GetAsVariant(r));
         auto g = std::find_if(groups.begin(), groups.end(), [&](const TGroup &x) {
             return x.SetFields == changed && x.Guarded == bool(loaded);
         });
@@ -431,12 +449,13 @@ void TswContainerBuffer::ApplyUpdates(bool Commit, bool BatchErrors)
         for (TbuField *f : guard)
             params.Add(FieldByName(f->Name()), pos++, odIn);
         // The loaded values follow the keys, bound like them from values kept apart from the row.
+        const TbuFieldPtrList mineGuard = mineOf(guard);
         for (int r = 0; r < g.Rows.size(); ++r) {
             const TbuRecord loaded = FLoaded.value(g.Rows[r]);
-            for (TbuField *f : guard) {
-                TbuField *mine = FieldByName(f->Name());
-                g.Keys[r].append(mine->SQLIsNull(loaded) ? QVariant() : mine->GetAsVariant(loaded));
-            }
+            QVariantList &key = g.Keys[r];
+            key.reserve(key.size() + mineGuard.size());
+            for (TbuField *mine : mineGuard)
+                key.append(mine->SQLIsNull(loaded) ? QVariant() : mine->GetAsVariant(loaded));
         }
         ExecuteRows(sql, params, g.Rows, &g.Keys, int(g.SetFields.size()), Commit && i + 1 == groups.size(),
                     BatchErrors);
@@ -563,6 +582,7 @@ void TswContainerBuffer::ApplyBatchOnAppSide()
                 FSource->DeleteRecord(src);
         }
         FRecsToDelete.clear();
+        const TSourceMap map = SourceMap();
         const QList<TbuRecord> rows(Records()->begin(), Records()->end());
         for (TbuRecord r : rows) {
             if (IsBatchFailed(r))
@@ -578,30 +598,31 @@ void TswContainerBuffer::ApplyBatchOnAppSide()
                         CopyRecordFromSourceContainer(e, r);
                         sourceBuffer->UserPost();
                     } else {
-                        for (TbuField *f : FSource->DataFields())
-                            f->CopyFrom(src, FieldByName(f->Name()), r);
+                        for (int i = 0; i < map.Source.size(); ++i)
+                            map.Source[i]->CopyFrom(src, map.Mine[i], r);
                         FSource->UpdateRecord(src);
                     }
-                    SetOriginalRecord(r, src);
-                    KeepLoaded(r, src);
+                    LinkToSource(r, src, map);
                 }
                 SetRecordFlag(r, brfNone);
             } else if (flag == brfInserted) {
                 TbuRecord src;
                 if (sourceBuffer) {
                     src = sourceBuffer->UserInsert();
-                    for (TbuField *f : FSource->DataFields())
-                        f->CopyFrom(src, FieldByName(f->Name()), r);
+                    for (int i = 0; i < map.Source.size(); ++i)
+                        map.Source[i]->CopyFrom(src, map.Mine[i], r);
                     src = sourceBuffer->UserPost();
                 } else {
                     src = FSource->CreateRecord(rimNone);
-                    for (TbuField *f : FSource->DataFields())
-                        f->CopyFrom(src, FieldByName(f->Name()), r);
+                    for (int i = 0; i < map.Source.size(); ++i)
+                        map.Source[i]->CopyFrom(src, map.Mine[i], r);
                     FSource->AddRecord(src);
                 }
                 SetRecordFlag(r, brfNone);
-                SetOriginalRecord(r, src);
-                KeepLoaded(r, src);
+                if (src)
+                    LinkToSource(r, src, map);
+                else
+                    SetOriginalRecord(r, src);
             }
         }
     } catch (...) {

@@ -405,13 +405,25 @@ void TbuContainerPoster::SQLInsertRecord(TbuDataContainer &C, TbuRecord NewRec, 
 
 void TbuContainerPoster::InsertDone(TbuDataContainer &C, TbuRecord NewRec, TSQLQueryOptions Options)
 {
+    const bool inTransaction = ConnOf(&C)->InTransaction();
+    if (inTransaction)
+        FollowInserts(C);
+    InsertDone(C, NewRec, Options, inTransaction);
+}
+
+void TbuContainerPoster::FollowInserts(TbuDataContainer &C)
+{
+    C.FTxInserted = true;
+    C.FDatabase->FollowTransactions();
+}
+
+void TbuContainerPoster::InsertDone(TbuDataContainer &C, TbuRecord NewRec, TSQLQueryOptions Options,
+                                    bool InTransaction)
+{
     TbuRecordSet::SetRecordFlags(NewRec, rfPendingMask, 0);
     // Until the commit the row lives only in the transaction.
-    if (ConnOf(&C)->InTransaction()) {
+    if (InTransaction)
         TbuRecordSet::SetRecordFlags(NewRec, rfPostedInTransaction, rfPostedInTransaction);
-        C.FTxInserted = true;
-        C.FDatabase->FollowTransactions();
-    }
     if (RecordOwner(NewRec))
         return;
     C.AddRecord(NewRec);
@@ -441,14 +453,20 @@ bool TbuContainerPoster::InsertPendingAsArrays(TbuDataContainer &C, const QList<
     };
     QList<Run> runs;
     const TbuFieldPtrList insertable = TbvxSQLHelper::SQLInsertableFields(&C);
+    // Which fields a sequence numbers and which keys may come back are the same for every record.
+    const TbuFieldPtrList sequenced = TbvxSQLHelper::SequencedFields(&C, insertable);
+    TbuFieldPtrList primary;
+    for (TbuField *f : keys)
+        if (f->HasOption(ffuPrimaryKey))
+            primary.append(f);
     TbuFieldPtrList fields, returned;
     for (TbuRecord r : ARecords) {
         int pos = 1;
         returned.clear();
         // Only the fields: the values go into the array rows below.
-        TbvxSQLHelper::PrepareInsertValues(insertable, r, nullptr, fields, pos);
-        for (TbuField *f : keys)
-            if (f->HasOption(ffuPrimaryKey) && f->IsNull(r))
+        TbvxSQLHelper::PrepareInsertValues(insertable, sequenced, r, nullptr, fields, pos);
+        for (TbuField *f : primary)
+            if (f->IsNull(r))
                 returned.append(f);
         if (runs.isEmpty() || runs.last().fields != fields || runs.last().returned != returned)
             runs.append({fields, returned, {}});
@@ -463,18 +481,18 @@ bool TbuContainerPoster::InsertPendingAsArrays(TbuDataContainer &C, const QList<
             params.append({QString::number(pos++), TDBParamDirection::In, bvxcells::DBTypeOf(f->DataType())});
         for (TbuField *f : run.returned)
             params.append({QString::number(pos++), TDBParamDirection::Out, bvxcells::DBTypeOf(f->DataType())});
+        const int inCount = int(run.fields.size()), width = int(params.size());
         for (int from = 0; from < run.records.size(); from += chunk) {
             const int to = qMin(int(run.records.size()), from + chunk);
+            // Each row made at its full width (out cells null) and filled in place.
             QList<QVariantList> rows;
             rows.reserve(to - from);
+            for (int i = from; i < to; ++i)
+                rows.emplaceBack(width);
             for (int i = from; i < to; ++i) {
-                QVariantList row;
-                row.reserve(params.size());
-                for (TbuField *f : run.fields)
-                    row.append(bvxcells::CellValue(f, run.records[i]));
-                for (int k = 0; k < run.returned.size(); ++k)
-                    row.append(QVariant());
-                rows.append(std::move(row));
+                QVariant *cell = rows[i - from].data();
+                for (int k = 0; k < inCount; ++k)
+                    cell[k] = bvxcells::CellValue(run.fields[k], run.records[i]);
             }
             try {
                 conn->ExecuteArray(sql, params, rows, false, AOptions.testFlag(sqoCommit));
@@ -482,15 +500,17 @@ bool TbuContainerPoster::InsertPendingAsArrays(TbuDataContainer &C, const QList<
                 // Nothing of this call is kept; the records left pending go one by one.
                 return false;
             }
+            const bool inTransaction = conn->InTransaction();
+            if (inTransaction)
+                FollowInserts(C);
             for (int i = from; i < to; ++i) {
                 TbuRecord r = run.records[i];
                 const QVariantList &row = rows[i - from];
                 for (int k = 0; k < run.returned.size(); ++k)
-                    bvxcells::StoreValue(run.returned[k], r, row.value(int(run.fields.size()) + k),
-                                         params[int(run.fields.size()) + k].Type);
+                    bvxcells::StoreValue(run.returned[k], r, row.value(inCount + k), params[inCount + k].Type);
                 if (!run.returned.isEmpty())
                     TbuRecordSet::SetRecordFlags(r, rfKeyFromDatabase, rfKeyFromDatabase);
-                InsertDone(C, r, AOptions);
+                InsertDone(C, r, AOptions, inTransaction);
             }
         }
     }

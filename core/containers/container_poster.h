@@ -24,6 +24,10 @@ public:
     static bool InsertPendingAsArrays(TbuDataContainer &C, const QList<TbuRecord> &ARecords, TSQLQueryOptions AOptions);
     // What follows a successful insert of a record: its state, its transaction, its place.
     static void InsertDone(TbuDataContainer &C, TbuRecord NewRec, TSQLQueryOptions Options);
+    // The same for many records after one statement, the connection's transaction state asked
+    // once (FollowInserts called before when it is open).
+    static void InsertDone(TbuDataContainer &C, TbuRecord NewRec, TSQLQueryOptions Options, bool InTransaction);
+    static void FollowInserts(TbuDataContainer &C);
     static void UserCommit(TbuDataContainer &C);
     static void UserRollback(TbuDataContainer &C);
     static void TransactionEnded(TbuDataContainer &C, TTransactionEnd How);

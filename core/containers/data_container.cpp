@@ -630,10 +630,11 @@ TbuRecord TbuDataContainer::CreateRecord(TbuRecordInitMode AInitMode)
     if (!rec)
         throw std::bad_alloc();
     try {
-        // A zero-filled cell is the null cell of every handler, so only fields with work to do run.
+        // A zero-filled cell is the null cell of every handler, so only fields with work to do run:
+        // a null user default over a null default leaves the cell as it is.
         for (TbuField *f : FDataFields) {
             auto *df = static_cast<TbuDataField *>(f);
-            if (df->NeedInitialization() || AInitMode == rimUserDefault)
+            if (df->NeedInitialization() || (AInitMode == rimUserDefault && !VarIsNull(df->UserDefaultValue())))
                 df->InitRecordValue(rec, AInitMode);
         }
     } catch (...) {

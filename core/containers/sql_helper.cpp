@@ -188,7 +188,9 @@ void TbvxSQLHelper::PrepareInsertValues(TbuDataContainer *AContainer, TSQLQueryO
                                         TbuBindVariables *ABindVariables, TbuFieldPtrList &FieldsToInsert,
                                         int &BindPos)
 {
-    PrepareInsertValues(SQLInsertableFields(AContainer), ARecord, ABindVariables, FieldsToInsert, BindPos);
+    const TbuFieldPtrList insertable = SQLInsertableFields(AContainer);
+    const TbuFieldPtrList sequenced = SequencedFields(AContainer, insertable);
+    PrepareInsertValuesOf(insertable, &sequenced, ARecord, ABindVariables, FieldsToInsert, BindPos);
 }
 
 TbuFieldPtrList TbvxSQLHelper::SQLInsertableFields(TbuDataContainer *AContainer)
@@ -196,14 +198,48 @@ TbuFieldPtrList TbvxSQLHelper::SQLInsertableFields(TbuDataContainer *AContainer)
     return SQLFields(AContainer, {}, ffuSQLSkipInsert);
 }
 
+TbuFieldPtrList TbvxSQLHelper::SequencedFields(TbuDataContainer *AContainer, const TbuFieldPtrList &AInsertable)
+{
+    TbuFieldPtrList out;
+    TbuRecord view = nullptr;
+    // As CheckSequence decides: a described view's key column, else the fields' own sequences.
+    if (TbvxDataDictionary::FindViewWithSeq(AContainer, view)) {
+        const QString column = TbvxDataDictionary::ViewText(view, "uk_column");
+        for (TbuField *f : AInsertable)
+            if (f->FieldKind() == fkData && f->RefName().compare(column, Qt::CaseInsensitive) == 0)
+                out.append(f);
+    } else {
+        for (TbuField *f : AInsertable)
+            if (IsSequenceField(f))
+                out.append(f);
+    }
+    return out;
+}
+
 void TbvxSQLHelper::PrepareInsertValues(const TbuFieldPtrList &AInsertable, TbuRecord ARecord,
                                         TbuBindVariables *ABindVariables, TbuFieldPtrList &FieldsToInsert,
                                         int &BindPos)
 {
+    PrepareInsertValuesOf(AInsertable, nullptr, ARecord, ABindVariables, FieldsToInsert, BindPos);
+}
+
+void TbvxSQLHelper::PrepareInsertValues(const TbuFieldPtrList &AInsertable, const TbuFieldPtrList &ASequenced,
+                                        TbuRecord ARecord, TbuBindVariables *ABindVariables,
+                                        TbuFieldPtrList &FieldsToInsert, int &BindPos)
+{
+    PrepareInsertValuesOf(AInsertable, &ASequenced, ARecord, ABindVariables, FieldsToInsert, BindPos);
+}
+
+// Without ASequenced every field is asked for a sequence value.
+void TbvxSQLHelper::PrepareInsertValuesOf(const TbuFieldPtrList &AInsertable, const TbuFieldPtrList *ASequenced,
+                                          TbuRecord ARecord, TbuBindVariables *ABindVariables,
+                                          TbuFieldPtrList &FieldsToInsert, int &BindPos)
+{
     FieldsToInsert.clear();
     FieldsToInsert.reserve(AInsertable.size());
     for (TbuField *f : AInsertable) {
-        CheckSequence(f, ARecord);
+        if (!ASequenced || (!ASequenced->isEmpty() && ASequenced->contains(f)))
+            CheckSequence(f, ARecord);
         if (f->SQLIsNull(ARecord)) {
             const QVariant userDefault = f->UserDefaultValue();
             const bool noUserDefault = !userDefault.isValid() || VarIsNull(userDefault) ||

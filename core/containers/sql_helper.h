@@ -54,6 +54,12 @@ public:
     static void PrepareInsertValues(const TbuFieldPtrList &AInsertable, TbuRecord ARecord,
                                     TbuBindVariables *ABindVariables, TbuFieldPtrList &FieldsToInsert, int &BindPos);
     static TbuFieldPtrList SQLInsertableFields(TbuDataContainer *AContainer);
+    // The fields of AInsertable that CheckSequence may number, found once for many records.
+    static TbuFieldPtrList SequencedFields(TbuDataContainer *AContainer, const TbuFieldPtrList &AInsertable);
+    // PrepareInsertValues asking only ASequenced (SequencedFields) for a sequence value.
+    static void PrepareInsertValues(const TbuFieldPtrList &AInsertable, const TbuFieldPtrList &ASequenced,
+                                    TbuRecord ARecord, TbuBindVariables *ABindVariables,
+                                    TbuFieldPtrList &FieldsToInsert, int &BindPos);
     static void PrepareUpdateValues(TbuDataContainer *AContainer, TSQLQueryOptions AOptions, TbuRecord ANewRecord,
                                     TbuRecord AOldRecord, TbuBindVariables *ABindVariables,
                                     TbuFieldPtrList &FieldsToSet, int &BindPos);
@@ -106,6 +112,11 @@ public:
                                    TSQLOperationContext &AContext);
     static void BeforeDMLOperation(TbuDataContainer *AContainer, bool &AAutoCommit, TSQLOperationContext &AContext);
     static void AfterDMLOperation(TbuDataContainer *AContainer, TSQLOperationContext &AContext);
+
+private:
+    static void PrepareInsertValuesOf(const TbuFieldPtrList &AInsertable, const TbuFieldPtrList *ASequenced,
+                                      TbuRecord ARecord, TbuBindVariables *ABindVariables,
+                                      TbuFieldPtrList &FieldsToInsert, int &BindPos);
 };
 
 // One value of the cursor's current row into the cell: a currency field gets a numeric column's

@@ -504,3 +504,41 @@ TEST_F(Posting, ARollbackOfTheSessionRevertsWhatTheContainersShow)
                   .toString(),
               QStringLiteral("changed,c,new,new, commit pending"));
 }
+
+// Pending inserts posted together still number each record from its field's sequence before it
+// goes out, as a record posted by itself is numbered, and the rows carry those numbers.
+TEST_F(Posting, ManyPendingInsertsTakeTheirSequenceNumbersOneEach)
+{
+    execute(*conn, QStringLiteral("drop sequence if exists post_items_grp_seq"));
+    execute(*conn, QStringLiteral("create sequence post_items_grp_seq start 500"));
+    conn->Commit();
+    grp->SetSequenceName(QStringLiteral("post_items_grp_seq"));
+    QList<TbuRecord> recs;
+    for (int i = 0; i < 4; ++i) {
+        TbuRecord r = c->UserInsert();
+        name->SetAsString(r, QStringLiteral("s%1").arg(i));
+        // One number set by hand is kept.
+        if (i == 2)
+            grp->SetAsInteger(r, 7);
+        recs.append(c->UserPost(sqoInsertPending));
+    }
+    c->UserProcessPending();
+    // And a record posted by itself.
+    TbuRecord single = c->UserInsert();
+    name->SetAsString(single, QStringLiteral("s4"));
+    recs.append(c->UserPost());
+    conn->Commit();
+    QStringList shown;
+    for (TbuRecord r : recs) {
+        EXPECT_EQ(TbuRecordSet::GetRecordFlags(r) & rfPendingMask, 0u);
+        shown.append(name->AsString(r) + u'/' + QString::number(grp->AsInteger(r)));
+    }
+    EXPECT_EQ(shown.join(u' '), QStringLiteral("s0/500 s1/501 s2/7 s3/502 s4/503"));
+    EXPECT_EQ(conn->Select(QStringLiteral("select string_agg(name || '/' || grp, ' ' order by id) "
+                                          "from post_items where name like 's%'"),
+                           static_cast<TbuBindVariables *>(nullptr))
+                  .toString(),
+              shown.join(u' '));
+    execute(*conn, QStringLiteral("drop sequence post_items_grp_seq"));
+    conn->Commit();
+}

@@ -155,3 +155,33 @@ TEST_F(Dictionary, WritesThroughAViewCallItsApplyProcedure)
                   .toInt(),
               0);
 }
+
+// A view whose dictionary row names its key column and sequence: new records, posted together or
+// by themselves, take their keys from that sequence; a key set by hand is kept.
+TEST_F(Dictionary, PostsIntoAViewNumberNewRecordsFromItsSequence)
+{
+    execute(*conn, QStringLiteral("create temp sequence dd_zone_seq start 900"));
+    execute(*conn, QStringLiteral("create function pg_temp.dd_zone_next() returns bigint language sql as "
+                                  "$$ select nextval('dd_zone_seq') $$"));
+    execute(*conn, QStringLiteral("create temp view v_ddz as select zone_id, name from dd_zones"));
+    execute(*conn, QStringLiteral("insert into i108_synonyms values ('V_DDZ','ZONE_ID','pg_temp.dd_zone_next()',"
+                                  "null,null,null)"));
+    TbuDataContainer *z = db.CreateContainer(QStringLiteral("ddz"), QStringLiteral("v_ddz"));
+    TbuField *id = z->CreateField(QStringLiteral("zone_id"), fkData, ftuInt64, {}, QStringLiteral("zone_id"));
+    TbuField *name = z->CreateField(QStringLiteral("name"), fkData, ftuString, {}, QStringLiteral("name"));
+    for (int i = 0; i < 3; ++i) {
+        TbuRecord r = z->UserInsert();
+        name->SetAsString(r, QStringLiteral("z%1").arg(i));
+        if (i == 1)
+            id->SetAsInt64(r, 5);
+        z->UserPost(sqoInsertPending);
+    }
+    z->UserProcessPending();
+    TbuRecord r = z->UserInsert();
+    name->SetAsString(r, QStringLiteral("z3"));
+    z->UserPost();
+    EXPECT_EQ(conn->Select(QStringLiteral("select string_agg(name || '/' || zone_id, ' ' order by name) from dd_zones"),
+                           static_cast<TbuBindVariables *>(nullptr))
+                  .toString(),
+              QStringLiteral("z0/900 z1/5 z2/901 z3/902"));
+}

@@ -143,6 +143,27 @@ TEST(Fields, UserDefaultIsAskedOnce)
     EXPECT_EQ(asked, 2);
 }
 
+// A record made for the user takes the user default, else the field's default, else stays null.
+TEST(Fields, UserRecordTakesTheUserDefaultThenTheDefault)
+{
+    TbuDatabase db;
+    TbuDataContainer *c = db.CreateContainer(QStringLiteral("c"), QString());
+    TbuField *user = c->CreateField(QStringLiteral("user"), fkData, ftuInteger);
+    TbuField *both = c->CreateField(QStringLiteral("both"), fkData, ftuInteger);
+    TbuField *plain = c->CreateField(QStringLiteral("plain"), fkData, ftuString);
+    TbuField *none = c->CreateField(QStringLiteral("none"), fkData, ftuString);
+    user->SetUserDefaultValue(3);
+    both->SetDefaultValue(4);
+    both->SetUserDefaultValue(5);
+    plain->SetDefaultValue(QStringLiteral("p"));
+    TbuRecord r = c->CreateRecord(rimUserDefault);
+    EXPECT_EQ(user->AsInteger(r), 3);
+    EXPECT_EQ(both->AsInteger(r), 5);
+    EXPECT_EQ(plain->AsString(r), QStringLiteral("p"));
+    EXPECT_TRUE(none->IsNull(r));
+    c->DestroyRecord(r);
+}
+
 TEST(Fields, CompareAndSetAcrossTypes)
 {
     TbuDataContainer c(nullptr, QStringLiteral("c"));
