@@ -193,6 +193,8 @@ TEST_F(CmlExport, FaultsThatBlockTheFile)
                                      QStringLiteral("Не экспортируемый тип документа \"Акт\""),
                                      QStringLiteral("Не указан номер документа \"Акт\" для \"Петров\"")}));
     EXPECT_TRUE(r.Files.isEmpty());
+    // The page lists the faults as text: a client's name or code is never markup.
+    EXPECT_TRUE(CmlErrorsPage({QStringLiteral("Клиент \"<b>&\"")}).contains(QStringLiteral("<li> Клиент &quot;&lt;b&gt;&amp;&quot;")));
 
     exec(su.get(), "delete from global_params where param_code = 'C1_BROVIX_CATALOG'");
     EXPECT_THROW(LoadCmlData(db.get(), bills), EbvxException);
