@@ -61,6 +61,14 @@ QStringList ValidatePartnerFile(TPartnerFile &AFile, const QString &AAdditional,
                           .arg(AFile.Label.toHtmlEscaped())
                           .arg(r + 1)
                           .arg(missing.join(QStringLiteral(", ")));
+        // The file is ANSI: a character it cannot carry is written as "?", and the user is told.
+        for (const QString &v : row)
+            if (FromAnsi(ToAnsi(v)) != v) {
+                errors << QStringLiteral("%1: строка %2 - символы, которых нет в кодировке windows-1251, заменены на \"?\"")
+                              .arg(AFile.Label.toHtmlEscaped())
+                              .arg(r + 1);
+                break;
+            }
     }
     return errors;
 }

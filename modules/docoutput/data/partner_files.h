@@ -47,7 +47,8 @@ struct TPartnerFile
 
 // Puts the options' texts into the columns "additional" (always) and "dog_sov_oper" (when not
 // empty), then lists every row that lacks a required value:
-// "Клиенты: строка 3 - отсутствует <B>ИНН</B>". The captions are escaped.
+// "Клиенты: строка 3 - отсутствует <B>ИНН</B>", and every row with a character the file's
+// code page lacks (written as "?"). The captions are escaped.
 QStringList ValidatePartnerFile(TPartnerFile &AFile, const QString &AAdditional, const QString &AOperContract);
 
 struct TPartnerFormat

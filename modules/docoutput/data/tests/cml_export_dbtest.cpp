@@ -167,6 +167,19 @@ TEST_F(CmlExport, AFilePerDocumentNamedByItsNumber)
     EXPECT_FALSE(x.contains(QStringLiteral("Петров")));
 }
 
+// Two numbers that give one file name: the second document is refused instead of overwriting the
+// first one's file.
+TEST_F(CmlExport, ADocumentWhoseFileNameIsTakenIsRefused)
+{
+    exec(su.get(), "update doc_types set code = 'Act' where doc_type_id = 202");
+    exec(su.get(), "update bills set bill_number = 'A:1' where bill_id = " + std::to_string(bills[1]));
+    const TCmlResult r = BuildCml(LoadCmlData(db.get(), bills), TCmlOptions{true, false, false});
+    EXPECT_EQ(r.Errors, QStringList{QStringLiteral("Файл \"A~1.xml\" уже записан для другого документа")});
+    ASSERT_EQ(r.Files.size(), 1);
+    EXPECT_EQ(r.Files[0].Name, QStringLiteral("A~1.xml"));
+    EXPECT_TRUE(Text(r.Files[0].Bytes).contains(QStringLiteral("Номер=\"A/1\""))) << "the first document keeps its file";
+}
+
 TEST_F(CmlExport, FaultsThatBlockTheFile)
 {
     exec(su.get(), "update company_info set is_default = 0");
@@ -180,6 +193,8 @@ TEST_F(CmlExport, FaultsThatBlockTheFile)
                                      QStringLiteral("Не экспортируемый тип документа \"Акт\""),
                                      QStringLiteral("Не указан номер документа \"Акт\" для \"Петров\"")}));
     EXPECT_TRUE(r.Files.isEmpty());
+    // The page lists the faults as text: a client's name or code is never markup.
+    EXPECT_TRUE(CmlErrorsPage({QStringLiteral("Клиент \"<b>&\"")}).contains(QStringLiteral("<li> Клиент &quot;&lt;b&gt;&amp;&quot;")));
 
     exec(su.get(), "delete from global_params where param_code = 'C1_BROVIX_CATALOG'");
     EXPECT_THROW(LoadCmlData(db.get(), bills), EbvxException);

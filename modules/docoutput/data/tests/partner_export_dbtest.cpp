@@ -126,6 +126,22 @@ TEST_F(PartnerExport, SovintelFilesOfAMonth)
                                           "отсутствует <B>Место заключения договора</B>")}));
 }
 
+// Two exports in one session: the second has only its own documents, and neither leaves work
+// rows, locks or an open write on the session.
+TEST_F(PartnerExport, ASecondExportOfTheSessionHasOnlyItsDocumentsAndNothingStaysPending)
+{
+    LoadPartnerFiles(db.get(), TPartnerKind::Sovintel, bills, QStringLiteral("SOVINTEL"), QString());
+    EXPECT_FALSE(db->InWriteTransaction());
+    const QList<TPartnerFile> f =
+        LoadPartnerFiles(db.get(), TPartnerKind::Sovintel, {bills[1]}, QStringLiteral("SOVINTEL"), QString());
+    EXPECT_EQ(Lines(f[0]), QStringLiteral("1;Д-Б;Петров П. П.;;;;2;1;1;643;01.01.2025 00:00;;;;0"));
+    EXPECT_TRUE(f[1].Rows.isEmpty() && f[2].Rows.isEmpty()) << Lines(f[1]).toStdString();
+    EXPECT_FALSE(db->InWriteTransaction());
+    // Another session changes the documents at once: nothing of the exports holds them.
+    exec(su.get(), "set lock_timeout = '2s'; update bills set remark = 'x' where bill_id in (" + std::to_string(bills[0]) +
+                       ", " + std::to_string(bills[1]) + ")");
+}
+
 TEST_F(PartnerExport, SummedBillsCarryVatOnceOrPerExportCode)
 {
     const QList<TPartnerFile> one =

@@ -2,6 +2,7 @@
 // chosen documents, the names and the report page.
 #include "docoutput/data/partner_files.h"
 
+#include "ground/codepage.h"
 #include "testdb.h"
 
 #include <QDir>
@@ -84,6 +85,25 @@ TEST(PartnerFiles, ValidationListsEveryIncompleteRowAndFillsOptions)
               (QStringList{QStringLiteral("Клиенты: строка 3 - отсутствует <B>ИНН</B>")}));
     EXPECT_EQ(b.Rows[0][2], QStringLiteral("OP-7"));
     EXPECT_EQ(b.Rows[2][3], QStringLiteral("X"));
+}
+
+// A value the ANSI file cannot carry is reported once for its row (the file gets "?"); the code
+// page's own letters and signs («», Ё, №, €) are no problem.
+TEST(PartnerFiles, CharactersOutsideTheCodePageAreReportedPerRow)
+{
+    TPartnerFile f;
+    f.Label = QStringLiteral("<АОНы>");
+    f.Columns = {{QStringLiteral("name"), QStringLiteral("Имя"), true, false, 0},
+                 {QStringLiteral("inn"), QStringLiteral("ИНН"), false, false, 0},
+                 {QStringLiteral("additional"), QStringLiteral("Доп"), false, false, 0}};
+    f.Rows = {{QStringLiteral("ООО «Ёлка» №1 €"), QStringLiteral("7701"), QString()},
+              {QStringLiteral("Ω-Ω"), QStringLiteral("∑"), QString()},
+              {QStringLiteral("Z"), QString(), QString()},
+              {QStringLiteral("Çà"), QStringLiteral("1"), QString()}};
+    const QString tail = QStringLiteral(" - символы, которых нет в кодировке windows-1251, заменены на \"?\"");
+    EXPECT_EQ(ValidatePartnerFile(f, QStringLiteral("доп"), QString()),
+              (QStringList{QStringLiteral("&lt;АОНы&gt;: строка 2") + tail, QStringLiteral("&lt;АОНы&gt;: строка 4") + tail}));
+    EXPECT_EQ(PartnerFileBytes(f, TPartnerFormat()).split('\n').value(1), QByteArray("?-?;?;") + ToAnsi(QStringLiteral("доп")) + "\r");
 }
 
 TEST(PartnerFiles, DocumentChecksStopAtTheFirstFault)

@@ -224,4 +224,13 @@ TEST(RosteleFile, CharactersOutsideTheCodePageAreReported)
     EXPECT_TRUE(f.Messages[0].startsWith(QStringLiteral("Абонент 3:")));
 }
 
+// The closing page shows the chosen path and the run's lines as text, never as markup.
+TEST(RosteleFile, TheResultPageShowsPathAndLinesAsText)
+{
+    const QString page = RosteleResultPage(QStringLiteral("/tmp/<b>&x.dat"), {QStringLiteral("<img src=x>"), QStringLiteral("a & b")});
+    EXPECT_TRUE(page.contains(QStringLiteral("<B>/tmp/&lt;b&gt;&amp;x.dat</B>"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("<li> &lt;img src=x&gt;<li> a &amp; b"))) << page.toStdString();
+    EXPECT_FALSE(RosteleResultPage(QStringLiteral("f.dat"), {}).contains(QStringLiteral("Ошибки")));
+}
+
 } // namespace
