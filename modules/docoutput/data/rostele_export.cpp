@@ -420,8 +420,9 @@ TRosteleFile BuildRosteleFile(const TRosteleSnapshot &ACurrent, const TRosteleSn
             // A phone that came from another subscriber is new here; its old owner lists it as removed.
             if (!V || V->ClientId != S.Id) {
                 fullPhone(upd(), *W);
-            } else if (V->Values != W->Values) {
-                numberOnly(del(), *W);
+            } else if (V->Values != W->Values || V->Number != W->Number) {
+                // The register knows the phone by its number: the old one goes, the phone comes anew.
+                numberOnly(del(), *V);
                 fullPhone(upd(), *W);
             }
         }

@@ -188,6 +188,41 @@ TEST(RosteleFile, PhoneChangesAndRemovedSubscribers)
     EXPECT_EQ(f.Bytes, Expected(del + upd + ins, ins + del + upd));
 }
 
+// A wire whose number changed is deleted under its old number and written anew under the new one,
+// with its values alike or changed.
+TEST(RosteleFile, ANewNumberOnTheSameWireDeletesTheOldNumber)
+{
+    struct Case {
+        const char *Name;
+        QStringList NewValues;
+        const char *Device;
+    };
+    for (const Case &c : {Case{"values alike", {"1", "", "", "", "0"}, "1"},
+                          Case{"values changed", {"2", "", "", "", "0"}, "2"}}) {
+        SCOPED_TRACE(c.Name);
+        TRosteleSnapshot base, cur;
+        base.Subscribers << Sub(10, kAnna);
+        base.Phones << Phone(100, 10, QStringLiteral("111"), {"1", "", "", "", "0"});
+        cur.Subscribers << Sub(10, kAnna);
+        cur.Phones << Phone(100, 10, QStringLiteral("112"), c.NewValues);
+        const TRosteleFile f = BuildRosteleFile(cur, base, Header());
+        const QByteArray del = "  <delete oper_date=\"2026-12-01T09:05:03\">\r\n"
+                               "    <subscriber subscriber_id=\"10\">\r\n"
+                               "      <phone phone_number=\"111\"/>\r\n"
+                               "    </subscriber>\r\n"
+                               "  </delete>\r\n";
+        const QByteArray upd = QByteArray("  <update oper_date=\"2026-12-01T09:05:03\">\r\n"
+                                          "    <subscriber subscriber_id=\"10\">\r\n"
+                                          "      <phone phone_number=\"112\">\r\n        <device>")
+                               + c.Device
+                               + "</device>\r\n        <price_plan/>\r\n        <ldservice/>\r\n"
+                                 "        <company_code/>\r\n        <vat_free>0</vat_free>\r\n      </phone>\r\n"
+                                 "    </subscriber>\r\n"
+                                 "  </update>\r\n";
+        EXPECT_EQ(f.Bytes, Expected(del + upd, del + upd)) << f.Bytes.constData();
+    }
+}
+
 TEST(RosteleFile, OutsideTextIsEscapedAlikeInFileAndSum)
 {
     TRosteleSnapshot base, cur;
