@@ -1594,12 +1594,12 @@ std::unique_ptr<TOciCursor> TOciService::selectOnce(const TOciPlan &plan, const 
     }
     cur->takeBatch(r);
     // A read of its own that came whole in its first batch and wrote nothing runs without a
-    // cursor next time; one that wrote never does.
+    // cursor next time; one that wrote, or read stored files, never does.
     if (begun && !m_started && !plan.locking && check) {
-        if (wrote || cur->m_done) {
+        if (wrote || bytes || cur->m_done) {
             if (m_shortShapes.size() >= kShortShapes)
                 m_shortShapes.clear();
-            m_shortShapes.insert(shape, wrote ? -1 : cur->m_batchRows);
+            m_shortShapes.insert(shape, wrote || bytes ? -1 : cur->m_batchRows);
         } else {
             m_shortShapes.remove(shape);
         }
@@ -1697,10 +1697,16 @@ std::unique_ptr<TOciCursor> TOciService::selectShort(Cmd stmt, const QByteArray 
     cur->m_batchRows = PQntuples(r);
     cur->m_rowsFetched = cur->m_batchRows;
     cur->m_done = true;
+    // Stored files travel as their bytes, which only a cursor's binary first batch does.
+    const bool bytes = std::any_of(cur->m_columns.begin(), cur->m_columns.end(),
+                                   [](const TOciColumn &c) { return c.Type == TOciType::Bytes; });
     if (cur->m_batchRows > fetchRows)
         m_shortShapes.remove(shape);
-    else if (m_shortShapes.contains(shape))
-        m_shortShapes[shape] = cur->m_batchRows;
+    else if (bytes || m_shortShapes.contains(shape)) {
+        if (m_shortShapes.size() >= kShortShapes)
+            m_shortShapes.clear();
+        m_shortShapes.insert(shape, bytes ? -1 : cur->m_batchRows);
+    }
     return cur;
 }
 

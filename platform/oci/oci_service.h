@@ -18,7 +18,10 @@
 // then stay in the transaction until Commit or Rollback. While the caller reads a batch, the
 // next one is already asked for, so that the server works meanwhile; its answer is taken by the
 // next call on the connection. A select FOR UPDATE holds its locks: its cursor lives only until
-// the transaction ends.
+// the transaction ends. A select outside any transaction that is known to be short (its last run
+// came whole in one batch and wrote nothing, or its text ends with a limit within the batch) runs
+// as one statement instead, in a transaction of its own that ends with it, and its cursor holds
+// the whole result.
 //
 // Threads: a service and its cursors are used by one thread at a time. Break() and
 // ForceBreak() may be called from any other thread; they never touch the PGconn (a PGcancel
@@ -399,7 +402,8 @@ private:
     // uncertain) the statement is not used again.
     void releaseDeclared(const QByteArray &key, bool reusable);
     // Selects (text and parameter types) outside a transaction whose last run came whole in one
-    // batch and wrote nothing: its rows; -1 for one that wrote. One whose rows fit the batch asked
+    // batch and wrote nothing: its rows; -1 for one that wrote or read bytea (which a cursor
+    // brings in binary). One whose rows fit the batch asked
     // for runs without a cursor, as does one unseen whose text ends with a limit no bigger.
     QHash<QByteArray, int> m_shortShapes;
     static constexpr int kShortShapes = 256;

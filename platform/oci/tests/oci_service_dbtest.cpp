@@ -1135,6 +1135,8 @@ TEST_F(Oci, ShortSelectsRunAsOneStatement)
         {"in a started transaction", "select name from oci_t where id <= 4", 1000, true, 4, "CCC"},
         {"locking rows", "select name from oci_t where id <= 2 for update", 1000, false, 2, "CCC"},
         {"writing", "select oci_call(id) from oci_t where id <= 3", 1000, false, 3, "CCC"},
+        {"stored files", "select convert_to(name, 'UTF8') from oci_t where id <= 2", 1000, false, 2, "CCC"},
+        {"stored files, limited", "select convert_to(name, 'UTF8') from oci_t order by id limit 2", 1000, false, 2, "SCC"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
