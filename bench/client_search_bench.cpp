@@ -1,5 +1,5 @@
-// The client search on a generated database of 1,000,000 clients with 3,000,000 resources (fewer
-// with BROVIX_BENCH_SEARCH_CLIENTS): the union query that TSearchHelper builds, run through the Oracle connection's cursor, against the
+// The client search on a generated database of 1,000,000 clients with 3,000,000 resources: the
+// union query that TSearchHelper builds, run through the Oracle connection's cursor, against the
 // same text run with plain libpq (PQexecParams, every value read with PQgetvalue). Three typed
 // texts: three letters over clients, contracts and resources; the tail of a phone number over
 // clients and resources; an exact client code. The data is generated once into a database of its
@@ -23,7 +23,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -50,15 +49,6 @@ using bvxbench::Exec;
 using bvxbench::PGPtr;
 using bvxbench::Scalar;
 
-// Clients generated (three resources each): BROVIX_BENCH_SEARCH_CLIENTS, for a machine short of
-// disk, else 1,000,000. The exact code searched for needs at least 123,456.
-long long ClientCount()
-{
-    const char *v = std::getenv("BROVIX_BENCH_SEARCH_CLIENTS");
-    const long long n = v ? std::atoll(v) : 0;
-    return n >= 123456 ? n : 1000000;
-}
-
 // The benchmark's database with its generated rows, made once.
 bool Prepare(QString &Host)
 {
@@ -70,10 +60,8 @@ bool Prepare(QString &Host)
         return state > 0;
     state = -1;
     PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
-    const std::string clients = std::to_string(ClientCount()), wires = std::to_string(3 * ClientCount());
-    if (Scalar(c.get(), "select count(*) from clients where client_id > 100000000") != clients) {
-        std::fprintf(stderr, "client_search_bench: generating %s clients and %s resources...\n", clients.c_str(),
-                     wires.c_str());
+    if (Scalar(c.get(), "select count(*) from clients where client_id > 100000000") != "1000000") {
+        std::fprintf(stderr, "client_search_bench: generating 1,000,000 clients and 3,000,000 resources...\n");
         const auto started = std::chrono::steady_clock::now();
         // One transaction: a failed generation leaves nothing behind.
         Exec(c.get(), "begin");
@@ -81,12 +69,6 @@ bool Prepare(QString &Host)
         // the tables' own (change logs, contract marks) nor the foreign keys' checks, which cost
         // more than the rows themselves.
         Exec(c.get(), "set local session_replication_role = replica");
-        // Rows of another size generated before go first.
-        const std::pair<const char *, const char *> keys[] = {
-            {"client_wires", "wire_id"}, {"service_groups", "service_group_id"},
-            {"client_contracts", "contract_id"}, {"clients", "client_id"}};
-        for (const auto &[table, key] : keys)
-            Exec(c.get(), std::string("delete from brovix.") + table + " where " + key + " > 100000000");
         Exec(c.get(), "set local maintenance_work_mem = '256MB'");
         Exec(c.get(), "set local max_parallel_maintenance_workers = 4");
         // The indexes of the generated tables (but the constraints') are dropped while the rows go
@@ -120,21 +102,21 @@ select 100000000 + g, 'C' || lpad(g::text, 7, '0'),
        || ' ' || g::text,
        'EXB-' || g, 'г. Москва, ул. ' || (array['Тверская','Арбат','Лесная','Садовая','Профсоюзная'])[1 + g % 5] || ', д. ' || (g % 200),
        (g % 3 = 0)::int, date '2015-01-01' + g % 3000
-  from generate_series(1, )" + clients + R"() g)");
+  from generate_series(1, 1000000) g)");
         Exec(c.get(), R"(
 insert into client_contracts (contract_id, client_id, ident, begin_dt)
 select 100000000 + g, 100000000 + g, 'Д-' || lpad(g::text, 7, '0'), date '2015-01-01' + g % 3000
-  from generate_series(1, )" + clients + R"() g)");
+  from generate_series(1, 1000000) g)");
         Exec(c.get(), R"(
 insert into service_groups (service_group_id, contract_id, name, begin_dt)
 select 100000000 + g, 100000000 + g, 'Услуги ' || g, date '2015-01-01' + g % 3000
-  from generate_series(1, )" + clients + R"() g)");
+  from generate_series(1, 1000000) g)");
         Exec(c.get(), R"(
 insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, begin_dt)
 select 100000000 + g, 100000000 + (g - 1) / 3 + 1,
        case g % 3 when 0 then 'login' || g when 1 then '49' || lpad(g::text, 8, '0') else '10.' || (g / 65536) % 256 || '.' || (g / 256) % 256 || '.' || g % 256 end,
        900001, case g % 3 when 0 then 'L' else 'P' end, 'A', date '2015-01-01' + g % 3000
-  from generate_series(1, )" + wires + R"() g)");
+  from generate_series(1, 3000000) g)");
         Exec(c.get(), "reset role");
         for (const auto &[name, def] : indexes)
             Exec(c.get(), def);
