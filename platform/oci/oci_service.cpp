@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <limits>
 
 namespace {
 
@@ -25,6 +26,32 @@ bool WroteBy(const PGresult *Check)
 {
     return !(PQntuples(Check) == 1 && PQgetvalue(Check, 0, 0)[0] == 't');
 }
+// The row count of a select whose text ends with "limit n" (a literal), else a count no batch
+// holds. Only the end of the text counts: a limit inside parentheses binds a sub-query.
+qint64 TrailingLimit(const QByteArray &sql)
+{
+    constexpr qint64 kUnknown = std::numeric_limits<qint64>::max();
+    qsizetype i = sql.size();
+    while (i > 0 && std::isspace(uchar(sql[i - 1])))
+        --i;
+    const qsizetype end = i;
+    while (i > 0 && std::isdigit(uchar(sql[i - 1])))
+        --i;
+    if (i == end || end - i > 9)
+        return kUnknown;
+    const qint64 n = sql.mid(i, end - i).toLongLong();
+    const qsizetype digits = i;
+    while (i > 0 && std::isspace(uchar(sql[i - 1])))
+        --i;
+    if (i == digits || i < 5 || qstrnicmp(sql.constData() + i - 5, "limit", 5) != 0)
+        return kUnknown;
+    i -= 5;
+    if (i == 0)
+        return kUnknown;
+    const uchar before = uchar(sql[i - 1]);
+    return std::isspace(before) || before == ')' ? n : kUnknown;
+}
+
 constexpr int kArrayChunk = 512;
 // Chunks sent ahead of the answers read: each wait for an answer costs a wake-up of this thread,
 // which on a loaded machine is what a call of many rows spends most. libpq reads while it writes,
@@ -170,6 +197,8 @@ void TOciService::Connect(const TOciConnectParams &params)
     m_domainBase.clear();
     m_declared.clear();
     m_declaredOnce.clear();
+    m_shortKept.clear();
+    m_shortOnce.clear();
     try {
         std::vector<Cmd> cmds;
         cmds.push_back(simple("call brovix.bvx_create_temp_tables()"));
@@ -1425,9 +1454,25 @@ std::unique_ptr<TOciCursor> TOciService::selectOnce(const TOciPlan &plan, const 
     // until that ends).
     std::vector<Cmd> cmds;
     const bool begun = m_tx == Tx::None;
-    cmds.push_back(simple(begun ? QByteArray("BEGIN") : kSavepoint));
     Cmd declare;
     bind(declare, plan.steps[0].text, params, true);
+    // What the select's rows look like the next time it runs outside a transaction: its text and
+    // parameter types.
+    QByteArray shape;
+    if (begun) {
+        shape = plan.steps[0].text.sql;
+        for (const Oid t : declare.types)
+            shape += '\0' + QByteArray::number(t);
+    }
+    if (begun && !m_started && !plan.locking && !m_binaryFirst.contains(shape)) {
+        const auto known = m_shortShapes.constFind(shape);
+        const bool isShort = known != m_shortShapes.cend()
+                                 ? *known >= 0 && *known <= qint64(fetchRows)
+                                 : TrailingLimit(plan.steps[0].text.sql) <= qint64(fetchRows);
+        if (isShort)
+            return selectShort(std::move(declare), shape, fetchRows);
+    }
+    cmds.push_back(simple(begun ? QByteArray("BEGIN") : kSavepoint));
     QByteArray declaredKey = declare.sql;
     declaredKey += plan.locking ? "\nL" : "\nH";
     for (const Oid t : declare.types)
@@ -1470,12 +1515,6 @@ std::unique_ptr<TOciCursor> TOciService::selectOnce(const TOciPlan &plan, const 
     // binary, has its first batch in binary as well: a stored file travels as its bytes, not as
     // hex text of twice its size. Only such a select that begins its own transaction: should its
     // columns have changed meanwhile, it is undone whole and runs again with a text first batch.
-    QByteArray shape;
-    if (begun) {
-        shape = plan.steps[0].text.sql;
-        for (const Oid t : declare.types)
-            shape += '\0' + QByteArray::number(t);
-    }
     const bool binaryFirst = begun && m_binaryFirst.contains(shape);
     cmds.push_back(std::move(declare));
     cmds.push_back(simple("FETCH " + QByteArray::number(fetchRows) + " FROM " + name));
@@ -1554,6 +1593,17 @@ std::unique_ptr<TOciCursor> TOciService::selectOnce(const TOciPlan &plan, const 
         m_binaryFirst.remove(shape);
     }
     cur->takeBatch(r);
+    // A read of its own that came whole in its first batch and wrote nothing runs without a
+    // cursor next time; one that wrote, or read stored files, never does.
+    if (begun && !m_started && !plan.locking && check) {
+        if (wrote || bytes || cur->m_done) {
+            if (m_shortShapes.size() >= kShortShapes)
+                m_shortShapes.clear();
+            m_shortShapes.insert(shape, wrote || bytes ? -1 : cur->m_batchRows);
+        } else {
+            m_shortShapes.remove(shape);
+        }
+    }
     // A read that began the transaction ends it now rather than with its last row: the held
     // cursor keeps its rows past the commit, and an idle session holds back no vacuum and no lock.
     // The commit goes ahead with the next batch, so that the first rows need not wait for the
@@ -1572,6 +1622,90 @@ std::unique_ptr<TOciCursor> TOciService::selectOnce(const TOciPlan &plan, const 
             undoStatement(true);
             throw;
         }
+    }
+    return cur;
+}
+
+std::unique_ptr<TOciCursor> TOciService::selectShort(Cmd stmt, const QByteArray &shape, int fetchRows)
+{
+    // One statement in a transaction of its own that ends with it (the pipeline's sync): no
+    // cursor, nothing left open. A text run again is parsed and planned through a statement the
+    // session keeps.
+    std::vector<Cmd> cmds;
+    auto kept = m_shortKept.find(shape);
+    bool prepare = false;
+    if (kept == m_shortKept.end() && m_shortKept.size() < kShortKept) {
+        if (m_shortOnce.contains(shape)) {
+            prepare = true;
+            kept = m_shortKept.insert(shape, "bvx_qs" + QByteArray::number(++m_shortCounter));
+            Cmd p;
+            p.kind = Cmd::Prepare;
+            p.stmtName = *kept;
+            p.sql = stmt.sql;
+            p.types = stmt.types;
+            cmds.push_back(std::move(p));
+        } else {
+            if (m_shortOnce.size() >= 4 * kShortKept)
+                m_shortOnce.clear();
+            m_shortOnce.insert(shape);
+        }
+    }
+    const bool useKept = kept != m_shortKept.end();
+    if (useKept) {
+        stmt.kind = Cmd::Prepared;
+        stmt.stmtName = *kept;
+    }
+    cmds.push_back(std::move(stmt));
+    std::vector<Res> res;
+    try {
+        res = run(cmds, true);
+    } catch (const EOciError &) {
+        // Lost, or its answer cut: whether it was made is not known.
+        if (useKept)
+            m_shortKept.remove(shape);
+        throw;
+    }
+    const int bad = firstError(res);
+    if (bad >= 0) {
+        EOciError e = OciErrorFromResult(res[bad].r, m_conn);
+        // A kept statement outlives a failed run (statements are not undone with their
+        // transaction), but not one refused when it was made, nor one whose plan no longer fits
+        // (its columns changed) or that the session dropped: those are not used again, and the
+        // select runs again unkept (names are never reused).
+        const QByteArray &state = e.SqlState();
+        const bool stale = useKept && !prepare && (state == "0A000" || state == "26000");
+        if ((prepare && !res[0].ok()) || stale) {
+            m_shortKept.remove(shape);
+            m_shortOnce.remove(shape);
+        }
+        if (stale)
+            return nullptr;
+        throw e;
+    }
+    PGresult *r = res.back().r;
+    res.back().r = nullptr;
+    std::unique_ptr<TOciCursor> cur(new TOciCursor(nullptr, QByteArray(), fetchRows));
+    try {
+        describeColumns(*cur, r);
+    } catch (...) {
+        PQclear(r);
+        throw;
+    }
+    // All its rows are in one batch; should a select known as short have grown past a batch, it
+    // goes through a cursor again next time.
+    cur->m_batch = r;
+    cur->m_batchRows = PQntuples(r);
+    cur->m_rowsFetched = cur->m_batchRows;
+    cur->m_done = true;
+    // Stored files travel as their bytes, which only a cursor's binary first batch does.
+    const bool bytes = std::any_of(cur->m_columns.begin(), cur->m_columns.end(),
+                                   [](const TOciColumn &c) { return c.Type == TOciType::Bytes; });
+    if (cur->m_batchRows > fetchRows)
+        m_shortShapes.remove(shape);
+    else if (bytes || m_shortShapes.contains(shape)) {
+        if (m_shortShapes.size() >= kShortShapes)
+            m_shortShapes.clear();
+        m_shortShapes.insert(shape, bytes ? -1 : cur->m_batchRows);
     }
     return cur;
 }

@@ -18,7 +18,10 @@
 // then stay in the transaction until Commit or Rollback. While the caller reads a batch, the
 // next one is already asked for, so that the server works meanwhile; its answer is taken by the
 // next call on the connection. A select FOR UPDATE holds its locks: its cursor lives only until
-// the transaction ends.
+// the transaction ends. A select outside any transaction that is known to be short (its last run
+// came whole in one batch and wrote nothing, or its text ends with a limit within the batch) runs
+// as one statement instead, in a transaction of its own that ends with it, and its cursor holds
+// the whole result.
 //
 // Threads: a service and its cursors are used by one thread at a time. Break() and
 // ForceBreak() may be called from any other thread; they never touch the PGconn (a PGcancel
@@ -348,6 +351,9 @@ private:
     void describeColumns(TOciCursor &cur, const PGresult *r);
     std::unique_ptr<TOciCursor> selectOnce(const TOciPlan &plan, const QString &sql, const TOciParams *params,
                                            int fetchRows);
+    // A select outside any transaction known to be short: run as one statement, its rows read
+    // straight from the result. Null: run it again.
+    std::unique_ptr<TOciCursor> selectShort(Cmd stmt, const QByteArray &shape, int fetchRows);
     // Learns from "could not determine data type of parameter $n" that the text parameter n
     // of the current step must be sent as text; false when the error is another one.
     bool learnTextParam(const EOciError &e);
@@ -395,6 +401,17 @@ private:
     // A cursor of a kept statement ended: its name is free again, or (not Reusable: its end is
     // uncertain) the statement is not used again.
     void releaseDeclared(const QByteArray &key, bool reusable);
+    // Selects (text and parameter types) outside a transaction whose last run came whole in one
+    // batch and wrote nothing: its rows; -1 for one that wrote or read bytea (which a cursor
+    // brings in binary). One whose rows fit the batch asked
+    // for runs without a cursor, as does one unseen whose text ends with a limit no bigger.
+    QHash<QByteArray, int> m_shortShapes;
+    static constexpr int kShortShapes = 256;
+    // The short selects' statements kept by the session, made on a text's second run.
+    QHash<QByteArray, QByteArray> m_shortKept;
+    QSet<QByteArray> m_shortOnce;
+    static constexpr int kShortKept = 64;
+    int m_shortCounter = 0;
     int m_step = 0;
     bool m_committedInRun = false;
     TOciCursor *m_pending = nullptr;

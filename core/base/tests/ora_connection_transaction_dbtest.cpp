@@ -265,3 +265,36 @@ TEST_F(OraConnTx, AWritingSelectOutsideAStartedTransactionCommitsItsOwn)
     EXPECT_FALSE(c->InTransaction());
     EXPECT_EQ(logged(), "7,8,9");
 }
+
+// Selects that the layer runs as one statement (a small limit, or a text run again whose rows fit a
+// batch) keep the same rules: outside a started transaction a write commits with the select, in
+// one it stays until Rollback, and a refused one leaves nothing.
+TEST_F(OraConnTx, ShortSelectsKeepTheTransactionRules)
+{
+    const QString limited = QStringLiteral("select otx_write(:n) from dual limit 1");
+    const QString again = QStringLiteral("select otx_write(:n)");
+    for (int n : {1, 2, 3}) {
+        EXPECT_EQ(c->Select(limited, QVariantList{n}).toLongLong(), n);
+        EXPECT_EQ(c->Select(again, QVariantList{10 + n}).toLongLong(), 10 + n);
+        EXPECT_FALSE(c->InTransaction());
+        EXPECT_THROW(c->Select(limited, QVariantList{-n}), EDBError);
+        EXPECT_FALSE(c->InTransaction());
+    }
+    EXPECT_EQ(logged(), "1,2,3,11,12,13");
+    EXPECT_EQ(state("idle"), "idle");
+    for (bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        c->StartTransaction();
+        EXPECT_EQ(c->Select(limited, QVariantList{4}).toLongLong(), 4);
+        EXPECT_EQ(c->Select(again, QVariantList{14}).toLongLong(), 14);
+        EXPECT_THROW(c->Select(limited, QVariantList{-4}), EDBError);
+        EXPECT_TRUE(c->InWriteTransaction());
+        EXPECT_EQ(logged(), "1,2,3,11,12,13");
+        if (commit)
+            c->Commit();
+        else
+            c->Rollback();
+        EXPECT_FALSE(c->InTransaction());
+    }
+    EXPECT_EQ(logged(), "1,2,3,4,11,12,13,14");
+}

@@ -1072,8 +1072,9 @@ TEST_F(Oci, RepeatedSelectsAreDeclaredThroughKeptStatements)
     QStringList all;
     for (int i = 1; i <= 30; ++i)
         all << QStringLiteral("n%1").arg(i);
+    // Read in two batches, so that they go through a cursor.
     for (int run = 0; run < 3; ++run)
-        EXPECT_EQ(names(*open(3, 1000)), QStringLiteral("n1 n2 n3"));
+        EXPECT_EQ(names(*open(3, 2)), QStringLiteral("n1 n2 n3"));
     EXPECT_EQ(kept("%oci_t where id <=%"), QStringLiteral("1"));
 
     // The kept cursor's name is taken while the first is open: the second goes without it.
@@ -1103,6 +1104,110 @@ TEST_F(Oci, RepeatedSelectsAreDeclaredThroughKeptStatements)
             EXPECT_EQ(s->Select(failing, &p)->RowCount(), 5);
     }
     EXPECT_EQ(kept("%10 / (id -%"), QStringLiteral("1"));
+    EXPECT_FALSE(s->InTransaction());
+    EXPECT_EQ(sessionState(admin.get(), *s), "idle");
+}
+
+// A select outside any transaction that is known to be short (its last run came whole in one
+// batch and wrote nothing, or its text ends with a limit within the batch) runs as one statement:
+// no cursor and no transaction of its own to end, so its text is the last the session ran. The
+// others, and every select in a transaction, go through a cursor.
+TEST_F(Oci, ShortSelectsRunAsOneStatement)
+{
+    exec(admin.get(), "insert into oci_t select g, 'n' || g from generate_series(1, 30) g;"
+                      "drop table if exists oci_calls; create table oci_calls(n int);"
+                      "create or replace function oci_call(n int) returns int language plpgsql as $$ "
+                      "begin insert into oci_calls values (n); return n; end $$");
+    const std::string lastQuery = "select query from pg_stat_activity where pid = " + std::to_string(s->SID());
+    struct Case {
+        const char *name;
+        const char *sql;
+        int batch;
+        bool started;   // in the caller's transaction
+        int rows;
+        const char *runs; // per run: S short, C through a cursor
+    } cases[] = {
+        {"whole in its batch", "select name from oci_t where id <= 3", 1000, false, 3, "CSS"},
+        {"limit within the batch", "select name from oci_t order by id limit 5", 10, false, 5, "SSS"},
+        {"limit past the batch", "select name from oci_t order by id limit 20", 10, false, 20, "CCC"},
+        {"limit of a sub-query", "select * from (select name from oci_t order by id limit 5) x", 10, false, 5, "CSS"},
+        {"bigger than its batch", "select name from oci_t order by id", 10, false, 30, "CCC"},
+        {"in a started transaction", "select name from oci_t where id <= 4", 1000, true, 4, "CCC"},
+        {"locking rows", "select name from oci_t where id <= 2 for update", 1000, false, 2, "CCC"},
+        {"writing", "select oci_call(id) from oci_t where id <= 3", 1000, false, 3, "CCC"},
+        {"stored files", "select convert_to(name, 'UTF8') from oci_t where id <= 2", 1000, false, 2, "CCC"},
+        {"stored files, limited", "select convert_to(name, 'UTF8') from oci_t order by id limit 2", 1000, false, 2, "SCC"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        std::string runs;
+        for (int run = 0; run < 3; ++run) {
+            if (k.started)
+                s->StartTransaction();
+            auto c = s->Select(QString::fromUtf8(k.sql), nullptr, k.batch);
+            runs += scalar(admin.get(), lastQuery).rfind("select ", 0) == 0 ? 'S' : 'C';
+            int read = 0;
+            do
+                read += c->RowCount();
+            while (c->Fetch() > 0);
+            EXPECT_EQ(read, k.rows);
+            EXPECT_TRUE(c->IsAllRows());
+            c.reset();
+            s->Rollback();
+        }
+        EXPECT_EQ(runs, k.runs);
+        EXPECT_EQ(sessionState(admin.get(), *s), "idle");
+    }
+    // The writing select committed its own work each time.
+    EXPECT_EQ(scalar(admin.get(), "select count(*) from oci_calls"), "9");
+    // A short select run again is parsed once, through a statement the session keeps; no cursor
+    // is declared for it.
+    EXPECT_EQ(scalarOf(*s, QStringLiteral("select count(*) from pg_prepared_statements where statement = "
+                                          "'select name from oci_t where id <= 3'")),
+              QStringLiteral("1"));
+    EXPECT_EQ(scalarOf(*s, QStringLiteral("select count(*) from pg_prepared_statements where statement like "
+                                          "'DECLARE % FOR select name from oci_t where id <= 3'")),
+              QStringLiteral("0"));
+}
+
+// A short select's kept statement follows its table, and one that has grown past its batch still
+// comes whole, then goes through a cursor again.
+TEST_F(Oci, AShortSelectThatChangedStillReadsRight)
+{
+    exec(admin.get(), "insert into oci_t select g, 'n' || g from generate_series(1, 30) g");
+    const auto open = [&](int n, int batch) {
+        TOciParams p;
+        p.Add(QStringLiteral("n"), TOciValue::FromInt64(n));
+        return s->Select(QStringLiteral("select name from oci_t where id <= :n order by id"), &p, batch);
+    };
+    const auto names = [](TOciCursor &c) {
+        QStringList out;
+        do
+            for (int r = 0; r < c.RowCount(); ++r)
+                out << c.AsString(0, r);
+        while (c.Fetch() > 0);
+        return out.join(u' ');
+    };
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(names(*open(3, 10)), QStringLiteral("n1 n2 n3"));
+    // The kept plan's column changed its type: the select runs again without it.
+    exec(admin.get(), "alter table oci_t alter column name type varchar(40)");
+    for (int run = 0; run < 3; ++run) {
+        auto c = open(2, 10);
+        EXPECT_EQ(c->Column(0).TypeOid, 1043u);
+        EXPECT_EQ(names(*c), QStringLiteral("n1 n2"));
+    }
+    QStringList all;
+    for (int i = 1; i <= 30; ++i)
+        all << QStringLiteral("n%1").arg(i);
+    auto grown = open(30, 10);
+    EXPECT_EQ(grown->RowCount(), 30);
+    EXPECT_TRUE(grown->IsAllRows());
+    EXPECT_EQ(names(*grown), all.join(u' '));
+    auto again = open(30, 10);
+    EXPECT_EQ(again->RowCount(), 10);
+    EXPECT_EQ(names(*again), all.join(u' '));
+    again.reset();
     EXPECT_FALSE(s->InTransaction());
     EXPECT_EQ(sessionState(admin.get(), *s), "idle");
 }
