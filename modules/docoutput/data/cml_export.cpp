@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -37,46 +38,89 @@ struct TNode
     }
 };
 
-QString Escape(QString A)
+// The text's bytes in the file's code page; the markup between the texts is plain ASCII, so that
+// encoding the pieces one by one gives the bytes of the whole.
+void Put(QByteArray &AOut, QStringView AText)
 {
-    A.replace(u'&', QLatin1String("&amp;"))
+    if (AOut.capacity() - AOut.size() < AText.size())
+        AOut.reserve(qMax(2 * AOut.capacity(), AOut.size() + AText.size() + 4096));
+    AppendCodePage(AOut, AText, TCodePage::Cp1251);
+}
+
+void PutAscii(QByteArray &AOut, const char *AText, qsizetype ASize)
+{
+    if (AOut.capacity() - AOut.size() < ASize)
+        AOut.reserve(qMax(2 * AOut.capacity(), AOut.size() + ASize + 4096));
+    AOut.append(AText, ASize);
+}
+
+template <qsizetype N>
+void PutAscii(QByteArray &AOut, const char (&AText)[N])
+{
+    PutAscii(AOut, AText, N - 1);
+}
+
+void PutEscaped(QByteArray &AOut, const QString &A)
+{
+    const char16_t *p = QStringView(A).utf16();
+    bool plain = true;
+    for (qsizetype k = 0; k < A.size() && plain; ++k)
+        plain = p[k] != u'&' && p[k] != u'<' && p[k] != u'>' && p[k] != u'"' && p[k] != u'\'';
+    if (plain) {
+        Put(AOut, A);
+        return;
+    }
+    QString e = A;
+    e.replace(u'&', QLatin1String("&amp;"))
         .replace(u'<', QLatin1String("&lt;"))
         .replace(u'>', QLatin1String("&gt;"))
         .replace(u'"', QLatin1String("&quot;"))
         .replace(u'\'', QLatin1String("&apos;"));
-    return A;
+    Put(AOut, e);
 }
 
-void Write(const TNode &ANode, int ALevel, QString &AOut)
+void PutIndent(QByteArray &AOut, int ALevel)
 {
-    const QString indent(ALevel * 2, u' ');
+    static const char blanks[] = "                                                                ";
+    for (qsizetype n = qsizetype(ALevel) * 2; n > 0; n -= 64)
+        PutAscii(AOut, blanks, qMin<qsizetype>(n, 64));
+}
+
+void Write(const TNode &ANode, int ALevel, QByteArray &AOut)
+{
     if (!ANode.Comment.isNull()) {
         // "--" may not stand inside a comment.
         QString c = ANode.Comment;
         while (c.contains(QLatin1String("--")))
             c.replace(QLatin1String("--"), QLatin1String("- -"));
-        AOut += indent + QLatin1String("<!--") + c + QLatin1String("-->\r\n");
+        PutIndent(AOut, ALevel);
+        PutAscii(AOut, "<!--");
+        Put(AOut, c);
+        PutAscii(AOut, "-->\r\n");
         if (ANode.Name.isEmpty())
             return;
     }
-    AOut += indent + u'<' + ANode.Name;
-    for (const auto &a : ANode.Attrs)
-        AOut += u' ' + a.first + QLatin1String("=\"") + Escape(a.second) + u'"';
+    PutIndent(AOut, ALevel);
+    PutAscii(AOut, "<");
+    Put(AOut, ANode.Name);
+    for (const auto &a : ANode.Attrs) {
+        PutAscii(AOut, " ");
+        Put(AOut, a.first);
+        PutAscii(AOut, "=\"");
+        PutEscaped(AOut, a.second);
+        PutAscii(AOut, "\"");
+    }
     if (ANode.Children.isEmpty()) {
-        AOut += QLatin1String("/>\r\n");
+        PutAscii(AOut, "/>\r\n");
         return;
     }
-    AOut += QLatin1String(">\r\n");
+    PutAscii(AOut, ">\r\n");
     for (const TNode &c : ANode.Children)
         Write(c, ALevel + 1, AOut);
-    AOut += indent + QLatin1String("</") + ANode.Name + QLatin1String(">\r\n");
-}
-
-QByteArray Bytes(const TNode &ARoot)
-{
-    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\r\n");
-    Write(ARoot, 0, text);
-    return ToAnsi(text);
+    PutIndent(AOut, ALevel);
+    PutAscii(AOut, "</");
+    Put(AOut, ANode.Name);
+    PutAscii(AOut, ">\r\n");
 }
 
 TNode Comment(const QString &AText)
@@ -123,19 +167,36 @@ public:
     {
     }
 
-    TNode Root(const QList<qint64> &AClients, const QList<const TCmlDocument *> &ADocs)
+    // The file of the clients and documents: the head (the own company, the clients, their banks
+    // and the catalogue) first, then each document written as soon as it is made.
+    QByteArray File(const QList<qint64> &AClients, const QList<const TCmlDocument *> &ADocs)
     {
-        TNode root;
-        root.Name = QStringLiteral("КоммерческаяИнформация");
+        const QString name = QStringLiteral("КоммерческаяИнформация");
+        QByteArray out;
+        out.reserve(4096 + 1024 * ADocs.size());
+        PutAscii(out, "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\r\n<");
+        Put(out, name);
+        // The catalogue is always there: the root is never empty.
+        PutAscii(out, ">\r\n");
+        TNode head;
         Banks.clear();
-        Company(root);
+        Company(head);
         for (qint64 id : AClients)
-            Client(root, id);
-        root.Children << Banks;
-        Catalog(root);
-        for (const TCmlDocument *d : ADocs)
-            Document(root, *d);
-        return root;
+            Client(head, id);
+        head.Children << Banks;
+        Catalog(head);
+        for (const TNode &c : head.Children)
+            Write(c, 1, out);
+        for (const TCmlDocument *d : ADocs) {
+            TNode doc;
+            Document(doc, *d);
+            for (const TNode &c : doc.Children)
+                Write(c, 1, out);
+        }
+        PutAscii(out, "</");
+        Put(out, name);
+        PutAscii(out, ">\r\n");
+        return out;
     }
 
 private:
@@ -334,15 +395,15 @@ TCmlResult BuildCml(const TCmlData &AData, const TCmlOptions &AOptions)
         QList<const TCmlDocument *> docs;
         for (const TCmlDocument &d : AData.Documents)
             docs << &d;
-        const TNode root = b.Root(AData.ClientIds, docs);
+        QByteArray bytes = b.File(AData.ClientIds, docs);
         if (out.Errors.isEmpty())
-            out.Files << TCmlFile{QString(), Bytes(root)};
+            out.Files << TCmlFile{QString(), std::move(bytes)};
         return out;
     }
     QSet<QString> names;
     for (const TCmlDocument &d : AData.Documents) {
         const qsizetype before = out.Errors.size();
-        const TNode root = b.Root({d.ClientId}, {&d});
+        QByteArray bytes = b.File({d.ClientId}, {&d});
         if (out.Errors.size() != before)
             continue;
         // Two documents of one number would overwrite each other's file.
@@ -352,7 +413,7 @@ TCmlResult BuildCml(const TCmlData &AData, const TCmlOptions &AOptions)
             continue;
         }
         names.insert(name);
-        out.Files << TCmlFile{name, Bytes(root)};
+        out.Files << TCmlFile{name, std::move(bytes)};
     }
     return out;
 }
