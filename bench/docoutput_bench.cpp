@@ -410,7 +410,8 @@ void BM_C1Export_100kDocumentsToCsv(benchmark::State &State)
             return;
         }
         writeMs += double(t.nsecsElapsed()) / 1e6;
-        State.SetLabel(std::to_string(bytes.size()) + " bytes");
+        State.SetLabel(std::to_string(bytes.size()) + " bytes, md5 "
+                       + QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toStdString());
         db->Rollback();
     }
     const double n = double(State.iterations());

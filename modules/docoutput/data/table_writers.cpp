@@ -491,7 +491,8 @@ private:
 QByteArray CsvBytes(const TTable &ATable, TTableCodePage ACodePage)
 {
     static const QMetaType stringType = QMetaType::fromType<QString>(), dateType = QMetaType::fromType<QDate>();
-    QByteArray out(qsizetype(ATable.Rows.size() + 1) * (16 + 4 * ATable.Columns.size()), Qt::Uninitialized);
+    // Room for rows of some length at once, so that a big table is seldom moved while it grows.
+    QByteArray out(qsizetype(ATable.Rows.size() + 1) * (16 + 8 * ATable.Columns.size()), Qt::Uninitialized);
     {
     TCsvOut csv(out, ACodePage, int(ATable.Columns.size()));
     for (int i = 0; i < ATable.Columns.size(); ++i) {
@@ -506,12 +507,13 @@ QByteArray CsvBytes(const TTable &ATable, TTableCodePage ACodePage)
             if (i)
                 csv.Comma();
             const TTableColumn &c = ATable.Columns[i];
-            if (i >= row.size() || row.at(i).isNull()) {
+            // A text is never a null value: it is asked first.
+            const bool str = i < row.size() && row.at(i).metaType() == stringType;
+            if (!str && (i >= row.size() || row.at(i).isNull())) {
                 csv.Ascii(nullptr, 0);
                 continue;
             }
             const QVariant &v = row.at(i);
-            const bool str = v.metaType() == stringType;
             switch (c.Kind) {
             case TTableColumn::Date:
                 if (v.metaType() == dateType)
