@@ -392,7 +392,8 @@ void BM_C1Export_100kDocumentsToCsv(benchmark::State &State)
     auto db = Conn(host);
     const QList<qint64> ids = BenchBills(*db);
     QTemporaryDir dir;
-    double loadMs = 0, buildMs = 0, writeMs = 0;
+    // The steps' times (reading; the table; its text; the file), to tell where a run goes.
+    double loadMs = 0, buildMs = 0, textMs = 0, writeMs = 0;
     for (auto _ : State) {
         QElapsedTimer t;
         t.start();
@@ -400,8 +401,10 @@ void BM_C1Export_100kDocumentsToCsv(benchmark::State &State)
         loadMs += double(t.nsecsElapsed()) / 1e6;
         t.restart();
         const TC1Result table = BuildC1Table(docs, TC1Options());
-        const QByteArray bytes = CsvBytes(table.Table, TTableCodePage::Windows);
         buildMs += double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        const QByteArray bytes = CsvBytes(table.Table, TTableCodePage::Windows);
+        textMs += double(t.nsecsElapsed()) / 1e6;
         t.restart();
         QSaveFile out(dir.filePath(QStringLiteral("bills.csv")));
         if (!table.Errors.isEmpty() || table.Table.Rows.size() != 2 * kDocuments || !out.open(QIODevice::WriteOnly)
@@ -417,6 +420,7 @@ void BM_C1Export_100kDocumentsToCsv(benchmark::State &State)
     const double n = double(State.iterations());
     State.counters["load_ms"] = loadMs / n;
     State.counters["build_ms"] = buildMs / n;
+    State.counters["text_ms"] = textMs / n;
     State.counters["write_ms"] = writeMs / n;
 }
 
