@@ -173,14 +173,18 @@ public:
     }
 
 private:
+    // Each character's byte from the code page's own decoding of every byte: of two bytes that
+    // give one character the lower is taken, as the encoder takes it.
     static std::vector<char> Table()
     {
         std::vector<char> t(0x10000, '?');
-        for (int c = 0x80; c < 0x10000; ++c)
-            if (!QChar::isSurrogate(char32_t(c))) {
-                const QByteArray b = ToAnsi(QString(QChar(char16_t(c))));
-                t[size_t(c)] = b.size() == 1 ? b[0] : '?';
-            }
+        QByteArray all(256, '\0');
+        for (int b = 0; b < 256; ++b)
+            all[b] = char(b);
+        const QString chars = FromAnsi(all);
+        for (int b = 255; b >= 0x80; --b)
+            if (chars.at(b).unicode() >= 0x80)
+                t[chars.at(b).unicode()] = char(b);
         return t;
     }
     void Room(qsizetype ABytes)
