@@ -3,7 +3,10 @@
 //   changed, both snapshots read, compared and written, against the SQL FULL JOIN of the two
 //   snapshots read back row by row (goal 2x);
 // - the accounting table of 100,000 documents with a line each, read, built and written as dBase,
-//   against COPY of the same join to the client (goal 2x).
+//   against COPY of the same join to the client (goal 2x); the same table as the text file,
+//   against COPY of that join to a file (goal 2x);
+// - the exchange XML of the same documents in one file, against COPY of its reads to a file
+//   (goal 2x).
 // - the Sovintel partner files of the same 100,000 documents, read, checked and written, against
 //   COPY of the same three selects to the client (goal 2x).
 // - Komstar's volumes (1,000,000 calls behind the same documents), assignments and sales book,
@@ -15,6 +18,7 @@
 #include "bench_target.h"
 
 #include "docoutput/data/c1_export.h"
+#include "docoutput/data/cml_export.h"
 #include "docoutput/data/partner_export.h"
 #include "docoutput/data/rostele_export.h"
 
@@ -28,6 +32,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -113,13 +118,20 @@ bool Prepare(QString &Host)
         Exec(c.get(), "analyze billing_calls");
         Exec(c.get(), "analyze doc_entries");
     }
+    // The exchange XML's settings: its catalogue, the documents' type known to it, the own company's code.
+    Exec(c.get(), "begin");
+    Exec(c.get(), "delete from global_params where param_code = 'C1_BROVIX_CATALOG'");
+    Exec(c.get(), "insert into global_params (param_code, value) values ('C1_BROVIX_CATALOG', 'CAT-BENCH')");
+    Exec(c.get(), "update doc_types set code = 'BILL' where doc_type_id = 201 and code is distinct from 'BILL'");
+    Exec(c.get(), "update company_info set export_code = 'OWN' where is_default = 1 and export_code is null");
+    Exec(c.get(), "commit");
     state = 1;
     return true;
 }
 
-// Runs one COPY ... TO STDOUT and keeps its bytes in memory as the references' "file"; false
-// with the server's message when the statement is refused.
-bool CopyOut(PGconn *C, const std::string &Sql, benchmark::State &State)
+// Runs one COPY ... TO STDOUT and keeps its bytes in memory as the references' "file", or appends
+// them to AFile when given; false with the server's message when the statement is refused.
+bool CopyOut(PGconn *C, const std::string &Sql, benchmark::State &State, QIODevice *AFile = nullptr)
 {
     PGresult *r = PQexec(C, Sql.c_str());
     if (PQresultStatus(r) != PGRES_COPY_OUT) {
@@ -132,7 +144,10 @@ bool CopyOut(PGconn *C, const std::string &Sql, benchmark::State &State)
     char *buf = nullptr;
     int n = 0;
     while ((n = PQgetCopyData(C, &buf, 0)) > 0) {
-        out.append(buf, n);
+        if (AFile)
+            AFile->write(buf, n);
+        else
+            out.append(buf, n);
         PQfreemem(buf);
     }
     while ((r = PQgetResult(C)) != nullptr)
@@ -283,6 +298,32 @@ void BM_C1Export_100kDocumentsToDbf(benchmark::State &State)
     State.counters["write_ms"] = writeMs / n;
 }
 
+// The benchmark documents' ids as an array literal, in the order the exports are given them.
+std::string BenchIdsArray(PGconn *C)
+{
+    return Scalar(C, "select '{' || string_agg(bill_id::text, ',' order by bill_id) || '}' from bills "
+                     "where bill_number like 'BENCH-%'");
+}
+
+// The accounting export's rows in one join: every column it reads (the contract parameters and
+// the lines' own columns included), documents in the chosen order, lines in theirs.
+std::string C1JoinCopy(const std::string &ids)
+{
+    return "copy (select u.n, b.bill_id, dt.name, dt.export_code, cl.code, cl.export_code, b.bill_number, b.remark, cc.ident, "
+           "b.oper_code, pn.value, pd.value, cur.export_code, b.currency, cc.export_code, ci.code, cl.inn, b.bill_date, "
+           "b.begin_date, b.end_date, cc.begin_dt, b.total_sum, b.nds_sum, dt.nds_rate, e.name, et.name, et.export_code, "
+           "e.begin_dt, e.end_dt, e.value_name, coalesce(e.total_sum_c, e.amount), coalesce(e.nds_sum_c, e.nds_sum), "
+           "e.value_sum, et.bill_entry_type_id, et.export_value_sum "
+           "from unnest('" + ids + "'::bigint[]) with ordinality u(bill_id, n) join bills b on b.bill_id = u.bill_id "
+           "join doc_types dt on dt.doc_type_id = b.doc_type_id join client_contracts cc on cc.contract_id = b.contract_id "
+           "join clients cl on cl.client_id = cc.client_id left join currencies cur on cur.currency = b.currency "
+           "left join company_info ci on ci.company_info_id = cl.company_info_id "
+           "left join contract_params pn on pn.contract_id = b.contract_id and pn.param_code = 'OPER_CONTRACT_NAME' "
+           "left join contract_params pd on pd.contract_id = b.contract_id and pd.param_code = 'OPER_CONTRACT_DATE' "
+           "left join doc_entries e on e.bill_id = b.bill_id left join bill_entry_types et on et.bill_entry_type_id = e.entry_type_id "
+           "order by u.n, e.sort_order nulls last, e.name, e.doc_entry_id) to stdout (format csv)";
+}
+
 void BM_C1Export_CopyOfTheSameJoin(benchmark::State &State)
 {
     QString host;
@@ -292,25 +333,7 @@ void BM_C1Export_CopyOfTheSameJoin(benchmark::State &State)
     }
     PGPtr c = bvxbench::Connect(host, kBenchDb);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog");
-    // The ids in the order the export is given them.
-    const std::string ids = Scalar(c.get(), "select '{' || string_agg(bill_id::text, ',' order by bill_id) || '}' from bills "
-                                            "where bill_number like 'BENCH-%'");
-    // The export's rows in one join: every column it reads (the contract parameters and the
-    // lines' own columns included), documents in the chosen order, lines in theirs.
-    const std::string sql =
-        "copy (select u.n, b.bill_id, dt.name, dt.export_code, cl.code, cl.export_code, b.bill_number, b.remark, cc.ident, "
-        "b.oper_code, pn.value, pd.value, cur.export_code, b.currency, cc.export_code, ci.code, cl.inn, b.bill_date, "
-        "b.begin_date, b.end_date, cc.begin_dt, b.total_sum, b.nds_sum, dt.nds_rate, e.name, et.name, et.export_code, "
-        "e.begin_dt, e.end_dt, e.value_name, coalesce(e.total_sum_c, e.amount), coalesce(e.nds_sum_c, e.nds_sum), "
-        "e.value_sum, et.bill_entry_type_id, et.export_value_sum "
-        "from unnest('" + ids + "'::bigint[]) with ordinality u(bill_id, n) join bills b on b.bill_id = u.bill_id "
-        "join doc_types dt on dt.doc_type_id = b.doc_type_id join client_contracts cc on cc.contract_id = b.contract_id "
-        "join clients cl on cl.client_id = cc.client_id left join currencies cur on cur.currency = b.currency "
-        "left join company_info ci on ci.company_info_id = cl.company_info_id "
-        "left join contract_params pn on pn.contract_id = b.contract_id and pn.param_code = 'OPER_CONTRACT_NAME' "
-        "left join contract_params pd on pd.contract_id = b.contract_id and pd.param_code = 'OPER_CONTRACT_DATE' "
-        "left join doc_entries e on e.bill_id = b.bill_id left join bill_entry_types et on et.bill_entry_type_id = e.entry_type_id "
-        "order by u.n, e.sort_order nulls last, e.name, e.doc_entry_id) to stdout (format csv)";
+    const std::string sql = C1JoinCopy(BenchIdsArray(c.get()));
     for (auto _ : State) {
         if (!CopyOut(c.get(), sql, State))
             return;
@@ -355,6 +378,185 @@ void BM_C1Export_CopyOfItsOwnReads(benchmark::State &State)
             if (!CopyOut(c.get(), *sql, State))
                 return;
         }
+    }
+}
+
+// The accounting export's text file as the dialog writes it: read, built as the table, written.
+void BM_C1Export_100kDocumentsToCsv(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    auto db = Conn(host);
+    const QList<qint64> ids = BenchBills(*db);
+    QTemporaryDir dir;
+    // The steps' times (reading; the table; its text; the file), to tell where a run goes.
+    double loadMs = 0, buildMs = 0, textMs = 0, writeMs = 0;
+    for (auto _ : State) {
+        QElapsedTimer t;
+        t.start();
+        const QList<TC1Document> docs = LoadC1Documents(db.get(), ids);
+        loadMs += double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        const TC1Result table = BuildC1Table(docs, TC1Options());
+        buildMs += double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        const QByteArray bytes = CsvBytes(table.Table, TTableCodePage::Windows);
+        textMs += double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        QSaveFile out(dir.filePath(QStringLiteral("bills.csv")));
+        if (!table.Errors.isEmpty() || table.Table.Rows.size() != 2 * kDocuments || !out.open(QIODevice::WriteOnly)
+            || out.write(bytes) != bytes.size() || !out.commit()) {
+            State.SkipWithError("rows or file");
+            return;
+        }
+        writeMs += double(t.nsecsElapsed()) / 1e6;
+        State.SetLabel(std::to_string(bytes.size()) + " bytes, md5 "
+                       + QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toStdString());
+        db->Rollback();
+    }
+    const double n = double(State.iterations());
+    State.counters["load_ms"] = loadMs / n;
+    State.counters["build_ms"] = buildMs / n;
+    State.counters["text_ms"] = textMs / n;
+    State.counters["write_ms"] = writeMs / n;
+}
+
+// The same join as the dBase file's reference, written to a file as the text file is.
+void BM_C1Export_CopyOfTheSameJoinToFile(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    PGPtr c = bvxbench::Connect(host, kBenchDb);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog");
+    const std::string sql = C1JoinCopy(BenchIdsArray(c.get()));
+    QTemporaryDir dir;
+    for (auto _ : State) {
+        QFile f(dir.filePath(QStringLiteral("copy.csv")));
+        if (!f.open(QIODevice::WriteOnly) || !CopyOut(c.get(), sql, State, &f))
+            return;
+        f.close();
+    }
+}
+
+// The exchange XML of the 100,000 documents in one file, with the banks and the additional
+// details, as the dialog writes it.
+void BM_CmlExport_100kDocumentsOneFile(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    auto db = Conn(host);
+    const QList<qint64> ids = BenchBills(*db);
+    QTemporaryDir dir;
+    double loadMs = 0, buildMs = 0, writeMs = 0;
+    for (auto _ : State) {
+        QElapsedTimer t;
+        t.start();
+        const TCmlData data = LoadCmlData(db.get(), ids);
+        loadMs += double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        const TCmlResult r = BuildCml(data, TCmlOptions{false, true, true});
+        buildMs += double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        if (!r.Errors.isEmpty() || r.Files.size() != 1 || data.Documents.size() != kDocuments) {
+            State.SkipWithError(r.Errors.isEmpty() ? "documents" : r.Errors.first().toStdString().c_str());
+            return;
+        }
+        QSaveFile out(dir.filePath(QStringLiteral("bills.xml")));
+        const QByteArray &bytes = r.Files.first().Bytes;
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+            State.SkipWithError("file");
+            return;
+        }
+        writeMs += double(t.nsecsElapsed()) / 1e6;
+        State.SetLabel(std::to_string(bytes.size()) + " bytes, md5 "
+                       + QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toStdString());
+        db->Rollback();
+    }
+    const double n = double(State.iterations());
+    State.counters["load_ms"] = loadMs / n;
+    State.counters["build_ms"] = buildMs / n;
+    State.counters["write_ms"] = writeMs / n;
+}
+
+// COPY of the exchange XML's own reads, in its order and with its ids, to one file: the
+// settings, the own company, the documents, their lines with their rates, the line types, the
+// clients and their bank parameters.
+void BM_CmlExport_CopyOfItsReadsToFile(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    PGPtr c = bvxbench::Connect(host, kBenchDb);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog");
+    const std::string ids = "'" + BenchIdsArray(c.get()) + "'";
+    const std::string clients =
+        "'" + Scalar(c.get(), "select '{' || string_agg(distinct client_id::text, ',') || '}' from bills where bill_number like 'BENCH-%'")
+        + "'";
+    const std::string types =
+        "'" + Scalar(c.get(), "select '{' || string_agg(distinct e.entry_type_id::text, ',') || '}' from doc_entries e join bills b "
+                              "on b.bill_id = e.bill_id where b.bill_number like 'BENCH-%'")
+        + "'";
+    const std::vector<std::string> sqls = {
+        "select coalesce(trim(get_global_param('C1_BROVIX_CATALOG')), ''),"
+        " exists (select 1 from global_params where param_code = 'LOCAL_CONTRACT_NAME')",
+        "select export_code, code, name, address_postal_str, address_str, remark from company_info"
+        " where is_default = 1 order by company_info_id limit 1",
+        "select b.bill_id::text, cc.client_id::text, coalesce(dt.code, ''), dt.name, c.code, b.remark, b.currency,"
+        " cur.export_code, trim_scale(b.total_sum)::text, trim_scale(b.nds_sum)::text, b.bill_number,"
+        " b.nds_usage::text, b.bill_date::pg_catalog.date::text, b.begin_date::pg_catalog.date::text,"
+        " b.end_date::pg_catalog.date::text, cc.ident, cc.begin_dt::pg_catalog.date::text,"
+        " case when coalesce(b.oper_code, '') <> '' then pn.value end,"
+        " case when coalesce(b.oper_code, '') <> '' then pd.value end, pl.value"
+        " from unnest(" + ids + "::bigint[]) with ordinality u(bill_id, n) join bills b on b.bill_id = u.bill_id"
+        " join doc_types dt on dt.doc_type_id = b.doc_type_id"
+        " join client_contracts cc on cc.contract_id = b.contract_id join clients c on c.client_id = cc.client_id"
+        " left join currencies cur on cur.currency = b.currency"
+        " left join contract_params pn on pn.contract_id = b.contract_id and pn.param_code = 'OPER_CONTRACT_NAME'"
+        " left join contract_params pd on pd.contract_id = b.contract_id and pd.param_code = 'OPER_CONTRACT_DATE'"
+        " left join contract_params pl on pl.contract_id = b.contract_id and pl.param_code = 'LOCAL_CONTRACT_NAME'"
+        " order by u.n",
+        "with e as (select e.bill_id, e.entry_type_id, e.name, e.value_name, e.sort_order,"
+        " coalesce(e.total_sum_c, e.amount) - coalesce(e.nds_sum_c, e.nds_sum, 0) net,"
+        " coalesce(e.nds_sum_c, e.nds_sum, 0) nds,"
+        " case when coalesce(e.value_sum, 0) = 0 then 1 else e.value_sum end qty, e.doc_entry_id,"
+        " dt.nds_rate type_rate, bvx_params.get_nds(b.bill_date, b.currency) dated_rate"
+        " from doc_entries e join bills b on b.bill_id = e.bill_id"
+        " join doc_types dt on dt.doc_type_id = b.doc_type_id where e.bill_id = any(" + ids + "::bigint[])),"
+        " r as (select e.*, greatest(0.01, abs(net) * 0.005) tol from e)"
+        " select bill_id::text, entry_type_id::text, name, value_name, trim_scale(qty)::text,"
+        " trim_scale(net)::text, trim_scale(nds)::text, trim_scale(round(net / qty, 4))::text,"
+        " trim_scale(case when nds = 0 then 0"
+        " when net = 0 then type_rate"
+        " when abs(net * type_rate / 100 - nds) <= tol then type_rate"
+        " when dated_rate is not null and abs(net * dated_rate / 100 - nds) <= tol then dated_rate"
+        " else round(nds * 100 / net, 2) end)::text from r"
+        " order by bill_id, sort_order nulls last, name, doc_entry_id",
+        "select bill_entry_type_id, export_code, name, value_name from bill_entry_types"
+        " where bill_entry_type_id = any(" + types + "::bigint[])",
+        "select client_id, export_code, code, name, postal_address_str, legal_address_str, remark"
+        " from clients where client_id = any(" + clients + "::bigint[])",
+        "select client_id, param_code, value from client_params"
+        " where client_id = any(" + clients + "::bigint[]) and param_code like 'BANK\\_%'"};
+    QTemporaryDir dir;
+    for (auto _ : State) {
+        QFile f(dir.filePath(QStringLiteral("copy.csv")));
+        if (!f.open(QIODevice::WriteOnly))
+            return;
+        for (const std::string &sql : sqls)
+            if (!CopyOut(c.get(), "copy (" + sql + ") to stdout (format csv)", State, &f))
+                return;
+        f.close();
     }
 }
 
@@ -475,6 +677,10 @@ BENCHMARK(BM_RosteleDiff_SqlFullJoin)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_C1Export_100kDocumentsToDbf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_C1Export_CopyOfTheSameJoin)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_C1Export_CopyOfItsOwnReads)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_C1Export_100kDocumentsToCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_C1Export_CopyOfTheSameJoinToFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CmlExport_100kDocumentsOneFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CmlExport_CopyOfItsReadsToFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PartnerFiles_100kDocuments)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PartnerFiles_CopyOfTheSameSelects)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_KomstarFiles_100kDocuments)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -222,9 +222,22 @@ struct TTableSink
     qsizetype Width;
     TTableRow Row;
     void Begin() { Row.reserve(Width); }
-    void Text(const QString &A) { Row.emplaceBack(QVariant(A)); }
-    void Num(const QString &A) { Row.emplaceBack(A.isEmpty() ? QVariant() : QVariant(A)); }
-    void Date(const QDate &A) { Row.emplaceBack(A.isValid() ? QVariant(A) : QVariant()); }
+    // Each cell made in its place.
+    void Text(const QString &A) { Row.emplaceBack(A); }
+    void Num(const QString &A)
+    {
+        if (A.isEmpty())
+            Row.emplaceBack();
+        else
+            Row.emplaceBack(A);
+    }
+    void Date(const QDate &A)
+    {
+        if (A.isValid())
+            Row.emplaceBack(A);
+        else
+            Row.emplaceBack();
+    }
     void Null() { Row.emplaceBack(); }
     void End() { Table.Rows.append(std::exchange(Row, TTableRow())); }
 };

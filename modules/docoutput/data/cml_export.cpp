@@ -1,6 +1,8 @@
 // The chosen payment documents in the exchange XML (see the header).
 #include "docoutput/data/cml_export.h"
 
+#include "docoutput/data/raw_columns.h"
+
 #include "base/db_connection.h"
 #include "ground/codepage.h"
 #include "ground/exceptions.h"
@@ -8,7 +10,10 @@
 #include <QSet>
 #include <QVariant>
 
+#include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -21,7 +26,46 @@ QString Ids(const QList<qint64> &AIds)
 }
 
 QString Str(const TbuDBRecords &R, int A) { return R.IsNull(A) ? QString() : R.GetAsString(A); }
-QDate Day(const TbuDBRecords &R, int A) { return R.IsNull(A) ? QDate() : R.GetAsVariant(A).toDateTime().date(); }
+// A day read raw as "YYYY-MM-DD" (a date cast to text in the session's ISO style).
+QDate RawDay(const TRawColumns &AColumns, int A)
+{
+    const std::string_view v = AColumns.Raw(A);
+    if (v.empty())
+        return QDate();
+    const char *t = v.data();
+    auto digit = [&](size_t i) { return t[i] >= '0' && t[i] <= '9'; };
+    if (v.size() == 10 && t[4] == '-' && t[7] == '-' && digit(0) && digit(1) && digit(2) && digit(3) && digit(5)
+        && digit(6) && digit(8) && digit(9))
+        return QDate((t[0] - '0') * 1000 + (t[1] - '0') * 100 + (t[2] - '0') * 10 + (t[3] - '0'),
+                     (t[5] - '0') * 10 + (t[6] - '0'), (t[8] - '0') * 10 + (t[9] - '0'));
+    return QDate::fromString(QString::fromUtf8(v.data(), qsizetype(v.size())), Qt::ISODate);
+}
+
+// The planner's fraction of a cursor's rows set to all of them until the object goes: the bulk
+// reads are read to their end, and a cursor is otherwise planned for its first rows.
+class TWholeReads
+{
+public:
+    explicit TWholeReads(TbuDBConnection *ADB) : FDB(ADB)
+    {
+        FFraction = FDB->Select(QStringLiteral("select current_setting('cursor_tuple_fraction')"), QVariantList{}).toString();
+        FDB->Select(QStringLiteral("select set_config('cursor_tuple_fraction', '1', true)"), QVariantList{});
+    }
+    ~TWholeReads()
+    {
+        try {
+            FDB->Select(QStringLiteral("select set_config('cursor_tuple_fraction', :1, true)"), QVariantList{FFraction});
+        } catch (...) {
+            // the read's own error is the one to report
+        }
+    }
+    TWholeReads(const TWholeReads &) = delete;
+    TWholeReads &operator=(const TWholeReads &) = delete;
+
+private:
+    TbuDBConnection *FDB;
+    QString FFraction;
+};
 
 // One element of the file: attributes in the order written, then its children; a comment
 // stands on a line of its own before the element that follows it.
@@ -37,46 +81,173 @@ struct TNode
     }
 };
 
-QString Escape(QString A)
+// The file's bytes, filled in place. Texts go into windows-1251 as the code page's own encoder
+// puts them (from its table of single characters): the markup between the texts is plain ASCII,
+// so that encoding the pieces one by one gives the bytes of the whole.
+class TOut
 {
-    A.replace(u'&', QLatin1String("&amp;"))
-        .replace(u'<', QLatin1String("&lt;"))
-        .replace(u'>', QLatin1String("&gt;"))
-        .replace(u'"', QLatin1String("&quot;"))
-        .replace(u'\'', QLatin1String("&apos;"));
-    return A;
+public:
+    explicit TOut(qsizetype AReserve) : FBuf(AReserve, Qt::Uninitialized) {}
+
+    QByteArray Take()
+    {
+        FBuf.truncate(FLength);
+        return std::move(FBuf);
+    }
+
+    void Ascii(const char *AText, qsizetype ASize)
+    {
+        Room(ASize);
+        std::memcpy(FBuf.data() + FLength, AText, size_t(ASize));
+        FLength += ASize;
+    }
+    template <qsizetype N>
+    void Ascii(const char (&AText)[N])
+    {
+        Ascii(AText, N - 1);
+    }
+    void Bytes(const QByteArray &A) { Ascii(A.constData(), A.size()); }
+
+    void Text(QStringView AText)
+    {
+        static const std::vector<char> table = Table();
+        const qsizetype n = AText.size();
+        Room(n);
+        char *q = FBuf.data() + FLength;
+        const char16_t *p = AText.utf16();
+        for (qsizetype k = 0; k < n; ++k) {
+            const char16_t c = p[k];
+            if (c < 0x80) {
+                *q++ = char(c);
+            } else if (QChar::isSurrogate(c)) {
+                // A character outside the basic plane is one unknown character, not two.
+                if (QChar::isHighSurrogate(c) && k + 1 < n && QChar::isLowSurrogate(p[k + 1]))
+                    ++k;
+                *q++ = '?';
+            } else {
+                *q++ = table[c];
+            }
+        }
+        FLength = q - FBuf.constData();
+    }
+
+    void Escaped(const QString &A)
+    {
+        const char16_t *p = QStringView(A).utf16();
+        bool plain = true;
+        for (qsizetype k = 0; k < A.size() && plain; ++k)
+            plain = p[k] != u'&' && p[k] != u'<' && p[k] != u'>' && p[k] != u'"' && p[k] != u'\'';
+        if (plain) {
+            Text(A);
+            return;
+        }
+        QString e = A;
+        e.replace(u'&', QLatin1String("&amp;"))
+            .replace(u'<', QLatin1String("&lt;"))
+            .replace(u'>', QLatin1String("&gt;"))
+            .replace(u'"', QLatin1String("&quot;"))
+            .replace(u'\'', QLatin1String("&apos;"));
+        Text(e);
+    }
+
+    void Indent(int ALevel)
+    {
+        const qsizetype n = qsizetype(ALevel) * 2;
+        Room(n);
+        std::memset(FBuf.data() + FLength, ' ', size_t(n));
+        FLength += n;
+    }
+
+    // A day as "yyyy-MM-dd", nothing for none.
+    void Day(const QDate &A)
+    {
+        int y = 0, m = 0, d = 0;
+        A.getDate(&y, &m, &d);
+        if (!A.isValid() || y < 1 || y > 9999) {
+            Text(A.isValid() ? A.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+            return;
+        }
+        const char t[10] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10), '-',
+                            char('0' + m / 10), char('0' + m % 10), '-', char('0' + d / 10), char('0' + d % 10)};
+        Ascii(t, 10);
+    }
+
+private:
+    // Each character's byte from the code page's own decoding of every byte: of two bytes that
+    // give one character the lower is taken, as the encoder takes it.
+    static std::vector<char> Table()
+    {
+        std::vector<char> t(0x10000, '?');
+        QByteArray all(256, '\0');
+        for (int b = 0; b < 256; ++b)
+            all[b] = char(b);
+        const QString chars = FromAnsi(all);
+        for (int b = 255; b >= 0x80; --b)
+            if (chars.at(b).unicode() >= 0x80)
+                t[chars.at(b).unicode()] = char(b);
+        return t;
+    }
+    void Room(qsizetype ABytes)
+    {
+        if (FBuf.size() - FLength < ABytes)
+            FBuf.resize(qMax(2 * FBuf.size(), FLength + ABytes + 4096));
+    }
+
+    QByteArray FBuf;
+    qsizetype FLength = 0;
+};
+
+// The bytes of a name in the file's code page, made once.
+QByteArray Ansi(const char *AUtf8) { return ToAnsi(QString::fromUtf8(AUtf8)); }
+
+// A comment on a line of its own: "--" may not stand inside it.
+void PutComment(TOut &AOut, int ALevel, const QString &AText)
+{
+    QString c = AText;
+    while (c.contains(QLatin1String("--")))
+        c.replace(QLatin1String("--"), QLatin1String("- -"));
+    AOut.Indent(ALevel);
+    AOut.Ascii("<!--");
+    AOut.Text(c);
+    AOut.Ascii("-->\r\n");
 }
 
-void Write(const TNode &ANode, int ALevel, QString &AOut)
+// An attribute: its name's bytes with the blank before it and '="' after it, then the value.
+void PutAttr(TOut &AOut, const QByteArray &AName, const QString &AValue)
 {
-    const QString indent(ALevel * 2, u' ');
+    AOut.Bytes(AName);
+    AOut.Escaped(AValue);
+    AOut.Ascii("\"");
+}
+
+void Write(const TNode &ANode, int ALevel, TOut &AOut)
+{
     if (!ANode.Comment.isNull()) {
-        // "--" may not stand inside a comment.
-        QString c = ANode.Comment;
-        while (c.contains(QLatin1String("--")))
-            c.replace(QLatin1String("--"), QLatin1String("- -"));
-        AOut += indent + QLatin1String("<!--") + c + QLatin1String("-->\r\n");
+        PutComment(AOut, ALevel, ANode.Comment);
         if (ANode.Name.isEmpty())
             return;
     }
-    AOut += indent + u'<' + ANode.Name;
-    for (const auto &a : ANode.Attrs)
-        AOut += u' ' + a.first + QLatin1String("=\"") + Escape(a.second) + u'"';
+    AOut.Indent(ALevel);
+    AOut.Ascii("<");
+    AOut.Text(ANode.Name);
+    for (const auto &a : ANode.Attrs) {
+        AOut.Ascii(" ");
+        AOut.Text(a.first);
+        AOut.Ascii("=\"");
+        AOut.Escaped(a.second);
+        AOut.Ascii("\"");
+    }
     if (ANode.Children.isEmpty()) {
-        AOut += QLatin1String("/>\r\n");
+        AOut.Ascii("/>\r\n");
         return;
     }
-    AOut += QLatin1String(">\r\n");
+    AOut.Ascii(">\r\n");
     for (const TNode &c : ANode.Children)
         Write(c, ALevel + 1, AOut);
-    AOut += indent + QLatin1String("</") + ANode.Name + QLatin1String(">\r\n");
-}
-
-QByteArray Bytes(const TNode &ARoot)
-{
-    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\r\n");
-    Write(ARoot, 0, text);
-    return ToAnsi(text);
+    AOut.Indent(ALevel);
+    AOut.Ascii("</");
+    AOut.Text(ANode.Name);
+    AOut.Ascii(">\r\n");
 }
 
 TNode Comment(const QString &AText)
@@ -86,7 +257,6 @@ TNode Comment(const QString &AText)
     return n;
 }
 
-QString Iso(const QDate &A) { return A.isValid() ? A.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
 
 struct TDocType
 {
@@ -123,19 +293,31 @@ public:
     {
     }
 
-    TNode Root(const QList<qint64> &AClients, const QList<const TCmlDocument *> &ADocs)
+    // The file of the clients and documents: the head (the own company, the clients, their banks
+    // and the catalogue) first, then each document written as soon as it is made.
+    QByteArray File(const QList<qint64> &AClients, const QList<const TCmlDocument *> &ADocs)
     {
-        TNode root;
-        root.Name = QStringLiteral("КоммерческаяИнформация");
+        const QString name = QStringLiteral("КоммерческаяИнформация");
+        TOut out(4096 + 1024 * ADocs.size());
+        out.Ascii("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\r\n<");
+        out.Text(name);
+        // The catalogue is always there: the root is never empty.
+        out.Ascii(">\r\n");
+        TNode head;
         Banks.clear();
-        Company(root);
+        Company(head);
         for (qint64 id : AClients)
-            Client(root, id);
-        root.Children << Banks;
-        Catalog(root);
+            Client(head, id);
+        head.Children << Banks;
+        Catalog(head);
+        for (const TNode &c : head.Children)
+            Write(c, 1, out);
         for (const TCmlDocument *d : ADocs)
-            Document(root, *d);
-        return root;
+            Document(out, *d);
+        out.Ascii("</");
+        out.Text(name);
+        out.Ascii(">\r\n");
+        return out.Take();
     }
 
 private:
@@ -226,93 +408,134 @@ private:
         ARoot.Children << cat;
     }
 
-    static TNode Tax(const QString &ARate, const QString &ASum, bool AIncluded)
+    static void Tax(TOut &AOut, int ALevel, const QString &ARate, const QString &ASum, bool AIncluded)
     {
-        TNode t;
-        t.Name = QStringLiteral("СуммаНалога");
-        t.Attr(QStringLiteral("Налог"), QStringLiteral("AVT"))
-            .Attr(QStringLiteral("Ставка"), ARate)
-            .Attr(QStringLiteral("Сумма"), ASum)
-            .Attr(QStringLiteral("ВключенВСумму"), AIncluded ? QStringLiteral("1") : QStringLiteral("0"));
-        return t;
+        static const QByteArray open = Ansi("<СуммаНалога Налог=\"AVT\""), rate = Ansi(" Ставка=\""),
+                                sum = Ansi(" Сумма=\""), included = Ansi(" ВключенВСумму=\"");
+        AOut.Indent(ALevel);
+        AOut.Bytes(open);
+        PutAttr(AOut, rate, ARate);
+        PutAttr(AOut, sum, ASum);
+        AOut.Bytes(included);
+        AOut.Ascii(AIncluded ? "1\"/>\r\n" : "0\"/>\r\n");
     }
 
-    static TNode Detail(const QString &AName, const QString &AValue)
+    static void Detail(TOut &AOut, const char *AName, const QString &AValue)
     {
-        TNode t;
-        t.Name = QStringLiteral("ДополнительныйРеквизит");
-        t.Attr(QStringLiteral("Наименование"), AName).Attr(QStringLiteral("Значение"), AValue);
-        return t;
+        static const QByteArray open = Ansi("<ДополнительныйРеквизит"), name = Ansi(" Наименование=\""),
+                                value = Ansi(" Значение=\"");
+        AOut.Indent(2);
+        AOut.Bytes(open);
+        PutAttr(AOut, name, QString::fromUtf8(AName));
+        PutAttr(AOut, value, AValue);
+        AOut.Ascii("/>\r\n");
     }
 
-    void Document(TNode &ARoot, const TCmlDocument &ADoc)
+    static void DayDetail(TOut &AOut, const QByteArray &ANameAndValue, const QDate &ADay)
     {
-        TNode n;
-        n.Name = QStringLiteral("Документ");
+        AOut.Indent(2);
+        AOut.Bytes(ANameAndValue);
+        AOut.Day(ADay);
+        AOut.Ascii("\"/>\r\n");
+    }
+
+    // A party of the document, after its comment; a comment of no text is an element of no name,
+    // as the tree wrote it.
+    static void Party(TOut &AOut, const QString &AComment, const char *ARole, const QString &AParty)
+    {
+        static const QByteArray open = Ansi("<ПредприятиеВДокументе Роль=\""), party = Ansi(" Контрагент=\"");
+        if (AComment.isNull()) {
+            AOut.Indent(2);
+            AOut.Ascii("</>\r\n");
+        } else {
+            PutComment(AOut, 2, AComment);
+        }
+        AOut.Indent(2);
+        AOut.Bytes(open);
+        AOut.Ascii(ARole, qsizetype(std::strlen(ARole)));
+        AOut.Ascii("\"");
+        PutAttr(AOut, party, AParty);
+        AOut.Ascii("/>\r\n");
+    }
+
+    void Document(TOut &AOut, const TCmlDocument &ADoc)
+    {
+        static const QByteArray open = Ansi("<Документ"), operation = Ansi(" ХозОперация=\""), number = Ansi(" Номер=\""),
+                                date = Ansi(" Дата=\""), sum = Ansi(" Сумма=\""), remark = Ansi(" Комментарий=\""),
+                                currency = Ansi(" Валюта=\""), close = Ansi("</Документ>\r\n"),
+                                contractDate = Ansi("<ДополнительныйРеквизит Наименование=\"ДатаДоговора\" Значение=\""),
+                                begin = Ansi("<ДополнительныйРеквизит Наименование=\"НачалоПериода\" Значение=\""),
+                                end = Ansi("<ДополнительныйРеквизит Наименование=\"КонецПериода\" Значение=\""),
+                                item = Ansi("<ТоварнаяПозиция"), catalog = Ansi(" Каталог=\""), goods = Ansi(" Товар=\""),
+                                unitAttr = Ansi(" Единица=\""), quantity = Ansi(" Количество=\""), price = Ansi(" Цена=\""),
+                                description = Ansi(" Описание=\""), itemClose = Ansi("</ТоварнаяПозиция>\r\n");
+        static const QString pieces = QStringLiteral("шт."), ownFirm = QStringLiteral(" Наша фирма "), zero = QStringLiteral("0");
         const TDocType *type = FindType(ADoc.DocTypeCode.trimmed());
         if (!type)
             Errors << QStringLiteral("Не экспортируемый тип документа \"%1\"").arg(ADoc.DocType);
-        else
-            n.Attr(QStringLiteral("ХозОперация"), QString::fromLatin1(type->Operation));
         if (ADoc.NumberNull)
             Errors << QStringLiteral("Не указан номер документа \"%1\" для \"%2\"").arg(ADoc.DocType, ADoc.ClientCode);
-        n.Attr(QStringLiteral("Номер"), ADoc.Number)
-            .Attr(QStringLiteral("Дата"), Iso(ADoc.BillDate))
-            .Attr(QStringLiteral("Сумма"), ADoc.TotalSum);
+        AOut.Indent(1);
+        AOut.Bytes(open);
+        if (type) {
+            AOut.Bytes(operation);
+            AOut.Ascii(type->Operation, qsizetype(std::strlen(type->Operation)));
+            AOut.Ascii("\"");
+        }
+        PutAttr(AOut, number, ADoc.Number);
+        AOut.Bytes(date);
+        AOut.Day(ADoc.BillDate);
+        AOut.Ascii("\"");
+        PutAttr(AOut, sum, ADoc.TotalSum);
         if (!ADoc.RemarkNull)
-            n.Attr(QStringLiteral("Комментарий"), ADoc.Remark);
-        n.Attr(QStringLiteral("Валюта"), ADoc.CurrencyExportCode.isEmpty() ? ADoc.Currency : ADoc.CurrencyExportCode);
+            PutAttr(AOut, remark, ADoc.Remark);
+        PutAttr(AOut, currency, ADoc.CurrencyExportCode.isEmpty() ? ADoc.Currency : ADoc.CurrencyExportCode);
+        // The document's own tax is always there: the element is never empty.
+        AOut.Ascii(">\r\n");
         if (O.AdditionalInfo) {
-            QString contract = ADoc.OperContractName.isEmpty() ? ADoc.ContractName : ADoc.OperContractName;
-            QDate date;
+            const QString &contract = ADoc.OperContractName.isEmpty() ? ADoc.ContractName : ADoc.OperContractName;
+            QDate day;
             if (!ADoc.OperContractDate.trimmed().isEmpty()) {
                 const QString t = ADoc.OperContractDate.trimmed();
-                date = QDate::fromString(t.left(10), QStringLiteral("dd.MM.yyyy"));
+                day = QDate::fromString(t.left(10), QStringLiteral("dd.MM.yyyy"));
             }
-            if (!date.isValid())
-                date = ADoc.ContractDate;
-            n.Children << Detail(QStringLiteral("Договор"), contract) << Detail(QStringLiteral("ДатаДоговора"), Iso(date))
-                       << Detail(QStringLiteral("НачалоПериода"), Iso(ADoc.BeginDate))
-                       << Detail(QStringLiteral("КонецПериода"), Iso(ADoc.EndDate));
+            if (!day.isValid())
+                day = ADoc.ContractDate;
+            Detail(AOut, "Договор", contract);
+            DayDetail(AOut, contractDate, day);
+            DayDetail(AOut, begin, ADoc.BeginDate);
+            DayDetail(AOut, end, ADoc.EndDate);
             if (D.HasLocalContractParam)
-                n.Children << Detail(QStringLiteral("ВнутреннийНомерДоговора"), ADoc.LocalContractName);
+                Detail(AOut, "ВнутреннийНомерДоговора", ADoc.LocalContractName);
         }
         if (type) {
             const auto c = D.Clients.constFind(ADoc.ClientId);
-            if (c != D.Clients.constEnd()) {
-                n.Children << Comment(c->Code);
-                TNode p;
-                p.Name = QStringLiteral("ПредприятиеВДокументе");
-                p.Attr(QStringLiteral("Роль"), QString::fromLatin1(type->ClientRole)).Attr(QStringLiteral("Контрагент"), c->ExportCode);
-                n.Children << p;
-            }
-            if (D.Company.Found) {
-                n.Children << Comment(QStringLiteral(" Наша фирма "));
-                TNode p;
-                p.Name = QStringLiteral("ПредприятиеВДокументе");
-                p.Attr(QStringLiteral("Роль"), QString::fromLatin1(type->CompanyRole))
-                    .Attr(QStringLiteral("Контрагент"), D.Company.ExportCode);
-                n.Children << p;
-            }
+            if (c != D.Clients.constEnd())
+                Party(AOut, c->Code, type->ClientRole, c->ExportCode);
+            if (D.Company.Found)
+                Party(AOut, ownFirm, type->CompanyRole, D.Company.ExportCode);
         }
         for (const TCmlLine &l : ADoc.Lines) {
-            TNode p;
-            p.Name = QStringLiteral("ТоварнаяПозиция");
-            p.Attr(QStringLiteral("Каталог"), D.Catalog);
+            AOut.Indent(2);
+            AOut.Bytes(item);
+            PutAttr(AOut, catalog, D.Catalog);
             const auto t = D.EntryTypes.constFind(l.EntryTypeId);
             if (t != D.EntryTypes.constEnd())
-                p.Attr(QStringLiteral("Товар"), t->ExportCode);
+                PutAttr(AOut, goods, t->ExportCode);
             const QString unit = l.ValueName.trimmed();
-            p.Attr(QStringLiteral("Единица"), unit.isEmpty() ? QStringLiteral("шт.") : unit)
-                .Attr(QStringLiteral("Количество"), l.ValueSum)
-                .Attr(QStringLiteral("Цена"), l.Price)
-                .Attr(QStringLiteral("Сумма"), l.SumC)
-                .Attr(QStringLiteral("Описание"), l.Name);
-            p.Children << Tax(l.NdsRate, l.NdsSumC, ADoc.NdsUsage);
-            n.Children << p;
+            PutAttr(AOut, unitAttr, unit.isEmpty() ? pieces : unit);
+            PutAttr(AOut, quantity, l.ValueSum);
+            PutAttr(AOut, price, l.Price);
+            PutAttr(AOut, sum, l.SumC);
+            PutAttr(AOut, description, l.Name);
+            AOut.Ascii(">\r\n");
+            Tax(AOut, 3, l.NdsRate, l.NdsSumC, ADoc.NdsUsage);
+            AOut.Indent(2);
+            AOut.Bytes(itemClose);
         }
-        n.Children << Tax(QStringLiteral("0"), ADoc.NdsSum, ADoc.NdsUsage);
-        ARoot.Children << n;
+        Tax(AOut, 2, zero, ADoc.NdsSum, ADoc.NdsUsage);
+        AOut.Indent(1);
+        AOut.Bytes(close);
     }
 
 public:
@@ -334,15 +557,15 @@ TCmlResult BuildCml(const TCmlData &AData, const TCmlOptions &AOptions)
         QList<const TCmlDocument *> docs;
         for (const TCmlDocument &d : AData.Documents)
             docs << &d;
-        const TNode root = b.Root(AData.ClientIds, docs);
+        QByteArray bytes = b.File(AData.ClientIds, docs);
         if (out.Errors.isEmpty())
-            out.Files << TCmlFile{QString(), Bytes(root)};
+            out.Files << TCmlFile{QString(), std::move(bytes)};
         return out;
     }
     QSet<QString> names;
     for (const TCmlDocument &d : AData.Documents) {
         const qsizetype before = out.Errors.size();
-        const TNode root = b.Root({d.ClientId}, {&d});
+        QByteArray bytes = b.File({d.ClientId}, {&d});
         if (out.Errors.size() != before)
             continue;
         // Two documents of one number would overwrite each other's file.
@@ -352,7 +575,7 @@ TCmlResult BuildCml(const TCmlData &AData, const TCmlOptions &AOptions)
             continue;
         }
         names.insert(name);
-        out.Files << TCmlFile{name, Bytes(root)};
+        out.Files << TCmlFile{name, std::move(bytes)};
     }
     return out;
 }
@@ -392,11 +615,14 @@ TCmlData LoadCmlData(TbuDBConnection *ADB, const QList<qint64> &AIds)
         c.Remark = Str(*r, 5);
     }
 
+    // Every value of the two bulk reads comes as text, read raw: dates in the session's ISO style.
+    std::unique_ptr<TWholeReads> whole = std::make_unique<TWholeReads>(ADB);
     r = ADB->Select(
         QStringLiteral(
-            "select b.bill_id, cc.client_id, coalesce(dt.code, ''), dt.name, c.code, b.remark, b.currency, cur.export_code,"
-            " trim_scale(b.total_sum)::text, trim_scale(b.nds_sum)::text, b.bill_number, b.nds_usage, b.bill_date,"
-            " b.begin_date, b.end_date, cc.ident, cc.begin_dt,"
+            "select b.bill_id::text, cc.client_id::text, coalesce(dt.code, ''), dt.name, c.code, b.remark, b.currency,"
+            " cur.export_code, trim_scale(b.total_sum)::text, trim_scale(b.nds_sum)::text, b.bill_number,"
+            " b.nds_usage::text, b.bill_date::pg_catalog.date::text, b.begin_date::pg_catalog.date::text,"
+            " b.end_date::pg_catalog.date::text, cc.ident, cc.begin_dt::pg_catalog.date::text,"
             " case when coalesce(b.oper_code, '') <> '' then pn.value end,"
             " case when coalesce(b.oper_code, '') <> '' then pd.value end, pl.value"
             " from unnest(:1::bigint[]) with ordinality u(bill_id, n) join bills b on b.bill_id = u.bill_id"
@@ -410,38 +636,42 @@ TCmlData LoadCmlData(TbuDBConnection *ADB, const QList<qint64> &AIds)
         TbuDBQueryOptions(), ids);
     QHash<qint64, int> at;
     QSet<qint64> seen;
-    for (; !r->Eof(); r->Next()) {
-        TCmlDocument d;
-        d.BillId = r->GetAsInteger(0);
-        if (at.contains(d.BillId))
-            continue;
-        d.ClientId = r->GetAsInteger(1);
-        d.DocTypeCode = Str(*r, 2);
-        d.DocType = Str(*r, 3);
-        d.ClientCode = Str(*r, 4);
-        d.RemarkNull = r->IsNull(5);
-        d.Remark = Str(*r, 5);
-        d.Currency = Str(*r, 6);
-        d.CurrencyExportCode = Str(*r, 7);
-        d.TotalSum = Str(*r, 8);
-        d.NdsSum = Str(*r, 9);
-        d.NumberNull = r->IsNull(10);
-        d.Number = Str(*r, 10);
-        d.NdsUsage = r->GetAsInteger(11) != 0;
-        d.BillDate = Day(*r, 12);
-        d.BeginDate = Day(*r, 13);
-        d.EndDate = Day(*r, 14);
-        d.ContractName = Str(*r, 15);
-        d.ContractDate = Day(*r, 16);
-        d.OperContractName = Str(*r, 17);
-        d.OperContractDate = Str(*r, 18);
-        d.LocalContractName = Str(*r, 19);
-        at.insert(d.BillId, int(data.Documents.size()));
-        if (!seen.contains(d.ClientId)) {
-            seen.insert(d.ClientId);
-            data.ClientIds << d.ClientId;
+    data.Documents.reserve(AIds.size());
+    {
+        TRawColumns c(*r, 20);
+        for (; !r->Eof(); r->Next()) {
+            TCmlDocument d;
+            d.BillId = c.Int(0);
+            if (at.contains(d.BillId))
+                continue;
+            d.ClientId = c.Int(1);
+            d.DocTypeCode = c.Str(2);
+            d.DocType = c.Str(3);
+            d.ClientCode = c.Str(4);
+            d.Remark = c.Str(5);
+            d.RemarkNull = d.Remark.isEmpty();
+            d.Currency = c.Str(6);
+            d.CurrencyExportCode = c.Str(7);
+            d.TotalSum = c.Str(8);
+            d.NdsSum = c.Str(9);
+            d.Number = c.Str(10);
+            d.NumberNull = d.Number.isEmpty();
+            d.NdsUsage = c.Int(11) != 0;
+            d.BillDate = RawDay(c, 12);
+            d.BeginDate = RawDay(c, 13);
+            d.EndDate = RawDay(c, 14);
+            d.ContractName = c.Str(15);
+            d.ContractDate = RawDay(c, 16);
+            d.OperContractName = c.Str(17);
+            d.OperContractDate = c.Str(18);
+            d.LocalContractName = c.Str(19);
+            at.insert(d.BillId, int(data.Documents.size()));
+            if (!seen.contains(d.ClientId)) {
+                seen.insert(d.ClientId);
+                data.ClientIds << d.ClientId;
+            }
+            data.Documents << std::move(d);
         }
-        data.Documents << d;
     }
 
     // Lines in the document's currency without VAT; a quantity of none or 0 counts as one. A
@@ -457,8 +687,8 @@ TCmlData LoadCmlData(TbuDBConnection *ADB, const QList<qint64> &AIds)
                        " from doc_entries e join bills b on b.bill_id = e.bill_id"
                        " join doc_types dt on dt.doc_type_id = b.doc_type_id where e.bill_id = any(:1::bigint[])),"
                        " r as (select e.*, greatest(0.01, abs(net) * 0.005) tol from e)"
-                       " select bill_id, entry_type_id, name, value_name, trim_scale(qty)::text, trim_scale(net)::text,"
-                       " trim_scale(nds)::text, trim_scale(round(net / qty, 4))::text,"
+                       " select bill_id::text, entry_type_id::text, name, value_name, trim_scale(qty)::text,"
+                       " trim_scale(net)::text, trim_scale(nds)::text, trim_scale(round(net / qty, 4))::text,"
                        " trim_scale(case when nds = 0 then 0"
                        " when net = 0 then type_rate"
                        " when abs(net * type_rate / 100 - nds) <= tol then type_rate"
@@ -466,25 +696,37 @@ TCmlData LoadCmlData(TbuDBConnection *ADB, const QList<qint64> &AIds)
                        " else round(nds * 100 / net, 2) end)::text from r"
                        " order by bill_id, sort_order nulls last, name, doc_entry_id"),
         TbuDBQueryOptions(), ids);
+    whole.reset();
     QSet<qint64> types;
-    for (; !r->Eof(); r->Next()) {
-        const auto i = at.constFind(r->GetAsInteger(0));
-        if (i == at.constEnd())
-            continue;
-        TCmlLine l;
-        l.EntryTypeId = r->IsNull(1) ? 0 : r->GetAsInteger(1);
-        l.Name = Str(*r, 2);
-        l.ValueName = Str(*r, 3);
-        l.ValueSum = Str(*r, 4);
-        l.SumC = Str(*r, 5);
-        l.NdsSumC = Str(*r, 6);
-        l.Price = Str(*r, 7);
-        l.NdsRate = Str(*r, 8);
-        if (!r->IsNull(1) && !types.contains(l.EntryTypeId)) {
-            types.insert(l.EntryTypeId);
-            data.EntryTypeIds << l.EntryTypeId;
+    {
+        TRawColumns c(*r, 9);
+        qint64 lastId = 0;
+        TCmlDocument *doc = nullptr;
+        for (; !r->Eof(); r->Next()) {
+            const qint64 id = c.Int(0);
+            if (!doc || id != lastId) {
+                const auto i = at.constFind(id);
+                doc = i == at.constEnd() ? nullptr : &data.Documents[*i];
+                lastId = id;
+            }
+            if (!doc)
+                continue;
+            TCmlLine l;
+            const bool typed = !c.Null(1);
+            l.EntryTypeId = typed ? c.Int(1) : 0;
+            l.Name = c.Str(2);
+            l.ValueName = c.Str(3);
+            l.ValueSum = c.Str(4);
+            l.SumC = c.Str(5);
+            l.NdsSumC = c.Str(6);
+            l.Price = c.Str(7);
+            l.NdsRate = c.Str(8);
+            if (typed && !types.contains(l.EntryTypeId)) {
+                types.insert(l.EntryTypeId);
+                data.EntryTypeIds << l.EntryTypeId;
+            }
+            doc->Lines << std::move(l);
         }
-        data.Documents[*i].Lines << l;
     }
     QStringList typeIds;
     for (qint64 id : data.EntryTypeIds)

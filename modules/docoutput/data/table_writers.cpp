@@ -349,25 +349,191 @@ QByteArray DbfBytes(const TTable &ATable, TTableCodePage ACodePage, const QDate 
     return out;
 }
 
+namespace {
+
+// The text file's cells written straight as bytes: the same as quoting each value and encoding
+// the joined line, as the quotes and commas between the values are plain ASCII. The bytes are
+// filled in place and cut to their length at the end.
+class TCsvOut
+{
+public:
+    TCsvOut(QByteArray &AOut, TTableCodePage ACodePage, int AColumns)
+        : FOut(AOut), FCodePage(ACodePage == TTableCodePage::Dos ? TCodePage::Cp866 : TCodePage::Cp1251),
+          FMemo(size_t(AColumns))
+    {
+    }
+    ~TCsvOut() { FOut.truncate(FLength); }
+
+    // A text of column AColumn (-1: none to remember it by); a text that is the same string as the
+    // one before it in its column (shared, as the loaders hand out repeated values) gets the bytes
+    // made for that one.
+    void Text(QStringView AText, int AColumn = -1, const QString *AShared = nullptr)
+    {
+        TMemo *m = AColumn >= 0 && AShared ? &FMemo[size_t(AColumn)] : nullptr;
+        if (m && m->Set && m->Text.constData() == AShared->constData() && m->Text.size() == AShared->size()) {
+            Put(m->Bytes.constData(), m->Bytes.size());
+            return;
+        }
+        const char16_t *p = AText.utf16();
+        const qsizetype n = AText.size();
+        bool ascii = true, plain = true;
+        for (qsizetype k = 0; k < n; ++k) {
+            const char16_t c = p[k];
+            ascii = ascii && c < 0x80;
+            plain = plain && c != u'\t' && c != u'\n' && c != u'\r' && c != u'"';
+        }
+        if (ascii && plain && !m) {
+            Room(n + 2);
+            char *q = FOut.data() + FLength;
+            *q++ = '"';
+            for (qsizetype k = 0; k < n; ++k)
+                *q++ = char(p[k]);
+            *q = '"';
+            FLength += n + 2;
+            return;
+        }
+        FScratch.resize(0);
+        FScratch += '"';
+        if (plain) {
+            AppendCodePage(FScratch, AText, FCodePage);
+        } else {
+            QString v = AText.toString();
+            v.remove(u'\t').remove(u'\n').replace(u'\r', u' ').replace(QStringLiteral("\""), QStringLiteral("\"\""));
+            AppendCodePage(FScratch, v, FCodePage);
+        }
+        FScratch += '"';
+        Put(FScratch.constData(), FScratch.size());
+        if (m) {
+            m->Text = *AShared;
+            m->Bytes = FScratch;
+            m->Set = true;
+        }
+    }
+
+    // A text of ASCII only that needs no quoting (numbers and dates).
+    void Ascii(const char *AText, qsizetype ASize)
+    {
+        Room(ASize + 2);
+        char *q = FOut.data() + FLength;
+        *q++ = '"';
+        if (ASize)
+            std::memcpy(q, AText, size_t(ASize));
+        q[ASize] = '"';
+        FLength += ASize + 2;
+    }
+
+    void Number(const QString &ADecimal, int ADecimals)
+    {
+        qsizetype dot = -1, decimals = 0;
+        if (PlainDecimal(ADecimal, ADecimals, dot, decimals) && ADecimal.size() + ADecimals + 1 < qsizetype(sizeof FCell)) {
+            char *q = FCell;
+            const QChar *s = ADecimal.constData();
+            for (qsizetype k = 0; k < ADecimal.size(); ++k)
+                *q++ = char(s[k].unicode());
+            if (ADecimals > 0) {
+                if (dot < 0)
+                    *q++ = '.';
+                for (qsizetype k = decimals; k < ADecimals; ++k)
+                    *q++ = '0';
+            }
+            Ascii(FCell, q - FCell);
+            return;
+        }
+        Text(FixedDecimal(ADecimal, ADecimals));
+    }
+
+    void Day(const QDate &ADay)
+    {
+        int y = 0, m = 0, d = 0;
+        ADay.getDate(&y, &m, &d);
+        if (y < 1 || y > 9999) {
+            Text(ADay.toString(QStringLiteral("dd.MM.yyyy")));
+            return;
+        }
+        const char t[10] = {char('0' + d / 10), char('0' + d % 10), '.', char('0' + m / 10), char('0' + m % 10), '.',
+                            char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10)};
+        Ascii(t, 10);
+    }
+
+    void Comma() { Put(",", 1); }
+    void EndLine() { Put("\r\n", 2); }
+
+private:
+    struct TMemo
+    {
+        QString Text; // held, so that no other string takes its place in memory
+        QByteArray Bytes;
+        bool Set = false;
+    };
+
+    void Put(const char *ABytes, qsizetype ASize)
+    {
+        Room(ASize);
+        std::memcpy(FOut.data() + FLength, ABytes, size_t(ASize));
+        FLength += ASize;
+    }
+    void Room(qsizetype ABytes)
+    {
+        if (FOut.size() - FLength < ABytes)
+            FOut.resize(qMax(2 * FOut.size(), FLength + ABytes + 4096));
+    }
+
+    QByteArray &FOut;
+    qsizetype FLength = 0;
+    TCodePage FCodePage;
+    std::vector<TMemo> FMemo;
+    QByteArray FScratch;
+    char FCell[64];
+};
+
+} // namespace
+
 QByteArray CsvBytes(const TTable &ATable, TTableCodePage ACodePage)
 {
-    auto line = [&](const QStringList &AValues) {
-        QStringList quoted;
-        for (QString v : AValues) {
-            v.remove(u'\t').remove(u'\n').replace(u'\r', u' ').replace(QStringLiteral("\""), QStringLiteral("\"\""));
-            quoted << u'"' + v + u'"';
-        }
-        return Encode(quoted.join(u','), ACodePage) + "\r\n";
-    };
-    QStringList header;
-    for (const TTableColumn &c : ATable.Columns)
-        header << c.Name;
-    QByteArray out = line(header);
+    static const QMetaType stringType = QMetaType::fromType<QString>(), dateType = QMetaType::fromType<QDate>();
+    // Room for rows of some length at once, so that a big table is seldom moved while it grows.
+    QByteArray out(qsizetype(ATable.Rows.size() + 1) * (16 + 8 * ATable.Columns.size()), Qt::Uninitialized);
+    {
+    TCsvOut csv(out, ACodePage, int(ATable.Columns.size()));
+    for (int i = 0; i < ATable.Columns.size(); ++i) {
+        if (i)
+            csv.Comma();
+        csv.Text(ATable.Columns[i].Name);
+    }
+    csv.EndLine();
+    const int n = int(ATable.Columns.size());
     for (const TTableRow &row : ATable.Rows) {
-        QStringList values;
-        for (int i = 0; i < ATable.Columns.size(); ++i)
-            values << CellText(ATable.Columns[i], row.value(i));
-        out += line(values);
+        for (int i = 0; i < n; ++i) {
+            if (i)
+                csv.Comma();
+            const TTableColumn &c = ATable.Columns[i];
+            // A text is never a null value: it is asked first.
+            const bool str = i < row.size() && row.at(i).metaType() == stringType;
+            if (!str && (i >= row.size() || row.at(i).isNull())) {
+                csv.Ascii(nullptr, 0);
+                continue;
+            }
+            const QVariant &v = row.at(i);
+            switch (c.Kind) {
+            case TTableColumn::Date:
+                if (v.metaType() == dateType)
+                    csv.Day(*static_cast<const QDate *>(v.constData()));
+                else
+                    csv.Text(CellText(c, v));
+                break;
+            case TTableColumn::Number:
+                csv.Number(str ? *static_cast<const QString *>(v.constData()) : v.toString(), c.Decimals);
+                break;
+            case TTableColumn::Char:
+                if (str)
+                    csv.Text(*static_cast<const QString *>(v.constData()), i, static_cast<const QString *>(v.constData()));
+                else
+                    csv.Text(v.toString());
+                break;
+            }
+        }
+        csv.EndLine();
+    }
     }
     return out;
 }

@@ -105,6 +105,29 @@ TEST(C1Writers, CsvQuotesEveryValueAndCleansLineBreaks)
     EXPECT_TRUE(CsvBytes(t, TTableCodePage::Dos).contains(ToOem(QStringLiteral("Ёж"))));
 }
 
+// Cells as tables hold them: a text repeated as one shared string and then another, a number
+// as text to round or as an integer, a day as text, an invalid day, a row short of cells, and
+// characters the code page lacks (one "?" for a character outside the basic plane).
+TEST(C1Writers, CsvCellsOfEveryKindAsTheTableHoldsThem)
+{
+    TTable t;
+    t.Columns << TTableColumn{QStringLiteral("T"), TTableColumn::Char, 10, 0}
+              << TTableColumn{QStringLiteral("N"), TTableColumn::Number, 20, 2}
+              << TTableColumn{QStringLiteral("D"), TTableColumn::Date, 8, 0};
+    const QString shared = QStringLiteral("Ёж");
+    t.Rows << TTableRow{shared, QStringLiteral("2.34567"), QStringLiteral("2026-03-01")}
+           << TTableRow{shared, QVariant(7), QVariant(QDate())}
+           << TTableRow{QStringLiteral("Ёжи"), QStringLiteral("-0.005")}
+           << TTableRow{QStringLiteral("€中😀"), QVariant(), QDate(2026, 12, 31)};
+    EXPECT_EQ(CsvBytes(t, TTableCodePage::Windows),
+              QByteArray("\"T\",\"N\",\"D\"\r\n"
+                         "\"\xA8\xE6\",\"2.35\",\"01.03.2026\"\r\n"
+                         "\"\xA8\xE6\",\"7.00\",\"\"\r\n"
+                         "\"\xA8\xE6\xE8\",\"-0.01\",\"\"\r\n"
+                         "\"\x88??\",\"\",\"31.12.2026\"\r\n"));
+    EXPECT_EQ(CsvBytes(t, TTableCodePage::Dos).split('\n').value(4), QByteArray("\"???\",\"\",\"31.12.2026\"\r"));
+}
+
 TC1Document Doc(const char *ANumber, const char *ATotal)
 {
     TC1Document d;
