@@ -258,6 +258,25 @@ QList<qint64> BenchBills(TbvxOraConnection &ADB)
     return ids;
 }
 
+// The written file's size and md5 as the benchmark's label, so that runs can be compared byte
+// for byte; with ALines, also checks that the file has that many lines.
+bool FileLabel(benchmark::State &State, const QString &AFile, qsizetype ALines = -1)
+{
+    QFile f(AFile);
+    if (!f.open(QIODevice::ReadOnly)) {
+        State.SkipWithError("file");
+        return false;
+    }
+    const QByteArray bytes = f.readAll();
+    if (ALines >= 0 && bytes.count('\n') != ALines) {
+        State.SkipWithError("rows");
+        return false;
+    }
+    State.SetLabel(std::to_string(bytes.size()) + " bytes, md5 "
+                   + QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toStdString());
+    return true;
+}
+
 void BM_C1Export_100kDocumentsToDbf(benchmark::State &State)
 {
     QString host;
@@ -291,7 +310,11 @@ void BM_C1Export_100kDocumentsToDbf(benchmark::State &State)
             State.SkipWithError("rows");
             return;
         }
+        State.PauseTiming();
+        if (!FileLabel(State, dir.filePath(QStringLiteral("bills.dbf"))))
+            return;
         db->Rollback();
+        State.ResumeTiming();
     }
     const double n = double(State.iterations());
     State.counters["load_ms"] = loadMs / n;
@@ -381,7 +404,8 @@ void BM_C1Export_CopyOfItsOwnReads(benchmark::State &State)
     }
 }
 
-// The accounting export's text file as the dialog writes it: read, built as the table, written.
+// The accounting export's text file as the dialog writes it: read, then written straight from the
+// documents to the file.
 void BM_C1Export_100kDocumentsToCsv(benchmark::State &State)
 {
     QString host;
@@ -392,35 +416,29 @@ void BM_C1Export_100kDocumentsToCsv(benchmark::State &State)
     auto db = Conn(host);
     const QList<qint64> ids = BenchBills(*db);
     QTemporaryDir dir;
-    // The steps' times (reading; the table; its text; the file), to tell where a run goes.
-    double loadMs = 0, buildMs = 0, textMs = 0, writeMs = 0;
+    // The steps' times (reading; writing the file), to tell where a run goes.
+    double loadMs = 0, writeMs = 0;
     for (auto _ : State) {
         QElapsedTimer t;
         t.start();
         const QList<TC1Document> docs = LoadC1Documents(db.get(), ids);
         loadMs += double(t.nsecsElapsed()) / 1e6;
         t.restart();
-        const TC1Result table = BuildC1Table(docs, TC1Options());
-        buildMs += double(t.nsecsElapsed()) / 1e6;
-        t.restart();
-        const QByteArray bytes = CsvBytes(table.Table, TTableCodePage::Windows);
-        textMs += double(t.nsecsElapsed()) / 1e6;
-        t.restart();
         QSaveFile out(dir.filePath(QStringLiteral("bills.csv")));
-        if (!table.Errors.isEmpty() || table.Table.Rows.size() != 2 * kDocuments || !out.open(QIODevice::WriteOnly)
-            || out.write(bytes) != bytes.size() || !out.commit()) {
+        if (!out.open(QIODevice::WriteOnly) || !WriteC1Csv(out, docs, TC1Options(), TTableCodePage::Windows).isEmpty()
+            || !out.commit()) {
             State.SkipWithError("rows or file");
             return;
         }
         writeMs += double(t.nsecsElapsed()) / 1e6;
-        State.SetLabel(std::to_string(bytes.size()) + " bytes, md5 "
-                       + QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toStdString());
+        State.PauseTiming();
+        if (!FileLabel(State, dir.filePath(QStringLiteral("bills.csv")), 2 * kDocuments + 1))
+            return;
         db->Rollback();
+        State.ResumeTiming();
     }
     const double n = double(State.iterations());
     State.counters["load_ms"] = loadMs / n;
-    State.counters["build_ms"] = buildMs / n;
-    State.counters["text_ms"] = textMs / n;
     State.counters["write_ms"] = writeMs / n;
 }
 

@@ -167,8 +167,10 @@ bool TC1Exporter::Run(TbuDBConnection *ADB, const QList<qint64> &AIds, TTableCod
             WriteC1Dbf(out, docs, options, ACodePage, QDate::currentDate());
         } else if (ok && dbf) {
             WriteDbf(out, table, ACodePage, QDate::currentDate());
+        } else if (ok && view.isEmpty()) {
+            WriteC1Csv(out, docs, options, ACodePage);
         } else if (ok) {
-            const QByteArray bytes = CsvBytes(view.isEmpty() ? BuildC1Table(docs, options).Table : table, ACodePage);
+            const QByteArray bytes = CsvBytes(table, ACodePage);
             ok = out.write(bytes) == bytes.size();
         }
         if (!ok || !out.commit())

@@ -242,10 +242,11 @@ struct TTableSink
     void End() { Table.Rows.append(std::exchange(Row, TTableRow())); }
 };
 
-// The rows straight into the dBase records: a cell not set is null there.
-struct TDbfSink
+// The rows straight into the dBase records or the text file's lines: a cell not set is null there.
+template <class TWriter>
+struct TWriterSink
 {
-    TDbfWriter &Writer;
+    TWriter &Writer;
     int Column = 0;
     void Begin()
     {
@@ -253,7 +254,14 @@ struct TDbfSink
         Column = 0;
     }
     void Text(const QString &A) { Writer.SetText(Column++, A); }
-    void Num(const QString &A) { Writer.SetText(Column++, A); }
+    void Num(const QString &A)
+    {
+        // An empty number is null, as in the table.
+        if (A.isEmpty())
+            ++Column;
+        else
+            Writer.SetText(Column++, A);
+    }
     void Date(const QDate &A) { Writer.SetDate(Column++, A); }
     void Null() { ++Column; }
     void End() { Writer.EndRow(); }
@@ -299,7 +307,24 @@ QStringList WriteC1Dbf(QIODevice &ADevice, const QList<TC1Document> &ADocuments,
         return errors;
     TDbfWriter w(ADevice, C1Columns(AOptions), ACodePage, AToday, count.Rows);
     QStringList again;
-    TDbfSink sink{w};
+    TWriterSink<TDbfWriter> sink{w};
+    WalkC1Rows<true>(ADocuments, AOptions, again, sink);
+    w.Finish();
+    return {};
+}
+
+QStringList WriteC1Csv(QIODevice &ADevice, const QList<TC1Document> &ADocuments, const TC1Options &AOptions,
+                       TTableCodePage ACodePage)
+{
+    // The errors first, as for the dBase file: nothing is written when there are some.
+    QStringList errors;
+    TCountSink count;
+    WalkC1Rows<false>(ADocuments, AOptions, errors, count);
+    if (!errors.isEmpty())
+        return errors;
+    TCsvWriter w(ADevice, C1Columns(AOptions), ACodePage);
+    QStringList again;
+    TWriterSink<TCsvWriter> sink{w};
     WalkC1Rows<true>(ADocuments, AOptions, again, sink);
     w.Finish();
     return {};

@@ -54,6 +54,9 @@ QStringList C1Errors(const QList<TC1Document> &ADocuments, const TC1Options &AOp
 // come back, and then nothing is written.
 QStringList WriteC1Dbf(QIODevice &ADevice, const QList<TC1Document> &ADocuments, const TC1Options &AOptions,
                        TTableCodePage ACodePage, const QDate &AToday);
+// The same table written straight as the text file, in the same way.
+QStringList WriteC1Csv(QIODevice &ADevice, const QList<TC1Document> &ADocuments, const TC1Options &AOptions,
+                       TTableCodePage ACodePage);
 
 // The documents with their lines, in the order of AIds.
 QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AIds);

@@ -4,6 +4,7 @@
 #include "ground/codepage.h"
 
 #include <QBuffer>
+#include <QIODevice>
 #include <QSet>
 
 #include <cstring>
@@ -349,8 +350,6 @@ QByteArray DbfBytes(const TTable &ATable, TTableCodePage ACodePage, const QDate 
     return out;
 }
 
-namespace {
-
 // The text file's cells written straight as bytes: the same as quoting each value and encoding
 // the joined line, as the quotes and commas between the values are plain ASCII. The bytes are
 // filled in place and cut to their length at the end.
@@ -363,6 +362,15 @@ public:
     {
     }
     ~TCsvOut() { FOut.truncate(FLength); }
+
+    qsizetype Length() const { return FLength; }
+    // The bytes so far to ADevice; the next ones fill the same room again.
+    void Flush(QIODevice &ADevice)
+    {
+        if (FLength)
+            ADevice.write(FOut.constData(), FLength);
+        FLength = 0;
+    }
 
     // A text of column AColumn (-1: none to remember it by); a text that is the same string as the
     // one before it in its column (shared, as the loaders hand out repeated values) gets the bytes
@@ -486,7 +494,76 @@ private:
     char FCell[64];
 };
 
-} // namespace
+namespace {
+constexpr qsizetype kCsvPiece = qsizetype(1) << 20;
+}
+
+TCsvWriter::TCsvWriter(QIODevice &ADevice, const QList<TTableColumn> &AColumns, TTableCodePage ACodePage)
+    : FDevice(ADevice), FColumns(AColumns), FBytes(kCsvPiece + 65536, Qt::Uninitialized),
+      FOut(std::make_unique<TCsvOut>(FBytes, ACodePage, int(AColumns.size())))
+{
+    for (int i = 0; i < FColumns.size(); ++i) {
+        if (i)
+            FOut->Comma();
+        FOut->Text(FColumns[i].Name);
+    }
+    FOut->EndLine();
+}
+
+TCsvWriter::~TCsvWriter() = default;
+
+void TCsvWriter::BeginRow() { FNext = 0; }
+
+// The cells before AColumn that were not set, as nulls, and the comma before AColumn's.
+void TCsvWriter::Skip(int AColumn)
+{
+    Q_ASSERT(AColumn >= FNext && AColumn < FColumns.size());
+    for (; FNext < AColumn; ++FNext) {
+        if (FNext)
+            FOut->Comma();
+        FOut->Ascii(nullptr, 0);
+    }
+    if (AColumn)
+        FOut->Comma();
+    FNext = AColumn + 1;
+}
+
+void TCsvWriter::SetText(int AColumn, const QString &AText)
+{
+    Skip(AColumn);
+    const TTableColumn &c = FColumns[AColumn];
+    switch (c.Kind) {
+    case TTableColumn::Date: FOut->Text(CellText(c, AText)); break;
+    case TTableColumn::Number: FOut->Number(AText, c.Decimals); break;
+    case TTableColumn::Char: FOut->Text(AText, AColumn, &AText); break;
+    }
+}
+
+void TCsvWriter::SetDate(int AColumn, const QDate &ADate)
+{
+    Skip(AColumn);
+    const TTableColumn &c = FColumns[AColumn];
+    if (!ADate.isValid())
+        FOut->Ascii(nullptr, 0);
+    else if (c.Kind == TTableColumn::Date)
+        FOut->Day(ADate);
+    else
+        FOut->Text(CellText(c, ADate));
+}
+
+void TCsvWriter::EndRow()
+{
+    for (; FNext < FColumns.size(); ++FNext) {
+        if (FNext)
+            FOut->Comma();
+        FOut->Ascii(nullptr, 0);
+    }
+    FOut->EndLine();
+    if (FOut->Length() >= kCsvPiece)
+        FOut->Flush(FDevice);
+}
+
+void TCsvWriter::Finish() { FOut->Flush(FDevice); }
 
 QByteArray CsvBytes(const TTable &ATable, TTableCodePage ACodePage)
 {

@@ -12,9 +12,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
 
 class QIODevice;
+class TCsvOut;
 
 struct TTableColumn
 {
@@ -91,3 +93,33 @@ QByteArray DbfBytes(const TTable &ATable, TTableCodePage ACodePage, const QDate 
 // doubled), separated by commas, lines ending CR LF; tab and line feed removed, CR as a blank.
 // Numbers exactly with the column's decimals and a point, dates "dd.mm.yyyy".
 QByteArray CsvBytes(const TTable &ATable, TTableCodePage ACodePage);
+
+// The same text file row by row, for a table too big to hold: the column names at once, then
+// every row as it comes, handed to the device in pieces of about a mebibyte; Finish writes the
+// rest. A row's cells are set in the order of their columns between BeginRow and EndRow, which
+// gives the bytes CsvBytes gives for the same row of QStrings and QDates: a cell not set is null.
+class TCsvWriter
+{
+public:
+    TCsvWriter(QIODevice &ADevice, const QList<TTableColumn> &AColumns, TTableCodePage ACodePage);
+    ~TCsvWriter();
+    TCsvWriter(const TCsvWriter &) = delete;
+    TCsvWriter &operator=(const TCsvWriter &) = delete;
+
+    void BeginRow();
+    // A text of a column: a C column's own, an N column's exact decimal text.
+    void SetText(int AColumn, const QString &AText);
+    // A day of a D column; an invalid one is null.
+    void SetDate(int AColumn, const QDate &ADate);
+    void EndRow();
+
+    void Finish();
+
+private:
+    void Skip(int AColumn);
+    QIODevice &FDevice;
+    const QList<TTableColumn> FColumns;
+    QByteArray FBytes;
+    std::unique_ptr<TCsvOut> FOut;
+    int FNext = 0; // the next column of the row
+};

@@ -260,7 +260,7 @@ TEST(C1Table, FileNames)
 // options and the code page: repeated values (shared strings, equal days) and values that change
 // from row to row, null cells of every kind, operator contracts, own and default quantities,
 // skipped lines and documents, a number too wide for its field.
-TEST(C1Writers, DbfStraightFromTheDocumentsEqualsDbfOfTheirTable)
+QList<TC1Document> WriterDocuments(TC1Document *AChanged = nullptr)
 {
     TC1Document a = Doc("A-1", "35.00");
     a.Lines << Line("нулевая", "0") << Line("первая", "15.00") << Line("вторая", "20", true, "3.5")
@@ -282,7 +282,16 @@ TEST(C1Writers, DbfStraightFromTheDocumentsEqualsDbfOfTheirTable)
     c.Lines << Line("пустая", "0");
     TC1Document d = a; // the same strings again, a document later
     d.EndDate = QDate(2026, 4, 30);
-    const QList<TC1Document> docs{a, b, c, d, a};
+    if (AChanged)
+        *AChanged = d;
+    return {a, b, c, d, a};
+}
+
+TEST(C1Writers, DbfStraightFromTheDocumentsEqualsDbfOfTheirTable)
+{
+    TC1Document d;
+    const QList<TC1Document> docs = WriterDocuments(&d);
+    const TC1Document &a = docs.first();
 
     for (int mask = 0; mask < 16; ++mask) {
         TC1Options o;
@@ -315,6 +324,57 @@ TEST(C1Writers, DbfStraightFromTheDocumentsEqualsDbfOfTheirTable)
     QBuffer out(&bytes);
     out.open(QIODevice::WriteOnly);
     EXPECT_EQ(WriteC1Dbf(out, {a, bad}, {}, TTableCodePage::Windows, QDate(2026, 12, 28)),
+              QStringList{QStringLiteral("Не указан Код экспорта для клиента \"K-1\"")});
+    EXPECT_TRUE(bytes.isEmpty());
+}
+
+// The text file straight from the documents is the text of their table, byte for byte, for every
+// combination of the options and both code pages; also with texts to quote or clean, characters
+// the code page lacks, and more rows than the writer holds before it hands them on.
+TEST(C1Writers, CsvStraightFromTheDocumentsEqualsCsvOfTheirTable)
+{
+    QList<TC1Document> docs = WriterDocuments();
+    TC1Document odd = docs.first();
+    odd.ClientCode = QStringLiteral("\"Кавычки\"\tи\nстроки\r");
+    odd.Remark = QStringLiteral("中文 и € и ✓");
+    odd.Lines[1].Name = QStringLiteral("a,b;\"c\"");
+    odd.Lines[1].ValueName = QString();
+    docs << odd;
+    const QList<TC1Document> small = docs;
+    for (int k = 0; k < 3000; ++k)
+        docs << small.at(k % small.size());
+
+    for (int mask = 0; mask < 16; ++mask) {
+        TC1Options o;
+        o.UseBillDate = mask & 1;
+        o.WithInn = mask & 2;
+        o.ExportEmptyBills = mask & 4;
+        o.ExportEmptyEntries = mask & 8;
+        for (TTableCodePage cp : {TTableCodePage::Windows, TTableCodePage::Dos}) {
+            for (const QList<TC1Document> *set : {&small, static_cast<const QList<TC1Document> *>(&docs)}) {
+                const TC1Result r = BuildC1Table(*set, o);
+                ASSERT_TRUE(r.Errors.isEmpty());
+                QByteArray bytes;
+                QBuffer out(&bytes);
+                out.open(QIODevice::WriteOnly);
+                EXPECT_TRUE(WriteC1Csv(out, *set, o, cp).isEmpty());
+                const QByteArray expected = CsvBytes(r.Table, cp);
+                ASSERT_EQ(bytes.size(), expected.size()) << "options " << mask << " code page " << int(cp);
+                EXPECT_TRUE(bytes == expected) << "options " << mask << " code page " << int(cp) << " documents "
+                                               << set->size();
+            }
+        }
+    }
+    // The big set is more than one piece of the writer.
+    EXPECT_GT(CsvBytes(BuildC1Table(docs, {}).Table, TTableCodePage::Windows).size(), 1 << 20);
+
+    // A document that blocks the export: its errors, and not a byte.
+    TC1Document bad = small.first();
+    bad.ClientExportCodeNull = true;
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    EXPECT_EQ(WriteC1Csv(out, {small.first(), bad}, {}, TTableCodePage::Windows),
               QStringList{QStringLiteral("Не указан Код экспорта для клиента \"K-1\"")});
     EXPECT_TRUE(bytes.isEmpty());
 }
