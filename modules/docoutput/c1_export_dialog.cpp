@@ -176,6 +176,11 @@ bool TC1Exporter::Run(TbuDBConnection *ADB, const QList<qint64> &AIds, TTableCod
         if (!ok || !out.commit())
             throw EbvxException(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(file, out.errorString()));
     }
+    // Characters the code page lacks went into the file as "?": the rows are listed, the file stands.
+    const QStringList warnings =
+        view.isEmpty() ? C1CodePageWarnings(docs, options, ACodePage, dbf) : CodePageWarnings(table, ACodePage, dbf);
+    if (!warnings.isEmpty())
+        ShowErrors(QStringLiteral("Предупреждения экспорта"), C1ErrorsPage(warnings));
     Inform(QStringLiteral("Экспорт в файл %1 успешно выполнен").arg(file));
     return true;
 }

@@ -267,6 +267,36 @@ struct TWriterSink
     void End() { Writer.EndRow(); }
 };
 
+// The rows' texts against the file's code page: a report line per row with one it lacks.
+struct TCodePageSink
+{
+    TCodePageCheck Check;
+    QStringList &Warnings;
+    qsizetype Row = 0;
+    int Column = 0;
+    bool Bad = false;
+    void Begin()
+    {
+        ++Row;
+        Column = 0;
+        Bad = false;
+    }
+    void Text(const QString &A)
+    {
+        if (!Bad && !Check.Fits(Column, A))
+            Bad = true;
+        ++Column;
+    }
+    void Num(const QString &) { ++Column; }
+    void Date(const QDate &) { ++Column; }
+    void Null() { ++Column; }
+    void End()
+    {
+        if (Bad)
+            Warnings << Check.Warning(Row);
+    }
+};
+
 struct TCountSink
 {
     qsizetype Rows = 0;
@@ -328,6 +358,15 @@ QStringList WriteC1Csv(QIODevice &ADevice, const QList<TC1Document> &ADocuments,
     WalkC1Rows<true>(ADocuments, AOptions, again, sink);
     w.Finish();
     return {};
+}
+
+QStringList C1CodePageWarnings(const QList<TC1Document> &ADocuments, const TC1Options &AOptions,
+                               TTableCodePage ACodePage, bool ADbf)
+{
+    QStringList warnings, errors;
+    TCodePageSink sink{TCodePageCheck(C1Columns(AOptions), ACodePage, ADbf), warnings};
+    WalkC1Rows<true>(ADocuments, AOptions, errors, sink);
+    return warnings;
 }
 
 QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AIds)

@@ -57,6 +57,10 @@ QStringList WriteC1Dbf(QIODevice &ADevice, const QList<TC1Document> &ADocuments,
 // The same table written straight as the text file, in the same way.
 QStringList WriteC1Csv(QIODevice &ADevice, const QList<TC1Document> &ADocuments, const TC1Options &AOptions,
                        TTableCodePage ACodePage);
+// The report lines of the table's rows with texts that the file's code page cannot carry whole
+// (written with "?" in their place); they do not block the file.
+QStringList C1CodePageWarnings(const QList<TC1Document> &ADocuments, const TC1Options &AOptions,
+                               TTableCodePage ACodePage, bool ADbf);
 
 // The documents with their lines, in the order of AIds.
 QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AIds);

@@ -614,3 +614,57 @@ QByteArray CsvBytes(const TTable &ATable, TTableCodePage ACodePage)
     }
     return out;
 }
+
+TCodePageCheck::TCodePageCheck(const QList<TTableColumn> &AColumns, TTableCodePage ACodePage, bool ADbf)
+    : FCodePage(ACodePage == TTableCodePage::Dos ? TCodePage::Cp866 : TCodePage::Cp1251), FMemo(size_t(AColumns.size()))
+{
+    for (const TTableColumn &c : AColumns)
+        FLimits.push_back(ADbf && c.Kind == TTableColumn::Char ? qBound(1, c.Width, 254) : -1);
+}
+
+bool TCodePageCheck::Fits(int AColumn, const QString &AText)
+{
+    TMemo &m = FMemo[size_t(AColumn)];
+    if (m.Set && m.Text.constData() == AText.constData() && m.Text.size() == AText.size())
+        return m.Fits;
+    const int limit = FLimits[size_t(AColumn)];
+    const QStringView v = limit < 0 ? QStringView(AText) : QStringView(AText).left(limit);
+    bool fits = true;
+    for (QChar c : v)
+        if (c.unicode() >= 0x80) {
+            fits = false;
+            break;
+        }
+    if (!fits) {
+        const QString text = v.toString();
+        fits = FromCodePage(ToCodePage(text, FCodePage), FCodePage) == text;
+    }
+    m.Text = AText;
+    m.Fits = fits;
+    m.Set = true;
+    return fits;
+}
+
+QString TCodePageCheck::Warning(qsizetype ARow) const
+{
+    return QStringLiteral("строка %1 - символы, которых нет в кодировке %2, заменены на \"?\"")
+        .arg(ARow)
+        .arg(FCodePage == TCodePage::Cp866 ? QStringLiteral("cp866") : QStringLiteral("windows-1251"));
+}
+
+QStringList CodePageWarnings(const TTable &ATable, TTableCodePage ACodePage, bool ADbf)
+{
+    static const QMetaType stringType = QMetaType::fromType<QString>();
+    TCodePageCheck check(ATable.Columns, ACodePage, ADbf);
+    QStringList out;
+    for (qsizetype r = 0; r < ATable.Rows.size(); ++r) {
+        const TTableRow &row = ATable.Rows[r];
+        for (int i = 0; i < ATable.Columns.size() && i < row.size(); ++i)
+            if (ATable.Columns[i].Kind == TTableColumn::Char && row[i].metaType() == stringType
+                && !check.Fits(i, *static_cast<const QString *>(row[i].constData()))) {
+                out << check.Warning(r + 1);
+                break;
+            }
+    }
+    return out;
+}

@@ -123,3 +123,27 @@ private:
     std::unique_ptr<TCsvOut> FOut;
     int FNext = 0; // the next column of the row
 };
+
+// Which texts of a file's columns its code page cannot carry whole (those characters are written
+// as "?"): a dBase field only as far as its width. A text that is the same string as the one
+// before it in its column is not looked at again.
+class TCodePageCheck
+{
+public:
+    TCodePageCheck(const QList<TTableColumn> &AColumns, TTableCodePage ACodePage, bool ADbf);
+    bool Fits(int AColumn, const QString &AText);
+    // The report line of a file's row (1: the first row after the header) with such a text.
+    QString Warning(qsizetype ARow) const;
+
+private:
+    struct TMemo
+    {
+        QString Text; // held, so that no other string takes its place in memory
+        bool Fits = true, Set = false;
+    };
+    TCodePage FCodePage;
+    std::vector<int> FLimits; // characters looked at per column, -1: all
+    std::vector<TMemo> FMemo;
+};
+// The report lines of a table's rows with texts its code page cannot carry whole.
+QStringList CodePageWarnings(const TTable &ATable, TTableCodePage ACodePage, bool ADbf);

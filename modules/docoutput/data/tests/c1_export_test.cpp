@@ -379,6 +379,54 @@ TEST(C1Writers, CsvStraightFromTheDocumentsEqualsCsvOfTheirTable)
     EXPECT_TRUE(bytes.isEmpty());
 }
 
+// Rows with texts the file's code page lacks are reported one line each, by their row in the file,
+// while the file is written with "?" in their place; a dBase field only counts as far as its
+// width. Rows left out (lines of total 0) are not counted.
+TEST(C1Writers, CharactersOutsideTheCodePageAreReportedPerRow)
+{
+    TC1Document a = Doc("A-1", "35.00");
+    a.Remark = QStringLiteral("Оплата €");                          // in windows-1251, not in cp866
+    a.Lines << Line("нулевая ✓", "0") << Line("рамка ╬", "35.00"); // cp866 only, after a skipped line
+    TC1Document b = Doc("A-2", "5.00");
+    b.Remark = QString(128, u'ж') + QStringLiteral("✓");           // past the dBase field's width
+    b.Lines << Line("строка", "5.00");
+    const QList<TC1Document> docs{a, b};
+    auto line = [](int ARow, const char *ACodePage) {
+        return QStringLiteral("строка %1 - символы, которых нет в кодировке %2, заменены на \"?\"")
+            .arg(ARow)
+            .arg(QString::fromLatin1(ACodePage));
+    };
+    struct TCase
+    {
+        TTableCodePage CodePage;
+        bool Dbf;
+        QStringList Expected;
+    };
+    const TCase cases[] = {
+        {TTableCodePage::Windows, true, {line(2, "windows-1251")}},
+        {TTableCodePage::Windows, false, {line(2, "windows-1251"), line(3, "windows-1251")}},
+        {TTableCodePage::Dos, true, {line(1, "cp866")}},
+        {TTableCodePage::Dos, false, {line(1, "cp866"), line(3, "cp866")}},
+    };
+    for (const TCase &c : cases) {
+        const QString which = QStringLiteral("code page %1, dBase %2").arg(int(c.CodePage)).arg(c.Dbf);
+        EXPECT_EQ(C1CodePageWarnings(docs, {}, c.CodePage, c.Dbf), c.Expected) << which.toStdString();
+        // The same rows of the table as an installation's view gives it.
+        EXPECT_EQ(CodePageWarnings(BuildC1Table(docs, {}).Table, c.CodePage, c.Dbf), c.Expected) << which.toStdString();
+        // Not blocking: the file is written, the characters as "?".
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        EXPECT_TRUE((c.Dbf ? WriteC1Dbf(out, docs, {}, c.CodePage, QDate(2026, 12, 28)) : WriteC1Csv(out, docs, {}, c.CodePage))
+                        .isEmpty());
+        EXPECT_TRUE(bytes.contains(c.CodePage == TTableCodePage::Windows ? ToAnsi(QStringLiteral("рамка ?"))
+                                                                          : ToOem(QStringLiteral("Оплата ?"))))
+            << which.toStdString();
+    }
+    // Texts of plain letters give no line.
+    EXPECT_TRUE(C1CodePageWarnings({Doc("A-3", "1")}, {}, TTableCodePage::Dos, false).isEmpty());
+}
+
 } // namespace
 
 // Rows that share their strings (as the loader hands out repeated values) give the same bytes as
