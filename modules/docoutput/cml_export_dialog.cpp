@@ -171,10 +171,13 @@ bool TCmlExporter::Run(TbuDBConnection *ADB, const QList<qint64> &AIds)
         }
         QApplication::restoreOverrideCursor();
     }
+    // Characters the code page lacks went into the files as "?": listed with the faults, if any.
     if (result.Errors.isEmpty()) {
+        if (!result.Messages.isEmpty())
+            ShowErrors(CmlErrorsPage(result.Messages));
         Inform(QStringLiteral("Экспорт выполнен успешно"));
         return true;
     }
-    ShowErrors(CmlErrorsPage(result.Errors));
+    ShowErrors(CmlErrorsPage(result.Errors + result.Messages));
     return false;
 }

@@ -124,12 +124,18 @@ public:
                 if (QChar::isHighSurrogate(c) && k + 1 < n && QChar::isLowSurrogate(p[k + 1]))
                     ++k;
                 *q++ = '?';
+                ++FLost;
             } else {
-                *q++ = table[c];
+                const char b = table[c];
+                FLost += b == '?';
+                *q++ = b;
             }
         }
         FLength = q - FBuf.constData();
     }
+
+    // Characters written as "?" so far, the code page lacking them.
+    qsizetype Lost() const { return FLost; }
 
     void Escaped(const QString &A)
     {
@@ -194,8 +200,9 @@ private:
     }
 
     QByteArray FBuf;
-    qsizetype FLength = 0;
+    qsizetype FLength = 0, FLost = 0;
 };
+
 
 // The bytes of a name in the file's code page, made once.
 QByteArray Ansi(const char *AUtf8) { return ToAnsi(QString::fromUtf8(AUtf8)); }
@@ -258,6 +265,46 @@ TNode Comment(const QString &AText)
 }
 
 
+// The report line of an element with characters the code page lacks.
+QString LostLine(const QString &AKind, const QString &AName)
+{
+    return QStringLiteral("%1 \"%2\": символы, которых нет в кодировке windows-1251, заменены на \"?\"").arg(AKind, AName);
+}
+
+QString AttrOf(const TNode &ANode, const QString &AName)
+{
+    for (const auto &a : ANode.Attrs)
+        if (a.first == AName)
+            return a.second;
+    return QString();
+}
+
+bool NodeFits(const TNode &ANode)
+{
+    TOut out(256);
+    Write(ANode, 0, out);
+    return out.Lost() == 0;
+}
+
+// The head's element with such characters by its name, a catalogue by its line types.
+void ReportLost(const TNode &ANode, QStringList &AMessages)
+{
+    if (ANode.Name.isEmpty())
+        return; // a comment of the program's own words
+    if (ANode.Name == QStringView(u"Каталог")) {
+        const qsizetype before = AMessages.size();
+        for (const TNode &c : ANode.Children)
+            if (!NodeFits(c))
+                AMessages << LostLine(QStringLiteral("Статья счета"), AttrOf(c, QStringLiteral("Наименование")));
+        if (AMessages.size() != before)
+            return;
+    }
+    QString name = AttrOf(ANode, QStringLiteral("ОтображаемоеНаименование"));
+    if (name.isEmpty())
+        name = AttrOf(ANode, QStringLiteral("Наименование"));
+    AMessages << LostLine(ANode.Name, name);
+}
+
 struct TDocType
 {
     const char *Code, *Operation, *CompanyRole, *ClientRole;
@@ -293,6 +340,9 @@ public:
     {
     }
 
+    // The report lines of the last file: its elements with characters the code page lacks.
+    QStringList Messages;
+
     // The file of the clients and documents: the head (the own company, the clients, their banks
     // and the catalogue) first, then each document written as soon as it is made.
     QByteArray File(const QList<qint64> &AClients, const QList<const TCmlDocument *> &ADocs)
@@ -305,15 +355,24 @@ public:
         out.Ascii(">\r\n");
         TNode head;
         Banks.clear();
+        Messages.clear();
         Company(head);
         for (qint64 id : AClients)
             Client(head, id);
         head.Children << Banks;
         Catalog(head);
-        for (const TNode &c : head.Children)
+        for (const TNode &c : head.Children) {
+            const qsizetype lost = out.Lost();
             Write(c, 1, out);
-        for (const TCmlDocument *d : ADocs)
+            if (out.Lost() != lost)
+                ReportLost(c, Messages);
+        }
+        for (const TCmlDocument *d : ADocs) {
+            const qsizetype lost = out.Lost();
             Document(out, *d);
+            if (out.Lost() != lost)
+                Messages << LostLine(QStringLiteral("Документ"), d->Number);
+        }
         out.Ascii("</");
         out.Text(name);
         out.Ascii(">\r\n");
@@ -558,8 +617,10 @@ TCmlResult BuildCml(const TCmlData &AData, const TCmlOptions &AOptions)
         for (const TCmlDocument &d : AData.Documents)
             docs << &d;
         QByteArray bytes = b.File(AData.ClientIds, docs);
-        if (out.Errors.isEmpty())
+        if (out.Errors.isEmpty()) {
             out.Files << TCmlFile{QString(), std::move(bytes)};
+            out.Messages = b.Messages;
+        }
         return out;
     }
     QSet<QString> names;
@@ -576,6 +637,10 @@ TCmlResult BuildCml(const TCmlData &AData, const TCmlOptions &AOptions)
         }
         names.insert(name);
         out.Files << TCmlFile{name, std::move(bytes)};
+        // A client's line comes once, whatever the number of its files.
+        for (const QString &m : b.Messages)
+            if (!out.Messages.contains(m))
+                out.Messages << m;
     }
     return out;
 }

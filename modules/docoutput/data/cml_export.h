@@ -83,6 +83,9 @@ struct TCmlResult
 {
     QList<TCmlFile> Files; // only those whose writing found no fault
     QStringList Errors;    // in the order found
+    // The written files' elements (a document, a contractor, a bank, a line type) with characters
+    // windows-1251 lacks, written as "?": one line each, in the files' order; they block nothing.
+    QStringList Messages;
 };
 
 TCmlResult BuildCml(const TCmlData &AData, const TCmlOptions &AOptions);

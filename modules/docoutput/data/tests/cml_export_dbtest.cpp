@@ -180,6 +180,42 @@ TEST_F(CmlExport, ADocumentWhoseFileNameIsTakenIsRefused)
     EXPECT_TRUE(Text(r.Files[0].Bytes).contains(QStringLiteral("Номер=\"A/1\""))) << "the first document keeps its file";
 }
 
+// Characters windows-1251 lacks are written as "?" and reported, one line per element that has
+// them (a contractor, a bank, a line type, a document), without blocking the file; with a file
+// per document a line shared by several files comes once.
+TEST_F(CmlExport, CharactersOutsideTheCodePageAreReportedPerElement)
+{
+    exec(su.get(), "update doc_types set code = 'Act' where doc_type_id = 202");
+    exec(su.get(), "update clients set name = 'ООО ✓' where code = 'А--Б'");
+    exec(su.get(), "update client_params set value = 'Банк 中' where param_code = 'BANK_NAME' and value = 'Банк Т'");
+    exec(su.get(), "update bill_entry_types set name = 'Абонентская плата ✓' where name = 'Абонентская плата'");
+    exec(su.get(), "update bills set remark = 'Оплата 🙂' where bill_id = " + std::to_string(bills[0]));
+    auto line = [](const char *AKind, const char *AName) {
+        return QStringLiteral("%1 \"%2\": символы, которых нет в кодировке windows-1251, заменены на \"?\"")
+            .arg(QString::fromUtf8(AKind), QString::fromUtf8(AName));
+    };
+    TCmlResult r = BuildCml(LoadCmlData(db.get(), bills), TCmlOptions{false, true, true});
+    ASSERT_TRUE(r.Errors.isEmpty()) << r.Errors.join(u'\n').toStdString();
+    ASSERT_EQ(r.Files.size(), 1);
+    EXPECT_EQ(r.Messages, (QStringList{line("Контрагент", "А--Б"), line("Банк", "Банк 中"),
+                                       line("Статья счета", "Абонентская плата ✓"), line("Документ", "A/1")}));
+    const QString x = Text(r.Files[0].Bytes);
+    EXPECT_TRUE(x.contains(QStringLiteral("Наименование=\"ООО ?\""))) << x.toStdString();
+    EXPECT_TRUE(x.contains(QStringLiteral("Комментарий=\"Оплата ?\""))) << "a character outside the basic plane is one \"?\"";
+
+    r = BuildCml(LoadCmlData(db.get(), bills), TCmlOptions{true, false, true});
+    ASSERT_TRUE(r.Errors.isEmpty()) << r.Errors.join(u'\n').toStdString();
+    EXPECT_EQ(r.Files.size(), 2);
+    EXPECT_EQ(r.Messages, (QStringList{line("Контрагент", "А--Б"), line("Статья счета", "Абонентская плата ✓"),
+                                       line("Документ", "A/1")}));
+
+    // Plain texts give no line.
+    exec(su.get(), "update clients set name = 'ООО' where code = 'А--Б'");
+    exec(su.get(), "update bill_entry_types set name = 'Абонентская плата' where name = 'Абонентская плата ✓'");
+    exec(su.get(), "update bills set remark = null where bill_id = " + std::to_string(bills[0]));
+    EXPECT_TRUE(BuildCml(LoadCmlData(db.get(), bills), TCmlOptions{false, false, true}).Messages.isEmpty());
+}
+
 TEST_F(CmlExport, FaultsThatBlockTheFile)
 {
     exec(su.get(), "update company_info set is_default = 0");
