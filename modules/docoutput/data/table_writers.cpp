@@ -210,13 +210,13 @@ TDbfWriter::TDbfWriter(QIODevice &ADevice, const QList<TTableColumn> &AColumns, 
     }
     out[headerLength - 1] = 0x0D;
     FDevice.write(out);
-    // Records are filled in place in a 64 KiB buffer: a record of blanks and zero numbers first
-    // (what null cells are), then each value into its field.
+    // Records are filled in place in a 1 MiB buffer (a big file goes out in fewer, larger writes):
+    // a record of blanks and zero numbers first (what null cells are), then each value into its field.
     FBlank = QByteArray(FRecordLength, ' ');
     for (int i = 0; i < FColumns.size(); ++i)
         if (FColumns[i].Kind == TTableColumn::Number)
             PutNumber(FBlank.data() + FOffsets[size_t(i)], QStringLiteral("0"), FDecimals[size_t(i)], FWidths[size_t(i)]);
-    FBuffer.reserve(65536 + FRecordLength + 1);
+    FBuffer.reserve((1 << 20) + FRecordLength + 1);
 }
 
 TDbfWriter::~TDbfWriter() = default;
@@ -297,7 +297,7 @@ void TDbfWriter::SetDate(int AColumn, const QDate &ADate)
 void TDbfWriter::EndRow()
 {
     FRecord = nullptr;
-    if (FBuffer.size() >= 65536) {
+    if (FBuffer.size() >= (1 << 20)) {
         FDevice.write(FBuffer);
         FBuffer.resize(0);
     }
