@@ -277,7 +277,10 @@ bool FileLabel(benchmark::State &State, const QString &AFile, qsizetype ALines =
     return true;
 }
 
-void BM_C1Export_100kDocumentsToDbf(benchmark::State &State)
+// The accounting export as the dialog runs it: the documents read, then written straight to the file
+// by AWrite (false when the file is refused); each step's time kept apart to tell where a run goes.
+template <typename Write>
+void RunC1Export(benchmark::State &State, const QString &AName, qint64 ALines, Write AWrite)
 {
     QString host;
     if (!Prepare(host)) {
@@ -287,7 +290,7 @@ void BM_C1Export_100kDocumentsToDbf(benchmark::State &State)
     auto db = Conn(host);
     const QList<qint64> ids = BenchBills(*db);
     QTemporaryDir dir;
-    // The two steps' times (reading; building and writing), to tell where a run goes.
+    const QString path = dir.filePath(AName);
     double loadMs = 0, writeMs = 0;
     for (auto _ : State) {
         QElapsedTimer t;
@@ -295,23 +298,13 @@ void BM_C1Export_100kDocumentsToDbf(benchmark::State &State)
         const QList<TC1Document> docs = LoadC1Documents(db.get(), ids);
         loadMs += double(t.nsecsElapsed()) / 1e6;
         t.restart();
-        QFile f(dir.filePath(QStringLiteral("bills.dbf")));
-        f.open(QIODevice::WriteOnly);
-        const QStringList errors = WriteC1Dbf(f, docs, TC1Options(), TTableCodePage::Windows, QDate(2026, 12, 28));
-        f.close();
-        writeMs += double(t.nsecsElapsed()) / 1e6;
-        f.open(QIODevice::ReadOnly);
-        const QByteArray head = f.read(8);
-        f.close();
-        const quint32 records = head.size() == 8 ? quint32(quint8(head[4])) | quint32(quint8(head[5])) << 8
-                                                       | quint32(quint8(head[6])) << 16 | quint32(quint8(head[7])) << 24
-                                                 : 0;
-        if (!errors.isEmpty() || records != quint32(2 * kDocuments)) {
-            State.SkipWithError("rows");
+        if (!AWrite(path, docs)) {
+            State.SkipWithError("rows or file");
             return;
         }
+        writeMs += double(t.nsecsElapsed()) / 1e6;
         State.PauseTiming();
-        if (!FileLabel(State, dir.filePath(QStringLiteral("bills.dbf"))))
+        if (!FileLabel(State, path, ALines))
             return;
         db->Rollback();
         State.ResumeTiming();
@@ -319,6 +312,22 @@ void BM_C1Export_100kDocumentsToDbf(benchmark::State &State)
     const double n = double(State.iterations());
     State.counters["load_ms"] = loadMs / n;
     State.counters["write_ms"] = writeMs / n;
+}
+
+void BM_C1Export_100kDocumentsToDbf(benchmark::State &State)
+{
+    RunC1Export(State, QStringLiteral("bills.dbf"), -1, [](const QString &APath, const QList<TC1Document> &ADocs) {
+        QFile f(APath);
+        f.open(QIODevice::WriteOnly);
+        const QStringList errors = WriteC1Dbf(f, ADocs, TC1Options(), TTableCodePage::Windows, QDate(2026, 12, 28));
+        f.close();
+        f.open(QIODevice::ReadOnly);
+        const QByteArray head = f.read(8);
+        const quint32 records = head.size() == 8 ? quint32(quint8(head[4])) | quint32(quint8(head[5])) << 8
+                                                       | quint32(quint8(head[6])) << 16 | quint32(quint8(head[7])) << 24
+                                                 : 0;
+        return errors.isEmpty() && records == quint32(2 * kDocuments);
+    });
 }
 
 // The benchmark documents' ids as an array literal, in the order the exports are given them.
@@ -404,42 +413,15 @@ void BM_C1Export_CopyOfItsOwnReads(benchmark::State &State)
     }
 }
 
-// The accounting export's text file as the dialog writes it: read, then written straight from the
-// documents to the file.
+// The accounting export's text file, written straight from the documents as the dialog writes it.
 void BM_C1Export_100kDocumentsToCsv(benchmark::State &State)
 {
-    QString host;
-    if (!Prepare(host)) {
-        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
-        return;
-    }
-    auto db = Conn(host);
-    const QList<qint64> ids = BenchBills(*db);
-    QTemporaryDir dir;
-    // The steps' times (reading; writing the file), to tell where a run goes.
-    double loadMs = 0, writeMs = 0;
-    for (auto _ : State) {
-        QElapsedTimer t;
-        t.start();
-        const QList<TC1Document> docs = LoadC1Documents(db.get(), ids);
-        loadMs += double(t.nsecsElapsed()) / 1e6;
-        t.restart();
-        QSaveFile out(dir.filePath(QStringLiteral("bills.csv")));
-        if (!out.open(QIODevice::WriteOnly) || !WriteC1Csv(out, docs, TC1Options(), TTableCodePage::Windows).isEmpty()
-            || !out.commit()) {
-            State.SkipWithError("rows or file");
-            return;
-        }
-        writeMs += double(t.nsecsElapsed()) / 1e6;
-        State.PauseTiming();
-        if (!FileLabel(State, dir.filePath(QStringLiteral("bills.csv")), 2 * kDocuments + 1))
-            return;
-        db->Rollback();
-        State.ResumeTiming();
-    }
-    const double n = double(State.iterations());
-    State.counters["load_ms"] = loadMs / n;
-    State.counters["write_ms"] = writeMs / n;
+    RunC1Export(State, QStringLiteral("bills.csv"), 2 * kDocuments + 1,
+                [](const QString &APath, const QList<TC1Document> &ADocs) {
+                    QSaveFile out(APath);
+                    return out.open(QIODevice::WriteOnly)
+                           && WriteC1Csv(out, ADocs, TC1Options(), TTableCodePage::Windows).isEmpty() && out.commit();
+                });
 }
 
 // The same join as the dBase file's reference, written to a file as the text file is.
