@@ -159,16 +159,18 @@ bool TC1Exporter::Run(TbuDBConnection *ADB, const QList<qint64> &AIds, TTableCod
     file = C1FileNameFor(file, dbf);
     FLastFile = file;
     FLastDbf = dbf;
+    // Characters the code page lacks go into the file as "?": the rows are listed, the file stands.
+    QStringList warnings;
     {
         TWait wait;
         QSaveFile out(file);
         bool ok = out.open(QIODevice::WriteOnly);
         if (ok && dbf && view.isEmpty()) {
-            WriteC1Dbf(out, docs, options, ACodePage, QDate::currentDate());
+            WriteC1Dbf(out, docs, options, ACodePage, QDate::currentDate(), &warnings);
         } else if (ok && dbf) {
             WriteDbf(out, table, ACodePage, QDate::currentDate());
         } else if (ok && view.isEmpty()) {
-            WriteC1Csv(out, docs, options, ACodePage);
+            WriteC1Csv(out, docs, options, ACodePage, &warnings);
         } else if (ok) {
             const QByteArray bytes = CsvBytes(table, ACodePage);
             ok = out.write(bytes) == bytes.size();
@@ -176,9 +178,8 @@ bool TC1Exporter::Run(TbuDBConnection *ADB, const QList<qint64> &AIds, TTableCod
         if (!ok || !out.commit())
             throw EbvxException(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(file, out.errorString()));
     }
-    // Characters the code page lacks went into the file as "?": the rows are listed, the file stands.
-    const QStringList warnings =
-        view.isEmpty() ? C1CodePageWarnings(docs, options, ACodePage, dbf) : CodePageWarnings(table, ACodePage, dbf);
+    if (!view.isEmpty())
+        warnings = CodePageWarnings(table, ACodePage, dbf);
     if (!warnings.isEmpty())
         ShowErrors(QStringLiteral("Предупреждения экспорта"), C1ErrorsPage(warnings));
     Inform(QStringLiteral("Экспорт в файл %1 успешно выполнен").arg(file));

@@ -326,47 +326,66 @@ QStringList C1Errors(const QList<TC1Document> &ADocuments, const TC1Options &AOp
     return errors;
 }
 
-QStringList WriteC1Dbf(QIODevice &ADevice, const QList<TC1Document> &ADocuments, const TC1Options &AOptions,
-                       TTableCodePage ACodePage, const QDate &AToday)
+namespace {
+
+// Each row to both sinks: the file's writer and the code page's check.
+template <class TFirst, class TSecond>
+struct TBothSinks
 {
-    // A first walk counts the rows for the header and finds the errors, before any byte is written.
+    TFirst &First;
+    TSecond &Second;
+    void Begin() { First.Begin(), Second.Begin(); }
+    void Text(const QString &A) { First.Text(A), Second.Text(A); }
+    void Num(const QString &A) { First.Num(A), Second.Num(A); }
+    void Date(const QDate &A) { First.Date(A), Second.Date(A); }
+    void Null() { First.Null(), Second.Null(); }
+    void End() { First.End(), Second.End(); }
+};
+
+// The errors first, and nothing written when there are some; then the rows straight into the
+// writer AMake makes for their count, checked against the code page in the same walk when asked.
+template <class TWriter, class TMake>
+QStringList WriteC1Rows(const QList<TC1Document> &ADocuments, const TC1Options &AOptions, TTableCodePage ACodePage,
+                        bool ADbf, QStringList *AWarnings, TMake AMake)
+{
     QStringList errors;
     TCountSink count;
     WalkC1Rows<false>(ADocuments, AOptions, errors, count);
     if (!errors.isEmpty())
         return errors;
-    TDbfWriter w(ADevice, C1Columns(AOptions), ACodePage, AToday, count.Rows);
+    const QList<TTableColumn> columns = C1Columns(AOptions);
+    const std::unique_ptr<TWriter> w = AMake(columns, count.Rows);
+    TWriterSink<TWriter> write{*w};
     QStringList again;
-    TWriterSink<TDbfWriter> sink{w};
-    WalkC1Rows<true>(ADocuments, AOptions, again, sink);
-    w.Finish();
+    if (AWarnings) {
+        TCodePageSink check{TCodePageCheck(columns, ACodePage, ADbf), *AWarnings};
+        TBothSinks<TWriterSink<TWriter>, TCodePageSink> both{write, check};
+        WalkC1Rows<true>(ADocuments, AOptions, again, both);
+    } else {
+        WalkC1Rows<true>(ADocuments, AOptions, again, write);
+    }
+    w->Finish();
     return {};
+}
+
+} // namespace
+
+QStringList WriteC1Dbf(QIODevice &ADevice, const QList<TC1Document> &ADocuments, const TC1Options &AOptions,
+                       TTableCodePage ACodePage, const QDate &AToday, QStringList *AWarnings)
+{
+    return WriteC1Rows<TDbfWriter>(ADocuments, AOptions, ACodePage, true, AWarnings,
+                                   [&](const QList<TTableColumn> &AColumns, qsizetype ARows) {
+                                       return std::make_unique<TDbfWriter>(ADevice, AColumns, ACodePage, AToday, ARows);
+                                   });
 }
 
 QStringList WriteC1Csv(QIODevice &ADevice, const QList<TC1Document> &ADocuments, const TC1Options &AOptions,
-                       TTableCodePage ACodePage)
+                       TTableCodePage ACodePage, QStringList *AWarnings)
 {
-    // The errors first, as for the dBase file: nothing is written when there are some.
-    QStringList errors;
-    TCountSink count;
-    WalkC1Rows<false>(ADocuments, AOptions, errors, count);
-    if (!errors.isEmpty())
-        return errors;
-    TCsvWriter w(ADevice, C1Columns(AOptions), ACodePage);
-    QStringList again;
-    TWriterSink<TCsvWriter> sink{w};
-    WalkC1Rows<true>(ADocuments, AOptions, again, sink);
-    w.Finish();
-    return {};
-}
-
-QStringList C1CodePageWarnings(const QList<TC1Document> &ADocuments, const TC1Options &AOptions,
-                               TTableCodePage ACodePage, bool ADbf)
-{
-    QStringList warnings, errors;
-    TCodePageSink sink{TCodePageCheck(C1Columns(AOptions), ACodePage, ADbf), warnings};
-    WalkC1Rows<true>(ADocuments, AOptions, errors, sink);
-    return warnings;
+    return WriteC1Rows<TCsvWriter>(ADocuments, AOptions, ACodePage, false, AWarnings,
+                                   [&](const QList<TTableColumn> &AColumns, qsizetype) {
+                                       return std::make_unique<TCsvWriter>(ADevice, AColumns, ACodePage);
+                                   });
 }
 
 QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AIds)

@@ -51,16 +51,14 @@ TC1Result BuildC1Table(const QList<TC1Document> &ADocuments, const TC1Options &A
 // The errors that block the table, as BuildC1Table gives them.
 QStringList C1Errors(const QList<TC1Document> &ADocuments, const TC1Options &AOptions);
 // The same table written straight to a dBase file, without holding it: the errors that block it
-// come back, and then nothing is written.
+// come back, and then nothing is written. AWarnings, when given, gets the report lines of the rows
+// with texts that the file's code page cannot carry whole (written with "?" in their place), found
+// in the same walk; they do not block the file.
 QStringList WriteC1Dbf(QIODevice &ADevice, const QList<TC1Document> &ADocuments, const TC1Options &AOptions,
-                       TTableCodePage ACodePage, const QDate &AToday);
+                       TTableCodePage ACodePage, const QDate &AToday, QStringList *AWarnings = nullptr);
 // The same table written straight as the text file, in the same way.
 QStringList WriteC1Csv(QIODevice &ADevice, const QList<TC1Document> &ADocuments, const TC1Options &AOptions,
-                       TTableCodePage ACodePage);
-// The report lines of the table's rows with texts that the file's code page cannot carry whole
-// (written with "?" in their place); they do not block the file.
-QStringList C1CodePageWarnings(const QList<TC1Document> &ADocuments, const TC1Options &AOptions,
-                               TTableCodePage ACodePage, bool ADbf);
+                       TTableCodePage ACodePage, QStringList *AWarnings = nullptr);
 
 // The documents with their lines, in the order of AIds.
 QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AIds);

@@ -465,6 +465,16 @@ public:
 
     void Comma() { Put(",", 1); }
     void EndLine() { Put("\r\n", 2); }
+    // The first line: the columns' names.
+    void Names(const QList<TTableColumn> &AColumns)
+    {
+        for (int i = 0; i < AColumns.size(); ++i) {
+            if (i)
+                Comma();
+            Text(AColumns[i].Name);
+        }
+        EndLine();
+    }
 
 private:
     struct TMemo
@@ -502,12 +512,7 @@ TCsvWriter::TCsvWriter(QIODevice &ADevice, const QList<TTableColumn> &AColumns, 
     : FDevice(ADevice), FColumns(AColumns), FBytes(kCsvPiece + 65536, Qt::Uninitialized),
       FOut(std::make_unique<TCsvOut>(FBytes, ACodePage, int(AColumns.size())))
 {
-    for (int i = 0; i < FColumns.size(); ++i) {
-        if (i)
-            FOut->Comma();
-        FOut->Text(FColumns[i].Name);
-    }
-    FOut->EndLine();
+    FOut->Names(FColumns);
 }
 
 TCsvWriter::~TCsvWriter() = default;
@@ -572,12 +577,7 @@ QByteArray CsvBytes(const TTable &ATable, TTableCodePage ACodePage)
     QByteArray out(qsizetype(ATable.Rows.size() + 1) * (16 + 8 * ATable.Columns.size()), Qt::Uninitialized);
     {
     TCsvOut csv(out, ACodePage, int(ATable.Columns.size()));
-    for (int i = 0; i < ATable.Columns.size(); ++i) {
-        if (i)
-            csv.Comma();
-        csv.Text(ATable.Columns[i].Name);
-    }
-    csv.EndLine();
+    csv.Names(ATable.Columns);
     const int n = int(ATable.Columns.size());
     for (const TTableRow &row : ATable.Rows) {
         for (int i = 0; i < n; ++i) {

@@ -410,21 +410,28 @@ TEST(C1Writers, CharactersOutsideTheCodePageAreReportedPerRow)
     };
     for (const TCase &c : cases) {
         const QString which = QStringLiteral("code page %1, dBase %2").arg(int(c.CodePage)).arg(c.Dbf);
-        EXPECT_EQ(C1CodePageWarnings(docs, {}, c.CodePage, c.Dbf), c.Expected) << which.toStdString();
-        // The same rows of the table as an installation's view gives it.
-        EXPECT_EQ(CodePageWarnings(BuildC1Table(docs, {}).Table, c.CodePage, c.Dbf), c.Expected) << which.toStdString();
-        // Not blocking: the file is written, the characters as "?".
+        // Not blocking: the file is written, the characters as "?", and the rows are listed.
         QByteArray bytes;
         QBuffer out(&bytes);
         out.open(QIODevice::WriteOnly);
-        EXPECT_TRUE((c.Dbf ? WriteC1Dbf(out, docs, {}, c.CodePage, QDate(2026, 12, 28)) : WriteC1Csv(out, docs, {}, c.CodePage))
+        QStringList warnings;
+        EXPECT_TRUE((c.Dbf ? WriteC1Dbf(out, docs, {}, c.CodePage, QDate(2026, 12, 28), &warnings)
+                           : WriteC1Csv(out, docs, {}, c.CodePage, &warnings))
                         .isEmpty());
+        EXPECT_EQ(warnings, c.Expected) << which.toStdString();
+        // The same rows of the table as an installation's view gives it.
+        EXPECT_EQ(CodePageWarnings(BuildC1Table(docs, {}).Table, c.CodePage, c.Dbf), c.Expected) << which.toStdString();
         EXPECT_TRUE(bytes.contains(c.CodePage == TTableCodePage::Windows ? ToAnsi(QStringLiteral("рамка ?"))
                                                                           : ToOem(QStringLiteral("Оплата ?"))))
             << which.toStdString();
     }
     // Texts of plain letters give no line.
-    EXPECT_TRUE(C1CodePageWarnings({Doc("A-3", "1")}, {}, TTableCodePage::Dos, false).isEmpty());
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    QStringList warnings;
+    EXPECT_TRUE(WriteC1Csv(out, {Doc("A-3", "1")}, {}, TTableCodePage::Dos, &warnings).isEmpty());
+    EXPECT_TRUE(warnings.isEmpty());
 }
 
 } // namespace
