@@ -59,13 +59,12 @@ const TCodePageTables &tables(TCodePage cp)
 
 } // namespace
 
-void AppendCodePage(QByteArray &out, QStringView text, TCodePage codePage)
+char *PutCodePage(char *out, QStringView text, TCodePage codePage, qsizetype *lost)
 {
     const TCodePageTables &t = tables(codePage);
-    const qsizetype from = out.size(), size = text.size();
-    // One byte per character at most.
-    out.resize(from + size);
-    char *p = out.data() + from;
+    const qsizetype size = text.size();
+    char *p = out;
+    qsizetype missing = 0;
     const char16_t *s = text.utf16();
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = s[i];
@@ -75,6 +74,7 @@ void AppendCodePage(QByteArray &out, QStringView text, TCodePage codePage)
         }
         if (c < TCodePageTables::kDirect) {
             const short b = t.direct[c];
+            missing += b < 0;
             *p++ = b < 0 ? '?' : static_cast<char>(b);
             continue;
         }
@@ -83,9 +83,21 @@ void AppendCodePage(QByteArray &out, QStringView text, TCodePage codePage)
         if (ch.isHighSurrogate() && i + 1 < size && QChar(s[i + 1]).isLowSurrogate())
             ++i;
         const auto it = t.fromUnicode.constFind(c);
-        *p++ = it == t.fromUnicode.constEnd() || ch.isSurrogate() ? '?' : static_cast<char>(it.value());
+        const bool none = it == t.fromUnicode.constEnd() || ch.isSurrogate();
+        missing += none;
+        *p++ = none ? '?' : static_cast<char>(it.value());
     }
-    out.truncate(p - out.constData());
+    if (lost)
+        *lost += missing;
+    return p;
+}
+
+void AppendCodePage(QByteArray &out, QStringView text, TCodePage codePage)
+{
+    const qsizetype from = out.size();
+    // One byte per character at most.
+    out.resize(from + text.size());
+    out.truncate(PutCodePage(out.data() + from, text, codePage) - out.constData());
 }
 
 QByteArray ToCodePage(const QString &text, TCodePage codePage)

@@ -12,6 +12,10 @@ enum class TCodePage { Cp1251, Cp866 };
 QByteArray ToCodePage(const QString &text, TCodePage codePage);
 // The text's bytes added at the end of out.
 void AppendCodePage(QByteArray &out, QStringView text, TCodePage codePage);
+// The text's bytes written at out, which has room for one byte per character; the end of what was
+// written comes back, and lost (when given) grows by the characters written as "?" for the code
+// page's lack of them.
+char *PutCodePage(char *out, QStringView text, TCodePage codePage, qsizetype *lost = nullptr);
 QString FromCodePage(const QByteArray &bytes, TCodePage codePage);
 
 inline QByteArray ToAnsi(const QString &text) { return ToCodePage(text, TCodePage::Cp1251); }

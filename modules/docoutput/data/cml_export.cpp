@@ -81,9 +81,8 @@ struct TNode
     }
 };
 
-// The file's bytes, filled in place. Texts go into windows-1251 as the code page's own encoder
-// puts them (from its table of single characters): the markup between the texts is plain ASCII,
-// so that encoding the pieces one by one gives the bytes of the whole.
+// The file's bytes, filled in place. Texts go into windows-1251 piece by piece: the markup between
+// the texts is plain ASCII, so that encoding the pieces one by one gives the bytes of the whole.
 class TOut
 {
 public:
@@ -110,28 +109,8 @@ public:
 
     void Text(QStringView AText)
     {
-        static const std::vector<char> table = Table();
-        const qsizetype n = AText.size();
-        Room(n);
-        char *q = FBuf.data() + FLength;
-        const char16_t *p = AText.utf16();
-        for (qsizetype k = 0; k < n; ++k) {
-            const char16_t c = p[k];
-            if (c < 0x80) {
-                *q++ = char(c);
-            } else if (QChar::isSurrogate(c)) {
-                // A character outside the basic plane is one unknown character, not two.
-                if (QChar::isHighSurrogate(c) && k + 1 < n && QChar::isLowSurrogate(p[k + 1]))
-                    ++k;
-                *q++ = '?';
-                ++FLost;
-            } else {
-                const char b = table[c];
-                FLost += b == '?';
-                *q++ = b;
-            }
-        }
-        FLength = q - FBuf.constData();
+        Room(AText.size());
+        FLength = PutCodePage(FBuf.data() + FLength, AText, TCodePage::Cp1251, &FLost) - FBuf.constData();
     }
 
     // Characters written as "?" so far, the code page lacking them.
@@ -179,20 +158,6 @@ public:
     }
 
 private:
-    // Each character's byte from the code page's own decoding of every byte: of two bytes that
-    // give one character the lower is taken, as the encoder takes it.
-    static std::vector<char> Table()
-    {
-        std::vector<char> t(0x10000, '?');
-        QByteArray all(256, '\0');
-        for (int b = 0; b < 256; ++b)
-            all[b] = char(b);
-        const QString chars = FromAnsi(all);
-        for (int b = 255; b >= 0x80; --b)
-            if (chars.at(b).unicode() >= 0x80)
-                t[chars.at(b).unicode()] = char(b);
-        return t;
-    }
     void Room(qsizetype ABytes)
     {
         if (FBuf.size() - FLength < ABytes)
