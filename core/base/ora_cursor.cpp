@@ -96,8 +96,10 @@ void TbvxOraRecords::Next()
         return;
     try {
         // A pending break cancels; asking every row would cost more than reading it.
-        if ((FRowsProcessed & 63) == 0)
+        if ((FRowsProcessed & 63) == 0) {
             PrgsMngr().Check(true);
+            FStatement->ReadAhead();
+        }
         ++FCurrentRow;
         ++FRowsProcessed;
         if (FCurrentRow >= quint32(FStatement->RowCount())) {

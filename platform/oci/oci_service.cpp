@@ -2177,6 +2177,13 @@ void TOciCursor::Close()
     m_done = true;
 }
 
+void TOciCursor::ReadAhead()
+{
+    TOciService *s = m_service;
+    if (m_prefetching && s && s->m_pending == this && s->m_conn)
+        PQconsumeInput(s->m_conn); // a broken connection shows when the batch is collected
+}
+
 void TOciCursor::prefetch()
 {
     TOciService *s = m_service;

@@ -127,6 +127,10 @@ public:
     int Fetch();
     // Closes the cursor on the server; the current batch stays readable.
     void Close();
+    // Takes in what has come of the batch asked for ahead, without waiting: a batch bigger than
+    // the socket's buffer would otherwise hold the server until this one is read. For readers
+    // that go through a batch row by row; cheap enough to call every few dozen rows.
+    void ReadAhead();
 
     // Null, or an empty text (Oracle's empty string).
     bool IsNull(int col, int row) const;

@@ -2,6 +2,7 @@
 #include "docoutput/data/c1_export.h"
 
 #include "docoutput/data/raw_columns.h"
+#include "docoutput/data/whole_reads.h"
 
 #include "base/db_connection.h"
 #include "ground/exceptions.h"
@@ -393,30 +394,9 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
     // Every value comes as text, read raw: dates in the session's ISO style, sums exact. The
     // documents come in no order (the server joins them as it likes) and are put at their place
     // in the choice by their ordinal. Both reads are planned for all their rows, as a cursor is
-    // not: the setting holds only until they are declared.
+    // not: the setting is given back once they are declared.
     const QString ids = Ids(AIds);
-    const QString fraction =
-        ADB->Select(QStringLiteral("select current_setting('cursor_tuple_fraction')"), QVariantList{}).toString();
-    ADB->Select(QStringLiteral("select set_config('cursor_tuple_fraction', '1', true)"), QVariantList{});
-    struct TRestore
-    {
-        TbuDBConnection *DB;
-        QString Fraction;
-        bool Done = false;
-        void operator()()
-        {
-            if (!std::exchange(Done, true))
-                DB->Select(QStringLiteral("select set_config('cursor_tuple_fraction', :1, true)"), QVariantList{Fraction});
-        }
-        ~TRestore()
-        {
-            try {
-                (*this)();
-            } catch (...) {
-                // the read's own error is the one to report
-            }
-        }
-    } restore{ADB, fraction};
+    TWholeReads whole(ADB);
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
         QStringLiteral(
             "select u.n::text, b.bill_id::text, dt.name, dt.export_code, c.code, c.export_code, b.bill_number, b.remark,"
@@ -499,7 +479,7 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
                        " left join bill_entry_types et on et.bill_entry_type_id = e.entry_type_id"
                        " order by e.bill_id, e.sort_order nulls last, e.name, e.doc_entry_id"),
         TbuDBQueryOptions(), QVariantList{ids});
-    restore();
+    whole.Restore();
     TRawColumns c(*r, 12);
     // The period text is made once while the line dates repeat.
     std::string lastBegin, lastEnd;

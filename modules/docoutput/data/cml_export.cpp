@@ -2,6 +2,7 @@
 #include "docoutput/data/cml_export.h"
 
 #include "docoutput/data/raw_columns.h"
+#include "docoutput/data/whole_reads.h"
 
 #include "base/db_connection.h"
 #include "ground/codepage.h"
@@ -40,32 +41,6 @@ QDate RawDay(const TRawColumns &AColumns, int A)
                      (t[5] - '0') * 10 + (t[6] - '0'), (t[8] - '0') * 10 + (t[9] - '0'));
     return QDate::fromString(QString::fromUtf8(v.data(), qsizetype(v.size())), Qt::ISODate);
 }
-
-// The planner's fraction of a cursor's rows set to all of them until the object goes: the bulk
-// reads are read to their end, and a cursor is otherwise planned for its first rows.
-class TWholeReads
-{
-public:
-    explicit TWholeReads(TbuDBConnection *ADB) : FDB(ADB)
-    {
-        FFraction = FDB->Select(QStringLiteral("select current_setting('cursor_tuple_fraction')"), QVariantList{}).toString();
-        FDB->Select(QStringLiteral("select set_config('cursor_tuple_fraction', '1', true)"), QVariantList{});
-    }
-    ~TWholeReads()
-    {
-        try {
-            FDB->Select(QStringLiteral("select set_config('cursor_tuple_fraction', :1, true)"), QVariantList{FFraction});
-        } catch (...) {
-            // the read's own error is the one to report
-        }
-    }
-    TWholeReads(const TWholeReads &) = delete;
-    TWholeReads &operator=(const TWholeReads &) = delete;
-
-private:
-    TbuDBConnection *FDB;
-    QString FFraction;
-};
 
 // One element of the file: attributes in the order written, then its children; a comment
 // stands on a line of its own before the element that follows it.
@@ -649,7 +624,8 @@ TCmlData LoadCmlData(TbuDBConnection *ADB, const QList<qint64> &AIds)
     std::unique_ptr<TWholeReads> whole = std::make_unique<TWholeReads>(ADB);
     r = ADB->Select(
         QStringLiteral(
-            "select b.bill_id::text, cc.client_id::text, coalesce(dt.code, ''), dt.name, c.code, b.remark, b.currency,"
+            "select u.n::text, b.bill_id::text, cc.client_id::text, coalesce(dt.code, ''), dt.name, c.code, b.remark,"
+            " b.currency,"
             " cur.export_code, trim_scale(b.total_sum)::text, trim_scale(b.nds_sum)::text, b.bill_number,"
             " b.nds_usage::text, b.bill_date::pg_catalog.date::text, b.begin_date::pg_catalog.date::text,"
             " b.end_date::pg_catalog.date::text, cc.ident, cc.begin_dt::pg_catalog.date::text,"
@@ -661,48 +637,76 @@ TCmlData LoadCmlData(TbuDBConnection *ADB, const QList<qint64> &AIds)
             " left join currencies cur on cur.currency = b.currency"
             " left join contract_params pn on pn.contract_id = b.contract_id and pn.param_code = 'OPER_CONTRACT_NAME'"
             " left join contract_params pd on pd.contract_id = b.contract_id and pd.param_code = 'OPER_CONTRACT_DATE'"
-            " left join contract_params pl on pl.contract_id = b.contract_id and pl.param_code = 'LOCAL_CONTRACT_NAME'"
-            " order by u.n"),
+            " left join contract_params pl on pl.contract_id = b.contract_id and pl.param_code = 'LOCAL_CONTRACT_NAME'"),
         TbuDBQueryOptions(), ids);
+    // The documents come in no order (the server joins them as it likes, which an order would
+    // keep it from) and are put at their place in the choice by their ordinal; a document chosen
+    // twice counts once, at its first place.
+    // The place of each document's first choice is kept while the rows come.
+    data.Documents.resize(AIds.size());
+    std::vector<char> found(size_t(AIds.size()), 0);
     QHash<qint64, int> at;
-    QSet<qint64> seen;
-    data.Documents.reserve(AIds.size());
+    at.reserve(AIds.size());
+    qsizetype rows = 0, twice = 0;
     {
-        TRawColumns c(*r, 20);
+        TRawColumns c(*r, 21);
         for (; !r->Eof(); r->Next()) {
-            TCmlDocument d;
-            d.BillId = c.Int(0);
-            if (at.contains(d.BillId))
+            const qint64 n = c.Int(0);
+            if (n < 1 || n > AIds.size() || found[size_t(n - 1)])
                 continue;
-            d.ClientId = c.Int(1);
-            d.DocTypeCode = c.Str(2);
-            d.DocType = c.Str(3);
-            d.ClientCode = c.Str(4);
-            d.Remark = c.Str(5);
+            found[size_t(n - 1)] = 1;
+            ++rows;
+            TCmlDocument &d = data.Documents[n - 1];
+            d.BillId = c.Int(1);
+            const auto first = at.find(d.BillId);
+            if (first == at.end())
+                at.insert(d.BillId, int(n - 1));
+            else if (++twice, *first > n - 1)
+                *first = int(n - 1);
+            d.ClientId = c.Int(2);
+            d.DocTypeCode = c.Str(3);
+            d.DocType = c.Str(4);
+            d.ClientCode = c.Str(5);
+            d.Remark = c.Str(6);
             d.RemarkNull = d.Remark.isEmpty();
-            d.Currency = c.Str(6);
-            d.CurrencyExportCode = c.Str(7);
-            d.TotalSum = c.Str(8);
-            d.NdsSum = c.Str(9);
-            d.Number = c.Str(10);
+            d.Currency = c.Str(7);
+            d.CurrencyExportCode = c.Str(8);
+            d.TotalSum = c.Str(9);
+            d.NdsSum = c.Str(10);
+            d.Number = c.Str(11);
             d.NumberNull = d.Number.isEmpty();
-            d.NdsUsage = c.Int(11) != 0;
-            d.BillDate = RawDay(c, 12);
-            d.BeginDate = RawDay(c, 13);
-            d.EndDate = RawDay(c, 14);
-            d.ContractName = c.Str(15);
-            d.ContractDate = RawDay(c, 16);
-            d.OperContractName = c.Str(17);
-            d.OperContractDate = c.Str(18);
-            d.LocalContractName = c.Str(19);
-            at.insert(d.BillId, int(data.Documents.size()));
-            if (!seen.contains(d.ClientId)) {
-                seen.insert(d.ClientId);
-                data.ClientIds << d.ClientId;
-            }
-            data.Documents << std::move(d);
+            d.NdsUsage = c.Int(12) != 0;
+            d.BillDate = RawDay(c, 13);
+            d.BeginDate = RawDay(c, 14);
+            d.EndDate = RawDay(c, 15);
+            d.ContractName = c.Str(16);
+            d.ContractDate = RawDay(c, 17);
+            d.OperContractName = c.Str(18);
+            d.OperContractDate = c.Str(19);
+            d.LocalContractName = c.Str(20);
         }
     }
+    // Ids that found no document and repeated choices leave no gap (the rest moved up in place).
+    if (rows != AIds.size() || twice) {
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < data.Documents.size(); ++i) {
+            if (!found[size_t(i)])
+                continue;
+            int &place = at[data.Documents[i].BillId];
+            if (place != int(i))
+                continue;
+            place = int(kept);
+            if (kept++ != i)
+                data.Documents[kept - 1] = std::move(data.Documents[i]);
+        }
+        data.Documents.resize(kept);
+    }
+    QSet<qint64> seen;
+    for (const TCmlDocument &d : std::as_const(data.Documents))
+        if (!seen.contains(d.ClientId)) {
+            seen.insert(d.ClientId);
+            data.ClientIds << d.ClientId;
+        }
 
     // Lines in the document's currency without VAT; a quantity of none or 0 counts as one. A
     // line's rate is its own: 0 for a line without VAT, else the rate of the document's type or
@@ -726,7 +730,7 @@ TCmlData LoadCmlData(TbuDBConnection *ADB, const QList<qint64> &AIds)
                        " else round(nds * 100 / net, 2) end)::text from r"
                        " order by bill_id, sort_order nulls last, name, doc_entry_id"),
         TbuDBQueryOptions(), ids);
-    whole.reset();
+    whole->Restore();
     QSet<qint64> types;
     {
         TRawColumns c(*r, 9);
