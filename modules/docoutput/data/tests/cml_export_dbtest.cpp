@@ -3,6 +3,8 @@
 // by its number, the faulty one left out; the faults that block a file; no catalogue code.
 #include "docoutput/data/cml_export.h"
 
+#include "docoutput/data/c1_export.h"
+
 #include "ground/codepage.h"
 #include "ground/exceptions.h"
 #include "test_connection.h"
@@ -120,6 +122,48 @@ TEST_F(CmlExport, OneFileOfTwoClientsWithTheBankOfOne)
     EXPECT_FALSE(Text(r.Files.value(0).Bytes).contains(QStringLiteral("<Банк "))) << "banks switched off";
     r = BuildCml(LoadCmlData(db.get(), bills), TCmlOptions{false, false, false});
     EXPECT_FALSE(Text(r.Files.value(0).Bytes).contains(QStringLiteral("ДополнительныйРеквизит")));
+}
+
+// The server gives the documents in any order: they come in the order chosen, an id chosen again
+// counts at its first place only, an unknown id leaves no gap, and each keeps its own lines.
+TEST_F(CmlExport, TheChosenOrderHoldsForRepeatsAndUnknownIds)
+{
+    const TCmlData d = LoadCmlData(db.get(), {bills[1], -1, bills[0], bills[1], bills[0]});
+    ASSERT_EQ(d.Documents.size(), 2);
+    EXPECT_EQ(d.Documents[0].BillId, bills[1]);
+    EXPECT_EQ(d.Documents[1].BillId, bills[0]);
+    EXPECT_EQ(d.Documents[0].Number, QStringLiteral("B-1"));
+    EXPECT_EQ(d.Documents[1].TotalSum, QStringLiteral("1234567890.12"));
+    ASSERT_EQ(d.Documents[0].Lines.size(), 1);
+    EXPECT_EQ(d.Documents[0].Lines[0].Name, QStringLiteral("минуты"));
+    ASSERT_EQ(d.Documents[1].Lines.size(), 1);
+    EXPECT_EQ(d.Documents[1].Lines[0].Name, QStringLiteral("абонплата"));
+    ASSERT_EQ(d.ClientIds.size(), 2);
+    EXPECT_EQ(d.ClientIds[0], d.Documents[0].ClientId);
+    EXPECT_EQ(d.ClientIds[1], d.Documents[1].ClientId);
+}
+
+// The bulk reads plan for all their rows through a setting of the session: it is given back as
+// it was found, outside a transaction and in the caller's own, so that later reads of the program
+// are planned as before.
+TEST_F(CmlExport, TheReadsGiveThePlannersSettingBack)
+{
+    const auto fraction = [&] {
+        return db->Select(QStringLiteral("select current_setting('cursor_tuple_fraction')"), QVariantList{}).toString();
+    };
+    db->Select(QStringLiteral("select set_config('cursor_tuple_fraction', '0.3', false)"), QVariantList{});
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "outside a transaction");
+        if (inTransaction)
+            db->StartTransaction();
+        EXPECT_EQ(LoadCmlData(db.get(), bills).Documents.size(), 2);
+        EXPECT_EQ(fraction(), QStringLiteral("0.3"));
+        EXPECT_EQ(LoadC1Documents(db.get(), bills).size(), 2);
+        EXPECT_EQ(fraction(), QStringLiteral("0.3"));
+        if (inTransaction)
+            db->Commit();
+    }
+    EXPECT_EQ(fraction(), QStringLiteral("0.3"));
 }
 
 // Each line carries its own VAT rate, whatever the installation's general rate says: a line
