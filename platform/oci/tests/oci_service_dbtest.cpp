@@ -190,6 +190,39 @@ TEST_F(Oci, CursorBatchesAtTheirEdges)
     }
 }
 
+// A batch bigger than the socket's buffer, taken in ahead while the one before is read: every row
+// comes once and in order; a connection lost meanwhile cuts the cursor at its next fetch instead
+// of ending it like a complete result.
+TEST_F(Oci, ABatchTakenInAheadReadsWholeAndALostConnectionCutsIt)
+{
+    const QString sql = QStringLiteral("select g, repeat(chr(1040 + g % 32), 600) from generate_series(1, 20000) g");
+    auto c = s->Select(sql, nullptr, 2000);
+    qint64 seen = 0;
+    for (;;) {
+        for (int r = 0; r < c->RowCount(); ++r) {
+            if (r % 64 == 0)
+                c->ReadAhead();
+            ASSERT_EQ(c->AsInt64(0, r), ++seen);
+            ASSERT_EQ(c->AsString(1, r).size(), 600);
+        }
+        if (c->IsAllRows() || c->Fetch() == 0)
+            break;
+    }
+    EXPECT_EQ(seen, 20000);
+
+    c = s->Select(sql, nullptr, 2000);
+    exec(admin.get(), "select pg_terminate_backend(" + std::to_string(s->SID()) + ")");
+    const EOciError e = ErrorOf<EOciError>([&] {
+        for (int i = 0; i < 20; ++i) {
+            c->ReadAhead();
+            if (c->Fetch() == 0)
+                break;
+        }
+    });
+    EXPECT_EQ(e.Kind(), TOciErrorKind::LostConnection) << e.Message().toStdString();
+    EXPECT_FALSE(c->IsAllRows());
+}
+
 TEST_F(Oci, BinaryBatchesReadLikeTheServersText)
 {
     // One row a batch: the first batch comes as text, the later ones in binary.
