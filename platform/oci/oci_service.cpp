@@ -228,9 +228,12 @@ void TOciService::Connect(const TOciConnectParams &params)
 void TOciService::Disconnect()
 {
     setAutonomous(nullptr);
-    if (m_pending)
-        m_pending->m_prefetching = false;
-    m_pending = nullptr;
+    {
+        std::lock_guard lock(m_aheadMutex);
+        if (m_pending)
+            m_pending->m_prefetching = false;
+        m_pending = nullptr;
+    }
     m_pendingCmds.clear();
     {
         std::lock_guard lock(m_breakMutex);
@@ -265,9 +268,12 @@ void TOciService::ensureConnected() const
 void TOciService::lost()
 {
     setAutonomous(nullptr);
-    if (m_pending)
-        m_pending->m_prefetching = false;
-    m_pending = nullptr;
+    {
+        std::lock_guard lock(m_aheadMutex);
+        if (m_pending)
+            m_pending->m_prefetching = false;
+        m_pending = nullptr;
+    }
     m_pendingCmds.clear();
     {
         std::lock_guard lock(m_breakMutex);
@@ -627,8 +633,11 @@ bool TOciService::sendPending(TOciCursor *cursor, std::vector<Cmd> cmds)
     if (!send(cmds)) {
         // Whatever went wrong shows when the answer is read.
     }
-    m_pending = cursor;
     m_pendingCmds = std::move(cmds);
+    {
+        std::lock_guard lock(m_aheadMutex);
+        m_pending = cursor;
+    }
     if (cursor)
         cursor->m_prefetching = true;
     return true;
@@ -652,8 +661,11 @@ void TOciService::collectPending()
 {
     if (m_pendingCmds.empty())
         return;
-    TOciCursor *c = m_pending;
-    m_pending = nullptr;
+    TOciCursor *c = nullptr;
+    {
+        std::lock_guard lock(m_aheadMutex);
+        c = std::exchange(m_pending, nullptr);
+    }
     std::vector<Cmd> cmds = std::move(m_pendingCmds);
     m_pendingCmds.clear();
     if (!c) {
@@ -2180,7 +2192,10 @@ void TOciCursor::Close()
 void TOciCursor::ReadAhead()
 {
     TOciService *s = m_service;
-    if (m_prefetching && s && s->m_pending == this && s->m_conn)
+    if (!s)
+        return;
+    std::lock_guard lock(s->m_aheadMutex);
+    if (s->m_pending == this && s->m_conn)
         PQconsumeInput(s->m_conn); // a broken connection shows when the batch is collected
 }
 

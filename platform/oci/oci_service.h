@@ -419,6 +419,10 @@ private:
     int m_step = 0;
     bool m_committedInRun = false;
     TOciCursor *m_pending = nullptr;
+    // Held while the pending cursor is changed and while a reader takes in its batch ahead: a
+    // call that runs on a worker meanwhile collects the batch first, and never touches the
+    // connection together with the reader.
+    std::mutex m_aheadMutex;
     std::vector<Cmd> m_pendingCmds; // empty: nothing pending
     size_t m_pendingFetch = 0;
     bool m_pendingEndUndoAll = false; // a failed end undoes the whole transaction
