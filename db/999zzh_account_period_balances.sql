@@ -4,6 +4,9 @@
 -- of each account is the one row of the account's latest month before it (for a period of one
 -- month both come from one row); the journal is read only for a bound inside a month, for all
 -- the accounts at once. One row per id given.
+-- A period of whole months (the tab's usual month) has a form of its own: no journal, and the
+-- sums straight from the bound rows with as few numeric operations as may be, as the tab pays
+-- for each of them 500 times.
 create or replace function bvx_acc.period_balances(a_account_ids bigint[], a_from timestamp, a_to timestamp)
 returns table (account_id bigint, acc_balance numeric, acc_payment numeric, acc_charge numeric, acc_balance_end numeric)
 language plpgsql stable
@@ -20,6 +23,40 @@ declare
   v_cut_f boolean := v_mf < v_f;
   v_cut_t boolean := v_mt < v_t;
 begin
+  if not v_cut_f and not v_cut_t then
+    -- bt is the latest month before to's month. Lying before from's month, nothing moved in
+    -- the period; lying at from's month, the period's sums are that month's own; lying after,
+    -- the start is the latest month before from's month (bp).
+    return query
+    select a.id,
+           case when bt.month is null then 0
+                when bt.month < v_mf then case when bt.rpn + bt.rcn = 0 then 0 else bt.rp + bt.rc end
+                when bt.month = v_mf then case when bt.rpn + bt.rcn = bt.pn + bt.cn then 0 else bt.rp + bt.rc - bt.p - bt.c end
+                when bp.rpn is null or bp.rpn + bp.rcn = 0 then 0
+                else bp.rp + bp.rc end,
+           case when bt.month is null or bt.month < v_mf then 0
+                when bt.month = v_mf then case when bt.pn = 0 then 0 else bt.p end
+                when bp.rpn is null then case when bt.rpn = 0 then 0 else bt.rp end
+                when bt.rpn = bp.rpn then 0
+                else bt.rp - bp.rp end,
+           case when bt.month is null or bt.month < v_mf then 0
+                when bt.month = v_mf then case when bt.cn = 0 then 0 else bt.c end
+                when bp.rcn is null then case when bt.rcn = 0 then 0 else bt.rc end
+                when bt.rcn = bp.rcn then 0
+                else bt.rc - bp.rc end,
+           case when bt.month is null or bt.rpn + bt.rcn = 0 then 0 else bt.rp + bt.rc end
+      from unnest(a_account_ids) a(id)
+      left join lateral (select x.month, x.run_payments rp, x.run_charges rc, x.run_payments_n rpn, x.run_charges_n rcn,
+                                x.payments p, x.charges c, x.payments_n pn, x.charges_n cn
+                           from joper_months x
+                          where x.account_id = a.id and x.month < v_mt
+                          order by x.month desc limit 1) bt on true
+      left join lateral (select x.run_payments rp, x.run_charges rc, x.run_payments_n rpn, x.run_charges_n rcn
+                           from joper_months x
+                          where bt.month > v_mf and x.account_id = a.id and x.month < v_mf
+                          order by x.month desc limit 1) bp on true;
+    return;
+  end if;
   return query
   select a.id,
          case when coalesce(bf.pn + bf.cn, 0) + coalesce(jf.total_n, 0) = 0 then 0
