@@ -22,18 +22,22 @@ declare
   v_mt timestamp := date_trunc('month', v_t);
   v_cut_f boolean := v_mf < v_f;
   v_cut_t boolean := v_mt < v_t;
+  v_mf_prev timestamp := v_mf - interval '1 month';
+  v_mt_prev timestamp := v_mt - interval '1 month';
 begin
   if not v_cut_f and not v_cut_t then
     -- bt is the latest month before to's month. Lying before from's month, nothing moved in
     -- the period; lying at from's month, the period's sums are that month's own; lying after,
-    -- the start is the latest month before from's month (bp).
+    -- the start is the latest month before from's month (bp). Each is first looked for in the
+    -- month just before its bound, where an account that moves every month has it: a backward
+    -- scan for the latest row reads all the account's months on its index page.
     return query
     select a.id,
            case when bt.month is null then 0
-                when bt.month < v_mf then case when bt.rpn + bt.rcn = 0 then 0 else bt.rp + bt.rc end
-                when bt.month = v_mf then case when bt.rpn + bt.rcn = bt.pn + bt.cn then 0 else bt.rp + bt.rc - bt.p - bt.c end
+                when bt.month < v_mf then case when bt.rpn + bt.rcn = 0 then 0 else bt.rb end
+                when bt.month = v_mf then case when bt.rpn + bt.rcn = bt.pn + bt.cn then 0 else bt.sb end
                 when bp.rpn is null or bp.rpn + bp.rcn = 0 then 0
-                else bp.rp + bp.rc end,
+                else bp.rb end,
            case when bt.month is null or bt.month < v_mf then 0
                 when bt.month = v_mf then case when bt.pn = 0 then 0 else bt.p end
                 when bp.rpn is null then case when bt.rpn = 0 then 0 else bt.rp end
@@ -44,17 +48,28 @@ begin
                 when bp.rcn is null then case when bt.rcn = 0 then 0 else bt.rc end
                 when bt.rcn = bp.rcn then 0
                 else bt.rc - bp.rc end,
-           case when bt.month is null or bt.rpn + bt.rcn = 0 then 0 else bt.rp + bt.rc end
+           case when bt.month is null or bt.rpn + bt.rcn = 0 then 0 else bt.rb end
       from unnest(a_account_ids) a(id)
-      left join lateral (select x.month, x.run_payments rp, x.run_charges rc, x.run_payments_n rpn, x.run_charges_n rcn,
-                                x.payments p, x.charges c, x.payments_n pn, x.charges_n cn
-                           from joper_months x
-                          where x.account_id = a.id and x.month < v_mt
-                          order by x.month desc limit 1) bt on true
-      left join lateral (select x.run_payments rp, x.run_charges rc, x.run_payments_n rpn, x.run_charges_n rcn
-                           from joper_months x
-                          where bt.month > v_mf and x.account_id = a.id and x.month < v_mf
-                          order by x.month desc limit 1) bp on true;
+      left join lateral ((select x.month, x.run_payments rp, x.run_charges rc, x.run_payments_n rpn, x.run_charges_n rcn,
+                                 x.payments p, x.charges c, x.payments_n pn, x.charges_n cn, x.run_balance rb, x.start_balance sb
+                            from joper_months x
+                           where v_mt_prev < v_mt and x.account_id = a.id and x.month = v_mt_prev)
+                         union all
+                         (select x.month, x.run_payments, x.run_charges, x.run_payments_n, x.run_charges_n,
+                                 x.payments, x.charges, x.payments_n, x.charges_n, x.run_balance, x.start_balance
+                            from joper_months x
+                           where x.account_id = a.id and x.month < v_mt_prev
+                           order by x.month desc limit 1)
+                         limit 1) bt on true
+      left join lateral ((select x.run_payments rp, x.run_charges rc, x.run_payments_n rpn, x.run_charges_n rcn, x.run_balance rb
+                            from joper_months x
+                           where bt.month > v_mf and v_mf_prev < v_mf and x.account_id = a.id and x.month = v_mf_prev)
+                         union all
+                         (select x.run_payments, x.run_charges, x.run_payments_n, x.run_charges_n, x.run_balance
+                            from joper_months x
+                           where bt.month > v_mf and x.account_id = a.id and x.month < v_mf_prev
+                           order by x.month desc limit 1)
+                         limit 1) bp on true;
     return;
   end if;
   return query
