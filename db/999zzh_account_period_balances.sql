@@ -25,6 +25,32 @@ declare
   v_mf_prev timestamp := v_mf - interval '1 month';
   v_mt_prev timestamp := v_mt - interval '1 month';
 begin
+  if not v_cut_f and not v_cut_t and isfinite(v_mf) and v_mt = v_mf + interval '1 month' then
+    -- One whole month: its bound row, if any, is that month's own or one before it (as below,
+    -- without the start's row, which a month never needs: the tab's usual period).
+    return query
+    select a.id,
+           case when bt.month is null then 0
+                when bt.month < v_mf then case when bt.rpn + bt.rcn = 0 then 0 else bt.rb end
+                when bt.rpn + bt.rcn = bt.pn + bt.cn then 0
+                else bt.sb end,
+           case when bt.month is null or bt.month < v_mf or bt.pn = 0 then 0 else bt.p end,
+           case when bt.month is null or bt.month < v_mf or bt.cn = 0 then 0 else bt.c end,
+           case when bt.month is null or bt.rpn + bt.rcn = 0 then 0 else bt.rb end
+      from unnest(a_account_ids) a(id)
+      left join lateral ((select x.month, x.run_payments_n rpn, x.run_charges_n rcn, x.payments p, x.charges c,
+                                 x.payments_n pn, x.charges_n cn, x.run_balance rb, x.start_balance sb
+                            from joper_months x
+                           where x.account_id = a.id and x.month = v_mf)
+                         union all
+                         (select x.month, x.run_payments_n, x.run_charges_n, x.payments, x.charges,
+                                 x.payments_n, x.charges_n, x.run_balance, x.start_balance
+                            from joper_months x
+                           where x.account_id = a.id and x.month < v_mf
+                           order by x.month desc limit 1)
+                         limit 1) bt on true;
+    return;
+  end if;
   if not v_cut_f and not v_cut_t then
     -- bt is the latest month before to's month. Lying before from's month, nothing moved in
     -- the period; lying at from's month, the period's sums are that month's own; lying after,
