@@ -1,6 +1,6 @@
 // The cashier's accounts tab reads its rows through TPaymentRoutines::ClientAccounts: with a period
-// each account's start, payments, charges and end must be the journal's own sums for whole months
-// (one and several, the month rows' road), for periods that cut months, for open bounds, for an
+// each account's start, payments, charges and end must be the journal's own sums for one whole
+// month (its own road) and several, for periods that cut months, for open bounds, for an
 // account without rows and after a row backdated into a closed month; without a period the same
 // accounts come with the same names and balances and no period columns.
 #include "payments/data/payment_routines.h"
@@ -93,6 +93,9 @@ TEST_F(AccountRows, PeriodSumsAreTheJournalsForWholeMonthsCutMonthsAndOpenBounds
         QDateTime from, to;
     } periods[] = {
         {"one whole month", At(2026, 2, 1), At(2026, 3, 1)},
+        {"one whole month without rows after rows", At(2026, 6, 1), At(2026, 7, 1)},
+        {"one whole month before every dated row", At(2025, 1, 1), At(2025, 2, 1)},
+        {"one whole month with the start balance's row only before it", At(2025, 12, 1), At(2026, 1, 1)},
         {"whole months, the last one without rows", At(2026, 1, 1), At(2026, 4, 1)},
         {"whole months before every dated row", At(2025, 1, 1), At(2025, 3, 1)},
         {"whole months after every row", At(2026, 6, 1), At(2026, 8, 1)},
