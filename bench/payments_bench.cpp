@@ -3,8 +3,11 @@
 // account is the expected cost; after each run the sum of the payments must equal the balance
 // change (no payment lost) and no session may fail (no deadlock). And the cashier's accounts tab
 // of a client with 500 accounts over 10,000,000 journal rows (balance now and the period's four
-// sums per account) against the same select without the balance functions and against the
-// same sums grouped by hand in one pass; the goal is 1.5x.
+// sums per account) against the same select without the balance functions (the routine with its
+// period off: the same text but for the four columns and the balance call, on the same
+// connection and row conversion), the goal being 1.5x; and, for the record, against the accounts
+// as one text by hand (one join less, no row conversion) and the same sums grouped by hand in
+// one pass.
 // The rows live in a database of their own (bvx_payments_bench, made from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
@@ -17,6 +20,7 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -84,6 +88,19 @@ bool Prepare(QString &Host)
         Exec(c.get(), "reset role");
         Exec(c.get(), "commit");
     }
+    // Rows of an earlier generator carried twenty decimals rather than kopecks: made anew.
+    if (Scalar(c.get(), "select coalesce(max(scale(amount)), 0) > 2 from joper where account_id = 911000001") == "t") {
+        std::fprintf(stderr, "payments_bench: the tab's journal rows are not in kopecks; removing them...\n");
+        Exec(c.get(), "begin");
+        Exec(c.get(), "set role brovix_owner");
+        Exec(c.get(), "alter table joper disable trigger user");
+        Exec(c.get(), std::string("delete from joper where account_id in (select account_id from accounts where client_id = ")
+                          + kTabClient + ")");
+        Exec(c.get(), std::string("delete from accounts where client_id = ") + kTabClient);
+        Exec(c.get(), "alter table joper enable trigger user");
+        Exec(c.get(), "reset role");
+        Exec(c.get(), "commit");
+    }
     if (Scalar(c.get(), std::string("select count(*) from accounts where client_id = ") + kTabClient) != "500") {
         std::fprintf(stderr, "payments_bench: generating 500 accounts with 10,000,000 operations...\n");
         Exec(c.get(), "begin");
@@ -95,8 +112,8 @@ bool Prepare(QString &Host)
         Exec(c.get(), R"(
 insert into joper (account_id, oper_type, oper_dt, amount, qty_sum)
 select 911000000 + 1 + g % 500, 'P', timestamp '2025-01-01' + (g / 500) * interval '52 minutes', v, v
-  from generate_series(0, 9999999) g, lateral (select case when g % 3 = 0 then 150 + (g % 97) / 100.0
-                                                          else -(10 + (g % 89) / 100.0) end v) x)");
+  from generate_series(0, 9999999) g, lateral (select case when g % 3 = 0 then 150 + (g % 97) * 0.01
+                                                          else -(10 + (g % 89) * 0.01) end v) x)");
         Exec(c.get(), "alter table joper enable trigger user");
         Exec(c.get(), std::string("update accounts a set balance = (select coalesce(sum(amount), 0) from joper j "
                                   "where j.account_id = a.account_id) where client_id = ") + kTabClient);
@@ -173,55 +190,105 @@ void BM_RegPayment_8SessionsOntoOneAccount(benchmark::State &S) { Payments(S, tr
 void BM_BareJournalInsert_8SessionsOnto8Accounts(benchmark::State &S) { Payments(S, false, true); }
 
 // The tab's read of the 500 accounts with the month's balances, through the routine itself.
-enum TTabRead { trRoutine, trBare, trGrouped };
+enum TTabRead { trRoutine, trSameSelect, trAccountsText, trGrouped };
 
-void Tab(benchmark::State &State, TTabRead Read)
+const QDateTime kTabFrom(QDate(2026, 3, 1), QTime(0, 0)), kTabTo(QDate(2026, 4, 1), QTime(0, 0));
+
+qint64 TabClient() { return QString::fromLatin1(kTabClient).toLongLong(); }
+
+qsizetype ReadTab(TbvxOraConnection &Db, TTabRead Read)
+{
+    if (Read == trRoutine)
+        return TPaymentRoutines::ClientAccounts(&Db, TabClient(), true, kTabFrom, kTabTo).size();
+    if (Read == trSameSelect)
+        return TPaymentRoutines::ClientAccounts(&Db, TabClient(), false, {}, {}).size();
+    if (Read == trGrouped) {
+        // The same sums by hand: one grouped pass over the client's journal up to the end.
+        const QString all = Db.Select(
+            QStringLiteral("select string_agg(concat_ws(chr(9), account_id, b, s, p, c, e), chr(10)) from ("
+                           "select j.account_id, sum(j.amount) b, "
+                           "coalesce(sum(j.amount) filter (where j.oper_dt < :2), 0) s, "
+                           "coalesce(sum(j.amount) filter (where j.oper_dt >= :2 and j.oper_dt < :3 and j.amount > 0), 0) p, "
+                           "coalesce(sum(j.amount) filter (where j.oper_dt >= :2 and j.oper_dt < :3 and j.amount <= 0), 0) c, "
+                           "coalesce(sum(j.amount) filter (where j.oper_dt < :3), 0) e "
+                           "from joper j where j.account_id in (select account_id from accounts where client_id = :1) "
+                           "group by j.account_id) t"),
+            QVariantList{TabClient(), kTabFrom, kTabTo}).toString();
+        return all.count(u'\n') + 1;
+    }
+    // The accounts, names and categories as one text, without a balance, counted but not split.
+    const QString all =
+        Db.Select(QStringLiteral("select string_agg(concat_ws(chr(9), a.account_id, coalesce(a.name, a.remark, ''), "
+                                 "a.account_cat, k.name, a.currency, a.balance), chr(10) order by a.currency, a.name, "
+                                 "a.account_id) from accounts a join account_cats k on k.account_cat = a.account_cat "
+                                 "where a.client_id = :1 and coalesce(k.is_hidden, 0) = 0"),
+                  QVariantList{TabClient()})
+            .toString();
+    return all.count(u'\n') + 1;
+}
+
+bool OpenTab(benchmark::State &State, TbvxOraConnection &Db)
 {
     QString host;
     if (!Prepare(host)) {
         State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
-        return;
+        return false;
     }
     bvxbench::App();
+    Db.SetDatabase(host + u'/' + QString::fromLatin1(kBenchDb));
+    Db.SetLoginPrompt(lmNone);
+    Db.Connect();
+    return true;
+}
+
+void Tab(benchmark::State &State, TTabRead Read)
+{
     TbvxOraConnection db;
-    db.SetDatabase(host + u'/' + QString::fromLatin1(kBenchDb));
-    db.SetLoginPrompt(lmNone);
-    db.Connect();
-    const QDateTime from(QDate(2026, 3, 1), QTime(0, 0)), to(QDate(2026, 4, 1), QTime(0, 0));
+    if (!OpenTab(State, db))
+        return;
     qsizetype rows = 0;
-    for (auto _ : State) {
-        if (Read == trRoutine) {
-            rows = TPaymentRoutines::ClientAccounts(&db, QString::fromLatin1(kTabClient).toLongLong(), true, from, to).size();
-        } else if (Read == trGrouped) {
-            // The same sums by hand: one grouped pass over the client's journal up to the end.
-            const QString all = db.Select(
-                QStringLiteral("select string_agg(concat_ws(chr(9), account_id, b, s, p, c, e), chr(10)) from ("
-                               "select j.account_id, sum(j.amount) b, "
-                               "coalesce(sum(j.amount) filter (where j.oper_dt < :2), 0) s, "
-                               "coalesce(sum(j.amount) filter (where j.oper_dt >= :2 and j.oper_dt < :3 and j.amount > 0), 0) p, "
-                               "coalesce(sum(j.amount) filter (where j.oper_dt >= :2 and j.oper_dt < :3 and j.amount <= 0), 0) c, "
-                               "coalesce(sum(j.amount) filter (where j.oper_dt < :3), 0) e "
-                               "from joper j where j.account_id in (select account_id from accounts where client_id = :1) "
-                               "group by j.account_id) t"),
-                QVariantList{QString::fromLatin1(kTabClient).toLongLong(), from, to}).toString();
-            rows = all.count(u'\n') + 1;
-        } else {
-            // The same accounts, names and categories, as one text, without a balance.
-            const QString all =
-                db.Select(QStringLiteral("select string_agg(concat_ws(chr(9), a.account_id, coalesce(a.name, a.remark, ''), "
-                                         "a.account_cat, k.name, a.currency, a.balance), chr(10) order by a.currency, a.name, "
-                                         "a.account_id) from accounts a join account_cats k on k.account_cat = a.account_cat "
-                                         "where a.client_id = :1 and coalesce(k.is_hidden, 0) = 0"),
-                          QVariantList{QString::fromLatin1(kTabClient).toLongLong()})
-                    .toString();
-            rows = all.count(u'\n') + 1;
-        }
-    }
+    for (auto _ : State)
+        rows = ReadTab(db, Read);
     State.counters["accounts"] = double(rows);
 }
 
+// The tab and its select without the balance functions in turns on one connection, so that the
+// machine's load falls on both alike; prints both times and their ratio against the goal.
+void BM_PosAccountsTab_RatioToTheSameSelect(benchmark::State &State)
+{
+    TbvxOraConnection db;
+    if (!OpenTab(State, db))
+        return;
+    using Clock = std::chrono::steady_clock;
+    double ours = 0, bare = 0;
+    long n = 0;
+    for (auto _ : State) {
+        auto t0 = Clock::now();
+        if (ReadTab(db, trRoutine) != 500)
+            State.SkipWithError("the tab did not read 500 accounts");
+        auto t1 = Clock::now();
+        if (ReadTab(db, trSameSelect) != 500)
+            State.SkipWithError("the select did not read 500 accounts");
+        auto t2 = Clock::now();
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        bare += std::chrono::duration<double>(t2 - t1).count();
+        ++n;
+    }
+    if (n == 0)
+        return;
+    const double goal = 1.5, ratio = bare > 0 ? ours / bare : 0;
+    State.counters["tab_ms"] = 1000 * ours / double(n);
+    State.counters["select_ms"] = 1000 * bare / double(n);
+    State.counters["ratio"] = ratio;
+    State.counters["goal"] = goal;
+    std::fprintf(stderr, "cash desk accounts tab: %.2f ms against %.2f ms without the balance functions, ratio %.2f "
+                         "(goal %.1f)%s\n",
+                 1000 * ours / double(n), 1000 * bare / double(n), ratio, goal, ratio <= goal ? "" : " -- over the goal");
+}
+
 void BM_PosAccountsTab_500AccountsOver10MRows(benchmark::State &S) { Tab(S, trRoutine); }
-void BM_PosAccountsTab_WithoutBalanceFunctions(benchmark::State &S) { Tab(S, trBare); }
+void BM_PosAccountsTab_WithoutBalanceFunctions(benchmark::State &S) { Tab(S, trSameSelect); }
+void BM_PosAccountsTab_AccountsAsOneTextByHand(benchmark::State &S) { Tab(S, trAccountsText); }
 void BM_PosAccountsTab_GroupedSumsByHand(benchmark::State &S) { Tab(S, trGrouped); }
 
 } // namespace
@@ -232,4 +299,6 @@ BENCHMARK(BM_BareJournalInsert_8SessionsOnto8Accounts)->Threads(8)->UseRealTime(
 BENCHMARK(BM_RegPayment_NothingLost)->Iterations(1);
 BENCHMARK(BM_PosAccountsTab_500AccountsOver10MRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PosAccountsTab_WithoutBalanceFunctions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PosAccountsTab_RatioToTheSameSelect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PosAccountsTab_AccountsAsOneTextByHand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PosAccountsTab_GroupedSumsByHand)->Unit(benchmark::kMillisecond);

@@ -20,9 +20,13 @@ create table if not exists joper_months (
   run_charges    numeric not null default 0,
   run_payments_n bigint not null default 0,
   run_charges_n  bigint not null default 0,
+  -- The balances at the month's end and start, kept with the row: the accounts tab would
+  -- otherwise add them up for each of its accounts with every read.
+  run_balance    numeric generated always as (run_payments + run_charges) stored,
+  start_balance  numeric generated always as (run_payments + run_charges - payments - charges) stored,
   -- A balance reads its row from the index alone.
   primary key (account_id, month) include (run_payments, run_charges, run_payments_n, run_charges_n,
-                                           payments, charges, payments_n, charges_n)
+                                           payments, charges, payments_n, charges_n, run_balance, start_balance)
 );
 revoke insert, update, delete, truncate on joper_months from brovix_staff;
 

@@ -4,6 +4,9 @@
 -- of each account is the one row of the account's latest month before it (for a period of one
 -- month both come from one row); the journal is read only for a bound inside a month, for all
 -- the accounts at once. One row per id given.
+-- A period of whole months (the tab's usual month) has a form of its own: no journal, and the
+-- sums straight from the bound rows with as few numeric operations as may be, as the tab pays
+-- for each of them 500 times.
 create or replace function bvx_acc.period_balances(a_account_ids bigint[], a_from timestamp, a_to timestamp)
 returns table (account_id bigint, acc_balance numeric, acc_payment numeric, acc_charge numeric, acc_balance_end numeric)
 language plpgsql stable
@@ -19,7 +22,82 @@ declare
   v_mt timestamp := date_trunc('month', v_t);
   v_cut_f boolean := v_mf < v_f;
   v_cut_t boolean := v_mt < v_t;
+  v_mf_prev timestamp := v_mf - interval '1 month';
+  v_mt_prev timestamp := v_mt - interval '1 month';
 begin
+  if not v_cut_f and not v_cut_t and isfinite(v_mf) and v_mt = v_mf + interval '1 month' then
+    -- One whole month: its bound row, if any, is that month's own or one before it (as below,
+    -- without the start's row, which a month never needs: the tab's usual period).
+    return query
+    select a.id,
+           case when bt.month is null then 0
+                when bt.month < v_mf then case when bt.rpn + bt.rcn = 0 then 0 else bt.rb end
+                when bt.rpn + bt.rcn = bt.pn + bt.cn then 0
+                else bt.sb end,
+           case when bt.month is null or bt.month < v_mf or bt.pn = 0 then 0 else bt.p end,
+           case when bt.month is null or bt.month < v_mf or bt.cn = 0 then 0 else bt.c end,
+           case when bt.month is null or bt.rpn + bt.rcn = 0 then 0 else bt.rb end
+      from unnest(a_account_ids) a(id)
+      left join lateral ((select x.month, x.run_payments_n rpn, x.run_charges_n rcn, x.payments p, x.charges c,
+                                 x.payments_n pn, x.charges_n cn, x.run_balance rb, x.start_balance sb
+                            from joper_months x
+                           where x.account_id = a.id and x.month = v_mf)
+                         union all
+                         (select x.month, x.run_payments_n, x.run_charges_n, x.payments, x.charges,
+                                 x.payments_n, x.charges_n, x.run_balance, x.start_balance
+                            from joper_months x
+                           where x.account_id = a.id and x.month < v_mf
+                           order by x.month desc limit 1)
+                         limit 1) bt on true;
+    return;
+  end if;
+  if not v_cut_f and not v_cut_t then
+    -- bt is the latest month before to's month. Lying before from's month, nothing moved in
+    -- the period; lying at from's month, the period's sums are that month's own; lying after,
+    -- the start is the latest month before from's month (bp). Each is first looked for in the
+    -- month just before its bound, where an account that moves every month has it: a backward
+    -- scan for the latest row reads all the account's months on its index page.
+    return query
+    select a.id,
+           case when bt.month is null then 0
+                when bt.month < v_mf then case when bt.rpn + bt.rcn = 0 then 0 else bt.rb end
+                when bt.month = v_mf then case when bt.rpn + bt.rcn = bt.pn + bt.cn then 0 else bt.sb end
+                when bp.rpn is null or bp.rpn + bp.rcn = 0 then 0
+                else bp.rb end,
+           case when bt.month is null or bt.month < v_mf then 0
+                when bt.month = v_mf then case when bt.pn = 0 then 0 else bt.p end
+                when bp.rpn is null then case when bt.rpn = 0 then 0 else bt.rp end
+                when bt.rpn = bp.rpn then 0
+                else bt.rp - bp.rp end,
+           case when bt.month is null or bt.month < v_mf then 0
+                when bt.month = v_mf then case when bt.cn = 0 then 0 else bt.c end
+                when bp.rcn is null then case when bt.rcn = 0 then 0 else bt.rc end
+                when bt.rcn = bp.rcn then 0
+                else bt.rc - bp.rc end,
+           case when bt.month is null or bt.rpn + bt.rcn = 0 then 0 else bt.rb end
+      from unnest(a_account_ids) a(id)
+      left join lateral ((select x.month, x.run_payments rp, x.run_charges rc, x.run_payments_n rpn, x.run_charges_n rcn,
+                                 x.payments p, x.charges c, x.payments_n pn, x.charges_n cn, x.run_balance rb, x.start_balance sb
+                            from joper_months x
+                           where v_mt_prev < v_mt and x.account_id = a.id and x.month = v_mt_prev)
+                         union all
+                         (select x.month, x.run_payments, x.run_charges, x.run_payments_n, x.run_charges_n,
+                                 x.payments, x.charges, x.payments_n, x.charges_n, x.run_balance, x.start_balance
+                            from joper_months x
+                           where x.account_id = a.id and x.month < v_mt_prev
+                           order by x.month desc limit 1)
+                         limit 1) bt on true
+      left join lateral ((select x.run_payments rp, x.run_charges rc, x.run_payments_n rpn, x.run_charges_n rcn, x.run_balance rb
+                            from joper_months x
+                           where bt.month > v_mf and v_mf_prev < v_mf and x.account_id = a.id and x.month = v_mf_prev)
+                         union all
+                         (select x.run_payments, x.run_charges, x.run_payments_n, x.run_charges_n, x.run_balance
+                            from joper_months x
+                           where bt.month > v_mf and x.account_id = a.id and x.month < v_mf_prev
+                           order by x.month desc limit 1)
+                         limit 1) bp on true;
+    return;
+  end if;
   return query
   select a.id,
          case when coalesce(bf.pn + bf.cn, 0) + coalesce(jf.total_n, 0) = 0 then 0

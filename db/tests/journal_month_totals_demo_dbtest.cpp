@@ -27,7 +27,9 @@ void op(PGconn *c, const std::string &account, const std::string &dt, const char
 }
 
 // Periods that start and end inside months, on month edges, before the first row, open at
-// either end, inside one month, and reversed.
+// either end, inside one month, and reversed; whole months (their own road) of one month, of
+// several with the first or last one empty, before every dated row and after every row, and
+// bounds at either infinity.
 const char *kPeriods = R"(
   (null::timestamp, null::timestamp), (null, timestamp '2026-01-01'), (timestamp '2026-01-01', null),
   (timestamp '2026-02-01', timestamp '2026-03-01'), (timestamp '2026-01-15 12:00:00', timestamp '2026-03-10 08:30:00'),
@@ -35,7 +37,11 @@ const char *kPeriods = R"(
   (timestamp '2026-01-31 23:59:59', timestamp '2026-04-01'), (timestamp '2025-06-01', timestamp '2025-07-15'),
   (null, timestamp '2025-12-31 23:59:59'), (timestamp '2026-03-20', timestamp '2026-02-10'),
   (timestamp '2026-02-10', timestamp '2026-02-10'), (timestamp '-infinity', timestamp 'infinity'),
-  (timestamp '2026-03-01', timestamp '2026-05-01'), (timestamp '2026-04-30 10:00:00', null))";
+  (timestamp '2026-03-01', timestamp '2026-05-01'), (timestamp '2026-04-30 10:00:00', null),
+  (timestamp '2026-01-01', timestamp '2026-02-01'), (timestamp '2025-12-01', timestamp '2026-03-01'),
+  (timestamp '2026-01-01', timestamp '2026-06-01'), (timestamp '2024-01-01', timestamp '2024-03-01'),
+  (timestamp '2026-06-01', timestamp '2026-08-01'), (timestamp '2026-03-01', timestamp '2026-01-01'),
+  (timestamp '-infinity', timestamp '-infinity'), (null, timestamp '-infinity'), (timestamp 'infinity', null))";
 
 // The periods where a function of the accounts differs from the sums over their journal rows.
 std::string mismatches(PGconn *c, const std::string &accounts)

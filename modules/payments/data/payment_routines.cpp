@@ -162,23 +162,35 @@ QList<TPaymentRoutines::TAccountRow> TPaymentRoutines::ClientAccounts(TbuDBConne
 {
     // The balance now is the account's own, moved by the journal's trigger with every row; the
     // period's four sums come for all the accounts from one call, whose plan the server keeps.
+    // Without a period the select is the same but for those columns and the call.
+    // One whole month, the tab's usual period, joins each account to its month's row in the
+    // select's own plan.
+    const bool oneMonth = APeriod && AFrom.isValid() && AFrom.time() == QTime(0, 0) && AFrom.date().day() == 1
+                          && ATo == AFrom.addMonths(1);
     // The accounts are read first (offset 0 keeps them apart): a kept plan that estimates a
     // client's accounts at one row would otherwise join the categories outside and read the
     // call's rows once per category.
     const QString sql =
         QStringLiteral(
             "select string_agg(concat_ws(chr(9), a.account_id, %1, a.account_cat, %2, a.currency, "
-            "a.balance, case when a.account_cat = 'S' then a.balance end, "
-            "p.acc_balance, p.acc_payment, p.acc_charge, p.acc_balance_end), chr(10) order by a.currency, a.name, a.account_id) "
+            "a.balance, case when a.account_cat = 'S' then a.balance end%3), chr(10) order by a.currency, a.name, a.account_id) "
             "from (select a.account_id, a.name, a.remark, a.account_cat, k.name kname, a.currency, a.balance "
             "from accounts a join account_cats k on k.account_cat = a.account_cat "
-            "where a.client_id = :1 and coalesce(k.is_hidden, 0) = 0 and (:5 = 0 or a.account_id = :5) offset 0) a "
-            "left join bvx_acc.period_balances(case when :2 then array(select b.account_id from accounts b "
-            "where b.client_id = :1 and (:5 = 0 or b.account_id = :5)) end, cast(:3 as timestamp), cast(:4 as timestamp)) p "
-            "on p.account_id = a.account_id")
-            .arg(Clean("coalesce(a.name, a.remark, '')"), Clean("a.kname"));
+            "where a.client_id = :1 and coalesce(k.is_hidden, 0) = 0 and (:2 = 0 or a.account_id = :2) offset 0) a%4")
+            .arg(Clean("coalesce(a.name, a.remark, '')"), Clean("a.kname"),
+                 APeriod ? QStringLiteral(", p.acc_balance, p.acc_payment, p.acc_charge, p.acc_balance_end") : QString(),
+                 !APeriod   ? QString()
+                 : oneMonth ? QStringLiteral(" left join lateral bvx_acc.month_balance(a.account_id, cast(:3 as timestamp)) p on true")
+                            : QStringLiteral(" left join bvx_acc.period_balances(array(select b.account_id from accounts b "
+                                             "where b.client_id = :1 and (:2 = 0 or b.account_id = :2)), "
+                                             "cast(:3 as timestamp), cast(:4 as timestamp)) p on p.account_id = a.account_id"));
     QList<TAccountRow> r;
-    for (const QStringList &row : Rows(ADB, sql, QVariantList{AClientId, APeriod, DateOrNull(AFrom), DateOrNull(ATo), AAccountId})) {
+    QVariantList params{AClientId, AAccountId};
+    if (oneMonth)
+        params << DateOrNull(AFrom);
+    else if (APeriod)
+        params << DateOrNull(AFrom) << DateOrNull(ATo);
+    for (const QStringList &row : Rows(ADB, sql, params)) {
         if (row.size() < 6)
             continue;
         TAccountRow a;
