@@ -40,7 +40,16 @@ bool Prepare(QString &Host)
     PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
     if (Scalar(c.get(), "select count(*) from services where remark = 'bench'") != "1000000") {
         std::fprintf(stderr, "group_ops_bench: generating 1,000,000 services in 250,000 groups...\n");
+        // Ids of its own range throughout: the demo data holds rows with ids the sequences have not
+        // reached yet, and a run cut short before leaves its rows behind.
         Exec(c.get(), R"(
+begin;
+set local session_replication_role = replica;
+delete from services where service_group_id between 9100000001 and 9100250000;
+delete from service_groups where service_group_id between 9100000001 and 9100250000;
+delete from client_contracts where contract_id between 9100000001 and 9100050000;
+delete from clients where client_id between 9100000001 and 9100050000;
+commit;
 alter table clients disable trigger user;
 alter table client_contracts disable trigger user;
 alter table service_groups disable trigger user;
@@ -50,8 +59,8 @@ insert into client_contracts (contract_id, client_id, ident)
 select 9100000000 + g, 9100000000 + g, 'B-' || g from generate_series(1, 50000) g;
 insert into service_groups (service_group_id, contract_id, name, service_class)
 select 9100000000 + g, 9100000000 + (g - 1) / 5 + 1, 'BG ' || g, 'T' from generate_series(1, 250000) g;
-insert into services (service_group_id, service_type_id, currency, qty, remark)
-select 9100000000 + (g - 1) / 4 + 1, (select min(service_type_id) from service_types where service_class = 'T'),
+insert into services (service_id, service_group_id, service_type_id, currency, qty, remark)
+select 9100000000 + g, 9100000000 + (g - 1) / 4 + 1, (select min(service_type_id) from service_types where service_class = 'T'),
        (select min(currency) from currencies), 1.25, 'bench'
   from generate_series(1, 1000000) g;
 alter table clients enable trigger user;
@@ -160,8 +169,8 @@ void MakeClient(PGconn *C)
             "insert into client_contracts (contract_id, client_id, ident) values (" + id + ", " + id + ", 'AB');"
             "insert into service_groups (service_group_id, contract_id, name) select " + id + " + g, " + id
                 + ", 'AG ' || g from generate_series(1, 1000) g;"
-            "insert into services (service_group_id, service_type_id, currency, qty) select " + id
-                + " + (g - 1) / 99 + 1, (select min(service_type_id) from service_types), (select min(currency) "
+            "insert into services (service_id, service_group_id, service_type_id, currency, qty) select " + id
+                + " + g, " + id + " + (g - 1) / 99 + 1, (select min(service_type_id) from service_types), (select min(currency) "
                   "from currencies), 3.5 from generate_series(1, 99000) g;");
 }
 
