@@ -378,13 +378,60 @@ set jit = off
 set enable_nestloop = off
 set work_mem = '256MB'
 as $$
+declare
+  v_lo timestamp;
+  v_hi timestamp;
 begin
   analyze pg_temp.billing_rate_recs;
-  -- Each step over the whole batch: the resource in force at the record's time (the latest
+  -- Most resources have one resource row, one service and one plan over the batch's whole time:
+  -- those are found once per resource name, not once per record, and joined to the records by
+  -- hash. Only where a step has several candidates in the batch's time, or one that begins or
+  -- ends in it, a package or a switching group, do the records go the way below.
+  select min(r.call_dt), max(r.call_dt) into v_lo, v_hi from pg_temp.billing_rate_recs r;
+  with names as (
+    select distinct r.source_id, r.wire, r.service_class from pg_temp.billing_rate_recs r),
+  nw as (
+    select n.source_id, n.wire, n.service_class, min(c.wire_id) as wire_id,
+           min(c.service_group_id) as service_group_id
+      from names n
+      join brovix.client_wires c on c.source_id = n.source_id and c.name = n.wire
+     where c.service_group_id is not null and c.begin_dt <= v_hi and (c.end_dt is null or c.end_dt > v_lo)
+     group by 1, 2, 3
+    having count(*) = 1 and bool_and(c.begin_dt <= v_lo and (c.end_dt is null or c.end_dt > v_hi))),
+  ns as (
+    select w.source_id, w.wire, w.service_class, w.wire_id, w.service_group_id, min(s.service_id) as service_id,
+           min(s.table_id) as group_id, min(s.subtable_id) as plan_id
+      from nw w
+      join brovix.services s on s.service_group_id = w.service_group_id
+      join brovix.service_types st on st.service_type_id = s.service_type_id and st.service_class = w.service_class
+      join brovix.accounting_types a on a.accounting_type = st.accounting_type
+     where upper(a.table_name) = 'TARIFF_PLANS' and s.is_active = 1
+       and s.begin_dt <= v_hi and (s.end_dt is null or s.end_dt >= v_lo)
+     group by 1, 2, 3, 4, 5
+    having count(*) = 1 and bool_and(s.begin_dt <= v_lo and (s.end_dt is null or s.end_dt >= v_hi))),
+  np as (
+    select v.source_id, v.wire, v.service_class, v.wire_id, v.service_group_id, v.service_id,
+           min(tg.tariff_plan_id) as tariff_plan_id, min(p.currency) as currency
+      from ns v
+      join brovix.tariff_plan_groups g on g.tariff_plan_group_id = v.group_id
+      join brovix.tariff_groups tg on tg.tariff_plan_group_id = v.group_id
+                                  and (coalesce(v.plan_id, 0) = 0 or tg.tariff_plan_id = v.plan_id)
+      join brovix.tariff_plans p on p.tariff_plan_id = tg.tariff_plan_id
+     where coalesce(v.group_id, 0) <> 0 and nullif(btrim(g.period), '') is null
+       and tg.begin_dt <= v_hi and (tg.end_dt is null or tg.end_dt > v_lo)
+     group by 1, 2, 3, 4, 5, 6
+    having count(*) = 1 and bool_and(tg.begin_dt <= v_lo and (tg.end_dt is null or tg.end_dt > v_hi)))
+  insert into pg_temp.billing_rate_found (rec_id, wire_id, service_id, service_group_id, currency, tariff_plan_id)
+  select r.rec_id, p.wire_id, p.service_id, p.service_group_id, p.currency, p.tariff_plan_id
+    from pg_temp.billing_rate_recs r
+    join np p on p.source_id = r.source_id and p.wire = r.wire and p.service_class = r.service_class;
+
+  -- Each step over the rest of the batch: the resource in force at the record's time (the latest
   -- begun), its group's first service of the class accounted by plans, the plan of the
   -- service's plan group in force (the latest begun).
   with recs as materialized (
-    select w.rec_id, w.source_id, w.wire, w.call_dt, w.service_class from pg_temp.billing_rate_recs w),
+    select w.rec_id, w.source_id, w.wire, w.call_dt, w.service_class from pg_temp.billing_rate_recs w
+     where not exists (select 1 from pg_temp.billing_rate_found f where f.rec_id = w.rec_id)),
   -- Number blocks: resources named "first-last", two digit strings of one length; a record's
   -- number of that length between them belongs to the block.
   blocks as materialized (
