@@ -354,37 +354,31 @@ begin
       stat_value       numeric,
       reason           varchar(256)
     ) on commit drop;
+    create temp table billing_rate_rest (rec_id bigint not null) on commit drop;
   else
-    truncate pg_temp.billing_rate_recs, pg_temp.billing_rate_found;
+    truncate pg_temp.billing_rate_recs, pg_temp.billing_rate_found, pg_temp.billing_rate_rest;
   end if;
 end
 $$;
 revoke execute on procedure bvx_billing.prepare_rate_recs() from public, brovix_staff;
 
--- Prices the records of pg_temp.billing_rate_recs (bvx_billing.prepare_rate_recs, filled by the
--- caller) into batch a_batch_id of billing_rate_work: the resource of the source at the
--- record's time, its group's service of the class accounted by tariff plans, the plan of the
--- service's plan group in force (a service without a plan group takes the group, and maybe the
--- plan, from the detail of its group's package in force for its type), then the plan's rows
--- (bvx_tariff.rate_recs). A group that switches plans by statistics (it has a statistics period)
--- gives the plan whose value range holds the value its service group collected in the record's
--- period so far, and that value goes to the rows' value ranges. A record without a price gets
--- the reason and no cost. Each work row is written once, whole, with its price.
-create or replace procedure bvx_billing.price_recs(a_batch_id bigint)
+-- The records of pg_temp.billing_rate_recs listed in pg_temp.billing_rate_rest, which
+-- bvx_billing.price_recs did not find by their resource's name alone, each step over them as a set, into pg_temp.billing_rate_found and
+-- pg_temp.tariff_rate_recs.
+create or replace procedure bvx_billing.price_rest()
 language plpgsql
--- Hash joins over whole batches: compiling the plan costs more than it saves, and the work
--- table's statistics never know the batch's size, so that a nested loop would be quadratic.
+-- As bvx_billing.price_recs: hash joins over whole sets, planned without compiling.
 set jit = off
 set enable_nestloop = off
 set work_mem = '256MB'
 as $$
 begin
-  analyze pg_temp.billing_rate_recs;
-  -- Each step over the whole batch: the resource in force at the record's time (the latest
+  -- Each step over the rest of the batch: the resource in force at the record's time (the latest
   -- begun), its group's first service of the class accounted by plans, the plan of the
   -- service's plan group in force (the latest begun).
   with recs as materialized (
-    select w.rec_id, w.source_id, w.wire, w.call_dt, w.service_class from pg_temp.billing_rate_recs w),
+    select w.rec_id, w.source_id, w.wire, w.call_dt, w.service_class, w.phone, w.value
+      from pg_temp.billing_rate_rest x join pg_temp.billing_rate_recs w on w.rec_id = x.rec_id),
   -- Number blocks: resources named "first-last", two digit strings of one length; a record's
   -- number of that length between them belongs to the block.
   blocks as materialized (
@@ -470,26 +464,112 @@ begin
        and (st.rec_id is null
             or ((tg.value_from is null or st.stat_value >= tg.value_from)
                 and (tg.value_to is null or st.stat_value < tg.value_to)))
-     order by v.rec_id, tg.begin_dt desc, tg.value_from desc nulls last, tg.tariff_plan_id)
-  insert into pg_temp.billing_rate_found (rec_id, wire_id, service_id, service_group_id, currency, tariff_plan_id,
-                                          plan_group_id, stat_from_dt, stat_value, reason)
-  select r.rec_id, x.wire_id, v.service_id, v.service_group_id, pl.currency, pl.tariff_plan_id, st.group_id,
-         st.from_dt, st.stat_value,
-         case when x.rec_id is null then 'Ресурс не найден у источника'
-              when v.rec_id is null then 'У ресурса нет услуги, тарифицируемой по плану'
-              when pl.rec_id is null then 'У услуги нет тарифного плана на дату записи' end
-    from recs r
-    left join wires x on x.rec_id = r.rec_id
-    left join srv v on v.rec_id = r.rec_id
-    left join plans pl on pl.rec_id = r.rec_id
-    left join stat st on st.rec_id = r.rec_id;
-
-  -- The session's own records of the tariff rating: the results go straight into the work rows.
-  call bvx_tariff.prepare_rate_recs();
+     order by v.rec_id, tg.begin_dt desc, tg.value_from desc nulls last, tg.tariff_plan_id),
+  found as (
+    insert into pg_temp.billing_rate_found (rec_id, wire_id, service_id, service_group_id, currency, tariff_plan_id,
+                                            plan_group_id, stat_from_dt, stat_value, reason)
+    select r.rec_id, x.wire_id, v.service_id, v.service_group_id, pl.currency, pl.tariff_plan_id, st.group_id,
+           st.from_dt, st.stat_value,
+           case when x.rec_id is null then 'Ресурс не найден у источника'
+                when v.rec_id is null then 'У ресурса нет услуги, тарифицируемой по плану'
+                when pl.rec_id is null then 'У услуги нет тарифного плана на дату записи' end
+      from recs r
+      left join wires x on x.rec_id = r.rec_id
+      left join srv v on v.rec_id = r.rec_id
+      left join plans pl on pl.rec_id = r.rec_id
+      left join stat st on st.rec_id = r.rec_id
+    returning rec_id, tariff_plan_id, stat_value, service_group_id, reason)
   insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id)
   select f.rec_id, f.tariff_plan_id, r.phone, r.call_dt, r.value, coalesce(f.stat_value, 0), f.service_group_id
-    from pg_temp.billing_rate_found f join pg_temp.billing_rate_recs r on r.rec_id = f.rec_id
+    from found f join recs r on r.rec_id = f.rec_id
    where f.reason is null;
+end
+$$;
+revoke execute on procedure bvx_billing.price_rest() from public, brovix_staff;
+
+-- Prices the records of pg_temp.billing_rate_recs (bvx_billing.prepare_rate_recs, filled by the
+-- caller) into batch a_batch_id of billing_rate_work: the resource of the source at the
+-- record's time, its group's service of the class accounted by tariff plans, the plan of the
+-- service's plan group in force (a service without a plan group takes the group, and maybe the
+-- plan, from the detail of its group's package in force for its type), then the plan's rows
+-- (bvx_tariff.rate_recs). A group that switches plans by statistics (it has a statistics period)
+-- gives the plan whose value range holds the value its service group collected in the record's
+-- period so far, and that value goes to the rows' value ranges. A record without a price gets
+-- the reason and no cost. Each work row is written once, whole, with its price.
+create or replace procedure bvx_billing.price_recs(a_batch_id bigint)
+language plpgsql
+-- Hash joins over whole batches: compiling the plan costs more than it saves, and the work
+-- table's statistics never know the batch's size, so that a nested loop would be quadratic.
+set jit = off
+set enable_nestloop = off
+set work_mem = '256MB'
+as $$
+declare
+  v_lo timestamp;
+  v_hi timestamp;
+  v_rest bigint;
+begin
+  analyze pg_temp.billing_rate_recs;
+  -- The session's own records of the tariff rating: each record found goes into them in the
+  -- statement that finds it.
+  call bvx_tariff.prepare_rate_recs();
+  -- Most resources have one resource row, one service and one plan over the batch's whole time:
+  -- those are found once per resource name, not once per record, and joined to the records by
+  -- hash. Only where a step has several candidates in the batch's time, or one that begins or
+  -- ends in it, a package or a switching group, do the records go the way below.
+  select min(r.call_dt), max(r.call_dt) into v_lo, v_hi from pg_temp.billing_rate_recs r;
+  with names as (
+    select distinct r.source_id, r.wire, r.service_class from pg_temp.billing_rate_recs r),
+  nw as (
+    select n.source_id, n.wire, n.service_class, min(c.wire_id) as wire_id,
+           min(c.service_group_id) as service_group_id
+      from names n
+      join brovix.client_wires c on c.source_id = n.source_id and c.name = n.wire
+     where c.service_group_id is not null and c.begin_dt <= v_hi and (c.end_dt is null or c.end_dt > v_lo)
+     group by 1, 2, 3
+    having count(*) = 1 and bool_and(c.begin_dt <= v_lo and (c.end_dt is null or c.end_dt > v_hi))),
+  ns as (
+    select w.source_id, w.wire, w.service_class, w.wire_id, w.service_group_id, min(s.service_id) as service_id,
+           min(s.table_id) as group_id, min(s.subtable_id) as plan_id
+      from nw w
+      join brovix.services s on s.service_group_id = w.service_group_id
+      join brovix.service_types st on st.service_type_id = s.service_type_id and st.service_class = w.service_class
+      join brovix.accounting_types a on a.accounting_type = st.accounting_type
+     where upper(a.table_name) = 'TARIFF_PLANS' and s.is_active = 1
+       and s.begin_dt <= v_hi and (s.end_dt is null or s.end_dt >= v_lo)
+     group by 1, 2, 3, 4, 5
+    having count(*) = 1 and bool_and(s.begin_dt <= v_lo and (s.end_dt is null or s.end_dt >= v_hi))),
+  np as (
+    select v.source_id, v.wire, v.service_class, v.wire_id, v.service_group_id, v.service_id,
+           min(tg.tariff_plan_id) as tariff_plan_id, min(p.currency) as currency
+      from ns v
+      join brovix.tariff_plan_groups g on g.tariff_plan_group_id = v.group_id
+      join brovix.tariff_groups tg on tg.tariff_plan_group_id = v.group_id
+                                  and (coalesce(v.plan_id, 0) = 0 or tg.tariff_plan_id = v.plan_id)
+      join brovix.tariff_plans p on p.tariff_plan_id = tg.tariff_plan_id
+     where coalesce(v.group_id, 0) <> 0 and nullif(btrim(g.period), '') is null
+       and tg.begin_dt <= v_hi and (tg.end_dt is null or tg.end_dt > v_lo)
+     group by 1, 2, 3, 4, 5, 6
+    having count(*) = 1 and bool_and(tg.begin_dt <= v_lo and (tg.end_dt is null or tg.end_dt > v_hi))),
+  -- One pass over the records: those found go to both tables of found records, the others are
+  -- listed for the way below.
+  hit as materialized (
+    select r.rec_id, r.phone, r.call_dt, r.value, p.source_id is not null as found, p.wire_id, p.service_id,
+           p.service_group_id, p.currency, p.tariff_plan_id
+      from pg_temp.billing_rate_recs r
+      left join np p on p.source_id = r.source_id and p.wire = r.wire and p.service_class = r.service_class),
+  found as (
+    insert into pg_temp.billing_rate_found (rec_id, wire_id, service_id, service_group_id, currency, tariff_plan_id)
+    select h.rec_id, h.wire_id, h.service_id, h.service_group_id, h.currency, h.tariff_plan_id from hit h where h.found),
+  rated as (
+    insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id)
+    select h.rec_id, h.tariff_plan_id, h.phone, h.call_dt, h.value, 0, h.service_group_id from hit h where h.found)
+  insert into pg_temp.billing_rate_rest (rec_id)
+  select h.rec_id from hit h where not h.found;
+  get diagnostics v_rest = row_count;
+  if v_rest > 0 then
+    call bvx_billing.price_rest();
+  end if;
 
   insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,
                                         call_dt, value, call_type, wire_id, service_id, currency, tariff_plan_id,

@@ -411,6 +411,44 @@ TEST_F(UsageRecords, ANumberBlockTakesTheRecordsOfItsNumbers)
               "5:Ресурс не найден у источника 6:Ресурс не найден у источника");
 }
 
+// One file is one batch: a resource, service or plan that is the only one over the whole batch is
+// found once for all its records, and one that begins, ends or changes inside the batch is found
+// record by record. 4957003002 keeps plan 4701 throughout; 4957003003's group takes the agent
+// plan (whose scheme lacks the city's codes) from 20 December; 4957300001 passes from service group 2 to 3 then; 4957300002 ends and
+// 4957300003 begins then.
+TEST_F(UsageRecords, WhatChangesInsideABatchIsFoundByEachRecordsTime)
+{
+    PGconn *c = db.get();
+    exec(c, "insert into tariff_plan_groups (tariff_plan_group_id, name, currency, service_class) "
+            "values (5598, 'Смена плана', 'RUB', 'T')");
+    exec(c, "insert into tariff_groups (tariff_plan_group_id, tariff_plan_id, begin_dt) "
+            "values (5598, 4701, '2026-01-01'), (5598, 4301, '2026-12-20')");
+    exec(c, "update services set table_id = 5598 where service_id = 52");
+    exec(c, "insert into client_wires (service_group_id, name, source_id, wire_type, begin_dt, end_dt, state_id) values "
+            "(2, '4957300001', 201, 'P', '2026-01-01', '2026-12-20', 'A'), "
+            "(3, '4957300001', 201, 'P', '2026-12-21', null, 'A'), "
+            "(2, '4957300002', 201, 'P', '2026-01-01', '2026-12-20', 'A'), "
+            "(2, '4957300003', 201, 'P', '2026-12-20', null, 'A')");
+    const std::string file = load(c, "201", "changes.cdr",
+                                  {"h", "4957003002;74951000031;2026-12-05 10:00:00;60;L",
+                                   "4957003002;74951000031;2027-01-10 10:00:00;60;L",
+                                   "4957003003;74951000031;2026-12-10 10:00:00;60;L",
+                                   "4957003003;74951000031;2026-12-25 10:00:00;60;L",
+                                   "4957300001;74951000031;2026-12-10 10:00:00;60;L",
+                                   "4957300001;74951000031;2026-12-25 10:00:00;60;L",
+                                   "4957300002;74951000031;2026-12-10 10:00:00;60;L",
+                                   "4957300002;74951000031;2026-12-25 10:00:00;60;L",
+                                   "4957300003;74951000031;2026-12-10 10:00:00;60;L",
+                                   "4957300003;74951000031;2026-12-25 10:00:00;60;L"});
+    EXPECT_EQ(scalar(c, "select string_agg(line_no || ':' || x, ' ' order by line_no) from ("
+                        "select b.line_no, 'sg' || w.service_group_id || ' ' || b.service_id || ' ' || b.tariff_plan_id as x "
+                        "from billing_calls b join client_wires w using (wire_id) where b.file_id = " + file +
+                        " union all select line_no, reason from unknown_calls where file_id = " + file + ") y"),
+              "2:sg2 51 4701 3:sg2 51 4701 4:sg3 52 4701 5:Направление не найдено в схеме зон плана 6:sg2 51 4701 "
+              "7:Направление не найдено в схеме зон плана 8:sg2 51 4701 9:Ресурс не найден у источника 10:Ресурс не найден у источника 11:sg2 51 4701");
+    exec(c, "update services set table_id = 5501 where service_id = 52");
+}
+
 // A plan group that switches by statistics prices a record by the plan whose value range holds
 // what the service group collected in the record's month before it; the rated values add to that
 // month's statistics, whose plan then follows and is marked for re-rating when it changed.
