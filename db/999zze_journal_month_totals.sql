@@ -32,9 +32,11 @@ create table if not exists joper_months (
                                            payments, charges, payments_n, charges_n, run_balance, start_balance)
 );
 alter table joper_months add column if not exists client_id bigint;
--- What the tab reads of a month row, from the index alone.
-create index if not exists joper_months_client_ix on joper_months (client_id, month)
-  include (account_id, payments, charges, payments_n, charges_n, run_payments_n, run_charges_n, run_balance, start_balance);
+-- A client's rows of a month in one range, with what the tab reads of them (from the index
+-- alone). The account closes the key: a plan that takes a client for one of few accounts looks
+-- each one up rather than reading the whole range once per account.
+create index if not exists joper_months_client_ix on joper_months (client_id, month, account_id)
+  include (payments, charges, payments_n, charges_n, run_payments_n, run_charges_n, run_balance, start_balance);
 revoke insert, update, delete, truncate on joper_months from brovix_staff;
 
 -- Adds the changes of a statement to the totals: a_* are the changed months, in key order, with
