@@ -152,6 +152,10 @@ TEST_F(AccountRows, WithoutAPeriodTheSameAccountsComeWithoutPeriodColumns)
         TPaymentRoutines::ClientAccounts(db.get(), std::stoll(client), true, At(2026, 3, 1), At(2026, 4, 1), std::stoll(b));
     ASSERT_EQ(onePeriod.size(), 1);
     EXPECT_EQ(Sums(onePeriod.first()), "-8.00/19.99/0/11.99");
+    const auto oneCut =
+        TPaymentRoutines::ClientAccounts(db.get(), std::stoll(client), true, At(2026, 2, 20), At(2026, 3, 10), std::stoll(b));
+    ASSERT_EQ(oneCut.size(), 1);
+    EXPECT_EQ(Sums(oneCut.first()), "-8.00/19.99/0/11.99");
 }
 
 // The whole month's road reads month rows by their client: they must follow an account handed
