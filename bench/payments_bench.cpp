@@ -64,6 +64,17 @@ bool Prepare(QString &Host)
         return state > 0;
     state = -1;
     PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
+    // A bench database made before the month rows kept their client cannot run the tab: made
+    // anew from the template, which the cluster's setup loads with the current schema.
+    if (Scalar(c.get(), "select count(*) from pg_attribute where attrelid = 'brovix.joper_months'::regclass "
+                        "and attname = 'client_id' and not attisdropped") != "1") {
+        std::fprintf(stderr, "payments_bench: the bench database predates the month rows' client; making it anew...\n");
+        c.reset();
+        PGPtr admin = Connect(Host, "postgres");
+        Exec(admin.get(), std::string("drop database if exists ") + kBenchDb);
+        admin.reset();
+        c = bvxbench::BenchDatabase(Host, db, kBenchDb);
+    }
     if (Scalar(c.get(), std::string("select count(*) from accounts where client_id = ") + kPayClient) != "9") {
         Exec(c.get(), "begin");
         Exec(c.get(), "set role brovix_owner");
@@ -121,14 +132,14 @@ select 911000000 + 1 + g % 500, 'P', timestamp '2025-01-01' + (g / 500) * interv
         Exec(c.get(), "commit");
     }
     // The journal's month totals of the rows written with the triggers off (also for a database
-    // generated before the totals existed).
-    if (Scalar(c.get(), std::string("select count(*) from joper_months m join accounts a on a.account_id = m.account_id "
-                                    "where a.client_id = ") + kTabClient) == "0")
+    // generated before the totals existed, or whose month rows do not carry their client yet).
+    if (Scalar(c.get(), std::string("select count(*) from joper_months where client_id = ") + kTabClient) == "0")
         Exec(c.get(), std::string("select bvx_acc.refill_joper_months(array(select account_id from accounts "
                                   "where client_id = ") + kTabClient + "))");
     Exec(c.get(), "vacuum analyze brovix.joper");
     Exec(c.get(), "analyze brovix.accounts");
-    Exec(c.get(), "analyze brovix.joper_months");
+    // The tab reads the month rows from the index alone: their pages must be all-visible.
+    Exec(c.get(), "vacuum analyze brovix.joper_months");
     state = 1;
     return true;
 }

@@ -12,6 +12,9 @@
 create table if not exists joper_months (
   account_id     bigint not null references accounts on delete cascade,
   month          timestamp(0) not null,
+  -- The account's client (accounts' trigger keeps it when the account changes client), so that a
+  -- client's accounts tab reads its month rows in one range of an index.
+  client_id      bigint,
   payments       numeric not null default 0,
   charges        numeric not null default 0,
   payments_n     integer not null default 0,
@@ -28,6 +31,12 @@ create table if not exists joper_months (
   primary key (account_id, month) include (run_payments, run_charges, run_payments_n, run_charges_n,
                                            payments, charges, payments_n, charges_n, run_balance, start_balance)
 );
+alter table joper_months add column if not exists client_id bigint;
+-- A client's rows of a month in one range, with what the tab reads of them (from the index
+-- alone). The account closes the key: a plan that takes a client for one of few accounts looks
+-- each one up rather than reading the whole range once per account.
+create index if not exists joper_months_client_ix on joper_months (client_id, month, account_id)
+  include (payments, charges, payments_n, charges_n, run_payments_n, run_charges_n, run_balance, start_balance);
 revoke insert, update, delete, truncate on joper_months from brovix_staff;
 
 -- Adds the changes of a statement to the totals: a_* are the changed months, in key order, with
@@ -50,10 +59,11 @@ begin
     return;
   end if;
   perform 1 from accounts a where a.account_id = any(a_accounts) order by a.account_id for no key update;
-  insert into joper_months as m (account_id, month, payments, charges, payments_n, charges_n)
-  select d.account_id, d.month, d.payments, d.charges, d.payments_n, d.charges_n
+  insert into joper_months as m (account_id, month, client_id, payments, charges, payments_n, charges_n)
+  select d.account_id, d.month, a.client_id, d.payments, d.charges, d.payments_n, d.charges_n
     from unnest(a_accounts, a_months, a_payments, a_charges, a_payments_n, a_charges_n)
            d(account_id, month, payments, charges, payments_n, charges_n)
+    left join accounts a on a.account_id = d.account_id
    order by 1, 2
   on conflict (account_id, month) do update
      set payments = m.payments + excluded.payments, charges = m.charges + excluded.charges,
@@ -167,9 +177,9 @@ set search_path = brovix, pg_catalog, pg_temp
 as $$
 begin
   delete from joper_months where a_account_ids is null or account_id = any(a_account_ids);
-  insert into joper_months (account_id, month, payments, charges, payments_n, charges_n,
+  insert into joper_months (account_id, month, client_id, payments, charges, payments_n, charges_n,
                             run_payments, run_charges, run_payments_n, run_charges_n)
-  select g.account_id, g.month, g.payments, g.charges, g.payments_n, g.charges_n,
+  select g.account_id, g.month, a.client_id, g.payments, g.charges, g.payments_n, g.charges_n,
          sum(g.payments) over w, sum(g.charges) over w, sum(g.payments_n) over w, sum(g.charges_n) over w
     from (select j.account_id, date_trunc('month', j.oper_dt) as month,
                  coalesce(sum(j.amount) filter (where j.amount > 0), 0) payments,
@@ -178,6 +188,7 @@ begin
             from joper j
            where a_account_ids is null or j.account_id = any(a_account_ids)
            group by 1, 2) g
+    left join accounts a on a.account_id = g.account_id
   window w as (partition by g.account_id order by g.month rows unbounded preceding);
 end
 $$;

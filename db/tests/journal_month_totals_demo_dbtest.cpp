@@ -13,9 +13,10 @@ using namespace bvxtest;
 
 namespace {
 
-std::string newAccount(PGconn *su)
+std::string newAccount(PGconn *su, std::string client = {})
 {
-    static const std::string client = scalar(su, "select client_id from clients where export_code = 'EX-2001'");
+    if (client.empty())
+        client = scalar(su, "select client_id from clients where export_code = 'EX-2001'");
     return scalar(su, "insert into accounts (client_id, account_cat, name, currency) values (" + client
                           + ", 'D', 'МЕС-' || nextval('accounts_seq'), 'RUB') returning account_id");
 }
@@ -75,7 +76,8 @@ select coalesce(string_agg(r.account_id || ' ' || coalesce(r.f::text, '-') || '.
 }
 
 // The month totals that differ from the journal's rows grouped by month (a missing total is 0),
-// and the running totals that differ from the journal's rows up to the end of their month.
+// the running totals that differ from the journal's rows up to the end of their month, and the
+// month rows whose client is not their account's.
 std::string totalsOff(PGconn *c)
 {
     return scalar(c, R"(
@@ -91,7 +93,9 @@ select coalesce(string_agg(coalesce(m.account_id, g.account_id) || ' ' || coales
                        from joper j where j.account_id = m.account_id and date_trunc('month', j.oper_dt) <= m.month) r on true
  where coalesce(m.payments, 0) <> coalesce(g.payments, 0) or coalesce(m.charges, 0) <> coalesce(g.charges, 0)
     or (m.account_id is not null
-        and (m.run_payments, m.run_charges, m.run_payments_n, m.run_charges_n) is distinct from (r.p, r.c, r.pn, r.cn)))");
+        and (m.run_payments, m.run_charges, m.run_payments_n, m.run_charges_n) is distinct from (r.p, r.c, r.pn, r.cn))
+    or (m.account_id is not null
+        and m.client_id is distinct from (select a.client_id from accounts a where a.account_id = m.account_id)))");
 }
 
 } // namespace
@@ -261,4 +265,72 @@ TEST(JournalMonthTotals, TwoSessionsChangingOneAccountsEarlierAndLaterMonthsKeep
     EXPECT_EQ(scalar(su.get(), "select concat_ws('/', acc_balance, acc_payment, acc_charge, acc_balance_end) "
                                "from bvx_acc.period_balances(array[" + a + "], timestamp '2026-04-01', timestamp '2026-05-01')"),
               "-10.00/7.00/-20.00/-23.00");
+}
+
+// A client's whole-month rows (what its accounts tab reads by client) must be, for every account
+// of the client, the account's own month balances, through an account handed to another client,
+// journal rows moved and an account joined across clients' accounts, and a refill; an account
+// without a row in the month is not among them.
+TEST(JournalMonthTotals, MonthRowsOfAClientFollowItsAccounts)
+{
+    PGconnPtr su = connectTestDb();
+    const std::string c1 = scalar(su.get(), "select client_id from clients where export_code = 'EX-2001'");
+    const std::string c2 = scalar(su.get(), "select client_id from clients where export_code = 'EX-2002'");
+    ASSERT_NE(c1, c2);
+    const std::string a = newAccount(su.get(), c1), b = newAccount(su.get(), c1), x = newAccount(su.get(), c2),
+                      y = newAccount(su.get(), c2);
+    op(su.get(), a, "-infinity", "100.00");
+    op(su.get(), a, "2026-02-10 00:00:00", "75.33");
+    op(su.get(), a, "2026-03-01 00:00:00", "-40.00");
+    op(su.get(), b, "2026-01-15 12:00:00", "-30.05");
+    op(su.get(), x, "2026-03-05 00:00:00", "19.99");
+    op(su.get(), y, "2026-02-20 00:00:00", "-1.50");
+    // The months where a client's rows differ from month_balance of its accounts that have a
+    // row in the month, or where an account of another client (or one without a row) shows.
+    const auto off = [&](const std::string &client) {
+        return scalar(su.get(), R"(
+select coalesce(string_agg(d.account_id || ' ' || m.m, '; '), '')
+  from (values (timestamp '2026-01-01'), ('2026-02-01'), ('2026-03-01'), ('2026-04-01'), ('-infinity')) m(m)
+  cross join lateral (
+        select coalesce(a.account_id, p.account_id) account_id
+          from (select a.account_id, b.* from accounts a, bvx_acc.month_balance(a.account_id, m.m) b
+                 where a.client_id = )" + client + R"(
+                   and exists (select 1 from joper_months j where j.account_id = a.account_id and j.month = m.m)) a
+          full join bvx_acc.client_month_balances()" + client + R"(, m.m) p on p.account_id = a.account_id
+         where (a.acc_balance, a.acc_payment, a.acc_charge, a.acc_balance_end)
+               is distinct from (p.acc_balance, p.acc_payment, p.acc_charge, p.acc_balance_end)) d)");
+    };
+    EXPECT_EQ(off(c1) + off(c2), "");
+    // b has no row in March: not among c1's March rows, and its balance is January's.
+    EXPECT_EQ(scalar(su.get(), "select count(*) from bvx_acc.client_month_balances(" + c1 + ", timestamp '2026-03-01') "
+                               "where account_id = " + b), "0");
+    EXPECT_EQ(scalar(su.get(), "select concat_ws('/', acc_balance, acc_payment, acc_charge, acc_balance_end) "
+                               "from bvx_acc.month_balance(" + b + ", timestamp '2026-03-01')"), "-30.05/0/0/-30.05");
+
+    struct Change {
+        const char *what;
+        std::string sql;
+    } changes[] = {
+        {"an account handed to the other client", "call trans_client_object(" + a + ", " + c2 + ", 3, null)"},
+        {"a row booked after the handover", "insert into joper (account_id, oper_type, oper_dt, qty_sum) values (" + a
+                                                + ", 'P', timestamp '2026-03-20', 2.22)"},
+        {"rows moved onto the other client's account", "update joper set account_id = " + b + " where account_id = " + x},
+        {"an account joined into another once both are one client's",
+         "update accounts set client_id = " + c1 + " where account_id = " + y + "; call merge_d_account_by_acc(" + y + ", " + b + ")"},
+        {"accounts handed over in one statement", "update accounts set client_id = case client_id when " + c1 + " then " + c2
+                                                      + " else " + c1 + " end where account_id in (" + a + ", " + b + ")"},
+        {"a refill", "select bvx_acc.refill_joper_months(array[" + a + ", " + b + "])"},
+    };
+    for (const Change &ch : changes) {
+        exec(su.get(), ch.sql);
+        EXPECT_EQ(off(c1) + off(c2), "") << ch.what;
+        EXPECT_EQ(totalsOff(su.get()), "") << ch.what;
+        EXPECT_EQ(mismatches(su.get(), a + ", " + b + ", " + x), "") << ch.what;
+    }
+    // After the last handover a is c1's again and b c2's, with y's February charge in b.
+    EXPECT_EQ(scalar(su.get(), "select concat_ws('/', acc_balance, acc_payment, acc_charge, acc_balance_end) "
+                               "from bvx_acc.client_month_balances(" + c2 + ", timestamp '2026-02-01') where account_id = " + b),
+              "-30.05/0/-1.50/-31.55");
+    EXPECT_EQ(scalar(su.get(), "select count(*) from bvx_acc.client_month_balances(" + c1 + ", timestamp '2026-03-01') "
+                               "where account_id = " + a), "1");
 }

@@ -163,10 +163,25 @@ QList<TPaymentRoutines::TAccountRow> TPaymentRoutines::ClientAccounts(TbuDBConne
     // The balance now is the account's own, moved by the journal's trigger with every row; the
     // period's four sums come for all the accounts from one call, whose plan the server keeps.
     // Without a period the select is the same but for those columns and the call.
-    // One whole month, the tab's usual period, joins each account to its month's row in the
-    // select's own plan.
+    // One whole month, the tab's usual period, reads the client's rows of that month in one
+    // index range and joins them to its accounts by hash; only an account without a row in the
+    // month looks up its latest month before (the CASE runs the subquery for it alone).
     const bool oneMonth = APeriod && AFrom.isValid() && AFrom.time() == QTime(0, 0) && AFrom.date().day() == 1
                           && ATo == AFrom.addMonths(1);
+    QVariantList params{AClientId};
+    if (oneMonth)
+        params << DateOrNull(AFrom);
+    else if (APeriod)
+        params << DateOrNull(AFrom) << DateOrNull(ATo);
+    // One account alone has a text of its own: a filter that may be off would leave a kept plan
+    // estimating the client's accounts at one row, and the month rows would be looked up per
+    // account rather than joined by hash.
+    QString one, oneOfCall;
+    if (AAccountId != 0) {
+        params << AAccountId;
+        one = QStringLiteral(" and a.account_id = :%1").arg(params.size());
+        oneOfCall = QStringLiteral(" and b.account_id = :%1").arg(params.size());
+    }
     // The accounts are read first (offset 0 keeps them apart): a kept plan that estimates a
     // client's accounts at one row would otherwise join the categories outside and read the
     // call's rows once per category.
@@ -176,20 +191,26 @@ QList<TPaymentRoutines::TAccountRow> TPaymentRoutines::ClientAccounts(TbuDBConne
             "a.balance, case when a.account_cat = 'S' then a.balance end%3), chr(10) order by a.currency, a.name, a.account_id) "
             "from (select a.account_id, a.name, a.remark, a.account_cat, k.name kname, a.currency, a.balance "
             "from accounts a join account_cats k on k.account_cat = a.account_cat "
-            "where a.client_id = :1 and coalesce(k.is_hidden, 0) = 0 and (:2 = 0 or a.account_id = :2) offset 0) a%4")
+            "where a.client_id = :1 and coalesce(k.is_hidden, 0) = 0%5 offset 0) a%4")
             .arg(Clean("coalesce(a.name, a.remark, '')"), Clean("a.kname"),
-                 APeriod ? QStringLiteral(", p.acc_balance, p.acc_payment, p.acc_charge, p.acc_balance_end") : QString(),
+                 !APeriod ? QString()
+                 : oneMonth
+                     ? QStringLiteral(", case when p.account_id is null then (select f.acc_balance from bvx_acc.month_balance("
+                                      "a.account_id, cast(:2 as timestamp)) f) else p.acc_balance end, "
+                                      "case when p.account_id is null then 0 else p.acc_payment end, "
+                                      "case when p.account_id is null then 0 else p.acc_charge end, "
+                                      "case when p.account_id is null then (select f.acc_balance_end from bvx_acc.month_balance("
+                                      "a.account_id, cast(:2 as timestamp)) f) else p.acc_balance_end end")
+                     : QStringLiteral(", p.acc_balance, p.acc_payment, p.acc_charge, p.acc_balance_end"),
                  !APeriod   ? QString()
-                 : oneMonth ? QStringLiteral(" left join lateral bvx_acc.month_balance(a.account_id, cast(:3 as timestamp)) p on true")
+                 : oneMonth ? QStringLiteral(" left join bvx_acc.client_month_balances(:1, cast(:2 as timestamp)) p "
+                                             "on p.account_id = a.account_id")
                             : QStringLiteral(" left join bvx_acc.period_balances(array(select b.account_id from accounts b "
-                                             "where b.client_id = :1 and (:2 = 0 or b.account_id = :2)), "
-                                             "cast(:3 as timestamp), cast(:4 as timestamp)) p on p.account_id = a.account_id"));
+                                             "where b.client_id = :1%1), cast(:2 as timestamp), cast(:3 as timestamp)) p "
+                                             "on p.account_id = a.account_id")
+                                  .arg(oneOfCall),
+                 one);
     QList<TAccountRow> r;
-    QVariantList params{AClientId, AAccountId};
-    if (oneMonth)
-        params << DateOrNull(AFrom);
-    else if (APeriod)
-        params << DateOrNull(AFrom) << DateOrNull(ATo);
     for (const QStringList &row : Rows(ADB, sql, params)) {
         if (row.size() < 6)
             continue;

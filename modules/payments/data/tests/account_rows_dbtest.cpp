@@ -2,7 +2,9 @@
 // each account's start, payments, charges and end must be the journal's own sums for one whole
 // month (its own road) and several, for periods that cut months, for open bounds, for an
 // account without rows and after a row backdated into a closed month; without a period the same
-// accounts come with the same names and balances and no period columns.
+// accounts come with the same names and balances and no period columns. A whole month reads
+// the client's month rows by client: an account handed to another client and rows moved to
+// another client's account must show under the client that holds them now.
 #include "payments/data/payment_routines.h"
 
 #include "test_connection.h"
@@ -47,9 +49,9 @@ protected:
         db->SetPassword(QStringLiteral("Ivanov2026"));
         db->Connect();
     }
-    std::string NewAccount()
+    std::string NewAccount(const std::string &of = {})
     {
-        return scalar(c.get(), "insert into accounts (client_id, account_cat, name, currency) values (" + client
+        return scalar(c.get(), "insert into accounts (client_id, account_cat, name, currency) values (" + (of.empty() ? client : of)
                                    + ", 'D', 'ТАБ-' || nextval('accounts_seq'), 'RUB') returning account_id");
     }
     void Op(const std::string &acc, const std::string &dt, const char *sum)
@@ -67,10 +69,11 @@ protected:
                                    "coalesce(sum(amount) filter (where oper_dt >= " + f + " and oper_dt < " + t + " and amount <= 0), 0), "
                                    "coalesce(sum(amount) filter (where oper_dt < " + t + "), 0)) from joper where account_id = " + acc);
     }
-    std::map<qint64, TPaymentRoutines::TAccountRow> Read(bool period, const QDateTime &from, const QDateTime &to)
+    std::map<qint64, TPaymentRoutines::TAccountRow> Read(bool period, const QDateTime &from, const QDateTime &to,
+                                                         const std::string &of = {})
     {
         std::map<qint64, TPaymentRoutines::TAccountRow> r;
-        for (const auto &row : TPaymentRoutines::ClientAccounts(db.get(), std::stoll(client), period, from, to))
+        for (const auto &row : TPaymentRoutines::ClientAccounts(db.get(), std::stoll(of.empty() ? client : of), period, from, to))
             r[row.AccountId] = row;
         return r;
     }
@@ -149,6 +152,56 @@ TEST_F(AccountRows, WithoutAPeriodTheSameAccountsComeWithoutPeriodColumns)
         TPaymentRoutines::ClientAccounts(db.get(), std::stoll(client), true, At(2026, 3, 1), At(2026, 4, 1), std::stoll(b));
     ASSERT_EQ(onePeriod.size(), 1);
     EXPECT_EQ(Sums(onePeriod.first()), "-8.00/19.99/0/11.99");
+    const auto oneCut =
+        TPaymentRoutines::ClientAccounts(db.get(), std::stoll(client), true, At(2026, 2, 20), At(2026, 3, 10), std::stoll(b));
+    ASSERT_EQ(oneCut.size(), 1);
+    EXPECT_EQ(Sums(oneCut.first()), "-8.00/19.99/0/11.99");
+}
+
+// The whole month's road reads month rows by their client: they must follow an account handed
+// over to another client and rows moved onto another client's account, and an account without
+// a row in the month (rows before it, or none at all) must still read its balance.
+TEST_F(AccountRows, WholeMonthsFollowAccountsAndRowsToAnotherClient)
+{
+    const std::string other = scalar(c.get(), "select client_id from client_contracts where export_code = 'CNT-2002'");
+    ASSERT_NE(other, client);
+    const std::string theirs = NewAccount(other);
+    Op(theirs, "2026-01-20 00:00:00", "-3.00");
+    const qint64 ia = std::stoll(a), ib = std::stoll(b), it = std::stoll(theirs);
+    const QDateTime feb = At(2026, 2, 1), mar = At(2026, 3, 1), apr = At(2026, 4, 1), jun = At(2026, 6, 1),
+                    jul = At(2026, 7, 1);
+
+    // Handed over through the routine: gone from the old client's tab, on the new one's with its sums.
+    exec(c.get(), "call trans_client_object(" + a + ", " + other + ", 3, null)");
+    EXPECT_EQ(Read(true, feb, mar).count(ia), 0u);
+    EXPECT_EQ(Read(false, {}, {}).count(ia), 0u);
+    EXPECT_EQ(Sums(Read(true, feb, mar, other).at(ia)), "320.04/75.33/-12.50/382.87");
+    EXPECT_EQ(scalar(c.get(), "select count(*) from joper_months where account_id = " + a + " and client_id is distinct from " + other),
+              "0");
+    // A row booked after the handover goes to the new client's month row.
+    Op(a, "2026-02-14 00:00:00", "1.11");
+    EXPECT_EQ(Sums(Read(true, feb, mar, other).at(ia)), "320.04/76.44/-12.50/383.98");
+
+    // Journal rows moved onto another client's account: March leaves b and comes to theirs,
+    // which had no March row before (its January's balance was its March's).
+    EXPECT_EQ(Sums(Read(true, mar, apr, other).at(it)), "-3.00/0/0/-3.00");
+    exec(c.get(), "update joper set account_id = " + theirs + " where account_id = " + b
+                      + " and oper_dt >= '2026-03-01' and oper_dt < '2026-04-01'");
+    EXPECT_EQ(Sums(Read(true, mar, apr).at(ib)), "-8.00/0/0/-8.00");
+    EXPECT_EQ(Sums(Read(true, mar, apr, other).at(it)), "-3.00/19.99/0/16.99");
+
+    // And back to the first client, with the months to check against the journal: a month of
+    // its own, one without a row after rows, and one before every row of the account.
+    exec(c.get(), "call trans_client_object(" + theirs + ", " + client + ", 3, null)");
+    EXPECT_EQ(Read(true, mar, apr, other).count(it), 0u);
+    for (const auto &[from, to] : {std::pair{feb, mar}, {mar, apr}, {jun, jul}, {At(2025, 12, 1), At(2026, 1, 1)}}) {
+        const auto first = Read(true, from, to), second = Read(true, from, to, other);
+        for (const auto &[acc, rows] : {std::pair{theirs, &first}, {b, &first}, {empty, &first}, {a, &second}}) {
+            ASSERT_TRUE(rows->count(std::stoll(acc))) << acc << " " << from.toString(Qt::ISODate).toStdString();
+            EXPECT_EQ(Sums(rows->at(std::stoll(acc))), JournalSums(acc, from, to))
+                << acc << " " << from.toString(Qt::ISODate).toStdString();
+        }
+    }
 }
 
 } // namespace
