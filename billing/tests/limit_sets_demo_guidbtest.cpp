@@ -180,9 +180,9 @@ TEST_F(LimitSetsWindow, ANewVersionIsEditedAndPublishedAndTheOldVersionEnds)
     const std::string before = q("select to_char(localtimestamp(0) - interval '1 second', 'YYYY-MM-DD HH24:MI:SS')");
     ASSERT_TRUE(page->GoTo(std::stoll(copy)));
     page->acPublishLimitSet->trigger();
-    EXPECT_EQ(q("select string_agg(limit_set_id || ':' || row_status || ':' || (till_dt is null), ',' order by limit_set_id)"
-                " from limit_sets"),
-              copy + ":PUB:true,9690:PUB:false");
+    EXPECT_EQ(q("select string_agg(limit_set_id || ':' || row_status || ':' || (till_dt is null), ','"
+                " order by limit_set_id <> 9690, limit_set_id) from limit_sets"),
+              "9690:PUB:false," + copy + ":PUB:true");
     EXPECT_EQ(q("select string_agg(l.entity || ' ' || l.value, ', ' order by l.entity) from limits_active la"
                 " join limits l using (limit_id) where la.limit_set_id = 9690"),
               "MONTH_CHARGE 6000.50, TRAFFIC 50");
