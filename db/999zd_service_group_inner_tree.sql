@@ -24,17 +24,18 @@ begin
   select array_agg(distinct x) into v_all
     from (select unnest(ids) x
           union all
-          select t.service_group_id from service_group_inner_tree t where t.ancestor_id = any (ids)) s;
+          select t.service_group_id from service_group_inner_tree t join unnest(ids) u(id) on t.ancestor_id = u.id) s;
   if v_all is null then
     return;
   end if;
-  delete from service_group_inner_tree where service_group_id = any (v_all);
+  -- Joined, not "= any": a statement of many thousand rows would search the array once per row.
+  delete from service_group_inner_tree t using unnest(v_all) u(id) where t.service_group_id = u.id;
   -- Each group's chain up the parents; a pair seen again ends a loop.
   insert into service_group_inner_tree (ancestor_id, service_group_id)
   with recursive up (id, anc) as (
     select g.service_group_id, g.inner_par_service_group_id
-      from service_groups g
-     where g.service_group_id = any (v_all) and g.inner_par_service_group_id is not null
+      from service_groups g join unnest(v_all) u(id) on g.service_group_id = u.id
+     where g.inner_par_service_group_id is not null
     union
     select up.id, g.inner_par_service_group_id
       from up join service_groups g on g.service_group_id = up.anc
