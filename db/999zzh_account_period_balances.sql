@@ -26,29 +26,12 @@ declare
   v_mt_prev timestamp := v_mt - interval '1 month';
 begin
   if not v_cut_f and not v_cut_t and isfinite(v_mf) and v_mt = v_mf + interval '1 month' then
-    -- One whole month: its bound row, if any, is that month's own or one before it (as below,
-    -- without the start's row, which a month never needs: the tab's usual period).
+    -- One whole month, the tab's usual period: the one-account rule of bvx_acc.month_balance
+    -- (a later file), which the planner inlines into this select.
     return query
-    select a.id,
-           case when bt.month is null then 0
-                when bt.month < v_mf then case when bt.rpn + bt.rcn = 0 then 0 else bt.rb end
-                when bt.rpn + bt.rcn = bt.pn + bt.cn then 0
-                else bt.sb end,
-           case when bt.month is null or bt.month < v_mf or bt.pn = 0 then 0 else bt.p end,
-           case when bt.month is null or bt.month < v_mf or bt.cn = 0 then 0 else bt.c end,
-           case when bt.month is null or bt.rpn + bt.rcn = 0 then 0 else bt.rb end
+    select a.id, m.acc_balance, m.acc_payment, m.acc_charge, m.acc_balance_end
       from unnest(a_account_ids) a(id)
-      left join lateral ((select x.month, x.run_payments_n rpn, x.run_charges_n rcn, x.payments p, x.charges c,
-                                 x.payments_n pn, x.charges_n cn, x.run_balance rb, x.start_balance sb
-                            from joper_months x
-                           where x.account_id = a.id and x.month = v_mf)
-                         union all
-                         (select x.month, x.run_payments_n, x.run_charges_n, x.payments, x.charges,
-                                 x.payments_n, x.charges_n, x.run_balance, x.start_balance
-                            from joper_months x
-                           where x.account_id = a.id and x.month < v_mf
-                           order by x.month desc limit 1)
-                         limit 1) bt on true;
+     cross join lateral bvx_acc.month_balance(a.id, v_mf) m;
     return;
   end if;
   if not v_cut_f and not v_cut_t then
