@@ -30,8 +30,12 @@ using bvxbench::PGPtr;
 using bvxbench::Scalar;
 
 // Plans 1..100 of 1,000 zones × 10 quarters each (1,000,000 rows); zones of scheme 1 hold
-// 200 codes each (200,000). Codes and rows are numbered above the demo's own.
+// 200 codes each (200,000). Codes and rows are numbered above the demo's own. The made rows are
+// no one's changes: they leave no change history (a million tariff rows would write twenty
+// million lines of it).
 const char *kGenerate = R"(
+alter table phone_codes disable trigger phone_codes_lg;
+alter table tariff_tables disable trigger tariff_tables_lg;
 insert into service_classes (service_class, name) values ('T', 'Телефония') on conflict do nothing;
 insert into currencies (currency, name) values ('RUB', 'Рубль') on conflict do nothing;
 insert into zone_groups (zone_group_id, name) values (1, 'Бенч');
@@ -49,6 +53,8 @@ select 1000000 + row_number() over (), p, z, 1, timestamp '2024-01-01' + q * int
        round((0.5 + random())::numeric, 4), 1
   from generate_series(1, 100) p, generate_series(1, 1000) z, generate_series(0, 9) q;
 select setval('tariff_tables_seq', 3000000);
+alter table phone_codes enable trigger phone_codes_lg;
+alter table tariff_tables enable trigger tariff_tables_lg;
 analyze;
 )";
 

@@ -93,11 +93,43 @@ begin
 end
 $$;
 
+-- A column's value on a row taken as jsonb, as text the way the column itself reads (its cast
+-- to text); null for a type not read that way (see bvx_lg_plain).
+create or replace function bvx_lg_text(a_row jsonb, a_col text, a_type oid)
+returns text
+language sql stable
+as $$
+  select case when a_type in ('pg_catalog.int2'::regtype, 'pg_catalog.int4'::regtype, 'pg_catalog.int8'::regtype,
+                              'pg_catalog.numeric'::regtype, 'pg_catalog.varchar'::regtype, 'pg_catalog.text'::regtype,
+                              'pg_catalog.bool'::regtype) then a_row ->> a_col
+              when a_type = 'pg_catalog.bpchar'::regtype then pg_catalog.rtrim(a_row ->> a_col, ' ')
+              when a_type = 'pg_catalog.timestamp'::regtype then ((a_row ->> a_col)::pg_catalog.timestamp)::text
+              when a_type = 'oracle.date'::regtype then ((a_row ->> a_col)::oracle.date)::text
+              when a_type = 'pg_catalog.date'::regtype then ((a_row ->> a_col)::pg_catalog.date)::text
+              when a_type = 'pg_catalog.timestamptz'::regtype then ((a_row ->> a_col)::pg_catalog.timestamptz)::text end
+$$;
+
+create or replace function bvx_lg_plain(a_type oid)
+returns boolean
+language sql immutable
+as $$
+  select a_type in ('pg_catalog.int2'::regtype, 'pg_catalog.int4'::regtype, 'pg_catalog.int8'::regtype,
+                    'pg_catalog.numeric'::regtype, 'pg_catalog.varchar'::regtype, 'pg_catalog.text'::regtype,
+                    'pg_catalog.bool'::regtype, 'pg_catalog.bpchar'::regtype, 'pg_catalog.timestamp'::regtype,
+                    'oracle.date'::regtype, 'pg_catalog.date'::regtype, 'pg_catalog.timestamptz'::regtype)
+$$;
+
 -- The trigger: tg_argv holds the key columns. Only the columns lg_table_fields names are logged.
+-- Where the logged and key columns are all of the common types, their values are read off the
+-- row as jsonb in the one statement that writes the changes (bulk writes of logged tables, tariff
+-- rows or codes, ran two dynamic statements per column and row); otherwise each column is read
+-- by its own cast to text.
 create or replace function bvx_lg_track()
 returns trigger
 language plpgsql security definer
 set search_path = brovix, oracle, pg_catalog
+-- The statements' plans do not depend on the row: planning them again for each row cost most.
+set plan_cache_mode = force_generic_plan
 as $$
 declare
   v_table text := upper(tg_table_name);
@@ -109,7 +141,58 @@ declare
   v_sid bigint;
   v_pid bigint;
   v_changed boolean;
+  v_jo jsonb;
+  v_jn jsonb;
+  v_jr jsonb;
 begin
+  if tg_op <> 'INSERT' then v_jo := to_jsonb(old); end if;
+  if tg_op <> 'DELETE' then v_jn := to_jsonb(new); end if;
+  v_jr := coalesce(v_jn, v_jo);
+  begin
+    v_sid := bvx_session.audsid();
+  exception when others then
+    v_sid := null;
+  end;
+  -- The key and the user are looked up once, and only when a change is written. Dates and
+  -- date-times in a key as the programs write them: fourteen digits, year to second. A
+  -- password parameter's value is never logged: its change is, with a mask for each value.
+  with c as (
+    select f.column_name col, a.attname, a.atttypid, coalesce(bvx_lg_plain(a.atttypid), false) plain
+      from lg_table_fields f
+      left join pg_attribute a on a.attrelid = tg_relid and a.attname = lower(f.column_name) and not a.attisdropped
+     where f.table_name = v_table
+  ), k as (
+    select k.col, k.n, a.atttypid, coalesce(bvx_lg_plain(a.atttypid), false) plain
+      from unnest(tg_argv) with ordinality k(col, n)
+      left join pg_attribute a on a.attrelid = tg_relid and a.attname = k.col and not a.attisdropped
+  ), p as (
+    select coalesce((select bool_and(c.plain) from c), true) and coalesce((select bool_and(k.plain) from k), true) plain
+  ), ins as (
+    insert into lg_history (pk_ids, table_field_name, date_change, pre_value, new_value, session_id, personal_id)
+    select (select string_agg(coalesce(case when k.atttypid in ('date'::regtype, 'pg_catalog.date'::regtype,
+                                                                'timestamp'::regtype, 'timestamptz'::regtype)
+                                            then to_char((v_jr ->> k.col)::timestamp, 'YYYYMMDDHH24MISS')
+                                            else bvx_lg_text(v_jr, k.col, k.atttypid) end, ''), '|' order by k.n)
+              from k),
+           v_table || '.' || x.col, localtimestamp(0),
+           case when not x.secret then x.o when x.o is not null then '********' end,
+           case when not x.secret then x.n when x.n is not null then '********' end,
+           v_sid, (select bvx_current_personal_id())
+      from (select c.col, t.o, t.n,
+                   c.col in ('VALUE', 'DEF_VALUE')
+                   and exists (select 1 from parameter_types pt
+                                where pt.param_code = v_jr ->> 'param_code' and pt.value_type = '*') secret
+              from c
+             cross join lateral (select bvx_lg_text(v_jo, c.attname, c.atttypid) o,
+                                        bvx_lg_text(v_jn, c.attname, c.atttypid) n) t) x
+     where (select p.plain from p) and x.o is distinct from x.n
+    returning 1
+  )
+  select p.plain into v_changed from p;
+  if v_changed then
+    return null;
+  end if;
+  -- A column or key of another type: each column read by its own cast to text.
   if tg_op = 'DELETE' then v_row := old; else v_row := new; end if;
   for i in 0 .. tg_nargs - 1 loop
     -- Dates and date-times in a key as the programs write them: fourteen digits, year to second.

@@ -250,14 +250,19 @@ create or replace function bvx_tariff.tariff_tables_derive()
 returns trigger
 language plpgsql
 as $$
+declare
+  v_weekdays bigint;
+  v_factor numeric;
 begin
   new.tt_period := case when new.start_dt is not null and new.end_dt is not null and new.start_dt >= new.end_dt
                         then 'empty'::tsrange else tsrange(new.start_dt, new.end_dt, '[)') end;
-  new.tt_week_minutes := bvx_tariff.week_minutes(
-    (select g.weekdays from brovix.day_groups g where g.day_group_id = new.day_group_id),
-    bvx_tariff.band_minute(coalesce(new.time_start, '0000')), bvx_tariff.band_minute(coalesce(new.time_end, '2400')));
-  new.tt_val_range := bvx_tariff.value_range(new.value_from, new.value_to, new.value_type,
-                                             bvx_tariff.unit_factor(new.value_type));
+  -- Looked up apart: the readings below are then plain expressions, whose functions keep their
+  -- plans from row to row.
+  select g.weekdays into v_weekdays from brovix.day_groups g where g.day_group_id = new.day_group_id;
+  new.tt_week_minutes := bvx_tariff.week_minutes(v_weekdays, bvx_tariff.band_minute(coalesce(new.time_start, '0000')),
+                                                 bvx_tariff.band_minute(coalesce(new.time_end, '2400')));
+  v_factor := bvx_tariff.unit_factor(new.value_type);
+  new.tt_val_range := bvx_tariff.value_range(new.value_from, new.value_to, new.value_type, v_factor);
   select array_agg(l.phone_code_id order by l.phone_code_id), array_agg(pc.full_phone_code order by l.phone_code_id)
     into new.tt_code_ids, new.tt_codes
     from brovix.tariff_tables_phone_codes l join brovix.phone_codes pc on pc.phone_code_id = l.phone_code_id
@@ -267,8 +272,11 @@ begin
     new.tt_code_ids := array[new.phone_code_id];
     new.tt_codes := array(select pc.full_phone_code from brovix.phone_codes pc where pc.phone_code_id = new.phone_code_id);
   end if;
-  new.tt_code_scope := case when new.tt_code_ids is null then '{[0,1)}'::int8multirange
-                            else (select range_agg(int8range(c, c + 1)) from unnest(new.tt_code_ids) c) end;
+  if new.tt_code_ids is null then
+    new.tt_code_scope := '{[0,1)}'::int8multirange;
+  else
+    new.tt_code_scope := (select range_agg(int8range(c, c + 1)) from unnest(new.tt_code_ids) c);
+  end if;
   select array_agg(m.phone_mask order by m.phone_mask) into new.tt_masks
     from brovix.tariff_table_phone_masks m where m.tariff_table_id = new.tariff_table_id;
   new.tt_mask_key := coalesce(array_to_string(new.tt_masks, ','), '');
