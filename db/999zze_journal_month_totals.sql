@@ -269,11 +269,16 @@ as $$
           where k.mt < b.t and j.account_id = a_account_id and j.oper_dt >= k.mt and j.oper_dt < b.t) jt
 $$;
 
+-- In plpgsql, so that its query keeps its plan: called per row inside another function's query
+-- (a debtor's test over a subscriber list), an SQL function planned the whole balance query
+-- again on every call.
 create or replace function get_account_balance(a_account_id bigint, a_dt timestamp)
 returns numeric
-language sql stable
+language plpgsql stable
 as $$
-  select p.acc_balance_end from bvx_acc.period_balance(a_account_id, null, a_dt) p
+begin
+  return (select p.acc_balance_end from bvx_acc.period_balance(a_account_id, null, a_dt) p);
+end
 $$;
 
 create or replace function get_account_payment(a_account_id bigint, a_from timestamp, a_to timestamp)
