@@ -17,6 +17,7 @@
 #include "ui/class_registry.h"
 #include "ui/message_dialog.h"
 #include "ui/multi_select_list.h"
+#include "resources/equipment_poll_progress.h"
 #include "ui/period_selector.h"
 #include "containers/lookup_fields.h"
 #include "session/session.h"
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QComboBox>
 #include <QMenu>
@@ -1166,5 +1168,54 @@ TEST_F(ContractsWorkspace, TheEquipmentPollShowsItsAnswersWithoutAReload)
     TbuField *state = wires->Container()->FieldByName(u"$hardw_state"_qs);
     for (int i = 0; i < wires->Records()->RecordCount(); ++i)
         EXPECT_FALSE(state->AsString(wires->Records()->At(i)).isEmpty());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+}
+
+// A resource type's script of the catalogue answers the poll; the values of its placeholders go
+// to the script as arguments of their own, never through a shell line.
+TEST_F(ContractsWorkspace, TheEquipmentPollRunsTheCataloguesScriptWithItsValuesAsArguments)
+{
+    const std::string marker = "/tmp/bvx_poll_marker_" + std::to_string(QCoreApplication::applicationPid());
+    QFile::remove(QString::fromStdString(marker));
+    Sql("insert into protocols (protocol, name, service_class, wire_types) values ('Y', 'АТС, опрос', 'Q', '9') "
+        "on conflict do nothing; update sources set protocol = 'Y' where source_id = 9201; "
+        "insert into parameter_types (param_code, param_category_id, name, value_type) "
+        "select 'T_POLL_PORT', param_category_id, 'Порт опроса', 'C' from parameter_categories where code = 'SYSTEM' "
+        "on conflict do nothing; "
+        "insert into source_params (source_id, param_code, value) values (9201, 'T_POLL_PORT', '4950201'); "
+        "insert into protocol_scripts (protocol, wire_type, name, run_string) values ('Y', '9', 'Состояние', '"
+        + bvxtest::sourceDir() + "/modules/resources/tests/hardware_scripts_device.sh state {T_POLL_PORT}')");
+    struct Cleanup
+    {
+        ~Cleanup()
+        {
+            Sql("delete from protocol_scripts where protocol = 'Y'; delete from source_params where source_id = 9201; "
+                "update sources set protocol = null where source_id = 9201; delete from protocols where protocol = 'Y'");
+        }
+    } cleanup;
+    ShowContracts({9201});
+    Select(groups, {9201});
+    Select(wires, {9201});
+    TbuField *state = wires->Container()->FieldByName(u"$hardw_state"_qs);
+    TbuField *name = wires->Container()->FieldByName(u"name"_qs);
+    auto States = [&] {
+        QStringList out;
+        for (int i = 0; i < wires->Records()->RecordCount(); ++i)
+            out << name->AsString(wires->Records()->At(i)) + u'=' + state->AsString(wires->Records()->At(i));
+        out.sort();
+        return out.join(u',');
+    };
+    Replies r({mrOk});
+    ScanWiresStatus(wires, 1, 9201, wires->Records());
+    EXPECT_EQ(States(), QStringLiteral("4950201=Включено,4950202=не известно"));
+    // Each run is the catalogue runner's, with its line in the event log.
+    EXPECT_EQ(Q("select count(*) from event_log where event_code = 'HARDWARE_SCRIPT' and description like "
+                "'%Состояние%4950201'"), "1");
+
+    // A value that would be a second command in a shell line stays one argument.
+    Sql("update source_params set value = '4950202; touch " + marker + "' where source_id = 9201");
+    ScanWiresStatus(wires, 1, 9201, wires->Records());
+    EXPECT_EQ(States(), QStringLiteral("4950201=не известно,4950202=не известно"));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(marker)));
     EXPECT_FALSE(CurrentDBConnection()->InTransaction());
 }

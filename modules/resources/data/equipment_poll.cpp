@@ -9,7 +9,6 @@
 #include "base/progress_manager.h"
 #include "base/wait_cursor.h"
 #include "containers/container_database.h"
-#include "ground/codepage.h"
 #include "ground/exceptions.h"
 
 #include <QHash>
@@ -135,23 +134,6 @@ void FillScriptParamValues(TbuRecord AParamRec, TbuDataContainer *AParams, TbuRe
     }
 }
 
-QString ShellQuote(const QString &AText)
-{
-    QString quoted = AText;
-    quoted.replace(u'\'', QStringLiteral("'\\''"));
-    return u'\'' + quoted + u'\'';
-}
-
-QString FormatScriptText(const QString &AScript, TbuRecord ARecord, TbuDataContainer *AContainer)
-{
-    QString out;
-    ScanScript(AScript, [&](QChar c) { out += c; }, [&](const QString &n) {
-        TbuField *f = AContainer ? AContainer->FindField(n) : nullptr;
-        out += ShellQuote(f && ARecord && f->IsNotNull(ARecord) ? f->GetAsString(ARecord) : QString());
-    });
-    return out;
-}
-
 TScriptReplyLine ParseScriptReplyLine(const QString &ALine)
 {
     const QStringList parts = ALine.split(u'|');
@@ -174,12 +156,12 @@ QString HardwStateError() { return QStringLiteral("ошибка"); }
 namespace {
 
 const char *const kHeads[] = {
-    "SELECT DISTINCT\r\n       s.protocol, cw.wire_type, source,\r\n       ps.run_string, s.source_id\r\n"
+    "SELECT DISTINCT\r\n       s.protocol, cw.wire_type, source,\r\n       ps.run_string, s.source_id, ps.protocol_script_id\r\n"
     "  FROM service_groups sg, client_wires cw, sources s, protocol_scripts ps,\r\n       client_contracts cc\r\n"
     " WHERE cc.client_id = ",
-    "SELECT DISTINCT\r\n       s.protocol, cw.wire_type, source,\r\n       ps.run_string, s.source_id\r\n"
+    "SELECT DISTINCT\r\n       s.protocol, cw.wire_type, source,\r\n       ps.run_string, s.source_id, ps.protocol_script_id\r\n"
     "  FROM service_groups sg, client_wires cw, sources s, protocol_scripts ps\r\n WHERE sg.contract_id = ",
-    "SELECT DISTINCT\r\n       s.protocol, cw.wire_type, source,\r\n       ps.run_string, s.source_id\r\n"
+    "SELECT DISTINCT\r\n       s.protocol, cw.wire_type, source,\r\n       ps.run_string, s.source_id, ps.protocol_script_id\r\n"
     "  FROM service_groups sg, client_wires cw, sources s, protocol_scripts ps\r\n WHERE sg.service_group_id = ",
     "SELECT DISTINCT\r\n       s.source_id\r\n  FROM service_groups sg, client_wires cw, sources s,\r\n"
     "       client_contracts cc\r\n WHERE cc.client_id = ",
@@ -215,13 +197,8 @@ struct TSourceRow
 {
     qint64 SourceId = 0;
     QString RunString;
+    qint64 ScriptId = 0;
 };
-
-QString ReplyText(const QByteArray &AOutput)
-{
-    const QString utf8 = QString::fromUtf8(AOutput);
-    return utf8.contains(QChar::ReplacementCharacter) ? FromAnsi(AOutput) : utf8;
-}
 
 QString SnmpStateText(const QString &AOperStatus)
 {
@@ -263,8 +240,8 @@ void TEquipmentPoll::Run(TbuDatabase *ADatabase, TbuDBConnection *ADB, qint32 AS
     TbuDBConnection *db = ADB;
     const bool scripts = AScanByType < 3;
     // The poll works in a transaction of its own unless the caller has one open, which it then
-    // leaves to the caller: the SNMP procedure's rows are committed for the session, what the
-    // command route leaves behind is rolled back (the scripts write nothing).
+    // leaves to the caller: the SNMP procedure's rows are committed for the session, and so are
+    // the event-log rows of the scripts' runs.
     const bool ownTransaction = !db->InTransaction();
     if (ownTransaction)
         db->StartTransaction();
@@ -273,8 +250,10 @@ void TEquipmentPoll::Run(TbuDatabase *ADatabase, TbuDBConnection *ADB, qint32 AS
         std::unique_ptr<TbuDBRecords> cursor = db->Select(SourceQuery(AScanByType, AScanByID), TbuDBQueryOptions(), QVariantList{});
         const int idCol = cursor->GetFieldIndex(QStringLiteral("source_id"));
         const int runCol = scripts ? cursor->GetFieldIndex(QStringLiteral("run_string")) : -1;
+        const int scriptCol = scripts ? cursor->GetFieldIndex(QStringLiteral("protocol_script_id")) : -1;
         for (; !cursor->Eof(); cursor->Next())
-            rows.append({cursor->GetAsInteger(idCol), runCol >= 0 ? cursor->GetAsString(runCol) : QString()});
+            rows.append({cursor->GetAsInteger(idCol), runCol >= 0 ? cursor->GetAsString(runCol) : QString(),
+                         scriptCol >= 0 ? cursor->GetAsInteger(scriptCol) : 0});
         cursor.reset();
         AProgress.SetStatus(QStringLiteral("Опрос оборудования..."), 0);
         AProgress.SetMaxPos(int(rows.size()));
@@ -315,12 +294,13 @@ void TEquipmentPoll::Run(TbuDatabase *ADatabase, TbuDBConnection *ADB, qint32 AS
             qint64 S = rowSource;
             QString K = QStringLiteral("sep");
             QString command;
+            TScriptArgs scriptArgs;
             TbuRecord sourceRec = nullptr;
             if (scripts) {
                 const QString run = rows[row].RunString;
+                command = run.trimmed();
                 CreateScriptParamFields(run, args.get(), sources.get(), paramTypes);
                 if (args->Fields()->Count() == 0) {
-                    command = run.trimmed();
                     S = 0;
                     K = QStringLiteral("ifName");
                 } else {
@@ -332,7 +312,10 @@ void TEquipmentPoll::Run(TbuDatabase *ADatabase, TbuDBConnection *ADB, qint32 AS
                     FillScriptParamValues(a, args.get(), sourceRec, sources.get(), sourceParams.get(), paramTypes);
                     if (TbuField *wireIs = args->FindField(u"wire_is"))
                         wireIs->SetAsString(a, QStringLiteral("sep"));
-                    command = FormatScriptText(run, a, args.get()).trimmed();
+                    for (int f = 0; f < args->Fields()->Count(); ++f) {
+                        TbuField *field = args->Fields()->Items(f);
+                        scriptArgs.append({field->Name(), field->IsNotNull(a) ? field->GetAsString(a) : QString()});
+                    }
                 }
             } else {
                 if (!sourceParam(S, K)) {
@@ -353,7 +336,8 @@ void TEquipmentPoll::Run(TbuDatabase *ADatabase, TbuDBConnection *ADB, qint32 AS
             bool failed = false;
             try {
                 if (scripts) {
-                    const QStringList lines = ReplyText(db->RunOSCommand(command)).split(u'\n', Qt::SkipEmptyParts);
+                    // The catalogue's runner fills and checks the values and runs no shell line.
+                    const QStringList lines = THardwareScriptRoutines::Run(db, rows[row].ScriptId, S, scriptArgs);
                     for (const QString &text : lines) {
                         const TScriptReplyLine line = ParseScriptReplyLine(text);
                         const QString state = line.State == 0   ? HardwStateOff()
@@ -396,12 +380,8 @@ void TEquipmentPoll::Run(TbuDatabase *ADatabase, TbuDBConnection *ADB, qint32 AS
         }
         if (!scripts && AFound)
             AFound(found);
-        if (ownTransaction) {
-            if (scripts)
-                db->Rollback();
-            else
-                db->Commit();
-        }
+        if (ownTransaction)
+            db->Commit();
     } catch (...) {
         if (ownTransaction && db->InTransaction())
             db->Rollback();

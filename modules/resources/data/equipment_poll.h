@@ -2,9 +2,9 @@
 // The equipment poll of resources, and the hardware scripts' placeholders ({name} in a script's
 // command text) and reply lines it works with.
 //
-// A command is built only from a script of the catalogue (protocol_scripts.run_string): every
-// value that fills a placeholder is quoted for the shell, so that a source parameter or any other
-// value stays one word of the command whatever characters it holds.
+// A script runs only from the catalogue (protocol_scripts), through the server's runner of the
+// hardware scripts: the values of its placeholders go to it apart from the script's text, and it
+// checks them and passes each as one argument of the program, never through a shell line.
 
 #include "containers/data_container.h"
 
@@ -25,13 +25,6 @@ void CreateScriptParamFields(const QString &AScript, TbuDataContainer *AParams, 
 // ASourceParams or else the parameter type's default (tag 1); tag 2 fields stay as they are.
 void FillScriptParamValues(TbuRecord AParamRec, TbuDataContainer *AParams, TbuRecord ASourceRec,
                            TbuDataContainer *ASources, TbuDataContainer *ASourceParams, TbuDataContainer *AParamTypes);
-// The script with each placeholder replaced by the shell-quoted text of the same-named field of
-// ARecord (an empty word when the container has no such field).
-QString FormatScriptText(const QString &AScript, TbuRecord ARecord, TbuDataContainer *AContainer);
-
-// One word for a POSIX shell: the text in single quotes, each single quote written as '\''.
-QString ShellQuote(const QString &AText);
-
 // One reply line of a script: "name|description|unused|state"; the state is -1 when it is
 // missing or not a number. The parts are trimmed.
 struct TScriptReplyLine

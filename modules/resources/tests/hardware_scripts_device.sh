@@ -1,6 +1,7 @@
 #!/bin/sh
 # Answers like a switch asked for its ports, for the tests of the hardware-script runner.
-# The first argument picks the answer; "args" prints each further argument on a line of its own.
+# The first argument picks the answer; "args" prints each further argument on a line of its own,
+# "state" answers that the port named by the next argument is on.
 mode=$1
 shift
 case "$mode" in
@@ -9,6 +10,7 @@ case "$mode" in
     printf 'Gi0/2|client 2||0\n'
     printf 'Gi0/3|client 3\n'
     ;;
+  state) printf '%s||x|1\n' "$1" ;;
   error) printf 'error: no answer from %s\n' "$1" ;;
   long) printf 'ERROR:'; i=0; while [ $i -lt 294 ]; do printf 'x'; i=$((i + 1)); done ;;
   empty) ;;

@@ -1,5 +1,5 @@
-// The hardware scripts' placeholders as fields of a parameters container, the commands built
-// from them with every value quoted for the shell, and the reply lines of a script.
+// The hardware scripts' placeholders as fields of a parameters container and the reply lines of
+// a script.
 #include "resources/data/equipment_poll.h"
 
 #include "ground/exceptions.h"
@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(HardwareScripts, PlaceholdersFieldsAndQuotedCommands)
+TEST(HardwareScripts, PlaceholdersFieldsAndReplyLines)
 {
     EXPECT_EQ(ScriptPlaceholders(QStringLiteral("a{b}c} {  } x{y")), QStringList{QStringLiteral("b")});
     EXPECT_EQ(ScriptPlaceholders(QStringLiteral("{host} {count} { host }")),
@@ -29,9 +29,6 @@ TEST(HardwareScripts, PlaceholdersFieldsAndQuotedCommands)
     params.AddRecord(r);
     FillScriptParamValues(r, &params, nullptr, nullptr, nullptr, &types);
     EXPECT_EQ(params.FieldByName(u"host")->GetAsInteger(r), 7) << "the parameter type's default";
-    params.FieldByName(u"count")->SetAsString(r, QStringLiteral("3; rm -rf ~ 'x'"));
-    EXPECT_EQ(FormatScriptText(QStringLiteral("ping {host} -c {count} {missing}"), r, &params),
-              QStringLiteral("ping '7' -c '3; rm -rf ~ '\\''x'\\''' ''"));
 
     struct Case
     {
