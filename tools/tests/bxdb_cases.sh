@@ -90,6 +90,17 @@ expect 0 "loaded" -- "$bxdb" load
 check "the load prints no query results" sh -c "! grep -qE 'setval|^-+\$|\\([0-9]+ rows?\\)' '$out'"
 expect fail "already loaded" -- "$bxdb" load
 expect 0 "^1$" -- "$bxdb" psql -tA -c "select 1 from dual"
+# A usage-record file of a source: loaded and rated once, refused the second time, and loaded
+# again in place of the first with --reload; a quote in the file's name is data, not SQL.
+usage=$parent/"it's nov.cdr"
+printf 'wire;phone;call_dt;duration;type\n4957003002;74959876543;2026-11-04 10:00:00;61;L\nnot a line\n' >"$usage"
+expect 0 "2 records, 1 rated, 0 unknown, 1 broken" -- "$bxdb" load-usage 201 "$usage"
+expect fail "уже загружен" -- "$bxdb" load-usage 201 "$usage"
+expect 0 "2 records, 1 rated, 0 unknown, 1 broken" -- "$bxdb" load-usage --reload 201 "$usage"
+expect 0 "^1$" -- "$bxdb" psql -tA -c "select count(*) from file_sources where file_name = 'it''s nov.cdr' and state = 'loaded'"
+expect 0 "^1$" -- "$bxdb" psql -tA -c "select count(*) from billing_calls where call_dt = '2026-11-04 10:00:00' and cost > 0"
+expect fail "usage" -- "$bxdb" load-usage x "$usage"
+expect fail "cannot read" -- "$bxdb" load-usage 201 "$parent/no-such-file"
 # The job daemon runs beside the loaded database, and stops with the server.
 agent=$(cat "$BROVIX_DATA/pgagent-brovix.pid" 2>/dev/null || true)
 check "the job daemon runs after the load" kill -0 "${agent:-0}"
