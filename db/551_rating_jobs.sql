@@ -280,18 +280,55 @@ end
 $$;
 revoke execute on function bvx_billing.rebill(char, bigint[], bigint) from public, brovix_staff;
 
+-- Calls without a source cannot be rated again (the rating finds their resource by the source):
+-- their marks and queue rows are cleared and counted as the run's errors, and the calls keep
+-- their price; else they stayed queued for ever. Only a run for every company sees them, as
+-- they belong to no company's sources. Returns their number.
+create or replace function bvx_billing.drop_sourceless_rebills(a_class char, a_company_id bigint default 0)
+returns bigint
+language plpgsql
+as $$
+declare
+  v_n bigint;
+begin
+  if bvx_billing.company_sources(a_company_id) is not null then
+    return 0;
+  end if;
+  with marked as (
+    update brovix.billing_calls c set need_rebill = 0
+     where c.need_rebill = 1 and c.service_class = a_class and c.source_id is null
+    returning c.call_id, c.call_dt
+  ), queued as (
+    delete from brovix.jt_rebill_calls j using brovix.billing_calls c
+     where c.call_id = j.call_id and c.call_dt = j.call_dt and c.service_class = a_class and c.source_id is null
+    returning j.call_id, j.call_dt
+  )
+  select count(*) into v_n from (select * from marked union select * from queued) x;
+  if v_n > 0 then
+    call write_event_log('bvx_billing', 1, 'REBILL',
+                         format('Вызовы без источника не перетарифицированы: %s (класс %s)', v_n, a_class));
+  end if;
+  return v_n;
+end
+$$;
+revoke execute on function bvx_billing.drop_sourceless_rebills(char, bigint) from public, brovix_staff;
+
 create or replace procedure bvx_billing.job_rebill(a_company_id bigint, a_aux_args varchar)
 language plpgsql
 as $$
+declare
+  v_errors bigint := bvx_billing.drop_sourceless_rebills('T', a_company_id);
 begin
-  call bvx_billing.job_counts('REBILL', a_company_id, bvx_billing.rebill('T', null, a_company_id));
+  call bvx_billing.job_counts('REBILL', a_company_id, bvx_billing.rebill('T', null, a_company_id) + v_errors, v_errors);
 end
 $$;
 create or replace procedure bvx_billing.job_irebill(a_company_id bigint, a_aux_args varchar)
 language plpgsql
 as $$
+declare
+  v_errors bigint := bvx_billing.drop_sourceless_rebills('I', a_company_id);
 begin
-  call bvx_billing.job_counts('IREBILL', a_company_id, bvx_billing.rebill('I', null, a_company_id));
+  call bvx_billing.job_counts('IREBILL', a_company_id, bvx_billing.rebill('I', null, a_company_id) + v_errors, v_errors);
 end
 $$;
 

@@ -613,6 +613,28 @@ TEST_F(UsageRecords, RebillTakesMarkedAndQueuedCallsOnceEach)
     exec(c, "update tariff_tables set qty_units = qty_units - 1 where tariff_table_id = 4701");
 }
 
+// A call without a source cannot be rated again: the re-rating job clears its mark and its queue
+// row and counts it among its errors, and the call keeps its price; a company's run leaves it,
+// as it is no company's.
+TEST_F(UsageRecords, ACallWithoutASourceLeavesTheRebillQueueAsAnError)
+{
+    PGconn *c = db.get();
+    const std::string id = scalar(c, "insert into billing_calls (call_dt, service_id, wire, phone, value, cost, currency, "
+                                     "need_rebill) values ('2026-10-05 10:00:00', 51, '4957003002', '74951000008', 60, "
+                                     "1.25, 'RUB', 1) returning call_id");
+    queue(c, "REBILL", "select " + id + "::bigint");
+    const std::string state = "select concat_ws(':', c.cost, c.need_rebill, (select count(*) from jt_rebill_calls j "
+                              "where j.call_id = c.call_id)) from billing_calls c where c.call_id = " + id;
+    ASSERT_EQ(scalar(c, state), "1.25:1:1");
+    EXPECT_EQ(scalar(c, "select bvx_billing.drop_sourceless_rebills('T', 201)"), "0") << "a company's run";
+    EXPECT_EQ(scalar(c, state), "1.25:1:1");
+    exec(c, "call bvx_billing.job_rebill(0, null)");
+    EXPECT_EQ(scalar(c, state), "1.25:0:0");
+    EXPECT_EQ(scalar(c, "select count(*) from event_log where event_code = 'REBILL' and description like '%без источника%'"),
+              "1");
+    exec(c, "delete from billing_calls where call_id = " + id);
+}
+
 // A day that becomes special, or ordinary again, marks the rated calls of that day whose zone has
 // rows of the day's group; the re-rating job then prices them by those rows, or by the weekday again.
 TEST_F(UsageRecords, ADayThatBecomesSpecialHasItsAffectedCallsRatedAgain)
