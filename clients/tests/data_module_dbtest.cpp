@@ -816,10 +816,6 @@ insert into sources (source_id, name, service_class, source, protocol) values
   (10, 'Коммутатор 1', 'I', 'sw1', 'X'), (11, 'Коммутатор 2', 'I', 'sw2', 'A'), (12, 'Маршрутизатор', 'I', 'rt1', null),
   (13, 'Простой', 'I', 'pl1', 'N'), (20, 'SNMP 1', 'I', 's1', null), (21, 'SNMP 2', 'I', 's2', null),
   (22, 'SNMP 3', 'I', 's3', null);
-insert into protocol_scripts (protocol, wire_type, name, run_string) values
-  ('X', 'E', 'Опрос портов', $s$printf '%s|uplink|x|1\n' {SCAN_IF}; printf 'eth1|d|x|0\neth5|d|x|1\neth3|d|x|7\neth4|d|x\n'; printf '%s|t|x|1\n' {SCAN_TAG}$s$),
-  ('A', 'E', 'Пустой', '   '),
-  ('N', 'E', 'Без параметров', $s$printf 'p1|d|x|7\n'$s$);
 insert into source_params (source_id, param_code, value) values
   (10, 'SCAN_IF', 'eth0'), (10, 'SCAN_TAG', $h$a b;$(touch /tmp/bvx_scan_probe)'q$h$), (22, 'WIRE_IS', 'ifName');
 insert into service_groups (service_group_id, contract_id, name, begin_dt) values
@@ -846,6 +842,11 @@ begin
 end $$;
 reset role;
 )~");
+    // The scripts: a program of the catalogue and its arguments, run by the server without a shell.
+    const std::string device = bvxtest::sourceDir() + "/modules/resources/tests/hardware_scripts_device.sh";
+    exec(c.get(), "insert into protocol_scripts (protocol, wire_type, name, run_string) values "
+                  "('X', 'E', 'Опрос портов', '" + device + " scan {SCAN_IF} {SCAN_TAG}'), ('A', 'E', 'Пустой', '   '), "
+                  "('N', 'E', 'Без параметров', '" + device + " lines p1|d|x|7')");
 }
 
 // "source:name" -> state of every resource of the service group after the poll.
@@ -895,8 +896,10 @@ TEST_F(ClientsDM, PollTakesIdsBeyond32Bits)
     db->StartTransaction();
     bvxtest::execute(*db, QStringLiteral(R"(insert into protocols (protocol, name, service_class, wire_types)
         values ('B', 'Большой', 'I', 'E'))"));
-    bvxtest::execute(*db, QStringLiteral(R"(insert into protocol_scripts (protocol, wire_type, name, run_string)
-        values ('B', 'E', 'Большой', $s$printf 'big1|d|x|1\n'$s$))"));
+    bvxtest::execute(*db, QStringLiteral("insert into protocol_scripts (protocol, wire_type, name, run_string) "
+                                         "values ('B', 'E', 'Большой', '%1/modules/resources/tests/hardware_scripts_device.sh "
+                                         "lines big1|d|x|1')")
+                              .arg(QString::fromStdString(bvxtest::sourceDir())));
     bvxtest::execute(*db, QStringLiteral("insert into sources (source_id, name, service_class, source, protocol) "
                                          "values (%1, 'Большой', 'I', 'big', 'B')")
                               .arg(big + 10));
