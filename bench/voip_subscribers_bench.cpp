@@ -58,6 +58,8 @@ bool Prepare(QString &Host)
                       "select 940000000 + g, 'C', timestamp '2026-11-01', case when g % 10 = 0 then -500 else 100 end, "
                       "case when g % 10 = 0 then -500 else 100 end from generate_series(1, 100000) g");
         Exec(c.get(), "alter table joper enable trigger user");
+        // The journal's month rows, which its triggers keep, for the operations written without them.
+        Exec(c.get(), "select bvx_acc.refill_joper_months(array(select generate_series(940000001, 940100000)::bigint))");
         Exec(c.get(), "insert into zntrs_acc_qty_lmt (payment_scheme_id, account_id, on_date, qty_lmt) "
                       "values (1, null, '2026-01-01', 200), (2, null, '2026-01-01', 300) on conflict do nothing");
         Exec(c.get(), "reset role");
