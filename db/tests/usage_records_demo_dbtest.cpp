@@ -613,6 +613,75 @@ TEST_F(UsageRecords, RebillTakesMarkedAndQueuedCallsOnceEach)
     exec(c, "update tariff_tables set qty_units = qty_units - 1 where tariff_table_id = 4701");
 }
 
+// The internet class's jobs over records of a source of their own: IBILLING rates the staged
+// records, IUNKNOWN the unknown ones sent back once their resource exists, IREBILL prices again
+// after a change of the plan and DEL_I_CALLS takes calls out with their statistics; the
+// telephony jobs leave them alone, and every step keeps the counts and the statistics equal.
+TEST_F(UsageRecords, TheInternetJobsWorkTheirOwnClassOnly)
+{
+    PGconn *c = db.get();
+    const std::string group = scalar(c, "select min(service_group_id) from service_groups where service_class = 'I'");
+    exec(c, R"(
+insert into protocols (protocol, name, service_class, wire_types, file_format, delimiter, skip_lines)
+values ('Q', 'Сессии (тест)', 'I', 'L', 'D', ';', 1);
+insert into protocol_fields (protocol, field_code, col_no)
+values ('Q', 'wire', 1), ('Q', 'phone', 2), ('Q', 'call_dt', 3), ('Q', 'value', 4), ('Q', 'call_type', 5);
+insert into sources (source_id, name, service_class, source, protocol, begin_date)
+values (5601, 'Сервер доступа (тест)', 'I', 'bras-test', 'Q', '2026-01-01');
+insert into tariff_plans (tariff_plan_id, name, currency, service_class, tariff_units_qty, zone_group_id, begin_dt, is_active)
+values (5601, 'Трафик (тест)', 'RUB', 'I', 60, 4301, '2026-01-01', 1);
+insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, time_start, time_end,
+                           qty_units, is_active)
+values (5601, 5601, 4301, 4701, '2026-01-01', '0000', '2400', 0.10, 1);
+insert into tariff_plan_groups (tariff_plan_group_id, name, currency, service_class) values (5601, 'Трафик (тест)', 'RUB', 'I');
+insert into tariff_groups (tariff_plan_group_id, tariff_plan_id, begin_dt) values (5601, 5601, '2026-01-01');
+insert into service_types (service_type_id, name, accounting_type, service_class) values (5601, 'Трафик (тест)', 'T', 'I');
+)");
+    exec(c, "insert into services (service_id, service_group_id, service_type_id, begin_dt, currency, table_id) "
+            "values (5601, " + group + ", 5601, '2026-01-01', 'RUB', 5601)");
+    exec(c, "insert into client_wires (service_group_id, name, source_id, wire_type, begin_dt, state_id) values (" + group
+                + ", 'inet-1', 5601, 'L', '2026-01-01', 'A')");
+    const std::string file = load(c, "5601", "sessions.cdr",
+                                  {"h", "inet-1;74951000008;2026-11-20 10:00:00;120;L",
+                                   "inet-1;74951000008;2026-11-20 11:00:00;60;L",
+                                   "inet-2;74951000008;2026-11-20 12:00:00;60;L"},
+                                  false, false);
+    EXPECT_EQ(states(c, file), "3/3/0/0/0/0");
+    exec(c, "call bvx_jobs.run('BILLING', 0, null, false)");
+    EXPECT_EQ(states(c, file), "3/3/0/0/0/0") << "the telephony job leaves them";
+    exec(c, "call bvx_jobs.run('IBILLING', 0, null, false)");
+    EXPECT_EQ(states(c, file), "3/0/2/1/0/0");
+    // Each call's price against the one-minute call of line 3 as it was first priced.
+    const std::string unit = scalar(c, "select cost from billing_calls where file_id = " + file + " and line_no = 3");
+    ASSERT_GT(std::stod(unit), 0);
+    const std::string costs = "select string_agg(line_no || ':' || round(cost / " + unit + ", 2), ' ' order by line_no) "
+                              "from billing_calls where file_id = " + file;
+    EXPECT_EQ(scalar(c, costs), "2:2.00 3:1.00");
+
+    // The second login now exists: the unknown record sent back is rated.
+    exec(c, "insert into client_wires (service_group_id, name, source_id, wire_type, begin_dt, state_id) values (" + group
+                + ", 'inet-2', 5601, 'L', '2026-01-01', 'A')");
+    exec(c, "update unknown_calls set is_marked = 1 where file_id = " + file);
+    exec(c, "call bvx_jobs.run('IUNKNOWN', 0, null, false)");
+    EXPECT_EQ(states(c, file), "3/0/3/0/0/0");
+
+    // A dearer row: the queued calls of the class are priced again, once.
+    exec(c, "update tariff_tables set qty_units = 0.20 where tariff_table_id = 5601");
+    queue(c, "REBILL", "select call_id from billing_calls where file_id = " + file + " and line_no = 2");
+    exec(c, "call bvx_jobs.run('REBILL', 0, null, false)");
+    EXPECT_EQ(scalar(c, costs), "2:2.00 3:1.00 4:1.00") << "the telephony job leaves them";
+    exec(c, "call bvx_jobs.run('IREBILL', 0, null, false)");
+    EXPECT_EQ(scalar(c, costs), "2:4.00 3:1.00 4:1.00");
+    EXPECT_EQ(scalar(c, "select count(*) from jt_rebill_calls"), "0");
+
+    queue(c, "DEL_CALLS", "select call_id from billing_calls where file_id = " + file + " and line_no = 3");
+    exec(c, "call bvx_jobs.run('DEL_CALLS', 0, null, false)");
+    EXPECT_EQ(states(c, file), "3/0/3/0/0/0") << "the telephony job leaves them";
+    exec(c, "call bvx_jobs.run('DEL_I_CALLS', 0, null, false)");
+    EXPECT_EQ(states(c, file), "3/0/2/0/0/1");
+    EXPECT_EQ(inconsistencies(c), "");
+}
+
 // A call without a source cannot be rated again: the re-rating job clears its mark and its queue
 // row and counts it among its errors, and the call keeps its price; a company's run leaves it,
 // as it is no company's.
