@@ -292,6 +292,7 @@ begin
   -- A name is one entry of the folder: no folder part, no option, nothing but plain characters.
   if read_name !~ '^[A-Za-z0-9_][A-Za-z0-9_.+-]*$' then
     error_text := 'Недопустимое имя файла: ' || read_name;
+    call write_event_log('bvx_netflow', 1, 'NETFLOW_SEARCH', format('Отказ: файл %s: %s', a_file_id, error_text));
     return;
   end if;
   template := case when a_kind = 'C' then cfg.search_script else coalesce(cfg.data_search_script, cfg.search_script) end;
@@ -311,6 +312,10 @@ begin
     truncate pg_temp.bvx_host_lines;
     line_count := 0;
   end if;
+  -- Each search runs a program on the server: it is in the event log with its file and filter.
+  call write_event_log('bvx_netflow', case when error_text is null then 2 else 0 end, 'NETFLOW_SEARCH',
+                       format('Поиск %s в %s (%s), отбор %s: %s', a_method, read_name, a_kind,
+                              left(coalesce(a_regexp, ''), 200), coalesce(error_text, line_count || ' строк')));
 end
 $$;
 

@@ -86,6 +86,11 @@ TEST(FlowSearch, AnAddressForAnHourOfTheDemoCollector)
         EXPECT_LE(r.BegDt, p.To);
     }
     EXPECT_TRUE(res.Unreadable.isEmpty());
+    // The search ran a program on the server: it is in the event log.
+    PGconnPtr su = connectTestDb();
+    EXPECT_NE(scalar(su.get(), "select count(*) from event_log where event_code = 'NETFLOW_SEARCH' "
+                               "and description like '%demo-20261201-07.flw%'"),
+              "0");
 
     // Summed by the collector: fewer records, the same bytes.
     TFlowSearchResult sums;
