@@ -93,22 +93,7 @@ begin
 end
 $$;
 
--- A column's value on a row taken as jsonb, as text the way the column itself reads (its cast
--- to text); null for a type not read that way (see bvx_lg_plain).
-create or replace function bvx_lg_text(a_row jsonb, a_col text, a_type oid)
-returns text
-language sql stable
-as $$
-  select case when a_type in ('pg_catalog.int2'::regtype, 'pg_catalog.int4'::regtype, 'pg_catalog.int8'::regtype,
-                              'pg_catalog.numeric'::regtype, 'pg_catalog.varchar'::regtype, 'pg_catalog.text'::regtype,
-                              'pg_catalog.bool'::regtype) then a_row ->> a_col
-              when a_type = 'pg_catalog.bpchar'::regtype then pg_catalog.rtrim(a_row ->> a_col, ' ')
-              when a_type = 'pg_catalog.timestamp'::regtype then ((a_row ->> a_col)::pg_catalog.timestamp)::text
-              when a_type = 'oracle.date'::regtype then ((a_row ->> a_col)::oracle.date)::text
-              when a_type = 'pg_catalog.date'::regtype then ((a_row ->> a_col)::pg_catalog.date)::text
-              when a_type = 'pg_catalog.timestamptz'::regtype then ((a_row ->> a_col)::pg_catalog.timestamptz)::text end
-$$;
-
+-- The column types whose values read off a row's jsonb as the column's own cast to text would.
 create or replace function bvx_lg_plain(a_type oid)
 returns boolean
 language sql immutable
@@ -117,6 +102,21 @@ as $$
                     'pg_catalog.numeric'::regtype, 'pg_catalog.varchar'::regtype, 'pg_catalog.text'::regtype,
                     'pg_catalog.bool'::regtype, 'pg_catalog.bpchar'::regtype, 'pg_catalog.timestamp'::regtype,
                     'oracle.date'::regtype, 'pg_catalog.date'::regtype, 'pg_catalog.timestamptz'::regtype)
+$$;
+
+-- A column's value on a row taken as jsonb, as text the way the column itself reads (its cast
+-- to text); null for a type bvx_lg_plain does not name.
+create or replace function bvx_lg_text(a_row jsonb, a_col text, a_type oid)
+returns text
+language sql stable
+as $$
+  select case when not bvx_lg_plain(a_type) then null
+              when a_type = 'pg_catalog.bpchar'::regtype then pg_catalog.rtrim(a_row ->> a_col, ' ')
+              when a_type = 'pg_catalog.timestamp'::regtype then ((a_row ->> a_col)::pg_catalog.timestamp)::text
+              when a_type = 'oracle.date'::regtype then ((a_row ->> a_col)::oracle.date)::text
+              when a_type = 'pg_catalog.date'::regtype then ((a_row ->> a_col)::pg_catalog.date)::text
+              when a_type = 'pg_catalog.timestamptz'::regtype then ((a_row ->> a_col)::pg_catalog.timestamptz)::text
+              else a_row ->> a_col end
 $$;
 
 -- The trigger: tg_argv holds the key columns. Only the columns lg_table_fields names are logged.
