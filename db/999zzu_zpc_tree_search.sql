@@ -18,6 +18,9 @@ set jit = off
 set enable_hashjoin = off
 set enable_mergejoin = off
 set max_parallel_workers_per_gather = 0
+-- The steps' plans do not depend on the lists' lengths; planned once with the lists inlined
+-- they would cost more than the probes.
+set plan_cache_mode = force_generic_plan
 as $$
 declare
   w text := 'true';
@@ -77,7 +80,7 @@ begin
   -- it found (the levels are kept sorted for that): a level of leaves or of roots costs a few
   -- probes, not one per code.
   if coalesce(a_with_parents, false) then
-    lvl := array(select x from unnest(lvl) x where x not in (select unnest(o_hits)) order by x);
+    lvl := array(select unnest(lvl) except select unnest(o_hits) order by 1);
     loop
       exit when cardinality(lvl) = 0;
       o_ups := o_ups || lvl;
@@ -92,9 +95,11 @@ begin
                      where c.phone_code_id >= lvl[z.i] and c.par_phone_code_id is not null
                      order by c.phone_code_id limit 1) n) w
          where z.i <= cardinality(lvl))
-      select coalesce(array_agg(distinct z.par order by z.par), '{}') into lvl
-        from z
-       where z.par is not null and z.par not in (select unnest(o_hits)) and z.par not in (select unnest(o_ups));
+      select coalesce(array_agg(z.par), '{}') into lvl from z where z.par is not null;
+      -- Set operations, not NOT IN: a list too big for a hash would be read once per row.
+      if cardinality(lvl) > 0 then
+        lvl := array(select unnest(lvl) except select unnest(o_hits) except select unnest(o_ups) order by 1);
+      end if;
     end loop;
   end if;
   if coalesce(a_with_children, false) then
@@ -111,11 +116,12 @@ begin
               from (select min(c.par_phone_code_id) p from phone_codes c where c.par_phone_code_id >= lvl[z.i]) m
              where m.p is not null) w
          where z.i <= cardinality(lvl))
-      select coalesce(array_agg(c.phone_code_id order by c.phone_code_id), '{}') into lvl
+      select coalesce(array_agg(c.phone_code_id), '{}') into lvl
         from phone_codes c
-       where c.par_phone_code_id = any (array(select z.p from z where z.hit))
-         and c.phone_code_id not in (select unnest(o_hits)) and c.phone_code_id not in (select unnest(o_ups))
-         and c.phone_code_id not in (select unnest(o_downs));
+       where c.par_phone_code_id = any (array(select z.p from z where z.hit));
+      exit when cardinality(lvl) = 0;
+      lvl := array(select unnest(lvl) except select unnest(o_hits) except select unnest(o_ups)
+                   except select unnest(o_downs) order by 1);
       exit when cardinality(lvl) = 0;
       o_downs := o_downs || lvl;
     end loop;
