@@ -62,16 +62,20 @@ begin
   end if;
   -- 1 the codes that may change their call type, 0 those that may not, null either.
   if a_can_change_call_type is not null then w := w || ' and p.can_change_call_type = $10'; end if;
-  -- The matches in the order read, and what the steps below need: the matches sorted, their
-  -- parents distinct and sorted.
-  execute 'select coalesce(array_agg(p.phone_code_id), ''{}''), '
-          || case when coalesce(a_with_children, false)
-                  then 'coalesce(array_agg(p.phone_code_id order by p.phone_code_id), ''{}''), '
-                  else 'null::bigint[], ' end
+  -- The matches in the order read and what the steps below need: the matches sorted, their
+  -- parents that are not matches, sorted (looked up in the sorted matches by halves).
+  execute 'select q.a, q.s, '
           || case when coalesce(a_with_parents, false)
-                  then 'coalesce(array_agg(distinct p.par_phone_code_id) filter (where p.par_phone_code_id is not null), ''{}'') '
+                  then 'array(select x from unnest(q.d) x where q.s[width_bucket(x, q.s)] is distinct from x) '
                   else 'null::bigint[] ' end
-          || 'from phone_codes p where ' || w into o_hits, sorted, lvl
+          || 'from (select coalesce(array_agg(p.phone_code_id), ''{}'') a, '
+          || case when coalesce(a_with_children, false) or coalesce(a_with_parents, false)
+                  then 'coalesce(array_agg(p.phone_code_id order by p.phone_code_id), ''{}'') s, '
+                  else 'null::bigint[] s, ' end
+          || case when coalesce(a_with_parents, false)
+                  then 'coalesce(array_agg(distinct p.par_phone_code_id) filter (where p.par_phone_code_id is not null), ''{}'') d '
+                  else 'null::bigint[] d ' end
+          || 'from phone_codes p where ' || w || ') q' into o_hits, sorted, lvl
     using bvx_zpc.mask_pattern(a_mask), a_phone_code_group_id, a_zone_group_id, a_service_class, a_call_types,
           a_source_id, a_on_dt, case when a_field = 'I' and a_mask ~ '^[0-9]{1,18}$' then a_mask::bigint end,
           a_oper_code, a_can_change_call_type;
@@ -80,7 +84,6 @@ begin
   -- it found (the levels are kept sorted for that): a level of leaves or of roots costs a few
   -- probes, not one per code.
   if coalesce(a_with_parents, false) then
-    lvl := array(select unnest(lvl) except select unnest(o_hits) order by 1);
     loop
       exit when cardinality(lvl) = 0;
       o_ups := o_ups || lvl;
