@@ -1,8 +1,7 @@
 -- The code search's tree: the parents and children of the matches are found by skipping along
 -- the tree's indexes instead of one probe per code, so that a level of leaves or of roots costs
--- a few probes; the rows are the same as before. The search gives its three sets as arrays and
--- the function the screens call is a plain query over them that the planner inlines, so that
--- the rows are not stored once more on their way out.
+-- a few probes. The search gives its three sets as arrays, and the function the screens call is
+-- a plain query over them that the planner inlines, so the rows are not stored again on the way out.
 
 create or replace function bvx_zpc.find_phone_code_sets(a_mask varchar, a_field char, a_phone_code_group_id bigint,
                                                         a_zone_group_id bigint, a_service_class char,
@@ -66,7 +65,7 @@ begin
   -- parents that are not matches, sorted (looked up in the sorted matches by halves).
   execute 'select q.a, q.s, '
           || case when coalesce(a_with_parents, false)
-                  then 'array(select x from unnest(q.d) x where q.s[width_bucket(x, q.s)] is distinct from x) '
+                  then 'array(select x from unnest(q.d) x where q.s[width_bucket(x, q.s)] is distinct from x order by x) '
                   else 'null::bigint[] ' end
           || 'from (select coalesce(array_agg(p.phone_code_id), ''{}'') a, '
           || case when coalesce(a_with_children, false) or coalesce(a_with_parents, false)
