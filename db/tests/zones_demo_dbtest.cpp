@@ -305,6 +305,43 @@ TEST_F(ZonesDb, SearchFindsByMaskWithParentsAndChildren)
               "2");
 }
 
+// A tree whose ids do not follow its levels (children below their parents, roots between):
+// the walk skips along the indexes by id, so a code it jumps over by mistake goes missing.
+TEST_F(ZonesDb, SearchTreeKeepsEveryLevelWhateverTheIds)
+{
+    exec(op.get(), "insert into phone_code_groups (phone_code_group_id, name) values (45990, 'Дерево')");
+    const char *codes[][4] = {
+        // id, parent, own code, name; "Цель" are the matches
+        {"45991", "null", "8", "Прочее А"},    {"45970", "45991", "1", "Прочее Б"},
+        {"45999", "45970", "2", "Цель В"},     {"45980", "45999", "3", "Цель Г"}, // a match under a match
+        {"45971", "45980", "4", "Прочее Ж"},   {"45998", "45971", "5", "Прочее З"},
+        {"45973", "45999", "6", "Прочее И"},   {"45985", "null", "9", "Цель К"},  // a match with no parent
+        {"45995", "45991", "7", "Прочее Л"},   {"45974", "45985", "0", "Прочее М"},
+        {"45990", "null", "6", "Прочее Н"},
+    };
+    for (const auto &c : codes)
+        exec(op.get(), std::string("insert into phone_codes (phone_code_id, par_phone_code_id, phone_code, phone_code_name, "
+                                   "phone_code_group_id) values (") + c[0] + ", " + c[1] + ", '" + c[2] + "', '" + c[3] + "', 45990)");
+    struct Case {
+        const char *mask;
+        bool parents, children;
+        const char *expected; // id:flag
+    } cases[] = {
+        {"Цель*", true, true, "45970:-1,45971:1,45973:1,45974:1,45980:0,45985:0,45991:-1,45998:1,45999:0"},
+        {"Цель*", true, false, "45970:-1,45980:0,45985:0,45991:-1,45999:0"},
+        {"Цель*", false, true, "45971:1,45973:1,45974:1,45980:0,45985:0,45998:1,45999:0"},
+        {"Цель Г", true, true, "45970:-1,45971:1,45980:0,45991:-1,45998:1,45999:-1"},
+        {"Нет такого*", true, true, ""},
+    };
+    for (const Case &c : cases) {
+        const std::string sql = std::string("select coalesce(string_agg(phone_code_id || ':' || flag_m, ',' order by phone_code_id), '') "
+                                            "from bvx_zpc.find_phone_codes(") + lit(op.get(), c.mask)
+                                + ", 'N', 45990, null, null, null, null, null, " + (c.parents ? "true" : "false") + ", "
+                                + (c.children ? "true" : "false") + ")";
+        EXPECT_EQ(scalar(op.get(), sql), c.expected) << c.mask << ' ' << c.parents << c.children;
+    }
+}
+
 TEST_F(ZonesDb, CopiesKeepTheTreeUnderNewIds)
 {
     exec(op.get(), "insert into zone_groups (zone_group_id, name) values (45960, 'Копия')");
