@@ -289,7 +289,7 @@ revoke execute on procedure import_payments.process_line(bigint, payment_files, 
 -- Processes every open line of a file; the file's count of open lines follows. The lines'
 -- accounts are found by their numbers in one statement before any is booked (each line's own
 -- look-up read through the versions its run's bookings left on the account), and the journal's
--- month totals are added up once when the last line is booked.
+-- month totals and the accounts' balances are added up once when the last line is booked.
 create or replace procedure import_payments.process_file(a_file_id bigint)
 language plpgsql
 security definer
@@ -306,7 +306,7 @@ begin
     perform raise_application_error(-20833, format('Файл платежей %s не найден', a_file_id));
   end if;
   select * into v_code from payment_codes where payment_code = v_file.payment_code;
-  perform bvx_acc.defer_joper_months();
+  perform bvx_acc.defer_journal_upkeep();
   for r in with l as materialized (
              select l.payment_file_line_id, l.file_line_no, a.acc, coalesce(trim(l.account_no), '') <> '' as found
                from payment_file_lines l
@@ -318,7 +318,7 @@ begin
   loop
     call import_payments.process_line(r.payment_file_line_id, v_file, v_code, r.acc, r.found);
   end loop;
-  perform bvx_acc.flush_joper_months();
+  perform bvx_acc.flush_journal_upkeep();
   call import_payments.update_err_count(a_file_id);
 end
 $$;

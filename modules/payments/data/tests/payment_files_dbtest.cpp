@@ -204,10 +204,11 @@ TEST_F(PaymentFiles, AFailingLineKeepsItsMessageAndDuplicatesAreRecognised)
     EXPECT_EQ(Count("select count(*) from payment_files where name = 'd.txt'"), "0");
 }
 
-// A file's run adds up the journal's month totals once at its end: they must equal the journal
-// afterwards, over two months and with a refused line among the booked ones, and a session that
-// sets the run's switch by itself still has its payments counted at once.
-TEST_F(PaymentFiles, AFileRunLeavesTheMonthTotalsEqualToTheJournal)
+// A file's run adds up the journal's month totals and the balances once at its end: they must
+// equal the journal afterwards, over two months and with a refused line among the booked ones; a
+// watched account still raises one alarm per payment, and a session that sets the run's switch
+// by itself still has its payments counted at once.
+TEST_F(PaymentFiles, AFileRunLeavesTheMonthTotalsAndBalancesEqualToTheJournal)
 {
     const std::string accounts = "(select account_id from accounts where name in ('ЛС-102001', 'ЛС-102002', 'ЛС-102003'))";
     const std::string totalsOff = R"(
@@ -228,6 +229,12 @@ select coalesce(string_agg(coalesce(m.account_id, g.account_id) || ' ' || coales
     ASSERT_EQ(Count(totalsOff), "");
     const std::string balance = "select balance from accounts where name = 'ЛС-102001'";
     const std::string before = Count(balance);
+    const std::string watched = "select balance from accounts where name = 'ЛС-102002'";
+    const std::string watchedBefore = Count(watched);
+    exec(c.get(), "update accounts set chk_balance = 1 where name = 'ЛС-102002'");
+    const std::string alarms = "select count(*) from system_alarms where alarm_type = 'CH_BAL_CHG' and object_id = "
+                               "(select account_id from accounts where name = 'ЛС-102002')";
+    const int alarmsBefore = std::stoi(Count(alarms));
     auto line = [](int no, const char *acc, const char *sum, QDate day) {
         return QVariantMap{{QStringLiteral("file_line_no"), no},
                            {QStringLiteral("account_no"), QString::fromUtf8(acc)},
@@ -240,15 +247,20 @@ select coalesce(string_agg(coalesce(m.account_id, g.account_id) || ' ' || coales
                                      line(2, "ЛС-102001", "20.02", QDate(2026, 12, 1)),
                                      line(3, "ЛС-102003", "0", QDate(2026, 12, 2)),
                                      line(4, "ЛС-102002", "30.03", QDate(2026, 12, 3)),
-                                     line(5, "ЛС-000000", "40.04", QDate(2026, 12, 4))},
+                                     line(5, "ЛС-000000", "40.04", QDate(2026, 12, 4)),
+                                     line(6, "ЛС-102002", "5", QDate(2026, 12, 5))},
                                     true);
     QString states;
     for (const auto &l : R::Lines(db.get(), id, false))
         states += l.State;
-    EXPECT_EQ(states, QStringLiteral("xxExC"));
+    EXPECT_EQ(states, QStringLiteral("xxExCx"));
     EXPECT_EQ(Count(totalsOff), "");
     EXPECT_EQ(Count("select (" + balance + ") - " + before), "30.03");
-    EXPECT_EQ(Count("select (select count(*) from joper_months_pending) + (select count(*) from joper_months_deferred)"), "0");
+    EXPECT_EQ(Count("select (" + watched + ") - " + watchedBefore), "35.03");
+    EXPECT_EQ(std::stoi(Count(alarms)) - alarmsBefore, 2);
+    EXPECT_EQ(Count("select (select count(*) from joper_months_pending) + (select count(*) from account_balance_pending) + "
+                    "(select count(*) from joper_deferred_runs)"),
+              "0");
     // Run again: nothing booked twice, the totals stay.
     R::ProcessFile(db.get(), id);
     EXPECT_EQ(Count("select (" + balance + ") - " + before), "30.03");

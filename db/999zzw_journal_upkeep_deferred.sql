@@ -1,9 +1,12 @@
 -- Booking many payments in one transaction, one journal row each (a payment file's run): the
--- month totals of the journal are kept aside for the run and added up once at its end, instead
--- of each row's statement recomputing its account's months. Only a routine may put them off,
--- and the run's transaction never commits with them put off.
+-- month totals of the journal and the balances of the accounts are kept aside for the run and
+-- added up once at its end, instead of each row recomputing its account's months and writing
+-- its account again (every write a new version of the row that the next rows' look-ups of the
+-- account read through). Only a routine may put them off, and the run's transaction never
+-- commits with them put off. An account whose balance is watched moves with each row, so that
+-- its alarms stay one per change.
 
-create unlogged table if not exists joper_months_deferred (
+create unlogged table if not exists joper_deferred_runs (
   xact_id xid8 primary key
 );
 create unlogged table if not exists joper_months_pending (
@@ -16,7 +19,13 @@ create unlogged table if not exists joper_months_pending (
   charges_n  integer not null
 );
 create index if not exists joper_months_pending_ix on joper_months_pending (xact_id);
-revoke all on joper_months_deferred, joper_months_pending from public, brovix_staff;
+create unlogged table if not exists account_balance_pending (
+  xact_id    xid8 not null,
+  account_id bigint not null,
+  amount     numeric not null
+);
+create index if not exists account_balance_pending_ix on account_balance_pending (xact_id);
+revoke all on joper_deferred_runs, joper_months_pending, account_balance_pending from public, brovix_staff;
 
 create or replace function bvx_acc.add_joper_months(a_accounts bigint[], a_months timestamp[], a_payments numeric[],
                                                     a_charges numeric[], a_payments_n integer[], a_charges_n integer[])
@@ -32,8 +41,8 @@ begin
   -- A run that put the totals off for its transaction gets the changes kept aside, added up at
   -- its end. The mark is a row only the routines write, of this transaction: a setting alone
   -- would let any session skip the totals.
-  if current_setting('bvx.joper_months_deferred', true) = 'on'
-     and exists (select 1 from joper_months_deferred d where d.xact_id = pg_current_xact_id()) then
+  if current_setting('bvx.joper_deferred', true) = 'on'
+     and exists (select 1 from joper_deferred_runs d where d.xact_id = pg_current_xact_id()) then
     insert into joper_months_pending (xact_id, account_id, month, payments, charges, payments_n, charges_n)
     select pg_current_xact_id(), d.* from unnest(a_accounts, a_months, a_payments, a_charges, a_payments_n, a_charges_n) d;
     return;
@@ -72,22 +81,63 @@ $$;
 revoke execute on function bvx_acc.add_joper_months(bigint[], timestamp[], numeric[], numeric[], integer[], integer[])
   from public, brovix_staff;
 
--- Puts the month totals off for the rest of this transaction.
-create or replace function bvx_acc.defer_joper_months()
+-- A journal row's move of its account's balance, kept aside when the run put it off.
+create or replace function bvx_acc.defer_balance(a_account_id bigint, a_amount numeric)
+returns boolean
+language plpgsql
+security definer
+set search_path = brovix, pg_catalog, pg_temp
+as $$
+begin
+  if not exists (select 1 from joper_deferred_runs d where d.xact_id = pg_current_xact_id())
+     or exists (select 1 from accounts a where a.account_id = a_account_id and a.chk_balance = 1) then
+    return false;
+  end if;
+  insert into account_balance_pending (xact_id, account_id, amount) values (pg_current_xact_id(), a_account_id, a_amount);
+  return true;
+end
+$$;
+revoke execute on function bvx_acc.defer_balance(bigint, numeric) from public, brovix_staff;
+
+create or replace function bvx_joper_balance()
+returns trigger
+language plpgsql
+as $$
+begin
+  if tg_op = 'UPDATE' and new.amount = old.amount and new.account_id = old.account_id then
+    return null;
+  end if;
+  if tg_op = 'INSERT' and current_setting('bvx.joper_deferred', true) = 'on'
+     and bvx_acc.defer_balance(new.account_id, new.amount) then
+    return null;
+  end if;
+  if tg_op in ('UPDATE', 'DELETE') then
+    update accounts set balance = balance - old.amount where account_id = old.account_id;
+  end if;
+  if tg_op in ('INSERT', 'UPDATE') then
+    update accounts set balance = balance + new.amount where account_id = new.account_id;
+  end if;
+  return null;
+end
+$$;
+
+-- Puts the month totals and balances off for the rest of this transaction.
+create or replace function bvx_acc.defer_journal_upkeep()
 returns void
 language plpgsql
 security definer
 set search_path = brovix, pg_catalog, pg_temp
 as $$
 begin
-  insert into joper_months_deferred (xact_id) values (pg_current_xact_id()) on conflict do nothing;
-  perform set_config('bvx.joper_months_deferred', 'on', true);
+  insert into joper_deferred_runs (xact_id) values (pg_current_xact_id()) on conflict do nothing;
+  perform set_config('bvx.joper_deferred', 'on', true);
 end
 $$;
-revoke execute on function bvx_acc.defer_joper_months() from public, brovix_staff;
+revoke execute on function bvx_acc.defer_journal_upkeep() from public, brovix_staff;
 
--- Adds up what was kept aside since defer_joper_months and keeps the totals again from now on.
-create or replace function bvx_acc.flush_joper_months()
+-- Adds up what was kept aside since defer_journal_upkeep and keeps the totals and balances again
+-- from now on.
+create or replace function bvx_acc.flush_journal_upkeep()
 returns void
 language plpgsql
 security definer
@@ -101,8 +151,13 @@ declare
   v_pay_n integer[];
   v_chg_n integer[];
 begin
-  delete from joper_months_deferred where xact_id = pg_current_xact_id();
-  perform set_config('bvx.joper_months_deferred', 'off', true);
+  delete from joper_deferred_runs where xact_id = pg_current_xact_id();
+  perform set_config('bvx.joper_deferred', 'off', true);
+  update accounts a set balance = a.balance + p.amount
+    from (select b.account_id, sum(b.amount) amount from account_balance_pending b
+           where b.xact_id = pg_current_xact_id() group by 1) p
+   where a.account_id = p.account_id and p.amount <> 0;
+  delete from account_balance_pending where xact_id = pg_current_xact_id();
   with gone as (
     delete from joper_months_pending where xact_id = pg_current_xact_id()
     returning account_id, month, payments, charges, payments_n, charges_n
@@ -118,4 +173,4 @@ begin
   perform bvx_acc.add_joper_months(v_acc, v_mon, v_pay, v_chg, v_pay_n, v_chg_n);
 end
 $$;
-revoke execute on function bvx_acc.flush_joper_months() from public, brovix_staff;
+revoke execute on function bvx_acc.flush_journal_upkeep() from public, brovix_staff;
