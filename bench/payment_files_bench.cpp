@@ -34,8 +34,9 @@ constexpr int kRegistryAccounts = 200000;
 
 using namespace bvxbench;
 
-// The bench database: 1,000 accounts the file pays, a staff row for this login with the rights
-// of payment files, and 200,000 accounts of the bank's registry with a service and an operation.
+// The bench database: 1,000 accounts the file pays and a staff row for this login with the
+// rights of payment files. The registry's 200,000 accounts are made by PrepareRegistry alone:
+// the payment files do not read them, and making them outlasts a run of the file benchmarks.
 bool Prepare(QString &Host)
 {
     static std::mutex m;
@@ -71,6 +72,26 @@ bool Prepare(QString &Host)
         Exec(c.get(), "reset role");
         Exec(c.get(), "commit");
     }
+    Exec(c.get(), "vacuum analyze brovix.joper");
+    Exec(c.get(), "analyze brovix.accounts");
+    state = 1;
+    return true;
+}
+
+// The bank's registry: 200,000 accounts with a service and an operation each, over Prepare's
+// database.
+bool PrepareRegistry(QString &Host)
+{
+    static std::mutex m;
+    static int state = 0;
+    if (!Prepare(Host))
+        return false;
+    std::lock_guard<std::mutex> lock(m);
+    if (state)
+        return state > 0;
+    state = -1;
+    PGPtr c = Connect(Host, kBenchDb);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
     if (Scalar(c.get(), "select count(*) from accounts where remark like 'E0%'") != std::to_string(kRegistryAccounts)) {
         std::fprintf(stderr, "payment_files_bench: generating 200,000 registry accounts...\n");
         Exec(c.get(), "begin");
@@ -198,7 +219,7 @@ void BM_PaymentFile_CopyAndSetBasedInsert50k(benchmark::State &State)
 void BM_Reestr41_200kAccountsWritten(benchmark::State &State)
 {
     QString host;
-    if (!Prepare(host)) {
+    if (!PrepareRegistry(host)) {
         State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
         return;
     }
@@ -217,7 +238,7 @@ void BM_Reestr41_200kAccountsWritten(benchmark::State &State)
 void BM_Reestr41_ItsQuery(benchmark::State &State)
 {
     QString host;
-    if (!Prepare(host)) {
+    if (!PrepareRegistry(host)) {
         State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
         return;
     }

@@ -174,9 +174,12 @@ $$;
 -- One line: found, checked for duplicates and booked, or left with its state and message. The
 -- line is locked and a line that has its payment is never booked again.
 -- Called by the package's routines only, under their rights and search path; a file's run
--- hands over its file and payment system, read once for all its lines.
+-- hands over its file and payment system, read once for all its lines, and the account found by
+-- the line's number (a_acc_found: looked up already, a_acc null when there is none).
+drop procedure if exists import_payments.process_line(bigint, payment_files, payment_codes);
 create or replace procedure import_payments.process_line(a_line_id bigint, a_file payment_files default null,
-                                                        a_code payment_codes default null)
+                                                        a_code payment_codes default null,
+                                                        a_acc accounts default null, a_acc_found boolean default false)
 language plpgsql
 as $$
 declare
@@ -216,7 +219,9 @@ begin
     return;
   end if;
   -- The account: by its number, else the contract's account, else the client's only account.
-  if coalesce(trim(l.account_no), '') <> '' then
+  if a_acc_found then
+    v_acc := a_acc;
+  elsif coalesce(trim(l.account_no), '') <> '' then
     select a.* into v_acc from accounts a where a.name = trim(l.account_no) order by a.account_id limit 1;
   end if;
   if v_acc.account_id is null and coalesce(trim(l.contract_code), '') <> '' then
@@ -278,16 +283,20 @@ begin
   end;
 end
 $$;
-revoke execute on procedure import_payments.process_line(bigint, payment_files, payment_codes) from public, brovix_staff;
+revoke execute on procedure import_payments.process_line(bigint, payment_files, payment_codes, accounts, boolean)
+  from public, brovix_staff;
 
--- Processes every open line of a file; the file's count of open lines follows.
+-- Processes every open line of a file; the file's count of open lines follows. The lines'
+-- accounts are found by their numbers in one statement before any is booked (each line's own
+-- look-up read through the versions its run's bookings left on the account), and the journal's
+-- month totals and the accounts' balances are added up once when the last line is booked.
 create or replace procedure import_payments.process_file(a_file_id bigint)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
-  v_id   bigint;
+  r      record;
   v_file payment_files%rowtype;
   v_code payment_codes%rowtype;
 begin
@@ -297,12 +306,19 @@ begin
     perform raise_application_error(-20833, format('Файл платежей %s не найден', a_file_id));
   end if;
   select * into v_code from payment_codes where payment_code = v_file.payment_code;
-  for v_id in select payment_file_line_id from payment_file_lines
-               where payment_file_id = a_file_id and payment_doc_id is null and import_payments.line_is_open(process_type)
-               order by file_line_no, payment_file_line_id
+  perform bvx_acc.defer_journal_upkeep();
+  for r in with l as materialized (
+             select l.payment_file_line_id, l.file_line_no, a.acc, coalesce(trim(l.account_no), '') <> '' as found
+               from payment_file_lines l
+               left join lateral (select a from accounts a where a.name = trim(l.account_no)
+                                   order by a.account_id limit 1) a(acc) on true
+              where l.payment_file_id = a_file_id and l.payment_doc_id is null
+                and import_payments.line_is_open(l.process_type))
+           select * from l order by l.file_line_no, l.payment_file_line_id
   loop
-    call import_payments.process_line(v_id, v_file, v_code);
+    call import_payments.process_line(r.payment_file_line_id, v_file, v_code, r.acc, r.found);
   end loop;
+  perform bvx_acc.flush_journal_upkeep();
   call import_payments.update_err_count(a_file_id);
 end
 $$;

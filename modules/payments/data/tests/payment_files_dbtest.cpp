@@ -204,6 +204,77 @@ TEST_F(PaymentFiles, AFailingLineKeepsItsMessageAndDuplicatesAreRecognised)
     EXPECT_EQ(Count("select count(*) from payment_files where name = 'd.txt'"), "0");
 }
 
+// A file's run adds up the journal's month totals and the balances once at its end: they must
+// equal the journal afterwards, over two months and with a refused line among the booked ones; a
+// watched account still raises one alarm per payment, and a session that sets the run's switch
+// by itself still has its payments counted at once.
+TEST_F(PaymentFiles, AFileRunLeavesTheMonthTotalsAndBalancesEqualToTheJournal)
+{
+    const std::string accounts = "(select account_id from accounts where name in ('ЛС-102001', 'ЛС-102002', 'ЛС-102003'))";
+    const std::string totalsOff = R"(
+select coalesce(string_agg(coalesce(m.account_id, g.account_id) || ' ' || coalesce(m.month, g.month), '; '), '')
+  from (select * from joper_months where account_id in )" + accounts + R"() m
+  full join (select j.account_id, date_trunc('month', j.oper_dt) as month,
+                    coalesce(sum(j.amount) filter (where j.amount > 0), 0) payments,
+                    coalesce(sum(j.amount) filter (where j.amount <= 0), 0) charges
+               from joper j where j.account_id in )" + accounts + R"( group by 1, 2) g
+         on g.account_id = m.account_id and g.month = m.month
+  left join lateral (select coalesce(sum(j.amount) filter (where j.amount > 0), 0) p,
+                            coalesce(sum(j.amount) filter (where j.amount <= 0), 0) c,
+                            count(*) filter (where j.amount > 0) pn, count(*) filter (where j.amount <= 0) cn
+                       from joper j where j.account_id = m.account_id and date_trunc('month', j.oper_dt) <= m.month) r on true
+ where coalesce(m.payments, 0) <> coalesce(g.payments, 0) or coalesce(m.charges, 0) <> coalesce(g.charges, 0)
+    or (m.account_id is not null
+        and (m.run_payments, m.run_charges, m.run_payments_n, m.run_charges_n) is distinct from (r.p, r.c, r.pn, r.cn)))";
+    ASSERT_EQ(Count(totalsOff), "");
+    const std::string balance = "select balance from accounts where name = 'ЛС-102001'";
+    const std::string before = Count(balance);
+    const std::string watched = "select balance from accounts where name = 'ЛС-102002'";
+    const std::string watchedBefore = Count(watched);
+    exec(c.get(), "update accounts set chk_balance = 1 where name = 'ЛС-102002'");
+    const std::string alarms = "select count(*) from system_alarms where alarm_type = 'CH_BAL_CHG' and object_id = "
+                               "(select account_id from accounts where name = 'ЛС-102002')";
+    const int alarmsBefore = std::stoi(Count(alarms));
+    auto line = [](int no, const char *acc, const char *sum, QDate day) {
+        return QVariantMap{{QStringLiteral("file_line_no"), no},
+                           {QStringLiteral("account_no"), QString::fromUtf8(acc)},
+                           {QStringLiteral("summ"), QString::fromLatin1(sum)},
+                           {QStringLiteral("reestr_num"), QString::number(no)},
+                           {QStringLiteral("create_dt"), QDateTime(day, QTime(10, 0))}};
+    };
+    const qint64 id = R::ImportFile(db.get(), QStringLiteral("BK"), QStringLiteral("months.txt"), QString(), "months",
+                                    {line(1, "ЛС-102001", "10.01", QDate(2026, 11, 30)),
+                                     line(2, "ЛС-102001", "20.02", QDate(2026, 12, 1)),
+                                     line(3, "ЛС-102003", "0", QDate(2026, 12, 2)),
+                                     line(4, "ЛС-102002", "30.03", QDate(2026, 12, 3)),
+                                     line(5, "ЛС-000000", "40.04", QDate(2026, 12, 4)),
+                                     line(6, "ЛС-102002", "5", QDate(2026, 12, 5))},
+                                    true);
+    QString states;
+    for (const auto &l : R::Lines(db.get(), id, false))
+        states += l.State;
+    EXPECT_EQ(states, QStringLiteral("xxExCx"));
+    EXPECT_EQ(Count(totalsOff), "");
+    EXPECT_EQ(Count("select (" + balance + ") - " + before), "30.03");
+    EXPECT_EQ(Count("select (" + watched + ") - " + watchedBefore), "35.03");
+    EXPECT_EQ(std::stoi(Count(alarms)) - alarmsBefore, 2);
+    EXPECT_EQ(Count("select (select count(*) from joper_months_pending) + (select count(*) from account_balance_pending) + "
+                    "(select count(*) from joper_deferred_runs)"),
+              "0");
+    // Run again: nothing booked twice, the totals stay.
+    R::ProcessFile(db.get(), id);
+    EXPECT_EQ(Count("select (" + balance + ") - " + before), "30.03");
+    EXPECT_EQ(Count(totalsOff), "");
+
+    db->Select(QStringLiteral("select set_config('bvx.joper_months_deferred', 'on', false)"), QVariantList{});
+    const auto open = R::Lines(db.get(), id, true);
+    ASSERT_EQ(open.size(), 2);
+    const qint64 account = Q(c.get(), "select account_id from accounts where name = 'ЛС-102001'").toLongLong();
+    R::RegImpPayment(db.get(), open[1].LineId, 0, QString(), account);
+    EXPECT_EQ(Count("select (" + balance + ") - " + before), "70.07");
+    EXPECT_EQ(Count(totalsOff), "");
+}
+
 TEST_F(PaymentFiles, PaymentSystemsProceduresComeFromTheCatalogueOnly)
 {
     exec(c.get(), "create procedure import_payments.demo_upload(inout a_file_id bigint, a_payment_code varchar, "
