@@ -31,7 +31,8 @@ create trigger joper_sum_sync_t before insert or update of amount, qty_sum on jo
 
 -- The balance moves with the journal: a row added, removed, changed or moved to another account.
 -- It fires on qty_sum as well: a change of qty_sum alone reaches amount only through the sync
--- trigger, which a column list of the update does not see.
+-- trigger, which a column list of the update does not see. (Defined again, with the payment file
+-- run's put-off branch, in 999zzw_journal_upkeep_deferred.sql: a change here goes there too.)
 create or replace function bvx_joper_balance()
 returns trigger
 language plpgsql

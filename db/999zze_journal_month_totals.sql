@@ -46,7 +46,8 @@ revoke insert, update, delete, truncate on joper_months from brovix_staff;
 -- moved to another date only is not seen by it, and two statements must not recompute one
 -- account's running totals at once. The month rows then go in key order; each account's
 -- running totals are recomputed from its earliest changed month on, so that a backdated row
--- moves every later month of its account.
+-- moves every later month of its account. (Defined again, with the payment file run's put-off
+-- branch, in 999zzw_journal_upkeep_deferred.sql: a change here goes there too.)
 create or replace function bvx_acc.add_joper_months(a_accounts bigint[], a_months timestamp[], a_payments numeric[],
                                                     a_charges numeric[], a_payments_n integer[], a_charges_n integer[])
 returns void
