@@ -86,3 +86,59 @@ TEST_F(ChangeHistory, ATableWithAColumnOfAnotherTypeLogsTheSame)
 }
 
 } // namespace
+
+// One record's history as the history frame reads it, against the same rows worked out row by
+// row (the client and description routines called for each row): for each kind of table, keys
+// that name no number, and a column that has history but is logged no more.
+TEST(RecordHistory, ClientAndDescriptionAsEachRowsOwnAndUnloggedColumnsKept)
+{
+    PGconnPtr c = connectTestDb();
+    exec(c.get(), R"(
+set session_replication_role = replica;
+insert into clients (client_id, code, name) values (990000001, 'H-1', 'Клиент истории');
+insert into client_contracts (contract_id, client_id, ident) values (990000002, 990000001, 'H-1/1');
+insert into parameter_types (param_code, param_category_id, name, value_type)
+select 'H_PARAM', param_category_id, 'Параметр истории', 'C' from parameter_categories limit 1;
+insert into lg_history (pk_ids, table_field_name, pre_value, new_value) values
+  ('990000001', 'CLIENTS.NAME', 'а', 'б'), ('990000001', 'CLIENTS.REMARK', null, 'в'),
+  ('990000002', 'CLIENT_CONTRACTS.MANAGER_ID', '1', '2'),
+  ('990000001|H_PARAM', 'CLIENT_PARAMS.VALUE', 'x', 'y'), ('990000001|H_PARAM', 'CLIENT_PARAMS.END_DATE', null, '20260101000000'),
+  ('H-1', 'CLIENTS.NAME', 'г', 'д');
+set session_replication_role = origin;
+)");
+    // The rows each way, one line per row.
+    const char *kLines = "coalesce(string_agg(concat_ws('/', pk_ids, table_field_name, pre_value, new_value, client, table_name,"
+                         " field_name, data_type, remark), '; ' order by table_field_name, pk_ids), '')";
+    const struct
+    {
+        const char *Table, *Key;
+        int Rows;
+    } kCases[] = {
+        {"CLIENTS", "990000001", 2}, {"CLIENT_CONTRACTS", "990000002", 1}, {"CLIENT_PARAMS", "990000001|H_PARAM", 2},
+        {"CLIENTS", "H-1", 1},       {"CLIENTS", "990000009", 0},
+    };
+    for (const auto &k : kCases) {
+        SCOPED_TRACE(std::string(k.Table) + " " + k.Key);
+        const std::string cols = "(select string_agg(table_field_name, ',') f, string_agg(table_name, ',') t,"
+                                 " string_agg(column_name, ',') c, string_agg(data_type, ',') d"
+                                 " from bvx_lg_columns('BROVIX', '" + std::string(k.Table) + "', null)) l";
+        const std::string ours = scalar(c.get(), std::string("select ") + kLines + " from " + cols
+                                                     + ", bvx_lg_record_history(l.f, l.t, l.c, l.d, '" + k.Key + "')");
+        const std::string each = scalar(
+            c.get(), std::string("select ") + kLines + " from (select h.pk_ids, h.table_field_name, h.pre_value, h.new_value,"
+                         " get_client_by_table(h.pk_ids, a.table_name) client, a.table_name, a.column_name field_name, a.data_type,"
+                         " get_lg_info(h.pk_ids, h.table_field_name) remark"
+                         " from all_tab_columns a, lg_history h"
+                         " where a.owner = 'BROVIX' and a.table_name = '" + k.Table + "'"
+                         " and h.table_field_name = a.table_name || '.' || a.column_name and h.pk_ids = '" + k.Key + "') x");
+        EXPECT_EQ(ours, each);
+        EXPECT_EQ(scalar(c.get(), "select count(*) from " + cols + ", bvx_lg_record_history(l.f, l.t, l.c, l.d, '" + k.Key + "')"),
+                  std::to_string(k.Rows));
+    }
+    EXPECT_NE(scalar(c.get(), "select string_agg(table_field_name, ',') from bvx_lg_columns('BROVIX', 'CLIENTS', null)").find("CLIENTS.REMARK"),
+              std::string::npos);
+    exec(c.get(), "delete from lg_history where pk_ids in ('990000001', '990000002', '990000001|H_PARAM', 'H-1');"
+                  " set session_replication_role = replica; delete from parameter_types where param_code = 'H_PARAM';"
+                  " delete from client_contracts where contract_id = 990000002; delete from clients where client_id = 990000001;"
+                  " set session_replication_role = origin");
+}
