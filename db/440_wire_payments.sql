@@ -31,8 +31,8 @@ create trigger joper_sum_sync_t before insert or update of amount, qty_sum on jo
 
 -- The balance moves with the journal: a row added, removed, changed or moved to another account.
 -- It fires on qty_sum as well: a change of qty_sum alone reaches amount only through the sync
--- trigger, which a column list of the update does not see. (Defined again, with the payment file
--- run's put-off branch, in 999zzw_journal_upkeep_deferred.sql: a change here goes there too.)
+-- trigger, which a column list of the update does not see. A payment file's run may put the
+-- move of a new row off to its end (bvx_acc.defer_balance, defined with the run's upkeep later).
 create or replace function bvx_joper_balance()
 returns trigger
 language plpgsql
@@ -40,6 +40,12 @@ as $$
 begin
   if tg_op = 'UPDATE' and new.amount = old.amount and new.account_id = old.account_id then
     return null;
+  end if;
+  -- Nested, so that the routine named inside is looked up only when a run has switched it on.
+  if tg_op = 'INSERT' and current_setting('bvx.joper_deferred', true) = 'on' then
+    if bvx_acc.defer_balance(new.account_id, new.amount) then
+      return null;
+    end if;
   end if;
   if tg_op in ('UPDATE', 'DELETE') then
     update accounts set balance = balance - old.amount where account_id = old.account_id;

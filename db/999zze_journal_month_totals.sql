@@ -46,8 +46,8 @@ revoke insert, update, delete, truncate on joper_months from brovix_staff;
 -- moved to another date only is not seen by it, and two statements must not recompute one
 -- account's running totals at once. The month rows then go in key order; each account's
 -- running totals are recomputed from its earliest changed month on, so that a backdated row
--- moves every later month of its account. (Defined again, with the payment file run's put-off
--- branch, in 999zzw_journal_upkeep_deferred.sql: a change here goes there too.)
+-- moves every later month of its account. A payment file's run may put the
+-- changes off to its end (db/999zzw_journal_upkeep_deferred.sql).
 create or replace function bvx_acc.add_joper_months(a_accounts bigint[], a_months timestamp[], a_payments numeric[],
                                                     a_charges numeric[], a_payments_n integer[], a_charges_n integer[])
 returns void
@@ -58,6 +58,18 @@ as $$
 begin
   if coalesce(cardinality(a_accounts), 0) = 0 then
     return;
+  end if;
+  -- A run that put the totals off for its transaction gets the changes kept aside, added up at
+  -- its end. The mark is a row only the routines write, of this transaction: a setting alone
+  -- would let any session skip the totals. Nested, so that the tables are looked up only when
+  -- a run has switched it on.
+  if current_setting('bvx.joper_deferred', true) = 'on' then
+    if exists (select 1 from joper_deferred_runs d where d.xact_id = pg_current_xact_id()) then
+      insert into joper_months_pending (xact_id, account_id, month, payments, charges, payments_n, charges_n)
+      select pg_current_xact_id(), d.*
+        from unnest(a_accounts, a_months, a_payments, a_charges, a_payments_n, a_charges_n) d;
+      return;
+    end if;
   end if;
   perform 1 from accounts a where a.account_id = any(a_accounts) order by a.account_id for no key update;
   insert into joper_months as m (account_id, month, client_id, payments, charges, payments_n, charges_n)

@@ -27,60 +27,6 @@ create unlogged table if not exists account_balance_pending (
 create index if not exists account_balance_pending_ix on account_balance_pending (xact_id);
 revoke all on joper_deferred_runs, joper_months_pending, account_balance_pending from public, brovix_staff;
 
-create or replace function bvx_acc.add_joper_months(a_accounts bigint[], a_months timestamp[], a_payments numeric[],
-                                                    a_charges numeric[], a_payments_n integer[], a_charges_n integer[])
-returns void
-language plpgsql
-security definer
-set search_path = brovix, pg_catalog, pg_temp
-as $$
-begin
-  if coalesce(cardinality(a_accounts), 0) = 0 then
-    return;
-  end if;
-  -- A run that put the totals off for its transaction gets the changes kept aside, added up at
-  -- its end. The mark is a row only the routines write, of this transaction: a setting alone
-  -- would let any session skip the totals.
-  if current_setting('bvx.joper_deferred', true) = 'on'
-     and exists (select 1 from joper_deferred_runs d where d.xact_id = pg_current_xact_id()) then
-    insert into joper_months_pending (xact_id, account_id, month, payments, charges, payments_n, charges_n)
-    select pg_current_xact_id(), d.* from unnest(a_accounts, a_months, a_payments, a_charges, a_payments_n, a_charges_n) d;
-    return;
-  end if;
-  perform 1 from accounts a where a.account_id = any(a_accounts) order by a.account_id for no key update;
-  insert into joper_months as m (account_id, month, client_id, payments, charges, payments_n, charges_n)
-  select d.account_id, d.month, a.client_id, d.payments, d.charges, d.payments_n, d.charges_n
-    from unnest(a_accounts, a_months, a_payments, a_charges, a_payments_n, a_charges_n)
-           d(account_id, month, payments, charges, payments_n, charges_n)
-    left join accounts a on a.account_id = d.account_id
-   order by 1, 2
-  on conflict (account_id, month) do update
-     set payments = m.payments + excluded.payments, charges = m.charges + excluded.charges,
-         payments_n = m.payments_n + excluded.payments_n, charges_n = m.charges_n + excluded.charges_n;
-  update joper_months m
-     set run_payments = r.run_payments, run_charges = r.run_charges,
-         run_payments_n = r.run_payments_n, run_charges_n = r.run_charges_n
-    from (select x.account_id, x.month,
-                 coalesce(b.run_payments, 0) + sum(x.payments) over w run_payments,
-                 coalesce(b.run_charges, 0) + sum(x.charges) over w run_charges,
-                 coalesce(b.run_payments_n, 0) + sum(x.payments_n) over w run_payments_n,
-                 coalesce(b.run_charges_n, 0) + sum(x.charges_n) over w run_charges_n
-            from (select d.account_id, min(d.month) as month
-                    from unnest(a_accounts, a_months) d(account_id, month) group by 1) f
-            left join lateral (select p.run_payments, p.run_charges, p.run_payments_n, p.run_charges_n
-                                 from joper_months p
-                                where p.account_id = f.account_id and p.month < f.month
-                                order by p.month desc limit 1) b on true
-            join joper_months x on x.account_id = f.account_id and x.month >= f.month
-          window w as (partition by x.account_id order by x.month rows unbounded preceding)) r
-   where m.account_id = r.account_id and m.month = r.month
-     and (m.run_payments, m.run_charges, m.run_payments_n, m.run_charges_n)
-         is distinct from (r.run_payments, r.run_charges, r.run_payments_n, r.run_charges_n);
-end
-$$;
-revoke execute on function bvx_acc.add_joper_months(bigint[], timestamp[], numeric[], numeric[], integer[], integer[])
-  from public, brovix_staff;
-
 -- A journal row's move of its account's balance, kept aside when the run put it off.
 create or replace function bvx_acc.defer_balance(a_account_id bigint, a_amount numeric)
 returns boolean
@@ -98,28 +44,6 @@ begin
 end
 $$;
 revoke execute on function bvx_acc.defer_balance(bigint, numeric) from public, brovix_staff;
-
-create or replace function bvx_joper_balance()
-returns trigger
-language plpgsql
-as $$
-begin
-  if tg_op = 'UPDATE' and new.amount = old.amount and new.account_id = old.account_id then
-    return null;
-  end if;
-  if tg_op = 'INSERT' and current_setting('bvx.joper_deferred', true) = 'on'
-     and bvx_acc.defer_balance(new.account_id, new.amount) then
-    return null;
-  end if;
-  if tg_op in ('UPDATE', 'DELETE') then
-    update accounts set balance = balance - old.amount where account_id = old.account_id;
-  end if;
-  if tg_op in ('INSERT', 'UPDATE') then
-    update accounts set balance = balance + new.amount where account_id = new.account_id;
-  end if;
-  return null;
-end
-$$;
 
 -- Puts the month totals and balances off for the rest of this transaction.
 create or replace function bvx_acc.defer_journal_upkeep()
