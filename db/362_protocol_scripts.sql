@@ -1,13 +1,13 @@
 -- Writing the polling scripts of network equipment and their links with the usage-record
--- sources. The poller runs the commands of these rows, so staff write them only through this
--- routine: it checks the caller's edit right on the scripts and logs every change.
+-- sources. The poller runs the commands of these rows, so they are written only through this
+-- routine: it lets only administrators write them and logs every change.
 
 create schema if not exists bvx_hardware authorization brovix_owner;
 grant usage on schema bvx_hardware to brovix_staff;
 
--- Stops with the raise unless the session's login may edit the scripts: the owner and the
--- administrators may; a staff member needs an allowing right on "protocol_scripts" (verb E) in
--- the application of the session. No decision row means no right here.
+-- Stops with the raise unless the session's login may edit the scripts. The poller runs their
+-- commands on the server, so besides the edit right on "protocol_scripts" (verb E, which the
+-- editor asks) only the owner and the administrators may write them.
 create or replace function bvx_hardware.check_script_right()
 returns void
 language plpgsql
@@ -30,7 +30,7 @@ begin
      where s.audsid = bvx_session.audsid() and s.sid = pg_backend_pid();
     if exists (select 1 from get_user_permissions(v_caller, v_app) r
                 where lower(r.obj_code) = 'protocol_scripts' and r.verb = 'E' and r.value = 1) then
-      return;
+      perform raise_application_error(-20362, 'Сценарии опроса оборудования изменяет только администратор');
     end if;
   end if;
   perform raise_application_error(-20362, 'Недостаточно прав для изменения сценариев опроса оборудования');

@@ -1,5 +1,6 @@
-// The routine that writes a polling script with its source links, called by a staff login: the
-// scripts' edit right decides, and the links must belong to the protocol's service class.
+// The routine that writes a polling script with its source links, called by staff logins: the
+// server runs the scripts, so only an administrator writes them, and the links must belong to the
+// protocol's service class.
 #include "staff_fixture.h"
 #include "testdb.h"
 
@@ -18,10 +19,13 @@ std::string SaveCall(const std::string &id, const std::string &name, const std::
 struct TProtocolScriptRoutine : ::testing::Test
 {
     static bvxtest::StaffLogin staff;
+    static bvxtest::StaffLogin admin;
 
     static void SetUpTestSuite()
     {
         staff = bvxtest::createStaffLogin("pollscripts", kPassword, "Опросов");
+        admin = bvxtest::createStaffLogin("pollscriptsadm", kPassword, "Админов");
+        bvxtest::exec(bvxtest::connectTestDb().get(), "grant brovix_admin to " + admin.role);
         bvxtest::exec(bvxtest::connectTestDb().get(), (R"(
 insert into service_classes (service_class, name) values ('T', 'Телефония'), ('I', 'Интернет') on conflict do nothing;
 insert into wire_types (wire_type, name) values ('P', 'Телефон') on conflict do nothing;
@@ -44,24 +48,32 @@ insert into sources (source_id, name, service_class) values (61, 'АТС-1', 'T'
     }
 };
 bvxtest::StaffLogin TProtocolScriptRoutine::staff;
+bvxtest::StaffLogin TProtocolScriptRoutine::admin;
 
-TEST_F(TProtocolScriptRoutine, OnlyAnAllowingRightWritesAScript)
+TEST_F(TProtocolScriptRoutine, OnlyAnAdministratorWritesAScript)
 {
     struct Case
     {
         const char *right;
-        bool written;
+        bool asAdmin;
+        const char *refusal; // null: written
     };
-    const Case cases[] = {{"", false}, {"0", false}, {"1", true}};
+    // The edit right opens the editor, but a staff member who holds it still may not write a
+    // command the server runs.
+    const Case cases[] = {{"", false, "Недостаточно прав"},
+                          {"0", false, "Недостаточно прав"},
+                          {"1", false, "только администратор"},
+                          {"", true, nullptr},
+                          {"1", true, nullptr}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string("right '") + c.right + "'");
+        SCOPED_TRACE(std::string("right '") + c.right + (c.asAdmin ? "', administrator" : "', staff"));
         SetRight(c.right);
         std::string error;
-        bvxtest::PGconnPtr login = bvxtest::loginAs(staff.role, kPassword, &error);
+        bvxtest::PGconnPtr login = bvxtest::loginAs(c.asAdmin ? admin.role : staff.role, kPassword, &error);
         ASSERT_TRUE(login) << error;
-        const std::string name = std::string("Скрипт ") + c.right;
+        const std::string name = std::string("Скрипт ") + c.right + (c.asAdmin ? " адм" : "");
         const auto [state, message] = bvxtest::failure(login.get(), SaveCall("null", name, "'61'"));
-        if (c.written) {
+        if (!c.refusal) {
             EXPECT_EQ(message, "");
             EXPECT_EQ(bvxtest::scalar(bvxtest::connectTestDb().get(),
                                       "select count(*) from protocol_scripts p join protocol_scripts_sources s "
@@ -72,23 +84,25 @@ TEST_F(TProtocolScriptRoutine, OnlyAnAllowingRightWritesAScript)
                                       "and description like '%" + name + "%'"),
                       "1");
         } else {
-            EXPECT_NE(message.find("Недостаточно прав"), std::string::npos) << message;
+            EXPECT_NE(message.find(c.refusal), std::string::npos) << message;
             EXPECT_EQ(bvxtest::scalar(bvxtest::connectTestDb().get(),
                                       "select count(*) from protocol_scripts where name = '" + name + "'"),
                       "0");
         }
         // The table itself stays closed to staff whatever the right.
-        EXPECT_NE(bvxtest::failure(login.get(), "insert into protocol_scripts (protocol, wire_type, name, run_string) "
-                                                "values ('S', 'P', 'x', 'rm -rf /')")
-                      .second,
-                  "");
+        if (!c.asAdmin) {
+            EXPECT_NE(bvxtest::failure(login.get(), "insert into protocol_scripts (protocol, wire_type, name, run_string) "
+                                                    "values ('S', 'P', 'x', 'rm -rf /')")
+                          .second,
+                      "");
+        }
     }
 }
 
 TEST_F(TProtocolScriptRoutine, LinksMustBeSourcesOfTheProtocolsClass)
 {
     SetRight("1");
-    bvxtest::PGconnPtr login = bvxtest::loginAs(staff.role, kPassword);
+    bvxtest::PGconnPtr login = bvxtest::loginAs(admin.role, kPassword);
     ASSERT_TRUE(login);
     struct Case
     {
