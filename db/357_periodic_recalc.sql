@@ -99,7 +99,7 @@ begin
     -- A run in another session may have made the month's charge since the check above.
     insert into soper (service_id, oper_dt, oper_kind, date_from, date_to, amount)
     values (a_service_id, m, 'P', m, m_end, round(v_price * v_days / v_all, 2))
-    on conflict (service_id, date_from) where oper_kind = 'P' do nothing;
+    on conflict (service_id, date_from) where oper_kind = 'P' and storno_of is null and storned_by is null do nothing;
     if found then
       v_n := v_n + 1;
     end if;

@@ -217,13 +217,25 @@ as $$
 declare
   v_from timestamp := date_trunc('day', a_from);
   v_to timestamp := date_trunc('day', a_to) + interval '1 day';
+  v_billed bigint[];
 begin
+  -- A fee already billed is reversed, never deleted: the count made again is billed beside it.
+  select coalesce(array_agg(o.soper_id order by o.soper_id), '{}') into v_billed
+    from brovix.soper o
+    join brovix.agency_fees_opers l on l.soper_id = o.soper_id
+   where (a_tariff_sg is null or l.sg_id = a_tariff_sg)
+     and (a_traffic_sg is null or l.tr_sg_id = a_traffic_sg)
+     and l.date_from >= v_from and l.date_to < v_to
+     and o.storno_of is null and o.storned_by is null
+     and (o.bill_id is not null or o.bill_entry_id is not null);
+  perform bvx_money.storno(x) from unnest(v_billed) x;
   delete from brovix.soper o
    using brovix.agency_fees_opers l
    where l.soper_id = o.soper_id
      and (a_tariff_sg is null or l.sg_id = a_tariff_sg)
      and (a_traffic_sg is null or l.tr_sg_id = a_traffic_sg)
-     and l.date_from >= v_from and l.date_to < v_to;
+     and l.date_from >= v_from and l.date_to < v_to
+     and o.bill_id is null and o.bill_entry_id is null and o.storned_by is null;
   delete from brovix.agency_fees f
    where (a_tariff_sg is null or f.sg_id = a_tariff_sg)
      and (a_traffic_sg is null or f.tr_sg_id = a_traffic_sg)

@@ -501,69 +501,217 @@ as $$
           or (a_subtypes <> '-1' and cw.wire_subtype_id = any (string_to_array(a_subtypes, ',')::bigint[])))
 $$;
 
--- The monthly charges of one month for the services charged by monthly plans (all, a service
--- group's or one service), each once: the plan in force on the month's first day of the service
--- (the plan the service names, else the group's latest begun plan for its number of resources),
--- times the service's quantity and price coefficient, as a share of the days the service is in
--- force and not locked, or whole when the plan charges no part. Conditional and bandwidth plans
--- are priced by their statistics once the month is over (create_stat_charges). Returns the
--- charges made.
-create or replace function bvx_periodic.create_month_charges(a_month timestamp, a_service_group_id bigint,
-                                                             a_service_id bigint)
+-- Where a charge service takes its plan from on a day: the plan group (and plan) it names, else
+-- the detail of its service group's package in force (the package's own detail before one of a
+-- member of a combined package; one naming the service's type before a general one; the latest
+-- begun first). A detail with the subscription discount on takes the coefficient of the
+-- subscription whose package the group is on.
+create or replace function bvx_periodic.charge_source(a_service_group_id bigint, a_service_type_id bigint,
+                                                      a_accounting_type char, a_table_id bigint, a_subtable_id bigint,
+                                                      a_day timestamp)
+returns table (group_id bigint, plan_id bigint, coeff numeric)
+language sql stable
+as $$
+  select a_table_id, a_subtable_id, 1::numeric where coalesce(a_table_id, 0) <> 0
+  union all
+  select * from (
+    select d.table_id, d.subtable_id,
+           case when d.apply_discount = 1 then coalesce(nullif(t.coeff, 0), 1) else 1 end::numeric
+      from brovix.service_group_packages p
+      cross join lateral (
+        select p.tariff_package_id as pkg, 0 as lvl
+        union all
+        select c.inc_tariff_package_id, 1
+          from brovix.tariff_package_contents c
+         where c.tariff_package_id = p.tariff_package_id
+           and (c.begin_dt is null or c.begin_dt <= a_day) and (c.end_dt is null or c.end_dt >= a_day)) k
+      join brovix.tariff_package_details d on d.tariff_package_id = k.pkg
+      left join lateral (select a.coeff from brovix.abonement_types a where a.tariff_package_id = p.tariff_package_id
+                          order by a.abonement_type_id limit 1) t on true
+     where coalesce(a_table_id, 0) = 0 and p.service_group_id = a_service_group_id
+       and p.begin_dt <= a_day and (p.end_dt is null or p.end_dt >= a_day)
+       and d.accounting_type = a_accounting_type and coalesce(d.table_id, 0) <> 0
+       and (coalesce(d.service_type_id, 0) = 0 or d.service_type_id = a_service_type_id)
+       and (d.begin_dt is null or d.begin_dt <= a_day) and (d.end_dt is null or d.end_dt >= a_day)
+     order by k.lvl, coalesce(d.service_type_id, 0) desc, d.begin_dt desc nulls last
+     limit 1) x
+$$;
+
+-- The periodic charges that fall in a month (all services, a service group's or one service),
+-- each once, for the active charge services whose plan comes from their plan group or their
+-- group's package. A charge is made for each period of the group's kind (month, week, quarter,
+-- year; "ANY" once, from the service's first day) in the month that holds the period's first day
+-- in force: the plan in force that day, times the service's quantity, price coefficient and
+-- subscription coefficient, as the share of the period's days in force and not locked, or whole
+-- when the plan charges no part or has no period. Daily kinds (period "DD", and the daily charge
+-- types -1 and -2 of monthly groups) make one charge per day in force; the days of a monthly
+-- plan add up to the month's share exactly. a_upto set is the run of the server job on that day:
+-- only groups charged by job (is_auto), for the months their period calculation type names
+-- relative to the day's month (a_rel -1, 0, 1), once their calculation day has come, and daily
+-- charges up to the day. Conditional and bandwidth plans are priced by their statistics once the
+-- month is over (create_stat_charges). Returns the charges made.
+create or replace function bvx_periodic.make_charges(a_month timestamp, a_service_group_id bigint, a_service_id bigint,
+                                                     a_upto timestamp default null)
 returns bigint
 language plpgsql
+set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   m timestamp := date_trunc('month', a_month);
   m_end timestamp := date_trunc('month', a_month) + interval '1 month' - interval '1 day';
   v_all bigint := extract(day from date_trunc('month', a_month) + interval '1 month' - interval '1 day')::bigint;
+  v_run timestamp := date_trunc('month', a_upto);
+  v_run_days bigint := extract(day from date_trunc('month', a_upto) + interval '1 month' - interval '1 day')::bigint;
+  v_rel int := case when a_upto is null then null
+                    else ((extract(year from m) - extract(year from a_upto)) * 12
+                          + extract(month from m) - extract(month from a_upto))::int end;
   v_n bigint;
+  v_k bigint;
 begin
+  if a_upto is not null and v_rel not between -1 and 1 then
+    return 0;
+  end if;
+  with srv as materialized (
+    select s.service_id, s.service_group_id, date_trunc('day', s.begin_dt) as b, date_trunc('day', s.end_dt) as e,
+           coalesce(s.qty, 1) * s.price_cft * src.coeff as k, src.plan_id, g.charge_plan_group_id, g.period,
+           g.calc_day, g.use_wires, g.wire_type_list, g.wire_subtype_list,
+           (g.period = 'DD' or g.calc_day in (-1, -2)) as daily
+      from services s
+      join service_types st on st.service_type_id = s.service_type_id
+      join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'CHARGE_PLANS'
+      cross join lateral bvx_periodic.charge_source(s.service_group_id, s.service_type_id, st.accounting_type,
+                                                    s.table_id, s.subtable_id, greatest(m, date_trunc('day', s.begin_dt))) src
+      join charge_plan_groups g on g.charge_plan_group_id = src.group_id
+     where s.is_active = 1 and s.begin_dt < m_end + interval '1 day'
+       and (g.period in ('Q', 'YYYY', 'W', 'ANY') or s.end_dt is null or s.end_dt >= m)
+       and (a_service_group_id is null or s.service_group_id = a_service_group_id)
+       and (a_service_id is null or s.service_id = a_service_id)
+       and g.stat_type is null and g.accounting_type is distinct from 'S'
+       and (a_upto is null
+            or (g.is_auto = 1
+                and case coalesce(g.auto_date_calc_type, 0) when -1 then v_rel = -1 when -3 then v_rel in (-1, 0)
+                                                            when 1 then v_rel in (0, 1) when 2 then v_rel = 1
+                                                            else v_rel = 0 end))),
+  -- The periods of each service's kind that touch the month, and their days in force.
+  per as (
+    select v.*, x.ps, x.pe, greatest(x.ps, v.b) as f,
+           least(coalesce(x.pe, v.b), coalesce(v.e, 'infinity'::timestamp)) as l
+      from srv v
+      cross join lateral (
+        select g as ps,
+               case v.period when 'W' then g + interval '6 days' when 'Q' then g + interval '3 months' - interval '1 day'
+                             when 'YYYY' then g + interval '1 year' - interval '1 day' when 'ANY' then null
+                             else g + interval '1 month' - interval '1 day' end as pe
+          from generate_series(case v.period when 'W' then date_trunc('week', m) when 'Q' then date_trunc('quarter', m)
+                                             when 'YYYY' then date_trunc('year', m) when 'ANY' then v.b else m end,
+                               case when v.period = 'ANY' then v.b else m_end end,
+                               case v.period when 'W' then interval '1 week' when 'Q' then interval '3 months'
+                                             when 'YYYY' then interval '1 year' else interval '1 month' end) g) x
+     where not v.daily),
+  -- The day of the run's month the charge of a group by job is due: its calculation day, the
+  -- service's first day of month (0) or that of the group's first resource (-3).
+  due as (
+    select r.*
+      from per r
+     where r.f between m and m_end and r.f <= r.l
+       and (a_upto is null
+            or ((v_rel > 0 or r.f <= a_upto)
+                and v_run + (least(case when r.calc_day between 1 and 31 then r.calc_day
+                                        when r.calc_day = -3 then
+                                          coalesce((select extract(day from min(cw.begin_dt))::bigint from client_wires cw
+                                                     where cw.service_group_id = r.service_group_id),
+                                                   extract(day from r.b)::bigint)
+                                        else extract(day from r.b)::bigint end, v_run_days) - 1) * interval '1 day'
+                    <= a_upto))),
+  priced as (
+    select d.service_id, d.ps, d.pe, d.f, d.period, p.qty_sum * d.k as price, p.can_charge_partly as partly,
+           case when not exists (select 1 from locked_services lk where lk.service_id = d.service_id)
+                then extract(day from least(d.l, coalesce(d.pe, d.l)) - d.f)::bigint + 1
+                else (select count(*) from generate_series(d.f, least(d.l, coalesce(d.pe, d.l)), interval '1 day') dd
+                       where not exists (select 1 from locked_services lk
+                                          where lk.service_id = d.service_id and lk.begin_dt <= dd
+                                            and (lk.end_dt is null
+                                                 or lk.end_dt >= dd + interval '1 day' - interval '1 second')))
+           end as days
+      from due d
+      cross join lateral (
+             select p.qty_sum, p.can_charge_partly
+               from charge_plans p
+              where p.charge_plan_group_id = d.charge_plan_group_id
+                and (coalesce(d.plan_id, 0) = 0 or p.charge_plan_id = d.plan_id)
+                and p.begin_dt <= d.f and (p.end_dt is null or p.end_dt >= d.f)
+                and (d.use_wires = 0
+                     or bvx_periodic.counted_wires(d.service_group_id, d.wire_type_list, d.wire_subtype_list, d.f)
+                        between coalesce(p.wires_from, 0) and coalesce(p.wires_till, 9999))
+              order by p.begin_dt desc
+              limit 1) p
+     where p.qty_sum is not null
+    -- Not flattened: a filter on the days pushed into the scan would count them again.
+    offset 0)
   insert into soper (service_id, oper_dt, oper_kind, date_from, date_to, amount)
-  select x.service_id, m, 'P', m, m_end,
-         round(x.price * case when x.partly = 1 then x.days else v_all end / v_all, 2)
-    from (select s.service_id, p.qty_sum * coalesce(s.qty, 1) * s.price_cft price, p.can_charge_partly partly,
-                 -- Days in force; only a service with locks has its days looked at one by one.
-                 case when not exists (select 1 from locked_services l where l.service_id = s.service_id)
-                      then greatest(0, extract(day from least(m_end, coalesce(date_trunc('day', s.end_dt), m_end))
-                                                        - greatest(m, date_trunc('day', s.begin_dt)))::bigint + 1)
-                      else (select count(*)
-                              from generate_series(greatest(m, date_trunc('day', s.begin_dt)),
-                                                   least(m_end, coalesce(date_trunc('day', s.end_dt), m_end)),
-                                                   interval '1 day') d
-                             where not exists (select 1 from locked_services l
-                                                where l.service_id = s.service_id and l.begin_dt <= d
-                                                  and (l.end_dt is null
-                                                       or l.end_dt >= d + interval '1 day' - interval '1 second')))
-                 end days
-            from services s
-            join service_types st on st.service_type_id = s.service_type_id
-            join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'CHARGE_PLANS'
-            join charge_plan_groups g on g.charge_plan_group_id = s.table_id
-            cross join lateral (
-                   select p.qty_sum, p.can_charge_partly
-                     from charge_plans p
-                    where p.charge_plan_group_id = g.charge_plan_group_id
-                      and (s.subtable_id is null or s.subtable_id = 0 or p.charge_plan_id = s.subtable_id)
-                      and p.begin_dt <= greatest(m, date_trunc('day', s.begin_dt))
-                      and (p.end_dt is null or p.end_dt >= greatest(m, date_trunc('day', s.begin_dt)))
-                      and (g.use_wires = 0
-                           or bvx_periodic.counted_wires(s.service_group_id, g.wire_type_list, g.wire_subtype_list,
-                                                         greatest(m, date_trunc('day', s.begin_dt)))
-                              between coalesce(p.wires_from, 0) and coalesce(p.wires_till, 9999))
-                    order by p.begin_dt desc
-                    limit 1) p
-           where s.begin_dt < m_end + interval '1 day' and (s.end_dt is null or s.end_dt >= m)
-             and (a_service_group_id is null or s.service_group_id = a_service_group_id)
-             and (a_service_id is null or s.service_id = a_service_id)
-             and g.period = 'MM' and g.stat_type is null and g.accounting_type is distinct from 'S'
-             and p.qty_sum is not null
-          -- Not flattened: a filter on the days pushed into the scan would count them again.
-          offset 0) x
+  select x.service_id, greatest(x.ps, m), 'P', case when x.period = 'ANY' then x.f else x.ps end, coalesce(x.pe, x.f),
+         round(x.price * case when x.partly = 1 and x.pe is not null then x.days::numeric
+                                                                       / (extract(day from x.pe - x.ps)::bigint + 1)
+                              else 1 end, 2)
+    from priced x
    where x.days > 0
-  -- A run in another session may have made the month's charge meanwhile.
-  on conflict (service_id, date_from) where oper_kind = 'P' do nothing;
+  -- A run in another session may have made the charge meanwhile.
+  on conflict (service_id, date_from) where oper_kind = 'P' and storno_of is null and storned_by is null do nothing;
   get diagnostics v_n = row_count;
+
+  -- Daily charges: one per day in force and not locked, up to the job's day; a monthly plan's
+  -- days are the differences of its running share, so that they add up to the month's.
+  with srv as materialized (
+    select s.service_id, s.service_group_id, date_trunc('day', s.begin_dt) as b, date_trunc('day', s.end_dt) as e,
+           coalesce(s.qty, 1) * s.price_cft * src.coeff as k, src.plan_id, g.charge_plan_group_id, g.period,
+           g.use_wires, g.wire_type_list, g.wire_subtype_list
+      from services s
+      join service_types st on st.service_type_id = s.service_type_id
+      join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'CHARGE_PLANS'
+      cross join lateral bvx_periodic.charge_source(s.service_group_id, s.service_type_id, st.accounting_type,
+                                                    s.table_id, s.subtable_id, greatest(m, date_trunc('day', s.begin_dt))) src
+      join charge_plan_groups g on g.charge_plan_group_id = src.group_id
+     where s.is_active = 1 and s.begin_dt < m_end + interval '1 day' and (s.end_dt is null or s.end_dt >= m)
+       and (a_service_group_id is null or s.service_group_id = a_service_group_id)
+       and (a_service_id is null or s.service_id = a_service_id)
+       and g.stat_type is null and g.accounting_type is distinct from 'S'
+       and (g.period = 'DD' or g.calc_day in (-1, -2))
+       and (a_upto is null or (g.is_auto = 1 and v_rel <= 0))),
+  days as (
+    select v.*, d as day,
+           row_number() over (partition by v.service_id order by d) as nth
+      from srv v
+      cross join lateral generate_series(greatest(m, v.b), least(m_end, coalesce(v.e, m_end), coalesce(a_upto, m_end)),
+                                         interval '1 day') d
+     where not exists (select 1 from locked_services lk
+                        where lk.service_id = v.service_id and lk.begin_dt <= d
+                          and (lk.end_dt is null or lk.end_dt >= d + interval '1 day' - interval '1 second'))),
+  priced as (
+    select d.service_id, d.day, d.period, d.nth, p.qty_sum * d.k as price, p.can_charge_partly as partly
+      from days d
+      cross join lateral (
+             select p.qty_sum, p.can_charge_partly
+               from charge_plans p
+              where p.charge_plan_group_id = d.charge_plan_group_id
+                and (coalesce(d.plan_id, 0) = 0 or p.charge_plan_id = d.plan_id)
+                and p.begin_dt <= d.day and (p.end_dt is null or p.end_dt >= d.day)
+                and (d.use_wires = 0
+                     or bvx_periodic.counted_wires(d.service_group_id, d.wire_type_list, d.wire_subtype_list, d.day)
+                        between coalesce(p.wires_from, 0) and coalesce(p.wires_till, 9999))
+              order by p.begin_dt desc
+              limit 1) p
+     where p.qty_sum is not null)
+  insert into soper (service_id, oper_dt, oper_kind, date_from, date_to, amount)
+  select x.service_id, x.day, 'P', x.day, x.day,
+         case when x.period = 'DD' then round(x.price, 2)
+              else round(x.price * x.nth / v_all, 2) - round(x.price * (x.nth - 1) / v_all, 2) end
+    from priced x
+  on conflict (service_id, date_from) where oper_kind = 'P' and storno_of is null and storned_by is null do nothing;
+  get diagnostics v_k = row_count;
+  v_n := v_n + v_k;
+  if a_upto is not null then
+    return v_n;
+  end if;
   v_n := v_n + bvx_periodic.create_stat_charges(a_month, a_service_group_id, a_service_id);
   -- The traffic the plans include is shared out again over the month's records: also where a
   -- plan no longer includes any, so that those records get their full price back.
@@ -586,6 +734,15 @@ begin
                    or ts.service_group_id = (select x.service_group_id from services x where x.service_id = a_service_id))) k;
   return v_n;
 end
+$$;
+
+-- The charges of a month as billing makes them: every kind, whole month.
+create or replace function bvx_periodic.create_month_charges(a_month timestamp, a_service_group_id bigint,
+                                                             a_service_id bigint)
+returns bigint
+language sql
+as $$
+  select bvx_periodic.make_charges(a_month, a_service_group_id, a_service_id, null)
 $$;
 
 -- The price of a service on a day by its plan, as the monthly charge takes it.
@@ -624,8 +781,11 @@ begin
 end
 $$;
 
--- The server job: every queued row, oldest first; the charges of its months are deleted and made
--- for all its services at once; the rows it worked leave the queue.
+-- The server job: every queued row, oldest first, for the charge services it names and the
+-- months that begin inside its period; the rows it worked leave the queue. Unbilled charges are
+-- deleted ('D') or made again ('R'); a billed charge is never deleted: 'D' reverses it, 'R'
+-- reverses it only when the charge made again differs (an equal one takes its reversal back),
+-- and a charge whose bill entry the user chose to keep stays as billed. 'C' makes the missing ones.
 create or replace procedure bvx_periodic.recalc_services(a_company_id bigint, a_aux_args varchar)
 language plpgsql
 as $$
@@ -634,25 +794,49 @@ declare
   m timestamp;
   v_rows bigint;
   v_total bigint := 0;
+  v_storned bigint[];
+  v_orig bigint[];
+  v_back bigint[];
+  v_made bigint[];
 begin
   for j in select ctid as row_ref, * from jt_rperiodic_services order by create_dt for update loop
+    v_storned := '{}';
     if j.oper_type in ('D', 'R') then
-      delete from soper o
-       using services sv, service_types st, accounting_types a
-       where o.service_id = sv.service_id and o.oper_kind = 'P'
-         and st.service_type_id = sv.service_type_id and a.accounting_type = st.accounting_type
-         and upper(a.table_name) = 'CHARGE_PLANS'
-         and (j.service_group_id is null or sv.service_group_id = j.service_group_id)
-         and (j.service_id is null or sv.service_id = j.service_id)
-         and o.date_from >= date_trunc('day', j.date_from) and o.date_from <= j.date_to
-         and not exists (select 1 from jt_rperiodic_keep k
-                          where k.service_id = o.service_id and k.bill_entry_id = o.bill_entry_id);
+      with due as (
+        select o.soper_id, (o.bill_id is not null or o.bill_entry_id is not null) billed
+          from soper o
+          join services sv on sv.service_id = o.service_id
+          join service_types st on st.service_type_id = sv.service_type_id
+          join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'CHARGE_PLANS'
+         where o.oper_kind = 'P' and o.storno_of is null and o.storned_by is null
+           and (j.service_group_id is null or sv.service_group_id = j.service_group_id)
+           and (j.service_id is null or sv.service_id = j.service_id)
+           and o.date_from >= date_trunc('day', j.date_from) and o.date_from <= j.date_to
+           and not exists (select 1 from jt_rperiodic_keep k
+                            where k.service_id = o.service_id and k.bill_entry_id = o.bill_entry_id)),
+      gone as (
+        delete from soper o using due d where o.soper_id = d.soper_id and not d.billed returning 1)
+      select coalesce(array_agg(d.soper_id order by d.soper_id) filter (where d.billed), '{}') into v_storned
+        from due d, (select count(*) from gone) g;
+      perform bvx_money.storno(x) from unnest(v_storned) x;
     end if;
     if j.oper_type in ('C', 'R') then
       for m in select g from generate_series(date_trunc('month', j.date_from), j.date_to, interval '1 month') g
                 where g >= date_trunc('day', j.date_from) loop
         perform bvx_periodic.create_month_charges(m, j.service_group_id, j.service_id);
       end loop;
+      -- A billed charge made again at its old amount stays as it was billed: the new one and the
+      -- reversal go, in the order the keys allow.
+      select coalesce(array_agg(o.soper_id), '{}'), coalesce(array_agg(o.storned_by), '{}'),
+             coalesce(array_agg(n.soper_id), '{}')
+        into v_orig, v_back, v_made
+        from soper o
+        join soper n on n.service_id = o.service_id and n.oper_kind = 'P' and n.date_from = o.date_from
+                    and n.storno_of is null and n.storned_by is null and n.bill_id is null and n.bill_entry_id is null
+       where o.soper_id = any (v_storned) and n.amount = o.amount and n.date_to is not distinct from o.date_to;
+      delete from soper where soper_id = any (v_made);
+      update soper set storned_by = null where soper_id = any (v_orig);
+      delete from soper where soper_id = any (v_back);
     end if;
     select count(*) into v_rows
       from services sv

@@ -203,7 +203,7 @@ begin
                and g.period = 'MM' and (g.stat_type is not null or g.accounting_type = 'S')) x
       join charge_plans p on p.charge_plan_id = x.plan_id
      where not exists (select 1 from soper o where o.service_id = x.service_id and o.oper_kind = 'P'
-                                              and o.date_from = m)),
+                                              and o.date_from = m and o.storno_of is null and o.storned_by is null)),
   per_type as (
     select v.service_id, t.service_type_id,
            case when v.accounting_type = 'S' then
@@ -260,7 +260,7 @@ begin
     select p.service_id, m, 'P', m, m_end, p.amount
       from priced p
      where p.amount is not null and p.days > 0
-    on conflict (service_id, date_from) where oper_kind = 'P' do nothing
+    on conflict (service_id, date_from) where oper_kind = 'P' and storno_of is null and storned_by is null do nothing
     returning 1)
   select (select count(*) from made),
          (select count(*) from priced p where p.amount is null and p.days > 0),

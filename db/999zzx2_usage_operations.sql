@@ -1,0 +1,105 @@
+-- Rated usage becomes money: one operation of kind U per service and month in the service
+-- journal, with the month's cost of the service's rated records (summed exactly, rounded once to
+-- kopecks), their volumes and their number. Written again after re-rating, late records or
+-- deletes; a billed month that changed gets a storno and a new operation.
+
+create index if not exists soper_kind_month_ix on soper (oper_kind, date_from) where storned_by is null and storno_of is null;
+
+-- The usage operations of a month (all services, a service group's, or one service). Returns the
+-- number of operations written, changed or reversed: 0 when the journal already says it.
+create or replace function bvx_periodic.post_usage(a_month timestamp, a_service_group_id bigint, a_service_id bigint)
+returns bigint
+language plpgsql
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  m timestamp := date_trunc('month', a_month);
+  m_next timestamp := date_trunc('month', a_month) + interval '1 month';
+  m_end timestamp := date_trunc('month', a_month) + interval '1 month' - interval '1 day';
+  v_sids bigint[];
+  v_ids bigint[];
+  v_amount numeric[];
+  v_value numeric[];
+  v_tvalue numeric[];
+  v_paid numeric[];
+  v_cnt bigint[];
+  r record;
+  v_n bigint := 0;
+  v_k bigint;
+begin
+  if a_month is null then
+    perform raise_application_error(-20993, 'Не задан месяц начислений за услуги связи');
+  end if;
+  if a_service_group_id is not null or a_service_id is not null then
+    v_sids := array(select s.service_id from brovix.services s
+                     where (a_service_group_id is null or s.service_group_id = a_service_group_id)
+                       and (a_service_id is null or s.service_id = a_service_id));
+  end if;
+  -- The month's usage per service, once.
+  select coalesce(array_agg(u.service_id), '{}'), coalesce(array_agg(u.amount), '{}'), coalesce(array_agg(u.v), '{}'),
+         coalesce(array_agg(u.tv), '{}'), coalesce(array_agg(u.paid), '{}'), coalesce(array_agg(u.n), '{}')
+    into v_ids, v_amount, v_value, v_tvalue, v_paid, v_cnt
+    from (select c.service_id, round(sum(c.cost), 2) amount, sum(c.value) v, sum(c.rated_value) tv,
+                 coalesce(sum(c.rated_value) filter (where c.cost <> 0), 0) paid, count(*) n
+            from brovix.billing_calls c
+           where c.call_dt >= m and c.call_dt < m_next
+             and (v_sids is null or c.service_id = any (v_sids))
+           group by c.service_id) u;
+
+  -- A billed operation that no longer says the month's usage: storno and a new one.
+  for r in
+    select o.soper_id, o.service_id, u.amount, u.v, u.tv, u.paid, u.n
+      from brovix.soper o
+      left join unnest(v_ids, v_amount, v_value, v_tvalue, v_paid, v_cnt) u (service_id, amount, v, tv, paid, n)
+        on u.service_id = o.service_id
+     where o.oper_kind = 'U' and o.oper_subtype is null and o.date_from = m
+       and o.storno_of is null and o.storned_by is null
+       and (o.bill_id is not null or o.bill_entry_id is not null)
+       and (v_sids is null or o.service_id = any (v_sids))
+       and (u.service_id is null or o.amount <> u.amount or o.cnt_sum is distinct from u.n
+            or o.value_sum is distinct from u.v or o.tvalue_sum is distinct from u.tv
+            or o.p_tvalue_sum is distinct from u.paid)
+     order by o.service_id
+  loop
+    v_n := v_n + bvx_money.set_oper(r.service_id, 'U', null, m, m_end, m, r.amount, r.v, r.tv, r.paid, r.n);
+  end loop;
+
+  -- The unbilled ones: new, changed, or gone with their records.
+  with u as (
+    select * from unnest(v_ids, v_amount, v_value, v_tvalue, v_paid, v_cnt) u (service_id, amount, v, tv, paid, n)),
+  live as (
+    select o.soper_id, o.service_id, o.amount, o.value_sum, o.tvalue_sum, o.p_tvalue_sum, o.cnt_sum, o.date_to
+      from brovix.soper o
+     where o.oper_kind = 'U' and o.oper_subtype is null and o.date_from = m
+       and o.storno_of is null and o.storned_by is null
+       and o.bill_id is null and o.bill_entry_id is null
+       and (v_sids is null or o.service_id = any (v_sids))),
+  ins as (
+    insert into brovix.soper (service_id, oper_dt, oper_kind, date_from, date_to, amount, value_sum, tvalue_sum,
+                              p_tvalue_sum, cnt_sum)
+    select u.service_id, m, 'U', m, m_end, u.amount, u.v, u.tv, u.paid, u.n
+      from u
+     where not exists (select 1 from brovix.soper o
+                        where o.service_id = u.service_id and o.oper_kind = 'U' and o.oper_subtype is null
+                          and o.date_from = m and o.storno_of is null and o.storned_by is null)
+    returning 1),
+  upd as (
+    update brovix.soper o
+       set amount = u.amount, value_sum = u.v, tvalue_sum = u.tv, p_tvalue_sum = u.paid, cnt_sum = u.n,
+           date_to = m_end, update_dt = localtimestamp(0)
+      from live l join u on u.service_id = l.service_id
+     where o.soper_id = l.soper_id
+       and (l.amount <> u.amount or l.cnt_sum is distinct from u.n or l.value_sum is distinct from u.v
+            or l.tvalue_sum is distinct from u.tv or l.p_tvalue_sum is distinct from u.paid
+            or l.date_to is distinct from m_end)
+    returning 1),
+  del as (
+    delete from brovix.soper o
+     using live l
+     where o.soper_id = l.soper_id and not exists (select 1 from u where u.service_id = l.service_id)
+    returning 1)
+  select (select count(*) from ins) + (select count(*) from upd) + (select count(*) from del) into v_k;
+  return v_n + v_k;
+end
+$$;
+revoke execute on function bvx_periodic.post_usage(timestamp, bigint, bigint) from public;

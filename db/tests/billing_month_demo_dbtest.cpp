@@ -1,0 +1,219 @@
+// A billing month end to end over the demo's exchange source: a usage file is loaded and rated,
+// the month's jobs write the service journal, the bill run makes the document and the account
+// is charged; each amount worked out by hand below. A second run of every job changes nothing; a
+// recount after billing leaves the balance as it was; a price change after billing moves the
+// account by the difference, once.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testdb.h"
+
+using namespace bvxtest;
+
+namespace {
+
+// Client 97001 with account 97001 and service group 97001 on the demo source 201 (number
+// 4957009701): a phone service on tariff plan 97001 (zone 4301 at 1.50 a minute, zone 4703 at
+// 5.00, by the second), a monthly charge of 300.00 whose plan comes from the group's package
+// (the service names no plan), a one-off connection charge of 500.00 from 10 November 2026, and a
+// charge service that is switched off (is_active 0), which gets nothing. Document type 97001
+// (VAT 20 % included) with the client's own entry group: "Связь" for the calls, "Абонентская
+// плата" for the periodic and one-off charges.
+const char *kFixture = R"(
+insert into service_types (service_type_id, name, service_class, accounting_type) values
+  (97001, 'Телефония (месяц)', 'T', 'T'), (97002, 'Абонплата (месяц)', 'T', 'C'), (97003, 'Подключение (месяц)', 'T', 'O');
+insert into clients (client_id, code, name, begin_dt) values (97001, 'К-97001', 'Месяц', '2026-01-01');
+insert into client_contracts (contract_id, client_id, ident, begin_dt) values (97001, 97001, 'Д-97001', '2026-01-01');
+insert into accounts (account_id, client_id, contract_id, currency) values (97001, 97001, 97001, 'RUB');
+insert into service_groups (service_group_id, contract_id, name, begin_dt, account_id, service_class) values
+  (97001, 97001, 'Офис', '2026-01-01', 97001, 'T');
+insert into client_wires (wire_id, name, source_id, service_group_id, wire_type, begin_dt, state_id) values
+  (97001, '4957009701', 201, 97001, 'P', '2026-01-01', 'A');
+insert into tariff_plans (tariff_plan_id, name, service_class, currency, zone_group_id, round_len, tariff_units_qty,
+                          begin_dt, is_active) values
+  (97001, 'Город (месяц)', 'T', 'RUB', 4301, 2, 60, '2026-01-01', 1);
+insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, qty_units, start_dt, time_start,
+                           time_end, is_active, no_tariff) values
+  (97001, 97001, 4301, 4701, 1.50, '2026-01-01', '0000', '2400', 1, 0),
+  (97002, 97001, 4703, 4701, 5.00, '2026-01-01', '0000', '2400', 1, 0);
+insert into tariff_plan_groups (tariff_plan_group_id, name, currency, service_class) values
+  (97001, 'Город (месяц)', 'RUB', 'T');
+insert into tariff_groups (tariff_plan_group_id, tariff_plan_id, begin_dt) values (97001, 97001, '2026-01-01');
+insert into charge_plan_groups (charge_plan_group_id, name, currency, accounting_type, period) values
+  (97001, 'Абонплата (месяц)', 'RUB', 'C', 'MM'), (97002, 'Подключение (месяц)', 'RUB', 'O', 'ANY');
+insert into charge_plans (charge_plan_id, charge_plan_group_id, begin_dt, qty_sum, currency) values
+  (97001, 97001, '2026-01-01', 300.00, 'RUB'), (97002, 97002, '2026-01-01', 500.00, 'RUB');
+insert into tariff_packages (tariff_package_id, name) values (97001, 'Пакет (месяц)');
+insert into tariff_package_details (tariff_package_id, accounting_type, service_type_id, table_id) values
+  (97001, 'C', 97002, 97001);
+insert into service_group_packages (service_group_id, tariff_package_id, begin_dt) values (97001, 97001, '2026-01-01');
+insert into services (service_id, service_group_id, service_type_id, begin_dt, currency, table_id, is_active) values
+  (97011, 97001, 97001, '2026-01-01', 'RUB', 97001, 1), (97012, 97001, 97002, '2026-01-01', 'RUB', null, 1),
+  (97013, 97001, 97003, '2026-11-10', 'RUB', 97002, 1), (97014, 97001, 97002, '2026-01-01', 'RUB', 97001, 0);
+insert into doc_types (doc_type_id, name, nds_usage, nds_rate, remake_keeps_number) values (97001, 'Счет (месяц)', 1, 20, 1);
+insert into bill_entry_types (bill_entry_type_id, name) values (97001, 'Связь'), (97002, 'Абонентская плата');
+insert into doc_entry_groups (doc_entry_group_id, doc_type_id, client_id) values (97001, 97001, 97001);
+insert into doc_entry_types (doc_entry_group_id, entry_type_id, sort_order) values (97001, 97001, 1), (97001, 97002, 2);
+insert into doc_entry_type_details (doc_entry_group_id, entry_type_id, service_type_id) values
+  (97001, 97001, 97001), (97001, 97002, 97002), (97001, 97002, 97003);
+)";
+
+// November's calls of the number: 120 s local (3.00), 90 s to St Petersburg (7.50), 30 s local
+// (0.75); one to a number no zone prices stays unknown and never becomes money.
+const std::vector<std::string> kCalls = {
+    "wire;phone;call_dt;duration;type",
+    "4957009701;74951234567;2026-11-02 09:00:00;120;L",
+    "4957009701;78121234567;2026-11-04 12:00:00;90;L",
+    "4957009701;74959876543;2026-11-20 15:00:00;30;L",
+    "4957009701;19999999999;2026-11-21 15:00:00;30;L",
+};
+
+struct BillingMonth : ::testing::Test {
+    PGconnPtr db = connectTestDb();
+    void SetUp() override
+    {
+        exec(db.get(), "begin");
+        exec(db.get(), kFixture);
+    }
+    void TearDown() override { PQclear(PQexec(db.get(), "rollback")); }
+    std::string q(const std::string &sql) { return scalar(db.get(), sql); }
+
+    std::string load()
+    {
+        const std::string id = q("select bvx_billing.begin_load()");
+        PGresultPtr r(PQexec(db.get(), "copy bvx_billing.file_lines (raw) from stdin with (format csv, "
+                                       "delimiter E'\\x01', quote E'\\x02')"));
+        if (PQresultStatus(r.get()) != PGRES_COPY_IN)
+            throw std::runtime_error(PQerrorMessage(db.get()));
+        for (const std::string &l : kCalls) {
+            const std::string row = l + "\n";
+            PQputCopyData(db.get(), row.data(), static_cast<int>(row.size()));
+        }
+        PQputCopyEnd(db.get(), nullptr);
+        while (PGresult *x = PQgetResult(db.get()))
+            PQclear(x);
+        return q("select bvx_billing.load_lines(" + id + ", 201, 'month-97001.cdr', 0, 1)");
+    }
+    // Every step of the month's job, "step:changed" in its order.
+    std::string runMonth()
+    {
+        return q("select string_agg(step || ':' || changed, ' ') from bvx_periodic.run_month('2026-11-01', 97001)");
+    }
+    // The November bill run of the client; the ids it made ("" when none).
+    std::string bill()
+    {
+        return q("call bvx_make_bill.make_bill(97001, null, null, 97001, '2026-11-01', '2026-11-30', '2026-12-01', "
+                 "null, 'all', 0)");
+    }
+    // The account's balance as cached and as its journal adds up, "cached/journal".
+    std::string balance()
+    {
+        return q("select a.balance || '/' || coalesce((select sum(j.qty_sum) from joper j where j.account_id = 97001), 0) "
+                 "from accounts a where a.account_id = 97001");
+    }
+    // The journal of the group's services: "service kind amount" per live or reversing row.
+    std::string journal()
+    {
+        return q("select string_agg(service_id || ' ' || oper_kind || ' ' || amount || case when storno_of is not null "
+                 "then ' storno' else '' end || case when bill_id is null then '' else ' billed' end, ', ' "
+                 "order by service_id, oper_kind, soper_id) from soper where service_id between 97011 and 97019");
+    }
+    // The lines of the client's documents, "bill-order entry amount vat".
+    std::string lines()
+    {
+        return q("select string_agg(b.rn || ' ' || e.name || ' ' || e.amount || ' ' || e.nds_sum, ', ' "
+                 "order by b.rn, e.sort_order) "
+                 "from (select bill_id, row_number() over (order by bill_id) rn from bills where client_id = 97001) b "
+                 "join doc_entries e on e.bill_id = b.bill_id");
+    }
+};
+
+} // namespace
+
+TEST_F(BillingMonth, UsageAndPlansBecomeOneDocumentAndOneDebitOnce)
+{
+    load();
+    EXPECT_EQ(q("select string_agg(cost::text, ' ' order by call_dt) from billing_calls where service_id = 97011"),
+              "3.00 7.50 0.75");
+    EXPECT_EQ(q("select count(*) from unknown_calls where wire = '4957009701'"), "1");
+
+    // Periodic: the package's monthly plan (300.00) and the one-off (500.00, once, in its month);
+    // the service that is off gets none. Usage: 3.00 + 7.50 + 0.75 = 11.25 in one operation.
+    EXPECT_EQ(runMonth(), "periodic:2 usage:1 bonuses:0 discounts:0 minimums:0");
+    EXPECT_EQ(journal(), "97011 U 11.25, 97012 P 300.00, 97013 P 500.00");
+    EXPECT_EQ(q("select value_sum || '/' || tvalue_sum || '/' || cnt_sum from soper where service_id = 97011"),
+              "240/240/3");
+    EXPECT_EQ(runMonth(), "periodic:0 usage:0 bonuses:0 discounts:0 minimums:0");
+    // The one-off charge is not made again in the next month.
+    EXPECT_EQ(q("select bvx_periodic.create_month_charges('2026-12-01', 97001, 97013)"), "0");
+
+    // One document: the calls' line and the charges' line, VAT included (11.25 * 20/120 = 1.88,
+    // 800.00 * 20/120 = 133.33); the account is charged 811.25 once.
+    EXPECT_NE(bill(), "");
+    EXPECT_EQ(lines(), "1 Связь 11.25 1.88, 1 Абонентская плата 800.00 133.33");
+    EXPECT_EQ(balance(), "-811.25/-811.25");
+    EXPECT_EQ(bill(), "");
+    EXPECT_EQ(runMonth(), "periodic:0 usage:0 bonuses:0 discounts:0 minimums:0");
+    EXPECT_EQ(balance(), "-811.25/-811.25");
+}
+
+TEST_F(BillingMonth, ARecountAfterBillingChangesOnlyWhatReallyChanged)
+{
+    load();
+    runMonth();
+    bill();
+    // A recount of the month that finds the same charges leaves the billed ones as they are.
+    exec(db.get(), "insert into jt_rperiodic_services (date_from, date_to, service_group_id, oper_type) "
+                   "values ('2026-11-01', '2026-11-30', 97001, 'R')");
+    exec(db.get(), "call bvx_periodic.recalc_services(0, null)");
+    EXPECT_EQ(journal(), "97011 U 11.25 billed, 97012 P 300.00 billed, 97013 P 500.00 billed");
+    EXPECT_EQ(bill(), "");
+    EXPECT_EQ(balance(), "-811.25/-811.25");
+
+    // The monthly plan's sum goes up to 330.00 from November: the recount reverses the billed
+    // 300.00 and charges 330.00; the next bill carries +30.00 and nothing else.
+    exec(db.get(), "update charge_plans set qty_sum = 330.00 where charge_plan_id = 97001");
+    exec(db.get(), "insert into jt_rperiodic_services (date_from, date_to, service_group_id, oper_type) "
+                   "values ('2026-11-01', '2026-11-30', 97001, 'R')");
+    exec(db.get(), "call bvx_periodic.recalc_services(0, null)");
+    EXPECT_EQ(journal(), "97011 U 11.25 billed, 97012 P 300.00 billed, 97012 P -300.00 storno, 97012 P 330.00, "
+                         "97013 P 500.00 billed");
+    EXPECT_EQ(runMonth(), "periodic:0 usage:0 bonuses:0 discounts:0 minimums:0");
+    EXPECT_NE(bill(), "");
+    EXPECT_EQ(lines(), "1 Связь 11.25 1.88, 1 Абонентская плата 800.00 133.33, 2 Абонентская плата 30.00 5.00");
+    EXPECT_EQ(balance(), "-841.25/-841.25");
+    EXPECT_EQ(bill(), "");
+
+    // Deleting the month's charges after billing reverses them; nothing billed disappears.
+    exec(db.get(), "insert into jt_rperiodic_services (date_from, date_to, service_id, oper_type) "
+                   "values ('2026-11-01', '2026-11-30', 97013, 'D')");
+    exec(db.get(), "call bvx_periodic.recalc_services(0, null)");
+    EXPECT_EQ(q("select string_agg(amount::text, ' ' order by soper_id) from soper where service_id = 97013"),
+              "500.00 -500.00");
+    EXPECT_NE(bill(), "");
+    EXPECT_EQ(balance(), "-341.25/-341.25");
+}
+
+TEST_F(BillingMonth, APriceChangeAfterBillingMovesTheAccountByTheDifferenceOnce)
+{
+    load();
+    runMonth();
+    bill();
+    // St Petersburg goes from 5.00 to 6.00 a minute: only the call of that zone is re-rated
+    // (90 s: 7.50 -> 9.00); the usage operation is reversed and written anew (12.75).
+    exec(db.get(), "update tariff_tables set qty_units = 6.00 where tariff_table_id = 97002");
+    exec(db.get(), "update billing_calls set need_rebill = 1 where service_id = 97011 and zone_id = 4703");
+    EXPECT_EQ(q("select bvx_billing.rebill('T', null)"), "1");
+    EXPECT_EQ(q("select string_agg(cost::text, ' ' order by call_dt) from billing_calls where service_id = 97011"),
+              "3.00 9.00 0.75");
+    EXPECT_EQ(runMonth(), "periodic:0 usage:1 bonuses:0 discounts:0 minimums:0");
+    EXPECT_EQ(q("select string_agg(amount::text, ' ' order by soper_id) from soper where service_id = 97011"),
+              "11.25 -11.25 12.75");
+    EXPECT_EQ(runMonth(), "periodic:0 usage:0 bonuses:0 discounts:0 minimums:0");
+    EXPECT_NE(bill(), "");
+    EXPECT_EQ(balance(), "-812.75/-812.75");
+    EXPECT_EQ(bill(), "");
+    EXPECT_EQ(balance(), "-812.75/-812.75");
+}
