@@ -1,0 +1,116 @@
+// The periodic charge of every period kind and charge type: each period is charged once, in the
+// month that holds its first day in force, as the share of its days in force when the plan
+// charges a part; daily charges add up to the month's share exactly; groups charged by job are
+// charged from their calculation day on, for the months their period calculation type names.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testdb.h"
+
+using namespace bvxtest;
+
+namespace {
+
+// One service per group: weekly 70.00 from Sunday 1 November 2026; quarterly 900.00 from 16
+// November; yearly 1200.00 (charged whole) from 1 March; daily 10.00 from 1 to 5 November;
+// monthly 300.00 charged day by day (-2); monthly 300.00 by job on day 15 (current month), and
+// 120.00 by job on day 15 for the month before (-1).
+const char *kFixture = R"(
+insert into currencies (currency, name) values ('RUB', 'руб.') on conflict do nothing;
+insert into service_classes (service_class, name) values ('T', 'Телефония') on conflict do nothing;
+insert into contract_state_types (contract_state_id, name) values (6, 'Действует') on conflict do nothing;
+insert into accounting_types (accounting_type, name, table_name, def_period) values ('C', 'Периодические', 'CHARGE_PLANS', 'MM')
+  on conflict (accounting_type) do update set table_name = excluded.table_name;
+insert into service_types (service_type_id, name, service_class, accounting_type) values (96001, 'Плата', 'T', 'C');
+insert into clients (client_id, code, name, begin_dt) values (96001, 'К-96001', 'Периоды', '2026-01-01');
+insert into client_contracts (contract_id, client_id, ident, begin_dt) values (96001, 96001, 'Д-96001', '2026-01-01');
+insert into service_groups (service_group_id, contract_id, name, begin_dt, service_class) values
+  (96001, 96001, 'Офис', '2026-01-01', 'T');
+insert into charge_plan_groups (charge_plan_group_id, name, currency, accounting_type, period, is_auto, calc_day,
+                                auto_date_calc_type) values
+  (96001, 'Неделя', 'RUB', 'C', 'W', 0, 1, null), (96002, 'Квартал', 'RUB', 'C', 'Q', 0, 1, null),
+  (96003, 'Год', 'RUB', 'C', 'YYYY', 0, 1, null), (96004, 'День', 'RUB', 'C', 'DD', 0, 1, null),
+  (96005, 'Месяц по дням', 'RUB', 'C', 'MM', 0, -2, null), (96006, 'По заданию', 'RUB', 'C', 'MM', 1, 15, 0),
+  (96007, 'По заданию за прошлый', 'RUB', 'C', 'MM', 1, 15, -1);
+insert into charge_plans (charge_plan_id, charge_plan_group_id, begin_dt, qty_sum, currency, can_charge_partly) values
+  (96001, 96001, '2026-01-01', 70.00, 'RUB', 1), (96002, 96002, '2026-01-01', 900.00, 'RUB', 1),
+  (96003, 96003, '2026-01-01', 1200.00, 'RUB', 0), (96004, 96004, '2026-01-01', 10.00, 'RUB', 1),
+  (96005, 96005, '2026-01-01', 300.00, 'RUB', 1), (96006, 96006, '2026-01-01', 300.00, 'RUB', 1),
+  (96007, 96007, '2026-01-01', 120.00, 'RUB', 1);
+insert into services (service_id, service_group_id, service_type_id, begin_dt, end_dt, currency, table_id) values
+  (96001, 96001, 96001, '2026-11-01', null, 'RUB', 96001), (96002, 96001, 96001, '2026-11-16', null, 'RUB', 96002),
+  (96003, 96001, 96001, '2026-03-01', null, 'RUB', 96003), (96004, 96001, 96001, '2026-11-01', '2026-11-05', 'RUB', 96004),
+  (96005, 96001, 96001, '2026-01-01', null, 'RUB', 96005), (96006, 96001, 96001, '2026-01-01', null, 'RUB', 96006),
+  (96007, 96001, 96001, '2026-01-01', null, 'RUB', 96007);
+)";
+
+struct PeriodicChargeKinds : ::testing::Test {
+    PGconnPtr db = connectTestDb();
+    void SetUp() override
+    {
+        exec(db.get(), "begin");
+        exec(db.get(), kFixture);
+    }
+    void TearDown() override { PQclear(PQexec(db.get(), "rollback")); }
+    std::string q(const std::string &sql) { return scalar(db.get(), sql); }
+    // A service's charges: "count sum" of those whose period starts in [from, to).
+    std::string charges(long service, const char *from = "2026-01-01", const char *to = "2027-02-01")
+    {
+        return q("select count(*) || ' ' || coalesce(sum(amount), 0) from soper where oper_kind = 'P' and service_id = "
+                 + std::to_string(service) + " and oper_dt >= '" + from + "' and oper_dt < '" + to + "'");
+    }
+};
+
+} // namespace
+
+TEST_F(PeriodicChargeKinds, EachPeriodIsChargedOnceInTheMonthOfItsFirstDayInForce)
+{
+    for (const char *month : {"2026-03-01", "2026-11-01", "2026-12-01"})
+        q(std::string("select bvx_periodic.create_month_charges('") + month + "', 96001, null)");
+    const struct {
+        long service;
+        const char *from, *to, *expected;
+    } cases[] = {
+        // Weeks from Monday: the one ending on 1 November has one day in force (10.00); four
+        // whole ones; the one from 30 November belongs to November by its first day.
+        {96001, "2026-11-01", "2026-12-01", "6 360.00"},
+        {96001, "2026-12-01", "2027-01-01", "4 280.00"},
+        // The quarter October-December has 92 days, 46 of them in force: 450.00, in November.
+        {96002, "2026-11-01", "2026-12-01", "1 450.00"},
+        {96002, "2026-12-01", "2027-01-01", "0 0"},
+        // The year is charged whole in March, its first month in force.
+        {96003, "2026-03-01", "2026-04-01", "1 1200.00"},
+        {96003, "2026-11-01", "2027-01-01", "0 0"},
+        // Five days of 10.00 until the service ends.
+        {96004, "2026-11-01", "2026-12-01", "5 50.00"},
+        // Day by day: the month's days add up to 300.00 exactly (31 days in December).
+        {96005, "2026-11-01", "2026-12-01", "30 300.00"},
+        {96005, "2026-12-01", "2027-01-01", "31 300.00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.service) + " from " + c.from);
+        EXPECT_EQ(charges(c.service, c.from, c.to), c.expected);
+    }
+    for (const char *month : {"2026-03-01", "2026-11-01", "2026-12-01"})
+        EXPECT_EQ(q(std::string("select bvx_periodic.create_month_charges('") + month + "', 96001, null)"), "0");
+}
+
+TEST_F(PeriodicChargeKinds, GroupsChargedByJobWaitForTheirCalculationDay)
+{
+    // Before day 15 nothing of the groups by job, and never a group charged at billing.
+    q("select bvx_periodic.run_auto_charges('2026-11-14')");
+    EXPECT_EQ(charges(96006), "0 0");
+    EXPECT_EQ(charges(96007), "0 0");
+    EXPECT_EQ(charges(96001), "0 0");
+    // On day 15: the running month for one group, the month before for the other.
+    q("select bvx_periodic.run_auto_charges('2026-11-15')");
+    EXPECT_EQ(charges(96006, "2026-11-01", "2026-12-01"), "1 300.00");
+    EXPECT_EQ(charges(96007, "2026-10-01", "2026-11-01"), "1 120.00");
+    EXPECT_EQ(charges(96007, "2026-11-01", "2026-12-01"), "0 0");
+    EXPECT_EQ(q("select bvx_periodic.run_auto_charges('2026-11-16')"), "0");
+    // Billing then makes what the job did not (the groups charged at billing), not those twice.
+    q("select bvx_periodic.create_month_charges('2026-11-01', 96001, null)");
+    EXPECT_EQ(charges(96006, "2026-11-01", "2026-12-01"), "1 300.00");
+    EXPECT_EQ(charges(96005, "2026-11-01", "2026-12-01"), "30 300.00");
+}
