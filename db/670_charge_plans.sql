@@ -745,16 +745,19 @@ as $$
   select bvx_periodic.make_charges(a_month, a_service_group_id, a_service_id, null)
 $$;
 
--- The price of a service on a day by its plan, as the monthly charge takes it.
+-- The price of a service on a day by its plan, as the periodic charge takes it.
 create or replace function bvx_periodic.service_price(a_service_id bigint, a_day timestamp)
 returns numeric
 language sql stable
 as $$
-  select p.qty_sum * coalesce(s.qty, 1) * s.price_cft
+  select p.qty_sum * coalesce(s.qty, 1) * s.price_cft * src.coeff
     from services s
-    join charge_plan_groups g on g.charge_plan_group_id = s.table_id
+    join service_types st on st.service_type_id = s.service_type_id
+    cross join lateral bvx_periodic.charge_source(s.service_group_id, s.service_type_id, st.accounting_type,
+                                                  s.table_id, s.subtable_id, a_day) src
+    join charge_plan_groups g on g.charge_plan_group_id = src.group_id
     join charge_plans p on p.charge_plan_group_id = g.charge_plan_group_id
-                       and (s.subtable_id is null or s.subtable_id = 0 or p.charge_plan_id = s.subtable_id)
+                       and (coalesce(src.plan_id, 0) = 0 or p.charge_plan_id = src.plan_id)
    where s.service_id = a_service_id
      and p.begin_dt <= a_day and (p.end_dt is null or p.end_dt >= a_day)
      and (g.use_wires = 0

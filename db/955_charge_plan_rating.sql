@@ -5,16 +5,20 @@
 -- without a charge and logged, never charged at 0.
 
 -- The charge plan of a service in force on a day, as the monthly charge takes it: the plan the
--- service names, else the latest begun plan of its group for its number of resources.
+-- service names, else the latest begun plan of its group for its number of resources; the group
+-- from the service or its group's package (bvx_periodic.charge_source).
 create or replace function bvx_periodic.plan_of(a_service_id bigint, a_day timestamp)
 returns bigint
 language sql stable
 as $$
   select p.charge_plan_id
     from services s
-    join charge_plan_groups g on g.charge_plan_group_id = s.table_id
+    join service_types st on st.service_type_id = s.service_type_id
+    cross join lateral bvx_periodic.charge_source(s.service_group_id, s.service_type_id, st.accounting_type,
+                                                  s.table_id, s.subtable_id, a_day) src
+    join charge_plan_groups g on g.charge_plan_group_id = src.group_id
     join charge_plans p on p.charge_plan_group_id = g.charge_plan_group_id
-                       and (s.subtable_id is null or s.subtable_id = 0 or p.charge_plan_id = s.subtable_id)
+                       and (coalesce(src.plan_id, 0) = 0 or p.charge_plan_id = src.plan_id)
    where s.service_id = a_service_id
      and p.begin_dt <= a_day and (p.end_dt is null or p.end_dt >= a_day)
      and (g.use_wires = 0
