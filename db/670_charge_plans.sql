@@ -858,3 +858,5 @@ begin
 end
 $$;
 revoke execute on function bvx_periodic.create_month_charges(timestamp, bigint, bigint) from public;
+revoke execute on function bvx_periodic.make_charges(timestamp, bigint, bigint, timestamp),
+  bvx_periodic.charge_source(bigint, bigint, char, bigint, bigint, timestamp) from public;
