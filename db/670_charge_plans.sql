@@ -541,9 +541,10 @@ $$;
 -- each once, for the active charge services whose plan comes from their plan group or their
 -- group's package. A charge is made for each period of the group's kind (month, week, quarter,
 -- year; "ANY" once, from the service's first day) in the month that holds the period's first day
--- in force: the plan in force that day, times the service's quantity, price coefficient and
--- subscription coefficient, as the share of the period's days in force and not locked, or whole
--- when the plan charges no part or has no period. Daily kinds (period "DD", and the daily charge
+-- in force: the plan in force that day (each day at its own plan when a plan of the group begins
+-- or ends inside the period), times the service's quantity, price coefficient and subscription
+-- coefficient, as the share of the period's days in force and not locked, or whole when the plan
+-- charges no part or has no period. Daily kinds (period "DD", and the daily charge
 -- types -1 and -2 of monthly groups) make one charge per day in force; the days of a monthly
 -- plan add up to the month's share exactly. a_upto set is the run of the server job on that day:
 -- only groups charged by job (is_auto), for the months their period calculation type names
@@ -625,6 +626,30 @@ begin
                     <= a_upto))),
   priced as (
     select d.service_id, d.ps, d.pe, d.f, d.period, p.qty_sum * d.k as price, p.can_charge_partly as partly,
+           -- A plan of the group that begins or ends inside the period: each day at its own plan.
+           case when p.can_charge_partly = 1 and d.pe is not null and coalesce(d.plan_id, 0) = 0
+                     and (p.end_dt < least(d.l, d.pe)
+                          or exists (select 1 from charge_plans p2
+                                      where p2.charge_plan_group_id = d.charge_plan_group_id
+                                        and p2.begin_dt > d.f and p2.begin_dt <= least(d.l, d.pe)))
+                then (select coalesce(sum(pd.qty_sum), 0) * d.k
+                        from generate_series(d.f, least(d.l, d.pe), interval '1 day') dd
+                        cross join lateral (
+                               select p3.qty_sum
+                                 from charge_plans p3
+                                where p3.charge_plan_group_id = d.charge_plan_group_id
+                                  and p3.begin_dt <= dd and (p3.end_dt is null or p3.end_dt >= dd)
+                                  and (d.use_wires = 0
+                                       or bvx_periodic.counted_wires(d.service_group_id, d.wire_type_list,
+                                                                     d.wire_subtype_list, dd)
+                                          between coalesce(p3.wires_from, 0) and coalesce(p3.wires_till, 9999))
+                                order by p3.begin_dt desc
+                                limit 1) pd
+                       where not exists (select 1 from locked_services lk
+                                          where lk.service_id = d.service_id and lk.begin_dt <= dd
+                                            and (lk.end_dt is null
+                                                 or lk.end_dt >= dd + interval '1 day' - interval '1 second')))
+           end as by_days,
            case when not exists (select 1 from locked_services lk where lk.service_id = d.service_id)
                 then extract(day from least(d.l, coalesce(d.pe, d.l)) - d.f)::bigint + 1
                 else (select count(*) from generate_series(d.f, least(d.l, coalesce(d.pe, d.l)), interval '1 day') dd
@@ -635,7 +660,7 @@ begin
            end as days
       from due d
       cross join lateral (
-             select p.qty_sum, p.can_charge_partly
+             select p.qty_sum, p.can_charge_partly, p.end_dt
                from charge_plans p
               where p.charge_plan_group_id = d.charge_plan_group_id
                 and (coalesce(d.plan_id, 0) = 0 or p.charge_plan_id = d.plan_id)
@@ -650,11 +675,12 @@ begin
     offset 0)
   insert into soper (service_id, oper_dt, oper_kind, date_from, date_to, amount)
   select x.service_id, greatest(x.ps, m), 'P', case when x.period = 'ANY' then x.f else x.ps end, coalesce(x.pe, x.f),
-         round(x.price * case when x.partly = 1 and x.pe is not null then x.days::numeric
-                                                                       / (extract(day from x.pe - x.ps)::bigint + 1)
-                              else 1 end, 2)
+         round(case when x.by_days is not null then x.by_days / (extract(day from x.pe - x.ps)::bigint + 1)
+                    else x.price * case when x.partly = 1 and x.pe is not null
+                                        then x.days::numeric / (extract(day from x.pe - x.ps)::bigint + 1)
+                                        else 1 end end, 2)
     from priced x
-   where x.days > 0
+   where x.days > 0 and coalesce(x.by_days, 1) <> 0
   -- A run in another session may have made the charge meanwhile.
   on conflict (service_id, date_from) where oper_kind = 'P' and storno_of is null and storned_by is null do nothing;
   get diagnostics v_n = row_count;

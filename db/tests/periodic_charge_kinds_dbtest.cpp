@@ -114,3 +114,21 @@ TEST_F(PeriodicChargeKinds, GroupsChargedByJobWaitForTheirCalculationDay)
     EXPECT_EQ(charges(96006, "2026-11-01", "2026-12-01"), "1 300.00");
     EXPECT_EQ(charges(96005, "2026-11-01", "2026-12-01"), "30 300.00");
 }
+
+TEST_F(PeriodicChargeKinds, APlanThatChangesInsideTheMonthChargesEachDayAtItsOwnPlan)
+{
+    // 300.00 until 15 November, 600.00 from the 16th: 15 days of each, 150.00 + 300.00. A plan
+    // that charges no part takes the plan of the month's first day for the whole month.
+    exec(db.get(), "insert into charge_plans (charge_plan_id, charge_plan_group_id, begin_dt, qty_sum, currency, "
+                   "can_charge_partly) values (96011, 96006, '2026-11-16', 600.00, 'RUB', 1), "
+                   "(96012, 96007, '2026-11-16', 600.00, 'RUB', 0)");
+    exec(db.get(), "update charge_plans set can_charge_partly = 0 where charge_plan_id = 96007");
+    q("select bvx_periodic.create_month_charges('2026-11-01', 96001, null)");
+    EXPECT_EQ(charges(96006, "2026-11-01", "2026-12-01"), "1 450.00");
+    EXPECT_EQ(charges(96007, "2026-11-01", "2026-12-01"), "1 120.00");
+    // A plan that ends on the 20th with none after it: 20 days of 300.00.
+    exec(db.get(), "delete from charge_plans where charge_plan_id = 96011; "
+                   "update charge_plans set end_dt = '2026-12-20' where charge_plan_id = 96006");
+    q("select bvx_periodic.create_month_charges('2026-12-01', 96001, 96006)");
+    EXPECT_EQ(charges(96006, "2026-12-01", "2027-01-01"), "1 193.55");
+}
