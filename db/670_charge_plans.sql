@@ -867,6 +867,9 @@ begin
       update soper set storned_by = null where soper_id = any (v_orig);
       delete from soper where soper_id = any (v_back);
     end if;
+    -- The row's discounts and minimum top-ups follow its charges (and a discount recount's row
+    -- names the discount service itself).
+    perform bvx_periodic.recalc_discounts(j.date_from, j.date_to, j.oper_type, j.service_group_id, j.service_id);
     select count(*) into v_rows
       from services sv
       join service_types st on st.service_type_id = sv.service_type_id
@@ -883,6 +886,6 @@ begin
    where jt_code = 'RPERIODIC_SRV' and company_id = a_company_id;
 end
 $$;
-revoke execute on function bvx_periodic.create_month_charges(timestamp, bigint, bigint) from public;
+revoke execute on function bvx_periodic.create_month_charges(timestamp, bigint, bigint) from public, brovix_staff;
 revoke execute on function bvx_periodic.make_charges(timestamp, bigint, bigint, timestamp),
-  bvx_periodic.charge_source(bigint, bigint, char, bigint, bigint, timestamp) from public;
+  bvx_periodic.charge_source(bigint, bigint, char, bigint, bigint, timestamp) from public, brovix_staff;

@@ -113,4 +113,4 @@ $$;
 
 revoke execute on function bvx_money.storno(bigint),
   bvx_money.set_oper(bigint, char, char, timestamp, timestamp, timestamp, numeric, numeric, numeric, numeric, bigint,
-                     varchar) from public;
+                     varchar) from public, brovix_staff;

@@ -102,4 +102,4 @@ begin
   return v_n + v_k;
 end
 $$;
-revoke execute on function bvx_periodic.post_usage(timestamp, bigint, bigint) from public;
+revoke execute on function bvx_periodic.post_usage(timestamp, bigint, bigint) from public, brovix_staff;
