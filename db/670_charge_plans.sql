@@ -501,42 +501,6 @@ as $$
           or (a_subtypes <> '-1' and cw.wire_subtype_id = any (string_to_array(a_subtypes, ',')::bigint[])))
 $$;
 
--- Where a charge service takes its plan from on a day: the plan group (and plan) it names, else
--- the detail of its service group's package in force (the package's own detail before one of a
--- member of a combined package; one naming the service's type before a general one; the latest
--- begun first). A detail with the subscription discount on takes the coefficient of the
--- subscription whose package the group is on.
-create or replace function bvx_periodic.charge_source(a_service_group_id bigint, a_service_type_id bigint,
-                                                      a_accounting_type char, a_table_id bigint, a_subtable_id bigint,
-                                                      a_day timestamp)
-returns table (group_id bigint, plan_id bigint, coeff numeric)
-language sql stable
-as $$
-  select a_table_id, a_subtable_id, 1::numeric where coalesce(a_table_id, 0) <> 0
-  union all
-  select * from (
-    select d.table_id, d.subtable_id,
-           case when d.apply_discount = 1 then coalesce(nullif(t.coeff, 0), 1) else 1 end::numeric
-      from brovix.service_group_packages p
-      cross join lateral (
-        select p.tariff_package_id as pkg, 0 as lvl
-        union all
-        select c.inc_tariff_package_id, 1
-          from brovix.tariff_package_contents c
-         where c.tariff_package_id = p.tariff_package_id
-           and (c.begin_dt is null or c.begin_dt <= a_day) and (c.end_dt is null or c.end_dt >= a_day)) k
-      join brovix.tariff_package_details d on d.tariff_package_id = k.pkg
-      left join lateral (select a.coeff from brovix.abonement_types a where a.tariff_package_id = p.tariff_package_id
-                          order by a.abonement_type_id limit 1) t on true
-     where coalesce(a_table_id, 0) = 0 and p.service_group_id = a_service_group_id
-       and p.begin_dt <= a_day and (p.end_dt is null or p.end_dt >= a_day)
-       and d.accounting_type = a_accounting_type and coalesce(d.table_id, 0) <> 0
-       and (coalesce(d.service_type_id, 0) = 0 or d.service_type_id = a_service_type_id)
-       and (d.begin_dt is null or d.begin_dt <= a_day) and (d.end_dt is null or d.end_dt >= a_day)
-     order by k.lvl, coalesce(d.service_type_id, 0) desc, d.begin_dt desc nulls last
-     limit 1) x
-$$;
-
 -- The periodic charges that fall in a month (all services, a service group's or one service),
 -- each once, for the active charge services whose plan comes from their plan group or their
 -- group's package. A charge is made for each period of the group's kind (month, week, quarter,
@@ -771,28 +735,6 @@ as $$
   select bvx_periodic.make_charges(a_month, a_service_group_id, a_service_id, null)
 $$;
 
--- The price of a service on a day by its plan, as the periodic charge takes it.
-create or replace function bvx_periodic.service_price(a_service_id bigint, a_day timestamp)
-returns numeric
-language sql stable
-as $$
-  select p.qty_sum * coalesce(s.qty, 1) * s.price_cft * src.coeff
-    from services s
-    join service_types st on st.service_type_id = s.service_type_id
-    cross join lateral bvx_periodic.charge_source(s.service_group_id, s.service_type_id, st.accounting_type,
-                                                  s.table_id, s.subtable_id, a_day) src
-    join charge_plan_groups g on g.charge_plan_group_id = src.group_id
-    join charge_plans p on p.charge_plan_group_id = g.charge_plan_group_id
-                       and (coalesce(src.plan_id, 0) = 0 or p.charge_plan_id = src.plan_id)
-   where s.service_id = a_service_id
-     and p.begin_dt <= a_day and (p.end_dt is null or p.end_dt >= a_day)
-     and (g.use_wires = 0
-          or bvx_periodic.counted_wires(s.service_group_id, g.wire_type_list, g.wire_subtype_list, a_day)
-             between coalesce(p.wires_from, 0) and coalesce(p.wires_till, 9999))
-   order by p.begin_dt desc
-   limit 1
-$$;
-
 -- The missing charges of the service for the months that begin inside the period.
 create or replace function bvx_periodic.create_charges(a_service_id bigint, a_from timestamp, a_to timestamp)
 returns bigint
@@ -887,5 +829,4 @@ begin
 end
 $$;
 revoke execute on function bvx_periodic.create_month_charges(timestamp, bigint, bigint) from public, brovix_staff;
-revoke execute on function bvx_periodic.make_charges(timestamp, bigint, bigint, timestamp),
-  bvx_periodic.charge_source(bigint, bigint, char, bigint, bigint, timestamp) from public, brovix_staff;
+revoke execute on function bvx_periodic.make_charges(timestamp, bigint, bigint, timestamp) from public, brovix_staff;

@@ -217,3 +217,42 @@ insert into rights_tables (table_name, obj_code, verbs, when_unset) values
   ('tariff_package_allowed_opts', 'tariff_packages', 'CED', 1),
   ('tariff_package_abons', 'tariff_packages', 'CED', 1)
 on conflict do nothing;
+
+-- Where a charge service takes its plan from on a day: the plan group (and plan) it names, else
+-- the detail of its service group's package in force (the package's own detail before one of a
+-- member of a combined package; one naming the service's type before a general one; the latest
+-- begun first; a detail's or member's end holds its whole day, as in rating). A detail with the
+-- subscription discount on takes the coefficient of the subscription whose package the group is on.
+create or replace function bvx_periodic.charge_source(a_service_group_id bigint, a_service_type_id bigint,
+                                                      a_accounting_type char, a_table_id bigint, a_subtable_id bigint,
+                                                      a_day timestamp)
+returns table (group_id bigint, plan_id bigint, coeff numeric)
+language sql stable
+as $$
+  select a_table_id, a_subtable_id, 1::numeric where coalesce(a_table_id, 0) <> 0
+  union all
+  select * from (
+    select d.table_id, d.subtable_id,
+           case when d.apply_discount = 1 then coalesce(nullif(t.coeff, 0), 1) else 1 end::numeric
+      from brovix.service_group_packages p
+      cross join lateral (
+        select p.tariff_package_id as pkg, 0 as lvl
+        union all
+        select c.inc_tariff_package_id, 1
+          from brovix.tariff_package_contents c
+         where c.tariff_package_id = p.tariff_package_id
+           and (c.begin_dt is null or c.begin_dt <= a_day)
+           and (c.end_dt is null or c.end_dt >= date_trunc('day', a_day))) k
+      join brovix.tariff_package_details d on d.tariff_package_id = k.pkg
+      left join lateral (select a.coeff from brovix.abonement_types a where a.tariff_package_id = p.tariff_package_id
+                          order by a.abonement_type_id limit 1) t on true
+     where coalesce(a_table_id, 0) = 0 and p.service_group_id = a_service_group_id
+       and p.begin_dt <= a_day and (p.end_dt is null or p.end_dt >= a_day)
+       and d.accounting_type = a_accounting_type and coalesce(d.table_id, 0) <> 0
+       and (coalesce(d.service_type_id, 0) = 0 or d.service_type_id = a_service_type_id)
+       and (d.begin_dt is null or d.begin_dt <= a_day) and (d.end_dt is null or d.end_dt >= date_trunc('day', a_day))
+     order by k.lvl, coalesce(d.service_type_id, 0) desc, d.begin_dt desc nulls last
+     limit 1) x
+$$;
+revoke execute on function bvx_periodic.charge_source(bigint, bigint, char, bigint, bigint, timestamp)
+  from public, brovix_staff;

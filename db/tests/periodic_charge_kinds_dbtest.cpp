@@ -132,3 +132,35 @@ TEST_F(PeriodicChargeKinds, APlanThatChangesInsideTheMonthChargesEachDayAtItsOwn
     q("select bvx_periodic.create_month_charges('2026-12-01', 96001, 96006)");
     EXPECT_EQ(charges(96006, "2026-12-01", "2027-01-01"), "1 193.55");
 }
+
+TEST_F(PeriodicChargeKinds, AServiceWithoutAPlanTakesItFromItsGroupsPackageOrACombinedPackagesMember)
+{
+    // The group is on combined package 96001, whose member 96002 has a detail for the type: its
+    // group 96008 (200.00). A service naming its own plan keeps it; with the subscription
+    // discount on the detail, the subscription of the group's package halves the price.
+    exec(db.get(), R"(
+insert into service_types (service_type_id, name, service_class, accounting_type) values (96002, 'Плата пакета', 'T', 'C');
+insert into charge_plan_groups (charge_plan_group_id, name, currency, accounting_type, period) values
+  (96008, 'Пакетная', 'RUB', 'C', 'MM');
+insert into charge_plans (charge_plan_id, charge_plan_group_id, begin_dt, qty_sum, currency) values
+  (96008, 96008, '2026-01-01', 200.00, 'RUB');
+insert into tariff_packages (tariff_package_id, name, is_union) values (96001, 'Комбинированный', 1), (96002, 'Участник', 0);
+insert into tariff_package_contents (tariff_package_id, inc_tariff_package_id, begin_dt) values (96001, 96002, '2026-01-01');
+insert into tariff_package_details (tariff_package_detail_id, tariff_package_id, accounting_type, service_type_id, table_id)
+  values (96001, 96002, 'C', 96002, 96008);
+insert into service_group_packages (service_group_id, tariff_package_id, begin_dt) values (96001, 96001, '2026-01-01');
+insert into services (service_id, service_group_id, service_type_id, begin_dt, currency, table_id) values
+  (96008, 96001, 96002, '2026-01-01', 'RUB', null), (96009, 96001, 96002, '2026-01-01', 'RUB', 96006);
+)");
+    q("select bvx_periodic.create_month_charges('2026-11-01', 96001, 96008)");
+    q("select bvx_periodic.create_month_charges('2026-11-01', 96001, 96009)");
+    EXPECT_EQ(charges(96008, "2026-11-01", "2026-12-01"), "1 200.00");
+    EXPECT_EQ(charges(96009, "2026-11-01", "2026-12-01"), "1 300.00");
+    EXPECT_EQ(q("select bvx_periodic.plan_of(96008, '2026-11-10')"), "96008");
+    exec(db.get(), "insert into abonement_types (abonement_type_id, name, coeff, tariff_package_id) "
+                   "values (96001, 'Полгода', 0.5, 96001); "
+                   "update tariff_package_details set apply_discount = 1 where tariff_package_detail_id = 96001");
+    q("select bvx_periodic.create_month_charges('2026-12-01', 96001, 96008)");
+    EXPECT_EQ(charges(96008, "2026-12-01", "2027-01-01"), "1 100.00");
+    EXPECT_EQ(q("select bvx_periodic.service_price(96008, '2026-12-10')"), "100.000");
+}
