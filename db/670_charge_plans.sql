@@ -514,7 +514,8 @@ $$;
 -- only groups charged by job (is_auto), for the months their period calculation type names
 -- relative to the day's month (a_rel -1, 0, 1), once their calculation day has come, and daily
 -- charges up to the day. Conditional and bandwidth plans are priced by their statistics once the
--- month is over (create_stat_charges). Returns the charges made.
+-- month is over (create_stat_charges). Unbilled charges are kept as they should be (made, brought
+-- up to date or taken away); billed ones are left to the recount. Returns the charges changed.
 create or replace function bvx_periodic.make_charges(a_month timestamp, a_service_group_id bigint, a_service_id bigint,
                                                      a_upto timestamp default null)
 returns bigint
@@ -531,7 +532,11 @@ declare
                     else ((extract(year from m) - extract(year from a_upto)) * 12
                           + extract(month from m) - extract(month from a_upto))::int end;
   v_n bigint;
-  v_k bigint;
+  v_sid bigint[];
+  v_odt timestamp[];
+  v_from timestamp[];
+  v_to timestamp[];
+  v_amt numeric[];
 begin
   if a_upto is not null and v_rel not between -1 and 1 then
     return 0;
@@ -637,17 +642,16 @@ begin
      where p.qty_sum is not null
     -- Not flattened: a filter on the days pushed into the scan would count them again.
     offset 0)
-  insert into soper (service_id, oper_dt, oper_kind, date_from, date_to, amount)
-  select x.service_id, greatest(x.ps, m), 'P', case when x.period = 'ANY' then x.f else x.ps end, coalesce(x.pe, x.f),
-         round(case when x.by_days is not null then x.by_days / (extract(day from x.pe - x.ps)::bigint + 1)
-                    else x.price * case when x.partly = 1 and x.pe is not null
-                                        then x.days::numeric / (extract(day from x.pe - x.ps)::bigint + 1)
-                                        else 1 end end, 2)
+  select coalesce(array_agg(x.service_id), '{}'), coalesce(array_agg(greatest(x.ps, m)), '{}'),
+         coalesce(array_agg(case when x.period = 'ANY' then x.f else x.ps end), '{}'),
+         coalesce(array_agg(coalesce(x.pe, x.f)), '{}'),
+         coalesce(array_agg(round(case when x.by_days is not null then x.by_days / (extract(day from x.pe - x.ps)::bigint + 1)
+                                       else x.price * case when x.partly = 1 and x.pe is not null
+                                                           then x.days::numeric / (extract(day from x.pe - x.ps)::bigint + 1)
+                                                           else 1 end end, 2)), '{}')
+    into v_sid, v_odt, v_from, v_to, v_amt
     from priced x
-   where x.days > 0 and coalesce(x.by_days, 1) <> 0
-  -- A run in another session may have made the charge meanwhile.
-  on conflict (service_id, date_from) where oper_kind = 'P' and storno_of is null and storned_by is null do nothing;
-  get diagnostics v_n = row_count;
+   where x.days > 0 and coalesce(x.by_days, 1) <> 0;
 
   -- Daily charges: one per day in force and not locked, up to the job's day; a monthly plan's
   -- days are the differences of its running share, so that they add up to the month's.
@@ -691,14 +695,62 @@ begin
               order by p.begin_dt desc
               limit 1) p
      where p.qty_sum is not null)
-  insert into soper (service_id, oper_dt, oper_kind, date_from, date_to, amount)
-  select x.service_id, x.day, 'P', x.day, x.day,
-         case when x.period = 'DD' then round(x.price, 2)
-              else round(x.price * x.nth / v_all, 2) - round(x.price * (x.nth - 1) / v_all, 2) end
-    from priced x
-  on conflict (service_id, date_from) where oper_kind = 'P' and storno_of is null and storned_by is null do nothing;
-  get diagnostics v_k = row_count;
-  v_n := v_n + v_k;
+  select v_sid || coalesce(array_agg(x.service_id), '{}'), v_odt || coalesce(array_agg(x.day), '{}'),
+         v_from || coalesce(array_agg(x.day), '{}'), v_to || coalesce(array_agg(x.day), '{}'),
+         v_amt || coalesce(array_agg(case when x.period = 'DD' then round(x.price, 2)
+                                          else round(x.price * x.nth / v_all, 2) - round(x.price * (x.nth - 1) / v_all, 2)
+                                     end), '{}')
+    into v_sid, v_odt, v_from, v_to, v_amt
+    from priced x;
+
+  -- The journal says what is due: missing charges made, unbilled ones brought up to date, and
+  -- (when the whole month is worked) unbilled ones no longer due taken away. A billed charge
+  -- changes only by a recount, which reverses it.
+  with due as (
+    select * from unnest(v_sid, v_odt, v_from, v_to, v_amt) d (service_id, oper_dt, date_from, date_to, amount)),
+  live as (
+    select o.soper_id, o.service_id, o.date_from, o.date_to, o.amount, o.oper_dt
+      from soper o
+     where o.oper_kind = 'P' and o.storno_of is null and o.storned_by is null
+       and o.bill_id is null and o.bill_entry_id is null
+       and o.oper_dt >= m and o.oper_dt < m_end + interval '1 day'
+       and (a_service_id is null or o.service_id = a_service_id)
+       and (a_service_group_id is null
+            or o.service_id in (select x.service_id from services x where x.service_group_id = a_service_group_id))),
+  ins as (
+    insert into soper (service_id, oper_dt, oper_kind, date_from, date_to, amount)
+    select d.service_id, d.oper_dt, 'P', d.date_from, d.date_to, d.amount
+      from due d
+     where not exists (select 1 from soper o
+                        where o.service_id = d.service_id and o.oper_kind = 'P' and o.date_from = d.date_from
+                          and o.storno_of is null and o.storned_by is null)
+    -- A run in another session may have made the charge meanwhile.
+    on conflict (service_id, date_from) where oper_kind = 'P' and storno_of is null and storned_by is null do nothing
+    returning 1),
+  upd as (
+    update soper o
+       set amount = d.amount, date_to = d.date_to, oper_dt = d.oper_dt, update_dt = localtimestamp(0)
+      from live l
+      join due d on d.service_id = l.service_id and d.date_from = l.date_from
+     where o.soper_id = l.soper_id
+       and (l.amount <> d.amount or l.date_to is distinct from d.date_to or l.oper_dt <> d.oper_dt)
+    returning 1),
+  del as (
+    delete from soper o
+     using live l
+     where a_upto is null and o.soper_id = l.soper_id
+       and not exists (select 1 from due d where d.service_id = l.service_id and d.date_from = l.date_from)
+       -- Those of plans priced by their statistics are made below.
+       and not exists (select 1
+                         from services s
+                         join service_types st on st.service_type_id = s.service_type_id
+                         cross join lateral bvx_periodic.charge_source(s.service_group_id, s.service_type_id,
+                                                                       st.accounting_type, s.table_id, s.subtable_id,
+                                                                       greatest(m, date_trunc('day', s.begin_dt))) src
+                         join charge_plan_groups g on g.charge_plan_group_id = src.group_id
+                        where s.service_id = l.service_id and (g.stat_type is not null or g.accounting_type = 'S'))
+    returning 1)
+  select (select count(*) from ins) + (select count(*) from upd) + (select count(*) from del) into v_n;
   if a_upto is not null then
     return v_n;
   end if;

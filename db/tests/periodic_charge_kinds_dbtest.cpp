@@ -164,3 +164,30 @@ insert into services (service_id, service_group_id, service_type_id, begin_dt, c
     EXPECT_EQ(charges(96008, "2026-12-01", "2027-01-01"), "1 100.00");
     EXPECT_EQ(q("select bvx_periodic.service_price(96008, '2026-12-10')"), "100.000");
 }
+
+TEST_F(PeriodicChargeKinds, AnUnbilledChargeFollowsItsServiceAndABilledOneWaitsForTheRecount)
+{
+    q("select bvx_periodic.create_month_charges('2026-11-01', 96001, 96006)");
+    EXPECT_EQ(charges(96006, "2026-11-01", "2026-12-01"), "1 300.00");
+    // Closed on the 10th: ten days of thirty; switched off: no charge at all.
+    exec(db.get(), "update services set end_dt = '2026-11-10' where service_id = 96006");
+    EXPECT_EQ(q("select bvx_periodic.create_month_charges('2026-11-01', 96001, 96006)"), "1");
+    EXPECT_EQ(charges(96006, "2026-11-01", "2026-12-01"), "1 100.00");
+    exec(db.get(), "update services set is_active = 0 where service_id = 96006");
+    q("select bvx_periodic.create_month_charges('2026-11-01', 96001, 96006)");
+    EXPECT_EQ(charges(96006, "2026-11-01", "2026-12-01"), "0 0");
+    // Billed, the charge stays until a recount reverses it.
+    exec(db.get(), "update services set is_active = 1, end_dt = null where service_id = 96006");
+    q("select bvx_periodic.create_month_charges('2026-11-01', 96001, 96006)");
+    exec(db.get(), "insert into doc_types (doc_type_id, name) values (96001, 'Счет'); "
+                   "insert into bills (bill_id, client_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, "
+                   "bill_date, total_sum) values (96001, 96001, 96001, 96001, 96001, '2026-11-01', '2026-11-30', "
+                   "'2026-12-01', 300); update soper set bill_id = 96001 where service_id = 96006");
+    exec(db.get(), "update services set end_dt = '2026-11-10' where service_id = 96006");
+    EXPECT_EQ(q("select bvx_periodic.create_month_charges('2026-11-01', 96001, 96006)"), "0");
+    exec(db.get(), "insert into jt_rperiodic_services (date_from, date_to, service_id, oper_type) "
+                   "values ('2026-11-01', '2026-11-30', 96006, 'R')");
+    exec(db.get(), "call bvx_periodic.recalc_services(0, null)");
+    EXPECT_EQ(q("select string_agg(amount::text, ' ' order by soper_id) from soper where service_id = 96006"),
+              "300.00 -300.00 100.00");
+}
