@@ -217,3 +217,58 @@ TEST_F(BillingMonth, APriceChangeAfterBillingMovesTheAccountByTheDifferenceOnce)
     EXPECT_EQ(bill(), "");
     EXPECT_EQ(balance(), "-812.75/-812.75");
 }
+
+TEST_F(BillingMonth, EveryKindOfMoneyReachesTheDocumentOnce)
+{
+    // Beside the calls (11.25) and the charges (300.00 + 500.00): a discount service takes a
+    // tenth of the month's periodic charge of type 97002 (-30.00, on the charged service); a
+    // promotion credits 100.00 on it (-100.00); a minimum payment of 50.00 over the calls tops up
+    // 38.75; and the agent's group 97002, priced at the same plan, gets an agency fee of 11.25
+    // for the calls of group 97001.
+    exec(db.get(), R"(
+insert into stat_types (stat_type, name) values ('S', 'Сумма начислений') on conflict do nothing;
+insert into service_types (service_type_id, name, service_class, accounting_type) values
+  (97004, 'Скидка (месяц)', 'T', 'D'), (97005, 'Минимальный платёж (месяц)', 'T', 'A');
+insert into discount_methods (discount_method_id, name, discount_type) values (97001, 'Десятая часть', 'S');
+insert into discount_details (discount_detail_id, discount_method_id, discount_func, value_from, value_to, b_value, is_vt_neq)
+  values (97001, 97001, 'K', 0, -1, 0.1, '1');
+insert into discount_plan_groups (discount_plan_group_id, name, currency, stat_type, period) values
+  (97001, 'Скидка (месяц)', 'RUB', 'S', 'MM');
+insert into discount_plans (discount_plan_id, discount_plan_group_id, begin_dt, discount_method_id, group_func) values
+  (97001, 97001, '2026-01-01', 97001, 'S');
+insert into discount_service_types (discount_plan_id, is_disc_srv_type, service_type_id) values
+  (97001, '0', 97002), (97001, '1', 97002);
+insert into minpaymt_plan_groups (minpaymt_plan_group_id, name, currency, stat_type, period, charge_type, calc_day) values
+  (97001, 'Минимум (месяц)', 'RUB', 'S', 'MM', 'M', 1);
+insert into minpaymt_plans (minpaymt_plan_id, minpaymt_plan_group_id, begin_dt, qty_sum, group_func) values
+  (97001, 97001, '2026-01-01', 50, 'S');
+insert into minpaymt_service_types (minpaymt_plan_id, service_type_id) values (97001, 97001);
+insert into ads_actions (ads_action_id, name, begin_dt, end_dt, bonus_type, bonus_qty_units, bonus_currency) values
+  (97001, 'Сто рублей (месяц)', '2026-11-01', '2026-11-30', 'C', 100, 'RUB');
+insert into service_groups (service_group_id, contract_id, name, begin_dt, account_id, service_class) values
+  (97002, 97001, 'Агент', '2026-01-01', 97001, 'T');
+insert into services (service_id, service_group_id, service_type_id, begin_dt, currency, table_id, is_active) values
+  (97015, 97001, 97004, '2026-01-01', 'RUB', 97001, 1), (97016, 97001, 97005, '2026-01-01', 'RUB', 97001, 1),
+  (97021, 97002, 97001, '2026-01-01', 'RUB', 97001, 1);
+insert into service_bonuses (service_bonus_id, service_id, ads_action_id, qty_units, rest_units, begin_dt, expire_dt)
+  values (97001, 97012, 97001, 100, 100, '2026-11-05', null);
+insert into doc_entry_type_details (doc_entry_group_id, entry_type_id, service_type_id) values (97001, 97001, 97005);
+)");
+    load();
+    EXPECT_EQ(runMonth(), "periodic:2 usage:1 bonuses:1 discounts:1 minimums:1");
+    exec(db.get(), "call t_count_agent_fees(97002, '2026-11-01', '2026-11-30', 'RUB', 1, 97001)");
+    EXPECT_EQ(q("select string_agg(service_id || ' ' || oper_kind || ' ' || amount, ', ' order by service_id, oper_kind) "
+                "from soper where service_id between 97011 and 97029"),
+              "97011 U 11.25, 97012 B -100.00, 97012 D -30.00, 97012 P 300.00, 97013 P 500.00, 97016 N 38.75, "
+              "97021 T 11.25");
+    EXPECT_EQ(runMonth(), "periodic:0 usage:0 bonuses:0 discounts:0 minimums:0");
+
+    // Two documents, one per group: calls with the top-up (50.00, VAT 8.33) and the charges net
+    // of the discount and the bonus (670.00, VAT 111.67); the agent's fee (11.25, VAT 1.88).
+    EXPECT_NE(bill(), "");
+    EXPECT_EQ(lines(), "1 Связь 50.00 8.33, 1 Абонентская плата 670.00 111.67, 2 Связь 11.25 1.88");
+    EXPECT_EQ(balance(), "-731.25/-731.25");
+    EXPECT_EQ(runMonth(), "periodic:0 usage:0 bonuses:0 discounts:0 minimums:0");
+    EXPECT_EQ(bill(), "");
+    EXPECT_EQ(balance(), "-731.25/-731.25");
+}
