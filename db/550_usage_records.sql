@@ -420,20 +420,14 @@ begin
       join group_services g on g.service_group_id = x.service_group_id and g.service_class = x.service_class
      where g.begin_dt <= x.call_dt and (g.end_dt is null or g.end_dt >= x.call_dt)
      order by x.rec_id, g.service_id),
-  -- The package detail of a service without a plan group: the one naming the service's type
-  -- before a general one, the latest begun first; a detail's end holds its whole day.
+  -- The package detail of a service without a plan group (bvx_tar_pack.plan_source).
   pkg as materialized (
-    select distinct on (v.rec_id) v.rec_id, d.table_id, d.subtable_id
+    select v.rec_id, k.group_id as table_id, k.plan_id as subtable_id
       from srv v
       join recs r on r.rec_id = v.rec_id
-      join brovix.service_group_packages p on p.service_group_id = v.service_group_id
-      join brovix.tariff_package_details d on d.tariff_package_id = p.tariff_package_id
-     where coalesce(v.table_id, 0) = 0
-       and p.begin_dt <= r.call_dt and (p.end_dt is null or p.end_dt >= r.call_dt)
-       and d.accounting_type = v.accounting_type
-       and (coalesce(d.service_type_id, 0) = 0 or d.service_type_id = v.service_type_id)
-       and (d.begin_dt is null or d.begin_dt <= r.call_dt) and (d.end_dt is null or d.end_dt >= date_trunc('day', r.call_dt))
-     order by v.rec_id, coalesce(d.service_type_id, 0) desc, d.begin_dt desc nulls last),
+      cross join lateral bvx_tar_pack.plan_source(v.service_group_id, v.service_type_id, v.accounting_type, null, null,
+                                                  r.call_dt) k
+     where coalesce(v.table_id, 0) = 0),
   plan_src as materialized (
     select v.rec_id, v.service_group_id, coalesce(nullif(v.table_id, 0), k.table_id) as group_id,
            case when coalesce(v.table_id, 0) <> 0 then v.subtable_id else k.subtable_id end as plan_id

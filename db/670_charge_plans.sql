@@ -549,7 +549,7 @@ begin
       from services s
       join service_types st on st.service_type_id = s.service_type_id
       join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'CHARGE_PLANS'
-      cross join lateral bvx_periodic.charge_source(s.service_group_id, s.service_type_id, st.accounting_type,
+      cross join lateral bvx_tar_pack.plan_source(s.service_group_id, s.service_type_id, st.accounting_type,
                                                     s.table_id, s.subtable_id, greatest(m, date_trunc('day', s.begin_dt))) src
       join charge_plan_groups g on g.charge_plan_group_id = src.group_id
      where s.is_active = 1 and s.begin_dt < m_end + interval '1 day'
@@ -662,7 +662,7 @@ begin
       from services s
       join service_types st on st.service_type_id = s.service_type_id
       join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'CHARGE_PLANS'
-      cross join lateral bvx_periodic.charge_source(s.service_group_id, s.service_type_id, st.accounting_type,
+      cross join lateral bvx_tar_pack.plan_source(s.service_group_id, s.service_type_id, st.accounting_type,
                                                     s.table_id, s.subtable_id, greatest(m, date_trunc('day', s.begin_dt))) src
       join charge_plan_groups g on g.charge_plan_group_id = src.group_id
      where s.is_active = 1 and s.begin_dt < m_end + interval '1 day' and (s.end_dt is null or s.end_dt >= m)
@@ -744,7 +744,7 @@ begin
        and not exists (select 1
                          from services s
                          join service_types st on st.service_type_id = s.service_type_id
-                         cross join lateral bvx_periodic.charge_source(s.service_group_id, s.service_type_id,
+                         cross join lateral bvx_tar_pack.plan_source(s.service_group_id, s.service_type_id,
                                                                        st.accounting_type, s.table_id, s.subtable_id,
                                                                        greatest(m, date_trunc('day', s.begin_dt))) src
                          join charge_plan_groups g on g.charge_plan_group_id = src.group_id

@@ -218,14 +218,15 @@ insert into rights_tables (table_name, obj_code, verbs, when_unset) values
   ('tariff_package_abons', 'tariff_packages', 'CED', 1)
 on conflict do nothing;
 
--- Where a charge service takes its plan from on a day: the plan group (and plan) it names, else
--- the detail of its service group's package in force (the package's own detail before one of a
--- member of a combined package; one naming the service's type before a general one; the latest
--- begun first; a detail's or member's end holds its whole day, as in rating). A detail with the
--- subscription discount on takes the coefficient of the subscription whose package the group is on.
-create or replace function bvx_periodic.charge_source(a_service_group_id bigint, a_service_type_id bigint,
-                                                      a_accounting_type char, a_table_id bigint, a_subtable_id bigint,
-                                                      a_day timestamp)
+-- Where a service takes its plan from at a time, for rating and for every charge alike: the plan
+-- group (and plan) it names, else the detail of its service group's package in force (the
+-- package's own detail before one of a member of a combined package; one naming the service's
+-- type before a general one; the latest begun first; a detail's or member's end holds its whole
+-- day). A detail with the subscription discount on takes the coefficient of the subscription
+-- whose package the group is on.
+create or replace function bvx_tar_pack.plan_source(a_service_group_id bigint, a_service_type_id bigint,
+                                                    a_accounting_type char, a_table_id bigint, a_subtable_id bigint,
+                                                    a_day timestamp)
 returns table (group_id bigint, plan_id bigint, coeff numeric)
 language sql stable
 as $$
@@ -254,5 +255,5 @@ as $$
      order by k.lvl, coalesce(d.service_type_id, 0) desc, d.begin_dt desc nulls last
      limit 1) x
 $$;
-revoke execute on function bvx_periodic.charge_source(bigint, bigint, char, bigint, bigint, timestamp)
+revoke execute on function bvx_tar_pack.plan_source(bigint, bigint, char, bigint, bigint, timestamp)
   from public, brovix_staff;

@@ -6,7 +6,7 @@
 
 -- The charge plan of a service in force on a day, as the monthly charge takes it: the plan the
 -- service names, else the latest begun plan of its group for its number of resources; the group
--- from the service or its group's package (bvx_periodic.charge_source).
+-- from the service or its group's package (bvx_tar_pack.plan_source).
 create or replace function bvx_periodic.plan_of(a_service_id bigint, a_day timestamp)
 returns bigint
 language sql stable
@@ -14,7 +14,7 @@ as $$
   select p.charge_plan_id
     from services s
     join service_types st on st.service_type_id = s.service_type_id
-    cross join lateral bvx_periodic.charge_source(s.service_group_id, s.service_type_id, st.accounting_type,
+    cross join lateral bvx_tar_pack.plan_source(s.service_group_id, s.service_type_id, st.accounting_type,
                                                   s.table_id, s.subtable_id, a_day) src
     join charge_plan_groups g on g.charge_plan_group_id = src.group_id
     join charge_plans p on p.charge_plan_group_id = g.charge_plan_group_id
@@ -36,7 +36,7 @@ as $$
   select p.qty_sum * coalesce(s.qty, 1) * s.price_cft * src.coeff
     from services s
     join service_types st on st.service_type_id = s.service_type_id
-    cross join lateral bvx_periodic.charge_source(s.service_group_id, s.service_type_id, st.accounting_type,
+    cross join lateral bvx_tar_pack.plan_source(s.service_group_id, s.service_type_id, st.accounting_type,
                                                   s.table_id, s.subtable_id, a_day) src
     join charge_plan_groups g on g.charge_plan_group_id = src.group_id
     join charge_plans p on p.charge_plan_group_id = g.charge_plan_group_id

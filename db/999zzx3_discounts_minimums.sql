@@ -440,7 +440,7 @@ begin
         from services s
         join service_types st on st.service_type_id = s.service_type_id
         join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'DISCOUNT_PLANS'
-        cross join lateral bvx_periodic.charge_source(s.service_group_id, s.service_type_id, st.accounting_type,
+        cross join lateral bvx_tar_pack.plan_source(s.service_group_id, s.service_type_id, st.accounting_type,
                                                       s.table_id, s.subtable_id, greatest(m, date_trunc('day', s.begin_dt))) src
         join discount_plan_groups g on g.discount_plan_group_id = src.group_id
         join lateral (select p.*
@@ -609,7 +609,7 @@ begin
         from services s
         join service_types st on st.service_type_id = s.service_type_id
         join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'MINPAYMT_PLANS'
-        cross join lateral bvx_periodic.charge_source(s.service_group_id, s.service_type_id, st.accounting_type,
+        cross join lateral bvx_tar_pack.plan_source(s.service_group_id, s.service_type_id, st.accounting_type,
                                                       s.table_id, s.subtable_id, greatest(m, date_trunc('day', s.begin_dt))) src
         join minpaymt_plan_groups g on g.minpaymt_plan_group_id = src.group_id
         join lateral (select p.*
