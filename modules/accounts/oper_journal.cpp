@@ -143,6 +143,9 @@ bool TframeOperJournal::CanDelete(TbuRecord R) const
         return false;
     TbuDataContainer *c = Container();
     if (FMode == jmSoper) {
+        // A storno and the operation it reverses stay together in the journal.
+        if (!c->FieldByName(u"storno_of"_qs)->IsNull(R) || !c->FieldByName(u"storned_by"_qs)->IsNull(R))
+            return false;
         // A test operation always goes; one standing for registered calls goes only when
         // nothing was charged nor measured and no bill entry holds it (the server applies the
         // same rule).
@@ -379,8 +382,10 @@ QString TframeOperJournal::TotalsText() const
         qint64 Sum = 0;
         int Count = 0;
     };
-    // Currencies in the order they first appear; in each, the kinds by their code, whatever it is.
-    QList<QPair<QString, QMap<QString, TCell>>> groups;
+    // Currencies in the order they first appear; in each, the kinds by their code, whatever it is,
+    // and under one code each name apart (a storno is no charge, a bonus of minutes no money).
+    using TKind = QPair<QString, QString>; // code, name
+    QList<QPair<QString, QMap<TKind, TCell>>> groups;
     TbuField *kind = c->FindField(u"$oper_type");
     if (!kind)
         kind = c->FieldByName(u"oper_name"_qs);
@@ -396,12 +401,10 @@ QString TframeOperJournal::TotalsText() const
         }
         if (type.isEmpty())
             continue;
-        TCell &cell = g->second[type];
-        if (cell.Count == 0) {
-            cell.Name = kind->AsString(r);
-            if (cell.Name.isEmpty())
-                cell.Name = type;
-        }
+        const QString name = kind->AsString(r);
+        TCell &cell = g->second[{type, name}];
+        if (cell.Count == 0)
+            cell.Name = name.isEmpty() ? type : name;
         cell.Sum += Raw(sum->AsString(r).remove(u',').remove(u' ').remove(QChar(0x00A0)));
         ++cell.Count;
     }
@@ -446,7 +449,7 @@ QString TframeOperJournal::OperationalTotalsText() const
         }
     };
     using TKey = QPair<QString, QString>; // class code, currency
-    QMap<TKey, QMap<QString, TCell>> groups;
+    QMap<TKey, QMap<TKey, TCell>> groups; // kinds by code, then by name
     QHash<QString, QString> classNames, units;
     const auto field = [c](const char *AName) { return c->FieldByName(QString::fromLatin1(AName)); };
     TbuField *cls = field("$service_class"), *clsCode = field("service_class"), *cur = field("currency"),
@@ -463,9 +466,10 @@ QString TframeOperJournal::OperationalTotalsText() const
             classNames.insert(classCode, n.isEmpty() ? classCode : n);
             units.insert(classCode, n.isEmpty() || !unit ? QString() : unit->AsString(r));
         }
-        TCell &cell = groups[{classCode, cur->AsString(r)}][code->AsString(r)];
+        const QString kindName = name->AsString(r);
+        TCell &cell = groups[{classCode, cur->AsString(r)}][{code->AsString(r), kindName}];
         if (cell.Count == 0)
-            cell.Name = name->AsString(r).isEmpty() ? code->AsString(r) : name->AsString(r);
+            cell.Name = kindName.isEmpty() ? code->AsString(r) : kindName;
         ++cell.Count;
         for (int k = 0; k < 6; ++k)
             cell.Sums[k] += exact(sums[k], r);

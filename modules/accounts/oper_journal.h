@@ -38,11 +38,12 @@ public:
     bool UsePeriod() const { return FUsePeriod; }
     QString GetCaption() override;
 
-    // The totals text: per currency, the count and sum of each kind of operation in code order,
-    // and their total, as shown below the list.
+    // The totals text: per currency, the count and sum of each kind of operation in code order
+    // (under one code each name apart: a storno, a bonus's subtype), and their total, as shown
+    // below the list.
     QString TotalsText() const;
-    // The totals of the service journals: per service class and currency, the count and sum of
-    // each kind of operation in code order, and their total.
+    // The totals of the service journals: per service class and currency, the count, volumes and
+    // sum of each kind of operation as above, and their total.
     QString OperationalTotalsText() const;
     bool IsOperational() const;
     // Whether the totals view shows the data of the last load.
