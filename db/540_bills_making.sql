@@ -204,7 +204,8 @@ $$;
 -- grouping index (srv_doc_no) or of none, one of the index first, gives the document's currency,
 -- into which charges of other currencies are converted at the plan's rates, and the VAT: included
 -- in the charges or added on top, per line or from the document's total; without a plan the
--- document type says how VAT goes and the charges keep their currency. Amounts are rounded per
+-- document type says how VAT goes and the charges keep their currency. The plan's delays give
+-- the document's due and disconnection dates (bvx_payment_plan.due_dates). Amounts are rounded per
 -- line to the type's round_len. The ids made come back in a_new_bill_ids (comma list) and are listed in
 -- bills_tmp_r; a_numerate 1 numbers them at once.
 create procedure bvx_make_bill.make_bill(
@@ -421,12 +422,14 @@ begin
   with made as (
     insert into bills (client_id, contract_id, service_group_id, service_group_ids, doc_type_id, begin_date,
                        end_date, bill_date, bill_base, bill_group_id, oper_code, currency, account_id, nds_usage,
-                       payment_plan_id, total_sum, nds_sum, doc_no)
+                       payment_plan_id, total_sum, nds_sum, doc_no, pay_due_dt, disconnect_dt)
     select g.client_id, g.contract_id, g.service_group_id, g.service_group_id::text, a_doc_type_id, a_begin_date,
            a_end_date, coalesce(a_bill_date, localtimestamp(0)), v_base, a_bill_group_id,
            nullif(nullif(a_oper_code, 'all'), ''), g.currency, g.account_id, g.nds_usage, g.plan_id,
-           coalesce(d.total, 0), coalesce(d.nds, 0), nullif(d.doc_no, 0)
+           coalesce(d.total, 0), coalesce(d.nds, 0), nullif(d.doc_no, 0), dd.pay_due_dt, dd.disconnect_dt
       from bvx_make_docs d join bvx_make_groups g on g.service_group_id = d.service_group_id and g.doc_no = d.doc_no
+      -- The plan's payment and disconnection delays counted from the document's date; no plan, none.
+      cross join lateral bvx_payment_plan.due_dates(g.plan_id, coalesce(a_bill_date, localtimestamp(0))) dd
      order by d.service_group_id, d.doc_no
     returning bill_id, service_group_id, coalesce(doc_no, 0) doc_no)
   update bvx_make_docs d set bill_id = m.bill_id
@@ -483,9 +486,10 @@ $$;
 
 -- Re-issues a document: deletes it and makes it again from the charges of its period, in the
 -- caller's transaction, so that both happen or neither. a_reset_sgids 1 bills every service group
--- of the contract, 0 the groups the document covered. The new document keeps the old number when
--- the document type says so (the first one made, when the groups give several), else a numbered
--- document's successors are numbered anew. The ids made come back in a_new_bill_ids.
+-- of the contract, 0 the groups the document covered. The new documents are dated as the old one,
+-- so their plan gives them the same due and disconnection dates as before, unless the plan changed
+-- meanwhile. The new document keeps the old number when the document type says so (the first one
+-- made, when the groups give several), else a numbered document's successors are numbered anew. The ids made come back in a_new_bill_ids.
 create or replace procedure bvx_make_bill.remake_bill(a_bill_id bigint, a_reset_sgids bigint default 0,
                                                       inout a_new_bill_ids varchar default null)
 language plpgsql

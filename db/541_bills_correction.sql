@@ -1,7 +1,9 @@
 -- Correction of a payment document: a storno document cancels it with negated sums (and the
 -- charge it booked on the account), the document is marked cancelled, and its charges, freed,
 -- are billed again into a new document of the same type and period. All in the caller's
--- transaction; the storno and the new document name the corrected one in bill_refs.
+-- transaction; the storno and the new document name the corrected one in bill_refs. The storno
+-- owes nothing and has no due or disconnection date; the new document is issued now, and its
+-- plan counts its dates from then, as for any document made.
 
 -- The documents made from a document, its corrections and storno included, at any depth; a
 -- loop in the links ends the walk.

@@ -96,20 +96,38 @@ returns varchar language sql immutable as $$
   select to_char(round(coalesce(a, 0), 2), 'FM999999999999990.00')
 $$;
 
--- Unpaid documents of a client on a day: not storno-cancelled, not a storno themselves, begun
--- before the day; of one account (a_account_id) or of every account.
-create or replace function bvx_claims.debt_bills(a_client_id bigint, a_on_date timestamp, a_account_id bigint)
-returns table (bill_id bigint, contract_id bigint, currency varchar, total_sum numeric, nds_sum numeric, rest_sum numeric)
-language sql stable as $$
-  select b.bill_id, b.contract_id, b.currency, b.total_sum, coalesce(b.nds_sum, 0), b.total_sum - b.payed_sum
+-- Whether an unpaid document is owed: one with a due date once the day a_day (null: the day of
+-- a_on_date) is past that date; one without a due date, as soon as its period has begun before
+-- a_on_date.
+create or replace function bvx_claims.is_owed(a_begin_date timestamp, a_pay_due_dt pg_catalog.date,
+                                              a_on_date timestamp, a_day pg_catalog.date)
+returns boolean language sql immutable as $$
+  select case when a_pay_due_dt is null then a_begin_date < a_on_date
+              else a_pay_due_dt < coalesce(a_day, a_on_date::pg_catalog.date) end
+$$;
+
+-- Documents a client owes at a moment (bvx_claims.is_owed), not storno-cancelled and not a storno
+-- themselves; of one account (a_account_id) or of every account. In plpgsql, whose body is read
+-- when it runs: the due dates are columns of a later file.
+drop function if exists bvx_claims.debt_bills(bigint, timestamp, bigint);
+create or replace function bvx_claims.debt_bills(a_client_id bigint, a_on_date timestamp, a_account_id bigint,
+                                                 a_day pg_catalog.date default null)
+returns table (bill_id bigint, contract_id bigint, currency varchar, total_sum numeric, nds_sum numeric, rest_sum numeric,
+               pay_due_dt pg_catalog.date, disconnect_dt pg_catalog.date)
+language plpgsql stable as $$
+begin
+  return query
+  select b.bill_id, b.contract_id, b.currency::varchar, b.total_sum, coalesce(b.nds_sum, 0), b.total_sum - b.payed_sum,
+         b.pay_due_dt, b.disconnect_dt
     from brovix.bills b
    where b.client_id = a_client_id
-     and b.begin_date < a_on_date
+     and bvx_claims.is_owed(b.begin_date, b.pay_due_dt, a_on_date, a_day)
      and b.total_sum > b.payed_sum
      and b.storno_bill_id is null
      and (a_account_id is null or b.account_id = a_account_id)
      and not exists (select 1 from brovix.bill_states s join brovix.bill_state_types t on t.bill_state_type_id = s.bill_state_type_id
-                      where s.bill_id = b.bill_id and t.code = 'STORNED')
+                      where s.bill_id = b.bill_id and t.code = 'STORNED');
+end
 $$;
 
 -- The debts of a client per contract and currency (mode 0) or of one account per currency
@@ -155,16 +173,21 @@ begin
 end
 $$;
 
--- The documents a claim demands as text (its enclosure).
+-- The documents a claim demands as text (its enclosure), each with its due date when it has one
+-- (plpgsql as debt_bills).
 create or replace function bvx_claims.get_claim_docs(a_claim_id bigint)
-returns varchar language sql stable
+returns varchar language plpgsql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
-  select string_agg(format('Счёт № %s от %s на сумму %s %s', coalesce(b.bill_number, b.bill_id::text),
-                           to_char(b.bill_date, 'DD.MM.YYYY'), bvx_claims.money(b.total_sum), coalesce(b.currency, '')),
-                    '; ' order by b.bill_date, b.bill_id)
-    from claims_bills cb join bills b on b.bill_id = cb.bill_id
-   where cb.claim_id = a_claim_id
+begin
+  return (
+    select string_agg(format('Счёт № %s от %s на сумму %s %s', coalesce(b.bill_number, b.bill_id::text),
+                             to_char(b.bill_date, 'DD.MM.YYYY'), bvx_claims.money(b.total_sum), coalesce(b.currency, ''))
+                      || coalesce(', срок оплаты ' || to_char(b.pay_due_dt, 'DD.MM.YYYY'), ''),
+                      '; ' order by b.bill_date, b.bill_id)
+      from claims_bills cb join bills b on b.bill_id = cb.bill_id
+     where cb.claim_id = a_claim_id);
+end
 $$;
 
 -- Creates a claim with its default details, text and debt bills, and the history row of its
@@ -289,8 +312,8 @@ begin
            b.begin_date
       from src s
       join bills b on b.client_id = s.client_id
-     where b.begin_date < a_on_date and b.total_sum > b.payed_sum and b.storno_bill_id is null
-       and (s.account_id is null or b.account_id = s.account_id)
+     where bvx_claims.is_owed(b.begin_date, b.pay_due_dt, a_on_date, null) and b.total_sum > b.payed_sum
+       and b.storno_bill_id is null and (s.account_id is null or b.account_id = s.account_id)
        and not exists (select 1 from bill_states st join bill_state_types t on t.bill_state_type_id = st.bill_state_type_id
                         where st.bill_id = b.bill_id and t.code = 'STORNED')
   ), grp as (
@@ -323,8 +346,8 @@ begin
     join bills b on b.client_id = t.client_id and b.currency = t.currency
                 and (t.account_id is null or b.account_id = t.account_id)
                 and (t.contract_id is null or b.contract_id = t.contract_id)
-   where b.begin_date < a_on_date and b.total_sum > b.payed_sum and b.storno_bill_id is null
-     and (a_mode = 1 or t.contract_id is not null or b.contract_id is null)
+   where bvx_claims.is_owed(b.begin_date, b.pay_due_dt, a_on_date, null) and b.total_sum > b.payed_sum
+     and b.storno_bill_id is null and (a_mode = 1 or t.contract_id is not null or b.contract_id is null)
      and not exists (select 1 from bill_states st join bill_state_types ty on ty.bill_state_type_id = st.bill_state_type_id
                       where st.bill_id = b.bill_id and ty.code = 'STORNED');
 

@@ -18,9 +18,10 @@ as $$
 $$;
 
 -- What a client owes on a debt date, in the base currency, rounded to kopecks. Mode 0 sums
--- the rests of unpaid bills begun before the day after the date (and not before the start
--- date when one is given); mode 1 takes the client's balance over its visible accounts when
--- it is below zero; mode 2 sums the accounts that are below zero one by one.
+-- the rests of the unpaid bills owed on the date (bvx_claims.is_owed: past their due date, or
+-- without one begun by the end of the day; and begun not before the start date when one is
+-- given); mode 1 takes the client's balance over its visible accounts when it is below zero;
+-- mode 2 sums the accounts that are below zero one by one.
 create or replace function bvx_debtors.client_debt(a_client_id bigint, a_date_on date, a_date_from date)
 returns numeric
 language plpgsql stable
@@ -30,13 +31,14 @@ as $$
 declare
   v_mode smallint := coalesce((select calc_debt_mode from jt_client_debts_options where id = 1), 0);
   v_base varchar := coalesce(nullif(get_global_param('home_currency'), ''), 'RUB');
-  v_end  timestamp := (coalesce(a_date_on, current_date) + 1)::timestamp;
+  v_day  pg_catalog.date := coalesce(a_date_on::pg_catalog.date, current_date);
+  v_end  timestamp := (v_day + 1)::timestamp;
   v_debt numeric;
 begin
   if v_mode = 0 then
     select coalesce(sum(bvx_agent_fees.convert(d.rest_sum, d.currency, v_base, v_end - interval '1 second')), 0)
       into v_debt
-      from bvx_claims.debt_bills(a_client_id, v_end, null) d
+      from bvx_claims.debt_bills(a_client_id, v_end, null, v_day) d
       join bills b on b.bill_id = d.bill_id
      where a_date_from is null or b.begin_date >= a_date_from;
   else
@@ -50,6 +52,76 @@ begin
              where a.client_id = a_client_id and ac.is_hidden = 0) s;
   end if;
   return round(v_debt, 2);
+end
+$$;
+
+-- The disconnection date of a client's debt on a debt date: the earliest of the bills it owes
+-- then (begun not before the start date when one is given), whatever the calculation mode;
+-- null when none of them has one.
+create or replace function bvx_debtors.disconnect_date(a_client_id bigint, a_date_on date, a_date_from date)
+returns pg_catalog.date
+language plpgsql stable
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_day pg_catalog.date := coalesce(a_date_on::pg_catalog.date, current_date);
+begin
+  return (select min(d.disconnect_dt)
+            from bvx_claims.debt_bills(a_client_id, (v_day + 1)::timestamp, null, v_day) d
+            join bills b on b.bill_id = d.bill_id
+           where a_date_from is null or b.begin_date >= a_date_from);
+end
+$$;
+
+-- When a client's debt on a debt date arose, as the options choose: among the bills owed then
+-- (those of the start date on, or any with start_bill_debt_date_cns_diap 1) the first (0) or
+-- the last (1, start_bill_debt_date_cons_mode), dated by its issue (0) or by the day after its
+-- period (1, start_bill_debt_date_mode); pay_delay is the days from that date to the bill's due
+-- date (0 without one), so that the days overdue are date_on - start_debt_date - pay_delay.
+create or replace function bvx_debtors.debt_start(a_client_id bigint, a_date_on date, a_date_from date,
+                                                  out start_debt_date pg_catalog.date, out pay_delay integer,
+                                                  out bill_id bigint)
+language plpgsql stable
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  o     record;
+  v_day pg_catalog.date := coalesce(a_date_on::pg_catalog.date, current_date);
+begin
+  select coalesce(x.start_bill_debt_date_cons_mode, 0) last_one, coalesce(x.start_bill_debt_date_cns_diap, 0) any_one,
+         coalesce(x.start_bill_debt_date_mode, 0) by_period
+    into o
+    from (select 1) one left join jt_client_debts_options x on x.id = 1;
+  select s.d, coalesce(s.pay_due_dt - s.d, 0), s.bill_id into start_debt_date, pay_delay, bill_id
+    from (select case when o.by_period = 1 then b.end_date::pg_catalog.date + 1 else b.bill_date::pg_catalog.date end d,
+                 b.pay_due_dt, b.bill_id
+            from bvx_claims.debt_bills(a_client_id, (v_day + 1)::timestamp, null, v_day) x
+            join bills b on b.bill_id = x.bill_id
+           where o.any_one = 1 or a_date_from is null or b.begin_date >= a_date_from) s
+   order by case when o.last_one = 1 then s.d end desc nulls last, s.d, s.bill_id
+   limit 1;
+end
+$$;
+
+-- The clients that may be cut off on a day: their bills past the disconnection date and still
+-- unpaid, neither a storno nor cancelled by one, with what is left of each.
+create or replace function bvx_debtors.disconnection_candidates(a_on_date date, a_client_id bigint default null)
+returns table (client_id bigint, bill_id bigint, disconnect_dt pg_catalog.date, currency varchar, rest_sum numeric)
+language plpgsql stable
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  return query
+  select b.client_id, b.bill_id, b.disconnect_dt, b.currency::varchar, b.total_sum - b.payed_sum
+    from bills b
+   where b.disconnect_dt < coalesce(a_on_date::pg_catalog.date, current_date)
+     and b.payed_sum < b.total_sum and b.storno_bill_id is null
+     and (a_client_id is null or b.client_id = a_client_id)
+     and not bvx_bill_has_state(b.bill_id, 'STORNED')
+   order by b.client_id, b.disconnect_dt, b.bill_id;
 end
 $$;
 
@@ -77,8 +149,10 @@ grant execute on procedure bvx_debtors.set_company_infos(bigint[]) to brovix_sta
 -- filters (null: any) and of the branches of company_info_temp (cause 0; no rows: any): a
 -- client who owes gets a row for the date or has its sum brought up to
 -- date; a row of a client who no longer owes is deleted when the options say so (bit 2 of
--- calc_debt_options, which needs the delete right), else its sum becomes 0. Each change
--- leaves a history row, and every row kept gets its details anew. The caller commits.
+-- calc_debt_options, which needs the delete right), else its sum becomes 0. The disconnection
+-- date is that of the bills owed (bvx_debtors.disconnect_date) when they give one, else the one
+-- the row was given while something is owed, else none. Each change leaves a history row, and
+-- every row kept gets its details anew. The caller commits.
 create or replace procedure recreate_jt_client_debts(a_date date, a_date_from date, a_client_group_id bigint,
                                                      a_physical bigint, a_client_id bigint, a_client_type_id bigint)
 language plpgsql
@@ -91,6 +165,7 @@ declare
   v_type   smallint := coalesce((select def_notific_type from jt_client_debts_options where id = 1), 0);
   v_cl     bigint;
   v_debt   numeric;
+  v_off    pg_catalog.date;
   v_ci     bigint[];
   d        jt_client_debts%rowtype;
 begin
@@ -111,10 +186,15 @@ begin
     v_debt := bvx_debtors.client_debt(v_cl, v_on, a_date_from);
     select * into d from jt_client_debts where client_id = v_cl and date_on = v_on for update;
     if found then
+      v_off := case when v_debt > 0
+                    then coalesce(bvx_debtors.disconnect_date(v_cl, v_on, coalesce(a_date_from, d.date_from)),
+                                  d.date_disconnect) end;
       if v_debt > 0 or not v_delete then
-        if d.debt is distinct from v_debt or d.date_from is distinct from coalesce(a_date_from, d.date_from) then
+        if d.debt is distinct from v_debt or d.date_from is distinct from coalesce(a_date_from, d.date_from)
+           or d.date_disconnect is distinct from v_off then
           update jt_client_debts
-             set debt = v_debt, date_from = coalesce(a_date_from, date_from), changed = localtimestamp(0),
+             set debt = v_debt, date_from = coalesce(a_date_from, date_from),
+                 date_disconnect = v_off, changed = localtimestamp(0),
                  changer = bvx_current_personal_id()
            where jt_client_debts_id = d.jt_client_debts_id
           returning * into d;
@@ -126,9 +206,11 @@ begin
         delete from jt_client_debts where jt_client_debts_id = d.jt_client_debts_id;
       end if;
     elsif v_debt > 0 then
-      insert into jt_client_debts (client_id, phones, mails, address, date_on, date_from, debt, type, owner)
+      insert into jt_client_debts (client_id, phones, mails, address, date_on, date_from, date_disconnect, debt, type,
+                                   owner)
       select v_cl, get_client_notify_refs(v_cl, 0), get_client_notify_refs(v_cl, 1), left(c.legal_address_str, 512),
-             v_on, a_date_from, v_debt, v_type, bvx_current_personal_id()
+             v_on, a_date_from, bvx_debtors.disconnect_date(v_cl, v_on, a_date_from), v_debt, v_type,
+             bvx_current_personal_id()
         from clients c where c.client_id = v_cl
       returning * into d;
       perform bvx_debtors.add_event(d, 0, 'Добавлен в список при пересчёте');
@@ -140,7 +222,8 @@ $$;
 
 -- Debtor rows made by hand for chosen clients: a client who already has a row keeps it; the
 -- others get one with the type (the options' default unless given), the dates given, their
--- contacts and their debt. Returns how many rows were made. The caller commits.
+-- contacts, their debt and its disconnection date. Returns how many rows were made. The caller
+-- commits.
 create or replace function bvx_debtors.create_for_clients(a_client_ids bigint[], a_set_type boolean, a_type bigint,
                                                           a_set_date_on boolean, a_date_on date,
                                                           a_set_date_from boolean, a_date_from date)
@@ -164,9 +247,11 @@ begin
   end if;
   for v_cl in select distinct c.client_id from clients c where c.client_id = any(a_client_ids) order by 1 loop
     continue when exists (select 1 from jt_client_debts where client_id = v_cl);
-    insert into jt_client_debts (client_id, phones, mails, address, date_on, date_from, debt, type, owner)
+    insert into jt_client_debts (client_id, phones, mails, address, date_on, date_from, date_disconnect, debt, type,
+                                 owner)
     select v_cl, get_client_notify_refs(v_cl, 0), get_client_notify_refs(v_cl, 1), left(c.legal_address_str, 512),
-           v_on, v_from, bvx_debtors.client_debt(v_cl, v_on, v_from), v_type, bvx_current_personal_id()
+           v_on, v_from, bvx_debtors.disconnect_date(v_cl, v_on, v_from), bvx_debtors.client_debt(v_cl, v_on, v_from),
+           v_type, bvx_current_personal_id()
       from clients c where c.client_id = v_cl
     returning * into d;
     perform bvx_debtors.add_event(d, 0, 'Добавлен в список пользователем');
@@ -236,11 +321,15 @@ end
 $$;
 
 revoke execute on function get_client_notify_refs(bigint, bigint), bvx_debtors.client_debt(bigint, date, date),
+  bvx_debtors.disconnect_date(bigint, date, date), bvx_debtors.debt_start(bigint, date, date),
+  bvx_debtors.disconnection_candidates(date, bigint),
   bvx_debtors.create_for_clients(bigint[], boolean, bigint, boolean, date, boolean, date),
   bvx_debtors.clear_before(timestamp) from public;
 revoke execute on procedure recreate_jt_client_debts(date, date, bigint, bigint, bigint, bigint),
   bvx_debtors.set_state(bigint[], bigint), bvx_debtors.delete_debtors(bigint[]) from public;
 grant execute on function get_client_notify_refs(bigint, bigint), bvx_debtors.client_debt(bigint, date, date),
+  bvx_debtors.disconnect_date(bigint, date, date), bvx_debtors.debt_start(bigint, date, date),
+  bvx_debtors.disconnection_candidates(date, bigint),
   bvx_debtors.create_for_clients(bigint[], boolean, bigint, boolean, date, boolean, date),
   bvx_debtors.clear_before(timestamp) to brovix_staff;
 grant execute on procedure recreate_jt_client_debts(date, date, bigint, bigint, bigint, bigint),

@@ -24,10 +24,11 @@ revoke insert, update, delete on jt_client_debts_details from brovix_staff;
 grant select on jt_client_debts_details to brovix_staff;
 
 -- Brings a debtor's details up to date with what the client owes on the row's date, in the
--- calculation mode of the options: mode 0 one row per unpaid bill with its rest in the bill's
--- currency; mode 1 one row per visible account with a balance (a credit as a negative debt, so
--- that the rows add up to the balance); mode 2 one row per account below zero. A detail that is
--- still owed keeps its mark, state and text; one no longer owed is deleted. Sums to kopecks.
+-- calculation mode of the options: mode 0 one row per bill owed on the date (past its due date,
+-- or without one begun by the end of the day) with its rest in the bill's currency; mode 1 one
+-- row per visible account with a balance (a credit as a negative debt, so that the rows add up to
+-- the balance); mode 2 one row per account below zero. A detail that is still owed keeps its
+-- mark, state and text; one no longer owed is deleted. Sums to kopecks.
 create or replace procedure bvx_debtors.refresh_details(a_debts_id bigint)
 language plpgsql
 security definer
@@ -48,7 +49,7 @@ begin
   v_end := (d.date_on + 1)::timestamp;
   for f in
     select b.account_id, x.bill_id, x.currency, round(x.rest_sum, 2) debt
-      from bvx_claims.debt_bills(d.client_id, v_end, null) x
+      from bvx_claims.debt_bills(d.client_id, v_end, null, d.date_on::pg_catalog.date) x
       join bills b on b.bill_id = x.bill_id
      where v_mode = 0 and (d.date_from is null or b.begin_date >= d.date_from)
     union all

@@ -29,7 +29,8 @@ select null, 'Коррекция документа процедурой его 
 
 -- The built-in correction: the document and all its secondary documents (at any depth) are
 -- cancelled by storno documents, its charges freed and billed again into a new document of its
--- type for the given dates. The storno and the new documents go to params_tmp (storno first) and
+-- type for the given dates; the new document's plan counts its due and disconnection dates from
+-- the new date of issue. The storno and the new documents go to params_tmp (storno first) and
 -- to bills_tmp_r. Runs only through correct_by_method.
 create or replace procedure bvx_make_bill.correct_by_dates(a_bill_id bigint, a_bill_date timestamp,
                                                            a_begin_date timestamp, a_end_date timestamp)

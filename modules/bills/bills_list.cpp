@@ -209,6 +209,8 @@ TframeBillsList::TframeBillsList(QWidget *Parent) : QWidget(Parent)
                          {"bill_date", "Дата", ftuDate, true},
                          {"begin_date", "Период с", ftuDate, true},
                          {"end_date", "по", ftuDate, true},
+                         {"pay_due_dt", "Срок оплаты", ftuDate, true},
+                         {"disconnect_dt", "Дата отключения", ftuDate, true},
                          {"client", "Клиент", ftuString, true},
                          {"contract", "Договор", ftuString, true},
                          {"currency", "Валюта", ftuString, true},
@@ -567,6 +569,8 @@ void TframeBillsList::Rebuild(const QList<qint64> &ASelect)
             set(r, "bill_date", date(b.BillDate));
             set(r, "begin_date", date(b.BeginDate));
             set(r, "end_date", date(b.EndDate));
+            set(r, "pay_due_dt", date(b.PayDueDate));
+            set(r, "disconnect_dt", date(b.DisconnectDate));
             set(r, "client", b.Client);
             set(r, "contract", b.Contract);
             set(r, "currency", b.Currency);

@@ -76,7 +76,8 @@ const char kLoadColumns[] =
     "(exists (select 1 from doc_entries e where e.bill_id = b.bill_id and e.is_incorrect = 1))::int, "
     "(exists (select 1 from doc_entries e where e.bill_id = b.bill_id and e.amount < 0))::int, "
     // The payment state the bound sum gives.
-    "pt.bill_state_type_id\n"
+    "pt.bill_state_type_id, "
+    "b.pay_due_dt - cast('2000-01-01' as pg_catalog.date), b.disconnect_dt - cast('2000-01-01' as pg_catalog.date)\n"
     "  from bills b\n"
     "  left join bill_state_types pt on pt.code = bvx_bill_payed_code(b.total_sum, b.payed_sum)\n"
     " where b.bill_id = any (cast(:1 as bigint[]))\n"
@@ -139,6 +140,8 @@ QList<TBillSearch::TBill> ReadBills(TbuDBConnection *ADB, const QString &AIdArra
         b.IsIncorrect = r->GetAsInteger(17) != 0;
         b.IsNegative = r->GetAsInteger(18) != 0;
         payState << id(19);
+        b.PayDueDate = date(20);
+        b.DisconnectDate = date(21);
         at.insert(b.Id, int(out.size()));
         out << std::move(b);
     }

@@ -56,6 +56,7 @@ public:
         qint64 DocTypeColor = -1; // none
         bool HideInList = false, CanBeReturned = false;
         QDate BillDate, BeginDate, EndDate;
+        QDate PayDueDate, DisconnectDate; // from the payment plan (invalid: none)
         QString Total, Nds, Payed; // decimal text
         bool IsManual = false, IsIncorrect = false, IsNegative = false;
         QList<qint64> StateIds;   // the stored states and the payment state, in the order set
