@@ -208,7 +208,7 @@ $$;
 -- the document's due and disconnection dates (bvx_payment_plan.due_dates). Amounts are rounded per
 -- line to the type's round_len. The ids made come back in a_new_bill_ids (comma list) and are listed in
 -- bills_tmp_r; a_numerate 1 numbers them at once.
-create procedure bvx_make_bill.make_bill(
+create or replace procedure bvx_make_bill.make_bill(
   a_client_id bigint, a_contract_id bigint, a_service_group_id bigint, a_doc_type_id bigint,
   a_begin_date timestamp, a_end_date timestamp, a_bill_date timestamp, inout a_new_bill_ids varchar,
   a_oper_code varchar default 'all', a_numerate bigint default 0, a_service_type_ids varchar default null,
