@@ -105,6 +105,8 @@ declare
   v_to timestamp := date_trunc('day', a_to) + interval '1 day';
   chg record;
   v_soper bigint;
+  v_orig bigint;
+  v_back bigint;
   v_from_old timestamp;
   v_to_old timestamp;
 begin
@@ -203,6 +205,21 @@ begin
               where f.sg_id = a_tariff_sg and f.tr_sg_id = a_traffic_sg
                 and f.call_dt >= v_from and f.call_dt < v_to
               group by f.service_id loop
+      -- A billed fee counted again at its old amount stays as it was billed: its reversal goes.
+      select o.soper_id, o.storned_by into v_orig, v_back
+        from agency_fees_opers l
+        join soper o on o.soper_id = l.soper_id
+        join soper b on b.soper_id = o.storned_by
+       where l.sg_id = a_tariff_sg and l.tr_sg_id = a_traffic_sg and l.date_from = v_from
+         and l.date_to = date_trunc('day', a_to) and o.service_id = chg.service_id and o.amount = round(chg.amount, 2)
+         and b.bill_id is null and b.bill_entry_id is null
+       order by o.soper_id desc
+       limit 1;
+      if found then
+        update soper set storned_by = null where soper_id = v_orig;
+        delete from soper where soper_id = v_back;
+        continue;
+      end if;
       insert into soper (service_id, oper_dt, oper_kind, date_from, date_to, amount)
       values (chg.service_id, date_trunc('day', a_to), 'T', v_from, date_trunc('day', a_to),
               round(chg.amount, 2))

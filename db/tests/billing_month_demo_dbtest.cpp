@@ -272,3 +272,31 @@ insert into doc_entry_type_details (doc_entry_group_id, entry_type_id, service_t
     EXPECT_EQ(bill(), "");
     EXPECT_EQ(balance(), "-731.25/-731.25");
 }
+
+TEST_F(BillingMonth, AnAgencyFeeCountedAgainAfterBillingIsBilledOnlyByItsChange)
+{
+    exec(db.get(), "insert into service_groups (service_group_id, contract_id, name, begin_dt, account_id, service_class) "
+                   "values (97002, 97001, 'Агент', '2026-01-01', 97001, 'T'); "
+                   "insert into services (service_id, service_group_id, service_type_id, begin_dt, currency, table_id) "
+                   "values (97021, 97002, 97001, '2026-01-01', 'RUB', 97001)");
+    load();
+    const std::string count = "call t_count_agent_fees(97002, '2026-11-01', '2026-11-30', 'RUB', 1, 97001)";
+    exec(db.get(), count);
+    runMonth();
+    bill();
+    EXPECT_EQ(balance(), "-822.50/-822.50");
+    // The same count again: the billed fee stays, no document is made.
+    exec(db.get(), count);
+    EXPECT_EQ(q("select string_agg(amount || case when bill_id is null then '' else ' billed' end, ', ' order by soper_id) "
+                "from soper where service_id = 97021"),
+              "11.25 billed");
+    EXPECT_EQ(bill(), "");
+    // St Petersburg dearer for the agent too: reversed and counted anew, the account moves by 1.50.
+    exec(db.get(), "update tariff_tables set qty_units = 6.00 where tariff_table_id = 97002");
+    exec(db.get(), count);
+    EXPECT_EQ(q("select string_agg(amount || case when bill_id is null then '' else ' billed' end, ', ' order by soper_id) "
+                "from soper where service_id = 97021"),
+              "11.25 billed, -11.25, 12.75");
+    EXPECT_NE(bill(), "");
+    EXPECT_EQ(balance(), "-824.00/-824.00");
+}
