@@ -300,3 +300,24 @@ TEST_F(BillingMonth, AnAgencyFeeCountedAgainAfterBillingIsBilledOnlyByItsChange)
     EXPECT_NE(bill(), "");
     EXPECT_EQ(balance(), "-824.00/-824.00");
 }
+
+TEST_F(BillingMonth, TheJobsRunFromTheJobListAndSayWhatTheyDid)
+{
+    // The month's job works the month before and the running one, whatever today is: the
+    // monthly charge of the package's plan is there for both afterwards, once.
+    const std::string charged = "select count(*) from soper where service_id = 97012 and oper_kind = 'P' and date_from in "
+                                "(date_trunc('month', localtimestamp), date_trunc('month', localtimestamp) - interval '1 month')";
+    const std::string said = "select description from event_log where event_code = 'MONTH_CHARGES' "
+                             "order by event_log_id desc limit 1";
+    exec(db.get(), "call bvx_jobs.run('MONTH_CHARGES', 0, null, false)");
+    EXPECT_EQ(q(charged), "2");
+    EXPECT_EQ(q("select state from jt_status where jt_code = 'MONTH_CHARGES' and company_id = 0"), "done");
+    EXPECT_NE(q(said).find("Начисления месяца: операций изменено"), std::string::npos) << q(said);
+    exec(db.get(), "call bvx_jobs.run('MONTH_CHARGES', 0, null, false)");
+    EXPECT_EQ(q(charged), "2");
+    EXPECT_EQ(q(said).rfind("Начисления месяца: операций изменено 0 (", 0), 0u) << q(said);
+    // Both are scheduled every night from the first load.
+    EXPECT_EQ(q("select string_agg(jt_code || ' ' || period, ', ' order by jt_code) from jt_status "
+                "where jt_code in ('MONTH_CHARGES', 'PERIODIC_CHARGES') and next_dt is not null"),
+              "MONTH_CHARGES 1440, PERIODIC_CHARGES 1440");
+}
