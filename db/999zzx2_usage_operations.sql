@@ -82,6 +82,9 @@ begin
      where not exists (select 1 from brovix.soper o
                         where o.service_id = u.service_id and o.oper_kind = 'U' and o.oper_subtype is null
                           and o.date_from = m and o.storno_of is null and o.storned_by is null)
+    -- A run in another session may have written it meanwhile.
+    on conflict (service_id, oper_kind, (coalesce(oper_subtype, '-')), date_from)
+       where oper_kind in ('U', 'D', 'N', 'B') and storno_of is null and storned_by is null do nothing
     returning 1),
   upd as (
     update brovix.soper o
