@@ -424,9 +424,10 @@ begin
     select coalesce(array_agg(x.service_id order by x.service_id), '{}'),
            coalesce(array_agg(x.charged order by x.service_id), '{}')
       into v_sids, v_caps
-      from (select o.service_id, sum(o.amount) as charged
+      -- What a service is charged after its promotion bonuses caps the discount it can take.
+      from (select o.service_id, greatest(sum(o.amount), 0) as charged
               from services s
-              join soper o on o.service_id = s.service_id and o.oper_kind in ('P', 'U')
+              join soper o on o.service_id = s.service_id and o.oper_kind in ('P', 'U', 'B')
                           and o.oper_dt >= m and o.oper_dt < m_next
              where s.service_group_id = sg
              group by o.service_id) x;

@@ -164,9 +164,16 @@ TEST_F(DiscountMinimumCharges, DiscountNeverExceedsTheChargesItLandsOn)
     EXPECT_EQ(q("select sum(amount) from soper where service_id in (95111, 95113) and oper_dt >= '2026-03-01' "
                 "and oper_dt < '2026-04-01'"),
               "0.00");
+    // A month a promotion made free (its bonus matches the 300.00) takes no discount: only the
+    // other service's 50.00 is left to take off.
+    exec(db.get(), "insert into soper (service_id, oper_dt, oper_kind, oper_subtype, date_from, date_to, amount) "
+                   "values (95111, '2026-03-01', 'B', 'H', '2026-03-01', '2026-03-31', -300.00)");
+    EXPECT_EQ(discounts(), "1");
+    EXPECT_EQ(live("D"), "95113:-50.00");
+    exec(db.get(), "delete from soper where oper_kind = 'B'");
     // The discount goes when its plan no longer is in force in the month.
     exec(db.get(), "update discount_plans set end_dt = '2026-02-28' where discount_plan_id = 95101");
-    EXPECT_EQ(discounts(), "2");
+    EXPECT_EQ(discounts(), "1");
     EXPECT_EQ(live("D"), "");
 }
 
