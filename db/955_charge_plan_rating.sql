@@ -194,7 +194,7 @@ $$;
 -- above the base, each band's tariff for the bandwidth inside the band. Both times the service's
 -- quantity and price coefficient. A plan that cannot price the month (no method, a method not
 -- computed here, bandwidth above the bands) gives no charge and a warning in the event log.
--- Returns the charges made.
+-- Returns the charges made or brought up to date.
 create or replace function bvx_periodic.create_stat_charges(a_month timestamp, a_service_group_id bigint,
                                                             a_service_id bigint)
 returns bigint
@@ -227,9 +227,7 @@ begin
                and (a_service_group_id is null or s.service_group_id = a_service_group_id)
                and (a_service_id is null or s.service_id = a_service_id)
                and g.period = 'MM' and (g.stat_type is not null or g.accounting_type = 'S')) x
-      join charge_plans p on p.charge_plan_id = x.plan_id
-     where not exists (select 1 from soper o where o.service_id = x.service_id and o.oper_kind = 'P'
-                                              and o.date_from = m and o.storno_of is null and o.storned_by is null)),
+      join charge_plans p on p.charge_plan_id = x.plan_id),
   per_type as (
     select v.service_id, t.service_type_id,
            case when v.accounting_type = 'S' then
@@ -286,9 +284,21 @@ begin
     select p.service_id, m, 'P', m, m_end, p.amount
       from priced p
      where p.amount is not null and p.days > 0
+       and not exists (select 1 from soper o where o.service_id = p.service_id and o.oper_kind = 'P'
+                                              and o.date_from = m and o.storno_of is null and o.storned_by is null)
     on conflict (service_id, date_from) where oper_kind = 'P' and storno_of is null and storned_by is null do nothing
+    returning 1),
+  -- Statistics that grew after the charge (late records, re-rating) bring an unbilled charge up
+  -- to date; a billed one changes only by a recount.
+  upd as (
+    update soper o set amount = p.amount, update_dt = localtimestamp(0)
+      from priced p
+     where p.amount is not null and p.days > 0
+       and o.service_id = p.service_id and o.oper_kind = 'P' and o.date_from = m
+       and o.storno_of is null and o.storned_by is null and o.bill_id is null and o.bill_entry_id is null
+       and o.amount <> p.amount
     returning 1)
-  select (select count(*) from made),
+  select (select count(*) from made) + (select count(*) from upd),
          (select count(*) from priced p where p.amount is null and p.days > 0),
          (select string_agg(p.service_id || ' (план ' || p.charge_plan_id || ')', ', ' order by p.service_id)
             from (select * from priced p where p.amount is null and p.days > 0 order by p.service_id limit 20) p)

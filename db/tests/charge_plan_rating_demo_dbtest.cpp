@@ -167,6 +167,21 @@ TEST_F(ChargePlanRating, ConditionalPlanChargesWhatItsMethodMakesOfTheMonth)
         exec(db.get(), "rollback to savepoint c");
     }
 
+    // Statistics that grow after the charge was made bring it up to date while it is unbilled
+    // (180 + 2000 of A: 436.00); billed, it waits for a recount.
+    q("select bvx_periodic.create_month_charges('2026-07-01', 67101, 67104)");
+    exec(db.get(), "update billing_stat set value_sum = value_sum + 2000 where service_id = 67102");
+    EXPECT_EQ(q("select bvx_periodic.create_month_charges('2026-07-01', 67101, 67104)"), "1");
+    EXPECT_EQ(monthCharge("67104"), "436.00");
+    exec(db.get(), "insert into doc_types (doc_type_id, name) values (67101, 'Счет'); "
+                   "insert into bills (bill_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, "
+                   "bill_date) values (67101, 67101, 67101, 67101, '2026-07-01', '2026-07-31', '2026-08-01'); "
+                   "update soper set bill_id = 67101 where service_id = 67104; "
+                   "update billing_stat set value_sum = value_sum - 2000 where service_id = 67102");
+    EXPECT_EQ(q("select bvx_periodic.create_month_charges('2026-07-01', 67101, 67104)"), "0");
+    EXPECT_EQ(monthCharge("67104"), "436.00");
+    exec(db.get(), "delete from soper where service_id = 67104; delete from bills where bill_id = 67101");
+
     // A method run by a user function is not computed here: no charge, and the run says so.
     exec(db.get(), "update charge_plans set discount_method_id = 67102 where charge_plan_id = 67121");
     EXPECT_EQ(q("select bvx_periodic.create_month_charges('2026-07-01', 67101, 67104)"), "0");
