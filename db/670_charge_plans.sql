@@ -501,6 +501,47 @@ as $$
           or (a_subtypes <> '-1' and cw.wire_subtype_id = any (string_to_array(a_subtypes, ',')::bigint[])))
 $$;
 
+-- The charge services of a month with their plan group's settings (the group from the service or
+-- its group's package, bvx_tar_pack.plan_source): active, in force in the month (or in a longer
+-- period that touches it), of plans charged by their sum; for the job's run (a_by_job) only the
+-- groups charged by job, for the months their period calculation type names (a_rel: the month
+-- against the job's, -1, 0 or 1).
+create or replace function bvx_periodic.charge_services(a_month timestamp, a_service_group_id bigint, a_service_id bigint,
+                                                        a_by_job boolean, a_rel int)
+returns table (service_id bigint, service_group_id bigint, b timestamp, e timestamp, k numeric, plan_id bigint,
+               charge_plan_group_id bigint, period varchar, calc_day bigint, use_wires smallint,
+               wire_type_list varchar, wire_subtype_list varchar, daily boolean)
+language plpgsql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  m timestamp := date_trunc('month', a_month);
+  m_end timestamp := date_trunc('month', a_month) + interval '1 month' - interval '1 day';
+begin
+  return query
+    select s.service_id, s.service_group_id, date_trunc('day', s.begin_dt)::timestamp, date_trunc('day', s.end_dt)::timestamp,
+           coalesce(s.qty, 1) * s.price_cft * src.coeff, src.plan_id, g.charge_plan_group_id, g.period,
+           g.calc_day, g.use_wires, g.wire_type_list, g.wire_subtype_list,
+           (g.period = 'DD' or g.calc_day in (-1, -2))
+      from services s
+      join service_types st on st.service_type_id = s.service_type_id
+      join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'CHARGE_PLANS'
+      cross join lateral bvx_tar_pack.plan_source(s.service_group_id, s.service_type_id, st.accounting_type,
+                                                  s.table_id, s.subtable_id, greatest(m, date_trunc('day', s.begin_dt))) src
+      join charge_plan_groups g on g.charge_plan_group_id = src.group_id
+     where s.is_active = 1 and s.begin_dt < m_end + interval '1 day'
+       and (g.period in ('Q', 'YYYY', 'W', 'ANY') or s.end_dt is null or s.end_dt >= m)
+       and (a_service_group_id is null or s.service_group_id = a_service_group_id)
+       and (a_service_id is null or s.service_id = a_service_id)
+       and g.stat_type is null and g.accounting_type is distinct from 'S'
+       and (not a_by_job
+            or (g.is_auto = 1
+                and case coalesce(g.auto_date_calc_type, 0) when -1 then a_rel = -1 when -3 then a_rel in (-1, 0)
+                                                            when 1 then a_rel in (0, 1) when 2 then a_rel = 1
+                                                            else a_rel = 0 end));
+end
+$$;
+
 -- The periodic charges that fall in a month (all services, a service group's or one service),
 -- each once, for the active charge services whose plan comes from their plan group or their
 -- group's package. A charge is made for each period of the group's kind (month, week, quarter,
@@ -542,26 +583,8 @@ begin
     return 0;
   end if;
   with srv as materialized (
-    select s.service_id, s.service_group_id, date_trunc('day', s.begin_dt) as b, date_trunc('day', s.end_dt) as e,
-           coalesce(s.qty, 1) * s.price_cft * src.coeff as k, src.plan_id, g.charge_plan_group_id, g.period,
-           g.calc_day, g.use_wires, g.wire_type_list, g.wire_subtype_list,
-           (g.period = 'DD' or g.calc_day in (-1, -2)) as daily
-      from services s
-      join service_types st on st.service_type_id = s.service_type_id
-      join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'CHARGE_PLANS'
-      cross join lateral bvx_tar_pack.plan_source(s.service_group_id, s.service_type_id, st.accounting_type,
-                                                    s.table_id, s.subtable_id, greatest(m, date_trunc('day', s.begin_dt))) src
-      join charge_plan_groups g on g.charge_plan_group_id = src.group_id
-     where s.is_active = 1 and s.begin_dt < m_end + interval '1 day'
-       and (g.period in ('Q', 'YYYY', 'W', 'ANY') or s.end_dt is null or s.end_dt >= m)
-       and (a_service_group_id is null or s.service_group_id = a_service_group_id)
-       and (a_service_id is null or s.service_id = a_service_id)
-       and g.stat_type is null and g.accounting_type is distinct from 'S'
-       and (a_upto is null
-            or (g.is_auto = 1
-                and case coalesce(g.auto_date_calc_type, 0) when -1 then v_rel = -1 when -3 then v_rel in (-1, 0)
-                                                            when 1 then v_rel in (0, 1) when 2 then v_rel = 1
-                                                            else v_rel = 0 end))),
+    select * from bvx_periodic.charge_services(m, a_service_group_id, a_service_id, a_upto is not null, v_rel) v
+     where not v.daily),
   -- The periods of each service's kind that touch the month, and their days in force.
   per as (
     select v.*, x.ps, x.pe, greatest(x.ps, v.b) as f,
@@ -656,21 +679,8 @@ begin
   -- Daily charges: one per day in force and not locked, up to the job's day; a monthly plan's
   -- days are the differences of its running share, so that they add up to the month's.
   with srv as materialized (
-    select s.service_id, s.service_group_id, date_trunc('day', s.begin_dt) as b, date_trunc('day', s.end_dt) as e,
-           coalesce(s.qty, 1) * s.price_cft * src.coeff as k, src.plan_id, g.charge_plan_group_id, g.period,
-           g.use_wires, g.wire_type_list, g.wire_subtype_list
-      from services s
-      join service_types st on st.service_type_id = s.service_type_id
-      join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'CHARGE_PLANS'
-      cross join lateral bvx_tar_pack.plan_source(s.service_group_id, s.service_type_id, st.accounting_type,
-                                                    s.table_id, s.subtable_id, greatest(m, date_trunc('day', s.begin_dt))) src
-      join charge_plan_groups g on g.charge_plan_group_id = src.group_id
-     where s.is_active = 1 and s.begin_dt < m_end + interval '1 day' and (s.end_dt is null or s.end_dt >= m)
-       and (a_service_group_id is null or s.service_group_id = a_service_group_id)
-       and (a_service_id is null or s.service_id = a_service_id)
-       and g.stat_type is null and g.accounting_type is distinct from 'S'
-       and (g.period = 'DD' or g.calc_day in (-1, -2))
-       and (a_upto is null or (g.is_auto = 1 and v_rel <= 0))),
+    select * from bvx_periodic.charge_services(m, a_service_group_id, a_service_id, a_upto is not null, v_rel) v
+     where v.daily),
   days as (
     select v.*, d as day,
            row_number() over (partition by v.service_id order by d) as nth
@@ -881,4 +891,5 @@ begin
 end
 $$;
 revoke execute on function bvx_periodic.create_month_charges(timestamp, bigint, bigint) from public, brovix_staff;
-revoke execute on function bvx_periodic.make_charges(timestamp, bigint, bigint, timestamp) from public, brovix_staff;
+revoke execute on function bvx_periodic.make_charges(timestamp, bigint, bigint, timestamp),
+  bvx_periodic.charge_services(timestamp, bigint, bigint, boolean, int) from public, brovix_staff;

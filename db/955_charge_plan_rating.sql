@@ -37,17 +37,9 @@ as $$
     from services s
     join service_types st on st.service_type_id = s.service_type_id
     cross join lateral bvx_tar_pack.plan_source(s.service_group_id, s.service_type_id, st.accounting_type,
-                                                  s.table_id, s.subtable_id, a_day) src
-    join charge_plan_groups g on g.charge_plan_group_id = src.group_id
-    join charge_plans p on p.charge_plan_group_id = g.charge_plan_group_id
-                       and (coalesce(src.plan_id, 0) = 0 or p.charge_plan_id = src.plan_id)
+                                                s.table_id, s.subtable_id, a_day) src
+    join charge_plans p on p.charge_plan_id = bvx_periodic.plan_of(a_service_id, a_day)
    where s.service_id = a_service_id
-     and p.begin_dt <= a_day and (p.end_dt is null or p.end_dt >= a_day)
-     and (g.use_wires = 0
-          or bvx_periodic.counted_wires(s.service_group_id, g.wire_type_list, g.wire_subtype_list, a_day)
-             between coalesce(p.wires_from, 0) and coalesce(p.wires_till, 9999))
-   order by p.begin_dt desc
-   limit 1
 $$;
 
 -- The services of a plan group: the few groups with included traffic, statistics or bands find
