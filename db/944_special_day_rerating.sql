@@ -3,8 +3,9 @@
 -- becomes special, changes its group or turns ordinary again may price its calls otherwise. Only
 -- the calls of that day rated to a zone that has a tariff row of the day's old or new group in
 -- force that day can change; those are marked for the re-rating job (REBILL, IREBILL), in the
--- changing transaction, as the changes of zones and codes mark theirs. A change of the name alone
--- marks nothing.
+-- changing transaction, as the changes of zones and codes mark theirs. No one is asked after a
+-- change of the calendar, so the job of what it marked is scheduled in the same transaction and
+-- runs after the commit. A change of the name alone marks nothing.
 
 create or replace function bvx_calendar.special_days_mark_calls()
 returns trigger
@@ -40,8 +41,8 @@ begin
             join tariff_tables tt on tt.day_group_id = d.grp
            where tt.zone_id is not null
              and (tt.tt_period is null or tt.tt_period && tsrange(d.day::timestamp, (d.day + 1)::timestamp))) z;
-  if v_changes is not null then
-    perform auto_rebill.mark_calls(v_changes);
+  if v_changes is not null and auto_rebill.mark_calls(v_changes) > 0 then
+    call auto_rebill.settle('T', true);
   end if;
   return null;
 end

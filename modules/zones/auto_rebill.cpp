@@ -192,14 +192,24 @@ void TframeAutoRebillBegin::Done()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         TRebillRoutines::Mark(DB(), FEntity, FObj, Choice() == chRecountNow);
-        qint64 task = 0, recs = 0;
-        if (Choice() == chRecountNow) {
-            task = TRebillRoutines::CurrentTaskId(DB());
-            recs = TRebillRoutines::RebillRecs(DB());
-        }
+        TRebillRuns runs;
+        if (Choice() == chRecountNow)
+            runs = TRebillRoutines::Runs(DB());
         QApplication::restoreOverrideCursor();
-        if (Choice() == chRecountNow && chkWatch->isChecked() && recs > 0)
-            FMonitor = ShowAutoRebillStat(FDB, task, TRebillObj::Traffic, u"REBILL"_qs, parentWidget());
+        if (Choice() == chRecountNow && chkWatch->isChecked()) {
+            // One monitor per job that has records waiting, each following its own reserved task.
+            const struct {
+                qint64 Task, Recs;
+                TRebillObj Obj;
+                const char16_t *Code;
+            } jobs[] = {{runs.Task, runs.Recs, TRebillObj::Traffic, u"REBILL"},
+                        {runs.UTask, runs.TUnknownRecs, TRebillObj::Unknowns, u"UNKNOWN"},
+                        {runs.IUTask, runs.IUnknownRecs, TRebillObj::Unknowns, u"IUNKNOWN"},
+                        {runs.RpsTask, runs.RpsRecs, TRebillObj::RecountCharges, u"RPERIODIC_SRV"}};
+            for (const auto &j : jobs)
+                if (j.Recs > 0)
+                    FMonitors.append(ShowAutoRebillStat(FDB, j.Task, j.Obj, QString::fromUtf16(j.Code), parentWidget()));
+        }
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;
@@ -211,6 +221,18 @@ TRebillResult StartAutoRebill(TbuDBConnection *ADB, QWidget *AOwner, TRebillEnti
                               const std::function<bool(QDialog *)> &AExec)
 {
     TbuDBConnection *db = ADB ? ADB : CurrentDBConnection();
+    // A caller with no transaction of its own has nothing pending: the check, the dialog and the
+    // marks are then one unit of their own, not a transaction left open for the next change.
+    const bool own = !db->InTransaction() && !db->InWriteTransaction();
+    const auto finish = [db, own](TRebillResult R) {
+        if (own && (db->InTransaction() || db->InWriteTransaction())) {
+            if (R == TRebillResult::Cancel || R == TRebillResult::Error)
+                db->Rollback();
+            else
+                db->Commit();
+        }
+        return R;
+    };
     QList<TRebillRow> rows;
     try {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -228,23 +250,23 @@ TRebillResult StartAutoRebill(TbuDBConnection *ADB, QWidget *AOwner, TRebillEnti
     } catch (const std::exception &e) {
         ErrorDlg(AOwner, QStringLiteral("Ошибка при получении данных для повторной тарификации: %1").arg(ErrorText(e)),
                  {bvx_mbOK});
-        return TRebillResult::Error;
+        return finish(TRebillResult::Error);
     }
     if (rows.isEmpty())
-        return TRebillResult::NoData;
+        return finish(TRebillResult::NoData);
     TframeAutoRebillBegin dlg(ADB, AOwner);
     dlg.Preload(AEntity, AId, AObj, AMess, rows);
     if (!(AExec ? AExec(&dlg) : dlg.exec() == QDialog::Accepted))
-        return TRebillResult::Cancel;
+        return finish(TRebillResult::Cancel);
     try {
         dlg.Done();
     } catch (const std::exception &e) {
         // The marks were not settled: the caller must not commit its change as if they were.
         ErrorDlg(AOwner, QStringLiteral("Ошибка при постановке данных на повторную тарификацию: %1").arg(ErrorText(e)),
                  {bvx_mbOK});
-        return TRebillResult::Error;
+        return finish(TRebillResult::Error);
     }
-    return dlg.Choice() == TframeAutoRebillBegin::chNone ? TRebillResult::NoRebill : TRebillResult::Ok;
+    return finish(dlg.Choice() == TframeAutoRebillBegin::chNone ? TRebillResult::NoRebill : TRebillResult::Ok);
 }
 
 // ---------------------------------------------------------------- the monitor

@@ -5,7 +5,8 @@
 // asked and something is affected, shows the start dialog: "Пересчитать немедленно" keeps the
 // marks and schedules the re-rating job (it runs once the caller commits), "Пометить для
 // перерасчета" only keeps the marks, "Не ставить " takes them back. The caller commits on
-// every result but Cancel and Error, and rolls back on those; nothing here commits.
+// every result but Cancel and Error, and rolls back on those; nothing here commits the caller's
+// transaction (a caller with none gets the check and its marks settled as a unit of their own).
 
 #include "zones/data/rebill_routines.h"
 
@@ -39,11 +40,12 @@ public:
     TChoice Choice() const;
     void SetChoice(TChoice AChoice);
     // After OK: settles the marks as chosen, in the caller's transaction; a failure goes on to
-    // the caller. With "Пересчитать немедленно" and the watch box, the monitors to open are
-    // the re-rating task's (when records wait for it).
+    // the caller. With "Пересчитать немедленно" and the watch box, a monitor opens for each job
+    // that records wait for (re-rating, unknown calls, unknown internet records, periodic charges).
     void Done();
-    // The monitor opened by Done, if any.
-    QWidget *Monitor() const { return FMonitor; }
+    // The monitors opened by Done, the re-rating's first when it has one.
+    QWidget *Monitor() const { return FMonitors.value(0); }
+    QList<QWidget *> Monitors() const { return FMonitors; }
 
     QLabel *lblMessage;
     QTableWidget *grdRows;
@@ -58,7 +60,7 @@ private:
     TRebillEntity FEntity = TRebillEntity::Any;
     TRebillObj FObj = TRebillObj::Any;
     qint64 FId = 0;
-    QWidget *FMonitor = nullptr;
+    QList<QWidget *> FMonitors;
 };
 
 // Follows one run of a job until it stops: by its task when ATaskID > 0, else by its code.

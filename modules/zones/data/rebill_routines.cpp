@@ -105,7 +105,7 @@ QString TRebillRoutines::CheckProcedure(TRebillEntity AEntity, qint64 AId, TRebi
 }
 
 bool TRebillRoutines::RunCheck(TbuDBConnection *DB, TRebillEntity AEntity, qint64 AId, TRebillObj AObj,
-                               const QDate &ABegDate, bool ACheckBillEntry)
+                               const QDate &ABegDate, bool ARebillBilled)
 {
     const QString name = CheckProcedure(AEntity, AId, AObj);
     if (name.isEmpty())
@@ -122,7 +122,8 @@ bool TRebillRoutines::RunCheck(TbuDBConnection *DB, TRebillEntity AEntity, qint6
             {{u"a_id"_qs, AId, u"bigint"_qs},
              {u"a_beg_dt"_qs, ABegDate.isValid() ? QVariant(ABegDate.toString(u"yyyy-MM-dd"_qs)) : QVariant(),
               u"timestamp"_qs},
-             {u"a_check_bill_entry"_qs, ACheckBillEntry ? 1 : 0, u"bigint"_qs}});
+             // 1: the check looks for bill entries and leaves their months alone.
+             {u"a_check_bill_entry"_qs, ARebillBilled ? 0 : 1, u"bigint"_qs}});
     return true;
 }
 
@@ -198,6 +199,27 @@ qint64 TRebillRoutines::CurrentTaskId(TbuDBConnection *DB)
 qint64 TRebillRoutines::RebillRecs(TbuDBConnection *DB)
 {
     return DB->Select(u"select auto_rebill.get_rebill_recs()"_qs, QVariantList{}).toLongLong();
+}
+
+TRebillRuns TRebillRoutines::Runs(TbuDBConnection *DB)
+{
+    TRebillRuns runs;
+    auto r = DB->Select(u"select auto_rebill.get_current_task_id(), auto_rebill.get_rebill_recs(), "
+                        "auto_rebill.get_current_utask_id(), auto_rebill.get_tunknown_recs(), "
+                        "auto_rebill.get_current_iutask_id(), auto_rebill.get_iunknown_recs(), "
+                        "auto_rebill.get_current_rps_task_id(), auto_rebill.get_rperiodic_srv_recs()"_qs,
+                        {}, QVariantList{});
+    if (r->Eof())
+        return runs;
+    runs.Task = r->GetAsInteger(0);
+    runs.Recs = r->GetAsInteger(1);
+    runs.UTask = r->GetAsInteger(2);
+    runs.TUnknownRecs = r->GetAsInteger(3);
+    runs.IUTask = r->GetAsInteger(4);
+    runs.IUnknownRecs = r->GetAsInteger(5);
+    runs.RpsTask = r->GetAsInteger(6);
+    runs.RpsRecs = r->GetAsInteger(7);
+    return runs;
 }
 
 TRebillTaskState TRebillRoutines::TaskState(TbuDBConnection *DB, const QString &AJTCode, qint64 ATaskId)

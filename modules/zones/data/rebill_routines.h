@@ -26,6 +26,16 @@ struct TRebillRow
     QString ObjName;
 };
 
+// The runs the marks of this transaction wait for: the task reserved for each job and how many
+// records (services, for the periodic charges) wait for it.
+struct TRebillRuns
+{
+    qint64 Task = 0, Recs = 0;            // REBILL, the calls
+    qint64 UTask = 0, TUnknownRecs = 0;   // UNKNOWN, the telephony unknown records
+    qint64 IUTask = 0, IUnknownRecs = 0;  // IUNKNOWN, the internet ones
+    qint64 RpsTask = 0, RpsRecs = 0;      // RPERIODIC_SRV, the services
+};
+
 // One run of a job; State "waiting" (no row of the run yet), "running" or "stopped".
 struct TRebillTaskState
 {
@@ -41,9 +51,10 @@ public:
     // The check procedure of a kind of change and object; empty when there is none.
     static QString CheckProcedure(TRebillEntity AEntity, qint64 AId, TRebillObj AObj);
     // Runs the check in the caller's transaction; false when there is no procedure for it (or
-    // the database has none of that name), which is not an error.
+    // the database has none of that name), which is not an error. ARebillBilled: the calls of
+    // months already billed are re-rated too (else the check takes their marks back).
     static bool RunCheck(TbuDBConnection *DB, TRebillEntity AEntity, qint64 AId, TRebillObj AObj,
-                         const QDate &ABegDate, bool ACheckBillEntry);
+                         const QDate &ABegDate, bool ARebillBilled);
     // What the checks of this transaction collected.
     static QList<TRebillRow> Affected(TbuDBConnection *DB);
     // The mark block of a kind and object ("auto_rebill.mark_cdrs" and its kin).
@@ -55,6 +66,8 @@ public:
     // The re-rating task scheduled for the marks, and how many of this transaction's calls wait.
     static qint64 CurrentTaskId(TbuDBConnection *DB);
     static qint64 RebillRecs(TbuDBConnection *DB);
+    // All the runs at once, read after the mark block.
+    static TRebillRuns Runs(TbuDBConnection *DB);
     // ATaskId < 1: the job's row by its code alone.
     static TRebillTaskState TaskState(TbuDBConnection *DB, const QString &AJTCode, qint64 ATaskId);
 };

@@ -135,8 +135,21 @@ TEST_F(RebillRoutines, TheCheckListsWhatThisChangeMarkedAndNothingElse)
 
 TEST_F(RebillRoutines, ASilentOrAbsentCheckCollectsNothingAndFailsNothing)
 {
+    // A database without the plan's check and the unknowns' mark block (an older one), for this test.
+    struct Renamed
+    {
+        Renamed() { Rename("check_tariff_plan(bigint, timestamp, timestamp, bigint)", "check_tariff_plan_gone",
+                           "mark_unknowns(boolean)", "mark_unknowns_gone"); }
+        ~Renamed() { Rename("check_tariff_plan_gone(bigint, timestamp, timestamp, bigint)", "check_tariff_plan",
+                            "mark_unknowns_gone(boolean)", "mark_unknowns"); }
+        static void Rename(const std::string &A, const std::string &AName, const std::string &B, const std::string &BName)
+        {
+            bvxtest::exec(bvxtest::connectTestDb().get(), "alter procedure auto_rebill." + A + " rename to " + AName
+                                                              + "; alter procedure auto_rebill." + B + " rename to " + BName);
+        }
+    } renamed;
     db->StartTransaction();
-    // The tariff checks are not in this database: skipped, not an error.
+    // Skipped, not an error; a kind without a check runs nothing.
     EXPECT_FALSE(TRebillRoutines::RunCheck(db.get(), TRebillEntity::TariffPlan, 1, TRebillObj::Traffic, QDate(), false));
     EXPECT_FALSE(TRebillRoutines::RunCheck(db.get(), TRebillEntity::PhoneCode, 0, TRebillObj::RecountCharges, QDate(), false));
     EXPECT_TRUE(TRebillRoutines::Affected(db.get()).isEmpty());
