@@ -219,6 +219,8 @@ TEST_F(FileJobs, EachRebillRequestKeepsItsOwnResources)
     // The newest request's resources are offered again.
     EXPECT_EQ(scalar(db.get(), "select string_agg(wire_id::text, ',') from bvx_billing.last_rebill_wires()"), w2);
     dearerMoscow(db.get());
+    // The change marks every call it prices anew; here only the requests say what is rated again.
+    exec(db.get(), "update billing_calls set need_rebill = 0 where file_id in (" + a + ", " + b + ")");
     exec(db.get(), "call bvx_jobs.run('FREBILL', 0, null, false)");
     EXPECT_EQ(scalar(db.get(), "select string_agg(wire || '=' || cost, ',' order by call_dt) from billing_calls where "
                                "file_id in (" + a + ", " + b + ")"),

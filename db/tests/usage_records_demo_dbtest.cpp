@@ -603,6 +603,8 @@ TEST_F(UsageRecords, RebillTakesMarkedAndQueuedCallsOnceEach)
     const std::string prices = "select string_agg(concat_ws(':', line_no, cost = " + old
                                + ", need_rebill), ' ' order by line_no) from billing_calls where file_id = " + file;
     exec(c, "update tariff_tables set qty_units = qty_units + 1 where tariff_table_id = 4701");
+    // The change marked every call it prices anew; the test sets marks of its own instead.
+    exec(c, "update billing_calls set need_rebill = 0 where file_id = " + file);
     // Line 2 marked, line 3 queued, line 4 both; line 5 neither.
     exec(c, "update billing_calls set need_rebill = 1 where file_id = " + file + " and line_no in (2, 4)");
     queue(c, "REBILL", "select call_id from billing_calls where file_id = " + file + " and line_no in (3, 4)");
@@ -665,13 +667,14 @@ insert into service_types (service_type_id, name, accounting_type, service_class
     exec(c, "call bvx_jobs.run('IUNKNOWN', 0, null, false)");
     EXPECT_EQ(states(c, file), "3/0/3/0/0/0");
 
-    // A dearer row: the queued calls of the class are priced again, once.
+    // A dearer row marks the calls of the class it prices; marked or also queued, each is priced
+    // again once, by the class's own job.
     exec(c, "update tariff_tables set qty_units = 0.20 where tariff_table_id = 5601");
     queue(c, "REBILL", "select call_id from billing_calls where file_id = " + file + " and line_no = 2");
     exec(c, "call bvx_jobs.run('REBILL', 0, null, false)");
     EXPECT_EQ(scalar(c, costs), "2:2.00 3:1.00 4:1.00") << "the telephony job leaves them";
     exec(c, "call bvx_jobs.run('IREBILL', 0, null, false)");
-    EXPECT_EQ(scalar(c, costs), "2:4.00 3:1.00 4:1.00");
+    EXPECT_EQ(scalar(c, costs), "2:4.00 3:2.00 4:2.00");
     EXPECT_EQ(scalar(c, "select count(*) from jt_rebill_calls"), "0");
 
     queue(c, "DEL_CALLS", "select call_id from billing_calls where file_id = " + file + " and line_no = 3");
