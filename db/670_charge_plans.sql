@@ -518,21 +518,33 @@ declare
   m timestamp := date_trunc('month', a_month);
   m_end timestamp := date_trunc('month', a_month) + interval '1 month' - interval '1 day';
 begin
+  -- Services naming their plan group join it at once; only the others look for their package's.
   return query
-    select s.service_id, s.service_group_id, date_trunc('day', s.begin_dt)::timestamp, date_trunc('day', s.end_dt)::timestamp,
-           coalesce(s.qty, 1) * s.price_cft * src.coeff, src.plan_id, g.charge_plan_group_id, g.period,
-           g.calc_day, g.use_wires, g.wire_type_list, g.wire_subtype_list,
-           (g.period = 'DD' or g.calc_day in (-1, -2))
-      from services s
-      join service_types st on st.service_type_id = s.service_type_id
-      join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'CHARGE_PLANS'
-      cross join lateral bvx_tar_pack.plan_source(s.service_group_id, s.service_type_id, st.accounting_type,
-                                                  s.table_id, s.subtable_id, greatest(m, date_trunc('day', s.begin_dt))) src
-      join charge_plan_groups g on g.charge_plan_group_id = src.group_id
-     where s.is_active = 1 and s.begin_dt < m_end + interval '1 day'
-       and (g.period in ('Q', 'YYYY', 'W', 'ANY') or s.end_dt is null or s.end_dt >= m)
-       and (a_service_group_id is null or s.service_group_id = a_service_group_id)
-       and (a_service_id is null or s.service_id = a_service_id)
+    with base as materialized (
+      select s.service_id, s.service_group_id, s.service_type_id, st.accounting_type, s.table_id, s.subtable_id,
+             s.begin_dt, s.end_dt, coalesce(s.qty, 1) * s.price_cft as k
+        from services s
+        join service_types st on st.service_type_id = s.service_type_id
+        join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'CHARGE_PLANS'
+       where s.is_active = 1 and s.begin_dt < m_end + interval '1 day'
+         and (a_service_group_id is null or s.service_group_id = a_service_group_id)
+         and (a_service_id is null or s.service_id = a_service_id)),
+    src as (
+      select x.service_id, x.table_id as group_id, x.subtable_id as plan_id, 1::numeric as coeff
+        from base x where coalesce(x.table_id, 0) <> 0
+      union all
+      select x.service_id, p.group_id, p.plan_id, p.coeff
+        from base x
+        cross join lateral bvx_tar_pack.plan_source(x.service_group_id, x.service_type_id, x.accounting_type, null, null,
+                                                    greatest(m, date_trunc('day', x.begin_dt))) p
+       where coalesce(x.table_id, 0) = 0)
+    select x.service_id, x.service_group_id, date_trunc('day', x.begin_dt)::timestamp, date_trunc('day', x.end_dt)::timestamp,
+           x.k * c.coeff, c.plan_id, g.charge_plan_group_id, g.period, g.calc_day, g.use_wires, g.wire_type_list,
+           g.wire_subtype_list, (g.period = 'DD' or g.calc_day in (-1, -2))
+      from base x
+      join src c on c.service_id = x.service_id
+      join charge_plan_groups g on g.charge_plan_group_id = c.group_id
+     where (g.period in ('Q', 'YYYY', 'W', 'ANY') or x.end_dt is null or x.end_dt >= m)
        and g.stat_type is null and g.accounting_type is distinct from 'S'
        and (not a_by_job
             or (g.is_auto = 1
@@ -562,6 +574,8 @@ create or replace function bvx_periodic.make_charges(a_month timestamp, a_servic
 returns bigint
 language plpgsql
 set search_path = brovix, oracle, pg_catalog, pg_temp
+-- Its estimates of the periods and days are rough: compiling the plan costs more than it saves.
+set jit = off
 as $$
 declare
   m timestamp := date_trunc('month', a_month);
@@ -583,8 +597,7 @@ begin
     return 0;
   end if;
   with srv as materialized (
-    select * from bvx_periodic.charge_services(m, a_service_group_id, a_service_id, a_upto is not null, v_rel) v
-     where not v.daily),
+    select * from bvx_periodic.charge_services(m, a_service_group_id, a_service_id, a_upto is not null, v_rel)),
   -- The periods of each service's kind that touch the month, and their days in force.
   per as (
     select v.*, x.ps, x.pe, greatest(x.ps, v.b) as f,
@@ -664,33 +677,19 @@ begin
               limit 1) p
      where p.qty_sum is not null
     -- Not flattened: a filter on the days pushed into the scan would count them again.
-    offset 0)
-  select coalesce(array_agg(x.service_id), '{}'), coalesce(array_agg(greatest(x.ps, m)), '{}'),
-         coalesce(array_agg(case when x.period = 'ANY' then x.f else x.ps end), '{}'),
-         coalesce(array_agg(coalesce(x.pe, x.f)), '{}'),
-         coalesce(array_agg(round(case when x.by_days is not null then x.by_days / (extract(day from x.pe - x.ps)::bigint + 1)
-                                       else x.price * case when x.partly = 1 and x.pe is not null
-                                                           then x.days::numeric / (extract(day from x.pe - x.ps)::bigint + 1)
-                                                           else 1 end end, 2)), '{}')
-    into v_sid, v_odt, v_from, v_to, v_amt
-    from priced x
-   where x.days > 0 and coalesce(x.by_days, 1) <> 0;
-
+    offset 0),
   -- Daily charges: one per day in force and not locked, up to the job's day; a monthly plan's
   -- days are the differences of its running share, so that they add up to the month's.
-  with srv as materialized (
-    select * from bvx_periodic.charge_services(m, a_service_group_id, a_service_id, a_upto is not null, v_rel) v
-     where v.daily),
   days as (
     select v.*, d as day,
            row_number() over (partition by v.service_id order by d) as nth
       from srv v
       cross join lateral generate_series(greatest(m, v.b), least(m_end, coalesce(v.e, m_end), coalesce(a_upto, m_end)),
                                          interval '1 day') d
-     where not exists (select 1 from locked_services lk
+     where v.daily and not exists (select 1 from locked_services lk
                         where lk.service_id = v.service_id and lk.begin_dt <= d
                           and (lk.end_dt is null or lk.end_dt >= d + interval '1 day' - interval '1 second'))),
-  priced as (
+  dpriced as (
     select d.service_id, d.day, d.period, d.nth, p.qty_sum * d.k as price, p.can_charge_partly as partly
       from days d
       cross join lateral (
@@ -704,61 +703,75 @@ begin
                         between coalesce(p.wires_from, 0) and coalesce(p.wires_till, 9999))
               order by p.begin_dt desc
               limit 1) p
-     where p.qty_sum is not null)
-  select v_sid || coalesce(array_agg(x.service_id), '{}'), v_odt || coalesce(array_agg(x.day), '{}'),
-         v_from || coalesce(array_agg(x.day), '{}'), v_to || coalesce(array_agg(x.day), '{}'),
-         v_amt || coalesce(array_agg(case when x.period = 'DD' then round(x.price, 2)
-                                          else round(x.price * x.nth / v_all, 2) - round(x.price * (x.nth - 1) / v_all, 2)
-                                     end), '{}')
+     where p.qty_sum is not null),
+  charges as (
+    select x.service_id, greatest(x.ps, m) as oper_dt, case when x.period = 'ANY' then x.f else x.ps end as date_from,
+           coalesce(x.pe, x.f) as date_to,
+           round(case when x.by_days is not null then x.by_days / (extract(day from x.pe - x.ps)::bigint + 1)
+                      else x.price * case when x.partly = 1 and x.pe is not null
+                                          then x.days::numeric / (extract(day from x.pe - x.ps)::bigint + 1)
+                                          else 1 end end, 2) as amount
+      from priced x
+     where x.days > 0 and coalesce(x.by_days, 1) <> 0
+    union all
+    select x.service_id, x.day, x.day, x.day,
+           case when x.period = 'DD' then round(x.price, 2)
+                else round(x.price * x.nth / v_all, 2) - round(x.price * (x.nth - 1) / v_all, 2) end
+      from dpriced x)
+  select coalesce(array_agg(x.service_id), '{}'), coalesce(array_agg(x.oper_dt), '{}'), coalesce(array_agg(x.date_from), '{}'),
+         coalesce(array_agg(x.date_to), '{}'), coalesce(array_agg(x.amount), '{}')
     into v_sid, v_odt, v_from, v_to, v_amt
-    from priced x;
+    from charges x;
+
 
   -- The journal says what is due: missing charges made, unbilled ones brought up to date, and
   -- (when the whole month is worked) unbilled ones no longer due taken away. A billed charge
-  -- changes only by a recount, which reverses it.
+  -- changes only by a recount, which reverses it. One full join of the month's live charges
+  -- with the due ones says which (a join that can only be hashed or merged); runs of one month
+  -- wait for each other, so that each charge is made once.
+  perform pg_advisory_xact_lock(hashtext('bvx_periodic.make_charges'), hashtext(m::text));
   with due as (
     select * from unnest(v_sid, v_odt, v_from, v_to, v_amt) d (service_id, oper_dt, date_from, date_to, amount)),
-  live as (
-    select o.soper_id, o.service_id, o.date_from, o.date_to, o.amount, o.oper_dt
-      from soper o
-     where o.oper_kind = 'P' and o.storno_of is null and o.storned_by is null
-       and o.bill_id is null and o.bill_entry_id is null
-       and o.oper_dt >= m and o.oper_dt < m_end + interval '1 day'
-       and (a_service_id is null or o.service_id = a_service_id)
-       and (a_service_group_id is null
-            or o.service_id in (select x.service_id from services x where x.service_group_id = a_service_group_id))),
+  cmp as materialized (
+    select coalesce(d.service_id, l.service_id) as service_id, coalesce(d.date_from, l.date_from) as date_from,
+           l.soper_id, d.oper_dt, d.date_to, d.amount,
+           case when l.soper_id is null then 'I' when l.billed then null when d.service_id is null then 'D'
+                when l.amount <> d.amount or l.date_to is distinct from d.date_to or l.oper_dt <> d.oper_dt then 'U'
+           end as act
+      from (select o.soper_id, o.service_id, o.date_from, o.date_to, o.amount, o.oper_dt,
+                   (o.bill_id is not null or o.bill_entry_id is not null) as billed
+              from soper o
+             where o.oper_kind = 'P' and o.storno_of is null and o.storned_by is null
+               and o.oper_dt >= m and o.oper_dt < m_end + interval '1 day'
+               and (a_service_id is null or o.service_id = a_service_id)
+               and (a_service_group_id is null
+                    or o.service_id in (select x.service_id from services x where x.service_group_id = a_service_group_id))) l
+      full join due d on d.service_id = l.service_id and d.date_from = l.date_from),
   ins as (
     insert into soper (service_id, oper_dt, oper_kind, date_from, date_to, amount)
-    select d.service_id, d.oper_dt, 'P', d.date_from, d.date_to, d.amount
-      from due d
-     where not exists (select 1 from soper o
-                        where o.service_id = d.service_id and o.oper_kind = 'P' and o.date_from = d.date_from
-                          and o.storno_of is null and o.storned_by is null)
-    -- A run in another session may have made the charge meanwhile.
-    on conflict (service_id, date_from) where oper_kind = 'P' and storno_of is null and storned_by is null do nothing
+    select c.service_id, c.oper_dt, 'P', c.date_from, c.date_to, c.amount
+      from cmp c
+     where c.act = 'I'
     returning 1),
   upd as (
     update soper o
-       set amount = d.amount, date_to = d.date_to, oper_dt = d.oper_dt, update_dt = localtimestamp(0)
-      from live l
-      join due d on d.service_id = l.service_id and d.date_from = l.date_from
-     where o.soper_id = l.soper_id
-       and (l.amount <> d.amount or l.date_to is distinct from d.date_to or l.oper_dt <> d.oper_dt)
+       set amount = c.amount, date_to = c.date_to, oper_dt = c.oper_dt, update_dt = localtimestamp(0)
+      from cmp c
+     where o.soper_id = c.soper_id and c.act = 'U'
     returning 1),
   del as (
     delete from soper o
-     using live l
-     where a_upto is null and o.soper_id = l.soper_id
-       and not exists (select 1 from due d where d.service_id = l.service_id and d.date_from = l.date_from)
+     using cmp c
+     where a_upto is null and o.soper_id = c.soper_id and c.act = 'D'
        -- Those of plans priced by their statistics are made below.
        and not exists (select 1
                          from services s
                          join service_types st on st.service_type_id = s.service_type_id
                          cross join lateral bvx_tar_pack.plan_source(s.service_group_id, s.service_type_id,
-                                                                       st.accounting_type, s.table_id, s.subtable_id,
-                                                                       greatest(m, date_trunc('day', s.begin_dt))) src
+                                                                     st.accounting_type, s.table_id, s.subtable_id,
+                                                                     greatest(m, date_trunc('day', s.begin_dt))) src
                          join charge_plan_groups g on g.charge_plan_group_id = src.group_id
-                        where s.service_id = l.service_id and (g.stat_type is not null or g.accounting_type = 'S'))
+                        where s.service_id = c.service_id and (g.stat_type is not null or g.accounting_type = 'S'))
     returning 1)
   select (select count(*) from ins) + (select count(*) from upd) + (select count(*) from del) into v_n;
   if a_upto is not null then

@@ -64,42 +64,38 @@ begin
     v_n := v_n + bvx_money.set_oper(r.service_id, 'U', null, m, m_end, m, r.amount, r.v, r.tv, r.paid, r.n);
   end loop;
 
-  -- The unbilled ones: new, changed, or gone with their records.
+  -- The unbilled ones: new, changed, or gone with their records; one full join of the month's
+  -- live operations with its usage says which (a join that can only be hashed or merged).
   with u as (
     select * from unnest(v_ids, v_amount, v_value, v_tvalue, v_paid, v_cnt) u (service_id, amount, v, tv, paid, n)),
-  live as (
-    select o.soper_id, o.service_id, o.amount, o.value_sum, o.tvalue_sum, o.p_tvalue_sum, o.cnt_sum, o.date_to
-      from brovix.soper o
-     where o.oper_kind = 'U' and o.oper_subtype is null and o.date_from = m
-       and o.storno_of is null and o.storned_by is null
-       and o.bill_id is null and o.bill_entry_id is null
-       and (v_sids is null or o.service_id = any (v_sids))),
+  d as materialized (
+    select coalesce(u.service_id, o.service_id) as service_id, o.soper_id,
+           (o.bill_id is not null or o.bill_entry_id is not null) as billed, u.amount, u.v, u.tv, u.paid, u.n,
+           case when o.soper_id is null then 'I' when u.service_id is null then 'D'
+                when o.amount <> u.amount or o.cnt_sum is distinct from u.n or o.value_sum is distinct from u.v
+                     or o.tvalue_sum is distinct from u.tv or o.p_tvalue_sum is distinct from u.paid
+                     or o.date_to is distinct from m_end then 'U' end as act
+      from (select * from brovix.soper o
+             where o.oper_kind = 'U' and o.oper_subtype is null and o.date_from = m
+               and o.storno_of is null and o.storned_by is null
+               and (v_sids is null or o.service_id = any (v_sids))) o
+      full join u on u.service_id = o.service_id),
   ins as (
     insert into brovix.soper (service_id, oper_dt, oper_kind, date_from, date_to, amount, value_sum, tvalue_sum,
                               p_tvalue_sum, cnt_sum)
-    select u.service_id, m, 'U', m, m_end, u.amount, u.v, u.tv, u.paid, u.n
-      from u
-     where not exists (select 1 from brovix.soper o
-                        where o.service_id = u.service_id and o.oper_kind = 'U' and o.oper_subtype is null
-                          and o.date_from = m and o.storno_of is null and o.storned_by is null)
+    select d.service_id, m, 'U', m, m_end, d.amount, d.v, d.tv, d.paid, d.n from d where d.act = 'I'
     -- A run in another session may have written it meanwhile.
     on conflict (service_id, oper_kind, (coalesce(oper_subtype, '-')), date_from)
        where oper_kind in ('U', 'D', 'N', 'B') and storno_of is null and storned_by is null do nothing
     returning 1),
   upd as (
     update brovix.soper o
-       set amount = u.amount, value_sum = u.v, tvalue_sum = u.tv, p_tvalue_sum = u.paid, cnt_sum = u.n,
+       set amount = d.amount, value_sum = d.v, tvalue_sum = d.tv, p_tvalue_sum = d.paid, cnt_sum = d.n,
            date_to = m_end, update_dt = localtimestamp(0)
-      from live l join u on u.service_id = l.service_id
-     where o.soper_id = l.soper_id
-       and (l.amount <> u.amount or l.cnt_sum is distinct from u.n or l.value_sum is distinct from u.v
-            or l.tvalue_sum is distinct from u.tv or l.p_tvalue_sum is distinct from u.paid
-            or l.date_to is distinct from m_end)
+      from d where o.soper_id = d.soper_id and d.act = 'U' and not d.billed
     returning 1),
   del as (
-    delete from brovix.soper o
-     using live l
-     where o.soper_id = l.soper_id and not exists (select 1 from u where u.service_id = l.service_id)
+    delete from brovix.soper o using d where o.soper_id = d.soper_id and d.act = 'D' and not d.billed
     returning 1)
   select (select count(*) from ins) + (select count(*) from upd) + (select count(*) from del) into v_k;
   return v_n + v_k;
