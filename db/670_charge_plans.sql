@@ -587,17 +587,17 @@ declare
                     else ((extract(year from m) - extract(year from a_upto)) * 12
                           + extract(month from m) - extract(month from a_upto))::int end;
   v_n bigint;
-  v_sid bigint[];
-  v_odt timestamp[];
-  v_from timestamp[];
-  v_to timestamp[];
-  v_amt numeric[];
 begin
   if a_upto is not null and v_rel not between -1 and 1 then
     return 0;
   end if;
+  -- Runs of one month wait for each other, so that each charge is made once.
+  perform pg_advisory_xact_lock(hashtext('bvx_periodic.make_charges'), hashtext(m::text));
   with srv as materialized (
     select * from bvx_periodic.charge_services(m, a_service_group_id, a_service_id, a_upto is not null, v_rel)),
+  -- The groups with more than one plan, the only ones whose plan may change inside a period.
+  moving as materialized (
+    select cp.charge_plan_group_id from charge_plans cp group by cp.charge_plan_group_id having count(*) > 1),
   -- The periods of each service's kind that touch the month, and their days in force.
   per as (
     select v.*, x.ps, x.pe, greatest(x.ps, v.b) as f,
@@ -634,7 +634,8 @@ begin
            -- A plan of the group that begins or ends inside the period: each day at its own plan.
            case when p.can_charge_partly = 1 and d.pe is not null and coalesce(d.plan_id, 0) = 0
                      and (p.end_dt < least(d.l, d.pe)
-                          or exists (select 1 from charge_plans p2
+                          or d.charge_plan_group_id in (select mg.charge_plan_group_id from moving mg)
+                             and exists (select 1 from charge_plans p2
                                       where p2.charge_plan_group_id = d.charge_plan_group_id
                                         and p2.begin_dt > d.f and p2.begin_dt <= least(d.l, d.pe)))
                 then (select coalesce(sum(pd.qty_sum), 0) * d.k
@@ -717,21 +718,11 @@ begin
     select x.service_id, x.day, x.day, x.day,
            case when x.period = 'DD' then round(x.price, 2)
                 else round(x.price * x.nth / v_all, 2) - round(x.price * (x.nth - 1) / v_all, 2) end
-      from dpriced x)
-  select coalesce(array_agg(x.service_id), '{}'), coalesce(array_agg(x.oper_dt), '{}'), coalesce(array_agg(x.date_from), '{}'),
-         coalesce(array_agg(x.date_to), '{}'), coalesce(array_agg(x.amount), '{}')
-    into v_sid, v_odt, v_from, v_to, v_amt
-    from charges x;
-
-
+      from dpriced x),
   -- The journal says what is due: missing charges made, unbilled ones brought up to date, and
   -- (when the whole month is worked) unbilled ones no longer due taken away. A billed charge
   -- changes only by a recount, which reverses it. One full join of the month's live charges
-  -- with the due ones says which (a join that can only be hashed or merged); runs of one month
-  -- wait for each other, so that each charge is made once.
-  perform pg_advisory_xact_lock(hashtext('bvx_periodic.make_charges'), hashtext(m::text));
-  with due as (
-    select * from unnest(v_sid, v_odt, v_from, v_to, v_amt) d (service_id, oper_dt, date_from, date_to, amount)),
+  -- with the due ones says which (a join that can only be hashed or merged).
   cmp as materialized (
     select coalesce(d.service_id, l.service_id) as service_id, coalesce(d.date_from, l.date_from) as date_from,
            l.soper_id, d.oper_dt, d.date_to, d.amount,
@@ -746,7 +737,7 @@ begin
                and (a_service_id is null or o.service_id = a_service_id)
                and (a_service_group_id is null
                     or o.service_id in (select x.service_id from services x where x.service_group_id = a_service_group_id))) l
-      full join due d on d.service_id = l.service_id and d.date_from = l.date_from),
+      full join charges d on d.service_id = l.service_id and d.date_from = l.date_from),
   ins as (
     insert into soper (service_id, oper_dt, oper_kind, date_from, date_to, amount)
     select c.service_id, c.oper_dt, 'P', c.date_from, c.date_to, c.amount

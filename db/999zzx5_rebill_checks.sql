@@ -350,6 +350,20 @@ begin
      cross join lateral unnest(c.touched) r;
     perform auto_rebill.mark_services(auto_rebill.package_services(v_sel));
 
+  elsif tg_table_name = 'tariff_package_contents' then
+    -- A member of a combined package: its details count as the combined package's, over the
+    -- member's period (rating takes the package's own detail first).
+    select jsonb_agg(jsonb_build_object('package_id', (c.version ->> 'tariff_package_id')::bigint, 'detail', true,
+                                        'accounting_type', d.accounting_type, 'service_type_id', d.service_type_id,
+                                        'lo', lower(w.r), 'hi', upper(w.r)))
+      into v_sel
+      from auto_rebill.changed_versions(v_old, v_new, 'begin_dt', 'end_dt', 'd', array['tariff_package_content_id']) c
+     cross join lateral unnest(c.touched) r
+      join brovix.tariff_package_details d on d.tariff_package_id = (c.version ->> 'inc_tariff_package_id')::bigint
+     cross join lateral (select r * auto_rebill.span(d.begin_dt, d.end_dt, 'd') as r) w
+     where not isempty(w.r);
+    perform auto_rebill.mark_services(auto_rebill.package_services(v_sel));
+
   elsif tg_table_name = 'services' then
     -- Which service of its group rates a resource's record depends on every service of the
     -- group: the calls of all of them over the time touched, and the group's unknown records.
@@ -423,8 +437,8 @@ declare
   t text;
 begin
   foreach t in array array['tariff_tables', 'tariff_plans', 'tariff_plan_groups', 'tariff_groups',
-                           'service_group_packages', 'tariff_package_details', 'services', 'client_wires',
-                           'locked_services'] loop
+                           'service_group_packages', 'tariff_package_details', 'tariff_package_contents', 'services',
+                           'client_wires', 'locked_services'] loop
     execute format('drop trigger if exists %1$s_rebill_i on brovix.%1$I', t);
     execute format('drop trigger if exists %1$s_rebill_u on brovix.%1$I', t);
     execute format('drop trigger if exists %1$s_rebill_d on brovix.%1$I', t);

@@ -218,6 +218,27 @@ TEST_F(AutoRebillChecks, EachKindOfChangeMarksTheCallsOfTheServicesItRates)
 
 // The checks given a begin date mark one object's calls from that date to the end date, once:
 // the same check again marks nothing more.
+// A combined package's member prices like the package's own detail: its period ending before a
+// call marks that call, and the call has no price after it.
+TEST_F(AutoRebillChecks, AMemberOfACombinedPackageMarksTheCallsItPrices)
+{
+    run("update tariff_packages set is_union = 1 where tariff_package_id = 98101; "
+        "delete from tariff_package_details where tariff_package_detail_id = 98101; "
+        "insert into tariff_packages (tariff_package_id, name) values (98102, 'Участник'); "
+        "insert into tariff_package_details (tariff_package_detail_id, tariff_package_id, accounting_type, service_type_id, "
+        "table_id) values (98102, 98102, 'R', 98101, 98101); "
+        "insert into tariff_package_contents (tariff_package_id, inc_tariff_package_id, begin_dt) "
+        "values (98101, 98102, '2026-01-01')");
+    run("select bvx_billing.rebill('T')");
+    EXPECT_EQ(costs(), "1=2.00 2=1.00 3=3.00 4=2.00 5=1.00 6=2.50 7=1.00") << "the member's plan group A";
+    EXPECT_EQ(waiting(), "");
+    run("update tariff_package_contents set end_dt = '2026-12-07' where tariff_package_id = 98101");
+    EXPECT_EQ(waiting(), "7");
+    run("select bvx_billing.rebill('T')");
+    EXPECT_EQ(q("select count(*) from billing_calls where call_id = 981007"), "0");
+    EXPECT_EQ(q("select count(*) from unknown_calls where wire = '4950000004'"), "1");
+}
+
 TEST_F(AutoRebillChecks, ACheckGivenADateMarksItsObjectsCallsOfThatPeriod)
 {
     struct Case {
