@@ -507,7 +507,7 @@ $$;
 -- groups charged by job, for the months their period calculation type names (a_rel: the month
 -- against the job's, -1, 0 or 1).
 create or replace function bvx_periodic.charge_services(a_month timestamp, a_service_group_id bigint, a_service_id bigint,
-                                                        a_by_job boolean, a_rel int)
+                                                        a_by_job boolean, a_rel bigint)
 returns table (service_id bigint, service_group_id bigint, b timestamp, e timestamp, k numeric, plan_id bigint,
                charge_plan_group_id bigint, period varchar, calc_day bigint, use_wires smallint,
                wire_type_list varchar, wire_subtype_list varchar, daily boolean)
@@ -896,4 +896,4 @@ end
 $$;
 revoke execute on function bvx_periodic.create_month_charges(timestamp, bigint, bigint) from public, brovix_staff;
 revoke execute on function bvx_periodic.make_charges(timestamp, bigint, bigint, timestamp),
-  bvx_periodic.charge_services(timestamp, bigint, bigint, boolean, int) from public, brovix_staff;
+  bvx_periodic.charge_services(timestamp, bigint, bigint, boolean, bigint) from public, brovix_staff;

@@ -99,19 +99,22 @@ $$;
 -- Whether an unpaid document is owed: one with a due date once the day a_day (null: the day of
 -- a_on_date) is past that date; one without a due date, as soon as its period has begun before
 -- a_on_date.
-create or replace function bvx_claims.is_owed(a_begin_date timestamp, a_pay_due_dt pg_catalog.date,
-                                              a_on_date timestamp, a_day pg_catalog.date)
+-- Dates come as the programs bind them, as timestamps.
+create or replace function bvx_claims.is_owed(a_begin_date timestamp, a_pay_due_dt timestamp,
+                                              a_on_date timestamp, a_day timestamp)
 returns boolean language sql immutable as $$
   select case when a_pay_due_dt is null then a_begin_date < a_on_date
-              else a_pay_due_dt < coalesce(a_day, a_on_date::pg_catalog.date) end
+              else a_pay_due_dt::pg_catalog.date < coalesce(a_day::pg_catalog.date, a_on_date::pg_catalog.date) end
 $$;
 
 -- Documents a client owes at a moment (bvx_claims.is_owed), not storno-cancelled and not a storno
 -- themselves; of one account (a_account_id) or of every account. In plpgsql, whose body is read
 -- when it runs: the due dates are columns of a later file.
 drop function if exists bvx_claims.debt_bills(bigint, timestamp, bigint);
+drop function if exists bvx_claims.debt_bills(bigint, timestamp, bigint, pg_catalog.date);
+drop function if exists bvx_claims.is_owed(timestamp, pg_catalog.date, timestamp, pg_catalog.date);
 create or replace function bvx_claims.debt_bills(a_client_id bigint, a_on_date timestamp, a_account_id bigint,
-                                                 a_day pg_catalog.date default null)
+                                                 a_day timestamp default null)
 returns table (bill_id bigint, contract_id bigint, currency varchar, total_sum numeric, nds_sum numeric, rest_sum numeric,
                pay_due_dt pg_catalog.date, disconnect_dt pg_catalog.date)
 language plpgsql stable as $$

@@ -15,13 +15,17 @@ create index if not exists bills_disconnect_ix on bills (disconnect_dt)
 -- days only (a_qty working days: the a_qty-th working day after a_from; 0: a_from when it is one,
 -- else the next), and a delay of another unit ending on a day outside the group moves on to the
 -- group's next day. Null for no delay or a negative one.
-create or replace function bvx_payment_plan.delay_end(a_from pg_catalog.date, a_qty integer, a_unit varchar,
+drop function if exists bvx_payment_plan.delay_end(pg_catalog.date, integer, varchar, bigint);
+-- The day and the delay come as the programs bind them (a timestamp, a 64-bit number).
+create or replace function bvx_payment_plan.delay_end(a_from_day timestamp, a_delay bigint, a_unit varchar,
                                                       a_day_group_id bigint)
 returns pg_catalog.date
 language plpgsql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
+  a_from pg_catalog.date := a_from_day::pg_catalog.date;
+  a_qty  integer := a_delay::integer;
   v_unit varchar := coalesce(nullif(a_unit, ''), 'DD');
   v_end  pg_catalog.date;
 begin
@@ -113,9 +117,9 @@ drop trigger if exists bills_due_dates on bills;
 create trigger bills_due_dates before insert or update of payment_plan_id, bill_date, storno_bill_id on bills
   for each row execute function bvx_payment_plan.bills_due_dates_trg();
 
-revoke execute on function bvx_payment_plan.delay_end(pg_catalog.date, integer, varchar, bigint),
+revoke execute on function bvx_payment_plan.delay_end(timestamp, bigint, varchar, bigint),
   bvx_payment_plan.due_dates(bigint, timestamp), bvx_payment_plan.bills_due_dates_trg() from public;
-grant execute on function bvx_payment_plan.delay_end(pg_catalog.date, integer, varchar, bigint),
+grant execute on function bvx_payment_plan.delay_end(timestamp, bigint, varchar, bigint),
   bvx_payment_plan.due_dates(bigint, timestamp), bvx_payment_plan.bills_due_dates_trg() to brovix_staff;
 
 -- Documents made before the dates existed get them from their plans, once: a document that has
