@@ -106,6 +106,24 @@ void AnswerNextModal(bool AOk)
     });
 }
 
+// A lock now gives the re-billing check its services' charges to recount: the question is
+// answered "recount" (as an operator would) instead of blocking the test, and the program's own
+// check comes back afterwards.
+struct TRecountAnswer
+{
+    TStartAutoRebill Previous = TPlanRoutines::StartAutoRebill();
+    QStringList Asked;
+    TRecountAnswer()
+    {
+        TPlanRoutines::StartAutoRebill() = [this](QObject *, TAutoRebillEntityType, qint64, TAutoRebillObj, bool,
+                                                  TDateTime, const QString &AMessage) {
+            Asked << AMessage;
+            return arrOk;
+        };
+    }
+    ~TRecountAnswer() { TPlanRoutines::StartAutoRebill() = Previous; }
+};
+
 class TfrmLockServiceTest : public bvxtest::DemoDatabaseTest
 {
 protected:
@@ -123,6 +141,7 @@ protected:
 
 TEST_F(TfrmLockServiceTest, LockAndUnlockServicesWriteTheirHistory)
 {
+    TRecountAnswer recount;
     const qint64 s1 = ServiceOf("CNT-2001"), s2 = ServiceOf("CNT-2001", 202);
     TfrmLockService dlg;
     dlg.Setup(db(), ltServices, {{s1, u"Абонентская плата"_qs}, {s2, u"Местная связь"_qs}});
@@ -218,6 +237,7 @@ TEST_F(TfrmLockServiceTest, LockAndUnlockServicesWriteTheirHistory)
 
 TEST_F(TfrmLockServiceTest, ResourcesAndGroupsTakeTheChargeChoiceAndTheirObjects)
 {
+    TRecountAnswer recount;
     const qint64 wire = WireOf("CNT-2002");
     TfrmLockService dlg;
     dlg.Setup(db(), ltWires, {{wire, u"4957001002"_qs}});
@@ -267,6 +287,7 @@ TEST_F(TfrmLockServiceTest, ResourcesAndGroupsTakeTheChargeChoiceAndTheirObjects
 
 TEST_F(TfrmLockServiceTest, EditModePostsOneRowAndAutomaticTypesNeedTheSwitch)
 {
+    TRecountAnswer recount;
     const qint64 s = ServiceOf("CNT-2004");
     TfrmLockService create;
     create.SetupEdit(db(), ltServices, {s, u"Абонентская плата"_qs}, QDateTime());
