@@ -86,8 +86,8 @@ public:
     TPlanType GetPlanTypeForServiceType(qint64 ServiceTypeID);
     QString GetPlanGroupName(TPlanType PlanType, qint64 PlanGroupID);
     QString GetPlanGroupCurr(TPlanType PlanType, qint64 PlanGroupID);
-    TPlanInfo GetPlanInfo(QChar AccType, qint32 APlanGroupID, qint32 APlanID, bool AForce);
-    bool CheckCorrectDateRange(TbuDataContainer *AContainer, const QString &AFieldName, qint32 AFieldValue,
+    TPlanInfo GetPlanInfo(QChar AccType, qint64 APlanGroupID, qint64 APlanID, bool AForce);
+    bool CheckCorrectDateRange(TbuDataContainer *AContainer, const QString &AFieldName, qint64 AFieldValue,
                                TDateTime &BeginDt, TDateTime &EndDt, const QString &StrPlan);
     void AddNoCategory(std::unique_ptr<TbuDataContainer> &APlanCat, bool addCommon);
     void AddNoCategory(std::unique_ptr<TbuDataContainer> &APlanCat, qint32 PlanCategoryId, const QString &AName);

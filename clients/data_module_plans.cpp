@@ -22,12 +22,12 @@ QString TDM::GetPlanGroupCurr(TPlanType PlanType, qint64 PlanGroupID)
     return TPlanRoutines::GetPlanGroupCurr(PlanType, PlanGroupID);
 }
 
-TPlanInfo TDM::GetPlanInfo(QChar AccType, qint32 APlanGroupID, qint32 APlanID, bool AForce)
+TPlanInfo TDM::GetPlanInfo(QChar AccType, qint64 APlanGroupID, qint64 APlanID, bool AForce)
 {
     return TPlanRoutines::GetPlanInfo(AccType, APlanGroupID, APlanID, AForce);
 }
 
-bool TDM::CheckCorrectDateRange(TbuDataContainer *AContainer, const QString &AFieldName, qint32 AFieldValue,
+bool TDM::CheckCorrectDateRange(TbuDataContainer *AContainer, const QString &AFieldName, qint64 AFieldValue,
                                 TDateTime &BeginDt, TDateTime &EndDt, const QString &StrPlan)
 {
     return TPlanGroupChoice::CheckCorrectDateRange(this, AContainer, AFieldName, AFieldValue, BeginDt, EndDt, StrPlan);

@@ -7,8 +7,9 @@
 --   * global parameters: after their object too, checked on each statement, denied while no row
 --     grants it;
 --   * money (the journal, service operations, bills and their entries, agency fees, calls, tariff
---     rows and plans, charge, discount and minimum-payment plans), the rights themselves (app_sec
---     and its objects, groups, memberships, programs of a user or group, staff) and the event log:
+--     rows and plans, charge, discount and minimum-payment plans and their value-calculation
+--     methods), the rights themselves (app_sec and its objects, groups, memberships, programs of
+--     a user or group, staff) and the event log:
 --     through routines only, which check their rights; a staff login's own statement on them is
 --     refused and logged by a trigger (db/948_direct_write_refusals.sql);
 --   * accounts: a new account and its delete after the "accounts" right; every column of an existing one but
@@ -67,7 +68,7 @@ select t, t, 'CED', 1 from unnest(array[
   'comp_stuff', 'companies', 'company_info', 'company_info_params', 'complaints', 'conn_pnts',
   'contact_persons', 'contact_types', 'contract_activity_types', 'contract_classifiers', 'contract_conn_pnts', 'contract_params',
   'contract_state_types', 'contract_types', 'countries', 'currencies', 'currency_rates', 'custom_param_filters',
-  'custom_param_tables', 'day_groups', 'def_call_types', 'directions', 'discount_methods', 'doc_entry_groups',
+  'custom_param_tables', 'day_groups', 'def_call_types', 'directions', 'doc_entry_groups',
   'doc_entry_type_details', 'doc_entry_types', 'doc_groups', 'doc_print_types', 'doc_templ_params', 'doc_templates',
   'doc_types', 'event_types', 'free_phones', 'house_types', 'i147_gateway_params', 'in_call_types',
   'induction_paths', 'ip_pool_name_classifiers', 'ip_pool_names', 'ip_pool_types', 'isg_service_dets', 'isg_services',
@@ -96,14 +97,15 @@ select t, t, 'CED', 1 from unnest(array[
 on conflict do nothing;
 
 
--- Tariff rows and plans, charge, discount and minimum-payment plans and the rights administration
--- (app_sec and its objects, groups, memberships, programs, staff) have no row: their routines
--- write them (bvx_tariff, bvx_charge, bvx_discount, bvx_minpay, bvx_plan_links, bvx_admin,
--- bvx_user), each after its right. Earlier loads may have mapped them.
+-- Tariff rows and plans, charge, discount and minimum-payment plans, the value-calculation
+-- methods and the rights administration (app_sec and its objects, groups, memberships, programs,
+-- staff) have no row: their routines write them (bvx_tariff, bvx_charge, bvx_discount,
+-- bvx_minpay, bvx_plan_links, bvx_admin, bvx_user), each after its right, which no row of the
+-- rights gives by default. Earlier loads may have mapped them.
 delete from rights_tables
  where table_name in ('tariff_plan_groups', 'tariff_plans', 'tariff_groups', 'tariff_tables', 'tariff_tables_phone_codes',
                       'charge_plan_groups', 'charge_plans', 'discount_plan_groups', 'discount_plans',
-                      'minpaymt_plan_groups', 'minpaymt_plans',
+                      'discount_methods', 'minpaymt_plan_groups', 'minpaymt_plans',
                       'personal', 'personal_groups', 'personal_groups_belongs', 'personal_group_apps',
                       'user_app_belong_to', 'applications', 'app_sec_objects', 'app_sec', 'app_sec_cols',
                       'view_cols_access', 'global_params');
@@ -131,7 +133,7 @@ select bvx_rights.guard_writes(t) from unnest(array[
   'account_promises', 'account_promises_payment_docs', 'zntrs_acc_qty_lmt', 'agency_fees', 'agency_fees_opers',
   'billing_calls', 'tariff_plan_groups', 'tariff_plans', 'tariff_groups', 'tariff_tables',
   'tariff_tables_phone_codes', 'tariff_table_phone_masks', 'charge_plan_groups', 'charge_plans',
-  'discount_plan_groups', 'discount_plans', 'discount_details', 'minpaymt_plan_groups', 'minpaymt_plans',
+  'discount_plan_groups', 'discount_plans', 'discount_methods', 'discount_details', 'minpaymt_plan_groups', 'minpaymt_plans',
   'app_sec', 'app_sec_objects', 'app_sec_verbs', 'app_sec_cols', 'view_cols_access', 'applications',
   'user_app_belong_to', 'personal', 'personal_groups', 'personal_groups_belongs', 'personal_group_apps',
   'personal_groups_roles', 'personal_granted_roles', 'rights_tables', 'rep_app_sec', 'event_log'

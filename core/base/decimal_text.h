@@ -7,3 +7,8 @@
 // The typed number as plain decimal text ("1 234,50" -> "1234.50", "-.5" -> "-0.5"); nothing for
 // what is no number. Blanks go; a comma or a point is the decimal separator.
 std::optional<QString> ExactDecimalText(const QString &Text);
+
+// That number rounded once, halves away from zero, to Places decimals, as a signed count of
+// 10^-Places ("10.996" at 2: 1100, "-0.005": -1, "0.00495": 0); nothing for what is no number,
+// a Places outside 0..18 or a count beyond 64 bits.
+std::optional<qint64> RoundedDecimal(const QString &Text, int Places);

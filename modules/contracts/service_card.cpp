@@ -811,7 +811,7 @@ QString TfrmService::PackageDetails(const TSrvGrPackage &Package)
             continue;
         if (chosen.isEmpty() && shown.size() == 1 && FwrCurrency && !FwrCurrency->IsReadOnly())
             FwrCurrency->Locate(d.Currency);
-        const TPlanInfo info = TPlanRoutines::GetPlanInfo(FServiceTypeInfo.AccountingType, qint32(d.Table), qint32(d.Sub), false);
+        const TPlanInfo info = TPlanRoutines::GetPlanInfo(FServiceTypeInfo.AccountingType, d.Table, d.Sub, false);
         s += QStringLiteral("<tr><td>") + Esc(Range(d.Begin, d.End)) + QStringLiteral("</td><td>") + Esc(info.Name)
              + QStringLiteral("</td><td>") + Esc(d.Currency) + QStringLiteral("</td></tr>");
     }

@@ -718,7 +718,7 @@ void TfrmServiceOperParams::acSelectPlanExecute()
     for (const TRef &t : FTypes)
         if (cbServiceType->currentIndex() >= 0 && t.Id == cbServiceType->currentData().toLongLong() && !t.AccountingType.isEmpty())
             acc = t.AccountingType[0];
-    qint32 group = qint32(FPlanGroupID), sub = qint32(FSubTableId);
+    qint64 group = FPlanGroupID, sub = FSubTableId;
     TDateTime begin = QDateTimeToDateTime(edBegin->dateTime());
     TDateTime end = cbDateEnd->isChecked() ? QDateTimeToDateTime(edEnd->dateTime()) : 0;
     if (!TPlanGroupChoice::SelectPlanGroup(this, TPlanType(FPlanType), cls.isEmpty() ? QChar() : cls[0], acc, 0, 0, QString(),

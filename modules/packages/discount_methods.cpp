@@ -58,9 +58,10 @@ const QList<QPair<QChar, QString>> &MethodTypes()
     return t;
 }
 
+// The methods rate every charge that uses them: no right set means no right.
 bool Allowed(TAllowVerb Verb)
 {
-    return TbvxPermissions::Allow(QStringLiteral("discount_methods"), Verb, QString(), true);
+    return TbvxPermissions::Allow(QStringLiteral("discount_methods"), Verb, QString(), false);
 }
 
 QLabel *MakeError(QWidget *Parent)

@@ -305,14 +305,9 @@ bool TPlanKindChoice::SelectPlanGroup(QObject *Owner, TPlanType PlanType, QChar 
 {
     if (PlanType != ttDiscountPlan && PlanType != ttMinPayPlan) {
         // The choice comes back even when its date check is declined, as there.
-        qint32 group = qint32(PlanGroupID), sub = qint32(SubTableID);
-        const bool ok = TPlanGroupChoice::SelectPlanGroup(Owner, PlanType, ServiceClass, AccountingType,
-                                                          qint32(ZoneGroupID), qint32(PlanCategoryId), Currency,
-                                                          qint32(ServiceGroupID), group, BeginDt, EndDt, sub,
-                                                          Is_Auto_Charge_Plan);
-        PlanGroupID = group;
-        SubTableID = sub;
-        return ok;
+        return TPlanGroupChoice::SelectPlanGroup(Owner, PlanType, ServiceClass, AccountingType, ZoneGroupID,
+                                                 PlanCategoryId, Currency, ServiceGroupID, PlanGroupID, BeginDt, EndDt,
+                                                 SubTableID, Is_Auto_Charge_Plan);
     }
     if (BeginDt == 0)
         BeginDt = QDateTimeToDateTime(QDateTime(QDate::currentDate(), QTime()));
@@ -327,7 +322,7 @@ bool TPlanKindChoice::SelectPlanGroup(QObject *Owner, TPlanType PlanType, QChar 
         PlanGroupID = f._DiscountGroupID;
         TPlanGroupChoice::Remember(PlanType, PlanGroupID);
         return TPlanGroupChoice::CheckCorrectDateRange(Owner, LoadedContainer(QStringLiteral("discount_plans")),
-                                                       QStringLiteral("discount_plan_group_id"), qint32(PlanGroupID),
+                                                       QStringLiteral("discount_plan_group_id"), PlanGroupID,
                                                        BeginDt, EndDt, QStringLiteral("группы планов скидок"));
     }
     TfrmSelectMinPaymentPlan f;
@@ -341,7 +336,7 @@ bool TPlanKindChoice::SelectPlanGroup(QObject *Owner, TPlanType PlanType, QChar 
     SubTableID = f._MinPayPlanID;
     TPlanGroupChoice::Remember(PlanType, PlanGroupID);
     return TPlanGroupChoice::CheckCorrectDateRange(Owner, LoadedContainer(QStringLiteral("minpaymt_plans")),
-                                                   QStringLiteral("minpaymt_plan_group_id"), qint32(PlanGroupID), BeginDt,
+                                                   QStringLiteral("minpaymt_plan_group_id"), PlanGroupID, BeginDt,
                                                    EndDt, QStringLiteral("группы планов минимальных платежей"));
 }
 
@@ -350,12 +345,8 @@ bool TPlanKindChoice::SelectPlanGroup(TPlanType PlanType, QChar ServiceClass, QC
                                       qint64 &PlanGroupID)
 {
     if (PlanType != ttDiscountPlan && PlanType != ttMinPayPlan) {
-        qint32 group = qint32(PlanGroupID);
-        if (!TPlanGroupChoice::SelectPlanGroup(PlanType, ServiceClass, AccountingType, qint32(ZoneGroupID),
-                                               qint32(PlanCategoryId), Currency, qint32(ServiceGroupID), group))
-            return false;
-        PlanGroupID = group;
-        return true;
+        return TPlanGroupChoice::SelectPlanGroup(PlanType, ServiceClass, AccountingType, ZoneGroupID, PlanCategoryId,
+                                                 Currency, ServiceGroupID, PlanGroupID);
     }
     const qint64 preset = PlanGroupID > 0 ? PlanGroupID : TPlanGroupChoice::RememberedPlanGroup(PlanType);
     qint64 chosen = 0;

@@ -424,7 +424,7 @@ QString TfrmServiceWizard::PlanText(const TTmplService &S)
             return QStringLiteral("! План не найден");
         return name + QStringLiteral(" (") + TPlanRoutines::GetPlanGroupCurr(kind, S.PlanGroupId) + QStringLiteral(")");
     }
-    return TPlanRoutines::GetPlanInfo(S.AccountingType, qint32(S.PlanGroupId), qint32(S.SubtableId), false).Name;
+    return TPlanRoutines::GetPlanInfo(S.AccountingType, S.PlanGroupId, S.SubtableId, false).Name;
 }
 
 void TfrmServiceWizard::BuildTree(int AKind, qint64 AKey)

@@ -2,8 +2,9 @@
 // The contents pages of the package manager: the plan slots (details) of a package with their
 // card and group change, the members of a combined package (or the combined packages holding
 // a package), the options a package allows (or the packages allowing an option) and the
-// subscriptions a package offers. Each change is written at once as one piece of work; the
-// server refuses crossing periods and its message is shown.
+// subscriptions a package offers. Each change is written at once as one piece of work; a change
+// of plans or members runs the re-billing check before its commit and is taken back when the
+// check is not done. The server refuses crossing periods and its message is shown.
 
 #include "packages/data/tar_pack_content_routines.h"
 

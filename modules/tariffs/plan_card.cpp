@@ -417,7 +417,7 @@ TfrmTariffPlan::TfrmTariffPlan(QWidget *AParent, TTPOpenMode AMode, const TTarif
     connect(choose, &QPushButton::clicked, this, [this] {
         TfrmSelectTariffPlan chooser(this);
         chooser._SelectMode = smPlan;
-        chooser._TariffPlanID = qint32(FPlan.ParentId);
+        chooser._TariffPlanID = FPlan.ParentId;
         chooser._ServiceClass = FPlan.ServiceClass.isEmpty() ? QChar() : FPlan.ServiceClass.at(0);
         if (chooser.ShowModal() == mrOk && chooser._TariffPlanID > 0 && chooser._TariffPlanID != FPlan.Id) {
             TbuDBConnection *db = CurrentDBConnection();

@@ -157,7 +157,7 @@ TfrmCopyTariffPlanOptions::TfrmCopyTariffPlanOptions(QWidget *AParent, bool AMul
     connect(choose, &QPushButton::clicked, this, [this] {
         TfrmSelectTariffPlan chooser(this);
         chooser._SelectMode = smPlan;
-        chooser._TariffPlanID = qint32(FParentId);
+        chooser._TariffPlanID = FParentId;
         if (chooser.ShowModal() == mrOk && chooser._TariffPlanID > 0) {
             TbuDBConnection *db = CurrentDBConnection();
             SetParent(chooser._TariffPlanID, db ? TTariffPlanOps::LoadPlan(db, chooser._TariffPlanID).Name : QString());

@@ -23,10 +23,10 @@ QString Text(TbuDataContainer *C, TbuRecord R, const char16_t *F)
     return f && f->IsNotNull(R) ? f->GetDisplayText(R, QString()) : QString();
 }
 
-qint32 Int(TbuDataContainer *C, TbuRecord R, const char16_t *F)
+qint64 Int(TbuDataContainer *C, TbuRecord R, const char16_t *F)
 {
     TbuField *f = C->FindField(F);
-    return f && f->IsNotNull(R) ? qint32(f->GetAsInteger(R)) : 0;
+    return f && f->IsNotNull(R) ? f->GetAsInt64(R) : 0;
 }
 
 // "с 01.01.2026 по 31.03.2026", or "с 01.04.2026" for an open end.
@@ -43,7 +43,7 @@ QString Period(TbuDataContainer *C, TbuRecord R)
     return text;
 }
 
-bool InCategory(qint32 AFilter, TbuDataContainer *C, TbuRecord R)
+bool InCategory(qint64 AFilter, TbuDataContainer *C, TbuRecord R)
 {
     return AFilter <= 0 || !C->FindField(u"plan_category_id") || Int(C, R, u"plan_category_id") == AFilter;
 }
@@ -99,44 +99,44 @@ bool TfrmSelectPlanBase::Accepts(const QString &AFilter, const QString &AValue)
            || AFilter.trimmed().compare(AValue.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-QTreeWidgetItem *TfrmSelectPlanBase::AddGroup(qint32 AGroupID, const QString &AName, const QString &AInfo)
+QTreeWidgetItem *TfrmSelectPlanBase::AddGroup(qint64 AGroupID, const QString &AName, const QString &AInfo)
 {
     auto *item = new QTreeWidgetItem(tvPlans, {AName, AInfo});
     item->setData(0, rrGroup, AGroupID);
-    item->setData(0, rrPlan, 0);
+    item->setData(0, rrPlan, qint64(0));
     item->setData(0, rrIsPlan, false);
     return item;
 }
 
-QTreeWidgetItem *TfrmSelectPlanBase::AddPlan(QTreeWidgetItem *AGroup, qint32 APlanID, const QString &AName,
+QTreeWidgetItem *TfrmSelectPlanBase::AddPlan(QTreeWidgetItem *AGroup, qint64 APlanID, const QString &AName,
                                              const QString &AInfo)
 {
     auto *item = AGroup ? new QTreeWidgetItem(AGroup, {AName, AInfo}) : new QTreeWidgetItem(tvPlans, {AName, AInfo});
-    item->setData(0, rrGroup, AGroup ? AGroup->data(0, rrGroup).toInt() : 0);
+    item->setData(0, rrGroup, AGroup ? AGroup->data(0, rrGroup).toLongLong() : qint64(0));
     item->setData(0, rrPlan, APlanID);
     item->setData(0, rrIsPlan, true);
     return item;
 }
 
-bool TfrmSelectPlanBase::FocusedChoice(qint32 &AGroupID, qint32 &APlanID) const
+bool TfrmSelectPlanBase::FocusedChoice(qint64 &AGroupID, qint64 &APlanID) const
 {
     const QTreeWidgetItem *item = tvPlans->currentItem();
     AGroupID = 0;
     APlanID = 0;
     if (!item)
         return false;
-    AGroupID = item->data(0, rrGroup).toInt();
-    APlanID = item->data(0, rrPlan).toInt();
+    AGroupID = item->data(0, rrGroup).toLongLong();
+    APlanID = item->data(0, rrPlan).toLongLong();
     return true;
 }
 
-void TfrmSelectPlanBase::FocusChoice(qint32 AGroupID, qint32 APlanID)
+void TfrmSelectPlanBase::FocusChoice(qint64 AGroupID, qint64 APlanID)
 {
     QTreeWidgetItem *best = nullptr;
     for (QTreeWidgetItemIterator it(tvPlans); *it; ++it) {
         QTreeWidgetItem *item = *it;
-        const qint32 g = item->data(0, rrGroup).toInt();
-        const qint32 p = item->data(0, rrPlan).toInt();
+        const qint64 g = item->data(0, rrGroup).toLongLong();
+        const qint64 p = item->data(0, rrPlan).toLongLong();
         if (APlanID > 0 && p == APlanID && (g == AGroupID || AGroupID <= 0)) {
             best = item;
             break;
@@ -182,12 +182,12 @@ void TfrmSelectTariffPlan::FillTree()
         if (!(_ServiceClass.isNull() || cls.isEmpty() || cls == QString(_ServiceClass))
             || !Accepts(_Currency, Text(groups, g, u"currency")) || !InCategory(_PlanCategoryId, groups, g))
             continue;
-        const qint32 id = Int(groups, g, u"tariff_plan_group_id");
+        const qint64 id = Int(groups, g, u"tariff_plan_group_id");
         QTreeWidgetItem *item = AddGroup(id, Text(groups, g, u"name"), Text(groups, g, u"currency"));
         std::unique_ptr<TbuRecordSet> in =
             members->CreateFilteredSet(QStringLiteral("tariff_plan_group_id"), std::initializer_list<QVariant>{id});
         for (int m = 0; m < in->Count(); ++m) {
-            const qint32 planId = Int(members, (*in)[m], u"tariff_plan_id");
+            const qint64 planId = Int(members, (*in)[m], u"tariff_plan_id");
             TbuRecord p = nullptr;
             if (plans->Locate(QStringLiteral("tariff_plan_id"), std::initializer_list<QVariant>{planId}, p))
                 AddPlan(item, planId, Text(plans, p, u"name"), Period(members, (*in)[m]));
@@ -203,7 +203,7 @@ void TfrmSelectTariffPlan::Preselect()
 void TfrmSelectTariffPlan::btOKClick()
 {
     SetModalResultRaw(mrNone);
-    qint32 group = 0, plan = 0;
+    qint64 group = 0, plan = 0;
     FocusedChoice(group, plan);
     if (group > 0) {
         // A group that is not a sub-table stands for itself; one that is gives the plan chosen
@@ -231,7 +231,7 @@ void TfrmSelectTariffPlan::btOKClick()
 }
 
 void TfrmSelectPlanBase::FillGroupsWithPlans(const char *AGroups, const char *APlans, const QString &AGroupKey,
-                                             const QString &APlanKey, const QString &ACurrency, qint32 APlanCategoryId,
+                                             const QString &APlanKey, const QString &ACurrency, qint64 APlanCategoryId,
                                              const std::function<bool(TbuDataContainer *, TbuRecord)> &AAccept,
                                              const std::function<QString(TbuDataContainer *, TbuRecord)> &APlanText)
 {
@@ -244,7 +244,7 @@ void TfrmSelectPlanBase::FillGroupsWithPlans(const char *AGroups, const char *AP
         if ((AAccept && !AAccept(groups, g)) || !Accepts(ACurrency, Text(groups, g, u"currency"))
             || !InCategory(APlanCategoryId, groups, g))
             continue;
-        const qint32 id = Int(groups, g, groupKey);
+        const qint64 id = Int(groups, g, groupKey);
         QTreeWidgetItem *item = AddGroup(id, Text(groups, g, u"name"), Text(groups, g, u"currency"));
         std::unique_ptr<TbuRecordSet> in = plans->CreateFilteredSet(AGroupKey, std::initializer_list<QVariant>{id});
         for (int m = 0; m < in->Count(); ++m) {
@@ -287,7 +287,7 @@ void TfrmSelectChargePlan::Preselect()
 
 void TfrmSelectChargePlan::btOKClick()
 {
-    qint32 group = 0, plan = 0;
+    qint64 group = 0, plan = 0;
     FocusedChoice(group, plan);
     if (group == 0)
         return;
@@ -340,7 +340,7 @@ void TPlanGroupChoice::Forget()
 }
 
 bool TPlanGroupChoice::CheckCorrectDateRange(QObject *Owner, TbuDataContainer *AContainer, const QString &AFieldName,
-                                             qint32 AFieldValue, TDateTime &BeginDt, TDateTime &EndDt,
+                                             qint64 AFieldValue, TDateTime &BeginDt, TDateTime &EndDt,
                                              const QString &StrPlan)
 {
     return TPlanRoutines::CheckCorrectDateRange(AContainer, AFieldName, AFieldValue, BeginDt, EndDt, StrPlan,
@@ -351,15 +351,15 @@ bool TPlanGroupChoice::CheckCorrectDateRange(QObject *Owner, TbuDataContainer *A
 }
 
 bool TPlanGroupChoice::SelectPlanGroup(QObject *Owner, TPlanType PlanType, QChar ServiceClass, QChar AccountingType,
-                                       qint32 ZoneGroupID, qint32 PlanCategoryId, const QString &Currency,
-                                       qint32 ServiceGroupID, qint32 &PlanGroupID, TDateTime &BeginDt, TDateTime &EndDt,
-                                       qint32 &SubTableID, qint32 Is_Auto_Charge_Plan)
+                                       qint64 ZoneGroupID, qint64 PlanCategoryId, const QString &Currency,
+                                       qint64 ServiceGroupID, qint64 &PlanGroupID, TDateTime &BeginDt, TDateTime &EndDt,
+                                       qint64 &SubTableID, qint32 Is_Auto_Charge_Plan)
 {
     if (PlanType == ttNone)
         return false;
     if (BeginDt == 0)
         BeginDt = QDateTimeToDateTime(QDateTime(QDate::currentDate(), QTime()));
-    const qint32 group = PlanGroupID > 0 ? PlanGroupID : LastPlanGroups()[PlanType];
+    const qint64 group = PlanGroupID > 0 ? PlanGroupID : LastPlanGroups()[PlanType];
     switch (PlanType) {
     case ttTariffPlan: {
         TfrmSelectTariffPlan f;
@@ -409,12 +409,12 @@ bool TPlanGroupChoice::SelectPlanGroup(QObject *Owner, TPlanType PlanType, QChar
     return false;
 }
 
-bool TPlanGroupChoice::SelectPlanGroup(TPlanType PlanType, QChar ServiceClass, QChar AccountingType, qint32 ZoneGroupID,
-                                       qint32 PlanCategoryId, const QString &Currency, qint32 ServiceGroupID,
-                                       qint32 &PlanGroupID)
+bool TPlanGroupChoice::SelectPlanGroup(TPlanType PlanType, QChar ServiceClass, QChar AccountingType, qint64 ZoneGroupID,
+                                       qint64 PlanCategoryId, const QString &Currency, qint64 ServiceGroupID,
+                                       qint64 &PlanGroupID)
 {
-    const qint32 group = PlanGroupID > 0 ? PlanGroupID : LastPlanGroups()[PlanType];
-    qint32 chosen = 0;
+    const qint64 group = PlanGroupID > 0 ? PlanGroupID : LastPlanGroups()[PlanType];
+    qint64 chosen = 0;
     switch (PlanType) {
     case ttTariffPlan: {
         TfrmSelectTariffPlan f;

@@ -28,17 +28,17 @@ public:
 
     // The group and plan of the focused row: a plan row gives its group and itself, a group row
     // the group and 0; false when no row is focused.
-    bool FocusedChoice(qint32 &AGroupID, qint32 &APlanID) const;
+    bool FocusedChoice(qint64 &AGroupID, qint64 &APlanID) const;
     // Focuses the row of the plan inside the group, or of the group, or of the plan alone.
-    void FocusChoice(qint32 AGroupID, qint32 APlanID);
+    void FocusChoice(qint64 AGroupID, qint64 APlanID);
 
 protected:
     void showEvent(QShowEvent *Event) override;
     virtual void FillTree() = 0;
     virtual void Preselect() = 0;
 
-    QTreeWidgetItem *AddGroup(qint32 AGroupID, const QString &AName, const QString &AInfo);
-    QTreeWidgetItem *AddPlan(QTreeWidgetItem *AGroup, qint32 APlanID, const QString &AName, const QString &AInfo);
+    QTreeWidgetItem *AddGroup(qint64 AGroupID, const QString &AName, const QString &AInfo);
+    QTreeWidgetItem *AddPlan(QTreeWidgetItem *AGroup, qint64 APlanID, const QString &AName, const QString &AInfo);
     // The loaded container of the data module.
     static TbuDataContainer *Container(const char *AName);
     // Empty filter values accept every row, and so do rows without a value.
@@ -46,7 +46,7 @@ protected:
     // The groups of AGroups that pass the currency, the plan category and AAccept, each with its
     // plans of APlans under it; a plan row's text comes from APlanText.
     void FillGroupsWithPlans(const char *AGroups, const char *APlans, const QString &AGroupKey, const QString &APlanKey,
-                             const QString &ACurrency, qint32 APlanCategoryId,
+                             const QString &ACurrency, qint64 APlanCategoryId,
                              const std::function<bool(TbuDataContainer *, TbuRecord)> &AAccept,
                              const std::function<QString(TbuDataContainer *, TbuRecord)> &APlanText);
 
@@ -61,13 +61,13 @@ public:
     explicit TfrmSelectTariffPlan(QWidget *AOwner = nullptr);
 
     QChar _ServiceClass;
-    qint32 _TariffGroupID = 0;
-    qint32 _ZoneGroupID = 0;
+    qint64 _TariffGroupID = 0;
+    qint64 _ZoneGroupID = 0;
     QString _Currency;
     TSelectMode _SelectMode = smNone;
-    qint32 _ServiceGroupID = 0;
-    qint32 _TariffPlanID = 0;
-    qint32 _PlanCategoryId = 0;
+    qint64 _ServiceGroupID = 0;
+    qint64 _TariffPlanID = 0;
+    qint64 _PlanCategoryId = 0;
 
 protected:
     void FillTree() override;
@@ -81,13 +81,13 @@ class TfrmSelectChargePlan : public TfrmSelectPlanBase
 public:
     explicit TfrmSelectChargePlan(QWidget *AOwner = nullptr);
 
-    qint32 _ChargeGroupID = 0;
+    qint64 _ChargeGroupID = 0;
     QChar _AccountingType;
     QString _Currency;
     QChar _ServiceClass;
-    qint32 _SubTableID = 0;
+    qint64 _SubTableID = 0;
     bool _Is_Auto = false;
-    qint32 _PlanCategoryId = 0;
+    qint64 _PlanCategoryId = 0;
 
 protected:
     void FillTree() override;
@@ -106,12 +106,12 @@ public:
     // service; false when the dialog was not confirmed or the date check was declined. Owner
     // owns the questions of the date check.
     static bool SelectPlanGroup(QObject *Owner, TPlanType PlanType, QChar ServiceClass, QChar AccountingType,
-                                qint32 ZoneGroupID, qint32 PlanCategoryId, const QString &Currency,
-                                qint32 ServiceGroupID, qint32 &PlanGroupID, TDateTime &BeginDt, TDateTime &EndDt,
-                                qint32 &SubTableID, qint32 Is_Auto_Charge_Plan);
-    static bool SelectPlanGroup(TPlanType PlanType, QChar ServiceClass, QChar AccountingType, qint32 ZoneGroupID,
-                                qint32 PlanCategoryId, const QString &Currency, qint32 ServiceGroupID,
-                                qint32 &PlanGroupID);
+                                qint64 ZoneGroupID, qint64 PlanCategoryId, const QString &Currency,
+                                qint64 ServiceGroupID, qint64 &PlanGroupID, TDateTime &BeginDt, TDateTime &EndDt,
+                                qint64 &SubTableID, qint32 Is_Auto_Charge_Plan);
+    static bool SelectPlanGroup(TPlanType PlanType, QChar ServiceClass, QChar AccountingType, qint64 ZoneGroupID,
+                                qint64 PlanCategoryId, const QString &Currency, qint64 ServiceGroupID,
+                                qint64 &PlanGroupID);
     // The group last confirmed in the selection dialog of the kind, 0 for none.
     static qint64 RememberedPlanGroup(TPlanType PlanType);
     // Keeps the group confirmed in a picker of the kind as the next default.
@@ -119,5 +119,5 @@ public:
     static void Forget();
     // TPlanRoutines::CheckCorrectDateRange asking the user in message boxes owned by Owner.
     static bool CheckCorrectDateRange(QObject *Owner, TbuDataContainer *AContainer, const QString &AFieldName,
-                                      qint32 AFieldValue, TDateTime &BeginDt, TDateTime &EndDt, const QString &StrPlan);
+                                      qint64 AFieldValue, TDateTime &BeginDt, TDateTime &EndDt, const QString &StrPlan);
 };

@@ -63,13 +63,12 @@ void InfoColors(QLineEdit *E)
 }
 
 
-// The package chooser of the programs, in the mode of the page; a restriction below 0 is free.
+// The package chooser of the programs, in the mode of the page.
 bool ChooseTarPack(QWidget *AOwner, qint64 &AId, const TSelectTarPackModeRec &ARec)
 {
-    const auto Strict = [](qint64 V) { return V > 0 ? QVariant(V) : QVariant(); };
     // The wizard's resources and groups are not written yet: only a group's own id is carried.
     return ChooseTarPackByMode(AOwner, AId, int(ARec.AMode), ARec.AMode == stpmTarOptForSG ? ARec.ServiceGroupId : 0,
-                               Strict(ARec.StrictZoneGroupId), Strict(ARec.StrictTarPackGroupId));
+                               ARec.StrictZoneGroupId, ARec.StrictTarPackGroupId);
 }
 
 // The free resources of the page's class, source and type, as the resources list shows them.
@@ -106,12 +105,6 @@ bool ChooseFreeWire(TframeWiresData *APage, TFreeWireChoice &AChoice)
 }
 
 } // namespace
-
-void InitSelectTarPackModeRec(TSelectTarPackModeRec &ARec, TSelectTarPackMode AMode)
-{
-    ARec = TSelectTarPackModeRec();
-    ARec.AMode = AMode;
-}
 
 TSelectTarPack &SelectTarPack()
 {
@@ -416,7 +409,8 @@ void TframeWiresData::edWireNameExit()
 void TframeWiresData::btnTariffOptionClick()
 {
     TSelectTarPackModeRec rec;
-    InitSelectTarPackModeRec(rec, stpmTarOptForWire);
+    rec.AMode = stpmTarOptForWire;
+    // A zone scheme or package group of the page locks that filter; none leaves it free.
     if (FZoneGroupId > 0)
         rec.StrictZoneGroupId = FZoneGroupId;
     if (FTariffPackageGroupId > 0)
@@ -711,7 +705,7 @@ void TframeSimpleSrvGroupParams::cbZoneGroupChange()
 void TframeSimpleSrvGroupParams::btnTariffPackageClick()
 {
     TSelectTarPackModeRec rec;
-    InitSelectTarPackModeRec(rec, stpmTarPack);
+    rec.AMode = stpmTarPack;
     if (FZoneGroupId > 0)
         rec.StrictZoneGroupId = FZoneGroupId;
     qint64 id = FTariffPackageId;

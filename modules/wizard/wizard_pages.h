@@ -4,6 +4,8 @@
 // pages below it (source, type, a new or a free resource, quantity, a tariff option). The pages
 // only collect values; the wizard writes them.
 
+#include "packages/data/srv_group_package_routines.h"
+
 #include "ui/data_frame.h"
 
 #include <QDate>
@@ -40,23 +42,10 @@ struct TWireData
 };
 using PWireData = TWireData *;
 
-enum TSelectTarPackMode { stpmTarPack, stpmTarOptForWire, stpmTarOptForSG, stpmTarPackForOpt, stpmTarOptForPack,
-                          stpmTarPackForUnion, stpmNextTarPack };
-
-// What the package chooser offers; a restriction below 0 is unassigned.
-struct TSelectTarPackModeRec
-{
-    TSelectTarPackMode AMode = stpmTarPack;
-    qint64 StrictZoneGroupId = -1;
-    qint64 StrictTarPackGroupId = -1;
-    qint64 ServiceGroupId = 0;
-    qint64 ContractId = 0;
-};
-void InitSelectTarPackModeRec(TSelectTarPackModeRec &ARec, TSelectTarPackMode AMode);
-
 // The modal package chooser: packages for a group (stpmTarPack) or options for a resource
-// (stpmTarOptForWire), limited by the strict zone scheme and package group; true and the chosen
-// id on OK. Replaceable, so that a host (or a test) may answer it.
+// (stpmTarOptForWire), limited by the strict zone scheme and package group (the packages
+// module's mode record: an invalid value leaves a filter free); true and the chosen id on OK.
+// Replaceable, so that a host (or a test) may answer it.
 using TSelectTarPack = std::function<bool(QWidget *AOwner, qint64 &ATariffPackageId, const TSelectTarPackModeRec &ARec)>;
 TSelectTarPack &SelectTarPack();
 QString QueryNameByTarPackId(TbuDBConnection *ADB, qint64 ATariffPackageId);

@@ -4,6 +4,7 @@
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
+#include "base/decimal_text.h"
 #include "base/html_utils.h"
 
 namespace {
@@ -75,11 +76,12 @@ bool TBillInfoPage::Load(TbuDBConnection *ADB, qint64 ABillId, TDoc &ADoc, QList
 
 QString TBillInfoPage::AmountInWords(const QString &ATotal, const TCurrencyWords &AWords)
 {
-    const qint64 Units = TBillInfo::Units(ATotal); // ten-thousandths, exact
-    const bool Negative = Units < 0;
-    const qint64 Abs = Negative ? -Units : Units;
-    const qint64 Whole = Abs / 10000;
-    const qint64 Minor = (Abs % 10000) / 100; // truncated, as the page always did
+    // The exact amount rounded once to kopecks, then split: 10.996 is eleven roubles, 00 kopecks.
+    const qint64 Kopecks = RoundedDecimal(ATotal, 2).value_or(0);
+    const bool Negative = Kopecks < 0;
+    const qint64 Abs = Negative ? -Kopecks : Kopecks;
+    const qint64 Whole = Abs / 100;
+    const qint64 Minor = Abs % 100;
     QString Words;
     Q_NumToStr(Whole, Words, AWords.Major.Gender);
     const QString Unit = AWords.Major.Forms[GetNumDeclination(Whole)];

@@ -34,6 +34,7 @@ public:
     // AWords empty: a currency the database lacks, the page has no amount in words.
     static QString Html(const TDoc &ADoc, const QList<TBillSearch::TEntry> &AEntries,
                         const std::optional<TCurrencyWords> &AWords);
-    // "одна тысяча двести тридцать четыре рубля, 56 коп."; the minor units from the exact decimal.
+    // "одна тысяча двести тридцать четыре рубля, 56 коп.": the exact decimal rounded once to the
+    // minor unit, halves away from zero, then split into whole and minor units.
     static QString AmountInWords(const QString &ATotal, const TCurrencyWords &AWords);
 };

@@ -101,6 +101,45 @@ void Run(TbuDBConnection *DB, const QString &Sql, const QVariantList &Args)
 
 } // namespace
 
+bool TTarPackContentRoutines::WriteChecked(TbuDBConnection *DB, const std::function<void()> &AWrite,
+                                           const std::function<bool()> &AKeep)
+{
+    const bool nested = DB->InTransaction() || DB->InWriteTransaction();
+    const QString sp = QStringLiteral("bvx_tar_pack_change");
+    const auto sql = [DB](const QString &S) { DB->Execute(S, QVariantList{}, TbuDBQueryOptions()); };
+    if (nested)
+        sql(QStringLiteral("savepoint ") + sp);
+    else
+        DB->StartTransaction();
+    const auto undo = [&] {
+        if (nested) {
+            sql(QStringLiteral("rollback to savepoint ") + sp);
+            sql(QStringLiteral("release savepoint ") + sp);
+        } else if (DB->InTransaction() || DB->InWriteTransaction()) {
+            DB->Rollback();
+        }
+    };
+    try {
+        AWrite();
+        if (!AKeep()) {
+            undo();
+            return false;
+        }
+        if (nested)
+            sql(QStringLiteral("release savepoint ") + sp);
+        else
+            DB->Commit();
+        return true;
+    } catch (...) {
+        try {
+            undo();
+        } catch (const std::exception &) {
+            // The first error is the one to report.
+        }
+        throw;
+    }
+}
+
 QList<TTarPackDet> TTarPackContentRoutines::Details(TbuDBConnection *DB, qint64 ATarPackId)
 {
     QList<TTarPackDet> out;
@@ -218,8 +257,11 @@ TTarPackDetGroupResult TTarPackContentRoutines::GroupChange(TbuDBConnection *DB,
     res.Selected = ADetails.size();
     QList<TTarPackDet> changed;
     for (TTarPackDet d : ADetails) {
-        if (!FitsServiceType(d, S))
+        if (!FitsServiceType(d, S)) {
+            ++res.Skipped;
             continue;
+        }
+        const TTarPackDet before = d;
         if (S.ChangeBegin && S.BeginDt.isValid())
             d.BeginDt = S.BeginDt;
         if (S.ChangeEnd)
@@ -227,14 +269,21 @@ TTarPackDetGroupResult TTarPackContentRoutines::GroupChange(TbuDBConnection *DB,
         if (S.ChangeServiceType)
             d.ServiceTypeId = IdBind(S.ServiceTypeId);
         // A period that would end before it begins is not written.
-        if (d.BeginDt.isValid() && d.EndDt.isValid() && d.EndDt < d.BeginDt)
+        if (d.BeginDt.isValid() && d.EndDt.isValid() && d.EndDt < d.BeginDt) {
+            ++res.Skipped;
+            continue;
+        }
+        // A slot that already has the values is left alone: nothing to write, nothing to re-bill.
+        if (d.BeginDt == before.BeginDt && d.EndDt == before.EndDt
+            && IdBind(d.ServiceTypeId) == IdBind(before.ServiceTypeId))
             continue;
         changed.append(d);
     }
-    InOwnUnitOfWork(DB, [&] {
-        for (const TTarPackDet &d : changed)
-            SaveDetail(DB, d);
-    });
+    if (!changed.isEmpty())
+        InOwnUnitOfWork(DB, [&] {
+            for (const TTarPackDet &d : changed)
+                SaveDetail(DB, d);
+        });
     res.Changed = changed.size();
     return res;
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class TbuDBConnection;
 
 struct TTarPackDet
@@ -32,9 +34,11 @@ struct TTarPackDetGroupSettings
     QDate BeginDt, EndDt;
 };
 
+// Changed: the slots written; Skipped: those that did not fit or whose period would end before
+// it begins; the rest of Selected already had the values.
 struct TTarPackDetGroupResult
 {
-    int Changed = 0, Selected = 0;
+    int Changed = 0, Selected = 0, Skipped = 0;
 };
 
 // A member of a combined package, an option allowed in a package: one row both ways.
@@ -63,6 +67,11 @@ class TTarPackContentRoutines
 public:
     TTarPackContentRoutines() = delete;
 
+    // AWrite as one unit whose end AKeep decides before it comes: committed when AKeep says so
+    // (inside a caller's transaction: its savepoint released), else rolled back. An error rolls
+    // back and is thrown on. True when the change stays.
+    static bool WriteChecked(TbuDBConnection *DB, const std::function<void()> &AWrite, const std::function<bool()> &AKeep);
+
     static QList<TTarPackDet> Details(TbuDBConnection *DB, qint64 ATarPackId);
     // New when Id is 0; the id comes back.
     static qint64 SaveDetail(TbuDBConnection *DB, const TTarPackDet &D);
@@ -70,7 +79,7 @@ public:
     static bool DetailsHaveUsers(TbuDBConnection *DB, const QList<qint64> &AIds);
     static void DeleteDetails(TbuDBConnection *DB, const QList<qint64> &AIds);
     // A detail is skipped when the service type does not fit it, or when its period would end
-    // before it begins; the others are written together.
+    // before it begins; of the others only those whose values change are written, together.
     static TTarPackDetGroupResult GroupChange(TbuDBConnection *DB, const QList<TTarPackDet> &ADetails,
                                               const TTarPackDetGroupSettings &S);
     // Whether a detail takes part in the group change (the service-type rule only).

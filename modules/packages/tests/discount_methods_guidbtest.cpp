@@ -1,7 +1,8 @@
 // The value-calculation methods window over the demo database: the tree by type with the bounds
 // of the operators, the class submenu of the classes that use tariff plans, creating, choosing
-// and deleting methods; the method buttons of a conditional charge plan's card; the change
-// history pages of the charge plan cards and the class submenu of the charge plans frame.
+// and deleting methods, and only with the right to; the method buttons of a conditional charge
+// plan's card; the change history pages of the charge plan cards and the class submenu of the
+// charge plans frame.
 #include "packages/charge_plans.h"
 #include "packages/discount_func_params.h"
 #include "packages/discount_methods.h"
@@ -13,6 +14,7 @@
 
 #include "base/global_config.h"
 #include "parameters/change_info.h"
+#include "session/permissions.h"
 #include "ui/period_selector.h"
 
 #include <QAction>
@@ -38,10 +40,16 @@ class DiscountMethodScreens : public bvxtest::DemoDatabaseTest
 protected:
     void SetUp() override
     {
+        // The methods are written with a right only: the test's login is one of the demo's
+        // administrators, who hold it.
+        db = bvxtest::connectTestDb();
+        bvxtest::ActAsAdministrator(db.get());
         DemoDatabaseTest::SetUp();
         if (HasFatalFailure())
             return;
-        db = bvxtest::connectTestDb();
+        // The program's user is that staff member, whose rights the window's actions ask.
+        dm->Connection()->UserInfo()->ID = std::stoi(q("select personal_id from personal where user_login = upper(session_user)"));
+        TbvxPermissions::Reset();
         // Methods by statistics of the telephony and of every class, one with a user function;
         // a conditional charge group of the telephony with one plan on the first method.
         bvxtest::exec(db.get(),
@@ -173,6 +181,52 @@ TEST_F(DiscountMethodScreens, MethodsWindowShowsTheClassesMethodsByTypeWithTheir
               "93312");
     EXPECT_EQ(w.Tree()->currentItem()->data(0, Qt::DisplayRole).toString(), QStringLiteral("Фиксированное значение"))
         << "its previous sibling";
+}
+
+// No right set is no right: a staff member whose group holds none of the methods' rights gets
+// every write action of the window off, and each right turns on its own actions only.
+TEST_F(DiscountMethodScreens, WithoutARightTheWindowWritesNothing)
+{
+    const std::string group = q("insert into personal_groups (name) values ('Без прав на методы') returning personal_group_id");
+    const std::string admins = q("select personal_group_id from personal_groups where name = 'Администраторы'");
+    const auto moveTo = [this](const std::string &G) {
+        bvxtest::exec(db.get(), "update personal set personal_group_id = " + G + " where user_login = upper(session_user::text)");
+        TbvxPermissions::Reset();
+    };
+    struct Back
+    {
+        std::function<void()> f;
+        ~Back() { f(); }
+    } back{[&] { moveTo(admins); }};
+    moveTo(group);
+    const auto actions = [](TfrmDiscountMethods &W) {
+        return std::string(W.acNewMethod->isEnabled() ? "N" : "-") + (W.acNewDetail->isEnabled() ? "n" : "-")
+               + (W.acEdit->isEnabled() ? "E" : "-") + (W.acDelete->isEnabled() ? "D" : "-");
+    };
+    {
+        TfrmDiscountMethods w;
+        w.FillServiceClassMenu(u'T');
+        ASSERT_TRUE(w.Focus(TfrmDiscountMethods::nkMethod, 93301));
+        EXPECT_EQ(actions(w), "----");
+        bool opened = false;
+        w.OnCard = [&opened](QDialog *D) {
+            opened = true;
+            QTimer::singleShot(0, D, [D] { D->reject(); });
+        };
+        EXPECT_FALSE(w.NewDiscMethod());
+        EXPECT_FALSE(opened) << "no card opens";
+    }
+    EXPECT_EQ(q("select count(*) from discount_methods where discount_method_id = 93301"), "1");
+    bvxtest::exec(db.get(), "insert into app_sec (personal_group_id, obj_id, verb, permission) select " + group
+                                + ", obj_id, 'E', 1 from app_sec_objects where obj_code = 'discount_methods' "
+                                  "and application_id is null");
+    TbvxPermissions::Reset();
+    {
+        TfrmDiscountMethods w;
+        w.FillServiceClassMenu(u'T');
+        ASSERT_TRUE(w.Focus(TfrmDiscountMethods::nkMethod, 93301));
+        EXPECT_EQ(actions(w), "--E-");
+    }
 }
 
 TEST_F(DiscountMethodScreens, CardsWriteMethodsAndOperatorsAndStayOpenOnARefusal)

@@ -1,16 +1,19 @@
 // The discount and minimum-payment plan screens over the demo plans: the frames with their
 // common/all filter and category view, the group cards' day rules and counted resources, the plan
 // cards' grouping rule, copies that take the source's service types, deletes that ask again when
-// services use the plan, and the picker of a plan of any kind.
+// services use the plan, the picker of a plan of any kind, and the choice of a service's plan with
+// ids above 2^31.
 #include "packages/discount_minpay_plans.h"
 #include "packages/discount_func_params.h"
 #include "packages/plan_pickers.h"
 #include "tariffs/plan_group_card.h"
+#include "tariffs/plan_group_dialog.h"
 #include "tariffs/plan_links.h"
 #include "tariffs/tariff_tables_frames.h"
 
 #include "client_search_fixture.h"
 
+#include "message_boxes.h"
 #include "shots.h"
 
 #include "parameters/change_info.h"
@@ -645,3 +648,102 @@ TEST_F(DiscountMinPayScreens, AnyPlanPickerShot)
 }
 
 } // namespace
+
+namespace {
+
+// Answers the modal dialog of class T once it shows.
+template <class T>
+void AnswerModal(const std::function<void(T &)> &Answer)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, Answer] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<T *>(w); f && f->isVisible() && f->IsModal()) {
+                poll->stop();
+                poll->deleteLater();
+                Answer(*f);
+                return;
+            }
+    });
+    poll->start(10);
+}
+
+TDateTime At(int Y, int M, int D)
+{
+    return QDateTimeToDateTime(QDateTime(QDate(Y, M, D), QTime()));
+}
+
+} // namespace
+
+// Plan ids are 64-bit all the way from the choice of a service's plan through the pickers to the
+// date check: a group and a plan above 2^31 come back whole and their periods are found.
+TEST_F(DiscountMinPayScreens, PlanChoicesKeepIdsAbove32Bits)
+{
+    bvxtest::exec(db.get(), R"(
+insert into tariff_plan_groups (tariff_plan_group_id, name, currency, service_class, is_subtable) values
+  (3000000013, 'Межгород-2', 'RUB', 'T', 1) on conflict do nothing;
+insert into tariff_plans (tariff_plan_id, name, currency, service_class) values (3000000015, 'Дальний-2', 'RUB', 'T')
+  on conflict do nothing;
+insert into tariff_groups (tariff_plan_group_id, tariff_plan_id, begin_dt, end_dt) values
+  (3000000013, 3000000015, '2026-01-01', '2026-06-30') on conflict do nothing;
+insert into charge_plan_groups (charge_plan_group_id, name, currency, service_class) values
+  (3000000006, 'Аренда-2', 'RUB', 'T') on conflict do nothing;
+insert into charge_plans (charge_plan_id, charge_plan_group_id, begin_dt, end_dt, qty_sum, currency, note) values
+  (3000000061, 3000000006, '2026-01-01', '2026-03-31', 350, 'RUB', 'роутер') on conflict do nothing;)");
+
+    // A sub-table group gives its first plan; the plans' end becomes the service's.
+    qint64 group = 0, subTable = 0;
+    TDateTime begin = At(2026, 2, 1), end = 0;
+    QString focused;
+    // A row not found cancels the picker, so that the choice fails instead of waiting.
+    const auto answer = [](TfrmSelectPlanBase &F, const QString &AGroup, bool APlan, QString &AFocused) {
+        const QTreeWidgetItem *i = F.tvPlans->currentItem();
+        AFocused = !i ? QString() : APlan && i->parent() ? i->parent()->text(0) + u'/' + i->text(0) : i->text(0);
+        (AFocused.startsWith(AGroup) ? F.btOK : F.btCancel)->click();
+    };
+    AnswerModal<TfrmSelectTariffPlan>([&](TfrmSelectTariffPlan &f) {
+        f.FocusChoice(3000000013, 0);
+        answer(f, QStringLiteral("Межгород-2"), false, focused);
+    });
+    {
+        bvxtest::SinkGuard boxes(IDOK);
+        ASSERT_TRUE(TPlanKindChoice::SelectPlanGroup(nullptr, ttTariffPlan, u'T', u'T', 0, 0, QString(), 0, group, begin,
+                                                     end, subTable, 0));
+        EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty()) << bvxtest::Boxes::seen.value(0).Text.toStdString();
+    }
+    EXPECT_EQ(focused, QStringLiteral("Межгород-2"));
+    EXPECT_EQ(group, 3000000013);
+    EXPECT_EQ(subTable, 3000000015);
+    EXPECT_EQ(end, At(2026, 6, 30));
+    EXPECT_EQ(TPlanGroupChoice::RememberedPlanGroup(ttTariffPlan), 3000000013);
+
+    // A charge plan that ended before the service starts: the check finds it and asks.
+    group = subTable = 0;
+    begin = At(2026, 5, 1);
+    end = 0;
+    AnswerModal<TfrmSelectChargePlan>([&](TfrmSelectChargePlan &f) {
+        f.FocusChoice(3000000006, 3000000061);
+        answer(f, QStringLiteral("Аренда-2/"), true, focused);
+    });
+    {
+        bvxtest::SinkGuard boxes(IDOK);
+        ASSERT_TRUE(TPlanKindChoice::SelectPlanGroup(nullptr, ttChargePlan, u'T', u'C', 0, 0, QString(), 0, group, begin,
+                                                     end, subTable, 0));
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_TRUE(bvxtest::Boxes::seen[0].Text.startsWith(QStringLiteral("Период действия плана периодического платежа")))
+            << bvxtest::Boxes::seen[0].Text.toStdString();
+    }
+    EXPECT_EQ(group, 3000000006);
+    EXPECT_EQ(subTable, 3000000061);
+    EXPECT_EQ(end, At(2026, 3, 31));
+
+    // The group alone, through the other choice.
+    group = 0;
+    AnswerModal<TfrmSelectChargePlan>([&](TfrmSelectChargePlan &f) {
+        f.FocusChoice(3000000006, 0);
+        answer(f, QStringLiteral("Аренда-2"), false, focused);
+    });
+    ASSERT_TRUE(TPlanKindChoice::SelectPlanGroup(ttChargePlan, u'T', u'C', 0, 0, QString(), 0, group));
+    EXPECT_EQ(group, 3000000006);
+    TPlanGroupChoice::Forget();
+}

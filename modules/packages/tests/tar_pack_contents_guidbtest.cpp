@@ -1,13 +1,19 @@
 // The contents pages of the package manager over the demo packages: a package gets two plans
 // (a crossing third one is refused by the server and the card stays open), its plans change
 // together (slots that do not fit, or whose period would end before it begins, are skipped and
-// counted), an option is allowed for a period (again refused when it crosses), a combined
-// package gains a member and shows it both ways, and a package offers a subscription.
+// counted; slots that already have the values are not written, and nothing written asks for no
+// re-billing), an option is allowed for a period (again refused when it crosses), a combined
+// package gains a member and shows it both ways, a change of members is checked for re-billing
+// before its commit and taken back when the check is not done, and a package offers a
+// subscription.
 #include "packages/plan_info_html.h"
 #include "packages/tar_pack_man.h"
 #include "tariffs/data/plan_routines.h"
 
+#include "base/db_connection.h"
+#include "base/db_records.h"
 #include "base/phisical_fields.h"
+#include "session/session.h"
 #include "session/work_date.h"
 
 #include "client_search_fixture.h"
@@ -78,6 +84,7 @@ protected:
     }
     void TearDown() override
     {
+        TPlanRoutines::StartAutoRebill() = {};
         man.reset();
         db.reset();
         DemoDatabaseTest::TearDown();
@@ -167,36 +174,59 @@ TEST_F(TarPackContents, TheGroupChangeSkipsSlotsThatDoNotFitAndCountsThem)
     man->ShowDetail(0);
     TframeTarPackDets *dets = man->DetailsFrame();
     ASSERT_EQ(dets->Rows().size(), 2);
+    QList<qint64> rebilled;
+    TPlanRoutines::StartAutoRebill() = [&rebilled](QObject *, TAutoRebillEntityType AType, qint64 AId, TAutoRebillObj,
+                                                   bool, TDateTime, const QString &) {
+        EXPECT_EQ(AType, arTariffPack);
+        rebilled << AId;
+        return arrOk;
+    };
+    const auto end = [](QDialog *D) {
+        auto *d = static_cast<TfrmTarPackDetailsGroupSettings *>(D);
+        d->EndBox()->setChecked(true);
+        d->EndEdit()->setDate(Day(2027, 12, 31));
+    };
+    // A row version changes with every update, one that writes the same values too.
+    const std::string versions = "select string_agg(xmin::text, ',' order by tariff_package_detail_id) "
+                                 "from tariff_package_details where tariff_package_id = 7303";
     struct Case
     {
         const char *name;
         std::function<void(QDialog *)> fill;
         const char *message, *stored;
+        bool written;
     };
     const Case cases[] = {
-        {"an end for both", [](QDialog *D) {
-             auto *d = static_cast<TfrmTarPackDetailsGroupSettings *>(D);
-             d->EndBox()->setChecked(true);
-             d->EndEdit()->setDate(Day(2027, 12, 31));
-         },
-         "Изменено 2 детализаций тар. пакета", "C:201:2027-12-31,T:202:2027-12-31"},
+        {"an end for both", end, "Изменено 2 детализаций тар. пакета", "C:201:2027-12-31,T:202:2027-12-31", true},
+        {"the same end again", end, "Изменено 0 из 2 детализаций тар. пакета, у остальных эти значения уже были",
+         "C:201:2027-12-31,T:202:2027-12-31", false},
+        {"no box ticked", [](QDialog *) {}, "Изменено 0 из 2 детализаций тар. пакета, у остальных эти значения уже были",
+         "C:201:2027-12-31,T:202:2027-12-31", false},
         {"a begin after that end", [](QDialog *D) {
              auto *d = static_cast<TfrmTarPackDetailsGroupSettings *>(D);
              d->BeginBox()->setChecked(true);
              d->BeginEdit()->setDate(Day(2028, 1, 1));
          },
-         "Изменено 0 из 2 детализаций", "C:201:2027-12-31,T:202:2027-12-31"},
+         "Изменено 0 из 2 детализаций", "C:201:2027-12-31,T:202:2027-12-31", false},
         {"no service type: tariff slots only", [](QDialog *D) {
              auto *d = static_cast<TfrmTarPackDetailsGroupSettings *>(D);
              d->ServiceTypeBox()->setChecked(true);
              d->ServiceTypeCombo()->setCurrentIndex(0);
          },
-         "Изменено 1 из 2 детализаций", "C:201:2027-12-31,T:-:2027-12-31"},
+         "Изменено 1 из 2 детализаций", "C:201:2027-12-31,T:-:2027-12-31", true},
+        {"no service type again", [](QDialog *D) {
+             auto *d = static_cast<TfrmTarPackDetailsGroupSettings *>(D);
+             d->ServiceTypeBox()->setChecked(true);
+             d->ServiceTypeCombo()->setCurrentIndex(0);
+         },
+         "Изменено 0 из 2 детализаций тар. пакета. Были случаи несовпадения", "C:201:2027-12-31,T:-:2027-12-31", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         texts.clear();
+        rebilled.clear();
         fill = c.fill;
+        const std::string before = q(versions);
         SelectAll(dets->Grid());
         dets->GroupSettings();
         ASSERT_EQ(texts.size(), 1);
@@ -205,7 +235,10 @@ TEST_F(TarPackContents, TheGroupChangeSkipsSlotsThatDoNotFitAndCountsThem)
                     "|| coalesce(to_char(end_dt, 'YYYY-MM-DD'), '-'), ',' order by accounting_type) "
                     "from tariff_package_details where tariff_package_id = 7303"),
                   c.stored);
+        EXPECT_EQ(q(versions) != before, c.written) << "only slots whose values change are written";
+        EXPECT_EQ(rebilled, c.written ? QList<qint64>{7303} : QList<qint64>{}) << "the re-billing only after a change";
     }
+    TPlanRoutines::StartAutoRebill() = {};
     fill = [](QDialog *D) {
         auto *d = static_cast<TfrmTarPackDetailsGroupSettings *>(D);
         d->EndBox()->setChecked(true);
@@ -278,6 +311,100 @@ TEST_F(TarPackContents, OptionsAndMembersAreKeptBothWaysForPeriods)
     conts->Grid()->setCurrentItem(conts->Grid()->topLevelItem(0));
     conts->GoToOther();
     EXPECT_EQ(man->TarPackId(), 7301) << "the jump goes to the combined package";
+}
+
+// A change of members runs the re-billing check inside its transaction: the check sees the change
+// on the frame's connection while no other session does yet; a check not done takes it back, and
+// a delete of several rows goes as one.
+TEST_F(TarPackContents, AMemberChangeIsCheckedForReBillingBeforeItsCommit)
+{
+    bvxtest::exec(db.get(), "insert into tariff_packages (tariff_package_id, name, is_union, tariff_package_group_id) "
+                            "values (99301, 'Комбо под проверкой', 1, 7301);"
+                            "insert into tariff_package_contents (tariff_package_id, inc_tariff_package_id, begin_dt) "
+                            "values (99301, 7303, '2027-01-01')");
+    const std::string members = "select count(*) || ':' || coalesce(string_agg(inc_tariff_package_id || '@' "
+                                "|| to_char(begin_dt, 'YYYY-MM-DD'), ',' order by inc_tariff_package_id), '') "
+                                "from tariff_package_contents where tariff_package_id = 99301";
+    struct Seen
+    {
+        qint64 pack;
+        std::string outside, inside;
+    };
+    QList<Seen> seen;
+    TAutoRebillResult answer = arrCancel;
+    TPlanRoutines::StartAutoRebill() = [&](QObject *, TAutoRebillEntityType AType, qint64 AId, TAutoRebillObj, bool,
+                                           TDateTime, const QString &) {
+        EXPECT_EQ(AType, arTariffPack);
+        auto r = CurrentDBConnection()->Select(QString::fromStdString(members), TbuDBQueryOptions(), QVariantList{});
+        seen.append({AId, q(members), r->GetAsString(0).toStdString()});
+        return answer;
+    };
+    const QString refused = QStringLiteral("Изменения не сохранены: повторная тарификация не выполнена");
+    Focus(99301);
+    man->ShowDetail(2);
+    TframeTarPackLinks *conts = man->ContentsFrame();
+    ASSERT_EQ(conts->Rows().size(), 1);
+
+    // A new member: the check sees it before the commit; refused, it is gone.
+    picked = 7304;
+    conts->NewLink();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].pack, 99301);
+    EXPECT_EQ(seen[0].outside, "1:7303@2027-01-01") << "not committed while the check runs";
+    EXPECT_EQ(seen[0].inside.substr(0, 2), "2:") << "the check sees the change";
+    EXPECT_EQ(texts, QStringList{refused});
+    EXPECT_EQ(q(members), "1:7303@2027-01-01");
+    EXPECT_EQ(conts->Rows().size(), 1);
+    // Done, it stays.
+    texts.clear();
+    seen.clear();
+    answer = arrOk;
+    conts->NewLink();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].outside, "1:7303@2027-01-01");
+    EXPECT_TRUE(texts.isEmpty()) << texts.join(u'|').toStdString();
+    EXPECT_EQ(q(members).substr(0, 2), "2:");
+    ASSERT_EQ(conts->Rows().size(), 2);
+
+    // A member's new period, refused: the old one stays.
+    seen.clear();
+    answer = arrError;
+    for (int i = 0; i < conts->Grid()->topLevelItemCount(); ++i)
+        if (conts->Rows().at(i).OtherId == 7303) {
+            conts->Grid()->setCurrentItem(conts->Grid()->topLevelItem(i));
+            conts->Grid()->topLevelItem(i)->setSelected(true);
+        }
+    fill = [](QDialog *D) { Dates(D, Day(2027, 3, 1), {}); };
+    conts->EditLink();
+    fill = {};
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].pack, 99301);
+    EXPECT_NE(seen[0].inside.find("7303@2027-03-01"), std::string::npos) << seen[0].inside;
+    EXPECT_NE(q(members).find("7303@2027-01-01"), std::string::npos);
+    EXPECT_EQ(texts, QStringList{refused});
+
+    // Both members deleted as one: one check of the combined package, and a refusal keeps both.
+    texts.clear();
+    seen.clear();
+    answer = arrCancel;
+    const std::string two = q(members);
+    SelectAll(conts->Grid());
+    conts->DeleteLink();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].pack, 99301);
+    EXPECT_EQ(seen[0].inside, "0:");
+    EXPECT_EQ(seen[0].outside, two);
+    EXPECT_EQ(q(members), two) << "no row went alone";
+    ASSERT_EQ(texts.size(), 2) << "the question, then the refusal";
+    EXPECT_EQ(texts.last().toStdString(), refused.toStdString());
+    seen.clear();
+    answer = arrNoRebill;
+    SelectAll(conts->Grid());
+    conts->DeleteLink();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].outside, two);
+    EXPECT_EQ(q(members), "0:");
+    EXPECT_TRUE(conts->Rows().isEmpty());
 }
 
 TEST_F(TarPackContents, APackageOffersSubscriptionsOfOneServiceClass)

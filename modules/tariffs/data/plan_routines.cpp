@@ -115,7 +115,7 @@ QString TPlanRoutines::GetPlanGroupCurr(TPlanType PlanType, qint64 PlanGroupID)
     return groups->FieldByName(u"currency")->GetAsString(g);
 }
 
-TPlanInfo TPlanRoutines::GetPlanInfo(QChar AccType, qint32 APlanGroupID, qint32 APlanID, bool AForce)
+TPlanInfo TPlanRoutines::GetPlanInfo(QChar AccType, qint64 APlanGroupID, qint64 APlanID, bool AForce)
 {
     TPlanInfo info;
     if (APlanGroupID == 0 && !AForce)
@@ -193,7 +193,7 @@ TPlanInfo TPlanRoutines::GetPlanInfo(QChar AccType, qint32 APlanGroupID, qint32 
     return info;
 }
 
-bool TPlanRoutines::CheckCorrectDateRange(TbuDataContainer *AContainer, const QString &AFieldName, qint32 AFieldValue,
+bool TPlanRoutines::CheckCorrectDateRange(TbuDataContainer *AContainer, const QString &AFieldName, qint64 AFieldValue,
                                           TDateTime &BeginDt, TDateTime &EndDt, const QString &StrPlan,
                                           const std::function<bool(const QString &Question)> &Ask)
 {

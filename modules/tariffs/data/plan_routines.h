@@ -53,12 +53,12 @@ public:
     static QString GetPlanGroupCurr(TPlanType PlanType, qint64 PlanGroupID);
     // The group and plan of a service; without AForce a group or plan gone gives ttNone and a
     // message as the name.
-    static TPlanInfo GetPlanInfo(QChar AccType, qint32 APlanGroupID, qint32 APlanID, bool AForce);
+    static TPlanInfo GetPlanInfo(QChar AccType, qint64 APlanGroupID, qint64 APlanID, bool AForce);
 
     // The period of the plans of AContainer whose AFieldName is AFieldValue against a service
     // from BeginDt to EndDt (0: open). A mismatch asks Ask (the question's text; false stops);
     // on success EndDt takes the plans' last end whenever the latest plan has one.
-    static bool CheckCorrectDateRange(TbuDataContainer *AContainer, const QString &AFieldName, qint32 AFieldValue,
+    static bool CheckCorrectDateRange(TbuDataContainer *AContainer, const QString &AFieldName, qint64 AFieldValue,
                                       TDateTime &BeginDt, TDateTime &EndDt, const QString &StrPlan,
                                       const std::function<bool(const QString &Question)> &Ask);
 

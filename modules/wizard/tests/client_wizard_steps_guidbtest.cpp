@@ -7,6 +7,8 @@
 #include "contracts/contracts_child.h"
 #include "contracts/contracts_list.h"
 #include "wizard/wizard_pages.h"
+// The chooser's mode record is the packages module's own, one definition for both.
+#include "packages/data/srv_group_package_routines.h"
 
 #include "base/global_config.h"
 #include "containers/container_database.h"
@@ -60,6 +62,7 @@ protected:
         oldWire = SelectFreeWire();
         // The choosers answer from the lists the test fills: packages by mode, free resources in order.
         SelectTarPack() = [this](QWidget *, qint64 &Id, const TSelectTarPackModeRec &Rec) {
+            asked << Rec;
             QList<qint64> &from = Rec.AMode == stpmTarOptForWire ? options : packages;
             if (from.isEmpty())
                 return false;
@@ -149,6 +152,7 @@ protected:
     TSelectTarPack oldPack;
     TSelectFreeWire oldWire;
     QList<qint64> packages, options, freeWires;
+    QList<TSelectTarPackModeRec> asked;
 };
 
 TEST_F(ClientWizardSteps, AClientThroughAllSevenSteps)
@@ -227,6 +231,15 @@ TEST_F(ClientWizardSteps, AClientThroughAllSevenSteps)
     EXPECT_EQ(p1->frameWiresData->edWireName->text(), QStringLiteral("4957004201"));
     p1->frameWiresData->btnTariffOption->click();
     EXPECT_EQ(p1->frameWiresData->edTariffOption->text(), QStringLiteral("Опция: ночной безлимит"));
+    // The package was chosen with free filters; the option within the page's zone scheme, its
+    // package group free (the package has none).
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0].AMode, stpmTarPack);
+    EXPECT_FALSE(asked[0].StrictZoneGroupId.isValid());
+    EXPECT_FALSE(asked[0].StrictTarPackGroupId.isValid());
+    EXPECT_EQ(asked[1].AMode, stpmTarOptForWire);
+    EXPECT_EQ(asked[1].StrictZoneGroupId, QVariant(qint64(4201)));
+    EXPECT_FALSE(asked[1].StrictTarPackGroupId.isValid());
 
     wizard->pcTariffs->setCurrentIndex(1);
     p2->btnTariffPackage->click();

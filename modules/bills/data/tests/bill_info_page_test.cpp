@@ -1,6 +1,6 @@
 // The information page of one document: escaped texts, the entries table with its footer only
-// when there are entries, optional rows left out, and the amount in words with its minor units
-// taken from the exact decimal.
+// when there are entries, optional rows left out, and the amount in words rounded once from the
+// exact decimal to the minor unit.
 #include "bills/data/bill_info_page.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ TBillSearch::TEntry Entry(qint64 ABill, const QString &AName)
 
 } // namespace
 
-TEST(BillInfoPage, AmountInWordsTakesTheFormOfTheWholeAndTheExactMinorUnits)
+TEST(BillInfoPage, AmountInWordsTakesTheFormOfTheWholeAndTheRoundedMinorUnits)
 {
     const struct
     {
@@ -56,9 +56,15 @@ TEST(BillInfoPage, AmountInWordsTakesTheFormOfTheWholeAndTheExactMinorUnits)
         {"1234.56", "одна тысяча двести тридцать четыре рубля, 56 коп."},
         {"21.05", "двадцать один рубль, 05 коп."},
         {"5", "пять рублей, 00 коп."},
-        {"0.999", "ноль рублей, 99 коп."},
         {"-12.30", "минус двенадцать рублей, 30 коп."},
         {"2.50", "два рубля, 50 коп."},
+        // Rounded once to kopecks, halves away from zero, before the split.
+        {"0.999", "один рубль, 00 коп."},
+        {"10.996", "одиннадцать рублей, 00 коп."},
+        {"2.005", "два рубля, 01 коп."},
+        {"-1.995", "минус два рубля, 00 коп."},
+        {"0.00495", "ноль рублей, 00 коп."},
+        {"-0.004", "ноль рублей, 00 коп."},
     };
     for (const auto &c : cases)
         EXPECT_EQ(TBillInfoPage::AmountInWords(QString::fromUtf8(c.total), Rubles()).toStdString(), c.words);
