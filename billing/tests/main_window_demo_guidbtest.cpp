@@ -238,6 +238,9 @@ TEST_F(BillingMainWindow, TheOperatorRatesTheFileAndWorksTheUnratedRecords)
         card->cbWireType->setCurrentIndex(card->cbWireType->findData(type));
         card->edBegin->SetValue(begin);
         card->rbAccNone->setChecked(true);
+        // The new resource sends its unrated records to the next UNKNOWN run; the re-billing
+        // question it raises is answered "later": the operator rates them from this page.
+        card->OnCheckClosedResources = [](auto *) { return true; };
         saved = card->Save();
         return saved ? int(QDialog::Accepted) : int(QDialog::Rejected);
     };
@@ -256,11 +259,10 @@ TEST_F(BillingMainWindow, TheOperatorRatesTheFileAndWorksTheUnratedRecords)
     EXPECT_EQ(Group(QStringLiteral("4959999999"))->Marked, 3);
     window->ShowPage(window->acStart);
     Start(QStringLiteral("UNKNOWN"));
-    // The group of the period only: the demo's October record was not shown and stays unmarked.
-    EXPECT_EQ(console->CurrentJob()->ProcessedRec, 3);
-    EXPECT_EQ(scalar(c.get(), "select string_agg(to_char(call_dt, 'MM') || '/' || is_marked, ',') from unknown_calls "
-                              "where wire = '4959999999'"),
-              "10/0");
+    // The group of the period, and the demo's October record, which was not shown but which the
+    // new resource made rateable as well: no record of the resource is left unrated.
+    EXPECT_EQ(console->CurrentJob()->ProcessedRec, 4);
+    EXPECT_EQ(scalar(c.get(), "select count(*) from unknown_calls where wire = '4959999999'"), "0");
     EXPECT_EQ(states(), "6/0/4/1/1/0");
     window->ShowPage(window->acUnknowns);
     unknowns->Refresh();
