@@ -111,7 +111,8 @@ check "the job daemon's process is gone" sh -c "! kill -0 ${agent:-0} 2>/dev/nul
 expect fail "not running" -- "$bxdb" stop
 
 # A pid file left by a server that died is recognised, and start recovers from it.
-sh -c 'exit 0' & dead=$!; wait $dead
+# (A pid that a busy machine has given out again is not a dead one: take another.)
+while :; do sh -c 'exit 0' & dead=$!; wait $dead; kill -0 "$dead" 2>/dev/null || break; done
 pidfile=$BROVIX_DATA/pgdata/postmaster.pid
 printf '%s\n%s\n' "$dead" "$BROVIX_DATA/pgdata" >"$pidfile"
 [ "$(id -u)" -eq 0 ] && chown postgres: "$pidfile"
