@@ -26,6 +26,9 @@ set search_path = brovix, oracle, pg_catalog, public;
 -- (db/126_rights_tables.sql), the rest they write through routines.
 alter default privileges in schema brovix grant select on tables to brovix_staff;
 alter default privileges in schema brovix grant usage, select on sequences to brovix_staff;
+-- During the load the owner's routines are granted to staff as they are made, never to PUBLIC;
+-- the loader closes this default after the last file (db/999zzz9_routine_grants.sql).
+alter default privileges revoke execute on routines from public;
 alter default privileges grant execute on routines to brovix_staff;
 
 -- Parameters of routines that hold ids or integers are bigint: the programs bind 64-bit

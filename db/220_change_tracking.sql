@@ -53,7 +53,7 @@ $$;
 create function bvx_nt_tc_track()
 returns trigger
 language plpgsql security definer
-set search_path = brovix, oracle, pg_catalog
+set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   v_table varchar(128) := upper(tg_table_name);

@@ -189,7 +189,7 @@ returns bigint
 language sql
 stable
 security definer
-set search_path = brovix, pg_catalog
+set search_path = brovix, pg_catalog, pg_temp
 as $$
   select coalesce((select case
                             when s.state = 'running' then 2
@@ -241,7 +241,7 @@ create procedure start_job(a_jt_code varchar, a_is_start boolean, a_period bigin
                            a_run_wo_task bigint default 0, a_aux_args varchar default null)
 language plpgsql
 security definer
-set search_path = brovix, oracle, pg_catalog, public
+set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   v_company bigint := coalesce(a_company_id, 0);

@@ -205,7 +205,7 @@ as $$ select exists (select 1 from brovix.parameter_types where param_code = a_p
 create or replace function bvx_secret_encrypt(a_value varchar)
 returns varchar
 language sql volatile security definer
-set search_path = brovix, pg_catalog
+set search_path = brovix, pg_catalog, pg_temp
 as $$
   select case
            when a_value is null or a_value like '{enc}%' then a_value
@@ -218,7 +218,7 @@ $$;
 create or replace function bvx_secret_decrypt(a_value varchar)
 returns varchar
 language sql stable security definer
-set search_path = brovix, pg_catalog
+set search_path = brovix, pg_catalog, pg_temp
 as $$
   select case
            when a_value like '{enc}%'
@@ -274,7 +274,7 @@ $$;
 create or replace function www_reset_password_digest()
 returns varchar
 language plpgsql stable security definer
-set search_path = brovix, oracle, pg_catalog
+set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
   return brovix_md5(nullif(bvx_secret_decrypt(get_global_param('www_users_password_on_reset')), ''));

@@ -127,7 +127,7 @@ $$;
 create or replace function bvx_lg_track()
 returns trigger
 language plpgsql security definer
-set search_path = brovix, oracle, pg_catalog
+set search_path = brovix, oracle, pg_catalog, pg_temp
 -- The statements' plans do not depend on the row: planning them again for each row cost most.
 set plan_cache_mode = force_generic_plan
 as $$

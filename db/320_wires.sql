@@ -66,7 +66,7 @@ create table if not exists wire_gen_log (
 create or replace function bvx_client_wires_history()
 returns trigger
 language plpgsql security definer
-set search_path = brovix, oracle, pg_catalog
+set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   v_session bigint := bvx_session.audsid();

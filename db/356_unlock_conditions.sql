@@ -36,7 +36,7 @@ create or replace function bvx_unlock_conditions_log()
 returns trigger
 language plpgsql
 security definer
-set search_path = brovix, pg_catalog
+set search_path = brovix, pg_catalog, pg_temp
 as $$
 begin
   insert into unlock_conditions_log (unlock_condition_id, account_id, if_balance, service_id, wire_id,

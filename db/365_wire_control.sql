@@ -40,7 +40,7 @@ revoke insert, update, delete on client_wires_control_list_log from brovix_staff
 create or replace function bvx_wires_control_list_log()
 returns trigger
 language plpgsql security definer
-set search_path = brovix, oracle, pg_catalog
+set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   r client_wires_control_list%rowtype;
@@ -89,7 +89,7 @@ grant usage on schema bvx_wire_control to brovix_staff;
 create or replace function bvx_wire_control.get_wire_status(a_wire_id bigint)
 returns varchar
 language sql stable
-set search_path = brovix, oracle, pg_catalog
+set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
   select 'Состояние: ' || coalesce(l.state_code, '?')
          || coalesce('; команда: ' || l.action_code, '')
@@ -104,7 +104,7 @@ $$;
 create or replace function bvx_wire_control.set_wire_status(a_wire_id bigint, a_command varchar)
 returns varchar
 language plpgsql
-set search_path = brovix, oracle, pg_catalog
+set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
   if not exists (select 1 from client_wires where wire_id = a_wire_id) then
@@ -125,7 +125,7 @@ $$;
 create or replace function bvx_wire_control.get_wire_speed(a_wire_id bigint)
 returns varchar
 language sql stable
-set search_path = brovix, oracle, pg_catalog
+set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
   select coalesce(
     (select 'вх. ' || coalesce(l.req_speed_in::text, '-') || ', исх. ' || coalesce(l.req_speed_out::text, '-')
@@ -145,7 +145,7 @@ $$;
 create or replace function bvx_wire_control.set_wire_speed(a_wire_id bigint, a_speed_in numeric, a_speed_out numeric)
 returns varchar
 language plpgsql
-set search_path = brovix, oracle, pg_catalog
+set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   v_group bigint;

@@ -59,7 +59,7 @@ create or replace function bvx_dhcp.assign_mac_to_client(a_service_group_id bigi
                                                          a_client_mac varchar)
 returns void
 language plpgsql
-set search_path = brovix, oracle, pg_catalog
+set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   r      radius_ready_to_assign%rowtype;

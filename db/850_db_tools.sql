@@ -154,7 +154,7 @@ exception when others then
 end
 $$;
 -- every login that raises an application error calls it
-grant execute on function brovix.log_application_error(bigint, text) to public;
+grant execute on function brovix.log_application_error(bigint, text) to brovix_staff, brovix_owner, brovix_shell_runner, brovix_accounts;
 set role brovix_owner;
 
 create or replace function brovix.on_application_error(code bigint, message text)

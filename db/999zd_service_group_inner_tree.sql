@@ -17,7 +17,7 @@ grant select on service_group_inner_tree to brovix_staff;
 -- keys. Below them is taken from the stored ancestors, which a move or a delete leaves alone
 -- for the groups under the one changed.
 create or replace function bvx_service_group_tree_refresh(ids bigint[]) returns void
-language plpgsql security definer set search_path = brovix, oracle, pg_catalog as $$
+language plpgsql security definer set search_path = brovix, oracle, pg_catalog, pg_temp as $$
 declare
   v_all bigint[];
 begin
@@ -47,7 +47,7 @@ $$;
 revoke execute on function bvx_service_group_tree_refresh(bigint[]) from public, brovix_staff;
 
 create or replace function bvx_service_group_tree_ins() returns trigger
-language plpgsql security definer set search_path = brovix, oracle, pg_catalog as $$
+language plpgsql security definer set search_path = brovix, oracle, pg_catalog, pg_temp as $$
 begin
   perform bvx_service_group_tree_refresh(array(select n.service_group_id from new_rows n));
   return null;
@@ -55,7 +55,7 @@ end;
 $$;
 
 create or replace function bvx_service_group_tree_upd() returns trigger
-language plpgsql security definer set search_path = brovix, oracle, pg_catalog as $$
+language plpgsql security definer set search_path = brovix, oracle, pg_catalog, pg_temp as $$
 declare
   v_ids bigint[];
 begin
@@ -76,7 +76,7 @@ end;
 $$;
 
 create or replace function bvx_service_group_tree_del() returns trigger
-language plpgsql security definer set search_path = brovix, oracle, pg_catalog as $$
+language plpgsql security definer set search_path = brovix, oracle, pg_catalog, pg_temp as $$
 begin
   perform bvx_service_group_tree_refresh(array(select o.service_group_id from old_rows o));
   return null;
@@ -84,7 +84,7 @@ end;
 $$;
 
 create or replace function bvx_service_group_tree_truncate() returns trigger
-language plpgsql security definer set search_path = brovix, oracle, pg_catalog as $$
+language plpgsql security definer set search_path = brovix, oracle, pg_catalog, pg_temp as $$
 begin
   truncate service_group_inner_tree;
   return null;

@@ -27,7 +27,7 @@ begin
     -- the values after the one before it has committed, so the last write leaves them all.
     execute format($f$
 create or replace function %1$I(a_keys bigint[]) returns void
-language plpgsql security definer set search_path = brovix, oracle, pg_catalog as $b$
+language plpgsql security definer set search_path = brovix, oracle, pg_catalog, pg_temp as $b$
 begin
   insert into %2$I (pv_key, pv_values)
   select k, '{}' from unnest(a_keys) k where k is not null order by k
@@ -52,7 +52,7 @@ $b$$f$, r.tbl || '_shown_refresh', r.tbl || '_shown', r.tbl, r.key_col);
 
     execute format($f$
 create or replace function %1$I() returns trigger
-language plpgsql security definer set search_path = brovix, oracle, pg_catalog as $b$
+language plpgsql security definer set search_path = brovix, oracle, pg_catalog, pg_temp as $b$
 begin
   if tg_op = 'INSERT' then
     perform %2$I(array(select distinct n.%3$I from new_rows n));
@@ -67,7 +67,7 @@ $b$$f$, r.tbl || '_shown_sync', r.tbl || '_shown_refresh', r.key_col);
 
     execute format($f$
 create or replace function %1$I() returns trigger
-language plpgsql security definer set search_path = brovix, oracle, pg_catalog as $b$
+language plpgsql security definer set search_path = brovix, oracle, pg_catalog, pg_temp as $b$
 begin
   truncate %2$I;
   return null;

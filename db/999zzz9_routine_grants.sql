@@ -1,0 +1,39 @@
+-- EXECUTE closed by default. The load grants staff the owner's routines as they are made
+-- (db/000); after the last file the loader, as the superuser, calls bvx_close_routine_grants:
+-- PUBLIC keeps no routine of ours, staff no trigger function (a trigger fires without it), and
+-- what the owner roles make afterwards starts closed, granted one routine at a time.
+create or replace procedure brovix.bvx_close_routine_grants()
+language plpgsql
+set search_path = pg_catalog, pg_temp
+as $$
+declare
+  r record;
+  owner_role text;
+begin
+  if not (select rolsuper from pg_catalog.pg_roles where rolname = current_user) then
+    raise exception 'bvx_close_routine_grants: run by the superuser that loads the database';
+  end if;
+  for r in
+    select p.oid::regprocedure as sig, p.prokind,
+           p.prorettype in ('pg_catalog.trigger'::regtype, 'pg_catalog.event_trigger'::regtype) as is_trigger
+    from pg_catalog.pg_proc p
+    join pg_catalog.pg_namespace n on n.oid = p.pronamespace
+    where n.nspname <> 'information_schema' and n.nspname !~ '^pg_'
+      and not exists (select 1 from pg_catalog.pg_depend d
+                      where d.classid = 'pg_catalog.pg_proc'::regclass and d.objid = p.oid and d.deptype = 'e')
+  loop
+    execute format('revoke execute on %s %s from public',
+                   case r.prokind when 'p' then 'procedure' else 'function' end, r.sig);
+    if r.is_trigger then
+      execute format('revoke execute on function %s from brovix_staff', r.sig);
+    end if;
+  end loop;
+  foreach owner_role in array array['brovix_owner', 'brovix_shell_runner', 'brovix_accounts'] loop
+    if pg_catalog.to_regrole(owner_role) is not null then
+      execute format('alter default privileges for role %I revoke execute on routines from public, brovix_staff',
+                     owner_role);
+    end if;
+  end loop;
+end
+$$;
+revoke execute on procedure brovix.bvx_close_routine_grants() from public, brovix_staff;
