@@ -9,7 +9,9 @@ begin
     create role brovix_staff nologin;
   end if;
   execute format('grant create, temporary on database %I to brovix_owner', current_database());
-  execute format('grant connect, temporary on database %I to brovix_staff', current_database());
+  -- Staff make no temporary objects: the owner's routines make the session's tables for them.
+  execute format('grant connect on database %I to brovix_staff', current_database());
+  execute format('revoke temporary on database %I from public, brovix_staff', current_database());
 end
 $$;
 

@@ -4,11 +4,26 @@
 create procedure brovix.bvx_apply_database_settings()
 language plpgsql
 as $$
+declare
+  v_role text;
 begin
   execute format('alter database %I set search_path = brovix, oracle, pg_catalog, public',
                  current_database());
   execute format('alter database %I set datestyle = ''ISO, DMY''', current_database());
   execute format('alter database %I set standard_conforming_strings = on', current_database());
+  -- Privileges of a database are not copied with it either. Only the owner roles make
+  -- temporary objects: a table, view or function a login made in pg_temp would be found by
+  -- name in the owner's routines and run as the owner.
+  execute format('revoke temporary on database %I from public', current_database());
+  if to_regrole('brovix_staff') is not null then
+    execute format('revoke temporary on database %I from brovix_staff', current_database());
+    execute format('grant connect on database %I to brovix_staff', current_database());
+  end if;
+  foreach v_role in array array['brovix_owner', 'brovix_shell_runner', 'brovix_accounts'] loop
+    if to_regrole(v_role) is not null then
+      execute format('grant temporary on database %I to %I', current_database(), v_role);
+    end if;
+  end loop;
 end
 $$;
 revoke execute on procedure brovix.bvx_apply_database_settings() from public, brovix_staff;

@@ -21,42 +21,89 @@ end
 $$;
 
 -- A refusal goes to the event log in a transaction of its own: the error that follows rolls
--- back the caller's work, and the record of the attempt must outlive it. The side connection is
--- the server's own account over its socket (peer), so this one function is the superuser's;
--- it writes one fixed row and nothing else, and no staff role may call it.
+-- back the caller's work, and the record of the attempt must outlive it. The side connection
+-- logs in over the server's socket as brovix_event_log, a login that may only add event rows;
+-- the cluster lets the server's own account in as that login by peer (pg_ident map
+-- brovix_side), so no password is kept. Opening such a connection needs dblink_connect_u, which
+-- only brovix_event_writer may call: that role owns the two routines that write this way and
+-- nothing else, and they call catalog and dblink functions only, so no routine another role may
+-- replace ever runs with its right.
 reset role;
 create schema if not exists bvx_dblink;
 revoke all on schema bvx_dblink from public;
 create extension if not exists dblink schema bvx_dblink;
+do $$
+begin
+  if not exists (select 1 from pg_roles where rolname = 'brovix_event_writer') then
+    create role brovix_event_writer nologin;
+  end if;
+  if not exists (select 1 from pg_roles where rolname = 'brovix_event_log') then
+    create role brovix_event_log login;
+  end if;
+end
+$$;
+alter role brovix_event_log nosuperuser nocreatedb nocreaterole noinherit login password null;
+alter role brovix_event_writer nosuperuser nocreatedb nocreaterole nologin;
+revoke all on function bvx_dblink.dblink_connect_u(text), bvx_dblink.dblink_connect_u(text, text) from public;
+grant usage on schema bvx_dblink to brovix_event_writer;
+-- Where the server's socket is, for the side connection's address.
+grant pg_read_all_settings to brovix_event_writer;
+grant execute on function bvx_dblink.dblink_connect_u(text, text), bvx_dblink.dblink_exec(text, text),
+  bvx_dblink.dblink_disconnect(text), bvx_dblink.dblink_get_connections() to brovix_event_writer;
+-- What brovix_event_log may write is granted with the event log (db/850).
 
-create function bvx_rights.log_refusal(a_obj_code varchar, a_verb char)
+-- Runs one statement in a side session of the event log, named a_conn, and closes it; a session
+-- left open by a failed call is closed first. Only the event log's own routines call it.
+create or replace function bvx_rights.event_log_exec(a_conn text, a_app text, a_sql text)
+returns void
+language plpgsql
+set search_path = pg_catalog, pg_temp
+as $$
+begin
+  if a_conn = any (coalesce(bvx_dblink.dblink_get_connections(), '{}')) then
+    perform bvx_dblink.dblink_disconnect(a_conn);
+  end if;
+  perform bvx_dblink.dblink_connect_u(a_conn,
+    pg_catalog.format('host=%s port=%s dbname=''%s'' user=brovix_event_log application_name=%s',
+                      pg_catalog.split_part(pg_catalog.current_setting('unix_socket_directories'), ',', 1),
+                      pg_catalog.current_setting('port'),
+                      pg_catalog.replace(pg_catalog.replace(pg_catalog.current_database(), '\', '\\'), '''', '\'''),
+                      a_app));
+  perform bvx_dblink.dblink_exec(a_conn, a_sql);
+  perform bvx_dblink.dblink_disconnect(a_conn);
+end
+$$;
+alter function bvx_rights.event_log_exec(text, text, text) owner to brovix_event_writer;
+revoke execute on function bvx_rights.event_log_exec(text, text, text) from public;
+
+create or replace function bvx_rights.log_refusal(a_obj_code varchar, a_verb char)
 returns void
 language plpgsql
 security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
+set search_path = pg_catalog, pg_temp
 as $$
 declare
-  v_conn text;
-  v_sql text;
+  v_login text := pg_catalog.left(pg_catalog.upper(session_user::text), 63);
 begin
-  v_conn := format('host=%s port=%s dbname=%s user=%s application_name=bvx_rights',
-                   split_part(current_setting('unix_socket_directories'), ',', 1),
-                   current_setting('port'), quote_ident(current_database()),
-                   (select rolname from pg_roles where oid = 10));
-  v_sql := format('insert into brovix.event_log (module_name, event_level, event_code, description, '
-                  'user_login, personal_id) values (%L, ''1'', %L, %L, %L, %s)',
-                  'bvx_rights', 'RIGHT_REFUSED',
-                  left(format('Недостаточно прав: %s (%s)', a_obj_code, a_verb), 4000),
-                  left(upper(session_user::text), 63),
-                  coalesce(brovix.bvx_current_personal_id()::text, 'null'));
-  perform bvx_dblink.dblink_exec(v_conn, v_sql);
+  perform bvx_rights.event_log_exec('bvx_event_log', 'bvx_rights', pg_catalog.format(
+    'insert into brovix.event_log (module_name, event_level, event_code, description, user_login, personal_id, '
+    'sid, session_id, company_id) values (%L, ''1'', %L, %L, %L, '
+    '(select p.personal_id from brovix.personal p where p.user_login = %L), %s, %s, null)',
+    'bvx_rights', 'RIGHT_REFUSED',
+    pg_catalog.left(pg_catalog.format('Недостаточно прав: %s (%s)', a_obj_code, a_verb), 4000),
+    v_login, v_login, pg_catalog.pg_backend_pid(),
+    -- The session's start, where the server shows it to this role.
+    coalesce((select ((pg_catalog.date_part('epoch', a.backend_start) * 1000000)::bigint)::text
+                from pg_catalog.pg_stat_get_activity(pg_catalog.pg_backend_pid()) a), 'null')));
 exception when others then
   -- Not being able to log never turns a refusal into something else.
   raise warning 'refusal not logged: %', sqlerrm;
 end
 $$;
+alter function bvx_rights.log_refusal(varchar, char) owner to brovix_event_writer;
 revoke execute on function bvx_rights.log_refusal(varchar, char) from public;
 grant execute on function bvx_rights.log_refusal(varchar, char) to brovix_owner;
+grant usage on schema bvx_rights to brovix_event_writer;
 -- The password routines run under a role of their own (db/150_accounts.sql) and log as well.
 do $$
 begin

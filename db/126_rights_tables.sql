@@ -204,10 +204,14 @@ begin
       from mapped m
      where not exists (select 1 from pg_trigger tg where tg.tgrelid = m.oid and tg.tgname = 'rights_write_guard')
   loop
+    -- The privilege's word is one of three fixed ones, whatever text the row carries.
     if r.act = 'grant' then
-      execute format('grant %s on %s to brovix_staff', r.privilege, r.rel);
+      execute format('grant %s on %s to brovix_staff',
+                     case r.privilege when 'INSERT' then 'insert' when 'UPDATE' then 'update' else 'delete' end, r.rel);
     elsif r.act = 'revoke' then
-      execute format('revoke %s on %s from %I', r.privilege, r.rel, r.grantee);
+      execute format('revoke %s on %s from %I',
+                     case r.privilege when 'INSERT' then 'insert' when 'UPDATE' then 'update' else 'delete' end,
+                     r.rel, r.grantee);
     else
       execute format('create trigger rights_write_guard before insert or update or delete on %s '
                      'for each statement execute function bvx_rights.mapped_write_guard()', r.rel);

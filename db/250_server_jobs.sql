@@ -4,10 +4,27 @@
 -- the programs show comes from jt_status, written by bvx_jobs.run, and from pgAgent's own log.
 -- The pgagent extension is created by tools/bxdb before these files are loaded.
 
--- The owner works the agent's tables on behalf of start_job.
+-- The owner works the agent's jobs and schedules on behalf of start_job; the steps, which the
+-- agent runs, are written only by the superuser's trigger below, each a fixed call that runs as
+-- brovix_job_agent: a login with the owner's rights and nothing more, never the agent's own
+-- (superuser) account. The cluster lets the server's account in as it by peer (map brovix_side).
 reset role;
+do $$
+begin
+  if not exists (select 1 from pg_roles where rolname = 'brovix_job_agent') then
+    create role brovix_job_agent login;
+  end if;
+  if not exists (select 1 from pg_roles where rolname = 'brovix_job_signal') then
+    create role brovix_job_signal nologin;
+  end if;
+end
+$$;
+alter role brovix_job_agent nosuperuser nocreatedb nocreaterole inherit login password null;
+alter role brovix_job_signal nosuperuser nocreatedb nocreaterole nologin;
+grant brovix_owner to brovix_job_agent;
 grant usage on schema pgagent to brovix_owner;
 grant select, insert, update, delete on all tables in schema pgagent to brovix_owner;
+revoke insert, update, delete, truncate on pgagent.pga_jobstep from public, brovix_owner, brovix_staff;
 grant usage, select on all sequences in schema pgagent to brovix_owner;
 set role brovix_owner;
 
@@ -30,6 +47,7 @@ create table jt_status (
   err_rec       bigint,
   proc_error    text,
   backend_pid   integer,
+  aux_args      varchar(4000),
   primary key (jt_code, company_id)
 );
 create sequence jt_status_task_seq;
@@ -54,6 +72,7 @@ language plpgsql
 as $$
 declare
   v_routine varchar;
+  v_proc regprocedure;
   v_msg text;
   v_period bigint;
   v_next timestamp(0);
@@ -75,7 +94,9 @@ begin
     end if;
   end if;
   select routine_name into v_routine from brovix.jt_codes where jt_code = a_jt_code;
-  if v_routine is null then
+  -- The call names the procedure found in the catalogue, never the stored text itself.
+  v_proc := to_regprocedure(bvx_jobs.quoted_routine(v_routine) || '(bigint, varchar)');
+  if v_proc is null or not exists (select 1 from pg_catalog.pg_proc p where p.oid = v_proc and p.prokind = 'p') then
     perform brovix.raise_application_error(-20142,
       'Задание ' || coalesce(a_jt_code, '') || ' не связано с процедурой');
   end if;
@@ -88,7 +109,7 @@ begin
          processed_rec = 0, err_rec = 0, proc_error = null, backend_pid = pg_backend_pid()
    where jt_code = a_jt_code and company_id = a_company_id;
   if not a_in_background then
-    execute format('call %s($1, $2)', bvx_jobs.quoted_routine(v_routine)) using a_company_id, a_aux_args;
+    execute format('call %s($1, $2)', v_proc::regproc) using a_company_id, a_aux_args;
     update brovix.jt_status set state = 'done', update_dt = localtimestamp(0), stop_dt = localtimestamp(0),
                                 backend_pid = null
      where jt_code = a_jt_code and company_id = a_company_id;
@@ -96,7 +117,7 @@ begin
   end if;
   commit;
   begin
-    execute format('call %s($1, $2)', bvx_jobs.quoted_routine(v_routine)) using a_company_id, a_aux_args;
+    execute format('call %s($1, $2)', v_proc::regproc) using a_company_id, a_aux_args;
     update brovix.jt_status set state = 'done', update_dt = localtimestamp(0), stop_dt = localtimestamp(0),
                                 backend_pid = null
      where jt_code = a_jt_code and company_id = a_company_id;
@@ -115,6 +136,60 @@ begin
 end
 $$;
 revoke execute on procedure bvx_jobs.run(varchar, bigint, varchar, boolean) from public, brovix_staff;
+
+-- The agent's step of job a_pga_jobid: the job of the catalogue and its arguments come from
+-- jt_status, which start_job writes; the step's code is only this call with the job's number.
+create procedure bvx_jobs.run_job(a_pga_jobid bigint)
+language plpgsql
+as $$
+declare
+  v_code varchar;
+  v_company bigint;
+  v_args varchar;
+begin
+  select s.jt_code, s.company_id, s.aux_args into v_code, v_company, v_args
+    from brovix.jt_status s where s.pga_jobid = a_pga_jobid;
+  if v_code is null then
+    perform brovix.raise_application_error(-20143,
+      'Задание агента ' || coalesce(a_pga_jobid::text, 'null') || ' не связано с заданием каталога');
+  end if;
+  call bvx_jobs.run(v_code, v_company, v_args, true);
+end
+$$;
+revoke execute on procedure bvx_jobs.run_job(bigint) from public, brovix_staff;
+
+-- Every agent job that start_job makes gets its one step here, at its creation: the code is a
+-- fixed call with the job's number, run over a connection as brovix_job_agent. The schema is the
+-- superuser's, so that no other role can drop or replace the trigger's function.
+reset role;
+create schema if not exists bvx_agent;
+revoke all on schema bvx_agent from public;
+create or replace function bvx_agent.add_fixed_step()
+returns trigger
+language plpgsql
+security definer
+set search_path = pg_catalog, pg_temp
+as $$
+begin
+  if new.jobname like 'brovix:' || pg_catalog.current_database() || ':%'
+     and not exists (select 1 from pgagent.pga_jobstep s where s.jstjobid = new.jobid) then
+    insert into pgagent.pga_jobstep (jstjobid, jstname, jstkind, jstcode, jstconnstr, jstdbname, jstonerror)
+    values (new.jobid, 'bvx_jobs.run_job', 's', pg_catalog.format('call bvx_jobs.run_job(%s)', new.jobid),
+            pg_catalog.format('host=%s port=%s dbname=''%s'' user=brovix_job_agent application_name=bvx_jobs',
+                              pg_catalog.split_part(pg_catalog.current_setting('unix_socket_directories'), ',', 1),
+                              pg_catalog.current_setting('port'),
+                              pg_catalog.replace(pg_catalog.replace(pg_catalog.current_database(), '\', '\\'),
+                                                 '''', '\''')),
+            '', 'f');
+  end if;
+  return null;
+end
+$$;
+revoke execute on function bvx_agent.add_fixed_step() from public;
+drop trigger if exists bvx_fixed_step on pgagent.pga_job;
+create trigger bvx_fixed_step after insert on pgagent.pga_job
+  for each row execute function bvx_agent.add_fixed_step();
+set role brovix_owner;
 
 -- Whether pgAgent's minute and hour marks alone repeat a period evenly: a period that divides an
 -- hour, or a whole number of hours that divides a day, or a day.
@@ -153,32 +228,33 @@ begin
 end
 $$;
 
--- Ends a running job's step. Made by the loading superuser: the step's session belongs to the
--- agent's login, which the owner may not signal; only the session that jt_status records for a
--- running job of this database, and only while it is running that job, is cancelled.
+-- Ends a running job's step: the session a_pid, while it is the step of agent job a_pga_jobid
+-- in this database. The steps are brovix_job_agent's sessions, which the owner may not signal;
+-- the role brovix_job_signal holds only pg_signal_backend and owns only this function, which
+-- reads the server's own activity and calls catalog functions only.
 reset role;
-create function bvx_jobs.cancel_running(a_jt_code varchar, a_company_id bigint)
+grant pg_signal_backend to brovix_job_signal;
+create function bvx_jobs.cancel_running(a_pid bigint, a_pga_jobid bigint)
 returns boolean
 language plpgsql
 security definer
 set search_path = pg_catalog, pg_temp
 as $$
-declare
-  v_pid integer;
 begin
-  select s.backend_pid into v_pid
-    from brovix.jt_status s
-   where s.jt_code = a_jt_code and s.company_id = a_company_id and s.state = 'running';
-  if v_pid is null or not exists (select 1 from pg_stat_activity a
-                                   where a.pid = v_pid and a.datname = current_database()
-                                     and a.query like '%bvx_jobs.run(%') then
+  if a_pid is null or a_pga_jobid is null
+     or not exists (select 1 from pg_catalog.pg_stat_activity a
+                     where a.pid = a_pid and a.datname = pg_catalog.current_database()
+                       and a.usename = 'brovix_job_agent'
+                       and a.query = pg_catalog.format('call bvx_jobs.run_job(%s)', a_pga_jobid)) then
     return false;
   end if;
-  return pg_cancel_backend(v_pid);
+  return pg_catalog.pg_cancel_backend(a_pid::integer);
 end
 $$;
-revoke execute on function bvx_jobs.cancel_running(varchar, bigint) from public;
-grant execute on function bvx_jobs.cancel_running(varchar, bigint) to brovix_owner;
+alter function bvx_jobs.cancel_running(bigint, bigint) owner to brovix_job_signal;
+revoke execute on function bvx_jobs.cancel_running(bigint, bigint) from public;
+grant usage on schema bvx_jobs to brovix_job_signal;
+grant execute on function bvx_jobs.cancel_running(bigint, bigint) to brovix_owner;
 set role brovix_owner;
 
 -- 2 running; 1 waiting to start (its pgAgent job is enabled and has a next run); else 0
@@ -261,7 +337,9 @@ begin
       update pgagent.pga_job set jobenabled = false, jobchanged = now() where jobid = v_jobid;
     end if;
     -- A run in progress records its own stop; a run whose session is gone cannot.
-    if not bvx_jobs.cancel_running(a_jt_code, v_company) then
+    if not bvx_jobs.cancel_running((select s.backend_pid from jt_status s
+                                     where s.jt_code = a_jt_code and s.company_id = v_company
+                                       and s.state = 'running'), v_jobid) then
       update jt_status set state = 'stopped', stop_dt = localtimestamp(0), update_dt = localtimestamp(0),
                            backend_pid = null
        where jt_code = a_jt_code and company_id = v_company and state in ('scheduled', 'running');
@@ -280,11 +358,7 @@ begin
             'Brovix server job', false)
     returning jobid into v_jobid;
   end if;
-  delete from pgagent.pga_jobstep where jstjobid = v_jobid;
-  insert into pgagent.pga_jobstep (jstjobid, jstname, jstkind, jstcode, jstdbname, jstonerror)
-  values (v_jobid, a_jt_code, 's',
-          format('call bvx_jobs.run(%L, %s, %L, true)', a_jt_code, v_company, a_aux_args),
-          current_database(), 'f');
+  -- The job's step, made with the job by the trigger bvx_fixed_step, reads its arguments here.
   delete from pgagent.pga_schedule where jscjobid = v_jobid;
   if v_period > 0 then
     select * into v_sched from bvx_jobs.schedule_arrays(v_period);
@@ -299,12 +373,12 @@ begin
          jobnextrun = coalesce(a_start_dt, localtimestamp(0))
    where jobid = v_jobid;
 
-  insert into jt_status (jt_code, company_id, state, period, pga_jobid, next_dt, update_dt)
+  insert into jt_status (jt_code, company_id, state, period, pga_jobid, next_dt, update_dt, aux_args)
   values (a_jt_code, v_company, 'scheduled', v_period, v_jobid, coalesce(a_start_dt, localtimestamp(0)),
-          localtimestamp(0))
+          localtimestamp(0), a_aux_args)
   on conflict (jt_code, company_id) do update
      set state = case when jt_status.state = 'running' then 'running' else 'scheduled' end,
          period = excluded.period, pga_jobid = excluded.pga_jobid, next_dt = excluded.next_dt,
-         update_dt = excluded.update_dt;
+         update_dt = excluded.update_dt, aux_args = excluded.aux_args;
 end
 $$;

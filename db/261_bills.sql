@@ -120,6 +120,7 @@ begin
   if coalesce(a_obj_type, 0) <> 0 then
     perform raise_application_error(-20103, 'Неизвестный вид объекта нумерации: ' || a_obj_type::text);
   end if;
+  perform bvx_rights.check('bills', 'E');
   call brovix.bvx_create_temp_tables();
   for b in select x.bill_id
              from bills x

@@ -226,6 +226,13 @@ begin
 end
 $$;
 
+-- The old and new ids of a copy of service groups, for the transaction of the copy.
+insert into brovix.bvx_temp_table_defs as d (table_name, columns, on_commit) values
+  ('bvx_cpy_sg_map', 'old_id bigint primary key, new_id bigint', 'drop'),
+  ('bvx_cpy_srv_map', 'old_id bigint primary key, new_id bigint', 'drop')
+on conflict (table_name) do update set columns = excluded.columns, on_commit = excluded.on_commit
+  where (d.columns, d.on_commit) is distinct from (excluded.columns, excluded.on_commit);
+
 -- Copies a service group with its sub-groups and services into a contract (see the copy
 -- dialog): the copies' names get the suffix; with a_check_exists a group of that name already
 -- in the target contract refuses the copy; with a_close_srv the source services end on the close
@@ -265,8 +272,8 @@ begin
   end if;
   start_day := case when coalesce(a_close_srv, false) then close_day + interval '1 day' end;
 
-  create temp table if not exists bvx_cpy_sg_map (old_id bigint primary key, new_id bigint) on commit drop;
-  create temp table if not exists bvx_cpy_srv_map (old_id bigint primary key, new_id bigint) on commit drop;
+  perform brovix.bvx_open_temp_table('bvx_cpy_sg_map');
+  perform brovix.bvx_open_temp_table('bvx_cpy_srv_map');
   delete from bvx_cpy_sg_map;
   delete from bvx_cpy_srv_map;
 

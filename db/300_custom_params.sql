@@ -147,16 +147,33 @@ alter table client_contacts
   add column if not exists contact_patronymic varchar(128),
   add column if not exists contact_name       varchar(128);
 
--- Who made and who last changed a row of a table with the four history columns.
+-- Who made and who last changed a row of a table with the four history columns, as the server
+-- knows it: a staff login's session never keeps what its program sent. Jobs and the loader (the
+-- owner roles) may keep an author they name.
 create or replace function bvx_stamp_history()
 returns trigger
 language plpgsql
 as $$
+declare
+  v_staff boolean := pg_has_role(session_user, 'brovix_staff', 'MEMBER')
+                     and not pg_has_role(session_user, 'brovix_owner', 'MEMBER')
+                     and not (select r.rolsuper from pg_roles r where r.rolname = session_user);
 begin
   if tg_op = 'INSERT' then
-    new.create_dt := coalesce(new.create_dt, localtimestamp(0));
-    new.owner := coalesce(new.owner, bvx_current_personal_id());
+    if v_staff then
+      new.create_dt := localtimestamp(0);
+      new.owner := bvx_current_personal_id();
+      new.changed := null;
+      new.changer := null;
+    else
+      new.create_dt := coalesce(new.create_dt, localtimestamp(0));
+      new.owner := coalesce(new.owner, bvx_current_personal_id());
+    end if;
   else
+    if v_staff then
+      new.create_dt := old.create_dt;
+      new.owner := old.owner;
+    end if;
     new.changed := localtimestamp(0);
     new.changer := bvx_current_personal_id();
   end if;

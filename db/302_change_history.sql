@@ -7,6 +7,8 @@ create table if not exists lg_table_fields (
   column_name varchar(128) not null check (column_name = upper(column_name)),
   primary key (table_name, column_name)
 );
+-- Switching a column's history off is an administrator's setting: lg.save_table_fields writes it.
+revoke insert, update, delete, truncate on lg_table_fields from brovix_staff;
 
 create sequence if not exists lg_history_seq;
 create table if not exists lg_history (

@@ -519,6 +519,12 @@ returns bigint language sql as $$
                                                               state_id_, type_, erase_close_dt_))
 $$;
 
+-- The groups one call of set_groups_active switches.
+insert into brovix.bvx_temp_table_defs as d (table_name, columns, on_commit) values
+  ('bvx_activate_groups', 'service_group_id bigint primary key', 'drop')
+on conflict (table_name) do update set columns = excluded.columns, on_commit = excluded.on_commit
+  where (d.columns, d.on_commit) is distinct from (excluded.columns, excluded.on_commit);
+
 -- Activation of service groups: the state goes to every resource and the active flag to every
 -- service of the groups and their inner groups (a cycle ends the walk).
 create or replace function bvx_serv_wires.set_groups_active(groups_ bigint[], state_id_ varchar, is_active_ bigint)
@@ -528,7 +534,7 @@ as $$
 declare
   n bigint;
 begin
-  create temp table if not exists bvx_activate_groups (service_group_id bigint primary key) on commit drop;
+  perform brovix.bvx_open_temp_table('bvx_activate_groups');
   delete from bvx_activate_groups;
   insert into bvx_activate_groups
   with recursive tree (service_group_id) as (

@@ -285,24 +285,21 @@ create unlogged table if not exists tariff_rating_stage (
 -- per record).
 alter table tariff_rating_stage set (fillfactor = 45);
 
+-- The records a batch rates and the codes of their schemes.
+insert into brovix.bvx_temp_table_defs as d (table_name, columns, on_commit) values
+  ('tariff_rate_recs', 'rec_id bigint not null, tariff_plan_id bigint, phone varchar(64), call_dt timestamp(0), value numeric, stat_value numeric, service_group_id bigint', 'drop'),
+  ('tariff_rate_codes', 'code varchar, zone_group_id bigint, len int, simple boolean, zone_id bigint, phone_code_id bigint', 'drop')
+on conflict (table_name) do update set columns = excluded.columns, on_commit = excluded.on_commit
+  where (d.columns, d.on_commit) is distinct from (excluded.columns, excluded.on_commit);
+
 -- The records a batch rates, private to the session: parallel runs neither share nor wait on
 -- them, and each batch is analysed before it is joined, so that the plan fits its size.
 create or replace procedure bvx_tariff.prepare_rate_recs()
 language plpgsql
 as $$
 begin
-  -- Asked first: a second batch of the transaction finds it without a notice.
-  if to_regclass('pg_temp.tariff_rate_recs') is null then
-    create temp table tariff_rate_recs (
-      rec_id           bigint not null,
-      tariff_plan_id   bigint,
-      phone            varchar(64),
-      call_dt          timestamp(0),
-      value            numeric,
-      stat_value       numeric,
-      service_group_id bigint
-    ) on commit drop;
-  else
+  -- A second batch of the transaction finds it made.
+  if not brovix.bvx_open_temp_table('tariff_rate_recs') then
     truncate pg_temp.tariff_rate_recs;
   end if;
 end
@@ -324,6 +321,9 @@ create or replace function bvx_tariff.rate_recs()
 returns setof bvx_tariff.rate_result
 language plpgsql
 rows 100000
+-- As the owner: ANALYZE of the session's tables, which the owner made, is the owner's.
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
 -- Every join of a batch is meant as a hash join: a loop or a merge over the records costs more
 -- than the estimates of the steps know.
 set enable_nestloop = off
@@ -362,16 +362,7 @@ begin
   -- The codes of these schemes: a code with its one undated common link gives its zone to
   -- every number; any other code (dated, service-group or several links) leaves the choice to
   -- the record, and only then is a number looked up among all its prefixes.
-  if to_regclass('pg_temp.tariff_rate_codes') is null then
-    create temp table tariff_rate_codes (
-      code          varchar,
-      zone_group_id bigint,
-      len           int,
-      simple        boolean,
-      zone_id       bigint,
-      phone_code_id bigint
-    ) on commit drop;
-  else
+  if not brovix.bvx_open_temp_table('tariff_rate_codes') then
     truncate pg_temp.tariff_rate_codes;
   end if;
   insert into pg_temp.tariff_rate_codes (code, zone_group_id, len, simple, zone_id, phone_code_id)

@@ -58,6 +58,65 @@ create index if not exists file_lines_ix on bvx_billing.file_lines (load_id, lin
 grant insert on bvx_billing.file_lines to brovix_staff;
 grant usage on sequence bvx_billing.file_lines_seq to brovix_staff;
 
+-- The loads open in a session, by its backend and start: lines may go only to one's own load.
+create table if not exists bvx_billing.open_loads (
+  load_id       bigint primary key,
+  backend_pid   integer not null,
+  backend_start timestamptz not null,
+  login         name not null
+);
+revoke all on bvx_billing.open_loads from public, brovix_staff;
+
+-- A new load id, owned by the calling session.
+create or replace function bvx_billing.claim_load()
+returns bigint
+language sql security definer
+set search_path = brovix, pg_catalog, pg_temp
+as $$
+  insert into bvx_billing.open_loads (load_id, backend_pid, backend_start, login)
+  select nextval('brovix.file_sources_seq'), pg_backend_pid(), a.backend_start, session_user
+    from pg_stat_get_activity(pg_backend_pid()) a
+  returning load_id
+$$;
+revoke execute on function bvx_billing.claim_load() from public;
+grant execute on function bvx_billing.claim_load() to brovix_staff;
+
+-- Whether every load of a_ids was opened by this session.
+create or replace function bvx_billing.own_loads(a_ids bigint[])
+returns boolean
+language sql stable security definer
+set search_path = brovix, pg_catalog, pg_temp
+as $$
+  select not exists (select 1 from unnest(a_ids) x(id)
+                      where x.id is null
+                         or not exists (select 1 from bvx_billing.open_loads o, pg_stat_get_activity(pg_backend_pid()) a
+                                         where o.load_id = x.id and o.backend_pid = pg_backend_pid()
+                                           and o.backend_start = a.backend_start and o.login = session_user))
+$$;
+revoke execute on function bvx_billing.own_loads(bigint[]) from public;
+grant execute on function bvx_billing.own_loads(bigint[]) to brovix_staff;
+
+-- One check per statement (COPY of a whole file included) over the lines it added; run with
+-- the statement's rights, so that the owner's routines (which make loads of their own) pass.
+create or replace function bvx_billing.file_lines_guard()
+returns trigger
+language plpgsql
+set search_path = brovix, pg_catalog, pg_temp
+as $$
+begin
+  if not pg_has_role(current_user, 'brovix_staff', 'MEMBER') or pg_has_role(current_user, 'brovix_owner', 'MEMBER') then
+    return null;
+  end if;
+  if not bvx_billing.own_loads(array(select distinct l.load_id from new_lines l)) then
+    raise exception 'Строки можно добавить только в загрузку, открытую в этом сеансе' using errcode = '42501';
+  end if;
+  return null;
+end
+$$;
+drop trigger if exists file_lines_guard on bvx_billing.file_lines;
+create trigger file_lines_guard after insert on bvx_billing.file_lines referencing new table as new_lines
+  for each statement execute function bvx_billing.file_lines_guard();
+
 -- The primary data of the loaded files: their lines as they came, so that a file can be processed
 -- again from what the source delivered. Kept in chunks of lines (line_from numbers the first of
 -- the chunk, from 1): a row, an index entry and a key check per line would cost a file's load
@@ -322,6 +381,14 @@ as $$
                            else split_part(a_raw, a_delim, a_col::int) end), '')
 $$;
 
+-- The tables of a batch being priced.
+insert into brovix.bvx_temp_table_defs as d (table_name, columns, on_commit) values
+  ('billing_rate_recs', 'rec_id bigint not null, file_id bigint, line_no bigint, source_id bigint, service_class char(1), wire varchar(256), phone varchar(64), call_dt timestamp(0), value numeric, call_type char(1)', 'drop'),
+  ('billing_rate_found', 'rec_id bigint not null, wire_id bigint, service_id bigint, service_group_id bigint, currency varchar(3), tariff_plan_id bigint, plan_group_id bigint, stat_from_dt timestamp(0), stat_value numeric, reason varchar(256)', 'drop'),
+  ('billing_rate_rest', 'rec_id bigint not null', 'drop')
+on conflict (table_name) do update set columns = excluded.columns, on_commit = excluded.on_commit
+  where (d.columns, d.on_commit) is distinct from (excluded.columns, excluded.on_commit);
+
 -- The session's tables of a batch being priced: its records (filled by the caller) and what the
 -- look-ups find. Private to the session, so that parallel runs neither share nor wait on them,
 -- and analysed per batch, so that the joins are planned for the batch's size.
@@ -329,34 +396,14 @@ create or replace procedure bvx_billing.prepare_rate_recs()
 language plpgsql
 as $$
 begin
-  if to_regclass('pg_temp.billing_rate_recs') is null then
-    create temp table billing_rate_recs (
-      rec_id        bigint not null,
-      file_id       bigint,
-      line_no       bigint,
-      source_id     bigint,
-      service_class char(1),
-      wire          varchar(256),
-      phone         varchar(64),
-      call_dt       timestamp(0),
-      value         numeric,
-      call_type     char(1)
-    ) on commit drop;
-    create temp table billing_rate_found (
-      rec_id           bigint not null,
-      wire_id          bigint,
-      service_id       bigint,
-      service_group_id bigint,
-      currency         varchar(3),
-      tariff_plan_id   bigint,
-      plan_group_id    bigint,
-      stat_from_dt     timestamp(0),
-      stat_value       numeric,
-      reason           varchar(256)
-    ) on commit drop;
-    create temp table billing_rate_rest (rec_id bigint not null) on commit drop;
-  else
-    truncate pg_temp.billing_rate_recs, pg_temp.billing_rate_found, pg_temp.billing_rate_rest;
+  if not brovix.bvx_open_temp_table('billing_rate_recs') then
+    truncate pg_temp.billing_rate_recs;
+  end if;
+  if not brovix.bvx_open_temp_table('billing_rate_found') then
+    truncate pg_temp.billing_rate_found;
+  end if;
+  if not brovix.bvx_open_temp_table('billing_rate_rest') then
+    truncate pg_temp.billing_rate_rest;
   end if;
 end
 $$;
@@ -890,18 +937,20 @@ revoke execute on function bvx_billing.rate_staged(char, bigint, bigint) from pu
 
 -- The expression of one protocol field in the reading statement: the column of a delimited line
 -- (the delimiter is its parameter $2) or the positions of a fixed-width one; null when the
--- protocol does not describe the field. Only numbers from protocol_fields go into the text.
-create or replace function bvx_billing.field_sql(a_format char, a_col bigint, a_start bigint, a_len bigint)
+-- protocol does not describe the field. Only numbers from protocol_fields go into the text: it
+-- takes no text at all.
+drop function if exists bvx_billing.field_sql(char, bigint, bigint, bigint);
+create or replace function bvx_billing.field_sql(a_fixed boolean, a_col bigint, a_start bigint, a_len bigint)
 returns text
 language sql immutable
 as $$
-  select case when a_format = 'F' and a_start is not null and a_len is not null
+  select case when a_fixed and a_start is not null and a_len is not null
                 then format('nullif(btrim(substr(l.raw, %s, %s)), '''')', a_start::int, a_len::int)
-              when a_format <> 'F' and a_col is not null
+              when not a_fixed and a_col is not null
                 then format('nullif(btrim(split_part(l.raw, $2, %s)), '''')', a_col::int)
               else 'null::text' end
 $$;
-revoke execute on function bvx_billing.field_sql(char, bigint, bigint, bigint) from public, brovix_staff;
+revoke execute on function bvx_billing.field_sql(boolean, bigint, bigint, bigint) from public, brovix_staff;
 
 -- Every staged record of a file's reading has the same two keys: the file (inserted by this
 -- transaction) and the source. When both rows are there, this takes them FOR KEY SHARE as the
@@ -949,6 +998,12 @@ begin
 end
 $$;
 revoke execute on function bvx_billing.hold_staged_keys(bigint, bigint) from public, brovix_staff;
+
+-- The lines of one file being read, cut into their fields.
+insert into brovix.bvx_temp_table_defs as d (table_name, columns, on_commit) values
+  ('bvx_read_lines', 'n bigint, raw text, wire text, phone text, ctype text, val numeric, dt timestamp(0), errmsg text', 'drop')
+on conflict (table_name) do update set columns = excluded.columns, on_commit = excluded.on_commit
+  where (d.columns, d.on_commit) is distinct from (excluded.columns, excluded.on_commit);
 
 -- Reads the lines of a load into staged or broken records of file a_file_id, set-based: one
 -- statement cuts and checks the protocol's fields of every line, one finds the repeats (of a
@@ -1009,11 +1064,11 @@ begin
   -- numbers from protocol_fields; the delimiter goes as a parameter), so that each line is cut
   -- only as it must; the records then wait in a table of the session with its statistics, which
   -- the search for repeats is planned on.
-  if to_regclass('pg_temp.bvx_read_lines') is not null then
-    drop table pg_temp.bvx_read_lines;
+  if not brovix.bvx_open_temp_table('bvx_read_lines') then
+    truncate pg_temp.bvx_read_lines;
   end if;
   execute format($q$
-    create temp table bvx_read_lines on commit drop as
+    insert into pg_temp.bvx_read_lines (n, raw, wire, phone, ctype, val, dt, errmsg)
     with l as (
       select %1$s as n, ll.raw
         from bvx_billing.file_lines ll
@@ -1070,11 +1125,11 @@ begin
       from d
     $q$,
     case when a_returned then 'll.line_no' else 'row_number() over (order by ll.line_no)' end,
-    bvx_billing.field_sql(src.file_format, src.wire_col, src.wire_pos, src.wire_len),
-    bvx_billing.field_sql(src.file_format, src.phone_col, src.phone_pos, src.phone_len),
-    bvx_billing.field_sql(src.file_format, src.dt_col, src.dt_pos, src.dt_len),
-    bvx_billing.field_sql(src.file_format, src.value_col, src.value_pos, src.value_len),
-    bvx_billing.field_sql(src.file_format, src.type_col, src.type_pos, src.type_len),
+    bvx_billing.field_sql(src.file_format = 'F', src.wire_col, src.wire_pos, src.wire_len),
+    bvx_billing.field_sql(src.file_format = 'F', src.phone_col, src.phone_pos, src.phone_len),
+    bvx_billing.field_sql(src.file_format = 'F', src.dt_col, src.dt_pos, src.dt_len),
+    bvx_billing.field_sql(src.file_format = 'F', src.value_col, src.value_pos, src.value_len),
+    bvx_billing.field_sql(src.file_format = 'F', src.type_col, src.type_pos, src.type_len),
     case when a_returned then 'true' else 'l.n > $3' end)
   using a_load_id, src.delimiter, src.skip_lines;
   analyze pg_temp.bvx_read_lines;
@@ -1131,7 +1186,7 @@ begin
      set total_rec = total_rec + v_staged + v_broken, staged_rec = staged_rec + v_staged,
          broken_rec = broken_rec + v_broken
    where file_id = a_file_id;
-  drop table pg_temp.bvx_read_lines;
+  truncate pg_temp.bvx_read_lines;
 end
 $$;
 revoke execute on procedure bvx_billing.read_lines(bigint, bigint, bigint, boolean) from public, brovix_staff;
@@ -1204,7 +1259,7 @@ returns bigint
 language plpgsql
 as $$
 declare
-  v_id bigint := nextval('brovix.file_sources_seq');
+  v_id bigint := bvx_billing.claim_load();
 begin
   perform set_config('bvx.load_id', v_id::text, false);
   return v_id;
@@ -1263,6 +1318,7 @@ begin
   update file_sources set file_hash = v_hash where file_id = v_file;
   call bvx_billing.read_lines(a_load_id, v_file, a_source_id);
   delete from bvx_billing.file_lines where load_id = a_load_id;
+  delete from bvx_billing.open_loads where load_id = a_load_id;
   call bvx_billing.file_span(v_file);
   if coalesce(a_rate, 1) = 1 then
     perform bvx_billing.rate_file_staged(v_file);

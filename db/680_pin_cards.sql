@@ -29,6 +29,108 @@ select null, v.n, v.c, v.v, 'PIN-карты'
 create schema if not exists bvx_pincards authorization brovix_owner;
 grant usage on schema bvx_pincards to brovix_staff;
 
+-- The PIN of a card is kept as a keyed digest in client_wire_params (what finding a card by its
+-- PIN and the uniqueness of PINs compare) and, encrypted, in bvx_pincards.wire_pins: a RADIUS
+-- peer that authenticates with CHAP needs the clear PIN, so only the RADIUS role and the
+-- owner's routines read that table. The digest's key is one per database, not a salt per row,
+-- so that a PIN is still found by an index; neither key is readable by staff.
+reset role;
+do $$
+begin
+  if not exists (select 1 from pg_roles where rolname = 'brovix_radius') then
+    create role brovix_radius nologin;
+  end if;
+end
+$$;
+set role brovix_owner;
+insert into bvx_private_settings (name, value) values ('pin_key', encode(gen_random_bytes(32), 'hex'))
+  on conflict do nothing;
+
+create table if not exists bvx_pincards.wire_pins (
+  client_wire_param_id bigint primary key
+    references brovix.client_wire_params on delete cascade deferrable initially deferred,
+  pin_enc bytea not null
+);
+revoke all on bvx_pincards.wire_pins from public, brovix_staff;
+grant usage on schema bvx_pincards to brovix_radius;
+grant select on bvx_pincards.wire_pins to brovix_radius;
+
+-- The stored form of a PIN: "pin$" and the hex HMAC-SHA256 under the database's PIN key.
+create or replace function bvx_pincards.pin_digest(a_pin varchar)
+returns varchar
+language sql stable security definer
+set search_path = brovix, pg_catalog, pg_temp
+as $$
+  select 'pin$' || encode(brovix.hmac(a_pin, (select s.value from brovix.bvx_private_settings s
+                                                where s.name = 'pin_key'), 'sha256'), 'hex')
+$$;
+revoke execute on function bvx_pincards.pin_digest(varchar) from public, brovix_staff;
+
+-- The clear PIN of a card valid now (the newest row), for the owner's routines only.
+create or replace function bvx_pincards.clear_pin(a_wire_id bigint)
+returns varchar
+language sql stable security definer
+set search_path = brovix, pg_catalog, pg_temp
+as $$
+  select brovix.pgp_sym_decrypt(w.pin_enc, (select s.value from brovix.bvx_private_settings s where s.name = 'param_key'))
+    from brovix.client_wire_params p
+    join bvx_pincards.wire_pins w on w.client_wire_param_id = p.client_wire_param_id
+   where p.wire_id = a_wire_id and p.param_code = 'RAD_USER_PASSWORD_WR'
+   order by p.begin_date desc nulls last, p.client_wire_param_id desc
+   limit 1
+$$;
+revoke execute on function bvx_pincards.clear_pin(bigint) from public, brovix_staff;
+
+-- A PIN written by any program or routine: its digest stays in the row, the clear text goes
+-- encrypted into wire_pins.
+create or replace function bvx_pincards.protect_pin()
+returns trigger
+language plpgsql security definer
+set search_path = brovix, pg_catalog, pg_temp
+as $$
+begin
+  if new.param_code is distinct from 'RAD_USER_PASSWORD_WR' then
+    return new;
+  end if;
+  -- A digest written as the value (a row saved again, or copied) brings no clear PIN with it.
+  if new.value is null or new.value ~ '^pin\$[0-9a-f]{64}$' then
+    if tg_op = 'UPDATE' and new.value is distinct from old.value then
+      delete from bvx_pincards.wire_pins where client_wire_param_id = new.client_wire_param_id;
+    end if;
+    return new;
+  end if;
+  insert into bvx_pincards.wire_pins (client_wire_param_id, pin_enc)
+  values (new.client_wire_param_id,
+          brovix.pgp_sym_encrypt(new.value, (select s.value from brovix.bvx_private_settings s where s.name = 'param_key')))
+  on conflict (client_wire_param_id) do update set pin_enc = excluded.pin_enc;
+  new.value := bvx_pincards.pin_digest(new.value);
+  return new;
+end
+$$;
+revoke execute on function bvx_pincards.protect_pin() from public, brovix_staff;
+-- Named to fire before the other row triggers, so that none of them sees the clear PIN.
+drop trigger if exists client_wire_params_a_pin on brovix.client_wire_params;
+create trigger client_wire_params_a_pin before insert or update of value, param_code on brovix.client_wire_params
+  for each row execute function bvx_pincards.protect_pin();
+update brovix.client_wire_params set value = value
+ where param_code = 'RAD_USER_PASSWORD_WR' and value !~ '^pin\$[0-9a-f]{64}$';
+
+-- The clear PIN of a login for the RADIUS server's CHAP check: the RADIUS role only.
+create or replace function bvx_pincards.radius_password(a_user_name varchar)
+returns varchar
+language sql stable security definer
+set search_path = brovix, pg_catalog, pg_temp
+as $$
+  select bvx_pincards.clear_pin(cw.wire_id)
+    from brovix.client_wires cw
+   where cw.name = a_user_name
+     and (cw.begin_dt is null or cw.begin_dt <= localtimestamp) and (cw.end_dt is null or cw.end_dt > localtimestamp)
+   order by cw.begin_dt desc nulls last, cw.wire_id desc
+   limit 1
+$$;
+revoke execute on function bvx_pincards.radius_password(varchar) from public, brovix_staff;
+grant execute on function bvx_pincards.radius_password(varchar) to brovix_radius;
+
 -- The card of a number or of a PIN: a card valid at the work date wins over closed ones, the
 -- newest first; 0 when there is none.
 create or replace function bvx_pincards.find_card(a_key varchar, a_by_pin boolean)
@@ -47,7 +149,7 @@ begin
       from client_wire_params p
       join client_wires cw on cw.wire_id = p.wire_id
       join wire_types wt on wt.wire_type = cw.wire_type and wt.can_gen_pincode = 1
-     where p.param_code = 'RAD_USER_PASSWORD_WR' and p.value = a_key
+     where p.param_code = 'RAD_USER_PASSWORD_WR' and p.value = bvx_pincards.pin_digest(a_key)
      order by (cw.end_dt is null or date_trunc('day', cw.end_dt) >= v_day) desc, cw.create_dt desc, cw.wire_id desc
      limit 1;
   else
@@ -123,9 +225,7 @@ language sql stable
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
-  select bvx_pincards.shown_pin((select p.value from client_wire_params p
-                                  where p.wire_id = a_wire_id and p.param_code = 'RAD_USER_PASSWORD_WR'
-                                  order by p.begin_date desc nulls last limit 1))
+  select bvx_pincards.shown_pin(bvx_pincards.clear_pin(a_wire_id))
 $$;
 
 -- The cards of a generation run with their PINs for its report: only with the right to see PINs.
@@ -304,3 +404,7 @@ $$;
 
 revoke execute on all functions in schema bvx_pincards from public;
 grant execute on all functions in schema bvx_pincards to brovix_staff;
+-- The PIN's clear text and its digest stay with the owner's routines and the RADIUS role.
+revoke execute on function bvx_pincards.pin_digest(varchar), bvx_pincards.clear_pin(bigint),
+  bvx_pincards.protect_pin(), bvx_pincards.radius_password(varchar) from brovix_staff;
+grant execute on function bvx_pincards.radius_password(varchar) to brovix_radius;

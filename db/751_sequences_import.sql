@@ -304,13 +304,110 @@ begin
 end
 $$;
 
+-- The table of a lookup: a table or view of the schema by its name in any case; null when none.
+create function bvx_list_types.lookup_table(a_lk_table varchar)
+returns regclass
+language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select c.oid::regclass from pg_catalog.pg_class c
+   where c.relnamespace = 'brovix'::regnamespace and c.relname = lower(btrim(a_lk_table))
+     and c.relkind in ('r', 'p', 'v', 'm')
+$$;
+
+-- A filter as the tokens it may hold, each one as it goes into SQL: columns of a_tab (quoted
+-- names), string and number constants, placeholders {?field} of the edited entity, brackets,
+-- commas, comparison and arithmetic operators and a few keywords. Anything else (a function
+-- call, a subquery, a cast, any other word) is refused: the filter never reaches SQL as typed.
+create function bvx_list_types.filter_tokens(a_tab regclass, a_filter text)
+returns table (n bigint, kind text, sql text)
+language plpgsql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_rest text := coalesce(a_filter, '');
+  v_tok text[];
+  v_word text;
+begin
+  n := 0;
+  loop
+    v_rest := ltrim(v_rest, E' \t\r\n');
+    exit when v_rest = '';
+    n := n + 1;
+    v_tok := regexp_match(v_rest, '^''((?:[^'']|'''')*)''');
+    if v_tok is not null then
+      kind := 's';
+      sql := quote_literal(replace(v_tok[1], '''''', ''''));
+      v_rest := substr(v_rest, length(v_tok[1]) + 3);
+      return next;
+      continue;
+    end if;
+    v_tok := regexp_match(v_rest, '^((?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)(?:[eE][-+]?[0-9]+)?)');
+    if v_tok is not null then
+      kind := 'n';
+      sql := v_tok[1];
+      v_rest := substr(v_rest, length(v_tok[1]) + 1);
+      return next;
+      continue;
+    end if;
+    v_tok := regexp_match(v_rest, '^\{\?([A-Za-z_][A-Za-z0-9_]*)\}');
+    if v_tok is not null then
+      kind := '?';
+      sql := '{?' || v_tok[1] || '}';
+      v_rest := substr(v_rest, length(v_tok[1]) + 4);
+      return next;
+      continue;
+    end if;
+    v_tok := regexp_match(v_rest, '^(<>|<=|>=|!=|!~\*|!~|~\*|\|\||[=<>~+*/%(),-])');
+    if v_tok is not null then
+      kind := 'o';
+      sql := v_tok[1];
+      v_rest := substr(v_rest, length(v_tok[1]) + 1);
+      return next;
+      continue;
+    end if;
+    v_tok := regexp_match(v_rest, '^(?:"((?:[^"]|"")+)"|([A-Za-z_][A-Za-z0-9_$]*))');
+    if v_tok is null then
+      perform raise_application_error(-20983, format('Ошибка в фильтре: недопустимый символ "%s"', left(v_rest, 1)));
+    end if;
+    v_word := coalesce(replace(v_tok[1], '""', '"'), lower(v_tok[2]));
+    v_rest := substr(v_rest, case when v_tok[1] is null then length(v_tok[2]) + 1 else length(v_tok[1]) + 3 end);
+    if v_tok[2] is not null and v_word in ('and', 'or', 'not', 'is', 'null', 'true', 'false', 'in', 'like', 'ilike',
+                                           'between', 'distinct', 'from', 'escape', 'isnull', 'notnull') then
+      kind := 'k';
+      sql := v_word;
+    elsif ltrim(v_rest, E' \t\r\n') like '(%' then
+      perform raise_application_error(-20983, format('Ошибка в фильтре: вызов функции %s недопустим', v_word));
+    elsif not exists (select 1 from pg_catalog.pg_attribute a
+                       where a.attrelid = a_tab and a.attname = v_word and a.attnum > 0 and not a.attisdropped) then
+      perform raise_application_error(-20983, format('Ошибка в фильтре: column "%s" does not exist', v_word));
+    else
+      kind := 'c';
+      sql := quote_ident(v_word);
+    end if;
+    return next;
+  end loop;
+end
+$$;
+
+-- The filter as it is stored and run by the programs: its tokens, rebuilt from the parsed form.
+create function bvx_list_types.filter_text(a_tab regclass, a_filter text)
+returns text
+language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select string_agg(t.sql, ' ' order by t.n) from bvx_list_types.filter_tokens(a_tab, a_filter) t
+$$;
+
 -- A lookup names a table of the schema, its key column and its displayed columns (separated
 -- by ';'), all found in the catalogue, and a filter that parses as one condition on that table.
+-- Run as the caller: it needs no right of the owner, and the planner sees only the filter
+-- rebuilt from its tokens, placeholders as nulls.
 create function bvx_list_types.check_lookup(a_lk_table varchar, a_lk_lkey varchar, a_lk_lres varchar,
                                             a_lk_filter varchar)
 returns void
 language plpgsql
-security definer
+security invoker
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
@@ -324,15 +421,13 @@ begin
     end if;
     return;
   end if;
-  select c.oid::regclass into v_tab from pg_class c
-   where c.relnamespace = 'brovix'::regnamespace and c.relname = lower(btrim(a_lk_table))
-     and c.relkind in ('r', 'p', 'v', 'm');
+  v_tab := bvx_list_types.lookup_table(a_lk_table);
   if v_tab is null then
     perform raise_application_error(-20981, format('Нет таблицы %s', a_lk_table));
   end if;
   foreach v_col in array array_prepend(coalesce(a_lk_lkey, ''), string_to_array(coalesce(a_lk_lres, ''), ';')) loop
-    if not exists (select 1 from pg_attribute a where a.attrelid = v_tab and a.attname = lower(btrim(v_col))
-                                                   and a.attnum > 0 and not a.attisdropped) then
+    if not exists (select 1 from pg_catalog.pg_attribute a where a.attrelid = v_tab and a.attname = lower(btrim(v_col))
+                                                             and a.attnum > 0 and not a.attisdropped) then
       perform raise_application_error(-20982, format('Нет поля %s.%s', a_lk_table, v_col));
     end if;
   end loop;
@@ -340,8 +435,12 @@ begin
     if not bvx_list_types.filter_is_closed(v_filter) then
       perform raise_application_error(-20983, 'Фильтр должен быть одним условием');
     end if;
+    -- The tokens are checked before the planner sees them; it checks the types.
+    perform bvx_list_types.filter_text(v_tab, v_filter);
     begin
-      execute format('explain select 1 from %s where (%s)', v_tab, v_filter);
+      execute format('explain select 1 from %s where (%s)', v_tab,
+                     (select string_agg(case t.kind when '?' then 'null' else t.sql end, ' ' order by t.n)
+                        from bvx_list_types.filter_tokens(v_tab, v_filter) t));
     exception when others then
       perform raise_application_error(-20983, 'Ошибка в фильтре: ' || sqlerrm);
     end;
@@ -359,7 +458,8 @@ begin
   new.lk_table := upper(nullif(btrim(new.lk_table), ''));
   new.lk_lkey := upper(nullif(btrim(new.lk_lkey), ''));
   new.lk_lres := upper(nullif(btrim(new.lk_lres), ''));
-  new.lk_filter := nullif(btrim(new.lk_filter), '');
+  new.lk_filter := bvx_list_types.filter_text(bvx_list_types.lookup_table(new.lk_table),
+                                              nullif(btrim(new.lk_filter), ''));
   return new;
 end
 $$;
@@ -395,5 +495,7 @@ end
 $$;
 revoke execute on all functions in schema bvx_list_types from public;
 grant execute on function bvx_list_types.save(varchar, varchar, varchar, varchar, varchar, varchar, varchar, bigint),
-  bvx_list_types.check_lookup(varchar, varchar, varchar, varchar), bvx_list_types.filter_is_closed(text)
+  bvx_list_types.check_lookup(varchar, varchar, varchar, varchar), bvx_list_types.filter_is_closed(text),
+  bvx_list_types.lookup_table(varchar), bvx_list_types.filter_tokens(regclass, text),
+  bvx_list_types.filter_text(regclass, text)
   to brovix_staff;

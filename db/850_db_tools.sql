@@ -127,32 +127,43 @@ begin
 end
 $$;
 
--- The side connection is the server's own account over its socket, as for refused rights: this
--- one function is the superuser's and writes one row of the error's number and text.
+-- The error goes through a side connection as brovix_event_log, as a refused right does
+-- (db/125): the role brovix_event_writer owns it and it calls catalog and dblink functions only.
+-- Whether the log is on is asked in the side session, under that login's own rights.
 reset role;
-create function brovix.log_application_error(a_code bigint, a_message text)
+grant execute on function brovix.ase_enabled() to brovix_event_log;
+grant usage on schema brovix to brovix_event_log;
+grant insert (module_name, event_level, event_code, description, user_login, personal_id, sid, session_id,
+              company_id) on brovix.event_log to brovix_event_log;
+grant usage on sequence brovix.event_log_seq to brovix_event_log;
+grant select (personal_id, user_login) on brovix.personal to brovix_event_log;
+create or replace function brovix.log_application_error(a_code bigint, a_message text)
 returns void
 language plpgsql
 security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
+set search_path = pg_catalog, pg_temp
 as $$
+declare
+  v_login text := pg_catalog.left(pg_catalog.upper(session_user::text), 63);
 begin
-  if not brovix.ase_enabled() then
-    return;
-  end if;
-  perform bvx_dblink.dblink_exec(
-    format('host=%s port=%s dbname=%s user=%s application_name=bvx_ase',
-           split_part(current_setting('unix_socket_directories'), ',', 1), current_setting('port'),
-           quote_ident(current_database()), (select rolname from pg_roles where oid = 10)),
-    format('insert into brovix.event_log (module_name, event_level, event_code, description, user_login, personal_id)'
-           ' values (''ASE'', ''0'', null, %L, %L, %s)',
-           left(format('ORA%s: %s', a_code, a_message), 4000), left(upper(session_user::text), 63),
-           coalesce(brovix.bvx_current_personal_id()::text, 'null')));
+  perform bvx_rights.event_log_exec('bvx_ase_log', 'bvx_ase', pg_catalog.format(
+    'insert into brovix.event_log (module_name, event_level, event_code, description, user_login, personal_id, '
+    'sid, session_id, company_id) select ''ASE'', ''0'', null, %L, %L, '
+    '(select p.personal_id from brovix.personal p where p.user_login = %L), %s, %s, null '
+    'where brovix.ase_enabled()',
+    pg_catalog.left(pg_catalog.format('ORA%s: %s', a_code, a_message), 4000), v_login, v_login,
+    pg_catalog.pg_backend_pid(),
+    -- The session's start, where the server shows it to this role.
+    coalesce((select ((pg_catalog.date_part('epoch', a.backend_start) * 1000000)::bigint)::text
+                from pg_catalog.pg_stat_get_activity(pg_catalog.pg_backend_pid()) a), 'null')));
 exception when others then
   -- not being able to log never changes the error itself
   raise warning 'error not logged: %', sqlerrm;
 end
 $$;
+alter function brovix.log_application_error(bigint, text) owner to brovix_event_writer;
+revoke execute on function brovix.log_application_error(bigint, text) from public;
+grant usage on schema brovix to brovix_event_writer;
 -- every login that raises an application error calls it
 grant execute on function brovix.log_application_error(bigint, text) to brovix_staff, brovix_owner, brovix_shell_runner, brovix_accounts;
 set role brovix_owner;
@@ -267,6 +278,8 @@ $$;
 create function bvx_log.run_base64(a_program text)
 returns text
 language plpgsql
+-- The shell runner's own (its output table too): no role but the runner may call it.
+security definer
 set search_path = pg_catalog, pg_temp
 as $$
 declare
@@ -488,7 +501,7 @@ grant usage on schema lg to brovix_staff;
 
 -- Rebuilds the logging trigger of every listed table and drops it from tables no longer listed.
 -- The key columns are the table's key as lg_tables gives it; the names come from the catalogue
--- and reach the DDL through %I only.
+-- and reach the DDL only through %I or as quoted literals.
 create procedure lg.update_lg_triggers()
 language plpgsql
 security definer
@@ -496,7 +509,6 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   r record;
-  v_cols text;
 begin
   perform bvx_rights.check('lg_table_fields', 'E');
   for r in select distinct c.oid, c.relname
@@ -506,7 +518,7 @@ begin
               and not exists (select 1 from lg_table_fields f where f.table_name = upper(c.relname)) loop
     execute format('drop trigger if exists %I on brovix.%I', r.relname || '_lg', r.relname);
   end loop;
-  for r in select distinct f.table_name, t.pk_fields, c.relname
+  for r in select distinct f.table_name, t.pk_fields, c.oid, c.relname
              from lg_table_fields f
              left join lg_tables t on t.table_name = f.table_name
              left join pg_class c on upper(c.relname) = f.table_name
@@ -516,11 +528,21 @@ begin
       perform raise_application_error(-20861,
         format('Таблица "%s" не может протоколироваться: нет таблицы или её ключа', r.table_name));
     end if;
-    select string_agg(quote_literal(lower(k)), ', ') into v_cols
-      from regexp_split_to_table(r.pk_fields, ',') k;
+    if exists (select 1 from regexp_split_to_table(r.pk_fields, ',') k(col)
+                where not exists (select 1 from pg_catalog.pg_attribute a
+                                   where a.attrelid = r.oid and a.attnum > 0 and not a.attisdropped
+                                     and a.attname = lower(btrim(k.col)))) then
+      perform raise_application_error(-20861,
+        format('Таблица "%s" не может протоколироваться: нет столбца её ключа', r.table_name));
+    end if;
     execute format('drop trigger if exists %I on brovix.%I', r.relname || '_lg', r.relname);
+    -- The key columns reach the trigger as quoted literals, each one a column of the table.
     execute format('create trigger %I after insert or update or delete on brovix.%I for each row '
-                   || 'execute function brovix.bvx_lg_track(%s)', r.relname || '_lg', r.relname, v_cols);
+                   || 'execute function brovix.bvx_lg_track(%s)', r.relname || '_lg', r.relname,
+                   (select string_agg(quote_literal(a.attname), ', ' order by k.n)
+                      from regexp_split_to_table(r.pk_fields, ',') with ordinality k(col, n)
+                      join pg_catalog.pg_attribute a on a.attrelid = r.oid and a.attnum > 0 and not a.attisdropped
+                                                   and a.attname = lower(btrim(k.col))));
   end loop;
 end
 $$;

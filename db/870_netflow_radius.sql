@@ -172,6 +172,8 @@ $$;
 create function bvx_netflow.run_words(a_words text[], a_stdin text)
 returns integer
 language plpgsql
+-- The shell runner's own (its output table too): no role but the runner may call it.
+security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
@@ -533,7 +535,7 @@ alter function bvx_netflow.search(bigint, char, boolean, varchar, bigint, bigint
 alter function bvx_netflow.fetch(bigint, bigint) owner to brovix_shell_runner;
 alter function bvx_radius.disconnect(bigint) owner to brovix_shell_runner;
 alter procedure bvx_radius.acc_stop_by_qsess(varchar, bigint) owner to brovix_shell_runner;
-revoke execute on function bvx_netflow.run_words(text[], text) from public;
+revoke execute on function bvx_netflow.run_words(text[], text) from public, brovix_staff;
 revoke execute on function bvx_netflow.search(bigint, char, boolean, varchar, bigint, bigint, text) from public;
 revoke execute on function bvx_netflow.fetch(bigint, bigint) from public;
 revoke execute on function bvx_radius.disconnect(bigint) from public;

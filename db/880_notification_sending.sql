@@ -158,6 +158,7 @@ declare
   v_mail bigint;
   v_outbox bigint;
 begin
+  perform bvx_rights.check('notification_send', 'C');
   select n.notification_id, coalesce(n.notification_call_type, 'Mail') as call_type, n.addresses,
          coalesce(n.subject, t.remark) as title
     into r

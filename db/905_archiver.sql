@@ -127,18 +127,18 @@ $$;
 
 -- Collects the rows a_keys (a json array of key objects) of a_table and everything that depends
 -- on them into the session's pg_temp.arc_rows (one row each, state 0) and pg_temp.arc_links (one
--- per reference). With a_lock the rows are locked for the run.
+-- per reference). With a_lock the rows are locked for the run. The owner's: only the archive's
+-- own routines call it, and the session's tables are the owner's.
 create or replace function archiver.collect(a_table varchar, a_keys jsonb, a_lock boolean)
 returns bigint
 language plpgsql
+security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   v_rel oid := archiver.table_oid(a_table);
   v_depth int := 0;
   v_n bigint;
-  v_lock text := case when a_lock then ' for update of c' else '' end;
-  v_where text;
   f record;
   c record;
 begin
@@ -161,14 +161,18 @@ begin
   create unique index if not exists arc_rows_key_ix on arc_rows (tbl, key);
   create index if not exists arc_rows_depth_ix on arc_rows (depth, tbl);
 
-  select '(' || string_agg(format('c.%I', k), ', ') || ') in (select '
-         || string_agg(format('(e.value->>%L)::%s', k, (select format_type(a.atttypid, a.atttypmod) from pg_attribute a
-                                                         where a.attrelid = v_rel and a.attname = k)), ', ')
-         || ' from jsonb_array_elements($1) e)'
-    into v_where from unnest(archiver.pk_columns(v_rel)) k;
+  -- The key's columns and types come from the catalogue, the key values only as the parameter.
   execute format('insert into arc_rows (node_id, tbl, key, row, depth) '
-                 'select nextval(''pg_temp.arc_node_seq''), %s, %s, to_jsonb(c), 0 from %s c where %s%s',
-                 v_rel, archiver.key_expr(v_rel, 'c'), v_rel::regclass, v_where, v_lock)
+                 'select nextval(''pg_temp.arc_node_seq''), %s, %s, to_jsonb(c), 0 from %s c '
+                 'where (%s) in (select %s from jsonb_array_elements($1) e)%s',
+                 v_rel, archiver.key_expr(v_rel, 'c'), v_rel::regclass,
+                 (select string_agg(format('c.%I', a.attname), ', ' order by k.n)
+                    from unnest(archiver.pk_columns(v_rel)) with ordinality k(col, n)
+                    join pg_catalog.pg_attribute a on a.attrelid = v_rel and a.attname = k.col),
+                 (select string_agg(format('(e.value->>%L)::%s', a.attname, a.atttypid::regtype), ', ' order by k.n)
+                    from unnest(archiver.pk_columns(v_rel)) with ordinality k(col, n)
+                    join pg_catalog.pg_attribute a on a.attrelid = v_rel and a.attname = k.col),
+                 case when a_lock then ' for update of c' else '' end)
     using a_keys;
   get diagnostics v_n = row_count;
 
@@ -183,7 +187,8 @@ begin
                        'join arc_rows p on p.depth = %s and p.tbl = %s and %s%s',
                        archiver.key_expr(c.conrelid, 'c'), c.conrelid::regclass, v_depth, f.tbl,
                        archiver.match_expr(c.conrelid, 'c', archiver.att_names(c.conrelid, c.conkey), 'p.row',
-                                           archiver.att_names(f.tbl, c.confkey)), v_lock);
+                                           archiver.att_names(f.tbl, c.confkey)),
+                       case when a_lock then ' for update of c' else '' end);
         insert into arc_rows (node_id, tbl, key, row, depth, parent_node)
         select nextval('pg_temp.arc_node_seq'), c.conrelid, s.key, s.row,
                v_depth + 1, s.parent
@@ -201,6 +206,7 @@ begin
   return (select count(*) from arc_rows);
 end
 $$;
+revoke execute on function archiver.collect(varchar, jsonb, boolean) from public, brovix_staff;
 
 -- The dependency tree of the rows a_keys of a_table, for the archive dialog: every row once,
 -- with each of its parents (a row reached along two paths has two links) and whether its link
@@ -349,11 +355,13 @@ declare
   a record;
   v_rel oid;
   v_cur jsonb;
-  v_set text;
+  v_set name[];
   v_parent text;
   v_con text;
 begin
   perform bvx_rights.check('archive', 'C');
+  -- The rows come back with the authors and times they had (brovix.bvx_server_stamp).
+  perform set_config('bvx.keep_stamps', 'on', true);
   perform 1 from arc_operations o where o.arc_operation_id = a_operation_id for update;
   if not found then
     perform raise_application_error(-20003, 'Операция архивации не найдена');
@@ -406,13 +414,17 @@ begin
         state := 'conflict';
         message := 'Запись изменена после архивации';
       else
-        -- Only the columns that the archive changed go back.
-        select string_agg(format('%I = x.%I', k, k), ', ') into v_set
-          from jsonb_each(a.row_data) e(k, v) where a.after_data->k is distinct from v;
+        -- Only the columns that the archive changed go back, each a column of the table by the
+        -- catalogue: the log's keys never reach the statement.
+        select array_agg(t.attname order by t.attnum) into v_set
+          from pg_attribute t
+         where t.attrelid = v_rel and t.attnum > 0 and not t.attisdropped
+           and a.row_data ? t.attname and a.after_data->t.attname is distinct from a.row_data->t.attname;
         if v_set is not null then
           begin
             execute format('update %s c set %s from jsonb_populate_record(null::%s, $1) x where %s = $2',
-                           v_rel::regclass, v_set, v_rel::regclass, archiver.key_expr(v_rel, 'c'))
+                           v_rel::regclass, (select string_agg(format('%I = x.%I', k, k), ', ') from unnest(v_set) k),
+                           v_rel::regclass, archiver.key_expr(v_rel, 'c'))
               using a.row_data, a.row_key;
             state := 'restored';
           exception when foreign_key_violation then
@@ -432,5 +444,6 @@ begin
   delete from arc_operations o
    where o.arc_operation_id = a_operation_id
      and not exists (select 1 from arc_actions x where x.arc_operation_id = a_operation_id);
+  perform set_config('bvx.keep_stamps', 'off', true);
 end
 $$;

@@ -68,9 +68,10 @@ as $$
 $$;
 
 -- The flat search rows made again from the loaded register: the loader of the register's files
--- (the schema's owner) calls it after a load; the staff only read.
+-- (the schema's owner) calls it after a load; the staff only read, and may not call it.
 create or replace procedure bvx_address.fias_rebuild_search()
 language plpgsql
+security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
@@ -130,6 +131,7 @@ begin
   analyze fias_search_rows;
 end
 $$;
+revoke execute on procedure bvx_address.fias_rebuild_search() from public, brovix_staff;
 
 -- The words of a search text, upper case; blanks, commas and dots part them.
 create or replace function bvx_address.fias_words(a_text varchar)

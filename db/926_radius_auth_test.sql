@@ -1,6 +1,6 @@
 -- The RADIUS authorisation test of the tariff calculator: would the server let this login in?
 -- The answer goes into the calculator's result rows like a rating does. The password is an
--- argument only: it is compared with the login's PIN and never written anywhere, neither into
+-- argument only: its digest is compared with the login's and it is never written anywhere, neither into
 -- the result rows nor into the server output.
 
 insert into tariff_calc_sections (section, name, captcolor, cellcolor) values
@@ -59,7 +59,7 @@ begin
      limit 1;
     if v_pin is null then
       v_reason := 'У логина нет пароля';
-    elsif v_pin is distinct from a_user_password then
+    elsif v_pin is distinct from bvx_pincards.pin_digest(a_user_password) then
       v_reason := 'Неверный пароль';
     end if;
     perform bvx_trf_calc.note('R', 'rad_wire', v_wire.name || ' #' || v_wire.wire_id);

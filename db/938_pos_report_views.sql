@@ -60,15 +60,9 @@ create or replace procedure bvx_pos_reports.fill_view_params(
   a_account_types varchar[], a_company_infos bigint[])
 language plpgsql
 as $$
-declare
-  d record;
 begin
-  for d in select table_name, columns, on_commit from brovix.bvx_temp_table_defs
-            where table_name in ('params_tmp', 'company_info_temp', 'account_types_temp', 'payment_docs_temp') loop
-    if to_regclass('pg_temp.' || d.table_name) is null then
-      execute format('create temp table %I (%s) on commit %s', d.table_name, d.columns, d.on_commit);
-    end if;
-  end loop;
+  perform brovix.bvx_open_temp_table(t)
+     from unnest(array['params_tmp', 'company_info_temp', 'account_types_temp', 'payment_docs_temp']) t;
 
   delete from pg_temp.company_info_temp where cause = 0;
   insert into pg_temp.company_info_temp (company_info_id, cause)

@@ -708,6 +708,11 @@ $$;
 
 revoke execute on all functions in schema bvx_doc_entries, bvx_payment_plan from public;
 grant execute on all functions in schema bvx_doc_entries, bvx_payment_plan, str to brovix_staff;
+-- Steps of save_entry, set_services and the deletes, which check the rights first.
+revoke execute on function bvx_doc_entries.level_group(bigint, bigint, bigint, bigint, bigint, bigint),
+                           bvx_doc_entries.add_details(bigint, bigint, bigint[]),
+                           bvx_doc_entries.drop_empty(bigint)
+  from public, brovix_staff;
 revoke execute on procedure cpy_doc_entry_group_for_client(bigint, bigint, bigint, bigint, bigint) from public;
 grant execute on procedure cpy_doc_entry_group_for_client(bigint, bigint, bigint, bigint, bigint) to brovix_staff;
 grant select on rate_date_types, bind_to_payments, operators_all, payment_plan_currs, payment_plan_groups to brovix_staff;

@@ -232,6 +232,12 @@ begin
 end
 $$;
 
+-- The cards of one run of the generator.
+insert into brovix.bvx_temp_table_defs as d (table_name, columns, on_commit) values
+  ('pin_gen_cards', 'n bigint, wire_id bigint, account_id bigint', 'drop')
+on conflict (table_name) do update set columns = excluded.columns, on_commit = excluded.on_commit
+  where (d.columns, d.on_commit) is distinct from (excluded.columns, excluded.on_commit);
+
 -- Makes the cards of one request in the caller's transaction; the number made.
 create or replace function bvx_pincards.generate(a_id bigint)
 returns bigint
@@ -271,7 +277,7 @@ begin
   -- need not take a lock per card.
   insert into wire_gen_checked (gen_id, xact) values (v_gen, pg_current_xact_id());
 
-  create temporary table if not exists pin_gen_cards (n bigint, wire_id bigint, account_id bigint) on commit drop;
+  perform brovix.bvx_open_temp_table('pin_gen_cards');
   truncate pin_gen_cards;
   insert into pin_gen_cards (n, wire_id, account_id)
   select n, nextval('client_wires_seq'), case when r.account_id > 0 then r.account_id end

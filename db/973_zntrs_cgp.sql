@@ -76,6 +76,8 @@ security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
+  -- Everybody compares with this snapshot: refreshing it is an edit of the SIP accounts' view.
+  perform bvx_rights.check('zntrs_clients', 'E');
   if not exists (select 1 from zntrs_cgp_sync where kind = 'ACCOUNTS') then
     perform raise_application_error(-20985, 'Нет данных CGP-сервера: синхронизация счетов ещё не выполнялась');
   end if;
@@ -96,6 +98,7 @@ security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
+  perform bvx_rights.check('zntrs_trunks', 'E');
   if not exists (select 1 from zntrs_cgp_sync where kind = 'TRUNKS') then
     perform raise_application_error(-20986, 'Нет данных CGP-сервера: синхронизация транков ещё не выполнялась');
   end if;

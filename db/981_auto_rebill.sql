@@ -512,8 +512,8 @@ end
 $$;
 
 -- "Do not set": what this transaction marked loses its marks again (marks made by others
--- before stay); the caller commits its change without them. It leaves the records as they were
--- before the caller's own change, which needs no right of its own.
+-- before stay); the caller commits its change without them. Clearing a call's mark is an edit
+-- of the call, as a direct update of it would be: the same rights as the marking asks.
 create or replace procedure auto_rebill.unmark_cdrs()
 language plpgsql
 security definer
@@ -524,6 +524,12 @@ declare
 begin
   if v is null then
     return;
+  end if;
+  if exists (select 1 from auto_rebill.marks m where m.xact = v and not m.settled and m.kind in ('C', 'Q')) then
+    perform bvx_rights.check('billing_calls', 'E');
+  end if;
+  if exists (select 1 from auto_rebill.marks m where m.xact = v and not m.settled and m.kind = 'U') then
+    perform bvx_rights.check('unknown_calls', 'E');
   end if;
   with b as (
     delete from auto_rebill.marks m where m.xact = v and not m.settled

@@ -3,7 +3,10 @@
 -- person and right lookups cost a call each, two of them with a search path to set and reset.
 -- The rule is get_permission's (db/984) as it stands: the object code's rows of the caller's
 -- groups decide when there are any (one allowing row is enough), else the default rows; rows of
--- another program than the session's do not count; no deciding row refuses. The caller is the
+-- another program than the session's do not count; while no row decides for the caller, the
+-- object's default for its tables (rights_tables.when_unset) decides, as it does for their direct
+-- writes and in the programs (db/126), so that the two roads agree; an object without one is
+-- refused. The caller is the
 -- staff row of the login (bvx_current_personal_id), the program the session's registered one.
 -- The session and the person are only looked up when a row needs them (the sub-selects are run
 -- at first use), so the usual check of a right given to everyone reads two index rows.
@@ -32,7 +35,10 @@ begin
             or exists (select 1 from personal_groups_belongs b
                         where b.personal_id = (select c.personal_id from personal c
                                                 where c.user_login = upper(session_user::text))
-                          and b.personal_group_id = s.personal_group_id))), false);
+                          and b.personal_group_id = s.personal_group_id))),
+    (select max(t.when_unset) = 1 from rights_tables t
+      where t.obj_code = a_obj_code and (t.by_verb = a_verb or (t.by_verb is null and strpos(t.verbs, a_verb) > 0))),
+    false);
 end
 $$;
 
@@ -65,7 +71,10 @@ begin
             or exists (select 1 from personal_groups_belongs b
                         where b.personal_id = (select c.personal_id from personal c
                                                 where c.user_login = upper(session_user::text))
-                          and b.personal_group_id = s.personal_group_id))), false) then
+                          and b.personal_group_id = s.personal_group_id))),
+    (select max(t.when_unset) = 1 from rights_tables t
+      where t.obj_code = a_obj_code and (t.by_verb = a_verb or (t.by_verb is null and strpos(t.verbs, a_verb) > 0))),
+    false) then
     perform bvx_rights.log_refusal(a_obj_code, a_verb);
     perform raise_application_error(-20010,
       format('Недостаточно прав: %s (%s)', a_obj_code, a_verb));

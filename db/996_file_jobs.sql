@@ -256,6 +256,13 @@ begin
 end
 $$;
 
+-- The files a re-billing job takes and the statistics keys a reload counts anew.
+insert into brovix.bvx_temp_table_defs as d (table_name, columns, on_commit) values
+  ('bvx_frebill_taken', 'file_id bigint, request_id bigint', 'drop'),
+  ('bvx_stat_keys', 'service_id bigint, call_dt timestamp(0)', 'drop')
+on conflict (table_name) do update set columns = excluded.columns, on_commit = excluded.on_commit
+  where (d.columns, d.on_commit) is distinct from (excluded.columns, excluded.on_commit);
+
 -- FREBILL: the rated calls of the queued files (of the request's resources, when it has any) are
 -- rated again.
 create or replace procedure bvx_billing.job_frebill(a_company_id bigint, a_aux_args varchar)
@@ -267,7 +274,7 @@ declare
   v_before varchar[];
   v_n bigint := 0;
 begin
-  create temp table if not exists bvx_frebill_taken (file_id bigint, request_id bigint) on commit drop;
+  perform brovix.bvx_open_temp_table('bvx_frebill_taken');
   truncate bvx_frebill_taken;
   with taken as (delete from brovix.jt_f_rebill j where bvx_billing.loaded_here(j.file_id)
                  returning file_id, request_id)
@@ -303,7 +310,7 @@ begin
                  returning file_id)
   select array_agg(file_id) into v_files from taken;
   v_files := coalesce(v_files, '{}') || bvx_billing.file_ids(a_aux_args);
-  create temp table if not exists bvx_stat_keys (service_id bigint, call_dt timestamp(0)) on commit drop;
+  perform brovix.bvx_open_temp_table('bvx_stat_keys');
   truncate bvx_stat_keys;
   insert into bvx_stat_keys
   select distinct c.service_id, date_trunc('month', c.call_dt) from brovix.billing_calls c

@@ -130,14 +130,8 @@ $$;
 create or replace procedure bvx_debtors.set_company_infos(a_ids bigint[])
 language plpgsql
 as $$
-declare
-  d record;
 begin
-  for d in select columns, on_commit from brovix.bvx_temp_table_defs where table_name = 'company_info_temp' loop
-    if to_regclass('pg_temp.company_info_temp') is null then
-      execute format('create temp table company_info_temp (%s) on commit %s', d.columns, d.on_commit);
-    end if;
-  end loop;
+  perform brovix.bvx_open_temp_table('company_info_temp');
   delete from pg_temp.company_info_temp where cause = 0;
   insert into pg_temp.company_info_temp (company_info_id, cause)
   select distinct ci, 0 from unnest(a_ids) ci where ci is not null;

@@ -42,6 +42,7 @@ declare
   v_id   bigint;
   f      record;
 begin
+  perform bvx_rights.check('jt_client_debts', 'E');
   select * into d from jt_client_debts where jt_client_debts_id = a_debts_id;
   if not found then
     return;

@@ -162,6 +162,7 @@ declare
   v_new bigint;
   v_state char(1);
 begin
+  perform bvx_rights.check('imp_bill_files', 'E');
   update imp_bill_file_lines
      set process_state = 'z', del_cnt = del_cnt + 1, process_msg = null, doc_entry_id = null
    where imp_bill_file_id = a_file_id and process_state = 'X' and (bill_id is null or doc_entry_id is null);
@@ -198,6 +199,7 @@ declare
   v_proc name;
   v_state char(1);
 begin
+  perform bvx_rights.check('imp_bill_files', 'E');
   select c.p_method into v_method
     from imp_bill_file_lines l join imp_bill_files f using (imp_bill_file_id)
     join imp_bill_codes c using (imp_bill_code_id)
@@ -238,6 +240,7 @@ declare
   v_entries jsonb;
   b bills%rowtype;
 begin
+  perform bvx_rights.check('imp_bill_files', 'E');
   select * into l from imp_bill_file_lines where imp_bill_file_line_id = a_line_id for update;
   if l.bill_id is not null then
     select * into b from bills where bill_id = l.bill_id for update;

@@ -14,13 +14,16 @@ grant select on jt_client_debts_history_details to brovix_staff;
 
 -- A delivered notice: its details are notified and their marks taken off, as the debtor's.
 create or replace procedure bvx_debtors.notice_delivered(a_history_id bigint)
-language sql
+language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
+begin
+  perform bvx_rights.check('jt_client_debts', 'E');
   update jt_client_debts_details x
      set state = 1, checked = 0, changed = localtimestamp(0), changer = bvx_current_personal_id()
     from jt_client_debts_history_details n
-   where n.history_id = a_history_id and n.jt_client_debts_details_id = x.jt_client_debts_details_id
+   where n.history_id = a_history_id and n.jt_client_debts_details_id = x.jt_client_debts_details_id;
+end
 $$;
 revoke execute on procedure bvx_debtors.notice_delivered(bigint) from public;

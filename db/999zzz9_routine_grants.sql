@@ -28,6 +28,32 @@ begin
       execute format('revoke execute on function %s from brovix_staff', r.sig);
     end if;
   end loop;
+  -- The other owner roles call the owner's common routines (errors, rights, the event log) as
+  -- staff do; what staff may call, they may.
+  for r in
+    select p.oid::regprocedure as sig, p.prokind
+    from pg_catalog.pg_proc p
+    join pg_catalog.pg_namespace n on n.oid = p.pronamespace
+    where n.nspname <> 'information_schema' and n.nspname !~ '^pg_'
+      and pg_catalog.pg_get_userbyid(p.proowner) = 'brovix_owner'
+      and pg_catalog.has_function_privilege('brovix_staff', p.oid, 'execute')
+      and not exists (select 1 from pg_catalog.pg_depend d
+                      where d.classid = 'pg_catalog.pg_proc'::regclass and d.objid = p.oid and d.deptype = 'e')
+  loop
+    execute format('grant execute on %s %s to %s',
+                   case r.prokind when 'p' then 'procedure' else 'function' end, r.sig,
+                   (select string_agg(quote_ident(x), ', ') from unnest(array['brovix_shell_runner', 'brovix_accounts']) x
+                     where pg_catalog.to_regrole(x) is not null));
+  end loop;
+  -- The event log's side login stamps its rows with the session's staff member.
+  if pg_catalog.to_regrole('brovix_event_log') is not null then
+    grant execute on function brovix.bvx_current_personal_id() to brovix_event_log;
+  end if;
+  -- orafce's alert signal runs as its owner; the billing console signals its watchers with it.
+  if pg_catalog.to_regprocedure('dbms_alert.signal(text,text)') is not null then
+    revoke execute on function dbms_alert.signal(text, text) from public;
+    grant execute on function dbms_alert.signal(text, text) to brovix_staff, brovix_owner;
+  end if;
   foreach owner_role in array array['brovix_owner', 'brovix_shell_runner', 'brovix_accounts'] loop
     if pg_catalog.to_regrole(owner_role) is not null then
       execute format('alter default privileges for role %I revoke execute on routines from public, brovix_staff',

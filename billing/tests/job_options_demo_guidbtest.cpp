@@ -354,9 +354,12 @@ TEST_F(JobOptionsWindow, APinSeriesIsRequestedOnceAndTheJobMakesItsCardsPinsAndA
     EXPECT_EQ(q("select count(distinct a.account_id) || '/' || min(a.client_id) || '/' || sum(a.balance)"
                 " from client_wires w join accounts a using (account_id) where w.gen_log_id = " + run),
               "12/3/3606.00");
-    EXPECT_EQ(q("select count(distinct p.value) from client_wire_params p join client_wires w using (wire_id)"
-                " where w.gen_log_id = " + run + " and p.param_code = 'RAD_USER_PASSWORD_WR' and p.value ~ '^[0-9]{12}$'"),
-              "12");
+    // The parameter keeps the PIN's digest; the clear PIN is kept apart, for the RADIUS peer.
+    EXPECT_EQ(q("select count(distinct bvx_pincards.clear_pin(w.wire_id)) || '/' || count(*) filter (where p.value = "
+                "bvx_pincards.pin_digest(bvx_pincards.clear_pin(w.wire_id))) from client_wire_params p join client_wires w"
+                " using (wire_id) where w.gen_log_id = " + run + " and p.param_code = 'RAD_USER_PASSWORD_WR'"
+                " and bvx_pincards.clear_pin(w.wire_id) ~ '^[0-9]{12}$'"),
+              "12/12");
     EXPECT_EQ(q("select string_agg(distinct p.value, ',') from client_wire_params p join client_wires w using (wire_id)"
                 " where w.gen_log_id = " + run + " and p.param_code = 'MAX_SESSIONS_WR'"),
               "2");

@@ -8,6 +8,7 @@
 #include "base/phisical_fields.h"
 #include "containers/data_container.h"
 #include "containers/fields.h"
+#include "ground/db_error.h"
 #include "session/account_checks.h"
 #include "session/app_info.h"
 #include "session/features.h"
@@ -117,6 +118,15 @@ void TSessionServerCheck::ServerCheck(TbuDBConnection *ADB, int &Code, QString &
         ADB->Execute(QStringLiteral("begin :result := bvx_session.check_connection(:app_name, :app_rev); end;"),
                      TbuDBQueryOptions(), &binds);
         answer = binds.Values(QStringLiteral("result"))->AsWString();
+    } catch (const EDBError &e) {
+        // A login outside the staff may not call the check at all: that is its refusal, never a
+        // pass (ORA-01031, insufficient privileges).
+        if (e.OraCode() == 1031)
+            answer = QStringLiteral("-1\aВход под учётной записью \"%1\" в программы запрещён: это не учётная "
+                                    "запись сотрудника")
+                         .arg(ConnectionLogin(ADB));
+        else
+            answer.clear();
     } catch (const std::exception &) {
         answer.clear();
     }

@@ -8,7 +8,7 @@ select null, g.personal_group_id, o.obj_id, v.verb, 1
   join personal_groups g on g.name in ('Администраторы', 'Операторы')
   cross join (values ('B'), ('C'), ('E'), ('D')) v(verb)
  where o.obj_code = 'tariff_tables' and o.application_id is null
-   and (g.name = 'Администраторы' or v.verb in ('B', 'C', 'E', 'D'))
+   and (g.name = 'Администраторы' or v.verb = 'B')
 on conflict do nothing;
 
 insert into day_groups (day_group_id, name, weekdays) values

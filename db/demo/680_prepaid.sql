@@ -99,3 +99,10 @@ select null, g.personal_group_id, o.obj_id, v.verb, 1
   join app_sec_objects o on o.obj_code = v.code and o.application_id is null
   join personal_groups g on g.name = 'Операторы'
 on conflict do nothing;
+-- ...and are refused the rates outright: with no row of theirs the object's default would decide.
+insert into app_sec (application_id, personal_group_id, obj_id, verb, permission)
+select null, g.personal_group_id, o.obj_id, v.verb, 0
+  from (values ('C'), ('E'), ('D')) v(verb)
+  join app_sec_objects o on o.obj_code = 'currency_rates' and o.application_id is null
+  join personal_groups g on g.name = 'Операторы'
+on conflict do nothing;

@@ -1,11 +1,12 @@
 -- The database tools in the demo: both groups read the server logs, the locks and the segment
--- usage, and choose the logged columns.
+-- usage and see the logged columns; only the administrators choose them.
 insert into app_sec (application_id, personal_group_id, obj_id, verb, permission)
 select null, g.personal_group_id, o.obj_id, v.verb, 1
   from app_sec_objects o
   cross join regexp_split_to_table(o.verbs, '') as v(verb)
   join personal_groups g on g.name in ('Администраторы', 'Операторы')
  where o.application_id is null and o.obj_code in ('$server_log', 'lg_table_fields', 'dba_locks', 'segment_usage')
+   and (g.name = 'Администраторы' or o.obj_code <> 'lg_table_fields' or v.verb = 'B')
 on conflict do nothing;
 -- the error-logging switch is the administrators' only
 insert into app_sec (application_id, personal_group_id, obj_id, verb, permission)

@@ -206,7 +206,10 @@ TEST_F(JobParams, AWrongSelectionIsRefusedAndQueuesNothing)
     }
     EXPECT_EQ(queued("jt_rebill_calls"), "");
 
-    // A login outside the demo groups may neither queue nor start.
+    // A login outside the demo groups may neither queue nor start, where the jobs and the calls
+    // default to deny (with no row for him, the objects' default decides, as in the programs).
+    exec(su.get(), "update rights_tables set when_unset = 0 where obj_code in ('jt_codes', 'billing_calls')");
+    exec(su.get(), "select bvx_rights.sync_privileges()");
     StaffLogin stranger = createStaffLogin("params_stranger", "Stranger-2026", "Посторонний");
     PGconnPtr s = loginAs(stranger.role, "Stranger-2026");
     ASSERT_TRUE(s);

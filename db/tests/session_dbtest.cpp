@@ -73,12 +73,12 @@ TEST(ConnectionCheck, SuperusersAndNonStaffRolesAreRefused)
     createRole(admin.get(), outsider, kPassword, false);
     PGconnPtr other = loginAs(outsider, kPassword);
     ASSERT_TRUE(other);
-    for (PGconn *c : {admin.get(), other.get()}) {
-        const std::string answer = scalar(c, "select bvx_session.check_connection('bxClients', 0)");
-        ASSERT_GT(answer.size(), 3u);
-        EXPECT_EQ(answer.substr(0, 3), std::string("-1\x07"));
-        EXPECT_NE(answer.find("запрещён"), std::string::npos) << answer;
-    }
+    // The superuser gets the check's answer; a login outside the staff may not call it at all.
+    const std::string answer = scalar(admin.get(), "select bvx_session.check_connection('bxClients', 0)");
+    ASSERT_GT(answer.size(), 3u);
+    EXPECT_EQ(answer.substr(0, 3), std::string("-1\x07"));
+    EXPECT_NE(answer.find("запрещён"), std::string::npos) << answer;
+    EXPECT_EQ(failure(other.get(), "select bvx_session.check_connection('bxClients', 0)").first, "42501");
     EXPECT_EQ(scalar(admin.get(), "select count(*) from user_sessions where login = upper("
                                       + lit(admin.get(), outsider) + ")"),
               "0");

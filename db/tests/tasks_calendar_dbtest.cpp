@@ -44,6 +44,9 @@ protected:
         for (const char *r : Rights) {
             const std::string s = r;
             const auto colon = s.find(':');
+            exec(su.get(), "delete from app_sec where personal_group_id is null and application_id is null and verb = '"
+                               + s.substr(colon + 1) + "' and obj_id in (select obj_id from app_sec_objects where obj_code = '"
+                               + s.substr(0, colon) + "' and application_id is null)");
             exec(su.get(), "insert into app_sec (obj_id, verb, permission) select obj_id, '" + s.substr(colon + 1)
                                + "', 1 from app_sec_objects where obj_code = '" + s.substr(0, colon)
                                + "' and application_id is null");
@@ -274,7 +277,8 @@ TEST_F(TasksCalendar, TaskActionsNeedTheEditRightAndRespectARunningSession)
     EXPECT_EQ(q("select audsid is null from win_srv_queue_view where win_srv_queue_id = " + id), "t");
 
     // Without the edit right the actions are refused; without the delete right so is deleting.
-    exec(su.get(), "delete from app_sec where personal_group_id is null and verb in ('E', 'D') and obj_id in "
+    // (A right taken away is a deny row: with no row the object's default would decide.)
+    exec(su.get(), "update app_sec set permission = 0 where personal_group_id is null and verb in ('E', 'D') and obj_id in "
                    "(select obj_id from app_sec_objects where obj_code = 'win_srv_queue')");
     for (const char *proc : {"start_task", "stop_task", "force_exec_task", "update_task", "delete_task"})
         EXPECT_NE(failure(staffConn.get(), std::string("call bvx_win_srv_queue.") + proc + "(" + id + ")").second.find("Недостаточно прав"), std::string::npos)
@@ -318,7 +322,7 @@ TEST_F(TasksCalendar, DayGroupsAndSpecialDays)
     EXPECT_EQ(q("select count(*) from day_groups where day_group_id = " + g), "0");
 
     // Without the rights the calendar is not written.
-    exec(su.get(), "delete from app_sec where personal_group_id is null");
+    exec(su.get(), "update app_sec set permission = 0 where personal_group_id is null");
     EXPECT_NE(failure(staffConn.get(), "call bvx_calendar.set_special_day('2027-05-02', 91, 'x')").second.find("Недостаточно прав"), std::string::npos);
     EXPECT_NE(failure(staffConn.get(), "select bvx_calendar.save_day_group(0, 'x', 1, 0)").second.find("Недостаточно прав"), std::string::npos);
 }

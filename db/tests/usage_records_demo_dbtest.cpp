@@ -869,6 +869,8 @@ TEST_F(UsageRecords, ProtocolsAreSavedWholeOrRefused)
               "Новый|P|3");
     EXPECT_EQ(scalar(db.get(), "select count(*) from event_log where event_code = 'PROTOCOL'"), "1");
 
+    // A login that no row decides for, where the protocols default to deny.
+    exec(db.get(), "update rights_tables set when_unset = 0 where obj_code = 'protocols'");
     const StaffLogin s = createStaffLogin("protocols", "secret-61", "Протоколов");
     PGconnPtr staff = loginAs(s.role, "secret-61");
     ASSERT_TRUE(staff);

@@ -361,6 +361,9 @@ TEST_F(ZonesDb, CopiesKeepTheTreeUnderNewIds)
 TEST(ZonesRights, WithoutTheRightsNothingIsWritten)
 {
     PGconnPtr su = connectTestDb();
+    // No row decides for him, and the objects default to deny (else their default would let him).
+    exec(su.get(), "update rights_tables set when_unset = 0");
+    exec(su.get(), "select bvx_rights.sync_privileges()");
     const std::string plain = roleName("zones_plain2");
     createRole(su.get(), plain, kPass);
     addPerson(su.get(), plain, "Безправов");

@@ -120,5 +120,18 @@ expect 3 "stale" -- "$bxdb" status
 expect 0 "stale.*running|running" -- "$bxdb" start
 expect 0 "running" -- "$bxdb" status
 
+# A cluster made before the database's side logins gets their peer lines at its next start,
+# ahead of the password line, once.
+expect 0 "stopped" -- "$bxdb" stop
+hba=$BROVIX_DATA/pgdata/pg_hba.conf
+sed -i '/brovix_side/d' "$hba" "$BROVIX_DATA/pgdata/pg_ident.conf"
+expect 0 "side logins" -- "$bxdb" start
+check "the side logins' line comes before the password line" \
+  sh -c "grep -v '^#' '$hba' | grep -n . | grep -E 'map=brovix_side|all all scram' | head -1 | grep -q brovix_side"
+check "the map names both side logins" test "$(grep -c '^brovix_side ' "$BROVIX_DATA/pgdata/pg_ident.conf")" -eq 2
+expect 0 "stopped" -- "$bxdb" stop
+expect 0 "running" -- "$bxdb" start
+check "a second start adds nothing" test "$(grep -c 'map=brovix_side' "$hba")" -eq 1
+
 echo "bxdb: $passed passed, $failed failed"
 [ $failed -eq 0 ]

@@ -137,9 +137,8 @@ TEST_F(PrepaidScreens, PinCardGroupTopUpShot)
 
 TEST_F(PrepaidScreens, ACardIsFoundByItsPinAndThePinShownOnlyWithTheRightShot)
 {
-    const QString pin = QString::fromStdString(Q("select p.value from client_wire_params p join client_wires w on "
-                                                 "w.wire_id = p.wire_id where w.name = '100002' and p.param_code = "
-                                                 "'RAD_USER_PASSWORD_WR'"));
+    const QString pin = QString::fromStdString(Q("select bvx_pincards.clear_pin(w.wire_id) from client_wires w "
+                                                 "where w.name = '100002'"));
     ASSERT_TRUE(pin.startsWith(u'0')) << "the demo PINs keep a leading zero";
     TframePINCardInfo info(db.get());
     info.chkByPin->setChecked(true);
@@ -440,8 +439,7 @@ TEST_F(PrepaidScreens, PinGenerationReportGoesToThePrivateFolderShot)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
-    const std::string pin = Q("select p.value from client_wire_params p join client_wires w on w.wire_id = p.wire_id "
-                              "where w.name = '100001' and p.param_code = 'RAD_USER_PASSWORD_WR'");
+    const std::string pin = Q("select bvx_pincards.clear_pin(w.wire_id) from client_wires w where w.name = '100001'");
     EXPECT_TRUE(text.contains(u"00-1000-01    "_qs + QString::fromStdString(pin))) << text.toStdString();
     dlg.show();
     QApplication::processEvents();

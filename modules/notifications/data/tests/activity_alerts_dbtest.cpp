@@ -181,9 +181,10 @@ TEST_F(ActivityAlerts, TheDailyJobIsScheduledForMidnightAndChecksYesterday)
                  " join pgagent.pga_schedule sc on sc.jscjobid = j.jobid"
                  " where s.jt_code = 'CHECK_ACTIVITY' and s.company_id = 0"),
               "true true true 1 1 true");
-    EXPECT_EQ(Su("select jstcode from pgagent.pga_jobstep where jstjobid = "
+    // The step is the fixed call of the job's own row; what it runs comes from jt_status.
+    EXPECT_EQ(Su("select (jstcode = 'call bvx_jobs.run_job(' || jstjobid || ')')::text from pgagent.pga_jobstep where jstjobid = "
                  "(select pga_jobid from jt_status where jt_code = 'CHECK_ACTIVITY' and company_id = 0)"),
-              "call bvx_jobs.run('CHECK_ACTIVITY', 0, NULL, true)");
+              "true");
 
     exec(su.get(), "delete from billing_calls where service_id = " + service + " and call_dt >= current_date - 5");
     for (int d = 4; d >= 2; --d)

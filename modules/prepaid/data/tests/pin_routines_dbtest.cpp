@@ -48,8 +48,8 @@ protected:
     }
     std::string Pin(qint64 wire)
     {
-        return Q("select value from client_wire_params where param_code = 'RAD_USER_PASSWORD_WR' and wire_id = "
-                 + std::to_string(wire));
+        // The clear PIN is kept encrypted apart from its digest; the owner's routine reads it.
+        return Q("select bvx_pincards.clear_pin(" + std::to_string(wire) + ")");
     }
     std::string Balance(qint64 wire)
     {
@@ -439,9 +439,10 @@ TEST_F(Prepaid, TheArchiveTakesCardsWithTheirParametersWholeAndOnlyWithTheDelete
     EXPECT_EQ(Q("select count(*) from client_wires where wire_id in (" + ids + ")"), "0");
     EXPECT_EQ(Q("select count(*) from client_wire_params where wire_id in (" + ids + ")"), "0");
     EXPECT_EQ(Q("select string_agg(name || ':' || (card ->> 'wire_type') || ':' || jsonb_array_length(params) || ':' || "
-                "coalesce(params -> 0 ->> 'value', '-'), ' ' order by name) from client_wires_arc"),
-              "555030:K:1:0012345 555031:K:0:-")
-        << "the card and its PIN kept as they were";
+                "coalesce(case when params -> 0 ->> 'value' = bvx_pincards.pin_digest('0012345') then 'digest' "
+                "else params -> 0 ->> 'value' end, '-'), ' ' order by name) from client_wires_arc"),
+              "555030:K:1:digest 555031:K:0:-")
+        << "the card and its PIN's digest kept as they were (the clear PIN never goes to the archive)";
     EXPECT_EQ(Q("select count(*) from accounts where account_id in (select account_id from client_wires_arc) "),
               "2")
         << "the accounts stay";
