@@ -165,6 +165,16 @@ begin
     execute format('create trigger zz_server_stamp before insert or update on brovix.%I for each row '
                    'execute function brovix.bvx_server_stamp(%s)', t.table_name, t.args);
   end loop;
+  -- The older stamp of the custom-parameter tables stamps the same columns: one stamp is enough.
+  for t in
+    select tg.tgname, c.relname
+      from pg_catalog.pg_trigger tg
+      join pg_catalog.pg_class c on c.oid = tg.tgrelid
+     where tg.tgfoid = 'brovix.bvx_stamp_history()'::regprocedure
+       and exists (select 1 from pg_catalog.pg_trigger z where z.tgrelid = tg.tgrelid and z.tgname = 'zz_server_stamp')
+  loop
+    execute format('drop trigger %I on brovix.%I', t.tgname, t.relname);
+  end loop;
 end
 $$;
 
