@@ -9,18 +9,17 @@ as $$
 declare
   r record;
   owner_role text;
-  others text;
+  others text[];
 begin
   if not (select rolsuper from pg_catalog.pg_roles where rolname = current_user) then
     raise exception 'bvx_close_routine_grants: run by the superuser that loads the database';
   end if;
   -- The other owner roles call the owner's common routines (errors, rights, the event log) as
   -- staff do; what staff may call, they may.
-  others := (select string_agg(quote_ident(x), ', ') from unnest(array['brovix_shell_runner', 'brovix_accounts']) x
-              where pg_catalog.to_regrole(x) is not null);
+  others := array(select x from unnest(array['brovix_shell_runner', 'brovix_accounts']) x
+                   where pg_catalog.to_regrole(x) is not null);
   for r in
-    select p.oid, format('%s %s', case p.prokind when 'p' then 'procedure' else 'function' end,
-                         p.oid::regprocedure) as routine,
+    select p.oid, p.oid::regprocedure as sig, p.prokind,
            p.prorettype in ('pg_catalog.trigger'::regtype, 'pg_catalog.event_trigger'::regtype) as is_trigger,
            pg_catalog.pg_get_userbyid(p.proowner) = 'brovix_owner' as owners
     from pg_catalog.pg_proc p
@@ -29,11 +28,15 @@ begin
       and not exists (select 1 from pg_catalog.pg_depend d
                       where d.classid = 'pg_catalog.pg_proc'::regclass and d.objid = p.oid and d.deptype = 'e')
   loop
-    execute format('revoke execute on %s from public', r.routine);
+    execute format('revoke execute on %s %s from public',
+                   case r.prokind when 'p' then 'procedure' else 'function' end, r.sig);
     if r.is_trigger then
-      execute format('revoke execute on %s from brovix_staff', r.routine);
-    elsif r.owners and others is not null and pg_catalog.has_function_privilege('brovix_staff', r.oid, 'execute') then
-      execute format('grant execute on %s to %s', r.routine, others);
+      execute format('revoke execute on function %s from brovix_staff', r.sig);
+    elsif r.owners and pg_catalog.has_function_privilege('brovix_staff', r.oid, 'execute') then
+      foreach owner_role in array others loop
+        execute format('grant execute on %s %s to %I',
+                       case r.prokind when 'p' then 'procedure' else 'function' end, r.sig, owner_role);
+      end loop;
     end if;
   end loop;
   -- The event log's side login stamps its rows with the session's staff member.
