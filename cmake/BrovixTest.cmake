@@ -33,6 +33,9 @@ function(bvx_add_test name)
     target_link_libraries(${name} PRIVATE bvx_testmain)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS})
+  # Each test links most of the suite statically; with debug info the ~600 binaries fill
+  # some 20 GB. A failing test is rerun under gdb in a debug build instead.
+  target_link_options(${name} PRIVATE -Wl,--strip-debug)
   set(props TIMEOUT 300)
   # Every widget test is a demo too: with BROVIX_SHOTS_DIR set it saves the screens it shows.
   if(T_GUI)
